@@ -1,0 +1,47 @@
+# lorv: the two commands of the README, plus fuzzing and benchmarks.
+#   make test   install what is missing, build with sanitizers, run every test
+#   make run    install what is missing, build release, run the main job
+#   make fuzz   libFuzzer targets (FUZZ_SECONDS each)
+#   make bench  release build, benchmarks
+
+GENERATOR  := -G Ninja
+JOBS       ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_CXX   ?= clang++-16
+FUZZ_CC    ?= clang-16
+
+.PHONY: setup test run fuzz bench debug release clean
+
+setup:
+	@scripts/setup
+
+debug: setup
+	@cmake -S . -B build/debug $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DLORV_SANITIZE=ON >/dev/null
+	@cmake --build build/debug -j $(JOBS)
+
+release: setup
+	@cmake -S . -B build/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLORV_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS)
+
+test: debug
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build/debug --output-on-failure -j $(JOBS)
+
+run: release
+	@scripts/run build/release/bin
+
+fuzz:
+	@scripts/setup clang-16 libclang-rt-16-dev
+	@CXX=$(FUZZ_CXX) CC=$(FUZZ_CC) cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLORV_TESTS=OFF -DLORV_FUZZ=ON >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@scripts/fuzz build/fuzz/fuzz $(FUZZ_SECONDS)
+
+bench:
+	@scripts/setup tmux
+	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLORV_TESTS=OFF -DLORV_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@scripts/bench build/bench
+
+clean:
+	rm -rf build

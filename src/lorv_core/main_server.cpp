@@ -1,0 +1,17 @@
+// lorv-server: the headless session server. It links no GUI library so the
+// same executable also runs on remote Linux machines.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "lorv_core/core/version.hpp"
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("lorv-server %s\n", std::string(lorv_core::core::version()).c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "usage: lorv-server --version\n");
+    return 2;
+}

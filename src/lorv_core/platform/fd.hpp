@@ -1,0 +1,41 @@
+#pragma once
+// Owned file descriptors. Every descriptor lorv opens is close-on-exec, so a
+// spawned child inherits only what it is handed explicitly.
+
+#include <utility>
+
+#include "lorv_core/core/error.hpp"
+
+namespace lorv_core::platform {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& o) noexcept {
+        if (this != &o) reset(std::exchange(o.fd_, -1));
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1);
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+// Both ends close-on-exec.
+core::Result<Pipe> make_pipe();
+
+}  // namespace lorv_core::platform
