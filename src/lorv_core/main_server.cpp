@@ -5,9 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "lorv_core/core/agent_hooks.hpp"
 #include "lorv_core/core/version.hpp"
 
 int main(int argc, char** argv) {
+    // Agent tools run this on every hook event: nothing else may happen first.
+    if (argc >= 2 && std::strcmp(argv[1], "agent-hook") == 0)
+        return lorv_core::core::agent_hooks::agent_hook_main(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("lorv-server %s\n", std::string(lorv_core::core::version()).c_str());
         return 0;
