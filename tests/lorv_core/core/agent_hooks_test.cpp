@@ -67,7 +67,8 @@ struct Pty {
 // standard input from `input` or, when none, the terminal itself.
 HookRun run_hook(const TempDir& dir, const std::string& program, std::vector<std::string> args,
                  std::vector<std::string> env, std::optional<std::string> input,
-                 Terminal terminal = Terminal::Controlling, const Pty* shared = nullptr) {
+                 Terminal terminal = Terminal::Controlling, const Pty* shared = nullptr,
+                 std::vector<std::string> wrapper = {}) {
     Pty own;
     const Pty& pty = shared ? *shared : own;
     fs::path in_file = dir / "stdin";
@@ -75,6 +76,7 @@ HookRun run_hook(const TempDir& dir, const std::string& program, std::vector<std
     lorv_testing::write_file(in_file, input.value_or(""));
     std::string exe = lorv_testing::program(program).string();
     args.insert(args.begin(), {exe, "agent-hook"});
+    args.insert(args.begin(), wrapper.begin(), wrapper.end());
     env.push_back("HOME=" + dir.path().string());
     bool has_path = false;
     for (const auto& e : env) has_path |= e.starts_with("PATH=");
@@ -240,6 +242,18 @@ TEST(AgentHookCommand, WithoutATerminalItWritesToAnAncestorsTerminal) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.tty, note(R"({"v":1,"agent":"claude","event":"stop"})"));
     EXPECT_EQ(ps_runs(dir), 1u);
+}
+
+TEST(AgentHookCommand, WithoutPsItReadsAncestorsFromProc) {
+    TempDir dir;
+    fs::create_directories(dir / "empty");
+    // setsid -w leaves the hook in a session of its own, without a terminal,
+    // while its waiting parent keeps the pseudo-terminal.
+    auto r = run_hook(dir, "lorv-server", {"claude", "stop"}, {"LORV=1", "PATH=" + (dir / "empty").string()}, "{}",
+                      Terminal::Controlling, nullptr, {"/usr/bin/setsid", "-w"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.tty, note(R"({"v":1,"agent":"claude","event":"stop"})"));
 }
 
 TEST(AgentHookCommand, WriteDevWritesIntoAnExistingFileOnly) {
