@@ -329,6 +329,16 @@ TEST_F(Hooks, RefreshLogsFailuresAndGoesOn) {
     EXPECT_EQ(hooks_state(target(), HookAgent::Gemini), HooksState::Installed);
 }
 
+TEST_F(Hooks, LaunchRefreshPointsHooksAtTheRunningExecutable) {
+    ASSERT_TRUE(install_hooks(target("/old/lorv-app"), HookAgent::Claude));
+    EXPECT_EQ(refresh_hooks_at_launch(), 1u);
+    fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(hooks_state(target(self), HookAgent::Claude), HooksState::Installed);
+    EXPECT_EQ(refresh_hooks_at_launch(), 0u);
+    ::unsetenv("HOME");
+    EXPECT_EQ(refresh_hooks_at_launch(), 0u);
+}
+
 TEST_F(Hooks, RemoteRefreshSkipsThisComputersHome) {
     FakeRemoteHost remote;
     EXPECT_EQ(refresh_remote_hooks(remote, home()), 0u);
@@ -360,6 +370,15 @@ TEST_F(Hooks, CodexFeatureSwitch) {
 
     write_file(bin / "codex", "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(install_hooks(target(), HookAgent::Codex).value(), HookOutcome{});
+
+    // No codex anywhere (and no npm to ask): the bare name cannot start.
+    fs::remove(bin / "codex");
+    ::setenv("PATH", bin.c_str(), 1);
+    fs::remove(file(HookAgent::Codex));
+    auto missing = install_hooks(target(), HookAgent::Codex).value();
+    EXPECT_EQ(missing.kind, Kind::InstalledCodexEnableFailed);
+    EXPECT_TRUE(missing.text.starts_with("codex: ")) << missing.text;
+    EXPECT_EQ(hooks_state(target(), HookAgent::Codex), HooksState::Installed);
 }
 
 // --- Kimi's TOML -------------------------------------------------------------------------
@@ -390,6 +409,28 @@ TEST_F(Hooks, KimiKeepsTheUsersTomlByteForByte) {
     EXPECT_EQ(read_file(f), original);
     EXPECT_EQ(uninstall_hooks(target(), HookAgent::Kimi).value().kind, Kind::NoLorvHooks);
     EXPECT_EQ(hooks_state(target(), HookAgent::Kimi), HooksState::NotInstalled);
+}
+
+TEST_F(Hooks, KimiRoundTripsAwkwardFiles) {
+    fs::path f = file(HookAgent::Kimi);
+    fs::create_directories(f.parent_path());
+    const std::string files[] = {
+        "a = 1\r\n[t]\r\nb = 2\r\n",
+        "[[hooks]]\nevent = \"Stop\"\ncommand = \"mine\"\n[hooks.matcher]\nx = 1\n# trailing comment\n",
+        "s = '''\n[[hooks]]\n'''\n[[\"hooks\"]] # quoted\nevent = \"A\"\n",
+        "[[ hooks ]]\ncommand = \"x agent-hook claude stop\"\n\n\n[x]\n",
+        "k = \"\"\"a \\\n  [[hooks]] \"\"\"\n",
+        "inline = { a = [\n1] }\n",
+    };
+    for (const auto& original : files) {
+        write_file(f, original);
+        ASSERT_TRUE(install_hooks(target(), HookAgent::Kimi)) << original;
+        EXPECT_TRUE(read_file(f).starts_with(original)) << read_file(f);
+        EXPECT_EQ(hooks_state(target(), HookAgent::Kimi), HooksState::Installed) << original;
+        ASSERT_TRUE(install_hooks(target(), HookAgent::Kimi)) << original;
+        EXPECT_EQ(uninstall_hooks(target(), HookAgent::Kimi).value().kind, Kind::Removed) << original;
+        EXPECT_EQ(read_file(f), original);
+    }
 }
 
 TEST_F(Hooks, KimiEmptyAndInlineHooks) {
