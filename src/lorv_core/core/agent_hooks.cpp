@@ -127,13 +127,13 @@ std::pair<std::string, long> proc_tty_and_parent(long pid) {
     return {"?", ppid};
 }
 
-long parse_pid(std::string_view word) {
+// A decimal process id with an optional sign; anything else counts as 1.
+long parse_pid(const std::string& word) {
     if (word.empty()) return 1;
-    std::string w(word);
     char* end = nullptr;
     errno = 0;
-    long v = std::strtol(w.c_str(), &end, 10);
-    if (errno != 0 || end == w.c_str() || *end != '\0' || w[0] == ' ') return 1;
+    long v = std::strtol(word.c_str(), &end, 10);
+    if (errno != 0 || end == word.c_str() || *end != '\0') return 1;
     return v;
 }
 
