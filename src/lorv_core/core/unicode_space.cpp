@@ -24,6 +24,8 @@ char32_t decode_utf8(std::string_view s, std::size_t& len) {
         if ((b >> 6) != 2) return 0xFFFD;
         c = (c << 6) | (b & 0x3F);
     }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[n]) return 0xFFFD;  // overlong form
     len = n;
     return c;
 }
@@ -59,6 +61,17 @@ bool contains_white_space(std::string_view s) {
         s.remove_prefix(len);
     }
     return false;
+}
+
+bool is_valid_utf8(std::string_view s) {
+    while (!s.empty()) {
+        std::size_t len = 0;
+        char32_t c = decode_utf8(s, len);
+        if (c == 0xFFFD && !s.starts_with("\xEF\xBF\xBD")) return false;
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+        s.remove_prefix(len);
+    }
+    return true;
 }
 
 bool contains_control(std::string_view s) {

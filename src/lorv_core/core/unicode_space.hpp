@@ -19,6 +19,7 @@ std::string_view trim_end(std::string_view s);
 std::string_view trim(std::string_view s);
 
 bool contains_white_space(std::string_view s);
+bool is_valid_utf8(std::string_view s);
 // ASCII control characters (below U+0020 and U+007F).
 bool contains_control(std::string_view s);
 

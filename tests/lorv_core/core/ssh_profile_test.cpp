@@ -1,12 +1,14 @@
 #include "lorv_core/core/ssh_profile.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "lorv_core/core/json.hpp"
 #include "log_capture.hpp"
+#include "lorv_core/core/process.hpp"
 
 namespace json = lorv_core::core::json;
 using lorv_core::core::ErrorKind;
@@ -181,6 +183,321 @@ TEST(SshProfileRecord, ValuesThatDoNotFitFailTheRead) {
 TEST(SshProfileRecord, NullOptionalsReadAsAbsent) {
     auto p = read_profile(R"({"group":null,"jump_host":null,"socks_proxy":null,"credential_ref":null,"warn_on_close":null})");
     EXPECT_FALSE(p.group || p.jump_host || p.socks_proxy || p.credential_ref || p.warn_on_close);
+}
+
+
+// Sets (or unsets) HOME for one test and puts it back afterwards.
+class HomeScope {
+public:
+    explicit HomeScope(const char* value) {
+        if (const char* old = std::getenv("HOME")) old_ = old;
+        if (value) setenv("HOME", value, 1);
+        else unsetenv("HOME");
+    }
+    ~HomeScope() {
+        if (old_) setenv("HOME", old_->c_str(), 1);
+        else unsetenv("HOME");
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+using Args = std::vector<std::string>;
+
+SshProfile host_profile(std::string host, std::string user = "", std::uint16_t port = 22) {
+    SshProfile p;
+    p.host = std::move(host);
+    p.user = std::move(user);
+    p.port = port;
+    return p;
+}
+
+TEST(OpensshArgv, EndpointOptionsAndOrder) {
+    HomeScope home("/Users/bob");
+    EXPECT_EQ(openssh_argv(host_profile("h1"), {}), (Args{"--", "h1"}));
+    EXPECT_EQ(openssh_argv(host_profile("h1", "bob", 2200), {}), (Args{"-p", "2200", "--", "bob@h1"}));
+
+    SshProfile p = host_profile("h1");
+    p.identity_files = {"~/.ssh/%h_key"};
+    p.agent_forward = true;
+    p.x11 = true;
+    p.connect_timeout_s = 5;
+    p.keepalive_interval_s = 30;
+    p.keepalive_count_max = 4;
+    p.ssh_options = {"ForwardAgent yes", "  ", "Compression=yes", "Tunnel"};
+    p.auth = AuthMode::Password;
+    p.forwards = {ForwardRule{}};
+    EXPECT_EQ(openssh_argv(p, {}),
+              (Args{"-i", "/Users/bob/.ssh/h1_key", "-A", "-X", "-o", "ConnectTimeout=5", "-o",
+                    "ServerAliveInterval=30", "-o", "ServerAliveCountMax=4", "-o", "ForwardAgent=yes", "-o",
+                    "Compression=yes", "-o", "Tunnel", "--", "h1"}));
+}
+
+TEST(OpensshArgv, ProxyRules) {
+    struct Case {
+        std::optional<std::string> command;
+        std::optional<HostPort> socks, http;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"  nc -x p %h %p ", HostPort{"s", 1}, std::nullopt, "ProxyCommand=nc -x p %h %p"},
+        {"   ", HostPort{"127.0.0.1", 1080}, std::nullopt, "ProxyCommand=nc -X 5 -x 127.0.0.1:1080 %h %p"},
+        {std::nullopt, HostPort{"s", 0}, HostPort{"proxy.lan", 3128}, std::nullopt},
+        {std::nullopt, std::nullopt, HostPort{"proxy.lan", 3128}, "ProxyCommand=nc -X connect -x proxy.lan:3128 %h %p"},
+        {std::nullopt, std::nullopt, HostPort{"", 3128}, std::nullopt},
+        {std::nullopt, HostPort{"::1", 1080}, std::nullopt, "ProxyCommand=nc -X 5 -x ::1:1080 %h %p"},
+        // Text that is no host name reaches the shell quoted.
+        {std::nullopt, HostPort{"x;touch /tmp/p'q", 1080}, std::nullopt,
+         "ProxyCommand=nc -X 5 -x 'x;touch /tmp/p'\\''q':1080 %h %p"},
+    };
+    for (const auto& c : cases) {
+        SshProfile p = host_profile("h");
+        p.proxy_command = c.command;
+        p.socks_proxy = c.socks;
+        p.http_proxy = c.http;
+        Args expected;
+        if (c.expected) expected = {"-o", *c.expected};
+        expected.insert(expected.end(), {"--", "h"});
+        EXPECT_EQ(openssh_argv(p, {}), expected) << c.expected.value_or("none");
+    }
+}
+
+TEST(OpensshArgv, JumpChainsFarthestFirstAndStopAtCycles) {
+    SshProfile c = host_profile("c.example", "cu", 2222);
+    SshProfile b = host_profile("b.example", "", 22);
+    b.jump_host = c.id;
+    b.proxy_jump = false;  // only A's switch decides
+    SshProfile a = host_profile("a.example", "au");
+    a.jump_host = b.id;
+    a.proxy_jump = true;
+    std::vector<SshProfile> all{a, b, c};
+    EXPECT_EQ(openssh_argv(a, all), (Args{"-J", "cu@c.example:2222,b.example", "--", "au@a.example"}));
+
+    // A -> B -> A: A's own hop first, then B's, then the walk stops.
+    all[2].jump_host.reset();
+    all[1].jump_host = a.id;
+    EXPECT_EQ(openssh_argv(a, all), (Args{"-J", "au@a.example,b.example", "--", "au@a.example"}));
+
+    SshProfile dangling = host_profile("d");
+    dangling.proxy_jump = true;
+    dangling.jump_host = Uuid::new_v4();
+    EXPECT_EQ(openssh_argv(dangling, all), (Args{"--", "d"}));
+    dangling.proxy_jump = false;
+    auto plan = ssh_connect_plan(dangling, all);
+    EXPECT_EQ(plan.profile, dangling);
+    EXPECT_TRUE(plan.follow_ups.empty());
+    EXPECT_FALSE(plan.hop_ready_prompt);
+}
+
+TEST(OpensshArgv, SshAcceptsTwoHopChain) {
+    if (std::system("command -v ssh >/dev/null 2>&1") != 0) GTEST_SKIP() << "ssh not installed";
+    SshProfile c = host_profile("c.example", "cu", 2222);
+    SshProfile b = host_profile("b.example");
+    b.jump_host = c.id;
+    SshProfile a = host_profile("a.example", "au", 2200);
+    a.jump_host = b.id;
+    a.proxy_jump = true;
+    a.connect_timeout_s = 3;
+    a.ssh_options = {"StrictHostKeyChecking yes"};
+    auto args = openssh_argv(a, {a, b, c});
+    args.insert(args.begin(), "-G");
+    lorv_core::core::process::Command cmd;
+    cmd.program = "ssh";
+    cmd.args = args;
+    cmd.timeout = std::chrono::seconds(60);
+    auto out = lorv_core::core::process::run(cmd);
+    ASSERT_TRUE(out) << out.error().to_string();
+    ASSERT_TRUE(out->success()) << out->err;
+    EXPECT_NE(out->out.find("\nuser au\n"), std::string::npos) << out->out;
+    EXPECT_NE(out->out.find("\nhostname a.example\n"), std::string::npos);
+    EXPECT_NE(out->out.find("\nport 2200\n"), std::string::npos);
+    EXPECT_NE(out->out.find("\nproxyjump cu@c.example:2222,b.example\n"), std::string::npos);
+}
+
+TEST(OpensshArgv, BastionPlanTypesTheDestination) {
+    SshProfile bastion = host_profile("gw.example", "jump", 2022);
+    bastion.hop_ready_prompt = "gw> ";
+    SshProfile dest = host_profile("10.0.0.7", "ops", 2200);
+    dest.name = "db";
+    dest.jump_host = bastion.id;
+    dest.proxy_jump = false;
+    auto plan = ssh_connect_plan(dest, {bastion, dest});
+    EXPECT_EQ(plan.profile, bastion);
+    EXPECT_EQ(plan.follow_ups, (Args{"10.0.0.7"}));
+    EXPECT_EQ(plan.hop_ready_prompt, "gw> ");
+    EXPECT_EQ(openssh_argv(dest, {bastion, dest}), (Args{"-p", "2200", "--", "ops@10.0.0.7"}));
+
+    dest.host = "  ";
+    EXPECT_EQ(ssh_connect_plan(dest, {bastion, dest}).follow_ups, (Args{"db"}));
+}
+
+TEST(OpensshArgv, InvokeTokenChoosesNameOrHost) {
+    struct Case {
+        const char* name;
+        const char* host;
+        const char* token;
+    };
+    const Case cases[] = {
+        {"prod", "10.0.0.5", "prod"},    {"my server", "10.0.0.5", "10.0.0.5"}, {"prod", "db1", "db1"},
+        {"", "h", "h"},                  {"", "", ""},                           {"db", "fe80::1", "db"},
+        {"fe80::1", "fe80::1", "fe80::1"}, {"my box", "", "my box"},             {"x y", "a b", "a b"},
+        {"web", "my host", "web"},
+    };
+    for (const auto& c : cases) {
+        SshProfile p;
+        p.name = c.name;
+        p.host = c.host;
+        EXPECT_EQ(ssh_invoke_token(p), c.token) << c.name << " / " << c.host;
+    }
+    SshProfile p = host_profile("10.0.0.5", "ops");
+    p.name = "prod";
+    EXPECT_EQ(openssh_typed_argv(p, {}), (Args{"--", "ops@prod"}));
+    EXPECT_EQ(openssh_argv(p, {}).back(), "ops@10.0.0.5");
+}
+
+TEST(OpensshArgv, IdentityExpansion) {
+    {
+        HomeScope home("/Users/bob");
+        EXPECT_EQ(expand_identity_placeholders("~/.ssh/%h_key", "h1", "u"), "/Users/bob/.ssh/h1_key");
+        EXPECT_EQ(expand_identity_placeholders("%r-%%h-%x-%", "h", "u"), "u-%h-%x-%");
+        EXPECT_EQ(expand_tilde("~"), "/Users/bob");
+        EXPECT_EQ(expand_tilde("~bob/x"), "~bob/x");
+    }
+    {
+        HomeScope home(nullptr);
+        EXPECT_EQ(expand_identity_placeholders("~/.ssh/%h_key", "h1", "u"), "~/.ssh/h1_key");
+        EXPECT_TRUE(default_identity_candidates().empty());
+    }
+    {
+        HomeScope home("");
+        EXPECT_TRUE(default_identity_candidates().empty());
+    }
+    {
+        HomeScope home("/");
+        EXPECT_EQ(default_identity_candidates(), (Args{"/.ssh/id_ed25519", "/.ssh/id_ecdsa", "/.ssh/id_rsa"}));
+    }
+    EXPECT_EQ(expand_tilde_with("~/a", std::string("/h/")), "/h/a");
+    SshProfile p = host_profile("h", "u");
+    p.identity_files = {"/k/%r@%h", "plain"};
+    EXPECT_EQ(p.expanded_identity_files(), (Args{"/k/u@h", "plain"}));
+}
+
+TEST(OpensshArgv, ConnectStringAndOptionNormalising) {
+    EXPECT_EQ(to_connect_string(host_profile("fe80::1", "u", 2222)), "u@[fe80::1]:2222");
+    EXPECT_EQ(to_connect_string(host_profile("h1")), "h1");
+    EXPECT_EQ(normalize_ssh_option("  ForwardAgent \t yes  "), "ForwardAgent=yes");
+    EXPECT_EQ(normalize_ssh_option(" A = b "), "A = b");
+    EXPECT_EQ(normalize_ssh_option("Tunnel  "), "Tunnel");
+    EXPECT_EQ(normalize_ssh_option(" \t"), "");
+    EXPECT_EQ(ssh_options_from_text("ForwardAgent yes\r\n\nCompression=yes\n"), (Args{"ForwardAgent=yes", "Compression=yes"}));
+    EXPECT_TRUE(ssh_options_from_text("  \n").empty());
+}
+
+TEST(QuickConnect, Grammar) {
+    struct Case {
+        const char* text;
+        std::optional<QuickConnect> expected;
+    };
+    using QC = QuickConnect;
+    const Case cases[] = {
+        {"ssh://bob@h1:2222", QC{"bob", "h1", 2222}},
+        {"SSH://h1", QC{std::nullopt, "h1", std::nullopt}},
+        {"Ssh://h1", std::nullopt},
+        {"[fe80::1]:2222", QC{std::nullopt, "fe80::1", 2222}},
+        {"fe80::1", QC{std::nullopt, "fe80::1", std::nullopt}},
+        {"[fe80::1", std::nullopt},
+        {"[fe80::1]x", std::nullopt},
+        {"[]", std::nullopt},
+        {"h1:", std::nullopt},
+        {"h1:0", std::nullopt},
+        {"h1:+22", QC{std::nullopt, "h1", 22}},
+        {"h1:65535", QC{std::nullopt, "h1", 65535}},
+        {"h1:65536", std::nullopt},
+        {"h1:-1", std::nullopt},
+        {"h1:+", std::nullopt},
+        {"h1:99999999999999999999", std::nullopt},
+        {"a@b@h1", QC{"a@b", "h1", std::nullopt}},
+        {"@h1", QC{std::nullopt, "h1", std::nullopt}},
+        {"bob@", std::nullopt},
+        {"  alice@web  ", QC{"alice", "web", std::nullopt}},
+        {"   ", std::nullopt},
+        {":22", std::nullopt},
+        // Words ssh could read as options, or that would split, are refused.
+        {"-oProxyCommand=x", std::nullopt},
+        {"-l@h1", std::nullopt},
+        {"my host", std::nullopt},
+        {"bob smith@h1", std::nullopt},
+        {"h\x01", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto r = parse_quick_connect(c.text);
+        if (c.expected) {
+            ASSERT_TRUE(r) << c.text << ": " << r.error().to_string();
+            EXPECT_EQ(*r, *c.expected) << c.text;
+        } else {
+            EXPECT_FALSE(r) << c.text;
+        }
+    }
+    auto r = parse_quick_connect("-oProxyCommand=x");
+    EXPECT_NE(r.error().to_string().find("must not start with \"-\""), std::string::npos);
+}
+
+TEST(QuickConnect, JumpProfiles) {
+    SshProfile own = host_profile("h1", "alice");
+    own.name = "web";
+    SshProfile other = host_profile("h1", "bob", 2200);
+    other.name = "web";
+    SshProfile third = host_profile("10.0.0.9", "", 22);
+    std::vector<SshProfile> all{own, other, third};
+
+    EXPECT_EQ(find_jump_profile(" web ", own.id, all), &all[1]);
+    EXPECT_EQ(find_jump_profile("H1", own.id, all), &all[1]);
+    EXPECT_EQ(find_jump_profile("bob@H1:2200", own.id, all), &all[1]);
+    EXPECT_EQ(find_jump_profile("carol@h1", own.id, all), nullptr);
+    EXPECT_EQ(find_jump_profile("h1:22", own.id, all), nullptr);
+    EXPECT_EQ(find_jump_profile("  ", own.id, all), nullptr);
+
+    EXPECT_TRUE(jump_text_names_self("alice@H1:2200", "web", "h1"));
+    EXPECT_TRUE(jump_text_names_self("web", "web", ""));
+    EXPECT_FALSE(jump_text_names_self("alice@h1", "web", "  "));
+    EXPECT_FALSE(jump_text_names_self(" ", "", "h1"));
+
+    EXPECT_FALSE(ensure_jumper_profile("h1", own.id, "web", "h1", all));
+    auto before = all.size();
+    auto id = ensure_jumper_profile("10.0.0.9:2222", own.id, "web", "h1", all);
+    ASSERT_TRUE(id);
+    ASSERT_EQ(all.size(), before + 1);
+    const auto& stub = all.back();
+    EXPECT_EQ(stub.id, *id);
+    EXPECT_EQ(stub.name, "10.0.0.9");
+    EXPECT_EQ(stub.host, "10.0.0.9");
+    EXPECT_EQ(stub.port, 2222);
+    EXPECT_FALSE(stub.proxy_jump);
+    EXPECT_FALSE(stub.jump_host);
+    EXPECT_EQ(ensure_jumper_profile("10.0.0.9:2222", own.id, "web", "h1", all), id);
+    EXPECT_EQ(all.size(), before + 1);
+    EXPECT_FALSE(ensure_jumper_profile("-J evil", own.id, "web", "h1", all));
+    EXPECT_FALSE(ensure_jumper_profile("", own.id, "web", "h1", all));
+    EXPECT_EQ(all.size(), before + 1);
+
+    auto s = jumper_stub_from_text("root@gw");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->user, "root");
+    EXPECT_EQ(s->port, 22);
+    EXPECT_FALSE(jumper_stub_from_text(" "));
+}
+
+TEST(Keychain, AccountNames) {
+    using namespace lorv_core::core::keychain;
+    EXPECT_EQ(endpoint_account("", "h", 22), "@h:22");
+    EXPECT_EQ(endpoint_account("bob", "fe80::1", 2200), "bob@fe80::1:2200");
+    EXPECT_EQ(key_account_from_contents(""),
+              "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e");
+    auto a = key_account_from_contents("-----BEGIN KEY-----\r\n");
+    EXPECT_EQ(a.size(), 128u);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(a, key_account_from_contents("-----BEGIN KEY-----\n"));
 }
 
 }  // namespace
