@@ -10,6 +10,7 @@
 
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log_capture.hpp"
+#include "lorv_core/core/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace config = lorv_core::core::config;
@@ -20,30 +21,11 @@ using config::LoadOutcome;
 using lorv_core::core::ErrorKind;
 using lorv_testing::LogCapture;
 using lorv_testing::read_file;
+using lorv_testing::ScopedEnv;
 using lorv_testing::TempDir;
 using lorv_testing::write_file;
 
 namespace {
-
-// Sets (or unsets, with nullptr) an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 std::size_t count_containing(const std::vector<std::string>& lines, std::string_view needle) {
     std::size_t n = 0;
