@@ -122,7 +122,9 @@ Result<void> write_atomic_mode(const fs::path& path, std::string_view bytes, boo
     if (name.empty() || name == "." || name == ".." || !shells::is_valid_utf8(name)) name = "out";
     fs::path tmp = dir / ("." + name + ".tmp." + std::to_string(::getpid()));
 
-    std::lock_guard guard(path_lock(path.lexically_normal()));
+    std::error_code ec;
+    fs::path key = fs::absolute(path, ec);
+    std::lock_guard guard(path_lock((ec ? path : key).lexically_normal()));
 
     platform::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_file ? 0600 : 0666));
     if (!fd) return fail(Error::last_os());

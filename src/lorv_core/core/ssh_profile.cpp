@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/core/json_keys.hpp"
 #include "lorv_core/core/log.hpp"
 #include "lorv_core/core/unicode_space.hpp"
 
@@ -39,36 +39,7 @@ Result<void> check_ssh_word(std::string_view what, std::string_view text) {
 
 namespace lorv_core::core::json {
 
-namespace {
-
 using ssh_profile::SshProfile;
-
-// Reads `key` of `obj` into `out` when present; absent keys keep `out`.
-template <class M>
-Result<void> read_key(const Value& obj, std::string_view key, M& out) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return {};
-    auto r = Codec<M>::read(*it);
-    if (!r) return std::unexpected(std::move(r.error()));
-    out = std::move(*r);
-    return {};
-}
-
-// The same for a tolerant key: a value that does not convert is reported and
-// the default is kept.
-template <class M>
-void read_key_lenient(const Value& obj, std::string_view key, M& out) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return;
-    auto r = Codec<M>::read(*it);
-    if (r) out = std::move(*r);
-    else {
-        ssh_profile::report_invalid_value(*it, r.error());
-        out = M{};
-    }
-}
-
-}  // namespace
 
 Result<SshProfile> Codec<SshProfile>::read(const Value& v) {
     if (!v.is_object()) return std::unexpected(invalid_type(v, "struct SshProfile"));
@@ -86,7 +57,7 @@ Result<SshProfile> Codec<SshProfile>::read(const Value& v) {
     LORV_TRY_VOID(read_key(v, "proxy_command", p.proxy_command));
     LORV_TRY_VOID(read_key(v, "socks_proxy", p.socks_proxy));
     LORV_TRY_VOID(read_key(v, "http_proxy", p.http_proxy));
-    read_key_lenient(v, "auth", p.auth);
+    read_key_lenient(v, "auth", p.auth, &ssh_profile::report_invalid_value);
     LORV_TRY_VOID(read_key(v, "identity_files", p.identity_files));
     LORV_TRY_VOID(read_key(v, "agent_forward", p.agent_forward));
     LORV_TRY_VOID(read_key(v, "credential_ref", p.credential_ref));

@@ -114,6 +114,19 @@ TEST(ConfigDir, OverrideFromCommandLine) {
         EXPECT_EQ(config::config_dir_from_args(static_cast<int>(c.args.size()), c.args.data()), c.want);
 }
 
+TEST(ConfigDir, OverrideIsSetOnceAndWins) {
+    // The override is process-wide and permanent, so it is set in a child.
+    auto child = [] {
+        ScopedEnv env("LORV_CONFIG_DIR", "/from/env");
+        config::set_config_dir_override("/from/args");
+        config::set_config_dir_override("/second/attempt");
+        bool ok = config::config_dir() == fs::path("/from/args") &&
+                  config::default_config_dir() != std::optional(fs::path("/from/args"));
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 // --- atomic writes -------------------------------------------------------------
 
 TEST(WriteAtomic, ReplacesTheFileWithModeAndLeavesNoTemporary) {
@@ -486,6 +499,21 @@ TEST(ConfigLoadNoDir, NoDirectoryMeansMissing) {
     ScopedEnv b("HOME", nullptr);
     EXPECT_EQ(Config::load_with_outcome().second, LoadOutcome::Missing);
     Config().save();  // nowhere to write: silently nothing
+}
+
+TEST_F(ConfigLoad, PartialFileKeepsDefaultsAndSavesEveryKey) {
+    put(R"({"mystery": {"deep": [1, {"x": null}]}, "theme": "dark"})");
+    auto [c, outcome] = Config::load_with_outcome();
+    EXPECT_EQ(outcome, LoadOutcome::Loaded);
+    Config want;
+    want.theme = "dark";
+    EXPECT_EQ(c, want);
+    c.save();
+    auto saved = json::parse(read_file(file));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 86u);
+    EXPECT_FALSE(saved->contains("mystery"));
+    EXPECT_EQ((*saved)["theme"], "dark");
 }
 
 TEST_F(ConfigLoad, UnparsableFileIsKeptAsideAndNeverOverwritten) {

@@ -1,12 +1,12 @@
 #include "lorv_core/core/ssh_profile.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "lorv_core/core/json.hpp"
+#include "env_scope.hpp"
 #include "log_capture.hpp"
 #include "lorv_core/core/process.hpp"
 
@@ -186,21 +186,8 @@ TEST(SshProfileRecord, NullOptionalsReadAsAbsent) {
 }
 
 
-// Sets (or unsets) HOME for one test and puts it back afterwards.
-class HomeScope {
-public:
-    explicit HomeScope(const char* value) {
-        if (const char* old = std::getenv("HOME")) old_ = old;
-        if (value) setenv("HOME", value, 1);
-        else unsetenv("HOME");
-    }
-    ~HomeScope() {
-        if (old_) setenv("HOME", old_->c_str(), 1);
-        else unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> old_;
+struct HomeScope : lorv_testing::EnvScope {
+    explicit HomeScope(const char* value) : EnvScope("HOME", value) {}
 };
 
 using Args = std::vector<std::string>;
