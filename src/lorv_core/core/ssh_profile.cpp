@@ -8,8 +8,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "lorv_core/core/config.hpp"
 #include "lorv_core/core/json_keys.hpp"
-#include "lorv_core/core/log.hpp"
 #include "lorv_core/core/unicode_space.hpp"
 
 namespace lorv_core::core::ssh_profile {
@@ -20,10 +20,7 @@ SshProfile SshProfile::with_name(std::string name) {
     return p;
 }
 
-void report_invalid_value(const json::Value& value, const Error& error) {
-    log::warn("lorv_core::core::config", "ignoring invalid config value {}: {}; using default", json::dump(value),
-              error.to_string());
-}
+void report_invalid_value(const json::Value& value, const Error& error) { config::de_lenient(value, error); }
 
 Result<void> check_ssh_word(std::string_view what, std::string_view text) {
     if (text.empty()) return {};

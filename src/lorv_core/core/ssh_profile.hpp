@@ -93,8 +93,8 @@ struct SshProfile {
     bool operator==(const SshProfile&) const = default;
 };
 
-// Logs a value of a tolerant key that did not convert ("ignoring invalid
-// config value {}: {}; using default", target lorv_core::core::config).
+// Logs a value of a tolerant key that did not convert, as config::de_lenient
+// does (this header cannot include config.hpp, which includes it).
 void report_invalid_value(const json::Value& value, const Error& error);
 
 // Refuses a host, user, alias or jump text that OpenSSH could take for an

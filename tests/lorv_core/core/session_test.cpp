@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "env_scope.hpp"
+#include "scoped_env.hpp"
 #include "log_capture.hpp"
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/ssh_profile.hpp"
@@ -199,7 +199,7 @@ TEST(WindowViewsTest, WorkspacesViaProfile) {
 
 struct ViewsFileTest : ::testing::Test {
     lorv_testing::TempDir dir;
-    lorv_testing::EnvScope env{"LORV_CONFIG_DIR", (dir / "cfg").string()};
+    lorv_testing::ScopedEnv env{"LORV_CONFIG_DIR", (dir / "cfg").c_str()};
 };
 
 TEST_F(ViewsFileTest, SaveCreatesDirectoryAndLoadsBack) {
@@ -259,8 +259,8 @@ TEST_F(ViewsFileTest, SaveLogsWhenDirectoryCannotBeMade) {
 }
 
 TEST(ViewsNoDir, NoConfigurationDirectory) {
-    lorv_testing::EnvScope a("LORV_CONFIG_DIR", nullptr);
-    lorv_testing::EnvScope b("HOME", nullptr);
+    lorv_testing::ScopedEnv a("LORV_CONFIG_DIR", nullptr);
+    lorv_testing::ScopedEnv b("HOME", nullptr);
     EXPECT_FALSE(WindowViews::load());
     WindowViews{}.save();
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lorv_core/core/json.hpp"
-#include "env_scope.hpp"
+#include "scoped_env.hpp"
 #include "log_capture.hpp"
 #include "lorv_core/core/process.hpp"
 
@@ -186,8 +186,8 @@ TEST(SshProfileRecord, NullOptionalsReadAsAbsent) {
 }
 
 
-struct HomeScope : lorv_testing::EnvScope {
-    explicit HomeScope(const char* value) : EnvScope("HOME", value) {}
+struct HomeScope : lorv_testing::ScopedEnv {
+    explicit HomeScope(const char* value) : ScopedEnv("HOME", value) {}
 };
 
 using Args = std::vector<std::string>;

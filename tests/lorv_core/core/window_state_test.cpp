@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "env_scope.hpp"
+#include "scoped_env.hpp"
 #include "log_capture.hpp"
 #include "testing/support.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 
 struct WindowStateTest : ::testing::Test {
     lorv_testing::TempDir dir;
-    lorv_testing::EnvScope env{"LORV_CONFIG_DIR", dir.path().string()};
+    lorv_testing::ScopedEnv env{"LORV_CONFIG_DIR", dir.path().c_str()};
 };
 
 TEST_F(WindowStateTest, SavesPrettyAndLoadsBack) {
@@ -67,7 +67,7 @@ TEST_F(WindowStateTest, NonFiniteIsWrittenAsNullAndIgnoredOnLoad) {
 }
 
 TEST_F(WindowStateTest, MissingDirectoryLogsOnSaveAndLoadsNothing) {
-    lorv_testing::EnvScope missing("LORV_CONFIG_DIR", (dir / "absent").string());
+    lorv_testing::ScopedEnv missing("LORV_CONFIG_DIR", (dir / "absent").c_str());
     lorv_testing::LogCapture cap;
     WindowState{0, 0, 800, 600}.save();
     EXPECT_FALSE(WindowState::load());
@@ -78,8 +78,8 @@ TEST_F(WindowStateTest, MissingDirectoryLogsOnSaveAndLoadsNothing) {
 }
 
 TEST(WindowStateNoDir, NothingWithoutConfigurationDirectory) {
-    lorv_testing::EnvScope a("LORV_CONFIG_DIR", nullptr);
-    lorv_testing::EnvScope b("HOME", nullptr);
+    lorv_testing::ScopedEnv a("LORV_CONFIG_DIR", nullptr);
+    lorv_testing::ScopedEnv b("HOME", nullptr);
     WindowState{0, 0, 800, 600}.save();
     EXPECT_FALSE(WindowState::load());
 }
