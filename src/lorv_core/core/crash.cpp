@@ -131,7 +131,10 @@ void write_report(const char* path, std::string_view description) {
     header.add(" pid ");
     header.add_uint(static_cast<std::uint64_t>(::getpid()));
     header.add(" thread ");
-    header.add_debug_quoted(threads::current_name());
+    // The main thread may never have been marked; its thread id is the pid.
+    const std::string& name = threads::current_name();
+    bool main_thread = name == "<unnamed>" && ::gettid() == ::getpid();
+    header.add_debug_quoted(main_thread ? std::string_view("main") : std::string_view(name));
     header.add("\n");
     header.add(description);
     header.add("\n");

@@ -74,7 +74,6 @@ TEST_F(CrashDeathTest, OversizedLogStartsOver) {
     EXPECT_EXIT(
         {
             crash::install("gui");
-            threads::mark_main_thread();
             std::abort();
         },
         ::testing::KilledBySignal(SIGABRT), "");
