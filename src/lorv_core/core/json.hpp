@@ -10,6 +10,8 @@
 // Writing keeps declared key order; compact, or pretty with two spaces and
 // no final newline; floats in the shortest form that reads back the same.
 
+#include <charconv>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -135,9 +137,28 @@ template <std::floating_point T>
 struct Codec<T> {
     static Result<T> read(const Value& v) {
         if (!v.is_number()) return std::unexpected(invalid_type(v, sizeof(T) == 4 ? "f32" : "f64"));
+        if constexpr (std::same_as<T, float>) {
+            // Beyond the float range reads as infinite (a plain conversion
+            // would be undefined).
+            double d = v.get<double>();
+            if (std::fabs(d) > std::numeric_limits<float>::max()) return d < 0 ? -HUGE_VALF : HUGE_VALF;
+        }
         return v.get<T>();
     }
-    static Value write(T t) { return t; }
+    static Value write(T t) {
+        if constexpr (std::same_as<T, float>) {
+            // Widened directly, 1.4f would be written 1.399999976158142; go
+            // through the float's own shortest text instead.
+            if (std::isfinite(t)) {
+                char buf[32];
+                auto end = std::to_chars(buf, buf + sizeof buf, t).ptr;
+                double d = 0;
+                std::from_chars(buf, end, d);
+                return d;
+            }
+        }
+        return t;
+    }
 };
 
 template <>

@@ -1,5 +1,10 @@
 #include "lorv_core/core/threads.hpp"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/platform/qos.hpp"
 #include "lorv_core/platform/thread_name.hpp"
 
 namespace lorv_core::core::threads {
@@ -16,5 +21,15 @@ void set_current_name(std::string_view name) {
 }
 
 void mark_main_thread() { t_name = "main"; }
+
+bool qos_allowed() {
+    const char* v = std::getenv("LORV_NO_QOS");
+    if (!v || !*v || !text::is_valid_utf8(v)) return true;
+    return std::strcmp(v, "0") == 0;
+}
+
+void promote_to_user_interactive() {
+    if (qos_allowed()) platform::set_user_interactive_qos();
+}
 
 }  // namespace lorv_core::core::threads

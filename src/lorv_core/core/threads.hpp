@@ -29,4 +29,10 @@ std::thread spawn_named(std::string name, F&& fn) {
 // Marks the calling thread as the process's main thread.
 void mark_main_thread();
 
+// Raises the calling thread to the user-interactive scheduling class, unless
+// LORV_NO_QOS is set to a non-empty value other than "0".
+void promote_to_user_interactive();
+// Whether LORV_NO_QOS allows the promotion.
+bool qos_allowed();
+
 }  // namespace lorv_core::core::threads

@@ -1,0 +1,13 @@
+#pragma once
+// Reading a small persisted file as UTF-8 text.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace lorv_core::core::text {
+
+// The whole file, or nothing when it cannot be read or is not valid UTF-8.
+std::optional<std::string> read_text_file(const std::filesystem::path& path);
+
+}  // namespace lorv_core::core::text
