@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lorv_core/core/agent_text.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/process.hpp"
 
@@ -35,7 +35,7 @@ std::string read_input() {
         if (n <= 0) break;
         out.append(buf, static_cast<std::size_t>(n));
     }
-    if (!agent_text::valid_utf8(out)) return {};
+    if (!text::is_valid_utf8(out)) return {};
     return out;
 }
 
@@ -77,7 +77,7 @@ std::optional<std::string> prompt_line(std::string_view prompt) {
         auto nl = prompt.find('\n');
         std::string_view line = prompt.substr(0, nl);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (!agent_text::is_blank(line)) return std::string(agent_text::first_chars(agent_text::trim(line), kMaxPromptChars));
+        if (!text::is_blank(line)) return std::string(text::first_chars(text::trim(line), kMaxPromptChars));
         if (nl == std::string_view::npos) break;
         prompt.remove_prefix(nl + 1);
     }
@@ -167,7 +167,7 @@ void write_to_ancestor_tty(const std::string& bytes) {
     }
 }
 
-bool valid_arg(const char* s) { return agent_text::valid_utf8(s); }
+bool valid_arg(const char* s) { return text::is_valid_utf8(s); }
 
 }  // namespace
 

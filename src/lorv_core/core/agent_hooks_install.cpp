@@ -13,7 +13,7 @@
 
 #include "lorv_core/core/agent_hooks.hpp"
 #include "lorv_core/core/agent_hooks_toml.hpp"
-#include "lorv_core/core/agent_text.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log.hpp"
@@ -100,7 +100,7 @@ fs::path join_all(const HookHost& host, fs::path base, std::initializer_list<std
     return base;
 }
 
-std::string path_text(const fs::path& p) { return agent_text::lossy(p.native()); }
+std::string path_text(const fs::path& p) { return text::lossy(p.native()); }
 
 // Single-quoted for POSIX shells, so any path stays one word.
 std::string shell_quote(std::string_view s) {
@@ -116,7 +116,7 @@ std::string shell_quote(std::string_view s) {
 Result<std::string> read_hook_file(const HookTarget& t, const fs::path& path) {
     auto bytes = t.host->read_file(path, kMaxHookFile);
     if (!bytes) return fail(std::move(bytes.error()));
-    if (!agent_text::valid_utf8(*bytes)) return fail(ErrorKind::InvalidData, "stream did not contain valid UTF-8");
+    if (!text::is_valid_utf8(*bytes)) return fail(ErrorKind::InvalidData, "stream did not contain valid UTF-8");
     return std::move(*bytes);
 }
 
@@ -388,7 +388,7 @@ std::string find_codex() {
     cmd.timeout = std::chrono::seconds(30);
     auto npm = process::run(cmd);
     if (npm && npm->success()) {
-        std::string prefix(agent_text::trim(npm->out));
+        std::string prefix(text::trim(npm->out));
         if (!prefix.empty()) {
             fs::path p = fs::path(prefix) / "bin" / "codex";
             if (is_executable_file(p)) return p.string();
@@ -417,7 +417,7 @@ HookOutcome enable_codex_hooks(const HookTarget& t) {
     if (!out->success())
         return HookOutcome{HookOutcome::Kind::InstalledCodexEnableFailed,
                            "codex exited with " + exit_text(*out) + ": " +
-                               std::string(agent_text::trim(agent_text::lossy(out->err)))};
+                               std::string(text::trim(text::lossy(out->err)))};
     return HookOutcome{};
 }
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "lorv_core/core/agent_hooks.hpp"
-#include "lorv_core/core/agent_text.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/json.hpp"
 
 namespace lorv_core::core::agent_hooks {
@@ -228,7 +228,7 @@ std::string extension_file(const fs::path& hook, HookAgent agent) {
     std::string_view package = agent == HookAgent::OhMyPi ? "@oh-my-pi/pi-coding-agent" : "@mariozechner/pi-coding-agent";
     std::string text = replace_all(kExtensionTemplate, "@SLUG@", slug(agent));
     text = replace_all(text, "@PACKAGE@", package);
-    return replace_all(text, "@EXE@", json_string(agent_text::lossy(hook.native())));
+    return replace_all(text, "@EXE@", json_string(text::lossy(hook.native())));
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <span>
 
-#include "lorv_core/core/agent_text.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/json.hpp"
 
 namespace lorv_core::core::cli_agent {
 
 namespace {
 
-using agent_text::ascii_lower;
+using text::ascii_lower;
 using Words = std::vector<std::string>;
 using Names = std::span<const std::string_view>;
 
@@ -257,7 +257,7 @@ std::string_view debug_name(CLIAgent agent) { return json::enum_name(agent); }
 bool can_fork(CLIAgent agent) { return !info(agent).fork.empty(); }
 
 std::optional<CLIAgent> from_slug(std::string_view text) {
-    std::string s = ascii_lower(agent_text::trim(text));
+    std::string s = ascii_lower(text::trim(text));
     for (std::size_t i = 0; i < std::size(kAgents); ++i)
         if (kAgents[i].slug == s) return agent_at(i);
     return std::nullopt;
@@ -286,12 +286,12 @@ std::vector<std::string> command_argv(std::string_view command) {
     Words out;
     std::size_t i = 0;
     while (i < command.size()) {
-        if (std::size_t n = agent_text::space_at(command, i)) {
+        if (std::size_t n = text::space_at(command, i)) {
             i += n;
             continue;
         }
         std::size_t start = i;
-        while (i < command.size() && agent_text::space_at(command, i) == 0) ++i;
+        while (i < command.size() && text::space_at(command, i) == 0) ++i;
         std::string_view w = command.substr(start, i - start);
         while (!w.empty() && (w.front() == '"' || w.front() == '\'')) w.remove_prefix(1);
         while (!w.empty() && (w.back() == '"' || w.back() == '\'')) w.remove_suffix(1);
@@ -391,7 +391,7 @@ bool read_text(const json::Value& obj, std::string_view key, std::optional<std::
     if (it == obj.end() || it->is_null()) return true;
     if (!it->is_string()) return false;
     const auto& s = it->get_ref<const std::string&>();
-    if (!agent_text::is_blank(s)) out = s;
+    if (!text::is_blank(s)) out = s;
     return true;
 }
 

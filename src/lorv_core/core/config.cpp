@@ -21,7 +21,7 @@
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log.hpp"
 #include "lorv_core/core/shells.hpp"
-#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/fs.hpp"
 
@@ -119,7 +119,7 @@ Result<void> write_atomic_mode(const fs::path& path, std::string_view bytes, boo
     fs::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == ".." || !shells::is_valid_utf8(name)) name = "out";
+    if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) name = "out";
     fs::path tmp = dir / ("." + name + ".tmp." + std::to_string(::getpid()));
 
     std::error_code ec;
@@ -345,7 +345,7 @@ Result<std::string> read_text(const fs::path& path) {
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
     }
-    if (!shells::is_valid_utf8(out)) return fail(ErrorKind::InvalidData, "stream did not contain valid UTF-8");
+    if (!text::is_valid_utf8(out)) return fail(ErrorKind::InvalidData, "stream did not contain valid UTF-8");
     return out;
 }
 
@@ -459,15 +459,11 @@ void Config::record_command_use(const std::string& command_id) {
     save();
 }
 
-const std::map<std::string, std::string>& agent_commands_cached() {
-    static const std::map<std::string, std::string> commands = [] {
-        std::map<std::string, std::string> out;
-        for (const auto& [name, slug] : Config::load_with_outcome().first.agent_commands) {
-            std::string key = name;
-            for (char& ch : key)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-            out.insert_or_assign(std::move(key), slug);
-        }
+const cli_agent::AgentAliases& agent_commands_cached() {
+    static const cli_agent::AgentAliases commands = [] {
+        cli_agent::AgentAliases out;
+        for (const auto& [name, slug] : Config::load_with_outcome().first.agent_commands)
+            out.insert_or_assign(text::ascii_lower(name), slug);
         return out;
     }();
     return commands;

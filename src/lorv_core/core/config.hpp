@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "lorv_core/core/cli_agent.hpp"
 #include "lorv_core/core/error.hpp"
 #include "lorv_core/core/json_describe.hpp"
 #include "lorv_core/core/ssh_profile.hpp"
@@ -290,7 +291,7 @@ struct Config {
 
 // The user's extra coding-agent command names (keys lower-cased in ASCII),
 // loaded once per process on first use.
-const std::map<std::string, std::string>& agent_commands_cached();
+const cli_agent::AgentAliases& agent_commands_cached();
 
 // Whether `program` can be started as a shell: not a shell builtin, a known
 // shell name, an existing regular file, or a bare name found on PATH.

@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "lorv_core/core/config.hpp"
-#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/core/text.hpp"
 
 namespace lorv_core::core::logfile {
 

@@ -12,7 +12,7 @@
 #include "lorv_core/core/shells.hpp"
 #include "lorv_core/core/ssh_profile.hpp"
 #include "lorv_core/core/text_file.hpp"
-#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/core/text.hpp"
 
 namespace lorv_core::core::session {
 

@@ -15,7 +15,7 @@
 
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/log.hpp"
-#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/core/text.hpp"
 
 namespace lorv_core::core::shells {
 
@@ -39,30 +39,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
 
 }  // namespace
-
-std::string lossy_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        utf8proc_int32_t cp = 0;
-        auto n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(bytes.size() - i), &cp);
-        if (n <= 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        out.append(bytes.substr(i, static_cast<std::size_t>(n)));
-        i += static_cast<std::size_t>(n);
-    }
-    return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-    // Every replacement grows the text, so only valid text comes back equal.
-    return lossy_utf8(bytes) == bytes;
-}
 
 std::vector<std::string_view> path_components(std::string_view path) {
     std::vector<std::string_view> out;
@@ -103,14 +79,14 @@ std::string login_shell() {
         }
         if (rc == 0 && found && found->pw_shell) {
             std::string_view shell = found->pw_shell;
-            if (is_valid_utf8(shell)) {
+            if (text::is_valid_utf8(shell)) {
                 auto t = trimmed(shell);
                 if (!t.empty()) return t;
             }
         }
         break;
     }
-    if (const char* env = std::getenv("SHELL"); env && is_valid_utf8(env)) {
+    if (const char* env = std::getenv("SHELL"); env && text::is_valid_utf8(env)) {
         auto t = trimmed(env);
         if (!t.empty()) return t;
     }
@@ -119,7 +95,7 @@ std::string login_shell() {
 
 std::vector<std::string> path_shell_candidates() {
     const char* env = std::getenv("PATH");
-    std::string_view path = env && is_valid_utf8(env) ? std::string_view(env) : std::string_view();
+    std::string_view path = env && text::is_valid_utf8(env) ? std::string_view(env) : std::string_view();
     std::vector<std::string_view> dirs;
     std::size_t pos = 0;
     while (pos <= path.size() && !path.empty()) {
@@ -141,7 +117,7 @@ std::vector<std::string> parse_etc_shells(const std::filesystem::path& file) {
     std::ostringstream ss;
     ss << in.rdbuf();
     std::string contents = ss.str();
-    if (in.bad() || !is_valid_utf8(contents)) return {};
+    if (in.bad() || !text::is_valid_utf8(contents)) return {};
     std::vector<std::string> out;
     std::istringstream lines(contents);
     for (std::string line; std::getline(lines, line);) {
@@ -177,14 +153,14 @@ std::string basename(std::string_view path) {
     if (parts.empty()) return std::string(path);
     std::string_view last = parts.back();
     if (last == "/" || last == "." || last == "..") return std::string(path);
-    return lossy_utf8(last);
+    return text::lossy(last);
 }
 
 std::string comparable_program_path(std::string_view path) {
     std::string owned(path);
     char resolved[PATH_MAX];
     if (owned.find('\0') != std::string::npos || !::realpath(owned.c_str(), resolved)) return owned;
-    return lossy_utf8(resolved);
+    return text::lossy(resolved);
 }
 
 std::string default_shell_name(std::optional<std::string_view> program) {

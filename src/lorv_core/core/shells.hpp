@@ -70,9 +70,6 @@ std::vector<std::string_view> path_components(std::string_view path);
 // Whether `path` (following links, relative to the working directory) is an
 // existing regular file.
 bool is_regular_file(const std::string& path);
-// `bytes` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
 
 // The shells offered for new panes, from a fresh load of config.json.
 ShellInventory inventory();

@@ -10,7 +10,7 @@
 
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/json_keys.hpp"
-#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/core/text.hpp"
 
 namespace lorv_core::core::ssh_profile {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lorv_core/core/shells.hpp"
-#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/core/text.hpp"
 
 namespace lorv_core::core::tab_view {
 
@@ -268,7 +268,7 @@ std::optional<std::string> local_connection_identity() {
     if (!host) {
         char buf[256] = {};
         if (::gethostname(buf, sizeof(buf)) != 0) return std::nullopt;
-        std::string name = shells::lossy_utf8(std::string_view(buf, ::strnlen(buf, sizeof(buf))));
+        std::string name = text::lossy(std::string_view(buf, ::strnlen(buf, sizeof(buf))));
         if (trim(name).empty()) return std::nullopt;
         host = std::string(trim(name));
     }

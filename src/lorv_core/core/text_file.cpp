@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/core/text.hpp"
 
 namespace lorv_core::core::text {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/platform/qos.hpp"
 #include "lorv_core/platform/thread_name.hpp"
 

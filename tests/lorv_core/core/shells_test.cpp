@@ -5,7 +5,7 @@
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log_capture.hpp"
-#include "lorv_core/core/unicode_space.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/scoped_env.hpp"
 #include "testing/support.hpp"
 

@@ -1,8 +1,9 @@
 #pragma once
-// Unicode white space (the White_Space property) over UTF-8 text: trimming
-// and tests that the text rules of SSH targets and tab titles share.
+// UTF-8 text helpers shared across lorv: validity, lossy decoding, Unicode
+// white space (the White_Space property) and trimming.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace lorv_core::core::text {
@@ -22,5 +23,15 @@ bool contains_white_space(std::string_view s);
 bool is_valid_utf8(std::string_view s);
 // ASCII control characters (below U+0020 and U+007F).
 bool contains_control(std::string_view s);
+
+// Unicode white space at byte offset `i`: its length in bytes, or 0.
+std::size_t space_at(std::string_view s, std::size_t i);
+bool is_blank(std::string_view s);
+// ASCII letters lower-cased; every other byte kept.
+std::string ascii_lower(std::string_view s);
+// The first `n` characters (code points) of the text.
+std::string_view first_chars(std::string_view s, std::size_t n);
+// Invalid UTF-8 sequences replaced by U+FFFD.
+std::string lossy(std::string_view s);
 
 }  // namespace lorv_core::core::text
