@@ -651,7 +651,7 @@ TEST(ConfigBlink, Interval) {
 TEST_F(ConfigLoad, AgentCommandsAreLoadedOncePerProcess) {
     put(R"({"agent_commands": {"MyClaude": "claude", "cx": "codex"}})");
     const auto& first = config::agent_commands_cached();
-    EXPECT_EQ(first, (std::map<std::string, std::string>{{"cx", "codex"}, {"myclaude", "claude"}}));
+    EXPECT_EQ(first, (lorv_core::core::cli_agent::AgentAliases{{"cx", "codex"}, {"myclaude", "claude"}}));
     put(R"({"agent_commands": {}})");
     EXPECT_EQ(&config::agent_commands_cached(), &first);
     EXPECT_EQ(config::agent_commands_cached().size(), 2u);
