@@ -128,16 +128,7 @@ Result<void> write_atomic_mode(const fs::path& path, std::string_view bytes, boo
 
     platform::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_file ? 0600 : 0666));
     if (!fd) return fail(Error::last_os());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::last_os());
-        }
-        if (n == 0) return fail(ErrorKind::WriteZero, "failed to write whole buffer");
-        done += static_cast<std::size_t>(n);
-    }
+    LORV_TRY_VOID(platform::write_all(fd.get(), bytes));
     // A failed sync (a file system without it) does not fail the write.
     (void)platform::full_sync(fd.get());
     fd.reset();

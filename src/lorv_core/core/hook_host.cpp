@@ -49,17 +49,7 @@ Result<std::string> LocalHookHost::read_file(const fs::path& path, std::uint64_t
 Result<void> LocalHookHost::write_file(const fs::path& path, std::string_view bytes) const {
     platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd) return fail(Error::last_os());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::last_os());
-        }
-        if (n == 0) return fail(ErrorKind::WriteZero, "failed to write whole buffer");
-        done += static_cast<std::size_t>(n);
-    }
-    return {};
+    return platform::write_all(fd.get(), bytes);
 }
 
 Result<void> LocalHookHost::create_dir(const fs::path& path, bool recursive) const {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace lorv_core::platform {
 
 void UniqueFd::reset(int fd) {
@@ -20,6 +22,20 @@ core::Result<Pipe> make_pipe() {
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(core::Error::last_os("pipe"));
 #endif
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+core::Result<void> write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(core::Error::last_os());
+        }
+        if (n == 0) return core::fail(core::ErrorKind::WriteZero, "failed to write whole buffer");
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
 }
 
 }  // namespace lorv_core::platform

@@ -2,6 +2,7 @@
 // Owned file descriptors. Every descriptor lorv opens is close-on-exec, so a
 // spawned child inherits only what it is handed explicitly.
 
+#include <string_view>
 #include <utility>
 
 #include "lorv_core/core/error.hpp"
@@ -37,5 +38,9 @@ struct Pipe {
 
 // Both ends close-on-exec.
 core::Result<Pipe> make_pipe();
+
+// Writes all of `bytes`, repeating short and interrupted writes; a write
+// that accepts nothing fails with WriteZero.
+core::Result<void> write_all(int fd, std::string_view bytes);
 
 }  // namespace lorv_core::platform
