@@ -229,7 +229,7 @@ TEST(LoadPage, ScopesDecorationsAndGraph) {
     repo.run({"merge", "-q", "--no-edit", "side"});
     repo.run({"tag", "release"});
     auto remote = repo.tmp() / "remote.git";
-    repo.run({"init", "-q", "--bare", remote.string()});
+    repo.run({"init", "-q", "-b", "main", "--bare", remote.string()});
     repo.run({"remote", "add", "origin", remote.string()});
     repo.run({"push", "-q", "-u", "origin", "main"});
 

@@ -215,7 +215,7 @@ TEST(ProbeStatus, UpstreamStashAndDetached) {
     repo.write("a", "1\n");
     repo.commit_all("c1");
     auto remote = repo.tmp() / "remote.git";
-    repo.run({"init", "-q", "--bare", remote.string()});
+    repo.run({"init", "-q", "-b", "main", "--bare", remote.string()});
     repo.run({"remote", "add", "origin", remote.string()});
     repo.run({"push", "-q", "-u", "origin", "main"});
     repo.commit_all("c2");
