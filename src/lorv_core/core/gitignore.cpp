@@ -79,7 +79,13 @@ std::size_t bracket(std::string_view p, std::size_t i, unsigned char c, bool& hi
     return std::string_view::npos;
 }
 
-bool wm(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti) {
+// Outcomes of one match attempt. Besides "no match" two results cut the
+// search short, so that patterns with many stars stay polynomial: the text
+// ran out before the pattern (no later start can do better), or a '*' met
+// a '/' (only an enclosing "**" may try further).
+enum Wm { kNoMatch = 0, kMatch = 1, kAbortAll = -1, kAbortToStarStar = -2 };
+
+int wm(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti) {
     while (pi < p.size()) {
         char c = p[pi];
         if (c == '*') {
@@ -88,43 +94,50 @@ bool wm(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti) 
             bool double_star = q - pi >= 2;
             bool at_left = pi == 0 || p[pi - 1] == '/';
             if (double_star && at_left && (q == p.size() || p[q] == '/')) {
-                if (q == p.size()) return true;
+                if (q == p.size()) return kMatch;
                 // "**/": zero or more leading directories.
                 std::size_t rest = q + 1;
-                if (wm(p, rest, t, ti)) return true;
-                for (std::size_t k = ti; k < t.size(); ++k)
-                    if (t[k] == '/' && wm(p, rest, t, k + 1)) return true;
-                return false;
+                int r = wm(p, rest, t, ti);
+                if (r == kMatch || r == kAbortAll) return r;
+                for (std::size_t k = ti; k < t.size(); ++k) {
+                    if (t[k] != '/') continue;
+                    r = wm(p, rest, t, k + 1);
+                    if (r == kMatch || r == kAbortAll) return r;
+                }
+                return kNoMatch;
             }
             pi = q;
-            if (pi == p.size()) return t.find('/', ti) == std::string_view::npos;
+            if (pi == p.size()) return t.find('/', ti) == std::string_view::npos ? kMatch : kAbortToStarStar;
             for (std::size_t k = ti;; ++k) {
-                if (wm(p, pi, t, k)) return true;
-                if (k >= t.size() || t[k] == '/') return false;
+                int r = wm(p, pi, t, k);
+                if (r != kNoMatch) return r;
+                if (k >= t.size()) return kAbortAll;
+                if (t[k] == '/') return kAbortToStarStar;
             }
         }
-        if (ti >= t.size()) return false;
+        if (ti >= t.size()) return kAbortAll;
         unsigned char tc = static_cast<unsigned char>(t[ti]);
         if (c == '?') {
-            if (tc == '/') return false;
+            if (tc == '/') return kNoMatch;
             ++pi;
         } else if (c == '[') {
-            if (tc == '/') return false;
+            if (tc == '/') return kNoMatch;
             bool hit = false;
             std::size_t next = bracket(p, pi, tc, hit);
-            if (next == std::string_view::npos || !hit) return false;
+            if (next == std::string_view::npos) return kAbortAll;
+            if (!hit) return kNoMatch;
             pi = next;
         } else {
             if (c == '\\') {
-                if (++pi >= p.size()) return false;
+                if (++pi >= p.size()) return kAbortAll;
                 c = p[pi];
             }
-            if (static_cast<unsigned char>(c) != tc) return false;
+            if (static_cast<unsigned char>(c) != tc) return kNoMatch;
             ++pi;
         }
         ++ti;
     }
-    return ti == t.size();
+    return ti == t.size() ? kMatch : kNoMatch;
 }
 
 // A pattern git could never match: an unclosed bracket or a trailing lone backslash.
@@ -145,7 +158,7 @@ bool well_formed(std::string_view p) {
 
 }  // namespace
 
-bool wildmatch(std::string_view pattern, std::string_view text) { return wm(pattern, 0, text, 0); }
+bool wildmatch(std::string_view pattern, std::string_view text) { return wm(pattern, 0, text, 0) == kMatch; }
 
 Matcher Matcher::compile(std::string_view text) {
     Matcher m;

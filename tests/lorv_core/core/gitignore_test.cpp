@@ -127,4 +127,9 @@ TEST(Gitignore, Wildmatch) {
         {"\\*", "*", true},       {"\\*", "a", false},       {"a**b", "axxb", true},   {"a**b", "a/b", false},
     };
     for (const auto& c : cases) EXPECT_EQ(wildmatch(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+
+    // A hostile repository's pattern with many stars must not take
+    // exponential time on a long name.
+    EXPECT_FALSE(wildmatch("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", std::string(300, 'a')));
+    EXPECT_FALSE(wildmatch("**/*a*a*a*a*a*a*a*a*a*a*a*a*b", std::string(100, 'a') + "/" + std::string(100, 'a')));
 }
