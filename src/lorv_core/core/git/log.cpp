@@ -441,12 +441,12 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
         case GraphScope::Kind::Head:
             if (auto h = rev(host, dir, "HEAD^{commit}")) starts.push_back(*h);
             break;
-        case GraphScope::Kind::Current:
-            if (auto h = rev(host, dir, "HEAD^{commit}")) {
-                starts.push_back(*h);
-                if (auto u = rev(host, dir, "@{upstream}^{commit}"); u && *u != *h) starts.push_back(*u);
-            }
+        case GraphScope::Kind::Current: {
+            auto h = rev(host, dir, "HEAD^{commit}");
+            if (h) starts.push_back(*h);
+            if (auto u = rev(host, dir, "@{upstream}^{commit}"); u && u != h) starts.push_back(*u);
             break;
+        }
         case GraphScope::Kind::All: starts.push_back("--all"); break;
         case GraphScope::Kind::Refs:
             for (const auto& name : scope.refs) {

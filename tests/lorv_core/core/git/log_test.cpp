@@ -210,6 +210,20 @@ TEST(CommitFiles, JoinNumstatAndNameStatus) {
     EXPECT_EQ(files[4].status, lorv_core::core::git::diff::FileStatus::Modified);
 }
 
+namespace {
+
+// Starting points the last log command of the host was given.
+std::vector<std::string> log_starts(const lorv_testing::GitHost& host) {
+    for (const auto& call : host.calls())
+        if (call.size() > 2 && call[2] == "log") {
+            auto n = std::find(call.begin(), call.end(), "-n");
+            return std::vector<std::string>(n + 2, call.end());
+        }
+    return {};
+}
+
+}  // namespace
+
 TEST(LoadPage, ScopesDecorationsAndGraph) {
     GitRepo repo;
     auto empty = load_page(repo.host(), repo.path(), GraphScope{GraphScope::Kind::Current, {}}, 10);
@@ -217,6 +231,7 @@ TEST(LoadPage, ScopesDecorationsAndGraph) {
     EXPECT_TRUE(empty->complete);
     EXPECT_TRUE(empty->commits.empty());
     EXPECT_EQ(empty->width, 0);
+    EXPECT_TRUE(log_starts(repo.host()).empty());
 
     repo.write("f", "1\n");
     repo.commit_all("c1");
@@ -233,7 +248,10 @@ TEST(LoadPage, ScopesDecorationsAndGraph) {
     repo.run({"remote", "add", "origin", remote.string()});
     repo.run({"push", "-q", "-u", "origin", "main"});
 
+    repo.host().reset_calls();
     auto page = load_page(repo.host(), repo.path(), GraphScope{GraphScope::Kind::Current, {}}, 0);
+    // The upstream equals HEAD: one starting point.
+    EXPECT_EQ(log_starts(repo.host()), std::vector<std::string>{repo.head()});
     ASSERT_TRUE(page);
     EXPECT_EQ(page->page_size, 1u);
     EXPECT_EQ(page->commits.size(), 1u);
@@ -262,6 +280,12 @@ TEST(LoadPage, ScopesDecorationsAndGraph) {
         for (const auto& d : c.decorations)
             if (d.short_name == "side") side_found = true;
     EXPECT_TRUE(side_found);
+
+    repo.run({"branch", "-q", "-f", "--no-track", "ahead", "HEAD~1"});
+    repo.run({"branch", "-q", "--set-upstream-to=ahead"});
+    repo.host().reset_calls();
+    ASSERT_TRUE(load_page(repo.host(), repo.path(), GraphScope{GraphScope::Kind::Current, {}}, 10));
+    EXPECT_EQ(log_starts(repo.host()).size(), 2u);
 
     auto exact = load_page(repo.host(), repo.path(), GraphScope{GraphScope::Kind::Head, {}}, 4);
     ASSERT_TRUE(exact);
