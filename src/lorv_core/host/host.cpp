@@ -12,3 +12,34 @@ HostId HostId::from_connection_key(std::string_view key) {
 }
 
 }  // namespace lorv_core::host
+
+#include "lorv_core/core/git.hpp"
+
+namespace lorv_core::host {
+
+std::string Output::stdout_trimmed() const {
+    return std::string(core::git::trim_unicode(core::git::utf8_lossy(stdout_bytes)));
+}
+
+std::string Output::stderr_trimmed() const {
+    return std::string(core::git::trim_unicode(core::git::utf8_lossy(stderr_bytes)));
+}
+
+std::string default_join(std::string_view base, std::string_view name, char separator) {
+    std::string out = core::git::utf8_lossy(base);
+    if (out.empty()) return std::string(name);
+    if (out.back() != separator && out.back() != '/') out += separator;
+    out.append(name);
+    return out;
+}
+
+core::Result<std::optional<std::int32_t>> Host::git_lines(const std::string& dir, const std::vector<std::string>& args,
+                                                          const LineCallback& on_line) const {
+    auto out = LORV_TRY(git(dir, args));
+    core::git::LineSplitter splitter;
+    splitter.push(out.stdout_bytes, on_line);
+    splitter.finish(on_line);
+    return out.status;
+}
+
+}  // namespace lorv_core::host

@@ -1,0 +1,145 @@
+// The git layer against git run directly on a repository of 20,000 files
+// and 10,000 commits: what our parsing (and, for the log page, the ref
+// listing and lane allocation) adds to a status and a first log page.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lorv_core/core/git.hpp"
+#include "lorv_core/core/git/log.hpp"
+#include "lorv_core/core/git/status.hpp"
+#include "lorv_core/core/process.hpp"
+
+namespace git = lorv_core::core::git;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kPage = 1000;
+
+// This computer, reached the way the local host reaches it.
+class BenchHost : public lorv_core::host::Host {
+public:
+    lorv_core::host::HostId id() const override { return lorv_core::host::HostId::local(); }
+    char separator() const override { return '/'; }
+    bool is_absolute(std::string_view p) const override { return p.starts_with('/'); }
+    lorv_core::core::Result<std::vector<lorv_core::host::Entry>> read_dir(
+        const std::string& dir, const std::optional<std::string>&) const override {
+        std::vector<lorv_core::host::Entry> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec)) out.push_back({e.path().filename().string(), e.is_directory(), false, false});
+        return out;
+    }
+    lorv_core::core::Result<lorv_core::host::Meta> stat(const std::string& p) const override {
+        if (!fs::exists(p)) return lorv_core::core::fail(lorv_core::core::ErrorKind::NotFound, "not found");
+        return lorv_core::host::Meta{};
+    }
+    lorv_core::core::Result<std::string> read_file(const std::string& p, std::uint64_t) const override {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    lorv_core::core::Result<lorv_core::host::Meta> write_file(const std::string&, std::string_view) const override {
+        return lorv_core::core::fail(lorv_core::core::ErrorKind::Unsupported, "read-only");
+    }
+    lorv_core::core::Result<void> create_dir(const std::string&, bool) const override {
+        return lorv_core::core::fail(lorv_core::core::ErrorKind::Unsupported, "read-only");
+    }
+    lorv_core::core::Result<lorv_core::host::Output> git(const std::string& dir,
+                                                         const std::vector<std::string>& args) const override {
+        return git::git_output_with_env(dir, args, {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}});
+    }
+};
+
+const std::string& repo() {
+    static const std::string dir = [] {
+        auto base = fs::temp_directory_path() / ("lorv-bench-git-" + std::to_string(::getpid()));
+        fs::remove_all(base);
+        fs::create_directories(base);
+        std::string script = (fs::path(__FILE__).parent_path() / "make_git_repo.sh").string();
+        lorv_core::core::process::Command cmd;
+        cmd.program = "sh";
+        cmd.args = {script, (base / "r").string(), "20000", "10000"};
+        auto made = lorv_core::core::process::run(cmd);
+        if (!made || !made->success()) {
+            std::fprintf(stderr, "cannot make the benchmark repository\n");
+            std::exit(1);
+        }
+        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("lorv-bench-git-" + std::to_string(::getpid()))); });
+        return (base / "r").string();
+    }();
+    return dir;
+}
+
+void BM_StatusProbe(benchmark::State& state) {
+    BenchHost host;
+    const auto& dir = repo();
+    for (auto _ : state) {
+        auto st = git::status::probe_status(host, dir);
+        if (!st) state.SkipWithError("status failed");
+        benchmark::DoNotOptimize(st);
+    }
+}
+BENCHMARK(BM_StatusProbe)->Unit(benchmark::kMillisecond);
+
+void BM_StatusGitDirect(benchmark::State& state) {
+    BenchHost host;
+    const auto& dir = repo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(host.git(dir, {"-c", "core.quotePath=false", "status", "--porcelain=v2", "--branch",
+                                                "--show-stash", "--untracked-files=all", "-z"}));
+}
+BENCHMARK(BM_StatusGitDirect)->Unit(benchmark::kMillisecond);
+
+void BM_StatusParseOnly(benchmark::State& state) {
+    BenchHost host;
+    auto out = host.git(repo(), {"-c", "core.quotePath=false", "status", "--porcelain=v2", "--branch", "--show-stash",
+                                 "--untracked-files=all", "-z"});
+    for (auto _ : state) benchmark::DoNotOptimize(git::status::parse_porcelain_v2(out->stdout_bytes));
+}
+BENCHMARK(BM_StatusParseOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_LogFirstPage(benchmark::State& state) {
+    BenchHost host;
+    const auto& dir = repo();
+    git::log::GraphScope scope{git::log::GraphScope::Kind::Current, {}};
+    for (auto _ : state) {
+        auto page = git::log::load_page(host, dir, scope, kPage);
+        if (!page || page->commits.size() != kPage) state.SkipWithError("log page failed");
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_LogFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_LogGitDirect(benchmark::State& state) {
+    BenchHost host;
+    const auto& dir = repo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(host.git(dir, {"-c", "log.showSignature=false", "log", "--topo-order", "--decorate=full",
+                                                "--no-color", std::string(git::log::kLogFormat), "-n",
+                                                std::to_string(kPage), "HEAD"}));
+}
+BENCHMARK(BM_LogGitDirect)->Unit(benchmark::kMillisecond);
+
+void BM_LogParseAndLanes(benchmark::State& state) {
+    BenchHost host;
+    auto out = host.git(repo(), {"-c", "log.showSignature=false", "log", "--topo-order", "--decorate=full", "--no-color",
+                                 std::string(git::log::kLogFormat), "-n", std::to_string(kPage), "HEAD"});
+    for (auto _ : state) {
+        auto parsed = git::log::parse_log(out->stdout_bytes);
+        std::vector<git::log::LaneInput> in;
+        for (const auto& c : parsed.commits) in.push_back({c.hash, &c.parents});
+        git::log::LaneAlloc alloc;
+        std::vector<git::log::GraphRow> rows;
+        alloc.push(in, rows);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_LogParseAndLanes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
