@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/git.hpp"
 #include "lorv_core/core/git/diff.hpp"
 #include "lorv_core/core/git/log.hpp"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2: {
             auto log = git::log::parse_log(input);
             for (const auto& c : log.commits)
-                if (c.subject.size() > 512 || c.body.size() > 8192 || !git::is_utf8(c.subject)) std::abort();
+                if (c.subject.size() > 512 || c.body.size() > 8192 || !text::is_valid_utf8(c.subject)) std::abort();
             std::vector<git::log::LaneInput> lanes;
             for (const auto& c : log.commits) lanes.push_back({c.hash, &c.parents});
             git::log::LaneAlloc alloc;
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)git::diff::parse_hunk_starts(input);
             (void)git::diff::parse_quoted_pair(input);
             (void)git::diff::unquote_path(input);
-            if (!git::is_utf8(git::diff::c_unescape(input))) std::abort();
+            if (!text::is_valid_utf8(git::diff::c_unescape(input))) std::abort();
             (void)git::diff::synthesize_added("f", input, 16);
             break;
         }

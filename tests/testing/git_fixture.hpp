@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/git.hpp"
 #include "lorv_core/host/host.hpp"
 #include "testing/support.hpp"
@@ -142,7 +143,7 @@ public:
         run({"add", "-A"});
         run({"commit", "-q", "--allow-empty", "-m", message});
     }
-    std::string head() { return std::string(lorv_core::core::git::trim_ascii(run({"rev-parse", "HEAD"}))); }
+    std::string head() { return std::string(lorv_core::core::text::trim_ascii(run({"rev-parse", "HEAD"}))); }
 
 private:
     TempDir tmp_;

@@ -8,52 +8,11 @@
 #include <fmt/format.h>
 
 #include "lorv_core/core/process.hpp"
+#include "lorv_core/core/text.hpp"
 
 namespace lorv_core::core::git {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is invalid; on
-// an invalid one `bad` receives the length of its maximal valid prefix
-// (at least 1), which is replaced by one U+FFFD.
-std::size_t utf8_seq(std::string_view s, std::size_t i, std::size_t& bad) {
-    auto b = static_cast<unsigned char>(s[i]);
-    bad = 1;
-    if (b < 0x80) return 1;
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) need = 1;
-    else if (b == 0xE0) { need = 2; lo = 0xA0; }
-    else if (b >= 0xE1 && b <= 0xEC) need = 2;
-    else if (b == 0xED) { need = 2; hi = 0x9F; }
-    else if (b >= 0xEE && b <= 0xEF) need = 2;
-    else if (b == 0xF0) { need = 3; lo = 0x90; }
-    else if (b >= 0xF1 && b <= 0xF3) need = 3;
-    else if (b == 0xF4) { need = 3; hi = 0x8F; }
-    else return 0;
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) return 0;
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) return 0;
-        bad = k + 1;
-    }
-    return need + 1;
-}
-
-// Decodes one code point from valid UTF-8 at s[i].
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t len) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (len == 1) return b;
-    char32_t cp = b & (0xFF >> (len + 1));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return cp;
-}
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 std::string_view strip_line_ends(std::string_view s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
@@ -61,60 +20,6 @@ std::string_view strip_line_ends(std::string_view s) {
 }
 
 }  // namespace
-
-bool is_utf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t bad;
-        std::size_t n = utf8_seq(bytes, i, bad);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t bad;
-        std::size_t n = utf8_seq(bytes, i, bad);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            i += bad;
-        } else {
-            out.append(bytes.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
-
-std::string_view trim_ascii(std::string_view s) {
-    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view trim_unicode(std::string_view s) {
-    std::size_t start = 0;
-    while (start < s.size()) {
-        std::size_t bad;
-        std::size_t n = utf8_seq(s, start, bad);
-        if (n == 0 || !is_white_space(decode_at(s, start, n))) break;
-        start += n;
-    }
-    std::size_t end = s.size();
-    while (end > start) {
-        std::size_t b = end - 1;
-        while (b > start && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80) --b;
-        std::size_t bad;
-        std::size_t n = utf8_seq(s, b, bad);
-        if (n != end - b || !is_white_space(decode_at(s, b, n))) break;
-        end = b;
-    }
-    return s.substr(start, end - start);
-}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -140,24 +45,12 @@ std::optional<std::uint32_t> parse_u32(std::string_view s) {
 bool revision_ok(std::string_view rev) {
     if (rev.empty() || rev.front() == '-') return false;
     for (std::size_t i = 0; i < rev.size();) {
-        std::size_t bad;
-        std::size_t n = utf8_seq(rev, i, bad);
-        if (n == 0) {
-            i += bad;
-            continue;
-        }
-        char32_t c = decode_at(rev, i, n);
+        std::size_t n = 0;
+        char32_t c = text::decode_utf8(rev.substr(i), n);
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
         i += n;
     }
     return true;
-}
-
-std::string_view cut_utf8(std::string_view s, std::size_t max) {
-    if (s.size() <= max) return s;
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-    return s.substr(0, end);
 }
 
 Result<host::Output> git_output_with_env(const std::string& dir, const std::vector<std::string>& args,
@@ -184,10 +77,10 @@ Result<host::Output> git_output_with_env(const std::string& dir, const std::vect
 void emit(std::string_view pending, std::uint64_t dropped, const host::LineCallback& on_line) {
     if (dropped == 0) {
         if (!pending.empty() && pending.back() == '\r') pending.remove_suffix(1);
-        on_line(utf8_lossy(pending));
+        on_line(text::lossy(pending));
         return;
     }
-    on_line(utf8_lossy(pending) +
+    on_line(text::lossy(pending) +
             fmt::format(" \u2026[{} more bytes on this line dropped: past lorv's {}-byte line cap]", dropped, kLineCap));
 }
 
@@ -198,7 +91,7 @@ void LineSplitter::push(std::string_view chunk, const host::LineCallback& on_lin
         std::string_view seg = chunk.substr(0, nl);
         if (seg.size() <= kLineCap && pending_.empty() && dropped_ == 0) {
             if (!seg.empty() && seg.back() == '\r') seg.remove_suffix(1);
-            on_line(utf8_lossy(seg));
+            on_line(text::lossy(seg));
         } else {
             std::size_t room = kLineCap - pending_.size();
             std::size_t take = std::min(seg.size(), room);
@@ -226,17 +119,17 @@ void LineSplitter::finish(const host::LineCallback& on_line) {
 
 std::optional<std::string> git(const host::Host& host, const std::string& dir, const std::vector<std::string>& args) {
     auto out = host.git(dir, args);
-    if (!out || out->status != 0 || !is_utf8(out->stdout_bytes)) return std::nullopt;
+    if (!out || out->status != 0 || !text::is_valid_utf8(out->stdout_bytes)) return std::nullopt;
     return std::move(out->stdout_bytes);
 }
 
 std::optional<std::string> branch_name(const host::Host& host, const std::string& dir) {
     if (auto s = git(host, dir, {"symbolic-ref", "--quiet", "--short", "HEAD"})) {
-        auto t = trim_unicode(*s);
+        auto t = text::trim(*s);
         if (!t.empty()) return std::string(t);
     }
     if (auto s = git(host, dir, {"rev-parse", "--short", "HEAD"})) {
-        auto t = trim_unicode(*s);
+        auto t = text::trim(*s);
         if (!t.empty()) return std::string(t);
     }
     return std::nullopt;

@@ -81,13 +81,6 @@ struct GitStatus {
 
 // ---- text helpers shared by the git layer ----
 
-bool is_utf8(std::string_view bytes);
-// Invalid UTF-8 sequences become U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-// ASCII white space trimmed at both ends.
-std::string_view trim_ascii(std::string_view s);
-// Unicode White_Space trimmed at both ends (valid UTF-8 expected).
-std::string_view trim_unicode(std::string_view s);
 // Lines split at '\n' with one '\r' before it removed; no empty last line
 // for a final newline.
 std::vector<std::string_view> split_lines(std::string_view text);
@@ -95,7 +88,5 @@ std::optional<std::uint32_t> parse_u32(std::string_view s);
 // A revision a caller may pass on: non-empty, not starting with '-', no
 // control character (below U+0020, U+007F..U+009F).
 bool revision_ok(std::string_view rev);
-// The longest prefix of at most `max` bytes that ends on a character boundary.
-std::string_view cut_utf8(std::string_view s, std::size_t max);
 
 }  // namespace lorv_core::core::git

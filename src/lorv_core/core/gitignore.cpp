@@ -1,3 +1,4 @@
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/gitignore.hpp"
 
 #include <cctype>
@@ -167,7 +168,7 @@ Matcher Matcher::compile(std::string_view text) {
         auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        if (!git::is_utf8(line)) break;
+        if (!text::is_valid_utf8(line)) break;
         if (line.empty() || line.front() == '#') continue;
         // Trailing spaces go unless escaped with a backslash.
         std::size_t end = line.size();

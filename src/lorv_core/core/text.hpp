@@ -11,13 +11,15 @@ namespace lorv_core::core::text {
 bool is_white_space(char32_t c);
 
 // Decodes one UTF-8 sequence at the start of `s`; sets `len` to its length
-// (1 for a byte that does not start a valid sequence, which then decodes as
-// U+FFFD). `s` must not be empty.
+// (for an invalid sequence, the length of its maximal valid prefix, at least
+// 1, which then decodes as U+FFFD). `s` must not be empty.
 char32_t decode_utf8(std::string_view s, std::size_t& len);
 
 std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
 std::string_view trim(std::string_view s);
+// ASCII white space trimmed at both ends.
+std::string_view trim_ascii(std::string_view s);
 
 bool contains_white_space(std::string_view s);
 bool is_valid_utf8(std::string_view s);
@@ -31,7 +33,9 @@ bool is_blank(std::string_view s);
 std::string ascii_lower(std::string_view s);
 // The first `n` characters (code points) of the text.
 std::string_view first_chars(std::string_view s, std::size_t n);
-// Invalid UTF-8 sequences replaced by U+FFFD.
+// The longest prefix of at most `max` bytes that ends on a character boundary.
+std::string_view cut_utf8(std::string_view s, std::size_t max);
+// Invalid UTF-8 sequences replaced by U+FFFD (one per maximal invalid part).
 std::string lossy(std::string_view s);
 
 }  // namespace lorv_core::core::text

@@ -1,3 +1,4 @@
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/worktree.hpp"
 
 #include <fmt/format.h>
@@ -43,7 +44,7 @@ std::expected<NewWorktree, std::string> create(const host::Host& host, const std
     if (!host.exists(ignore)) (void)host.write_file(ignore, "*\n");
     std::string target = host.join(trees, name);
     if (host.exists(target)) return std::unexpected(fmt::format("{} already exists", target));
-    if (!git::is_utf8(target)) return std::unexpected(std::string("worktree path is not valid UTF-8"));
+    if (!text::is_valid_utf8(target)) return std::unexpected(std::string("worktree path is not valid UTF-8"));
     auto added = git(host, *top, {"worktree", "add", "-b", req.branch, "--", target, req.base});
     if (!added) return std::unexpected(added.error());
     return NewWorktree{target, req.branch};

@@ -1,3 +1,4 @@
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/host/host.hpp"
 
 namespace lorv_core::host {
@@ -18,15 +19,15 @@ HostId HostId::from_connection_key(std::string_view key) {
 namespace lorv_core::host {
 
 std::string Output::stdout_trimmed() const {
-    return std::string(core::git::trim_unicode(core::git::utf8_lossy(stdout_bytes)));
+    return std::string(core::text::trim(core::text::lossy(stdout_bytes)));
 }
 
 std::string Output::stderr_trimmed() const {
-    return std::string(core::git::trim_unicode(core::git::utf8_lossy(stderr_bytes)));
+    return std::string(core::text::trim(core::text::lossy(stderr_bytes)));
 }
 
 std::string default_join(std::string_view base, std::string_view name, char separator) {
-    std::string out = core::git::utf8_lossy(base);
+    std::string out = core::text::lossy(base);
     if (out.empty()) return std::string(name);
     if (out.back() != separator && out.back() != '/') out += separator;
     out.append(name);

@@ -1,3 +1,4 @@
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/git.hpp"
 
 #include <gtest/gtest.h>
@@ -149,11 +150,7 @@ TEST(GitText, GitRejectsInvalidUtf8Output) {
     EXPECT_TRUE(git::git(repo.host(), repo.path(), {"ls-files"}));  // quoted: plain ASCII
 }
 
-TEST(GitText, Helpers) {
-    EXPECT_EQ(git::utf8_lossy("a\xC3\x28z"), "a\xEF\xBF\xBD(z");
-    EXPECT_EQ(git::utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");
-    EXPECT_EQ(git::trim_unicode("\u3000 x y\u00A0\n"), "x y");
-    EXPECT_EQ(git::cut_utf8("ab\u00e9", 3), "ab");
+TEST(GitText, RevisionsThatLookLikeOptionsAreRefused) {
     struct {
         const char* rev;
         bool ok;

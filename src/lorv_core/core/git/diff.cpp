@@ -1,3 +1,4 @@
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/git/diff.hpp"
 
 #include <charconv>
@@ -124,7 +125,7 @@ std::string c_unescape(std::string_view text) {
         }
         ++i;
     }
-    return utf8_lossy(bytes);
+    return text::lossy(bytes);
 }
 
 std::string unquote_path(std::string_view field) {
@@ -310,11 +311,11 @@ void DiffParser::push_line(std::string_view line) {
         return;
     }
     if (line.starts_with("old mode ")) {
-        old_mode_ = std::string(trim_ascii(line.substr(9)));
+        old_mode_ = std::string(text::trim_ascii(line.substr(9)));
         return;
     }
     if (line.starts_with("new mode ")) {
-        if (!prev_mode.empty() && object_type(prev_mode) != object_type(trim_ascii(line.substr(9))))
+        if (!prev_mode.empty() && object_type(prev_mode) != object_type(text::trim_ascii(line.substr(9))))
             f.status = FileStatus::TypeChanged;
         return;
     }
@@ -436,7 +437,7 @@ FileDiff synthesize_added(std::string_view path, std::string_view content, std::
         f.binary = true;
         return f;
     }
-    std::string text = utf8_lossy(content);
+    std::string text = text::lossy(content);
     auto lines = split_lines(text);
     f.additions = static_cast<std::uint32_t>(lines.size());
     if (lines.empty()) return f;

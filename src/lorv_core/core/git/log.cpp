@@ -1,3 +1,4 @@
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/git/log.hpp"
 
 #include <algorithm>
@@ -234,14 +235,14 @@ std::optional<RefDeco> ref_deco(std::string_view name, bool is_head) {
 std::vector<RefDeco> parse_deco(std::string_view field) {
     std::vector<RefDeco> out;
     for (auto piece : split_at(field, ',', std::numeric_limits<std::size_t>::max())) {
-        piece = trim_unicode(piece);
+        piece = text::trim(piece);
         if (piece.empty()) continue;
         bool head = false;
         if (piece.starts_with("HEAD -> ")) {
             head = true;
-            piece = trim_unicode(piece.substr(8));
+            piece = text::trim(piece.substr(8));
         }
-        if (piece.size() > 4 && piece.starts_with("tag: ")) piece = trim_unicode(piece.substr(5));
+        if (piece.size() > 4 && piece.starts_with("tag: ")) piece = text::trim(piece.substr(5));
         if (piece == "HEAD") {
             out.push_back(RefDeco{"HEAD", "HEAD", std::nullopt, true, RefKind::DetachedHead});
             continue;
@@ -268,7 +269,7 @@ ParsedLog parse_log(std::string_view output) {
             over = true;
             continue;
         }
-        std::string text = utf8_lossy(seg);
+        std::string text = text::lossy(seg);
         auto f = split_at(text, '\x1f', 11);
         if (f.size() < 11 || !is_hash(f[0])) continue;
         Commit c;
@@ -283,10 +284,10 @@ ParsedLog parse_log(std::string_view output) {
         }
         c.author = signature(f[2], f[3], f[4]);
         c.committer = signature(f[5], f[6], f[7]);
-        c.subject = std::string(cut_utf8(f[9], kMaxSubject));
+        c.subject = std::string(text::cut_utf8(f[9], kMaxSubject));
         std::string_view body = f[10];
         while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) body.remove_suffix(1);
-        c.body = std::string(cut_utf8(body, kMaxBody));
+        c.body = std::string(text::cut_utf8(body, kMaxBody));
         c.decorations = parse_deco(f[8]);
         out.commits.push_back(std::move(c));
     }
@@ -295,12 +296,12 @@ ParsedLog parse_log(std::string_view output) {
 
 RefMap parse_refs(std::string_view listing) {
     RefMap map;
-    std::string text = utf8_lossy(listing);
+    std::string text = text::lossy(listing);
     auto lines = split_lines(text);
     if (lines.size() > kMaxRefs) lines.resize(kMaxRefs);
     for (auto line : lines) {
         auto f = split_at(line, '\x1f', std::numeric_limits<std::size_t>::max());
-        for (auto& x : f) x = trim_unicode(x);
+        for (auto& x : f) x = text::trim(x);
         auto field = [&](std::size_t i) { return i < f.size() ? f[i] : std::string_view{}; };
         std::string_view name = field(1);
         if (name.empty()) continue;
@@ -326,7 +327,7 @@ std::vector<std::string> records(std::string_view output) {
     while (!output.empty()) {
         auto nul = output.find('\0');
         std::string_view seg = output.substr(0, nul);
-        if (seg.size() <= kMaxRecord) out.push_back(utf8_lossy(seg));
+        if (seg.size() <= kMaxRecord) out.push_back(text::lossy(seg));
         if (nul == std::string_view::npos) break;
         output.remove_prefix(nul + 1);
     }
@@ -359,7 +360,7 @@ std::vector<CommitFile> join_commit_files(std::string_view numstat, std::string_
     std::vector<CommitFile> out;
     auto st = records(name_status);
     for (std::size_t i = 0; i < st.size() && out.size() < kMaxFiles;) {
-        std::string_view code = trim_unicode(st[i]);
+        std::string_view code = text::trim(st[i]);
         if (code.empty()) {
             i += 2;
             continue;
@@ -397,7 +398,7 @@ std::vector<CommitFile> join_commit_files(std::string_view numstat, std::string_
 std::optional<std::string> rev(const host::Host& host, const std::string& dir, const std::string& expr) {
     auto out = git::git(host, dir, {"rev-parse", "--verify", "--quiet", expr});
     if (!out) return std::nullopt;
-    auto t = trim_unicode(*out);
+    auto t = text::trim(*out);
     if (!is_hash(t)) return std::nullopt;
     return std::string(t);
 }

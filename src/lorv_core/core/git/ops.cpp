@@ -1,3 +1,4 @@
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/git/ops.hpp"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ std::optional<std::string> GitOp::check_rev(std::string_view word, std::string_v
 
 std::optional<std::string> GitOp::check_branch(std::string_view name) {
     if (name.empty()) return "a branch name is required";
-    std::string decoded = utf8_lossy(name);
+    std::string decoded = text::lossy(name);
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         auto c = static_cast<unsigned char>(decoded[i]);
         bool control = c < 32 || c == 127 ||
@@ -270,7 +271,7 @@ std::vector<std::string> argv(const CommandLine& args) {
 
 std::optional<std::string> first_line(std::string_view text) {
     for (auto line : split_lines(text)) {
-        auto t = trim_unicode(line);
+        auto t = text::trim(line);
         if (!t.empty()) return std::string(t);
     }
     return std::nullopt;

@@ -1,3 +1,4 @@
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/git/status.hpp"
 
 #include <algorithm>
@@ -56,8 +57,8 @@ bool fields(std::string_view rec, std::size_t n, std::vector<std::string_view>& 
 }  // namespace
 
 RepoPath RepoPath::from_bytes(std::string_view bytes) {
-    if (is_utf8(bytes)) return RepoPath{std::string(bytes), false};
-    return RepoPath{utf8_lossy(bytes), true};
+    if (text::is_valid_utf8(bytes)) return RepoPath{std::string(bytes), false};
+    return RepoPath{text::lossy(bytes), true};
 }
 
 std::string HeadState::label() const {
@@ -94,7 +95,7 @@ void Parser::record(std::string_view rec) {
     std::string_view rest;
     switch (rec[0]) {
         case '#': {
-            if (rec.size() < 2 || !rec.starts_with("# ") || !is_utf8(rec)) return;
+            if (rec.size() < 2 || !rec.starts_with("# ") || !text::is_valid_utf8(rec)) return;
             std::string_view body = rec.substr(2);
             auto sp = body.find(' ');
             std::string_view key = body.substr(0, sp);
@@ -205,11 +206,11 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> rev_list_ahead_behind(con
                                                                              const std::string& upstream) {
     auto out = git::git(host, dir, {"rev-list", "--left-right", "--count", upstream + "...HEAD"});
     if (!out) return std::nullopt;
-    auto t = trim_unicode(*out);
+    auto t = text::trim(*out);
     auto tab = t.find('\t');
     if (tab == std::string_view::npos) return std::nullopt;
-    auto behind = parse_u32(trim_unicode(t.substr(0, tab)));
-    auto ahead = parse_u32(trim_unicode(t.substr(tab + 1)));
+    auto behind = parse_u32(text::trim(t.substr(0, tab)));
+    auto ahead = parse_u32(text::trim(t.substr(tab + 1)));
     if (!ahead || !behind) return std::nullopt;
     return std::pair{*ahead, *behind};
 }
@@ -224,13 +225,13 @@ std::expected<WorkingTreeStatus, ProbeFailure> probe_status(const host::Host& ho
     auto rp = host.git(dir, {"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});
     if (!rp) return std::unexpected(ProbeFailure::Failed);
     if (rp->status != 0) {
-        std::string err = utf8_lossy(rp->stderr_bytes);
+        std::string err = text::lossy(rp->stderr_bytes);
         std::transform(err.begin(), err.end(), err.begin(),
                        [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
         return std::unexpected(err.find("not a git repository") != std::string::npos ? ProbeFailure::NotARepository
                                                                                       : ProbeFailure::Failed);
     }
-    std::string text = utf8_lossy(rp->stdout_bytes);
+    std::string text = text::lossy(rp->stdout_bytes);
     auto lines = split_lines(text);
     if (lines.size() < 2) return std::unexpected(ProbeFailure::Failed);
     auto strip = [](std::string_view s) {
@@ -277,8 +278,8 @@ std::expected<WorkingTreeStatus, ProbeFailure> probe_status(const host::Host& ho
             if (!has(name)) continue;
             auto bytes = host.read_file(host.join(git_dir, name), 65'536);
             if (!bytes) continue;
-            std::string msg = utf8_lossy(*bytes);
-            auto trimmed = trim_unicode(msg);
+            std::string msg = text::lossy(*bytes);
+            auto trimmed = text::trim(msg);
             if (trimmed.empty()) continue;
             // Keep leading white space: only the end is trimmed.
             msg.resize(static_cast<std::size_t>(trimmed.data() + trimmed.size() - msg.data()));
