@@ -10,6 +10,7 @@
 // Writing keeps declared key order; compact, or pretty with two spaces and
 // no final newline; floats in the shortest form that reads back the same.
 
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -137,7 +138,17 @@ struct Codec<T> {
         if (!v.is_number()) return std::unexpected(invalid_type(v, sizeof(T) == 4 ? "f32" : "f64"));
         return v.get<T>();
     }
-    static Value write(T t) { return t; }
+    static Value write(T t) {
+        if constexpr (sizeof(T) < sizeof(double)) {
+            // Widened as is, 0.3f would print with double's digits
+            // (0.30000001192092896); go through the float's own shortest form.
+            char buf[32];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, t);
+            double d = 0;
+            if (ec == std::errc() && std::from_chars(buf, end, d).ec == std::errc()) return d;
+        }
+        return t;
+    }
 };
 
 template <>
