@@ -241,12 +241,6 @@ Result<Machine> parse_machine(std::string_view text) {
     return m;
 }
 
-std::string machine_file_text(const Machine& machine) {
-    json::Value v = json::to_value(machine);
-    for (auto& ws : v["workspaces"]) ws.erase("attachment");
-    return json::dump(v, true);
-}
-
 }  // namespace lorv_core::core::machine
 
 namespace lorv_core::core::json {

@@ -187,6 +187,41 @@ TEST(MachineJson, FileTextIsIndentedAndParsedTreesAreNotLive) {
     EXPECT_FALSE(parse_machine(text + " {}"));
 }
 
+TEST(MachineJson, FileTextIsTheCodecsPrettyFormWithoutAttachments) {
+    Machine m;
+    for (int w = 0; w < 3; ++w) {
+        Workspace ws;
+        ws.name = w == 0 ? std::optional<std::string>() : "w\"s\\ \u00e9\u4e2d\x01\x1f\t\n";
+        ws.last_active = 18446744073709551615ULL;
+        ws.attachment = Attachment{"tok", "mac", 3};
+        if (w < 2) {
+            Tab t;
+            t.name = "tab";
+            t.sidebar_group = "custom:Work";
+            t.root = hsplit(vsplit(leaf(1), leaf(2), 0.05f), leaf(3), 0.95f);
+            ws.tabs.push_back(t);
+            ws.tabs.push_back(Tab{});
+            ws.active_tab = t.id;
+        }
+        m.workspaces.push_back(ws);
+    }
+    m.panes.push_back(PaneRecord{.id = 1});
+    m.panes.push_back(PaneRecord{
+        .id = 2,
+        .cwd = "/tmp/\u00fc",
+        .title = "t",
+        .osc_title = "",
+        .agent = AgentFacts{.agent = CLIAgent::QoderCLI, .launch_argv = std::vector<std::string>{}},
+        .shell = ShellSpec{"/bin/fish", {"-l", "-i"}, false},
+        .live = true});
+    m.panes.push_back(PaneRecord{.id = 3, .agent = AgentFacts{CLIAgent::Claude, "s", std::vector<std::string>{"claude", "--resume"}, AgentStatus::Done}});
+
+    json::Value v = json::to_value(m);
+    for (auto& ws : v["workspaces"]) ws.erase("attachment");
+    EXPECT_EQ(machine_file_text(m), json::dump(v, true));
+    EXPECT_EQ(machine_file_text(Machine{}), json::dump(json::to_value(Machine{}), true));
+}
+
 TEST(MachineJson, ReadingIsLenientWhereItMayBe) {
     auto m = parse_machine(R"({"extra":1,"workspaces":[{"id":"{6F1C2A9E-1D7B-4C52-9A0E-3B8F5D2C7E41}","x":[],
         "active_tab":"urn:uuid:0d9e8f7a-6b5c-4d3e-8f2a-1b0c9d8e7f6a","name":null,
