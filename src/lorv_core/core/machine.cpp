@@ -228,6 +228,13 @@ std::string debug_string(const LayoutDelta& d) {
 }
 
 std::string debug_string(const Machine& m) { return fields_debug(m); }
+std::string debug_string(const Workspace& w) { return fields_debug(w); }
+std::string debug_string(const Tab& t) { return fields_debug(t); }
+std::string debug_string(const PaneNode& n) { return "PaneNode " + json::dump(json::to_value(n)); }
+std::string debug_string(const PaneRecord& r) { return fields_debug(r); }
+std::string debug_string(const PaneSeed& s) { return fields_debug(s); }
+std::string debug_string(const AgentFacts& a) { return fields_debug(a); }
+std::string debug_string(const Attachment& a) { return fields_debug(a); }
 
 std::string write_layout_event(const LayoutControlEvent& event) { return json::to_string(event); }
 

@@ -255,9 +255,17 @@ using LayoutDelta =
 
 using Deltas = std::vector<std::pair<WorkspaceId, LayoutDelta>>;
 
-// Log forms: `TabMoved { tab: "…", to: 2 }`, `WorkspaceDeleted`.
+// Log forms naming the record and its fields: `TabMoved { tab: "…", to: 2 }`,
+// `WorkspaceDeleted`. An attachment's token is left out.
 std::string debug_string(const LayoutDelta& d);
 std::string debug_string(const Machine& m);
+std::string debug_string(const Workspace& w);
+std::string debug_string(const Tab& t);
+std::string debug_string(const PaneNode& n);
+std::string debug_string(const PaneRecord& r);
+std::string debug_string(const PaneSeed& s);
+std::string debug_string(const AgentFacts& a);
+std::string debug_string(const Attachment& a);
 
 // The two control events that carry layout changes to a client:
 // {"layout": {"workspace": "<id>", "delta": <delta>}} and "layout_resync".

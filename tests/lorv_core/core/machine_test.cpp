@@ -325,6 +325,7 @@ TEST(LayoutDeltaJson, WrittenForms) {
     EXPECT_EQ(debug_string(LayoutDelta{delta::TabMoved{tab, 2}}),
               R"(TabMoved { tab: "0d9e8f7a-6b5c-4d3e-8f2a-1b0c9d8e7f6a", to: 2 })");
     EXPECT_EQ(debug_string(LayoutDelta{delta::WorkspaceDeleted{}}), "WorkspaceDeleted");
+    EXPECT_EQ(debug_string(Attachment{"secret", "mac", 3}), R"(Attachment { hostname: "mac", since: 3 })");
 }
 
 TEST(LayoutDeltaJson, ReadingAcceptsAndRefuses) {
