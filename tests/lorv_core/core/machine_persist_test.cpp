@@ -353,3 +353,30 @@ TEST_F(AppearanceHint, AFileThatDoesNotParseCountsAsLight) {
     EXPECT_FALSE(read_appearance(file));
     EXPECT_TRUE(logs.lines.empty());
 }
+
+namespace {
+int threads_named(std::string_view kernel_name) {
+    int n = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string comm = read_file(task.path() / "comm");
+        if (comm.starts_with(kernel_name)) ++n;
+    }
+    return n;
+}
+}  // namespace
+
+TEST(MachineFlusher, OneNamedThreadPerStoreEndingWithIt) {
+    lorv_testing::TempDir dir;
+    auto store = MachineStore::open(dir / "machine.json");
+    ASSERT_EQ(threads_named("lorv-machine-fl"), 0);
+    store->ensure_flusher();
+    store->ensure_flusher();
+    // The thread names itself as it starts; the deadline is only a safety net.
+    for (int i = 0; i < 500 && threads_named("lorv-machine-fl") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(threads_named("lorv-machine-fl"), 1);
+    store.reset();  // joins it; the kernel may list the task a moment longer
+    for (int i = 0; i < 500 && threads_named("lorv-machine-fl") != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(threads_named("lorv-machine-fl"), 0);
+}
