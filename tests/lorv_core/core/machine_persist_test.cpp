@@ -368,15 +368,15 @@ int threads_named(std::string_view kernel_name) {
 TEST(MachineFlusher, OneNamedThreadPerStoreEndingWithIt) {
     lorv_testing::TempDir dir;
     auto store = MachineStore::open(dir / "machine.json");
-    ASSERT_EQ(threads_named("lorv-machine-fl"), 0);
+    const int before = threads_named("lorv-machine-fl");  // 0 unless an earlier test's is still listed
     store->ensure_flusher();
     store->ensure_flusher();
     // The thread names itself as it starts; the deadline is only a safety net.
-    for (int i = 0; i < 500 && threads_named("lorv-machine-fl") == 0; ++i)
+    for (int i = 0; i < 500 && threads_named("lorv-machine-fl") == before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(threads_named("lorv-machine-fl"), 1);
+    EXPECT_EQ(threads_named("lorv-machine-fl"), before + 1);
     store.reset();  // joins it; the kernel may list the task a moment longer
-    for (int i = 0; i < 500 && threads_named("lorv-machine-fl") != 0; ++i)
+    for (int i = 0; i < 500 && threads_named("lorv-machine-fl") > before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(threads_named("lorv-machine-fl"), 0);
+    EXPECT_LE(threads_named("lorv-machine-fl"), before);
 }
