@@ -244,3 +244,10 @@ TEST(JsonMap, IntegerKeysAreDecimalText) {
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().to_string(), "invalid type: string \"x\", expected u64");
 }
+
+TEST(Json, FloatsAreWrittenInTheirOwnShortestForm) {
+    EXPECT_EQ(json::to_string(0.3f), "0.3");
+    EXPECT_EQ(json::to_string(0.05f), "0.05");
+    EXPECT_EQ(*json::from_str<float>(json::to_string(0.1f + 0.2f)), 0.1f + 0.2f);
+    EXPECT_EQ(json::to_string(0.3), "0.3");
+}
