@@ -22,6 +22,7 @@
 #include "lorv_core/core/cli_agent.hpp"
 #include "lorv_core/core/error.hpp"
 #include "lorv_core/core/json_describe.hpp"
+#include "lorv_core/core/session.hpp"
 #include "lorv_core/core/uuid.hpp"
 #include "lorv_core/daemon/protocol.hpp"
 
@@ -33,7 +34,7 @@ using daemon::protocol::ShellSpec;
 
 using PaneId = std::uint64_t;
 using TabId = Uuid;
-using WorkspaceId = Uuid;
+using WorkspaceId = session::WorkspaceId;
 
 inline constexpr std::size_t kMaxWorkspaces = 1024;
 inline constexpr std::size_t kMaxPaneRecords = 16384;
@@ -166,7 +167,7 @@ struct Tab {
 };
 
 struct Workspace {
-    WorkspaceId id = Uuid::new_v4();  // a record read without "id" gets a fresh one
+    WorkspaceId id = WorkspaceId::new_v4();  // a record read without "id" gets a fresh one
     std::optional<std::string> name{};
     std::uint64_t last_active = 0;
     std::vector<Tab> tabs{};

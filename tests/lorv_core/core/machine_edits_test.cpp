@@ -52,7 +52,7 @@ TEST_F(MachineEdits, WorkspaceCreateAppendsAFreshWorkspace) {
     std::uint64_t before = lorv_core::core::config::unix_now();
     auto ws = store->workspace_create(std::nullopt, std::nullopt, std::nullopt);
     ASSERT_TRUE(ws);
-    EXPECT_EQ(ws->id.version(), 4u);
+    EXPECT_EQ(ws->id.uuid.version(), 4u);
     EXPECT_GE(ws->last_active, before);
     EXPECT_TRUE(ws->tabs.empty());
     EXPECT_FALSE(ws->active_tab);
@@ -136,7 +136,7 @@ TEST_F(MachineEdits, WorkspaceTouchMarksDirtyAndLeavesTheWriteToTheFlusher) {
     auto written = parse_machine(lorv_testing::read_file(file));
     ASSERT_TRUE(written);
     EXPECT_EQ(written->workspaces[0].last_active, store->workspace(ws)->last_active);
-    EXPECT_EQ(store->workspace_touch(Uuid::new_v4(), std::nullopt).error().kind(), ErrorKind::NotFound);
+    EXPECT_EQ(store->workspace_touch(WorkspaceId::new_v4(), std::nullopt).error().kind(), ErrorKind::NotFound);
 }
 
 TEST_F(MachineEdits, SetActiveTabOnlyAcceptsTheWorkspacesOwnTabs) {

@@ -65,7 +65,7 @@ private:
 Machine named_tree(const std::string& name) {
     Machine m;
     Workspace ws;
-    ws.id = lorv_core::core::Uuid();
+    ws.id = WorkspaceId{};
     ws.name = name;
     m.workspaces.push_back(ws);
     return m;

@@ -46,7 +46,7 @@ TEST_F(MachineStoreCore, FailedChecksChangeNothingAndDeliverNothing) {
     WorkspaceId ws = new_workspace();
     new_tab(ws, 1);
     Machine before = store->machine();
-    auto missing = Uuid::new_v4();
+    auto missing = WorkspaceId::new_v4();
 
     auto r = store->tab_create(missing, std::nullopt, PaneSeed{.pane = 2}, std::nullopt, std::nullopt);
     ASSERT_FALSE(r);
@@ -133,7 +133,7 @@ TEST_F(MachineStoreCore, AThrowingSubscriberDoesNotSilenceTheOthers) {
 
 TEST_F(MachineStoreCore, AttachReplacesAndDetachNeedsTheHoldersToken) {
     WorkspaceId ws = new_workspace();
-    EXPECT_FALSE(store->attach(Uuid::new_v4(), Attachment{.token = "x"}));
+    EXPECT_FALSE(store->attach(WorkspaceId::new_v4(), Attachment{.token = "x"}));
     EXPECT_FALSE(store->attach(ws, Attachment{.token = "first", .hostname = "mac", .since = 1}));
     auto replaced = store->attach(ws, Attachment{.token = "second", .hostname = "mac", .since = 2});
     ASSERT_TRUE(replaced);

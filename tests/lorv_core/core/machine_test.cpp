@@ -109,7 +109,7 @@ TEST(MachineJson, EmptyObjectAndKeylessRecordsTakeTheirDefaults) {
     auto two = parse_machine(text);
     ASSERT_TRUE(one && two);
     const Workspace& ws = one->workspaces.at(0);
-    EXPECT_EQ(ws.id.version(), 4u);
+    EXPECT_EQ(ws.id.uuid.version(), 4u);
     EXPECT_NE(ws.id, two->workspaces.at(0).id);  // drawn afresh at every reading
     EXPECT_FALSE(ws.name);
     EXPECT_EQ(ws.last_active, 0u);
@@ -125,7 +125,7 @@ TEST(MachineJson, EmptyObjectAndKeylessRecordsTakeTheirDefaults) {
 TEST(MachineJson, RecordsRoundTripInTheirWrittenForm) {
     Machine m;
     Workspace ws;
-    ws.id = *Uuid::parse("6f1c2a9e-1d7b-4c52-9a0e-3b8f5d2c7e41");
+    ws.id.uuid = *Uuid::parse("6f1c2a9e-1d7b-4c52-9a0e-3b8f5d2c7e41");
     ws.name = "api";
     ws.last_active = 1700000000;
     Tab tab;
