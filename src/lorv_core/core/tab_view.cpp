@@ -1,5 +1,7 @@
 #include "lorv_core/core/tab_view.hpp"
 
+#include <unordered_map>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -273,6 +275,48 @@ std::optional<std::string> local_connection_identity() {
         host = std::string(trim(name));
     }
     return connection_identity(*user, *host);
+}
+
+std::vector<TabView> tab_views_of(const std::vector<machine::Tab>& tabs,
+                                  const std::vector<machine::PaneRecord>& panes) {
+    std::unordered_map<machine::PaneId, const machine::PaneRecord*> by_id;
+    by_id.reserve(panes.size());
+    for (const auto& record : panes) by_id.emplace(record.id, &record);
+
+    std::vector<TabView> views;
+    views.reserve(tabs.size());
+    std::vector<machine::PaneId> leaves;
+    for (const auto& tab : tabs) {
+        leaves.clear();
+        tab.root.collect_panes(leaves);
+        const machine::PaneRecord* first = nullptr;
+        const machine::PaneRecord* agent_pane = nullptr;
+        bool live = false;
+        for (auto id : leaves) {
+            auto it = by_id.find(id);
+            if (it == by_id.end()) continue;
+            const auto* record = it->second;
+            if (!first) first = record;
+            if (!agent_pane && record->agent) agent_pane = record;
+            live = live || record->live;
+        }
+        TabView view;
+        view.id = tab.id;
+        view.name = tab.name;
+        view.pane_count = leaves.size();
+        view.live = live;
+        if (first) {
+            view.title = first->title;
+            view.cwd = first->cwd;
+        }
+        if (const auto* labelled = agent_pane ? agent_pane : first) view.osc_title = labelled->osc_title;
+        if (agent_pane) {
+            view.agent = agent_pane->agent->agent;
+            view.agent_status = agent_pane->agent->status;
+        }
+        views.push_back(std::move(view));
+    }
+    return views;
 }
 
 }  // namespace lorv_core::core::tab_view

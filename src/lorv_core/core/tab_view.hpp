@@ -8,8 +8,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lorv_core/core/cli_agent.hpp"
+#include "lorv_core/core/machine.hpp"
 #include "lorv_core/core/uuid.hpp"
 
 namespace lorv_core::core::tab_view {
@@ -31,7 +33,7 @@ struct TabView {
     std::optional<std::string> name;      // the tab's own name
     std::optional<std::string> osc_title; // of the agent pane, else the first pane
     std::optional<std::string> cwd;       // of the first pane
-    Uuid id;                              // the tab's id
+    machine::TabId id;                    // the tab's id
     std::size_t pane_count = 0;           // leaves of the tab's tree
     bool live = false;                    // some pane record is live
     std::optional<cli_agent::AgentStatus> agent_status;
@@ -39,6 +41,10 @@ struct TabView {
 
     TabLabel label() const;
 };
+
+// One view per tab, in tab order, from the machine's pane records.
+std::vector<TabView> tab_views_of(const std::vector<machine::Tab>& tabs,
+                                  const std::vector<machine::PaneRecord>& panes);
 
 // `text` without leading spinner / agent status marks (each must be
 // followed by white space to be removed). A part of the input.

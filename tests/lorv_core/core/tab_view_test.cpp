@@ -197,3 +197,53 @@ TEST(TabViewLabel, PreferenceOrder) {
 }
 
 }  // namespace
+
+TEST(TabViewOf, FirstPaneAndAgentPaneFromLeafOrder) {
+    namespace machine = lorv_core::core::machine;
+    using machine::PaneNode;
+    using lorv_core::core::cli_agent::AgentStatus;
+
+    machine::Tab plain;
+    plain.name = "build";
+    // Leaf 9 has no record: it counts as a pane but gives no facts.
+    plain.root = PaneNode::split(machine::Axis::Horizontal, 0.5f, PaneNode::leaf(9), PaneNode::leaf(1));
+    machine::Tab agentic;
+    agentic.root = PaneNode::split(machine::Axis::Vertical, 0.5f, PaneNode::leaf(2), PaneNode::leaf(3));
+    machine::Tab empty;
+    empty.root = PaneNode::leaf(42);
+
+    std::vector<machine::PaneRecord> panes{
+        {.id = 1, .cwd = "/src", .title = "zsh", .osc_title = "alice@mac:/src", .live = false},
+        {.id = 2, .cwd = "/home", .title = "bash", .osc_title = "shell title", .live = false},
+        {.id = 3,
+         .cwd = "/work",
+         .title = "claude",
+         .osc_title = "* thinking",
+         .agent = machine::AgentFacts{.agent = CLIAgent::Claude, .status = AgentStatus::Working},
+         .live = true},
+    };
+
+    auto views = tab_views_of({plain, agentic, empty}, panes);
+    ASSERT_EQ(views.size(), 3u);
+
+    EXPECT_EQ(views[0].id, plain.id);
+    EXPECT_EQ(views[0].name, Opt("build"));
+    EXPECT_EQ(views[0].title, "zsh");
+    EXPECT_EQ(views[0].cwd, Opt("/src"));
+    EXPECT_EQ(views[0].osc_title, Opt("alice@mac:/src"));
+    EXPECT_EQ(views[0].pane_count, 2u);
+    EXPECT_FALSE(views[0].live);
+    EXPECT_FALSE(views[0].agent);
+
+    // The first pane gives title and directory, the agent pane the rest.
+    EXPECT_EQ(views[1].title, "bash");
+    EXPECT_EQ(views[1].cwd, Opt("/home"));
+    EXPECT_EQ(views[1].osc_title, Opt("* thinking"));
+    EXPECT_EQ(views[1].agent, CLIAgent::Claude);
+    EXPECT_EQ(views[1].agent_status, AgentStatus::Working);
+    EXPECT_TRUE(views[1].live);
+
+    EXPECT_EQ(views[2].title, "");
+    EXPECT_FALSE(views[2].cwd);
+    EXPECT_EQ(views[2].pane_count, 1u);
+}
