@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "lorv_core/core/json_describe.hpp"
 
@@ -17,6 +20,20 @@ enum class CLIAgent : std::uint8_t {
 };
 
 enum class AgentStatus : std::uint8_t { Idle, Working, Waiting, Done };
+
+// The tracked state of the coding agent in one pane.
+struct AgentSessionState {
+    AgentStatus status = AgentStatus::Idle;
+    std::optional<std::string> message;
+    std::optional<std::string> session_id;
+    std::optional<std::vector<std::string>> launch_argv;
+    bool rich = false;
+    std::optional<std::string> cwd;
+    std::uint64_t activity = 0;
+    std::uint64_t turns = 0;
+
+    bool operator==(const AgentSessionState&) const = default;
+};
 
 }  // namespace lorv_core::core::cli_agent
 
@@ -43,4 +60,15 @@ struct lorv_core::core::json::EnumNames<lorv_core::core::cli_agent::AgentStatus>
     static constexpr std::array<std::pair<E, std::string_view>, 4> values{{
         {E::Idle, "idle"}, {E::Working, "working"}, {E::Waiting, "waiting"}, {E::Done, "done"},
     }};
+};
+
+template <>
+struct lorv_core::core::json::Describe<lorv_core::core::cli_agent::AgentSessionState> {
+    using T = lorv_core::core::cli_agent::AgentSessionState;
+    static constexpr std::string_view name = "AgentSessionState";
+    static constexpr auto fields =
+        std::make_tuple(field("status", &T::status), field("message", &T::message),
+                        field("session_id", &T::session_id), field("launch_argv", &T::launch_argv),
+                        field("rich", &T::rich), field("cwd", &T::cwd), field("activity", &T::activity),
+                        field("turns", &T::turns));
 };
