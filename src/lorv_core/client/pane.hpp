@@ -41,7 +41,7 @@ public:
 
 private:
     friend class PaneSession;
-    protocol::Bytes buffer_;
+    protocol::Bytes buffer_{};
     UnixStream reader_;
 };
 
@@ -78,11 +78,11 @@ private:
 };
 
 struct SpawnOptions {
-    std::optional<std::string> cwd;  // a path
-    protocol::WinSize size;
-    std::optional<protocol::ShellSpec> shell;
-    std::optional<std::string> owner;
-    std::optional<std::string> workspace;
+    std::optional<std::string> cwd{};  // a path
+    protocol::WinSize size{};
+    std::optional<protocol::ShellSpec> shell{};
+    std::optional<std::string> owner{};
+    std::optional<std::string> workspace{};
 };
 
 // Where the pane server is.
@@ -92,12 +92,12 @@ public:
     struct Local {};
     // A socket at a given path.
     struct Path {
-        std::filesystem::path path;
+        std::filesystem::path path{};
     };
     // The local server, relaying to the pane server that `program` reaches.
     struct Routed {
-        std::string program;
-        std::vector<std::string> args;
+        std::string program{};
+        std::vector<std::string> args{};
     };
     using Target = std::variant<Local, Path, Routed>;
 
@@ -123,7 +123,7 @@ private:
     Result<Reply> request(const protocol::ClientMsg& msg, std::string_view operation) const;
 
     Target target_;
-    std::chrono::milliseconds reply_wait_;
+    std::chrono::milliseconds reply_wait_{};
 };
 
 }  // namespace lorv_core::client::pane

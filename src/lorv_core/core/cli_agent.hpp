@@ -24,11 +24,11 @@ enum class AgentStatus : std::uint8_t { Idle, Working, Waiting, Done };
 // The tracked state of the coding agent in one pane.
 struct AgentSessionState {
     AgentStatus status = AgentStatus::Idle;
-    std::optional<std::string> message;
-    std::optional<std::string> session_id;
-    std::optional<std::vector<std::string>> launch_argv;
+    std::optional<std::string> message{};
+    std::optional<std::string> session_id{};
+    std::optional<std::vector<std::string>> launch_argv{};
     bool rich = false;
-    std::optional<std::string> cwd;
+    std::optional<std::string> cwd{};
     std::uint64_t activity = 0;
     std::uint64_t turns = 0;
 

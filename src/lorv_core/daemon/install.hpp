@@ -18,7 +18,7 @@ namespace lorv_core::daemon::install {
 namespace phase {
 struct Downloading {
     std::uint64_t done = 0;
-    std::optional<std::uint64_t> total;
+    std::optional<std::uint64_t> total{};
     bool operator==(const Downloading&) const = default;
 };
 struct Uploading {
@@ -35,22 +35,22 @@ struct Restarting {
 using InstallPhase = std::variant<phase::Downloading, phase::Uploading, phase::Restarting>;
 
 struct MismatchedRemoteDaemon {
-    std::string host;
-    std::optional<std::string> running_version;
-    std::optional<std::string> running_exe;
-    std::string wanted_version;
+    std::string host{};
+    std::optional<std::string> running_version{};
+    std::optional<std::string> running_exe{};
+    std::string wanted_version{};
     bool operator==(const MismatchedRemoteDaemon&) const = default;
 };
 
 // The question whether a server may be installed on a machine.
 struct InstallRequest {
-    std::string host;
-    std::string version;
-    std::string asset;
-    std::string source_url;
-    std::string remote_path;
+    std::string host{};
+    std::string version{};
+    std::string asset{};
+    std::string source_url{};
+    std::string remote_path{};
     std::uint64_t size_bytes = 0;
-    std::string sha256;
+    std::string sha256{};
     bool operator==(const InstallRequest&) const = default;
 };
 

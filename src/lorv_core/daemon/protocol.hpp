@@ -30,8 +30,8 @@ struct WinSize {
 
 // The shell a pane is started with.
 struct ShellSpec {
-    std::string program;
-    std::vector<std::string> args;
+    std::string program{};
+    std::vector<std::string> args{};
     // The arguments are lorv's defaults for that shell, not the user's own.
     bool args_are_lorv_defaults = false;
 
@@ -41,11 +41,11 @@ struct ShellSpec {
 // One row of the server's pane list.
 struct PaneInfo {
     std::uint64_t pane_id = 0;
-    std::optional<std::string> cwd;  // a path
-    std::string title;
-    std::optional<std::string> osc_title;
+    std::optional<std::string> cwd{};  // a path
+    std::string title{};
+    std::optional<std::string> osc_title{};
     bool alive = false;
-    std::optional<std::string> owner;
+    std::optional<std::string> owner{};
 
     bool operator==(const PaneInfo&) const = default;
 };
@@ -60,9 +60,9 @@ inline constexpr std::uint32_t kPaneProtocol = 6;
 
 struct DaemonVersion {
     std::uint32_t protocol = 0;
-    std::string build;
-    std::vector<std::string> features;
-    std::string instance;
+    std::string build{};
+    std::vector<std::string> features{};
+    std::string instance{};
 
     // This process's own record.
     static DaemonVersion current();
@@ -78,15 +78,15 @@ enum class RemoteKind : std::uint8_t { Ssh };
 // The remote session a pane's foreground program holds.
 struct RemoteContext {
     RemoteKind kind = RemoteKind::Ssh;
-    std::vector<std::string> argv;
-    std::string target;
+    std::vector<std::string> argv{};
+    std::string target{};
 
     bool operator==(const RemoteContext&) const = default;
 };
 
 struct ProcEntry {
     std::uint32_t pid = 0;
-    std::string name;
+    std::string name{};
     std::uint8_t depth = 0;
     bool foreground = false;
 
@@ -96,8 +96,8 @@ struct ProcEntry {
 struct PortEntry {
     std::uint16_t port = 0;
     std::uint32_t pid = 0;
-    std::string name;
-    std::string addr;
+    std::string name{};
+    std::string addr{};
 
     // Whether a socket listening on `addr`, as the port listing prints it,
     // is reachable through the loopback interface.
@@ -109,7 +109,7 @@ struct PortEntry {
 struct PortProbe {
     enum class State : std::uint8_t { Ok, Restricted, Unavailable };
     State state = State::Ok;
-    std::string detail;  // only for Unavailable
+    std::string detail{};  // only for Unavailable
 
     static PortProbe ok() { return {}; }
     static PortProbe restricted() { return {State::Restricted, {}}; }
@@ -118,19 +118,19 @@ struct PortProbe {
 };
 
 struct PaneContext {
-    std::optional<RemoteContext> remote;
+    std::optional<RemoteContext> remote{};
     bool local_pty = false;
-    std::optional<bool> at_prompt;
+    std::optional<bool> at_prompt{};
     bool remote_prompt_seen = false;
 
     bool operator==(const PaneContext&) const = default;
 };
 
 struct PaneProcs {
-    std::vector<ProcEntry> procs;
-    std::vector<PortEntry> ports;
+    std::vector<ProcEntry> procs{};
+    std::vector<PortEntry> ports{};
     PortProbe probe;
-    std::optional<PaneContext> context;
+    std::optional<PaneContext> context{};
 
     bool operator==(const PaneProcs&) const = default;
 };
@@ -144,14 +144,14 @@ struct LoopbackForward {
 // The spawn request's ask to start from an earlier pane's saved scrollback.
 struct RestoreFrom {
     std::uint64_t pane_id = 0;
-    std::optional<std::string> banner;
+    std::optional<std::string> banner{};
 
     bool operator==(const RestoreFrom&) const = default;
 };
 
 struct LoopbackForwardRequest {
     std::uint64_t pane_id = 0;
-    std::string remote_host;
+    std::string remote_host{};
     std::uint16_t remote_port = 0;
 
     bool operator==(const LoopbackForwardRequest&) const = default;
@@ -159,12 +159,12 @@ struct LoopbackForwardRequest {
 
 // The full spawn request (the owned form of Spawn on the wire).
 struct OwnedSpawn {
-    std::optional<std::string> cwd;  // a path
-    WinSize size;
-    std::optional<ShellSpec> shell;
-    std::optional<std::string> owner;
-    std::optional<std::string> workspace;
-    std::optional<RestoreFrom> restore;
+    std::optional<std::string> cwd{};  // a path
+    WinSize size{};
+    std::optional<ShellSpec> shell{};
+    std::optional<std::string> owner{};
+    std::optional<std::string> workspace{};
+    std::optional<RestoreFrom> restore{};
     bool allow_remote_clipboard_write = false;
 
     bool operator==(const OwnedSpawn&) const = default;
@@ -177,26 +177,26 @@ struct ClientMsg {
     using Spawn = OwnedSpawn;
     struct Attach {
         std::uint64_t pane_id = 0;
-        WinSize size;
+        WinSize size{};
         bool allow_remote_clipboard_write = false;
         bool operator==(const Attach&) const = default;
     };
     struct Observe {
         std::uint64_t pane_id = 0;
-        WinSize size;
+        WinSize size{};
         bool operator==(const Observe&) const = default;
     };
     struct Input {
-        Bytes bytes;
+        Bytes bytes{};
         bool operator==(const Input&) const = default;
     };
     struct SendInput {
         std::uint64_t pane_id = 0;
-        Bytes bytes;
+        Bytes bytes{};
         bool operator==(const SendInput&) const = default;
     };
     struct Resize {
-        WinSize size;
+        WinSize size{};
         bool operator==(const Resize&) const = default;
     };
     struct Detach {
@@ -213,11 +213,11 @@ struct ClientMsg {
         bool operator==(const Shutdown&) const = default;
     };
     struct Handoff {
-        std::string exe;  // a path
+        std::string exe{};  // a path
         bool operator==(const Handoff&) const = default;
     };
     struct EnsureLoopbackForward {
-        LoopbackForwardRequest request;
+        LoopbackForwardRequest request{};
         bool operator==(const EnsureLoopbackForward&) const = default;
     };
     struct QueryProcs {
@@ -258,45 +258,45 @@ struct DaemonMsg {
         bool operator==(const Spawned&) const = default;
     };
     struct Size {
-        WinSize size;
+        WinSize size{};
         bool operator==(const Size&) const = default;
     };
     struct Snapshot {
-        Bytes bytes;
+        Bytes bytes{};
         bool operator==(const Snapshot&) const = default;
     };
     struct Output {
-        Bytes bytes;
+        Bytes bytes{};
         bool operator==(const Output&) const = default;
     };
     struct Image {
-        Bytes bytes;
+        Bytes bytes{};
         bool operator==(const Image&) const = default;
     };
     struct DeleteImage {
-        Bytes bytes;
+        Bytes bytes{};
         bool operator==(const DeleteImage&) const = default;
     };
     struct ClipboardWrite {
-        Bytes bytes;
+        Bytes bytes{};
         bool operator==(const ClipboardWrite&) const = default;
     };
     struct Cwd {
-        std::string path;
+        std::string path{};
         bool operator==(const Cwd&) const = default;
     };
     struct Prompt {
         bool active = false;
         bool at_prompt = false;
-        std::optional<std::int32_t> last_exit;
+        std::optional<std::int32_t> last_exit{};
         bool operator==(const Prompt&) const = default;
     };
     struct Exited {
-        std::optional<std::int32_t> code;
+        std::optional<std::int32_t> code{};
         bool operator==(const Exited&) const = default;
     };
     struct PaneList {
-        std::vector<PaneInfo> panes;
+        std::vector<PaneInfo> panes{};
         bool operator==(const PaneList&) const = default;
     };
     struct InputAck {
@@ -304,31 +304,31 @@ struct DaemonMsg {
         bool operator==(const InputAck&) const = default;
     };
     struct RemoteContext {
-        std::optional<protocol::RemoteContext> context;
+        std::optional<protocol::RemoteContext> context{};
         bool operator==(const RemoteContext&) const = default;
     };
     struct Agent {
-        std::optional<core::cli_agent::CLIAgent> agent;
+        std::optional<core::cli_agent::CLIAgent> agent{};
         bool operator==(const Agent&) const = default;
     };
     struct AgentStatus {
-        std::optional<core::cli_agent::AgentSessionState> state;
+        std::optional<core::cli_agent::AgentSessionState> state{};
         bool operator==(const AgentStatus&) const = default;
     };
     struct LoopbackForward {
-        protocol::LoopbackForward forward;
+        protocol::LoopbackForward forward{};
         bool operator==(const LoopbackForward&) const = default;
     };
     struct Procs {
-        PaneProcs procs;
+        PaneProcs procs{};
         bool operator==(const Procs&) const = default;
     };
     struct Version {
-        DaemonVersion version;
+        DaemonVersion version{};
         bool operator==(const Version&) const = default;
     };
     struct Error {
-        std::string message;
+        std::string message{};
         bool operator==(const Error&) const = default;
     };
 

@@ -32,8 +32,8 @@ inline constexpr std::uint8_t kRouteReply = 0x35;
 
 // A local program whose standard input and output lead to the far server.
 struct LocalStdio {
-    std::string program;
-    std::vector<std::string> args;
+    std::string program{};
+    std::vector<std::string> args{};
     bool operator==(const LocalStdio&) const = default;
 };
 using RouteTarget = std::variant<LocalStdio>;
@@ -42,8 +42,8 @@ enum class RouteChannel : std::uint8_t { Control, Pane };
 enum class RouteAction : std::uint8_t { Forward, RestartServer, ReplaceServer };
 
 struct RouteHeader {
-    RouteTarget target;
-    std::optional<std::string> server_command;
+    RouteTarget target{};
+    std::optional<std::string> server_command{};
     RouteChannel channel = RouteChannel::Control;
     RouteAction action = RouteAction::Forward;
 
@@ -55,13 +55,13 @@ struct RouteHeader {
 };
 
 struct InstallRequestWire {
-    std::string host;
-    std::string version;
-    std::string asset;
-    std::string source_url;
-    std::string remote_path;
+    std::string host{};
+    std::string version{};
+    std::string asset{};
+    std::string source_url{};
+    std::string remote_path{};
     std::uint64_t size_bytes = 0;
-    std::string sha256;
+    std::string sha256{};
 
     install::InstallRequest into_request() &&;
     bool operator==(const InstallRequestWire&) const = default;
@@ -70,16 +70,16 @@ struct InstallRequestWire {
 namespace prompt {
 struct Install {
     std::uint64_t request_id = 0;
-    InstallRequestWire request;
+    InstallRequestWire request{};
     bool operator==(const Install&) const = default;
 };
 struct Mismatch {
-    std::vector<MismatchedRemoteDaemon> daemons;
+    std::vector<MismatchedRemoteDaemon> daemons{};
     bool operator==(const Mismatch&) const = default;
 };
 struct InstallProgress {
-    std::string host;
-    InstallPhase phase;
+    std::string host{};
+    InstallPhase phase{};
     bool operator==(const InstallProgress&) const = default;
 };
 }  // namespace prompt
@@ -106,9 +106,9 @@ struct RouteReply {
 
 struct RouteAck {
     bool ok = false;
-    std::optional<std::string> link;
-    std::optional<RouteAction> action;
-    std::optional<std::string> error;
+    std::optional<std::string> link{};
+    std::optional<RouteAction> action{};
+    std::optional<std::string> error{};
 
     // The ack of an established forward over a local program.
     static RouteAck success();
