@@ -128,12 +128,23 @@ Result<void> set_timeout(int fd, int option, std::optional<std::chrono::millisec
 Result<UnixStream> UnixStream::connect_unchecked(const fs::path& path) {
     auto addr = LORV_TRY(socket_address(path));
     auto fd = LORV_TRY(new_socket());
-    while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EISCONN) break;
-        return std::unexpected(Error::last_os());
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+        return UnixStream(std::move(fd));
+    if (errno != EINTR) return std::unexpected(Error::last_os());
+    // An interrupted connect goes on in the background: wait for it to
+    // finish and take its outcome.
+    for (;;) {
+        pollfd p{fd.get(), POLLOUT, 0};
+        if (::poll(&p, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(Error::last_os());
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) return std::unexpected(Error::last_os());
+        if (err != 0) return std::unexpected(Error::os(err));
+        return UnixStream(std::move(fd));
     }
-    return UnixStream(std::move(fd));
 }
 
 Result<std::pair<UnixStream, UnixStream>> UnixStream::pair() {
@@ -326,8 +337,10 @@ Result<UnixListener> bind() {
     fs::path parent = path->parent_path();
     bool restrict_umask = false;
     if (!parent.empty()) {
+        // Compared as the socket path was built, so that a trailing
+        // separator in the configured directory does not hide it.
         auto config = core::config::config_dir();
-        if (config && parent == *config) {
+        if (config && parent == (*config / "daemon.sock").parent_path()) {
             std::error_code ec;
             fs::create_directories(parent, ec);
             if (::chmod(parent.c_str(), 0700) != 0)

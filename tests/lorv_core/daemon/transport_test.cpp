@@ -119,7 +119,8 @@ TEST(SocketPath, WithoutAConfigurationDirectoryNothingResolves) {
 TEST(Endpoint, BindMakesTheConfigDirectoryPrivateAndTheSocket0600) {
     TempDir tmp;
     fs::path cfg = tmp.path() / "nested" / "cfg";
-    EnvGuard c("LORV_CONFIG_DIR", cfg.string());
+    // A trailing separator names the same directory.
+    EnvGuard c("LORV_CONFIG_DIR", cfg.string() + "/");
     auto listener = imp::bind();
     ASSERT_TRUE(listener) << listener.error().to_string();
     EXPECT_EQ(mode_of(cfg), 0700u);
