@@ -10,18 +10,6 @@ using core::Error;
 using core::ErrorKind;
 using json::Value;
 
-namespace detail {
-
-Result<const Value*> tuple_of(const Value& v, std::size_t n) {
-    auto expected = fmt::format("a tuple of size {}", n);
-    if (!v.is_array()) return std::unexpected(json::invalid_type(v, expected));
-    if (v.size() < n) return std::unexpected(json::invalid_length(v.size(), expected));
-    if (v.size() > n) return std::unexpected(json::custom("trailing characters"));
-    return &v;
-}
-
-}  // namespace detail
-
 namespace {
 
 using detail::decimal;
@@ -31,6 +19,10 @@ using detail::tuple_of;
 constexpr std::uint8_t kSpawnShort = 1, kAttach = 2, kInput = 3, kResize = 4, kDetach = 5, kKill = 6, kList = 7,
                        kShutdown = 8, kSpawnShell = 9, kLoopback = 10, kVersion = 40, kQueryProcs = 50,
                        kSpawnOwned = 53, kObserve = 54, kSendInput = 55, kHandoff = 56;
+
+Error unknown_kind(std::uint8_t kind) {
+    return Error(ErrorKind::InvalidData, fmt::format("unknown ClientMsg kind {}", kind));
+}
 
 constexpr std::array<std::string_view, 7> kOwnedSpawnKeys{
     "cwd", "size", "shell", "owner", "workspace", "restore", "allow_remote_clipboard_write"};
@@ -123,7 +115,7 @@ Result<ClientMsg> decode_json(std::uint8_t kind, const Value& v) {
         case kHandoff: return ClientMsg(M::Handoff{LORV_TRY(json::from_value<std::string>(v))});
         case kLoopback:
             return ClientMsg(M::EnsureLoopbackForward{LORV_TRY(json::from_value<LoopbackForwardRequest>(v))});
-        default: return std::unexpected(Error(ErrorKind::InvalidData, fmt::format("unknown ClientMsg kind {}", kind)));
+        default: return std::unexpected(unknown_kind(kind));
     }
 }
 
@@ -184,7 +176,7 @@ Result<ClientMsg> ClientMsg::from_frame(std::uint8_t kind, Bytes payload) {
         case kQueryProcs:
         case kHandoff:
         case kLoopback: return decode_json(kind, LORV_TRY(detail::parse_payload(payload)));
-        default: return std::unexpected(Error(ErrorKind::InvalidData, fmt::format("unknown ClientMsg kind {}", kind)));
+        default: return std::unexpected(unknown_kind(kind));
     }
 }
 

@@ -16,6 +16,10 @@ constexpr std::uint8_t kSpawned = 1, kSnapshot = 2, kOutput = 3, kCwd = 4, kProm
                        kAgent = 21, kAgentStatus = 22, kVersion = 40, kProcs = 50, kInputAck = 51, kImage = 60,
                        kDeleteImage = 61, kClipboardWrite = 62;
 
+core::Error unknown_kind(std::uint8_t kind) {
+    return core::Error(core::ErrorKind::InvalidData, fmt::format("unknown DaemonMsg kind {}", kind));
+}
+
 // The byte variants: their payload is the bytes, with no envelope.
 const Bytes* raw_bytes(const DaemonMsg::Variant& msg) {
     using M = DaemonMsg;
@@ -78,7 +82,8 @@ Result<DaemonMsg> decode_json(std::uint8_t kind, const Value& v) {
             return DaemonMsg(
                 M::AgentStatus{LORV_TRY(json::from_value<std::optional<core::cli_agent::AgentSessionState>>(v))});
         case kVersion: return DaemonMsg(M::Version{LORV_TRY(json::from_value<DaemonVersion>(v))});
-        default: return DaemonMsg(M::Procs{LORV_TRY(json::from_value<PaneProcs>(v))});
+        case kProcs: return DaemonMsg(M::Procs{LORV_TRY(json::from_value<PaneProcs>(v))});
+        default: return std::unexpected(unknown_kind(kind));
     }
 }
 
@@ -119,9 +124,7 @@ Result<DaemonMsg> DaemonMsg::from_frame(std::uint8_t kind, Bytes payload) {
         case kVersion:
         case kProcs:
         case kInputAck: return decode_json(kind, LORV_TRY(detail::parse_payload(payload)));
-        default:
-            return std::unexpected(
-                core::Error(core::ErrorKind::InvalidData, fmt::format("unknown DaemonMsg kind {}", kind)));
+        default: return std::unexpected(unknown_kind(kind));
     }
 }
 

@@ -4,7 +4,7 @@
 #include "lorv_core/core/uuid.hpp"
 #include "lorv_core/core/version.hpp"
 #include "lorv_core/daemon/protocol.hpp"
-#include "lorv_core/daemon/protocol_json.hpp"
+#include "lorv_core/daemon/protocol_codec.hpp"
 
 namespace lorv_core::daemon::protocol {
 
@@ -23,6 +23,18 @@ Result<Bytes> json_bytes(const json::Value& value) {
     }
     return Bytes(text.begin(), text.end());
 }
+
+namespace detail {
+
+Result<const json::Value*> tuple_of(const json::Value& v, std::size_t n) {
+    auto expected = fmt::format("a tuple of size {}", n);
+    if (!v.is_array()) return std::unexpected(json::invalid_type(v, expected));
+    if (v.size() < n) return std::unexpected(json::invalid_length(v.size(), expected));
+    if (v.size() > n) return std::unexpected(json::custom("trailing characters"));
+    return &v;
+}
+
+}  // namespace detail
 
 const std::string& process_instance() {
     static const std::string instance = core::Uuid::new_v4().to_string();
