@@ -1,0 +1,160 @@
+#include "lorv_core/daemon/router.hpp"
+
+#include <poll.h>
+
+#include <fmt/format.h>
+
+#include "lorv_core/daemon/protocol.hpp"
+#include "lorv_core/daemon/protocol_json.hpp"
+#include "lorv_core/daemon/transport.hpp"
+
+namespace lorv_core::daemon::router {
+
+namespace {
+// The reply's wire form: {"install": {"request_id": …, "approve": …}}.
+struct ReplyInstall {
+    std::uint64_t request_id = 0;
+    bool approve = false;
+};
+using ReplyWire = std::variant<ReplyInstall>;
+}  // namespace
+
+}  // namespace lorv_core::daemon::router
+
+template <>
+struct lorv_core::core::json::Describe<lorv_core::daemon::router::ReplyInstall> {
+    using T = lorv_core::daemon::router::ReplyInstall;
+    static constexpr std::string_view name = "RouteReply";
+    static constexpr std::string_view tag = "install";
+    static constexpr auto fields =
+        std::make_tuple(field("request_id", &T::request_id).required(), field("approve", &T::approve).required());
+};
+
+namespace lorv_core::daemon::router {
+
+namespace json = core::json;
+using core::Error;
+using core::ErrorKind;
+using protocol::Bytes;
+
+namespace {
+
+// Reads the stream, failing once it has been silent for the idle limit.
+class IdleBoundReader final : public protocol::ByteReader {
+public:
+    IdleBoundReader(transport::UnixStream& s, std::chrono::milliseconds limit) : stream_(s), limit_(limit) {
+        restart();
+    }
+    void restart() { deadline_ = std::chrono::steady_clock::now() + limit_; }
+
+    Result<std::size_t> read_some(std::span<std::uint8_t> out) override {
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ -
+                                                                              std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{stream_.fd(), POLLIN, 0};
+            int rc = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+            if (rc < 0) {
+                if (errno == EINTR) continue;
+                return std::unexpected(Error::last_os());
+            }
+            if (rc > 0) return stream_.read_some(out);
+        }
+        return std::unexpected(Error(ErrorKind::TimedOut, fmt::format("the route made no progress within {}",
+                                                                      transport::duration_text(limit_))));
+    }
+
+private:
+    transport::UnixStream& stream_;
+    std::chrono::milliseconds limit_;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+}  // namespace
+
+RouteHeader RouteHeader::local_stdio(std::string program, const std::vector<std::string>& args) {
+    return RouteHeader{LocalStdio{std::move(program), args}, std::nullopt, RouteChannel::Control, RouteAction::Forward};
+}
+
+Result<RouteHeader> RouteHeader::decode(std::span<const std::uint8_t> payload) {
+    return protocol::from_json<RouteHeader>(payload);
+}
+
+Result<Bytes> RouteHeader::encode() const { return protocol::to_json(*this); }
+
+install::InstallRequest InstallRequestWire::into_request() && {
+    return install::InstallRequest{std::move(host),        std::move(version), std::move(asset), std::move(source_url),
+                                   std::move(remote_path), size_bytes,         std::move(sha256)};
+}
+
+Result<RoutePrompt> RoutePrompt::decode(std::span<const std::uint8_t> payload) {
+    return RoutePrompt{LORV_TRY(protocol::from_json<Variant>(payload))};
+}
+
+Result<Bytes> RoutePrompt::encode() const { return protocol::to_json(prompt); }
+
+Result<Bytes> RouteReply::encode() const { return protocol::to_json(ReplyWire(ReplyInstall{request_id, approve})); }
+
+Result<RouteReply> RouteReply::decode(std::span<const std::uint8_t> payload) {
+    auto wire = LORV_TRY(protocol::from_json<ReplyWire>(payload));
+    const auto& r = std::get<ReplyInstall>(wire);
+    return RouteReply{r.request_id, r.approve};
+}
+
+RouteAck RouteAck::success() { return RouteAck{true, "local-stdio", RouteAction::Forward, std::nullopt}; }
+
+Result<RouteAck> RouteAck::from_payload(std::span<const std::uint8_t> payload) {
+    auto ack = LORV_TRY(protocol::from_json<RouteAck>(payload));
+    if (!ack.ok) return std::unexpected(Error(ErrorKind::Other, ack.error.value_or("route refused")));
+    return ack;
+}
+
+Result<Bytes> ack_payload(const RouteAck& ack) { return protocol::to_json(ack); }
+
+std::optional<RouteReply> answer(RoutePrompt p) {
+    return std::visit(
+        [](auto&& m) -> std::optional<RouteReply> {
+            using T = std::remove_cvref_t<decltype(m)>;
+            if constexpr (std::same_as<T, prompt::Install>) {
+                auto hook = install::install_confirm();
+                auto request = std::move(m.request).into_request();
+                return RouteReply{m.request_id, hook->confirm(request) == install::InstallDecision::Approve};
+            } else if constexpr (std::same_as<T, prompt::Mismatch>) {
+                for (auto& d : m.daemons) install::record_mismatch(std::move(d));
+                return std::nullopt;
+            } else {
+                install::install_progress()->report(m.host, m.phase);
+                return std::nullopt;
+            }
+        },
+        std::move(p.prompt));
+}
+
+Result<RouteAck> negotiate(transport::UnixStream& stream, const RouteHeader& header,
+                           std::chrono::milliseconds idle_limit) {
+    auto head = LORV_TRY(header.encode());
+    LORV_TRY_VOID(protocol::write_frame(stream, kRouteHeader, head));
+    IdleBoundReader reader(stream, idle_limit);
+    for (;;) {
+        auto frame = LORV_TRY(protocol::read_frame(reader));
+        if (frame.kind == kRouteAck) return RouteAck::from_payload(frame.payload);
+        if (frame.kind == kRoutePrompt) {
+            auto prompt = LORV_TRY(RoutePrompt::decode(frame.payload));
+            if (auto reply = answer(std::move(prompt))) {
+                auto bytes = LORV_TRY(reply->encode());
+                LORV_TRY_VOID(protocol::write_frame(stream, kRouteReply, bytes));
+            }
+            reader.restart();
+            continue;
+        }
+        auto msg = protocol::DaemonMsg::from_frame(frame.kind, std::move(frame.payload));
+        if (msg) {
+            if (const auto* e = msg->get<protocol::DaemonMsg::Error>())
+                return std::unexpected(Error(ErrorKind::Other, e->message));
+        }
+        return std::unexpected(
+            Error(ErrorKind::InvalidData, fmt::format("expected a route ack, got kind {}", frame.kind)));
+    }
+}
+
+}  // namespace lorv_core::daemon::router
