@@ -1,12 +1,14 @@
 #pragma once
-// Real git repositories in a temporary directory, reached through a host
-// that runs git on this computer with the user's own git configuration
-// shut out (HOME, system and global config all point into the directory).
+// Real git repositories in a temporary directory, reached through this
+// computer's host with the user's own git configuration shut out (HOME,
+// system and global config all point into the directory).
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -14,76 +16,59 @@
 
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/core/git.hpp"
-#include "lorv_core/host/host.hpp"
+#include "lorv_core/host/local.hpp"
 #include "testing/support.hpp"
 
 namespace lorv_testing {
 
-class GitHost : public lorv_core::host::Host {
+// The variables that shut the user's own git configuration out.
+inline lorv_core::core::git::EnvList git_test_env(const std::filesystem::path& home) {
+    return {{"HOME", home.string()},
+            {"XDG_CONFIG_HOME", (home / ".xdg").string()},
+            {"GIT_CONFIG_NOSYSTEM", "1"},
+            {"GIT_CONFIG_GLOBAL", (home / ".gitconfig-test").string()},
+            {"GIT_TERMINAL_PROMPT", "0"},
+            {"LC_ALL", "C"},
+            {"LANGUAGE", "C"}};
+}
+
+// Sets the variables in this process (the local host's git inherits them)
+// for the fixture's life and restores them afterwards.
+class ScopedGitEnv {
 public:
-    explicit GitHost(std::filesystem::path home) : home_(std::move(home)) {}
+    explicit ScopedGitEnv(const std::filesystem::path& home) {
+        for (const auto& [k, v] : git_test_env(home)) {
+            const char* old = std::getenv(k.c_str());
+            saved_.emplace_back(k, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(k.c_str(), v->c_str(), 1);
+        }
+    }
+    ~ScopedGitEnv() {
+        for (const auto& [k, v] : saved_) {
+            if (v) ::setenv(k.c_str(), v->c_str(), 1);
+            else ::unsetenv(k.c_str());
+        }
+    }
+    ScopedGitEnv(const ScopedGitEnv&) = delete;
+    ScopedGitEnv& operator=(const ScopedGitEnv&) = delete;
 
-    lorv_core::core::git::EnvList env() const {
-        return {{"HOME", home_.string()},
-                {"XDG_CONFIG_HOME", (home_ / ".xdg").string()},
-                {"GIT_CONFIG_NOSYSTEM", "1"},
-                {"GIT_CONFIG_GLOBAL", (home_ / ".gitconfig-test").string()},
-                {"GIT_TERMINAL_PROMPT", "0"},
-                {"LC_ALL", "C"},
-                {"LANGUAGE", "C"}};
-    }
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
-    lorv_core::host::HostId id() const override { return lorv_core::host::HostId::local(); }
-    char separator() const override { return '/'; }
-    bool is_absolute(std::string_view p) const override { return p.starts_with('/'); }
-
-    lorv_core::core::Result<std::vector<lorv_core::host::Entry>> read_dir(
-        const std::string& dir, const std::optional<std::string>&) const override {
-        std::error_code ec;
-        std::vector<lorv_core::host::Entry> out;
-        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-            out.push_back({e.path().filename().string(), e.is_directory(), e.is_symlink(), false});
-        if (ec) return lorv_core::core::fail(lorv_core::core::ErrorKind::NotFound, ec.message());
-        return out;
-    }
-    lorv_core::core::Result<lorv_core::host::Meta> stat(const std::string& path) const override {
-        std::error_code ec;
-        auto st = std::filesystem::status(path, ec);
-        if (ec || !std::filesystem::exists(st))
-            return lorv_core::core::fail(lorv_core::core::ErrorKind::NotFound, "not found");
-        lorv_core::host::Meta m;
-        m.is_dir = std::filesystem::is_directory(st);
-        return m;
-    }
-    lorv_core::core::Result<std::string> read_file(const std::string& path, std::uint64_t max) const override {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return lorv_core::core::fail(lorv_core::core::ErrorKind::NotFound, "cannot open");
-        std::ostringstream s;
-        s << in.rdbuf();
-        if (s.str().size() > max) return lorv_core::core::fail(lorv_core::core::ErrorKind::FileTooLarge, "too large");
-        return s.str();
-    }
-    lorv_core::core::Result<lorv_core::host::Meta> write_file(const std::string& path,
-                                                              std::string_view bytes) const override {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        if (!out) return lorv_core::core::fail(lorv_core::core::ErrorKind::PermissionDenied, "cannot write");
-        return lorv_core::host::Meta{};
-    }
-    lorv_core::core::Result<void> create_dir(const std::string& path, bool recursive) const override {
-        std::error_code ec;
-        if (recursive) std::filesystem::create_directories(path, ec);
-        else std::filesystem::create_directory(path, ec);
-        if (ec) return lorv_core::core::fail(lorv_core::core::ErrorKind::Other, ec.message());
-        return {};
-    }
+// This computer's host, noting the git argument lists it was given.
+class GitHost : public lorv_core::host::local::LocalHost {
+public:
     lorv_core::core::Result<lorv_core::host::Output> git(const std::string& dir,
                                                          const std::vector<std::string>& args) const override {
-        {
-            std::lock_guard lock(mu_);
-            calls_.push_back(args);
-        }
-        return lorv_core::core::git::git_output_with_env(dir, args, env());
+        note(args);
+        return LocalHost::git(dir, args);
+    }
+    lorv_core::core::Result<std::optional<std::int32_t>> git_lines(
+        const std::string& dir, const std::vector<std::string>& args,
+        const lorv_core::host::LineCallback& on_line) const override {
+        note(args);
+        return LocalHost::git_lines(dir, args, on_line);
     }
 
     std::vector<std::vector<std::string>> calls() const {
@@ -96,7 +81,11 @@ public:
     }
 
 private:
-    std::filesystem::path home_;
+    void note(const std::vector<std::string>& args) const {
+        std::lock_guard lock(mu_);
+        calls_.push_back(args);
+    }
+
     mutable std::mutex mu_;
     mutable std::vector<std::vector<std::string>> calls_;
 };
@@ -105,7 +94,7 @@ private:
 // local identity set.
 class GitRepo {
 public:
-    explicit GitRepo(const std::string& name = "repo") : host_(tmp_.path()), dir_(tmp_.path() / name) {
+    explicit GitRepo(const std::string& name = "repo") : env_(tmp_.path()), dir_(tmp_.path() / name) {
         std::filesystem::create_directories(dir_);
         run({"init", "-q", "-b", "main"});
         run({"config", "user.name", "Test User"});
@@ -122,7 +111,7 @@ public:
     // non-zero exit. Returns standard output.
     std::string run(const std::vector<std::string>& args, const std::filesystem::path& where = {}) {
         auto out = lorv_core::core::git::git_output_with_env(where.empty() ? dir_.string() : where.string(), args,
-                                                             host_.env());
+                                                             git_test_env(tmp_.path()));
         EXPECT_TRUE(out.has_value());
         if (!out) return {};
         EXPECT_EQ(out->status, 0) << "git failed: " << out->stderr_bytes;
@@ -130,7 +119,7 @@ public:
     }
     // As `run`, but a failure is returned rather than checked.
     lorv_core::host::Output try_run(const std::vector<std::string>& args) {
-        auto out = lorv_core::core::git::git_output_with_env(dir_.string(), args, host_.env());
+        auto out = lorv_core::core::git::git_output_with_env(dir_.string(), args, git_test_env(tmp_.path()));
         return out ? *out : lorv_core::host::Output{};
     }
 
@@ -147,6 +136,7 @@ public:
 
 private:
     TempDir tmp_;
+    ScopedGitEnv env_;
     GitHost host_;
     std::filesystem::path dir_;
 };

@@ -13,13 +13,14 @@
 
 #include "lorv_core/core/cli_agent.hpp"
 #include "lorv_core/core/error.hpp"
-#include "lorv_core/core/hook_host.hpp"
 #include "lorv_core/core/json_describe.hpp"
+#include "lorv_core/host/host.hpp"
 
 namespace lorv_core::core::agent_hooks {
 
 using cli_agent::AgentEventKind;
-using hook_host::HookHost;
+// Hook files are read and written through the machine's host.
+using HookHost = host::Host;
 
 // --- the hook command -----------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log.hpp"
 #include "lorv_core/core/process.hpp"
+#include "lorv_core/host/local.hpp"
 
 namespace lorv_core::core::agent_hooks {
 
@@ -96,7 +97,7 @@ std::optional<std::string> local_env(const HookTarget& t, const char* name) {
 }
 
 fs::path join_all(const HookHost& host, fs::path base, std::initializer_list<std::string_view> parts) {
-    for (auto p : parts) base = host.join(base, p);
+    for (auto p : parts) base = host.join(base.native(), p);
     return base;
 }
 
@@ -114,7 +115,7 @@ std::string shell_quote(std::string_view s) {
 }
 
 Result<std::string> read_hook_file(const HookTarget& t, const fs::path& path) {
-    auto bytes = t.host->read_file(path, kMaxHookFile);
+    auto bytes = t.host->read_file(path.native(), kMaxHookFile);
     if (!bytes) return fail(std::move(bytes.error()));
     if (!text::is_valid_utf8(*bytes)) return fail(ErrorKind::InvalidData, "stream did not contain valid UTF-8");
     return std::move(*bytes);
@@ -346,14 +347,14 @@ Result<HookOutcome> owned_uninstall(const HookTarget& t, HookAgent agent, const 
     }
     if (text->find(marker(agent)) == std::string::npos)
         return refuse(ErrorKind::InvalidData, path_text(path) + " wasn't written by lorv; not touching it");
-    LORV_TRY_VOID(t.host->remove(path, false));
+    LORV_TRY_VOID(t.host->remove(path.native(), false));
     // Tidy the directories install made, when nothing else lives there.
     fs::path dir = path.parent_path();
     if (dir.filename() == "lorv") {
-        (void)t.host->remove(dir, false);
+        (void)t.host->remove(dir.native(), false);
     } else if (dir.parent_path().filename() == "lorv") {
-        (void)t.host->remove(dir, false);
-        (void)t.host->remove(dir.parent_path(), false);
+        (void)t.host->remove(dir.native(), false);
+        (void)t.host->remove(dir.parent_path().native(), false);
     }
     return HookOutcome{HookOutcome::Kind::Removed, {}};
 }
@@ -473,12 +474,15 @@ bool HookTarget::is_local() const { return host->id().is_local(); }
 
 fs::path HookTarget::xdg_config_dir() const {
     if (auto v = local_env(*this, "XDG_CONFIG_HOME")) return fs::path(*v);
-    return host->join(home, ".config");
+    return host->join(home.native(), ".config");
 }
 
 Result<void> HookTarget::write(const fs::path& path, std::string_view bytes) const {
-    if (fs::path parent = path.parent_path(); !parent.empty()) LORV_TRY_VOID(host->create_dir(parent, true));
-    if (!is_local()) return host->write_file(path, bytes);
+    if (fs::path parent = path.parent_path(); !parent.empty()) LORV_TRY_VOID(host->create_dir(parent.native(), true));
+    if (!is_local()) {
+        LORV_TRY(host->write_file(path.native(), bytes));
+        return {};
+    }
     // A settings file may hold the user's keys: keep whatever mode it has,
     // and create a new one private.
     struct stat st;
@@ -613,8 +617,8 @@ std::size_t refresh_remote_hooks(const HookHost& host, const fs::path& home) {
 }
 
 std::size_t refresh_hooks_at_launch() {
-    hook_host::LocalHookHost host;
-    auto target = HookTarget::local(host);
+    auto local = host::local::LocalHost::make();
+    auto target = HookTarget::local(*local);
     if (!target) return 0;
     return refresh_hooks(*target);
 }

@@ -1,5 +1,7 @@
 #include "lorv_core/core/text.hpp"
 
+#include <utf8proc.h>
+
 namespace lorv_core::core::text {
 
 namespace {
@@ -156,6 +158,20 @@ std::string lossy(std::string_view s) {
             out.append(s.substr(i, n));
             i += n;
         }
+    }
+    return out;
+}
+
+std::string to_lower(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    while (!s.empty()) {
+        std::size_t len = 0;
+        char32_t c = decode_utf8(s, len);
+        s.remove_prefix(len);
+        utf8proc_uint8_t buf[4];
+        auto n = utf8proc_encode_char(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)), buf);
+        out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
     }
     return out;
 }

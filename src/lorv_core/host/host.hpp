@@ -3,14 +3,26 @@
 
 #include <chrono>
 #include <compare>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lorv_core/core/error.hpp"
+#include "lorv_core/core/json_describe.hpp"
+
+namespace lorv_core::core::shells {
+struct ShellInventory;
+}
+namespace lorv_core::daemon::protocol {
+struct PaneProcs;
+}
 
 namespace lorv_core::host {
 
@@ -53,6 +65,15 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
+// One result of a file-name search.
+struct SearchHit {
+    std::string name;
+    std::string path;
+    bool is_dir = false;
+    bool ignored = false;
+    bool operator==(const SearchHit&) const = default;
+};
+
 // A finished command. `stdout`/`stderr` are macros in C, hence the suffix.
 struct Output {
     // Exit code; nullopt when a signal ended the process.
@@ -63,6 +84,102 @@ struct Output {
     // Read as UTF-8 (invalid sequences replaced), white space trimmed.
     std::string stdout_trimmed() const;
     std::string stderr_trimmed() const;
+    bool operator==(const Output&) const = default;
+};
+
+// An unbounded queue between threads: any number of senders, one receiver
+// that can block, poll or wait with a limit. Closing is seen by both sides:
+// sends fail and the receiver gets nullopt once the queue is drained.
+template <class T>
+class Queue {
+public:
+    // False when the queue is closed; the value is dropped then.
+    bool send(T value) {
+        {
+            std::lock_guard lock(mu_);
+            if (closed_) return false;
+            items_.push_back(std::move(value));
+        }
+        cv_.notify_one();
+        return true;
+    }
+    void close() {
+        {
+            std::lock_guard lock(mu_);
+            closed_ = true;
+        }
+        cv_.notify_all();
+    }
+    bool closed() const {
+        std::lock_guard lock(mu_);
+        return closed_;
+    }
+    // Blocks for the next value; nullopt once closed and empty.
+    std::optional<T> recv() {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return closed_ || !items_.empty(); });
+        return pop(lock);
+    }
+    // As recv, but gives up (nullopt) at `until`; `timed_out` tells the two apart.
+    std::optional<T> recv_until(std::chrono::steady_clock::time_point until, bool* timed_out = nullptr) {
+        std::unique_lock lock(mu_);
+        bool ready = cv_.wait_until(lock, until, [&] { return closed_ || !items_.empty(); });
+        if (timed_out) *timed_out = !ready;
+        return pop(lock);
+    }
+    std::optional<T> try_recv() {
+        std::unique_lock lock(mu_);
+        return pop(lock);
+    }
+
+private:
+    std::optional<T> pop(std::unique_lock<std::mutex>&) {
+        if (items_.empty()) return std::nullopt;
+        T v = std::move(items_.front());
+        items_.pop_front();
+        return v;
+    }
+
+    mutable std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<T> items_;
+    bool closed_ = false;
+};
+
+// A running directory watch. Destroying it ends the watch.
+class WatchHandle {
+public:
+    virtual ~WatchHandle() = default;
+    // Replaces the set of watched directories.
+    virtual core::Result<void> set_dirs(const std::vector<std::string>& dirs) = 0;
+};
+
+using PathBatch = std::vector<std::string>;
+
+// The receiving end of a watch's batches of changed paths; dropping it
+// closes the queue, so the watch stops sending.
+class BatchReceiver {
+public:
+    explicit BatchReceiver(std::shared_ptr<Queue<PathBatch>> q) : q_(std::move(q)) {}
+    BatchReceiver(BatchReceiver&&) = default;
+    BatchReceiver& operator=(BatchReceiver&&) = default;
+    ~BatchReceiver() {
+        if (q_) q_->close();
+    }
+    std::optional<PathBatch> recv() { return q_->recv(); }
+    std::optional<PathBatch> recv_until(std::chrono::steady_clock::time_point until, bool* timed_out = nullptr) {
+        return q_->recv_until(until, timed_out);
+    }
+    std::optional<PathBatch> try_recv() { return q_->try_recv(); }
+
+private:
+    std::shared_ptr<Queue<PathBatch>> q_;
+};
+
+// What a successful `watch` returns: the batches and the handle.
+struct WatchSub {
+    BatchReceiver batches;
+    std::unique_ptr<WatchHandle> handle;
 };
 
 using LineCallback = std::function<void(std::string_view line)>;
@@ -71,14 +188,17 @@ using LineCallback = std::function<void(std::string_view line)>;
 // separator or '/'.
 std::string default_join(std::string_view base, std::string_view name, char separator);
 
-// The operations of one machine that its files and git are reached through.
-// Implementations are shared between threads; every blocking operation runs
-// off the interface thread.
+// The operations of one machine that its files, git, watches and shells are
+// reached through. Implementations are shared between threads; every
+// operation except id, separator, join, is_absolute and is_connected may
+// block, so the interface calls them off its main thread.
 class Host {
 public:
     virtual ~Host() = default;
 
     virtual HostId id() const = 0;
+    // How long the link last took to answer a ping; none without a link.
+    virtual std::optional<std::chrono::microseconds> link_rtt() const { return std::nullopt; }
     virtual char separator() const = 0;
     virtual std::string join(std::string_view base, std::string_view name) const {
         return default_join(base, name, separator());
@@ -93,8 +213,22 @@ public:
     virtual bool exists(const std::string& path) const { return stat(path).has_value(); }
     // The whole file; a file longer than `max_bytes` is refused.
     virtual core::Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) const = 0;
+    // Absolute, with every link, "." and ".." resolved.
+    virtual core::Result<std::string> canonicalize(const std::string& path) const = 0;
+    // Entries under the roots whose names contain `query` (case-insensitive).
+    virtual core::Result<std::vector<SearchHit>> search(const std::vector<std::string>& roots, std::string_view query,
+                                                        std::size_t limit, std::size_t max_dirs,
+                                                        bool show_hidden) const = 0;
+    // Creates or truncates the file; returns the written file's metadata.
     virtual core::Result<Meta> write_file(const std::string& path, std::string_view bytes) const = 0;
+    // Fails when anything already exists at the path.
+    virtual core::Result<void> create_file_new(const std::string& path) const = 0;
     virtual core::Result<void> create_dir(const std::string& path, bool recursive) const = 0;
+    virtual core::Result<void> rename(const std::string& from, const std::string& to) const = 0;
+    // A non-empty directory only when `recursive`; a link itself, never its target.
+    virtual core::Result<void> remove(const std::string& path, bool recursive) const = 0;
+    // Top of the git working tree holding the path; none outside one.
+    virtual core::Result<std::optional<std::string>> repo_root(const std::string& path) const = 0;
     // Runs git in `dir` and waits for it.
     virtual core::Result<Output> git(const std::string& dir, const std::vector<std::string>& args) const = 0;
     // As `git`; a host behind a link waits at most `deadline` for the answer.
@@ -110,11 +244,70 @@ public:
     virtual core::Result<std::optional<std::int32_t>> git_lines(const std::string& dir,
                                                                 const std::vector<std::string>& args,
                                                                 const LineCallback& on_line) const;
+    virtual core::Result<core::shells::ShellInventory> shells() const = 0;
+    // Watches each directory non-recursively: its entries and itself.
+    virtual core::Result<WatchSub> watch(const std::vector<std::string>& dirs) const = 0;
+    virtual bool is_connected() const { return true; }
+    // Processes and ports of a pane held by the machine's server; null when unknown.
+    virtual std::shared_ptr<const daemon::protocol::PaneProcs> pane_procs(std::uint64_t pane_id) const {
+        (void)pane_id;
+        return nullptr;
+    }
 };
+
+// JSON codec of byte fields: standard base64 with padding.
+namespace b64 {
+std::string encode(std::string_view bytes);
+core::Result<std::string> decode(std::string_view text);
+core::json::Value serialize(std::string_view bytes);
+core::Result<std::string> deserialize(const core::json::Value& value);
+}  // namespace b64
 
 }  // namespace lorv_core::host
 
 template <>
 struct std::hash<lorv_core::host::HostId> {
     std::size_t operator()(lorv_core::host::HostId id) const noexcept { return std::hash<std::uint64_t>{}(id.value); }
+};
+
+template <>
+struct lorv_core::core::json::Describe<lorv_core::host::MTime> {
+    using T = lorv_core::host::MTime;
+    static constexpr std::string_view name = "MTime";
+    static constexpr auto fields = std::make_tuple(field("secs", &T::secs).required(), field("nanos", &T::nanos).required());
+};
+
+template <>
+struct lorv_core::core::json::Describe<lorv_core::host::Meta> {
+    using T = lorv_core::host::Meta;
+    static constexpr std::string_view name = "Meta";
+    static constexpr auto fields =
+        std::make_tuple(field("is_dir", &T::is_dir).required(), field("is_symlink", &T::is_symlink).required(),
+                        field("len", &T::len).required(), field("mtime", &T::mtime).required(),
+                        field("readonly", &T::readonly).required());
+};
+
+template <>
+struct lorv_core::core::json::Describe<lorv_core::host::Entry> {
+    using T = lorv_core::host::Entry;
+    static constexpr std::string_view name = "Entry";
+    static constexpr auto fields =
+        std::make_tuple(field("name", &T::name).required(), field("is_dir", &T::is_dir).required(),
+                        field("is_symlink", &T::is_symlink).required(), field("ignored", &T::ignored).required());
+};
+
+template <>
+struct lorv_core::core::json::Describe<lorv_core::host::SearchHit> {
+    using T = lorv_core::host::SearchHit;
+    static constexpr std::string_view name = "SearchHit";
+    static constexpr auto fields =
+        std::make_tuple(field("name", &T::name).required(), field("path", &T::path).required(),
+                        field("is_dir", &T::is_dir).required(), field("ignored", &T::ignored).required());
+};
+
+// "status", then "stdout" and "stderr" as base64 byte fields.
+template <>
+struct lorv_core::core::json::Codec<lorv_core::host::Output> {
+    static lorv_core::core::Result<lorv_core::host::Output> read(const Value& v);
+    static Value write(const lorv_core::host::Output& o);
 };

@@ -12,6 +12,7 @@
 #include "lorv_core/core/agent_hooks.hpp"
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log.hpp"
+#include "lorv_core/host/local.hpp"
 #include "testing/support.hpp"
 
 namespace fs = std::filesystem;
@@ -28,17 +29,9 @@ using Kind = HookOutcome::Kind;
 namespace {
 
 // This computer's files, presented as another machine.
-class FakeRemoteHost final : public HookHost {
+class FakeRemoteHost final : public lorv_core::host::local::LocalHost {
 public:
     lorv_core::host::HostId id() const override { return lorv_core::host::HostId{7}; }
-    fs::path join(const fs::path& b, std::string_view c) const override { return local_.join(b, c); }
-    Result<std::string> read_file(const fs::path& p, std::uint64_t max) const override { return local_.read_file(p, max); }
-    Result<void> write_file(const fs::path& p, std::string_view b) const override { return local_.write_file(p, b); }
-    Result<void> create_dir(const fs::path& p, bool r) const override { return local_.create_dir(p, r); }
-    Result<void> remove(const fs::path& p, bool r) const override { return local_.remove(p, r); }
-
-private:
-    lorv_core::core::hook_host::LocalHookHost local_;
 };
 
 unsigned mode_of(const fs::path& p) {
@@ -77,7 +70,7 @@ protected:
     fs::path file(HookAgent a) const { return target_path(a, target()); }
 
     TempDir dir_;
-    lorv_core::core::hook_host::LocalHookHost host_;
+    lorv_core::host::local::LocalHost host_;
     std::map<std::string, std::string> saved_;
     mode_t old_mask_ = 0;
 };
