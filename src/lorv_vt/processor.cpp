@@ -1,5 +1,7 @@
 #include "lorv_vt/processor.hpp"
 
+#include <algorithm>
+
 #include "lorv_vt/terminal.hpp"
 
 namespace lorv_vt {
@@ -25,26 +27,39 @@ void Processor::stop_sync(Terminal& term) {
     term.pause = false;
 }
 
+// Where the end-of-update sequence ends inside `bytes`, given the bytes
+// already held (the sequence may start in them); npos when it is not there.
+size_t Processor::find_sync_end(std::span<const uint8_t> bytes) const {
+    std::string_view in(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t k = kSyncEnd.size();
+    size_t tail = std::min(buffer_.size(), k - 1);
+    if (tail > 0) {
+        std::string window = buffer_.substr(buffer_.size() - tail);
+        window.append(in.substr(0, k - 1));
+        size_t at = window.find(kSyncEnd);
+        if (at != std::string::npos) return at + k - tail;
+    }
+    size_t at = in.find(kSyncEnd);
+    return at == std::string_view::npos ? std::string_view::npos : at + k;
+}
+
 void Processor::advance(Terminal& term, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
         if (deadline_) {
-            size_t from = buffer_.size() >= kSyncEnd.size() ? buffer_.size() - kSyncEnd.size() + 1 : 0;
-            buffer_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            bytes = {};
-            size_t at = buffer_.find(kSyncEnd, from);
-            if (at != std::string::npos) {
-                std::string held = std::move(buffer_);
-                buffer_.clear();
-                deadline_.reset();
-                size_t end = at + kSyncEnd.size();
-                run(term, std::span(reinterpret_cast<const uint8_t*>(held.data()), end));
-                // What follows the end of the update is ordinary output again.
-                std::string rest = held.substr(end);
-                advance(term, std::span(reinterpret_cast<const uint8_t*>(rest.data()), rest.size()));
+            size_t end = find_sync_end(bytes);
+            if (end == std::string_view::npos) {
+                buffer_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                if (buffer_.size() > kSyncBufferMax) stop_sync(term);
                 return;
             }
-            if (buffer_.size() > kSyncBufferMax) stop_sync(term);
-            return;
+            buffer_.append(reinterpret_cast<const char*>(bytes.data()), end);
+            std::string held = std::move(buffer_);
+            buffer_.clear();
+            deadline_.reset();
+            run(term, std::span(reinterpret_cast<const uint8_t*>(held.data()), held.size()));
+            // What follows the end of the update is ordinary output again.
+            bytes = bytes.subspan(end);
+            continue;
         }
         size_t used = sm_.advance(term, bytes);
         bytes = bytes.subspan(used);

@@ -33,6 +33,7 @@ public:
 
 private:
     void run(Terminal& term, std::span<const uint8_t> bytes);
+    size_t find_sync_end(std::span<const uint8_t> bytes) const;
 
     StateMachine sm_;
     std::string buffer_;

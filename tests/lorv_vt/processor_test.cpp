@@ -52,3 +52,17 @@ TEST(SyncUpdate, RepliesWaitForTheUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SyncUpdate, ManyUpdatesInOneChunk) {
+    Vt vt(2, 80);
+    std::string chunk;
+    for (int i = 0; i < 20000; ++i) chunk += "\x1b[?2026hx\x1b[?2026l\r";
+    chunk += "\x1b[?2026hheld";
+    vt.feed(chunk);
+    EXPECT_EQ(vt.screen(), "x");
+    EXPECT_EQ(vt.proc.sync_bytes(), 4u);
+}
+
+}  // namespace
