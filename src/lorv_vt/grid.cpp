@@ -286,6 +286,8 @@ void Grid::resize(int lines, int cols, bool reflow, Point& cursor, Point& saved,
             if (r.wrapped || r.used_len() > 0 || !r.extras.empty()) break;
             out.pop_back();
         }
+        // Rows below the cursor give way before rows go into history.
+        while (int(out.size()) > lines && int(out.size()) - 1 > std::max(cur_new.line, 0)) out.pop_back();
         while (int(out.size()) < lines) {
             Row r;
             r.reset(cols, blank);

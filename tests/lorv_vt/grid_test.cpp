@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReflowCase{"pending_wrap_cursor_stays_after_text", 3, 4, "abcd", 3, 2, "ab\ncd", "abcd", {2, 0}},
         ReflowCase{"shorter_pushes_to_history", 4, 10, "1\r\n2\r\n3\r\n4", 2, 10, "3\n4", "1\n2\n3\n4", {1, 1}},
         ReflowCase{"blank_rows_below_cursor_dropped", 4, 10, "1\r\n2", 2, 10, "1\n2", "1\n2", {1, 1}},
+        ReflowCase{"rows_below_cursor_give_way", 4, 10, "1\r\n2\r\n3\r\n4\x1b[2;1H", 2, 10, "1\n2", "1\n2", {1, 0}},
         ReflowCase{"narrower_overflows_into_history", 2, 6, "abcdef\r\nxy", 2, 3, "def\nxy", "abcdef\nxy", {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
