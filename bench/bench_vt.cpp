@@ -4,8 +4,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
+
+#if LORV_BENCH_LIBVTERM
+extern "C" {
+#include <vterm.h>
+}
+#endif
 
 #include "lorv_vt/processor.hpp"
 #include "lorv_vt/terminal.hpp"
@@ -107,5 +116,81 @@ void BM_HistoryMemory(benchmark::State& state) {
     state.counters["history_bytes"] = double(bytes);
 }
 BENCHMARK(BM_HistoryMemory)->Unit(benchmark::kMillisecond);
+
+#if LORV_BENCH_LIBVTERM
+
+// libvterm with its screen layer and a 10 000-line history kept from its
+// scroll-out callback, the way an emulator built on it must keep one.
+struct Vterm {
+    VTerm* vt;
+    VTermScreen* screen;
+    std::deque<std::vector<VTermScreenCell>> history;
+
+    Vterm() {
+        vt = vterm_new(50, 120);
+        vterm_set_utf8(vt, 1);
+        screen = vterm_obtain_screen(vt);
+        static VTermScreenCallbacks cb{};
+        cb.sb_pushline = [](int cols, const VTermScreenCell* cells, void* user) {
+            auto* self = static_cast<Vterm*>(user);
+            if (self->history.size() >= 10000) self->history.pop_front();
+            self->history.emplace_back(cells, cells + cols);
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen, &cb, this);
+        vterm_screen_enable_altscreen(screen, 1);
+        vterm_screen_reset(screen, 1);
+    }
+    ~Vterm() { vterm_free(vt); }
+    void feed(const std::string& s) {
+        for (size_t off = 0; off < s.size(); off += 65536) {
+            size_t n = std::min<size_t>(65536, s.size() - off);
+            vterm_input_write(vt, s.data() + off, n);
+        }
+    }
+};
+
+// Both cores on the same stream in one run; counters give MB/s and the ratio.
+void compare(benchmark::State& state, const std::string& stream) {
+    auto term = make_terminal();
+    lorv_vt::Processor proc;
+    Vterm other;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (size_t off = 0; off < stream.size(); off += 65536) {
+            proc.advance(term, std::string_view(stream).substr(off, 65536));
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        other.feed(stream);
+        auto t2 = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+    }
+    double mb = double(stream.size()) * double(state.iterations()) / 1e6;
+    state.counters["lorv_MBps"] = mb / ours;
+    state.counters["libvterm_MBps"] = mb / theirs;
+    state.counters["ratio"] = theirs / ours;
+}
+
+void BM_Compare_PlainAscii(benchmark::State& state) {
+    static const std::string s = ascii_lines();
+    compare(state, s);
+}
+BENCHMARK(BM_Compare_PlainAscii)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Compare_SgrHeavy(benchmark::State& state) {
+    static const std::string s = sgr_lines();
+    compare(state, s);
+}
+BENCHMARK(BM_Compare_SgrHeavy)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Compare_CjkEmoji(benchmark::State& state) {
+    static const std::string s = cjk_emoji_lines();
+    compare(state, s);
+}
+BENCHMARK(BM_Compare_CjkEmoji)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+#endif
 
 }  // namespace
