@@ -143,7 +143,6 @@ struct Logical {
 // into the line whose (row, col) the caller wants back.
 void rewrap(Logical& line, int cols, const Cell& blank, std::vector<Row>& out,
             std::vector<std::pair<size_t, Point*>>& marks) {
-    size_t first_row = out.size();
     Row cur;
     cur.cells.reserve(size_t(cols));
     auto flush = [&](bool wrapped) {
@@ -156,7 +155,15 @@ void rewrap(Logical& line, int cols, const Cell& blank, std::vector<Row>& out,
     size_t ei = 0;
     for (size_t i = 0; i < line.cells.size(); ++i) {
         Cell c = line.cells[i];
-        if (c.has(SPACER)) continue;  // re-added after its wide character
+        if (c.has(SPACER)) {
+            // Re-added after its wide character; a mark on a stray one stays put.
+            if (i == 0 || !line.cells[i - 1].has(WIDE)) {
+                for (auto& [off, p] : marks) {
+                    if (off == i) *p = Point{int(out.size()), int(cur.cells.size())};
+                }
+            }
+            continue;
+        }
         bool wide = c.has(WIDE) && cols >= 2;
         if (c.has(WIDE) && cols < 2) c.set_flag(WIDE, false);
         int need = wide ? 2 : 1;
@@ -208,7 +215,6 @@ void rewrap(Logical& line, int cols, const Cell& blank, std::vector<Row>& out,
         r.reset(cols, blank);
         out.push_back(std::move(r));
     }
-    (void)first_row;
 }
 
 }  // namespace

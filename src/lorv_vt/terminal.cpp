@@ -142,9 +142,10 @@ void Terminal::print(char32_t c) {
         attach_zerowidth(c);
         return;
     }
-    // An emoji after a zero-width joiner belongs to the cluster before it.
+    // A pictograph after a zero-width joiner belongs to the cluster before it.
     int prev = cursor_.wrap_pending ? cursor_.pos.col : cursor_.pos.col - 1;
-    if (prev >= 0) {
+    if (prev >= 0 && c >= 0x7f &&
+        utf8proc_get_property(utf8proc_int32_t(c))->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC) {
         const Row& row = cur_row();
         int pc = prev;
         if (row.cells[size_t(pc)].has(SPACER) && pc > 0) --pc;

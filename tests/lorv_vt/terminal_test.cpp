@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"zwj_emoji_one_cluster", 2, 10,
                    "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb!",
                    "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb!", {0, 3}},
+        ScreenCase{"zwj_before_letter_splits", 2, 10, "a\xe2\x80\x8d" "b", "a\xe2\x80\x8d" "b", {0, 2}},
         ScreenCase{"invalid_utf8", 2, 10, "a\xff" "b\xe4\xb8" "c", "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c", {0, 5}},
         ScreenCase{"dec_graphics", 2, 10, "\x1b(0qx\x1b(Bq", "\xe2\x94\x80\xe2\x94\x82q", {0, 3}},
         ScreenCase{"shift_out_g1", 2, 10, "\x1b)0\x0eq\x0fq", "\xe2\x94\x80q", {0, 2}},
