@@ -16,8 +16,6 @@ public:
     void unlock() { data_.unlock(); }
     // Painter's try: never waits.
     bool try_lock() { return data_.try_lock(); }
-    // Takes the data lock without queueing on the hand-over lock.
-    void lock_unfair() { data_.lock(); }
 
 private:
     std::mutex next_;

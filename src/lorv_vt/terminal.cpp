@@ -1033,7 +1033,13 @@ void Terminal::exit() { emit(event::Exit{}); }
 
 void Terminal::scroll_display(int delta) { scroll_to(display_offset_ + delta); }
 
-void Terminal::scroll_to(int offset) { display_offset_ = std::clamp(offset, 0, history_size()); }
+void Terminal::scroll_to(int offset) {
+    offset = std::clamp(offset, 0, history_size());
+    if (offset == display_offset_) return;
+    display_offset_ = offset;
+    // What lies under the pointer changed.
+    emit(event::MouseCursorDirty{});
+}
 
 // ---------------------------------------------------------------- text
 

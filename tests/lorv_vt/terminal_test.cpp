@@ -145,6 +145,27 @@ TEST(Terminal, UnderlineColourAndHyperlinkGoToTheSideTable) {
     EXPECT_EQ(vt.term.grid().row(0).extra(1), nullptr);
 }
 
+TEST(Terminal, WideCharacterCells) {
+    Vt vt(2, 3);
+    vt.feed("a\xe4\xb8\xad\xe6\x96\x87");
+    EXPECT_TRUE(vt.cell(0, 1).has(WIDE));
+    EXPECT_TRUE(vt.cell(0, 2).has(SPACER));
+    EXPECT_TRUE(vt.term.grid().row(0).wrapped);
+    EXPECT_TRUE(vt.cell(1, 0).has(WIDE));
+    vt.feed("\r\nab\xe4\xb8\xad");
+    // 2 rows: the screen scrolled; the wide character did not fit after "ab".
+    EXPECT_TRUE(vt.cell(0, 2).has(LEADING_SPACER));
+    EXPECT_TRUE(vt.term.grid().row(0).wrapped);
+    EXPECT_EQ(vt.cell(1, 0).ch(), U'\u4e2d');
+}
+
+TEST(Terminal, ScrollingTheViewMarksThePointer) {
+    Vt vt(2, 10);
+    vt.feed("1\r\n2\r\n3");
+    vt.term.scroll_display(1);
+    EXPECT_NE(vt.rec->first<event::MouseCursorDirty>(), nullptr);
+}
+
 TEST(Terminal, EraseUsesTheBackgroundColour) {
     Vt vt(2, 4);
     vt.feed("\x1b[44m\x1b[2J");
