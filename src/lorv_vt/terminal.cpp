@@ -133,10 +133,12 @@ void Terminal::print_ascii(const char* s, size_t n) {
 void Terminal::print(char32_t c) {
     if (c >= 0x5f && c <= 0x7e && cursor_.charsets.dec[cursor_.charsets.active]) c = kDecGraphics[c - 0x5f];
     int width = 1;
+    bool pictograph = false;
     if (c >= 0x7f) {
-        width = utf8proc_charwidth(utf8proc_int32_t(c));
-        auto cat = utf8proc_category(utf8proc_int32_t(c));
-        if (width == 0 && cat == UTF8PROC_CATEGORY_CN) width = 1;  // unassigned: give it a cell
+        const utf8proc_property_t* prop = utf8proc_get_property(utf8proc_int32_t(c));
+        width = prop->charwidth;
+        if (width == 0 && prop->category == UTF8PROC_CATEGORY_CN) width = 1;  // unassigned: give it a cell
+        pictograph = prop->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
     }
     if (width == 0) {
         attach_zerowidth(c);
@@ -144,8 +146,7 @@ void Terminal::print(char32_t c) {
     }
     // A pictograph after a zero-width joiner belongs to the cluster before it.
     int prev = cursor_.wrap_pending ? cursor_.pos.col : cursor_.pos.col - 1;
-    if (prev >= 0 && c >= 0x7f &&
-        utf8proc_get_property(utf8proc_int32_t(c))->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC) {
+    if (pictograph && prev >= 0) {
         const Row& row = cur_row();
         int pc = prev;
         if (row.cells[size_t(pc)].has(SPACER) && pc > 0) --pc;
