@@ -373,6 +373,13 @@ TEST(Terminal, FullTextJoinsWrapsSkipsSpacersAndTabFill) {
     EXPECT_EQ(vt.term.full_text(), "abcdefgh\n\xe4\xb8\xad x\na\tb");
 }
 
+TEST(Terminal, ClearedScreenAndHistoryLeaveNoText) {
+    Vt vt(3, 10);
+    vt.feed("1\r\n2\r\n3\r\n4\r\n5\x1b[H\x1b[2J\x1b[3J");
+    std::string text = vt.term.full_text();
+    EXPECT_EQ(text.find_first_not_of("\n"), std::string::npos) << text;
+}
+
 TEST(Terminal, ParametersAreClamped) {
     Vt vt(4, 10);
     vt.feed("\x1b[65535;65535H\x1b[65535@\x1b[65535P\x1b[65535L\x1b[65535M\x1b[65535S\x1b[65535T\x1bZ");
