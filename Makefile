@@ -38,7 +38,7 @@ fuzz:
 	@scripts/fuzz build/fuzz/fuzz $(FUZZ_SECONDS)
 
 bench:
-	@scripts/setup tmux
+	@scripts/setup tmux libvterm-dev
 	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLORV_TESTS=OFF -DLORV_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@scripts/bench build/bench

@@ -1,0 +1,254 @@
+#include "lorv_vt/parser.hpp"
+
+#include <array>
+
+namespace lorv_vt {
+
+namespace {
+
+using State = StateMachine::State;
+
+enum Action : uint8_t {
+    A_None, A_Ignore, A_Print, A_Execute, A_Collect, A_Param, A_EscDispatch, A_CsiDispatch,
+    A_OscPut, A_Put,
+};
+
+struct Entry {
+    uint8_t action;
+    State next;  // State::Count: stay
+};
+
+constexpr State Stay = State::Count;
+constexpr int kStates = int(State::Count);
+
+struct Table {
+    std::array<std::array<Entry, 256>, kStates> t{};
+
+    constexpr void set(State s, int from, int to, Action a, State next = Stay) {
+        for (int b = from; b <= to; ++b) t[size_t(s)][size_t(b)] = Entry{a, next};
+    }
+    constexpr void c0_execute(State s) {
+        set(s, 0x00, 0x17, A_Execute);
+        set(s, 0x19, 0x19, A_Execute);
+        set(s, 0x1c, 0x1f, A_Execute);
+    }
+    constexpr void c0(State s, Action a) {
+        set(s, 0x00, 0x17, a);
+        set(s, 0x19, 0x19, a);
+        set(s, 0x1c, 0x1f, a);
+    }
+};
+
+constexpr Table build() {
+    Table tb;
+    for (int s = 0; s < kStates; ++s) tb.set(State(s), 0x00, 0xff, A_Ignore);
+    // Ground: printable bytes take the fast path before the table.
+    tb.c0_execute(State::Ground);
+    tb.set(State::Ground, 0x20, 0x7e, A_Print);
+
+    tb.c0_execute(State::Escape);
+    tb.set(State::Escape, 0x20, 0x2f, A_Collect, State::EscapeIntermediate);
+    tb.set(State::Escape, 0x30, 0x7e, A_EscDispatch, State::Ground);
+    tb.set(State::Escape, 'P', 'P', A_None, State::DcsEntry);
+    tb.set(State::Escape, 'X', 'X', A_None, State::SosPmApcString);
+    tb.set(State::Escape, '^', '^', A_None, State::SosPmApcString);
+    tb.set(State::Escape, '_', '_', A_None, State::SosPmApcString);
+    tb.set(State::Escape, '[', '[', A_None, State::CsiEntry);
+    tb.set(State::Escape, ']', ']', A_None, State::OscString);
+
+    tb.c0_execute(State::EscapeIntermediate);
+    tb.set(State::EscapeIntermediate, 0x20, 0x2f, A_Collect);
+    tb.set(State::EscapeIntermediate, 0x30, 0x7e, A_EscDispatch, State::Ground);
+
+    tb.c0_execute(State::CsiEntry);
+    tb.set(State::CsiEntry, 0x20, 0x2f, A_Collect, State::CsiIntermediate);
+    tb.set(State::CsiEntry, 0x30, 0x3b, A_Param, State::CsiParam);
+    tb.set(State::CsiEntry, 0x3c, 0x3f, A_Collect, State::CsiParam);
+    tb.set(State::CsiEntry, 0x40, 0x7e, A_CsiDispatch, State::Ground);
+
+    tb.c0_execute(State::CsiParam);
+    tb.set(State::CsiParam, 0x30, 0x3b, A_Param);
+    tb.set(State::CsiParam, 0x3c, 0x3f, A_None, State::CsiIgnore);
+    tb.set(State::CsiParam, 0x20, 0x2f, A_Collect, State::CsiIntermediate);
+    tb.set(State::CsiParam, 0x40, 0x7e, A_CsiDispatch, State::Ground);
+
+    tb.c0_execute(State::CsiIntermediate);
+    tb.set(State::CsiIntermediate, 0x20, 0x2f, A_Collect);
+    tb.set(State::CsiIntermediate, 0x30, 0x3f, A_None, State::CsiIgnore);
+    tb.set(State::CsiIntermediate, 0x40, 0x7e, A_CsiDispatch, State::Ground);
+
+    tb.c0_execute(State::CsiIgnore);
+    tb.set(State::CsiIgnore, 0x40, 0x7e, A_None, State::Ground);
+
+    // DCS strings are recognised and skipped: nothing here uses them.
+    tb.set(State::DcsEntry, 0x20, 0x2f, A_None, State::DcsIntermediate);
+    tb.set(State::DcsEntry, 0x30, 0x3f, A_None, State::DcsParam);
+    tb.set(State::DcsEntry, 0x40, 0x7e, A_None, State::DcsPassthrough);
+    tb.set(State::DcsParam, 0x20, 0x2f, A_None, State::DcsIntermediate);
+    tb.set(State::DcsParam, 0x40, 0x7e, A_None, State::DcsPassthrough);
+    tb.set(State::DcsIntermediate, 0x30, 0x3f, A_None, State::DcsIgnore);
+    tb.set(State::DcsIntermediate, 0x40, 0x7e, A_None, State::DcsPassthrough);
+
+    tb.set(State::OscString, 0x07, 0x07, A_None, State::Ground);
+    tb.set(State::OscString, 0x20, 0xff, A_OscPut);
+
+    // Anywhere: CAN and SUB abort, ESC starts over.
+    for (int s = 0; s < kStates; ++s) {
+        tb.set(State(s), 0x18, 0x18, A_Execute, State::Ground);
+        tb.set(State(s), 0x1a, 0x1a, A_Execute, State::Ground);
+        tb.set(State(s), 0x1b, 0x1b, A_None, State::Escape);
+    }
+    // Inside strings CAN and SUB end the string without executing.
+    for (State s : {State::DcsEntry, State::DcsParam, State::DcsIntermediate, State::DcsPassthrough,
+                    State::DcsIgnore, State::OscString, State::SosPmApcString}) {
+        tb.set(s, 0x18, 0x18, A_None, State::Ground);
+        tb.set(s, 0x1a, 0x1a, A_None, State::Ground);
+    }
+    return tb;
+}
+
+constexpr Table kTable = build();
+
+}  // namespace
+
+void StateMachine::reset() {
+    state_ = State::Ground;
+    params_.clear();
+    param_acc_ = 0;
+    param_started_ = param_sub_ = overflow_ = false;
+    ninter_ = 0;
+    osc_.clear();
+    osc_overflow_ = false;
+    need_ = 0;
+}
+
+void StateMachine::finish_param() {
+    if (!params_.push(uint16_t(param_acc_), param_sub_)) overflow_ = true;
+    param_acc_ = 0;
+    param_sub_ = false;
+}
+
+void StateMachine::enter(Performer& p, State next, bool bel) {
+    if (state_ == State::OscString) {
+        if (!osc_overflow_) p.osc_dispatch(osc_, bel);
+        osc_.clear();
+        if (osc_.capacity() > 4096) osc_.shrink_to_fit();
+        osc_overflow_ = false;
+    }
+    state_ = next;
+    if (next == State::Escape || next == State::CsiEntry || next == State::DcsEntry) {
+        params_.clear();
+        param_acc_ = 0;
+        param_started_ = param_sub_ = overflow_ = false;
+        ninter_ = 0;
+    }
+}
+
+void StateMachine::utf8(Performer& p, uint8_t b) {
+    if (need_ == 0) {
+        if (b >= 0xc2 && b <= 0xdf) {
+            need_ = 1; cp_ = b & 0x1f; lo_ = 0x80; hi_ = 0xbf;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            need_ = 2; cp_ = b & 0x0f;
+            lo_ = b == 0xe0 ? 0xa0 : 0x80;
+            hi_ = b == 0xed ? 0x9f : 0xbf;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            need_ = 3; cp_ = b & 0x07;
+            lo_ = b == 0xf0 ? 0x90 : 0x80;
+            hi_ = b == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            p.print(U'\uFFFD');
+        }
+        return;
+    }
+    if (b < lo_ || b > hi_) {
+        // The sequence so far is one invalid unit; this byte starts afresh.
+        need_ = 0;
+        p.print(U'\uFFFD');
+        utf8(p, b);
+        return;
+    }
+    lo_ = 0x80; hi_ = 0xbf;
+    cp_ = (cp_ << 6) | (b & 0x3f);
+    if (--need_ == 0) p.print(char32_t(cp_));
+}
+
+size_t StateMachine::advance(Performer& p, std::span<const uint8_t> bytes) {
+    const uint8_t* s = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        if (state_ == State::Ground) {
+            uint8_t b = s[i];
+            if (need_ == 0 && b >= 0x20 && b < 0x7f) {
+                size_t j = i + 1;
+                while (j < n && s[j] >= 0x20 && s[j] < 0x7f) ++j;
+                p.print_ascii(reinterpret_cast<const char*>(s + i), j - i);
+                i = j;
+                continue;
+            }
+            if (b >= 0x80) {
+                utf8(p, b);
+                ++i;
+                continue;
+            }
+            if (need_ != 0) {
+                need_ = 0;
+                p.print(U'\uFFFD');
+            }
+        }
+        uint8_t b = s[i++];
+        step(p, b);
+        if (p.pause) return i;
+    }
+    return n;
+}
+
+void StateMachine::step(Performer& p, uint8_t b) {
+    const Entry e = kTable.t[size_t(state_)][b];
+    switch (Action(e.action)) {
+    case A_None:
+    case A_Ignore:
+        break;
+    case A_Print:
+        p.print_ascii(reinterpret_cast<const char*>(&b), 1);
+        break;
+    case A_Execute:
+        p.execute(b);
+        break;
+    case A_Collect:
+        if (ninter_ < sizeof inter_) inter_[ninter_++] = char(b);
+        else overflow_ = true;
+        break;
+    case A_Param:
+        if (state_ == State::DcsParam || state_ == State::DcsEntry) break;
+        param_started_ = true;
+        if (b == ';' || b == ':') {
+            finish_param();
+            param_sub_ = (b == ':');
+        } else {
+            param_acc_ = param_acc_ * 10 + (b - '0');
+            if (param_acc_ > 0xffff) param_acc_ = 0xffff;
+        }
+        break;
+    case A_EscDispatch:
+        if (!overflow_) p.esc_dispatch(std::string_view(inter_, ninter_), b);
+        break;
+    case A_CsiDispatch:
+        if (param_started_) finish_param();
+        if (!overflow_) p.csi_dispatch(params_, std::string_view(inter_, ninter_), b);
+        break;
+    case A_OscPut:
+        if (osc_.size() < kMaxString) osc_.push_back(char(b));
+        else osc_overflow_ = true;
+        break;
+    case A_Put:
+        break;
+    }
+    if (e.next != Stay) {
+        bool bel = (b == 0x07);
+        if (e.next != state_ || e.next == State::Escape || e.next == State::Ground) enter(p, e.next, bel);
+    }
+}
+
+}  // namespace lorv_vt

@@ -1,0 +1,107 @@
+#include "lorv_vt/parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using lorv_vt::Params;
+using lorv_vt::StateMachine;
+
+// Records every action as text, so a case is one expected string.
+struct Log final : lorv_vt::Performer {
+    std::string out;
+    size_t print_end = std::string::npos;  // where the last ASCII run's text ends
+    // Consecutive runs are merged, so split input reads the same.
+    void print_ascii(const char* s, size_t n) override {
+        if (!out.empty() && print_end == out.size() - 1) {
+            out.insert(out.size() - 1, s, n);
+        } else {
+            out += "P(" + std::string(s, n) + ")";
+        }
+        print_end = out.size() - 1;
+    }
+    void print(char32_t c) override { out += "U(" + std::to_string(uint32_t(c)) + ")"; }
+    void execute(uint8_t b) override { out += "X(" + std::to_string(b) + ")"; }
+    void esc_dispatch(std::string_view i, uint8_t f) override { out += "E(" + std::string(i) + char(f) + ")"; }
+    void csi_dispatch(const Params& p, std::string_view i, uint8_t f) override {
+        out += "C(" + std::string(i);
+        for (int g = 0; g < p.groups(); ++g) {
+            out += g ? ";" : "";
+            auto vals = p.group(g);
+            for (size_t k = 0; k < vals.size(); ++k) out += (k ? ":" : "") + std::to_string(vals[k]);
+        }
+        out += std::string(1, char(f)) + ")";
+    }
+    void osc_dispatch(std::string_view d, bool bel) override { out += "O(" + std::string(d) + (bel ? ",bel)" : ",st)"); }
+};
+
+std::string run(std::string_view bytes, bool split = false) {
+    Log log;
+    StateMachine sm;
+    auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (split) {
+        for (size_t i = 0; i < bytes.size(); ++i) sm.advance(log, std::span(p + i, 1));
+    } else {
+        sm.advance(log, std::span(p, bytes.size()));
+    }
+    return log.out;
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+class ParserTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ParserTable, SameActionsWholeOrByteByByte) {
+    const Case& c = GetParam();
+    EXPECT_EQ(run(c.input), c.expected);
+    EXPECT_EQ(run(c.input, true), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParserTable,
+    ::testing::Values(
+        Case{"ascii", "hello", "P(hello)"},
+        Case{"controls", "a\r\nb\x07", "P(a)X(13)X(10)P(b)X(7)"},
+        Case{"csi_params", "\x1b[1;22H", "C(1;22H)"},
+        Case{"csi_empty_params", "\x1b[;5H", "C(0;5H)"},
+        Case{"csi_private", "\x1b[?1049h", "C(?1049h)"},
+        Case{"csi_subparams", "\x1b[38:2::10:20:30m", "C(38:2:0:10:20:30m)"},
+        Case{"csi_intermediate", "\x1b[2 q", "C( 2q)"},
+        Case{"csi_clamped", "\x1b[99999999A", "C(65535A)"},
+        Case{"csi_c0_inside", "\x1b[1\n2H", "X(10)C(12H)"},
+        Case{"csi_can_aborts", "\x1b[12\x18" "A", "X(24)P(A)"},
+        Case{"csi_esc_restarts", "\x1b[12\x1b[3m", "C(3m)"},
+        Case{"csi_bad_private_after_param", "\x1b[1?2hX", "P(X)"},
+        Case{"esc", "\x1b" "7\x1b(0", "E(7)E((0)"},
+        Case{"osc_bel", "\x1b]0;title\x07", "O(0;title,bel)"},
+        Case{"osc_st", "\x1b]8;;http://x\x1b\\", "O(8;;http://x,st)E(\\)"},
+        Case{"dcs_skipped", "\x1bP1$qm\x1b\\ok", "E(\\)P(ok)"},
+        Case{"apc_skipped", "\x1b_Gf=1;AAAA\x1b\\z", "E(\\)P(z)"},
+        Case{"utf8", "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", "U(233)U(20013)U(128512)"},
+        Case{"utf8_invalid_lead", "a\xffz", "P(a)U(65533)P(z)"},
+        Case{"utf8_truncated_then_ascii", "\xe4\xb8z", "U(65533)P(z)"},
+        Case{"utf8_overlong", "\xc0\xaf", "U(65533)U(65533)"},
+        Case{"utf8_surrogate", "\xed\xa0\x80", "U(65533)U(65533)U(65533)"},
+        Case{"utf8_cut_by_control", "\xe4\n", "U(65533)X(10)"},
+        Case{"del_ignored", "a\x7f" "b", "P(ab)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Parser, TooManyParamsDropsTheSequence) {
+    std::string s = "\x1b[";
+    for (int i = 0; i < 40; ++i) s += "1;";
+    s += "mX";
+    EXPECT_EQ(run(s), "P(X)");
+}
+
+TEST(Parser, OscLongerThanTheCapIsDropped) {
+    std::string s = "\x1b]0;" + std::string(StateMachine::kMaxString + 10, 'a') + "\x07" + "ok";
+    EXPECT_EQ(run(s), "P(ok)");
+}
+
+}  // namespace
