@@ -20,6 +20,7 @@
 
 #include "lorv_core/core/agent_hooks.hpp"
 #include "lorv_core/core/process.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/host/ssh_fs.hpp"
 #include "testing/support.hpp"
 
@@ -138,7 +139,8 @@ namespace {
 // test and gives sessions a home directory inside the test's directory.
 class Sshd {
 public:
-    Sshd() {
+    // `extra_env` ("NAME=value ...") joins HOME in the sessions' environment.
+    explicit Sshd(std::string extra_env = {}) : extra_(std::move(extra_env)) {
         fs::create_directories(home());
         if (!keygen(dir_ / "host_key") || !keygen(dir_ / "client_key")) return;
         fs::copy_file(dir_ / "client_key.pub", dir_ / "authorized_keys");
@@ -219,7 +221,7 @@ private:
                             "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                             "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\nLogLevel ERROR\n"
                             "Subsystem sftp internal-sftp\nSetEnv HOME=" +
-                            home().string() + "\n");
+                            home().string() + " " + extra_ + "\n");
         std::string exe = "/usr/sbin/sshd", f = cfg.string();
         char* args[] = {exe.data(), const_cast<char*>("-D"), const_cast<char*>("-e"), const_cast<char*>("-f"), f.data(),
                         nullptr};
@@ -254,6 +256,7 @@ private:
     }
 
     TempDir dir_;
+    std::string extra_;
     int port_ = 0;
     pid_t pid_ = -1;
     std::string why_;
@@ -268,13 +271,14 @@ protected:
             std::error_code ec;
             fs::create_directories("/run/sshd", ec);
         }
-        sshd_ = std::make_unique<Sshd>();
+        sshd_ = std::make_unique<Sshd>(extra_env());
         if (!sshd_->running()) GTEST_SKIP() << "sshd cannot run here: " << sshd_->why();
         auto fs = SshFs::connect(sshd_->argv());
         ASSERT_TRUE(fs) << fs.error().to_string();
         fs_ = *fs;
     }
     std::string p(const std::string& rel) const { return (sshd_->dir() / "files" / rel).string(); }
+    virtual std::string extra_env() { return {}; }
 
     std::unique_ptr<Sshd> sshd_;
     std::shared_ptr<SshFs> fs_;
@@ -397,4 +401,32 @@ TEST_F(SshHost, ASshFailureCarriesItsOwnMessage) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), ErrorKind::Other);
     EXPECT_NE(r.error().message().find("port 1"), std::string::npos) << r.error().message();
+}
+
+namespace {
+
+// A machine whose `uname -sm` names another system.
+class SshOtherSystem : public SshHost {
+protected:
+    std::string extra_env() override {
+        fs::create_directories(bin_.path());
+        write_file(bin_ / "uname", "#!/bin/sh\necho 'Plan9 mips'\n");
+        fs::permissions(bin_ / "uname", fs::perms::owner_all);
+        return "PATH=" + bin_.path().string() + ":/usr/bin:/bin";
+    }
+    TempDir bin_;
+};
+
+}  // namespace
+
+TEST_F(SshOtherSystem, DeploymentStopsBeforeTouchingTheMachine) {
+    EXPECT_EQ(fs_->uname(), "Plan9 mips");
+    auto r = fs_->deploy_hook_runner(lorv_testing::program("lorv-server").string());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ErrorKind::Unsupported);
+    std::string local(lorv_core::core::text::trim(process::run(command("uname", {"-sm"}))->out));
+    EXPECT_EQ(r.error().message(), "this computer is " + local +
+                                       "; the remote reports Plan9 mips; lorv can only deploy the hook runner when OS "
+                                       "and arch match");
+    EXPECT_FALSE(fs::exists(sshd_->home() / ".local"));
 }
