@@ -454,7 +454,11 @@ Result<void> SshFs::rename(const std::string& from, const std::string& to) const
 }
 
 Result<void> SshFs::remove(const std::string& path, bool recursive) const {
-    return ssh_run(argv_, std::string("rm ") + (recursive ? "-rf " : "-f ") + "-- " + quote_path(path));
+    if (recursive) return ssh_run(argv_, "rm -rf -- " + quote_path(path));
+    // `rm -f` alone cannot remove an empty directory, which the interface
+    // promises; `rmdir` still refuses a non-empty one.
+    return ssh_run(argv_, "p=" + quote_path(path) +
+                              "; if [ -d \"$p\" ] && [ ! -L \"$p\" ]; then rmdir -- \"$p\"; else rm -f -- \"$p\"; fi");
 }
 
 Result<std::optional<std::string>> SshFs::repo_root(const std::string&) const { return unsupported("repo_root"); }

@@ -347,6 +347,12 @@ TEST_F(SshHost, CreateRenameRemoveRefuseWhatTheLocalHostRefuses) {
     EXPECT_EQ(read_file(p("a/-dst")), "s");
 
     EXPECT_FALSE(fs_->remove(p("a/b/.."), false));
+    EXPECT_TRUE(fs::exists(p("a/b")));
+    fs::create_directory_symlink(p("a/b"), p("a/blink"));
+    ASSERT_TRUE(fs_->remove(p("a/blink"), false));
+    EXPECT_TRUE(fs::exists(p("a/b")));
+    ASSERT_TRUE(fs_->remove(p("a/b"), false));
+    EXPECT_FALSE(fs::exists(p("a/b")));
     ASSERT_TRUE(fs_->remove(p("a/-dst"), false));
     EXPECT_FALSE(fs::exists(p("a/-dst")));
     ASSERT_TRUE(fs_->remove(p("a"), true));
