@@ -19,8 +19,6 @@
 namespace lorv_core::core::agent_hooks {
 
 using cli_agent::AgentEventKind;
-// Hook files are read and written through the machine's host.
-using HookHost = host::Host;
 
 // --- the hook command -----------------------------------------------------------
 
@@ -55,13 +53,13 @@ struct HookTarget {
     std::filesystem::path home;
     // The executable the written hook commands run.
     std::filesystem::path hook;
-    const HookHost* host = nullptr;
+    const host::Host* host = nullptr;
 
     // HOME and the running executable; none when either is unknown.
-    static std::optional<HookTarget> local(const HookHost& host);
-    static std::optional<HookTarget> local_for_exe(const HookHost& host, std::filesystem::path exe);
+    static std::optional<HookTarget> local(const host::Host& host);
+    static std::optional<HookTarget> local_for_exe(const host::Host& host, std::filesystem::path exe);
     // The hook runner deployed under that machine's home.
-    static HookTarget remote(const HookHost& host, std::filesystem::path home);
+    static HookTarget remote(const host::Host& host, std::filesystem::path home);
 
     bool is_local() const;
     // XDG_CONFIG_HOME (local targets, when not empty), else home/.config.
@@ -110,7 +108,7 @@ Result<HookOutcome> uninstall_hooks(const HookTarget& target, HookAgent agent);
 // Reinstalls every Outdated agent; returns how many succeeded.
 std::size_t refresh_hooks(const HookTarget& target);
 // Refreshes a remote machine unless its home is this process's HOME.
-std::size_t refresh_remote_hooks(const HookHost& host, const std::filesystem::path& home);
+std::size_t refresh_remote_hooks(const host::Host& host, const std::filesystem::path& home);
 std::size_t refresh_hooks_at_launch();
 
 }  // namespace lorv_core::core::agent_hooks

@@ -96,7 +96,7 @@ std::optional<std::string> local_env(const HookTarget& t, const char* name) {
     return std::string(v);
 }
 
-fs::path join_all(const HookHost& host, fs::path base, std::initializer_list<std::string_view> parts) {
+fs::path join_all(const host::Host& host, fs::path base, std::initializer_list<std::string_view> parts) {
     for (auto p : parts) base = host.join(base.native(), p);
     return base;
 }
@@ -452,20 +452,20 @@ std::string HookOutcome::debug() const {
     return "";
 }
 
-std::optional<HookTarget> HookTarget::local(const HookHost& host) {
+std::optional<HookTarget> HookTarget::local(const host::Host& host) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) return std::nullopt;
     return local_for_exe(host, std::move(exe));
 }
 
-std::optional<HookTarget> HookTarget::local_for_exe(const HookHost& host, fs::path exe) {
+std::optional<HookTarget> HookTarget::local_for_exe(const host::Host& host, fs::path exe) {
     const char* home = std::getenv("HOME");
     if (!home || !*home) return std::nullopt;
     return HookTarget{fs::path(home), std::move(exe), &host};
 }
 
-HookTarget HookTarget::remote(const HookHost& host, fs::path home) {
+HookTarget HookTarget::remote(const host::Host& host, fs::path home) {
     fs::path hook = join_all(host, home, {".local", "share", "lorv", "bin", "lorv-agent-hook"});
     return HookTarget{std::move(home), std::move(hook), &host};
 }
@@ -493,7 +493,7 @@ Result<void> HookTarget::write(const fs::path& path, std::string_view bytes) con
 }
 
 fs::path target_path(HookAgent agent, const HookTarget& t) {
-    const HookHost& h = *t.host;
+    const host::Host& h = *t.host;
     auto env_or = [&](const char* var, std::initializer_list<std::string_view> rest) -> std::optional<fs::path> {
         if (auto v = local_env(t, var)) return join_all(h, fs::path(*v), rest);
         return std::nullopt;
@@ -611,7 +611,7 @@ std::size_t refresh_hooks(const HookTarget& target) {
     return count;
 }
 
-std::size_t refresh_remote_hooks(const HookHost& host, const fs::path& home) {
+std::size_t refresh_remote_hooks(const host::Host& host, const fs::path& home) {
     if (const char* h = std::getenv("HOME"); h && fs::path(h) == home) return 0;
     return refresh_hooks(HookTarget::remote(host, home));
 }

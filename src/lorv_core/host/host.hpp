@@ -16,10 +16,9 @@
 
 #include "lorv_core/core/error.hpp"
 #include "lorv_core/core/json_describe.hpp"
+#include "lorv_core/core/shells.hpp"
 
-namespace lorv_core::core::shells {
-struct ShellInventory;
-}
+// Defined with the pane protocol; hosts only pass it through.
 namespace lorv_core::daemon::protocol {
 struct PaneProcs;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "lorv_core/core/json.hpp"
-#include "lorv_core/core/shells.hpp"
 #include "lorv_core/host/host.hpp"
 
 namespace json = lorv_core::core::json;

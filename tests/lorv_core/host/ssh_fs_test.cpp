@@ -1,0 +1,438 @@
+// Plain-SSH access: command lines built for OpenSSH, and every operation
+// against a real sshd started for the test on a loopback port with keys
+// made for it.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "lorv_core/core/agent_hooks.hpp"
+#include "lorv_core/core/process.hpp"
+#include "lorv_core/core/text.hpp"
+#include "lorv_core/host/ssh_fs.hpp"
+#include "testing/support.hpp"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+namespace process = lorv_core::core::process;
+using namespace lorv_core::host;
+using namespace lorv_core::host::ssh_fs;
+using lorv_core::core::ErrorKind;
+using lorv_testing::read_file;
+using lorv_testing::TempDir;
+using lorv_testing::write_file;
+
+namespace {
+
+process::Command command(std::string program, std::vector<std::string> args) {
+    process::Command c;
+    c.program = std::move(program);
+    c.args = std::move(args);
+    return c;
+}
+
+}  // namespace
+
+TEST(SshArgv, PortFromCommandLine) {
+    struct Case {
+        Argv argv;
+        std::optional<std::uint16_t> want;
+    } cases[] = {
+        {{"ssh", "-p", "2222", "host"}, 2222},
+        {{"ssh", "-o", "Port=2200", "host"}, 2200},
+        {{"ssh", "-o", "PORT=2200", "host"}, 2200},
+        {{"ssh", "-oPort=2200", "host"}, std::nullopt},
+        {{"ssh", "-i", "key", "-p2222", "host"}, 2222},
+        {{"ssh", "host", "-p", "2222"}, std::nullopt},
+        {{"ssh", "-p", "x", "host"}, std::nullopt},
+        {{"ssh", "-o", "Port=x", "-p", "22", "host"}, 22},
+        {{"/usr/bin/ssh", "-p", "+7", "host"}, 7},
+        {{"ssh", "-p", "65536", "host"}, std::nullopt},
+        {{"ssh", "-v", "-4", "-l", "me", "-p", "99", "host"}, 99},
+        {{"ssh", "--", "-p", "99"}, std::nullopt},
+        {{"-p", "5", "host"}, 5},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ssh_port_from_argv(c.argv), c.want) << ::testing::PrintToString(c.argv);
+}
+
+TEST(SshArgv, ScpCarriesKeysConfigJumpsAndOptionsButNotThePort) {
+    auto tail = [](Argv a) {
+        auto c = scp_command(a, "/tmp/local", "/remote dir/f");
+        EXPECT_EQ(c.program, "scp");
+        return c.args;
+    };
+    Argv want{"-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "-P", "2222", "-i", "key", "--", "/tmp/local",
+              "user@host:/remote dir/f"};
+    EXPECT_EQ(tail({"ssh", "-p", "2222", "-i", "key", "user@host"}), want);
+    EXPECT_EQ(tail({"ssh", "-o", "Port=2222", "-i", "key", "user@host"}), want);
+    EXPECT_EQ(tail({"ssh", "-v", "-4", "-i", "key", "-p", "2222", "user@host"}), want);
+    EXPECT_EQ(tail({"ssh", "-F", "cfg", "-J", "jump", "-o", "User=x", "-l", "me", "-ikey", "host"}),
+              (Argv{"-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "-F", "cfg", "-J", "jump", "-o", "User=x", "--",
+                    "/tmp/local", "host:/remote dir/f"}));
+    EXPECT_EQ(tail({"ssh", "host"}), (Argv{"-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "--", "/tmp/local",
+                                           "host:/remote dir/f"}));
+    EXPECT_EQ(scp_to({}, "/a", "/b").error().message(), "ssh argv missing destination");
+}
+
+TEST(SshArgv, RemotePathsAreQuotedAndOptionsFollowTheDestination) {
+    EXPECT_EQ(quote_path("it's"), "'it'\"'\"'s'");
+    EXPECT_EQ(quote_path("C:\\x y"), "'C:/x y'");
+    EXPECT_EQ(path_unix("a\\b\xff"), "a/b\xef\xbf\xbd");
+    auto c = ssh_command({"ssh", "-p", "2200", "me@example.invalid"}, "true");
+    EXPECT_EQ(c.args, (Argv{"-p", "2200", "me@example.invalid", "-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "true"}));
+
+    // OpenSSH itself honours options after the destination: ask it what it would do.
+    auto g = ssh_command({"ssh", "-F", "/dev/null", "-G", "-p", "2200", "me@example.invalid"}, "true");
+    auto out = process::run(g);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->success()) << out->err;
+    for (const char* line : {"\nbatchmode yes\n", "\nconnecttimeout 15\n", "\nport 2200\n", "\nuser me\n"})
+        EXPECT_NE(out->out.find(line), std::string::npos) << line;
+}
+
+TEST(SshArgv, IdentityJoinsElementsWithNul) {
+    EXPECT_EQ(SshFs::id_of({"ssh", "a b"}), SshFs::id_of({"ssh", "a b"}));
+    EXPECT_NE(SshFs::id_of({"ssh", "a b"}), SshFs::id_of({"ssh", "a", "b"}));
+    EXPECT_EQ(SshFs::id_of({"ssh", "h"}), HostId::from_connection_key(std::string("ssh-fs:ssh\0h", 12)));
+    EXPECT_NE(SshFs::id_of({}).value, 0u);
+    auto empty = SshFs::connect({});
+    EXPECT_EQ(empty.error().kind(), ErrorKind::InvalidInput);
+    EXPECT_EQ(empty.error().message(), "empty ssh argv");
+}
+
+TEST(SshHookRunner, UnameCompatibilityAndLabels) {
+    EXPECT_TRUE(uname_compatible("Darwin arm64", "Darwin aarch64"));
+    EXPECT_TRUE(uname_compatible("Linux amd64\n", "  Linux   x86_64 extra"));
+    EXPECT_FALSE(uname_compatible("Darwin arm64", "Darwin x86_64"));
+    EXPECT_FALSE(uname_compatible("Darwin arm64", "Linux arm64"));
+    EXPECT_FALSE(uname_compatible("Linux arm64", "Linux"));
+    EXPECT_EQ(normalize_machine("armv8l"), "arm64");
+    EXPECT_EQ(normalize_machine("AARCH64"), "AARCH64");
+
+    EXPECT_EQ(agent_hooks_host_label({"ssh", "-p", "2222", "Admin@BuildBox"}, "Admin@BuildBox", std::nullopt),
+              "admin@buildbox:2222");
+    EXPECT_EQ(agent_hooks_host_label({"ssh", "-p", "22", "Admin@BuildBox"}, " Admin@BuildBox ", std::nullopt),
+              "admin@buildbox");
+    EXPECT_EQ(agent_hooks_host_label({"ssh", "BuildBox"}, "BuildBox", std::nullopt), std::nullopt);
+    EXPECT_EQ(agent_hooks_host_label({"ssh", "BuildBox"}, "BuildBox", "Me"), "me@buildbox");
+    EXPECT_EQ(agent_hooks_host_label({"ssh", "@box"}, "@box", "me"), std::nullopt);
+    EXPECT_EQ(agent_hooks_host_label({"ssh"}, "  ", "me"), std::nullopt);
+}
+
+namespace {
+
+// A private sshd on a free loopback port that takes one key made for the
+// test and gives sessions a home directory inside the test's directory.
+class Sshd {
+public:
+    // `extra_env` ("NAME=value ...") joins HOME in the sessions' environment.
+    explicit Sshd(std::string extra_env = {}) : extra_(std::move(extra_env)) {
+        fs::create_directories(home());
+        if (!keygen(dir_ / "host_key") || !keygen(dir_ / "client_key")) return;
+        fs::copy_file(dir_ / "client_key.pub", dir_ / "authorized_keys");
+        for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) start();
+    }
+    ~Sshd() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int st = 0;
+            ::waitpid(pid_, &st, 0);
+        }
+    }
+
+    bool running() const { return pid_ > 0; }
+    std::string why() const { return why_; }
+    fs::path home() const { return dir_ / "home"; }
+    const fs::path& dir() const { return dir_.path(); }
+    Argv argv() const {
+        return {"ssh",
+                "-F", "/dev/null",
+                "-p", std::to_string(port_),
+                "-i", (dir_ / "client_key").string(),
+                "-o", "IdentitiesOnly=yes",
+                "-o", "StrictHostKeyChecking=no",
+                "-o", "UserKnownHostsFile=/dev/null",
+                "-o", "LogLevel=ERROR",
+                user() + "@127.0.0.1"};
+    }
+
+private:
+    static std::string user() {
+        const char* u = std::getenv("USER");
+        if (u && *u) return u;
+        return ::getuid() == 0 ? "root" : "nobody";
+    }
+
+    bool keygen(const fs::path& key) {
+        auto out = process::run(command("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", key.string()}));
+        if (!out || !out->success()) {
+            why_ = "ssh-keygen failed";
+            return false;
+        }
+        return true;
+    }
+
+    static int free_port() {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        int port = 0;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        ::close(s);
+        return port;
+    }
+
+    static bool accepts(int port) {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        return ok;
+    }
+
+    void start() {
+        port_ = free_port();
+        auto cfg = dir_ / "sshd_config";
+        write_file(cfg, "Port " + std::to_string(port_) +
+                            "\nListenAddress 127.0.0.1\nHostKey " + (dir_ / "host_key").string() +
+                            "\nPidFile " + (dir_ / "sshd.pid").string() +
+                            "\nAuthorizedKeysFile " + (dir_ / "authorized_keys").string() +
+                            "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                            "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\nLogLevel ERROR\n"
+                            "Subsystem sftp internal-sftp\nSetEnv HOME=" +
+                            home().string() + " " + extra_ + "\n");
+        std::string exe = "/usr/sbin/sshd", f = cfg.string();
+        char* args[] = {exe.data(), const_cast<char*>("-D"), const_cast<char*>("-e"), const_cast<char*>("-f"), f.data(),
+                        nullptr};
+        pid_t pid = 0;
+        // Its log (the readiness probe's closed connections among it) goes to a file.
+        std::string log = (dir_ / "sshd.log").string();
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        int rc = ::posix_spawn(&pid, exe.c_str(), &fa, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) {
+            why_ = "could not start sshd";
+            return;
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int st = 0;
+            if (::waitpid(pid, &st, WNOHANG) == pid) {
+                why_ = "sshd exited at start";
+                return;
+            }
+            if (accepts(port_)) {
+                pid_ = pid;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        why_ = "sshd did not listen";
+    }
+
+    TempDir dir_;
+    std::string extra_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    std::string why_;
+};
+
+class SshHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists("/usr/sbin/sshd")) GTEST_SKIP() << "no /usr/sbin/sshd (install openssh-server)";
+        // sshd run as root wants its privilege-separation directory.
+        if (::getuid() == 0 && !fs::exists("/run/sshd")) {
+            std::error_code ec;
+            fs::create_directories("/run/sshd", ec);
+        }
+        sshd_ = std::make_unique<Sshd>(extra_env());
+        if (!sshd_->running()) GTEST_SKIP() << "sshd cannot run here: " << sshd_->why();
+        auto fs = SshFs::connect(sshd_->argv());
+        ASSERT_TRUE(fs) << fs.error().to_string();
+        fs_ = *fs;
+    }
+    std::string p(const std::string& rel) const { return (sshd_->dir() / "files" / rel).string(); }
+    virtual std::string extra_env() { return {}; }
+
+    std::unique_ptr<Sshd> sshd_;
+    std::shared_ptr<SshFs> fs_;
+};
+
+}  // namespace
+
+TEST_F(SshHost, ConnectLearnsHomeAndSystem) {
+    EXPECT_EQ(fs_->home(), sshd_->home().string());
+    EXPECT_EQ(fs_->uname() + "\n", process::run(command("uname", {"-sm"}))->out);
+    EXPECT_EQ(fs_->id(), SshFs::id_of(sshd_->argv()));
+    EXPECT_NE(fs_->id(), HostId::local());
+    EXPECT_TRUE(fs_->is_connected());
+    EXPECT_FALSE(fs_->link_rtt());
+    EXPECT_EQ(fs_->hook_runner_path(), sshd_->home().string() + "/.local/share/lorv/bin/lorv-agent-hook");
+}
+
+TEST_F(SshHost, FilesRoundTripThroughAwkwardNames) {
+    std::string file = p("dir with space/it's $(x) `y`.txt");
+    auto m = fs_->write_file(file, std::string("hello\0world", 11));
+    ASSERT_TRUE(m) << m.error().to_string();
+    EXPECT_EQ(m->len, 11u);
+    EXPECT_EQ(read_file(file), std::string("hello\0world", 11));
+    EXPECT_EQ(fs_->read_file(file, 11).value(), std::string("hello\0world", 11));
+    auto big = fs_->read_file(file, 10);
+    EXPECT_EQ(big.error().kind(), ErrorKind::FileTooLarge);
+    EXPECT_EQ(big.error().message(), file + " is 11 bytes, over the 10 limit");
+    EXPECT_EQ(fs_->read_file(p("dir with space"), 10).error().kind(), ErrorKind::IsADirectory);
+
+    auto st = fs_->stat(p("dir with space")).value();
+    EXPECT_TRUE(st.is_dir);
+    auto missing = fs_->stat(p("nope"));
+    EXPECT_EQ(missing.error().message(), "ssh failed (exit status: 1)");
+    EXPECT_EQ(missing.error().kind(), ErrorKind::NotFound);
+    EXPECT_EQ(fs_->read_file(p("nope"), 10).error().kind(), ErrorKind::NotFound);
+    EXPECT_FALSE(fs_->exists(p("nope")));
+    EXPECT_TRUE(fs_->exists(file));
+
+    // Replacing keeps no stray upload beside it.
+    ASSERT_TRUE(fs_->write_file(file, "v2"));
+    EXPECT_EQ(read_file(file), "v2");
+    for (const auto& e : fs::directory_iterator(p("dir with space")))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".lorv-upload")) << e.path();
+    EXPECT_EQ(fs_->canonicalize(p("dir with space/../dir with space")).value(),
+              fs::canonical(p("dir with space")).string());
+}
+
+TEST_F(SshHost, CreateRenameRemoveRefuseWhatTheLocalHostRefuses) {
+    ASSERT_TRUE(fs_->create_dir(p("a/b"), true));
+    ASSERT_TRUE(fs_->create_dir(p("a/b"), true));
+    EXPECT_FALSE(fs_->create_dir(p("a/b"), false));
+    ASSERT_TRUE(fs_->create_file_new(p("a/new")));
+    write_file(p("a/new"), "keep");
+    EXPECT_FALSE(fs_->create_file_new(p("a/new")));
+    EXPECT_EQ(read_file(p("a/new")), "keep");
+    fs::create_symlink(p("gone"), p("a/dangling"));
+    EXPECT_FALSE(fs_->create_file_new(p("a/dangling")));
+    EXPECT_FALSE(fs::exists(p("gone")));
+
+    write_file(p("a/src"), "s");
+    auto onto = fs_->rename(p("a/src"), p("a/new"));
+    EXPECT_EQ(onto.error().kind(), ErrorKind::AlreadyExists);
+    EXPECT_EQ(onto.error().message(), p("a/new") + " already exists");
+    EXPECT_EQ(read_file(p("a/new")), "keep");
+    ASSERT_TRUE(fs_->rename(p("a/src"), p("a/-dst")));
+    EXPECT_EQ(read_file(p("a/-dst")), "s");
+
+    EXPECT_FALSE(fs_->remove(p("a/b/.."), false));
+    EXPECT_TRUE(fs::exists(p("a/b")));
+    fs::create_directory_symlink(p("a/b"), p("a/blink"));
+    ASSERT_TRUE(fs_->remove(p("a/blink"), false));
+    EXPECT_TRUE(fs::exists(p("a/b")));
+    ASSERT_TRUE(fs_->remove(p("a/b"), false));
+    EXPECT_FALSE(fs::exists(p("a/b")));
+    ASSERT_TRUE(fs_->remove(p("a/-dst"), false));
+    EXPECT_FALSE(fs::exists(p("a/-dst")));
+    ASSERT_TRUE(fs_->remove(p("a"), true));
+    EXPECT_FALSE(fs::exists(p("a")));
+}
+
+TEST_F(SshHost, UnsupportedOperationsFailAtOnce) {
+    auto msg = [](const auto& r) { return r.error().kind() == ErrorKind::Unsupported ? r.error().message() : "?"; };
+    EXPECT_EQ(msg(fs_->read_dir("/", std::nullopt)), "ssh host does not support read_dir");
+    EXPECT_EQ(msg(fs_->search({"/"}, "x", 1, 1, false)), "ssh host does not support search");
+    EXPECT_EQ(msg(fs_->repo_root("/")), "ssh host does not support repo_root");
+    EXPECT_EQ(msg(fs_->git("/", {})), "ssh host does not support git");
+    EXPECT_EQ(msg(fs_->git_with_deadline("/", {}, std::chrono::milliseconds(1))), "ssh host does not support git");
+    EXPECT_EQ(msg(fs_->git_lines("/", {}, [](std::string_view) {})), "ssh host does not support git");
+    EXPECT_EQ(msg(fs_->shells()), "ssh host does not support shells");
+    EXPECT_EQ(msg(fs_->watch({"/"})), "ssh host does not support watch");
+}
+
+TEST_F(SshHost, DeploysTheServerAsHookRunnerAndInstallsHooksThere) {
+    auto exe = lorv_testing::program("lorv-server");
+    { auto d = fs_->deploy_hook_runner(exe.string()); ASSERT_TRUE(d) << d.error().to_string(); }
+    fs::path runner = fs_->hook_runner_path();
+    struct stat st;
+    ASSERT_EQ(::stat(runner.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(fs::file_size(runner), fs::file_size(exe));
+    auto version = process::run(command(runner.string(), {"--version"}));
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->out.starts_with("lorv-server ")) << version->out;
+    // A second deployment replaces the runner in place.
+    ASSERT_TRUE(fs_->deploy_hook_runner(exe.string()));
+
+    namespace ah = lorv_core::core::agent_hooks;
+    auto target = ah::HookTarget::remote(*fs_, fs_->home());
+    EXPECT_EQ(target.hook, runner);
+    EXPECT_EQ(ah::hooks_state(target, ah::HookAgent::Claude), ah::HooksState::NotInstalled);
+    auto out = ah::install_hooks(target, ah::HookAgent::Claude);
+    ASSERT_TRUE(out) << out.error().to_string();
+    EXPECT_EQ(ah::hooks_state(target, ah::HookAgent::Claude), ah::HooksState::Installed);
+    auto settings = read_file(sshd_->home() / ".claude/settings.json");
+    EXPECT_NE(settings.find(ah::hook_command(runner, ah::HookAgent::Claude,
+                                             lorv_core::core::cli_agent::AgentEventKind::Stop)),
+              std::string::npos);
+    ASSERT_TRUE(ah::uninstall_hooks(target, ah::HookAgent::Claude));
+    EXPECT_EQ(ah::hooks_state(target, ah::HookAgent::Claude), ah::HooksState::NotInstalled);
+}
+
+TEST_F(SshHost, ASshFailureCarriesItsOwnMessage) {
+    Argv argv = sshd_->argv();
+    argv[4] = "1";  // nothing listens on port 1
+    auto r = SshFs::connect(argv);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ErrorKind::Other);
+    EXPECT_NE(r.error().message().find("port 1"), std::string::npos) << r.error().message();
+}
+
+namespace {
+
+// A machine whose `uname -sm` names another system.
+class SshOtherSystem : public SshHost {
+protected:
+    std::string extra_env() override {
+        fs::create_directories(bin_.path());
+        write_file(bin_ / "uname", "#!/bin/sh\necho 'Plan9 mips'\n");
+        fs::permissions(bin_ / "uname", fs::perms::owner_all);
+        return "PATH=" + bin_.path().string() + ":/usr/bin:/bin";
+    }
+    TempDir bin_;
+};
+
+}  // namespace
+
+TEST_F(SshOtherSystem, DeploymentStopsBeforeTouchingTheMachine) {
+    EXPECT_EQ(fs_->uname(), "Plan9 mips");
+    auto r = fs_->deploy_hook_runner(lorv_testing::program("lorv-server").string());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ErrorKind::Unsupported);
+    std::string local(lorv_core::core::text::trim(process::run(command("uname", {"-sm"}))->out));
+    EXPECT_EQ(r.error().message(), "this computer is " + local +
+                                       "; the remote reports Plan9 mips; lorv can only deploy the hook runner when OS "
+                                       "and arch match");
+    EXPECT_FALSE(fs::exists(sshd_->home() / ".local"));
+}
