@@ -20,6 +20,7 @@
 
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log.hpp"
+#include "lorv_core/core/text_file.hpp"
 #include "lorv_core/core/shells.hpp"
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/platform/fd.hpp"
@@ -322,24 +323,6 @@ namespace {
 
 constexpr std::string_view kConfigFile = "config.json";
 
-Result<std::string> read_text(const fs::path& path) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return fail(Error::last_os());
-    std::string out;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::last_os());
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    if (!text::is_valid_utf8(out)) return fail(ErrorKind::InvalidData, "stream did not contain valid UTF-8");
-    return out;
-}
-
 bool blank(std::string_view s) { return text::trim(s).empty(); }
 
 // A number is unusable when it is not finite or not above zero.
@@ -390,7 +373,7 @@ void sanitize(Config& c) {
 std::pair<Config, LoadOutcome> Config::load_with_outcome() {
     auto path = config_path(kConfigFile);
     if (!path) return {Config{}, LoadOutcome::Missing};
-    auto text = read_text(*path);
+    auto text = text::read_utf8_file(*path);
     if (!text) {
         if (text.error().kind() == ErrorKind::NotFound) return {Config{}, LoadOutcome::Missing};
         log::warn(kTarget, "failed to read config at {}: {}; using defaults, writes suppressed", path->string(),

@@ -17,6 +17,8 @@
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log.hpp"
+#include "lorv_core/core/text.hpp"
+#include "lorv_core/core/text_file.hpp"
 #include "lorv_core/core/machine.hpp"
 #include "lorv_core/core/threads.hpp"
 #include "lorv_core/platform/fd.hpp"
@@ -38,42 +40,6 @@ std::optional<std::string> env_nonempty(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !*v) return std::nullopt;
     return std::string(v);
-}
-
-bool valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    auto left = static_cast<utf8proc_ssize_t>(s.size());
-    while (left > 0) {
-        utf8proc_int32_t cp;
-        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-Result<std::string> read_bytes(const fs::path& path) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return fail(Error::last_os());
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::last_os());
-        }
-        if (n == 0) return out;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-}
-
-// A file's contents as UTF-8 text.
-Result<std::string> read_text(const fs::path& path) {
-    std::string bytes = LORV_TRY(read_bytes(path));
-    if (!valid_utf8(bytes)) return fail(ErrorKind::InvalidData, "stream did not contain valid UTF-8");
-    return bytes;
 }
 
 bool has_file(const fs::path& p) {
@@ -101,7 +67,7 @@ struct Loaded {
 };
 
 Loaded load_tree(const fs::path& path) {
-    auto text = read_text(path);
+    auto text = text::read_utf8_file(path);
     if (!text) {
         if (text.error().os_errno() == ENOENT) return {};
         log::warn(kTarget, "could not read {}; quarantining it: {}", path.string(), text.error().to_string());
@@ -131,7 +97,7 @@ Result<fs::path> data_dir() {
 
 fs::path backup_path(const fs::path& path, unsigned n) {
     std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == ".." || !valid_utf8(name)) name = "machine.json";
+    if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) name = "machine.json";
     name += n == 0 ? std::string(".bak") : ".bak." + std::to_string(n);
     return path.parent_path() / name;
 }
@@ -141,7 +107,7 @@ Machine load_machine(const fs::path& path) { return load_tree(path).tree; }
 std::optional<Machine> load_a_backup(const fs::path& path) {
     for (unsigned n = 0; n <= 2; ++n) {
         fs::path bak = backup_path(path, n);
-        auto text = read_text(bak);
+        auto text = text::read_utf8_file(bak);
         if (!text) continue;
         auto parsed = parse_machine(*text);
         if (!parsed) continue;
@@ -181,7 +147,7 @@ Result<void> MachineStore::write_text(const std::string& text) {
 }
 
 void MachineStore::rotate_backups() {
-    auto current = read_bytes(file_path_);
+    auto current = platform::read_file(file_path_.c_str());
     if (!current && current.error().os_errno() == ENOENT) return;  // nothing to keep yet
     auto rotated = [&]() -> Result<void> {
         if (!current) return fail(current.error());
@@ -272,7 +238,7 @@ bool on_standard_config_dir() {
 
 // Writes a copy that never replaces an existing file.
 Result<void> copy_exclusive(const fs::path& from, const fs::path& to) {
-    std::string bytes = LORV_TRY(read_bytes(from));
+    std::string bytes = LORV_TRY(platform::read_file(from.c_str()));
     platform::UniqueFd fd(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) return fail(Error::last_os());
     auto written = [&]() -> Result<void> {
@@ -348,7 +314,7 @@ void adopt_legacy_data_dir() {
 // --- appearance hint ----------------------------------------------------------------------
 
 bool read_appearance(const fs::path& path) {
-    auto text = read_text(path);
+    auto text = text::read_utf8_file(path);
     if (!text) return false;
     auto parsed = json::from_str<Appearance>(*text, {.skip_bom = true});
     if (!parsed) {

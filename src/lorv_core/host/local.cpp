@@ -155,21 +155,10 @@ Result<std::string> LocalHost::read_file(const std::string& path, std::uint64_t 
                     path + " is " + std::to_string(size) + " bytes, over the " + std::to_string(max_bytes) + " limit");
     platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return fail(Error::last_os());
-    std::string out;
-    out.reserve(size);
-    char buf[65536];
-    while (true) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::last_os());
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        // A file that grows while it is read must not take unbounded memory.
-        if (out.size() > max_bytes)
-            return fail(ErrorKind::FileTooLarge, path + " exceeded " + std::to_string(max_bytes) + " bytes");
-    }
+    auto out = platform::read_all(fd.get(), max_bytes);
+    // A file that grows while it is read must not take unbounded memory.
+    if (!out && out.error().kind() == ErrorKind::FileTooLarge)
+        return fail(ErrorKind::FileTooLarge, path + " exceeded " + std::to_string(max_bytes) + " bytes");
     return out;
 }
 

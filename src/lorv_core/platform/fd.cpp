@@ -24,6 +24,28 @@ core::Result<Pipe> make_pipe() {
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
+core::Result<std::string> read_all(int fd, std::size_t max_bytes) {
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(core::Error::last_os());
+        }
+        if (n == 0) return out;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > max_bytes)
+            return core::fail(core::ErrorKind::FileTooLarge, "exceeded " + std::to_string(max_bytes) + " bytes");
+    }
+}
+
+core::Result<std::string> read_file(const char* path, std::size_t max_bytes) {
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::unexpected(core::Error::last_os());
+    return read_all(fd.get(), max_bytes);
+}
+
 core::Result<void> write_all(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

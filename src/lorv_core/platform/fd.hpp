@@ -2,6 +2,7 @@
 // Owned file descriptors. Every descriptor lorv opens is close-on-exec, so a
 // spawned child inherits only what it is handed explicitly.
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -38,6 +39,14 @@ struct Pipe {
 
 // Both ends close-on-exec.
 core::Result<Pipe> make_pipe();
+
+// Reads until end of file, repeating interrupted reads; more than
+// `max_bytes` fails with FileTooLarge ("exceeded N bytes") so a file that
+// grows while it is read cannot take unbounded memory.
+core::Result<std::string> read_all(int fd, std::size_t max_bytes = static_cast<std::size_t>(-1));
+
+// The whole file at `path` (opened close-on-exec), with read_all's limit.
+core::Result<std::string> read_file(const char* path, std::size_t max_bytes = static_cast<std::size_t>(-1));
 
 // Writes all of `bytes`, repeating short and interrupted writes; a write
 // that accepts nothing fails with WriteZero.
