@@ -91,7 +91,14 @@ Result<int> spawn(const Command& command, int slave) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        // Default dispositions for every signal, the ones the C library
+        // reserves for itself included (an ignored signal stays ignored
+        // across exec). SIG_DFL with no flags and no mask is all zeros in
+        // the kernel's record.
+        {
+            unsigned long zero_action[8] = {};
+            for (int sig = 1; sig < NSIG; ++sig) syscall(SYS_rt_sigaction, sig, zero_action, nullptr, 8);
+        }
         int err = 0;
         if (setsid() < 0) err = errno;
         if (!err && ioctl(slave, TIOCSCTTY, 0) != 0) err = errno;
