@@ -419,3 +419,25 @@ TEST(AdoptedPieces, MasterAndChildOperations) {
     ASSERT_TRUE(zero);
     EXPECT_EQ(*zero, 0);
 }
+
+TEST(DaemonPane, PerPaneHistoryIsMergedBackWhenThePaneEnds) {
+    Sandbox box;
+    lorv_testing::write_file(box.dir.path() / "config" / "config.json", R"({"per_pane_history": true})");
+    fs::path user_history = box.dir.path() / "home" / ".bash_history";
+    lorv_testing::write_file(user_history, "old-cmd\n");
+    auto pane = spawn_shell(11, ShellSpec{"/bin/bash", {}, false});
+    ASSERT_TRUE(pane);
+    auto [tx, in] = subscriber();
+    pane->attach_with_permissions(std::move(tx), false);
+    ASSERT_TRUE(in.saw("\x1b]133;A\x07")) << in.text;
+    pane->write_input("echo marker-xyz\r");
+    ASSERT_TRUE(in.saw("\x1b]133;D;0\x07")) << in.text;
+    fs::path pane_file = box.dir.path() / "config" / "history" / "pane-11";
+    EXPECT_EQ(lorv_testing::read_file(pane_file.string() + ".seed"), "8");
+    EXPECT_EQ(lorv_testing::read_file(pane_file.string() + ".origin"), user_history.string() + "\n");
+    pane->write_input("exit\r");
+    ASSERT_TRUE(eventually([&] { return !pane->alive(); }));
+    pane.reset();  // the pane's part of the history goes back to the user's file
+    EXPECT_EQ(lorv_testing::read_file(user_history), "old-cmd\necho marker-xyz\nexit\n");
+    EXPECT_FALSE(fs::exists(pane_file));
+}
