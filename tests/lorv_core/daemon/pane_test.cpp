@@ -88,6 +88,11 @@ std::shared_ptr<DaemonPane> spawn_shell(std::uint64_t id, ShellSpec shell, std::
     return pane ? *pane : nullptr;
 }
 
+struct ScopedEnvTrace {
+    lorv_testing::ScopedEnv env;
+    explicit ScopedEnvTrace(const char* value) : env("LORV_TRACE", value) {}
+};
+
 ShellSpec sh(std::string script) { return ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}; }
 
 template <class P>
@@ -440,4 +445,34 @@ TEST(DaemonPane, PerPaneHistoryIsMergedBackWhenThePaneEnds) {
     pane.reset();  // the pane's part of the history goes back to the user's file
     EXPECT_EQ(lorv_testing::read_file(user_history), "old-cmd\necho marker-xyz\nexit\n");
     EXPECT_FALSE(fs::exists(pane_file));
+}
+
+TEST(DaemonPane, TraceLineFollowsLorvTrace) {
+    struct Case {
+        const char* value;
+        bool traced;
+    } cases[] = {{"1", true}, {"0", false}, {"", false}};
+    for (const auto& c : cases) {
+        Sandbox box;
+        ScopedEnvTrace trace{c.value};
+        fs::path log = box.dir.path() / "stderr";
+        int saved = ::dup(2);
+        int file = ::open(log.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, 2);
+        auto pane = spawn_shell(12, sh("printf a; sleep 1.3; printf b; read x"));
+        auto [tx, in] = subscriber();
+        if (pane) pane->attach_with_permissions(std::move(tx), false);
+        bool saw = in.saw("ab");
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(file);
+        ASSERT_TRUE(saw);
+        std::string text = lorv_testing::read_file(log);
+        EXPECT_EQ(text.find("[trace daemon] ") != std::string::npos, c.traced) << c.value << ": " << text;
+        if (c.traced) {
+            EXPECT_NE(text.find(" MB/s | "), std::string::npos) << text;
+            EXPECT_NE(text.find(" B/read) | pty wait "), std::string::npos) << text;
+        }
+        pane->mark_killed();
+    }
 }
