@@ -1,0 +1,731 @@
+#include "lorv_core/daemon/pane.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <system_error>
+
+#include "lorv_core/core/log.hpp"
+#include "lorv_core/core/machine.hpp"
+#include "lorv_core/core/tab_view.hpp"
+#include "lorv_core/core/text.hpp"
+#include "lorv_core/core/threads.hpp"
+#include "lorv_core/daemon/history.hpp"
+#include "lorv_core/daemon/procinfo.hpp"
+#include "lorv_core/daemon/spawn.hpp"
+#include "lorv_core/platform/proc_info.hpp"
+
+namespace lorv_core::daemon::pane {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using core::Error;
+using core::Result;
+using protocol::Bytes;
+
+namespace {
+
+constexpr std::string_view kTarget = "lorv_core::daemon::pane";
+
+DaemonMsg output_msg(const Bytes& b) { return DaemonMsg::Output{b}; }
+
+// The title-setting sequence with control characters removed.
+std::string title_sequence(std::string_view title) {
+    std::string out = "\x1b]0;";
+    std::size_t i = 0;
+    while (i < title.size()) {
+        std::size_t len = 0;
+        char32_t c = core::text::decode_utf8(title.substr(i), len);
+        if (len == 0) len = 1;
+        if (!(c < 32 || (c >= 127 && c <= 159))) out.append(title.substr(i, len));
+        i += len;
+    }
+    out += '\x07';
+    return out;
+}
+
+std::string format_duration(std::chrono::nanoseconds d) {
+    double ns = double(d.count());
+    if (ns >= 1e9) return fmt::format("{}s", ns / 1e9);
+    if (ns >= 1e6) return fmt::format("{}ms", ns / 1e6);
+    if (ns >= 1e3) return fmt::format("{}\u00b5s", ns / 1e3);
+    return fmt::format("{}ns", d.count());
+}
+
+bool tracing_enabled() {
+    const char* v = std::getenv("LORV_TRACE");
+    if (!v) return false;
+    std::string_view s(v);
+    return !s.empty() && s != "0" && core::text::is_valid_utf8(s);
+}
+
+// Everything the reader thread holds; never the pane itself, so the pane's
+// teardown never runs on the reader.
+struct ReaderParts {
+    std::uint64_t pane_id = 0;
+    std::optional<int> child_pid;
+    std::function<std::optional<int>()> foreground_group;
+    std::shared_ptr<std::mutex> state_mu;
+    std::shared_ptr<PaneState> state;
+    std::shared_ptr<OutputGate> gate;
+    platform::UniqueFd reader;
+    std::function<void(std::string_view)> reply;
+    std::shared_ptr<std::atomic<bool>> killed;
+    std::shared_ptr<DeathReporter> death;
+};
+
+bool foreground_job(const std::optional<int>& child, const std::optional<int>& group) {
+    return child && group && *group > 0 && *group != *child;
+}
+
+void reader_loop(ReaderParts p) {
+    core::threads::promote_to_user_interactive();
+    const bool trace = tracing_enabled();
+    auto sides = make_side_channels();
+    std::optional<std::pair<bool, std::uint64_t>> last_controller;
+    std::vector<char> buf(kReadSize);
+    auto window_start = std::chrono::steady_clock::now();
+    std::uint64_t reads = 0, bytes_read = 0;
+    std::chrono::nanoseconds pty_wait{0}, dispatch{0};
+
+    for (;;) {
+        if (trace) {
+            auto now = std::chrono::steady_clock::now();
+            auto span = now - window_start;
+            if (span >= 1s) {
+                double secs = std::chrono::duration<double>(span).count();
+                std::string line = fmt::format(
+                    "[trace daemon] {:.1f} MB/s | {} reads ({} B/read) | pty wait {} dispatch {}\n",
+                    double(bytes_read) / secs / 1e6, reads, reads ? bytes_read / reads : 0, format_duration(pty_wait),
+                    format_duration(dispatch));
+                (void)!::write(2, line.data(), line.size());
+                window_start = now;
+                reads = bytes_read = 0;
+                pty_wait = dispatch = {};
+            }
+        }
+        p.gate->wait_below_high_water();
+        auto t0 = std::chrono::steady_clock::now();
+        ssize_t n = ::read(p.reader.get(), buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (trace) {
+            pty_wait += std::chrono::steady_clock::now() - t0;
+            ++reads;
+            bytes_read += std::uint64_t(n);
+        }
+        std::string_view chunk(buf.data(), std::size_t(n));
+
+        bool attached = false, allow = false;
+        std::uint64_t token = 0;
+        {
+            std::lock_guard lock(*p.state_mu);
+            attached = p.state->controller.has_value();
+            token = p.state->controller_token;
+            allow = p.state->allow_remote_clipboard_write;
+        }
+        std::pair<bool, std::uint64_t> identity{attached, attached ? token : 0};
+        if (last_controller != identity) {
+            sides->controller_changed();
+            last_controller = identity;
+        }
+        FilteredChunk filtered = sides->filter(chunk, allow, attached, p.reply);
+        ChunkSignals signals = sides->sniff(filtered.output);
+
+        bool local = false;
+        {
+            std::lock_guard lock(*p.state_mu);
+            local = !p.state->remote.has_value();
+        }
+        std::optional<int> group;
+        bool job = false;
+        if (local || signals.says_at_prompt) {
+            group = p.foreground_group();
+            job = foreground_job(p.child_pid, group);
+        }
+        if (signals.says_at_prompt && local && job) {
+            std::lock_guard lock(*p.state_mu);
+            sides->suppress_relayed_prompt_marks(signals);
+        }
+        {
+            std::lock_guard lock(*p.state_mu);
+            local = !p.state->remote.has_value();
+        }
+        ProbeResults probes;
+        if (signals.says_at_prompt || (local && job)) {
+            ForegroundContext ctx;
+            ctx.child_pid = p.child_pid;
+            probes = sides->probe_foreground(ctx);
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        bool may_change = signals.may_change_facts || probes.any();
+        std::optional<core::machine::ObservedFacts> before, after;
+        bool alive = true;
+        {
+            std::lock_guard lock(*p.state_mu);
+            PaneState& st = *p.state;
+            if (may_change) before = sides->observed_facts(st);
+            const Bytes& out_bytes = filtered.output;
+            if (filtered.frames.empty()) {
+                std::string_view view(reinterpret_cast<const char*>(out_bytes.data()), out_bytes.size());
+                st.ring.append(view);
+                if (st.modes) st.modes->feed(view);
+            } else {
+                for (const auto& f : filtered.frames) {
+                    if (f.kind != GraphicsFrame::Kind::Output) continue;
+                    std::string_view view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
+                    st.ring.append(view);
+                    if (st.modes) st.modes->feed(view);
+                }
+            }
+            fan_out_output(st, out_bytes, filtered.frames, *p.gate);
+            sides->apply_signals(st, signals, probes);
+            if (st.remote && signals.shows_prompt) st.remote_prompt_seen = true;
+            sides->apply_probes(st, probes);
+            if (may_change) after = sides->observed_facts(st);
+            alive = st.alive;
+        }
+        if (trace) dispatch += std::chrono::steady_clock::now() - t1;
+        if (!p.killed->load() && before && after && sides->facts_changed(*before, *after)) {
+            if (auto store = core::machine::observed_store()) store->note_pane_facts(p.pane_id, *after, alive);
+        }
+    }
+    p.death->report(*p.state_mu, *p.state, *p.killed);
+}
+
+}  // namespace
+
+// --- output gate -------------------------------------------------------------
+
+void OutputGate::wait_below_high_water() {
+    if (in_flight_.load() < kHighWater) return;
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    std::unique_lock lock(mu_);
+    while (in_flight_.load() >= kHighWater) {
+        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+    }
+}
+
+void OutputGate::sub(std::int64_t n) {
+    std::int64_t before = in_flight_.fetch_sub(n);
+    if (before >= kHighWater && before - n < kHighWater) {
+        std::lock_guard lock(mu_);
+        cv_.notify_all();
+    }
+}
+
+void OutputGate::reset() {
+    in_flight_.store(0);
+    std::lock_guard lock(mu_);
+    cv_.notify_all();
+}
+
+// --- fan-out -----------------------------------------------------------------
+
+void notify(PaneState& state, const DaemonMsg& msg) {
+    if (state.controller) (void)state.controller->send(msg);
+    std::erase_if(state.observers, [&](const Observer& o) {
+        if (o.gate->in_flight() >= kObserverLimit) return true;
+        return !o.sender.send(msg);
+    });
+}
+
+void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, OutputGate& gate) {
+    if (state.controller && state.controller->send(msg)) gate.add(length);
+    std::erase_if(state.observers, [&](const Observer& o) {
+        if (o.gate->in_flight() + length > kObserverLimit) return true;
+        if (!o.sender.send(msg)) return true;
+        o.gate->add(length);
+        return false;
+    });
+}
+
+void fan_out_output(PaneState& state, const Bytes& output, const std::vector<GraphicsFrame>& frames,
+                    OutputGate& gate) {
+    if (frames.empty()) {
+        if (!output.empty()) fan_out_one(state, output_msg(output), std::int64_t(output.size()), gate);
+        return;
+    }
+    for (const auto& f : frames) {
+        switch (f.kind) {
+            case GraphicsFrame::Kind::Output:
+                if (!f.bytes.empty()) fan_out_one(state, output_msg(f.bytes), std::int64_t(f.bytes.size()), gate);
+                break;
+            case GraphicsFrame::Kind::Image:
+                fan_out_one(state, DaemonMsg::Image{f.bytes}, std::int64_t(f.bytes.size()), gate);
+                break;
+            case GraphicsFrame::Kind::DeleteImage:
+                notify(state, DaemonMsg::DeleteImage{f.bytes});
+                break;
+            case GraphicsFrame::Kind::ClipboardWrite:
+                if (state.controller && state.controller->send(DaemonMsg::ClipboardWrite{f.bytes}))
+                    gate.add(std::int64_t(f.bytes.size()));
+                break;
+        }
+    }
+}
+
+void replay_state(const PaneState& state, const MsgSender& sender, bool foreground_job_running) {
+    if (state.modes) {
+        auto replayed = state.modes->fresh();
+        for (const auto& seg : state.ring.segments()) {
+            Bytes b = seg.to_vec();
+            replayed->feed(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+        }
+        std::string restore = state.modes->restore_bytes_beyond(*replayed);
+        if (!restore.empty()) (void)sender.send(DaemonMsg::Snapshot{Bytes(restore.begin(), restore.end())});
+    }
+    for (const auto& seg : state.ring.segments()) {
+        (void)sender.send(DaemonMsg::Size{seg.size});
+        (void)sender.send(DaemonMsg::Snapshot{seg.to_vec()});
+    }
+    if (state.cwd) (void)sender.send(DaemonMsg::Cwd{*state.cwd});
+    if (state.shell_active)
+        (void)sender.send(DaemonMsg::Prompt{true, state.at_prompt && !foreground_job_running, state.last_exit});
+    if (state.remote) (void)sender.send(DaemonMsg::RemoteContext{state.remote});
+    if (state.agent) (void)sender.send(DaemonMsg::Agent{state.agent});
+    if (state.agent_session) (void)sender.send(DaemonMsg::AgentStatus{state.agent_session});
+    if (!state.alive) (void)sender.send(DaemonMsg::Exited{state.exit_code});
+}
+
+// --- master and child --------------------------------------------------------
+
+platform::pty::TermSize to_term_size(const protocol::WinSize& s) {
+    auto cap = [](unsigned v) { return std::uint16_t(std::min(v, 65535u)); };
+    return {std::uint16_t(std::max<unsigned>(s.rows, 1)), std::uint16_t(std::max<unsigned>(s.cols, 1)),
+            cap(unsigned(s.cols) * s.cell_w), cap(unsigned(s.rows) * s.cell_h)};
+}
+
+Result<AdoptedMaster> AdoptedMaster::from_fd(int fd) {
+    if (!::isatty(fd)) return core::fail(core::ErrorKind::InvalidInput, fmt::format("descriptor {} is not a terminal", fd));
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0)
+        core::log::warn(kTarget, "could not restore close-on-exec on adopted pty {}: {}", fd,
+                        Error::last_os().to_string());
+    return AdoptedMaster(platform::UniqueFd(fd));
+}
+
+Result<void> AdoptedMaster::resize(const protocol::WinSize& size) {
+    return platform::pty::set_size(fd_.get(), to_term_size(size));
+}
+Result<platform::pty::TermSize> AdoptedMaster::size() const { return platform::pty::get_size(fd_.get()); }
+Result<platform::UniqueFd> AdoptedMaster::clone_reader() const {
+    int fd = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return std::unexpected(Error::last_os("could not clone the pty reader"));
+    return platform::UniqueFd(fd);
+}
+Result<platform::UniqueFd> AdoptedMaster::take_writer() const {
+    int fd = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return std::unexpected(Error::last_os("could not take the pty writer"));
+    return platform::UniqueFd(fd);
+}
+std::optional<int> AdoptedMaster::foreground_group() const { return platform::pty::foreground_group(fd_.get()); }
+
+Result<std::optional<int>> AdoptedChild::reap(int flags) {
+    if (exited_) return exited_;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, flags);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return std::optional<int>{};
+    if (r < 0) {
+        if (errno != ECHILD) return std::unexpected(Error::last_os("waitpid"));
+        exited_ = 0;
+    } else if (WIFSTOPPED(status)) {
+        exited_ = 0;
+    } else {
+        exited_ = platform::pty::exit_code_of(status);
+    }
+    reaped_.store(true);
+    return exited_;
+}
+
+Result<int> AdoptedChild::wait() {
+    for (;;) {
+        auto r = reap(0);
+        if (!r) return std::unexpected(r.error());
+        if (*r) return **r;
+    }
+}
+
+Result<void> AdoptedChild::kill() {
+    if (reaped_.load()) return {};
+    if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) return std::unexpected(Error::last_os("kill"));
+    return {};
+}
+
+// --- death -------------------------------------------------------------------
+
+void DeathReporter::report(std::mutex& state_mu, PaneState& state, const std::atomic<bool>& killed) {
+    if (reported_.exchange(true)) return;
+    std::optional<int> code;
+    {
+        std::lock_guard lock(probe_mu_);
+        if (status_probe_) code = status_probe_();
+    }
+    bool controlled = false;
+    std::uint64_t pane_id = 0;
+    {
+        std::lock_guard lock(state_mu);
+        state.alive = false;
+        state.exit_code = code;
+        if (!killed.load()) notify(state, DaemonMsg::Exited{code});
+        controlled = state.controller.has_value();
+        pane_id = state.pane_id;
+    }
+    if (auto store = core::machine::observed_store()) store->note_pane_exited(pane_id);
+    if (!killed.load() && !controlled) {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(exit_mu_);
+            hook = std::exchange(on_exit_, nullptr);
+        }
+        if (hook) hook();
+    }
+}
+
+void join_bounded(std::thread handle, std::chrono::milliseconds bound) {
+    if (!handle.joinable()) return;
+    auto done = std::make_shared<std::promise<void>>();
+    auto fut = done->get_future();
+    try {
+        std::thread joiner = core::threads::spawn_named("lorv-daemon-pane-join", [h = std::move(handle), done]() mutable {
+            h.join();
+            done->set_value();
+        });
+        joiner.detach();
+    } catch (const std::system_error&) {
+        return;  // the handle went with the failed lambda; it is released unjoined
+    }
+    fut.wait_for(bound);
+}
+
+// --- the pane ----------------------------------------------------------------
+
+Result<std::shared_ptr<DaemonPane>> DaemonPane::spawn(std::uint64_t pane_id, std::optional<std::string> cwd,
+                                                      protocol::WinSize size, std::optional<ShellSpec> shell,
+                                                      std::optional<std::string> owner,
+                                                      std::optional<std::string> workspace,
+                                                      std::optional<Restore> restore,
+                                                      bool allow_remote_clipboard_write,
+                                                      std::function<void()> on_exit) {
+    auto pair = platform::pty::open_pair(to_term_size(size));
+    if (!pair) return std::unexpected(pair.error());
+    std::optional<fs::path> want_cwd;
+    if (cwd) want_cwd = fs::path(*cwd);
+    auto config = build_spawn_config(pane_id, want_cwd, shell, workspace);
+    if (!config) return std::unexpected(config.error());
+    auto remove_dir = [&] {
+        if (config->integration_dir) {
+            std::error_code ec;
+            fs::remove_all(*config->integration_dir, ec);
+        }
+    };
+    auto pid = platform::pty::spawn(config->command, pair->slave.get());
+    if (!pid) {
+        remove_dir();
+        return std::unexpected(pid.error());
+    }
+    pair->slave.reset();
+
+    PaneState st;
+    st.pane_id = pane_id;
+    if (restore) {
+        st.ring = ReplayRing::seeded(restore->segments, size);
+        if (restore->title) st.ring.append(title_sequence(*restore->title));
+        st.ring.append(restore_preamble(restore->banner));
+    } else {
+        st.ring = ReplayRing(size);
+    }
+    auto local = core::tab_view::local_connection_identity();
+    std::optional<std::string> restored_identity;
+    if (restore && restore->title) restored_identity = core::tab_view::identity_from_title(*restore->title);
+    st.osc_title = (restore && restore->title) ? restore->title : local;
+    st.local_title = restored_identity ? restored_identity : local;
+    if (config->cwd) st.cwd = config->cwd->string();
+    st.shell = config->shell;
+    st.remote = config->remote;
+    st.allow_remote_clipboard_write = allow_remote_clipboard_write;
+
+    PtyParts parts{AdoptedMaster(std::move(pair->master)), *pid};
+    auto pane = over_pty(pane_id, std::move(owner), std::move(parts), config->integration_dir, std::move(st),
+                         std::move(on_exit));
+    if (!pane) {
+        ::kill(-*pid, SIGKILL);
+        AdoptedChild(*pid).wait();
+        remove_dir();
+    }
+    return pane;
+}
+
+Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, std::optional<std::string> owner,
+                                                         PtyParts parts, std::optional<fs::path> integration_dir,
+                                                         PaneState initial, std::function<void()> on_exit) {
+    auto reader = parts.master.clone_reader();
+    if (!reader) return std::unexpected(reader.error());
+    auto writer_fd = parts.master.take_writer();
+    if (!writer_fd) return std::unexpected(writer_fd.error());
+
+    std::shared_ptr<DaemonPane> pane(new DaemonPane());
+    pane->pane_id_ = pane_id;
+    pane->owner_ = std::move(owner);
+    pane->integration_dir_ = std::move(integration_dir);
+    pane->child_pid_ = parts.child_pid;
+    pane->master_ = std::make_shared<MasterSlot>();
+    pane->master_->master.emplace(std::move(parts.master));
+    pane->child_ = std::make_shared<ChildSlot>(parts.child_pid);
+    pane->writer_ = std::make_shared<Writer>();
+    pane->writer_->fd = std::move(*writer_fd);
+    pane->killed_ = std::make_shared<std::atomic<bool>>(false);
+    pane->gate_ = std::make_shared<OutputGate>();
+    pane->state_mu_ = std::make_shared<std::mutex>();
+    initial.pane_id = pane_id;
+    if (!initial.modes) initial.modes = make_mode_tracker();
+    pane->state_ = std::make_shared<PaneState>(std::move(initial));
+
+    std::weak_ptr<ChildSlot> child = pane->child_;
+    auto status_probe = [child]() -> std::optional<int> {
+        auto slot = child.lock();
+        if (!slot) return std::nullopt;
+        auto deadline = std::chrono::steady_clock::now() + 500ms;
+        for (;;) {
+            std::unique_lock lock(slot->mu, std::try_to_lock);
+            if (lock.owns_lock()) {
+                auto r = slot->child.try_wait();
+                if (!r) return std::nullopt;
+                if (*r) return **r;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            lock = {};
+            std::this_thread::sleep_for(10ms);
+        }
+    };
+
+    ReaderParts rp;
+    rp.pane_id = pane_id;
+    rp.child_pid = parts.child_pid;
+    auto master = pane->master_;
+    rp.foreground_group = [master]() -> std::optional<int> {
+        std::lock_guard lock(master->mu);
+        return master->master ? master->master->foreground_group() : std::nullopt;
+    };
+    rp.state_mu = pane->state_mu_;
+    rp.state = pane->state_;
+    rp.gate = pane->gate_;
+    rp.reader = std::move(*reader);
+    auto writer = pane->writer_;
+    rp.reply = [writer](std::string_view bytes) {
+        std::lock_guard lock(writer->mu);
+        (void)platform::write_all(writer->fd.get(), bytes);
+    };
+    rp.killed = pane->killed_;
+    rp.death = std::make_shared<DeathReporter>(std::move(on_exit), std::move(status_probe));
+    try {
+        pane->reader_ = core::threads::spawn_named("lorv-daemon-pane-reader",
+                                                   [rp = std::move(rp)]() mutable { reader_loop(std::move(rp)); });
+    } catch (const std::system_error& e) {
+        pane->killed_->store(true);
+        return core::fail(core::ErrorKind::Other, std::string("could not start the pane reader: ") + e.what());
+    }
+    return pane;
+}
+
+DaemonPane::~DaemonPane() {
+    killed_->store(true);
+    // Shells save their history on SIGHUP: give them up to a second.
+    signal_group(SIGHUP);
+    auto deadline = std::chrono::steady_clock::now() + 1s;
+    {
+        std::unique_lock lock(child_->mu);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto r = child_->child.try_wait();
+            if (!r || *r) break;
+            lock.unlock();
+            std::this_thread::sleep_for(20ms);
+            lock.lock();
+        }
+    }
+    signal_group(SIGKILL);
+    {
+        std::lock_guard lock(child_->mu);
+        (void)child_->child.wait();
+    }
+    std::thread reader;
+    {
+        std::lock_guard lock(reader_mu_);
+        reader = std::move(reader_);
+    }
+    join_bounded(std::move(reader), 2s);
+    if (integration_dir_) {
+        std::error_code ec;
+        fs::remove_all(*integration_dir_, ec);
+    }
+    history::retire(pane_id_);
+}
+
+bool DaemonPane::foreground_job_running() const { return foreground_job(child_pid_, foreground_group()); }
+
+std::optional<int> DaemonPane::foreground_group() const {
+    std::lock_guard lock(master_->mu);
+    return master_->master ? master_->master->foreground_group() : std::nullopt;
+}
+
+std::uint64_t DaemonPane::attach_with_permissions(MsgSender sender, bool allow) {
+    bool job = foreground_job_running();
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    st.controller_token += 1;
+    st.allow_remote_clipboard_write = allow;
+    replay_state(st, sender, job);
+    st.controller.reset();
+    st.controller.emplace(std::move(sender));
+    gate_->reset();
+    return st.controller_token;
+}
+
+std::uint64_t DaemonPane::observe(MsgSender sender, std::shared_ptr<OutputGate> gate) {
+    bool job = foreground_job_running();
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    st.next_observer_id += 1;
+    replay_state(st, sender, job);
+    st.observers.push_back({std::move(sender), std::move(gate), st.next_observer_id});
+    return st.next_observer_id;
+}
+
+void DaemonPane::unobserve(std::uint64_t id) {
+    std::lock_guard lock(*state_mu_);
+    std::erase_if(state_->observers, [&](const Observer& o) { return o.id == id; });
+}
+
+bool DaemonPane::controls(std::uint64_t token) const {
+    std::lock_guard lock(*state_mu_);
+    return token == state_->controller_token;
+}
+
+bool DaemonPane::detach(std::uint64_t token) {
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    if (token == st.controller_token) {
+        st.controller.reset();
+        st.allow_remote_clipboard_write = false;
+        gate_->reset();
+    }
+    return !st.alive && !st.controller;
+}
+
+void DaemonPane::write_input(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::lock_guard lock(writer_->mu);
+    (void)platform::write_all(writer_->fd.get(), bytes);
+}
+
+void DaemonPane::resize(protocol::WinSize size) {
+    {
+        std::lock_guard lock(*state_mu_);
+        PaneState& st = *state_;
+        st.ring.resize(size);
+        if (st.controller) (void)st.controller->send(DaemonMsg::Size{size});
+        std::erase_if(st.observers, [&](const Observer& o) { return !o.sender.send(DaemonMsg::Size{size}); });
+    }
+    std::lock_guard lock(master_->mu);
+    if (master_->master) (void)master_->master->resize(size);
+}
+
+void DaemonPane::signal_group(int signal) {
+    // A reaped child's process group id may belong to someone else by now.
+    if (child_pid_ && !child_->child.reaped()) ::killpg(*child_pid_, signal);
+    std::lock_guard lock(master_->mu);
+    if (!master_->master) return;
+    auto group = master_->master->foreground_group();
+    if (group && (!child_pid_ || *group != *child_pid_)) ::killpg(*group, signal);
+}
+
+PaneInfo DaemonPane::info() const {
+    PaneInfo out;
+    {
+        std::lock_guard lock(*state_mu_);
+        out.cwd = state_->cwd;
+        out.osc_title = state_->osc_title;
+        out.alive = state_->alive;
+    }
+    std::optional<int> group = foreground_group();
+    if (!out.cwd) {
+        if (group) out.cwd = platform::proc_info::cwd(*group);
+        if (!out.cwd && child_pid_) out.cwd = platform::proc_info::cwd(*child_pid_);
+    }
+    if (group) out.title = procinfo::proc_name(*group).value_or("");
+    out.pane_id = pane_id_;
+    out.owner = owner_;
+    return out;
+}
+
+bool DaemonPane::alive() const {
+    std::lock_guard lock(*state_mu_);
+    return state_->alive;
+}
+
+std::optional<core::cli_agent::AgentSessionState> DaemonPane::agent_session() const {
+    std::lock_guard lock(*state_mu_);
+    return state_->agent_session;
+}
+
+PaneProcs DaemonPane::procs() const {
+    PaneProcs out;
+    if (child_pid_) out = procinfo::snapshot(*child_pid_, foreground_group());
+    std::lock_guard lock(*state_mu_);
+    protocol::PaneContext ctx;
+    ctx.remote = state_->remote;
+    ctx.local_pty = true;
+    if (state_->shell_active) ctx.at_prompt = state_->mark_at_prompt;
+    ctx.remote_prompt_seen = state_->remote_prompt_seen;
+    out.context = ctx;
+    return out;
+}
+
+std::optional<Carried> DaemonPane::carry() const {
+    int fd = -1;
+    {
+        std::lock_guard lock(master_->mu);
+        if (!master_->master) return std::nullopt;
+        fd = master_->master->raw();
+    }
+    if (fd < 0 || !child_pid_) return std::nullopt;
+    std::lock_guard lock(*state_mu_);
+    const PaneState& st = *state_;
+    Carried c;
+    c.pane_id = pane_id_;
+    c.owner = owner_;
+    c.integration_dir = integration_dir_;
+    c.child_pid = *child_pid_;
+    c.master_fd = fd;
+    c.size = st.ring.newest_size();
+    c.segments = st.ring.snapshot();
+    c.cwd = st.cwd;
+    c.osc_title = st.osc_title;
+    c.shell = st.shell;
+    c.remote = st.remote;
+    c.agent_argv = st.agent_argv;
+    c.agent_session = st.agent_session;
+    c.last_exit = st.last_exit;
+    c.shell_active = st.shell_active;
+    c.at_prompt = st.at_prompt;
+    c.agent = st.agent;
+    return c;
+}
+
+DaemonPane::ScrollbackSnapshot DaemonPane::scrollback_snapshot() const {
+    std::lock_guard lock(*state_mu_);
+    ScrollbackSnapshot snap{state_->ring.snapshot(), state_->osc_title, state_->ring.appended()};
+    trim_to_snapshot(snap.segments);
+    return snap;
+}
+
+}  // namespace lorv_core::daemon::pane

@@ -1,0 +1,271 @@
+#pragma once
+// One shell held by the session server on a pseudo-terminal: its facts, its
+// controlling client and observers, the reader thread that fans its output
+// out, and its end.
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lorv_core/core/cli_agent.hpp"
+#include "lorv_core/core/error.hpp"
+#include "lorv_core/daemon/channel.hpp"
+#include "lorv_core/daemon/pane_streams.hpp"
+#include "lorv_core/daemon/protocol.hpp"
+#include "lorv_core/daemon/replay.hpp"
+#include "lorv_core/platform/fd.hpp"
+#include "lorv_core/platform/pty.hpp"
+
+namespace lorv_core::daemon::pane {
+
+using protocol::DaemonMsg;
+using protocol::PaneInfo;
+using protocol::PaneProcs;
+using protocol::RemoteContext;
+using protocol::ShellSpec;
+
+inline constexpr std::int64_t kHighWater = 16 << 20;
+inline constexpr std::int64_t kObserverLimit = 8 << 20;
+inline constexpr std::size_t kReadSize = 65536;
+
+// Bytes handed to one subscriber's channel and not yet written to its socket.
+class OutputGate {
+public:
+    // Reader side: returns at once below the high water, else waits until the
+    // count drops below it or 2 s pass.
+    void wait_below_high_water();
+    void add(std::int64_t n) { in_flight_.fetch_add(n); }
+    // Writer side, after writing `n` counted bytes.
+    void sub(std::int64_t n);
+    void reset();
+    std::int64_t in_flight() const { return in_flight_.load(); }
+
+private:
+    std::atomic<std::int64_t> in_flight_{0};
+    std::mutex mu_;
+    std::condition_variable cv_;
+};
+
+struct Observer {
+    MsgSender sender;
+    std::shared_ptr<OutputGate> gate;
+    std::uint64_t id = 0;
+};
+
+struct PaneState {
+    std::optional<MsgSender> controller;
+    ReplayRing ring{protocol::WinSize{}};
+    std::vector<Observer> observers;
+    std::unique_ptr<ModeTracker> modes;
+    std::optional<std::string> cwd;
+    std::optional<std::string> osc_title;
+    std::optional<std::string> local_title;
+    std::optional<std::string> command;
+    std::optional<std::int32_t> last_exit;
+    bool shell_active = false;
+    bool at_prompt = false;
+    bool mark_at_prompt = false;
+    std::optional<ShellSpec> shell;
+    std::optional<RemoteContext> remote;
+    std::optional<std::vector<std::string>> agent_argv;
+    std::optional<core::cli_agent::AgentSessionState> agent_session;
+    std::optional<std::int32_t> exit_code;
+    std::uint64_t pane_id = 0;
+    std::uint64_t controller_token = 0;
+    std::uint64_t next_observer_id = 0;
+    bool allow_remote_clipboard_write = false;
+    bool cwd_from_shell = false;
+    bool remote_prompt_seen = false;
+    bool alive = true;
+    std::optional<core::cli_agent::CLIAgent> agent;
+};
+
+// Sends `msg` to the controller and every observer; observers that are
+// closed or 8 MiB behind are removed instead. State lock held.
+void notify(PaneState& state, const DaemonMsg& msg);
+// Sends a counted message (Output, Image) to every subscriber.
+void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, OutputGate& gate);
+void fan_out_output(PaneState& state, const protocol::Bytes& output, const std::vector<GraphicsFrame>& frames,
+                    OutputGate& gate);
+// Sends a new subscriber the pane as it stands. State lock held.
+void replay_state(const PaneState& state, const MsgSender& sender, bool foreground_job);
+
+// The pseudo-terminal master, fresh or inherited.
+class AdoptedMaster {
+public:
+    explicit AdoptedMaster(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+    static core::Result<AdoptedMaster> from_fd(int fd);
+    core::Result<void> resize(const protocol::WinSize& size);
+    core::Result<platform::pty::TermSize> size() const;
+    core::Result<platform::UniqueFd> clone_reader() const;
+    core::Result<platform::UniqueFd> take_writer() const;
+    std::optional<int> foreground_group() const;
+    int raw() const { return fd_.get(); }
+
+private:
+    platform::UniqueFd fd_;
+};
+
+// The shell process, fresh or inherited; reaps it once and remembers the
+// status, so it is never signalled after that.
+class AdoptedChild {
+public:
+    explicit AdoptedChild(int pid) : pid_(pid) {}
+    // The exit status once the child has ended; none while it runs.
+    core::Result<std::optional<int>> reap(int flags);
+    core::Result<std::optional<int>> try_wait() { return reap(WNOHANG); }
+    core::Result<int> wait();
+    core::Result<void> kill();
+    int pid() const { return pid_; }
+    bool reaped() const { return reaped_.load(); }
+
+private:
+    int pid_;
+    std::optional<int> exited_;
+    std::atomic<bool> reaped_{false};
+};
+
+// Converts a client's size to the kernel's: at least 1×1 cell, pixels the
+// products capped at 65535.
+platform::pty::TermSize to_term_size(const protocol::WinSize& size);
+
+struct Restore {
+    SegmentList segments;
+    std::optional<std::string> title;
+    std::optional<std::string> banner;
+};
+
+struct Carried {
+    std::uint64_t pane_id = 0;
+    std::optional<std::string> owner;
+    std::optional<std::filesystem::path> integration_dir;
+    int child_pid = 0;
+    int master_fd = -1;
+    protocol::WinSize size{};
+    SegmentList segments;
+    std::optional<std::string> cwd;
+    std::optional<std::string> osc_title;
+    std::optional<ShellSpec> shell;
+    std::optional<RemoteContext> remote;
+    std::optional<std::vector<std::string>> agent_argv;
+    std::optional<core::cli_agent::AgentSessionState> agent_session;
+    std::optional<std::int32_t> last_exit;
+    bool shell_active = false;
+    bool at_prompt = false;
+    std::optional<core::cli_agent::CLIAgent> agent;
+};
+
+// Records the end of a pane's shell once and tells whoever needs to know.
+class DeathReporter {
+public:
+    DeathReporter(std::function<void()> on_exit, std::function<std::optional<int>()> status_probe)
+        : on_exit_(std::move(on_exit)), status_probe_(std::move(status_probe)) {}
+    void report(std::mutex& state_mu, PaneState& state, const std::atomic<bool>& killed);
+
+private:
+    std::mutex exit_mu_;
+    std::function<void()> on_exit_;
+    std::mutex probe_mu_;
+    std::function<std::optional<int>()> status_probe_;
+    std::atomic<bool> reported_{false};
+};
+
+// Joins `handle` on a helper thread, waiting at most `bound` for it.
+void join_bounded(std::thread handle, std::chrono::milliseconds bound);
+
+struct PtyParts {
+    AdoptedMaster master;
+    int child_pid = 0;
+};
+
+class DaemonPane {
+public:
+    static core::Result<std::shared_ptr<DaemonPane>> spawn(std::uint64_t pane_id, std::optional<std::string> cwd,
+                                                           protocol::WinSize size, std::optional<ShellSpec> shell,
+                                                           std::optional<std::string> owner,
+                                                           std::optional<std::string> workspace,
+                                                           std::optional<Restore> restore,
+                                                           bool allow_remote_clipboard_write,
+                                                           std::function<void()> on_exit);
+    // Assembles a pane around a pseudo-terminal and child (fresh or adopted)
+    // and starts its reader.
+    static core::Result<std::shared_ptr<DaemonPane>> over_pty(std::uint64_t pane_id, std::optional<std::string> owner,
+                                                              PtyParts parts,
+                                                              std::optional<std::filesystem::path> integration_dir,
+                                                              PaneState initial, std::function<void()> on_exit);
+    ~DaemonPane();
+    DaemonPane(const DaemonPane&) = delete;
+    DaemonPane& operator=(const DaemonPane&) = delete;
+
+    std::uint64_t attach_with_permissions(MsgSender sender, bool allow_remote_clipboard_write);
+    std::uint64_t observe(MsgSender sender, std::shared_ptr<OutputGate> gate);
+    void unobserve(std::uint64_t id);
+    bool controls(std::uint64_t token) const;
+    bool detach(std::uint64_t token);
+    void write_input(std::string_view bytes);
+    void resize(protocol::WinSize size);
+    void signal_group(int signal);
+    PaneInfo info() const;
+    bool alive() const;
+    std::optional<core::cli_agent::AgentSessionState> agent_session() const;
+    PaneProcs procs() const;
+    std::optional<Carried> carry() const;
+    struct ScrollbackSnapshot {
+        SegmentList segments;
+        std::optional<std::string> osc_title;
+        std::uint64_t appended = 0;
+    };
+    ScrollbackSnapshot scrollback_snapshot() const;
+
+    std::uint64_t pane_id() const { return pane_id_; }
+    const std::optional<std::string>& owner() const { return owner_; }
+    std::optional<int> child_pid() const { return child_pid_; }
+    const std::optional<std::filesystem::path>& integration_dir() const { return integration_dir_; }
+    OutputGate& gate() const { return *gate_; }
+    // Marks the pane as being killed: its end is not announced.
+    void mark_killed() { killed_->store(true); }
+
+private:
+    struct MasterSlot {
+        std::mutex mu;
+        std::optional<AdoptedMaster> master;
+    };
+    struct ChildSlot {
+        std::mutex mu;
+        AdoptedChild child;
+        explicit ChildSlot(int pid) : child(pid) {}
+    };
+    struct Writer {
+        std::mutex mu;
+        platform::UniqueFd fd;
+    };
+    DaemonPane() = default;
+    bool foreground_job_running() const;
+    std::optional<int> foreground_group() const;
+
+    std::uint64_t pane_id_ = 0;
+    std::optional<std::string> owner_;
+    std::optional<std::filesystem::path> integration_dir_;
+    std::optional<int> child_pid_;
+    std::shared_ptr<MasterSlot> master_;
+    std::shared_ptr<ChildSlot> child_;
+    std::shared_ptr<Writer> writer_;
+    std::shared_ptr<std::atomic<bool>> killed_;
+    std::shared_ptr<OutputGate> gate_;
+    std::shared_ptr<std::mutex> state_mu_;
+    std::shared_ptr<PaneState> state_;
+    mutable std::mutex reader_mu_;
+    std::thread reader_;
+};
+
+}  // namespace lorv_core::daemon::pane

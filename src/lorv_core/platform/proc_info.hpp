@@ -1,0 +1,32 @@
+#pragma once
+// Facts about processes of this machine. On Linux they come from /proc; a
+// backend for another system supplies the same calls.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lorv_core::platform::proc_info {
+
+struct ProcStat {
+    int pid = 0;
+    int ppid = 0;
+    int pgrp = 0;
+    std::uint32_t uid = 0;
+    std::string comm;  // the short command name the kernel keeps
+};
+
+// Every process id currently listed.
+std::vector<int> all_pids();
+// Parent, group, owner and short name of one process; none when it is gone
+// or unreadable.
+std::optional<ProcStat> stat(int pid);
+// The executable's path, without a " (deleted)" suffix; none when unreadable.
+std::optional<std::string> exe_path(int pid);
+// The process's working directory.
+std::optional<std::string> cwd(int pid);
+// Its argument list.
+std::optional<std::vector<std::string>> cmdline(int pid);
+
+}  // namespace lorv_core::platform::proc_info

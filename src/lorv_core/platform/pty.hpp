@@ -1,0 +1,57 @@
+#pragma once
+// Pseudo-terminals and the shells started on them. The child gets a session
+// of its own with the slave as controlling terminal, default signal
+// dispositions, an empty signal mask and no descriptor but 0, 1 and 2.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lorv_core/core/error.hpp"
+#include "lorv_core/platform/fd.hpp"
+
+namespace lorv_core::platform::pty {
+
+// A terminal size as the kernel keeps it.
+struct TermSize {
+    std::uint16_t rows = 1;
+    std::uint16_t cols = 1;
+    std::uint16_t px_width = 0;
+    std::uint16_t px_height = 0;
+};
+
+struct PtyPair {
+    UniqueFd master;  // close-on-exec
+    UniqueFd slave;   // close-on-exec; the child gets it as 0, 1 and 2
+};
+
+core::Result<PtyPair> open_pair(const TermSize& size);
+
+// What to run: `program` is executed (a path, or a bare name looked up on
+// PATH of `env`), with `argv` as its argument vector (argv[0] included).
+struct Command {
+    std::string program;
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> env;
+    std::optional<std::string> cwd;
+};
+
+// Starts `command` on `slave`; returns the child's process id, which is also
+// its session and process-group id.
+core::Result<int> spawn(const Command& command, int slave);
+
+core::Result<void> set_size(int master, const TermSize& size);
+core::Result<TermSize> get_size(int master);
+// The terminal's foreground process group, none when it has none.
+std::optional<int> foreground_group(int master);
+
+// Exit status of a reaped child: its exit code, 128 + signal number when a
+// signal ended it.
+int exit_code_of(int wait_status);
+
+// This process's environment as a map.
+std::map<std::string, std::string> environment();
+
+}  // namespace lorv_core::platform::pty
