@@ -463,6 +463,10 @@ TEST(DaemonPane, TraceLineFollowsLorvTrace) {
         auto [tx, in] = subscriber();
         if (pane) pane->attach_with_permissions(std::move(tx), false);
         bool saw = in.saw("ab");
+        // The reader writes its line when it comes round after the read
+        // that closed the one-second window, which may be just after "b".
+        if (c.traced)
+            eventually([&] { return lorv_testing::read_file(log).find(" pty wait ") != std::string::npos; });
         ::dup2(saved, 2);
         ::close(saved);
         ::close(file);
