@@ -241,6 +241,29 @@ TEST(ControlClient, HandshakeRefusals) {
         << bad.error().message();
 }
 
+TEST(ControlClient, AWriteThatCannotFinishInTimeFailsTheCallAndDownsTheLink) {
+    auto pair = *UnixStream::pair();
+    std::promise<void> finished;
+    std::thread silent([&] {
+        (void)protocol::read_frame(pair.second);
+        auto f = *ControlServerMsg{smsg::HelloOk{hello_ok()}}.to_frame();
+        (void)protocol::write_frame(pair.second, f.kind, f.payload);
+        finished.get_future().wait();  // never reads again
+    });
+    auto client = ControlClient::over_unix(std::move(pair.first), test_hello(), nullptr);
+    ASSERT_TRUE(client);
+    Bytes big(16 << 20, 'x');
+    auto r = (*client)->call_with_deadline(req::WriteFile{"/big"}, big, 300ms);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ErrorKind::TimedOut);
+    EXPECT_EQ(r.error().message(), "control request 1 timed out after 300ms");
+    EXPECT_FALSE((*client)->is_alive());
+    EXPECT_EQ((*client)->call_full(req::Ping{}).error().message(), "control connection is down");
+    finished.set_value();
+    (*client)->close();
+    silent.join();
+}
+
 TEST(ControlClient, EventsReachTheCallbackAndTheObserver) {
     Peer peer([](Peer& p, const ControlClientMsg& m) {
         p.send(ControlServerMsg{smsg::Event{event::WatchOverflow{4}}});
