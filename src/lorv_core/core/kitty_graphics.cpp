@@ -44,9 +44,9 @@ std::uint32_t get_u32(std::string_view s, std::size_t at) {
 
 std::string reply(const Control& c, std::string_view status) {
     std::string out = "\x1b_G";
-    if (c.image_id) out += "i=" + std::to_string(c.image_id);
-    else if (c.image_number) out += "I=" + std::to_string(c.image_number);
-    else out += "i=0";
+    bool by_number = c.image_id == 0 && c.image_number != 0;
+    out += by_number ? "I=" : "i=";
+    out += std::to_string(by_number ? c.image_number : c.image_id);
     out += ';';
     out += status;
     out += "\x1b\\";
@@ -441,7 +441,7 @@ std::optional<std::vector<Segment>> GraphicsSniffer::sniff(std::string_view chun
             break;
         case State::Introducer:
             if (c == 'G') {
-                command_ = "G";
+                command_.assign(1, 'G');
                 state_ = State::Command;
                 ++i;
             } else {
