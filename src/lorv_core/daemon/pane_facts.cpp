@@ -7,7 +7,8 @@
 #include "lorv_core/core/tab_view.hpp"
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/daemon/remote.hpp"
-#include "lorv_core/platform/proc_foreground.hpp"
+#include "lorv_core/platform/proc_info.hpp"
+#include "lorv_core/platform/pty.hpp"
 
 namespace lorv_core::daemon::pane {
 
@@ -198,13 +199,13 @@ bool facts_changed(const ObservedFacts& before, const ObservedFacts& after) { re
 
 // --- foreground process -------------------------------------------------------
 
-std::optional<pid_t> pty_foreground_pgid(int master) { return platform::proc_foreground::foreground_pgid(master); }
+std::optional<pid_t> pty_foreground_pgid(int master) { return platform::pty::foreground_group(master); }
 
 std::optional<std::string> foreground_cwd(int master, std::optional<pid_t> shell_pid) {
     if (auto pg = pty_foreground_pgid(master); pg && *pg >= 1) {
-        if (auto cwd = platform::proc_foreground::cwd_of(*pg)) return cwd;
+        if (auto cwd = platform::proc_info::cwd(*pg)) return cwd;
     }
-    if (shell_pid && *shell_pid >= 1) return platform::proc_foreground::cwd_of(*shell_pid);
+    if (shell_pid && *shell_pid >= 1) return platform::proc_info::cwd(*shell_pid);
     return std::nullopt;
 }
 

@@ -41,13 +41,7 @@ struct PaneFacts {
 };
 
 // What a pane publishes into its record of the machine layout.
-struct ObservedFacts {
-    std::optional<std::string> cwd;
-    std::optional<std::string> osc_title;
-    std::optional<protocol::ShellSpec> shell;
-    std::optional<core::machine::AgentFacts> agent;
-    bool operator==(const ObservedFacts&) const = default;
-};
+using core::machine::ObservedFacts;
 
 using AgentProbe = std::pair<core::cli_agent::CLIAgent, std::vector<std::string>>;
 

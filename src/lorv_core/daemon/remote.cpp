@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "lorv_core/platform/proc_foreground.hpp"
+#include "lorv_core/platform/proc_info.hpp"
 
 namespace lorv_core::daemon::remote {
 
@@ -53,7 +53,7 @@ std::optional<Parsed> parse(const std::vector<std::string>& words) {
 }  // namespace
 
 std::optional<std::vector<std::string>> foreground_argv(pid_t pid) {
-    return platform::proc_foreground::argv_of(pid);
+    return platform::proc_info::cmdline(pid);
 }
 
 bool argv_requests_tty(const std::vector<std::string>& words) {
