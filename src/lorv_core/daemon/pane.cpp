@@ -154,7 +154,8 @@ void reader_loop(ReaderParts p) {
         std::optional<ForegroundHop> hop;
         std::optional<AgentProbe> agent;
         std::optional<std::string> probed_cwd;
-        if (probes_due(signals, remote_unset, p.child_pid, fg)) {
+        const bool probed = probes_due(signals, remote_unset, p.child_pid, fg);
+        if (probed) {
             hop = p.on_master([](int fd) { return std::optional<ForegroundHop>(inspect_foreground_hop(fd)); });
             if (hop && hop->kind == ForegroundHop::Kind::Unknown) hop.reset();
             agent = p.on_master([&](int fd) { return foreground_agent(fd, aliases); });
@@ -177,7 +178,8 @@ void reader_loop(ReaderParts p) {
             apply_signals(st, signals, aliases, to_subscribers);
             if (hop) adopt_probed_remote(st, *hop, to_subscribers);
             if (st.remote && signals.any_mark_at_prompt()) st.remote_prompt_seen = true;
-            if (agent && !st.remote) apply_agent(st, agent, to_subscribers);
+            // A probe that found no agent clears the one the pane had.
+            if (probed && !st.remote) apply_agent(st, agent, to_subscribers);
             apply_probed_cwd(st, probed_cwd, to_subscribers);
             if (may_change) after = observed_facts(st);
             alive = st.alive;
