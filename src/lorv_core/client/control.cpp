@@ -1,6 +1,7 @@
 #include "lorv_core/client/control.hpp"
 
 #include "lorv_core/core/log.hpp"
+#include "lorv_core/host/server.hpp"
 
 namespace lorv_core::client::control {
 
@@ -62,6 +63,11 @@ Result<ControlClient> ControlClient::over_stream(UnixStream stream, const Contro
     auto client = LORV_TRY(daemon::control::ControlClient::over_unix(
         std::move(stream), hello, [closer](ControlEvent e) { closer->q->push(std::move(e)); }));
     return ControlClient(std::move(client), std::move(events));
+}
+
+Result<ControlClient> ControlClient::connect(const ControlHello& hello) {
+    auto path = LORV_TRY(host::server::sock::control_socket_path());
+    return connect_path(path, hello);
 }
 
 Result<ControlClient> ControlClient::connect_path(const std::filesystem::path& path, const ControlHello& hello) {

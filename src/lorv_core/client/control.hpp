@@ -43,6 +43,8 @@ private:
 class ControlClient {
 public:
     static core::Result<ControlClient> over_stream(daemon::transport::UnixStream stream, const ControlHello& hello);
+    // Connects to the local server's control socket.
+    static core::Result<ControlClient> connect(const ControlHello& hello);
     // Connects to a control socket at `path`.
     static core::Result<ControlClient> connect_path(const std::filesystem::path& path, const ControlHello& hello);
     // Through the local server to another machine's server.

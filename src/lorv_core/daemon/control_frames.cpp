@@ -249,6 +249,11 @@ const std::string& server_instance() {
     return instance;
 }
 
+std::chrono::steady_clock::time_point server_started() {
+    static const auto started = std::chrono::steady_clock::now();
+    return started;
+}
+
 std::string dialect_refusal(std::string_view build, std::uint32_t peer, std::uint32_t ours) {
     return fmt::format("control peer (build {}) {}{}{}{}", build, kSpeaksControl, peer, kRefusalOurs, ours);
 }

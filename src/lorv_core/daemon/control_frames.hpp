@@ -3,6 +3,7 @@
 // numbered messages (61 to 63: u64 request id, u32 JSON length, JSON head,
 // and for kind 62 a blob of raw bytes).
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -110,6 +111,10 @@ Result<Body> decode_body(std::span<const std::uint8_t> payload);
 
 // This process's control instance id: a v4 UUID drawn once.
 const std::string& server_instance();
+
+// The instant this server started, fixed by the first call; uptime is
+// measured from it.
+std::chrono::steady_clock::time_point server_started();
 
 // "control peer (build {build}) speaks control v{peer}, this build speaks v{ours}"
 std::string dialect_refusal(std::string_view build, std::uint32_t peer, std::uint32_t ours);

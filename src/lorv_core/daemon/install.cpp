@@ -1,6 +1,7 @@
 #include "lorv_core/daemon/install.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 
 namespace lorv_core::daemon::install {
@@ -59,10 +60,35 @@ void record_mismatch(MismatchedRemoteDaemon entry) {
     if (!known) r.entries.push_back(std::move(entry));
 }
 
+void record_remote_mismatches(std::vector<MismatchedRemoteDaemon> entries) {
+    for (auto& e : entries) record_mismatch(std::move(e));
+}
+
+void forget_remote_mismatch(std::string_view host) {
+    auto& r = registry();
+    std::lock_guard g(r.lock);
+    std::erase_if(r.entries, [&](const auto& e) { return e.host == host; });
+}
+
 std::vector<MismatchedRemoteDaemon> take_mismatched_remote_daemons() {
     auto& r = registry();
     std::lock_guard g(r.lock);
     return std::exchange(r.entries, {});
 }
+
+namespace asset {
+
+std::string_view interned(std::string_view name) {
+    for (std::string_view known : {kMacosX86_64, kMacosAarch64, kLinuxX86_64Musl, kLinuxAarch64Musl})
+        if (name == known) return known;
+    if (name.empty()) return {};
+    // Kept for the life of the process: a deque never moves its elements.
+    static std::mutex lock;
+    static auto* names = new std::deque<std::string>;
+    std::lock_guard g(lock);
+    return names->emplace_back(name);
+}
+
+}  // namespace asset
 
 }  // namespace lorv_core::daemon::install

@@ -88,8 +88,24 @@ void set_install_progress(std::shared_ptr<InstallProgress> hook);
 // Appends to the registry unless the host is already there (the first
 // record of a host stays).
 void record_mismatch(MismatchedRemoteDaemon entry);
+// record_mismatch of each entry, in order.
+void record_remote_mismatches(std::vector<MismatchedRemoteDaemon> entries);
+// Removes every entry of that host.
+void forget_remote_mismatch(std::string_view host);
 // Empties the registry and returns what it held, in the order recorded.
 std::vector<MismatchedRemoteDaemon> take_mismatched_remote_daemons();
+
+// The release assets of the server, one per platform.
+namespace asset {
+inline constexpr std::string_view kMacosX86_64 = "lorv-server-macos-x86_64";
+inline constexpr std::string_view kMacosAarch64 = "lorv-server-macos-aarch64";
+inline constexpr std::string_view kLinuxX86_64Musl = "lorv-server-linux-x86_64-musl";
+inline constexpr std::string_view kLinuxAarch64Musl = "lorv-server-linux-aarch64-musl";
+
+// The same name as text that lives for the rest of the process: one of the
+// constants above, or a copy that is never freed.
+std::string_view interned(std::string_view name);
+}  // namespace asset
 
 }  // namespace lorv_core::daemon::install
 

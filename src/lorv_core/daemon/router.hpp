@@ -4,8 +4,16 @@
 // The header goes out, the server's prompts are answered, and its ack ends
 // the phase; afterwards the same stream carries the relayed channel.
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -131,6 +139,79 @@ inline constexpr std::chrono::milliseconds kRouteIdleLimit{30000};
 
 Result<RouteAck> negotiate(transport::UnixStream& stream, const RouteHeader& header,
                            std::chrono::milliseconds idle_limit = kRouteIdleLimit);
+
+// --- the server side ------------------------------------------------------------
+
+// How long a route's install question waits for the client's answer.
+inline constexpr std::chrono::seconds kInstallAnswerLimit{240};
+
+// One route's hooks: install questions and progress reports become prompt
+// frames for the client, and the client's replies are handed back to the
+// question that waits for them.
+class Relay final : public install::InstallConfirm, public install::InstallProgress {
+public:
+    explicit Relay(std::chrono::milliseconds answer_limit = kInstallAnswerLimit) : answer_limit_(answer_limit) {}
+
+    install::InstallDecision confirm(const install::InstallRequest& request) override;
+    void report(std::string_view host, const InstallPhase& phase) override;
+    // Drops the waiting question of that id, if any; it is declined.
+    void forget(std::uint64_t request_id);
+    // Hands a client's reply to the question that waits for it.
+    void answer(std::uint64_t request_id, bool approve);
+
+    // The frames waiting for the client; none once closed.
+    std::optional<std::pair<std::uint8_t, protocol::Bytes>> next_frame();
+    // Blocks until a frame is queued or the queue closes (tests, hooks' peers).
+    std::optional<std::pair<std::uint8_t, protocol::Bytes>> wait_frame(std::chrono::milliseconds limit);
+    // Ends the queue: later questions are declined at once.
+    void close();
+
+private:
+    struct Slot;
+    // Ends the waiting question of that id with an answer, or none.
+    void settle(std::uint64_t request_id, std::optional<bool> approve);
+    bool enqueue(std::uint8_t kind, protocol::Bytes payload);
+
+    const std::chrono::milliseconds answer_limit_;
+    std::mutex frames_mu_;
+    std::condition_variable frames_cv_;
+    std::deque<std::pair<std::uint8_t, protocol::Bytes>> frames_;
+    bool closed_ = false;
+    std::mutex pending_mu_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Slot>> pending_;
+    std::atomic<std::uint64_t> next_request_id_{1};
+};
+
+// A client frame received while the route is set up: a reply goes to its
+// question; anything else is ignored.
+void deliver(std::uint8_t kind, std::span<const std::uint8_t> payload, Relay& relay);
+
+// The link to the far server: a local program whose standard input and
+// output are pipes to this process. Dropping it kills the program.
+class RemoteLink {
+public:
+    static Result<RemoteLink> local_stdio(const std::string& program, const std::vector<std::string>& args);
+    RemoteLink(RemoteLink&& o) noexcept;
+    RemoteLink& operator=(RemoteLink&&) = delete;
+    ~RemoteLink();
+
+    int stdin_fd() const { return stdin_fd_; }
+    int stdout_fd() const { return stdout_fd_; }
+    // Closes the program's standard input.
+    void shutdown_write();
+
+private:
+    RemoteLink(pid_t pid, int in, int out) : pid_(pid), stdin_fd_(in), stdout_fd_(out) {}
+    pid_t pid_ = -1;
+    int stdin_fd_ = -1;
+    int stdout_fd_ = -1;
+};
+
+struct RemoteRouter {
+    // Sets the route up, acks it, and relays bytes both ways until both
+    // directions have ended. Owns the connection from here on.
+    static Result<void> route(transport::UnixStream connection, const RouteHeader& header);
+};
 
 }  // namespace lorv_core::daemon::router
 

@@ -57,7 +57,7 @@ std::optional<std::string> env_nonempty(const char* name) {
 
 fs::path temp_dir() { return fs::path(env_nonempty("TMPDIR").value_or("/tmp")); }
 
-fs::path private_temp_dir() { return temp_dir() / fmt::format("lorv-{}", ::geteuid()); }
+fs::path private_temp_dir_impl() { return temp_dir() / fmt::format("lorv-{}", ::geteuid()); }
 
 // Why `dir` is not a directory private to this user, or nothing when it is.
 // Symbolic links are not followed when `follow` is false.
@@ -79,7 +79,7 @@ std::optional<fs::path> runtime_dir() {
 
 // Creates the private temporary directory if needed, and refuses one that
 // someone else made or opened up.
-Result<void> ensure_private_temp_dir(const fs::path& dir) {
+Result<void> ensure_private_temp_dir_impl(const fs::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return std::unexpected(Error::last_os(fmt::format("create {}", display(dir))));
     if (auto why = not_private(dir, false))
@@ -283,6 +283,10 @@ Result<void> clear_endpoint_before_bind(bool force) {
     imp_unix::remove_stale_endpoint();
     return {};
 }
+
+std::optional<fs::path> private_runtime_dir() { return runtime_dir(); }
+fs::path private_temp_dir() { return private_temp_dir_impl(); }
+Result<void> ensure_private_temp_dir(const fs::path& dir) { return ensure_private_temp_dir_impl(dir); }
 
 std::string duration_text(std::chrono::milliseconds d) {
     if (d.count() % 1000 == 0) return fmt::format("{}s", d.count() / 1000);

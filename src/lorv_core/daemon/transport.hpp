@@ -93,6 +93,15 @@ Result<UnixStream> connect_path(const std::filesystem::path& path);
 // there and `force` is false ("daemon already running at {endpoint}").
 Result<void> clear_endpoint_before_bind(bool force);
 
+// Where a socket whose normal path is too long may go instead: the
+// XDG_RUNTIME_DIR when it is a directory private to this user, and the
+// private "lorv-{uid}" directory under the temporary directory.
+std::optional<std::filesystem::path> private_runtime_dir();
+std::filesystem::path private_temp_dir();
+// Creates the private temporary directory if needed and refuses one that
+// someone else made or opened up.
+Result<void> ensure_private_temp_dir(const std::filesystem::path& dir);
+
 // A wait as messages show it: "15s", or "250ms" below whole seconds.
 std::string duration_text(std::chrono::milliseconds d);
 

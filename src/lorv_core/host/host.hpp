@@ -170,6 +170,8 @@ public:
         return q_->recv_until(until, timed_out);
     }
     std::optional<PathBatch> try_recv() { return q_->try_recv(); }
+    // A second receiving end of the same channel; dropping either closes it.
+    BatchReceiver share() const { return BatchReceiver(q_); }
 
 private:
     std::shared_ptr<Queue<PathBatch>> q_;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <future>
 #include <mutex>
 #include <thread>
 
+#include "lorv_core/core/process.hpp"
 #include "lorv_core/daemon/protocol.hpp"
 #include "lorv_core/daemon/transport.hpp"
 
@@ -195,6 +199,145 @@ TEST(RouteMessages, DecodersApplyDefaultsAndRefuseWhatTheyDoNotKnow) {
     auto ack = ack_payload(RouteAck::success());
     ASSERT_TRUE(ack);
     EXPECT_EQ(std::string(ack->begin(), ack->end()), R"({"ok":true,"link":"local-stdio","action":"forward","error":null})");
+}
+
+// --- the server side -----------------------------------------------------------
+
+// The local server's end of a routed connection on a socket pair: reads the
+// header and routes it; the client end is left to the test.
+struct RoutedPair {
+    UnixStream client;
+    std::thread thread;
+    lorv_core::core::Result<void> outcome;
+
+    RoutedPair() {
+        lorv_core::core::process::ignore_sigpipe();
+        auto pair = UnixStream::pair();
+        EXPECT_TRUE(pair);
+        client = std::move(pair->first);
+        thread = std::thread([this, server = std::move(pair->second)]() mutable {
+            auto frame = read_frame(server);
+            if (!frame) return;
+            auto header = RouteHeader::decode(frame->payload);
+            EXPECT_TRUE(header);
+            outcome = RemoteRouter::route(std::move(server), *header);
+        });
+    }
+    ~RoutedPair() {
+        client.close();
+        if (thread.joinable()) thread.join();
+    }
+    std::string read_to_end() {
+        std::string out;
+        std::uint8_t buf[4096];
+        for (;;) {
+            auto n = client.read_some(buf);
+            if (!n || *n == 0) return out;
+            out.append(reinterpret_cast<char*>(buf), *n);
+        }
+    }
+};
+
+TEST(RemoteRouter, ForwardRelaysBothWaysToALocalProgram) {
+    RoutedPair p;
+    auto ack = negotiate(p.client, RouteHeader::local_stdio("cat", {}));
+    ASSERT_TRUE(ack) << ack.error().to_string();
+    EXPECT_EQ(*ack, RouteAck::success());
+    // More than one relay buffer each way.
+    std::string sent(100000, 'z');
+    sent += "end";
+    std::thread writer([&] {
+        ASSERT_TRUE(p.client.write_all(std::span(reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size())));
+        ::shutdown(p.client.fd(), SHUT_WR);
+    });
+    EXPECT_EQ(p.read_to_end(), sent);
+    writer.join();
+    p.thread.join();
+    EXPECT_TRUE(p.outcome) << p.outcome.error().to_string();
+}
+
+TEST(RemoteRouter, RefusedRoutesAnswerAFailureAck) {
+    struct Case {
+        RouteHeader header;
+        std::string error;
+    };
+    auto restart = RouteHeader::local_stdio("cat", {});
+    restart.action = RouteAction::RestartServer;
+    std::vector<Case> cases{
+        {restart,
+         "restarting/replacing a remote lorv-server is only supported on local stdio bridges (action RestartServer "
+         "on local cat)"},
+        {RouteHeader::local_stdio("/nonexistent/lorv-no-such-program", {}), "/nonexistent/lorv-no-such-program"},
+    };
+    for (const auto& c : cases) {
+        RoutedPair p;
+        auto ack = negotiate(p.client, c.header);
+        ASSERT_FALSE(ack);
+        EXPECT_NE(ack.error().to_string().find(c.error), std::string::npos) << ack.error().to_string();
+        p.thread.join();
+        EXPECT_FALSE(p.outcome);
+    }
+}
+
+TEST(RemoteRouter, AProgramThatExitsEndsTheStreamAfterItsOutput) {
+    RoutedPair p;
+    auto ack = negotiate(p.client, RouteHeader::local_stdio("sh", {"-c", "echo far-line"}));
+    ASSERT_TRUE(ack) << ack.error().to_string();
+    ::shutdown(p.client.fd(), SHUT_WR);
+    EXPECT_EQ(p.read_to_end(), "far-line\n");
+}
+
+TEST(RouteRelay, InstallQuestionsWaitForTheClientsReply) {
+    struct Case {
+        std::optional<bool> reply;
+        install::InstallDecision want;
+    };
+    for (const auto& c : {Case{true, install::InstallDecision::Approve}, Case{false, install::InstallDecision::Decline},
+                          Case{std::nullopt, install::InstallDecision::Decline}}) {
+        Relay relay(std::chrono::milliseconds(c.reply ? 60000 : 50));
+        auto asked = std::async(std::launch::async, [&] {
+            return relay.confirm(install::InstallRequest{"box", "2.0", "lorv-server-linux-x86_64-musl", "u", "p", 1, "s"});
+        });
+        auto frame = relay.wait_frame(std::chrono::milliseconds(30000));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->first, kRoutePrompt);
+        auto prompt = RoutePrompt::decode(frame->second);
+        ASSERT_TRUE(prompt);
+        auto& q = std::get<prompt::Install>(prompt->prompt);
+        EXPECT_EQ(q.request.host, "box");
+        // A frame of another kind and a reply for another id change nothing.
+        deliver(kRouteHeader, b("{}"), relay);
+        auto other = RouteReply{q.request_id + 10, true}.encode();
+        deliver(kRouteReply, *other, relay);
+        if (c.reply) {
+            auto payload = RouteReply{q.request_id, *c.reply}.encode();
+            deliver(kRouteReply, *payload, relay);
+        }
+        EXPECT_EQ(asked.get(), c.want);
+    }
+    Relay closed;
+    closed.close();
+    EXPECT_EQ(closed.confirm(install::InstallRequest{}), install::InstallDecision::Decline);
+}
+
+TEST(InstallRegistry, MismatchesAreKeptOncePerHostAndCanBeForgotten) {
+    (void)install::take_mismatched_remote_daemons();
+    install::record_remote_mismatches({{"a", "1.0", std::nullopt, "3"}, {"b", std::nullopt, std::nullopt, "3"},
+                                       {"c", std::nullopt, std::nullopt, "3"}, {"a", "2.0", std::nullopt, "3"}});
+    install::forget_remote_mismatch("b");
+    auto taken = install::take_mismatched_remote_daemons();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].host, "a");
+    EXPECT_EQ(taken[0].running_version, "1.0");
+    EXPECT_EQ(taken[1].host, "c");
+    EXPECT_TRUE(install::take_mismatched_remote_daemons().empty());
+
+    auto known = install::asset::interned(std::string("lorv-server-linux-aarch64-musl"));
+    EXPECT_EQ(known, install::asset::kLinuxAarch64Musl);
+    auto other = install::asset::interned(std::string("custom-asset"));
+    EXPECT_EQ(other, "custom-asset");
+    // The default consent hook declines.
+    EXPECT_EQ(install::install_confirm()->confirm(install::InstallRequest{}), install::InstallDecision::Decline);
 }
 
 }  // namespace
