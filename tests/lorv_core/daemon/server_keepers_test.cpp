@@ -49,6 +49,15 @@ protected:
         }
         return *pane;
     }
+    // Publishes a layout store whose one tab holds pane `id`.
+    void publish_tree_naming(std::uint64_t id) {
+        auto store = machine::MachineStore::open(dir.path() / "machine.json");
+        auto ws = store->workspace_create(std::nullopt, "w", std::nullopt);
+        ASSERT_TRUE(ws.has_value());
+        ASSERT_TRUE(store->tab_create(ws->id, std::nullopt, machine::PaneSeed{.pane = id}, std::nullopt, std::nullopt)
+                        .has_value());
+        machine::publish_observations(store);
+    }
     fs::path file(std::uint64_t id) const { return dir.path() / "scrollback" / fmt::format("{}.bin", id); }
 
     lorv_testing::TempDir dir;
@@ -73,12 +82,7 @@ TEST_F(Keepers, SnapshotPassSavesChangedPanesOnlyAndSweepsStaleFiles) {
     EXPECT_FALSE(fs::exists(file(3)));
 
     // A pane the layout tree still names keeps its file.
-    auto store = machine::MachineStore::open(dir.path() / "machine.json");
-    auto ws = store->workspace_create(std::nullopt, "w", std::nullopt);
-    ASSERT_TRUE(ws.has_value());
-    ASSERT_TRUE(store->tab_create(ws->id, std::nullopt, machine::PaneSeed{.pane = 99}, std::nullopt, std::nullopt)
-                    .has_value());
-    machine::publish_observations(store);
+    publish_tree_naming(99);
     lorv_testing::write_file(file(99), "named");
     lorv_testing::write_file(file(98), "unnamed");
     server::snapshot_pass(*registry, saved);
@@ -95,12 +99,7 @@ TEST_F(Keepers, OrphanSweepReportsOnlyAtTheSecondPass) {
             lines.emplace_back(msg);
         },
         log::Level::Info);
-    auto store = machine::MachineStore::open(dir.path() / "machine.json");
-    auto ws = store->workspace_create(std::nullopt, "w", std::nullopt);
-    ASSERT_TRUE(ws.has_value());
-    ASSERT_TRUE(store->tab_create(ws->id, std::nullopt, machine::PaneSeed{.pane = 1}, std::nullopt, std::nullopt)
-                    .has_value());
-    machine::publish_observations(store);
+    publish_tree_naming(1);
     spawn(1, "named");
     spawn(2, "orphan");
 
