@@ -78,17 +78,29 @@ namespace {
 
 constexpr std::string_view kTarget = "lorv_core::daemon::handoff";
 namespace log = core::log;
-std::atomic<bool> g_in_progress{false};
+std::atomic<int> g_in_progress{0};
 std::atomic<bool> g_embedded{false};
 
+std::shared_mutex g_spawn_mu;
+
+// Refuses new spawns, then waits for those already admitted.
 struct ProgressFlag {
-    ProgressFlag() { g_in_progress.store(true); }
-    ~ProgressFlag() { g_in_progress.store(false); }
+    ProgressFlag() {
+        g_in_progress.fetch_add(1);
+        std::unique_lock drain(g_spawn_mu);
+    }
+    ~ProgressFlag() { g_in_progress.fetch_sub(1); }
 };
 
 }  // namespace
 
-bool in_progress() { return g_in_progress.load(); }
+bool in_progress() { return g_in_progress.load() > 0; }
+
+std::optional<std::shared_lock<std::shared_mutex>> admit_spawn() {
+    std::shared_lock lock(g_spawn_mu);
+    if (g_in_progress.load() > 0) return std::nullopt;
+    return lock;
+}
 void set_embedded(bool embedded) { g_embedded.store(embedded); }
 
 core::Result<void> set_cloexec(int fd, bool on) {

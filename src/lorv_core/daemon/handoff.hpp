@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,9 @@ inline constexpr std::string_view kSpawnRefused = "the daemon is handing over to
 
 // True while a handoff is staging; spawns are refused meanwhile.
 bool in_progress();
+// Held by a spawn from its admission until its pane is registered, so a
+// handoff waits for spawns already under way; none while a handoff stages.
+std::optional<std::shared_lock<std::shared_mutex>> admit_spawn();
 // Marks this process as one whose server runs beside an interface, which
 // an exec would end: such a server refuses handoffs.
 void set_embedded(bool embedded);

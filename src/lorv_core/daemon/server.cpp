@@ -466,8 +466,8 @@ Result<void> handle_opening(const RegistryPtr& registry, transport::UnixStream& 
         return send_reply(write_fd, DaemonMsg::Error{fmt::format("no such pane {}", id)});
     };
     if (auto* spawn = std::get_if<ClientMsg::Spawn>(&msg.msg)) {
-        if (handoff::in_progress())
-            return send_reply(write_fd, DaemonMsg::Error{std::string(handoff::kSpawnRefused)});
+        auto admitted = handoff::admit_spawn();
+        if (!admitted) return send_reply(write_fd, DaemonMsg::Error{std::string(handoff::kSpawnRefused)});
         auto id = registry->take_id();
         std::optional<pane::Restore> restore;
         if (spawn->restore) {
@@ -482,6 +482,7 @@ Result<void> handle_opening(const RegistryPtr& registry, transport::UnixStream& 
             return std::unexpected(created.error());
         }
         registry->insert(*created);
+        admitted.reset();
         LORV_TRY_VOID(send_reply(write_fd, DaemonMsg::Spawned{id}));
         int fd = std::exchange(write_fd, -1);
         stream_pane(registry, *created, std::move(stream), fd, spawn->allow_remote_clipboard_write);
