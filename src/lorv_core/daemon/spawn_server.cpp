@@ -350,9 +350,16 @@ Result<void> hand_off_to(const std::string& exe) {
                           fmt::format("unexpected daemon reply to Handoff: {}", reply->debug()));
     }
     conn.close();
-    LORV_TRY_VOID(wait_listening("the daemon did not start listening again at"));
-    auto again = LORV_TRY(imp::connect());
-    auto probe = query_daemon_version(again);
+    // A connection can still land on the old image's listener while the
+    // exec closes it; such a reset one is retried within the same wait.
+    auto deadline = std::chrono::steady_clock::now() + 3s;
+    Probe probe = Silent{};
+    for (;;) {
+        LORV_TRY_VOID(wait_listening("the daemon did not start listening again at"));
+        if (auto again = imp::connect()) probe = query_daemon_version(*again);
+        if (std::holds_alternative<Answered>(probe) || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(kStep);
+    }
     if (DAEMON_GENERATION.load() != g)
         return core::fail(core::ErrorKind::Other, "the daemon was replaced again while this handoff was landing");
     auto* answered = std::get_if<Answered>(&probe);
