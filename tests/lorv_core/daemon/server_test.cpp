@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "lorv_core/client/pane.hpp"
+#include "lorv_core/core/machine.hpp"
 #include "lorv_core/daemon/handoff.hpp"
 #include "lorv_core/daemon/pidfile.hpp"
 #include "lorv_core/daemon/scrollback.hpp"
@@ -306,6 +307,30 @@ TEST_F(ServerTest, HandoffKeepsShellsAndTheirOutput) {
     // New panes take ids above the carried ones.
     auto next = spawn(sh("sleep 600"));
     EXPECT_GT(next.pane_id(), id);
+}
+
+TEST(ServerRun, PaneIdsStartAboveTheLayoutTree) {
+    lorv_testing::TempDir dir;
+    lorv_testing::EnvGuard env("LORV_CONFIG_DIR", dir.path().string());
+    {
+        auto store = lorv_core::core::machine::MachineStore::open(dir.path() / "machine.json");
+        auto ws = store->workspace_create(std::nullopt, "w", std::nullopt);
+        ASSERT_TRUE(ws.has_value());
+        ASSERT_TRUE(store
+                        ->tab_create(ws->id, std::nullopt, lorv_core::core::machine::PaneSeed{.pane = 41},
+                                     std::nullopt, std::nullopt)
+                        .has_value());
+        store->flush();
+    }
+    ASSERT_NE(lorv_testing::read_file(dir.path() / "machine.json").find("41"), std::string::npos);
+    pid_t pid = start_server(dir.path(), dir.path() / "server.err");
+    PaneClient client;
+    ASSERT_TRUE(eventually([&] { return client.version().has_value(); }));
+    auto session = client.spawn({.size = {80, 24, 0, 0}, .shell = sh("sleep 600")});
+    ASSERT_TRUE(session.has_value());
+    EXPECT_EQ(session->pane_id(), 42u);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid), 0);
 }
 
 TEST(ServerClient, EnsureRunningStartsTheServerAndStopEndsIt) {
