@@ -24,6 +24,7 @@
 #include "lorv_core/daemon/router.hpp"
 #include "lorv_core/daemon/scrollback.hpp"
 #include "lorv_core/daemon/singleton.hpp"
+#include "lorv_core/host/server.hpp"
 
 namespace lorv_core::daemon::server {
 
@@ -455,9 +456,7 @@ namespace {
 // Where a routed connection is handed to the relay; until the relay exists
 // the connection is ended.
 Result<void> route_connection(transport::UnixStream stream, const router::RouteHeader& header) {
-    (void)stream;
-    (void)header;
-    return core::fail(core::ErrorKind::Unsupported, "routing is not available in this server");
+    return router::RemoteRouter::route(std::move(stream), header);
 }
 
 Result<void> handle_opening(const RegistryPtr& registry, transport::UnixStream& stream, int& write_fd,
@@ -576,10 +575,49 @@ void control_services() {
     core::machine::publish_observations(*store);
 }
 
+namespace {
+
+// The control service's view of the pane registry.
+class RegistryDirectory final : public host::server::PaneDirectory {
+public:
+    explicit RegistryDirectory(std::weak_ptr<Registry> registry) : registry_(std::move(registry)) {}
+
+    std::uint64_t pane_count() const override {
+        auto reg = registry_.lock();
+        return reg ? reg->pane_count() : 0;
+    }
+    std::vector<protocol::PaneInfo> panes() const override {
+        auto reg = registry_.lock();
+        return reg ? reg->list() : std::vector<protocol::PaneInfo>{};
+    }
+    std::vector<control::PaneAgentState> agent_states() const override {
+        std::vector<control::PaneAgentState> out;
+        auto reg = registry_.lock();
+        if (!reg) return out;
+        for (const auto& pane : reg->all())
+            if (auto state = pane->agent_session())
+                out.push_back(control::PaneAgentState{pane->pane_id(), std::nullopt, std::move(*state)});
+        return out;
+    }
+    protocol::PaneProcs pane_procs(std::uint64_t id) const override {
+        auto reg = registry_.lock();
+        return reg ? reg->pane_procs(id) : protocol::PaneProcs{};
+    }
+
+private:
+    std::weak_ptr<Registry> registry_;
+};
+
+}  // namespace
+
 Result<void> start_control_service(const RegistryPtr& registry) {
-    // The control socket's listener is started here once the control server
-    // exists; until then the server serves panes only.
-    (void)registry;
+    // The listener serves for the rest of the process's life.
+    static std::unique_ptr<host::server::sock::ControlListener> listener;
+    auto started = host::server::start_control_service(core::machine::observed_store(),
+                                                       std::make_shared<RegistryDirectory>(registry));
+    if (!started) return std::unexpected(std::move(started.error()));
+    log::info(kTarget, "control listening on {}", (*started)->path().string());
+    listener = std::move(*started);
     return {};
 }
 

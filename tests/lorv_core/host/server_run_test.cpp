@@ -1,0 +1,105 @@
+// The control service and the route relay as the real lorv-server runs
+// them, in a temporary configuration directory.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "../daemon/socket_testing.hpp"
+#include "lorv_core/client/control.hpp"
+#include "lorv_core/client/pane.hpp"
+#include "lorv_core/daemon/router.hpp"
+#include "lorv_core/host/server.hpp"
+#include "testing/support.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace control = lorv_core::daemon::control;
+namespace router = lorv_core::daemon::router;
+
+class RunningServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::string> args{lorv_testing::program("lorv-server").string(), "--daemon", "--config-dir",
+                                      dir_.path().string()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        auto err = dir_.path() / "server.err";
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        for (int i = 0; i < 1000 && !lorv_core::host::server::sock::control_endpoint_answers(); ++i)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(lorv_core::host::server::sock::control_endpoint_answers()) << lorv_testing::read_file(err);
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    lorv_testing::TempDir dir_;
+    lorv_testing::EnvGuard home_{"HOME", (dir_.path() / "home").string()};
+    lorv_testing::EnvGuard config_{"LORV_CONFIG_DIR", dir_.path().string()};
+    lorv_testing::EnvGuard sock_{"LORV_CONTROL_SOCK", std::nullopt};
+    pid_t pid_ = -1;
+};
+
+TEST_F(RunningServer, ControlSocketServesStatusAndThePanes) {
+    EXPECT_TRUE(fs::exists(dir_.path() / "control.sock"));
+    control::ControlHello hello{control::CONTROL_VERSION, std::nullopt, "tok", "here", false};
+    auto c = lorv_core::client::control::ControlClient::connect(hello);
+    ASSERT_TRUE(c) << c.error().to_string();
+    auto features = c->inner().hello_ok().features;
+    EXPECT_NE(std::find(features.begin(), features.end(), "pane-procs"), features.end());
+
+    lorv_core::client::pane::PaneClient panes;
+    auto session = panes.spawn({.size = {80, 24, 0, 0},
+                                .shell = lorv_core::daemon::protocol::ShellSpec{"/bin/sh", {"-c", "sleep 30"}, false}});
+    ASSERT_TRUE(session) << session.error().to_string();
+
+    auto status = c->request(control::req::Status{});
+    ASSERT_TRUE(status) << status.error().to_string();
+    auto& st = std::get<control::reply::Status>(*status).status;
+    EXPECT_EQ(st.pid, static_cast<std::uint32_t>(pid_));
+    EXPECT_EQ(st.panes, 1u);
+    EXPECT_EQ(st.socket, (dir_.path() / "control.sock").string());
+}
+
+TEST_F(RunningServer, RouteHeaderOnThePaneSocketRelaysToALocalProgram) {
+    auto stream = lorv_core::daemon::transport::imp_unix::connect();
+    ASSERT_TRUE(stream) << stream.error().to_string();
+    auto ack = router::negotiate(*stream, router::RouteHeader::local_stdio("cat", {}));
+    ASSERT_TRUE(ack) << ack.error().to_string();
+    EXPECT_EQ(ack->link, "local-stdio");
+    std::string line = "through the relay\n";
+    ASSERT_TRUE(stream->write_all(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())));
+    ::shutdown(stream->fd(), SHUT_WR);
+    (void)stream->set_read_timeout(20000ms);
+    std::string back;
+    std::uint8_t buf[256];
+    for (;;) {
+        auto n = stream->read_some(buf);
+        if (!n || *n == 0) break;
+        back.append(reinterpret_cast<char*>(buf), *n);
+    }
+    EXPECT_EQ(back, line);
+}
+
+}  // namespace
