@@ -290,6 +290,25 @@ TEST(ControlConnection, RequestBeforeHelloOrWithIdZeroClosesTheConnection) {
     EXPECT_FALSE(protocol::read_frame(s));
 }
 
+TEST(ControlConnection, ASecondHelloEndsTheConnectionAndItsRegistrations) {
+    Service svc;
+    auto ws = svc.store->workspace_create(std::nullopt, std::string("w"), std::nullopt)->id.to_string();
+    auto s = svc.raw();
+    send_msg(s, control::ControlClientMsg{control::cmsg::Hello{Service::hello("tok-g", "g", ws, true)}});
+    ASSERT_TRUE(recv_msg(s));
+    send_msg(s, request(1, req::Ping{}));
+    ASSERT_TRUE(recv_msg(s));
+    EXPECT_EQ(svc.services.attachments->claims().size(), 1u);
+    send_msg(s, control::ControlClientMsg{control::cmsg::Hello{Service::hello("tok-g", "g")}});
+    EXPECT_FALSE(protocol::read_frame(s));
+    auto released = [&] {
+        return svc.services.attachments->claims().empty() && !svc.services.attachments->newest_gui() &&
+               !svc.store->workspace(*machine::WorkspaceId::parse(ws))->attachment;
+    };
+    for (int i = 0; i < 3000 && !released(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(released());
+}
+
 // --- requests ---------------------------------------------------------------------
 
 TEST(ControlRequests, FilesThroughTheLocalHost) {
