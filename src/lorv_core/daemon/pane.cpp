@@ -665,6 +665,11 @@ std::optional<core::cli_agent::AgentSessionState> DaemonPane::agent_session() co
     return state_->agent_session;
 }
 
+std::optional<core::cli_agent::CLIAgent> DaemonPane::agent() const {
+    std::lock_guard lock(*state_mu_);
+    return state_->agent;
+}
+
 PaneProcs DaemonPane::procs() const {
     PaneProcs out;
     if (child_pid_) out = procinfo::snapshot(*child_pid_, foreground_group());

@@ -213,6 +213,8 @@ public:
     PaneInfo info() const;
     bool alive() const;
     std::optional<core::cli_agent::AgentSessionState> agent_session() const;
+    // The coding agent running in the pane, when one is known.
+    std::optional<core::cli_agent::CLIAgent> agent() const;
     PaneProcs procs() const;
     std::optional<Carried> carry() const;
     struct ScrollbackSnapshot {

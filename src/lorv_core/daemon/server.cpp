@@ -596,7 +596,7 @@ public:
         if (!reg) return out;
         for (const auto& pane : reg->all())
             if (auto state = pane->agent_session())
-                out.push_back(control::PaneAgentState{pane->pane_id(), std::nullopt, std::move(*state)});
+                out.push_back(control::PaneAgentState{pane->pane_id(), pane->agent(), std::move(*state)});
         return out;
     }
     protocol::PaneProcs pane_procs(std::uint64_t id) const override {
