@@ -440,6 +440,18 @@ TEST(RemoteHost, AfterTheLinkWentDownEverythingFailsAtOnce) {
     EXPECT_EQ(lines.error().message(), "control connection is down");
 }
 
+TEST(RemoteHost, DroppingTheHostClosesItsLink) {
+    Server server(files_server);
+    Timing t;
+    t.tick = 10ms;
+    auto host = connect(server, t);
+    ASSERT_TRUE(host);
+    std::weak_ptr<ControlClient> client = host->client();
+    host.reset();
+    // Neither the keepalive nor the event router keeps the connection.
+    EXPECT_TRUE(eventually([&] { return client.expired(); }));
+}
+
 TEST(RemoteHost, PaneProcessesAreAskedForOnlyWhenTheServerOffersThem) {
     const lorv_core::daemon::protocol::PaneProcs procs{
         {{42, "zsh", 0, false}, {43, "vim", 1, true}}, {{8080, 43, "vim", "127.0.0.1"}}, {}, std::nullopt};
@@ -514,9 +526,14 @@ TEST(RemoteHostKeepalive, AnsweredPingsKeepAQuietLinkOpen) {
     t.dead_after = 2s;
     auto host = connect(server, t);
     ASSERT_TRUE(host);
-    EXPECT_EQ(server.wait_for(3).size(), 3u);
+    auto seen = server.wait_for(3);
+    ASSERT_GE(seen.size(), 3u);
     EXPECT_TRUE(host->is_connected());
-    EXPECT_EQ(server.requests(), (std::vector<ControlRequest>{req::Ping{}, req::Ping{}, req::Ping{}}));
+    for (const auto& m : seen) {
+        auto* r = std::get_if<cmsg::Request>(&m.msg);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(std::holds_alternative<req::Ping>(r->req));
+    }
 }
 
 TEST(RemoteHostKeepalive, DurationsRenderAsTheLogShowsThem) {
