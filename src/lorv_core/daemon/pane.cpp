@@ -598,6 +598,11 @@ bool DaemonPane::controls(std::uint64_t token) const {
     return token == state_->controller_token;
 }
 
+bool DaemonPane::controlled() const {
+    std::lock_guard lock(*state_mu_);
+    return state_->controller.has_value();
+}
+
 bool DaemonPane::detach(std::uint64_t token) {
     std::lock_guard lock(*state_mu_);
     PaneState& st = *state_;

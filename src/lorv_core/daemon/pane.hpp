@@ -206,6 +206,8 @@ public:
     std::uint64_t observe(MsgSender sender, std::shared_ptr<OutputGate> gate);
     void unobserve(std::uint64_t id);
     bool controls(std::uint64_t token) const;
+    // Some client holds the pane as its controller now.
+    bool controlled() const;
     bool detach(std::uint64_t token);
     void write_input(std::string_view bytes);
     void resize(protocol::WinSize size);

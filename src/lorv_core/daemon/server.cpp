@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -259,12 +260,22 @@ void spawn_orphan_sweep(const RegistryPtr& registry) {
     if (!started) log::warn(kTarget, "could not start the orphan-pane sweep: {}", std::strerror(EAGAIN));
 }
 
-std::function<void()> reaper(const RegistryPtr& registry, std::uint64_t id) {
+// Removes a pane whose shell ended while no client held it. A freshly
+// spawned pane belongs to its spawning connection from the start: a shell
+// that ends before that connection has attached must stay listed until the
+// connection detaches, so `claimed` holds the hook off until then.
+std::function<void()> reaper(const RegistryPtr& registry, std::uint64_t id,
+                             std::shared_ptr<std::atomic<bool>> claimed) {
     std::weak_ptr<Registry> weak = registry;
-    return [weak, id] {
+    return [weak, id, claimed] {
+        if (claimed && claimed->load()) return;
         auto reg = weak.lock();
         if (!reg) return;
-        spawn_detached("lorv-daemon-pane-reap", [reg, id] { (void)reg->remove(id); });
+        spawn_detached("lorv-daemon-pane-reap", [reg, id] {
+            // The death was seen without a controller; one may have attached since.
+            if (auto pane = reg->get(id); pane && pane->controlled()) return;
+            (void)reg->remove(id);
+        });
     };
 }
 
@@ -369,9 +380,11 @@ private:
 };
 
 void stream_pane(const RegistryPtr& registry, const PanePtr& pane, transport::UnixStream stream, int write_fd,
-                 bool allow_clipboard) {
+                 bool allow_clipboard, const std::shared_ptr<std::atomic<bool>>& claimed = nullptr) {
     auto [tx, rx] = message_channel();
     auto token = pane->attach_with_permissions(std::move(tx), allow_clipboard);
+    // Attached: from here the controller's detach decides the pane's fate.
+    if (claimed) claimed->store(false);
     std::shared_ptr<pane::OutputGate> gate(pane, &pane->gate());
     auto writer = start_writer(std::move(rx), write_fd, gate);
     if (!writer) {
@@ -468,6 +481,7 @@ Result<void> handle_opening(const RegistryPtr& registry, transport::UnixStream& 
         auto admitted = handoff::admit_spawn();
         if (!admitted) return send_reply(write_fd, DaemonMsg::Error{std::string(handoff::kSpawnRefused)});
         auto id = registry->take_id();
+        auto claimed = std::make_shared<std::atomic<bool>>(true);
         std::optional<pane::Restore> restore;
         if (spawn->restore) {
             history::carry(spawn->restore->pane_id, id);
@@ -475,7 +489,7 @@ Result<void> handle_opening(const RegistryPtr& registry, transport::UnixStream& 
         }
         auto created = DaemonPane::spawn(id, spawn->cwd, spawn->size, spawn->shell, spawn->owner, spawn->workspace,
                                          std::move(restore), spawn->allow_remote_clipboard_write,
-                                         reaper(registry, id));
+                                         reaper(registry, id, claimed));
         if (!created) {
             (void)send_reply(write_fd, DaemonMsg::Error{created.error().message()});
             return std::unexpected(created.error());
@@ -484,7 +498,7 @@ Result<void> handle_opening(const RegistryPtr& registry, transport::UnixStream& 
         admitted.reset();
         LORV_TRY_VOID(send_reply(write_fd, DaemonMsg::Spawned{id}));
         int fd = std::exchange(write_fd, -1);
-        stream_pane(registry, *created, std::move(stream), fd, spawn->allow_remote_clipboard_write);
+        stream_pane(registry, *created, std::move(stream), fd, spawn->allow_remote_clipboard_write, claimed);
         return {};
     }
     if (auto* attach = std::get_if<ClientMsg::Attach>(&msg.msg)) {

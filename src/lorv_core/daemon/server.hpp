@@ -88,7 +88,10 @@ Result<void> start_control_service(const RegistryPtr& registry);
 // One accepted pane connection, to its end.
 void serve_connection(const RegistryPtr& registry, transport::UnixStream stream);
 // The one-shot hook a pane calls when it may leave the registry.
-std::function<void()> reaper(const RegistryPtr& registry, std::uint64_t id);
+// While `claimed` is set (a spawn not yet attached to its connection) the
+// hook leaves the pane listed.
+std::function<void()> reaper(const RegistryPtr& registry, std::uint64_t id,
+                             std::shared_ptr<std::atomic<bool>> claimed = nullptr);
 std::optional<pane::Restore> restored_screen(const protocol::RestoreFrom& from);
 
 // Drains `rx` onto `fd`, merging queued output into large frames and

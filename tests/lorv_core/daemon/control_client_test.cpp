@@ -136,8 +136,10 @@ TEST(ControlClient, CallsCarryIdsRepliesAndBlobs) {
     EXPECT_EQ(git.error().message(), "no git here");
 
     (void)client->call_with_deadline(req::WriteFile{"/w"}, {}, 50ms);
+    // The unanswered write is cancelled once its deadline passes; the peer
+    // may or may not have read that Cancel yet.
     auto seen = peer.wait_for(4);
-    ASSERT_EQ(seen.size(), 4u);
+    ASSERT_GE(seen.size(), 4u);
     for (std::uint64_t i = 0; i < 3; ++i) {
         EXPECT_EQ(id_of(seen[i]), i + 1);
         EXPECT_TRUE(std::holds_alternative<cmsg::Request>(seen[i].msg));
