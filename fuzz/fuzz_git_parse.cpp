@@ -13,6 +13,7 @@
 #include "lorv_core/core/gitignore.hpp"
 
 namespace git = lorv_core::core::git;
+namespace text = lorv_core::core::text;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -236,12 +236,6 @@ std::string debug_string(const PaneSeed& s) { return fields_debug(s); }
 std::string debug_string(const AgentFacts& a) { return fields_debug(a); }
 std::string debug_string(const Attachment& a) { return fields_debug(a); }
 
-std::string write_layout_event(const LayoutControlEvent& event) { return json::to_string(event); }
-
-Result<LayoutControlEvent> read_layout_event(std::string_view text) {
-    return json::from_str<LayoutControlEvent>(text);
-}
-
 Result<Machine> parse_machine(std::string_view text) {
     Machine m = LORV_TRY(json::from_str<Machine>(text, {.skip_bom = true}));
     for (auto& r : m.panes) r.live = false;

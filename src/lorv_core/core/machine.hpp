@@ -268,21 +268,6 @@ std::string debug_string(const PaneSeed& s);
 std::string debug_string(const AgentFacts& a);
 std::string debug_string(const Attachment& a);
 
-// The two control events that carry layout changes to a client:
-// {"layout": {"workspace": "<id>", "delta": <delta>}} and "layout_resync".
-struct LayoutEvent {
-    WorkspaceId workspace;
-    LayoutDelta delta;
-    bool operator==(const LayoutEvent&) const = default;
-};
-struct LayoutResync {
-    bool operator==(const LayoutResync&) const = default;
-};
-using LayoutControlEvent = std::variant<LayoutEvent, LayoutResync>;
-
-std::string write_layout_event(const LayoutControlEvent& event);
-Result<LayoutControlEvent> read_layout_event(std::string_view text);
-
 // What a pane's reader in the server last saw of its pane.
 struct ObservedFacts {
     std::optional<std::string> cwd{};
@@ -595,21 +580,5 @@ LORV_MACHINE_DELTA(RatioChanged, "ratio_changed", field("tab", &T::tab).required
 LORV_MACHINE_DELTA(PaneFacts, "pane_facts", field("pane", &T::pane).required())
 
 #undef LORV_MACHINE_DELTA
-
-template <>
-struct Describe<machine::LayoutEvent> {
-    using T = machine::LayoutEvent;
-    static constexpr std::string_view name = "LayoutEvent";
-    static constexpr std::string_view tag = "layout";
-    static constexpr auto fields =
-        std::make_tuple(field("workspace", &T::workspace).required(), field("delta", &T::delta).required());
-};
-
-template <>
-struct Describe<machine::LayoutResync> {
-    static constexpr std::string_view name = "LayoutResync";
-    static constexpr std::string_view tag = "layout_resync";
-    static constexpr auto fields = std::make_tuple();
-};
 
 }  // namespace lorv_core::core::json

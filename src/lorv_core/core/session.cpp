@@ -25,6 +25,8 @@ template <class... F>
 struct Overload : F... {
     using F::operator()...;
 };
+template <class... F>
+Overload(F...) -> Overload<F...>;
 
 std::string endpoint_text(std::string_view user, std::string_view host, std::uint16_t port) {
     std::string out;

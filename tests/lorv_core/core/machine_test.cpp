@@ -355,17 +355,6 @@ TEST(LayoutDeltaJson, ReadingAcceptsAndRefuses) {
               "`tab_renamed`, `tab_moved`, `tab_regrouped`, `tab_restructured`, `ratio_changed`, `pane_facts`");
 }
 
-TEST(LayoutEvents, ControlEventFormsRoundTrip) {
-    auto ws = *Uuid::parse("6f1c2a9e-1d7b-4c52-9a0e-3b8f5d2c7e41");
-    LayoutControlEvent ev = LayoutEvent{ws, delta::WorkspaceRenamed{"api"}};
-    std::string text = write_layout_event(ev);
-    EXPECT_EQ(text,
-              R"({"layout":{"workspace":"6f1c2a9e-1d7b-4c52-9a0e-3b8f5d2c7e41","delta":{"workspace_renamed":{"name":"api"}}}})");
-    EXPECT_EQ(*read_layout_event(text), ev);
-    EXPECT_EQ(write_layout_event(LayoutResync{}), R"("layout_resync")");
-    EXPECT_TRUE(std::holds_alternative<LayoutResync>(*read_layout_event(R"("layout_resync")")));
-}
-
 // --- tree helpers ------------------------------------------------------------------------
 
 TEST(MachineTree, RegisterPaneRefusesTakenIdsAndTheLimit) {
