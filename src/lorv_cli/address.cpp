@@ -13,16 +13,17 @@ using lorv_core::core::fail;
 
 namespace {
 
-std::optional<std::string> env_text(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !lorv_core::core::text::is_valid_utf8(v)) return std::nullopt;
-    return std::string(v);
-}
 
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
+
+std::optional<std::string> env_text(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !lorv_core::core::text::is_valid_utf8(v)) return std::nullopt;
+    return std::string(v);
+}
 
 Context Context::from_env() {
     Context c;

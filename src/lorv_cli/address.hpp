@@ -41,6 +41,9 @@ using WorkspaceAddress = std::variant<WorkspaceId, std::string>;
 
 inline constexpr std::string_view kNotInShell = "not inside a lorv shell — pass an explicit %pane/@tab/workspace";
 
+// An environment variable's value; none when unset or not valid UTF-8.
+std::optional<std::string> env_text(const char* name);
+
 Result<std::uint64_t> parse_pane(std::string_view text);
 Result<TabAddress> parse_tab(std::string_view text);
 WorkspaceAddress parse_workspace(std::string_view text);

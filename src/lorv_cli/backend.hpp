@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lorv_core/client/control.hpp"
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/core/agent_hooks.hpp"
 #include "lorv_core/core/error.hpp"
@@ -38,9 +39,17 @@ struct RunCommand {
     bool keep = false;
 };
 
+using lorv_core::daemon::control::ControlEvent;
+using lorv_core::daemon::control::ControlHelloOk;
+using lorv_core::daemon::control::ControlRequest;
+using lorv_core::daemon::control::ReplyOk;
+using EventCallback = std::function<Result<void>(const ControlEvent&)>;
+
 class Backend {
 public:
     virtual ~Backend() = default;
+    virtual Result<ReplyOk> control(ControlRequest request) = 0;
+    virtual Result<ControlHelloOk> hello() = 0;
     virtual Result<std::uint64_t> spawn_shell(const WorkspaceId& workspace, const std::optional<std::string>& cwd) = 0;
     virtual Result<void> send_input(std::uint64_t pane, const std::string& bytes) = 0;
     virtual Result<std::vector<CaptureSegment>> capture(std::uint64_t pane, bool scrollback) = 0;
@@ -50,6 +59,7 @@ public:
     virtual Result<void> kill_pane(std::uint64_t pane) = 0;
     virtual Result<std::uint64_t> run_spawn(RunCommand command) = 0;
     virtual Result<std::optional<std::int32_t>> run_wait() = 0;
+    virtual Result<void> events(const EventCallback& callback) = 0;
 };
 
 namespace real {
@@ -69,6 +79,12 @@ public:
     // The route of every connection: nothing without -m; with -m, the
     // reason the named machine cannot be reached this way.
     Result<void> route();
+    // The control connection, opened on first use and kept.
+    Result<lorv_core::client::control::ControlClient*> control_client();
+    lorv_core::daemon::control::ControlHello hello_msg() const;
+
+    Result<ReplyOk> control(ControlRequest request) override;
+    Result<ControlHelloOk> hello() override;
 
     Result<std::uint64_t> spawn_shell(const WorkspaceId& workspace, const std::optional<std::string>& cwd) override;
     Result<void> send_input(std::uint64_t pane, const std::string& bytes) override;
@@ -79,6 +95,7 @@ public:
     Result<void> kill_pane(std::uint64_t pane) override;
     Result<std::uint64_t> run_spawn(RunCommand command) override;
     Result<std::optional<std::int32_t>> run_wait() override;
+    Result<void> events(const EventCallback& callback) override;
 
 private:
     Result<const lorv_core::client::pane::PaneClient*> pane_client();
@@ -86,6 +103,7 @@ private:
     std::optional<std::string> machine_;
     std::optional<RunningCommand> running_;
     std::optional<lorv_core::client::pane::PaneClient> pane_;
+    std::optional<lorv_core::client::control::ControlClient> control_;
 };
 
 }  // namespace real

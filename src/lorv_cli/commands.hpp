@@ -35,12 +35,22 @@ std::string replay_plain(const backend::CaptureSegment& segment);
 // The last `n` lines of a text, a final line feed kept.
 std::string tail_lines(std::string text, std::uint64_t n);
 
+using OptText = std::optional<std::string>;
+
 // Steps many verbs share.
 Result<Machine> fetch_machine(RealBackend& backend);
 Result<bool> pane_is_live(RealBackend& backend, std::uint64_t pane);
 // Files a running pane as the workspace's last tab.
 Result<void> file_into_tab(RealBackend& backend, const WorkspaceId& workspace, std::uint64_t pane,
                            const std::optional<std::string>& cwd);
+
+// "the server answered {request} with {reply}".
+Error wrong_reply(std::string_view request, const backend::ReplyOk& reply);
+// Kills the panes a layout edit removed, as the server's reply names them.
+Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& reply, RealBackend& backend);
+// LORV_WS or the given address, resolved against the tree's workspaces.
+Result<WorkspaceId> resolve_ws(const OptText& address, const address::Context& context,
+                               const std::vector<lorv_core::core::machine::Workspace>& workspaces);
 
 // Listings and the layout verbs.
 Outcome open_gui(const std::optional<std::string>& path, const std::optional<std::string>& machine);
@@ -54,7 +64,6 @@ Outcome split(const cli::SplitArgs& args, const address::Context& context, RealB
 Outcome wait(const cli::WaitArgs& args, const address::Context& context, RealBackend& backend);
 Outcome doctor(const address::Context& context, RealBackend& backend);
 
-using OptText = std::optional<std::string>;
 Outcome ws_tree(const OptText& ws, const address::Context& context, RealBackend& backend);
 Outcome ws_new(const OptText& name, RealBackend& backend);
 Outcome ws_rename(const std::string& ws, const std::string& name, RealBackend& backend);

@@ -27,4 +27,11 @@ struct Verdict {
 
 using Outcome = Result<Verdict>;
 
+inline Verdict report(std::string text, Json json) {
+    Verdict v;
+    v.report.text = std::move(text);
+    v.report.json = std::move(json);
+    return v;
+}
+
 }  // namespace lorv_cli::commands

@@ -60,9 +60,10 @@ TEST(Resolve, TabsByOrdinalAndId) {
     std::string upper = all[0].tabs[0].id.to_string();
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     bool has_letter = upper != all[0].tabs[0].id.to_string();
-    if (has_letter)
+    if (has_letter) {
         EXPECT_EQ(resolve::tab(all, address::TabIdText{upper}).error().to_string(),
                   "no tab with id " + upper + " on this machine");
+    }
     EXPECT_TRUE(resolve::tab(all, address::TabIdText{all[0].tabs[0].id.to_string()}));
 }
 
