@@ -64,6 +64,10 @@ public:
 
 namespace real {
 
+// Whether a machine link's key names the machine: the whole key, or the
+// host of its first field when that is "user@host[:port]".
+bool link_matches(std::string_view key, std::string_view name);
+
 struct RunningCommand {
     lorv_core::client::pane::PaneSession session;
     bool keep = false;

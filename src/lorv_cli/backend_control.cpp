@@ -56,6 +56,8 @@ std::string join_keys(const std::vector<const control::RouteInfo*>& routes) {
 
 }  // namespace
 
+bool link_matches(std::string_view key, std::string_view name) { return key == name || key_host(key) == name; }
+
 control::ControlHello RealBackend::hello_msg() const {
     control::ControlHello h;
     h.control_version = control::CONTROL_VERSION;
@@ -78,7 +80,7 @@ Result<void> RealBackend::route() {
     std::vector<const control::RouteInfo*> all, matches;
     for (const auto& r : routes->routes) {
         all.push_back(&r);
-        if (r.key == name || key_host(r.key) == std::string_view(name)) matches.push_back(&r);
+        if (link_matches(r.key, name)) matches.push_back(&r);
     }
     if (matches.empty() && all.empty())
         return fail(ErrorKind::NotFound,

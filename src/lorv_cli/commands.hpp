@@ -79,6 +79,14 @@ Outcome pane_ls(const OptText& ws, bool all, RealBackend& backend);
 Outcome pane_close(const std::vector<std::string>& targets, bool orphans, const address::Context& context,
                    RealBackend& backend);
 
+// Whether a pane is back at its bare shell, judged from its processes.
+enum class Freeness { Free, Busy, Undecided };
+struct Probe {
+    Freeness verdict = Freeness::Busy;
+    std::string reason{};
+};
+Probe judge_free(const lorv_core::daemon::protocol::PaneProcs& procs);
+
 // Server verbs act on this computer only.
 std::string_view server_verb_name(const cli::ServerCmd& cmd);
 Outcome local_server(std::string_view verb, const std::optional<std::string>& machine, const cli::ServerCmd& cmd);

@@ -29,42 +29,39 @@ void sleep_exact(Clock::duration d) {
     while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
-enum class Verdict3 { Free, Busy, Undecided };
+}  // namespace
 
-struct Probe {
-    Verdict3 verdict = Verdict3::Busy;
-    std::string reason{};
-};
-
-Probe judge(const protocol::PaneProcs& p) {
+Probe judge_free(const protocol::PaneProcs& p) {
     bool no_fg = !p.procs.empty() &&
                  std::none_of(p.procs.begin(), p.procs.end(), [](const auto& e) { return e.foreground; });
     if (!p.context) {
-        if (no_fg) return {Verdict3::Free, {}};
-        if (!p.procs.empty()) return {Verdict3::Busy, {}};
-        return {Verdict3::Undecided,
+        if (no_fg) return {Freeness::Free, {}};
+        if (!p.procs.empty()) return {Freeness::Busy, {}};
+        return {Freeness::Undecided,
                 "this server is too old to say where the pane's session lives, and its process tree came back empty"};
     }
     const auto& c = *p.context;
     if (!c.remote && c.local_pty) {
-        if (no_fg || c.at_prompt == true) return {Verdict3::Free, {}};
+        if (no_fg || c.at_prompt == true) return {Freeness::Free, {}};
         if (p.procs.empty() && !c.at_prompt)
-            return {Verdict3::Undecided,
+            return {Freeness::Undecided,
                     "the pane's process tree came back empty and its shell has sent no prompt marks, so there is "
                     "nothing here to read freeness off — check `lorv procs` on this pane"};
-        return {Verdict3::Busy, {}};
+        return {Freeness::Busy, {}};
     }
     std::string label = c.remote ? "connected to " + c.remote->target : "not backed by a pty on this machine";
-    if (c.at_prompt == true || (c.remote && c.local_pty && no_fg)) return {Verdict3::Free, {}};
+    if (c.at_prompt == true || (c.remote && c.local_pty && no_fg)) return {Freeness::Free, {}};
     if (!c.at_prompt || !c.remote_prompt_seen)
-        return {Verdict3::Undecided,
+        return {Freeness::Undecided,
                 "this pane is " + label +
                     ", so its local process tree describes this end of the connection, not what is running on the far "
                     "one — and the far shell has sent no prompt mark, so nothing here can tell an idle remote prompt "
                     "from a running remote command. Install lorv's shell integration on the remote host, or wait on "
                     "something observable from here (`--until exit`, or an agent status)"};
-    return {Verdict3::Busy, {}};
+    return {Freeness::Busy, {}};
 }
+
+namespace {
 
 bool holds(const std::vector<WaitState>& list, WaitState s) { return std::find(list.begin(), list.end(), s) != list.end(); }
 
@@ -111,13 +108,13 @@ Outcome wait(const cli::WaitArgs& args, const address::Context& context, RealBac
             }
         auto probe_free = [&]() -> Result<void> {
             auto procs = LORV_TRY(backend.procs(pane));
-            auto p = judge(procs);
-            if (p.verdict == Verdict3::Free) {
+            auto p = judge_free(procs);
+            if (p.verdict == Freeness::Free) {
                 current = WaitState::Free;
                 changed = seen_running;
                 last_reason.reset();
                 undecided = 0;
-            } else if (p.verdict == Verdict3::Busy) {
+            } else if (p.verdict == Freeness::Busy) {
                 seen_running = true;
                 last_reason.reset();
                 undecided = 0;
