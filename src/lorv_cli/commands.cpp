@@ -1,5 +1,7 @@
 #include "lorv_cli/commands.hpp"
 
+#include <filesystem>
+#include <system_error>
 #include <type_traits>
 
 #include "lorv_cli/stdio.hpp"
@@ -18,6 +20,16 @@ struct Overload : F... {
 
 }  // namespace
 
+Result<OptText> client_path(const OptText& typed) {
+    if (!typed || typed->empty()) return typed;
+    std::filesystem::path p(*typed);
+    if (p.is_absolute()) return typed;
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    if (ec) return fail(Error::os(ec.value(), "reading the current directory"));
+    return (cwd / p).lexically_normal().string();
+}
+
 Outcome run(const cli::RunArgs& args, const address::Context& context, RealBackend& backend) {
     std::optional<WorkspaceId> workspace;
     if (args.ws) {
@@ -31,8 +43,9 @@ Outcome run(const cli::RunArgs& args, const address::Context& context, RealBacke
         return fail(ErrorKind::InvalidInput,
                     "`run --keep` keeps the pane alive, so it must be filed into a workspace — pass --ws, or run "
                     "inside a lorv shell where $LORV_WS names one");
-    std::uint64_t pane = LORV_TRY(backend.run_spawn({args.cmd, args.cwd, workspace, args.keep}));
-    if (args.keep) LORV_TRY_VOID(file_into_tab(backend, *workspace, pane, args.cwd));
+    OptText cwd = LORV_TRY(client_path(args.cwd));
+    std::uint64_t pane = LORV_TRY(backend.run_spawn({args.cmd, cwd, workspace, args.keep}));
+    if (args.keep) LORV_TRY_VOID(file_into_tab(backend, *workspace, pane, cwd));
     auto code = LORV_TRY(backend.run_wait());
     if (!code)
         stdio::err_line(

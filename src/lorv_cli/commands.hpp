@@ -37,6 +37,10 @@ std::string tail_lines(std::string text, std::uint64_t n);
 
 using OptText = std::optional<std::string>;
 
+// A directory the user typed, made absolute against this process's working
+// directory: the server resolves nothing relative to the client.
+Result<OptText> client_path(const OptText& typed);
+
 // Steps many verbs share.
 Result<Machine> fetch_machine(RealBackend& backend);
 Result<bool> pane_is_live(RealBackend& backend, std::uint64_t pane);

@@ -145,8 +145,9 @@ Outcome new_workspace(const cli::verb::New& args, RealBackend& backend) {
     auto* created = std::get_if<reply::WorkspaceTree>(&r);
     if (!created) return fail(wrong_reply("WorkspaceCreate", r));
     WorkspaceId id = created->tree->id;
-    std::uint64_t pane = LORV_TRY(backend.spawn_shell(id, args.path));
-    LORV_TRY_VOID(file_into_tab(backend, id, pane, args.path));
+    OptText path = LORV_TRY(client_path(args.path));
+    std::uint64_t pane = LORV_TRY(backend.spawn_shell(id, path));
+    LORV_TRY_VOID(file_into_tab(backend, id, pane, path));
     bool opened = false;
     if (args.open) {
         auto g = backend.control(req::GuiOpen{std::nullopt, id});
@@ -301,11 +302,11 @@ Outcome tab_ls(const OptText& given, const address::Context& context, RealBacken
 Outcome tab_new(const cli::tab::New& args, const address::Context& context, RealBackend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     std::uint64_t pane = 0;
-    std::optional<std::string> cwd = args.cwd;
+    std::optional<std::string> cwd = LORV_TRY(client_path(args.cwd));
     WorkspaceId ws;
     if (!args.pane) {
         ws = LORV_TRY(resolve_ws(args.ws, context, m.workspaces));
-        pane = LORV_TRY(backend.spawn_shell(ws, args.cwd));
+        pane = LORV_TRY(backend.spawn_shell(ws, cwd));
     } else {
         pane = LORV_TRY(address::parse_pane(*args.pane));
         auto running = LORV_TRY(running_panes(backend));

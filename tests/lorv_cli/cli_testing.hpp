@@ -17,7 +17,8 @@ struct Run {
 };
 
 inline Run lorv(const std::filesystem::path& config_dir, std::vector<std::string> args,
-                std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
+                std::vector<std::pair<std::string, std::optional<std::string>>> env = {},
+                std::optional<std::string> cwd = std::nullopt) {
     lorv_core::core::process::Command c;
     c.program = lorv_testing::program("lorv").string();
     c.args = std::move(args);
@@ -25,6 +26,7 @@ inline Run lorv(const std::filesystem::path& config_dir, std::vector<std::string
              {"LORV_APP", std::nullopt}, {"LORV_SERVER_EXE", std::nullopt}};
     for (auto& e : env) c.env.push_back(std::move(e));
     c.timeout = std::chrono::seconds(60);
+    c.cwd = std::move(cwd);
     auto out = lorv_core::core::process::run(c);
     if (!out) return {};
     return {out->code.value_or(128 + out->signal), out->out, out->err};

@@ -60,6 +60,15 @@ TEST(LorvRun, PassesTheCommandsOutputAndStatusThrough) {
     EXPECT_TRUE(last.starts_with("{\"pane\":")) << last;
 }
 
+TEST(LorvRun, RelativeWorkingDirectoryIsTheClients) {
+    TempDir dir;
+    PaneServer server(dir.path());
+    std::filesystem::create_directories(dir / "sub");
+    auto r = lorv(dir.path(), {"run", "--cwd", "sub", "--", "pwd"}, {}, dir.path().string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find((dir / "sub").string()), std::string::npos) << r.out;
+}
+
 TEST(LorvRun, KeepNeedsAWorkspaceBeforeAnythingStarts) {
     TempDir dir;
     const std::string msg =
