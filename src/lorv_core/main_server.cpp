@@ -7,6 +7,7 @@
 
 #include "lorv_core/core/agent_hooks.hpp"
 #include "lorv_core/core/version.hpp"
+#include "lorv_core/roles.hpp"
 
 int main(int argc, char** argv) {
     // Agent tools run this on every hook event: nothing else may happen first.
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         std::printf("lorv-server %s\n", std::string(lorv_core::core::version()).c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: lorv-server --version\n");
+    if (auto status = lorv_core::roles::run_headless(argc, argv)) return *status;
+    std::fprintf(stderr, "usage: lorv-server --daemon [--config-dir DIR] | --stop-daemon [--config-dir DIR] | --version\n");
     return 2;
 }

@@ -11,6 +11,7 @@
 #include <future>
 #include <system_error>
 
+#include "lorv_core/core/config.hpp"
 #include "lorv_core/core/log.hpp"
 #include "lorv_core/core/machine.hpp"
 #include "lorv_core/core/tab_view.hpp"
@@ -29,26 +30,15 @@ using core::Error;
 using core::Result;
 using protocol::Bytes;
 
+struct MasterSlot {
+    std::mutex mu;
+    std::optional<AdoptedMaster> master;
+};
+
 namespace {
 
 constexpr std::string_view kTarget = "lorv_core::daemon::pane";
 
-DaemonMsg output_msg(const Bytes& b) { return DaemonMsg::Output{b}; }
-
-// The title-setting sequence with control characters removed.
-std::string title_sequence(std::string_view title) {
-    std::string out = "\x1b]0;";
-    std::size_t i = 0;
-    while (i < title.size()) {
-        std::size_t len = 0;
-        char32_t c = core::text::decode_utf8(title.substr(i), len);
-        if (len == 0) len = 1;
-        if (!(c < 32 || (c >= 127 && c <= 159))) out.append(title.substr(i, len));
-        i += len;
-    }
-    out += '\x07';
-    return out;
-}
 
 std::string format_duration(std::chrono::nanoseconds d) {
     double ns = double(d.count());
@@ -70,7 +60,15 @@ bool tracing_enabled() {
 struct ReaderParts {
     std::uint64_t pane_id = 0;
     std::optional<int> child_pid;
-    std::function<std::optional<int>()> foreground_group;
+    // Runs a probe on the PTY master's descriptor under the master's lock;
+    // none once the master is gone.
+    template <class F>
+    auto on_master(F&& probe) const -> decltype(probe(0)) {
+        std::lock_guard lock(master->mu);
+        if (!master->master) return std::nullopt;
+        return probe(master->master->raw());
+    }
+    std::shared_ptr<MasterSlot> master;
     std::shared_ptr<std::mutex> state_mu;
     std::shared_ptr<PaneState> state;
     std::shared_ptr<OutputGate> gate;
@@ -87,8 +85,10 @@ bool foreground_job(const std::optional<int>& child, const std::optional<int>& g
 void reader_loop(ReaderParts p) {
     core::threads::promote_to_user_interactive();
     const bool trace = tracing_enabled();
-    auto sides = make_side_channels();
-    std::optional<std::pair<bool, std::uint64_t>> last_controller;
+    core::clipboard::ClipboardSniffer clipboard;
+    core::kitty_graphics::GraphicsSniffer graphics;
+    OscSniffer osc;
+    const core::cli_agent::AgentAliases& aliases = core::config::agent_commands_cached();
     std::vector<char> buf(kReadSize);
     auto window_start = std::chrono::steady_clock::now();
     std::uint64_t reads = 0, bytes_read = 0;
@@ -122,77 +122,70 @@ void reader_loop(ReaderParts p) {
         }
         std::string_view chunk(buf.data(), std::size_t(n));
 
-        bool attached = false, allow = false;
+        bool attached = false, allow = false, remote_unset = true;
         std::uint64_t token = 0;
         {
             std::lock_guard lock(*p.state_mu);
             attached = p.state->controller.has_value();
             token = p.state->controller_token;
             allow = p.state->allow_remote_clipboard_write;
+            remote_unset = !p.state->remote.has_value();
         }
-        std::pair<bool, std::uint64_t> identity{attached, attached ? token : 0};
-        if (last_controller != identity) {
-            sides->controller_changed();
-            last_controller = identity;
-        }
-        FilteredChunk filtered = sides->filter(chunk, allow, attached, p.reply);
-        ChunkSignals signals = sides->sniff(filtered.output);
+        // A new controller drops a clipboard write begun for the previous one.
+        clipboard.set_controller(attached ? std::optional<std::string>(std::to_string(token)) : std::nullopt, allow);
+        // Only a local program may name files of this machine for an image.
+        graphics.parser().allow_file_media = remote_unset;
+        FilteredChunk filtered = filter_chunk(clipboard, graphics, chunk, attached, p.reply);
+        SniffSignals signals = osc.feed(filtered.output);
 
-        bool local = false;
         {
             std::lock_guard lock(*p.state_mu);
-            local = !p.state->remote.has_value();
+            remote_unset = !p.state->remote.has_value();
         }
-        std::optional<int> group;
-        bool job = false;
-        if (local || signals.says_at_prompt) {
-            group = p.foreground_group();
-            job = foreground_job(p.child_pid, group);
-        }
-        if (signals.says_at_prompt && local && job) {
-            std::lock_guard lock(*p.state_mu);
-            sides->suppress_relayed_prompt_marks(signals);
-        }
+        std::optional<pid_t> fg;
+        if (remote_unset) fg = p.on_master(pty_foreground_pgid);
+        if (prompt_marks_relayed(signals, remote_unset, p.child_pid, fg))
+            signals = suppress_relayed_prompt_marks(std::move(signals));
         {
             std::lock_guard lock(*p.state_mu);
-            local = !p.state->remote.has_value();
+            remote_unset = !p.state->remote.has_value();
         }
-        ProbeResults probes;
-        if (signals.says_at_prompt || (local && job)) {
-            ForegroundContext ctx;
-            ctx.child_pid = p.child_pid;
-            probes = sides->probe_foreground(ctx);
+        if (remote_unset && !fg) fg = p.on_master(pty_foreground_pgid);
+        std::optional<ForegroundHop> hop;
+        std::optional<AgentProbe> agent;
+        std::optional<std::string> probed_cwd;
+        const bool probed = probes_due(signals, remote_unset, p.child_pid, fg);
+        if (probed) {
+            hop = p.on_master([](int fd) { return std::optional<ForegroundHop>(inspect_foreground_hop(fd)); });
+            if (hop && hop->kind == ForegroundHop::Kind::Unknown) hop.reset();
+            agent = p.on_master([&](int fd) { return foreground_agent(fd, aliases); });
+            probed_cwd = p.on_master([&](int fd) { return foreground_cwd(fd, p.child_pid); });
         }
+
         auto t1 = std::chrono::steady_clock::now();
-        bool may_change = signals.may_change_facts || probes.any();
-        std::optional<core::machine::ObservedFacts> before, after;
+        bool may_change = signals.cwd || signals.remote_host || signals.title || !signals.prompts.empty() ||
+                          !signals.agent_events.empty() || signals.notification || hop || agent || probed_cwd;
+        std::optional<ObservedFacts> before, after;
         bool alive = true;
         {
             std::lock_guard lock(*p.state_mu);
             PaneState& st = *p.state;
-            if (may_change) before = sides->observed_facts(st);
-            const Bytes& out_bytes = filtered.output;
-            if (filtered.frames.empty()) {
-                std::string_view view(reinterpret_cast<const char*>(out_bytes.data()), out_bytes.size());
-                st.ring.append(view);
-                if (st.modes) st.modes->feed(view);
-            } else {
-                for (const auto& f : filtered.frames) {
-                    if (f.kind != GraphicsFrame::Kind::Output) continue;
-                    std::string_view view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
-                    st.ring.append(view);
-                    if (st.modes) st.modes->feed(view);
-                }
-            }
-            fan_out_output(st, out_bytes, filtered.frames, *p.gate);
-            sides->apply_signals(st, signals, probes);
-            if (st.remote && signals.shows_prompt) st.remote_prompt_seen = true;
-            sides->apply_probes(st, probes);
-            if (may_change) after = sides->observed_facts(st);
+            Notify to_subscribers = [&st](const DaemonMsg& msg) { notify(st, msg); };
+            if (may_change) before = observed_facts(st);
+            st.ring.append(filtered.output);
+            st.modes.feed(filtered.output);
+            fan_out_output(st, filtered.output, filtered.frames, *p.gate);
+            apply_signals(st, signals, aliases, to_subscribers);
+            if (hop) adopt_probed_remote(st, *hop, to_subscribers);
+            if (st.remote && signals.any_mark_at_prompt()) st.remote_prompt_seen = true;
+            // A probe that found no agent clears the one the pane had.
+            if (probed && !st.remote) apply_agent(st, agent, to_subscribers);
+            apply_probed_cwd(st, probed_cwd, to_subscribers);
+            if (may_change) after = observed_facts(st);
             alive = st.alive;
         }
         if (trace) dispatch += std::chrono::steady_clock::now() - t1;
-        if (!p.killed->load() && before && after && sides->facts_changed(*before, *after)) {
+        if (!p.killed->load() && before && after && facts_changed(*before, *after)) {
             if (auto store = core::machine::observed_store()) store->note_pane_facts(p.pane_id, *after, alive);
         }
     }
@@ -246,41 +239,40 @@ void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, Ou
     });
 }
 
-void fan_out_output(PaneState& state, const Bytes& output, const std::vector<GraphicsFrame>& frames,
+void fan_out_output(PaneState& state, std::string_view output, const std::vector<GraphicsFrame>& frames,
                     OutputGate& gate) {
+    auto counted = [&](const DaemonMsg& msg, const Bytes& bytes) {
+        fan_out_one(state, msg, std::int64_t(bytes.size()), gate);
+    };
     if (frames.empty()) {
-        if (!output.empty()) fan_out_one(state, output_msg(output), std::int64_t(output.size()), gate);
+        if (!output.empty()) {
+            DaemonMsg msg = DaemonMsg::Output{Bytes(output.begin(), output.end())};
+            fan_out_one(state, msg, std::int64_t(output.size()), gate);
+        }
         return;
     }
-    for (const auto& f : frames) {
-        switch (f.kind) {
-            case GraphicsFrame::Kind::Output:
-                if (!f.bytes.empty()) fan_out_one(state, output_msg(f.bytes), std::int64_t(f.bytes.size()), gate);
-                break;
-            case GraphicsFrame::Kind::Image:
-                fan_out_one(state, DaemonMsg::Image{f.bytes}, std::int64_t(f.bytes.size()), gate);
-                break;
-            case GraphicsFrame::Kind::DeleteImage:
-                notify(state, DaemonMsg::DeleteImage{f.bytes});
-                break;
-            case GraphicsFrame::Kind::ClipboardWrite:
-                if (state.controller && state.controller->send(DaemonMsg::ClipboardWrite{f.bytes}))
-                    gate.add(std::int64_t(f.bytes.size()));
-                break;
+    for (const auto& frame : frames) {
+        if (auto* o = std::get_if<DaemonMsg::Output>(&frame)) {
+            if (!o->bytes.empty()) counted(*o, o->bytes);
+        } else if (auto* i = std::get_if<DaemonMsg::Image>(&frame)) {
+            counted(*i, i->bytes);
+        } else if (auto* d = std::get_if<DaemonMsg::DeleteImage>(&frame)) {
+            notify(state, *d);
+        } else if (auto* c = std::get_if<DaemonMsg::ClipboardWrite>(&frame)) {
+            if (state.controller && state.controller->send(*c)) gate.add(std::int64_t(c->bytes.size()));
         }
     }
 }
 
 void replay_state(const PaneState& state, const MsgSender& sender, bool foreground_job_running) {
-    if (state.modes) {
-        auto replayed = state.modes->fresh();
-        for (const auto& seg : state.ring.segments()) {
-            Bytes b = seg.to_vec();
-            replayed->feed(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-        }
-        std::string restore = state.modes->restore_bytes_beyond(*replayed);
-        if (!restore.empty()) (void)sender.send(DaemonMsg::Snapshot{Bytes(restore.begin(), restore.end())});
+    // The modes the retained output sets by itself need no restoring.
+    core::term_modes::TerminalModes replayed;
+    for (const auto& seg : state.ring.segments()) {
+        Bytes b = seg.to_vec();
+        replayed.feed(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
     }
+    if (auto restore = state.modes.restore_bytes_beyond(replayed.set()))
+        (void)sender.send(DaemonMsg::Snapshot{Bytes(restore->begin(), restore->end())});
     for (const auto& seg : state.ring.segments()) {
         (void)sender.send(DaemonMsg::Size{seg.size});
         (void)sender.send(DaemonMsg::Snapshot{seg.to_vec()});
@@ -439,7 +431,7 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::spawn(std::uint64_t pane_id, std
     st.pane_id = pane_id;
     if (restore) {
         st.ring = ReplayRing::seeded(restore->segments, size);
-        if (restore->title) st.ring.append(title_sequence(*restore->title));
+        if (restore->title) st.ring.append(retitle(*restore->title));
         st.ring.append(restore_preamble(restore->banner));
     } else {
         st.ring = ReplayRing(size);
@@ -487,7 +479,6 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
     pane->gate_ = std::make_shared<OutputGate>();
     pane->state_mu_ = std::make_shared<std::mutex>();
     initial.pane_id = pane_id;
-    if (!initial.modes) initial.modes = make_mode_tracker();
     pane->state_ = std::make_shared<PaneState>(std::move(initial));
 
     std::weak_ptr<ChildSlot> child = pane->child_;
@@ -512,10 +503,7 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
     rp.pane_id = pane_id;
     rp.child_pid = parts.child_pid;
     auto master = pane->master_;
-    rp.foreground_group = [master]() -> std::optional<int> {
-        std::lock_guard lock(master->mu);
-        return master->master ? master->master->foreground_group() : std::nullopt;
-    };
+    rp.master = master;
     rp.state_mu = pane->state_mu_;
     rp.state = pane->state_;
     rp.gate = pane->gate_;

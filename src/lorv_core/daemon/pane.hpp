@@ -20,7 +20,9 @@
 #include "lorv_core/core/cli_agent.hpp"
 #include "lorv_core/core/error.hpp"
 #include "lorv_core/daemon/channel.hpp"
-#include "lorv_core/daemon/pane_streams.hpp"
+#include "lorv_core/core/term_modes.hpp"
+#include "lorv_core/daemon/pane_facts.hpp"
+#include "lorv_core/daemon/pane_output.hpp"
 #include "lorv_core/daemon/protocol.hpp"
 #include "lorv_core/daemon/replay.hpp"
 #include "lorv_core/platform/fd.hpp"
@@ -62,32 +64,20 @@ struct Observer {
     std::uint64_t id = 0;
 };
 
-struct PaneState {
+// Everything of a pane behind its state lock: the facts its output and
+// foreground process tell (the base), its subscribers, replay ring and
+// tracked modes.
+struct PaneState : PaneFacts {
     std::optional<MsgSender> controller;
     ReplayRing ring{protocol::WinSize{}};
     std::vector<Observer> observers;
-    std::unique_ptr<ModeTracker> modes;
-    std::optional<std::string> cwd;
-    std::optional<std::string> osc_title;
-    std::optional<std::string> local_title;
-    std::optional<std::string> command;
-    std::optional<std::int32_t> last_exit;
-    bool shell_active = false;
-    bool at_prompt = false;
-    bool mark_at_prompt = false;
-    std::optional<ShellSpec> shell;
-    std::optional<RemoteContext> remote;
-    std::optional<std::vector<std::string>> agent_argv;
-    std::optional<core::cli_agent::AgentSessionState> agent_session;
+    core::term_modes::TerminalModes modes;
     std::optional<std::int32_t> exit_code;
     std::uint64_t pane_id = 0;
     std::uint64_t controller_token = 0;
     std::uint64_t next_observer_id = 0;
     bool allow_remote_clipboard_write = false;
-    bool cwd_from_shell = false;
-    bool remote_prompt_seen = false;
     bool alive = true;
-    std::optional<core::cli_agent::CLIAgent> agent;
 };
 
 // Sends `msg` to the controller and every observer; observers that are
@@ -95,7 +85,9 @@ struct PaneState {
 void notify(PaneState& state, const DaemonMsg& msg);
 // Sends a counted message (Output, Image) to every subscriber.
 void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, OutputGate& gate);
-void fan_out_output(PaneState& state, const protocol::Bytes& output, const std::vector<GraphicsFrame>& frames,
+// Sends one chunk's output: `output` as one message without frames, else the
+// frames in stream order.
+void fan_out_output(PaneState& state, std::string_view output, const std::vector<GraphicsFrame>& frames,
                     OutputGate& gate);
 // Sends a new subscriber the pane as it stands. State lock held.
 void replay_state(const PaneState& state, const MsgSender& sender, bool foreground_job);
@@ -183,6 +175,9 @@ private:
 // Joins `handle` on a helper thread, waiting at most `bound` for it.
 void join_bounded(std::thread handle, std::chrono::milliseconds bound);
 
+// The pane's PTY master behind its own lock; emptied by the pane's teardown.
+struct MasterSlot;
+
 struct PtyParts {
     AdoptedMaster master;
     int child_pid = 0;
@@ -236,10 +231,6 @@ public:
     void mark_killed() { killed_->store(true); }
 
 private:
-    struct MasterSlot {
-        std::mutex mu;
-        std::optional<AdoptedMaster> master;
-    };
     struct ChildSlot {
         std::mutex mu;
         AdoptedChild child;

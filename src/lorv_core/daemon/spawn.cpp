@@ -13,7 +13,7 @@
 #include "lorv_core/core/shells.hpp"
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/daemon/history.hpp"
-#include "lorv_core/daemon/pane_streams.hpp"
+#include "lorv_core/daemon/remote.hpp"
 #include "lorv_core/daemon/shell_integration.hpp"
 
 namespace lorv_core::daemon::pane {
@@ -184,7 +184,8 @@ core::Result<SpawnConfig> build_spawn_config(std::uint64_t pane_id, std::optiona
         }
         std::vector<std::string> words{chosen->program};
         words.insert(words.end(), chosen->args.begin(), chosen->args.end());
-        out.remote = parse_ssh_invocation(words);
+        if (auto inv = remote::parse_ssh_invocation(words))
+            out.remote = protocol::RemoteContext{protocol::RemoteKind::Ssh, inv->argv, inv->destination};
         program = chosen->program;
         out.command.program = program;
         out.command.argv = words;

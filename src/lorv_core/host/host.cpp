@@ -114,9 +114,9 @@ namespace lorv_core::core::json {
 Result<host::Output> Codec<host::Output>::read(const Value& v) {
     if (!v.is_object()) return std::unexpected(invalid_type(v, "struct Output"));
     host::Output out;
-    auto status = v.find("status");
-    if (status == v.end()) return std::unexpected(missing_field("status"));
-    out.status = LORV_TRY(Codec<std::optional<std::int32_t>>::read(*status));
+    // A missing status reads as "ended without one".
+    if (auto status = v.find("status"); status != v.end())
+        out.status = LORV_TRY(Codec<std::optional<std::int32_t>>::read(*status));
     for (auto [key, field] : {std::pair{"stdout", &out.stdout_bytes}, std::pair{"stderr", &out.stderr_bytes}}) {
         auto it = v.find(key);
         if (it == v.end()) return std::unexpected(missing_field(key));

@@ -282,7 +282,7 @@ struct lorv_core::core::json::Describe<lorv_core::host::Meta> {
     static constexpr std::string_view name = "Meta";
     static constexpr auto fields =
         std::make_tuple(field("is_dir", &T::is_dir).required(), field("is_symlink", &T::is_symlink).required(),
-                        field("len", &T::len).required(), field("mtime", &T::mtime).required(),
+                        field("len", &T::len).required(), field("mtime", &T::mtime),
                         field("readonly", &T::readonly).required());
 };
 

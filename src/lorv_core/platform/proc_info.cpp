@@ -1,12 +1,18 @@
 #include "lorv_core/platform/proc_info.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
+
+#include "lorv_core/core/text.hpp"
 
 namespace lorv_core::platform::proc_info {
 
@@ -14,10 +20,15 @@ namespace {
 
 std::string proc_path(int pid, const char* leaf) { return "/proc/" + std::to_string(pid) + "/" + leaf; }
 
+// An argument area larger than this is cut; the kernel's own limit on the
+// arguments is far below it.
+constexpr std::size_t kMaxArgs = 4 * 1024 * 1024;
+
 std::optional<std::string> read_link(const std::string& path) {
-    std::string buf(4096, '\0');
+    std::string buf(PATH_MAX, '\0');
     ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
-    if (n <= 0) return std::nullopt;
+    // A full buffer may hold a truncated path.
+    if (n <= 0 || std::size_t(n) >= buf.size()) return std::nullopt;
     buf.resize(std::size_t(n));
     return buf;
 }
@@ -82,22 +93,35 @@ std::optional<std::string> exe_path(int pid) {
 
 std::optional<std::string> cwd(int pid) {
     if (pid < 1) return std::nullopt;
-    return read_link(proc_path(pid, "cwd"));
+    auto p = read_link(proc_path(pid, "cwd"));
+    if (!p || !core::text::is_valid_utf8(*p)) return std::nullopt;
+    return p;
 }
 
 std::optional<std::vector<std::string>> cmdline(int pid) {
     if (pid < 1) return std::nullopt;
-    auto text = slurp(proc_path(pid, "cmdline"));
-    if (!text) return std::nullopt;
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text->size()) {
-        auto end = text->find('\0', start);
-        if (end == std::string::npos) end = text->size();
-        out.push_back(text->substr(start, end - start));
-        start = end + 1;
+    int fd = ::open(proc_path(pid, "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string area;
+    char buf[4096];
+    while (area.size() < kMaxArgs) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        area.append(buf, static_cast<std::size_t>(n));
     }
-    return out;
+    ::close(fd);
+    std::vector<std::string> argv;
+    std::string_view rest = area;
+    while (!rest.empty()) {
+        std::size_t nul = rest.find('\0');
+        std::string_view word = rest.substr(0, nul);
+        if (!word.empty()) argv.push_back(core::text::lossy(word));
+        if (nul == std::string_view::npos) break;
+        rest.remove_prefix(nul + 1);
+    }
+    if (argv.empty()) return std::nullopt;
+    return argv;
 }
 
 }  // namespace lorv_core::platform::proc_info

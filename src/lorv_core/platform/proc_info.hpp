@@ -24,9 +24,10 @@ std::vector<int> all_pids();
 std::optional<ProcStat> stat(int pid);
 // The executable's path, without a " (deleted)" suffix; none when unreadable.
 std::optional<std::string> exe_path(int pid);
-// The process's working directory.
+// The process's working directory; none unless readable, non-empty UTF-8.
 std::optional<std::string> cwd(int pid);
-// Its argument list.
+// Its non-empty arguments, each decoded as UTF-8 with replacement; none when
+// they cannot be read or there are none.
 std::optional<std::vector<std::string>> cmdline(int pid);
 
 }  // namespace lorv_core::platform::proc_info

@@ -6,15 +6,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "../core/scoped_env.hpp"
+#include "lorv_core/core/machine.hpp"
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/daemon/spawn.hpp"
 #include "testing/support.hpp"
@@ -479,4 +482,185 @@ TEST(DaemonPane, TraceLineFollowsLorvTrace) {
         }
         pane->mark_killed();
     }
+}
+
+// --- the side channels of a live pane's output ----------------------------------
+
+namespace {
+
+// A shell that waits for a line on its terminal before running `script`, so
+// the test can attach first.
+ShellSpec after_go(const std::string& script) { return sh("read go; " + script + "; sleep 60"); }
+
+template <class M>
+std::vector<M> all_of(const Inbox& in) {
+    std::vector<M> out;
+    for (const auto& m : in.got)
+        if (auto x = m.get<M>()) out.push_back(*x);
+    return out;
+}
+
+}  // namespace
+
+TEST(PaneSideChannels, DirectoryTitleAndPromptReachThePaneAndTheLayout) {
+    Sandbox box;
+    namespace machine = lorv_core::core::machine;
+    auto store = machine::MachineStore::open(box.dir.path() / "machine.json");
+    auto ws = store->workspace_create(std::nullopt, std::string("w"), std::nullopt);
+    ASSERT_TRUE(ws);
+    ASSERT_TRUE(store->tab_create(ws->id, std::nullopt, machine::PaneSeed{.pane = 31}, std::nullopt, std::nullopt));
+    std::mutex heard_mu;
+    std::vector<machine::PaneRecord> heard;
+    auto sub = store->subscribe([&](const std::string&, const machine::LayoutDelta& d) {
+        if (auto* f = std::get_if<machine::delta::PaneFacts>(&d)) {
+            std::lock_guard lock(heard_mu);
+            heard.push_back(f->pane);
+        }
+    });
+    machine::publish_observations(store);
+
+    std::string where = (box.dir.path() / "home").string();
+    auto pane = spawn_shell(31, after_go("printf '\\033]7;file://%s\\007\\033]2;wired title\\007\\033]133;A\\007' '" +
+                                         where + "'; echo done"));
+    ASSERT_TRUE(pane);
+    auto [tx, in] = subscriber();
+    pane->attach_with_permissions(std::move(tx), false);
+    pane->write_input("go\n");
+    ASSERT_TRUE(in.saw("done")) << in.text;
+    ASSERT_TRUE(in.until([&] { return !all_of<DaemonMsg::Cwd>(in).empty() && !all_of<DaemonMsg::Prompt>(in).empty(); }));
+    EXPECT_EQ(all_of<DaemonMsg::Cwd>(in).back().path, where);
+    auto prompt = all_of<DaemonMsg::Prompt>(in).back();
+    EXPECT_TRUE(prompt.active);
+    EXPECT_TRUE(prompt.at_prompt);
+
+    auto info = pane->info();
+    EXPECT_EQ(info.cwd, where);
+    EXPECT_EQ(info.osc_title, "wired title");
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(heard_mu);
+        return !heard.empty() && heard.back().cwd == where && heard.back().osc_title == "wired title";
+    }));
+    auto machine_now = store->machine();
+    auto rec = std::find_if(machine_now.panes.begin(), machine_now.panes.end(),
+                            [](const machine::PaneRecord& r) { return r.id == 31; });
+    ASSERT_NE(rec, machine_now.panes.end());
+    EXPECT_EQ(rec->cwd, where);
+    EXPECT_EQ(rec->osc_title, "wired title");
+    EXPECT_TRUE(rec->live);
+    pane->mark_killed();
+    machine::publish_observations(nullptr);
+}
+
+TEST(PaneSideChannels, AgentNotificationUpdatesTheSessionAndTheSubscribers) {
+    Sandbox box;
+    auto pane = spawn_shell(32, after_go("printf '\\033]777;notify;lorv://cli-agent;"
+                                         "{\"agent\":\"claude\",\"event\":\"prompt-submit\"}\\007'; echo done"));
+    ASSERT_TRUE(pane);
+    auto [tx, in] = subscriber();
+    auto [otx, observer] = subscriber();
+    pane->attach_with_permissions(std::move(tx), false);
+    pane->observe(std::move(otx), std::make_shared<OutputGate>());
+    pane->write_input("go\n");
+    ASSERT_TRUE(in.saw("done")) << in.text;
+    ASSERT_TRUE(in.until([&] { return !all_of<DaemonMsg::AgentStatus>(in).empty(); }));
+    ASSERT_TRUE(observer.until([&] { return !all_of<DaemonMsg::AgentStatus>(observer).empty(); }));
+    auto state = all_of<DaemonMsg::AgentStatus>(observer).back().state;
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->status, lorv_core::core::cli_agent::AgentStatus::Working);
+    auto session = pane->agent_session();
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->rich);
+    EXPECT_EQ(session->status, lorv_core::core::cli_agent::AgentStatus::Working);
+    ASSERT_FALSE(all_of<DaemonMsg::Agent>(in).empty());
+    EXPECT_EQ(all_of<DaemonMsg::Agent>(in).back().agent, lorv_core::core::cli_agent::CLIAgent::Claude);
+    pane->mark_killed();
+}
+
+TEST(PaneSideChannels, GraphicsCommandIsStrippedAndAnswered) {
+    Sandbox box;
+    // Raw mode so the answer arrives byte for byte; the program prints what
+    // it received as hex.
+    std::string py =
+        "import os,select,tty,time\n"
+        "tty.setraw(0)\n"
+        "os.write(1, b'before\\x1b_Ga=q,i=31\\x1b\\\\after\\r\\n')\n"
+        "r = b''\n"
+        "while not r.endswith(b'\\x1b\\\\') and select.select([0], [], [], 20)[0]:\n"
+        "    r += os.read(0, 100)\n"
+        "os.write(1, b'reply=' + r.hex().encode() + b' end\\r\\n')\n"
+        "time.sleep(60)\n";
+    lorv_testing::write_file(box.dir.path() / "answer.py", py);
+    auto pane = spawn_shell(33, after_go("exec python3 '" + (box.dir.path() / "answer.py").string() + "'"));
+    ASSERT_TRUE(pane);
+    auto [tx, in] = subscriber();
+    pane->attach_with_permissions(std::move(tx), false);
+    pane->write_input("go\n");
+    ASSERT_TRUE(in.saw(" end")) << in.text;
+    EXPECT_NE(in.text.find("beforeafter"), std::string::npos) << in.text;
+    EXPECT_EQ(in.text.find("\x1b_G"), std::string::npos);
+    std::string hex;
+    for (unsigned char c : std::string("\x1b_Gi=31;OK\x1b\\")) hex += fmt::format("{:02x}", c);
+    EXPECT_NE(in.text.find("reply=" + hex + " end"), std::string::npos) << in.text;
+    pane->mark_killed();
+}
+
+TEST(PaneSideChannels, ClipboardWriteBecomesAMessageToTheController) {
+    Sandbox box;
+    // An image/png "PNG", written in one piece.
+    auto pane = spawn_shell(34, after_go("printf 'a\\033]5522;type=write:id=w1\\007"
+                                         "\\033]5522;type=wdata:mime=aW1hZ2UvcG5n;UE5H\\007"
+                                         "\\033]5522;type=wdata\\007b\\n'; echo done"));
+    ASSERT_TRUE(pane);
+    auto [tx, in] = subscriber();
+    auto [otx, observer] = subscriber();
+    pane->attach_with_permissions(std::move(tx), true);
+    pane->observe(std::move(otx), std::make_shared<OutputGate>());
+    pane->write_input("go\n");
+    ASSERT_TRUE(in.saw("done")) << in.text;
+    ASSERT_TRUE(observer.saw("done"));
+    EXPECT_NE(in.text.find("ab\r\n"), std::string::npos) << in.text;
+    EXPECT_EQ(in.text.find("5522"), std::string::npos);
+    auto writes = all_of<DaemonMsg::ClipboardWrite>(in);
+    ASSERT_EQ(writes.size(), 1u);
+    auto write = lorv_core::core::clipboard::ClipboardWrite::decode_frame(
+        std::string_view(reinterpret_cast<const char*>(writes[0].bytes.data()), writes[0].bytes.size()));
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->mime, "image/png");
+    EXPECT_EQ(write->data, "PNG");
+    EXPECT_EQ(write->id, "w1");
+    // Output and the write keep their stream order; observers get no write.
+    std::size_t write_at = 0, b_at = 0;
+    std::string seen;
+    for (std::size_t i = 0; i < in.got.size(); ++i) {
+        if (in.got[i].get<DaemonMsg::ClipboardWrite>()) write_at = i;
+        if (auto o = in.got[i].get<DaemonMsg::Output>()) {
+            seen.append(o->bytes.begin(), o->bytes.end());
+            if (!b_at && seen.find("ab") != std::string::npos) b_at = i;
+        }
+    }
+    EXPECT_LT(write_at, b_at);
+    EXPECT_TRUE(all_of<DaemonMsg::ClipboardWrite>(observer).empty());
+    pane->mark_killed();
+}
+
+TEST(PaneSideChannels, ModesBeyondTheRingAreRestoredOnAttach) {
+    Sandbox box;
+    // Bracketed paste and mouse reporting, then more output than the ring
+    // keeps.
+    auto pane = spawn_shell(35, after_go("printf '\\033[?2004h\\033[?1000h'; head -c " +
+                                         std::to_string(kRingBudget + (1 << 20)) +
+                                         " /dev/zero | tr '\\000' x; echo; echo done"));
+    ASSERT_TRUE(pane);
+    auto [tx, first] = subscriber();
+    pane->attach_with_permissions(std::move(tx), false);
+    pane->write_input("go\n");
+    ASSERT_TRUE(first.until([&] { return first.text.size() > kRingBudget && first.text.ends_with("done\r\n"); }));
+
+    auto [tx2, second] = subscriber();
+    pane->attach_with_permissions(std::move(tx2), false);
+    ASSERT_TRUE(second.pump());
+    auto restore = second.got[0].get<DaemonMsg::Snapshot>();
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(std::string(restore->bytes.begin(), restore->bytes.end()), "\x1b[?2004h\x1b[?1000h");
+    pane->mark_killed();
 }

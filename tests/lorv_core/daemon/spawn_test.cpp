@@ -74,6 +74,29 @@ TEST(SpawnConfig, UserArgumentsDisableTheIntegration) {
     drop_dir(*defaults);
 }
 
+TEST(SpawnConfig, AnSshShellGivesThePaneItsRemoteContext) {
+    Box box;
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> target;
+    } cases[] = {{{"-p", "2222", "me@host"}, "me@host"},
+                 {{"-N", "-L8080:x:80", "me@host"}, std::nullopt},  // a tunnel, no interactive session
+                 {{"me@host", "uptime"}, std::nullopt}};
+    for (const auto& c : cases) {
+        auto r = build_spawn_config(1, std::nullopt, protocol::ShellSpec{"ssh", c.args, false}, std::nullopt);
+        ASSERT_TRUE(r) << r.error().to_string();
+        EXPECT_EQ(r->remote ? std::optional<std::string>(r->remote->target) : std::nullopt, c.target) << c.args.back();
+        if (r->remote) {
+            EXPECT_EQ(r->remote->kind, protocol::RemoteKind::Ssh);
+        }
+        drop_dir(*r);
+    }
+    auto local = build_spawn_config(1, std::nullopt, protocol::ShellSpec{"/bin/sh", {}, false}, std::nullopt);
+    ASSERT_TRUE(local);
+    EXPECT_FALSE(local->remote);
+    drop_dir(*local);
+}
+
 TEST(SpawnConfig, EnvironmentTableAndConfiguredVariables) {
     Box box;
     box.config_json(R"({"env": {"TERM": "dumb", "COLORTERM": "no", "FOO": "bar", "LANG": "xx_YY.UTF-8"}})");
