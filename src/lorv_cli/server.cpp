@@ -13,10 +13,11 @@
 #include <sstream>
 
 #include "lorv_cli/gui.hpp"
-#include "lorv_cli/server_seat.hpp"
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/text.hpp"
+#include "lorv_core/daemon/singleton.hpp"
+#include "lorv_core/daemon/spawn_server.hpp"
 
 namespace lorv_cli::server {
 
@@ -115,7 +116,7 @@ Outcome start() {
         j["running"] = true;
         return start_text("the server is already running", std::move(j));
     }
-    seat::reap_stranded();
+    lorv_core::daemon::spawn::reap_stranded();
     fs::path exe = LORV_TRY(server_exe());
     std::vector<std::string> args{"--daemon"};
     if (auto dir = lorv_core::core::config::config_dir()) {
@@ -149,27 +150,27 @@ Outcome start() {
         reason = "its state could not be checked, so it was left alone";
     }
     return fail(ErrorKind::TimedOut, exe.string() + " (pid " + std::to_string(*pid) +
-                                         ") did not open its endpoints within 10s — " + reason + seat::holder_note());
+                                         ") did not open its endpoints within 10s — " + reason + lorv_core::daemon::spawn::seat_holder_note());
 }
 
 Outcome stop() {
     if (running()) {
-        seat::stop();
+        lorv_core::daemon::spawn::stop();
         if (running()) return fail(ErrorKind::Other, "the server did not shut down on request");
         Json j = Json::object();
         j["stopped"] = true;
         return start_text("stopped", std::move(j));
     }
-    auto holder = seat::holder_pid();
+    auto holder = lorv_core::daemon::singleton::holder_pid();
     if (!holder) {
         Json j = Json::object();
         j["stopped"] = false;
         j["running"] = false;
         return start_text("the server is not running", std::move(j));
     }
-    seat::stop();
-    auto after = seat::holder_pid();
-    if (after == holder) return fail(ErrorKind::Other, "the stranded server could not be reaped" + seat::holder_note());
+    lorv_core::daemon::spawn::stop();
+    auto after = lorv_core::daemon::singleton::holder_pid();
+    if (after == holder) return fail(ErrorKind::Other, "the stranded server could not be reaped" + lorv_core::daemon::spawn::seat_holder_note());
     Json j = Json::object();
     j["stopped"] = true;
     j["stranded"] = true;
@@ -246,7 +247,7 @@ Outcome restart(bool hard) {
             return fail(ErrorKind::Other,
                         "the server took the handoff but is still running its old image — `lorv server restart --hard` "
                         "stops and starts it instead; sessions end");
-        if (seat::holder_pid())
+        if (lorv_core::daemon::singleton::holder_pid())
             return fail(ErrorKind::TimedOut,
                         "the server took the handoff but has not started answering within 10s — it still holds the "
                         "server seat, so its sessions may yet survive; give it a moment and check `lorv server status`");
@@ -259,7 +260,7 @@ Outcome restart(bool hard) {
         return start_text("the server went away during the handoff, ending its sessions; " + started.report.text,
                           std::move(j));
     }
-    seat::stop();
+    lorv_core::daemon::spawn::stop();
     if (running()) return fail(ErrorKind::Other, "the server did not shut down on request");
     auto started = LORV_TRY(start());
     std::string what = hard ? "stopped and started" : "stopped and started (this server cannot restart in place)";

@@ -32,4 +32,34 @@ inline Run lorv(const std::filesystem::path& config_dir, std::vector<std::string
     return {out->code.value_or(128 + out->signal), out->out, out->err};
 }
 
+// Stops whatever server serves the directory when the test ends, however
+// it ends.
+class StopOnExit {
+public:
+    explicit StopOnExit(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    ~StopOnExit() { lorv(dir_, {"server", "stop"}); }
+    StopOnExit(const StopOnExit&) = delete;
+    StopOnExit& operator=(const StopOnExit&) = delete;
+
+private:
+    std::filesystem::path dir_;
+};
+
+// The real server of a configuration directory, started with
+// `lorv server start` and stopped when the object goes.
+class Server {
+public:
+    explicit Server(const std::filesystem::path& config_dir) : dir_(config_dir) {
+        started = lorv(dir_, {"server", "start"});
+    }
+    ~Server() { lorv(dir_, {"server", "stop"}); }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    Run started;
+
+private:
+    std::filesystem::path dir_;
+};
+
 }  // namespace lorv_cli_testing

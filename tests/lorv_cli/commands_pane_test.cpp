@@ -9,12 +9,10 @@
 #include "lorv_cli/commands.hpp"
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/core/json.hpp"
-#include "pane_server.hpp"
 
 namespace {
 
 using lorv_cli_testing::lorv;
-using lorv_cli_testing::PaneServer;
 using lorv_testing::TempDir;
 namespace pane = lorv_core::client::pane;
 namespace json = lorv_core::core::json;
@@ -44,7 +42,8 @@ lorv_cli_testing::Run capture_until(const TempDir& dir, std::vector<std::string>
 
 TEST(LorvRun, PassesTheCommandsOutputAndStatusThrough) {
     TempDir dir;
-    PaneServer server(dir.path());
+    lorv_cli_testing::Server server(dir.path());
+    ASSERT_EQ(server.started.code, 0) << server.started.err;
     auto r = lorv(dir.path(), {"run", "--", "sh", "-c", "printf 'out here'; exit 3"});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_NE(r.out.find("out here"), std::string::npos);
@@ -62,7 +61,8 @@ TEST(LorvRun, PassesTheCommandsOutputAndStatusThrough) {
 
 TEST(LorvRun, RelativeWorkingDirectoryIsTheClients) {
     TempDir dir;
-    PaneServer server(dir.path());
+    lorv_cli_testing::Server server(dir.path());
+    ASSERT_EQ(server.started.code, 0) << server.started.err;
     std::filesystem::create_directories(dir / "sub");
     auto r = lorv(dir.path(), {"run", "--cwd", "sub", "--", "pwd"}, {}, dir.path().string());
     EXPECT_EQ(r.code, 0) << r.err;
@@ -83,7 +83,8 @@ TEST(LorvRun, KeepNeedsAWorkspaceBeforeAnythingStarts) {
 
 TEST(LorvSendCapture, TypesTextAndKeysAndReadsTheScreenBack) {
     TempDir dir;
-    PaneServer server(dir.path());
+    lorv_cli_testing::Server server(dir.path());
+    ASSERT_EQ(server.started.code, 0) << server.started.err;
     auto id = spawn(dir, "read x; printf 'got:%s\\n' \"$x\"; read y; printf 'second:%s\\n' \"$y\"; sleep 60");
     std::string pane = "%" + std::to_string(id);
 
@@ -110,7 +111,8 @@ TEST(LorvSendCapture, TypesTextAndKeysAndReadsTheScreenBack) {
 
 TEST(LorvCapture, PlainJoinsSoftWrappedLines) {
     TempDir dir;
-    PaneServer server(dir.path());
+    lorv_cli_testing::Server server(dir.path());
+    ASSERT_EQ(server.started.code, 0) << server.started.err;
     auto id = spawn(dir, "printf 'start\\n'; printf '%0150d\\n' 7; printf 'abc\\rX\\n'; sleep 60");
     std::string pane = "%" + std::to_string(id);
     auto r = capture_until(dir, {"capture", pane, "--plain"}, "Xbc");
@@ -119,7 +121,8 @@ TEST(LorvCapture, PlainJoinsSoftWrappedLines) {
 
 TEST(LorvCapture, BlankScreenIsReportedButNotAnError) {
     TempDir dir;
-    PaneServer server(dir.path());
+    lorv_cli_testing::Server server(dir.path());
+    ASSERT_EQ(server.started.code, 0) << server.started.err;
     auto id = spawn(dir, "printf 'gone'; printf '\\033[2J\\033[H'; sleep 60");
     std::string pane = "%" + std::to_string(id);
     lorv_cli_testing::Run r;

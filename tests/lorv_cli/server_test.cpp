@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_testing.hpp"
-#include "pane_server.hpp"
+#include "lorv_core/client/pane.hpp"
 
 namespace {
 
@@ -37,17 +37,47 @@ TEST(LorvServer, StartFailures) {
         << quits.err;
 }
 
-TEST(LorvServer, RunningAndStoppedStates) {
+TEST(LorvServer, StartStopAndRestart) {
     TempDir dir;
+    lorv_cli_testing::StopOnExit guard(dir.path());
     auto stopped = lorv(dir.path(), {"--json", "server", "stop"});
     EXPECT_EQ(stopped.code, 0) << stopped.err;
     EXPECT_EQ(stopped.out, "{\"stopped\":false,\"running\":false}\n");
     EXPECT_EQ(lorv(dir.path(), {"server", "stop"}).out, "the server is not running\n");
 
-    lorv_cli_testing::PaneServer server(dir.path());
+    // With no server, restart is a start.
+    auto first = lorv(dir.path(), {"--json", "server", "restart"});
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_TRUE(first.out.starts_with("{\"started\":true,\"pid\":")) << first.out;
     auto again = lorv(dir.path(), {"server", "start"});
     EXPECT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(again.out, "the server is already running\n");
+
+    // In place: a pane started before survives.
+    lorv_core::client::pane::PaneClient client(lorv_core::client::pane::PaneClient::Path{dir / "daemon.sock"});
+    auto session = client.spawn({.size = {80, 24, 8, 16},
+                                 .shell = lorv_core::daemon::protocol::ShellSpec{"/bin/sh", {"-c", "echo kept; sleep 60"}, false}});
+    ASSERT_TRUE(session) << session.error().to_string();
+    std::string pane = "%" + std::to_string(session->pane_id());
+    ASSERT_TRUE(std::move(*session).detach());
+    auto in_place = lorv(dir.path(), {"server", "restart"});
+    EXPECT_EQ(in_place.code, 0) << in_place.err;
+    EXPECT_TRUE(in_place.out.starts_with("restarted in place (build ")) << in_place.out;
+    EXPECT_TRUE(in_place.out.ends_with("); sessions kept running\n")) << in_place.out;
+    auto kept = lorv(dir.path(), {"capture", pane});
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    EXPECT_NE(kept.out.find("kept"), std::string::npos) << kept.out;
+
+    auto hard = lorv(dir.path(), {"--json", "server", "restart", "--hard"});
+    EXPECT_EQ(hard.code, 0) << hard.err;
+    EXPECT_TRUE(hard.out.starts_with("{\"restarted\":true,\"in_place\":false,\"sessions_kept\":false,\"start\":{"
+                                     "\"started\":true,"))
+        << hard.out;
+
+    auto stop = lorv(dir.path(), {"server", "stop"});
+    EXPECT_EQ(stop.code, 0) << stop.err;
+    EXPECT_EQ(stop.out, "stopped\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "daemon.sock"));
 }
 
 TEST(LorvServer, LogsTailTheLogFile) {
