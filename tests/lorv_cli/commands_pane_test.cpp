@@ -140,6 +140,22 @@ TEST(LorvCapture, BlankScreenIsReportedButNotAnError) {
         << r.err;
 }
 
+TEST(LorvProcs, ListsThePanesProcesses) {
+    TempDir dir;
+    lorv_cli_testing::Server server(dir.path());
+    ASSERT_EQ(server.started.code, 0) << server.started.err;
+    auto id = spawn(dir, "sleep 60");
+    std::string pane = "%" + std::to_string(id);
+    auto r = capture_until(dir, {"procs", pane}, "sleep");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("PID")) << r.out;
+    EXPECT_NE(r.out.find("sleep"), std::string::npos) << r.out;
+    auto j = lorv(dir.path(), {"--json", "procs", pane});
+    EXPECT_TRUE(j.out.starts_with("{\"procs\":[")) << j.out;
+    EXPECT_NE(j.out.find("\"ports\":"), std::string::npos);
+    EXPECT_NE(j.out.find("\"probe\":"), std::string::npos);
+}
+
 TEST(LorvCapture, TailKeepsTheLastLines) {
     using lorv_cli::commands::tail_lines;
     EXPECT_EQ(tail_lines("a\nb\nc\n", 2), "b\nc\n");
