@@ -40,10 +40,20 @@ lorv_cli_testing::Run capture_until(const TempDir& dir, std::vector<std::string>
     return r;
 }
 
-TEST(LorvRun, PassesTheCommandsOutputAndStatusThrough) {
+// A real server in a private configuration directory.
+class LivePanes : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(server_.started.code, 0) << server_.started.err; }
+    // Starts a pane running the script; its address.
+    std::string start_pane(std::string script) { return "%" + std::to_string(spawn(dir, std::move(script))); }
+
     TempDir dir;
-    lorv_cli_testing::Server server(dir.path());
-    ASSERT_EQ(server.started.code, 0) << server.started.err;
+
+private:
+    lorv_cli_testing::Server server_{dir.path()};
+};
+
+TEST_F(LivePanes, RunPassesTheCommandsOutputAndStatusThrough) {
     auto r = lorv(dir.path(), {"run", "--", "sh", "-c", "printf 'out here'; exit 3"});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_NE(r.out.find("out here"), std::string::npos);
@@ -59,10 +69,7 @@ TEST(LorvRun, PassesTheCommandsOutputAndStatusThrough) {
     EXPECT_TRUE(last.starts_with("{\"pane\":")) << last;
 }
 
-TEST(LorvRun, RelativeWorkingDirectoryIsTheClients) {
-    TempDir dir;
-    lorv_cli_testing::Server server(dir.path());
-    ASSERT_EQ(server.started.code, 0) << server.started.err;
+TEST_F(LivePanes, RunInARelativeDirectoryIsTheClients) {
     std::filesystem::create_directories(dir / "sub");
     auto r = lorv(dir.path(), {"run", "--cwd", "sub", "--", "pwd"}, {}, dir.path().string());
     EXPECT_EQ(r.code, 0) << r.err;
@@ -81,21 +88,18 @@ TEST(LorvRun, KeepNeedsAWorkspaceBeforeAnythingStarts) {
     EXPECT_EQ(bad_ws.err, msg);
 }
 
-TEST(LorvSendCapture, TypesTextAndKeysAndReadsTheScreenBack) {
-    TempDir dir;
-    lorv_cli_testing::Server server(dir.path());
-    ASSERT_EQ(server.started.code, 0) << server.started.err;
-    auto id = spawn(dir, "read x; printf 'got:%s\\n' \"$x\"; read y; printf 'second:%s\\n' \"$y\"; sleep 60");
-    std::string pane = "%" + std::to_string(id);
+TEST_F(LivePanes, SendTypesTextAndKeysAndCaptureReadsThemBack) {
+    std::string pane = start_pane("read x; printf 'got:%s\\n' \"$x\"; read y; printf 'second:%s\\n' \"$y\"; sleep 60");
+    std::string id = pane.substr(1);
 
     auto sent = lorv(dir.path(), {"--json", "send", pane, "hello", "--enter"});
     ASSERT_EQ(sent.code, 0) << sent.err;
-    EXPECT_EQ(sent.out, "{\"pane\":" + std::to_string(id) + ",\"sent\":\"hello\",\"enter\":true,\"keys\":[\"enter\"]}\n");
+    EXPECT_EQ(sent.out, "{\"pane\":" + id + ",\"sent\":\"hello\",\"enter\":true,\"keys\":[\"enter\"]}\n");
     auto got = capture_until(dir, {"capture", pane, "--plain"}, "got:hello");
     EXPECT_NE(got.out.find("got:hello"), std::string::npos) << got.out;
 
     // Inside the pane: LORV_PANE names it; keys go one by one.
-    auto keys = lorv(dir.path(), {"send", "abc", "--key", "enter"}, {{"LORV_PANE", std::to_string(id)}});
+    auto keys = lorv(dir.path(), {"send", "abc", "--key", "enter"}, {{"LORV_PANE", id}});
     ASSERT_EQ(keys.code, 0) << keys.err;
     EXPECT_TRUE(keys.out.empty());
     auto second = capture_until(dir, {"capture", pane, "--plain", "--tail", "1"}, "second:abc");
@@ -104,27 +108,19 @@ TEST(LorvSendCapture, TypesTextAndKeysAndReadsTheScreenBack) {
     auto raw = lorv(dir.path(), {"--json", "capture", pane});
     auto v = json::parse(raw.out);
     ASSERT_TRUE(v) << raw.out;
-    EXPECT_EQ((*v)["pane"], id);
+    EXPECT_EQ((*v)["pane"], std::stoull(id));
     EXPECT_NE((*v)["text"].get<std::string>().find("got:hello\r\n"), std::string::npos);
     EXPECT_EQ((*v)["bytes"], (*v)["text"].get<std::string>().size());
 }
 
-TEST(LorvCapture, PlainJoinsSoftWrappedLines) {
-    TempDir dir;
-    lorv_cli_testing::Server server(dir.path());
-    ASSERT_EQ(server.started.code, 0) << server.started.err;
-    auto id = spawn(dir, "printf 'start\\n'; printf '%0150d\\n' 7; printf 'abc\\rX\\n'; sleep 60");
-    std::string pane = "%" + std::to_string(id);
+TEST_F(LivePanes, CapturePlainJoinsSoftWrappedLines) {
+    std::string pane = start_pane("printf 'start\\n'; printf '%0150d\\n' 7; printf 'abc\\rX\\n'; sleep 60");
     auto r = capture_until(dir, {"capture", pane, "--plain"}, "Xbc");
     EXPECT_EQ(r.out, "start\n" + std::string(149, '0') + "7\nXbc\n");
 }
 
-TEST(LorvCapture, BlankScreenIsReportedButNotAnError) {
-    TempDir dir;
-    lorv_cli_testing::Server server(dir.path());
-    ASSERT_EQ(server.started.code, 0) << server.started.err;
-    auto id = spawn(dir, "printf 'gone'; printf '\\033[2J\\033[H'; sleep 60");
-    std::string pane = "%" + std::to_string(id);
+TEST_F(LivePanes, CaptureOfABlankScreenIsReportedButNotAnError) {
+    std::string pane = start_pane("printf 'gone'; printf '\\033[2J\\033[H'; sleep 60");
     lorv_cli_testing::Run r;
     for (int i = 0; i < 300; ++i) {
         r = lorv(dir.path(), {"capture", pane, "--plain"});
@@ -140,12 +136,8 @@ TEST(LorvCapture, BlankScreenIsReportedButNotAnError) {
         << r.err;
 }
 
-TEST(LorvProcs, ListsThePanesProcesses) {
-    TempDir dir;
-    lorv_cli_testing::Server server(dir.path());
-    ASSERT_EQ(server.started.code, 0) << server.started.err;
-    auto id = spawn(dir, "sleep 60");
-    std::string pane = "%" + std::to_string(id);
+TEST_F(LivePanes, ProcsListsThePanesProcesses) {
+    std::string pane = start_pane("sleep 60");
     auto r = capture_until(dir, {"procs", pane}, "sleep");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.out.starts_with("PID")) << r.out;
