@@ -1,0 +1,115 @@
+#pragma once
+// The client's server operations, over the local server's control channel
+// and pane channel. Nothing is opened at creation: the pane endpoint is
+// resolved, and the control connection opened, on first use.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lorv_core/client/control.hpp"
+#include "lorv_core/client/pane.hpp"
+#include "lorv_core/core/agent_hooks.hpp"
+#include "lorv_core/core/error.hpp"
+#include "lorv_core/core/session.hpp"
+#include "lorv_core/daemon/protocol.hpp"
+
+namespace lorv_cli::backend {
+
+using lorv_core::core::Result;
+using lorv_core::core::session::WorkspaceId;
+namespace protocol = lorv_core::daemon::protocol;
+namespace hooks = lorv_core::core::agent_hooks;
+
+// The size of every pane this client spawns or observes.
+inline constexpr protocol::WinSize kWinSize{120, 30, 8, 16};
+
+struct CaptureSegment {
+    std::string bytes{};
+    protocol::WinSize size{};
+};
+
+struct RunCommand {
+    std::vector<std::string> argv{};
+    std::optional<std::string> cwd{};
+    std::optional<WorkspaceId> workspace{};
+    bool keep = false;
+};
+
+using lorv_core::daemon::control::ControlEvent;
+using lorv_core::daemon::control::ControlHelloOk;
+using lorv_core::daemon::control::ControlRequest;
+using lorv_core::daemon::control::ReplyOk;
+using EventCallback = std::function<Result<void>(const ControlEvent&)>;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Result<ReplyOk> control(ControlRequest request) = 0;
+    virtual Result<ControlHelloOk> hello() = 0;
+    virtual Result<std::uint64_t> spawn_shell(const WorkspaceId& workspace, const std::optional<std::string>& cwd) = 0;
+    virtual Result<void> send_input(std::uint64_t pane, const std::string& bytes) = 0;
+    virtual Result<std::vector<CaptureSegment>> capture(std::uint64_t pane, bool scrollback) = 0;
+    virtual Result<protocol::PaneProcs> procs(std::uint64_t pane) = 0;
+    virtual std::optional<hooks::HooksState> agent_hooks_state(hooks::HookAgent agent) = 0;
+    virtual Result<std::vector<protocol::PaneInfo>> list_panes() = 0;
+    virtual Result<void> kill_pane(std::uint64_t pane) = 0;
+    virtual Result<std::uint64_t> run_spawn(RunCommand command) = 0;
+    virtual Result<std::optional<std::int32_t>> run_wait() = 0;
+    virtual Result<void> events(const EventCallback& callback) = 0;
+};
+
+namespace real {
+
+// Whether a machine link's key names the machine: the whole key, or the
+// host of its first field when that is "user@host[:port]".
+bool link_matches(std::string_view key, std::string_view name);
+
+struct RunningCommand {
+    lorv_core::client::pane::PaneSession session;
+    bool keep = false;
+};
+
+class RealBackend final : public Backend {
+public:
+    explicit RealBackend(std::optional<std::string> machine) : machine_(std::move(machine)) {}
+    ~RealBackend() override;
+
+    const std::optional<std::string>& machine() const { return machine_; }
+
+    // The route of every connection: nothing without -m; with -m, the
+    // reason the named machine cannot be reached this way.
+    Result<void> route();
+    // The control connection, opened on first use and kept.
+    Result<lorv_core::client::control::ControlClient*> control_client();
+    lorv_core::daemon::control::ControlHello hello_msg() const;
+
+    Result<ReplyOk> control(ControlRequest request) override;
+    Result<ControlHelloOk> hello() override;
+
+    Result<std::uint64_t> spawn_shell(const WorkspaceId& workspace, const std::optional<std::string>& cwd) override;
+    Result<void> send_input(std::uint64_t pane, const std::string& bytes) override;
+    Result<std::vector<CaptureSegment>> capture(std::uint64_t pane, bool scrollback) override;
+    Result<protocol::PaneProcs> procs(std::uint64_t pane) override;
+    std::optional<hooks::HooksState> agent_hooks_state(hooks::HookAgent agent) override;
+    Result<std::vector<protocol::PaneInfo>> list_panes() override;
+    Result<void> kill_pane(std::uint64_t pane) override;
+    Result<std::uint64_t> run_spawn(RunCommand command) override;
+    Result<std::optional<std::int32_t>> run_wait() override;
+    Result<void> events(const EventCallback& callback) override;
+
+private:
+    Result<const lorv_core::client::pane::PaneClient*> pane_client();
+
+    std::optional<std::string> machine_;
+    std::optional<RunningCommand> running_;
+    std::optional<lorv_core::client::pane::PaneClient> pane_;
+    std::optional<lorv_core::client::control::ControlClient> control_;
+};
+
+}  // namespace real
+
+}  // namespace lorv_cli::backend

@@ -1,0 +1,138 @@
+#include "lorv_cli/commands.hpp"
+
+#include <filesystem>
+#include <system_error>
+#include <type_traits>
+
+#include "lorv_cli/stdio.hpp"
+
+namespace lorv_cli::commands {
+
+using lorv_core::core::ErrorKind;
+using lorv_core::core::fail;
+
+namespace {
+
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+Result<OptText> client_path(const OptText& typed) {
+    if (!typed || typed->empty()) return typed;
+    std::filesystem::path p(*typed);
+    if (p.is_absolute()) return typed;
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    if (ec) return fail(Error::os(ec.value(), "reading the current directory"));
+    return (cwd / p).lexically_normal().string();
+}
+
+Outcome run(const cli::RunArgs& args, const address::Context& context, RealBackend& backend) {
+    std::optional<WorkspaceId> workspace;
+    if (args.ws) {
+        auto machine = LORV_TRY(fetch_machine(backend));
+        const auto* ws = LORV_TRY(resolve::workspace(machine.workspaces, address::parse_workspace(*args.ws)));
+        workspace = ws->id;
+    } else if (context.ws) {
+        if (auto id = WorkspaceId::parse(*context.ws)) workspace = *id;
+    }
+    if (args.keep && !workspace)
+        return fail(ErrorKind::InvalidInput,
+                    "`run --keep` keeps the pane alive, so it must be filed into a workspace — pass --ws, or run "
+                    "inside a lorv shell where $LORV_WS names one");
+    OptText cwd = LORV_TRY(client_path(args.cwd));
+    std::uint64_t pane = LORV_TRY(backend.run_spawn({args.cmd, cwd, workspace, args.keep}));
+    if (args.keep) LORV_TRY_VOID(file_into_tab(backend, *workspace, pane, cwd));
+    auto code = LORV_TRY(backend.run_wait());
+    if (!code)
+        stdio::err_line(
+            "lorv: the command exited but its real exit code could not be determined — exiting 1 as a stand-in, not "
+            "as the command's own code");
+    Verdict v;
+    v.report.json = Json::object();
+    v.report.json["pane"] = pane;
+    v.report.json["exit"] = code.value_or(1);
+    v.report.json["exit_code_known"] = code.has_value();
+    v.report.json["kept"] = args.keep;
+    v.exit = code.value_or(1);
+    return v;
+}
+
+Outcome execute(cli::Cli cli, const address::Context& context, RealBackend& backend) {
+    std::optional<std::string> machine = cli.machine;
+    if (!cli.command) return open_gui(cli.path, machine);
+    return std::visit(
+        Overload{
+            [&](const cli::verb::Ls&) { return ls(backend); },
+            [&](const cli::RunArgs& a) { return run(a, context, backend); },
+            [&](const cli::verb::New& a) { return new_workspace(a, backend); },
+            [&](const cli::SplitArgs& a) { return split(a, context, backend); },
+            [&](const cli::SendArgs& a) { return send(a, context, backend); },
+            [&](const cli::CaptureArgs& a) { return capture(a, context, backend); },
+            [&](const cli::verb::Procs& a) { return procs(a.target, context, backend); },
+            [&](const cli::verb::Agents&) { return agents(backend); },
+            [&](const cli::WaitArgs& a) { return wait(a, context, backend); },
+            [&](const cli::verb::Events&) { return events(cli.json, backend); },
+            [&](const cli::verb::Status&) { return status(backend); },
+            [&](const cli::verb::Doctor&) { return doctor(context, backend); },
+            [&](const cli::WsCmd& w) {
+                return std::visit(
+                    Overload{
+                        [&](const cli::ws::Ls&) { return ls(backend); },
+                        [&](const cli::ws::Tree& a) { return ws_tree(a.ws, context, backend); },
+                        [&](const cli::ws::New& a) { return ws_new(a.name, backend); },
+                        [&](const cli::ws::Rename& a) { return ws_rename(a.ws, a.name, backend); },
+                        [&](const cli::ws::Stop&) -> Outcome {
+                            return fail(ErrorKind::Unsupported,
+                                        "`lorv ws stop` is not implemented yet — the control dialect has no "
+                                        "workspace-stop request; it arrives with the multi-subscriber slice");
+                        },
+                        [&](const cli::ws::Rm& a) { return ws_rm(a.ws, backend); },
+                        [&](const cli::ws::Attach& a) { return ws_attach(address::parse_workspace(a.ws), backend); },
+                        [&](const cli::ws::Detach& a) { return ws_detach(a.ws, backend); },
+                    },
+                    w);
+            },
+            [&](const cli::TabCmd& t) {
+                return std::visit(Overload{
+                                      [&](const cli::tab::Ls& a) { return tab_ls(a.ws, context, backend); },
+                                      [&](const cli::tab::New& a) { return tab_new(a, context, backend); },
+                                      [&](const cli::tab::Close& a) { return tab_close(a.tab, backend); },
+                                      [&](const cli::tab::Rename& a) { return tab_rename(a.tab, a.name, backend); },
+                                      [&](const cli::tab::Move& a) { return tab_move(a.tab, a.index, backend); },
+                                  },
+                                  t);
+            },
+            [&](const cli::PaneCmd& p) {
+                return std::visit(Overload{
+                                      [&](const cli::pane::Ls& a) { return pane_ls(a.ws, a.all, backend); },
+                                      [&](const cli::SplitArgs& a) { return split(a, context, backend); },
+                                      [&](const cli::pane::Close& a) {
+                                          return pane_close(a.targets, a.orphans, context, backend);
+                                      },
+                                  },
+                                  p);
+            },
+            [&](const cli::MachineCmd& m) {
+                return std::visit(Overload{
+                                      [&](const cli::machine::Ls&) { return machine_ls(backend); },
+                                      [&](const auto&) -> Outcome {
+                                          return fail(ErrorKind::Unsupported,
+                                                      "managing machine links from the CLI is not implemented yet — "
+                                                      "use the GUI's connection manager for now");
+                                      },
+                                  },
+                                  m);
+            },
+            [&](const cli::ServerCmd& s) {
+                if (std::holds_alternative<cli::server::Status>(s)) return status(backend);
+                return local_server(server_verb_name(s), machine, s);
+            },
+        },
+        *cli.command);
+}
+
+}  // namespace lorv_cli::commands

@@ -1,0 +1,98 @@
+#pragma once
+// The verbs: one parsed command line becomes one outcome.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lorv_cli/address.hpp"
+#include "lorv_cli/backend.hpp"
+#include "lorv_cli/cli.hpp"
+#include "lorv_cli/report.hpp"
+#include "lorv_cli/resolve.hpp"
+#include "lorv_core/core/machine.hpp"
+
+namespace lorv_cli::commands {
+
+using backend::real::RealBackend;
+using lorv_core::core::machine::Machine;
+using lorv_core::core::session::WorkspaceId;
+
+Outcome execute(cli::Cli cli, const address::Context& context, RealBackend& backend);
+
+// The pane a verb acts on: the address given, else LORV_PANE.
+Result<std::uint64_t> target_pane(const std::optional<std::string>& given, const address::Context& context);
+
+// Pane-channel verbs.
+Outcome run(const cli::RunArgs& args, const address::Context& context, RealBackend& backend);
+Outcome send(const cli::SendArgs& args, const address::Context& context, RealBackend& backend);
+Outcome capture(const cli::CaptureArgs& args, const address::Context& context, RealBackend& backend);
+Outcome procs(const std::optional<std::string>& target, const address::Context& context, RealBackend& backend);
+
+// The text `capture --plain` gives for one segment replayed at its size.
+std::string replay_plain(const backend::CaptureSegment& segment);
+// The last `n` lines of a text, a final line feed kept.
+std::string tail_lines(std::string text, std::uint64_t n);
+
+using OptText = std::optional<std::string>;
+
+// A directory the user typed, made absolute against this process's working
+// directory: the server resolves nothing relative to the client.
+Result<OptText> client_path(const OptText& typed);
+
+// Steps many verbs share.
+Result<Machine> fetch_machine(RealBackend& backend);
+Result<bool> pane_is_live(RealBackend& backend, std::uint64_t pane);
+// Files a running pane as the workspace's last tab.
+Result<void> file_into_tab(RealBackend& backend, const WorkspaceId& workspace, std::uint64_t pane,
+                           const std::optional<std::string>& cwd);
+
+// "the server answered {request} with {reply}".
+Error wrong_reply(std::string_view request, const backend::ReplyOk& reply);
+// Kills the panes a layout edit removed, as the server's reply names them.
+Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& reply, RealBackend& backend);
+// LORV_WS or the given address, resolved against the tree's workspaces.
+Result<WorkspaceId> resolve_ws(const OptText& address, const address::Context& context,
+                               const std::vector<lorv_core::core::machine::Workspace>& workspaces);
+
+// Listings and the layout verbs.
+Outcome open_gui(const std::optional<std::string>& path, const std::optional<std::string>& machine);
+Outcome ls(RealBackend& backend);
+Outcome status(RealBackend& backend);
+Outcome machine_ls(RealBackend& backend);
+Outcome agents(RealBackend& backend);
+Outcome events(bool json, RealBackend& backend);
+Outcome new_workspace(const cli::verb::New& args, RealBackend& backend);
+Outcome split(const cli::SplitArgs& args, const address::Context& context, RealBackend& backend);
+Outcome wait(const cli::WaitArgs& args, const address::Context& context, RealBackend& backend);
+Outcome doctor(const address::Context& context, RealBackend& backend);
+
+Outcome ws_tree(const OptText& ws, const address::Context& context, RealBackend& backend);
+Outcome ws_new(const OptText& name, RealBackend& backend);
+Outcome ws_rename(const std::string& ws, const std::string& name, RealBackend& backend);
+Outcome ws_rm(const std::string& ws, RealBackend& backend);
+Outcome ws_attach(const address::WorkspaceAddress& ws, RealBackend& backend);
+Outcome ws_detach(const std::string& ws, RealBackend& backend);
+Outcome tab_ls(const OptText& ws, const address::Context& context, RealBackend& backend);
+Outcome tab_new(const cli::tab::New& args, const address::Context& context, RealBackend& backend);
+Outcome tab_close(const std::string& tab, RealBackend& backend);
+Outcome tab_rename(const std::string& tab, const std::string& name, RealBackend& backend);
+Outcome tab_move(const std::string& tab, std::uint64_t index, RealBackend& backend);
+Outcome pane_ls(const OptText& ws, bool all, RealBackend& backend);
+Outcome pane_close(const std::vector<std::string>& targets, bool orphans, const address::Context& context,
+                   RealBackend& backend);
+
+// Whether a pane is back at its bare shell, judged from its processes.
+enum class Freeness { Free, Busy, Undecided };
+struct Probe {
+    Freeness verdict = Freeness::Busy;
+    std::string reason{};
+};
+Probe judge_free(const lorv_core::daemon::protocol::PaneProcs& procs);
+
+// Server verbs act on this computer only.
+std::string_view server_verb_name(const cli::ServerCmd& cmd);
+Outcome local_server(std::string_view verb, const std::optional<std::string>& machine, const cli::ServerCmd& cmd);
+
+}  // namespace lorv_cli::commands

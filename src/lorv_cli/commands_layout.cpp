@@ -1,0 +1,508 @@
+// The verbs that read and edit the server's layout tree: ls, new, split and
+// the ws, tab and pane groups.
+
+#include <algorithm>
+
+#include "lorv_cli/commands.hpp"
+#include "lorv_cli/output.hpp"
+#include "lorv_cli/resolve.hpp"
+#include "lorv_cli/stdio.hpp"
+#include "lorv_core/core/tab_view.hpp"
+#include "lorv_core/core/text.hpp"
+#include "lorv_core/daemon/control_wire.hpp"
+
+namespace lorv_cli::commands {
+
+using lorv_core::core::ErrorKind;
+using lorv_core::core::fail;
+using lorv_core::core::machine::Axis;
+using lorv_core::core::machine::PaneSeed;
+using lorv_core::core::machine::Workspace;
+namespace control = lorv_core::daemon::control;
+namespace req = control::req;
+namespace reply = control::reply;
+
+namespace {
+
+Json opt(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+
+std::size_t pane_count(const Workspace& ws) {
+    std::vector<std::uint64_t> panes;
+    for (const auto& t : ws.tabs) t.root.collect_panes(panes);
+    return panes.size();
+}
+
+// The first workspace whose tabs hold the pane.
+const Workspace* holder_of(const Machine& m, std::uint64_t pane) {
+    for (const auto& ws : m.workspaces)
+        for (const auto& t : ws.tabs)
+            if (t.root.contains(pane)) return &ws;
+    return nullptr;
+}
+
+Result<WorkspaceId> resolve_given(const Machine& m, const std::string& text) {
+    const Workspace* ws = LORV_TRY(resolve::workspace(m.workspaces, address::parse_workspace(text)));
+    return ws->id;
+}
+
+
+Result<std::pair<WorkspaceId, lorv_core::core::machine::TabId>> find_tab(RealBackend& backend, const std::string& text) {
+    auto address = LORV_TRY(address::parse_tab(text));
+    auto machine = LORV_TRY(fetch_machine(backend));
+    return resolve::tab(machine.workspaces, address);
+}
+
+Result<std::vector<lorv_core::daemon::protocol::PaneInfo>> running_panes(RealBackend& backend) {
+    return backend.list_panes();
+}
+
+}  // namespace
+
+Error wrong_reply(std::string_view request, const backend::ReplyOk& r) {
+    return Error(ErrorKind::InvalidData, "the server answered " + std::string(request) + " with " + control::debug(r));
+}
+
+Result<Machine> fetch_machine(RealBackend& backend) {
+    auto r = LORV_TRY(backend.control(req::MachineGet{}));
+    if (auto* tree = std::get_if<reply::MachineTree>(&r)) return *tree->tree;
+    return fail(wrong_reply("MachineGet", r));
+}
+
+Result<bool> pane_is_live(RealBackend& backend, std::uint64_t pane) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    return std::any_of(m.panes.begin(), m.panes.end(), [&](const auto& r) { return r.live && r.id == pane; });
+}
+
+Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& r, RealBackend& backend) {
+    const auto* panes = std::get_if<reply::Panes>(&r);
+    if (!panes) return fail(wrong_reply(verb, r));
+    std::vector<std::string> failures;
+    for (auto id : panes->panes)
+        if (auto k = backend.kill_pane(id); !k) failures.push_back("%" + std::to_string(id) + ": " + k.error().to_string());
+    if (failures.empty()) return {};
+    std::string joined;
+    for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
+    return fail(ErrorKind::Other, "failed to hang up " + std::to_string(failures.size()) + " pane(s) removed by " +
+                                      std::string(verb) + ": " + joined);
+}
+
+Result<WorkspaceId> resolve_ws(const OptText& given, const address::Context& context,
+                               const std::vector<Workspace>& workspaces) {
+    const std::optional<std::string>& text = given ? given : context.ws;
+    if (!text) return fail(ErrorKind::NotFound, std::string(address::kNotInShell));
+    const Workspace* ws = LORV_TRY(resolve::workspace(workspaces, address::parse_workspace(*text)));
+    return ws->id;
+}
+
+namespace {
+
+// Sends tab_create for a running pane; the created tab, or the error.
+Result<lorv_core::core::machine::Tab> create_tab(RealBackend& backend, const WorkspaceId& ws, std::uint64_t pane,
+                                                 const std::optional<std::string>& cwd) {
+    PaneSeed seed;
+    seed.pane = pane;
+    seed.cwd = cwd;
+    auto r = LORV_TRY(backend.control(req::TabCreate{ws, std::nullopt, seed, std::nullopt}));
+    if (auto* t = std::get_if<reply::TabTree>(&r)) return *t->tree;
+    return fail(wrong_reply("TabCreate", r));
+}
+
+}  // namespace
+
+Result<void> file_into_tab(RealBackend& backend, const WorkspaceId& workspace, std::uint64_t pane,
+                           const std::optional<std::string>& cwd) {
+    PaneSeed seed;
+    seed.pane = pane;
+    seed.cwd = cwd;
+    LORV_TRY(backend.control(req::TabCreate{workspace, std::nullopt, seed, std::nullopt}));
+    return {};
+}
+
+Outcome ls(RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    Json list = Json::array();
+    std::vector<output::Row> rows;
+    for (const auto& ws : m.workspaces) {
+        Json o = Json::object();
+        o["id"] = ws.id.to_string();
+        o["name"] = opt(ws.name);
+        o["tabs"] = ws.tabs.size();
+        o["panes"] = pane_count(ws);
+        o["attached"] = ws.attachment ? Json(ws.attachment->hostname) : Json(nullptr);
+        list.push_back(std::move(o));
+        rows.push_back({resolve::short_id(ws.id), ws.name.value_or("-"), std::to_string(ws.tabs.size()),
+                        std::to_string(pane_count(ws)), ws.attachment ? ws.attachment->hostname : "-"});
+    }
+    Json j = Json::object();
+    j["workspaces"] = std::move(list);
+    std::string text = m.workspaces.empty() ? "no workspaces — `lorv new <path>` starts one\n"
+                                            : output::table({"WORKSPACE", "NAME", "TABS", "PANES", "ATTACHED"}, rows);
+    return report(std::move(text), std::move(j));
+}
+
+Outcome new_workspace(const cli::verb::New& args, RealBackend& backend) {
+    auto r = LORV_TRY(backend.control(req::WorkspaceCreate{std::nullopt, std::nullopt}));
+    auto* created = std::get_if<reply::WorkspaceTree>(&r);
+    if (!created) return fail(wrong_reply("WorkspaceCreate", r));
+    WorkspaceId id = created->tree->id;
+    OptText path = LORV_TRY(client_path(args.path));
+    std::uint64_t pane = LORV_TRY(backend.spawn_shell(id, path));
+    LORV_TRY_VOID(file_into_tab(backend, id, pane, path));
+    bool opened = false;
+    if (args.open) {
+        auto g = backend.control(req::GuiOpen{std::nullopt, id});
+        if (!g) {
+            stdio::err_line("lorv: could not ask the GUI to open it (" + g.error().to_string() +
+                            "); the workspace was made all the same");
+        } else if (auto* b = std::get_if<reply::Bool>(&*g)) {
+            opened = b->value;
+            if (!opened) stdio::err_line("lorv: no GUI is running on this machine; the workspace was made all the same");
+        } else {
+            return fail(wrong_reply("GuiOpen", *g));
+        }
+    }
+    Json j = Json::object();
+    j["id"] = id.to_string();
+    j["pane"] = pane;
+    j["opened"] = opened;
+    return report(id.to_string(), std::move(j));
+}
+
+Outcome split(const cli::SplitArgs& args, const address::Context& context, RealBackend& backend) {
+    std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
+    auto m = LORV_TRY(fetch_machine(backend));
+    const Workspace* ws = holder_of(m, pane);
+    if (!ws)
+        return fail(ErrorKind::NotFound,
+                    "no pane %" + std::to_string(pane) + " on this machine — `lorv pane ls` lists them");
+    std::optional<std::string> cwd;
+    for (const auto& rec : m.panes)
+        if (rec.id == pane) {
+            cwd = rec.cwd;
+            break;
+        }
+    WorkspaceId id = ws->id;
+    std::uint64_t fresh = LORV_TRY(backend.spawn_shell(id, cwd));
+    PaneSeed seed;
+    seed.pane = fresh;
+    seed.cwd = cwd;
+    req::PaneSplit request{id, pane, args.horizontal ? Axis::Horizontal : Axis::Vertical, args.ratio, seed, false};
+    LORV_TRY(backend.control(std::move(request)));
+    Json j = Json::object();
+    j["pane"] = fresh;
+    return report("%" + std::to_string(fresh), std::move(j));
+}
+
+// --- ws -------------------------------------------------------------------------
+
+Outcome ws_tree(const OptText& given, const address::Context& context, RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    WorkspaceId id = LORV_TRY(resolve_ws(given, context, m.workspaces));
+    auto r = LORV_TRY(backend.control(req::WorkspaceTree{id}));
+    auto* tree = std::get_if<reply::WorkspaceTree>(&r);
+    if (!tree) return fail(wrong_reply("WorkspaceTree", r));
+    const Workspace& ws = *tree->tree;
+    std::string text = ws.name.value_or("-") + " (" + resolve::short_id(ws.id) + ")\n";
+    auto views = lorv_core::core::tab_view::tab_views_of(ws.tabs, m.panes);
+    for (std::size_t i = 0; i < ws.tabs.size() && i < views.size(); ++i) {
+        auto n = resolve::ordinal_of(m.workspaces, ws.tabs[i].id).value_or(0);
+        if (views[i].label().kind == lorv_core::core::tab_view::TabLabel::Kind::Untitled)
+            text += "  @" + std::to_string(n) + "\n";
+        else
+            text += "  @" + std::to_string(n) + "  " + output::tab_label(views[i]) + "\n";
+        output::render_node(text, ws.tabs[i].root, m, 2);
+    }
+    return report(std::move(text), lorv_core::core::json::to_value(ws));
+}
+
+Outcome ws_new(const OptText& name, RealBackend& backend) {
+    auto r = LORV_TRY(backend.control(req::WorkspaceCreate{name, std::nullopt}));
+    auto* created = std::get_if<reply::WorkspaceTree>(&r);
+    if (!created) return fail(wrong_reply("WorkspaceCreate", r));
+    Json j = Json::object();
+    j["id"] = created->tree->id.to_string();
+    j["name"] = opt(created->tree->name);
+    return report(created->tree->id.to_string(), std::move(j));
+}
+
+Outcome ws_rename(const std::string& ws, const std::string& name, RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    WorkspaceId id = LORV_TRY(resolve_given(m, ws));
+    LORV_TRY(backend.control(req::WorkspaceRename{id, name}));
+    Json j = Json::object();
+    j["id"] = id.to_string();
+    j["name"] = name;
+    return report({}, std::move(j));
+}
+
+Outcome ws_rm(const std::string& ws, RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    WorkspaceId id = LORV_TRY(resolve_given(m, ws));
+    auto r = LORV_TRY(backend.control(req::WorkspaceRemove{id}));
+    LORV_TRY_VOID(hang_up_removed_panes("WorkspaceRemove", r, backend));
+    Json j = Json::object();
+    j["removed"] = id.to_string();
+    return report({}, std::move(j));
+}
+
+Outcome ws_attach(const address::WorkspaceAddress& ws, RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    const Workspace* found = LORV_TRY(resolve::workspace(m.workspaces, ws));
+    std::string id = found->id.to_string();
+    auto r = LORV_TRY(backend.control(req::WorkspaceAttach{id}));
+    auto* attached = std::get_if<reply::Attached>(&r);
+    if (!attached) return fail(wrong_reply("WorkspaceAttach", r));
+    Json j = Json::object();
+    j["attached"] = id;
+    j["took_over_from"] = opt(attached->took_over_from);
+    return report(attached->took_over_from ? "took over from " + *attached->took_over_from : "", std::move(j));
+}
+
+Outcome ws_detach(const std::string& ws, RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    WorkspaceId id = LORV_TRY(resolve_given(m, ws));
+    LORV_TRY(backend.control(req::WorkspaceDetach{id.to_string()}));
+    Json j = Json::object();
+    j["detached"] = id.to_string();
+    return report({}, std::move(j));
+}
+
+// --- tab ------------------------------------------------------------------------
+
+Outcome tab_ls(const OptText& given, const address::Context& context, RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    WorkspaceId id = LORV_TRY(resolve_ws(given, context, m.workspaces));
+    const Workspace* ws = LORV_TRY(resolve::workspace(m.workspaces, id));
+    auto views = lorv_core::core::tab_view::tab_views_of(ws->tabs, m.panes);
+    std::vector<output::Row> rows;
+    Json tabs = Json::array();
+    for (std::size_t i = 0; i < ws->tabs.size() && i < views.size(); ++i) {
+        const auto& t = ws->tabs[i];
+        auto n = resolve::ordinal_of(m.workspaces, t.id);
+        std::string label = output::tab_label(views[i]);
+        auto panes = t.root.pane_ids();
+        rows.push_back({"@" + std::to_string(n.value_or(0)), label,
+                        t.sidebar_group ? output::path_leaf(*t.sidebar_group) : "-", std::to_string(panes.size())});
+        Json o = Json::object();
+        o["ordinal"] = n ? Json(*n) : Json(nullptr);
+        o["id"] = t.id.to_string();
+        o["name"] = opt(t.name);
+        o["label"] = label;
+        o["agent"] = views[i].agent ? Json(std::string(lorv_core::core::cli_agent::label(*views[i].agent))) : Json(nullptr);
+        o["group"] = opt(t.sidebar_group);
+        o["panes"] = panes;
+        tabs.push_back(std::move(o));
+    }
+    Json j = Json::object();
+    j["workspace"] = id.to_string();
+    j["tabs"] = std::move(tabs);
+    return report(output::table({"TAB", "NAME", "GROUP", "PANES"}, rows), std::move(j));
+}
+
+Outcome tab_new(const cli::tab::New& args, const address::Context& context, RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    std::uint64_t pane = 0;
+    std::optional<std::string> cwd = LORV_TRY(client_path(args.cwd));
+    WorkspaceId ws;
+    if (!args.pane) {
+        ws = LORV_TRY(resolve_ws(args.ws, context, m.workspaces));
+        pane = LORV_TRY(backend.spawn_shell(ws, cwd));
+    } else {
+        pane = LORV_TRY(address::parse_pane(*args.pane));
+        auto running = LORV_TRY(running_panes(backend));
+        auto it = std::find_if(running.begin(), running.end(), [&](const auto& p) { return p.pane_id == pane; });
+        std::string n = std::to_string(pane);
+        if (it == running.end())
+            return fail(ErrorKind::NotFound, "no pane %" + n +
+                                                 " is running on this machine — `lorv pane ls --all` lists every pane "
+                                                 "the server holds");
+        if (const Workspace* holder = holder_of(m, pane))
+            return fail(ErrorKind::AlreadyExists,
+                        "%" + n + " is already in a tab of workspace " + resolve::short_id(holder->id) +
+                            " — `lorv pane split` adds to that tab, and `lorv tab new --pane` is for panes no tab holds");
+        if (args.ws || context.ws) {
+            ws = LORV_TRY(resolve_ws(args.ws, context, m.workspaces));
+        } else {
+            const Workspace* owner = nullptr;
+            for (const auto& w : m.workspaces)
+                if (it->owner && w.id.to_string() == *it->owner) {
+                    owner = &w;
+                    break;
+                }
+            if (!owner)
+                return fail(ErrorKind::NotFound, "%" + n +
+                                                     " does not name a workspace that still exists — say which one to "
+                                                     "re-home it into: `lorv tab new <workspace> --pane %" + n + "`");
+            ws = owner->id;
+        }
+        if (!cwd && it->cwd && !it->cwd->empty()) cwd = lorv_core::core::text::lossy(*it->cwd);
+    }
+    auto tab = LORV_TRY(create_tab(backend, ws, pane, cwd));
+    Json j = Json::object();
+    j["tab"] = tab.id.to_string();
+    j["pane"] = pane;
+    return report("%" + std::to_string(pane), std::move(j));
+}
+
+Outcome tab_close(const std::string& text, RealBackend& backend) {
+    auto [ws, tab] = LORV_TRY(find_tab(backend, text));
+    auto r = LORV_TRY(backend.control(req::TabClose{ws, tab}));
+    LORV_TRY_VOID(hang_up_removed_panes("TabClose", r, backend));
+    Json j = Json::object();
+    j["closed"] = tab.to_string();
+    return report({}, std::move(j));
+}
+
+Outcome tab_rename(const std::string& text, const std::string& name, RealBackend& backend) {
+    auto [ws, tab] = LORV_TRY(find_tab(backend, text));
+    LORV_TRY(backend.control(req::TabRename{ws, tab, name}));
+    Json j = Json::object();
+    j["tab"] = tab.to_string();
+    j["name"] = name;
+    return report({}, std::move(j));
+}
+
+Outcome tab_move(const std::string& text, std::uint64_t index, RealBackend& backend) {
+    auto [ws, tab] = LORV_TRY(find_tab(backend, text));
+    LORV_TRY(backend.control(req::TabMove{ws, tab, index}));
+    Json j = Json::object();
+    j["tab"] = tab.to_string();
+    j["to"] = index;
+    return report({}, std::move(j));
+}
+
+// --- pane -----------------------------------------------------------------------
+
+Outcome pane_ls(const OptText& given, bool all, RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    if (all) {
+        auto running = LORV_TRY(running_panes(backend));
+        std::vector<output::Row> rows;
+        Json panes = Json::array();
+        std::size_t orphans = 0;
+        for (const auto& p : running) {
+            const Workspace* holder = holder_of(m, p.pane_id);
+            if (!holder) ++orphans;
+            std::string owner = "-";
+            if (p.owner && !(holder && *p.owner == holder->id.to_string())) owner = p.owner->substr(0, 8);
+            std::optional<std::string> cwd;
+            if (p.cwd) cwd = lorv_core::core::text::lossy(*p.cwd);
+            rows.push_back({"%" + std::to_string(p.pane_id), holder ? resolve::short_id(holder->id) : "-", owner,
+                            cwd.value_or("-"), p.alive ? "yes" : "no"});
+            Json o = Json::object();
+            o["pane"] = p.pane_id;
+            o["workspace"] = holder ? Json(holder->id.to_string()) : Json(nullptr);
+            o["orphan"] = holder == nullptr;
+            o["owner"] = opt(p.owner);
+            o["title"] = p.title;
+            o["cwd"] = opt(cwd);
+            o["live"] = p.alive;
+            panes.push_back(std::move(o));
+        }
+        std::string text;
+        if (running.empty()) {
+            text = "no panes\n";
+        } else {
+            text = output::table({"PANE", "WS", "OWNER", "CWD", "LIVE"}, rows);
+            if (orphans)
+                text += "\n" + std::to_string(orphans) +
+                        " pane(s) held by no workspace — `lorv tab new --pane %<id>` puts one back in a tab, `lorv "
+                        "pane close %<id>` stops one, `lorv pane close --orphans` stops all of them\n";
+        }
+        Json j = Json::object();
+        j["panes"] = std::move(panes);
+        j["orphans"] = orphans;
+        return report(std::move(text), std::move(j));
+    }
+    std::vector<const Workspace*> covered;
+    if (given) {
+        covered.push_back(LORV_TRY(resolve::workspace(m.workspaces, address::parse_workspace(*given))));
+    } else {
+        for (const auto& ws : m.workspaces) covered.push_back(&ws);
+    }
+    std::vector<output::Row> rows;
+    Json panes = Json::array();
+    for (const auto* ws : covered)
+        for (const auto& t : ws->tabs)
+            for (auto id : t.root.pane_ids()) {
+                const lorv_core::core::machine::PaneRecord* rec = nullptr;
+                for (const auto& r : m.panes)
+                    if (r.id == id) {
+                        rec = &r;
+                        break;
+                    }
+                auto n = resolve::ordinal_of(m.workspaces, t.id).value_or(0);
+                rows.push_back({"%" + std::to_string(id), ws->name.value_or(resolve::short_id(ws->id)),
+                                "@" + std::to_string(n), rec && rec->cwd ? *rec->cwd : "-",
+                                rec ? (rec->live ? "yes" : "no") : "?"});
+                Json o = Json::object();
+                o["pane"] = id;
+                o["workspace"] = ws->id.to_string();
+                o["tab"] = t.id.to_string();
+                o["cwd"] = rec ? opt(rec->cwd) : Json(nullptr);
+                o["live"] = rec ? Json(rec->live) : Json(nullptr);
+                panes.push_back(std::move(o));
+            }
+    Json j = Json::object();
+    j["panes"] = std::move(panes);
+    return report(rows.empty() ? "no panes\n" : output::table({"PANE", "WS", "TAB", "CWD", "LIVE"}, rows), std::move(j));
+}
+
+Outcome pane_close(const std::vector<std::string>& targets, bool orphans, const address::Context& context,
+                   RealBackend& backend) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    std::vector<std::uint64_t> ids;
+    if (orphans) {
+        auto running = LORV_TRY(running_panes(backend));
+        for (const auto& p : running)
+            if (!holder_of(m, p.pane_id)) ids.push_back(p.pane_id);
+        if (ids.empty()) {
+            Json j = Json::object();
+            j["closed"] = Json::array();
+            return report("no orphan panes\n", std::move(j));
+        }
+    } else if (targets.empty()) {
+        ids.push_back(LORV_TRY(address::pane_from_env(context)));
+    } else {
+        for (const auto& t : targets) ids.push_back(LORV_TRY(address::parse_pane(t)));
+    }
+    std::vector<std::uint64_t> closed;
+    std::vector<std::string> failed;
+    std::optional<std::vector<lorv_core::daemon::protocol::PaneInfo>> running;
+    for (auto id : ids) {
+        Result<void> step;
+        if (const Workspace* holder = holder_of(m, id)) {
+            auto r = backend.control(req::PaneClose{holder->id, id});
+            step = r ? hang_up_removed_panes("PaneClose", *r, backend) : Result<void>(std::unexpected(r.error()));
+        } else {
+            if (!running) running = LORV_TRY(running_panes(backend));
+            bool runs = std::any_of(running->begin(), running->end(), [&](const auto& p) { return p.pane_id == id; });
+            step = runs ? backend.kill_pane(id) : Result<void>(fail(ErrorKind::NotFound, "no such pane"));
+        }
+        if (step)
+            closed.push_back(id);
+        else
+            failed.push_back("%" + std::to_string(id) + ": " + step.error().to_string());
+    }
+    Json j = Json::object();
+    j["closed"] = closed;
+    if (failed.empty()) {
+        std::string text;
+        if (closed.size() != 1) {
+            text = "closed " + std::to_string(closed.size()) + " panes:";
+            for (auto id : closed) text += " %" + std::to_string(id);
+            text += "\n";
+        }
+        return report(std::move(text), std::move(j));
+    }
+    std::string joined;
+    for (const auto& f : failed) joined += (joined.empty() ? "" : "; ") + f;
+    stdio::err_line("lorv: closed " + std::to_string(closed.size()) + " pane(s); " + std::to_string(failed.size()) +
+                    " could not be closed — " + joined);
+    j["failed"] = failed;
+    Verdict v = report({}, std::move(j));
+    v.exit = 1;
+    return v;
+}
+
+}  // namespace lorv_cli::commands

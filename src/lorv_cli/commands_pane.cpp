@@ -1,0 +1,197 @@
+// run, send, capture and procs: the verbs that reach a pane over the pane
+// channel.
+
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+
+#include "lorv_cli/commands.hpp"
+#include "lorv_cli/output.hpp"
+#include "lorv_cli/stdio.hpp"
+#include "lorv_core/core/text.hpp"
+#include "lorv_vt/processor.hpp"
+#include "lorv_vt/terminal.hpp"
+
+namespace lorv_cli::commands {
+
+using lorv_core::core::ErrorKind;
+using lorv_core::core::fail;
+
+namespace {
+
+// Sleeps the whole duration, resuming after signals.
+void sleep_for(std::chrono::milliseconds d) {
+    timespec req{static_cast<time_t>(d.count() / 1000), static_cast<long>((d.count() % 1000) * 1000000)};
+    timespec rem{};
+    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
+}
+
+class Quiet final : public lorv_vt::EventListener {
+public:
+    void send_event(lorv_vt::Event) override {}
+};
+
+}  // namespace
+
+Result<std::uint64_t> target_pane(const std::optional<std::string>& given, const address::Context& context) {
+    if (given) return address::parse_pane(*given);
+    return address::pane_from_env(context);
+}
+
+Outcome send(const cli::SendArgs& args, const address::Context& context, RealBackend& backend) {
+    std::vector<keys::Key> keys = args.keys;
+    if (args.enter) keys.push_back(*keys::parse("enter"));
+    std::optional<std::string> text;
+    std::optional<std::uint64_t> pane;
+    if (!args.first) {
+        if (keys.empty()) return fail(ErrorKind::InvalidInput, "send needs TEXT to type or a --key to press");
+    } else if (args.second) {
+        pane = LORV_TRY(address::parse_pane(*args.first));
+        text = *args.second;
+    } else if (auto p = address::parse_pane(*args.first)) {
+        const std::string& first = *args.first;
+        if (keys.empty())
+            return fail(ErrorKind::InvalidInput,
+                        "send needs TEXT after the pane address, or a --key to press — to type '" + first +
+                            "' literally, name the pane too: send %PANE " + first);
+        if (args.keys.empty() && !first.starts_with('%'))
+            return fail(ErrorKind::InvalidInput,
+                        "'" + first + "' is a bare pane id and --enter has nothing to type — to press Enter in pane " +
+                            first + ": send %" + first + " --enter; to type '" + first +
+                            "' and press Enter, name the pane too: send %PANE " + first + " --enter");
+        pane = *p;
+    } else {
+        const std::string& first = *args.first;
+        if (first.size() > 1 && first[0] == '%' && first[1] >= '0' && first[1] <= '9') return std::unexpected(p.error());
+        text = first;
+    }
+    if (!pane) pane = LORV_TRY(address::pane_from_env(context));
+
+    if (text) LORV_TRY_VOID(backend.send_input(*pane, *text));
+    Json names = Json::array();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (text || i > 0) sleep_for(std::chrono::milliseconds(200));
+        LORV_TRY_VOID(backend.send_input(*pane, keys[i].bytes));
+        names.push_back(keys[i].label);
+    }
+    Verdict v;
+    v.report.json = Json::object();
+    v.report.json["pane"] = *pane;
+    v.report.json["sent"] = text.value_or("");
+    v.report.json["enter"] = args.enter;
+    v.report.json["keys"] = std::move(names);
+    return v;
+}
+
+std::string replay_plain(const backend::CaptureSegment& segment) {
+    int rows = std::max<int>(1, segment.size.rows);
+    int cols = std::max<int>(1, segment.size.cols);
+    lorv_vt::Terminal term(rows, cols, lorv_vt::Config{}, std::make_shared<Quiet>());
+    lorv_vt::Processor processor;
+    processor.advance(term, std::string_view(segment.bytes));
+    processor.stop_sync(term);
+    std::string all = term.full_text();
+    std::vector<std::string_view> lines;
+    std::string_view rest = all;
+    while (true) {
+        auto nl = rest.find('\n');
+        lines.push_back(rest.substr(0, nl));
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+    std::size_t b = 0, e = lines.size();
+    while (b < e && lorv_core::core::text::is_blank(lines[b])) ++b;
+    while (e > b && lorv_core::core::text::is_blank(lines[e - 1])) --e;
+    std::string out;
+    for (std::size_t i = b; i < e; ++i) {
+        if (i > b) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+std::string tail_lines(std::string text, std::uint64_t n) {
+    bool final_nl = text.ends_with('\n');
+    if (final_nl) text.pop_back();
+    std::uint64_t keep = std::max<std::uint64_t>(n, 1);
+    std::size_t pos = text.size();
+    for (std::uint64_t i = 0; i < keep; ++i) {
+        auto nl = pos == 0 ? std::string::npos : text.rfind('\n', pos - 1);
+        if (nl == std::string::npos) {
+            pos = std::string::npos;
+            break;
+        }
+        pos = nl;
+    }
+    if (pos != std::string::npos) text.erase(0, pos + 1);
+    if (final_nl) text += '\n';
+    return text;
+}
+
+Outcome capture(const cli::CaptureArgs& args, const address::Context& context, RealBackend& backend) {
+    std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
+    auto segments = LORV_TRY(backend.capture(pane, args.scrollback));
+    std::uint64_t bytes = 0;
+    for (const auto& s : segments) bytes += s.bytes.size();
+    std::string text;
+    if (!args.plain) {
+        std::string raw;
+        for (const auto& s : segments) raw += s.bytes;
+        text = lorv_core::core::text::lossy(raw);
+    } else {
+        for (const auto& s : segments) {
+            std::string part = replay_plain(s);
+            if (part.empty()) continue;
+            if (!text.empty() && !text.ends_with('\n')) text += '\n';
+            text += part;
+        }
+    }
+    if (text.empty() && bytes > 0)
+        stdio::err_line("lorv: capture %" + std::to_string(pane) + ": " + std::to_string(bytes) +
+                        " bytes replayed and the grid they drive is blank — this empty result is the pane's screen, "
+                        "not a capture that came back short");
+    if (args.tail) text = tail_lines(std::move(text), *args.tail);
+    Verdict v;
+    v.report.text = text;
+    v.report.json = Json::object();
+    v.report.json["pane"] = pane;
+    v.report.json["text"] = text;
+    v.report.json["bytes"] = bytes;
+    return v;
+}
+
+Outcome procs(const std::optional<std::string>& target, const address::Context& context, RealBackend& backend) {
+    std::uint64_t pane = LORV_TRY(target_pane(target, context));
+    auto snapshot = LORV_TRY(backend.procs(pane));
+    using State = lorv_core::daemon::protocol::PortProbe::State;
+    std::optional<std::string> note;
+    if (snapshot.probe.state == State::Restricted)
+        note = "note: some processes here belong to another user; a probe running as you cannot see their sockets";
+    else if (snapshot.probe.state == State::Unavailable)
+        note = "note: could not check for listening ports (" + snapshot.probe.detail + ")";
+    std::string text;
+    if (snapshot.procs.empty() && snapshot.ports.empty()) {
+        text = "nothing running in this pane";
+        if (note) text += "\n" + *note + "\n";
+    } else {
+        std::vector<output::Row> rows;
+        for (const auto& p : snapshot.procs)
+            rows.push_back({std::to_string(p.pid), std::string(p.depth * 2, ' ') + p.name, p.foreground ? "*" : ""});
+        text = output::table({"PID", "NAME", "FG"}, rows);
+        if (!snapshot.ports.empty()) {
+            std::vector<output::Row> ports;
+            for (const auto& p : snapshot.ports)
+                ports.push_back({std::to_string(p.port), std::to_string(p.pid), p.name});
+            text += "\n" + output::table({"PORT", "PID", "NAME"}, ports);
+        }
+        if (note) text += "\n" + *note + "\n";
+    }
+    Verdict v;
+    v.report.text = text;
+    v.report.json = lorv_core::core::json::to_value(snapshot);
+    return v;
+}
+
+}  // namespace lorv_cli::commands

@@ -1,0 +1,166 @@
+// run, send and capture through the built client against real panes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "cli_testing.hpp"
+#include "lorv_cli/commands.hpp"
+#include "lorv_core/client/pane.hpp"
+#include "lorv_core/core/json.hpp"
+
+namespace {
+
+using lorv_cli_testing::lorv;
+using lorv_testing::TempDir;
+namespace pane = lorv_core::client::pane;
+namespace json = lorv_core::core::json;
+
+std::uint64_t spawn(const TempDir& dir, std::string script) {
+    pane::PaneClient client(pane::PaneClient::Path{dir / "daemon.sock"});
+    auto s = client.spawn({.size = {120, 30, 8, 16},
+                           .shell = lorv_core::daemon::protocol::ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}});
+    EXPECT_TRUE(s) << s.error().to_string();
+    if (!s) return 0;
+    auto id = s->pane_id();
+    EXPECT_TRUE(std::move(*s).detach());
+    return id;
+}
+
+// Captures until the text holds `needle` (the pane's output arrives in its
+// own time).
+lorv_cli_testing::Run capture_until(const TempDir& dir, std::vector<std::string> args, const std::string& needle) {
+    lorv_cli_testing::Run r;
+    for (int i = 0; i < 300; ++i) {
+        r = lorv(dir.path(), args);
+        if (r.out.find(needle) != std::string::npos) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return r;
+}
+
+// A real server in a private configuration directory.
+class LivePanes : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(server_.started.code, 0) << server_.started.err; }
+    // Starts a pane running the script; its address.
+    std::string start_pane(std::string script) { return "%" + std::to_string(spawn(dir, std::move(script))); }
+
+    TempDir dir;
+
+private:
+    lorv_cli_testing::Server server_{dir.path()};
+};
+
+TEST_F(LivePanes, RunPassesTheCommandsOutputAndStatusThrough) {
+    auto r = lorv(dir.path(), {"run", "--", "sh", "-c", "printf 'out here'; exit 3"});
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.out.find("out here"), std::string::npos);
+
+    auto j = lorv(dir.path(), {"--json", "run", "--", "sh", "-c", "exit 4"});
+    EXPECT_EQ(j.code, 4) << j.err;
+    auto last = j.out.substr(j.out.rfind('{'));
+    auto v = json::parse(last);
+    ASSERT_TRUE(v) << j.out;
+    EXPECT_EQ((*v)["exit"], 4);
+    EXPECT_EQ((*v)["exit_code_known"], true);
+    EXPECT_EQ((*v)["kept"], false);
+    EXPECT_TRUE(last.starts_with("{\"pane\":")) << last;
+}
+
+TEST_F(LivePanes, RunInARelativeDirectoryIsTheClients) {
+    std::filesystem::create_directories(dir / "sub");
+    auto r = lorv(dir.path(), {"run", "--cwd", "sub", "--", "pwd"}, {}, dir.path().string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find((dir / "sub").string()), std::string::npos) << r.out;
+}
+
+TEST(LorvRun, KeepNeedsAWorkspaceBeforeAnythingStarts) {
+    TempDir dir;
+    const std::string msg =
+        "lorv: `run --keep` keeps the pane alive, so it must be filed into a workspace — pass --ws, or run inside a "
+        "lorv shell where $LORV_WS names one\n";
+    auto r = lorv(dir.path(), {"run", "--keep", "--", "true"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, msg);
+    auto bad_ws = lorv(dir.path(), {"run", "--keep", "--", "true"}, {{"LORV_WS", "notauuid"}});
+    EXPECT_EQ(bad_ws.err, msg);
+}
+
+TEST_F(LivePanes, SendTypesTextAndKeysAndCaptureReadsThemBack) {
+    std::string pane = start_pane("read x; printf 'got:%s\\n' \"$x\"; read y; printf 'second:%s\\n' \"$y\"; sleep 60");
+    std::string id = pane.substr(1);
+
+    auto sent = lorv(dir.path(), {"--json", "send", pane, "hello", "--enter"});
+    ASSERT_EQ(sent.code, 0) << sent.err;
+    EXPECT_EQ(sent.out, "{\"pane\":" + id + ",\"sent\":\"hello\",\"enter\":true,\"keys\":[\"enter\"]}\n");
+    auto got = capture_until(dir, {"capture", pane, "--plain"}, "got:hello");
+    EXPECT_NE(got.out.find("got:hello"), std::string::npos) << got.out;
+
+    // Inside the pane: LORV_PANE names it; keys go one by one.
+    auto keys = lorv(dir.path(), {"send", "abc", "--key", "enter"}, {{"LORV_PANE", id}});
+    ASSERT_EQ(keys.code, 0) << keys.err;
+    EXPECT_TRUE(keys.out.empty());
+    auto second = capture_until(dir, {"capture", pane, "--plain", "--tail", "1"}, "second:abc");
+    EXPECT_EQ(second.out, "second:abc\n");
+
+    auto raw = lorv(dir.path(), {"--json", "capture", pane});
+    auto v = json::parse(raw.out);
+    ASSERT_TRUE(v) << raw.out;
+    EXPECT_EQ((*v)["pane"], std::stoull(id));
+    EXPECT_NE((*v)["text"].get<std::string>().find("got:hello\r\n"), std::string::npos);
+    EXPECT_EQ((*v)["bytes"], (*v)["text"].get<std::string>().size());
+}
+
+TEST_F(LivePanes, CapturePlainJoinsSoftWrappedLines) {
+    std::string pane = start_pane("printf 'start\\n'; printf '%0150d\\n' 7; printf 'abc\\rX\\n'; sleep 60");
+    auto r = capture_until(dir, {"capture", pane, "--plain"}, "Xbc");
+    EXPECT_EQ(r.out, "start\n" + std::string(149, '0') + "7\nXbc\n");
+}
+
+TEST_F(LivePanes, CaptureOfABlankScreenIsReportedButNotAnError) {
+    std::string pane = start_pane("printf 'gone'; printf '\\033[2J\\033[H'; sleep 60");
+    lorv_cli_testing::Run r;
+    for (int i = 0; i < 300; ++i) {
+        r = lorv(dir.path(), {"capture", pane, "--plain"});
+        if (!r.err.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_TRUE(r.err.starts_with("lorv: capture " + pane + ": ")) << r.err;
+    EXPECT_NE(r.err.find(" bytes replayed and the grid they drive is blank — this empty result is the pane's screen, "
+                         "not a capture that came back short\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(LivePanes, ProcsListsThePanesProcesses) {
+    std::string pane = start_pane("sleep 60");
+    auto r = capture_until(dir, {"procs", pane}, "sleep");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("PID")) << r.out;
+    EXPECT_NE(r.out.find("sleep"), std::string::npos) << r.out;
+    auto j = lorv(dir.path(), {"--json", "procs", pane});
+    EXPECT_TRUE(j.out.starts_with("{\"procs\":[")) << j.out;
+    EXPECT_NE(j.out.find("\"ports\":"), std::string::npos);
+    EXPECT_NE(j.out.find("\"probe\":"), std::string::npos);
+}
+
+TEST(LorvCapture, TailKeepsTheLastLines) {
+    using lorv_cli::commands::tail_lines;
+    EXPECT_EQ(tail_lines("a\nb\nc\n", 2), "b\nc\n");
+    EXPECT_EQ(tail_lines("a\nb\nc\n", 0), "c\n");
+    EXPECT_EQ(tail_lines("a\nb\nc\n", 10), "a\nb\nc\n");
+    EXPECT_EQ(tail_lines("a\nb", 1), "b");
+}
+
+TEST(LorvCapture, ServerAbsentIsAConnectionError) {
+    TempDir dir;
+    auto r = lorv(dir.path(), {"capture", "%3"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.starts_with("lorv: observing pane %3: ")) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "lorv_cli/output.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace lorv_cli::output;
+using lorv_core::core::machine::Axis;
+using lorv_core::core::machine::Machine;
+using lorv_core::core::machine::PaneNode;
+using lorv_core::core::machine::PaneRecord;
+using lorv_core::core::tab_view::TabView;
+
+TEST(Output, Tables) {
+    EXPECT_EQ(table({"A", "LONGER"}, {{"xyz", "b"}}), "A    LONGER\nxyz  b\n");
+    EXPECT_EQ(table({"N", "M"}, {{"ééé", "x"}}), "N    M\nééé  x\n");
+    EXPECT_EQ(table({"A", "B"}, {{"1", ""}}), "A  B\n1\n");
+    EXPECT_EQ(table({"A"}, {{"1", "extra", "more"}}), "A\n1  extra  more\n");
+}
+
+TEST(Output, PaneTrees) {
+    Machine m;
+    PaneRecord r;
+    r.id = 3;
+    r.cwd = "/src";
+    m.panes.push_back(r);
+    std::string out;
+    render_node(out, PaneNode::split(Axis::Horizontal, 0.5f, PaneNode::leaf(3), PaneNode::leaf(4)), m, 0);
+    EXPECT_EQ(out, "h 50%\n  %3  /src\n  %4\n");
+    out.clear();
+    render_node(out, PaneNode::split(Axis::Vertical, 0.3333f, PaneNode::leaf(9), PaneNode::leaf(4)), m, 1);
+    EXPECT_EQ(out, "  v 33%\n    %9\n    %4\n");
+}
+
+TEST(Output, AgentsTable) {
+    EXPECT_EQ(agents_table({}), "no agents running\n");
+    using lorv_core::core::cli_agent::AgentStatus;
+    using lorv_core::core::cli_agent::CLIAgent;
+    EXPECT_EQ(agents_table({{3, CLIAgent::OhMyPi, AgentStatus::Waiting, "hi"}, {12, std::nullopt, AgentStatus::Done, {}}}),
+              "PANE  AGENT   STATUS   MESSAGE\n%3    ohmypi  waiting  hi\n%12   -       done     -\n");
+}
+
+TEST(Output, PathLeafAndTabLabels) {
+    EXPECT_EQ(path_leaf("/a/b/"), "b");
+    EXPECT_EQ(path_leaf("C:\\x\\y"), "y");
+    EXPECT_EQ(path_leaf("/"), "/");
+    EXPECT_EQ(path_leaf("name"), "name");
+
+    TabView v;
+    EXPECT_EQ(tab_label(v), "-");
+    v.cwd = "/home/u/proj";
+    EXPECT_EQ(tab_label(v), "proj");
+    v.osc_title = "user@host:~/src/app";
+    EXPECT_EQ(tab_label(v), "app");
+    v.osc_title = std::string(40, 'x');
+    EXPECT_EQ(tab_label(v), std::string(40, 'x'));
+    v.osc_title = std::string(41, 'x');
+    EXPECT_EQ(tab_label(v), std::string(39, 'x') + "…");
+    v.name = "mine";
+    EXPECT_EQ(tab_label(v), "mine");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The server verbs through the built client.
+
+#include <gtest/gtest.h>
+
+#include "cli_testing.hpp"
+#include "lorv_core/client/pane.hpp"
+
+namespace {
+
+using lorv_cli_testing::lorv;
+using lorv_testing::TempDir;
+
+TEST(LorvServer, MachineOptionIsRefused) {
+    TempDir dir;
+    for (std::string verb : {"start", "stop", "restart", "logs"}) {
+        auto r = lorv(dir.path(), {"-m", "box", "server", verb});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "lorv: `lorv server " + verb +
+                             "` manages only the server on THIS machine — with -m box it would still have acted on "
+                             "the LOCAL server, so it was refused; a remote machine's server lifecycle is handled by "
+                             "the install/reconnect flows, not the CLI\n");
+    }
+}
+
+TEST(LorvServer, StartFailures) {
+    TempDir dir;
+    auto missing = lorv(dir.path(), {"server", "start"}, {{"LORV_SERVER_EXE", (dir / "nope").string()}});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.starts_with("lorv: could not start " + (dir / "nope").string() + ": ")) << missing.err;
+
+    // A program that exits at once never opens the endpoints.
+    auto quits = lorv(dir.path(), {"server", "restart"}, {{"LORV_SERVER_EXE", "/bin/true"}});
+    EXPECT_EQ(quits.code, 1);
+    EXPECT_TRUE(quits.err.starts_with("lorv: /bin/true (pid ")) << quits.err;
+    EXPECT_NE(quits.err.find(") did not open its endpoints within 10s — it had already exited cleanly"),
+              std::string::npos)
+        << quits.err;
+}
+
+TEST(LorvServer, StartStopAndRestart) {
+    TempDir dir;
+    lorv_cli_testing::StopOnExit guard(dir.path());
+    auto stopped = lorv(dir.path(), {"--json", "server", "stop"});
+    EXPECT_EQ(stopped.code, 0) << stopped.err;
+    EXPECT_EQ(stopped.out, "{\"stopped\":false,\"running\":false}\n");
+    EXPECT_EQ(lorv(dir.path(), {"server", "stop"}).out, "the server is not running\n");
+
+    // With no server, restart is a start.
+    auto first = lorv(dir.path(), {"--json", "server", "restart"});
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_TRUE(first.out.starts_with("{\"started\":true,\"pid\":")) << first.out;
+    auto again = lorv(dir.path(), {"server", "start"});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, "the server is already running\n");
+
+    // In place: a pane started before survives.
+    lorv_core::client::pane::PaneClient client(lorv_core::client::pane::PaneClient::Path{dir / "daemon.sock"});
+    auto session = client.spawn({.size = {80, 24, 8, 16},
+                                 .shell = lorv_core::daemon::protocol::ShellSpec{"/bin/sh", {"-c", "echo kept; sleep 60"}, false}});
+    ASSERT_TRUE(session) << session.error().to_string();
+    std::string pane = "%" + std::to_string(session->pane_id());
+    ASSERT_TRUE(std::move(*session).detach());
+    auto in_place = lorv(dir.path(), {"server", "restart"});
+    EXPECT_EQ(in_place.code, 0) << in_place.err;
+    EXPECT_TRUE(in_place.out.starts_with("restarted in place (build ")) << in_place.out;
+    EXPECT_TRUE(in_place.out.ends_with("); sessions kept running\n")) << in_place.out;
+    auto kept = lorv(dir.path(), {"capture", pane});
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    EXPECT_NE(kept.out.find("kept"), std::string::npos) << kept.out;
+
+    auto hard = lorv(dir.path(), {"--json", "server", "restart", "--hard"});
+    EXPECT_EQ(hard.code, 0) << hard.err;
+    EXPECT_TRUE(hard.out.starts_with("{\"restarted\":true,\"in_place\":false,\"sessions_kept\":false,\"start\":{"
+                                     "\"started\":true,"))
+        << hard.out;
+
+    auto stop = lorv(dir.path(), {"server", "stop"});
+    EXPECT_EQ(stop.code, 0) << stop.err;
+    EXPECT_EQ(stop.out, "stopped\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "daemon.sock"));
+}
+
+TEST(LorvServer, LogsTailTheLogFile) {
+    TempDir dir;
+    std::string path = (dir / "lorv.log").string();
+    auto none = lorv(dir.path(), {"server", "logs"});
+    EXPECT_EQ(none.out, path + "\nno log file yet — set LORV_LOG=info before starting the server\n");
+    EXPECT_EQ(lorv(dir.path(), {"--json", "server", "logs"}).out, "{\"path\":\"" + path + "\",\"lines\":[]}\n");
+
+    lorv_testing::write_file(dir / "lorv.log", "a\r\nb\nc\n");
+    EXPECT_EQ(lorv(dir.path(), {"server", "logs"}).out, path + "\na\nb\nc\n");
+    std::string hundred;
+    for (int i = 1; i <= 100; ++i) hundred += "line " + std::to_string(i) + "\n";
+    lorv_testing::write_file(dir / "lorv.log", hundred);
+    auto tail = lorv(dir.path(), {"server", "logs"});
+    std::string expected = path + "\n";
+    for (int i = 61; i <= 100; ++i) expected += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(tail.out, expected);
+}
+
+}  // namespace
