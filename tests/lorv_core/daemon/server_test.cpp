@@ -352,10 +352,11 @@ std::vector<long> line_numbers(const std::string& text) {
 }
 
 TEST_F(ServerTest, HandoffLosesNoOutputWrittenAcrossIt) {
-    // Bursts of numbered lines with short breaks, well past the handoff.
-    constexpr int kLines = 60000;
-    auto session = spawn(sh("i=0; while [ $i -lt 60000 ]; do j=0; while [ $j -lt 200 ]; do i=$((i+1)); "
-                            "echo \"L$i\"; j=$((j+1)); done; sleep 0.01; done; echo END-OF-RUN; sleep 600"));
+    // Numbered lines at full speed, well past the handoff (about 3.5 MB, less
+    // than the replay keeps).
+    constexpr int kLines = 400000;
+    auto session = spawn(sh("i=0; while [ $i -lt 400000 ]; do i=$((i+1)); echo \"L$i\"; done; echo END-OF-RUN; "
+                            "sleep 600"));
     auto id = session.pane_id();
     read_until(session.output(), "L200\r");
     auto done = lorv_core::daemon::spawn::hand_off_to(lorv_testing::program("lorv-server").string());
