@@ -6,6 +6,8 @@
 
 #include "lorv_cli/address.hpp"
 #include "lorv_cli/backend.hpp"
+
+#include "lorv_core/host/server.hpp"
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/daemon/control_wire.hpp"
@@ -23,15 +25,8 @@ constexpr std::string_view kUnreachable =
     "could not reach the lorv server on this machine — `lorv server start` brings one up";
 
 
-Result<std::filesystem::path> control_socket() {
-    if (auto p = address::env_text("LORV_CONTROL_SOCK"); p && !p->empty()) return std::filesystem::path(*p);
-    auto dir = lorv_core::core::config::config_dir();
-    if (!dir) return fail(ErrorKind::NotFound, "could not resolve the control socket path (no config dir)");
-    return *dir / "control.sock";
-}
-
 Result<ControlClient> connect_local(const control::ControlHello& hello) {
-    auto path = control_socket();
+    auto path = lorv_core::host::server::sock::control_socket_path();
     if (!path) return std::unexpected(std::move(path.error()).context(kUnreachable));
     auto client = ControlClient::connect_path(*path, hello);
     if (!client) return std::unexpected(std::move(client.error()).context(kUnreachable));

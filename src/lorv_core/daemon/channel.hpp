@@ -1,8 +1,8 @@
 #pragma once
 // The unbounded channel from a pane to one subscriber's stream writer. Any
 // number of senders, one receiver; sending never blocks. The receiver sees
-// the end once every sender is gone, senders see failure once the receiver
-// is gone.
+// the end once every sender is gone or one closed the channel, senders see
+// failure once the receiver is gone.
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +23,10 @@ struct MsgQueue {
     std::deque<protocol::DaemonMsg> queue;
     std::size_t senders = 0;
     bool receiver_alive = true;
+    // Closed by a sender: the receiver ends once the queue is drained, even
+    // while senders remain.
+    bool closed = false;
+    bool ended() const { return senders == 0 || closed; }
 };
 }  // namespace detail
 
@@ -43,10 +47,17 @@ public:
     // False when the receiver is gone.
     bool send(protocol::DaemonMsg msg) const {
         std::lock_guard lock(q_->mu);
-        if (!q_->receiver_alive) return false;
+        if (!q_->receiver_alive || q_->closed) return false;
         q_->queue.push_back(std::move(msg));
         q_->cv.notify_one();
         return true;
+    }
+
+    // Ends the channel for every sender; what is queued is still received.
+    void close() const {
+        std::lock_guard lock(q_->mu);
+        q_->closed = true;
+        q_->cv.notify_all();
     }
 
 private:
@@ -73,7 +84,7 @@ public:
     // gone, or when `timeout` passes first.
     std::optional<protocol::DaemonMsg> recv_for(std::chrono::milliseconds timeout) {
         std::unique_lock lock(q_->mu);
-        q_->cv.wait_for(lock, timeout, [&] { return !q_->queue.empty() || q_->senders == 0; });
+        q_->cv.wait_for(lock, timeout, [&] { return !q_->queue.empty() || q_->ended(); });
         if (q_->queue.empty()) return std::nullopt;
         auto msg = std::move(q_->queue.front());
         q_->queue.pop_front();
@@ -82,7 +93,7 @@ public:
     // True once every sender is gone and nothing is left to read.
     bool finished() {
         std::lock_guard lock(q_->mu);
-        return q_->queue.empty() && q_->senders == 0;
+        return q_->queue.empty() && q_->ended();
     }
 
 private:

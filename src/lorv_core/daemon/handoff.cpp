@@ -224,9 +224,11 @@ std::string hand_over(server::Registry& registry, const std::string& exe) {
         return fmt::format("cannot become {}: not an executable file", exe);
     ProgressFlag progress;
     std::vector<pane::Carried> carried;
+    std::vector<server::PanePtr> stopped;
     for (const auto& pane : registry.all()) {
         if (auto c = pane->carry()) {
             carried.push_back(std::move(*c));
+            stopped.push_back(pane);
         } else {
             log::info(kTarget, "pane {} cannot cross a handoff; closing it", pane->pane_id());
             server::kill_pane(registry, pane->pane_id());
@@ -235,7 +237,10 @@ std::string hand_over(server::Registry& registry, const std::string& exe) {
     if (auto store = core::machine::observed_store()) store->flush();
     auto next = registry.take_id();
     int seat = singleton::HELD.load();
-    return take_over(exe, carried, next, seat >= 0 ? std::optional(seat) : std::nullopt);
+    auto failure = take_over(exe, carried, next, seat >= 0 ? std::optional(seat) : std::nullopt);
+    // Still this image: the carried panes read on from where they stopped.
+    for (const auto& pane : stopped) pane->resume_reading();
+    return failure;
 }
 
 std::string take_over(const std::string& exe, const std::vector<pane::Carried>& panes, std::uint64_t next_pane_id,

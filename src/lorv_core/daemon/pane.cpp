@@ -1,6 +1,7 @@
 #include "lorv_core/daemon/pane.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -76,6 +77,7 @@ struct ReaderParts {
     std::function<void(std::string_view)> reply;
     std::shared_ptr<std::atomic<bool>> killed;
     std::shared_ptr<DeathReporter> death;
+    std::shared_ptr<ReadPause> pause;
 };
 
 bool foreground_job(const std::optional<int>& child, const std::optional<int>& group) {
@@ -112,6 +114,7 @@ void reader_loop(ReaderParts p) {
         }
         p.gate->wait_below_high_water();
         auto t0 = std::chrono::steady_clock::now();
+        p.pause->wait_readable(p.reader.get());
         ssize_t n = ::read(p.reader.get(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -189,10 +192,72 @@ void reader_loop(ReaderParts p) {
             if (auto store = core::machine::observed_store()) store->note_pane_facts(p.pane_id, *after, alive);
         }
     }
+    p.pause->reader_ended();
     p.death->report(*p.state_mu, *p.state, *p.killed);
 }
 
 }  // namespace
+
+// --- read pause --------------------------------------------------------------
+
+Result<std::shared_ptr<ReadPause>> ReadPause::create() {
+    auto pipe = platform::make_pipe();
+    if (!pipe) return std::unexpected(pipe.error());
+    auto out = std::make_shared<ReadPause>();
+    out->wake_read_ = std::move(pipe->read);
+    out->wake_write_ = std::move(pipe->write);
+    return out;
+}
+
+bool ReadPause::pause() {
+    std::unique_lock lock(mu_);
+    if (ended_) return false;
+    if (!requested_) {
+        requested_ = true;
+        char byte = 1;
+        (void)!::write(wake_write_.get(), &byte, 1);
+    }
+    cv_.wait(lock, [&] { return paused_ || ended_; });
+    return paused_;
+}
+
+void ReadPause::resume() {
+    std::lock_guard lock(mu_);
+    requested_ = false;
+    cv_.notify_all();
+}
+
+void ReadPause::reader_ended() {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    cv_.notify_all();
+}
+
+void ReadPause::wait_readable(int fd) {
+    for (;;) {
+        {
+            std::unique_lock lock(mu_);
+            if (requested_) {
+                paused_ = true;
+                cv_.notify_all();
+                cv_.wait(lock, [&] { return !requested_; });
+                paused_ = false;
+            }
+        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
+        int r = ::poll(fds, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return;  // the read reports what is wrong
+        }
+        if (fds[1].revents & POLLIN) {
+            char drain[16];
+            (void)!::read(wake_read_.get(), drain, sizeof drain);
+            continue;
+        }
+        if (fds[0].revents) return;
+    }
+}
 
 // --- output gate -------------------------------------------------------------
 
@@ -515,6 +580,10 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
     };
     rp.killed = pane->killed_;
     rp.death = std::make_shared<DeathReporter>(std::move(on_exit), std::move(status_probe));
+    auto pause = ReadPause::create();
+    if (!pause) return std::unexpected(pause.error());
+    pane->pause_ = *pause;
+    rp.pause = *pause;
     try {
         pane->reader_ = core::threads::spawn_named("lorv-daemon-pane-reader",
                                                    [rp = std::move(rp)]() mutable { reader_loop(std::move(rp)); });
@@ -527,6 +596,8 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
 
 DaemonPane::~DaemonPane() {
     killed_->store(true);
+    // A reader stopped for a handoff that never happened reads to the end.
+    if (pause_) pause_->resume();
     // Shells save their history on SIGHUP: give them up to a second.
     signal_group(SIGHUP);
     auto deadline = std::chrono::steady_clock::now() + 1s;
@@ -670,9 +741,10 @@ std::optional<core::cli_agent::AgentSessionState> DaemonPane::agent_session() co
     return state_->agent_session;
 }
 
-std::optional<core::cli_agent::CLIAgent> DaemonPane::agent() const {
+std::optional<control::PaneAgentState> DaemonPane::agent_state() const {
     std::lock_guard lock(*state_mu_);
-    return state_->agent;
+    if (!state_->agent_session) return std::nullopt;
+    return control::PaneAgentState{pane_id_, state_->agent, *state_->agent_session};
 }
 
 PaneProcs DaemonPane::procs() const {
@@ -689,13 +761,18 @@ PaneProcs DaemonPane::procs() const {
 }
 
 std::optional<Carried> DaemonPane::carry() const {
+    // Taken before any of the pane's locks: the reader needs them to finish
+    // the chunk in hand.
+    pause_->pause();
     int fd = -1;
     {
         std::lock_guard lock(master_->mu);
-        if (!master_->master) return std::nullopt;
-        fd = master_->master->raw();
+        if (master_->master) fd = master_->master->raw();
     }
-    if (fd < 0 || !child_pid_) return std::nullopt;
+    if (fd < 0 || !child_pid_) {
+        pause_->resume();
+        return std::nullopt;
+    }
     std::lock_guard lock(*state_mu_);
     const PaneState& st = *state_;
     Carried c;
@@ -717,6 +794,17 @@ std::optional<Carried> DaemonPane::carry() const {
     c.at_prompt = st.at_prompt;
     c.agent = st.agent;
     return c;
+}
+
+void DaemonPane::resume_reading() const { pause_->resume(); }
+
+void DaemonPane::close_subscribers() {
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    if (st.controller) st.controller->close();
+    st.controller.reset();
+    for (const auto& o : st.observers) o.sender.close();
+    st.observers.clear();
 }
 
 DaemonPane::ScrollbackSnapshot DaemonPane::scrollback_snapshot() const {

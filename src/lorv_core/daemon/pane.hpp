@@ -20,6 +20,7 @@
 #include "lorv_core/core/cli_agent.hpp"
 #include "lorv_core/core/error.hpp"
 #include "lorv_core/daemon/channel.hpp"
+#include "lorv_core/daemon/control_wire.hpp"
 #include "lorv_core/core/term_modes.hpp"
 #include "lorv_core/daemon/pane_facts.hpp"
 #include "lorv_core/daemon/pane_output.hpp"
@@ -172,6 +173,31 @@ private:
     std::atomic<bool> reported_{false};
 };
 
+// Lets a handoff stop a pane's reader between two reads, so the replay it
+// packs holds every byte taken from the PTY and nothing more: what the shell
+// writes afterwards stays in the kernel for the next reader.
+class ReadPause {
+public:
+    static core::Result<std::shared_ptr<ReadPause>> create();
+    // Asks the reader to stop before its next read and waits until it has
+    // (or has ended). True when the reader is stopped, false when it ended.
+    bool pause();
+    void resume();
+    // Reader side: returns once `fd` has something to read (or has hung
+    // up); parks in between while a pause is requested.
+    void wait_readable(int fd);
+    void reader_ended();
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool requested_ = false;
+    bool paused_ = false;
+    bool ended_ = false;
+    platform::UniqueFd wake_read_;
+    platform::UniqueFd wake_write_;
+};
+
 // Joins `handle` on a helper thread, waiting at most `bound` for it.
 void join_bounded(std::thread handle, std::chrono::milliseconds bound);
 
@@ -215,10 +241,17 @@ public:
     PaneInfo info() const;
     bool alive() const;
     std::optional<core::cli_agent::AgentSessionState> agent_session() const;
-    // The coding agent running in the pane, when one is known.
-    std::optional<core::cli_agent::CLIAgent> agent() const;
+    // The pane's coding-agent state, when it has one.
+    std::optional<control::PaneAgentState> agent_state() const;
     PaneProcs procs() const;
+    // Packs the pane for a handoff. The reader is stopped first and stays
+    // stopped, so no byte is read after the snapshot; a handoff that fails
+    // lets it go on with `resume_reading`.
     std::optional<Carried> carry() const;
+    void resume_reading() const;
+    // Ends every subscriber's stream (a kill): queued messages are still
+    // written, nothing more is sent.
+    void close_subscribers();
     struct ScrollbackSnapshot {
         SegmentList segments;
         std::optional<std::string> osc_title;
@@ -259,6 +292,7 @@ private:
     std::shared_ptr<OutputGate> gate_;
     std::shared_ptr<std::mutex> state_mu_;
     std::shared_ptr<PaneState> state_;
+    std::shared_ptr<ReadPause> pause_;
     mutable std::mutex reader_mu_;
     std::thread reader_;
 };

@@ -142,6 +142,14 @@ protocol::PaneProcs Registry::pane_procs(std::uint64_t id) const {
     return pane ? pane->procs() : protocol::PaneProcs{};
 }
 
+std::vector<control::PaneAgentState> Registry::agent_states() const {
+    std::vector<control::PaneAgentState> out;
+    for (const auto& pane : all())
+        if (auto state = pane->agent_state()) out.push_back(std::move(*state));
+    std::ranges::stable_sort(out, {}, &control::PaneAgentState::pane_id);
+    return out;
+}
+
 bool Registry::raise_next_id(std::uint64_t floor) {
     auto cur = next_id_.load();
     while (cur < floor)
@@ -160,6 +168,8 @@ void Registry::drain_and_kill() {
 
 void kill_signalled(const PanePtr& pane) {
     pane->mark_killed();
+    // A killed pane sends no Exited; its clients see their streams end.
+    pane->close_subscribers();
     pane->signal_group(SIGHUP);
     pane->signal_group(SIGKILL);
 }
@@ -605,13 +615,8 @@ public:
         return reg ? reg->list() : std::vector<protocol::PaneInfo>{};
     }
     std::vector<control::PaneAgentState> agent_states() const override {
-        std::vector<control::PaneAgentState> out;
         auto reg = registry_.lock();
-        if (!reg) return out;
-        for (const auto& pane : reg->all())
-            if (auto state = pane->agent_session())
-                out.push_back(control::PaneAgentState{pane->pane_id(), pane->agent(), std::move(*state)});
-        return out;
+        return reg ? reg->agent_states() : std::vector<control::PaneAgentState>{};
     }
     protocol::PaneProcs pane_procs(std::uint64_t id) const override {
         auto reg = registry_.lock();

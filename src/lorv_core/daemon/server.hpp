@@ -43,6 +43,8 @@ public:
     std::size_t pane_count() const;
     std::vector<protocol::PaneInfo> panes() const { return list(); }
     protocol::PaneProcs pane_procs(std::uint64_t id) const;
+    // One record per pane with a coding-agent state, by pane id.
+    std::vector<control::PaneAgentState> agent_states() const;
 
     std::uint64_t take_id() { return next_id_.fetch_add(1); }
     // Raises the next id to at least `floor`; true when that raised it.

@@ -1,5 +1,7 @@
 #include "lorv_core/daemon/spawn_server.hpp"
 
+#include "lorv_core/host/server.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,9 +19,12 @@
 
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/log.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/core/threads.hpp"
+#include "lorv_core/daemon/control_frames.hpp"
 #include "lorv_core/daemon/handoff.hpp"
 #include "lorv_core/daemon/pidfile.hpp"
+#include "lorv_core/daemon/protocol_frame.hpp"
 #include "lorv_core/daemon/server.hpp"
 #include "lorv_core/daemon/singleton.hpp"
 #include "lorv_core/platform/proc_info.hpp"
@@ -37,6 +42,9 @@ namespace imp = transport::imp_unix;
 std::atomic<std::uint64_t> DAEMON_GENERATION{0};
 std::mutex g_local_mu;
 std::optional<protocol::DaemonVersion> LOCAL_DAEMON;
+std::mutex g_mismatch_mu;
+std::optional<DaemonMismatch> MISMATCHED_DAEMON;
+constexpr std::uint32_t kProtocol = 6;
 
 constexpr std::chrono::milliseconds kStep{50};
 
@@ -110,7 +118,112 @@ Result<void> wait_listening(std::string_view what) {
     }
 }
 
+// Sets LORV_DETECTED_SHELL from the parent process when that is a shell,
+// so the server's pane spawns start the shell the user started us from.
+void note_parent_shell() {
+    auto parent = platform::proc_info::exe_path(::getppid());
+    if (parent && is_known_shell(*parent)) ::setenv("LORV_DETECTED_SHELL", parent->c_str(), 1);
+}
+
 }  // namespace
+
+bool is_known_shell(const std::filesystem::path& exe) {
+    auto name = exe.filename().string();
+    if (name.empty() || name == "." || name == ".." || !core::text::is_valid_utf8(name)) return false;
+    for (auto& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    for (std::string_view shell :
+         {"nu", "zsh", "bash", "fish", "pwsh", "nu.exe", "pwsh.exe", "powershell", "powershell.exe"})
+        if (name == shell) return true;
+    return false;
+}
+
+MismatchVerdict control_dialect_at(const std::filesystem::path& path) {
+    if (path.native().find('\0') != std::string::npos || path.native().size() > 103) return DialectUnknown{};
+    auto conn = transport::connect_path(path);
+    if (!conn) return DialectUnknown{};
+    (void)conn->set_read_timeout(1000ms);
+    control::ControlHello hello;
+    hello.control_version = control::CONTROL_VERSION;
+    hello.client_token = protocol::process_instance();
+    hello.client_hostname = "this computer";
+    auto frame = control::ControlClientMsg{control::cmsg::Hello{hello}}.to_frame();
+    if (!frame || !protocol::write_frame(*conn, frame->kind, frame->payload)) return DialectUnknown{};
+    auto reply = protocol::read_frame(*conn);
+    if (!reply) return DialectUnknown{};
+    auto msg = control::ControlServerMsg::from_frame(reply->kind, std::move(reply->payload));
+    if (!msg) return DialectUnknown{};
+    auto* ok = std::get_if<control::smsg::HelloOk>(&msg->msg);
+    if (!ok) return DialectUnknown{};
+    if (ok->hello_ok.control_version == control::CONTROL_VERSION) return DialectMatch{};
+    return DaemonMismatch{DaemonMismatch::ControlDialect{ok->hello_ok.build, ok->hello_ok.control_version,
+                                                         control::CONTROL_VERSION}};
+}
+
+Verdict judge_probe(const Probe& probe) {
+    if (std::holds_alternative<Silent>(probe)) return Restart{};
+    auto* answered = std::get_if<Answered>(&probe);
+    if (!answered) return Keep{std::nullopt, DaemonMismatch{DaemonMismatch::Predates{}}};
+    const auto& v = answered->version;
+    if (v.protocol != kProtocol) return Keep{v, DaemonMismatch{DaemonMismatch::Protocol{v}}};
+    auto path = host::server::sock::control_socket_path();
+    return Keep{v, path ? control_dialect_at(*path) : MismatchVerdict{DialectUnknown{}}};
+}
+
+std::uint64_t daemon_generation() { return DAEMON_GENERATION.load(std::memory_order_acquire); }
+
+void land_probe(std::uint64_t taken_at, const Keep& verdict) {
+    if (daemon_generation() != taken_at) {
+        log::debug(kTarget, "dropping a version verdict taken before the daemon was replaced underneath it");
+        return;
+    }
+    const auto& own_build = protocol::DaemonVersion::current().build;
+    auto build_note = [&] {
+        if (verdict.version && !verdict.version->build.empty() && verdict.version->build != own_build)
+            log::info(kTarget,
+                      "daemon build {} differs from this build {}; keeping it so its panes survive the upgrade — "
+                      "Settings offers the restart",
+                      verdict.version->build, own_build);
+    };
+    note_local_daemon(verdict.version);
+    if (std::holds_alternative<DialectMatch>(verdict.mismatch)) {
+        build_note();
+        settle_daemon_mismatch(std::nullopt);
+        return;
+    }
+    if (std::holds_alternative<DialectUnknown>(verdict.mismatch)) return build_note();
+    const auto& note = std::get<DaemonMismatch>(verdict.mismatch);
+    if (std::holds_alternative<DaemonMismatch::Predates>(note.kind)) {
+        log::warn(kTarget, "daemon predates protocol versioning; keeping it and deferring to the user");
+    } else if (auto* p = std::get_if<DaemonMismatch::Protocol>(&note.kind)) {
+        log::warn(kTarget, "daemon (build {}) speaks protocol {}, this build needs {}; keeping it and deferring to the user",
+                  p->version.build, p->version.protocol, kProtocol);
+    } else if (auto* c = std::get_if<DaemonMismatch::ControlDialect>(&note.kind)) {
+        log::warn(kTarget,
+                  "daemon (build {}) speaks control v{}, this build speaks v{}; its machine tree is out of reach "
+                  "until it restarts",
+                  c->build, c->theirs, c->ours);
+    }
+    settle_daemon_mismatch(note);
+}
+
+void settle_daemon_mismatch(std::optional<DaemonMismatch> note) {
+    std::lock_guard lock(g_mismatch_mu);
+    MISMATCHED_DAEMON = std::move(note);
+}
+
+std::optional<DaemonMismatch> take_mismatched_daemon() {
+    std::lock_guard lock(g_mismatch_mu);
+    return std::exchange(MISMATCHED_DAEMON, std::nullopt);
+}
+
+std::optional<std::string> local_daemon_stale_build() {
+    std::lock_guard lock(g_local_mu);
+    if (LOCAL_DAEMON && LOCAL_DAEMON->protocol == kProtocol && !LOCAL_DAEMON->build.empty() &&
+        LOCAL_DAEMON->build != protocol::DaemonVersion::current().build)
+        return LOCAL_DAEMON->build;
+    return std::nullopt;
+}
 
 std::filesystem::path server_executable() {
     if (const char* env = std::getenv("LORV_SERVER_EXE"); env && *env) return env;
@@ -285,33 +398,30 @@ Result<void> ensure_running() {
         if (!process_running(static_cast<int>(*pid))) goto reap;
     }
     {
-        auto g = DAEMON_GENERATION.load();
+        auto g = daemon_generation();
         if (auto conn = imp::connect()) {
-            auto probe = query_daemon_version(*conn);
-            if (std::holds_alternative<Silent>(probe)) {
-                log::info(kTarget, "daemon did not answer the version handshake; restarting it");
-                note_local_daemon(std::nullopt);
-            } else {
-                if (DAEMON_GENERATION.load() != g) {
-                    log::debug(kTarget, "dropping a version verdict taken before the daemon was replaced underneath it");
-                } else if (auto* a = std::get_if<Answered>(&probe)) {
-                    note_local_daemon(a->version);
-                } else {
-                    log::warn(kTarget, "daemon predates protocol versioning; keeping it and deferring to the user");
-                    note_local_daemon(std::nullopt);
-                }
+            auto verdict = judge_probe(query_daemon_version(*conn));
+            if (auto* keep = std::get_if<Keep>(&verdict)) {
+                land_probe(g, *keep);
                 return {};
             }
+            log::info(kTarget, "daemon did not answer the version handshake; restarting it");
+            note_local_daemon(std::nullopt);
         }
     }
 reap:
     reap_stranded();
     DAEMON_GENERATION.fetch_add(1);
+    note_parent_shell();
     LORV_TRY_VOID(start_headless());
+    auto g2 = daemon_generation();
     LORV_TRY_VOID(wait_listening("daemon did not start listening at"));
     if (auto conn = imp::connect()) {
-        auto probe = query_daemon_version(*conn);
-        if (auto* a = std::get_if<Answered>(&probe)) note_local_daemon(a->version);
+        auto verdict = judge_probe(query_daemon_version(*conn));
+        if (auto* keep = std::get_if<Keep>(&verdict))
+            land_probe(g2, *keep);
+        else
+            note_local_daemon(std::nullopt);
     }
     return {};
 }
@@ -370,6 +480,7 @@ Result<void> hand_off_to(const std::string& exe) {
     note_local_daemon(answered->version);
     if (answered->version.build != protocol::DaemonVersion::current().build)
         return core::fail(core::ErrorKind::Other, "the daemon is still running its old build");
+    settle_daemon_mismatch(std::nullopt);
     return {};
 }
 

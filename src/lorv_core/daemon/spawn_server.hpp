@@ -28,6 +28,40 @@ using Probe = std::variant<Answered, Predates, Silent>;
 
 enum class Identity { Ours, Foreign, Unreadable };
 
+// The note of a local server of another version or dialect, kept for the
+// interface to show.
+struct DaemonMismatch {
+    // Closed the connection or answered the version request otherwise.
+    struct Predates {
+        bool operator==(const Predates&) const = default;
+    };
+    // Same pane protocol, another control dialect.
+    struct ControlDialect {
+        std::string build;
+        std::uint32_t theirs = 0;
+        std::uint32_t ours = 0;
+        bool operator==(const ControlDialect&) const = default;
+    };
+    // Another pane protocol.
+    struct Protocol {
+        protocol::DaemonVersion version;
+        bool operator==(const Protocol&) const = default;
+    };
+    std::variant<Predates, ControlDialect, Protocol> kind;
+    bool operator==(const DaemonMismatch&) const = default;
+};
+
+struct DialectMatch {};
+struct DialectUnknown {};
+using MismatchVerdict = std::variant<DialectMatch, DialectUnknown, DaemonMismatch>;
+
+struct Restart {};
+struct Keep {
+    std::optional<protocol::DaemonVersion> version;
+    MismatchVerdict mismatch;
+};
+using Verdict = std::variant<Restart, Keep>;
+
 // Makes sure a server answers: keeps one that answers the version
 // handshake, reaps one that holds the seat but is mute, and otherwise
 // starts the headless server executable.
@@ -47,6 +81,21 @@ std::filesystem::path server_executable();
 Result<void> spawn_in_this_process();
 
 Probe query_daemon_version(transport::UnixStream& stream);
+// Decides what to do with the server that gave `probe`; asks its control
+// socket which dialect it speaks when its pane protocol is ours.
+Verdict judge_probe(const Probe& probe);
+// Records a kept server's verdict, unless the server was replaced since the
+// generation `taken_at` was read.
+void land_probe(std::uint64_t taken_at, const Keep& verdict);
+std::uint64_t daemon_generation();
+// Asks the control socket at `path` for its dialect (1 s read time-out).
+MismatchVerdict control_dialect_at(const std::filesystem::path& path);
+void settle_daemon_mismatch(std::optional<DaemonMismatch> note);
+std::optional<DaemonMismatch> take_mismatched_daemon();
+// The local server's build when it speaks our protocol but is another build.
+std::optional<std::string> local_daemon_stale_build();
+// The shell an executable path names, when its file name is a known shell.
+bool is_known_shell(const std::filesystem::path& exe);
 void reap_stranded();
 void reap_recorded_daemon(std::optional<std::uint32_t> pid);
 bool wait_for_recorded_exit(int pid, std::chrono::milliseconds wait);

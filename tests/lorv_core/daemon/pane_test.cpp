@@ -573,6 +573,11 @@ TEST(PaneSideChannels, AgentNotificationUpdatesTheSessionAndTheSubscribers) {
     EXPECT_EQ(session->status, lorv_core::core::cli_agent::AgentStatus::Working);
     ASSERT_FALSE(all_of<DaemonMsg::Agent>(in).empty());
     EXPECT_EQ(all_of<DaemonMsg::Agent>(in).back().agent, lorv_core::core::cli_agent::CLIAgent::Claude);
+    auto record = pane->agent_state();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->pane_id, 32u);
+    EXPECT_EQ(record->agent, lorv_core::core::cli_agent::CLIAgent::Claude);
+    EXPECT_EQ(record->state, *session);
     pane->mark_killed();
 }
 

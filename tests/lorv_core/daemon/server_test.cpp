@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -222,6 +223,35 @@ TEST_F(ServerTest, AnswersUnknownPanesAndKills) {
     }));
 }
 
+// Reads a stream until it ends; the error that ended it.
+lorv_core::core::Error read_to_end(lorv_core::client::pane::PaneOutput& out, std::vector<DaemonMsg>& seen) {
+    (void)out.reader().set_read_timeout(20000ms);
+    for (;;) {
+        auto msg = out.recv();
+        if (!msg) return msg.error();
+        seen.push_back(std::move(*msg));
+    }
+}
+
+TEST_F(ServerTest, KillFromAnotherConnectionEndsTheStreamsOfThePane) {
+    auto session = spawn(sh("echo up; sleep 600"));
+    read_until(session.output(), "up");
+    PaneClient other;
+    auto observer = other.observe(session.pane_id(), {80, 24, 0, 0});
+    ASSERT_TRUE(observer.has_value());
+    read_until(observer->output(), "up");
+
+    ASSERT_TRUE(client_.kill(session.pane_id()).has_value());
+    for (auto* out : {&session.output(), &observer->output()}) {
+        std::vector<DaemonMsg> seen;
+        auto end = read_to_end(*out, seen);
+        // The stream closed; it did not merely time out.
+        EXPECT_NE(end.kind(), lorv_core::core::ErrorKind::TimedOut) << end.to_string();
+        EXPECT_NE(end.kind(), lorv_core::core::ErrorKind::WouldBlock) << end.to_string();
+        for (const auto& m : seen) EXPECT_EQ(m.get<DaemonMsg::Exited>(), nullptr);
+    }
+}
+
 TEST_F(ServerTest, PaneWhoseShellEndsLeavesAfterDetach) {
     auto session = spawn(sh("echo bye"));
     auto id = session.pane_id();
@@ -307,6 +337,38 @@ TEST_F(ServerTest, HandoffKeepsShellsAndTheirOutput) {
     // New panes take ids above the carried ones.
     auto next = spawn(sh("sleep 600"));
     EXPECT_GT(next.pane_id(), id);
+}
+
+// Every line number of "L{n}" lines in the order they appear.
+std::vector<long> line_numbers(const std::string& text) {
+    std::vector<long> out;
+    for (std::size_t at = text.find('L'); at != std::string::npos; at = text.find('L', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end > at + 1 && end < text.size() && (text[end] == '\r' || text[end] == '\n'))
+            out.push_back(std::stol(text.substr(at + 1, end - at - 1)));
+    }
+    return out;
+}
+
+TEST_F(ServerTest, HandoffLosesNoOutputWrittenAcrossIt) {
+    // Numbered lines at full speed, well past the handoff (about 3.5 MB, less
+    // than the replay keeps).
+    constexpr int kLines = 400000;
+    auto session = spawn(sh("i=0; while [ $i -lt 400000 ]; do i=$((i+1)); echo \"L$i\"; done; echo END-OF-RUN; "
+                            "sleep 600"));
+    auto id = session.pane_id();
+    read_until(session.output(), "L200\r");
+    auto done = lorv_core::daemon::spawn::hand_off_to(lorv_testing::program("lorv-server").string());
+    ASSERT_TRUE(done.has_value()) << done.error().to_string() << lorv_testing::read_file(err_path());
+
+    auto observer = client_.observe(id, {80, 24, 0, 0});
+    ASSERT_TRUE(observer.has_value());
+    auto text = read_until(observer->output(), "END-OF-RUN");
+    ASSERT_NE(text.find("END-OF-RUN"), std::string::npos);
+    auto numbers = line_numbers(text);
+    ASSERT_EQ(numbers.size(), std::size_t(kLines));
+    for (int i = 0; i < kLines; ++i) ASSERT_EQ(numbers[std::size_t(i)], i + 1) << "at line " << i;
 }
 
 TEST(ServerRun, PaneIdsStartAboveTheLayoutTree) {
