@@ -9,6 +9,7 @@
 //   LORV_BENCH_KEYS       keystrokes of the echo row             (5000)
 //   LORV_BENCH_IDLE_PANES panes of the idle-memory row           (100)
 //   LORV_BENCH_LIST_PANES panes listed by the round-trip row     (50)
+//   LORV_BENCH_ONLY       rows to run: cat,echo,list,attach,memory,upgrade (all)
 // See bench/README.md for how each figure is measured.
 
 #include <fcntl.h>
@@ -30,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lorv_core/client/pane.hpp"
@@ -62,8 +64,12 @@ double quantile(std::vector<double> v, double q) {
 }
 double median(const std::vector<double>& v) { return quantile(v, 0.5); }
 
+// Set once both servers may be running, so that a failed run leaves neither behind.
+std::function<void()> cleanup;
+
 [[noreturn]] void die(const std::string& what) {
     std::fprintf(stderr, "bench_vs_tmux: %s\n", what.c_str());
+    if (auto c = std::exchange(cleanup, nullptr)) c();
     std::exit(1);
 }
 
@@ -474,11 +480,10 @@ void memory(const Tmux& tmux, const fs::path& dir) {
         lorv_fresh();
         std::this_thread::sleep_for(200ms);
         long before = rss_kib(lorv_pid());
-        std::vector<PaneSession> sessions;
-        for (std::size_t i = 0; i < idle; ++i) sessions.push_back(lorv_spawn({"/bin/cat"}));
+        // Idle: no client stays connected, as no tmux client is attached.
+        for (std::size_t i = 0; i < idle; ++i) (void)lorv_spawn({"/bin/cat"}).detach();
         std::this_thread::sleep_for(500ms);
         lorv_idle.push_back(double(rss_kib(lorv_pid()) - before) / 1024);
-        for (auto& s : sessions) (void)std::move(s).kill();
 
         lorv_fresh();
         auto s = lorv_spawn({"/bin/sh", "-c", wait_then_cat + "; exec cat"}, {120, 24, 0, 0});
@@ -631,7 +636,10 @@ void upgrade(const fs::path& dir) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) continue;
             long v = std::strtol(line.c_str(), nullptr, 10);
-            if (prev >= 0 && v != prev + 1) continuous = false;
+            if (prev >= 0 && v != prev + 1) {
+                std::fprintf(stderr, "  upgrade: %ld follows %ld in the pane's output\n", v, prev);
+                continuous = false;
+            }
             prev = v;
         }
         if (prev < 0) continuous = false;
@@ -662,23 +670,31 @@ int main() {
     }
     if (run({"tmux", "-V"}).empty()) die("tmux is not installed");
     Tmux tmux{dir / "tmux.sock"};
+    cleanup = [&] {
+        tmux.kill();
+        spawn::stop();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    };
     tmux.fresh();
     lorv_fresh();
 
     std::fprintf(stderr, "lorv vs %s", run({"tmux", "-V"}).c_str());
-    throughput(tmux, dir, "ASCII lines", ascii_line);
-    throughput(tmux, dir, "SGR-coloured lines", sgr_line);
-    throughput(tmux, dir, "CJK and emoji", cjk_line);
-    keystroke_echo(tmux);
-    round_trip(tmux);
-    attach(tmux, dir);
-    memory(tmux, dir);
-    upgrade(dir);
+    // LORV_BENCH_ONLY picks rows by name (e.g. "echo,upgrade"); all by default.
+    const char* only = std::getenv("LORV_BENCH_ONLY");
+    auto wanted = [&](std::string_view row) { return !only || !*only || std::string_view(only).find(row) != std::string_view::npos; };
+    if (wanted("cat")) {
+        throughput(tmux, dir, "ASCII lines", ascii_line);
+        throughput(tmux, dir, "SGR-coloured lines", sgr_line);
+        throughput(tmux, dir, "CJK and emoji", cjk_line);
+    }
+    if (wanted("echo")) keystroke_echo(tmux);
+    if (wanted("list")) round_trip(tmux);
+    if (wanted("attach")) attach(tmux, dir);
+    if (wanted("memory")) memory(tmux, dir);
+    if (wanted("upgrade")) upgrade(dir);
 
-    tmux.kill();
-    spawn::stop();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    std::exchange(cleanup, nullptr)();
 
     std::printf("| benchmark | unit | lorv | tmux | lorv/tmux | notes |\n|---|---|---|---|---|---|\n");
     for (auto& r : rows)
