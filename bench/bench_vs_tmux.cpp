@@ -1,0 +1,704 @@
+// lorv's session server against tmux, both on this machine in the same run.
+// A plain program (not Google Benchmark): every row runs both systems, repeats,
+// and prints the medians and the ratio lorv/tmux as a Markdown table.
+//
+// Sizes come from the environment so that a quick run is possible:
+//   LORV_BENCH_CAT_MIB    size of each throughput file in MiB   (256)
+//   LORV_BENCH_CAT_REPS   repetitions of each throughput row     (3)
+//   LORV_BENCH_REPS       repetitions of the other rows          (5)
+//   LORV_BENCH_KEYS       keystrokes of the echo row             (5000)
+//   LORV_BENCH_IDLE_PANES panes of the idle-memory row           (100)
+//   LORV_BENCH_LIST_PANES panes listed by the round-trip row     (50)
+//   LORV_BENCH_ONLY       rows to run: cat,echo,list,attach,memory,upgrade (all)
+// See bench/README.md for how each figure is measured.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "lorv_core/client/pane.hpp"
+#include "lorv_core/daemon/pidfile.hpp"
+#include "lorv_core/daemon/spawn_server.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+namespace protocol = lorv_core::daemon::protocol;
+namespace spawn = lorv_core::daemon::spawn;
+using lorv_core::client::pane::PaneClient;
+using lorv_core::client::pane::PaneSession;
+
+namespace {
+
+std::size_t env_size(const char* name, std::size_t fallback) {
+    const char* v = std::getenv(name);
+    std::size_t n = v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+    return n ? n : fallback;
+}
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    auto i = static_cast<std::size_t>(q * double(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+
+// Set once both servers may be running, so that a failed run leaves neither behind.
+std::function<void()> cleanup;
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "bench_vs_tmux: %s\n", what.c_str());
+    if (auto c = std::exchange(cleanup, nullptr)) c();
+    std::exit(1);
+}
+
+// --- child processes -----------------------------------------------------------
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // its stdin, ours to write
+    int out = -1;  // its stdout, ours to read
+};
+
+Child start(const std::vector<std::string>& argv, bool pipes) {
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if (pipes && (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)) die("pipe");
+    pid_t pid = ::fork();
+    if (pid < 0) die("fork");
+    if (pid == 0) {
+        if (pipes) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+        } else {
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+        }
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    Child c{pid};
+    if (pipes) {
+        ::close(in[0]);
+        ::close(out[1]);
+        c.in = in[1];
+        c.out = out[0];
+    }
+    return c;
+}
+
+// Runs a program to its end and returns its standard output.
+std::string run(const std::vector<std::string>& argv, bool quiet = false) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) die("pipe");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        if (quiet) ::dup2(null, 2);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buf, std::size_t(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return text;
+}
+
+long rss_kib(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// --- test files --------------------------------------------------------------------
+
+// Lines of `cols` visible columns (each line ends in "\n"), `size` bytes in all.
+fs::path make_lines(const fs::path& path, std::size_t size, const std::function<std::string(std::size_t)>& line) {
+    std::ofstream out(path, std::ios::binary);
+    std::size_t done = 0;
+    for (std::size_t i = 0; done < size; ++i) {
+        auto l = line(i);
+        out << l;
+        done += l.size();
+    }
+    return path;
+}
+
+std::string ascii_line(std::size_t i) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%08zu ", i);
+    std::string l = head;
+    static const char* words = "the quick brown fox jumps over the lazy dog while the server keeps the pane alive ";
+    while (l.size() < 79) l += words[l.size() % 84];
+    return l + "\n";
+}
+
+std::string sgr_line(std::size_t i) {
+    std::string l;
+    for (int w = 0; w < 8; ++w) {
+        l += "\x1b[3" + std::to_string((i + w) % 8) + (w % 2 ? ";1m" : "m") + "word" + std::to_string(w) + "\x1b[0m ";
+    }
+    return l + "\n";
+}
+
+std::string cjk_line(std::size_t i) {
+    static const char* parts[] = {"日本語", "中文字符", "한국어", "😀", "🎉", "漢字かな", "👍🏽", "🇯🇵"};
+    std::string l;
+    for (int w = 0; w < 10; ++w) l += std::string(parts[(i + w) % 8]) + " ";
+    return l + "\n";
+}
+
+std::string wide_line(std::size_t i) {
+    std::string l = std::to_string(i) + " ";
+    while (l.size() < 120) l += char('a' + l.size() % 26);
+    return l + "\n";
+}
+
+// Bytes a terminal hands on for the file: each "\n" becomes "\r\n".
+std::size_t pty_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::size_t n = 0, nl = 0;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount()) {
+        n += std::size_t(in.gcount());
+        nl += std::size_t(std::count(buf, buf + in.gcount(), '\n'));
+    }
+    return n + nl;
+}
+
+// --- the two systems ------------------------------------------------------------
+
+struct Tmux {
+    fs::path socket;
+    std::vector<std::string> cmd(std::vector<std::string> args) const {
+        std::vector<std::string> argv{"tmux", "-S", socket.string(), "-f", "/dev/null"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+    std::string operator()(std::vector<std::string> args) const { return run(cmd(std::move(args)), true); }
+    // A new server with one session "base"; the old one may take a moment
+    // to let go of its socket.
+    void fresh() const {
+        kill();
+        for (int i = 0; i < 100; ++i) {
+            (*this)({"new-session", "-d", "-s", "base", "-x", "80", "-y", "24", "exec cat"});
+            if (pid() > 0) return;
+            std::this_thread::sleep_for(50ms);
+        }
+        die("tmux: the server does not start");
+    }
+    void kill() const {
+        (*this)({"kill-server"});
+        for (int i = 0; i < 100 && fs::exists(socket); ++i) std::this_thread::sleep_for(20ms);
+    }
+    long pid() const { return std::strtol((*this)({"display", "-p", "-t", "base", "#{pid}"}).c_str(), nullptr, 10); }
+};
+
+void lorv_fresh() {
+    spawn::stop();
+    if (auto r = spawn::ensure_running(); !r) die("lorv-server: " + r.error().to_string());
+}
+long lorv_pid() { return long(lorv_core::daemon::pidfile::read().value_or(0)); }
+
+PaneSession lorv_spawn(std::vector<std::string> argv, protocol::WinSize size = {80, 24, 0, 0}) {
+    PaneClient client;
+    std::string program = argv.front();
+    argv.erase(argv.begin());
+    auto s = client.spawn({.size = size, .shell = protocol::ShellSpec{program, argv, false}});
+    if (!s) die("spawn: " + s.error().to_string());
+    return std::move(*s);
+}
+
+// Reads output frames until `want` bytes came or the pane ended; returns the count.
+std::size_t lorv_read_output(PaneSession& s, std::size_t want) {
+    std::size_t got = 0;
+    while (got < want) {
+        auto msg = s.output().recv();
+        if (!msg) break;
+        if (auto* o = msg->get<protocol::DaemonMsg::Output>()) got += o->bytes.size();
+        if (msg->get<protocol::DaemonMsg::Exited>()) break;
+    }
+    return got;
+}
+
+void lorv_send(PaneSession& s, std::string_view bytes) {
+    protocol::ClientMsg msg(protocol::ClientMsg::Input{protocol::Bytes(bytes.begin(), bytes.end())});
+    if (auto r = msg.encode(s.writer()); !r) die("input: " + r.error().to_string());
+}
+
+// Discards whatever the pane sends within `quiet`.
+void lorv_drain(PaneSession& s, std::chrono::milliseconds quiet) {
+    (void)s.output().reader().set_read_timeout(quiet);
+    while (s.output().recv()) {
+    }
+    (void)s.output().reader().set_read_timeout(std::nullopt);
+}
+
+// A tmux control-mode client: commands in, notification lines out.
+struct Control {
+    Child child;
+    std::string buffer;
+    explicit Control(const Tmux& tmux, const std::string& session) {
+        child = start(tmux.cmd({"-C", "attach", "-t", session}), true);
+    }
+    ~Control() {
+        ::close(child.in);
+        ::close(child.out);
+        ::kill(child.pid, SIGTERM);
+        ::waitpid(child.pid, nullptr, 0);
+    }
+    void send(const std::string& line) {
+        std::string l = line + "\n";
+        if (::write(child.in, l.data(), l.size()) != ssize_t(l.size())) die("control write");
+    }
+    std::optional<std::string> line(int timeout_ms = 30000) {
+        for (;;) {
+            if (auto nl = buffer.find('\n'); nl != std::string::npos) {
+                auto l = buffer.substr(0, nl);
+                buffer.erase(0, nl + 1);
+                return l;
+            }
+            pollfd p{child.out, POLLIN, 0};
+            if (::poll(&p, 1, timeout_ms) <= 0) return std::nullopt;
+            char buf[65536];
+            auto n = ::read(child.out, buf, sizeof buf);
+            if (n <= 0) return std::nullopt;
+            buffer.append(buf, std::size_t(n));
+        }
+    }
+    // Waits for the end of the reply to the last command.
+    void wait_reply() {
+        while (auto l = line())
+            if (l->rfind("%end", 0) == 0 || l->rfind("%error", 0) == 0) return;
+        die("control mode: no reply");
+    }
+};
+
+// --- the table ------------------------------------------------------------------
+
+struct Row {
+    std::string name, unit, lorv, tmux, ratio, note;
+};
+std::vector<Row> rows;
+
+std::string fmt(double v, int digits = 2) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", digits, v);
+    return b;
+}
+
+void add(std::string name, std::string unit, double lorv, double tmux, std::string note = {}) {
+    rows.push_back({std::move(name), std::move(unit), fmt(lorv), fmt(tmux), tmux > 0 ? fmt(lorv / tmux) : "-",
+                    std::move(note)});
+    auto& r = rows.back();
+    std::fprintf(stderr, "  %s: lorv %s %s, tmux %s %s (ratio %s)\n", r.name.c_str(), r.lorv.c_str(), r.unit.c_str(),
+                 r.tmux.c_str(), r.unit.c_str(), r.ratio.c_str());
+}
+
+// --- rows --------------------------------------------------------------------------
+
+double raw_drain(const fs::path& file) {
+    int master = -1;
+    struct winsize ws{24, 80, 0, 0};
+    auto t = Clock::now();
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        ::execl("/bin/cat", "cat", file.c_str(), nullptr);
+        ::_exit(127);
+    }
+    std::vector<char> buf(65536);
+    while (::read(master, buf.data(), buf.size()) > 0) {
+    }
+    auto secs = seconds_since(t);
+    ::close(master);
+    ::waitpid(pid, nullptr, 0);
+    return secs;
+}
+
+void throughput(const Tmux& tmux, const fs::path& dir, const char* label,
+                const std::function<std::string(std::size_t)>& line) {
+    auto size = env_size("LORV_BENCH_CAT_MIB", 256) << 20;
+    auto reps = env_size("LORV_BENCH_CAT_REPS", 3);
+    auto file = make_lines(dir / "cat.txt", size, line);
+    auto want = pty_bytes(file);
+    std::vector<double> raw, lorv, tm;
+    bool short_read = false;
+    for (std::size_t i = 0; i < reps; ++i) {
+        raw.push_back(raw_drain(file));
+
+        auto t = Clock::now();
+        auto s = lorv_spawn({"/bin/cat", file.string()});
+        if (lorv_read_output(s, want) < want) short_read = true;
+        lorv.push_back(seconds_since(t));
+
+        std::string channel = "cat" + std::to_string(i);
+        t = Clock::now();
+        tmux({"new-window", "-d", "-t", "base", "cat " + quote(file.string()) + "; tmux wait-for -S " + channel});
+        tmux({"wait-for", channel});
+        tm.push_back(seconds_since(t));
+    }
+    double mib = double(size) / double(1 << 20);
+    add(std::string("cat ") + fmt(mib, 0) + " MiB, " + label, "s", median(lorv), median(tm),
+        "lorv " + fmt(mib / median(lorv), 0) + " MiB/s, tmux " + fmt(mib / median(tm), 0) + " MiB/s; raw PTY floor " +
+            fmt(median(raw)) + " s (" + fmt(mib / median(raw), 0) + " MiB/s)" +
+            (short_read ? "; lorv client received fewer bytes than written" : ""));
+    fs::remove(file);
+}
+
+void keystroke_echo(const Tmux& tmux) {
+    auto keys = env_size("LORV_BENCH_KEYS", 5000);
+    const std::string raw_cat = "stty raw -echo; exec cat";
+    std::vector<double> lorv, tm;
+
+    auto s = lorv_spawn({"/bin/sh", "-c", raw_cat});
+    std::this_thread::sleep_for(300ms);
+    lorv_drain(s, 200ms);
+    for (std::size_t i = 0; i < keys; ++i) {
+        char key = char('a' + i % 26);
+        auto t = Clock::now();
+        lorv_send(s, std::string_view(&key, 1));
+        if (lorv_read_output(s, 1) < 1) die("lorv: no echo");
+        lorv.push_back(seconds_since(t) * 1e6);
+    }
+    (void)std::move(s).kill();
+
+    tmux({"new-session", "-d", "-s", "echo", "-x", "80", "-y", "24", raw_cat});
+    auto pane = tmux({"display", "-p", "-t", "echo", "#{pane_id}"});
+    pane.erase(pane.find_last_not_of('\n') + 1);
+    std::this_thread::sleep_for(300ms);
+    {
+        Control control(tmux, "echo");
+        control.send("refresh-client -C 80x24");
+        control.wait_reply();
+        while (control.line(200)) {
+        }
+        const std::string prefix = "%output " + pane + " ";
+        for (std::size_t i = 0; i < keys; ++i) {
+            std::string key(1, char('a' + i % 26));
+            auto t = Clock::now();
+            control.send("send-keys -t " + pane + " -l " + key);
+            for (;;) {
+                auto l = control.line();
+                if (!l) die("tmux: no echo");
+                if (l->rfind(prefix, 0) == 0) break;
+            }
+            tm.push_back(seconds_since(t) * 1e6);
+        }
+    }
+    tmux({"kill-session", "-t", "echo"});
+    add("keystroke echo p50", "µs", quantile(lorv, 0.5), quantile(tm, 0.5), std::to_string(keys) + " keys");
+    add("keystroke echo p99", "µs", quantile(lorv, 0.99), quantile(tm, 0.99), std::to_string(keys) + " keys");
+}
+
+void round_trip(const Tmux& tmux) {
+    auto panes = env_size("LORV_BENCH_LIST_PANES", 50);
+    auto reps = std::max<std::size_t>(env_size("LORV_BENCH_REPS", 5) * 20, 20);
+    std::vector<PaneSession> sessions;
+    for (std::size_t i = 0; i < panes; ++i) sessions.push_back(lorv_spawn({"/bin/cat"}));
+    tmux({"new-session", "-d", "-s", "list", "-x", "80", "-y", "24", "exec cat"});
+    for (std::size_t i = 1; i < panes; ++i) tmux({"new-window", "-d", "-t", "list", "exec cat"});
+    const std::string format = "#{pane_id} #{pane_pid} #{pane_current_path} #{pane_title}";
+
+    PaneClient client;
+    std::vector<double> lorv, cli, ctl;
+    for (std::size_t i = 0; i < reps; ++i) {
+        auto t = Clock::now();
+        auto list = client.list();
+        lorv.push_back(seconds_since(t) * 1e3);
+        if (!list || list->size() < panes) die("lorv: List did not return every pane");
+        t = Clock::now();
+        auto out = tmux({"list-panes", "-t", "list", "-s", "-F", format});
+        cli.push_back(seconds_since(t) * 1e3);
+        if (std::size_t(std::count(out.begin(), out.end(), '\n')) < panes) die("tmux: list-panes short");
+    }
+    {
+        Control control(tmux, "list");
+        control.send("refresh-client -C 80x24");
+        control.wait_reply();
+        for (std::size_t i = 0; i < reps; ++i) {
+            auto t = Clock::now();
+            control.send("list-panes -t list -s -F '" + format + "'");
+            control.wait_reply();
+            ctl.push_back(seconds_since(t) * 1e3);
+        }
+    }
+    add("list " + std::to_string(panes) + " panes vs tmux CLI", "ms", median(lorv), median(cli),
+        "lorv: List on the pane channel; tmux: `tmux list-panes -F` (a process per call)");
+    add("list " + std::to_string(panes) + " panes vs tmux control mode", "ms", median(lorv), median(ctl),
+        "tmux: `list-panes -F` over an attached control-mode client");
+    for (auto& s : sessions) (void)std::move(s).kill();
+    tmux({"kill-session", "-t", "list"});
+}
+
+void memory(const Tmux& tmux, const fs::path& dir) {
+    auto reps = env_size("LORV_BENCH_REPS", 5);
+    auto idle = env_size("LORV_BENCH_IDLE_PANES", 100);
+    std::vector<double> lorv_idle, tm_idle, lorv_lines, tm_lines;
+    auto lines = make_lines(dir / "lines.txt", 10000 * 121, wide_line);
+    auto want = pty_bytes(lines) + 2;  // and the echoed Enter
+    const std::string wait_then_cat = "read x; cat " + quote(lines.string());
+    for (std::size_t r = 0; r < reps; ++r) {
+        lorv_fresh();
+        std::this_thread::sleep_for(200ms);
+        long before = rss_kib(lorv_pid());
+        // Idle: no client stays connected, as no tmux client is attached.
+        for (std::size_t i = 0; i < idle; ++i) (void)lorv_spawn({"/bin/cat"}).detach();
+        std::this_thread::sleep_for(500ms);
+        lorv_idle.push_back(double(rss_kib(lorv_pid()) - before) / 1024);
+
+        lorv_fresh();
+        auto s = lorv_spawn({"/bin/sh", "-c", wait_then_cat + "; exec cat"}, {120, 24, 0, 0});
+        std::this_thread::sleep_for(300ms);
+        before = rss_kib(lorv_pid());
+        lorv_send(s, "\r");
+        if (lorv_read_output(s, want) < want) die("lorv: short output in the memory row");
+        std::this_thread::sleep_for(300ms);
+        lorv_lines.push_back(double(rss_kib(lorv_pid()) - before) / 1024);
+        (void)std::move(s).kill();
+
+        tmux.fresh();
+        tmux({"set", "-g", "history-limit", "10000"});
+        std::this_thread::sleep_for(200ms);
+        before = rss_kib(tmux.pid());
+        for (std::size_t i = 0; i < idle; ++i) tmux({"new-window", "-d", "-t", "base", "exec cat"});
+        std::this_thread::sleep_for(500ms);
+        tm_idle.push_back(double(rss_kib(tmux.pid()) - before) / 1024);
+
+        tmux.fresh();
+        tmux({"set", "-g", "history-limit", "10000"});
+        tmux({"new-session", "-d", "-s", "lines", "-x", "120", "-y", "24",
+              wait_then_cat + "; tmux wait-for -S lines; exec cat"});
+        std::this_thread::sleep_for(300ms);
+        before = rss_kib(tmux.pid());
+        tmux({"send-keys", "-t", "lines", "Enter"});
+        tmux({"wait-for", "lines"});
+        std::this_thread::sleep_for(300ms);
+        tm_lines.push_back(double(rss_kib(tmux.pid()) - before) / 1024);
+    }
+    tmux.fresh();
+    lorv_fresh();
+    add("RSS growth, " + std::to_string(idle) + " idle panes", "MiB", median(lorv_idle), median(tm_idle),
+        "fresh server per repetition");
+    add("RSS growth, 10 000 lines of 120 columns", "MiB", median(lorv_lines), median(tm_lines),
+        "tmux history-limit 10000");
+    fs::remove(lines);
+}
+
+void attach(const Tmux& tmux, const fs::path& dir) {
+    auto reps = env_size("LORV_BENCH_REPS", 5);
+    // Twice the replay ring, so the ring is full when the client attaches.
+    const std::string marker = "LORV-BENCH-FILL-END";
+    auto fill = make_lines(dir / "fill.txt", 16u << 20, wide_line);
+    { std::ofstream(fill, std::ios::app) << marker << "\n"; }
+    auto want = pty_bytes(fill);
+    const std::string cmd = "cat " + quote(fill.string());
+
+    auto s = lorv_spawn({"/bin/sh", "-c", cmd + "; exec cat"}, {120, 24, 0, 0});
+    if (lorv_read_output(s, want) < want) die("lorv: short fill");
+    auto id = s.pane_id();
+    (void)std::move(s).detach();
+    std::this_thread::sleep_for(300ms);
+
+    std::vector<double> lorv, tm;
+    std::size_t replayed = 0;
+    for (std::size_t r = 0; r < reps; ++r) {
+        auto t = Clock::now();
+        auto o = PaneClient().observe(id, {120, 24, 0, 0});
+        if (!o) die("observe: " + o.error().to_string());
+        replayed = 0;
+        for (bool done = false; !done;) {
+            auto msg = o->output().recv();
+            if (!msg) die("lorv: replay ended early");
+            if (auto* snap = msg->get<protocol::DaemonMsg::Snapshot>()) {
+                replayed += snap->bytes.size();
+                std::string_view tail(reinterpret_cast<const char*>(snap->bytes.data()), snap->bytes.size());
+                tail = tail.substr(tail.size() > 64 ? tail.size() - 64 : 0);
+                done = tail.find(marker) != std::string_view::npos;
+            }
+        }
+        lorv.push_back(seconds_since(t) * 1e3);
+        (void)std::move(*o).detach();
+    }
+
+    // tmux keeps history as cells, not bytes: give it as many lines as the
+    // lorv ring held, and read them all back.
+    auto history = replayed / 122 + 1;
+    tmux({"set", "-g", "history-limit", std::to_string(history)});
+    tmux({"new-session", "-d", "-s", "fill", "-x", "120", "-y", "24", cmd + "; tmux wait-for -S fill; exec cat"});
+    tmux({"wait-for", "fill"});
+    std::this_thread::sleep_for(300ms);
+    std::size_t captured = 0;
+    for (std::size_t r = 0; r < reps; ++r) {
+        auto t = Clock::now();
+        auto out = tmux({"capture-pane", "-p", "-e", "-J", "-S", "-", "-E", "-", "-t", "fill"});
+        tm.push_back(seconds_since(t) * 1e3);
+        captured = out.size();
+        if (out.find(marker) == std::string::npos) die("tmux: capture lacks the end");
+    }
+    tmux({"kill-session", "-t", "fill"});
+    (void)PaneClient().kill(id);
+    add("attach and receive a full replay ring", "ms", median(lorv), median(tm),
+        "lorv: observe, " + fmt(double(replayed) / (1 << 20), 1) + " MiB replayed; tmux: `capture-pane -p -e -S -` of " +
+            std::to_string(history) + " history lines (" + fmt(double(captured) / (1 << 20), 1) + " MiB)");
+    fs::remove(fill);
+}
+
+// Numbers counted by a shell in the pane, read back after the hand-off, must
+// run on without a gap: the same shell kept going and nothing was lost.
+void upgrade(const fs::path& dir) {
+    auto reps = env_size("LORV_BENCH_REPS", 5);
+    const std::size_t panes = 10;
+    auto exe = spawn::server_executable();
+    fs::create_directories(dir / "next");
+    auto next = dir / "next" / exe.filename();
+    fs::copy_file(exe, next, fs::copy_options::overwrite_existing);
+    lorv_fresh();
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = 0; i < panes; ++i) {
+        auto s = lorv_spawn({"/bin/sh", "-c", "i=0; while :; do echo $i; i=$((i+1)); sleep 0.01; done"});
+        ids.push_back(s.pane_id());
+        (void)std::move(s).detach();
+    }
+    std::this_thread::sleep_for(300ms);
+    std::vector<double> times;
+    bool kept = true, continuous = true;
+    for (std::size_t r = 0; r < reps; ++r) {
+        auto before = PaneClient().version();
+        auto t = Clock::now();
+        if (auto h = spawn::hand_off_to(r % 2 ? exe.string() : next.string()); !h)
+            die("hand-off: " + h.error().to_string());
+        times.push_back(seconds_since(t) * 1e3);
+        auto after = PaneClient().version();
+        if (!before || !after || before->instance == after->instance) die("hand-off: the server did not change");
+        std::this_thread::sleep_for(200ms);
+        auto list = PaneClient().list();
+        for (auto id : ids)
+            kept = kept && list && std::any_of(list->begin(), list->end(), [&](auto& p) { return p.pane_id == id; });
+    }
+    // The replay of the first pane spans every hand-off above.
+    if (auto o = PaneClient().observe(ids.front(), {80, 24, 0, 0})) {
+        std::string text;
+        (void)o->output().reader().set_read_timeout(300ms);
+        // The shells keep counting: read the replay and a little live output.
+        auto until = Clock::now() + 500ms;
+        while (Clock::now() < until) {
+            auto msg = o->output().recv();
+            if (!msg) break;
+            const protocol::Bytes* b = nullptr;
+            if (auto* s = msg->get<protocol::DaemonMsg::Snapshot>()) b = &s->bytes;
+            if (auto* s = msg->get<protocol::DaemonMsg::Output>()) b = &s->bytes;
+            if (b) text.append(b->begin(), b->end());
+        }
+        std::istringstream in(text);
+        long prev = -1;
+        std::string line;
+        std::getline(in, line);  // the replay may start inside a line
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) continue;
+            long v = std::strtol(line.c_str(), nullptr, 10);
+            if (prev >= 0 && v != prev + 1) {
+                std::fprintf(stderr, "  upgrade: %ld follows %ld in the pane's output\n", v, prev);
+                continuous = false;
+            }
+            prev = v;
+        }
+        if (prev < 0) continuous = false;
+    } else {
+        continuous = false;
+    }
+    for (auto id : ids) (void)PaneClient().kill(id);
+    rows.push_back({"server upgrade in place", "ms", fmt(median(times)), "no counterpart", "-",
+                    std::to_string(panes) + " shells: " + (kept ? "all kept" : "SHELL LOST") + ", output " +
+                        (continuous ? "continuous" : "NOT CONTINUOUS") + " over " + std::to_string(reps) +
+                        " hand-offs"});
+    std::fprintf(stderr, "  upgrade: %s ms, %s\n", rows.back().lorv.c_str(), rows.back().note.c_str());
+}
+
+}  // namespace
+
+int main() {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::unsetenv("TMUX");
+    char tmpl[] = "/tmp/lorv-vs-tmux-XXXXXX";
+    if (!::mkdtemp(tmpl)) die("mkdtemp");
+    fs::path dir = tmpl;
+    ::setenv("LORV_CONFIG_DIR", (dir / "config").c_str(), 1);
+    fs::create_directories(dir / "config");
+    if (!std::getenv("LORV_SERVER_EXE")) {
+        auto beside = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "lorv-server";
+        ::setenv("LORV_SERVER_EXE", beside.c_str(), 1);
+    }
+    if (run({"tmux", "-V"}).empty()) die("tmux is not installed");
+    Tmux tmux{dir / "tmux.sock"};
+    cleanup = [&] {
+        tmux.kill();
+        spawn::stop();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    };
+    tmux.fresh();
+    lorv_fresh();
+
+    std::fprintf(stderr, "lorv vs %s", run({"tmux", "-V"}).c_str());
+    // LORV_BENCH_ONLY picks rows by name (e.g. "echo,upgrade"); all by default.
+    const char* only = std::getenv("LORV_BENCH_ONLY");
+    auto wanted = [&](std::string_view row) { return !only || !*only || std::string_view(only).find(row) != std::string_view::npos; };
+    if (wanted("cat")) {
+        throughput(tmux, dir, "ASCII lines", ascii_line);
+        throughput(tmux, dir, "SGR-coloured lines", sgr_line);
+        throughput(tmux, dir, "CJK and emoji", cjk_line);
+    }
+    if (wanted("echo")) keystroke_echo(tmux);
+    if (wanted("list")) round_trip(tmux);
+    if (wanted("attach")) attach(tmux, dir);
+    if (wanted("memory")) memory(tmux, dir);
+    if (wanted("upgrade")) upgrade(dir);
+
+    std::exchange(cleanup, nullptr)();
+
+    std::printf("| benchmark | unit | lorv | tmux | lorv/tmux | notes |\n|---|---|---|---|---|---|\n");
+    for (auto& r : rows)
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", r.name.c_str(), r.unit.c_str(), r.lorv.c_str(),
+                    r.tmux.c_str(), r.ratio.c_str(), r.note.c_str());
+    return 0;
+}
