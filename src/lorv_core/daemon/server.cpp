@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -373,13 +374,13 @@ public:
                 buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
                 pos_ = 0;
             }
-            std::size_t old = buf_.size();
-            buf_.resize(old + 65536);
-            auto n = stream_.read_some(std::span(buf_.data() + old, 65536));
+            // Read into a scratch buffer and append what arrived: growing
+            // buf_ by 64 KiB per read would zero-fill it for every keystroke.
+            auto n = stream_.read_some(std::span(scratch_->data(), scratch_->size()));
             while (!n && n.error().kind() == core::ErrorKind::Interrupted)
-                n = stream_.read_some(std::span(buf_.data() + old, 65536));
+                n = stream_.read_some(std::span(scratch_->data(), scratch_->size()));
             if (!n || *n == 0) return std::nullopt;
-            buf_.resize(old + *n);
+            buf_.insert(buf_.end(), scratch_->data(), scratch_->data() + *n);
         }
     }
 
@@ -387,6 +388,7 @@ private:
     transport::UnixStream& stream_;
     protocol::Bytes buf_;
     std::size_t pos_ = 0;
+    std::unique_ptr<std::array<std::uint8_t, 65536>> scratch_ = std::make_unique<std::array<std::uint8_t, 65536>>();
 };
 
 void stream_pane(const RegistryPtr& registry, const PanePtr& pane, transport::UnixStream stream, int write_fd,
