@@ -18,6 +18,7 @@
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/daemon/router.hpp"
 #include "lorv_core/host/server.hpp"
+#include "testing/server_process.hpp"
 #include "testing/support.hpp"
 
 extern char** environ;
@@ -32,27 +33,14 @@ namespace router = lorv_core::daemon::router;
 class RunningServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<std::string> args{lorv_testing::program("lorv-server").string(), "--daemon", "--config-dir",
-                                      dir_.path().string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
+        pid_ = lorv_testing::spawn_server_daemon(dir_.path());
+        ASSERT_GT(pid_, 0);
         auto err = dir_.path() / "server.err";
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
         for (int i = 0; i < 1000 && !lorv_core::host::server::sock::control_endpoint_answers(); ++i)
             std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(lorv_core::host::server::sock::control_endpoint_answers()) << lorv_testing::read_file(err);
     }
-    void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    void TearDown() override { lorv_testing::kill_server_daemon(pid_); }
 
     lorv_testing::TempDir dir_;
     lorv_testing::EnvGuard home_{"HOME", (dir_.path() / "home").string()};
