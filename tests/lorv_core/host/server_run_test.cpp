@@ -36,9 +36,13 @@ protected:
         pid_ = lorv_testing::spawn_server_daemon(dir_.path());
         ASSERT_GT(pid_, 0);
         auto err = dir_.path() / "server.err";
-        for (int i = 0; i < 1000 && !lorv_core::host::server::sock::control_endpoint_answers(); ++i)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_TRUE(lorv_core::host::server::sock::control_endpoint_answers()) << lorv_testing::read_file(err);
+        // The control service starts first; the pid file is written only
+        // once the pane socket is bound too, so wait for both.
+        auto ready = [&] {
+            return lorv_core::host::server::sock::control_endpoint_answers() && fs::exists(dir_.path() / "daemon.pid");
+        };
+        for (int i = 0; i < 1000 && !ready(); ++i) std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(ready()) << lorv_testing::read_file(err);
     }
     void TearDown() override { lorv_testing::kill_server_daemon(pid_); }
 
