@@ -84,12 +84,12 @@ std::optional<AgentEvent> parse_agent_event(std::string_view body);
 // What lorv knows about the agent running in one pane.
 struct AgentSessionState {
     AgentStatus status = AgentStatus::Idle;
-    std::optional<std::string> message;
-    std::optional<std::string> session_id;
+    std::optional<std::string> message{};
+    std::optional<std::string> session_id{};
     // Set by the holder from the command line that started the agent.
-    std::optional<std::vector<std::string>> launch_argv;
+    std::optional<std::vector<std::string>> launch_argv{};
     bool rich = false;
-    std::optional<std::string> cwd;
+    std::optional<std::string> cwd{};
     std::uint64_t activity = 0;
     std::uint64_t turns = 0;
 

@@ -17,16 +17,16 @@ namespace lorv_core::core::process {
 struct Command {
     // Looked up on PATH when it holds no '/'.
     std::string program;
-    std::vector<std::string> args;
-    std::optional<std::string> cwd;
+    std::vector<std::string> args{};
+    std::optional<std::string> cwd{};
     // Variables to set (value) or remove (nullopt) on top of this process's
     // environment, or of an empty one when `clear_env` is set.
-    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    std::vector<std::pair<std::string, std::optional<std::string>>> env{};
     bool clear_env = false;
     // Written to the child's standard input, which is then closed; without it
     // the child reads /dev/null.
-    std::optional<std::string> stdin_data;
-    std::optional<std::chrono::milliseconds> timeout;
+    std::optional<std::string> stdin_data{};
+    std::optional<std::chrono::milliseconds> timeout{};
     // Bytes kept of each output stream; the rest is read and dropped.
     std::size_t max_output = 64u << 20;
 };
