@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "lorv_core/core/git.hpp"
+#include "lorv_core/host/local.hpp"
 #include "lorv_core/core/git/log.hpp"
 #include "lorv_core/core/git/status.hpp"
 #include "lorv_core/core/process.hpp"
@@ -21,40 +22,8 @@ namespace {
 
 constexpr std::uint32_t kPage = 1000;
 
-// This computer, reached the way the local host reaches it.
-class BenchHost : public lorv_core::host::Host {
-public:
-    lorv_core::host::HostId id() const override { return lorv_core::host::HostId::local(); }
-    char separator() const override { return '/'; }
-    bool is_absolute(std::string_view p) const override { return p.starts_with('/'); }
-    lorv_core::core::Result<std::vector<lorv_core::host::Entry>> read_dir(
-        const std::string& dir, const std::optional<std::string>&) const override {
-        std::vector<lorv_core::host::Entry> out;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir, ec)) out.push_back({e.path().filename().string(), e.is_directory(), false, false});
-        return out;
-    }
-    lorv_core::core::Result<lorv_core::host::Meta> stat(const std::string& p) const override {
-        if (!fs::exists(p)) return lorv_core::core::fail(lorv_core::core::ErrorKind::NotFound, "not found");
-        return lorv_core::host::Meta{};
-    }
-    lorv_core::core::Result<std::string> read_file(const std::string& p, std::uint64_t) const override {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    lorv_core::core::Result<lorv_core::host::Meta> write_file(const std::string&, std::string_view) const override {
-        return lorv_core::core::fail(lorv_core::core::ErrorKind::Unsupported, "read-only");
-    }
-    lorv_core::core::Result<void> create_dir(const std::string&, bool) const override {
-        return lorv_core::core::fail(lorv_core::core::ErrorKind::Unsupported, "read-only");
-    }
-    lorv_core::core::Result<lorv_core::host::Output> git(const std::string& dir,
-                                                         const std::vector<std::string>& args) const override {
-        return git::git_output_with_env(dir, args, {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_CONFIG_GLOBAL", "/dev/null"}});
-    }
-};
+// This computer, reached through the local host as the server reaches it.
+const lorv_core::host::Host& local_host() { return *lorv_core::host::local::LocalHost::shared(); }
 
 const std::string& repo() {
     static const std::string dir = [] {
@@ -77,7 +46,7 @@ const std::string& repo() {
 }
 
 void BM_StatusProbe(benchmark::State& state) {
-    BenchHost host;
+    const auto& host = local_host();
     const auto& dir = repo();
     for (auto _ : state) {
         auto st = git::status::probe_status(host, dir);
@@ -88,7 +57,7 @@ void BM_StatusProbe(benchmark::State& state) {
 BENCHMARK(BM_StatusProbe)->Unit(benchmark::kMillisecond);
 
 void BM_StatusGitDirect(benchmark::State& state) {
-    BenchHost host;
+    const auto& host = local_host();
     const auto& dir = repo();
     for (auto _ : state)
         benchmark::DoNotOptimize(host.git(dir, {"-c", "core.quotePath=false", "status", "--porcelain=v2", "--branch",
@@ -97,7 +66,7 @@ void BM_StatusGitDirect(benchmark::State& state) {
 BENCHMARK(BM_StatusGitDirect)->Unit(benchmark::kMillisecond);
 
 void BM_StatusParseOnly(benchmark::State& state) {
-    BenchHost host;
+    const auto& host = local_host();
     auto out = host.git(repo(), {"-c", "core.quotePath=false", "status", "--porcelain=v2", "--branch", "--show-stash",
                                  "--untracked-files=all", "-z"});
     for (auto _ : state) benchmark::DoNotOptimize(git::status::parse_porcelain_v2(out->stdout_bytes));
@@ -105,7 +74,7 @@ void BM_StatusParseOnly(benchmark::State& state) {
 BENCHMARK(BM_StatusParseOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_LogFirstPage(benchmark::State& state) {
-    BenchHost host;
+    const auto& host = local_host();
     const auto& dir = repo();
     git::log::GraphScope scope{git::log::GraphScope::Kind::Current, {}};
     for (auto _ : state) {
@@ -117,7 +86,7 @@ void BM_LogFirstPage(benchmark::State& state) {
 BENCHMARK(BM_LogFirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_LogGitDirect(benchmark::State& state) {
-    BenchHost host;
+    const auto& host = local_host();
     const auto& dir = repo();
     for (auto _ : state)
         benchmark::DoNotOptimize(host.git(dir, {"-c", "log.showSignature=false", "log", "--topo-order", "--decorate=full",
@@ -127,7 +96,7 @@ void BM_LogGitDirect(benchmark::State& state) {
 BENCHMARK(BM_LogGitDirect)->Unit(benchmark::kMillisecond);
 
 void BM_LogParseAndLanes(benchmark::State& state) {
-    BenchHost host;
+    const auto& host = local_host();
     auto out = host.git(repo(), {"-c", "log.showSignature=false", "log", "--topo-order", "--decorate=full", "--no-color",
                                  std::string(git::log::kLogFormat), "-n", std::to_string(kPage), "HEAD"});
     for (auto _ : state) {
