@@ -1,3 +1,4 @@
+#include "lorv_core/core/overload.hpp"
 #include "lorv_cli/commands.hpp"
 
 #include <filesystem>
@@ -13,12 +14,7 @@ using lorv_core::core::fail;
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
+using lorv_core::core::Overload;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "lorv_core/core/overload.hpp"
 #include "lorv_core/core/session.hpp"
 
 #include <fmt/format.h>
@@ -21,12 +22,7 @@ namespace {
 constexpr std::string_view kTarget = "lorv_core::core::session";
 constexpr std::string_view kViewsFile = "views.json";
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
+using lorv_core::core::Overload;
 
 std::string endpoint_text(std::string_view user, std::string_view host, std::uint16_t port) {
     std::string out;

@@ -1,3 +1,4 @@
+#include "lorv_core/core/overload.hpp"
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/core/git/ops.hpp"
 
@@ -12,12 +13,7 @@ namespace lorv_core::core::git::ops {
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
+using lorv_core::core::Overload;
 
 bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
