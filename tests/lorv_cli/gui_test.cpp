@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lorv_core/daemon/socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace {
@@ -10,18 +11,18 @@ namespace {
 namespace fs = std::filesystem;
 using lorv_testing::TempDir;
 
-using lorv_testing::EnvGuard;
+using lorv_testing::ScopedEnv;
 
 TEST(GuiExecutable, LorvAppVariableWinsAndIsFinal) {
     TempDir dir;
     lorv_testing::write_file(dir / "app", "#!/bin/sh\n");
     {
-        EnvGuard g("LORV_APP", (dir / "app").string());
+        ScopedEnv g("LORV_APP", (dir / "app").string());
         EXPECT_EQ(*lorv_cli::gui::find_executable(), dir / "app");
     }
     for (std::string bad : {std::string(), dir.path().string(), (dir / "missing").string()}) {
-        EnvGuard g("LORV_APP", bad);
-        EnvGuard p("PATH", dir.path().string());
+        ScopedEnv g("LORV_APP", bad);
+        ScopedEnv p("PATH", dir.path().string());
         lorv_testing::write_file(dir / "lorv-app", "");
         auto r = lorv_cli::gui::find_executable();
         ASSERT_FALSE(r);
@@ -31,11 +32,11 @@ TEST(GuiExecutable, LorvAppVariableWinsAndIsFinal) {
 
 TEST(GuiExecutable, PathSearchAndItsEmptyEntry) {
     TempDir dir;
-    EnvGuard app("LORV_APP", std::nullopt);
+    ScopedEnv app("LORV_APP", std::nullopt);
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "lorv-app-dir");
     {
-        EnvGuard p("PATH", (dir / "nothing").string() + ":" + (dir / "bin").string());
+        ScopedEnv p("PATH", (dir / "nothing").string() + ":" + (dir / "bin").string());
         if (!lorv_cli::gui::beside_self("lorv-app")) {
             auto r = lorv_cli::gui::find_executable();
             ASSERT_FALSE(r);
@@ -48,7 +49,7 @@ TEST(GuiExecutable, PathSearchAndItsEmptyEntry) {
     auto cwd = fs::current_path();
     fs::current_path(dir / "bin");
     {
-        EnvGuard p("PATH", "/nonexistent:");
+        ScopedEnv p("PATH", "/nonexistent:");
         EXPECT_EQ(lorv_cli::gui::on_path("lorv-app"), fs::path("lorv-app"));
     }
     fs::current_path(cwd);

@@ -242,6 +242,9 @@ struct ReplyCase {
     std::string reply;
 };
 
+// Keeps the raw bytes of a case out of the test listing.
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 class ReplyTable : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(ReplyTable, WrittenBack) {

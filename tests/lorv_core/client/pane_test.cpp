@@ -6,6 +6,7 @@
 
 #include "lorv_core/daemon/router.hpp"
 #include "lorv_core/daemon/socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace {
@@ -328,7 +329,7 @@ TEST(PaneOutput, RefusesAnOversizeFrameAndKeepsTheBuffer) {
 
 TEST(PaneClient, RoutedClientNegotiatesThenSpeaksThePaneChannel) {
     TempDir cfg;
-    lorv_testing::EnvGuard env("LORV_CONFIG_DIR", cfg.path().string());
+    lorv_testing::ScopedEnv env("LORV_CONFIG_DIR", cfg.path().string());
     namespace router = lorv_core::daemon::router;
     struct Case {
         std::string ack;

@@ -10,7 +10,7 @@
 
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log_capture.hpp"
-#include "lorv_core/core/scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace config = lorv_core::core::config;

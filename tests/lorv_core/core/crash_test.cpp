@@ -9,7 +9,7 @@
 
 #include "lorv_core/core/threads.hpp"
 #include "lorv_core/core/version.hpp"
-#include "scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace crash = lorv_core::core::crash;

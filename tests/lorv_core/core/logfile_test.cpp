@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace logfile = lorv_core::core::logfile;

@@ -3,11 +3,13 @@
 #include <utime.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/log.hpp"
 #include "lorv_core/core/machine.hpp"
 #include "lorv_core/core/machine_test_support.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 using namespace machine_testing;
@@ -42,24 +44,19 @@ public:
     std::vector<LogLine> lines;
 };
 
-// Sets environment variables for one test and puts them back afterwards.
+// Sets environment variables for one test and puts them back afterwards,
+// the latest change first, so a variable set twice ends as it began.
 class Env {
 public:
     void set(const char* name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        saved_.push_back(std::make_unique<lorv_testing::ScopedEnv>(name, value));
     }
     ~Env() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else ::unsetenv(it->first.c_str());
-        }
+        while (!saved_.empty()) saved_.pop_back();
     }
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::unique_ptr<lorv_testing::ScopedEnv>> saved_;
 };
 
 Machine named_tree(const std::string& name) {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "log_capture.hpp"
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/ssh_profile.hpp"

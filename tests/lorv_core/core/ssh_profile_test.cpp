@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lorv_core/core/json.hpp"
-#include "scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "log_capture.hpp"
 #include "lorv_core/core/process.hpp"
 

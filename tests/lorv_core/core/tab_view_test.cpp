@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 
 using namespace lorv_core::core::tab_view;
 using lorv_core::core::cli_agent::CLIAgent;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lorv_core/core/threads.hpp"
-#include "scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace threads = lorv_core::core::threads;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "log_capture.hpp"
 #include "testing/support.hpp"
 

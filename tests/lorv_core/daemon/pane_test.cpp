@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "../core/scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "lorv_core/core/machine.hpp"
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/daemon/spawn.hpp"

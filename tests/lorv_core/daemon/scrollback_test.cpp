@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../core/scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 using namespace lorv_core::daemon;

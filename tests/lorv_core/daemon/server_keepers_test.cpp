@@ -14,6 +14,7 @@
 #include "lorv_core/daemon/scrollback.hpp"
 #include "lorv_core/daemon/server.hpp"
 #include "socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace {
@@ -61,7 +62,7 @@ protected:
     fs::path file(std::uint64_t id) const { return dir.path() / "scrollback" / fmt::format("{}.bin", id); }
 
     lorv_testing::TempDir dir;
-    lorv_testing::EnvGuard env{"LORV_CONFIG_DIR", dir.path().string()};
+    lorv_testing::ScopedEnv env{"LORV_CONFIG_DIR", dir.path().string()};
     server::RegistryPtr registry = std::make_shared<server::Registry>();
 };
 

@@ -25,6 +25,7 @@
 #include "lorv_core/daemon/singleton.hpp"
 #include "lorv_core/daemon/spawn_server.hpp"
 #include "socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 extern char** environ;
@@ -124,7 +125,7 @@ protected:
     }
 
     lorv_testing::TempDir dir_;
-    lorv_testing::EnvGuard env_{"LORV_CONFIG_DIR", dir_.path().string()};
+    lorv_testing::ScopedEnv env_{"LORV_CONFIG_DIR", dir_.path().string()};
     PaneClient client_;
     pid_t pid_ = -1;
 };
@@ -373,7 +374,7 @@ TEST_F(ServerTest, HandoffLosesNoOutputWrittenAcrossIt) {
 
 TEST(ServerRun, PaneIdsStartAboveTheLayoutTree) {
     lorv_testing::TempDir dir;
-    lorv_testing::EnvGuard env("LORV_CONFIG_DIR", dir.path().string());
+    lorv_testing::ScopedEnv env("LORV_CONFIG_DIR", dir.path().string());
     {
         auto store = lorv_core::core::machine::MachineStore::open(dir.path() / "machine.json");
         auto ws = store->workspace_create(std::nullopt, "w", std::nullopt);
@@ -397,8 +398,8 @@ TEST(ServerRun, PaneIdsStartAboveTheLayoutTree) {
 
 TEST(ServerClient, EnsureRunningStartsTheServerAndStopEndsIt) {
     lorv_testing::TempDir dir;
-    lorv_testing::EnvGuard env("LORV_CONFIG_DIR", dir.path().string());
-    lorv_testing::EnvGuard exe("LORV_SERVER_EXE", lorv_testing::program("lorv-server").string());
+    lorv_testing::ScopedEnv env("LORV_CONFIG_DIR", dir.path().string());
+    lorv_testing::ScopedEnv exe("LORV_SERVER_EXE", lorv_testing::program("lorv-server").string());
     auto started = lorv_core::daemon::spawn::ensure_running();
     ASSERT_TRUE(started.has_value()) << started.error().to_string();
     auto version = lorv_core::daemon::spawn::local_daemon();
@@ -418,7 +419,7 @@ TEST(ServerClient, EnsureRunningStartsTheServerAndStopEndsIt) {
 
 TEST(ServerClient, StaleRecordsAreClearedWithoutSignallingTheirPid) {
     lorv_testing::TempDir dir;
-    lorv_testing::EnvGuard env("LORV_CONFIG_DIR", dir.path().string());
+    lorv_testing::ScopedEnv env("LORV_CONFIG_DIR", dir.path().string());
     // A pid file naming a live process of ours that holds no seat.
     pid_t bystander = ::fork();
     if (bystander == 0) {

@@ -15,27 +15,6 @@
 
 namespace lorv_testing {
 
-// Sets (or, with nullopt, unsets) an environment variable for the life of
-// the object.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // Accepts `connections` connections on `listener`, one after the other, and
 // hands each to `handler` on its own thread. Joined on destruction.
 class TestServer {

@@ -11,6 +11,7 @@
 #include "lorv_core/daemon/control_frames.hpp"
 #include "lorv_core/daemon/protocol_frame.hpp"
 #include "socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace {
@@ -75,7 +76,7 @@ TEST(SpawnDialect, ControlHelloDecidesTheDialect) {
 TEST(SpawnDialect, VerdictsLandAsNotesUnlessTheServerWasReplaced) {
     lorv_testing::TempDir dir;
     auto path = dir.path() / "c.sock";
-    lorv_testing::EnvGuard sock("LORV_CONTROL_SOCK", path.string());
+    lorv_testing::ScopedEnv sock("LORV_CONTROL_SOCK", path.string());
 
     // Another pane protocol: kept, noted once.
     auto old = version_with(5, "24.0.1");

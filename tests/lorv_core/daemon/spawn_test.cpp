@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../core/scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "lorv_core/daemon/shell_integration.hpp"
 #include "testing/support.hpp"
 

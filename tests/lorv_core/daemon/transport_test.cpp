@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "lorv_core/daemon/socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "lorv_core/core/log.hpp"
 #include "lorv_core/daemon/duplex.hpp"
 #include "testing/support.hpp"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 namespace imp = lorv_core::daemon::transport::imp_unix;
 using namespace lorv_core::daemon::transport;
 using lorv_core::core::ErrorKind;
-using lorv_testing::EnvGuard;
+using lorv_testing::ScopedEnv;
 using lorv_testing::TempDir;
 
 mode_t mode_of(const fs::path& p) {
@@ -40,17 +41,17 @@ std::string dir_of_length(const fs::path& base, std::size_t len) {
 
 TEST(SocketPath, NormalPathUpToOneHundredBytesThenTheFallbackName) {
     TempDir runtime;
-    EnvGuard xdg("XDG_RUNTIME_DIR", runtime.path().string());
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
     std::string cfg88 = dir_of_length(runtime.path(), 88);
     {
-        EnvGuard cfg("LORV_CONFIG_DIR", cfg88);
+        ScopedEnv cfg("LORV_CONFIG_DIR", cfg88);
         auto p = imp::socket_path();
         ASSERT_TRUE(p);
         EXPECT_EQ(p->string(), cfg88 + "/daemon.sock");
         EXPECT_EQ(p->string().size(), 100u);
     }
     std::string cfg89 = cfg88 + "d";
-    EnvGuard cfg("LORV_CONFIG_DIR", cfg89);
+    ScopedEnv cfg("LORV_CONFIG_DIR", cfg89);
     auto p = imp::socket_path();
     ASSERT_TRUE(p);
     EXPECT_EQ(*p, runtime.path() / imp::fallback_socket_name(cfg89));
@@ -70,12 +71,12 @@ TEST(SocketPath, RuntimeDirectoryIsUsedOnlyWhenSetAndPrivate) {
     TempDir open_runtime;
     ASSERT_EQ(::chmod(open_runtime.path().c_str(), 0755), 0);
     std::string cfg = dir_of_length(tmp.path(), 95);
-    EnvGuard c("LORV_CONFIG_DIR", cfg);
-    EnvGuard t("TMPDIR", tmp.path().string());
+    ScopedEnv c("LORV_CONFIG_DIR", cfg);
+    ScopedEnv t("TMPDIR", tmp.path().string());
     fs::path in_tmp = tmp.path() / uid_dir() / imp::fallback_socket_name(cfg);
     for (std::optional<std::string> runtime : {std::optional<std::string>(""), std::optional<std::string>(),
                                                std::optional(open_runtime.path().string())}) {
-        EnvGuard x("XDG_RUNTIME_DIR", runtime);
+        ScopedEnv x("XDG_RUNTIME_DIR", runtime);
         EXPECT_EQ(imp::socket_path(), in_tmp) << runtime.value_or("<unset>");
     }
 }
@@ -85,14 +86,14 @@ TEST(SocketPath, LongRuntimeDirectoryGivesWayToTheTemporaryOneUnlessBothAreLong)
     fs::path long_runtime = dir_of_length(tmp.path(), 90);
     ASSERT_EQ(::mkdir(long_runtime.c_str(), 0700), 0);
     std::string cfg = dir_of_length(tmp.path(), 95);
-    EnvGuard c("LORV_CONFIG_DIR", cfg);
-    EnvGuard x("XDG_RUNTIME_DIR", long_runtime.string());
+    ScopedEnv c("LORV_CONFIG_DIR", cfg);
+    ScopedEnv x("XDG_RUNTIME_DIR", long_runtime.string());
     std::string name = imp::fallback_socket_name(cfg);
     {
-        EnvGuard t("TMPDIR", tmp.path().string());
+        ScopedEnv t("TMPDIR", tmp.path().string());
         EXPECT_EQ(imp::socket_path(), tmp.path() / uid_dir() / name);
     }
-    EnvGuard t("TMPDIR", long_runtime.string());
+    ScopedEnv t("TMPDIR", long_runtime.string());
     EXPECT_EQ(imp::socket_path(), long_runtime / name);
     auto bound = imp::bind();
     ASSERT_FALSE(bound);
@@ -101,8 +102,8 @@ TEST(SocketPath, LongRuntimeDirectoryGivesWayToTheTemporaryOneUnlessBothAreLong)
 }
 
 TEST(SocketPath, WithoutAConfigurationDirectoryNothingResolves) {
-    EnvGuard c("LORV_CONFIG_DIR", std::nullopt);
-    EnvGuard h("HOME", std::nullopt);
+    ScopedEnv c("LORV_CONFIG_DIR", std::nullopt);
+    ScopedEnv h("HOME", std::nullopt);
     EXPECT_FALSE(imp::socket_path());
     EXPECT_FALSE(imp::endpoint_exists());
     EXPECT_EQ(imp::endpoint_display(), "<unresolved>");
@@ -120,7 +121,7 @@ TEST(Endpoint, BindMakesTheConfigDirectoryPrivateAndTheSocket0600) {
     TempDir tmp;
     fs::path cfg = tmp.path() / "nested" / "cfg";
     // A trailing separator names the same directory.
-    EnvGuard c("LORV_CONFIG_DIR", cfg.string() + "/");
+    ScopedEnv c("LORV_CONFIG_DIR", cfg.string() + "/");
     auto listener = imp::bind();
     ASSERT_TRUE(listener) << listener.error().to_string();
     EXPECT_EQ(mode_of(cfg), 0700u);
@@ -140,9 +141,9 @@ TEST(Endpoint, BindMakesTheConfigDirectoryPrivateAndTheSocket0600) {
 TEST(Endpoint, PrivateTemporaryDirectoryIsCreatedAndAnOpenOneRefused) {
     TempDir tmp;
     std::string cfg = dir_of_length(tmp.path(), 95);
-    EnvGuard c("LORV_CONFIG_DIR", cfg);
-    EnvGuard x("XDG_RUNTIME_DIR", std::nullopt);
-    EnvGuard t("TMPDIR", tmp.path().string());
+    ScopedEnv c("LORV_CONFIG_DIR", cfg);
+    ScopedEnv x("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnv t("TMPDIR", tmp.path().string());
     fs::path dir = tmp.path() / uid_dir();
     {
         auto listener = imp::bind();
@@ -166,7 +167,7 @@ TEST(Endpoint, PrivateTemporaryDirectoryIsCreatedAndAnOpenOneRefused) {
 
 TEST(Endpoint, StaleSocketIsRemovedLiveOneReported) {
     TempDir tmp;
-    EnvGuard c("LORV_CONFIG_DIR", tmp.path().string());
+    ScopedEnv c("LORV_CONFIG_DIR", tmp.path().string());
     fs::path sock = tmp.path() / "daemon.sock";
     {
         auto dead = imp::bind();

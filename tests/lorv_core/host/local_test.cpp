@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "../core/scoped_env.hpp"
+#include "testing/scoped_env.hpp"
 #include "lorv_core/host/local.hpp"
 #include "testing/git_fixture.hpp"
 #include "testing/support.hpp"

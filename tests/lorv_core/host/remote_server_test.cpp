@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../daemon/socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "lorv_core/core/process.hpp"
 #include "lorv_core/daemon/transport.hpp"
 #include "testing/git_fixture.hpp"
@@ -70,8 +71,8 @@ protected:
     fs::path work_ = dir_.path() / "work";
     // The server (and the git it runs) inherits this environment.
     lorv_testing::ScopedGitEnv git_env_{home_};
-    lorv_testing::EnvGuard config_{"LORV_CONFIG_DIR", dir_.path().string()};
-    lorv_testing::EnvGuard sock_{"LORV_CONTROL_SOCK", std::nullopt};
+    lorv_testing::ScopedEnv config_{"LORV_CONFIG_DIR", dir_.path().string()};
+    lorv_testing::ScopedEnv sock_{"LORV_CONTROL_SOCK", std::nullopt};
     pid_t pid_ = -1;
 };
 

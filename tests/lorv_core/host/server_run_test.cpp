@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../daemon/socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "lorv_core/client/control.hpp"
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/daemon/router.hpp"
@@ -47,9 +48,9 @@ protected:
     void TearDown() override { lorv_testing::kill_server_daemon(pid_); }
 
     lorv_testing::TempDir dir_;
-    lorv_testing::EnvGuard home_{"HOME", (dir_.path() / "home").string()};
-    lorv_testing::EnvGuard config_{"LORV_CONFIG_DIR", dir_.path().string()};
-    lorv_testing::EnvGuard sock_{"LORV_CONTROL_SOCK", std::nullopt};
+    lorv_testing::ScopedEnv home_{"HOME", (dir_.path() / "home").string()};
+    lorv_testing::ScopedEnv config_{"LORV_CONFIG_DIR", dir_.path().string()};
+    lorv_testing::ScopedEnv sock_{"LORV_CONTROL_SOCK", std::nullopt};
     pid_t pid_ = -1;
 };
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../daemon/socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "lorv_core/core/process.hpp"
 #include "lorv_core/daemon/control_client.hpp"
 #include "lorv_core/daemon/protocol_frame.hpp"
@@ -85,7 +86,7 @@ public:
 
 struct Service {
     lorv_testing::TempDir dir;
-    lorv_testing::EnvGuard sock{"LORV_CONTROL_SOCK", (dir.path() / "s" / "control.sock").string()};
+    lorv_testing::ScopedEnv sock{"LORV_CONTROL_SOCK", (dir.path() / "s" / "control.sock").string()};
     std::shared_ptr<machine::MachineStore> store;
     Services services;
     std::unique_ptr<sock::ControlListener> listener;
@@ -181,19 +182,19 @@ std::vector<std::string> waits_of(std::string_view comm_prefix) {
 TEST(ControlSocket, PathRulesAndFallback) {
     lorv_testing::TempDir dir;
     {
-        lorv_testing::EnvGuard sock("LORV_CONTROL_SOCK", std::string(120, 'x'));
+        lorv_testing::ScopedEnv sock("LORV_CONTROL_SOCK", std::string(120, 'x'));
         EXPECT_EQ(*sock::control_socket_path(), fs::path(std::string(120, 'x')));
     }
-    lorv_testing::EnvGuard sock("LORV_CONTROL_SOCK", std::string());
-    lorv_testing::EnvGuard xdg("XDG_RUNTIME_DIR", std::nullopt);
+    lorv_testing::ScopedEnv sock("LORV_CONTROL_SOCK", std::string());
+    lorv_testing::ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
     // "/control.sock" is 13 bytes: a directory of 87 bytes gives exactly 100.
     std::string base = dir.path().string() + "/";
     std::string exact = base + std::string(87 - base.size(), 'd');
     {
-        lorv_testing::EnvGuard cfg("LORV_CONFIG_DIR", exact);
+        lorv_testing::ScopedEnv cfg("LORV_CONFIG_DIR", exact);
         EXPECT_EQ(*sock::control_socket_path(), fs::path(exact) / "control.sock");
     }
-    lorv_testing::EnvGuard cfg("LORV_CONFIG_DIR", exact + "e");
+    lorv_testing::ScopedEnv cfg("LORV_CONFIG_DIR", exact + "e");
     auto p = *sock::control_socket_path();
     std::string name = sock::fallback_socket_name(exact + "e");
     EXPECT_EQ(p.filename().string(), name);

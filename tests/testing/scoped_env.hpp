@@ -1,5 +1,5 @@
 #pragma once
-// Sets (or, given nullptr, unsets) one environment variable for the life of
+// Sets (or, given nullptr or nullopt, unsets) one environment variable for the life of
 // the object and puts the previous state back afterwards.
 
 #include <cstdlib>
@@ -15,6 +15,8 @@ public:
         if (value) ::setenv(name, value, 1);
         else ::unsetenv(name);
     }
+    ScopedEnv(const char* name, const std::optional<std::string>& value)
+        : ScopedEnv(name, value ? value->c_str() : nullptr) {}
     ~ScopedEnv() {
         if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
         else ::unsetenv(name_.c_str());
