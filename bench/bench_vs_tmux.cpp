@@ -10,6 +10,7 @@
 //   LORV_BENCH_IDLE_PANES panes of the idle-memory row           (100)
 //   LORV_BENCH_LIST_PANES panes listed by the round-trip and ls rows (50)
 //   LORV_BENCH_ONLY       rows to run: cat,echo,list,ls,attach,memory,upgrade (all)
+//   LORV_BENCH_LORV       the `lorv` program of the ls rows    (bin/lorv of this build)
 // See bench/README.md for how each figure is measured.
 
 #include <fcntl.h>
@@ -525,7 +526,10 @@ void round_trip(const Tmux& tmux) {
 void ls_process(const fs::path& dir) {
     auto panes = env_size("LORV_BENCH_LIST_PANES", 50);
     auto reps = std::max<std::size_t>(env_size("LORV_BENCH_REPS", 5) * 20, 20);
-    const std::string lorv = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "lorv").string();
+    const char* other = std::getenv("LORV_BENCH_LORV");  // another build of the client, to compare
+    const std::string lorv = other && *other ? std::string(other)
+                                             : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
+                                                "lorv").string();
     if (::access(lorv.c_str(), X_OK) != 0) die(lorv + " is not built");
 
     // lorv: one workspace holding one tab per pane, each pane running cat.
