@@ -8,14 +8,16 @@
 //   LORV_BENCH_REPS       repetitions of the other rows          (5)
 //   LORV_BENCH_KEYS       keystrokes of the echo row             (5000)
 //   LORV_BENCH_IDLE_PANES panes of the idle-memory row           (100)
-//   LORV_BENCH_LIST_PANES panes listed by the round-trip row     (50)
-//   LORV_BENCH_ONLY       rows to run: cat,echo,list,attach,memory,upgrade (all)
+//   LORV_BENCH_LIST_PANES panes listed by the round-trip and ls rows (50)
+//   LORV_BENCH_ONLY       rows to run: cat,echo,list,ls,attach,memory,upgrade (all)
+//   LORV_BENCH_LORV       the `lorv` program of the ls rows    (bin/lorv of this build)
 // See bench/README.md for how each figure is measured.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +140,55 @@ std::string run(const std::vector<std::string>& argv, bool quiet = false) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return text;
+}
+
+// One command line as a script runs it: posix_spawn, standard output read to
+// its end, waitpid. Returns the wall time in milliseconds; the output and the
+// exit status are kept for checking outside the clock.
+struct Spawned {
+    double ms = 0;
+    std::string out;
+    int status = -1;
+};
+
+Spawned spawn_timed(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    Spawned s;
+    auto t = Clock::now();
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) die("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) die("posix_spawn " + argv[0] + ": " + std::strerror(rc));
+    char buf[65536];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        s.out.append(buf, std::size_t(n));
+    }
+    ::close(out[0]);
+    while (::waitpid(pid, &s.status, 0) < 0 && errno == EINTR) {
+    }
+    s.ms = seconds_since(t) * 1e3;
+    return s;
+}
+
+// The absolute path of a program on PATH, so that no spawn pays for a search.
+std::string which(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty() && ::access((fs::path(d) / name).c_str(), X_OK) == 0) return (fs::path(d) / name).string();
+    die(name + " is not on PATH");
 }
 
 long rss_kib(long pid) {
@@ -469,6 +520,100 @@ void round_trip(const Tmux& tmux) {
     tmux({"kill-session", "-t", "list"});
 }
 
+// The client programs as a script runs them: the real `lorv ls --json`
+// process against a `tmux list-panes -a -F` process, each server holding the
+// same panes, and against a bare `true` (the cost of any process at all).
+void ls_process(const fs::path& dir) {
+    auto panes = env_size("LORV_BENCH_LIST_PANES", 50);
+    auto reps = std::max<std::size_t>(env_size("LORV_BENCH_REPS", 5) * 20, 20);
+    const char* other = std::getenv("LORV_BENCH_LORV");  // another build of the client, to compare
+    const std::string lorv = other && *other ? std::string(other)
+                                             : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
+                                                "lorv").string();
+    if (::access(lorv.c_str(), X_OK) != 0) die(lorv + " is not built");
+
+    // lorv: one workspace holding one tab per pane, each pane running cat.
+    auto lorv_cmd = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), lorv);
+        auto s = spawn_timed(args);
+        if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 0) die("lorv " + args[1] + " " + args[2] + " failed");
+        return s.out;
+    };
+    lorv_fresh();
+    auto ws = lorv_cmd({"ws", "new", "bench"});
+    ws.erase(ws.find_last_not_of('\n') + 1);
+    for (std::size_t i = 0; i < panes; ++i) {
+        auto s = lorv_spawn({"/bin/cat"});
+        auto id = "%" + std::to_string(s.pane_id());
+        (void)std::move(s).detach();
+        lorv_cmd({"tab", "new", ws, "--pane", id});
+    }
+    // tmux: a server of its own holding exactly as many panes, one session of
+    // one window per pane.
+    Tmux tmux{dir / "ls.sock"};
+    tmux({"new-session", "-d", "-s", "ls", "-x", "80", "-y", "24", "exec cat"});
+    for (std::size_t i = 1; i < panes; ++i) tmux({"new-window", "-d", "-t", "ls", "exec cat"});
+
+    const std::vector<std::string> lorv_ls{lorv, "ls", "--json"};
+    auto tmux_ls = tmux.cmd({"list-panes", "-a", "-F", "#{pane_id} #{pane_pid} #{pane_current_path} #{pane_title}"});
+    tmux_ls.front() = which("tmux");
+    const std::vector<std::string> bare{which("true")};
+
+    // Every process must have done its job; checked outside the clock.
+    auto check = [&](const Spawned& s, const char* what, bool ok) {
+        if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 0 || !ok) die(std::string(what) + " failed: " + s.out);
+    };
+    auto lorv_ok = [&](const Spawned& s) {
+        check(s, "lorv ls --json", s.out.find("\"panes\":" + std::to_string(panes)) != std::string::npos);
+    };
+    auto tmux_ok = [&](const Spawned& s) {
+        check(s, "tmux list-panes", std::size_t(std::count(s.out.begin(), s.out.end(), '\n')) == panes);
+    };
+    for (int i = 0; i < 5; ++i) {  // page cache and dynamic loader caches warm
+        lorv_ok(spawn_timed(lorv_ls));
+        tmux_ok(spawn_timed(tmux_ls));
+        check(spawn_timed(bare), "true", true);
+    }
+    std::vector<double> lo, tm, tr;
+    for (std::size_t i = 0; i < reps; ++i) {
+        // The order rotates, so that none of the three always follows another.
+        for (std::size_t k = 0; k < 3; ++k) {
+            switch ((i + k) % 3) {
+                case 0: {
+                    auto s = spawn_timed(lorv_ls);
+                    lorv_ok(s);
+                    lo.push_back(s.ms);
+                    break;
+                }
+                case 1: {
+                    auto s = spawn_timed(tmux_ls);
+                    tmux_ok(s);
+                    tm.push_back(s.ms);
+                    break;
+                }
+                default: {
+                    auto s = spawn_timed(bare);
+                    check(s, "true", true);
+                    tr.push_back(s.ms);
+                }
+            }
+        }
+    }
+    tmux.kill();
+    lorv_cmd({"ws", "rm", ws});  // hangs up its panes
+    auto n = std::to_string(panes);
+    add("`lorv ls --json` vs `tmux list-panes -a -F`, " + n + " panes", "ms", median(lo), median(tm),
+        "processes, posix_spawn to waitpid, " + std::to_string(reps) + " alternating runs; lorv p90 " +
+            fmt(quantile(lo, 0.9)) + ", tmux p90 " + fmt(quantile(tm, 0.9)));
+    rows.push_back({"`lorv ls --json` vs bare `true`", "ms", fmt(median(lo)), "`true` " + fmt(median(tr)),
+                    fmt(median(lo) / median(tr)),
+                    "same runs; tmux/true " + fmt(median(tm) / median(tr)) + "; lorv minus true " +
+                        fmt(median(lo) - median(tr)) + " ms, tmux minus true " + fmt(median(tm) - median(tr)) +
+                        " ms"});
+    std::fprintf(stderr, "  %s: lorv %s ms, %s ms (ratio %s)\n", rows.back().name.c_str(), rows.back().lorv.c_str(),
+                 rows.back().tmux.c_str(), rows.back().ratio.c_str());
+}
+
 void memory(const Tmux& tmux, const fs::path& dir) {
     auto reps = env_size("LORV_BENCH_REPS", 5);
     auto idle = env_size("LORV_BENCH_IDLE_PANES", 100);
@@ -690,6 +835,7 @@ int main() {
     }
     if (wanted("echo")) keystroke_echo(tmux);
     if (wanted("list")) round_trip(tmux);
+    if (wanted("ls")) ls_process(dir);
     if (wanted("attach")) attach(tmux, dir);
     if (wanted("memory")) memory(tmux, dir);
     if (wanted("upgrade")) upgrade(dir);

@@ -3,6 +3,7 @@
 // and pane channel. Nothing is opened at creation: the pane endpoint is
 // resolved, and the control connection opened, on first use.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,31 @@ struct RunningCommand {
     bool keep = false;
 };
 
+// The control connection of every verb but `events`, which alone reads
+// pushed events: one request at a time on the calling thread. The hello goes
+// out together with the first request and is answered before it, and events
+// the server pushes meanwhile are read past. A short command so spares the
+// reader thread of the multiplexing client and one round trip.
+class DirectControl {
+public:
+    // Connects to the local server; the hello waits for the first exchange.
+    static Result<DirectControl> connect(const lorv_core::daemon::control::ControlHello& hello);
+
+    // Sends the request and waits for its reply, both bounded by the
+    // request's default deadline; a reply blob is dropped.
+    Result<ReplyOk> call(ControlRequest request);
+    Result<ControlHelloOk> hello_ok();
+
+private:
+    Result<void> write(const lorv_core::daemon::control::ControlClientMsg& msg, std::chrono::milliseconds bound);
+    Result<void> finish_hello();
+
+    lorv_core::daemon::transport::UnixStream stream_{};
+    std::vector<std::uint8_t> unsent_hello_{};
+    std::optional<ControlHelloOk> hello_ok_{};
+    std::uint64_t next_id_ = 1;
+};
+
 class RealBackend final : public Backend {
 public:
     explicit RealBackend(std::optional<std::string> machine) : machine_(std::move(machine)) {}
@@ -103,11 +129,13 @@ public:
 
 private:
     Result<const lorv_core::client::pane::PaneClient*> pane_client();
+    Result<DirectControl*> direct_control();
 
     std::optional<std::string> machine_;
     std::optional<RunningCommand> running_;
     std::optional<lorv_core::client::pane::PaneClient> pane_;
     std::optional<lorv_core::client::control::ControlClient> control_;
+    std::optional<DirectControl> direct_;
 };
 
 }  // namespace real

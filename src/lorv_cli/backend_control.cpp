@@ -14,12 +14,15 @@
 
 namespace lorv_cli::backend::real {
 
+using lorv_core::core::Error;
 using lorv_core::core::ErrorKind;
 using lorv_core::core::fail;
 namespace control = lorv_core::daemon::control;
 using lorv_core::client::control::ControlClient;
 
 namespace {
+
+constexpr int kSocketBuffer = 256 * 1024;
 
 constexpr std::string_view kUnreachable =
     "could not reach the lorv server on this machine — `lorv server start` brings one up";
@@ -92,6 +95,109 @@ Result<void> RealBackend::route() {
     return fail(ErrorKind::Unsupported, "SSH machine links are not a daemon route — open the host from the GUI");
 }
 
+// --- the direct connection ---------------------------------------------------
+
+Result<DirectControl> DirectControl::connect(const control::ControlHello& hello) {
+    auto path = lorv_core::host::server::sock::control_socket_path();
+    if (!path) return std::unexpected(std::move(path.error()).context(kUnreachable));
+    auto stream = lorv_core::daemon::transport::connect_path(*path);
+    if (!stream) return std::unexpected(std::move(stream.error()).context(kUnreachable));
+    stream->set_buffer_sizes(kSocketBuffer);
+    auto frame = LORV_TRY(control::ControlClientMsg{control::cmsg::Hello{hello}}.to_frame());
+    DirectControl c;
+    c.stream_ = std::move(*stream);
+    LORV_TRY_VOID(protocol::write_frame(c.unsent_hello_, frame.kind, frame.payload));
+    return c;
+}
+
+// The message goes out behind a hello not sent yet, in one write.
+Result<void> DirectControl::write(const control::ControlClientMsg& msg, std::chrono::milliseconds bound) {
+    auto frame = LORV_TRY(msg.to_frame());
+    std::vector<std::uint8_t> bytes = std::move(unsent_hello_);
+    unsent_hello_.clear();
+    LORV_TRY_VOID(protocol::write_frame(bytes, frame.kind, frame.payload));
+    LORV_TRY_VOID(stream_.set_write_timeout(bound));
+    return stream_.write_all(bytes);
+}
+
+// Reads the server's answer to the hello; the request sent with it waits in
+// the socket until then.
+Result<void> DirectControl::finish_hello() {
+    if (hello_ok_) return {};
+    auto fail_handshake = [](Error e) { return std::unexpected(std::move(e).context(kUnreachable)); };
+    if (!unsent_hello_.empty()) {
+        LORV_TRY_VOID(stream_.set_write_timeout(control::kHandshakeBound));
+        auto sent = stream_.write_all(unsent_hello_);
+        if (!sent) return fail_handshake(std::move(sent.error()).context("control handshake"));
+        unsent_hello_.clear();
+    }
+    LORV_TRY_VOID(stream_.set_read_timeout(control::kHandshakeBound));
+    auto frame = protocol::read_frame(stream_);
+    if (!frame) {
+        if (frame.error().kind() == ErrorKind::WouldBlock || frame.error().kind() == ErrorKind::TimedOut)
+            return fail_handshake(Error(ErrorKind::TimedOut, "control peer did not answer the handshake within " +
+                                                                 control::short_duration(control::kHandshakeBound)));
+        return fail_handshake(std::move(frame.error()));
+    }
+    auto msg = control::ControlServerMsg::from_frame(frame->kind, std::move(frame->payload));
+    if (!msg) return fail_handshake(std::move(msg.error()));
+    auto* ok = std::get_if<control::smsg::HelloOk>(&msg->msg);
+    if (!ok)
+        return fail_handshake(Error(ErrorKind::InvalidData, "control peer answered the handshake with " + msg->debug() +
+                                                                " instead of HELLO_OK"));
+    if (ok->hello_ok.control_version != control::CONTROL_VERSION)
+        return fail_handshake(Error(ErrorKind::Unsupported,
+                                    control::dialect_refusal(ok->hello_ok.build, ok->hello_ok.control_version,
+                                                             control::CONTROL_VERSION)));
+    hello_ok_ = std::move(ok->hello_ok);
+    return {};
+}
+
+Result<ControlHelloOk> DirectControl::hello_ok() {
+    LORV_TRY_VOID(finish_hello());
+    return *hello_ok_;
+}
+
+Result<ReplyOk> DirectControl::call(ControlRequest request) {
+    const auto bound = control::default_deadline(request);
+    const auto until = std::chrono::steady_clock::now() + bound;
+    const std::uint64_t id = next_id_++;
+    control::ControlClientMsg msg;
+    if (std::holds_alternative<control::req::WriteFile>(request))
+        msg.msg = control::cmsg::RequestBlob{id, std::move(request), {}};
+    else
+        msg.msg = control::cmsg::Request{id, std::move(request)};
+    auto timed_out = [&] {
+        return fail(ErrorKind::TimedOut, "control request " + std::to_string(id) + " timed out after " +
+                                             control::short_duration(bound));
+    };
+    auto sent = write(msg, bound);
+    LORV_TRY_VOID(finish_hello());
+    if (!sent) return sent.error().kind() == ErrorKind::WouldBlock ? timed_out() : std::unexpected(sent.error());
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) left = std::chrono::milliseconds(1);
+        LORV_TRY_VOID(stream_.set_read_timeout(left));
+        auto frame = protocol::read_frame(stream_);
+        if (!frame) {
+            auto kind = frame.error().kind();
+            if (kind != ErrorKind::WouldBlock && kind != ErrorKind::TimedOut) return std::unexpected(frame.error());
+            (void)write(control::ControlClientMsg{control::cmsg::Cancel{id}}, bound);
+            return timed_out();
+        }
+        auto got = LORV_TRY(control::ControlServerMsg::from_frame(frame->kind, std::move(frame->payload)));
+        control::ControlReply* reply = nullptr;
+        if (auto* r = std::get_if<control::smsg::Response>(&got.msg); r && r->req_id == id) reply = &r->reply;
+        if (auto* r = std::get_if<control::smsg::ResponseBlob>(&got.msg); r && r->req_id == id) reply = &r->reply;
+        if (!reply) continue;  // a pushed event, or the late answer to a cancelled request
+        if (auto* err = std::get_if<control::ReplyErrBody>(reply))
+            return std::unexpected(std::move(err->value).into_io());
+        return std::move(std::get<control::ReplyOkBody>(*reply).value);
+    }
+}
+
+// --- the backend's control side ---------------------------------------------------
+
 Result<ControlClient*> RealBackend::control_client() {
     if (control_) return &*control_;
     auto hello = hello_msg();
@@ -100,16 +206,29 @@ Result<ControlClient*> RealBackend::control_client() {
     return &*control_;
 }
 
+Result<DirectControl*> RealBackend::direct_control() {
+    if (direct_) return &*direct_;
+    auto hello = hello_msg();
+    LORV_TRY_VOID(route());
+    direct_.emplace(LORV_TRY(DirectControl::connect(hello)));
+    return &*direct_;
+}
+
+// Requests go over the threaded connection only once `events` opened it.
 Result<ReplyOk> RealBackend::control(ControlRequest request) {
-    auto* client = LORV_TRY(control_client());
-    auto reply = client->inner().call_full(std::move(request), {});
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    return std::move(reply->reply);
+    if (control_) {
+        auto reply = control_->inner().call_full(std::move(request), {});
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        return std::move(reply->reply);
+    }
+    auto* direct = LORV_TRY(direct_control());
+    return direct->call(std::move(request));
 }
 
 Result<ControlHelloOk> RealBackend::hello() {
-    auto* client = LORV_TRY(control_client());
-    return client->inner().hello_ok();
+    if (control_) return control_->inner().hello_ok();
+    auto* direct = LORV_TRY(direct_control());
+    return direct->hello_ok();
 }
 
 Result<void> RealBackend::events(const EventCallback& callback) {
