@@ -14,7 +14,12 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kLinearKeyCheck = 16;
 
 // Builds the document while refusing what the plain parser would accept:
-// duplicate keys and excessive nesting.
+// duplicate keys and excessive nesting. Containers are built bottom-up:
+// each collects its finished children and becomes a value only when it
+// closes. Placing an open object in its parent and filling it in place
+// would copy whole subtrees whenever the parent's storage grows (an ordered
+// object's entries have const keys, so they cannot be moved), and every
+// insertion by key would search the object linearly.
 class StrictBuilder {
 public:
     explicit StrictBuilder(std::size_t max_depth) : max_depth_(max_depth) {}
@@ -27,8 +32,8 @@ public:
     bool string(std::string& s) { return put(Value(std::move(s))); }
     bool binary(Value::binary_t&) { return put(Value(nullptr)); }
 
-    bool start_object(std::size_t) { return open(Value::object()); }
-    bool start_array(std::size_t) { return open(Value::array()); }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
@@ -37,14 +42,15 @@ public:
         if (f.keys) {
             if (!f.keys->insert(k).second) return duplicate(k);
         } else {
-            if (f.value->contains(k)) return duplicate(k);
-            if (f.value->size() >= kLinearKeyCheck) {
+            for (const auto& [existing, _] : f.members)
+                if (existing == k) return duplicate(k);
+            if (f.members.size() >= kLinearKeyCheck) {
                 f.keys = std::make_unique<std::unordered_set<std::string>>();
-                for (const auto& [existing, _] : f.value->items()) f.keys->insert(existing);
+                for (const auto& [existing, _] : f.members) f.keys->insert(existing);
                 f.keys->insert(k);
             }
         }
-        key_ = std::move(k);
+        f.key = std::move(k);
         return true;
     }
 
@@ -61,7 +67,10 @@ public:
 
 private:
     struct Frame {
-        Value* value;
+        bool object = false;
+        std::vector<std::pair<std::string, Value>> members;  // objects
+        Value::array_t items;                                // arrays
+        std::string key;                                     // the key awaiting its value
         std::unique_ptr<std::unordered_set<std::string>> keys;
     };
 
@@ -70,44 +79,42 @@ private:
         return false;
     }
 
-    Value* place(Value v) {
+    bool put(Value v) {
         if (stack_.empty()) {
             root_ = std::move(v);
-            return &root_;
+        } else if (Frame& f = stack_.back(); f.object) {
+            f.members.emplace_back(std::move(f.key), std::move(v));
+        } else {
+            f.items.push_back(std::move(v));
         }
-        Value* parent = stack_.back().value;
-        if (parent->is_array()) {
-            parent->push_back(std::move(v));
-            return &parent->back();
-        }
-        auto& slot = (*parent)[key_];
-        slot = std::move(v);
-        return &slot;
-    }
-
-    bool put(Value v) {
-        place(std::move(v));
         return true;
     }
 
-    bool open(Value v) {
+    bool open(bool object) {
         if (stack_.size() + 1 >= max_depth_) {
             semantic_error_ = "recursion limit exceeded";
             return false;
         }
-        stack_.push_back(Frame{place(std::move(v)), nullptr});
+        stack_.emplace_back().object = object;
         return true;
     }
 
     bool close() {
+        Frame f = std::move(stack_.back());
         stack_.pop_back();
-        return true;
+        if (!f.object) return put(Value(std::move(f.items)));
+        Value v = Value::object();
+        // Keys are known to be distinct: append without the map's search.
+        using Entries = std::vector<std::pair<const std::string, Value>>;
+        auto& entries = static_cast<Entries&>(v.get_ref<Value::object_t&>());
+        entries.reserve(f.members.size());
+        for (auto& [k, child] : f.members) entries.emplace_back(std::move(k), std::move(child));
+        return put(std::move(v));
     }
 
     std::size_t max_depth_;
     Value root_;
     std::vector<Frame> stack_;
-    std::string key_;
     std::string semantic_error_;
     std::size_t syntax_position_ = 0;
     std::string syntax_what_;
