@@ -344,6 +344,12 @@ TEST_F(Layout, WsTreeShowsTabsSplitsAndPanes) {
               "{\"id\":\"" + bare_id + "\",\"name\":null,\"last_active\":" +
                   std::to_string(parsed(run({"--json", "ws", "tree", bare_id}))["last_active"].get<std::uint64_t>()) +
                   ",\"tabs\":[],\"active_tab\":null}\n");
+
+    // A full id selects by id, even when another workspace bears it as its
+    // name.
+    ASSERT_EQ(run({"ws", "rename", bare_id, ws}).code, 0);
+    EXPECT_EQ(run({"ws", "tree", ws}).out, expected);
+    EXPECT_EQ(run({"ws", "tree", bare_id}).out, ws + " (" + bare_id.substr(0, 8) + ")\n");
 }
 
 TEST_F(Layout, WsAttachAndDetachHoldNothingInTheFile) {
