@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "cli_testing.hpp"
 #include "events_follower.hpp"
@@ -27,7 +28,9 @@ json::Value parsed(const Run& r) {
 }
 
 // The layout deltas the follower printed for one workspace after the
-// last sync rename, each as its JSON object ({"tab_moved": {...}}).
+// last sync rename, each as its JSON object ({"tab_moved": {...}}). The
+// facts the server observes of running shells arrive in their own time and
+// are left out.
 std::vector<json::Value> deltas_of(const std::string& followed, const std::string& ws) {
     std::vector<json::Value> out;
     std::size_t start = 0;
@@ -44,6 +47,7 @@ std::vector<json::Value> deltas_of(const std::string& followed, const std::strin
             out.clear();
             continue;
         }
+        if (delta.is_object() && delta.contains("pane_facts")) continue;
         out.push_back(delta);
     }
     return out;
@@ -89,6 +93,18 @@ protected:
         EXPECT_TRUE(f->wait_for("sync-", [&] { run({"ws", "rename", ws, "sync-" + std::to_string(++n)}); }))
             << f->errors();
         return f;
+    }
+
+    // Who `lorv ls` says holds the first workspace, polled until it says
+    // `expected`: a connection's claims end a moment after the connection.
+    json::Value holder_once(const json::Value& expected) {
+        json::Value now;
+        for (int i = 0; i < 300; ++i) {
+            now = parsed(run({"--json", "ls"}))["workspaces"][0]["attached"];
+            if (now == expected) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return now;
     }
 
     // Marks the end of the edits with one more rename, waits until the
@@ -360,9 +376,10 @@ TEST_F(Layout, WsAttachAndDetachHoldNothingInTheFile) {
     auto text = run({"ws", "attach", ws});
     EXPECT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(text.out, "");
+    EXPECT_TRUE(holder_once(nullptr).is_null());
     EXPECT_EQ(run({"--json", "ws", "attach", ws.substr(0, 8)}).out,
               "{\"attached\":\"" + ws + "\",\"took_over_from\":null}\n");
-    EXPECT_TRUE(parsed(run({"--json", "ls"}))["workspaces"][0]["attached"].is_null());
+    EXPECT_TRUE(holder_once(nullptr).is_null());
 
     // Another client holds the workspace; attaching takes it over and tells
     // that client who did.
@@ -401,7 +418,7 @@ TEST_F(Layout, WsAttachAndDetachHoldNothingInTheFile) {
     ASSERT_TRUE(event);
     EXPECT_EQ(*event, lorv_core::daemon::control::ControlEvent(lorv_core::daemon::control::event::Preempted{ws, "box-b"}));
     // The taker's connection has ended, so nobody holds it any more.
-    EXPECT_TRUE(parsed(run({"--json", "ls"}))["workspaces"][0]["attached"].is_null());
+    EXPECT_TRUE(holder_once(nullptr).is_null());
 
     EXPECT_EQ(run({"--json", "ws", "detach", ws}).out, "{\"detached\":\"" + ws + "\"}\n");
     auto missing = run({"ws", "attach", "nosuch"});

@@ -97,6 +97,22 @@ json::Value run_report(const lorv_cli_testing::Run& r) {
     return v ? *v : json::Value();
 }
 
+// `lorv --json pane ls --all`, polled until it lists `count` panes: a pane
+// is hung up without an answer, so it leaves the server's list a moment
+// after its client is done.
+json::Value running_once(const TempDir& dir, std::size_t count) {
+    json::Value all;
+    for (int i = 0; i < 300; ++i) {
+        auto v = json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
+        EXPECT_TRUE(v);
+        if (!v) break;
+        all = *v;
+        if (all["panes"].size() == count) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return all;
+}
+
 TEST_F(LivePanes, RunKeepFilesThePaneIntoTheWorkspaceAndLeavesIt) {
     auto made = lorv(dir.path(), {"ws", "new", "work"});
     ASSERT_EQ(made.code, 0) << made.err;
@@ -129,6 +145,9 @@ TEST_F(LivePanes, RunKeepFilesThePaneIntoTheWorkspaceAndLeavesIt) {
     EXPECT_EQ((*all)["panes"][0]["pane"], pane);
     EXPECT_EQ((*all)["panes"][0]["workspace"], ws);
     EXPECT_EQ((*all)["panes"][0]["live"], false);
+    // It stays: asked again a little later, it is still there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out)->at("panes").size(), 1u);
     EXPECT_NE(lorv(dir.path(), {"capture", "%" + std::to_string(pane)}).out.find("kept-output"), std::string::npos);
 
     auto file = json::parse(lorv_testing::read_file(dir / "machine.json"));
@@ -142,9 +161,8 @@ TEST_F(LivePanes, RunKeepFilesThePaneIntoTheWorkspaceAndLeavesIt) {
     auto plain = lorv(dir.path(), {"run", "--ws", ws.substr(0, 8), "--", "sh", "-c", "printf 'ws=%s' \"$LORV_WS\""});
     EXPECT_EQ(plain.code, 0) << plain.err;
     EXPECT_NE(plain.out.find("ws=" + ws), std::string::npos) << plain.out;
-    auto after = json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
-    ASSERT_TRUE(after);
-    EXPECT_EQ((*after)["panes"].size(), 1u) << after->dump();
+    auto after = running_once(dir, 1);
+    EXPECT_EQ(after["panes"].size(), 1u) << after.dump();
     EXPECT_EQ(json::parse(lorv(dir.path(), {"--json", "tab", "ls", ws}).out)->at("tabs").size(), 1u);
 
     // Inside a lorv shell LORV_WS is the workspace.
@@ -161,9 +179,8 @@ TEST_F(LivePanes, RunKeepFilesThePaneIntoTheWorkspaceAndLeavesIt) {
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "lorv: no workspace named 'nosuch' — `lorv ls` lists them\n");
-    auto count = json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
-    ASSERT_TRUE(count);
-    EXPECT_EQ((*count)["panes"].size(), 2u) << count->dump();
+    auto count = running_once(dir, 2);
+    EXPECT_EQ(count["panes"].size(), 2u) << count.dump();
 
     // Both kept panes were announced as new tabs of the workspace.
     lorv(dir.path(), {"ws", "rename", ws, "end"});
@@ -188,7 +205,7 @@ TEST_F(LivePanes, RunKeepFilesThePaneIntoTheWorkspaceAndLeavesIt) {
 
     // Removing the workspace hangs the kept panes up with it.
     EXPECT_EQ(lorv(dir.path(), {"ws", "rm", ws}).code, 0);
-    EXPECT_EQ(lorv(dir.path(), {"pane", "ls", "--all"}).out, "no panes\n");
+    EXPECT_EQ(running_once(dir, 0)["panes"].size(), 0u);
 }
 
 TEST_F(LivePanes, SendTypesTextAndKeysAndCaptureReadsThemBack) {
