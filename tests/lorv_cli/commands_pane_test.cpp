@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli_testing.hpp"
+#include "events_follower.hpp"
 #include "lorv_cli/commands.hpp"
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/core/json.hpp"
@@ -86,6 +87,125 @@ TEST(LorvRun, KeepNeedsAWorkspaceBeforeAnythingStarts) {
     EXPECT_EQ(r.err, msg);
     auto bad_ws = lorv(dir.path(), {"run", "--keep", "--", "true"}, {{"LORV_WS", "notauuid"}});
     EXPECT_EQ(bad_ws.err, msg);
+}
+
+// The last line of a run's output: its JSON report (the command's own
+// output streams before it).
+json::Value run_report(const lorv_cli_testing::Run& r) {
+    auto v = json::parse(r.out.substr(r.out.rfind('{')));
+    EXPECT_TRUE(v) << r.out << r.err;
+    return v ? *v : json::Value();
+}
+
+// `lorv --json pane ls --all`, polled until it lists `count` panes: a pane
+// is hung up without an answer, so it leaves the server's list a moment
+// after its client is done.
+json::Value running_once(const TempDir& dir, std::size_t count) {
+    json::Value all;
+    for (int i = 0; i < 300; ++i) {
+        auto v = json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
+        EXPECT_TRUE(v);
+        if (!v) break;
+        all = *v;
+        if (all["panes"].size() == count) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return all;
+}
+
+TEST_F(LivePanes, RunKeepFilesThePaneIntoTheWorkspaceAndLeavesIt) {
+    auto made = lorv(dir.path(), {"ws", "new", "work"});
+    ASSERT_EQ(made.code, 0) << made.err;
+    std::string ws = made.out.substr(0, 36);
+    lorv_cli_testing::EventFollower follower(dir.path(), dir / "events.json", true);
+    int n = 0;
+    ASSERT_TRUE(follower.wait_for("\"sync-", [&] {
+        lorv(dir.path(), {"ws", "rename", ws, "sync-" + std::to_string(++n)});
+    })) << follower.errors();
+    std::string name = "sync-" + std::to_string(n);
+
+    auto r = lorv(dir.path(), {"--json", "run", "--keep", "--ws", name, "--", "sh", "-c", "printf kept-output; exit 5"});
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_NE(r.out.find("kept-output"), std::string::npos) << r.out;
+    auto v = run_report(r);
+    std::uint64_t pane = v["pane"];
+    EXPECT_EQ(v["exit"], 5);
+    EXPECT_EQ(v["exit_code_known"], true);
+    EXPECT_EQ(v["kept"], true);
+
+    // The pane outlives its command, filed as the workspace's last tab, and
+    // still shows what the command printed.
+    auto tabs = json::parse(lorv(dir.path(), {"--json", "tab", "ls", ws}).out);
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ((*tabs)["tabs"].size(), 1u);
+    EXPECT_EQ((*tabs)["tabs"][0]["panes"], json::Value::array({json::Value(pane)}));
+    auto all = json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
+    ASSERT_TRUE(all);
+    ASSERT_EQ((*all)["panes"].size(), 1u) << all->dump();
+    EXPECT_EQ((*all)["panes"][0]["pane"], pane);
+    EXPECT_EQ((*all)["panes"][0]["workspace"], ws);
+    EXPECT_EQ((*all)["panes"][0]["live"], false);
+    // It stays: asked again a little later, it is still there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out)->at("panes").size(), 1u);
+    EXPECT_NE(lorv(dir.path(), {"capture", "%" + std::to_string(pane)}).out.find("kept-output"), std::string::npos);
+
+    auto file = json::parse(lorv_testing::read_file(dir / "machine.json"));
+    ASSERT_TRUE(file);
+    auto& tab = (*file)["workspaces"][0]["tabs"][0];
+    EXPECT_EQ(tab["id"], (*tabs)["tabs"][0]["id"]);
+    EXPECT_EQ(tab["root"], *json::parse("{\"Leaf\":{\"pane\":" + std::to_string(pane) + "}}"));
+
+    // Without --keep the pane goes when its command ends, and no tab is made;
+    // --ws still tells the command its workspace.
+    auto plain = lorv(dir.path(), {"run", "--ws", ws.substr(0, 8), "--", "sh", "-c", "printf 'ws=%s' \"$LORV_WS\""});
+    EXPECT_EQ(plain.code, 0) << plain.err;
+    EXPECT_NE(plain.out.find("ws=" + ws), std::string::npos) << plain.out;
+    auto after = running_once(dir, 1);
+    EXPECT_EQ(after["panes"].size(), 1u) << after.dump();
+    EXPECT_EQ(json::parse(lorv(dir.path(), {"--json", "tab", "ls", ws}).out)->at("tabs").size(), 1u);
+
+    // Inside a lorv shell LORV_WS is the workspace.
+    auto inside = lorv(dir.path(), {"--json", "run", "--keep", "--", "true"}, {{"LORV_WS", ws}});
+    EXPECT_EQ(inside.code, 0) << inside.err;
+    std::uint64_t second = run_report(inside)["pane"];
+    auto two = json::parse(lorv(dir.path(), {"--json", "tab", "ls", ws}).out);
+    ASSERT_TRUE(two);
+    ASSERT_EQ((*two)["tabs"].size(), 2u);
+    EXPECT_EQ((*two)["tabs"][1]["panes"], json::Value::array({json::Value(second)}));
+
+    // A workspace that does not resolve stops the verb before anything runs.
+    auto missing = lorv(dir.path(), {"run", "--keep", "--ws", "nosuch", "--", "sh", "-c", "printf ran"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "lorv: no workspace named 'nosuch' — `lorv ls` lists them\n");
+    auto count = running_once(dir, 2);
+    EXPECT_EQ(count["panes"].size(), 2u) << count.dump();
+
+    // Both kept panes were announced as new tabs of the workspace.
+    lorv(dir.path(), {"ws", "rename", ws, "end"});
+    ASSERT_TRUE(follower.wait_for("\"end\""));
+    follower.stop();
+    std::vector<std::uint64_t> created;
+    std::string seen = follower.text();
+    std::size_t start = 0;
+    while (true) {
+        auto end = seen.find('\n', start);
+        if (end == std::string::npos) break;
+        auto e = json::parse(seen.substr(start, end - start));
+        start = end + 1;
+        ASSERT_TRUE(e) << seen;
+        if (!e->contains("layout")) continue;
+        EXPECT_EQ((*e)["layout"]["workspace"], ws);
+        auto& d = (*e)["layout"]["delta"];
+        if (d.is_object() && d.contains("tab_created"))
+            created.push_back(d["tab_created"]["tab"]["root"]["Leaf"]["pane"]);
+    }
+    EXPECT_EQ(created, (std::vector<std::uint64_t>{pane, second})) << seen;
+
+    // Removing the workspace hangs the kept panes up with it.
+    EXPECT_EQ(lorv(dir.path(), {"ws", "rm", ws}).code, 0);
+    EXPECT_EQ(running_once(dir, 0)["panes"].size(), 0u);
 }
 
 TEST_F(LivePanes, SendTypesTextAndKeysAndCaptureReadsThemBack) {

@@ -391,6 +391,15 @@ private:
     std::unique_ptr<std::array<std::uint8_t, 65536>> scratch_ = std::make_unique<std::array<std::uint8_t, 65536>>();
 };
 
+// Whether a tab of the layout still shows the pane. Such a pane outlives
+// its shell when its controller lets go (`lorv run --keep` files a command's
+// pane into a tab and detaches once the command ended), so its tab keeps
+// the finished output to replay until the tab's close hangs it up.
+bool shown_by_a_tab(std::uint64_t id) {
+    auto store = core::machine::observed_store();
+    return store && tree_pane_ids(store->machine()).contains(id);
+}
+
 void stream_pane(const RegistryPtr& registry, const PanePtr& pane, transport::UnixStream stream, int write_fd,
                  bool allow_clipboard, const std::shared_ptr<std::atomic<bool>>& claimed = nullptr) {
     auto [tx, rx] = message_channel();
@@ -436,7 +445,7 @@ void stream_pane(const RegistryPtr& registry, const PanePtr& pane, transport::Un
     writer->join();
     if (kill_own)
         kill_pane(*registry, pane->pane_id());
-    else if (droppable)
+    else if (droppable && !shown_by_a_tab(pane->pane_id()))
         (void)registry->remove(pane->pane_id());
 }
 
