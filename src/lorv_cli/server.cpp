@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "lorv_cli/gui.hpp"
 #include "lorv_core/client/pane.hpp"
@@ -18,6 +16,7 @@
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/daemon/singleton.hpp"
 #include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/platform/fd.hpp"
 
 namespace lorv_cli::server {
 
@@ -184,14 +183,14 @@ Outcome logs() {
     fs::path path = *dir / "lorv.log";
     std::string text = path.string() + "\n";
     Json lines = Json::array();
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    if (in) ss << in.rdbuf();
-    if (!in || in.bad()) {
+    // Any failure to read it (missing, a directory, unreadable) gets the
+    // hint rather than an empty tail.
+    auto read = lorv_core::platform::read_file(path.c_str());
+    if (!read) {
         text += "no log file yet — set LORV_LOG=info before starting the server\n";
     } else {
         std::vector<std::string> all;
-        std::string content = ss.str();
+        const std::string& content = *read;
         std::size_t start = 0;
         while (start < content.size()) {
             auto nl = content.find('\n', start);
