@@ -35,6 +35,7 @@ constexpr auto kStartWait = std::chrono::seconds(10);
 constexpr auto kRestartWait = std::chrono::seconds(10);
 constexpr auto kPoll = std::chrono::milliseconds(50);
 constexpr std::size_t kLogTail = 40;
+constexpr auto kVersionWait = std::chrono::seconds(5);
 
 void nap() {
     timespec req{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kPoll).count()};
@@ -42,10 +43,19 @@ void nap() {
     while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
+// A server that keeps its socket open but never answers (stopped, wedged)
+// must not hang the client: its answer is awaited for a bounded time, and
+// silence counts as no server, so `stop` goes on to reap it.
 std::optional<lorv_core::daemon::protocol::DaemonVersion> version() {
-    auto v = PaneClient(PaneClient::Local{}).version();
-    if (!v) return std::nullopt;
-    return *v;
+    namespace protocol = lorv_core::daemon::protocol;
+    auto stream = PaneClient(PaneClient::Local{}).open();
+    if (!stream) return std::nullopt;
+    (void)stream->set_read_timeout(kVersionWait);
+    if (!protocol::ClientMsg(protocol::ClientMsg::Version{}).encode(*stream)) return std::nullopt;
+    auto reply = protocol::DaemonMsg::read(*stream);
+    if (!reply) return std::nullopt;
+    if (const auto* v = reply->get<protocol::DaemonMsg::Version>()) return v->version;
+    return std::nullopt;
 }
 
 // Forks and execs the server with every standard stream on the null device.

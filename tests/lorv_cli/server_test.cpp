@@ -4,6 +4,9 @@
 
 #include "cli_testing.hpp"
 #include "lorv_core/client/pane.hpp"
+#include "lorv_core/core/json.hpp"
+
+#include <signal.h>
 
 namespace {
 
@@ -78,6 +81,24 @@ TEST(LorvServer, StartStopAndRestart) {
     EXPECT_EQ(stop.code, 0) << stop.err;
     EXPECT_EQ(stop.out, "stopped\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "daemon.sock"));
+}
+
+// A server that holds its seat and socket but never answers (here: stopped
+// by a signal) must neither hang the client nor stay: stop reaps it.
+TEST(LorvServer, StopReapsAServerThatDoesNotAnswer) {
+    TempDir dir;
+    lorv_cli_testing::StopOnExit guard(dir.path());
+    ASSERT_EQ(lorv(dir.path(), {"server", "start"}).code, 0);
+    auto status = lorv(dir.path(), {"--json", "status"});
+    auto parsed = lorv_core::core::json::parse(status.out);
+    ASSERT_TRUE(parsed) << status.out << status.err;
+    int pid = (*parsed)["pid"].get<int>();
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    auto stop = lorv(dir.path(), {"--json", "server", "stop"});
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(stop.code, 0) << stop.err;
+    EXPECT_EQ(stop.out, "{\"stopped\":true,\"stranded\":true,\"pid\":" + std::to_string(pid) + "}\n");
+    EXPECT_EQ(lorv(dir.path(), {"server", "stop"}).out, "the server is not running\n");
 }
 
 TEST(LorvServer, LogsTailTheLogFile) {
