@@ -190,6 +190,15 @@ public:
     Outcome run();
 
 private:
+    // Help or version text for standard output, status 0.
+    static Outcome printed(std::string text) {
+        Outcome o;
+        o.exit = 0;
+        o.out = std::move(text);
+        return o;
+    }
+    std::string version_line() const { return root_.name + " " + *root_.version + "\n"; }
+
     Outcome error(const std::string& message) {
         Outcome o;
         o.exit = 2;
@@ -317,18 +326,8 @@ Outcome Parser::run() {
             continue;
         }
         if (!dashdash && is_option_word(w)) {
-            if (w == "-h" || w == "--help") {
-                Outcome o;
-                o.exit = 0;
-                o.out = help_for(chain_, w == "--help");
-                return o;
-            }
-            if ((w == "-V" || w == "--version") && chain_.size() == 1 && root_.version) {
-                Outcome o;
-                o.exit = 0;
-                o.out = root_.name + " " + *root_.version + "\n";
-                return o;
-            }
+            if (w == "--help") return printed(help_for(chain_, true));
+            if (w == "--version" && chain_.size() == 1 && root_.version) return printed(version_line());
             if (w.starts_with("--")) {
                 auto eq = w.find('=');
                 std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
@@ -345,6 +344,9 @@ Outcome Parser::run() {
                 continue;
             }
             for (std::size_t j = 1; j < w.size(); ++j) {
+                // -h and -V keep their meaning inside a cluster such as -qh.
+                if (w[j] == 'h') return printed(help_for(chain_, false));
+                if (w[j] == 'V' && chain_.size() == 1 && root_.version) return printed(version_line());
                 const Arg* a = find_short(w[j]);
                 if (!a) return error("unexpected argument '-" + std::string(1, w[j]) + "' found");
                 if (a->kind == Arg::Kind::Flag) {
@@ -370,13 +372,24 @@ Outcome Parser::run() {
                 std::vector<std::string> path;
                 for (std::size_t k = 1; k < chain_.size(); ++k) path.push_back(chain_[k]->name);
                 for (std::size_t k = i + 1; k < words_.size(); ++k) path.push_back(words_[k]);
+                // `help help` (at any level) explains the help sub-command itself.
+                bool about_help = !path.empty() && path.back() == "help";
+                if (about_help) path.pop_back();
                 auto target = resolve_path(root_, path);
-                if (target.empty())
-                    return error("unrecognized subcommand '" + path.back() + "'");
-                Outcome o;
-                o.exit = 0;
-                o.out = help_for(target, true);
-                return o;
+                if (target.empty() || (about_help && target.back()->subs.empty()))
+                    return error("unrecognized subcommand '" + (about_help ? std::string("help") : path.back()) + "'");
+                if (!about_help) return printed(help_for(target, true));
+                Command help_cmd;
+                help_cmd.name = "help";
+                help_cmd.about = std::string(kHelpAbout);
+                Arg names;
+                names.id = "command";
+                names.kind = Arg::Kind::Positional;
+                names.value_name = "COMMAND";
+                names.multiple = true;
+                help_cmd.args.push_back(std::move(names));
+                target.push_back(&help_cmd);
+                return printed(help_for(target, true));
             }
             const Command* next = nullptr;
             for (const auto& s : cmd.subs)

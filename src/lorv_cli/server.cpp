@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "lorv_cli/gui.hpp"
 #include "lorv_core/client/pane.hpp"
@@ -18,6 +16,7 @@
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/daemon/singleton.hpp"
 #include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/platform/fd.hpp"
 
 namespace lorv_cli::server {
 
@@ -36,6 +35,7 @@ constexpr auto kStartWait = std::chrono::seconds(10);
 constexpr auto kRestartWait = std::chrono::seconds(10);
 constexpr auto kPoll = std::chrono::milliseconds(50);
 constexpr std::size_t kLogTail = 40;
+constexpr auto kVersionWait = std::chrono::seconds(5);
 
 void nap() {
     timespec req{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kPoll).count()};
@@ -43,10 +43,19 @@ void nap() {
     while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
+// A server that keeps its socket open but never answers (stopped, wedged)
+// must not hang the client: its answer is awaited for a bounded time, and
+// silence counts as no server, so `stop` goes on to reap it.
 std::optional<lorv_core::daemon::protocol::DaemonVersion> version() {
-    auto v = PaneClient(PaneClient::Local{}).version();
-    if (!v) return std::nullopt;
-    return *v;
+    namespace protocol = lorv_core::daemon::protocol;
+    auto stream = PaneClient(PaneClient::Local{}).open();
+    if (!stream) return std::nullopt;
+    (void)stream->set_read_timeout(kVersionWait);
+    if (!protocol::ClientMsg(protocol::ClientMsg::Version{}).encode(*stream)) return std::nullopt;
+    auto reply = protocol::DaemonMsg::read(*stream);
+    if (!reply) return std::nullopt;
+    if (const auto* v = reply->get<protocol::DaemonMsg::Version>()) return v->version;
+    return std::nullopt;
 }
 
 // Forks and execs the server with every standard stream on the null device.
@@ -184,14 +193,14 @@ Outcome logs() {
     fs::path path = *dir / "lorv.log";
     std::string text = path.string() + "\n";
     Json lines = Json::array();
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    if (in) ss << in.rdbuf();
-    if (!in || in.bad()) {
+    // Any failure to read it (missing, a directory, unreadable) gets the
+    // hint rather than an empty tail.
+    auto read = lorv_core::platform::read_file(path.c_str());
+    if (!read) {
         text += "no log file yet — set LORV_LOG=info before starting the server\n";
     } else {
         std::vector<std::string> all;
-        std::string content = ss.str();
+        const std::string& content = *read;
         std::size_t start = 0;
         while (start < content.size()) {
             auto nl = content.find('\n', start);

@@ -90,6 +90,22 @@ TEST(CliGrammar, HelpAndVersionGoToStdoutWithStatusZero) {
 
     auto short_help = lorv(dir.path(), {"-h"});
     EXPECT_TRUE(short_help.out.starts_with("A terminal workbench, from the command line\n")) << short_help.out;
+    // -h and -V keep their meaning inside a cluster of short flags.
+    EXPECT_EQ(lorv(dir.path(), {"-qh"}).out, short_help.out);
+    auto clustered = lorv(dir.path(), {"-qV"});
+    EXPECT_EQ(clustered.code, 0);
+    EXPECT_EQ(clustered.out, "lorv 26.9.38\n");
+    auto ls_help = lorv(dir.path(), {"ls", "-qh"});
+    EXPECT_EQ(ls_help.code, 0);
+    EXPECT_TRUE(ls_help.out.starts_with("This machine on one screen (= lorv ws ls)\n")) << ls_help.out;
+
+    // The help sub-command explains itself, at the root and in a group.
+    for (auto words : {std::vector<std::string>{"help", "help"}, {"ws", "help", "help"}}) {
+        auto r = lorv(dir.path(), words);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with("Print this message or the help of the given subcommand(s)\n")) << r.out;
+    }
+    EXPECT_EQ(lorv(dir.path(), {"help", "ls", "help"}).code, 2);
 
     auto tab_move = lorv(dir.path(), {"tab", "help", "move"});
     EXPECT_EQ(tab_move.code, 0);

@@ -111,7 +111,8 @@ TEST(InfoOffline, DoctorWithoutAServer) {
 }
 
 // `lorv events` follows the stream until the server goes away; its
-// output lands in a file so the test can see it while it runs.
+// output lands in a file so the test can see it while it runs. -q does not
+// silence the stream, only the final (empty) report.
 TEST(InfoEvents, StreamEndsWithTheServer) {
     TempDir dir;
     for (bool as_json : {true, false}) {
@@ -122,30 +123,39 @@ TEST(InfoEvents, StreamEndsWithTheServer) {
         std::thread t([&] {
             lorv_core::core::process::Command c;
             c.program = "/bin/sh";
-            c.args = {"-c", "exec \"$0\" " + std::string(as_json ? "--json " : "") + "events > \"$1\"",
+            c.args = {"-c", "exec \"$0\" " + std::string(as_json ? "--json" : "-q") + " events > \"$1\"",
                       lorv_testing::program("lorv").string(), file.string()};
             c.env = {{"LORV_CONFIG_DIR", dir.path().string()}};
             c.timeout = std::chrono::seconds(120);
             auto out = lorv_core::core::process::run(c);
             if (out) follower = {out->code.value_or(128 + out->signal), out->out, out->err};
         });
-        // Some activity while the follower listens, then the server goes:
-        // the stream ends and the verb with it, status 0.
-        for (int i = 0; i < 10; ++i) lorv(dir.path(), {"run", "--", "true"});
+        // Layout edits until the follower has seen one, then the server
+        // goes: the stream ends and the verb with it, status 0.
+        for (int i = 0; i < 300; ++i) {
+            lorv(dir.path(), {"ws", "new"});
+            if (std::filesystem::exists(file) && std::filesystem::file_size(file) > 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         lorv(dir.path(), {"server", "stop"});
         t.join();
         EXPECT_EQ(follower.code, 0) << follower.err;
         std::string seen = lorv_testing::read_file(file);
+        ASSERT_FALSE(seen.empty());
         std::size_t start = 0;
         while (start < seen.size()) {
             auto end = seen.find('\n', start);
             ASSERT_NE(end, std::string::npos) << seen;
             std::string line = seen.substr(start, end - start);
             start = end + 1;
-            if (!as_json) continue;
+            if (!as_json) {
+                EXPECT_TRUE(line.starts_with("workspace ") && line.find(" layout: WorkspaceCreated") != std::string::npos)
+                    << line;
+                continue;
+            }
             auto v = json::parse(line);
             ASSERT_TRUE(v) << line;
-            EXPECT_TRUE(v->is_object()) << line;
+            EXPECT_TRUE(v->is_object() && v->contains("layout")) << line;
         }
     }
 }

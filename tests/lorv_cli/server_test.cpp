@@ -4,6 +4,9 @@
 
 #include "cli_testing.hpp"
 #include "lorv_core/client/pane.hpp"
+#include "lorv_core/core/json.hpp"
+
+#include <signal.h>
 
 namespace {
 
@@ -80,6 +83,24 @@ TEST(LorvServer, StartStopAndRestart) {
     EXPECT_FALSE(std::filesystem::exists(dir / "daemon.sock"));
 }
 
+// A server that holds its seat and socket but never answers (here: stopped
+// by a signal) must neither hang the client nor stay: stop reaps it.
+TEST(LorvServer, StopReapsAServerThatDoesNotAnswer) {
+    TempDir dir;
+    lorv_cli_testing::StopOnExit guard(dir.path());
+    ASSERT_EQ(lorv(dir.path(), {"server", "start"}).code, 0);
+    auto status = lorv(dir.path(), {"--json", "status"});
+    auto parsed = lorv_core::core::json::parse(status.out);
+    ASSERT_TRUE(parsed) << status.out << status.err;
+    int pid = (*parsed)["pid"].get<int>();
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    auto stop = lorv(dir.path(), {"--json", "server", "stop"});
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(stop.code, 0) << stop.err;
+    EXPECT_EQ(stop.out, "{\"stopped\":true,\"stranded\":true,\"pid\":" + std::to_string(pid) + "}\n");
+    EXPECT_EQ(lorv(dir.path(), {"server", "stop"}).out, "the server is not running\n");
+}
+
 TEST(LorvServer, LogsTailTheLogFile) {
     TempDir dir;
     std::string path = (dir / "lorv.log").string();
@@ -96,6 +117,61 @@ TEST(LorvServer, LogsTailTheLogFile) {
     std::string expected = path + "\n";
     for (int i = 61; i <= 100; ++i) expected += "line " + std::to_string(i) + "\n";
     EXPECT_EQ(tail.out, expected);
+
+    // A log that cannot be read as a file gets the hint, not an empty tail.
+    TempDir other;
+    std::filesystem::create_directories(other / "lorv.log");
+    auto unreadable = lorv(other.path(), {"server", "logs"});
+    EXPECT_EQ(unreadable.code, 0) << unreadable.err;
+    EXPECT_EQ(unreadable.out,
+              (other / "lorv.log").string() + "\nno log file yet — set LORV_LOG=info before starting the server\n");
+}
+
+// The server executable is looked for beside the client, then on PATH; a
+// copy of the client in a directory of its own shows which one is started.
+TEST(LorvServer, ExecutableBesideTheClientThenOnPath) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directories(dir / "client");
+    fs::create_directories(dir / "onpath");
+    fs::copy_file(lorv_testing::program("lorv"), dir / "client" / "lorv");
+    // Each stand-in starts the real server under its own name.
+    auto stand_in = [&](const fs::path& at) {
+        lorv_testing::write_file(at, "#!/bin/sh\nexec '" + lorv_testing::program("lorv-server").string() + "' \"$@\"\n");
+        fs::permissions(at, fs::perms::owner_all);
+    };
+    stand_in(dir / "onpath" / "lorv-server");
+    struct Case {
+        std::string name;
+        bool beside_is_file;
+        std::optional<std::string> override_exe;
+        fs::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"a directory beside the client is skipped", false, std::nullopt, dir / "onpath" / "lorv-server"},
+        {"an empty override counts as unset", false, std::string(), dir / "onpath" / "lorv-server"},
+        {"a file beside the client wins over PATH", true, std::nullopt, dir / "client" / "lorv-server"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "client" / "lorv-server");
+        if (c.beside_is_file)
+            stand_in(dir / "client" / "lorv-server");
+        else
+            fs::create_directories(dir / "client" / "lorv-server");
+        TempDir config;
+        lorv_cli_testing::StopOnExit guard(config.path());
+        lorv_core::core::process::Command cmd;
+        cmd.program = (dir / "client" / "lorv").string();
+        cmd.args = {"server", "start"};
+        cmd.env = {{"LORV_CONFIG_DIR", config.path().string()},
+                   {"LORV_SERVER_EXE", c.override_exe},
+                   {"PATH", (dir / "onpath").string() + ":/usr/bin:/bin"}};
+        cmd.timeout = std::chrono::seconds(60);
+        auto out = lorv_core::core::process::run(cmd);
+        ASSERT_TRUE(out) << c.name;
+        EXPECT_EQ(out->code, 0) << c.name << ": " << out->err;
+        EXPECT_TRUE(out->out.starts_with("started " + c.expected.string() + " (pid ")) << c.name << ": " << out->out;
+    }
 }
 
 }  // namespace
