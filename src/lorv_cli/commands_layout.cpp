@@ -1,6 +1,8 @@
 // The verbs that read and edit the server's layout tree: ls, new, split and
 // the ws, tab and pane groups.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "lorv_cli/commands.hpp"
@@ -78,7 +80,7 @@ Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk
     if (!panes) return fail(wrong_reply(verb, r));
     std::vector<std::string> failures;
     for (auto id : panes->panes)
-        if (auto k = backend.kill_pane(id); !k) failures.push_back("%" + std::to_string(id) + ": " + k.error().to_string());
+        if (auto k = backend.kill_pane(id); !k) failures.push_back(fmt::format("%{}", id) + ": " + k.error().to_string());
     if (failures.empty()) return {};
     std::string joined;
     for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
@@ -190,7 +192,7 @@ Outcome split(const cli::SplitArgs& args, const address::Context& context, RealB
     LORV_TRY(backend.control(std::move(request)));
     Json j = Json::object();
     j["pane"] = fresh;
-    return report("%" + std::to_string(fresh), std::move(j));
+    return report(fmt::format("%{}", fresh), std::move(j));
 }
 
 // --- ws -------------------------------------------------------------------------
@@ -281,7 +283,7 @@ Outcome tab_ls(const OptText& given, const address::Context& context, RealBacken
         auto n = resolve::ordinal_of(m.workspaces, t.id);
         std::string label = output::tab_label(views[i]);
         auto panes = t.root.pane_ids();
-        rows.push_back({"@" + std::to_string(n.value_or(0)), label,
+        rows.push_back({fmt::format("@{}", n.value_or(0)), label,
                         t.sidebar_group ? output::path_leaf(*t.sidebar_group) : "-", std::to_string(panes.size())});
         Json o = Json::object();
         o["ordinal"] = n ? Json(*n) : Json(nullptr);
@@ -341,7 +343,7 @@ Outcome tab_new(const cli::tab::New& args, const address::Context& context, Real
     Json j = Json::object();
     j["tab"] = tab.id.to_string();
     j["pane"] = pane;
-    return report("%" + std::to_string(pane), std::move(j));
+    return report(fmt::format("%{}", pane), std::move(j));
 }
 
 Outcome tab_close(const std::string& text, RealBackend& backend) {
@@ -387,7 +389,7 @@ Outcome pane_ls(const OptText& given, bool all, RealBackend& backend) {
             if (p.owner && !(holder && *p.owner == holder->id.to_string())) owner = p.owner->substr(0, 8);
             std::optional<std::string> cwd;
             if (p.cwd) cwd = lorv_core::core::text::lossy(*p.cwd);
-            rows.push_back({"%" + std::to_string(p.pane_id), holder ? resolve::short_id(holder->id) : "-", owner,
+            rows.push_back({fmt::format("%{}", p.pane_id), holder ? resolve::short_id(holder->id) : "-", owner,
                             cwd.value_or("-"), p.alive ? "yes" : "no"});
             Json o = Json::object();
             o["pane"] = p.pane_id;
@@ -432,8 +434,8 @@ Outcome pane_ls(const OptText& given, bool all, RealBackend& backend) {
                         break;
                     }
                 auto n = resolve::ordinal_of(m.workspaces, t.id).value_or(0);
-                rows.push_back({"%" + std::to_string(id), ws->name.value_or(resolve::short_id(ws->id)),
-                                "@" + std::to_string(n), rec && rec->cwd ? *rec->cwd : "-",
+                rows.push_back({fmt::format("%{}", id), ws->name.value_or(resolve::short_id(ws->id)),
+                                fmt::format("@{}", n), rec && rec->cwd ? *rec->cwd : "-",
                                 rec ? (rec->live ? "yes" : "no") : "?"});
                 Json o = Json::object();
                 o["pane"] = id;
@@ -482,7 +484,7 @@ Outcome pane_close(const std::vector<std::string>& targets, bool orphans, const 
         if (step)
             closed.push_back(id);
         else
-            failed.push_back("%" + std::to_string(id) + ": " + step.error().to_string());
+            failed.push_back(fmt::format("%{}", id) + ": " + step.error().to_string());
     }
     Json j = Json::object();
     j["closed"] = closed;

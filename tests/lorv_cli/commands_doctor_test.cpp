@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_testing.hpp"
-#include "lorv_core/daemon/socket_testing.hpp"
+#include "testing/scoped_env.hpp"
 #include "lorv_core/core/agent_hooks.hpp"
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/host/local.hpp"
@@ -87,9 +87,9 @@ TEST(LorvDoctor, AgentHooksRow) {
 
     // Two agents' hooks written for app-a.
     {
-        lorv_testing::EnvGuard home("HOME", (dir / "home").string());
-        std::vector<std::unique_ptr<lorv_testing::EnvGuard>> cleared;
-        for (const auto& v : kRelocating) cleared.push_back(std::make_unique<lorv_testing::EnvGuard>(v, std::nullopt));
+        lorv_testing::ScopedEnv home("HOME", (dir / "home").string());
+        std::vector<std::unique_ptr<lorv_testing::ScopedEnv>> cleared;
+        for (const auto& v : kRelocating) cleared.push_back(std::make_unique<lorv_testing::ScopedEnv>(v, std::nullopt));
         auto host = lorv_core::host::local::LocalHost::make();
         auto target = hooks::HookTarget::local_for_exe(*host, dir / "app-a");
         ASSERT_TRUE(target);

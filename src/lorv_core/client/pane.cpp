@@ -119,10 +119,20 @@ Result<UnixStream> PaneClient::open() const {
 }
 
 template <class Reply>
-Result<Reply> PaneClient::request(const ClientMsg& msg, std::string_view operation) const {
+Result<Reply> PaneClient::request(const ClientMsg& msg, std::string_view operation, bool bounded) const {
     auto stream = LORV_TRY(open());
     LORV_TRY_VOID(msg.encode(stream));
-    auto reply = LORV_TRY(DaemonMsg::read(stream));
+    // A server that holds its socket open but never answers (stopped or
+    // wedged) must not hang the caller.
+    if (bounded) (void)stream.set_read_timeout(reply_wait_);
+    auto read = DaemonMsg::read(stream);
+    if (!read) {
+        if (is_timeout(read.error()))
+            return std::unexpected(Error(ErrorKind::TimedOut, fmt::format("no answer to {} within {}", operation,
+                                                                          daemon::transport::duration_text(reply_wait_))));
+        return std::unexpected(std::move(read.error()));
+    }
+    auto reply = std::move(*read);
     if (auto* r = std::get_if<Reply>(&reply.msg)) return std::move(*r);
     if (const auto* e = reply.get<DaemonMsg::Error>()) return std::unexpected(Error(ErrorKind::Other, e->message));
     return std::unexpected(unexpected_reply(operation, reply));
@@ -139,7 +149,9 @@ Result<void> PaneClient::kill(std::uint64_t pane_id) const {
 
 Result<void> PaneClient::send_input(std::uint64_t pane_id, std::span<const std::uint8_t> bytes) const {
     ClientMsg msg(ClientMsg::SendInput{pane_id, protocol::Bytes(bytes.begin(), bytes.end())});
-    LORV_TRY(request<DaemonMsg::InputAck>(msg, "SendInput"));
+    // Acknowledged once the bytes are written to the terminal, which waits
+    // for the program to read them: as long as that takes.
+    LORV_TRY(request<DaemonMsg::InputAck>(msg, "SendInput", false));
     return {};
 }
 

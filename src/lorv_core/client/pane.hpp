@@ -23,7 +23,8 @@ using core::Result;
 namespace protocol = daemon::protocol;
 using daemon::transport::UnixStream;
 
-// How long spawn, observe and hand_off wait for the server's first answer.
+// How long spawn, observe, hand_off and one-shot requests wait for the
+// server's first answer.
 inline constexpr std::chrono::milliseconds kReplyWait{15000};
 
 // The receiving side of a pane stream: frames are split out of a buffer
@@ -120,7 +121,7 @@ public:
 
 private:
     template <class Reply>
-    Result<Reply> request(const protocol::ClientMsg& msg, std::string_view operation) const;
+    Result<Reply> request(const protocol::ClientMsg& msg, std::string_view operation, bool bounded = true) const;
 
     Target target_;
     std::chrono::milliseconds reply_wait_{};

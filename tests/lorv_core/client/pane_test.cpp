@@ -177,6 +177,32 @@ TEST(PaneClient, SpawnReturnsTheSessionWithOutputThatCameAlong) {
     EXPECT_EQ(got[3], ClientMsg(ClientMsg::Detach{}));
 }
 
+// A server that keeps the socket open but never answers cannot hang a
+// one-shot request; input is acknowledged only once the program took it, so
+// its answer is awaited however long that takes.
+TEST(PaneClient, SilentServerTimesRequestsOutButNotInput) {
+    Fixture f;
+    f.serve(
+        [&](UnixStream& conn) {
+            ClientMsg m = next_msg(conn);
+            if (std::holds_alternative<ClientMsg::SendInput>(m.msg)) {
+                std::this_thread::sleep_for(kShortWait * 3);
+                send(conn, {DaemonMsg::InputAck{4}});
+            }
+            wait_for_close(conn);
+        },
+        4);
+    auto c = f.client(kShortWait);
+    auto list = c.list();
+    ASSERT_FALSE(list);
+    EXPECT_EQ(list.error().kind(), ErrorKind::TimedOut);
+    EXPECT_EQ(list.error().to_string(), "no answer to List within 100ms");
+    EXPECT_EQ(c.procs(4).error().to_string(), "no answer to QueryProcs within 100ms");
+    EXPECT_EQ(c.version().error().to_string(), "no answer to Version within 100ms");
+    auto sent = c.send_input(4, {});
+    EXPECT_TRUE(sent) << sent.error().to_string();
+}
+
 TEST(PaneClient, SpawnFailsOnSilenceRefusalAndStrangeReplies) {
     struct Case {
         std::optional<DaemonMsg> reply;  // none: stay silent
