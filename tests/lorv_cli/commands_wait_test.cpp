@@ -166,7 +166,9 @@ protected:
     Ran run(std::vector<std::string> args, std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
         return lorv_cli_testing::lorv(dir.path(), std::move(args), std::move(env));
     }
-    void type_line(const std::string& line) { ASSERT_EQ(run({"send", pane, line, "--enter"}).code, 0); }
+    void type_line(const std::string& line, const std::string& where = {}) {
+        ASSERT_EQ(run({"send", where.empty() ? pane : where, line, "--enter"}).code, 0);
+    }
     // Runs `lorv wait` on this pane in the background while `nudge` makes
     // something happen in the pane, once more after every pause, until the
     // wait returns: a wait only sees what happens after its first poll.
@@ -196,33 +198,48 @@ private:
 // `agent-hook` command with the tool's JSON on standard input.
 class AgentPane : public ServedPane {
 protected:
-    void start_agent() {
-        fs::create_directories(dir / "bin");
-        fs::create_symlink("/bin/bash", dir / "bin" / "claude");
-        lorv_testing::write_file(dir / "agent.sh",
-                                 "printf 'agent ready\\n'\n"
-                                 "while IFS= read -r line; do\n"
-                                 "  event=${line%% *}; input=${line#\"$event\"}\n"
-                                 "  [ \"$event\" = quit ] && exit 0\n"
-                                 "  printf '%s' \"$input\" | LORV=1 '" +
-                                     lorv_testing::program("lorv-server").string() +
-                                     "' agent-hook claude \"$event\"\n"
-                                     "done\n");
-        type_line("'" + (dir / "bin" / "claude").string() + "' '" + (dir / "agent.sh").string() + "'");
+    // Starts the agent in `where` (this fixture's pane by default).
+    void start_agent(const std::string& where = {}) {
+        if (!fs::exists(dir / "agent.sh")) {
+            fs::create_directories(dir / "bin");
+            fs::create_symlink("/bin/bash", dir / "bin" / "claude");
+            lorv_testing::write_file(dir / "agent.sh",
+                                     "printf 'agent ready\\n'\n"
+                                     "while IFS= read -r line; do\n"
+                                     "  event=${line%% *}; input=${line#\"$event\"}\n"
+                                     "  [ \"$event\" = quit ] && exit 0\n"
+                                     "  printf '%s' \"$input\" | LORV=1 '" +
+                                         lorv_testing::program("lorv-server").string() +
+                                         "' agent-hook claude \"$event\"\n"
+                                         "done\n");
+        }
+        type_line("'" + (dir / "bin" / "claude").string() + "' '" + (dir / "agent.sh").string() + "'",
+                  where.empty() ? pane : where);
     }
     void hook(const std::string& event, const std::string& input = "{}") { type_line(event + " " + input); }
-    // The client sees hooks as a user whose home has no agent settings, and
-    // the hook program is the built one.
+    // The client reads the agents' hook settings from a private home; the
+    // program the hooks should run is the built one.
     std::vector<std::pair<std::string, std::optional<std::string>>> hooks_env() {
         fs::create_directories(dir / "home");
-        return {{"HOME", (dir / "home").string()}, {"LORV_APP", lorv_testing::program("lorv-server").string()}};
+        return {{"HOME", (dir / "home").string()},
+                {"CLAUDE_CONFIG_DIR", std::nullopt},
+                {"LORV_APP", lorv_testing::program("lorv-server").string()}};
+    }
+    // Claude's settings in that home, holding lorv's hook for one event as an
+    // earlier install wrote it, for another program.
+    void install_stale_hook() {
+        fs::create_directories(dir / "home" / ".claude");
+        lorv_testing::write_file(dir / "home" / ".claude" / "settings.json",
+                                 R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":)"
+                                 R"("LORV=1 '/old/lorv-app' agent-hook claude stop"}]}]}})");
     }
 };
 
 TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
-    const std::string advice =
-        "Claude Code is running, but its lorv agent-status hooks are not installed. Open Settings → Agents to install "
-        "the hooks, then start a new Claude Code session.\n";
+    auto advice = [](std::string state, std::string action) {
+        return "Claude Code is running, but its lorv agent-status hooks are " + state + ". Open Settings → Agents to " +
+               action + " the hooks, then start a new Claude Code session.\n";
+    };
     start_agent();
     // Running but not reporting yet: no agent state, and advice to install
     // the hooks once the server has recognised the agent.
@@ -232,10 +249,15 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
         return listed.out != "no agents reporting status\n";
     })) << listed.out;
     EXPECT_EQ(listed.code, 0) << listed.err;
-    EXPECT_EQ(listed.out, "no agents reporting status\n" + advice);
+    EXPECT_EQ(listed.out, "no agents reporting status\n" + advice("not installed", "install"));
     EXPECT_EQ(run({"--json", "agents"}, hooks_env()).out,
               "{\"agents\":[],\"diagnostics\":[{\"kind\":\"agent_status_hooks_unavailable\",\"agent\":\"claude\","
               "\"hooks_state\":\"not_installed\",\"action\":\"install\"}]}\n");
+    install_stale_hook();
+    EXPECT_EQ(run({"agents"}, hooks_env()).out, "no agents reporting status\n" + advice("outdated", "update"));
+    EXPECT_EQ(run({"--json", "agents"}, hooks_env()).out,
+              "{\"agents\":[],\"diagnostics\":[{\"kind\":\"agent_status_hooks_unavailable\",\"agent\":\"claude\","
+              "\"hooks_state\":\"outdated\",\"action\":\"update\"}]}\n");
 
     hook("session-start", R"({"session_id":"s1","cwd":"/work"})");
     auto idle = run({"--json", "wait", pane, "--until", "idle"});
@@ -259,12 +281,14 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     EXPECT_EQ(moved.code, 0) << moved.err;
     EXPECT_EQ(moved.out, "pane " + pane + ": working\n");
 
-    // The default states: waiting for the user, with its message.
-    hook("permission-request", R"({"message":"Allow Bash?"})");
+    // The default states: waiting for the user, with its message, whose
+    // control characters never reach the terminal.
+    hook("permission-request", R"({"message":"Allow Bash?\u001b]0;owned\u0007"})");
     EXPECT_EQ(run({"wait", pane, "--until", "waiting"}).code, 0);
     auto asks = run({"wait", pane});
     EXPECT_EQ(asks.code, 0) << asks.err;
-    EXPECT_EQ(asks.out, "pane " + pane + ": waiting — Allow Bash? (unchanged since the wait began)\n");
+    EXPECT_EQ(asks.out, "pane " + pane + ": waiting — Allow Bash? ]0;owned  (unchanged since the wait began)\n");
+    EXPECT_EQ(parsed(run({"--json", "wait", pane}))["message"], "Allow Bash?\x1b]0;owned\x07");
 
     hook("stop", R"({"message":"All done"})");
     EXPECT_EQ(run({"wait", pane, "--until", "done"}).code, 0);
@@ -284,8 +308,8 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
 
     // Reporting now: listed, and no advice about its hooks.
     std::string cell = pane + std::string(pane.size() < 4 ? 4 - pane.size() : 0, ' ');
-    EXPECT_EQ(run({"agents"}, hooks_env()).out,
-              "PANE  AGENT   STATUS  MESSAGE\n" + cell + "  claude  done    All done\n");
+    std::string table = "PANE  AGENT   STATUS  MESSAGE\n" + cell + "  claude  done    All done\n";
+    EXPECT_EQ(run({"agents"}, hooks_env()).out, table);
     auto agents = parsed(run({"--json", "agents"}, hooks_env()));
     ASSERT_EQ(agents.size(), 1u) << agents.dump();
     ASSERT_EQ(agents["agents"].size(), 1u);
@@ -302,11 +326,21 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     EXPECT_EQ(entry["state"]["launch_argv"],
               json::Value::array({(dir / "bin" / "claude").string(), (dir / "agent.sh").string()}));
 
+    // The same agent in another pane, not reporting: that one brings the advice.
+    auto other = run({"--json", "new"});
+    ASSERT_EQ(other.code, 0) << other.err;
+    start_agent("%" + std::to_string(parsed(other)["pane"].get<std::uint64_t>()));
+    ASSERT_TRUE(eventually([&] {
+        listed = run({"agents"}, hooks_env());
+        return listed.out != table;
+    })) << listed.out;
+    EXPECT_EQ(listed.out, table + advice("outdated", "update"));
+
     // The agent quits: back at the shell, nothing reports any more.
     type_line("quit");
     auto gone = run({"wait", pane, "--until", "no-agent", "--timeout", "60"});
     EXPECT_EQ(gone.code, 0) << gone.out << gone.err;
-    EXPECT_EQ(run({"agents"}, hooks_env()).out, "no agents reporting status\n");
+    EXPECT_EQ(run({"agents"}, hooks_env()).out, "no agents reporting status\n" + advice("outdated", "update"));
 }
 
 TEST_F(ServedPane, WaitUntilFreeFollowsThePanesCommands) {
