@@ -281,10 +281,16 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     EXPECT_EQ(moved.code, 0) << moved.err;
     EXPECT_EQ(moved.out, "pane " + pane + ": working\n");
 
-    // The default states: waiting for the user, with its message, whose
-    // control characters never reach the terminal.
-    hook("permission-request", R"({"message":"Allow Bash?\u001b]0;owned\u0007"})");
-    EXPECT_EQ(run({"wait", pane, "--until", "waiting"}).code, 0);
+    // The agent asks the user: a new status, with its message, whose control
+    // characters never reach the terminal.
+    auto asked = wait_while({"--until", "waiting", "--changed", "--interval", "50"}, [&] {
+        hook("tool-complete");
+        ++tools;
+        hook("permission-request", R"({"message":"Allow Bash?\u001b]0;owned\u0007"})");
+    });
+    EXPECT_EQ(asked.code, 0) << asked.err;
+    EXPECT_EQ(asked.out, "pane " + pane + ": waiting — Allow Bash? ]0;owned \n");
+    // Waiting is among the default states.
     auto asks = run({"wait", pane});
     EXPECT_EQ(asks.code, 0) << asks.err;
     EXPECT_EQ(asks.out, "pane " + pane + ": waiting — Allow Bash? ]0;owned  (unchanged since the wait began)\n");
