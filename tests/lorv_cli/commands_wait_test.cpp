@@ -81,52 +81,6 @@ TEST(MachineLinks, KeysMatchByWholeKeyOrHost) {
     EXPECT_FALSE(link_matches("me@box:22", "me"));
 }
 
-// `lorv wait` polling a real server: a plain shell has no agent.
-TEST(LorvWait, PlainShellAgainstTheServer) {
-    lorv_testing::TempDir dir;
-    lorv_cli_testing::Server server(dir.path());
-    ASSERT_EQ(server.started.code, 0) << server.started.err;
-    auto made = lorv_cli_testing::lorv(dir.path(), {"--json", "new"});
-    ASSERT_EQ(made.code, 0) << made.err;
-    auto v = lorv_core::core::json::parse(made.out);
-    ASSERT_TRUE(v) << made.out;
-    std::string id = std::to_string((*v)["pane"].get<std::uint64_t>());
-    std::string pane = "%" + id;
-    auto run = [&](std::vector<std::string> args) { return lorv_cli_testing::lorv(dir.path(), std::move(args)); };
-
-    auto reached = run({"wait", pane, "--until", "no-agent"});
-    EXPECT_EQ(reached.code, 0) << reached.err;
-    EXPECT_EQ(reached.out, "pane " + pane + ": no-agent (unchanged since the wait began)\n");
-    EXPECT_EQ(run({"--json", "wait", pane, "--until", "idle,no-agent"}).out,
-              "{\"pane\":" + id +
-                  ",\"state\":\"no-agent\",\"matched\":true,\"stale\":true,\"activity\":null,\"message\":null,"
-                  "\"session_id\":null}\n");
-
-    auto timed = run({"wait", pane, "--timeout", "0"});
-    EXPECT_EQ(timed.code, 124);
-    EXPECT_EQ(timed.err, "lorv: pane " + pane + ": still no-agent — timed out\n");
-    EXPECT_EQ(timed.out, "pane " + pane +
-                             ": still no-agent — timed out\nnothing is reporting agent status in this pane — for a "
-                             "plain command wait `--until free`, and for an agent check `lorv agents` for a missing "
-                             "status hook\n");
-    auto tj = run({"--json", "wait", pane, "--timeout", "0", "--interval", "50"});
-    EXPECT_EQ(tj.code, 124);
-    EXPECT_EQ(tj.out, "{\"pane\":" + id +
-                          ",\"state\":\"no-agent\",\"matched\":false,\"stale\":true,\"timed_out\":true,"
-                          "\"free_unknown\":null,\"activity\":null,\"message\":null,\"session_id\":null}\n");
-
-    auto outside = run({"wait"});
-    EXPECT_EQ(outside.code, 1);
-    EXPECT_EQ(outside.err, "lorv: not inside a lorv shell — pass an explicit %pane/@tab/workspace\n");
-
-    // The shell exits: waiting for an agent state ends with the pane.
-    ASSERT_EQ(run({"send", pane, "exit", "--enter"}).code, 0);
-    auto exited = run({"wait", pane, "--until", "idle", "--interval", "50"});
-    EXPECT_EQ(exited.code, 1);
-    EXPECT_EQ(exited.err, "lorv: pane " + pane + " exited before reaching the awaited state\n");
-    EXPECT_EQ(exited.out, "pane " + pane + " exited before reaching the awaited state\n");
-}
-
 }  // namespace
 
 namespace {
@@ -152,11 +106,15 @@ json::Value parsed(const Ran& r) {
     return v ? *v : json::Value();
 }
 
-// A real server and one pane of a fresh workspace running the user's shell.
+// A real server and one pane of a fresh workspace running the user's shell,
+// at home in a private directory so that no start-up file of the real home
+// runs in its panes.
 class ServedPane : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(server_.started.code, 0) << server_.started.err;
+        fs::create_directories(home());
+        auto started = run({"server", "start"}, {{"HOME", home().string()}});
+        ASSERT_EQ(started.code, 0) << started.err;
         auto made = run({"--json", "new"});
         ASSERT_EQ(made.code, 0) << made.err;
         id = std::to_string(parsed(made)["pane"].get<std::uint64_t>());
@@ -183,19 +141,22 @@ protected:
         return waiting.get();
     }
 
+    fs::path home() const { return dir / "home"; }
+
     lorv_testing::TempDir dir;
     std::string id;
     std::string pane;
 
 private:
-    lorv_cli_testing::Server server_{dir.path()};
+    lorv_cli_testing::StopOnExit stop_{dir.path()};
 };
 
 // A stand-in for a coding agent in the pane. Its command line names it
 // `claude`, so the server recognises the agent from the pane's foreground
 // process; each line typed into it is one hook call, "<event> <the hook's
-// JSON input>", made exactly as an installed hook makes it: the real
-// `agent-hook` command with the tool's JSON on standard input.
+// JSON input>" ("@file" for input kept in a file), made exactly as an
+// installed hook makes it: the real `agent-hook` command with the tool's JSON
+// on standard input.
 class AgentPane : public ServedPane {
 protected:
     // Starts the agent in `where` (this fixture's pane by default).
@@ -203,33 +164,34 @@ protected:
         if (!fs::exists(dir / "agent.sh")) {
             fs::create_directories(dir / "bin");
             fs::create_symlink("/bin/bash", dir / "bin" / "claude");
+            std::string hook_cmd = "LORV=1 '" + lorv_testing::program("lorv-server").string() + "' agent-hook claude";
             lorv_testing::write_file(dir / "agent.sh",
                                      "printf 'agent ready\\n'\n"
                                      "while IFS= read -r line; do\n"
                                      "  event=${line%% *}; input=${line#\"$event\"}\n"
-                                     "  [ \"$event\" = quit ] && exit 0\n"
-                                     "  printf '%s' \"$input\" | LORV=1 '" +
-                                         lorv_testing::program("lorv-server").string() +
-                                         "' agent-hook claude \"$event\"\n"
-                                         "done\n");
+                                     "  case $input in\n"
+                                     "    ' @'*) " + hook_cmd + " \"$event\" < \"${input# @}\" ;;\n"
+                                     "    *) [ \"$event\" = quit ] && exit 0\n"
+                                     "       printf '%s' \"$input\" | " + hook_cmd + " \"$event\" ;;\n"
+                                     "  esac\n"
+                                     "done\n");
         }
         type_line("'" + (dir / "bin" / "claude").string() + "' '" + (dir / "agent.sh").string() + "'",
                   where.empty() ? pane : where);
     }
     void hook(const std::string& event, const std::string& input = "{}") { type_line(event + " " + input); }
-    // The client reads the agents' hook settings from a private home; the
+    // The client reads the agents' hook settings from the private home; the
     // program the hooks should run is the built one.
     std::vector<std::pair<std::string, std::optional<std::string>>> hooks_env() {
-        fs::create_directories(dir / "home");
-        return {{"HOME", (dir / "home").string()},
+        return {{"HOME", home().string()},
                 {"CLAUDE_CONFIG_DIR", std::nullopt},
                 {"LORV_APP", lorv_testing::program("lorv-server").string()}};
     }
     // Claude's settings in that home, holding lorv's hook for one event as an
     // earlier install wrote it, for another program.
     void install_stale_hook() {
-        fs::create_directories(dir / "home" / ".claude");
-        lorv_testing::write_file(dir / "home" / ".claude" / "settings.json",
+        fs::create_directories(home() / ".claude");
+        lorv_testing::write_file(home() / ".claude" / "settings.json",
                                  R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":)"
                                  R"("LORV=1 '/old/lorv-app' agent-hook claude stop"}]}]}})");
     }
@@ -296,6 +258,18 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     EXPECT_EQ(asks.out, "pane " + pane + ": waiting — Allow Bash? ]0;owned  (unchanged since the wait began)\n");
     EXPECT_EQ(parsed(run({"--json", "wait", pane}))["message"], "Allow Bash?\x1b]0;owned\x07");
 
+    // A message longer than a pane reader takes in one sequence: the event
+    // still arrives, with as much of the message as fits.
+    lorv_testing::write_file(dir / "long.json", R"({"message":")" + std::string(9000, 'm') + "\"}");
+    hook("prompt-submit");
+    EXPECT_EQ(run({"wait", pane, "--until", "working"}).code, 0);
+    hook("permission-request", "@" + (dir / "long.json").string());
+    auto long_ask = run({"--json", "wait", pane, "--until", "waiting", "--timeout", "30"});
+    EXPECT_EQ(long_ask.code, 0) << long_ask.out;
+    auto message = parsed(long_ask)["message"];
+    std::string cut = message.is_string() ? message.get<std::string>() : "";
+    EXPECT_TRUE(cut.starts_with(std::string(8000, 'm')) && cut.ends_with("m…")) << cut.size();
+
     hook("stop", R"({"message":"All done"})");
     EXPECT_EQ(run({"wait", pane, "--until", "done"}).code, 0);
     std::string tail = ",\"activity\":" + std::to_string(tools) + ",\"message\":\"All done\",\"session_id\":\"s1\"}\n";
@@ -348,6 +322,43 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     EXPECT_EQ(gone.code, 0) << gone.out << gone.err;
     EXPECT_EQ(run({"agents"}, hooks_env()).out, "no agents reporting status\n" + advice("outdated", "update"));
 }
+
+// A plain shell has no agent; waiting for agent states times out or ends
+// with the pane.
+TEST_F(ServedPane, PlainShellHasNoAgent) {
+    auto reached = run({"wait", pane, "--until", "no-agent"});
+    EXPECT_EQ(reached.code, 0) << reached.err;
+    EXPECT_EQ(reached.out, "pane " + pane + ": no-agent (unchanged since the wait began)\n");
+    EXPECT_EQ(run({"--json", "wait", pane, "--until", "idle,no-agent"}).out,
+              "{\"pane\":" + id +
+                  ",\"state\":\"no-agent\",\"matched\":true,\"stale\":true,\"activity\":null,\"message\":null,"
+                  "\"session_id\":null}\n");
+
+    auto timed = run({"wait", pane, "--timeout", "0"});
+    EXPECT_EQ(timed.code, 124);
+    EXPECT_EQ(timed.err, "lorv: pane " + pane + ": still no-agent — timed out\n");
+    EXPECT_EQ(timed.out, "pane " + pane +
+                             ": still no-agent — timed out\nnothing is reporting agent status in this pane — for a "
+                             "plain command wait `--until free`, and for an agent check `lorv agents` for a missing "
+                             "status hook\n");
+    auto tj = run({"--json", "wait", pane, "--timeout", "0", "--interval", "50"});
+    EXPECT_EQ(tj.code, 124);
+    EXPECT_EQ(tj.out, "{\"pane\":" + id +
+                          ",\"state\":\"no-agent\",\"matched\":false,\"stale\":true,\"timed_out\":true,"
+                          "\"free_unknown\":null,\"activity\":null,\"message\":null,\"session_id\":null}\n");
+
+    auto outside = run({"wait"});
+    EXPECT_EQ(outside.code, 1);
+    EXPECT_EQ(outside.err, "lorv: not inside a lorv shell — pass an explicit %pane/@tab/workspace\n");
+
+    // The shell exits: waiting for an agent state ends with the pane.
+    ASSERT_EQ(run({"send", pane, "exit", "--enter"}).code, 0);
+    auto exited = run({"wait", pane, "--until", "idle", "--interval", "50"});
+    EXPECT_EQ(exited.code, 1);
+    EXPECT_EQ(exited.err, "lorv: pane " + pane + " exited before reaching the awaited state\n");
+    EXPECT_EQ(exited.out, "pane " + pane + " exited before reaching the awaited state\n");
+}
+
 
 TEST_F(ServedPane, WaitUntilFreeFollowsThePanesCommands) {
     // An idle shell, once it has shown its prompt, is free from the start.
