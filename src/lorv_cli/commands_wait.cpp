@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "lorv_cli/commands.hpp"
+#include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
 #include "lorv_core/daemon/control_wire.hpp"
 
@@ -181,7 +182,7 @@ Outcome wait(const cli::WaitArgs& args, const address::Context& context, RealBac
     switch (end) {
     case End::Reached: {
         std::string text = "pane %" + id + ": " + state;
-        if (entry && entry->state.message) text += " — " + *entry->state.message;
+        if (entry && entry->state.message) text += " — " + output::inline_text(*entry->state.message);
         if (!changed)
             text += current == WaitState::Free ? " (already free — nothing ran while we watched)"
                                                : " (unchanged since the wait began)";

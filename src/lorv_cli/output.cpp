@@ -69,8 +69,24 @@ std::string agents_table(const std::vector<AgentRow>& states) {
     for (const auto& s : states)
         rows.push_back({"%" + std::to_string(s.pane_id),
                         s.agent ? lower_ascii(lorv_core::core::cli_agent::debug_name(*s.agent)) : "-",
-                        std::string(kStatus[static_cast<std::size_t>(s.status)]), s.message.value_or("-")});
+                        std::string(kStatus[static_cast<std::size_t>(s.status)]),
+                        s.message ? inline_text(*s.message) : "-"});
     return table({"PANE", "AGENT", "STATUS", "MESSAGE"}, rows);
+}
+
+std::string inline_text(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t len = 1;
+        char32_t c = text::decode_utf8(s.substr(i), len);
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) out += ' ';
+        else if (c == 0xFFFD) out += "\xEF\xBF\xBD";  // never pass a stray byte on
+        else out.append(s.substr(i, len));
+        i += len;
+    }
+    return out;
 }
 
 std::string path_leaf(std::string_view path) {

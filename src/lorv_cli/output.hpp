@@ -30,6 +30,11 @@ struct AgentRow {
 };
 std::string agents_table(const std::vector<AgentRow>& states);
 
+// A text reported from inside a pane (an agent's message), made fit to show
+// within one line: every control character (C0, DEL, C1) becomes a space, so
+// that whatever wrote it cannot break the line or drive the reader's terminal.
+std::string inline_text(std::string_view text);
+
 std::string path_leaf(std::string_view path);
 std::string tab_label(const lorv_core::core::tab_view::TabView& view);
 

@@ -38,6 +38,25 @@ TEST(Output, AgentsTable) {
     using lorv_core::core::cli_agent::CLIAgent;
     EXPECT_EQ(agents_table({{3, CLIAgent::OhMyPi, AgentStatus::Waiting, "hi"}, {12, std::nullopt, AgentStatus::Done, {}}}),
               "PANE  AGENT   STATUS   MESSAGE\n%3    ohmypi  waiting  hi\n%12   -       done     -\n");
+    // An agent's message cannot break the table or reach the terminal as
+    // control sequences.
+    EXPECT_EQ(agents_table({{1, CLIAgent::Claude, AgentStatus::Waiting, "a\nb\x1b]52;c;eA==\x07 c"}}),
+              "PANE  AGENT   STATUS   MESSAGE\n%1    claude  waiting  a b ]52;c;eA==  c\n");
+}
+
+TEST(Output, InlineTextDropsControlCharacters) {
+    struct Case {
+        std::string in, want;
+    };
+    const std::vector<Case> cases = {
+        {"plain — ünïcode 🚀", "plain — ünïcode 🚀"},
+        {"tab\there\r\nnext", "tab here  next"},
+        {"\x1b[31mred\x7f", " [31mred "},
+        {"c1 \xc2\x9b" "2J", "c1  2J"},               // U+009B, the one-character CSI
+        {"stray \x9b byte", "stray \xEF\xBF\xBD byte"},  // not UTF-8: shown as U+FFFD
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(inline_text(c.in), c.want) << c.in;
 }
 
 TEST(Output, PathLeafAndTabLabels) {

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/core/json.hpp"
+#include "lorv_core/core/osc.hpp"
 #include "lorv_core/core/process.hpp"
 
 namespace lorv_core::core::agent_hooks {
@@ -98,11 +100,30 @@ std::string notification(std::string_view agent, std::string_view event, std::st
         if (auto* s = pick(in, {"prompt", "userPrompt", "user_prompt"}))
             if (auto line = prompt_line(*s)) out["prompt"] = *line;
     }
-    std::string bytes = "\x1b]";
-    bytes += cli_agent::kAgentNotifyPrefix;
-    bytes += json::dump(out);
-    bytes += '\x07';
-    return bytes;
+    auto body = [&] { return std::string(cli_agent::kAgentNotifyPrefix) + json::dump(out); };
+    std::string wire = body();
+    // The pane reader drops a longer body whole, and with it the event: a
+    // long message keeps the most whole characters that fit, and a mark.
+    constexpr std::size_t kMaxBody = osc::OscTokenizer::kMaxBody;
+    if (wire.size() > kMaxBody && out.contains("message")) {
+        const std::string message = out["message"].get<std::string>();
+        std::vector<std::size_t> starts;  // where each character begins
+        for (std::size_t i = 0; i < message.size(); ++i)
+            if ((static_cast<unsigned char>(message[i]) & 0xC0) != 0x80) starts.push_back(i);
+        auto cut_at = [&](std::size_t keep) {
+            out["message"] = message.substr(0, keep) + "…";
+            wire = body();
+            return wire.size() <= kMaxBody;
+        };
+        std::size_t lo = 0, hi = starts.size() - 1;  // the longest cut that fits lies in [lo, hi]
+        while (lo < hi) {
+            std::size_t mid = (lo + hi + 1) / 2;
+            if (cut_at(starts[mid])) lo = mid;
+            else hi = mid - 1;
+        }
+        cut_at(starts[lo]);
+    }
+    return "\x1b]" + wire + '\x07';
 }
 
 // The terminal of process `pid` and its parent, from /proc: the stand-in

@@ -198,6 +198,37 @@ TEST(AgentHookCommand, InputFieldsFiltersAndAgents) {
     }
 }
 
+// A pane reader takes OSC bodies of at most 8192 bytes and drops longer ones
+// whole; a long message must not cost the event.
+TEST(AgentHookCommand, ALongMessageIsCutToFitThePaneReader) {
+    constexpr std::size_t kMaxBody = 8192;
+    const std::size_t prefix = kPrefix.size() - 2;  // the body starts after ESC ]
+    TempDir dir;
+
+    const std::string head = R"({"v":1,"agent":"claude","event":"permission-request","message":")";
+    const std::string tail = "…\",\"cwd\":\"/w\"}";
+    auto ascii = run_hook(dir, "lorv-server", {"claude", "permission-request"}, {"LORV=1"},
+                          R"({"cwd":"/w","message":")" + std::string(9000, 'y') + "\"}");
+    EXPECT_EQ(ascii.tty, note(head + std::string(kMaxBody - prefix - head.size() - tail.size(), 'y') + tail));
+
+    // Two-byte characters and escaped control characters: cut whole, and
+    // the body still fits.
+    std::string wide;
+    for (int i = 0; i < 3000; ++i) wide += "é\\u0001";
+    auto r = run_hook(dir, "lorv-server", {"claude", "stop"}, {"LORV=1"}, R"({"message":")" + wide + "\"}");
+    ASSERT_TRUE(r.tty.ends_with("…\"}\x07")) << r.tty.substr(0, 200);
+    EXPECT_LE(r.tty.size() - 3, kMaxBody);
+    EXPECT_GT(r.tty.size() - 3, kMaxBody - 16);
+    std::string kept = r.tty.substr(0, r.tty.size() - std::string("…\"}\x07").size());
+    EXPECT_TRUE(kept.ends_with("é") || kept.ends_with("\\u0001")) << kept.substr(kept.size() - 20);
+
+    // A message that fits is left alone, whatever its length.
+    const std::string exact_head = R"({"v":1,"agent":"claude","event":"stop","message":")";
+    std::string fits(kMaxBody - prefix - exact_head.size() - 2, 'z');
+    EXPECT_EQ(run_hook(dir, "lorv-server", {"claude", "stop"}, {"LORV=1"}, R"({"message":")" + fits + "\"}").tty,
+              note(exact_head + fits + "\"}"));
+}
+
 TEST(AgentHookCommand, StandardInputOnATerminalIsNotRead) {
     TempDir dir;
     auto r = run_hook(dir, "lorv-server", {"codex", "session-start"}, {"LORV=1"}, std::nullopt);
