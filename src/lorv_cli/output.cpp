@@ -16,7 +16,15 @@ std::string lower_ascii(std::string_view s) { return text::ascii_lower(s); }
 
 }  // namespace
 
-std::string table(const std::vector<std::string>& headers, const std::vector<Row>& rows) {
+std::string table(const std::vector<std::string>& headers, const std::vector<Row>& given) {
+    // Cells carry names, titles and directories that programs in panes set:
+    // each is shown on its one line, whatever it holds.
+    std::vector<Row> rows;
+    rows.reserve(given.size());
+    for (const auto& row : given) {
+        Row& shown = rows.emplace_back();
+        for (const auto& cell : row) shown.push_back(inline_text(cell));
+    }
     std::vector<std::size_t> widths;
     for (const auto& h : headers) widths.push_back(words::char_count(h));
     for (const auto& row : rows)
@@ -56,7 +64,7 @@ void render_node(std::string& out, const lorv_core::core::machine::PaneNode& nod
     out += indent + "%" + std::to_string(pane);
     for (const auto& rec : machine.panes) {
         if (rec.id != pane) continue;
-        if (rec.cwd) out += "  " + *rec.cwd;
+        if (rec.cwd) out += "  " + inline_text(*rec.cwd);
         break;
     }
     out += '\n';
@@ -70,7 +78,7 @@ std::string agents_table(const std::vector<AgentRow>& states) {
         rows.push_back({"%" + std::to_string(s.pane_id),
                         s.agent ? lower_ascii(lorv_core::core::cli_agent::debug_name(*s.agent)) : "-",
                         std::string(kStatus[static_cast<std::size_t>(s.status)]),
-                        s.message ? inline_text(*s.message) : "-"});
+                        s.message ? *s.message : "-"});
     return table({"PANE", "AGENT", "STATUS", "MESSAGE"}, rows);
 }
 
@@ -97,7 +105,9 @@ std::string path_leaf(std::string_view path) {
     return std::string(cut == std::string_view::npos ? rest : rest.substr(cut + 1));
 }
 
-std::string tab_label(const lorv_core::core::tab_view::TabView& view) {
+namespace {
+
+std::string raw_tab_label(const lorv_core::core::tab_view::TabView& view) {
     using Kind = lorv_core::core::tab_view::TabLabel::Kind;
     auto label = view.label();
     switch (label.kind) {
@@ -119,5 +129,9 @@ std::string tab_label(const lorv_core::core::tab_view::TabView& view) {
     }
     return "-";
 }
+
+}  // namespace
+
+std::string tab_label(const lorv_core::core::tab_view::TabView& view) { return inline_text(raw_tab_label(view)); }
 
 }  // namespace lorv_cli::output

@@ -16,6 +16,7 @@ namespace lorv_cli::output {
 
 using Row = std::vector<std::string>;
 
+// Every cell is shown through inline_text.
 std::string table(const std::vector<std::string>& headers, const std::vector<Row>& rows);
 void render_row(std::string& out, const Row& cells, const std::vector<std::size_t>& widths);
 void render_node(std::string& out, const lorv_core::core::machine::PaneNode& node,
@@ -30,8 +31,8 @@ struct AgentRow {
 };
 std::string agents_table(const std::vector<AgentRow>& states);
 
-// A text reported from inside a pane (an agent's message), made fit to show
-// within one line: every control character (C0, DEL, C1) becomes a space, so
+// A text reported from inside a pane (an agent's message, a title, a
+// directory), made fit to show within one line: every control character (C0, DEL, C1) becomes a space, so
 // that whatever wrote it cannot break the line or drive the reader's terminal.
 std::string inline_text(std::string_view text);
 

@@ -22,8 +22,13 @@ inline Run lorv(const std::filesystem::path& config_dir, std::vector<std::string
     lorv_core::core::process::Command c;
     c.program = lorv_testing::program("lorv").string();
     c.args = std::move(args);
-    c.env = {{"LORV_CONFIG_DIR", config_dir.string()}, {"LORV_PANE", std::nullopt}, {"LORV_WS", std::nullopt},
-             {"LORV_APP", std::nullopt}, {"LORV_SERVER_EXE", std::nullopt}};
+    // A private HOME: shells the server starts must not run the machine's
+    // own start-up files, and nothing may be written to the real one.
+    auto home = config_dir / "home";
+    std::filesystem::create_directories(home);
+    c.env = {{"LORV_CONFIG_DIR", config_dir.string()}, {"HOME", home.string()},
+             {"LORV_PANE", std::nullopt},           {"LORV_WS", std::nullopt},
+             {"LORV_APP", std::nullopt},            {"LORV_SERVER_EXE", std::nullopt}};
     for (auto& e : env) c.env.push_back(std::move(e));
     c.timeout = std::chrono::seconds(60);
     c.cwd = std::move(cwd);

@@ -16,6 +16,8 @@ TEST(Output, Tables) {
     EXPECT_EQ(table({"N", "M"}, {{"ééé", "x"}}), "N    M\nééé  x\n");
     EXPECT_EQ(table({"A", "B"}, {{"1", ""}}), "A  B\n1\n");
     EXPECT_EQ(table({"A"}, {{"1", "extra", "more"}}), "A\n1  extra  more\n");
+    // A directory or title a pane set keeps to its cell and its line.
+    EXPECT_EQ(table({"CWD", "N"}, {{"/tmp/a\nb\x1b[2J", "1"}}), "CWD           N\n/tmp/a b [2J  1\n");
 }
 
 TEST(Output, PaneTrees) {
@@ -30,6 +32,10 @@ TEST(Output, PaneTrees) {
     out.clear();
     render_node(out, PaneNode::split(Axis::Vertical, 0.3333f, PaneNode::leaf(9), PaneNode::leaf(4)), m, 1);
     EXPECT_EQ(out, "  v 33%\n    %9\n    %4\n");
+    out.clear();
+    m.panes[0].cwd = "/x\r\x1b]0;t\x07";
+    render_node(out, PaneNode::leaf(3), m, 0);
+    EXPECT_EQ(out, "%3  /x  ]0;t \n");
 }
 
 TEST(Output, AgentsTable) {
@@ -75,6 +81,8 @@ TEST(Output, PathLeafAndTabLabels) {
     EXPECT_EQ(tab_label(v), std::string(40, 'x'));
     v.osc_title = std::string(41, 'x');
     EXPECT_EQ(tab_label(v), std::string(39, 'x') + "…");
+    v.osc_title = "\x1b[1mbold\x1b[0m";
+    EXPECT_EQ(tab_label(v), " [1mbold [0m");
     v.name = "mine";
     EXPECT_EQ(tab_label(v), "mine");
 }
