@@ -91,7 +91,9 @@ void reader_loop(ReaderParts p) {
     core::kitty_graphics::GraphicsSniffer graphics;
     OscSniffer osc;
     const core::cli_agent::AgentAliases& aliases = core::config::agent_commands_cached();
-    std::vector<char> buf(kReadSize);
+    // Left uninitialised: an idle pane's buffer costs no resident memory
+    // beyond the pages its reads have touched.
+    auto buf = std::make_unique_for_overwrite<char[]>(kReadSize);
     auto window_start = std::chrono::steady_clock::now();
     std::uint64_t reads = 0, bytes_read = 0;
     std::chrono::nanoseconds pty_wait{0}, dispatch{0};
@@ -115,7 +117,7 @@ void reader_loop(ReaderParts p) {
         p.gate->wait_below_high_water();
         auto t0 = std::chrono::steady_clock::now();
         p.pause->wait_readable(p.reader.get());
-        ssize_t n = ::read(p.reader.get(), buf.data(), buf.size());
+        ssize_t n = ::read(p.reader.get(), buf.get(), kReadSize);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         if (trace) {
@@ -123,7 +125,7 @@ void reader_loop(ReaderParts p) {
             ++reads;
             bytes_read += std::uint64_t(n);
         }
-        std::string_view chunk(buf.data(), std::size_t(n));
+        std::string_view chunk(buf.get(), std::size_t(n));
 
         bool attached = false, allow = false, remote_unset = true;
         std::uint64_t token = 0;

@@ -58,7 +58,7 @@ Bytes encode(const std::vector<Segment>& segments, const std::optional<std::stri
     if (tail) size += 4 + tail->size();
     Bytes out;
     out.reserve(size);
-    out.insert(out.end(), kMagic, kMagic + 6);
+    for (char c : kMagic) out.push_back(std::uint8_t(c));
     put16(out, 1);
     put32(out, std::uint32_t(segments.size()));
     for (const auto& s : segments) {
