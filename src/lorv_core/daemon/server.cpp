@@ -388,7 +388,9 @@ private:
     transport::UnixStream& stream_;
     protocol::Bytes buf_;
     std::size_t pos_ = 0;
-    std::unique_ptr<std::array<std::uint8_t, 65536>> scratch_ = std::make_unique<std::array<std::uint8_t, 65536>>();
+    // Uninitialised: only the bytes a read fills are ever touched.
+    std::unique_ptr<std::array<std::uint8_t, 65536>> scratch_ =
+        std::make_unique_for_overwrite<std::array<std::uint8_t, 65536>>();
 };
 
 // Whether a tab of the layout still shows the pane. Such a pane outlives
