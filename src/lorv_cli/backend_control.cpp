@@ -131,25 +131,9 @@ Result<void> DirectControl::finish_hello() {
         if (!sent) return fail_handshake(std::move(sent.error()).context("control handshake"));
         unsent_hello_.clear();
     }
-    LORV_TRY_VOID(stream_.set_read_timeout(control::kHandshakeBound));
-    auto frame = protocol::read_frame(stream_);
-    if (!frame) {
-        if (frame.error().kind() == ErrorKind::WouldBlock || frame.error().kind() == ErrorKind::TimedOut)
-            return fail_handshake(Error(ErrorKind::TimedOut, "control peer did not answer the handshake within " +
-                                                                 control::short_duration(control::kHandshakeBound)));
-        return fail_handshake(std::move(frame.error()));
-    }
-    auto msg = control::ControlServerMsg::from_frame(frame->kind, std::move(frame->payload));
-    if (!msg) return fail_handshake(std::move(msg.error()));
-    auto* ok = std::get_if<control::smsg::HelloOk>(&msg->msg);
-    if (!ok)
-        return fail_handshake(Error(ErrorKind::InvalidData, "control peer answered the handshake with " + msg->debug() +
-                                                                " instead of HELLO_OK"));
-    if (ok->hello_ok.control_version != control::CONTROL_VERSION)
-        return fail_handshake(Error(ErrorKind::Unsupported,
-                                    control::dialect_refusal(ok->hello_ok.build, ok->hello_ok.control_version,
-                                                             control::CONTROL_VERSION)));
-    hello_ok_ = std::move(ok->hello_ok);
+    auto ok = control::read_hello_ok(stream_, control::CONTROL_VERSION);
+    if (!ok) return fail_handshake(std::move(ok.error()));
+    hello_ok_ = std::move(*ok);
     return {};
 }
 

@@ -92,6 +92,27 @@ std::string short_duration(std::chrono::milliseconds d) {
     return fmt::format("{}ms", d.count());
 }
 
+Result<ControlHelloOk> read_hello_ok(transport::UnixStream& read, std::uint32_t version) {
+    LORV_TRY_VOID(read.set_read_timeout(kHandshakeBound));
+    auto frame = protocol::read_frame(read);
+    if (!frame) {
+        if (frame.error().kind() == ErrorKind::WouldBlock || frame.error().kind() == ErrorKind::TimedOut)
+            return core::fail(ErrorKind::TimedOut, fmt::format("control peer did not answer the handshake within {}",
+                                                               short_duration(kHandshakeBound)));
+        return std::unexpected(std::move(frame.error()));
+    }
+    LORV_TRY_VOID(read.set_read_timeout(std::nullopt));
+    auto msg = LORV_TRY(ControlServerMsg::from_frame(frame->kind, std::move(frame->payload)));
+    auto* ok = std::get_if<smsg::HelloOk>(&msg.msg);
+    if (!ok)
+        return core::fail(ErrorKind::InvalidData,
+                          fmt::format("control peer answered the handshake with {} instead of HELLO_OK", msg.debug()));
+    if (ok->hello_ok.control_version != version)
+        return core::fail(ErrorKind::Unsupported,
+                          dialect_refusal(ok->hello_ok.build, ok->hello_ok.control_version, version));
+    return std::move(ok->hello_ok);
+}
+
 std::chrono::milliseconds default_deadline(const ControlRequest& request) {
     // Indices in the request list's fixed declaration order.
     static_assert(std::variant_size_v<ControlRequest> == 43);
@@ -297,24 +318,8 @@ Result<std::unique_ptr<ControlClient>> ControlClient::connect_with(transport::Un
     const auto bound = deadline_after(Clock::now(), kHandshakeBound);
     LORV_TRY_VOID(with_context(send_frame(write.fd(), LORV_TRY(ControlClientMsg{cmsg::Hello{hello}}.to_frame()), bound),
                                "control handshake"));
-    LORV_TRY_VOID(read.set_read_timeout(kHandshakeBound));
-    auto frame = protocol::read_frame(read);
-    if (!frame) {
-        if (frame.error().kind() == ErrorKind::WouldBlock || frame.error().kind() == ErrorKind::TimedOut)
-            return core::fail(ErrorKind::TimedOut, fmt::format("control peer did not answer the handshake within {}",
-                                                               short_duration(kHandshakeBound)));
-        return std::unexpected(std::move(frame.error()));
-    }
-    LORV_TRY_VOID(read.set_read_timeout(std::nullopt));
-    auto msg = LORV_TRY(ControlServerMsg::from_frame(frame->kind, std::move(frame->payload)));
-    auto* ok = std::get_if<smsg::HelloOk>(&msg.msg);
-    if (!ok)
-        return core::fail(ErrorKind::InvalidData,
-                          fmt::format("control peer answered the handshake with {} instead of HELLO_OK", msg.debug()));
-    if (ok->hello_ok.control_version != hello.control_version)
-        return core::fail(ErrorKind::Unsupported, dialect_refusal(ok->hello_ok.build, ok->hello_ok.control_version,
-                                                                  hello.control_version));
-    auto inner = std::make_shared<ClientInner>(std::move(ok->hello_ok), std::move(write), std::move(shutdown));
+    auto ok = LORV_TRY(read_hello_ok(read, hello.control_version));
+    auto inner = std::make_shared<ClientInner>(std::move(ok), std::move(write), std::move(shutdown));
     std::thread reader;
     try {
         reader = core::threads::spawn_named("lorv-control-reader",

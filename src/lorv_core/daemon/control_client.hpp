@@ -82,6 +82,10 @@ private:
 // "5s", "500ms".
 std::string short_duration(std::chrono::milliseconds d);
 
+// Reads the server's answer to a hello of dialect `version`, waiting at most
+// kHandshakeBound, and accepts only a HelloOk of that same dialect.
+core::Result<ControlHelloOk> read_hello_ok(transport::UnixStream& read, std::uint32_t version);
+
 // --- the process-wide event observer -------------------------------------------
 
 using EventObserver = std::function<void(host::HostId, ControlEvent)>;

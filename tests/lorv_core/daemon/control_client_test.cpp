@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "lorv_core/client/control.hpp"
-#include "lorv_core/daemon/protocol_frame.hpp"
+#include "control_peer.hpp"
 
 namespace {
 
@@ -29,65 +29,20 @@ ControlHelloOk hello_ok(std::uint32_t version = CONTROL_VERSION) {
 
 // The server's end: answers the hello, then hands every later message to the
 // test's handler, which may answer through `send`.
-class Peer {
+class Peer : public lorv_testing::ControlPeer<Peer> {
 public:
     using Handler = std::function<void(Peer&, const ControlClientMsg&)>;
 
     explicit Peer(Handler handler, std::uint32_t version = CONTROL_VERSION)
-        : handler_(std::move(handler)), version_(version) {
-        auto pair = *UnixStream::pair();
-        client_end = std::move(pair.first);
-        end_ = std::move(pair.second);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Peer() {
-        (void)end_.shutdown();
-        thread_.join();
-    }
+        : ControlPeer(hello_ok(version)), handler_(std::move(handler)) {}
+    ~Peer() { stop(); }
 
-    void send(const ControlServerMsg& msg) {
-        auto f = *msg.to_frame();
-        std::lock_guard lock(write_mu_);
-        (void)protocol::write_frame(end_, f.kind, f.payload);
+    void on_message(const ControlClientMsg& m) {
+        if (handler_) handler_(*this, m);
     }
-    void hang_up() { (void)end_.shutdown(); }
-
-    // Waits until `n` messages after the hello have arrived.
-    std::vector<ControlClientMsg> wait_for(std::size_t n) {
-        std::unique_lock lock(mu_);
-        cv_.wait_for(lock, 20s, [&] { return seen_.size() >= n; });
-        return seen_;
-    }
-
-    UnixStream client_end;
 
 private:
-    void run() {
-        auto first = protocol::read_frame(end_);
-        if (!first) return;
-        send(ControlServerMsg{smsg::HelloOk{hello_ok(version_)}});
-        for (;;) {
-            auto frame = protocol::read_frame(end_);
-            if (!frame) return;
-            auto msg = ControlClientMsg::from_frame(frame->kind, std::move(frame->payload));
-            if (!msg) return;
-            {
-                std::lock_guard lock(mu_);
-                seen_.push_back(*msg);
-            }
-            cv_.notify_all();
-            if (handler_) handler_(*this, *msg);
-        }
-    }
-
     Handler handler_;
-    std::uint32_t version_;
-    UnixStream end_;
-    std::thread thread_;
-    std::mutex write_mu_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::vector<ControlClientMsg> seen_;
 };
 
 std::uint64_t id_of(const ControlClientMsg& m) {

@@ -10,7 +10,8 @@
 #include <future>
 #include <thread>
 
-#include "lorv_core/daemon/protocol_frame.hpp"
+#include "lorv_core/core/overload.hpp"
+#include "../daemon/control_peer.hpp"
 #include "../core/log_capture.hpp"
 
 namespace {
@@ -23,11 +24,6 @@ using lorv_core::core::ErrorKind;
 using lorv_core::daemon::transport::UnixStream;
 namespace protocol = lorv_core::daemon::protocol;
 
-template <class... F>
-struct overloaded : F... {
-    using F::operator()...;
-};
-
 ControlHello test_hello() { return ControlHello{CONTROL_VERSION, std::nullopt, "token", "laptop", true}; }
 
 ControlHelloOk server_hello(std::string separator = "/", std::vector<std::string> features = {"pane-procs"}) {
@@ -37,26 +33,14 @@ ControlHelloOk server_hello(std::string separator = "/", std::vector<std::string
 
 // The machine's server, as far as each test scripts it. The handler runs on
 // the peer's thread for every request and may answer, push events or hang up.
-class Server {
+class Server : public lorv_testing::ControlPeer<Server> {
 public:
     using Handler = std::function<void(Server&, std::uint64_t id, const ControlRequest&, const Bytes& blob)>;
 
-    explicit Server(Handler handler, ControlHelloOk ok = server_hello()) : handler_(std::move(handler)), ok_(std::move(ok)) {
-        auto pair = *UnixStream::pair();
-        client_end = std::move(pair.first);
-        end_ = std::move(pair.second);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Server() {
-        hang_up();
-        thread_.join();
-    }
+    explicit Server(Handler handler, ControlHelloOk ok = server_hello())
+        : ControlPeer(std::move(ok)), handler_(std::move(handler)) {}
+    ~Server() { stop(); }
 
-    void send(ControlServerMsg msg) {
-        auto f = *msg.to_frame();
-        std::lock_guard lock(write_mu_);
-        (void)protocol::write_frame(end_, f.kind, f.payload);
-    }
     void reply(std::uint64_t id, ReplyOk r, Bytes blob = {}) {
         if (blob.empty()) send({smsg::Response{id, ReplyOkBody{std::move(r)}}});
         else send({smsg::ResponseBlob{id, ReplyOkBody{std::move(r)}, std::move(blob)}});
@@ -65,18 +49,7 @@ public:
         send({smsg::Response{id, ReplyErrBody{WireError{kind, std::move(msg)}}}});
     }
     void event(ControlEvent e) { send({smsg::Event{std::move(e)}}); }
-    void hang_up() { (void)end_.shutdown(); }
 
-    // Waits (generously) until `n` messages after the hello have arrived.
-    std::vector<ControlClientMsg> wait_for(std::size_t n) {
-        std::unique_lock lock(mu_);
-        cv_.wait_for(lock, 20s, [&] { return seen_.size() >= n; });
-        return seen_;
-    }
-    std::vector<ControlClientMsg> seen() {
-        std::lock_guard lock(mu_);
-        return seen_;
-    }
     // The requests seen so far, blobs and cancels left out.
     std::vector<ControlRequest> requests() {
         std::vector<ControlRequest> out;
@@ -87,37 +60,14 @@ public:
         return out;
     }
 
-    UnixStream client_end;
-
-private:
-    void run() {
-        auto first = protocol::read_frame(end_);
-        if (!first) return;
-        send({smsg::HelloOk{ok_}});
-        for (;;) {
-            auto frame = protocol::read_frame(end_);
-            if (!frame) return;
-            auto msg = ControlClientMsg::from_frame(frame->kind, std::move(frame->payload));
-            if (!msg) return;
-            {
-                std::lock_guard lock(mu_);
-                seen_.push_back(*msg);
-            }
-            cv_.notify_all();
-            if (auto* r = std::get_if<cmsg::Request>(&msg->msg); r && handler_) handler_(*this, r->req_id, r->req, {});
-            if (auto* rb = std::get_if<cmsg::RequestBlob>(&msg->msg); rb && handler_)
-                handler_(*this, rb->req_id, rb->req, rb->blob);
-        }
+    void on_message(const ControlClientMsg& m) {
+        if (!handler_) return;
+        if (auto* r = std::get_if<cmsg::Request>(&m.msg)) handler_(*this, r->req_id, r->req, {});
+        if (auto* rb = std::get_if<cmsg::RequestBlob>(&m.msg)) handler_(*this, rb->req_id, rb->req, rb->blob);
     }
 
+private:
     Handler handler_;
-    ControlHelloOk ok_;
-    UnixStream end_;
-    std::thread thread_;
-    std::mutex write_mu_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::vector<ControlClientMsg> seen_;
 };
 
 std::shared_ptr<RemoteHost> connect(Server& s, Timing timing = {}, std::string_view key = "ssh:me@far:22") {
@@ -160,7 +110,7 @@ const Meta kMeta{false, false, 5, MTime{-2, 500'000'000}, true};
 
 // Answers every file, search, git and shell request with fixed data.
 void files_server(Server& s, std::uint64_t id, const ControlRequest& r, const Bytes& blob) {
-    std::visit(overloaded{
+    std::visit(lorv_core::core::Overload{
                    [&](const req::ReadDir& q) {
                        s.reply(id, reply::Entries{{Entry{q.root ? "ignored" : "a", true, false, q.root.has_value()}}});
                    },
