@@ -46,10 +46,12 @@ void Row::shift_extras(int from, int delta, int cols) {
 void Row::fix_wide(int from, int to, const Cell& blank) {
     int n = int(cells.size());
     if (from > 0 && from < n && cells[size_t(from)].has(SPACER)) {
-        Cell& w = cells[size_t(from - 1)];
-        Cell b = blank;
-        b.bg = w.bg;
-        w = b;
+        // Both halves go: the spacer must not outlive its character.
+        for (int c = from - 1; c <= from; ++c) {
+            Cell b = blank;
+            b.bg = cells[size_t(c)].bg;
+            cells[size_t(c)] = b;
+        }
         clear_extras(from - 1, from);
     }
     if (to > 0 && to < n && cells[size_t(to - 1)].has(WIDE) && cells[size_t(to)].has(SPACER)) {
@@ -87,7 +89,7 @@ Grid::Grid(int lines, int cols, size_t history_limit)
 int Grid::scroll_up(int top, int bottom, int n, const Cell& blank, bool to_history) {
     n = std::min(n, bottom - top + 1);
     if (n <= 0) return 0;
-    if (to_history && top == 0 && bottom == lines_ - 1) {
+    if (to_history && top == 0 && limit_ > 0) {
         int pushed = 0;
         for (int i = 0; i < n; ++i) {
             if (history_ < limit_) {
@@ -101,8 +103,10 @@ int Grid::scroll_up(int top, int bottom, int n, const Cell& blank, bool to_histo
             } else {
                 base_ = (base_ + 1) % ring_.size();
                 row(lines_ - 1).reset(cols_, blank);
-                if (limit_ > 0) ++pushed;
+                ++pushed;
             }
+            // Rows below the region stay where they are.
+            for (int l = lines_ - 1; l > bottom; --l) std::swap(row(l), row(l - 1));
         }
         return pushed;
     }
@@ -219,7 +223,7 @@ void rewrap(Logical& line, int cols, const Cell& blank, std::vector<Row>& out,
 
 }  // namespace
 
-void Grid::resize(int lines, int cols, bool reflow, Point& cursor, Point& saved, const Cell& blank) {
+void Grid::resize(int lines, int cols, bool reflow, Point& cursor, bool& pending, Point& saved, const Cell& blank) {
     lines = std::max(lines, 1);
     cols = std::max(cols, 1);
     normalize();
@@ -253,6 +257,7 @@ void Grid::resize(int lines, int cols, bool reflow, Point& cursor, Point& saved,
         lines_ = lines;
         cols_ = cols;
         history_ = 0;
+        pending = false;
     } else {
         int total = int(ring_.size());
         Point cur_abs{cursor.line + int(history_), cursor.col};
@@ -292,8 +297,12 @@ void Grid::resize(int lines, int cols, bool reflow, Point& cursor, Point& saved,
             if (r.wrapped || r.used_len() > 0 || !r.extras.empty()) break;
             out.pop_back();
         }
-        // Rows below the cursor give way before rows go into history.
-        while (int(out.size()) > lines && int(out.size()) - 1 > std::max(cur_new.line, 0)) out.pop_back();
+        // A shorter screen gives up as many rows below the cursor as it
+        // lost; what it still cannot hold goes into history, as long as the
+        // cursor's row stays on screen.
+        int give = lines_ - lines;
+        while (int(out.size()) > lines && give-- > 0 && int(out.size()) - 1 > std::max(cur_new.line, 0)) out.pop_back();
+        while (int(out.size()) - lines > std::max(cur_new.line, 0)) out.pop_back();
         while (int(out.size()) < lines) {
             Row r;
             r.reset(cols, blank);
@@ -313,6 +322,12 @@ void Grid::resize(int lines, int cols, bool reflow, Point& cursor, Point& saved,
         cols_ = cols;
         cursor = Point{cur_new.line - int(hist), cur_new.col};
         saved = Point{saved_new.line - int(hist), saved_new.col};
+        // A pending wrap marked the row's last cell: the cursor goes after
+        // it, and waits at the row's end when that cell ends a row again.
+        if (pending && cursor.col + 1 < cols) {
+            ++cursor.col;
+            pending = false;
+        }
     }
     base_ = 0;
     cursor.line = std::clamp(cursor.line, 0, lines_ - 1);

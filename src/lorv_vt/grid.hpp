@@ -48,15 +48,17 @@ public:
     Row& row(int line) { return ring_[phys(line)]; }
     const Row& row(int line) const { return ring_[phys(line)]; }
 
-    // Scroll [top, bottom] up by n rows; with to_history and a whole-screen
-    // region the rows that leave go into history. Returns rows pushed.
+    // Scroll [top, bottom] up by n rows; with to_history and a region that
+    // starts at the top row the rows that leave go into history. Returns
+    // rows pushed.
     int scroll_up(int top, int bottom, int n, const Cell& blank, bool to_history);
     void scroll_down(int top, int bottom, int n, const Cell& blank);
     void clear_history();
 
     // Resize; with reflow soft-wrapped rows are joined and wrapped again at
-    // the new width. The cursor (and the saved cursor) follow their text.
-    void resize(int lines, int cols, bool reflow, Point& cursor, Point& saved, const Cell& blank);
+    // the new width. The cursor (and the saved cursor) follow their text;
+    // `pending` is the cursor's pending wrap, kept while its row stays full.
+    void resize(int lines, int cols, bool reflow, Point& cursor, bool& pending, Point& saved, const Cell& blank);
 
     size_t memory_bytes() const;
 

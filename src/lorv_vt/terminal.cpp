@@ -130,7 +130,19 @@ void Terminal::print_ascii(const char* s, size_t n) {
     }
 }
 
+namespace {
+
+// C1 controls that came as UTF-8 do nothing, and explicit bidi embeddings,
+// overrides and isolates are not kept: text copied or captured from the
+// terminal must read as it was shown.
+bool is_dropped(char32_t c) {
+    return (c >= 0x80 && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 void Terminal::print(char32_t c) {
+    if (is_dropped(c)) return;
     if (c >= 0x5f && c <= 0x7e && cursor_.charsets.dec[cursor_.charsets.active]) c = kDecGraphics[c - 0x5f];
     int width = 1;
     bool pictograph = false;
@@ -273,11 +285,21 @@ void Terminal::move_down(int n, bool cr) {
 void Terminal::scroll_up(int top, int bottom, int n) {
     n = std::clamp(n, 0, bottom - top + 1);
     if (n == 0) return;
-    const bool whole = top == 0 && bottom == screen_lines() - 1;
+    // Text leaving the top row moves up with the grid's line numbers: into
+    // history, or off the screen when there is none.
+    const bool rotates =
+        top == 0 && (bottom == screen_lines() - 1 || (!alt_active_ && grid().history_limit() > 0));
     int pushed = grid().scroll_up(top, bottom, n, blank(), !alt_active_);
     if (selection) {
-        if (whole) {
-            if (!selection->rotate(n, -grid().history())) selection.reset();
+        if (rotates) {
+            // Rows below the region stay where they are.
+            int lo = std::min(selection->start.point.line, selection->end.point.line);
+            int hi = std::max(selection->start.point.line, selection->end.point.line);
+            if (hi <= bottom) {
+                if (!selection->rotate(n, -grid().history())) selection.reset();
+            } else if (lo <= bottom) {
+                selection.reset();
+            }
         } else {
             selection_on_scroll(top, bottom, n);
         }
@@ -304,11 +326,10 @@ void Terminal::insert_blank(int n) {
     n = std::clamp(n, 0, cols - col);
     if (n == 0) return;
     Row& row = cur_row();
+    // Half a wide character is never left behind: not at the cursor, not
+    // where the shifted cells fall off the right edge.
     row.fix_wide(col, col, blank());
-    if (row.cells[size_t(cols - n - 1 < 0 ? 0 : cols - n - 1)].has(WIDE) && cols - n - 1 >= col) {
-        Cell b = blank();
-        row.cells[size_t(cols - n - 1)] = b;
-    }
+    if (cols - n - 1 >= col && row.cells[size_t(cols - n - 1)].has(WIDE)) row.fill(cols - n - 1, cols - n, blank());
     std::move_backward(row.cells.begin() + col, row.cells.end() - n, row.cells.end());
     row.shift_extras(col, n, cols);
     std::fill(row.cells.begin() + col, row.cells.begin() + col + n, blank());
@@ -373,10 +394,9 @@ void Terminal::clear_screen(ClearMode mode) {
 }
 
 void Terminal::tab(int n) {
-    if (cursor_.wrap_pending) {
-        wrap_line();
-        return;
-    }
+    // On a full row waiting to wrap there is no tab stop to the right: the
+    // cursor stays, and so does the pending wrap.
+    if (cursor_.wrap_pending) return;
     const int cols = columns();
     while (cursor_.pos.col < cols && n-- > 0) {
         Cell& cell = cur_row().cells[size_t(cursor_.pos.col)];
@@ -669,8 +689,9 @@ void Terminal::set_private_mode(uint16_t m, bool on) {
         }
         break;
     case 25: flag(SHOW_CURSOR); break;
+    // 1047 clears the alternate screen as it leaves it, 1049 as it enters.
     case 47: swap_alt(on, false, false); break;
-    case 1047: swap_alt(on, false, on); break;
+    case 1047: swap_alt(on, false, !on); break;
     case 1049: swap_alt(on, true, on); break;
     case 1000:
     case 1002:
@@ -702,14 +723,14 @@ void Terminal::set_sync(bool on) {
 
 void Terminal::swap_alt(bool enter, bool save_restore, bool clear) {
     if (enter == alt_active_) return;
+    if (clear) {
+        Cell b = blank();
+        for (int l = 0; l < alt_.lines(); ++l) alt_.row(l).reset(alt_.cols(), b);
+    }
     if (enter) {
         if (save_restore) save_cursor();
         alt_active_ = true;
         mode_ |= ALT_SCREEN;
-        if (clear) {
-            Cell b = blank();
-            for (int l = 0; l < alt_.lines(); ++l) alt_.row(l).reset(alt_.cols(), b);
-        }
     } else {
         alt_active_ = false;
         mode_ &= ~ALT_SCREEN;
@@ -986,18 +1007,14 @@ void Terminal::resize(int lines, int cols) {
     selection.reset();
     const Cell b{};
     // The cursor of the screen not shown is the saved one.
+    Point dummy{};
     if (alt_active_) {
-        Point dummy{};
-        primary_.resize(lines, cols, true, saved_primary_.pos, dummy, b);
-        alt_.resize(lines, cols, false, cursor_.pos, saved_alt_.pos, b);
+        primary_.resize(lines, cols, true, saved_primary_.pos, saved_primary_.wrap_pending, dummy, b);
+        alt_.resize(lines, cols, false, cursor_.pos, cursor_.wrap_pending, saved_alt_.pos, b);
     } else {
-        // A pending wrap puts the cursor after its row's text, wherever that lands.
-        if (cursor_.wrap_pending) ++cursor_.pos.col;
-        primary_.resize(lines, cols, true, cursor_.pos, saved_primary_.pos, b);
-        Point dummy{};
-        alt_.resize(lines, cols, false, saved_alt_.pos, dummy, b);
+        primary_.resize(lines, cols, true, cursor_.pos, cursor_.wrap_pending, saved_primary_.pos, b);
+        alt_.resize(lines, cols, false, saved_alt_.pos, saved_alt_.wrap_pending, dummy, b);
     }
-    cursor_.wrap_pending = false;
     top_ = 0;
     bottom_ = lines - 1;
     std::vector<bool> old = tabs_;

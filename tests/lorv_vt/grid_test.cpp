@@ -17,7 +17,10 @@ struct ReflowCase {
     std::string screen;  // visible rows after the resize
     std::string full;    // whole text after the resize
     Point cursor;
+    std::string after = {};  // fed after the resize, before the checks
 };
+
+void PrintTo(const ReflowCase& c, std::ostream* os) { *os << c.name; }
 
 class ReflowTable : public ::testing::TestWithParam<ReflowCase> {};
 
@@ -26,6 +29,7 @@ TEST_P(ReflowTable, Resize) {
     Vt vt(c.lines, c.cols);
     vt.feed(c.input);
     vt.term.resize(c.new_lines, c.new_cols);
+    vt.feed(c.after);
     EXPECT_EQ(vt.term.screen_lines(), c.new_lines);
     EXPECT_EQ(vt.term.columns(), c.new_cols);
     EXPECT_EQ(vt.screen(), c.screen);
@@ -43,12 +47,35 @@ INSTANTIATE_TEST_SUITE_P(
         ReflowCase{"hard_lines_stay", 4, 10, "ab\r\ncd", 4, 3, "ab\ncd", "ab\ncd", {1, 2}},
         ReflowCase{"wide_char_moves_down", 3, 4, "ab\xe4\xb8\xad", 3, 3, "ab\n\xe4\xb8\xad",
                    "ab\xe4\xb8\xad", {1, 2}},
-        ReflowCase{"pending_wrap_cursor_stays_after_text", 3, 4, "abcd", 3, 2, "ab\ncd", "abcd", {2, 0}},
+        // A pending wrap stays pending at the end of the row: no blank row.
+        ReflowCase{"pending_wrap_cursor_stays_after_text", 3, 4, "abcd", 3, 2, "ab\ncd", "abcd", {1, 1}},
+        ReflowCase{"pending_wrap_then_newline", 4, 10, "0123456789", 4, 5, "01234\n56789\nY", "0123456789\nY",
+                   {2, 1}, "\r\nY"},
+        ReflowCase{"pending_wrap_then_text_wraps", 4, 10, "0123456789", 4, 5, "01234\n56789\nZ", "0123456789Z",
+                   {2, 1}, "Z"},
+        ReflowCase{"pending_wrap_wider_resumes_on_row", 4, 4, "abcd", 4, 6, "abcdX", "abcdX", {0, 5}, "X"},
+        // A shorter screen loses only as many rows below the cursor as it
+        // shrank by; the rest of the shrink goes into history.
+        ReflowCase{"shorter_keeps_rows_below_cursor", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\x1b[2;1H", 4, 10,
+                   "3\n4\n5\n6", "1\n2\n3\n4\n5\n6", {1, 0}},
+        ReflowCase{"shorter_cursor_near_bottom", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\x1b[5;1H", 4, 10,
+                   "4\n5\n6\n7", "1\n2\n3\n4\n5\n6\n7", {3, 0}},
         ReflowCase{"shorter_pushes_to_history", 4, 10, "1\r\n2\r\n3\r\n4", 2, 10, "3\n4", "1\n2\n3\n4", {1, 1}},
         ReflowCase{"blank_rows_below_cursor_dropped", 4, 10, "1\r\n2", 2, 10, "1\n2", "1\n2", {1, 1}},
         ReflowCase{"rows_below_cursor_give_way", 4, 10, "1\r\n2\r\n3\r\n4\x1b[2;1H", 2, 10, "1\n2", "1\n2", {1, 0}},
         ReflowCase{"narrower_overflows_into_history", 2, 6, "abcdef\r\nxy", 2, 3, "def\nxy", "abcdef\nxy", {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reflow, PendingWrapSurvivesNarrowerAndBack) {
+    Vt vt(4, 10);
+    vt.feed("0123456789");
+    vt.term.resize(4, 5);
+    vt.term.resize(4, 10);
+    EXPECT_EQ(vt.term.cursor(), (Point{0, 9}));
+    EXPECT_TRUE(vt.term.wrap_pending());
+    vt.feed("\r\nY");
+    EXPECT_EQ(vt.screen(), "0123456789\nY");
+}
 
 TEST(Reflow, TallerPullsHistoryBack) {
     Vt vt(2, 10);
@@ -81,7 +108,8 @@ TEST(Reflow, RingScrollKeepsOrderPastTheLimit) {
     EXPECT_EQ(g.row(-1).cells[0].ch(), U'f');
     EXPECT_EQ(g.row(0).cells[0].ch(), U'g');
     Point cur{1, 0}, saved{0, 0};
-    g.resize(2, 3, true, cur, saved, b);  // normalises the ring
+    bool pending = false;
+    g.resize(2, 3, true, cur, pending, saved, b);  // normalises the ring
     EXPECT_EQ(g.row(-3).cells[0].ch(), U'd');
 }
 

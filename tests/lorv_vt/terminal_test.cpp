@@ -19,6 +19,8 @@ struct ScreenCase {
     Point cursor;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
 class ScreenTable : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenTable, TextAndCursor) {
@@ -77,7 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"insert_mode", 2, 10, "abc\x1b[1;1H\x1b[4hX", "Xabc", {0, 1}},
         ScreenCase{"decaln", 2, 3, "\x1b#8", "EEE\nEEE", {0, 0}},
         ScreenCase{"overwrite_wide_half", 2, 10, "\xe4\xb8\xad\x1b[1;2HX", " X", {0, 2}},
-        ScreenCase{"ris", 2, 10, "abc\x1b" "c", "", {0, 0}}),
+        ScreenCase{"ris", 2, 10, "abc\x1b" "c", "", {0, 0}},
+        // Inserting into the right half of a wide character erases all of it.
+        ScreenCase{"ich_into_wide_right_half", 2, 10, "\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\x1b[@|\x1b[1;3HX",
+                   " |X\xe6\x96\x87", {0, 3}},
+        ScreenCase{"insert_mode_into_wide_right_half", 2, 10, "\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\x1b[4h|",
+                   " | \xe6\x96\x87", {0, 2}},
+        ScreenCase{"tab_on_pending_wrap_stays", 3, 10, "0123456789\t\rX", "X123456789", {0, 1}},
+        ScreenCase{"alt_1047_cleared_on_leave", 3, 10, "\x1b[?1047hx\x1b[?1047l\x1b[?47h", "", {0, 1}},
+        ScreenCase{"alt_1047_enter_keeps", 3, 10, "\x1b[?47hx\x1b[?47l\x1b[?1047h", "x", {0, 1}},
+        // C1 controls sent as UTF-8 do nothing; bidi overrides are not kept.
+        ScreenCase{"c1_as_utf8_ignored", 2, 20, "a\xc2\x85" "b\xc2\x9b" "31mc\xc2\x8d", "ab31mc", {0, 6}},
+        ScreenCase{"bidi_overrides_dropped", 2, 20,
+                   "d\xe2\x80\xae" "e\xe2\x80\xad" "f\xe2\x81\xa7" "g\xe2\x80\xaa\xe2\x80\xac\xe2\x81\xa9", "defg",
+                   {0, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- attributes ----
@@ -357,6 +372,50 @@ TEST(Terminal, ViewportFollowsItsTextWhileScrolledBack) {
     EXPECT_EQ(vt.term.display_offset(), 0);
     vt.term.scroll_display(-5);
     EXPECT_EQ(vt.term.display_offset(), 0);
+}
+
+// Rows that scroll off the top of the screen go to history, also when the
+// scroll region ends above the bottom row; other regions keep none.
+struct HistoryCase {
+    const char* name;
+    int lines, cols;
+    std::string input;
+    std::string full;
+    int history;
+};
+
+void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryTable : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(HistoryTable, FullText) {
+    const auto& c = GetParam();
+    Vt vt(c.lines, c.cols);
+    vt.feed(c.input);
+    EXPECT_EQ(vt.term.full_text(), c.full);
+    EXPECT_EQ(vt.term.history_size(), c.history);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryTable,
+    ::testing::Values(
+        HistoryCase{"whole_screen", 3, 10, "a\r\nb\r\nc\r\nd", "a\nb\nc\nd", 1},
+        HistoryCase{"region_from_top", 5, 10, "a\r\nb\r\nc\r\nd\r\ne\x1b[1;4r\x1b[4;1H\n", "a\nb\nc\nd\n\ne", 1},
+        HistoryCase{"region_from_top_su", 5, 10, "a\r\nb\r\nc\r\nd\r\ne\x1b[1;3r\x1b[2S", "a\nb\nc\n\n\nd\ne", 2},
+        HistoryCase{"region_below_top", 5, 10, "a\r\nb\r\nc\r\nd\r\ne\x1b[2;4r\x1b[4;1H\n", "a\nc\nd\n\ne", 0},
+        HistoryCase{"deleted_lines", 3, 10, "a\r\nb\r\nc\x1b[1;1H\x1b[M", "b\nc\n", 0},
+        HistoryCase{"alt_screen", 3, 10, "\x1b[?1049ha\r\nb\r\nc\r\nd\x1b[1;2r\x1b[2;1H\n", "c\n\nd", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Terminal, ProgressBarUnderARegionKeepsEveryLine) {
+    // A program that pins a status line under a region from the top and
+    // prints 60 lines above it: all 60 stay readable.
+    Vt vt(10, 20);
+    vt.feed("\x1b[1;9r\x1b[10;1Hstatus\x1b[9;1H");
+    for (int i = 0; i < 60; ++i) vt.feed("\r\nline " + std::to_string(i));
+    std::string text = vt.term.full_text();
+    for (int i = 0; i < 60; ++i) EXPECT_NE(text.find("line " + std::to_string(i) + "\n"), std::string::npos) << i;
+    EXPECT_EQ(vt.screen().substr(vt.screen().rfind('\n') + 1), "status");
 }
 
 TEST(Terminal, AltScreenKeepsNoHistory) {
