@@ -11,6 +11,7 @@
 
 #include "lorv_ui/color.hpp"
 #include "lorv_ui/geometry.hpp"
+#include "lorv_text/atlas.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -42,27 +43,17 @@ struct Shadow {
     float opacity = 1;
 };
 
-// One glyph of a shaped run, positioned relative to the run's origin (the
-// baseline start). `glyph_id` is the font's glyph index; `font_id` names the
-// font in the text system, which also owns the glyph atlas the backend draws
-// the glyph from.
-struct GlyphInstance {
-    std::uint32_t glyph_id = 0;
-    Point position;
-    // Which font of the text system renders this glyph (fallback fonts differ
-    // from the run's first font).
-    std::uint32_t font_id = 0;
-    // Colour glyphs (emoji) are drawn as images, not tinted.
-    bool is_color = false;
-};
-
+// A shaped run of text in one colour. The glyphs are tiles of the text
+// system's glyph atlas (`Scene::atlas`), already placed in device pixels at
+// the scene's scale factor: a backend copies each tile's rectangle of its
+// atlas texture to the glyph's position, tinting coverage tiles with the
+// run's colour and drawing colour tiles (emoji) as they are.
 struct GlyphRun {
-    Point origin;  // baseline start, window coordinates
+    Point origin;  // baseline start, logical pixels
     float font_size = 0;
     Hsla color;
-    std::vector<GlyphInstance> glyphs;
-    // The text the run shows (for recordings and accessibility); backends
-    // draw the glyphs, never this.
+    std::vector<text::GlyphQuad> glyphs;
+    // The text the run shows (for recordings); backends draw the glyphs.
     std::string text;
     float opacity = 1;
 };
@@ -169,6 +160,8 @@ public:
     // The window's content size and scale at the time of the frame.
     Size viewport;
     float scale_factor = 1;
+    // The glyph atlas the scene's glyph runs point into.
+    const text::AtlasView* atlas = nullptr;
 
     void clear();
     void push(Primitive p) { primitives_.push_back(std::move(p)); }
