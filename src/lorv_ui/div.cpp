@@ -217,6 +217,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     if (style_.layout.display == Display::None || !style_.visible) return;
     if (global_id_) window.push_global_id(global_id_);
 
+    // The box's state lives while the box keeps being drawn.
+    if (global_id_ && i_) window.element_state<DivState>(global_id_);
     Style style = style_;
     bool hovered = hitbox_ && window.is_hovered(hitbox_);
     if (i_) {

@@ -376,6 +376,7 @@ void Window::hide_tooltip(std::uint64_t owner) {
 // --- Painting ---------------------------------------------------------------------
 
 void Window::paint_quad(const Quad& q) {
+    if (element_opacity() <= 0) return;
     if (!q.bounds.intersects(masks_.back())) return;
     Quad out = q;
     out.opacity *= element_opacity();
@@ -383,6 +384,7 @@ void Window::paint_quad(const Quad& q) {
 }
 
 void Window::paint_shadows(Bounds bounds, CornerRadii radii, const std::vector<BoxShadow>& shadows) {
+    if (element_opacity() <= 0) return;
     for (const auto& s : shadows) {
         Shadow out;
         out.bounds = bounds.translated(s.offset).dilate(s.spread_radius);
@@ -396,28 +398,33 @@ void Window::paint_shadows(Bounds bounds, CornerRadii radii, const std::vector<B
 }
 
 void Window::paint_glyph_run(GlyphRun run) {
+    if (element_opacity() <= 0) return;
     run.opacity *= element_opacity();
     scene_.push(std::move(run));
 }
 
 void Window::paint_underline(Underline u) {
+    if (element_opacity() <= 0) return;
     u.opacity *= element_opacity();
     scene_.push(std::move(u));
 }
 
 void Window::paint_image(Image image) {
+    if (element_opacity() <= 0) return;
     if (!image.bounds.intersects(masks_.back())) return;
     image.opacity *= element_opacity();
     scene_.push(std::move(image));
 }
 
 void Window::paint_icon(Icon icon) {
+    if (element_opacity() <= 0) return;
     if (!icon.bounds.intersects(masks_.back())) return;
     icon.opacity *= element_opacity();
     scene_.push(std::move(icon));
 }
 
 void Window::paint_path(Path path) {
+    if (element_opacity() <= 0) return;
     path.opacity *= element_opacity();
     scene_.push(std::move(path));
 }
