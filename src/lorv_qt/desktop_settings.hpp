@@ -35,7 +35,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private slots:
+private Q_SLOTS:
     void setting_changed(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:

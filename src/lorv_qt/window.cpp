@@ -11,6 +11,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleHints>
@@ -344,3 +346,5 @@ bool QtWindow::handle_close(QEvent* e) {
         Qt::QueuedConnection);
     return false;
 }
+
+}  // namespace lorv::qt

@@ -41,7 +41,7 @@ bool QtWindow::handle_mouse(QEvent* e) {
             last_mouse_ = at;
             int clicks = clicks_.press(*button, at, event_time(*me), platform_.double_click_interval(),
                                        float(QGuiApplication::styleHints()->mouseDoubleClickDistance()));
-            deliver(ui::MouseDownEvent{*button, at, to_modifiers(me->modifiers()), clicks, !surface_->isActive()});
+            deliver(ui::MouseDownEvent{*button, at, to_modifiers(me->modifiers()), clicks, !qwindow()->isActive()});
             return true;
         }
         case QEvent::MouseButtonRelease: {

@@ -58,7 +58,7 @@ public:
     ~UrlCatcher() override;
     std::vector<QUrl> urls;
 
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { urls.push_back(url); }
 
 private:

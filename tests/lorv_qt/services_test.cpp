@@ -128,7 +128,7 @@ TEST(Picker, ChosenPathsOrNothingWhenCancelled) {
     EXPECT_EQ(dialog->windowTitle(), "Pick");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     dialog->selectFile(QString::fromStdString((dir.path() / "one.txt").string()));
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();
     ASSERT_TRUE(wait_until([&] { return answer.has_value(); }));
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ(**answer, (std::vector<std::filesystem::path>{dir.path() / "one.txt"}));
@@ -140,7 +140,7 @@ TEST(Picker, ChosenPathsOrNothingWhenCancelled) {
     platform.pick_paths(folders, [&](auto paths) { answer = paths; });
     ASSERT_TRUE(wait_until([&] { return (dialog = find_top_level<QFileDialog>()) != nullptr; }));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-    dialog->reject();
+    static_cast<QDialog*>(dialog)->reject();
     ASSERT_TRUE(wait_until([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->has_value());
 }
