@@ -47,7 +47,8 @@ std::unique_ptr<QMimeData> to_mime_data(const ui::ClipboardItem& item) {
 
 std::optional<ui::ClipboardItem> from_mime_data(const QMimeData& mime) {
     ui::ClipboardItem item;
-    if (mime.hasText()) item.entries.push_back(ui::ClipboardEntry::of_text(from_qstring(mime.text())));
+    // Qt counts URLs as text too; only real text is taken as text.
+    if (mime.hasFormat(QStringLiteral("text/plain"))) item.entries.push_back(ui::ClipboardEntry::of_text(from_qstring(mime.text())));
     std::vector<std::filesystem::path> paths;
     for (const QUrl& url : mime.urls())
         if (url.isLocalFile()) paths.push_back(path_from_qstring(url.toLocalFile()));

@@ -76,12 +76,18 @@ void answer_input_method_query(QInputMethodQueryEvent& query, ui::InputHandler* 
     if (asked.testFlag(Qt::ImAbsolutePosition)) query.setValue(Qt::ImAbsolutePosition, qlonglong(caret));
 
     std::size_t context_start = std::min(anchor, caret) > kContext ? std::min(anchor, caret) - kContext : 0;
-    auto surrounding = [&] {
-        // Up to the caret is always there; after it only when the handler
-        // has that much text.
+    auto surrounding = [&]() -> std::optional<std::string> {
+        // Up to the caret is always there; after it as much as the handler
+        // has, up to the context size (found by halving when it has less).
         std::size_t end = std::max(anchor, caret);
-        auto with_after = handler->text_for_range(ui::Utf16Range{context_start, end + kContext});
-        return with_after ? with_after : handler->text_for_range(ui::Utf16Range{context_start, end});
+        if (auto all = handler->text_for_range(ui::Utf16Range{context_start, end + kContext})) return all;
+        std::size_t lo = end, hi = end + kContext - 1;
+        while (lo < hi) {
+            std::size_t mid = lo + (hi - lo + 1) / 2;
+            if (handler->text_for_range(ui::Utf16Range{context_start, mid})) lo = mid;
+            else hi = mid - 1;
+        }
+        return handler->text_for_range(ui::Utf16Range{context_start, lo});
     };
     if (asked.testFlag(Qt::ImSurroundingText)) {
         if (auto text = surrounding()) query.setValue(Qt::ImSurroundingText, to_qstring(*text));

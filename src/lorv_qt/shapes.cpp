@@ -116,8 +116,8 @@ QPainterPath wavy_line(float x, float top, float width, float thickness) {
     QPainterPath path;
     if (!(width > 0)) return path;
     float t = std::max(thickness, 0.5f);
-    float amplitude = std::max(t, 1.f);
-    float half_wave = std::max(2 * t, 2.f);
+    float amplitude = std::max(1.5f * t, 1.5f);
+    float half_wave = std::max(3 * t, 3.f);
     float mid = top + amplitude + t / 2;
     path.moveTo(x, mid);
     bool up = true;

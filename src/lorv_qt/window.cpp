@@ -172,7 +172,7 @@ void QtWindow::set_title(const std::string& title) { surface_->setTitle(to_qstri
 void QtWindow::set_app_id(const std::string& app_id) { QGuiApplication::setDesktopFileName(to_qstring(app_id)); }
 
 void QtWindow::set_background(ui::WindowBackground background) {
-    bool has_alpha = surface_->format().alphaBufferSize() > 0;
+    bool has_alpha = surface_->requestedFormat().alphaBufferSize() > 0;
     if (has_alpha == (background != ui::WindowBackground::Opaque)) return;
     apply_background(background);
 }

@@ -26,7 +26,9 @@ protected:
         ui::WindowOptions o;
         o.size = {200, 100};
         window.reset(static_cast<QtWindow*>(platform.open_window(o).release()));
-        window->set_callbacks(ui::WindowCallbacks{.input_handler = [this]() -> ui::InputHandler* { return handler; }});
+        ui::WindowCallbacks cb;
+        cb.input_handler = [this]() -> ui::InputHandler* { return handler; };
+        window->set_callbacks(std::move(cb));
         window->activate();
         ASSERT_TRUE(wait_until([&] { return QGuiApplication::focusObject() == window->qwindow(); }));
     }

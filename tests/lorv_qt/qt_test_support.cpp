@@ -72,7 +72,12 @@ std::string describe(const QColor& c) {
 void keep_screenshot(const QImage& image, const std::string& name) {
     const char* dir = std::getenv("LORV_SCREENSHOT_DIR");
     if (!dir || !*dir) return;
-    image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"), "png");
+    std::string base = std::string(dir) + "/" + name;
+    image.save(QString::fromStdString(base + ".png"), "png");
+    // Small test images are hard to judge at their size: an enlarged copy.
+    if (image.width() < 200)
+        image.scaled(image.size() * 6, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(QString::fromStdString(base + "@6x.png"), "png");
 }
 
 std::uint32_t FakeAtlas::add(text::AtlasFormat format, int width, int height, std::vector<std::uint8_t> pixels) {

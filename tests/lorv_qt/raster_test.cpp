@@ -119,9 +119,9 @@ TEST(Raster, RoundedBorderFollowsTheCorner) {
     EXPECT_PIXEL(img, 0, 0, kTransparent);
     EXPECT_PIXEL(img, 20, 1, kRed);
     EXPECT_PIXEL(img, 20, 20, kTransparent);  // no background: the inside stays clear
-    // Inside the corner's ring, on the diagonal: 16 - 16/sqrt(2) ≈ 4.7 from the
-    // corner the outer arc passes, the ring is 3 px thick along the diagonal.
-    EXPECT_PIXEL(img, 6, 6, kRed);
+    // On the diagonal the ring lies between 13 and 16 px from the corner's
+    // centre (16,16): pixel (5,5) is 14.8 px from it, (10,10) 8.5 px.
+    EXPECT_PIXEL(img, 5, 5, kRed);
     EXPECT_PIXEL(img, 10, 10, kTransparent);
 }
 
@@ -279,12 +279,6 @@ TEST(Raster, GlyphRunWithoutAtlasOrWithUnknownTextureIsSkipped) {
     s.clear();
     s.push(run_of({glyph(7, {0, 0, 1, 1}, 1, 1)}, ui::rgb(0xff0000)));
     EXPECT_PIXEL(render(s), 1, 1, kTransparent);
-}
-
-int ink_rows(const QImage& img, int x) {
-    int rows = 0;
-    for (int y = 0; y < img.height(); ++y) rows += pixel(img, x, y).alpha() > 60;
-    return rows;
 }
 
 TEST(Raster, UnderlinesStraightAndWavy) {

@@ -164,7 +164,9 @@ TEST_F(DesktopBus, AppearanceFollowsThePortalAndItsChanges) {
     platform.on_appearance_changed([&](ui::Appearance a) { told.push_back(a); });
     auto window = platform.open_window({});
     std::vector<ui::Appearance> window_told;
-    window->set_callbacks(ui::WindowCallbacks{.appearance_changed = [&](ui::Appearance a) { window_told.push_back(a); }});
+    ui::WindowCallbacks cb;
+    cb.appearance_changed = [&](ui::Appearance a) { window_told.push_back(a); };
+    window->set_callbacks(std::move(cb));
 
     portal.change("org.freedesktop.appearance", "color-scheme", QVariant::fromValue(uint(2)));
     ASSERT_TRUE(wait_until([&] { return platform.appearance() == ui::Appearance::Light; }));

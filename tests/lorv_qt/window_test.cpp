@@ -160,7 +160,7 @@ TEST_F(WindowTest, LeavingTheWindowIsAnExit) {
 
 TEST_F(WindowTest, KeysArriveByNameWithTheirText) {
     QTest::keyClick(qw(), Qt::Key_A);
-    QTest::keyClick(qw(), Qt::Key_A, Qt::ShiftModifier);
+    QTest::keyClick(qw(), 'A', Qt::ShiftModifier);
     QTest::keyClick(qw(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(qw(), Qt::Key_Exclam, Qt::ShiftModifier);
     QTest::keyClick(qw(), Qt::Key_Return);
@@ -194,9 +194,11 @@ TEST_F(WindowTest, AutoRepeatIsHeld) {
 }
 
 TEST_F(WindowTest, ModifierKeysAreModifierChanges) {
-    QTest::keyPress(qw(), Qt::Key_Shift);
-    QTest::keyPress(qw(), Qt::Key_Control, Qt::ShiftModifier);
-    QTest::keyRelease(qw(), Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier);
+    // As X11 reports them: the modifiers held before the key changed them.
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ShiftModifier);
+    QKeyEvent shift_up(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier);
+    for (QKeyEvent* e : {&shift, &control, &shift_up}) QCoreApplication::sendEvent(qw(), e);
     auto changes = of_kind<ui::ModifiersChangedEvent>();
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(changes[0].modifiers, (ui::Modifiers{.shift = true}));
@@ -300,10 +302,12 @@ TEST_F(WindowTest, ClosingFromTheInterfaceDoesNotAsk) {
 }
 
 TEST_F(WindowTest, TheWindowMayBeDroppedFromInsideItsOwnEvent) {
-    window->set_callbacks(ui::WindowCallbacks{.input = [this](const ui::InputEvent&) {
+    ui::WindowCallbacks cb;
+    cb.input = [this](const ui::InputEvent&) {
         window.reset();
         return true;
-    }});
+    };
+    window->set_callbacks(std::move(cb));
     QTest::mousePress(qw(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(window, nullptr);
     testing::pump_for(50ms);
@@ -338,11 +342,11 @@ TEST_F(WindowTest, OptionsShapeTheQtWindow) {
     o.origin = ui::Point{40, 30};
     open(o);
     EXPECT_TRUE(qw()->flags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(qw()->format().alphaBufferSize(), 8);
+    EXPECT_EQ(qw()->requestedFormat().alphaBufferSize(), 8);
     EXPECT_EQ(qw()->minimumSize(), QSize(150, 80));
     EXPECT_EQ(qw()->position(), QPoint(40, 30));
     window->set_background(ui::WindowBackground::Opaque);
-    EXPECT_LE(qw()->format().alphaBufferSize(), 0);
+    EXPECT_LE(qw()->requestedFormat().alphaBufferSize(), 0);
 }
 
 }  // namespace
