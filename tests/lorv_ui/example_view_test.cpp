@@ -1,6 +1,6 @@
 // The example view driven end to end on the test platform.
 
-#include "example/example_view.hpp"
+#include "lorv_ui/example/example_view.hpp"
 #include "lorv_ui/recording_painter.hpp"
 #include "lorv_ui/test_platform.hpp"
 

@@ -194,9 +194,10 @@ TEST(Placement, PopoversOpenBelowTheirTriggerOrAboveWhenNoRoom) {
 
 TEST_F(Render, TooltipShowsAfterTheDelayAndHidesWhenThePointerLeaves) {
     open([&](Window&, Context<FnView>&) {
-        return AnyElement(div().id("chip").position_absolute().left(px(300)).top(px(0)).w(px(100)).h(px(30)).tooltip([](Window&, App&) {
-            return AnyElement(div().w(px(120)).h(px(24)).bg(rgb(0x333333)));
-        }));
+        return AnyElement(div().size_full().child(
+            div().id("chip").position_absolute().left(px(300)).top(px(0)).w(px(100)).h(px(30)).tooltip([](Window&, App&) {
+                return AnyElement(div().w(px(120)).h(px(24)).bg(rgb(0x333333)));
+            })));
     });
     move_to({390, 10});
     platform.advance_clock(400ms);

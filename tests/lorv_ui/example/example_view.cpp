@@ -1,4 +1,4 @@
-#include "example/example_view.hpp"
+#include "lorv_ui/example/example_view.hpp"
 
 #include <chrono>
 #include <sstream>
