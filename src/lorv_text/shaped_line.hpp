@@ -45,7 +45,9 @@ struct ShapedRun {
 struct ShapedLine {
     float font_size = 0;
     float width = 0;    // advance of the whole line
-    float ascent = 0;   // largest of the faces used (the primary face at least)
+    // Largest of the runs' own faces; faces taken in for fallback characters
+    // do not change them, so that lines of one font share a baseline.
+    float ascent = 0;
     float descent = 0;
     std::size_t len = 0;  // bytes of the shaped text
     std::vector<ShapedRun> runs;

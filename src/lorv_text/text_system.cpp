@@ -1,72 +1,166 @@
 #include "lorv_text/text_system.hpp"
 
+#include <cmath>
+
+#include "lorv_text/font_db.hpp"
+#include "lorv_text/font_resolver.hpp"
+#include "lorv_text/glyph_atlas.hpp"
+#include "lorv_text/layout.hpp"
+#include "lorv_text/line_cache.hpp"
+#include "lorv_text/rasterizer.hpp"
+#include "lorv_text/shaper.hpp"
+
 namespace lorv::text {
 
 namespace {
-class EmptyAtlas final : public AtlasView {
-public:
-    const AtlasTexture* texture(std::uint32_t) const override { return nullptr; }
-    std::size_t texture_count() const override { return 0; }
-    std::size_t memory_bytes() const override { return 0; }
-    std::size_t glyph_count() const override { return 0; }
-};
+
+// Enough for every line of a few full-screen terminals and the labels of the
+// chrome, with their elision probes.
+constexpr std::size_t kDefaultLineCacheEntries = 16384;
+
+bool valid_size(float size) { return size > 0 && std::isfinite(size); }
+
 }  // namespace
 
 struct TextSystem::Impl {
-    EmptyAtlas atlas;
+    FontDatabase db;
+    FontResolver fonts{db};
+    Shaper shaper{db, fonts};
+    LineCache lines{kDefaultLineCacheEntries};
+    GlyphAtlas atlas;
+    std::vector<RunSpec> specs;  // scratch of shape_line
+
+    bool known(FontId id) const { return id.value < db.face_count(); }
+
+    ShapedLinePtr shape(std::string_view text, float size, std::span<const RunSpec> runs,
+                        std::optional<float> forced) {
+        if (!valid_size(size)) size = 1;
+        const auto key = lines.key(text, size, runs, forced);
+        if (auto hit = lines.find(key)) return hit;
+        auto line = std::make_shared<const ShapedLine>(shaper.shape(text, size, runs, forced));
+        lines.insert(key, line);
+        return line;
+    }
+
+    ShapedLinePtr shape_one(std::string_view text, const Font& font, float size, std::optional<float> forced) {
+        const RunSpec run{text.size(), fonts.intern(font)};
+        return shape(text, size, std::span(&run, 1), forced);
+    }
 };
 
 TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {}
 TextSystem::~TextSystem() = default;
 
-Result<std::vector<std::string>> TextSystem::register_font(std::span<const std::uint8_t>) {
-    return fail(ErrorKind::InvalidInput, "not yet");
+Result<std::vector<std::string>> TextSystem::register_font(std::span<const std::uint8_t> data) {
+    return impl_->db.add(data, true);
 }
-Result<std::vector<std::string>> TextSystem::register_static_font(std::span<const std::uint8_t>) {
-    return fail(ErrorKind::InvalidInput, "not yet");
+
+Result<std::vector<std::string>> TextSystem::register_static_font(std::span<const std::uint8_t> data) {
+    return impl_->db.add(data, false);
 }
-std::vector<std::string> TextSystem::all_font_families() { return {}; }
-FontId TextSystem::resolve_font(const Font&) { return {}; }
-FontId TextSystem::resolve_char(const Font&, char32_t) { return {}; }
-FontInfo TextSystem::font_info(FontId) const { return {}; }
-FontMetrics TextSystem::metrics(FontId, float size) {
-    return FontMetrics{.ascent = size * 0.8f, .descent = size * 0.2f};
+
+std::vector<std::string> TextSystem::all_font_families() { return impl_->db.families(); }
+
+FontId TextSystem::resolve_font(const Font& font) { return impl_->fonts.get(impl_->fonts.intern(font)).primary; }
+
+FontId TextSystem::resolve_char(const Font& font, char32_t c) {
+    auto& f = impl_->fonts.get(impl_->fonts.intern(font));
+    return impl_->known(f.primary) ? impl_->fonts.face_for_char(f, c) : f.primary;
 }
-Result<GlyphBounds> TextSystem::typographic_bounds(FontId, char32_t, float size) {
-    return GlyphBounds{0, -size * 0.7f, size * 0.6f, size * 0.7f};
+
+FontInfo TextSystem::font_info(FontId id) const {
+    return impl_->known(id) ? impl_->db.face(id).info() : FontInfo{};
 }
-ShapedLinePtr TextSystem::shape_line(std::string_view text, float size, std::span<const TextRun>,
-                                     std::optional<float> forced) {
-    auto line = std::make_shared<ShapedLine>();
-    line->font_size = size;
-    line->len = text.size();
-    line->width = static_cast<float>(text.size()) * forced.value_or(size * 0.6f);
-    line->ascent = size * 0.8f;
-    line->descent = size * 0.2f;
-    return line;
+
+FontMetrics TextSystem::metrics(FontId id, float size) {
+    if (!impl_->known(id) || !valid_size(size)) return FontMetrics{};
+    return impl_->db.face(id).metrics(size);
 }
-ShapedLinePtr TextSystem::shape(std::string_view text, const Font& font, float size, std::optional<float> forced) {
-    TextRun run{text.size(), font};
-    return shape_line(text, size, std::span(&run, 1), forced);
+
+Result<GlyphBounds> TextSystem::typographic_bounds(FontId id, char32_t c, float size) {
+    if (!impl_->known(id)) return fail(ErrorKind::NotFound, "unknown font id " + std::to_string(id.value));
+    if (!valid_size(size)) return fail(ErrorKind::InvalidInput, "font size must be positive");
+    const Face& face = impl_->db.face(id);
+    const auto glyph = face.data->glyph(c);
+    if (!glyph) return fail(ErrorKind::NotFound, face.data->family() + " has no glyph for the character");
+    auto b = face.bounds(*glyph, size);
+    if (!b) return fail(ErrorKind::NotFound, face.data->family() + " has no bounds for the glyph");
+    return *b;
 }
+
+ShapedLinePtr TextSystem::shape_line(std::string_view text, float size, std::span<const TextRun> runs,
+                                     std::optional<float> forced_advance) {
+    auto& specs = impl_->specs;
+    specs.clear();
+    for (const auto& r : runs) specs.push_back(RunSpec{r.len, impl_->fonts.intern(r.font)});
+    return impl_->shape(text, size, specs, forced_advance);
+}
+
+ShapedLinePtr TextSystem::shape(std::string_view text, const Font& font, float size,
+                                std::optional<float> forced_advance) {
+    return impl_->shape_one(text, font, size, forced_advance);
+}
+
 float TextSystem::measure(std::string_view text, const Font& font, float size) {
-    return shape(text, font, size)->width;
+    return impl_->shape_one(text, font, size, std::nullopt)->width;
 }
-WrappedText TextSystem::wrap(std::string_view text, const Font& font, float size, float) {
-    WrappedText w;
-    w.lines.push_back({0, text.size(), shape(text, font, size)});
-    w.width = w.lines[0].shaped->width;
-    w.line_height = size * 1.2f;
-    return w;
+
+WrappedText TextSystem::wrap(std::string_view text, const Font& font, float size, float wrap_width) {
+    const auto id = resolve_font(font);
+    const float line_height = metrics(id, size).line_height();
+    return wrap_lines(text, wrap_width, line_height,
+                      [&](std::string_view s) { return impl_->shape_one(s, font, size, std::nullopt); });
 }
-std::string TextSystem::truncate(std::string_view text, const Font&, float, float, Truncate) {
-    return std::string(text);
+
+std::string TextSystem::truncate(std::string_view text, const Font& font, float size, float max_width,
+                                 Truncate where) {
+    return truncate_text(text, max_width, where, [&](std::string_view s) { return measure(s, font, size); });
 }
-LineCacheStats TextSystem::line_cache_stats() const { return {}; }
-void TextSystem::set_line_cache_capacity(std::size_t) {}
-std::optional<AtlasTile> TextSystem::glyph_tile(const GlyphKey&) { return std::nullopt; }
-void TextSystem::place_glyphs(const ShapedLine&, float, float, float, std::vector<GlyphQuad>&) {}
+
+LineCacheStats TextSystem::line_cache_stats() const {
+    const auto& c = impl_->lines;
+    return LineCacheStats{c.hits(), c.misses(), c.size(), c.capacity()};
+}
+
+void TextSystem::set_line_cache_capacity(std::size_t entries) { impl_->lines.set_capacity(entries); }
+
+std::optional<AtlasTile> TextSystem::glyph_tile(const GlyphKey& key) {
+    if (const auto* cached = impl_->atlas.find(key)) return *cached;
+    if (!impl_->known(key.font)) return std::nullopt;
+    const auto bitmap = rasterize(impl_->db.face(key.font), key.glyph, key.size, key.subpixel_x);
+    return impl_->atlas.insert(key, bitmap ? &*bitmap : nullptr);
+}
+
+void TextSystem::place_glyphs(const ShapedLine& line, float x, float baseline_y, float scale,
+                              std::vector<GlyphQuad>& out) {
+    if (!valid_size(scale)) scale = 1;
+    const float size = line.font_size * scale;
+    for (std::size_t r = 0; r < line.runs.size(); ++r) {
+        const auto& glyphs = line.runs[r].glyphs;
+        for (std::size_t k = 0; k < glyphs.size(); ++k) {
+            const auto& g = glyphs[k];
+            const float dx = (x + g.x) * scale;
+            int px = 0;
+            int variant = 0;
+            if (g.colour) {
+                px = static_cast<int>(std::lround(dx));  // bitmaps have no subpixel variants
+            } else {
+                const float whole = std::floor(dx);
+                variant = static_cast<int>(std::lround((dx - whole) * kSubpixelVariants));
+                px = static_cast<int>(whole);
+                if (variant == kSubpixelVariants) variant = 0, ++px;
+            }
+            const int py = static_cast<int>(std::lround((baseline_y + g.y) * scale));
+            const auto tile = glyph_tile(GlyphKey{g.font, g.glyph, size, static_cast<std::uint8_t>(variant)});
+            if (!tile) continue;
+            out.push_back(GlyphQuad{*tile, px + tile->left, py - tile->top, static_cast<std::uint32_t>(r),
+                                    static_cast<std::uint32_t>(k)});
+        }
+    }
+}
+
 const AtlasView& TextSystem::atlas() const { return impl_->atlas; }
-void TextSystem::begin_frame() {}
+
+void TextSystem::begin_frame() { impl_->atlas.begin_frame(); }
 
 }  // namespace lorv::text

@@ -104,7 +104,7 @@ public:
 
     // `fn(emitter, event, app)` for every event of type E the entity emits.
     template <class E, class T>
-    Subscription subscribe(const Entity<T>& emitter, std::function<void(const Entity<T>&, const E&, App&)> fn);
+    Subscription subscribe(const Entity<T>& emitter, std::type_identity_t<std::function<void(const Entity<T>&, const E&, App&)>> fn);
     // `fn(app)` after every notify of the entity.
     Subscription observe(EntityId id, std::function<void(App&)> fn);
     // `fn(app)` when the entity is released.

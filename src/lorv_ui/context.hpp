@@ -33,7 +33,7 @@ public:
     // while this entity lives.
     template <class E, class U>
     Subscription subscribe(const Entity<U>& emitter,
-                           std::function<void(T&, const Entity<U>&, const E&, Context<T>&)> fn) {
+                           std::type_identity_t<std::function<void(T&, const Entity<U>&, const E&, Context<T>&)>> fn) {
         WeakEntity<T> self = self_;
         return app_.subscribe<E, U>(emitter, [self, fn = std::move(fn)](const Entity<U>& e, const E& ev, App& app) {
             self.update(app, [&](T& v, Context<T>& cx) { fn(v, e, ev, cx); });
@@ -41,7 +41,7 @@ public:
     }
     // `fn(self, observed, cx)` after each notify of `observed`.
     template <class U>
-    Subscription observe(const Entity<U>& observed, std::function<void(T&, const Entity<U>&, Context<T>&)> fn) {
+    Subscription observe(const Entity<U>& observed, std::type_identity_t<std::function<void(T&, const Entity<U>&, Context<T>&)>> fn) {
         WeakEntity<T> self = self_;
         WeakEntity<U> weak = observed.downgrade();
         return app_.observe(observed.id(), [self, weak, fn = std::move(fn)](App& app) {
@@ -189,7 +189,7 @@ void App::emit(EntityId emitter, E event) {
 }
 
 template <class E, class T>
-Subscription App::subscribe(const Entity<T>& emitter, std::function<void(const Entity<T>&, const E&, App&)> fn) {
+Subscription App::subscribe(const Entity<T>& emitter, std::type_identity_t<std::function<void(const Entity<T>&, const E&, App&)>> fn) {
     WeakEntity<T> weak = emitter.downgrade();
     return subscribe_raw(emitter.id(), typeid(E), [weak, fn = std::move(fn)](const void* ev, App& app) {
         auto e = weak.upgrade();

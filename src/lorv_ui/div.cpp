@@ -22,6 +22,8 @@ struct DivState {
     Point scroll_offset;
     Size max_scroll;
     Task tooltip_task;
+    // The box's hitbox in the latest frame (timers outlive frames).
+    HitboxId hitbox = 0;
 };
 
 CornerRadii resolve_radii(const Corners<Length>& r, float rem, Size size) {
@@ -218,7 +220,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     if (global_id_) window.push_global_id(global_id_);
 
     // The box's state lives while the box keeps being drawn.
-    if (global_id_ && i_) window.element_state<DivState>(global_id_);
+    if (global_id_ && i_) window.element_state<DivState>(global_id_).hitbox = hitbox_;
     Style style = style_;
     bool hovered = hitbox_ && window.is_hovered(hitbox_);
     if (i_) {
@@ -393,9 +395,9 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
             }
             if (s.tooltip_task.active() || w.tooltip_visible()) return;
             Point anchor = e.position;
-            s.tooltip_task = a.spawn_after(kTooltipDelay, [gid, hb, build, wid, anchor](App& app) {
+            s.tooltip_task = a.spawn_after(kTooltipDelay, [gid, build, wid, anchor](App& app) {
                 Window* win = app.window(wid);
-                if (win && win->is_hovered(hb)) win->show_tooltip(gid, anchor, build);
+                if (win && win->is_hovered(win->element_state<DivState>(gid).hitbox)) win->show_tooltip(gid, anchor, build);
             });
         });
         auto hide = [gid](Window& w) {

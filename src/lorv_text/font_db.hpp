@@ -1,0 +1,83 @@
+#pragma once
+// The faces the text system can use: fonts registered from memory and fonts
+// installed on the system (found through fontconfig). Every face handed out
+// gets a FontId, an index into the face table, stable for the database's
+// life.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lorv_text/face.hpp"
+
+namespace lorv::text {
+
+class FontDatabase {
+public:
+    FontDatabase();
+    ~FontDatabase();
+    FontDatabase(const FontDatabase&) = delete;
+    FontDatabase& operator=(const FontDatabase&) = delete;
+
+    // Every face of the font data; `copy` false keeps a reference to the
+    // bytes instead of copying them. Returns the families added.
+    Result<std::vector<std::string>> add(std::span<const std::uint8_t> bytes, bool copy);
+
+    std::vector<std::string> families();
+
+    // The face of `family` closest to the weight and style, or nothing when
+    // no registered or installed family has that name (generic names such as
+    // "monospace" are accepted as fontconfig resolves them).
+    std::optional<FontId> find(std::string_view family, float weight, bool italic);
+    // An installed face for the weight and style whatever the family: the
+    // system's default sans-serif.
+    FontId fallback_default(float weight, bool italic);
+    // An installed face that has the character, or nothing.
+    std::optional<FontId> find_for_char(char32_t c);
+
+    const Face& face(FontId id) const { return faces_[id.value]; }
+    std::size_t face_count() const { return faces_.size(); }
+    FT_Library ft() const { return ft_; }
+
+private:
+    struct Registered {
+        std::string family_key;  // case-folded family
+        std::shared_ptr<FaceData> data;
+    };
+    struct Match {
+        std::string file;
+        int index = 0;
+        std::vector<std::string> families;
+        float weight = kWeightNormal;
+        bool italic = false;
+    };
+
+    std::optional<Match> fc_match(std::string_view family, float weight, bool italic, char32_t c = 0);
+    std::optional<FontId> from_registered(const std::string& key, float weight, bool italic);
+    std::optional<FontId> from_match(const Match& m, float weight, bool italic);
+    FontId intern(std::shared_ptr<FaceData> data, bool bold, bool italic, bool registered);
+
+    FT_Library ft_ = nullptr;
+    void* fc_config_ = nullptr;
+    std::vector<Registered> registered_;
+    std::vector<Face> faces_;
+    // (face data, synthetic bold, synthetic italic) -> id
+    std::map<std::tuple<const FaceData*, bool, bool>, FontId> face_ids_;
+    // file and index -> loaded data; an empty pointer when it failed to load
+    std::map<std::pair<std::string, int>, std::shared_ptr<FaceData>> files_;
+    // family key, weight, italic -> result of find()
+    std::map<std::tuple<std::string, float, bool>, std::optional<FontId>> found_;
+    std::unordered_map<char32_t, std::optional<FontId>> by_char_;
+    std::map<std::pair<float, bool>, FontId> defaults_;
+};
+
+// Case-folded family name, the key families are compared by.
+std::string family_key(std::string_view family);
+
+}  // namespace lorv::text
