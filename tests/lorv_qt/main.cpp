@@ -11,11 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" const char* __lsan_default_suppressions() {
-    // Qt's plugins and fontconfig keep process-lifetime caches.
-    return "leak:libfontconfig\nleak:libQt6\nleak:libqoffscreen\nleak:libdbus\n";
-}
-
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     bool listing = false;
