@@ -1,0 +1,149 @@
+#include "lorv_qt/platform.hpp"
+
+#include "lorv_qt/clipboard.hpp"
+#include "lorv_qt/convert.hpp"
+#include "lorv_qt/desktop_services.hpp"
+#include "lorv_qt/desktop_settings.hpp"
+#include "lorv_qt/dialogs.hpp"
+#include "lorv_qt/window.hpp"
+#include "lorv_ui/log.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QMimeData>
+#include <QScreen>
+#include <QStyleHints>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace lorv::qt {
+
+namespace {
+
+// QApplication keeps references to its arguments for its whole life.
+struct Arguments {
+    std::string name;
+    char* argv[2] = {nullptr, nullptr};
+    int argc = 1;
+};
+
+Arguments& arguments(const std::string& name) {
+    static Arguments args;
+    args.name = name;
+    args.argv[0] = args.name.data();
+    return args;
+}
+
+// Qt's own warnings go where the interface's go.
+void forward_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    switch (type) {
+        case QtDebugMsg:
+        case QtInfoMsg: return;
+        case QtWarningMsg: ui::log_warn("qt: {}", from_qstring(message)); return;
+        case QtCriticalMsg:
+        case QtFatalMsg: ui::log_error("qt: {}", from_qstring(message)); return;
+    }
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(QtPlatformOptions options) : options_(std::move(options)) {
+    if (!QCoreApplication::instance()) {
+        Arguments& args = arguments(options_.application_name);
+        owned_app_ = std::make_unique<QApplication>(args.argc, args.argv);
+        previous_handler_ = qInstallMessageHandler(forward_qt_message);
+    }
+    QCoreApplication::setApplicationName(to_qstring(options_.application_name));
+    // Which window closing ends the program is the interface's decision.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    dispatcher_ = std::make_unique<QtDispatcher>(options_.background_threads);
+    settings_ = std::make_unique<DesktopSettings>(QDBusConnection::sessionBus());
+    settings_->on_appearance_changed([this](ui::Appearance a) {
+        for (QtWindow* w : std::vector<QtWindow*>(windows_)) w->appearance_changed(a);
+    });
+}
+
+QtPlatform::~QtPlatform() {
+    for (const auto& dialog : dialogs_) {
+        if (!dialog) continue;
+        // Their answers would reach a platform that is gone.
+        QObject::disconnect(dialog.data(), nullptr, nullptr, nullptr);
+        delete dialog.data();
+    }
+    settings_.reset();
+    dispatcher_.reset();
+    if (owned_app_) qInstallMessageHandler(previous_handler_);
+}
+
+void QtPlatform::run(std::function<void()> on_ready) {
+    if (on_ready) dispatcher_->post_main(std::move(on_ready));
+    QApplication::exec();
+}
+
+void QtPlatform::quit() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
+
+std::unique_ptr<ui::PlatformWindow> QtPlatform::open_window(const ui::WindowOptions& options) {
+    return std::make_unique<QtWindow>(*this, options);
+}
+
+ui::Bounds QtPlatform::primary_display_bounds() const {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? from_qrect(QRectF(screen->geometry())) : ui::Bounds{};
+}
+
+std::optional<ui::ClipboardItem> QtPlatform::read_clipboard() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return mime ? from_mime_data(*mime) : std::nullopt;
+}
+
+void QtPlatform::write_clipboard(const ui::ClipboardItem& item) {
+    QGuiApplication::clipboard()->setMimeData(to_mime_data(item).release(), QClipboard::Clipboard);
+}
+
+void QtPlatform::open_url(const std::string& url) { qt::open_url(url); }
+void QtPlatform::open_path(const std::filesystem::path& path) { qt::open_path(path); }
+void QtPlatform::reveal_path(const std::filesystem::path& path) { qt::reveal_path(QDBusConnection::sessionBus(), path); }
+
+void QtPlatform::prompt(ui::PlatformWindow* window, const ui::Prompt& prompt, ui::PromptAnswer answer) {
+    auto* parent = dynamic_cast<QtWindow*>(window);
+    forget_closed_dialogs();
+    dialogs_.emplace_back(show_prompt(*dispatcher_, parent ? parent->qwindow() : nullptr, prompt, std::move(answer)));
+}
+
+void QtPlatform::pick_paths(const ui::PathPickerOptions& options, ui::PathsAnswer answer) {
+    forget_closed_dialogs();
+    dialogs_.emplace_back(show_path_picker(*dispatcher_, options, std::move(answer)));
+}
+
+void QtPlatform::forget_closed_dialogs() {
+    std::erase_if(dialogs_, [](const QPointer<QWidget>& d) { return d.isNull(); });
+}
+
+void QtPlatform::beep() { QApplication::beep(); }
+
+ui::Appearance QtPlatform::appearance() const { return settings_->appearance(); }
+
+void QtPlatform::on_appearance_changed(std::function<void(ui::Appearance)> callback) {
+    settings_->on_appearance_changed(std::move(callback));
+}
+
+float QtPlatform::text_scale_factor() const { return settings_->text_scale(); }
+
+ui::Duration QtPlatform::double_click_interval() const {
+    return std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+// Linux desktops have no application-wide hiding.
+void QtPlatform::hide_application() {}
+void QtPlatform::hide_other_applications() {}
+void QtPlatform::show_all_applications() {}
+
+void QtPlatform::register_window(QtWindow* window) { windows_.push_back(window); }
+
+void QtPlatform::unregister_window(QtWindow* window) { std::erase(windows_, window); }
+
+}  // namespace lorv::qt

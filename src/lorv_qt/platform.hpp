@@ -1,0 +1,90 @@
+#pragma once
+// The Linux platform of the interface framework, on Qt 6: the event loop
+// and dispatcher, windows, clipboard, desktop services over D-Bus, dialogs
+// and the desktop's preferences.
+
+#include "lorv_qt/dispatcher.hpp"
+#include "lorv_qt/raster_cache.hpp"
+#include "lorv_ui/platform.hpp"
+
+#include <QPointer>
+#include <QtGlobal>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+class QWidget;
+
+namespace lorv::qt {
+
+class DesktopSettings;
+class QtWindow;
+
+struct QtPlatformOptions {
+    // The program's name as Qt and the desktop see it.
+    std::string application_name = "lorv";
+    // The application's bundled assets (icons); may be null.
+    const ui::AssetSource* assets = nullptr;
+    // Threads of the background pool; 0 picks by the machine's cores.
+    unsigned background_threads = 0;
+};
+
+class QtPlatform : public ui::Platform {
+public:
+    // Makes the Qt application unless one exists already (tests make their
+    // own). Must be called on the thread that runs the interface.
+    explicit QtPlatform(QtPlatformOptions options = {});
+    ~QtPlatform() override;
+    QtPlatform(const QtPlatform&) = delete;
+    QtPlatform& operator=(const QtPlatform&) = delete;
+
+    ui::Dispatcher& dispatcher() override { return *dispatcher_; }
+    void run(std::function<void()> on_ready) override;
+    void quit() override;
+
+    std::unique_ptr<ui::PlatformWindow> open_window(const ui::WindowOptions& options) override;
+    ui::Bounds primary_display_bounds() const override;
+
+    std::optional<ui::ClipboardItem> read_clipboard() override;
+    void write_clipboard(const ui::ClipboardItem& item) override;
+
+    void open_url(const std::string& url) override;
+    void open_path(const std::filesystem::path& path) override;
+    void reveal_path(const std::filesystem::path& path) override;
+
+    void prompt(ui::PlatformWindow* window, const ui::Prompt& prompt, ui::PromptAnswer answer) override;
+    void pick_paths(const ui::PathPickerOptions& options, ui::PathsAnswer answer) override;
+    void beep() override;
+
+    ui::Appearance appearance() const override;
+    void on_appearance_changed(std::function<void(ui::Appearance)> callback) override;
+    float text_scale_factor() const override;
+    ui::Duration double_click_interval() const override;
+
+    void hide_application() override;
+    void hide_other_applications() override;
+    void show_all_applications() override;
+
+    const ui::AssetSource* assets() const override { return options_.assets; }
+
+    // For the windows.
+    RasterCache& raster_cache() { return cache_; }
+    void register_window(QtWindow* window);
+    void unregister_window(QtWindow* window);
+
+private:
+    void forget_closed_dialogs();
+
+    QtPlatformOptions options_;
+    std::unique_ptr<QApplication> owned_app_;
+    QtMessageHandler previous_handler_ = nullptr;
+    std::unique_ptr<QtDispatcher> dispatcher_;
+    std::unique_ptr<DesktopSettings> settings_;
+    RasterCache cache_;
+    std::vector<QtWindow*> windows_;
+    std::vector<QPointer<QWidget>> dialogs_;
+};
+
+}  // namespace lorv::qt

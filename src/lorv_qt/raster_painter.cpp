@@ -1,0 +1,303 @@
+#include "lorv_qt/raster_painter.hpp"
+
+#include "lorv_qt/blur.hpp"
+#include "lorv_qt/convert.hpp"
+#include "lorv_ui/log.hpp"
+#include "lorv_qt/shapes.hpp"
+#include "lorv_text/atlas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lorv::qt {
+
+namespace {
+
+qreal unit(float opacity) { return std::clamp(double(opacity), 0.0, 1.0); }
+
+QImage tinted(const QImage& mask, const QColor& color) {
+    QImage out = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), color);
+    return out;
+}
+
+// Where an image of `natural` size lands in `box`, and which part of it is
+// shown, for each fit.
+struct Placement {
+    QRectF target;
+    QRectF source;
+};
+
+Placement place(ui::ObjectFit fit, const QRectF& box, QSizeF natural) {
+    QRectF whole(QPointF(0, 0), natural);
+    double sx = box.width() / natural.width(), sy = box.height() / natural.height();
+    switch (fit) {
+        case ui::ObjectFit::Fill: return {box, whole};
+        case ui::ObjectFit::Contain: {
+            double s = std::min(sx, sy);
+            QSizeF size = natural * s;
+            QRectF target(QPointF(0, 0), size);
+            target.moveCenter(box.center());
+            return {target, whole};
+        }
+        case ui::ObjectFit::Cover: {
+            double s = std::max(sx, sy);
+            QRectF source(QPointF(0, 0), QSizeF(box.width() / s, box.height() / s));
+            source.moveCenter(whole.center());
+            return {box, source};
+        }
+        case ui::ObjectFit::None: {
+            QRectF target(QPointF(0, 0), natural);
+            target.moveCenter(box.center());
+            return {target, whole};
+        }
+    }
+    return {box, whole};
+}
+
+}  // namespace
+
+RasterPainter::RasterPainter(QPainter& painter, RasterCache& cache, float scale_factor,
+                             const text::AtlasView* atlas, const ui::AssetSource* assets)
+    : p_(painter), cache_(cache), scale_(scale_factor > 0 ? scale_factor : 1), atlas_(atlas), assets_(assets) {
+    p_.setRenderHint(QPainter::Antialiasing);
+    p_.setRenderHint(QPainter::SmoothPixmapTransform);
+    p_.setPen(Qt::NoPen);
+}
+
+RasterPainter::~RasterPainter() {
+    if (clip_depth_ > 0) ui::log_warn("scene left {} clip(s) pushed", clip_depth_);
+    while (clip_depth_ > 0) pop_clip();
+}
+
+void RasterPainter::quad(const ui::Quad& q) {
+    if (q.bounds.empty() || !(q.opacity > 0)) return;
+    bool border = ui::any_nonzero(q.border_widths) && !q.border_color.transparent();
+    if (!q.background.visible() && !border) return;
+    p_.save();
+    p_.setOpacity(p_.opacity() * unit(q.opacity));
+    QRectF rect = to_qrect(q.bounds);
+    bool round = ui::any_nonzero(q.corner_radii);
+    if (q.background.visible()) {
+        QBrush brush = fill_brush(q.background, rect);
+        if (round) p_.fillPath(rounded_box(q.bounds, q.corner_radii), brush);
+        else p_.fillRect(rect, brush);
+    }
+    if (border) p_.fillPath(border_ring(q.bounds, q.corner_radii, q.border_widths), to_qcolor(q.border_color));
+    p_.restore();
+}
+
+QImage RasterPainter::make_shadow(const ui::Shadow& s, float margin, QSize size) const {
+    QImage alpha(size, QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter p(&alpha);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale_, scale_);
+        p.fillPath(rounded_box(ui::Bounds{{margin, margin}, s.bounds.size}, s.corner_radii), Qt::black);
+    }
+    std::vector<std::uint8_t> buffer(std::size_t(size.width()) * size.height());
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(buffer.data() + std::size_t(y) * size.width(), alpha.constScanLine(y), size.width());
+    // CSS: the blur radius is twice the standard deviation.
+    gaussian_blur_alpha(buffer, size.width(), size.height(), s.blur_radius * scale_ / 2);
+
+    QColor c = to_qcolor(s.color);
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const std::uint8_t* a = buffer.data() + std::size_t(y) * size.width();
+        for (int x = 0; x < size.width(); ++x) {
+            int alpha_px = a[x] * c.alpha() / 255;
+            row[x] = qRgba(c.red() * alpha_px / 255, c.green() * alpha_px / 255, c.blue() * alpha_px / 255, alpha_px);
+        }
+    }
+    out.setDevicePixelRatio(scale_);
+    return out;
+}
+
+void RasterPainter::shadow(const ui::Shadow& s) {
+    if (s.bounds.empty() || s.color.transparent() || !(s.opacity > 0)) return;
+    float blur = std::max(s.blur_radius, 0.f);
+    float margin = blur;
+    QSizeF logical(s.bounds.size.width + 2 * margin, s.bounds.size.height + 2 * margin);
+    QSize device(int(std::ceil(logical.width() * scale_)), int(std::ceil(logical.height() * scale_)));
+    if (device.isEmpty()) return;
+    ui::Rgba rgba = s.color.to_rgba();
+    ShadowKey key{device.width(), device.height(), s.corner_radii, blur, scale_,
+                  std::uint32_t(rgba.r) << 24 | rgba.g << 16 | rgba.b << 8 | rgba.a};
+    const QImage& img = cache_.shadow(key, [&] { return make_shadow(s, margin, device); });
+    p_.save();
+    p_.setOpacity(p_.opacity() * unit(s.opacity));
+    p_.drawImage(QRectF(s.bounds.left() - margin, s.bounds.top() - margin, device.width() / scale_,
+                        device.height() / scale_),
+                 img);
+    p_.restore();
+}
+
+void RasterPainter::glyph_run(const ui::GlyphRun& g) {
+    if (g.glyphs.empty() || !(g.opacity > 0)) return;
+    if (!atlas_) {
+        ui::log_warn("glyph run without an atlas skipped");
+        return;
+    }
+    QRect box;
+    for (const auto& q : g.glyphs)
+        if (!q.tile.colour) box |= QRect(q.x, q.y, q.tile.width, q.tile.height);
+
+    p_.save();
+    p_.setOpacity(p_.opacity() * unit(g.opacity));
+    // Device pixels from here on.
+    p_.setWorldTransform(QTransform::fromScale(1 / scale_, 1 / scale_));
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (!box.isEmpty()) {
+        // Coverage tiles are stamped into a layer (black with their
+        // coverage as alpha), which is then filled with the run's colour
+        // where it has ink.
+        QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter lp(&layer);
+        for (const auto& q : g.glyphs) {
+            if (q.tile.colour) continue;
+            const QImage* tex = cache_.atlas_texture(*atlas_, q.tile.texture);
+            if (!tex) continue;
+            lp.drawImage(QPoint(q.x - box.x(), q.y - box.y()), *tex,
+                         QRect(q.tile.x, q.tile.y, q.tile.width, q.tile.height));
+        }
+        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        lp.fillRect(layer.rect(), to_qcolor(g.color));
+        lp.end();
+        p_.drawImage(box.topLeft(), layer);
+    }
+    for (const auto& q : g.glyphs) {
+        if (!q.tile.colour) continue;
+        const QImage* tex = cache_.atlas_texture(*atlas_, q.tile.texture);
+        if (tex) p_.drawImage(QPoint(q.x, q.y), *tex, QRect(q.tile.x, q.tile.y, q.tile.width, q.tile.height));
+    }
+    p_.restore();
+}
+
+void RasterPainter::underline(const ui::Underline& u) {
+    if (!(u.width > 0) || !(u.thickness > 0) || u.color.transparent() || !(u.opacity > 0)) return;
+    p_.save();
+    p_.setOpacity(p_.opacity() * unit(u.opacity));
+    QColor color = to_qcolor(u.color);
+    if (!u.wavy) {
+        p_.fillRect(QRectF(u.origin.x, u.origin.y, u.width, u.thickness), color);
+    } else {
+        float reach = 4 * std::max(u.thickness, 1.f) + u.thickness;
+        p_.setClipRect(QRectF(u.origin.x, u.origin.y - reach, u.width, 3 * reach), Qt::IntersectClip);
+        p_.setPen(QPen(color, u.thickness, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p_.setBrush(Qt::NoBrush);
+        p_.drawPath(wavy_line(u.origin.x, u.origin.y, u.width, u.thickness));
+    }
+    p_.restore();
+}
+
+void RasterPainter::image(const ui::Image& i) {
+    if (i.bounds.empty() || !(i.opacity > 0)) return;
+    QImage pixels;
+    std::string key;
+    if (const auto* path = std::get_if<std::filesystem::path>(&i.source)) {
+        const QImage* decoded = cache_.file_image(*path);
+        if (!decoded) return;
+        pixels = *decoded;
+        key = "file:" + path->native();
+    } else {
+        const auto& mem = std::get<std::shared_ptr<const ui::RenderImage>>(i.source);
+        if (!mem || mem->width == 0 || mem->height == 0) return;
+        if (mem->bgra.size() < std::size_t(mem->width) * mem->height * 4) {
+            ui::log_warn("image {}: {} bytes for {}x{} pixels, skipped", mem->id, mem->bgra.size(), mem->width, mem->height);
+            return;
+        }
+        // Wraps the scene's pixels for the time of this draw; no copy.
+        pixels = QImage(mem->bgra.data(), int(mem->width), int(mem->height), qsizetype(mem->width) * 4,
+                        QImage::Format_ARGB32_Premultiplied);
+        key = "mem:" + std::to_string(mem->id);
+    }
+    if (i.grayscale) pixels = cache_.grayscale(key, pixels);
+
+    QRectF box = to_qrect(i.bounds);
+    Placement at = place(i.fit, box, QSizeF(pixels.size()));
+    p_.save();
+    p_.setOpacity(p_.opacity() * unit(i.opacity));
+    if (ui::any_nonzero(i.corner_radii)) p_.setClipPath(rounded_box(i.bounds, i.corner_radii), Qt::IntersectClip);
+    else p_.setClipRect(box, Qt::IntersectClip);
+    p_.drawImage(at.target, pixels, at.source);
+    p_.restore();
+}
+
+void RasterPainter::icon(const ui::Icon& i) {
+    if (i.bounds.empty() || i.color.transparent() || !(i.opacity > 0)) return;
+    QSize device(int(std::ceil(i.bounds.size.width * scale_)), int(std::ceil(i.bounds.size.height * scale_)));
+    const QImage* mask = cache_.icon_mask(assets_, i.asset, device);
+    if (!mask) return;
+    QImage image = tinted(*mask, to_qcolor(i.color));
+    p_.save();
+    p_.setOpacity(p_.opacity() * unit(i.opacity));
+    p_.drawImage(QRectF(i.bounds.left(), i.bounds.top(), device.width() / scale_, device.height() / scale_), image);
+    p_.restore();
+}
+
+void RasterPainter::path(const ui::Path& path) {
+    if (path.commands.empty() || path.color.transparent() || !(path.opacity > 0)) return;
+    p_.save();
+    p_.setOpacity(p_.opacity() * unit(path.opacity));
+    QPainterPath qp = to_qpath(path);
+    QColor color = to_qcolor(path.color);
+    if (path.stroke_width > 0) {
+        p_.setPen(QPen(color, path.stroke_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p_.setBrush(Qt::NoBrush);
+        p_.drawPath(qp);
+    } else {
+        p_.fillPath(qp, color);
+    }
+    p_.restore();
+}
+
+void RasterPainter::push_clip(const ui::ClipPush& c) {
+    p_.save();
+    ++clip_depth_;
+    if (ui::any_nonzero(c.corner_radii)) p_.setClipPath(rounded_box(c.bounds, c.corner_radii), Qt::IntersectClip);
+    else p_.setClipRect(to_qrect(c.bounds), Qt::IntersectClip);
+}
+
+void RasterPainter::pop_clip() {
+    if (clip_depth_ == 0) {
+        ui::log_warn("clip popped without a push, ignored");
+        return;
+    }
+    --clip_depth_;
+    p_.restore();
+}
+
+void paint_scene(const ui::Scene& scene, QPainter& painter, RasterCache& cache, const ui::AssetSource* assets) {
+    cache.begin_frame();
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRectF(0, 0, scene.viewport.width, scene.viewport.height), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    {
+        RasterPainter raster(painter, cache, scene.scale_factor, scene.atlas, assets);
+        scene.replay(raster);
+    }
+    painter.restore();
+}
+
+QImage render_scene(const ui::Scene& scene, RasterCache& cache, const ui::AssetSource* assets) {
+    float scale = scene.scale_factor > 0 ? scene.scale_factor : 1;
+    QSize size(int(std::ceil(std::max(scene.viewport.width, 0.f) * scale)),
+               int(std::ceil(std::max(scene.viewport.height, 0.f) * scale)));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint_scene(scene, painter, cache, assets);
+    return image;
+}
+
+}  // namespace lorv::qt

@@ -1,0 +1,197 @@
+#pragma once
+// A deterministic platform for tests: a fake clock that moves only when
+// told, tasks and timers run on the calling thread, windows that record
+// what they are asked to do and take synthetic input, an in-memory
+// clipboard, and prompts and pickers answered by the test.
+//
+//   TestPlatform platform;
+//   App app(platform);
+//   auto id = app.open_window(options, build);
+//   platform.run_until_parked();      // tasks, timers due, requested frames
+//   platform.window(0).simulate(MouseDownEvent{...});
+//   platform.advance_clock(70ms);     // timers and animation frames
+
+#include "lorv_ui/platform.hpp"
+#include "lorv_ui/scene.hpp"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lorv::ui {
+
+class TestDispatcher : public Dispatcher {
+public:
+    bool is_main_thread() const override { return true; }
+    void post_main(Task0 task) override { main_.push_back(std::move(task)); }
+    void post_background(Task0 task) override { background_.push_back(std::move(task)); }
+    std::uint64_t post_delayed(Duration delay, Task0 task) override;
+    void cancel_delayed(std::uint64_t id) override { delayed_.erase(id); }
+    Instant now() const override { return now_; }
+
+    void advance(Duration d) { now_ += d; }
+    // Runs every task that is ready (main, background, due timers); true
+    // when it ran any.
+    bool run_ready();
+    bool idle() const;
+
+private:
+    struct Delayed {
+        Instant when;
+        Task0 task;
+    };
+    Instant now_{};
+    std::deque<Task0> main_;
+    std::deque<Task0> background_;
+    std::map<std::uint64_t, Delayed> delayed_;
+    std::uint64_t next_id_ = 0;
+};
+
+class TestPlatform;
+
+class TestWindow : public PlatformWindow {
+public:
+    TestWindow(TestPlatform* platform, const WindowOptions& options);
+    ~TestWindow() override;
+
+    void set_callbacks(WindowCallbacks callbacks) override { callbacks_ = std::move(callbacks); }
+    Bounds bounds() const override { return {origin_, size_}; }
+    Size content_size() const override { return size_; }
+    float scale_factor() const override { return scale_; }
+    Appearance appearance() const override { return appearance_; }
+    Point mouse_position() const override { return mouse_; }
+    Modifiers modifiers() const override { return modifiers_; }
+    bool is_active() const override { return active_; }
+    bool is_maximized() const override { return maximized_; }
+    bool is_fullscreen() const override { return fullscreen_; }
+    bool is_minimized() const override { return minimized_; }
+    void activate() override { simulate_active(true); }
+    void set_title(const std::string& t) override { title_ = t; ++title_sets_; }
+    void set_app_id(const std::string& a) override { app_id_ = a; }
+    void set_background(WindowBackground b) override { background_ = b; }
+    void minimize() override { minimized_ = true; }
+    void toggle_maximize() override { maximized_ = !maximized_; }
+    void toggle_fullscreen() override { fullscreen_ = !fullscreen_; }
+    void resize(Size s) override { simulate_resize(s); }
+    void title_bar_double_click() override {
+        ++double_clicks_;
+        maximized_ = !maximized_;
+    }
+    void start_system_move() override { ++system_moves_; }
+    void start_system_resize(ResizeEdge) override { ++system_resizes_; }
+    void set_cursor_style(CursorStyle style) override { cursor_ = style; }
+    void request_frame() override { frame_requested_ = true; }
+    void present(const Scene& scene) override {
+        last_scene_ = &scene;
+        ++presents_;
+    }
+    void invalidate_input_method() override { ++ime_invalidations_; }
+    void close() override;
+
+    // --- Test controls ---------------------------------------------------
+    // Delivers an input event as the platform would (pointer position and
+    // modifiers follow it). Returns whether the window handled it.
+    bool simulate(const InputEvent& event);
+    void simulate_resize(Size size, float scale = 1);
+    void simulate_active(bool active);
+    void simulate_appearance(Appearance a);
+    // The user closes the window: asks should_close, closes when allowed.
+    bool simulate_close_request();
+    InputHandler* input_handler() const { return callbacks_.input_handler ? callbacks_.input_handler() : nullptr; }
+    // Draws when a frame was requested; true when it drew.
+    bool draw_if_requested();
+
+    bool frame_requested() const { return frame_requested_; }
+    const Scene* last_scene() const { return last_scene_; }
+    std::uint64_t presents() const { return presents_; }
+    const std::string& title() const { return title_; }
+    int title_sets() const { return title_sets_; }
+    CursorStyle cursor() const { return cursor_; }
+    int system_moves() const { return system_moves_; }
+    int double_clicks() const { return double_clicks_; }
+    bool closed() const { return closed_; }
+
+private:
+    TestPlatform* platform_;
+    WindowCallbacks callbacks_;
+    Point origin_;
+    Size size_;
+    float scale_ = 1;
+    Appearance appearance_ = Appearance::Dark;
+    Point mouse_;
+    Modifiers modifiers_;
+    bool active_ = true;
+    bool maximized_ = false, fullscreen_ = false, minimized_ = false, closed_ = false;
+    std::string title_, app_id_;
+    int title_sets_ = 0;
+    WindowBackground background_ = WindowBackground::Opaque;
+    int double_clicks_ = 0, system_moves_ = 0, system_resizes_ = 0, ime_invalidations_ = 0;
+    CursorStyle cursor_ = CursorStyle::Arrow;
+    bool frame_requested_ = false;
+    const Scene* last_scene_ = nullptr;
+    std::uint64_t presents_ = 0;
+};
+
+class TestPlatform : public Platform {
+public:
+    Dispatcher& dispatcher() override { return dispatcher_; }
+    TestDispatcher& test_dispatcher() { return dispatcher_; }
+    void run(std::function<void()> on_ready) override;
+    void quit() override { quit_ = true; }
+    std::unique_ptr<PlatformWindow> open_window(const WindowOptions& options) override;
+    Bounds primary_display_bounds() const override { return {{0, 0}, {1920, 1080}}; }
+
+    std::optional<ClipboardItem> read_clipboard() override { return clipboard_; }
+    void write_clipboard(const ClipboardItem& item) override { clipboard_ = item; }
+    void open_url(const std::string& url) override { opened_urls_.push_back(url); }
+    void open_path(const std::filesystem::path& p) override { opened_paths_.push_back(p); }
+    void reveal_path(const std::filesystem::path& p) override { revealed_paths_.push_back(p); }
+    void prompt(PlatformWindow*, const Prompt& prompt, PromptAnswer answer) override;
+    void pick_paths(const PathPickerOptions& options, PathsAnswer answer) override;
+    void beep() override { ++beeps_; }
+    Appearance appearance() const override { return appearance_; }
+    void on_appearance_changed(std::function<void(Appearance)> cb) override { appearance_callbacks_.push_back(std::move(cb)); }
+    float text_scale_factor() const override { return 1; }
+    Duration double_click_interval() const override { return std::chrono::milliseconds(400); }
+    void hide_application() override {}
+    void hide_other_applications() override {}
+    void show_all_applications() override {}
+    const AssetSource* assets() const override { return nullptr; }
+
+    // --- Test controls ---------------------------------------------------
+    // Runs tasks and due timers and draws every window that asked for a
+    // frame (each at most once per call), until nothing is left to do.
+    void run_until_parked();
+    // Moves the fake clock on, then runs until parked.
+    void advance_clock(Duration d);
+    // The windows opened so far, in order (closed ones included).
+    TestWindow& window(std::size_t index) { return *windows_.at(index); }
+    std::size_t window_count() const { return windows_.size(); }
+    // Answers the oldest open prompt / picker (the answer arrives as a task).
+    bool answer_prompt(std::optional<std::size_t> button);
+    bool answer_picker(std::optional<std::vector<std::filesystem::path>> paths);
+    const std::vector<Prompt>& prompts() const { return prompt_log_; }
+    void set_appearance(Appearance a);
+
+    std::vector<std::string> opened_urls_;
+    std::vector<std::filesystem::path> opened_paths_, revealed_paths_;
+    int beeps_ = 0;
+
+private:
+    friend class TestWindow;
+    TestDispatcher dispatcher_;
+    // Null once the application dropped the window.
+    std::vector<TestWindow*> windows_;
+    std::optional<ClipboardItem> clipboard_;
+    std::deque<PromptAnswer> open_prompts_;
+    std::vector<Prompt> prompt_log_;
+    std::deque<PathsAnswer> open_pickers_;
+    Appearance appearance_ = Appearance::Dark;
+    std::vector<std::function<void(Appearance)>> appearance_callbacks_;
+    bool quit_ = false;
+};
+
+}  // namespace lorv::ui

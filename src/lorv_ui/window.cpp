@@ -1,0 +1,454 @@
+#include "lorv_ui/window.hpp"
+
+#include "lorv_text/text_system.hpp"
+
+#include <algorithm>
+
+namespace lorv::ui {
+
+namespace {
+// Hitbox ids are unique across frames, so a stale id never matches.
+std::uint64_t next_hitbox_id() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+}  // namespace
+
+Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_window)
+    : app_(app), id_(id), platform_(std::move(platform_window)), app_token_(app.token()) {
+    viewport_ = platform_->content_size();
+    scale_ = platform_->scale_factor();
+    active_ = platform_->is_active();
+    WindowCallbacks cb;
+    // Every callback goes through the application's token: a platform that
+    // outlives the application calls nothing.
+    auto self = [token = app_token_, id]() -> Window* {
+        auto t = token.lock();
+        return t ? (*t)->window(id) : nullptr;
+    };
+    cb.frame = [self] {
+        if (Window* w = self()) w->draw();
+    };
+    cb.input = [self](const InputEvent& e) {
+        Window* w = self();
+        return w ? w->dispatch_event(e) : false;
+    };
+    cb.active_changed = [self](bool a) {
+        if (Window* w = self()) w->handle_active(a);
+    };
+    cb.resized = [self](Size s, float scale) {
+        if (Window* w = self()) w->handle_resize(s, scale);
+    };
+    cb.moved = [self] {
+        if (Window* w = self())
+            for (auto& slot : w->bounds_observers_.snapshot(0))
+                if (slot->alive) slot->fn(*w, w->app_);
+    };
+    cb.appearance_changed = [self](Appearance) {
+        if (Window* w = self()) {
+            for (auto& slot : w->appearance_observers_.snapshot(0))
+                if (slot->alive) slot->fn(*w, w->app_);
+            w->refresh();
+        }
+    };
+    cb.should_close = [self] {
+        Window* w = self();
+        return w ? w->handle_should_close() : true;
+    };
+    cb.closed = [self] {
+        if (Window* w = self()) w->handle_closed();
+    };
+    cb.input_handler = [self]() -> InputHandler* {
+        Window* w = self();
+        return w ? w->input_handler() : nullptr;
+    };
+    platform_->set_callbacks(std::move(cb));
+}
+
+Window::~Window() {
+    if (platform_) platform_->set_callbacks({});
+}
+
+void Window::set_root(AnyView root) {
+    root_ = std::move(root);
+    refresh();
+}
+
+void Window::remove_window() { platform_->close(); }
+
+void Window::refresh() {
+    dirty_ = true;
+    if (!drawing_) platform_->request_frame();
+}
+
+void Window::request_animation_frame() {
+    animation_requested_ = true;
+    if (!drawing_) platform_->request_frame();
+}
+
+void Window::on_next_frame(std::function<void(Window&, App&)> fn) {
+    next_frame_callbacks_.push_back(std::move(fn));
+    if (!drawing_) platform_->request_frame();
+}
+
+// --- Platform callbacks ----------------------------------------------------------
+
+void Window::handle_resize(Size size, float scale) {
+    viewport_ = size;
+    scale_ = scale > 0 ? scale : 1;
+    for (auto& slot : bounds_observers_.snapshot(0))
+        if (slot->alive) slot->fn(*this, app_);
+    refresh();
+}
+
+void Window::handle_active(bool active) {
+    active_ = active;
+    for (auto& slot : activation_observers_.snapshot(0))
+        if (slot->alive) slot->fn(*this, app_);
+    refresh();
+}
+
+bool Window::handle_should_close() {
+    bool close = true;
+    app_.begin_update();
+    for (auto& slot : should_close_.snapshot(0))
+        if (slot->alive && !slot->fn(*this, app_)) close = false;
+    app_.end_update();
+    return close;
+}
+
+void Window::handle_closed() { app_.close_window(id_); }
+
+Subscription Window::observe_bounds(std::function<void(Window&, App&)> fn) { return bounds_observers_.insert(0, std::move(fn)); }
+Subscription Window::observe_appearance(std::function<void(Window&, App&)> fn) {
+    return appearance_observers_.insert(0, std::move(fn));
+}
+Subscription Window::observe_activation(std::function<void(Window&, App&)> fn) {
+    return activation_observers_.insert(0, std::move(fn));
+}
+Subscription Window::on_should_close(std::function<bool(Window&, App&)> fn) { return should_close_.insert(0, std::move(fn)); }
+
+// --- The frame -------------------------------------------------------------------
+
+void Window::draw() {
+    if (drawing_) return;
+    drawing_ = true;
+    dirty_ = false;
+    animation_requested_ = false;
+    viewport_ = platform_->content_size();
+    scale_ = platform_->scale_factor() > 0 ? platform_->scale_factor() : 1;
+
+    auto callbacks = std::move(next_frame_callbacks_);
+    next_frame_callbacks_.clear();
+    app_.begin_update();
+    for (auto& cb : callbacks) cb(*this, app_);
+    app_.end_update();
+
+    app_.begin_update();
+    app_.set_drawing_window(this);
+    next_.clear();
+    layout_.clear();
+    layout_.set_rem_size(rem_size_);
+    scene_.clear();
+    scene_.viewport = viewport_;
+    scene_.scale_factor = scale_;
+    scene_.atlas = &app_.text_system().atlas();
+    app_.text_system().begin_frame();
+    ids_seen_.clear();
+    id_stack_.assign(1, 0);
+    offsets_.assign(1, Point{});
+    text_styles_.assign(1, TextStyle{});
+    masks_.assign(1, Bounds{{0, 0}, viewport_});
+    opacities_.assign(1, 1.f);
+    dispatch_stack_.assign(1, 0);
+    deferred_.clear();
+    for (auto& [k, v] : states_) v.used = false;
+
+    AnyElement root;
+    if (root_) root = AnyElement(AnyView(root_));
+    if (root) {
+        LayoutId lid = root.request_layout(*this, app_);
+        layout_.compute(lid, viewport_);
+        root.prepaint(*this, app_);
+    }
+    // Deferred elements: in priority order, each in the surroundings it
+    // was deferred from.
+    std::stable_sort(deferred_.begin(), deferred_.end(),
+                     [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
+    for (auto& d : deferred_) {
+        id_stack_.push_back(d.global_id);
+        d.element.prepaint_at(d.origin, *this, app_);
+        id_stack_.pop_back();
+    }
+    // Top layers: the tooltip and the view of a drag in progress.
+    AnyElement tooltip, drag;
+    if (tooltip_) {
+        tooltip = tooltip_->build(*this, app_);
+        if (tooltip) {
+            LayoutId lid = tooltip.request_layout(*this, app_);
+            layout_.compute(lid, viewport_);
+            Bounds placed = place_tooltip(layout_.bounds(lid).size, tooltip_->anchor, viewport_);
+            tooltip.prepaint_at(placed.origin, *this, app_);
+        }
+    }
+    const ActiveDrag* active = app_.active_drag();
+    if (active && active->window == id_ && active->view) {
+        drag = active->view(*this, app_);
+        if (drag) {
+            LayoutId lid = drag.request_layout(*this, app_);
+            layout_.compute(lid, viewport_);
+            drag.prepaint_at(mouse_position_ - active->cursor_offset, *this, app_);
+        }
+    }
+
+    run_hover_test(next_);
+
+    painting_ = true;
+    if (root) root.paint(*this, app_);
+    for (auto& d : deferred_) {
+        id_stack_.push_back(d.global_id);
+        dispatch_stack_.push_back(d.dispatch_parent);
+        d.element.paint(*this, app_);
+        dispatch_stack_.pop_back();
+        id_stack_.pop_back();
+    }
+    if (tooltip) tooltip.paint(*this, app_);
+    if (drag) drag.paint(*this, app_);
+    painting_ = false;
+    deferred_.clear();
+
+    // The pointer shape: the topmost hovered request, or the drag's.
+    CursorStyle cursor = CursorStyle::Arrow;
+    for (auto it = next_.cursors.rbegin(); it != next_.cursors.rend(); ++it) {
+        if (std::find(next_.hovered.begin(), next_.hovered.end(), it->first) != next_.hovered.end()) {
+            cursor = it->second;
+            break;
+        }
+    }
+    if (active && active->cursor) cursor = *active->cursor;
+    if (cursor != cursor_) {
+        cursor_ = cursor;
+        platform_->set_cursor_style(cursor);
+    }
+
+    gc_element_states();
+    std::swap(rendered_, next_);
+    next_.clear();
+    app_.set_drawing_window(nullptr);
+    ++frames_drawn_;
+    platform_->present(scene_);
+    drawing_ = false;
+    fire_focus_changes();
+    app_.end_update();
+    if (dirty_ || animation_requested_ || !next_frame_callbacks_.empty()) platform_->request_frame();
+}
+
+void Window::gc_element_states() {
+    for (auto it = states_.begin(); it != states_.end();) {
+        if (!it->second.used) it = states_.erase(it);
+        else ++it;
+    }
+}
+
+void Window::run_hover_test(FrameData& frame) {
+    frame.hovered.clear();
+    if (!hovered_) return;
+    for (auto it = frame.hitboxes.rbegin(); it != frame.hitboxes.rend(); ++it) {
+        if (it->bounds.contains(mouse_position_)) {
+            frame.hovered.push_back(it->id);
+            if (it->blocks_mouse) break;
+        }
+    }
+}
+
+// --- Element protocol -------------------------------------------------------------
+
+std::uint64_t Window::push_element_id(const ElementId& id) {
+    std::uint64_t global = (current_global_id() ^ 0x9e3779b97f4a7c15ull) * 1099511628211ull ^ id.hash();
+    if (global == 0) global = 1;
+    if (!ids_seen_.insert(global).second) {
+        log_warn("element id \"{}\" given twice in one frame; the second one is ignored", id.to_string());
+        return 0;
+    }
+    id_stack_.push_back(global);
+    return global;
+}
+
+void Window::push_text_style(const TextStyleRefinement& r) {
+    TextStyle s = text_styles_.back();
+    r.apply_to(s);
+    text_styles_.push_back(std::move(s));
+}
+
+void Window::push_content_mask(Bounds b, CornerRadii radii) {
+    Bounds m = masks_.back().intersect(b);
+    masks_.push_back(m);
+    if (painting_) scene_.push(ClipPush{m, radii});
+}
+
+void Window::pop_content_mask() {
+    masks_.pop_back();
+    if (painting_) scene_.push(ClipPop{});
+}
+
+HitboxId Window::insert_hitbox(Bounds bounds, bool blocks_mouse) {
+    HitboxId id = next_hitbox_id();
+    next_.hitboxes.push_back({id, bounds.intersect(masks_.back()), blocks_mouse});
+    return id;
+}
+
+bool Window::is_hovered(HitboxId id) const {
+    const FrameData& f = drawing_ ? next_ : rendered_;
+    return std::find(f.hovered.begin(), f.hovered.end(), id) != f.hovered.end();
+}
+
+void Window::set_group_hitbox(const std::string& group, HitboxId id) { next_.groups[group].push_back(id); }
+
+bool Window::is_group_hovered(const std::string& group) const {
+    const FrameData& f = drawing_ ? next_ : rendered_;
+    auto it = f.groups.find(group);
+    if (it == f.groups.end()) return false;
+    for (HitboxId id : it->second)
+        if (std::find(f.hovered.begin(), f.hovered.end(), id) != f.hovered.end()) return true;
+    return false;
+}
+
+void Window::set_cursor_style(CursorStyle style, HitboxId id) { next_.cursors.emplace_back(id, style); }
+
+void Window::push_dispatch_node() {
+    DispatchNode n;
+    n.parent = dispatch_stack_.back();
+    next_.dispatch.push_back(std::move(n));
+    dispatch_stack_.push_back(next_.dispatch.size() - 1);
+}
+
+void Window::pop_dispatch_node() {
+    if (dispatch_stack_.size() > 1) dispatch_stack_.pop_back();
+}
+
+void Window::set_key_context(KeyContext ctx) {
+    auto& n = next_.dispatch[dispatch_stack_.back()];
+    n.context = std::move(ctx);
+    n.has_context = true;
+}
+
+void Window::set_focus_handle(const FocusHandle& h) {
+    if (!h) return;
+    next_.dispatch[dispatch_stack_.back()].focus = h.id();
+    next_.focus_nodes[h.id()] = dispatch_stack_.back();
+}
+
+void Window::on_key_event(std::function<void(const InputEvent&, DispatchPhase, Window&, App&)> fn) {
+    next_.dispatch[dispatch_stack_.back()].key_listeners.push_back(std::move(fn));
+}
+
+void Window::on_any_action(std::type_index type, DispatchPhase phase, std::function<void(const Action&, Window&, App&)> fn) {
+    next_.dispatch[dispatch_stack_.back()].action_listeners.push_back({type, phase, std::move(fn)});
+}
+
+void Window::handle_input(const FocusHandle& h, std::shared_ptr<InputHandler> handler) {
+    if (h && h.id() == focus_) next_.input_handler = std::move(handler);
+}
+
+void Window::defer_draw(AnyElement element, Point origin, int priority) {
+    DeferredDraw d;
+    d.element = std::move(element);
+    d.origin = origin;
+    d.priority = priority;
+    d.order = deferred_.size();
+    d.global_id = current_global_id();
+    d.dispatch_parent = dispatch_stack_.back();
+    deferred_.push_back(std::move(d));
+}
+
+void Window::show_tooltip(std::uint64_t owner, Point anchor, std::function<AnyElement(Window&, App&)> build) {
+    tooltip_ = Tooltip{owner, anchor, std::move(build)};
+    refresh();
+}
+
+void Window::hide_tooltip(std::uint64_t owner) {
+    if (tooltip_ && tooltip_->owner == owner) {
+        tooltip_.reset();
+        refresh();
+    }
+}
+
+// --- Painting ---------------------------------------------------------------------
+
+void Window::paint_quad(const Quad& q) {
+    if (element_opacity() <= 0) return;
+    if (!q.bounds.intersects(masks_.back())) return;
+    Quad out = q;
+    out.opacity *= element_opacity();
+    scene_.push(std::move(out));
+}
+
+void Window::paint_shadows(Bounds bounds, CornerRadii radii, const std::vector<BoxShadow>& shadows) {
+    if (element_opacity() <= 0) return;
+    for (const auto& s : shadows) {
+        Shadow out;
+        out.bounds = bounds.translated(s.offset).dilate(s.spread_radius);
+        out.corner_radii = radii;
+        out.color = s.color;
+        out.blur_radius = s.blur_radius;
+        out.opacity = element_opacity();
+        if (!out.bounds.dilate(s.blur_radius).intersects(masks_.back())) continue;
+        scene_.push(std::move(out));
+    }
+}
+
+void Window::paint_glyph_run(GlyphRun run) {
+    if (element_opacity() <= 0) return;
+    run.opacity *= element_opacity();
+    scene_.push(std::move(run));
+}
+
+void Window::paint_underline(Underline u) {
+    if (element_opacity() <= 0) return;
+    u.opacity *= element_opacity();
+    scene_.push(std::move(u));
+}
+
+void Window::paint_image(Image image) {
+    if (element_opacity() <= 0) return;
+    if (!image.bounds.intersects(masks_.back())) return;
+    image.opacity *= element_opacity();
+    scene_.push(std::move(image));
+}
+
+void Window::paint_icon(Icon icon) {
+    if (element_opacity() <= 0) return;
+    if (!icon.bounds.intersects(masks_.back())) return;
+    icon.opacity *= element_opacity();
+    scene_.push(std::move(icon));
+}
+
+void Window::paint_path(Path path) {
+    if (element_opacity() <= 0) return;
+    path.opacity *= element_opacity();
+    scene_.push(std::move(path));
+}
+
+// --- Placement ----------------------------------------------------------------------
+
+Bounds Window::place_tooltip(Size size, Point anchor, Size window) {
+    constexpr float kGap = 10;  // below and right of the pointer
+    Point o{anchor.x + kGap, anchor.y + kGap + 8};
+    if (o.x + size.width > window.width) o.x = anchor.x - kGap - size.width;
+    if (o.y + size.height > window.height) o.y = anchor.y - kGap - size.height;
+    o.x = std::clamp(o.x, 0.f, std::max(window.width - size.width, 0.f));
+    o.y = std::clamp(o.y, 0.f, std::max(window.height - size.height, 0.f));
+    return {o, size};
+}
+
+Bounds Window::place_popover(Size size, Bounds trigger, bool align_right, Size window) {
+    constexpr float kGap = 4;
+    Point o{align_right ? trigger.right() - size.width : trigger.left(), trigger.bottom() + kGap};
+    if (o.y + size.height > window.height && trigger.top() - kGap - size.height >= 0)
+        o.y = trigger.top() - kGap - size.height;
+    o.x = std::clamp(o.x, 0.f, std::max(window.width - size.width, 0.f));
+    o.y = std::clamp(o.y, 0.f, std::max(window.height - size.height, 0.f));
+    return {o, size};
+}
+
+}  // namespace lorv::ui

@@ -1,0 +1,319 @@
+#pragma once
+// A window: its platform window, its root view, and the frames it draws.
+//
+// A window draws only when something it drew was notified, an animation
+// asked for a frame, or input changed what it shows: an idle window costs
+// nothing. Each frame renders the root view into elements, lays them out,
+// prepaints (bounds, hitboxes), hit-tests the pointer, paints (scene,
+// listeners, the focus path's dispatch tree) and presents the scene. The
+// listeners of a frame serve input until the next frame replaces them.
+
+#include "lorv_ui/app.hpp"
+#include "lorv_ui/element.hpp"
+#include "lorv_ui/focus.hpp"
+#include "lorv_ui/scene.hpp"
+#include "lorv_ui/style.hpp"
+#include "lorv_ui/view.hpp"
+#include "lorv_ui/window_frame.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace lorv::ui {
+
+class Window {
+public:
+    Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_window);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    WindowId id() const { return id_; }
+    App& app() { return app_; }
+    PlatformWindow& platform_window() { return *platform_; }
+
+    // --- State of the platform window -----------------------------------
+
+    Size viewport_size() const { return viewport_; }
+    float scale_factor() const { return scale_; }
+    float rem_size() const { return rem_size_; }
+    // The rem size for the coming frames (the root view sets it every frame).
+    void set_rem_size(float px) { rem_size_ = px > 0 ? px : rem_size_; }
+    Point mouse_position() const { return mouse_position_; }
+    Modifiers modifiers() const { return modifiers_; }
+    bool is_window_active() const { return active_; }
+    bool is_window_hovered() const { return hovered_; }
+    Appearance appearance() const { return platform_->appearance(); }
+    Bounds window_bounds() const { return platform_->bounds(); }
+    bool is_fullscreen() const { return platform_->is_fullscreen(); }
+    bool is_maximized() const { return platform_->is_maximized(); }
+
+    void set_title(const std::string& title) { platform_->set_title(title); }
+    void set_background(WindowBackground b) { platform_->set_background(b); }
+    void minimize() { platform_->minimize(); }
+    void zoom() { platform_->toggle_maximize(); }
+    void toggle_fullscreen() { platform_->toggle_fullscreen(); }
+    void start_window_move() { platform_->start_system_move(); }
+    void start_window_resize(ResizeEdge edge) { platform_->start_system_resize(edge); }
+    void titlebar_double_click() { platform_->title_bar_double_click(); }
+    void activate_window() { platform_->activate(); }
+    // Closes the window (the should-close hooks are not asked).
+    void remove_window();
+
+    // --- Frames ----------------------------------------------------------
+
+    // Draw again on the next frame.
+    void refresh();
+    // Draw the next frame too (animations call this every frame they run).
+    void request_animation_frame();
+    // `fn` runs at the start of the next frame, which is requested.
+    void on_next_frame(std::function<void(Window&, App&)> fn);
+    bool is_dirty() const { return dirty_; }
+    std::uint64_t frames_drawn() const { return frames_drawn_; }
+    // Builds a frame and presents it (the platform's frame callback).
+    void draw();
+    const Scene& last_scene() const { return scene_; }
+    void set_root(AnyView root);
+    const AnyView& root() const { return root_; }
+    // Whether the last frame drew the entity (a notify of it redraws).
+    bool depends_on(EntityId id) const { return rendered_.deps.contains(id); }
+
+    // --- Observers and hooks --------------------------------------------
+
+    Subscription observe_bounds(std::function<void(Window&, App&)> fn);
+    Subscription observe_appearance(std::function<void(Window&, App&)> fn);
+    Subscription observe_activation(std::function<void(Window&, App&)> fn);
+    // Asked when the user closes the window; any false keeps it open.
+    Subscription on_should_close(std::function<bool(Window&, App&)> fn);
+
+    // --- Focus, actions, keys ---------------------------------------------
+
+    void focus(const FocusHandle& handle);
+    void blur();
+    FocusId focused_id() const { return focus_; }
+    // Whether `outer`'s element is `inner`'s or one of its ancestors (last frame).
+    bool focus_chain_contains(FocusId inner, FocusId outer) const;
+    // `fn` when the handle gains / loses the focus itself, and when the
+    // focus enters / leaves the handle's element (descendants included).
+    Subscription on_focus(const FocusHandle& h, std::function<void(Window&, App&)> fn);
+    Subscription on_blur(const FocusHandle& h, std::function<void(Window&, App&)> fn);
+    Subscription on_focus_in(const FocusHandle& h, std::function<void(Window&, App&)> fn);
+    Subscription on_focus_out(const FocusHandle& h, std::function<void(Window&, App&)> fn);
+
+    // Dispatches along the path of `target` (the focused element when
+    // none), then to the application-wide handler. Returns whether a
+    // listener stopped it.
+    bool dispatch_action(const Action& action, const FocusHandle* target = nullptr);
+    bool has_pending_keystrokes() const { return !pending_keys_.empty(); }
+    // Key contexts from the root to `target` (the focused element when none).
+    std::vector<KeyContext> context_stack(const FocusHandle* target = nullptr) const;
+    std::vector<const KeyBinding*> bindings_for_action(std::string_view action_name,
+                                                       const FocusHandle* target = nullptr) const;
+    // "Ctrl+Shift+T" of the strongest binding, for badges and menus.
+    std::optional<std::string> keystroke_text_for(std::string_view action_name, const FocusHandle* target = nullptr) const;
+
+    // An input event from the platform; returns whether it was handled.
+    bool dispatch_event(const InputEvent& event);
+    // The input handler the focused element registered in the last frame.
+    InputHandler* input_handler() const { return rendered_.input_handler.get(); }
+
+    // --- State kept across frames ----------------------------------------
+
+    // State that lives while an element with this id keeps being rendered
+    // under the current view; `init(app)` makes the value the first time.
+    template <class T, class F>
+    Entity<T> use_keyed_state(const ElementId& key, App& app, F&& init);
+    // Per-element state of the framework (hover, clicks, scroll), by global id.
+    template <class S>
+    S& element_state(std::uint64_t global_id);
+
+    // --- Element protocol (only while drawing) -------------------------------
+
+    LayoutEngine& layout_engine() { return layout_; }
+    // Pushes an id; returns its global id, or 0 (nothing pushed) when the
+    // same id was already used this frame under the same path.
+    std::uint64_t push_element_id(const ElementId& id);
+    void push_global_id(std::uint64_t global) { id_stack_.push_back(global); }
+    void pop_element_id() { id_stack_.pop_back(); }
+    std::uint64_t current_global_id() const { return id_stack_.empty() ? 0 : id_stack_.back(); }
+
+    Point element_offset() const { return offsets_.empty() ? Point{} : offsets_.back(); }
+    void push_offset(Point p) { offsets_.push_back(p); }
+    void pop_offset() { offsets_.pop_back(); }
+
+    void push_text_style(const TextStyleRefinement& r);
+    void pop_text_style() { text_styles_.pop_back(); }
+    const TextStyle& text_style() const { return text_styles_.back(); }
+
+    void push_content_mask(Bounds b, CornerRadii radii = {});
+    void pop_content_mask();
+    Bounds content_mask() const { return masks_.back(); }
+    void push_opacity(float o) { opacities_.push_back(opacities_.back() * o); }
+    void pop_opacity() { opacities_.pop_back(); }
+    float element_opacity() const { return opacities_.back(); }
+
+    // Prepaint: a hit area, clipped to the current content mask. A hitbox
+    // that blocks the mouse hides the hitboxes below it.
+    HitboxId insert_hitbox(Bounds bounds, bool blocks_mouse);
+    // In the frame being drawn: hit at the pointer. During input: hit at the
+    // pointer in the frame that handles the input.
+    bool is_hovered(HitboxId id) const;
+    // Whether any hitbox of the frame was placed under this group name and is hovered.
+    void set_group_hitbox(const std::string& group, HitboxId id);
+    bool is_group_hovered(const std::string& group) const;
+    void set_cursor_style(CursorStyle style, HitboxId id);
+
+    // Paint: listeners for this frame. Mouse listeners run in paint order
+    // in the capture phase and in reverse order in the bubble phase.
+    template <class E>
+    void on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> fn);
+    void on_mouse_listener(MouseListener l) { next_.mouse_listeners.push_back(std::move(l)); }
+    void push_dispatch_node();
+    void pop_dispatch_node();
+    void set_key_context(KeyContext ctx);
+    void set_focus_handle(const FocusHandle& h);
+    void on_key_event(std::function<void(const InputEvent&, DispatchPhase, Window&, App&)> fn);
+    template <class A>
+    void on_action(std::function<void(const A&, Window&, App&)> fn, DispatchPhase phase = DispatchPhase::Bubble);
+    void on_any_action(std::type_index type, DispatchPhase phase, std::function<void(const Action&, Window&, App&)> fn);
+    // The focused element's input-method handler for this frame.
+    void handle_input(const FocusHandle& h, std::shared_ptr<InputHandler> handler);
+    // Draws `element` after everything else of the frame, at `origin`;
+    // a higher priority draws later (on top).
+    void defer_draw(AnyElement element, Point origin, int priority = 0);
+    void show_tooltip(std::uint64_t owner, Point anchor, std::function<AnyElement(Window&, App&)> build);
+    void hide_tooltip(std::uint64_t owner);
+    bool tooltip_visible() const { return tooltip_.has_value(); }
+    // Records an entity as drawn by this frame.
+    void note_dependency(EntityId id) { next_.deps.insert(id); }
+
+    void paint_quad(const Quad& q);
+    void paint_shadows(Bounds bounds, CornerRadii radii, const std::vector<BoxShadow>& shadows);
+    void paint_glyph_run(GlyphRun run);
+    void paint_underline(Underline u);
+    void paint_image(Image image);
+    void paint_icon(Icon icon);
+    void paint_path(Path path);
+
+    // Where a tooltip of `size` goes for a pointer at `anchor`: below and
+    // right of it, flipped above / left when it would leave the window,
+    // and kept inside.
+    static Bounds place_tooltip(Size size, Point anchor, Size window);
+    // Where a popover of `size` goes beside `trigger`: below it, aligned by
+    // `align_right`; above it when it does not fit below; kept inside.
+    static Bounds place_popover(Size size, Bounds trigger, bool align_right, Size window);
+
+private:
+    friend class WindowInput;
+    void handle_resize(Size size, float scale);
+    void handle_active(bool active);
+    bool handle_should_close();
+    void handle_closed();
+    void fire_focus_changes();
+    std::vector<FocusId> focus_path(const FrameData& frame, FocusId id) const;
+    void run_hover_test(FrameData& frame);
+    void draw_top_layers();
+    void gc_element_states();
+
+    App& app_;
+    WindowId id_;
+    std::unique_ptr<PlatformWindow> platform_;
+    std::weak_ptr<App*> app_token_;
+    AnyView root_;
+    Size viewport_;
+    float scale_ = 1;
+    float rem_size_ = 16;
+    Point mouse_position_;
+    Modifiers modifiers_;
+    bool active_ = false;
+    bool hovered_ = false;
+    bool dirty_ = true;
+    bool drawing_ = false;
+    bool painting_ = false;
+    bool animation_requested_ = false;
+    std::uint64_t frames_drawn_ = 0;
+    std::vector<std::function<void(Window&, App&)>> next_frame_callbacks_;
+
+    LayoutEngine layout_;
+    Scene scene_;
+    FrameData rendered_;  // serves input
+    FrameData next_;      // being built
+    std::vector<std::uint64_t> id_stack_;
+    std::unordered_set<std::uint64_t> ids_seen_;
+    std::vector<Point> offsets_;
+    std::vector<TextStyle> text_styles_;
+    std::vector<Bounds> masks_;
+    std::vector<float> opacities_;
+    std::vector<std::size_t> dispatch_stack_;
+    std::vector<DeferredDraw> deferred_;
+    struct Tooltip {
+        std::uint64_t owner;
+        Point anchor;
+        std::function<AnyElement(Window&, App&)> build;
+    };
+    std::optional<Tooltip> tooltip_;
+
+    struct StateEntry {
+        std::shared_ptr<void> value;
+        std::type_index type{typeid(void)};
+        bool used = true;
+    };
+    std::unordered_map<std::uint64_t, StateEntry> states_;
+
+    FocusId focus_ = 0;
+    FocusId last_focus_ = 0;
+    std::vector<FocusId> last_focus_path_;
+    CursorStyle cursor_ = CursorStyle::Arrow;
+    std::vector<Keystroke> pending_keys_;
+    Task pending_timeout_;
+
+    SubscriberSet<int, std::function<void(Window&, App&)>> bounds_observers_;
+    SubscriberSet<int, std::function<void(Window&, App&)>> appearance_observers_;
+    SubscriberSet<int, std::function<void(Window&, App&)>> activation_observers_;
+    SubscriberSet<int, std::function<bool(Window&, App&)>> should_close_;
+    // Focus listeners by handle id and kind (0 focus, 1 blur, 2 in, 3 out).
+    SubscriberSet<std::uint64_t, std::function<void(Window&, App&)>> focus_listeners_;
+};
+
+// --- Templates ---------------------------------------------------------------
+
+template <class S>
+S& Window::element_state(std::uint64_t global_id) {
+    auto it = states_.find(global_id);
+    if (it == states_.end() || it->second.type != typeid(S)) {
+        StateEntry e;
+        e.value = std::make_shared<S>();
+        e.type = typeid(S);
+        it = states_.insert_or_assign(global_id, std::move(e)).first;
+    }
+    it->second.used = true;
+    return *static_cast<S*>(it->second.value.get());
+}
+
+template <class T, class F>
+Entity<T> Window::use_keyed_state(const ElementId& key, App& app, F&& init) {
+    std::uint64_t global = current_global_id() * 1099511628211ull ^ key.hash() ^ 0x6b657965ull;
+    auto& slot = element_state<std::optional<Entity<T>>>(global);
+    if (!slot) slot = app.new_entity<T>([&](Context<T>&) { return init(app); });
+    return *slot;
+}
+
+template <class E>
+void Window::on_mouse_event(std::function<void(const E&, DispatchPhase, Window&, App&)> fn) {
+    next_.mouse_listeners.push_back([fn = std::move(fn)](const InputEvent& ev, DispatchPhase phase, Window& w, App& a) {
+        if (const E* e = std::get_if<E>(&ev)) fn(*e, phase, w, a);
+    });
+}
+
+template <class A>
+void Window::on_action(std::function<void(const A&, Window&, App&)> fn, DispatchPhase phase) {
+    on_any_action(typeid(A), phase,
+                  [fn = std::move(fn)](const Action& a, Window& w, App& app) { fn(static_cast<const A&>(a), w, app); });
+}
+
+}  // namespace lorv::ui

@@ -1,0 +1,250 @@
+// Keystrokes, the keymap, focus and actions through real event paths.
+
+#include "ui_fixture.hpp"
+
+namespace lorv_test_actions {
+LORV_UI_ACTION(lorv, NewTab)
+LORV_UI_ACTION(lorv, CloseOtherTabs)
+LORV_UI_ACTION(lorv, EditorSave)
+LORV_UI_ACTION(terminal, CopyText)
+}  // namespace lorv_test_actions
+
+namespace lorv::ui {
+namespace {
+
+using namespace lorv_test_actions;
+using testing::FnView;
+using testing::UiTest;
+
+TEST(Keystroke, ParsesAndDisplaysTheLinuxWay) {
+    struct Row {
+        const char* text;
+        const char* display;
+    };
+    for (auto [text, display] : {Row{"ctrl-shift-t", "Ctrl+Shift+T"}, Row{"secondary-t", "Ctrl+Shift+T"},
+                                 Row{"secondary-shift-t", "Ctrl+Alt+Shift+T"}, Row{"alt-enter", "Alt+Enter"},
+                                 Row{"ctrl-shift-[", "Ctrl+Shift+["}, Row{"escape", "Esc"}, Row{"f11", "F11"},
+                                 Row{"ctrl--", "Ctrl+-"}, Row{"super-pageup", "Super+PageUp"}}) {
+        auto ks = Keystroke::parse(text);
+        ASSERT_TRUE(ks) << text;
+        EXPECT_EQ(ks->display(), display) << text;
+    }
+    EXPECT_FALSE(Keystroke::parse(""));
+    EXPECT_FALSE(Keystroke::parse("hyper-x"));
+    EXPECT_EQ(display_sequence("secondary-k secondary-w"), "Ctrl+Shift+K Ctrl+Shift+W");
+}
+
+TEST(ContextPredicate, EvaluatesAgainstTheInnermostContextAndAncestors) {
+    std::vector<KeyContext> stack{KeyContext::parse("Workspace"), KeyContext::parse("Terminal alt_screen mode=vi")};
+    auto eval = [&](const char* p) {
+        auto pred = ContextPredicate::parse(p);
+        EXPECT_TRUE(pred) << p;
+        return pred && pred->eval(stack);
+    };
+    EXPECT_TRUE(eval("Terminal"));
+    EXPECT_FALSE(eval("Terminal && !alt_screen"));
+    EXPECT_TRUE(eval("Terminal && (alt_screen || Switcher)"));
+    EXPECT_TRUE(eval("mode == vi"));
+    EXPECT_TRUE(eval("mode != emacs"));
+    EXPECT_TRUE(eval("Workspace > Terminal"));
+    EXPECT_FALSE(eval("Switcher > Terminal"));
+    EXPECT_FALSE(eval("Workspace"));  // not the innermost context
+    EXPECT_FALSE(ContextPredicate::parse("Terminal &&"));
+    EXPECT_FALSE(ContextPredicate::parse("(Terminal"));
+}
+
+class Keys : public UiTest {
+protected:
+    FocusHandle terminal = FocusHandle::make();
+    FocusHandle other = FocusHandle::make();
+    std::vector<std::string> log;
+    bool alt_screen = false;
+    bool terminal_propagates_new_tab = false;
+
+    void SetUp() override {
+        app.bind_keys({*KeyBinding::make("ctrl-shift-t", "lorv::NewTab"),
+                       *KeyBinding::make("ctrl-shift-t", "terminal::CopyText", "Terminal && !alt_screen"),
+                       *KeyBinding::make("ctrl-k ctrl-w", "lorv::CloseOtherTabs", "Terminal"),
+                       *KeyBinding::make("ctrl-s", "lorv::EditorSave")});
+        app.on_action<NewTab>([this](const NewTab&, App&) { log.push_back("app:NewTab"); });
+        open([this](Window&, Context<FnView>&) {
+            auto term = div().id("terminal").key_context(alt_screen ? "Terminal alt_screen" : "Terminal").track_focus(terminal).size(px(100));
+            term.on_action<CopyText>([this](const CopyText&, Window&, App&) { log.push_back("terminal:CopyText"); });
+            term.on_action<NewTab>([this](const NewTab&, Window&, App& a) {
+                log.push_back("terminal:NewTab");
+                if (terminal_propagates_new_tab) a.propagate();
+            });
+            term.on_key_down([this](const KeyDownEvent& e, Window&, App&) { log.push_back("key:" + e.keystroke.unparse()); });
+            auto root = div().id("root").size_full().child(std::move(term)).child(div().id("other").track_focus(other).size(px(10)));
+            root.on_action<NewTab>([this](const NewTab&, Window&, App&) { log.push_back("root:NewTab"); });
+            root.on_action<CloseOtherTabs>([this](const CloseOtherTabs&, Window&, App&) { log.push_back("root:CloseOtherTabs"); });
+            root.on_action<EditorSave>([this](const EditorSave&, Window&, App& a) {
+                log.push_back("root:EditorSave");
+                a.propagate();
+            });
+            return AnyElement(std::move(root));
+        });
+        window().focus(terminal);
+        platform.run_until_parked();
+    }
+};
+
+TEST_F(Keys, ContextDecidesWhichBindingAStrokeFinds) {
+    key("ctrl-shift-t");
+    EXPECT_EQ(log, (std::vector<std::string>{"terminal:CopyText"}));
+    log.clear();
+    alt_screen = true;  // "Terminal && !alt_screen" no longer holds
+    redraw();
+    key("ctrl-shift-t");
+    EXPECT_EQ(log, (std::vector<std::string>{"terminal:NewTab"}));
+}
+
+TEST_F(Keys, ActionsTravelFromTheFocusedElementToTheRootThenTheApplication) {
+    alt_screen = true;
+    redraw();
+    terminal_propagates_new_tab = true;
+    redraw();
+    key("ctrl-shift-t");
+    EXPECT_EQ(log, (std::vector<std::string>{"terminal:NewTab", "root:NewTab"}));
+    log.clear();
+    window().focus(other);  // outside the terminal: the root answers
+    platform.run_until_parked();
+    window().dispatch_action(NewTab{});
+    EXPECT_EQ(log, (std::vector<std::string>{"root:NewTab"}));
+    log.clear();
+    // A listener that lets the action go on: it reaches the application.
+    key("ctrl-s");
+    EXPECT_EQ(log, (std::vector<std::string>{"root:EditorSave"}));
+    log.clear();
+    // Dispatch to a given focus target.
+    window().dispatch_action(CopyText{}, &terminal);
+    EXPECT_EQ(log, (std::vector<std::string>{"terminal:CopyText"}));
+}
+
+TEST_F(Keys, TwoStrokeSequenceWaitsThenFires) {
+    EXPECT_TRUE(key("ctrl-k"));
+    EXPECT_TRUE(window().has_pending_keystrokes());
+    EXPECT_TRUE(log.empty());
+    key("ctrl-w");
+    EXPECT_FALSE(window().has_pending_keystrokes());
+    EXPECT_EQ(log, (std::vector<std::string>{"root:CloseOtherTabs"}));
+}
+
+TEST_F(Keys, ABrokenSequenceReplaysItsStrokesAsKeys) {
+    key("ctrl-k");
+    key("x", "x");
+    EXPECT_FALSE(window().has_pending_keystrokes());
+    EXPECT_EQ(log, (std::vector<std::string>{"key:ctrl-k", "key:x"}));
+}
+
+TEST_F(Keys, APendingSequenceTimesOutIntoAPlainKey) {
+    key("ctrl-k");
+    platform.advance_clock(std::chrono::milliseconds(999));
+    EXPECT_TRUE(window().has_pending_keystrokes());
+    platform.advance_clock(std::chrono::milliseconds(2));
+    EXPECT_FALSE(window().has_pending_keystrokes());
+    EXPECT_EQ(log, (std::vector<std::string>{"key:ctrl-k"}));
+}
+
+TEST_F(Keys, BindingLookupFollowsTheFocusTarget) {
+    EXPECT_EQ(window().keystroke_text_for("terminal::CopyText", &terminal), "Ctrl+Shift+T");
+    // Outside the terminal the stroke belongs to NewTab.
+    EXPECT_EQ(window().keystroke_text_for("lorv::NewTab", &other), "Ctrl+Shift+T");
+    EXPECT_EQ(window().keystroke_text_for("lorv::NewTab", &terminal), std::nullopt);
+    EXPECT_EQ(window().keystroke_text_for("lorv::CloseOtherTabs", &terminal), "Ctrl+K Ctrl+W");
+    EXPECT_EQ(window().keystroke_text_for("lorv::CloseOtherTabs", &other), std::nullopt);
+}
+
+TEST_F(Keys, InterceptorSeesTheMatchedActionAndCanConsume) {
+    std::vector<std::string> seen;
+    bool consume = true;
+    auto sub = app.intercept_keystrokes([&](const KeystrokeEvent& e, Window&, App& a) {
+        seen.push_back(e.action ? std::string(e.action->name()) : "-");
+        if (consume) a.stop_propagation();
+    });
+    key("ctrl-shift-t");
+    EXPECT_EQ(seen, (std::vector<std::string>{"terminal::CopyText"}));
+    EXPECT_TRUE(log.empty());
+    consume = false;
+    key("q", "q");
+    EXPECT_EQ(log, (std::vector<std::string>{"key:q"}));
+    sub.reset();
+    key("q", "q");
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(Keys, FocusListenersSeeGainAndLoss) {
+    std::vector<std::string> events;
+    auto a = window().on_blur(terminal, [&](Window&, App&) { events.push_back("blur"); });
+    auto b = window().on_focus(other, [&](Window&, App&) { events.push_back("focus-other"); });
+    EXPECT_TRUE(terminal.is_focused(window()));
+    click({5, 150});  // nothing focusable there: focus stays
+    EXPECT_TRUE(terminal.is_focused(window()));
+    window().focus(other);
+    platform.run_until_parked();
+    EXPECT_EQ(events, (std::vector<std::string>{"blur", "focus-other"}));
+    click({50, 50});  // a press on the terminal focuses it
+    EXPECT_TRUE(terminal.is_focused(window()));
+}
+
+// The input-method protocol on an element that keeps marked text.
+struct Composer : InputHandler {
+    std::string marked, committed;
+    std::optional<Bounds> cursor{Bounds{{10, 20}, {8, 16}}};
+    std::optional<Utf16Range> selected_text_range() override { return Utf16Range{0, 0}; }
+    std::optional<Utf16Range> marked_text_range() override {
+        if (marked.empty()) return std::nullopt;
+        std::size_t units = 0;
+        for (std::size_t i = 0; i < marked.size();) {
+            unsigned char c = static_cast<unsigned char>(marked[i]);
+            std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            units += len == 4 ? 2 : 1;
+            i += len;
+        }
+        return Utf16Range{0, units};
+    }
+    std::optional<std::string> text_for_range(Utf16Range) override { return std::nullopt; }
+    void replace_text_in_range(std::optional<Utf16Range>, const std::string& text) override {
+        marked.clear();
+        committed += text;
+    }
+    void replace_and_mark_text_in_range(std::optional<Utf16Range>, const std::string& text, std::optional<Utf16Range>) override {
+        marked = text;
+    }
+    void unmark_text() override { marked.clear(); }
+    std::optional<Bounds> bounds_for_range(Utf16Range r) override {
+        if (!cursor) return std::nullopt;
+        return cursor->translated({8.f * static_cast<float>(r.start), 0});
+    }
+};
+
+class Ime : public UiTest {};
+
+TEST_F(Ime, MarkedTextThenCommitReachTheFocusedElementOnly) {
+    auto composer = std::make_shared<Composer>();
+    FocusHandle pane = FocusHandle::make();
+    open([&](Window&, Context<FnView>&) {
+        return AnyElement(div().id("pane").track_focus(pane).size_full().on_paint_bounds([&](Bounds, Window& w, App&) {
+            w.handle_input(pane, composer);
+        }));
+    });
+    EXPECT_EQ(test_window().input_handler(), nullptr);  // not focused yet
+    window().focus(pane);
+    platform.run_until_parked();
+    InputHandler* h = test_window().input_handler();
+    ASSERT_NE(h, nullptr);
+    h->replace_and_mark_text_in_range(std::nullopt, "日本", Utf16Range{2, 2});
+    EXPECT_EQ(h->marked_text_range(), (Utf16Range{0, 2}));
+    h->replace_and_mark_text_in_range(std::nullopt, "😀", std::nullopt);
+    EXPECT_EQ(h->marked_text_range(), (Utf16Range{0, 2}));  // one emoji, two UTF-16 units
+    EXPECT_EQ(h->bounds_for_range({1, 1}), (Bounds{{18, 20}, {8, 16}}));
+    h->replace_text_in_range(std::nullopt, "日本語");
+    EXPECT_EQ(composer->committed, "日本語");
+    EXPECT_EQ(h->marked_text_range(), std::nullopt);
+    // A typed key with text and no binding goes to the handler.
+    key("a", "a");
+    EXPECT_EQ(composer->committed, "日本語a");
+}
+
+}  // namespace
+}  // namespace lorv::ui
