@@ -66,7 +66,6 @@ void TextElement::paint(Bounds bounds, Window& window, App& app) {
     const float size = style_.font_size_px(rem);
     const float lh = style_.line_height_px(rem);
     const text::Font font = style_.font();
-    const float scale = window.scale_factor();
     // The colour as of painting: a hover style may have changed it.
     const Hsla color = window.text_style().color;
 
@@ -100,13 +99,7 @@ void TextElement::paint(Bounds bounds, Window& window, App& app) {
         if (style_.align == TextAlign::Center) x += (bounds.size.width - line.shaped->width) / 2;
         else if (style_.align == TextAlign::Right) x += bounds.size.width - line.shaped->width;
         float baseline = y + (lh - (line.shaped->ascent + line.shaped->descent)) / 2 + line.shaped->ascent;
-        GlyphRun run;
-        run.origin = {x, baseline};
-        run.font_size = size;
-        run.color = color;
-        run.text = line.text;
-        ts.place_glyphs(*line.shaped, x, baseline, scale, run.glyphs);
-        window.paint_glyph_run(std::move(run));
+        window.paint_shaped_line(*line.shaped, {x, baseline}, color, line.text);
         if (style_.underline || style_.strikethrough) {
             auto metrics = ts.metrics(ts.resolve_font(font), size);
             Underline u;

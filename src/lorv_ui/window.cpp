@@ -403,6 +403,17 @@ void Window::paint_glyph_run(GlyphRun run) {
     scene_.push(std::move(run));
 }
 
+void Window::paint_shaped_line(const text::ShapedLine& line, Point origin, Hsla color, std::string text) {
+    if (element_opacity() <= 0) return;
+    GlyphRun run;
+    run.origin = origin;
+    run.font_size = line.font_size;
+    run.color = color;
+    run.text = std::move(text);
+    app_.text_system().place_glyphs(line, origin.x, origin.y, scale_, run.glyphs);
+    paint_glyph_run(std::move(run));
+}
+
 void Window::paint_underline(Underline u) {
     if (element_opacity() <= 0) return;
     u.opacity *= element_opacity();

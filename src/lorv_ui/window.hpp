@@ -15,6 +15,7 @@
 #include "lorv_ui/style.hpp"
 #include "lorv_ui/view.hpp"
 #include "lorv_ui/window_frame.hpp"
+#include "lorv_text/shaped_line.hpp"
 
 #include <functional>
 #include <memory>
@@ -195,6 +196,9 @@ public:
     void paint_quad(const Quad& q);
     void paint_shadows(Bounds bounds, CornerRadii radii, const std::vector<BoxShadow>& shadows);
     void paint_glyph_run(GlyphRun run);
+    // A shaped line of the text system with its baseline start at
+    // `origin`, in one colour; `text` is what recordings show.
+    void paint_shaped_line(const text::ShapedLine& line, Point origin, Hsla color, std::string text);
     void paint_underline(Underline u);
     void paint_image(Image image);
     void paint_icon(Icon icon);
