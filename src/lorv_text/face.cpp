@@ -1,5 +1,6 @@
 #include "lorv_text/face.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -18,6 +19,28 @@ std::string ot_name(hb_face_t* face, hb_ot_name_id_t id) {
     hb_ot_name_get_utf8(face, id, HB_LANGUAGE_INVALID, &size, out.data());
     out.resize(size);
     return out;
+}
+
+// Metrics in font units, with stand-ins for what the font leaves out.
+FontMetrics read_metrics(hb_font_t* f, float upem) {
+    auto pos = [&](hb_ot_metrics_tag_t tag) {
+        hb_position_t v = 0;
+        hb_ot_metrics_get_position_with_fallback(f, tag, &v);
+        return static_cast<float>(v);
+    };
+    FontMetrics m;
+    m.ascent = pos(HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER);
+    m.descent = -pos(HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER);
+    m.line_gap = std::max(0.0f, pos(HB_OT_METRICS_TAG_HORIZONTAL_LINE_GAP));
+    m.underline_position = -pos(HB_OT_METRICS_TAG_UNDERLINE_OFFSET);
+    m.underline_thickness = pos(HB_OT_METRICS_TAG_UNDERLINE_SIZE);
+    m.strikethrough_position = -pos(HB_OT_METRICS_TAG_STRIKEOUT_OFFSET);
+    m.strikethrough_thickness = pos(HB_OT_METRICS_TAG_STRIKEOUT_SIZE);
+    if (m.underline_thickness <= 0) m.underline_thickness = upem / 14.0f;
+    if (m.strikethrough_thickness <= 0) m.strikethrough_thickness = m.underline_thickness;
+    if (m.underline_position <= 0) m.underline_position = m.descent / 2;
+    if (m.strikethrough_position >= 0) m.strikethrough_position = -m.ascent * 0.3f;
+    return m;
 }
 
 }  // namespace
@@ -46,6 +69,7 @@ Result<std::shared_ptr<FaceData>> FaceData::load(FT_Library lib, hb_blob_t* blob
     d->style_ = ot_name(d->face_, HB_OT_NAME_ID_TYPOGRAPHIC_SUBFAMILY);
     if (d->style_.empty()) d->style_ = d->ft_->style_name ? d->ft_->style_name : "";
     d->italic_ = (d->ft_->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    d->unit_metrics_ = read_metrics(d->font_, d->upem_);
     if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(d->ft_, FT_SFNT_OS2));
         os2 && os2->usWeightClass > 0)
         d->weight_ = static_cast<float>(os2->usWeightClass);
@@ -91,26 +115,15 @@ bool FaceData::set_pixel_size(float size) {
 }
 
 FontMetrics Face::metrics(float size) const {
-    hb_font_t* f = data->hb();
     const float s = size / data->upem();
-    auto pos = [&](hb_ot_metrics_tag_t tag) {
-        hb_position_t v = 0;
-        hb_ot_metrics_get_position_with_fallback(f, tag, &v);
-        return static_cast<float>(v) * s;
-    };
-    FontMetrics m;
-    m.ascent = pos(HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER);
-    m.descent = -pos(HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER);
-    m.line_gap = std::max(0.0f, pos(HB_OT_METRICS_TAG_HORIZONTAL_LINE_GAP));
-    m.underline_position = -pos(HB_OT_METRICS_TAG_UNDERLINE_OFFSET);
-    m.underline_thickness = pos(HB_OT_METRICS_TAG_UNDERLINE_SIZE);
-    m.strikethrough_position = -pos(HB_OT_METRICS_TAG_STRIKEOUT_OFFSET);
-    m.strikethrough_thickness = pos(HB_OT_METRICS_TAG_STRIKEOUT_SIZE);
-    if (m.underline_thickness <= 0) m.underline_thickness = size / 14.0f;
-    if (m.strikethrough_thickness <= 0) m.strikethrough_thickness = m.underline_thickness;
-    if (m.underline_position <= 0) m.underline_position = m.descent / 2;
-    if (m.strikethrough_position >= 0) m.strikethrough_position = -m.ascent * 0.3f;
-    return m;
+    const FontMetrics& u = data->unit_metrics();
+    return FontMetrics{u.ascent * s,
+                       u.descent * s,
+                       u.line_gap * s,
+                       u.underline_position * s,
+                       u.underline_thickness * s,
+                       u.strikethrough_position * s,
+                       u.strikethrough_thickness * s};
 }
 
 std::optional<GlyphBounds> Face::bounds(std::uint32_t glyph, float size) const {

@@ -44,6 +44,9 @@ public:
     bool has(char32_t c) const { return glyph(c).has_value(); }
     // Sets the FreeType face's pixel size unless it is set already.
     bool set_pixel_size(float size);
+    // Metrics at a size of one unit per pixel (read once; they scale
+    // linearly).
+    const FontMetrics& unit_metrics() const { return unit_metrics_; }
 
 private:
     FaceData() = default;
@@ -60,6 +63,7 @@ private:
     float weight_ = kWeightNormal;
     bool italic_ = false;
     float ft_size_ = -1;
+    FontMetrics unit_metrics_;
 };
 
 // A face as the text system hands it out: shared data plus the synthetic

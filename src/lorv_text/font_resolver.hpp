@@ -40,6 +40,13 @@ public:
     // Index of the resolved font (stable); the same font gives the same index.
     std::uint32_t intern(const Font& font);
     ResolvedFont& get(std::uint32_t index) { return fonts_[index]; }
+    // Forgets every resolved font (after a registration changed what a
+    // family name means); indices handed out before become meaningless.
+    void clear() {
+        fonts_.clear();
+        index_.clear();
+        last_.reset();
+    }
 
     // The face for one grapheme cluster of text in the resolved font.
     FontId face_for_cluster(ResolvedFont& f, std::string_view cluster);

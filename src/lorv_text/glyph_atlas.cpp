@@ -11,19 +11,41 @@ constexpr int kPadding = 1;  // empty pixels between tiles, so that filtering ne
 
 }  // namespace
 
-std::size_t GlyphKeyHash::operator()(const GlyphKey& k) const {
+std::uint32_t GlyphAtlas::strike(FontId font, float size) {
     std::uint32_t size_bits = 0;
-    std::memcpy(&size_bits, &k.size, sizeof size_bits);
-    std::size_t h = (static_cast<std::size_t>(k.font.value) << 32) ^ k.glyph;
-    h ^= (static_cast<std::size_t>(size_bits) << 8 | k.subpixel_x) * 0x9e3779b97f4a7c15ULL;
-    return h ^ (h >> 29);
+    std::memcpy(&size_bits, &size, sizeof size_bits);
+    const std::uint64_t key = static_cast<std::uint64_t>(font.value) << 32 | size_bits;
+    return strikes_.try_emplace(key, static_cast<std::uint32_t>(strikes_.size())).first->second;
 }
 
-const std::optional<AtlasTile>* GlyphAtlas::find(const GlyphKey& key) {
-    auto it = tiles_.find(key);
-    if (it == tiles_.end()) return nullptr;
-    if (it->second) textures_[it->second->texture].last_used = frame_;
-    return &it->second;
+std::uint64_t GlyphAtlas::pack(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x) {
+    // +1 keeps 0 free for empty entries.
+    return (static_cast<std::uint64_t>(strike) << 34 | static_cast<std::uint64_t>(subpixel_x & 3) << 32 | glyph) + 1;
+}
+
+GlyphAtlas::Entry& GlyphAtlas::probe(std::uint64_t key) {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
+    while (table_[i].key != 0 && table_[i].key != key) i = (i + 1) & mask;
+    return table_[i];
+}
+
+void GlyphAtlas::rehash(std::size_t capacity, std::optional<std::uint32_t> dropped_texture) {
+    std::vector<Entry> old(capacity);
+    old.swap(table_);
+    used_ = 0;
+    for (auto& e : old) {
+        if (e.key == 0 || (dropped_texture && e.tile && e.tile->texture == *dropped_texture)) continue;
+        probe(e.key) = std::move(e);
+        ++used_;
+    }
+}
+
+const std::optional<AtlasTile>* GlyphAtlas::find(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x) {
+    Entry& e = probe(pack(strike, glyph, subpixel_x));
+    if (e.key == 0) return nullptr;
+    if (e.tile) textures_[e.tile->texture].last_used = frame_;
+    return &e.tile;
 }
 
 const AtlasTexture* GlyphAtlas::texture(std::uint32_t id) const {
@@ -57,9 +79,9 @@ std::optional<std::pair<int, int>> GlyphAtlas::place_in(Slot& slot, int w, int h
     return std::make_pair(0, top);
 }
 
-void GlyphAtlas::clear(Slot& slot) {
-    for (const auto& k : slot.keys) tiles_.erase(k);
-    slot.keys.clear();
+void GlyphAtlas::clear(std::uint32_t texture) {
+    rehash(table_.size(), texture);
+    Slot& slot = textures_[texture];
     slot.shelves.clear();
     std::fill(slot.texture.pixels.begin(), slot.texture.pixels.end(), 0);
     ++slot.texture.generation;
@@ -84,7 +106,7 @@ std::optional<std::pair<std::uint32_t, std::pair<int, int>>> GlyphAtlas::place(A
                 oldest = &slot, oldest_id = id;
         }
         if (oldest) {
-            clear(*oldest);
+            clear(oldest_id);
             if (auto at = place_in(*oldest, w, h)) return std::make_pair(oldest_id, *at);
             return std::nullopt;
         }
@@ -101,11 +123,18 @@ std::optional<std::pair<std::uint32_t, std::pair<int, int>>> GlyphAtlas::place(A
     return std::make_pair(textures_.back().texture.id, *at);
 }
 
-std::optional<AtlasTile> GlyphAtlas::insert(const GlyphKey& key, const GlyphBitmap* bitmap) {
-    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) {
-        tiles_[key] = std::nullopt;
-        return std::nullopt;
-    }
+std::optional<AtlasTile> GlyphAtlas::insert(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x,
+                                            const GlyphBitmap* bitmap) {
+    const std::uint64_t key = pack(strike, glyph, subpixel_x);
+    auto remember = [&](std::optional<AtlasTile> tile) {
+        if ((used_ + 1) * 2 > table_.size()) rehash(table_.size() * 2);
+        Entry& e = probe(key);
+        if (e.key == 0) ++used_;
+        e.key = key;
+        e.tile = tile;
+        return tile;
+    };
+    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return remember(std::nullopt);
     auto placed = place(bitmap->format, bitmap->width, bitmap->height);
     if (!placed) return std::nullopt;  // larger than a texture: not drawn, tried again next time
     auto& slot = textures_[placed->first];
@@ -118,11 +147,8 @@ std::optional<AtlasTile> GlyphAtlas::insert(const GlyphKey& key, const GlyphBitm
                     bitmap->pixels.data() + static_cast<std::size_t>(r) * row, row);
     ++tex.generation;
     slot.last_used = frame_;
-    slot.keys.push_back(key);
-    AtlasTile tile{tex.id, x, y, bitmap->width, bitmap->height, bitmap->left, bitmap->top,
-                   bitmap->format == AtlasFormat::PremultipliedRgba8};
-    tiles_[key] = tile;
-    return tile;
+    return remember(AtlasTile{tex.id, x, y, bitmap->width, bitmap->height, bitmap->left, bitmap->top,
+                              bitmap->format == AtlasFormat::PremultipliedRgba8});
 }
 
 }  // namespace lorv::text

@@ -25,28 +25,34 @@ struct GlyphBitmap {
     std::vector<std::uint8_t> pixels;  // tightly packed rows
 };
 
-struct GlyphKeyHash {
-    std::size_t operator()(const GlyphKey& k) const;
-};
-
 class GlyphAtlas final : public AtlasView {
 public:
     static constexpr int kWidth = 1024;
     static constexpr int kInitialHeight = 128;
     static constexpr std::size_t kTexturesPerFormat = 4;
 
-    // The cached tile of a key: the outer optional is empty when the key is
-    // unknown, the inner one when the glyph has no ink.
-    const std::optional<AtlasTile>* find(const GlyphKey& key);
+    // A face at one size: glyphs are looked up within a strike, so that the
+    // per-glyph lookup is one probe of a flat table.
+    std::uint32_t strike(FontId font, float size);
+    // The cached tile of a glyph: null when the glyph is unknown, an empty
+    // optional when it has no ink.
+    const std::optional<AtlasTile>* find(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x);
+    const std::optional<AtlasTile>* find(const GlyphKey& key) {
+        return find(strike(key.font, key.size), key.glyph, key.subpixel_x);
+    }
     // Stores a rasterised glyph (or, with no bitmap, the fact that it has no
     // ink) and returns its tile.
-    std::optional<AtlasTile> insert(const GlyphKey& key, const GlyphBitmap* bitmap);
+    std::optional<AtlasTile> insert(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x,
+                                    const GlyphBitmap* bitmap);
+    std::optional<AtlasTile> insert(const GlyphKey& key, const GlyphBitmap* bitmap) {
+        return insert(strike(key.font, key.size), key.glyph, key.subpixel_x, bitmap);
+    }
     void begin_frame() { ++frame_; }
 
     const AtlasTexture* texture(std::uint32_t id) const override;
     std::size_t texture_count() const override { return textures_.size(); }
     std::size_t memory_bytes() const override;
-    std::size_t glyph_count() const override { return tiles_.size(); }
+    std::size_t glyph_count() const override { return used_; }
 
 private:
     struct Shelf {
@@ -58,15 +64,24 @@ private:
         AtlasTexture texture;
         std::vector<Shelf> shelves;
         std::uint64_t last_used = 0;
-        std::vector<GlyphKey> keys;  // glyphs in this texture, to forget them on reuse
+    };
+    // Open addressing with linear probing; key 0 marks an empty entry.
+    struct Entry {
+        std::uint64_t key = 0;
+        std::optional<AtlasTile> tile;
     };
 
+    static std::uint64_t pack(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x);
+    Entry& probe(std::uint64_t key);
+    void rehash(std::size_t capacity, std::optional<std::uint32_t> dropped_texture = std::nullopt);
     std::optional<std::pair<std::uint32_t, std::pair<int, int>>> place(AtlasFormat format, int w, int h);
     static std::optional<std::pair<int, int>> place_in(Slot& slot, int w, int h);
-    void clear(Slot& slot);
+    void clear(std::uint32_t texture);
 
     std::vector<Slot> textures_;
-    std::unordered_map<GlyphKey, std::optional<AtlasTile>, GlyphKeyHash> tiles_;
+    std::vector<Entry> table_ = std::vector<Entry>(1024);
+    std::size_t used_ = 0;
+    std::unordered_map<std::uint64_t, std::uint32_t> strikes_;  // font id and size bits -> strike
     std::uint64_t frame_ = 0;
 };
 

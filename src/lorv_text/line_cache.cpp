@@ -1,6 +1,8 @@
 #include "lorv_text/line_cache.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace lorv::text {
 
@@ -14,6 +16,15 @@ void put(std::string& out, const T& v) {
 }
 
 }  // namespace
+
+LineCache::StoredKey::StoredKey(std::string_view k) : size_(k.size()) {
+    if (k.size() <= kInline) {
+        std::memcpy(small_, k.data(), k.size());
+    } else {
+        large_ = std::make_unique<char[]>(k.size());
+        std::memcpy(large_.get(), k.data(), k.size());
+    }
+}
 
 std::string_view LineCache::key(std::string_view text, float size, std::span<const RunSpec> runs,
                                 std::optional<float> forced) {
@@ -29,39 +40,45 @@ std::string_view LineCache::key(std::string_view text, float size, std::span<con
     return scratch_;
 }
 
-ShapedLinePtr LineCache::find(std::string_view key) {
+const LineCache::Entry* LineCache::find(std::string_view key) {
     auto it = map_.find(key);
     if (it == map_.end()) {
         ++misses_;
         return nullptr;
     }
     ++hits_;
-    if (it->second != order_.begin()) order_.splice(order_.begin(), order_, it->second);
-    return it->second->line;
+    it->second.used = ++clock_;
+    return &it->second;
 }
 
 void LineCache::insert(std::string_view key, ShapedLinePtr line) {
     if (capacity_ == 0) return;
-    if (auto it = map_.find(key); it != map_.end()) {
-        it->second->line = std::move(line);
-        order_.splice(order_.begin(), order_, it->second);
-        return;
-    }
-    order_.push_front(Entry{std::string(key), std::move(line)});
-    map_.emplace(order_.front().key, order_.begin());
-    evict();
+    auto [it, added] = map_.try_emplace(StoredKey(key));
+    const float width = line->width;
+    it->second = Entry{std::move(line), width, ++clock_};
+    if (added && map_.size() > capacity_) evict();
 }
 
 void LineCache::set_capacity(std::size_t capacity) {
     capacity_ = capacity;
-    evict();
+    if (map_.size() > capacity_) evict();
 }
 
 void LineCache::evict() {
-    while (map_.size() > capacity_) {
-        map_.erase(order_.back().key);
-        order_.pop_back();
+    // Keep the newest three quarters of the capacity (at least what fits),
+    // so that eviction runs once per many inserts.
+    const std::size_t keep = std::min(map_.size(), std::max<std::size_t>(capacity_ - capacity_ / 4, 1));
+    if (capacity_ == 0) {
+        map_.clear();
+        return;
     }
+    std::vector<std::uint64_t> ages;
+    ages.reserve(map_.size());
+    for (const auto& [k, e] : map_) ages.push_back(e.used);
+    const std::size_t drop = map_.size() - std::min(keep, capacity_);
+    std::nth_element(ages.begin(), ages.begin() + static_cast<std::ptrdiff_t>(drop - 1), ages.end());
+    const std::uint64_t oldest_kept = ages[drop - 1];
+    std::erase_if(map_, [&](const auto& kv) { return kv.second.used <= oldest_kept; });
 }
 
 }  // namespace lorv::text

@@ -30,16 +30,40 @@ struct TextSystem::Impl {
     GlyphAtlas atlas;
     std::vector<RunSpec> specs;  // scratch of shape_line
 
+    // A new family may take over a name: fonts are resolved again, and lines
+    // shaped with the old faces are dropped (their keys name resolved fonts).
+    Result<std::vector<std::string>> registered(Result<std::vector<std::string>> r) {
+        if (r) {
+            fonts.clear();
+            lines.clear();
+        }
+        return r;
+    }
+
     bool known(FontId id) const { return id.value < db.face_count(); }
 
     ShapedLinePtr shape(std::string_view text, float size, std::span<const RunSpec> runs,
                         std::optional<float> forced) {
         if (!valid_size(size)) size = 1;
         const auto key = lines.key(text, size, runs, forced);
-        if (auto hit = lines.find(key)) return hit;
+        if (const auto* hit = lines.find(key)) return hit->line;
+        return shape_new(key, text, size, runs, forced);
+    }
+
+    // Shapes a line the cache does not hold and keeps it under `key`.
+    ShapedLinePtr shape_new(std::string_view key, std::string_view text, float size, std::span<const RunSpec> runs,
+                            std::optional<float> forced) {
         auto line = std::make_shared<const ShapedLine>(shaper.shape(text, size, runs, forced));
         lines.insert(key, line);
         return line;
+    }
+
+    std::optional<AtlasTile> tile(FontId font, std::uint32_t strike, std::uint32_t glyph, float size,
+                                  std::uint8_t subpixel_x) {
+        if (const auto* cached = atlas.find(strike, glyph, subpixel_x)) return *cached;
+        if (!known(font)) return std::nullopt;
+        const auto bitmap = rasterize(db.face(font), glyph, size, subpixel_x);
+        return atlas.insert(strike, glyph, subpixel_x, bitmap ? &*bitmap : nullptr);
     }
 
     ShapedLinePtr shape_one(std::string_view text, const Font& font, float size, std::optional<float> forced) {
@@ -52,11 +76,11 @@ TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {}
 TextSystem::~TextSystem() = default;
 
 Result<std::vector<std::string>> TextSystem::register_font(std::span<const std::uint8_t> data) {
-    return impl_->db.add(data, true);
+    return impl_->registered(impl_->db.add(data, true));
 }
 
 Result<std::vector<std::string>> TextSystem::register_static_font(std::span<const std::uint8_t> data) {
-    return impl_->db.add(data, false);
+    return impl_->registered(impl_->db.add(data, false));
 }
 
 std::vector<std::string> TextSystem::all_font_families() { return impl_->db.families(); }
@@ -102,7 +126,13 @@ ShapedLinePtr TextSystem::shape(std::string_view text, const Font& font, float s
 }
 
 float TextSystem::measure(std::string_view text, const Font& font, float size) {
-    return impl_->shape_one(text, font, size, std::nullopt)->width;
+    // The width straight from the cache: no shared line handed out.
+    const RunSpec run{text.size(), impl_->fonts.intern(font)};
+    if (!valid_size(size)) size = 1;
+    const std::span runs(&run, 1);
+    const auto key = impl_->lines.key(text, size, runs, std::nullopt);
+    if (const auto* hit = impl_->lines.find(key)) return hit->width;
+    return impl_->shape_new(key, text, size, runs, std::nullopt)->width;
 }
 
 WrappedText TextSystem::wrap(std::string_view text, const Font& font, float size, float wrap_width) {
@@ -125,10 +155,7 @@ LineCacheStats TextSystem::line_cache_stats() const {
 void TextSystem::set_line_cache_capacity(std::size_t entries) { impl_->lines.set_capacity(entries); }
 
 std::optional<AtlasTile> TextSystem::glyph_tile(const GlyphKey& key) {
-    if (const auto* cached = impl_->atlas.find(key)) return *cached;
-    if (!impl_->known(key.font)) return std::nullopt;
-    const auto bitmap = rasterize(impl_->db.face(key.font), key.glyph, key.size, key.subpixel_x);
-    return impl_->atlas.insert(key, bitmap ? &*bitmap : nullptr);
+    return impl_->tile(key.font, impl_->atlas.strike(key.font, key.size), key.glyph, key.size, key.subpixel_x);
 }
 
 void TextSystem::place_glyphs(const ShapedLine& line, float x, float baseline_y, float scale,
@@ -136,9 +163,10 @@ void TextSystem::place_glyphs(const ShapedLine& line, float x, float baseline_y,
     if (!valid_size(scale)) scale = 1;
     const float size = line.font_size * scale;
     for (std::size_t r = 0; r < line.runs.size(); ++r) {
-        const auto& glyphs = line.runs[r].glyphs;
-        for (std::size_t k = 0; k < glyphs.size(); ++k) {
-            const auto& g = glyphs[k];
+        const auto& run = line.runs[r];
+        const std::uint32_t strike = impl_->atlas.strike(run.font, size);
+        for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+            const auto& g = run.glyphs[k];
             const float dx = (x + g.x) * scale;
             int px = 0;
             int variant = 0;
@@ -146,12 +174,12 @@ void TextSystem::place_glyphs(const ShapedLine& line, float x, float baseline_y,
                 px = static_cast<int>(std::lround(dx));  // bitmaps have no subpixel variants
             } else {
                 const float whole = std::floor(dx);
-                variant = static_cast<int>(std::lround((dx - whole) * kSubpixelVariants));
+                variant = static_cast<int>((dx - whole) * kSubpixelVariants + 0.5f);
                 px = static_cast<int>(whole);
                 if (variant == kSubpixelVariants) variant = 0, ++px;
             }
             const int py = static_cast<int>(std::lround((baseline_y + g.y) * scale));
-            const auto tile = glyph_tile(GlyphKey{g.font, g.glyph, size, static_cast<std::uint8_t>(variant)});
+            const auto tile = impl_->tile(g.font, strike, g.glyph, size, static_cast<std::uint8_t>(variant));
             if (!tile) continue;
             out.push_back(GlyphQuad{*tile, px + tile->left, py - tile->top, static_cast<std::uint32_t>(r),
                                     static_cast<std::uint32_t>(k)});

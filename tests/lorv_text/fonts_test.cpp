@@ -92,6 +92,18 @@ TEST(Fonts, MissingStylesAreSynthesised) {
     EXPECT_NE(ts.resolve_font(font("Hack", kWeightBold)), ts.resolve_font(font("Hack")));
 }
 
+TEST(Fonts, ARegisteredFamilyTakesOverItsNameAtOnce) {
+    TextSystem ts;
+    const auto before = ts.font_info(ts.resolve_font(font("Hack")));
+    EXPECT_FALSE(before.registered);  // the installed Hack
+    const float width = ts.measure("abc", font("Hack"), 14);
+    ASSERT_TRUE(ts.register_static_font(embedded_terminal_fonts()[4].data));
+    EXPECT_TRUE(ts.font_info(ts.resolve_font(font("Hack"))).registered);
+    const auto line = ts.shape("abc", font("Hack"), 14);
+    EXPECT_TRUE(ts.font_info(line->runs.at(0).font).registered);
+    EXPECT_FLOAT_EQ(line->width, width);
+}
+
 TEST(Fonts, UnknownFamilyFallsBackToAnInstalledDefault) {
     auto& ts = text_system();
     const auto id = ts.resolve_font(font("No Such Family 42"));
