@@ -9,6 +9,8 @@ namespace lorv_vt {
 
 namespace {
 
+static_assert(Terminal::kMaxSize <= PackedRow::kMaxCols, "history rows hold a whole row");
+
 constexpr size_t kMaxZeroWidth = 16;
 constexpr size_t kMaxKittyStack = 16;
 constexpr size_t kMaxLinks = 65536;
@@ -1077,8 +1079,8 @@ bool Terminal::is_word_separator(char32_t c) const {
 
 namespace {
 
-void append_cell(std::string& out, const Row& row, int col) {
-    const Cell& c = row.cells[size_t(col)];
+void append_cell(std::string& out, const LineRef& row, int col) {
+    const Cell c = row.cell(col);
     append_utf8(out, c.ch());
     if (c.has(EXTRA)) {
         if (const CellExtra* e = row.extra(col)) {
@@ -1095,24 +1097,24 @@ std::string Terminal::bounds_to_string(Point start, Point end, bool block) const
     start.line = std::max(start.line, -g.history());
     end.line = std::min(end.line, g.lines() - 1);
     for (int line = start.line; line <= end.line; ++line) {
-        const Row& row = g.row(line);
+        const LineRef row = g.line(line);
         int c0 = (block || line == start.line) ? start.col : 0;
         int c1 = (block || line == end.line) ? end.col : g.cols() - 1;
         c0 = std::clamp(c0, 0, g.cols() - 1);
         c1 = std::clamp(c1, 0, g.cols() - 1);
-        const bool wrapped = row.wrapped && !block;
+        const bool wrapped = row.wrapped() && !block;
         int last = c1;
         if (!wrapped) {
             // Trailing blanks are dropped.
             while (last >= c0) {
-                const Cell& c = row.cells[size_t(last)];
+                const Cell c = row.cell(last);
                 if ((c.ch() == U' ' || c.has(SPACER | LEADING_SPACER)) && !c.has(EXTRA)) --last;
                 else break;
             }
         }
         bool tab_mode = false;
         for (int col = c0; col <= last; ++col) {
-            const Cell& c = row.cells[size_t(col)];
+            const Cell c = row.cell(col);
             if (c.has(SPACER | LEADING_SPACER)) continue;
             if (tab_mode) {
                 if (tabs_[size_t(col)] || c.ch() != U' ') tab_mode = false;
