@@ -42,7 +42,8 @@ Terminal::Terminal(int lines, int cols, Config config, std::shared_ptr<EventList
     : config_(std::move(config)),
       listener_(std::move(listener)),
       primary_(std::clamp(lines, 1, kMaxSize), std::clamp(cols, 1, kMaxSize), config_.scrollback),
-      alt_(std::clamp(lines, 1, kMaxSize), std::clamp(cols, 1, kMaxSize), 0) {
+      alt_(std::clamp(lines, 1, kMaxSize), std::clamp(cols, 1, kMaxSize), 0),
+      damage_(primary_.lines()) {
     bottom_ = primary_.lines() - 1;
     reset_tabs();
 }
@@ -110,6 +111,7 @@ void Terminal::print_ascii(const char* s, size_t n) {
             row.cells[size_t(cols - 1)] = Cell{pen_word | uint8_t(s[n - 1]), fg, bg};
             last_char_ = char32_t(uint8_t(s[n - 1]));
             cursor_.pos.col = cols - 1;
+            damage_line(cursor_.pos.line);
             return;
         }
         row.fix_wide(col, col + k, blank());
@@ -121,6 +123,7 @@ void Terminal::print_ascii(const char* s, size_t n) {
             c[i].bg = bg;
         }
         last_char_ = char32_t(uint8_t(s[k - 1]));
+        damage_line(cursor_.pos.line);
         s += k;
         n -= size_t(k);
         if (col + k >= cols) {
@@ -182,6 +185,7 @@ void Terminal::attach_zerowidth(char32_t c) {
     if (row.cells[size_t(col)].has(SPACER) && col > 0) --col;
     CellExtra& e = row.extra_mut(col);
     if (e.zerowidth.size() < kMaxZeroWidth) e.zerowidth.push_back(c);
+    damage_line(cursor_.pos.line);
 }
 
 void Terminal::put_char(char32_t c, int width) {
@@ -197,6 +201,7 @@ void Terminal::put_char(char32_t c, int width) {
         Cell lead = blank();
         lead.set_flag(LEADING_SPACER, true);
         row.cells[size_t(cols - 1)] = lead;
+        damage_line(cursor_.pos.line);
         cursor_.wrap_pending = true;
         wrap_line();
     }
@@ -219,6 +224,7 @@ void Terminal::put_char(char32_t c, int width) {
         e.link = cursor_.extra.link;
     }
     last_char_ = c;
+    damage_line(cursor_.pos.line);
     if (col + width >= cols) {
         cursor_.pos.col = cols - 1;
         cursor_.wrap_pending = (mode_ & LINE_WRAP) != 0;
@@ -306,7 +312,13 @@ void Terminal::scroll_up(int top, int bottom, int n) {
             selection_on_scroll(top, bottom, n);
         }
     }
-    if (pushed > 0 && display_offset_ > 0) display_offset_ = std::min(display_offset_ + pushed, history_size());
+    if (pushed > 0 && display_offset_ > 0) {
+        // A view scrolled back follows its text while the history lets it.
+        int want = display_offset_ + pushed;
+        display_offset_ = std::min(want, history_size());
+        if (display_offset_ != want) damage_.mark_all();
+    }
+    damage_lines(top, bottom);
 }
 
 void Terminal::scroll_down(int top, int bottom, int n) {
@@ -314,6 +326,7 @@ void Terminal::scroll_down(int top, int bottom, int n) {
     if (n == 0) return;
     grid().scroll_down(top, bottom, n, blank());
     if (selection) selection_on_scroll(top, bottom, n);
+    damage_lines(top, bottom);
 }
 
 void Terminal::selection_on_scroll(int top, int bottom, int) {
@@ -336,6 +349,7 @@ void Terminal::insert_blank(int n) {
     row.shift_extras(col, n, cols);
     std::fill(row.cells.begin() + col, row.cells.begin() + col + n, blank());
     cursor_.wrap_pending = false;
+    damage_line(cursor_.pos.line);
 }
 
 void Terminal::delete_chars(int n) {
@@ -350,11 +364,13 @@ void Terminal::delete_chars(int n) {
     row.shift_extras(col + n, -n, cols);
     std::fill(row.cells.end() - n, row.cells.end(), blank());
     cursor_.wrap_pending = false;
+    damage_line(cursor_.pos.line);
 }
 
 void Terminal::erase_chars(int n) {
     int col = cursor_.pos.col;
     cur_row().fill(col, col + std::max(n, 1), blank());
+    damage_line(cursor_.pos.line);
 }
 
 void Terminal::clear_line(int mode) {
@@ -364,8 +380,9 @@ void Terminal::clear_line(int mode) {
     case 0: row.fill(col, columns(), blank()); break;
     case 1: row.fill(0, col + 1, blank()); break;
     case 2: row.fill(0, columns(), blank()); break;
-    default: break;
+    default: return;
     }
+    damage_line(cursor_.pos.line);
 }
 
 void Terminal::clear_screen(ClearMode mode) {
@@ -375,13 +392,16 @@ void Terminal::clear_screen(ClearMode mode) {
     case ClearMode::Below:
         clear_line(0);
         for (int l = cursor_.pos.line + 1; l < g.lines(); ++l) g.row(l).reset(g.cols(), b);
+        damage_lines(cursor_.pos.line, g.lines() - 1);
         break;
     case ClearMode::Above:
         for (int l = 0; l < cursor_.pos.line; ++l) g.row(l).reset(g.cols(), b);
         clear_line(1);
+        damage_lines(0, cursor_.pos.line);
         break;
     case ClearMode::All:
         for (int l = 0; l < g.lines(); ++l) g.row(l).reset(g.cols(), b);
+        damage_lines(0, g.lines() - 1);
         if (selection) {
             auto r = selection->to_range(*this);
             if (!r || r->end.line >= 0) selection.reset();
@@ -389,7 +409,10 @@ void Terminal::clear_screen(ClearMode mode) {
         break;
     case ClearMode::Saved:
         primary_.clear_history();
-        if (!alt_active_) display_offset_ = 0;
+        if (!alt_active_ && display_offset_ != 0) {
+            display_offset_ = 0;
+            damage_.mark_all();
+        }
         if (selection && std::min(selection->start.point.line, selection->end.point.line) < 0) selection.reset();
         break;
     }
@@ -495,6 +518,7 @@ void Terminal::esc_dispatch(std::string_view inter, uint8_t final) {
                 top_ = 0;
                 bottom_ = g.lines() - 1;
                 goto_pos(0, 0);
+                damage_.mark_all();
             }
             return;
         default: return;
@@ -575,6 +599,7 @@ void Terminal::csi_dispatch(const Params& p, std::string_view inter, uint8_t fin
             int n = count(lines);
             grid().scroll_up(cursor_.pos.line, bottom_, n, blank(), false);
             if (selection) selection_on_scroll(cursor_.pos.line, bottom_, n);
+            damage_lines(cursor_.pos.line, bottom_);
             cursor_.wrap_pending = false;
         }
         break;
@@ -741,6 +766,7 @@ void Terminal::swap_alt(bool enter, bool save_restore, bool clear) {
     cursor_.pos.line = std::clamp(cursor_.pos.line, 0, screen_lines() - 1);
     selection.reset();
     display_offset_ = 0;
+    damage_.mark_all();
     mode_ = (mode_ & ~KITTY_KEYBOARD_PROTOCOL) | (uint32_t(keyboard_flags()) << 18);
 }
 
@@ -1023,6 +1049,7 @@ void Terminal::resize(int lines, int cols) {
     reset_tabs();
     for (size_t i = 0; i < std::min(old.size(), tabs_.size()); ++i) tabs_[i] = old[i];
     display_offset_ = std::min(display_offset_, history_size());
+    damage_.resize(lines);
 }
 
 void Terminal::reset() {
@@ -1046,10 +1073,32 @@ void Terminal::reset() {
     links_.clear();
     link_index_.clear();
     selection.reset();
+    damage_.mark_all();
     emit(event::ResetTitle{});
 }
 
 void Terminal::exit() { emit(event::Exit{}); }
+
+Damage Terminal::take_damage() {
+    // The cursor and the selection are painted over the cells: when either
+    // moved, the rows it left and the rows it reached are repainted.
+    const Point at{cursor_.pos.line + display_offset_, cursor_.pos.col};
+    const CursorStyle style = cursor_style();
+    if (at != painted_.cursor || style != painted_.style) {
+        damage_.mark(painted_.cursor.line);
+        damage_.mark(at.line);
+        painted_.cursor = at;
+        painted_.style = style;
+    }
+    const auto range = selection_range();
+    if (range != painted_.selection) {
+        for (const auto& r : {painted_.selection, range}) {
+            if (r) damage_.mark(r->start.line + display_offset_, r->end.line + display_offset_);
+        }
+        painted_.selection = range;
+    }
+    return damage_.take();
+}
 
 void Terminal::scroll_display(int delta) { scroll_to(display_offset_ + delta); }
 
@@ -1057,6 +1106,7 @@ void Terminal::scroll_to(int offset) {
     offset = std::clamp(offset, 0, history_size());
     if (offset == display_offset_) return;
     display_offset_ = offset;
+    damage_.mark_all();
     // What lies under the pointer changed.
     emit(event::MouseCursorDirty{});
 }
