@@ -39,6 +39,7 @@
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/daemon/pidfile.hpp"
 #include "lorv_core/daemon/spawn_server.hpp"
+#include "tmux_support.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -49,6 +50,8 @@ using lorv_core::client::pane::PaneClient;
 using lorv_core::client::pane::PaneSession;
 
 namespace {
+
+using namespace lorv_bench;
 
 std::size_t env_size(const char* name, std::size_t fallback) {
     const char* v = std::getenv(name);
@@ -65,15 +68,6 @@ double quantile(std::vector<double> v, double q) {
     return v[std::min(i, v.size() - 1)];
 }
 double median(const std::vector<double>& v) { return quantile(v, 0.5); }
-
-// Set once both servers may be running, so that a failed run leaves neither behind.
-std::function<void()> cleanup;
-
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "bench_vs_tmux: %s\n", what.c_str());
-    if (auto c = std::exchange(cleanup, nullptr)) c();
-    std::exit(1);
-}
 
 // --- child processes -----------------------------------------------------------
 
@@ -110,36 +104,6 @@ Child start(const std::vector<std::string>& argv, bool pipes) {
         c.out = out[0];
     }
     return c;
-}
-
-// Runs a program to its end and returns its standard output.
-std::string run(const std::vector<std::string>& argv, bool quiet = false) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) die("pipe");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        if (quiet) ::dup2(null, 2);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buf[65536];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buf, std::size_t(n));
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return text;
 }
 
 // One command line as a script runs it: posix_spawn, standard output read to
@@ -191,28 +155,7 @@ std::string which(const std::string& name) {
     die(name + " is not on PATH");
 }
 
-long rss_kib(long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
-
 // --- test files --------------------------------------------------------------------
-
-// Lines of `cols` visible columns (each line ends in "\n"), `size` bytes in all.
-fs::path make_lines(const fs::path& path, std::size_t size, const std::function<std::string(std::size_t)>& line) {
-    std::ofstream out(path, std::ios::binary);
-    std::size_t done = 0;
-    for (std::size_t i = 0; done < size; ++i) {
-        auto l = line(i);
-        out << l;
-        done += l.size();
-    }
-    return path;
-}
 
 std::string ascii_line(std::size_t i) {
     char head[32];
@@ -238,51 +181,7 @@ std::string cjk_line(std::size_t i) {
     return l + "\n";
 }
 
-std::string wide_line(std::size_t i) {
-    std::string l = std::to_string(i) + " ";
-    while (l.size() < 120) l += char('a' + l.size() % 26);
-    return l + "\n";
-}
-
-// Bytes a terminal hands on for the file: each "\n" becomes "\r\n".
-std::size_t pty_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::size_t n = 0, nl = 0;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount()) {
-        n += std::size_t(in.gcount());
-        nl += std::size_t(std::count(buf, buf + in.gcount(), '\n'));
-    }
-    return n + nl;
-}
-
 // --- the two systems ------------------------------------------------------------
-
-struct Tmux {
-    fs::path socket;
-    std::vector<std::string> cmd(std::vector<std::string> args) const {
-        std::vector<std::string> argv{"tmux", "-S", socket.string(), "-f", "/dev/null"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return argv;
-    }
-    std::string operator()(std::vector<std::string> args) const { return run(cmd(std::move(args)), true); }
-    // A new server with one session "base"; the old one may take a moment
-    // to let go of its socket.
-    void fresh() const {
-        kill();
-        for (int i = 0; i < 100; ++i) {
-            (*this)({"new-session", "-d", "-s", "base", "-x", "80", "-y", "24", "exec cat"});
-            if (pid() > 0) return;
-            std::this_thread::sleep_for(50ms);
-        }
-        die("tmux: the server does not start");
-    }
-    void kill() const {
-        (*this)({"kill-server"});
-        for (int i = 0; i < 100 && fs::exists(socket); ++i) std::this_thread::sleep_for(20ms);
-    }
-    long pid() const { return std::strtol((*this)({"display", "-p", "-t", "base", "#{pid}"}).c_str(), nullptr, 10); }
-};
 
 void lorv_fresh() {
     spawn::stop();
@@ -648,16 +547,7 @@ void memory(const Tmux& tmux, const fs::path& dir) {
         std::this_thread::sleep_for(500ms);
         tm_idle.push_back(double(rss_kib(tmux.pid()) - before) / 1024);
 
-        tmux.fresh();
-        tmux({"set", "-g", "history-limit", "10000"});
-        tmux({"new-session", "-d", "-s", "lines", "-x", "120", "-y", "24",
-              wait_then_cat + "; tmux wait-for -S lines; exec cat"});
-        std::this_thread::sleep_for(300ms);
-        before = rss_kib(tmux.pid());
-        tmux({"send-keys", "-t", "lines", "Enter"});
-        tmux({"wait-for", "lines"});
-        std::this_thread::sleep_for(300ms);
-        tm_lines.push_back(double(rss_kib(tmux.pid()) - before) / 1024);
+        tm_lines.push_back(tmux.history_growth_mib(lines, 120, 24, 10000));
     }
     tmux.fresh();
     lorv_fresh();

@@ -1,11 +1,15 @@
 // Throughput of the terminal core: bytes parsed into the grid per second for
 // plain ASCII lines, SGR-coloured lines, CJK and emoji, and scrolling into a
-// 10 000-line history; plus the memory of that history.
+// 10 000-line history; plus the memory of that history, alone and against
+// tmux's on the same stream.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@ extern "C" {
 
 #include "lorv_vt/processor.hpp"
 #include "lorv_vt/terminal.hpp"
+#include "tmux_support.hpp"
 
 namespace {
 
@@ -116,6 +121,69 @@ void BM_HistoryMemory(benchmark::State& state) {
     state.counters["history_bytes"] = double(bytes);
 }
 BENCHMARK(BM_HistoryMemory)->Unit(benchmark::kMillisecond);
+
+// Bytes the allocator has handed out and not had back, in all arenas.
+size_t heap_in_use() {
+    struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// History memory against tmux on the same stream: 10 000 lines of 120
+// columns (the lines of bench_vs_tmux's memory row), each keeping 10 000
+// lines of history at 120 x 50. lorv: the heap the terminal holds once the
+// stream is in (its own count of the grid's bytes beside it); tmux: the
+// growth of its server's resident set while the pane prints the file.
+void BM_HistoryMemoryVsTmux(benchmark::State& state) {
+    namespace lb = lorv_bench;
+    char tmpl[] = "/tmp/lorv-bench-vt-XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    const lb::fs::path dir = tmpl;
+    const auto file = lb::make_lines(dir / "lines.txt", 10000 * 121, lb::wide_line);
+    // As the pane shows it: the echoed Enter that starts `cat`, then each "\n" as "\r\n".
+    std::string stream = "\r\n";
+    {
+        std::ifstream in(file, std::ios::binary);
+        for (std::string line; std::getline(in, line);) stream += line + "\r\n";
+    }
+    double lorv_heap = 0, lorv_grid = 0, kept = 0;
+    for (auto _ : state) {
+        const size_t before = heap_in_use();
+        auto term = std::make_unique<lorv_vt::Terminal>(50, 120, lorv_vt::Config{}, nullptr);
+        lorv_vt::Processor proc;
+        for (size_t off = 0; off < stream.size(); off += 65536) {
+            proc.advance(*term, std::string_view(stream).substr(off, 65536));
+        }
+        lorv_heap = double(heap_in_use() - before) / (1 << 20);
+        lorv_grid = double(term->grid().memory_bytes()) / (1 << 20);
+        kept = term->history_size();
+    }
+    double tmux = 0;
+    ::unsetenv("TMUX");
+    if (lb::run({"tmux", "-V"}).empty()) {
+        state.SkipWithError("tmux is not installed");
+    } else {
+        lb::Tmux server{dir / "tmux.sock"};
+        lb::cleanup = [&] {
+            server.kill();
+            std::error_code ec;
+            lb::fs::remove_all(dir, ec);
+        };
+        tmux = server.history_growth_mib(file, 120, 50, 10000);
+        server.kill();
+    }
+    std::error_code ec;
+    lb::fs::remove_all(dir, ec);
+    lb::cleanup = nullptr;
+    state.counters["lorv_heap_MiB"] = lorv_heap;
+    state.counters["lorv_grid_MiB"] = lorv_grid;
+    state.counters["tmux_rss_MiB"] = tmux;
+    state.counters["lorv_per_tmux"] = tmux > 0 ? lorv_heap / tmux : 0;
+    state.counters["history_lines"] = kept;
+}
+BENCHMARK(BM_HistoryMemoryVsTmux)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #if LORV_BENCH_LIBVTERM
 

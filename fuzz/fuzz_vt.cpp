@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 6: term.reset(); break;
         case 7: term.clear_screen(lorv_vt::ClearMode(a % 4)); break;
+        case 8: (void)term.take_damage(); break;
         default: break;
         }
     }

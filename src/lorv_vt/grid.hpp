@@ -1,12 +1,14 @@
 #pragma once
-// The screen and its history: rows kept in a ring so that scrolling moves
-// row handles, never cell data.
+// The screen and its history. Screen rows are kept whole in a ring, so that
+// scrolling moves row handles, never cell data; rows leave the screen into a
+// ring of packed history rows.
 
 #include <compare>
 #include <cstddef>
 #include <vector>
 
 #include "lorv_vt/cell.hpp"
+#include "lorv_vt/packed_row.hpp"
 
 namespace lorv_vt {
 
@@ -35,18 +37,37 @@ struct Row {
     int used_len() const;
 };
 
+// Any grid line, on screen or in history, for reading.
+class LineRef {
+public:
+    explicit LineRef(const Row& row) : row_(&row) {}
+    explicit LineRef(const PackedRow& row) : packed_(&row) {}
+    Cell cell(int col) const { return row_ ? row_->cells[size_t(col)] : packed_->cell(col); }
+    const CellExtra* extra(int col) const { return row_ ? row_->extra(col) : packed_->extra(col); }
+    bool wrapped() const { return row_ ? row_->wrapped : packed_->wrapped(); }
+
+private:
+    const Row* row_ = nullptr;
+    const PackedRow* packed_ = nullptr;
+};
+
 class Grid {
 public:
     Grid(int lines, int cols, size_t history_limit);
 
     int lines() const { return lines_; }
     int cols() const { return cols_; }
-    int history() const { return int(history_); }
+    int history() const { return int(hist_.size()); }
     size_t history_limit() const { return limit_; }
-    int total_lines() const { return lines_ + int(history_); }
+    int total_lines() const { return lines_ + history(); }
 
-    Row& row(int line) { return ring_[phys(line)]; }
-    const Row& row(int line) const { return ring_[phys(line)]; }
+    // A screen row, 0 to lines() - 1.
+    Row& row(int line) { return screen_[screen_index(line)]; }
+    const Row& row(int line) const { return screen_[screen_index(line)]; }
+    // Any line, -history() to lines() - 1.
+    LineRef line(int line) const {
+        return line >= 0 ? LineRef(row(line)) : LineRef(hist_[history_index(line)]);
+    }
 
     // Scroll [top, bottom] up by n rows; with to_history and a region that
     // starts at the top row the rows that leave go into history. Returns
@@ -63,17 +84,22 @@ public:
     size_t memory_bytes() const;
 
 private:
-    size_t phys(int line) const {
-        return (base_ + history_ + size_t(ptrdiff_t(line))) % ring_.size();
+    size_t screen_index(int line) const {
+        size_t i = top_ + size_t(line);
+        return i >= screen_.size() ? i - screen_.size() : i;
     }
-    void normalize();
+    size_t history_index(int line) const { return (oldest_ + hist_.size() + size_t(ptrdiff_t(line))) % hist_.size(); }
+    void push_history(Row& row);
+    // Puts screen row 0 first in memory.
+    void normalize_screen();
 
     int lines_;
     int cols_;
     size_t limit_;
-    size_t history_ = 0;
-    size_t base_ = 0;  // physical index of the oldest history row
-    std::vector<Row> ring_;
+    std::vector<Row> screen_;  // a ring: screen line 0 is at top_
+    size_t top_ = 0;
+    std::vector<PackedRow> hist_;  // a ring once full: the oldest row is at oldest_
+    size_t oldest_ = 0;
 };
 
 }  // namespace lorv_vt

@@ -38,7 +38,7 @@ struct LogicalLine {
 };
 
 int logical_start(const Grid& g, int line) {
-    while (line - 1 >= -g.history() && g.row(line - 1).wrapped) --line;
+    while (line - 1 >= -g.history() && g.line(line - 1).wrapped()) --line;
     return line;
 }
 
@@ -48,13 +48,13 @@ void build(const Grid& g, int first, LogicalLine& out) {
     out.cell_of.clear();
     int line = first;
     for (;;) {
-        const Row& row = g.row(line);
+        const LineRef row = g.line(line);
         int len = g.cols();
-        if (!row.wrapped) {
-            while (len > 0 && row.cells[size_t(len - 1)].ch() == U' ' && !row.cells[size_t(len - 1)].has(EXTRA)) --len;
+        if (!row.wrapped()) {
+            while (len > 0 && row.cell(len - 1).ch() == U' ' && !row.cell(len - 1).has(EXTRA)) --len;
         }
         for (int col = 0; col < len; ++col) {
-            const Cell& c = row.cells[size_t(col)];
+            const Cell c = row.cell(col);
             if (c.has(SPACER | LEADING_SPACER)) continue;
             size_t before = out.text.size();
             append_utf8(out.text, c.ch());
@@ -65,7 +65,7 @@ void build(const Grid& g, int first, LogicalLine& out) {
             }
             out.cell_of.insert(out.cell_of.end(), out.text.size() - before, Point{line, col});
         }
-        if (!row.wrapped || line + 1 >= g.lines()) break;
+        if (!row.wrapped() || line + 1 >= g.lines()) break;
         ++line;
     }
     out.last = line;
@@ -89,7 +89,7 @@ std::optional<Match> scan(const re2::RE2& re, const Grid& g, const LogicalLine& 
         }
         size_t last = e - 1;
         Match match{l.cell_of[b], l.cell_of[last]};
-        if (g.row(match.end.line).cells[size_t(match.end.col)].has(WIDE) && match.end.col + 1 < g.cols()) ++match.end.col;
+        if (g.line(match.end.line).cell(match.end.col).has(WIDE) && match.end.col + 1 < g.cols()) ++match.end.col;
         if (accept(match)) return match;
         pos = b + 1;
         while (pos < l.text.size() && (uint8_t(l.text[pos]) & 0xc0) == 0x80) ++pos;
@@ -115,7 +115,7 @@ std::optional<Match> RegexSearch::next_right(const Terminal& term, Point origin)
     const int oldest = -g.history();
     origin.line = std::clamp(origin.line, oldest, g.lines() - 1);
     origin.col = std::clamp(origin.col, 0, g.cols() - 1);
-    if (g.row(origin.line).cells[size_t(origin.col)].has(WIDE)) ++origin.col;
+    if (g.line(origin.line).cell(origin.col).has(WIDE)) ++origin.col;
 
     LogicalLine l;
     const int start = logical_start(g, origin.line);

@@ -30,29 +30,29 @@ struct Walker {
     const Grid& g;
     bool prev(Point& p) const {
         if (p.col > 0) { --p.col; return true; }
-        if (p.line - 1 < -g.history() || !g.row(p.line - 1).wrapped) return false;
+        if (p.line - 1 < -g.history() || !g.line(p.line - 1).wrapped()) return false;
         --p.line;
         p.col = g.cols() - 1;
         return true;
     }
     bool next(Point& p) const {
         if (p.col < g.cols() - 1) { ++p.col; return true; }
-        if (p.line + 1 >= g.lines() || !g.row(p.line).wrapped) return false;
+        if (p.line + 1 >= g.lines() || !g.line(p.line).wrapped()) return false;
         ++p.line;
         p.col = 0;
         return true;
     }
-    const Cell& at(Point p) const { return g.row(p.line).cells[size_t(p.col)]; }
+    Cell at(Point p) const { return g.line(p.line).cell(p.col); }
 };
 
-bool is_sep(const Terminal& t, const Cell& c) { return t.is_word_separator(c.ch()); }
+bool is_sep(const Terminal& t, Cell c) { return t.is_word_separator(c.ch()); }
 
 Point word_start(const Terminal& t, const Walker& w, Point p) {
     if (w.at(p).has(SPACER) && p.col > 0) --p.col;
     if (is_sep(t, w.at(p))) return p;
     Point q = p;
     while (w.prev(q)) {
-        const Cell& c = w.at(q);
+        Cell c = w.at(q);
         if (c.has(LEADING_SPACER)) continue;
         if (c.has(SPACER)) continue;
         if (is_sep(t, c)) break;
@@ -69,7 +69,7 @@ Point word_end(const Terminal& t, const Walker& w, Point p) {
     }
     Point q = p;
     while (w.next(q)) {
-        const Cell& c = w.at(q);
+        Cell c = w.at(q);
         if (c.has(SPACER | LEADING_SPACER)) { p = q; continue; }
         if (is_sep(t, c)) break;
         p = q;
@@ -120,9 +120,9 @@ std::optional<SelectionRange> Selection::to_range(const Terminal& term) const {
         return SelectionRange{word_start(term, w, s.point), word_end(term, w, e.point), false};
     case SelectionType::Lines: {
         int l0 = s.point.line;
-        while (l0 - 1 >= -g.history() && g.row(l0 - 1).wrapped) --l0;
+        while (l0 - 1 >= -g.history() && g.line(l0 - 1).wrapped()) --l0;
         int l1 = e.point.line;
-        while (l1 + 1 < g.lines() && g.row(l1).wrapped) ++l1;
+        while (l1 + 1 < g.lines() && g.line(l1).wrapped()) ++l1;
         return SelectionRange{Point{l0, 0}, Point{l1, cols - 1}, false};
     }
     }

@@ -24,6 +24,7 @@ struct SelectionRange {
     Point end;
     bool is_block = false;
     bool contains(Point p) const;
+    bool operator==(const SelectionRange&) const = default;
 };
 
 class Selection {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lorv_vt/cell.hpp"
+#include "lorv_vt/damage.hpp"
 #include "lorv_vt/event.hpp"
 #include "lorv_vt/grid.hpp"
 #include "lorv_vt/modes.hpp"
@@ -66,6 +67,11 @@ public:
     void scroll_to(int offset);
     void scroll_to_bottom() { scroll_to(0); }
     void set_sync(bool on);
+
+    // ---- row damage ----
+    // The rows of the view whose paint changed since the last call: cells,
+    // the cursor, the selection, the scroll position. The record is cleared.
+    Damage take_damage();
 
     // ---- selection and text ----
     std::optional<Selection> selection;
@@ -144,6 +150,9 @@ private:
     void selection_on_scroll(int top, int bottom, int n);
     void reset_tabs();
     Row& cur_row() { return grid().row(cursor_.pos.line); }
+    // Grid lines whose paint changed, in the view as it is scrolled now.
+    void damage_line(int line) { damage_.mark(line + display_offset_); }
+    void damage_lines(int first, int last) { damage_.mark(first + display_offset_, last + display_offset_); }
 
     Config config_;
     std::shared_ptr<EventListener> listener_;
@@ -163,6 +172,14 @@ private:
     std::vector<uint8_t> kitty_primary_, kitty_alt_;
     std::vector<Hyperlink> links_;
     std::unordered_map<std::string, uint32_t> link_index_;
+    RowDamage damage_;
+    // What the last damage report saw, to tell when the cursor or the
+    // selection moved.
+    struct Painted {
+        Point cursor{-1, -1};
+        CursorStyle style{};
+        std::optional<SelectionRange> selection;
+    } painted_;
 };
 
 }  // namespace lorv_vt

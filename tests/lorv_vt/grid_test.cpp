@@ -104,14 +104,126 @@ TEST(Reflow, RingScrollKeepsOrderPastTheLimit) {
         g.scroll_up(0, 1, 1, b, true);
     }
     EXPECT_EQ(g.history(), 3);
-    EXPECT_EQ(g.row(-3).cells[0].ch(), U'd');
-    EXPECT_EQ(g.row(-1).cells[0].ch(), U'f');
-    EXPECT_EQ(g.row(0).cells[0].ch(), U'g');
+    EXPECT_EQ(g.line(-3).cell(0).ch(), U'd');
+    EXPECT_EQ(g.line(-1).cell(0).ch(), U'f');
+    EXPECT_EQ(g.line(0).cell(0).ch(), U'g');
     Point cur{1, 0}, saved{0, 0};
     bool pending = false;
     g.resize(2, 3, true, cur, pending, saved, b);  // normalises the ring
-    EXPECT_EQ(g.row(-3).cells[0].ch(), U'd');
+    EXPECT_EQ(g.line(-3).cell(0).ch(), U'd');
 }
+
+// ---- history rows are packed ----
+
+// Rows read back from history are the rows that left the screen, cell for
+// cell, side data included.
+struct PackCase {
+    const char* name;
+    std::string input;
+};
+
+void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
+
+class PackTable : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(PackTable, HistoryReadsAsTheScreenDid) {
+    const auto& c = GetParam();
+    for (size_t scrollback : {size_t(100), size_t(2)}) {  // growing ring, recycled ring
+        Config cfg;
+        cfg.scrollback = scrollback;
+        Vt vt(3, 12, cfg);
+        for (int round = 0; round < 4; ++round) {
+            vt.feed("\x1b[H\x1b[2J" + c.input);
+            std::vector<Row> shown;
+            for (int l = 0; l < 3; ++l) shown.push_back(vt.term.grid().row(l));
+            vt.feed("\x1b[3;1H\x1b[0m\n\n\n");  // all three rows into history
+            const Grid& g = vt.term.grid();
+            ASSERT_GE(g.history(), 2);
+            for (int l = 0; l < 3; ++l) {
+                int line = l - 3;
+                if (line < -g.history()) continue;
+                SCOPED_TRACE(testing::Message() << "row " << l << " scrollback " << scrollback);
+                EXPECT_EQ(g.line(line).wrapped(), shown[size_t(l)].wrapped);
+                for (int col = 0; col < 12; ++col) {
+                    Cell want = shown[size_t(l)].cells[size_t(col)];
+                    const CellExtra* e = shown[size_t(l)].extra(col);
+                    if (!e) want.set_flag(EXTRA, false);  // a flag left on a cell whose data went
+                    EXPECT_EQ(g.line(line).cell(col), want) << "col " << col;
+                    const CellExtra* got = g.line(line).extra(col);
+                    ASSERT_EQ(got != nullptr, e != nullptr) << "col " << col;
+                    if (e) {
+                        EXPECT_EQ(got->zerowidth, e->zerowidth);
+                        EXPECT_EQ(got->link, e->link);
+                        EXPECT_EQ(got->has_underline_color, e->has_underline_color);
+                        EXPECT_EQ(got->underline_color, e->underline_color);
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackTable,
+    ::testing::Values(
+        PackCase{"ascii", "hello\r\nworld 12345678\r\n!"},
+        PackCase{"full_rows_wrapped", "abcdefghijklmnopqrstuvwxyz0123456789"},
+        PackCase{"sgr_runs", "\x1b[1;31ma\x1b[0mb\x1b[4:3;38;2;1;2;3mcd\x1b[7;48;5;200mef\x1b[0m g"},
+        PackCase{"coloured_trailing_blanks", "ab\x1b[44m\x1b[K\r\n\x1b[0mx"},
+        PackCase{"coloured_space_then_default", "\x1b[31m  \x1b[0m"},
+        PackCase{"latin1", "caf\xc3\xa9 \xc3\xbf\xc2\xa0"},
+        PackCase{"wide_and_leading_spacer", "abcdefghijk\xe4\xb8\xad\xe6\x96\x87"},
+        PackCase{"emoji_and_combining", "e\xcc\x81\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb!"},
+        PackCase{"tab", "a\tb"},
+        PackCase{"hyperlink_and_underline_colour", "\x1b]8;;http://x\x1b\\L\x1b]8;;\x1b\\ \x1b[58;5;9mU"},
+        PackCase{"blank", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes of history per line for 10 000 lines of 120 columns: trailing
+// blanks are not stored and cells of equal attributes share them.
+struct MemoryCase {
+    const char* name;
+    std::string line;  // one line of output, "\r\n" added
+    size_t max_bytes_per_line;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryMemoryTable : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(HistoryMemoryTable, BytesPerLine) {
+    const auto& c = GetParam();
+    Config cfg;
+    cfg.scrollback = 10000;
+    Vt vt(50, 120, cfg);
+    Vt empty(50, 120, cfg);
+    std::string chunk;
+    for (int i = 0; i < 100; ++i) chunk += c.line + "\r\n";
+    for (int i = 0; i < 101; ++i) vt.feed(chunk);
+    ASSERT_EQ(vt.term.history_size(), 10000);
+    size_t per_line = (vt.term.grid().memory_bytes() - empty.term.grid().memory_bytes()) / 10000;
+    EXPECT_LE(per_line, c.max_bytes_per_line);
+}
+
+std::string sgr_words() {
+    std::string s;
+    for (int w = 0; w < 8; ++w) s += "\x1b[3" + std::to_string(w % 8) + "mword" + std::to_string(w) + "\x1b[0m ";
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryMemoryTable,
+    ::testing::Values(
+        MemoryCase{"full_ascii", std::string(120, 'x'), 168},
+        MemoryCase{"short_ascii", "ls -la", 56},
+        MemoryCase{"empty", "", 32},
+        MemoryCase{"sgr_words", sgr_words(), 300},
+        MemoryCase{"cjk", [] {
+                       std::string s;
+                       for (int i = 0; i < 60; ++i) s += "\xe4\xb8\xad";
+                       return s;
+                   }(), 536}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reflow, HistoryMemoryStaysCompact) {
     Config cfg;

@@ -49,9 +49,7 @@ struct Vt {
         for (size_t i = 0; i < rows.size(); ++i) s += (i ? "\n" : "") + rows[i];
         return s;
     }
-    const lorv_vt::Cell& cell(int line, int col) const {
-        return term.grid().row(line).cells[size_t(col)];
-    }
+    lorv_vt::Cell cell(int line, int col) const { return term.grid().line(line).cell(col); }
 
     std::shared_ptr<Recorder> rec;
     lorv_vt::Terminal term;
