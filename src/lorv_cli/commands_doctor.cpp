@@ -4,10 +4,14 @@
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
+#include "lorv_core/core/crash.hpp"
+#include "lorv_core/core/machine.hpp"
+#include "lorv_core/core/machine_recovery.hpp"
 #include "lorv_core/daemon/control_wire.hpp"
 
 namespace lorv_cli::commands {
 
+namespace fs = std::filesystem;
 using lorv_core::core::fail;
 namespace control = lorv_core::daemon::control;
 namespace hooks = lorv_core::core::agent_hooks;
@@ -18,6 +22,22 @@ std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
     return out;
+}
+
+// A layout tree of this computer that had to be recovered: the row that
+// says so and its JSON, while the file that was set aside is still there.
+std::optional<std::pair<output::Row, Json>> layout_recovery() {
+    namespace machine = lorv_core::core::machine;
+    auto dir = machine::data_dir();
+    if (!dir) return std::nullopt;
+    fs::path file = *dir / "machine.json";
+    auto r = machine::last_recovery(file);
+    if (!r) return std::nullopt;
+    std::string text = file.string() + " could not be read; it was set aside as " + r->set_aside + " on " +
+                       lorv_core::core::crash::utc_date_time(static_cast<std::int64_t>(r->at)) + " and the layout " +
+                       (r->restored_from ? "was restored from " + *r->restored_from
+                                         : std::string("started empty (no backup could be read)"));
+    return std::pair{output::Row{"layout tree", "RECOVERED — " + text}, lorv_core::core::json::to_value(*r)};
 }
 
 }  // namespace
@@ -108,6 +128,14 @@ Outcome doctor(const address::Context& context, RealBackend& backend) {
         server["status"] = lorv_core::core::json::to_value(st);
         server["routes"] = std::move(route_list);
     }
+    // The layout tree's file is a local one: nothing to say about another
+    // machine's.
+    std::optional<Json> recovery;
+    if (!backend.machine())
+        if (auto found = layout_recovery()) {
+            rows.push_back(std::move(found->first));
+            recovery = std::move(found->second);
+        }
     std::string text = output::table({"CHECK", "RESULT"}, rows);
     if (!context.pane && !context.config_dir)
         text += "\nnot inside a lorv shell — address commands need an explicit %pane/@tab/workspace\n";
@@ -119,6 +147,7 @@ Outcome doctor(const address::Context& context, RealBackend& backend) {
     h["outdated"] = std::move(lists[1]);
     h["not_installed"] = std::move(lists[2]);
     j["hooks"] = std::move(h);
+    if (recovery) j["layout_recovery"] = std::move(*recovery);
     Verdict v;
     v.report.text = std::move(text);
     v.report.json = std::move(j);

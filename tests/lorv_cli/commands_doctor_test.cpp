@@ -109,4 +109,35 @@ TEST(LorvDoctor, AgentHooksRow) {
     EXPECT_EQ(stale.hooks["outdated"], slugs({hooks::HookAgent::Claude, hooks::HookAgent::Gemini}));
 }
 
+// A layout tree the server had to rebuild from a backup is no longer a
+// secret of the log.
+TEST(LorvDoctor, TellsOfARecoveredLayoutTree) {
+    TempDir dir;
+    lorv_testing::write_file(dir / "machine.json", "{\"workspaces\": [");
+    lorv_testing::write_file(dir / "machine.json.bak", "{\"workspaces\": [], \"panes\": []}");
+    lorv_cli_testing::Server server(dir.path());
+    ASSERT_EQ(server.started.code, 0) << server.started.err;
+
+    auto text = lorv_cli_testing::lorv(dir.path(), {"doctor"});
+    EXPECT_EQ(text.code, 0) << text.err;
+    auto row = "layout tree      RECOVERED — " + (dir / "machine.json").string() +
+               " could not be read; it was set aside as " + (dir / "machine.json.corrupt").string() + " on ";
+    EXPECT_NE(text.out.find(row), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(" UTC and the layout was restored from " + (dir / "machine.json.bak").string() + "\n"),
+              std::string::npos)
+        << text.out;
+
+    auto j = lorv_cli_testing::lorv(dir.path(), {"--json", "doctor"});
+    auto v = json::parse(j.out);
+    ASSERT_TRUE(v) << j.out;
+    const auto& r = (*v)["layout_recovery"];
+    EXPECT_EQ(r["set_aside"], (dir / "machine.json.corrupt").string());
+    EXPECT_EQ(r["restored_from"], (dir / "machine.json.bak").string());
+    EXPECT_GT(r["at"].get<std::uint64_t>(), 0u);
+
+    // Gone once the set-aside copy is.
+    fs::remove(dir / "machine.json.corrupt");
+    EXPECT_EQ(lorv_cli_testing::lorv(dir.path(), {"doctor"}).out.find("layout tree"), std::string::npos);
+}
+
 }  // namespace

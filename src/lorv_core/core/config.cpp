@@ -154,21 +154,26 @@ fs::path quarantine_path(const fs::path& path) {
     return aside_name(path, 0);
 }
 
-bool already_kept(const fs::path& path, std::string_view bytes) {
+std::optional<fs::path> already_kept(const fs::path& path, std::string_view bytes) {
     for (int n = 0; n <= 7; ++n) {
         auto kept = read_all(aside_name(path, n));
-        if (kept && *kept == bytes) return true;
+        if (kept && *kept == bytes) return aside_name(path, n);
     }
-    return false;
+    return std::nullopt;
 }
 
-void quarantine(const fs::path& path) {
-    if (auto contents = read_all(path); contents && already_kept(path, *contents)) return;
+std::optional<fs::path> quarantine(const fs::path& path) {
+    if (auto contents = read_all(path))
+        if (auto kept = already_kept(path, *contents)) return kept;
     fs::path dest = quarantine_path(path);
     std::error_code ec;
     fs::copy_file(path, dest, fs::copy_options::overwrite_existing, ec);
-    if (ec) log::warn(kTarget, "could not keep a copy at {}: {}", dest.string(), Error::os(ec.value()).to_string());
-    else log::warn(kTarget, "the previous contents were kept at {}", dest.string());
+    if (ec) {
+        log::warn(kTarget, "could not keep a copy at {}: {}", dest.string(), Error::os(ec.value()).to_string());
+        return std::nullopt;
+    }
+    log::warn(kTarget, "the previous contents were kept at {}", dest.string());
+    return dest;
 }
 
 std::string_view strip_bom(std::string_view bytes) {

@@ -53,11 +53,11 @@ Result<void> write_atomic_mode(const std::filesystem::path& path, std::string_vi
 // The name to set a bad copy of `path` aside under now: "{stem}.json.corrupt",
 // else the first free of ".1" to ".7", else the base name again.
 std::filesystem::path quarantine_path(const std::filesystem::path& path);
-// Whether one of the eight aside names already holds exactly `bytes`.
-bool already_kept(const std::filesystem::path& path, std::string_view bytes);
+// The aside name that already holds exactly `bytes`, if one does.
+std::optional<std::filesystem::path> already_kept(const std::filesystem::path& path, std::string_view bytes);
 // Copies a file that failed to load aside (unless an identical copy is kept);
-// reports the outcome in the log only.
-void quarantine(const std::filesystem::path& path);
+// reports the outcome in the log and answers where the copy is, if anywhere.
+std::optional<std::filesystem::path> quarantine(const std::filesystem::path& path);
 
 // `bytes` without a leading UTF-8 byte order mark.
 std::string_view strip_bom(std::string_view bytes);

@@ -20,6 +20,7 @@
 #include "lorv_core/core/text.hpp"
 #include "lorv_core/core/text_file.hpp"
 #include "lorv_core/core/machine.hpp"
+#include "lorv_core/core/machine_recovery.hpp"
 #include "lorv_core/core/threads.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/fs.hpp"
@@ -66,23 +67,51 @@ struct Loaded {
     bool file_unparsable = false;
 };
 
+// The first of the backups that reads, with its path.
+std::optional<std::pair<Machine, fs::path>> first_good_backup(const fs::path& path) {
+    for (unsigned n = 0; n <= 2; ++n) {
+        fs::path bak = backup_path(path, n);
+        auto text = text::read_utf8_file(bak);
+        if (!text) continue;
+        auto parsed = parse_machine(*text);
+        if (!parsed) continue;
+        log::warn(kTarget, "recovered the machine tree from {}", bak.string());
+        return std::pair{std::move(*parsed), bak};
+    }
+    return std::nullopt;
+}
+
+// The tree that takes the place of a file that could not be read, which
+// was set aside at `aside` (when it could be); the recovery is noted for
+// `lorv doctor`.
+Machine recover(const fs::path& path, const std::optional<fs::path>& aside) {
+    auto backup = first_good_backup(path);
+    if (aside)
+        note_recovery(path, Recovery{aside->string(), config::unix_now(),
+                                     backup ? std::optional(backup->second.string()) : std::nullopt});
+    return backup ? std::move(backup->first) : Machine{};
+}
+
 Loaded load_tree(const fs::path& path) {
     auto text = text::read_utf8_file(path);
     if (!text) {
         if (text.error().os_errno() == ENOENT) return {};
         log::warn(kTarget, "could not read {}; quarantining it: {}", path.string(), text.error().to_string());
         fs::path aside = config::quarantine_path(path);
-        if (::rename(path.c_str(), aside.c_str()) != 0)
+        std::optional<fs::path> moved;
+        if (::rename(path.c_str(), aside.c_str()) != 0) {
             log::warn(kConfigTarget, "could not move the file to {}: {}", aside.string(), Error::last_os().to_string());
-        else
+        } else {
             log::warn(kConfigTarget, "the previous contents were moved to {}", aside.string());
-        return {load_a_backup(path).value_or(Machine{}), false};
+            moved = aside;
+        }
+        return {recover(path, moved), false};
     }
     auto parsed = parse_machine(*text);
     if (parsed) return {std::move(*parsed), false};
     log::warn(kTarget, "{} does not parse ({}); quarantining it", path.string(), parsed.error().to_string());
-    config::quarantine(path);
-    return {load_a_backup(path).value_or(Machine{}), true};
+    auto kept = config::quarantine(path);
+    return {recover(path, kept), true};
 }
 
 }  // namespace
@@ -105,16 +134,9 @@ fs::path backup_path(const fs::path& path, unsigned n) {
 Machine load_machine(const fs::path& path) { return load_tree(path).tree; }
 
 std::optional<Machine> load_a_backup(const fs::path& path) {
-    for (unsigned n = 0; n <= 2; ++n) {
-        fs::path bak = backup_path(path, n);
-        auto text = text::read_utf8_file(bak);
-        if (!text) continue;
-        auto parsed = parse_machine(*text);
-        if (!parsed) continue;
-        log::warn(kTarget, "recovered the machine tree from {}", bak.string());
-        return std::move(*parsed);
-    }
-    return std::nullopt;
+    auto backup = first_good_backup(path);
+    if (!backup) return std::nullopt;
+    return std::move(backup->first);
 }
 
 Result<std::shared_ptr<MachineStore>> MachineStore::shared() {

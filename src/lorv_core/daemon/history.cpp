@@ -91,7 +91,9 @@ void retire(std::uint64_t pane_id) {
             seed = scrollback::parse_id(core::text::trim(*text)).value_or(0);
         if (auto content = slurp(*path); content && content->size() > seed) {
             std::string_view added = std::string_view(*content).substr(seed);
-            platform::UniqueFd fd(::open(origin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+            // A history file holds what the user typed: a new one is private,
+            // as the shells make theirs.
+            platform::UniqueFd fd(::open(origin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
             core::Result<void> wrote =
                 fd ? platform::write_all(fd.get(), added) : std::unexpected(core::Error::last_os());
             if (!wrote)

@@ -800,6 +800,10 @@ std::optional<Carried> DaemonPane::carry() const {
 
 void DaemonPane::resume_reading() const { pause_->resume(); }
 
+void DaemonPane::stop_reading() const {
+    if (pause_) (void)pause_->pause();
+}
+
 void DaemonPane::close_subscribers() {
     std::lock_guard lock(*state_mu_);
     PaneState& st = *state_;

@@ -249,6 +249,10 @@ public:
     // lets it go on with `resume_reading`.
     std::optional<Carried> carry() const;
     void resume_reading() const;
+    // Stops the reader between two reads and keeps it stopped: everything
+    // the pane's clients were sent is then in its replay, and nothing more
+    // will be (the server's shutdown).
+    void stop_reading() const;
     // Ends every subscriber's stream (a kill): queued messages are still
     // written, nothing more is sent.
     void close_subscribers();

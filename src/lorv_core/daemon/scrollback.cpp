@@ -111,15 +111,15 @@ std::optional<fs::path> path_for(std::uint64_t pane_id) {
     return dir_of(*dir) / (std::to_string(pane_id) + ".bin");
 }
 
-void save(std::uint64_t pane_id, const std::vector<Segment>& segments, const std::optional<std::string>& tail) {
+bool save(std::uint64_t pane_id, const std::vector<Segment>& segments, const std::optional<std::string>& tail) {
     auto config = core::config::config_dir();
-    if (!config) return;
+    if (!config) return false;
     fs::path dir = dir_of(*config);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
         core::log::debug(kTarget, "no scrollback directory ({}); pane {} is not persisted", ec.message(), pane_id);
-        return;
+        return false;
     }
     // The directory holds terminal output: private to the user.
     ::chmod(dir.c_str(), 0700);
@@ -133,13 +133,15 @@ void save(std::uint64_t pane_id, const std::vector<Segment>& segments, const std
     if (!wrote) {
         core::log::debug(kTarget, "could not stage pane {}'s scrollback: {}", pane_id, wrote.error().to_string());
         fs::remove(staging, ec);
-        return;
+        return false;
     }
     fs::rename(staging, final_path, ec);
     if (ec) {
         core::log::debug(kTarget, "could not store pane {}'s scrollback: {}", pane_id, ec.message());
         fs::remove(staging, ec);
+        return false;
     }
+    return true;
 }
 
 std::optional<Stored> load(std::uint64_t pane_id) {

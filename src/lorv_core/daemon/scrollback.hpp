@@ -33,8 +33,9 @@ protocol::Bytes encode(const std::vector<Segment>& segments, const std::optional
 std::optional<Stored> decode(const protocol::Bytes& bytes);
 
 std::optional<std::filesystem::path> path_for(std::uint64_t pane_id);
-// Best effort: failures are logged at debug level only.
-void save(std::uint64_t pane_id, const std::vector<Segment>& segments, const std::optional<std::string>& tail);
+// Best effort: failures are logged at debug level only. True when the file
+// now holds these segments.
+bool save(std::uint64_t pane_id, const std::vector<Segment>& segments, const std::optional<std::string>& tail);
 std::optional<Stored> load(std::uint64_t pane_id);
 void forget(std::uint64_t pane_id);
 void sweep(const std::set<std::uint64_t>& keep);

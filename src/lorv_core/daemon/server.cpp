@@ -68,9 +68,9 @@ std::mutex& save_mutex() {
     return mu;
 }
 
-void save_snapshot(std::uint64_t id, const DaemonPane::ScrollbackSnapshot& snap) {
+bool save_snapshot(std::uint64_t id, const DaemonPane::ScrollbackSnapshot& snap) {
     std::lock_guard lock(save_mutex());
-    scrollback::save(id, snap.segments, snap.osc_title);
+    return scrollback::save(id, snap.segments, snap.osc_title);
 }
 
 // Every pane id named by a workspace's tab trees.
@@ -192,6 +192,9 @@ void exit_now() {
 }
 
 void shutdown_sequence(const RegistryPtr& registry) {
+    // Readers stop first, so each saved screen ends with the last output its
+    // clients received.
+    for (const auto& pane : registry->all()) pane->stop_reading();
     store_scrollback_now(*registry);
     registry->drain_and_kill();
     on_shutdown();
@@ -218,8 +221,9 @@ void snapshot_pass(Registry& registry, std::unordered_map<std::uint64_t, std::ui
         auto snap = pane->scrollback_snapshot();
         auto it = saved.find(pane->pane_id());
         if (it != saved.end() && it->second == snap.appended) continue;
-        save_snapshot(pane->pane_id(), snap);
-        saved[pane->pane_id()] = snap.appended;
+        // Only a file really written counts: after a full disk or a lack of
+        // descriptors the next pass tries again.
+        if (save_snapshot(pane->pane_id(), snap)) saved[pane->pane_id()] = snap.appended;
     }
     std::set<std::uint64_t> keep;
     for (const auto& info : registry.list()) keep.insert(info.pane_id);

@@ -8,6 +8,7 @@
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/log.hpp"
 #include "lorv_core/core/machine.hpp"
+#include "lorv_core/core/machine_recovery.hpp"
 #include "lorv_core/core/machine_test_support.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
@@ -180,6 +181,31 @@ TEST_F(MachinePersist, AnUnreadableFileIsMovedAside) {
     EXPECT_TRUE(logs.has("the previous contents were moved to " + (dir / "machine.json.corrupt").string()));
     write_file(dir / "lone.json", "\xfe");
     EXPECT_EQ(load_machine(dir / "lone.json"), Machine{});  // no backups: empty
+}
+
+TEST_F(MachinePersist, ARecoveryIsNotedWhileItsSetAsideFileIsKept) {
+    using lorv_core::core::machine::last_recovery;
+    EXPECT_FALSE(last_recovery(file));
+    auto now = lorv_core::core::config::unix_now();
+    struct Case {
+        std::string contents;  // unparsable, or not UTF-8 (unreadable)
+        bool backup;
+    } cases[] = {{"{", true}, {"{", false}, {"\xfe", true}};
+    for (const auto& c : cases) {
+        fs::remove(backup_path(file, 0));
+        if (c.backup) write_file(backup_path(file, 0), tree_text("good"));
+        write_file(file, c.contents);
+        (void)load_machine(file);
+        auto noted = last_recovery(file);
+        ASSERT_TRUE(noted) << c.contents;
+        EXPECT_EQ(noted->set_aside, (dir / "machine.json.corrupt").string());
+        EXPECT_GE(noted->at, now);
+        EXPECT_EQ(noted->restored_from,
+                  c.backup ? std::optional(backup_path(file, 0).string()) : std::optional<std::string>());
+        // Once the user removed the set-aside copy there is nothing to tell.
+        fs::remove(dir / "machine.json.corrupt");
+        EXPECT_FALSE(last_recovery(file));
+    }
 }
 
 TEST_F(MachinePersist, LoadedPanesAreNeverLive) {

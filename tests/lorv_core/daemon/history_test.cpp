@@ -1,6 +1,7 @@
 #include "lorv_core/daemon/history.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
@@ -82,8 +83,14 @@ TEST(History, RetireMergeRules) {
     };
     fs::path fresh = h.dir.path() / "new_history";
     write_pane("junk", fresh.string());
-    history::retire(4);
+    {
+        // What the user typed is private, whatever the umask lets through.
+        mode_t old_mask = ::umask(0);
+        history::retire(4);
+        ::umask(old_mask);
+    }
     EXPECT_EQ(lorv_testing::read_file(fresh), "abcdef");
+    EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
     fs::create_directories(h.dir.path() / "adir");
     for (std::string origin : {(h.dir.path() / "adir").string(), std::string("relative/file"), std::string("")}) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +90,25 @@ TEST_F(Keepers, SnapshotPassSavesChangedPanesOnlyAndSweepsStaleFiles) {
     server::snapshot_pass(*registry, saved);
     EXPECT_TRUE(fs::exists(file(99)));
     EXPECT_FALSE(fs::exists(file(98)));
+}
+
+TEST_F(Keepers, AFailedSaveIsWrittenAgainAtTheNextPass) {
+    spawn(4, "retry-me");
+    // A directory in the place of the staging file makes the write fail, as a
+    // full disk or a lack of descriptors would.
+    auto staging = dir.path() / "scrollback" / fmt::format("4.{}.tmp", ::getpid());
+    fs::create_directories(staging);
+    lorv_testing::write_file(staging / "blocker", "x");
+
+    std::unordered_map<std::uint64_t, std::uint64_t> saved;
+    server::snapshot_pass(*registry, saved);
+    EXPECT_FALSE(fs::exists(file(4)));
+
+    // The pane printed nothing since, yet the next pass writes it.
+    fs::remove_all(staging);
+    server::snapshot_pass(*registry, saved);
+    ASSERT_TRUE(fs::exists(file(4)));
+    EXPECT_NE(lorv_testing::read_file(file(4)).find("retry-me"), std::string::npos);
 }
 
 TEST_F(Keepers, OrphanSweepReportsOnlyAtTheSecondPass) {

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,11 +23,10 @@
 #include "lorv_core/daemon/scrollback.hpp"
 #include "lorv_core/daemon/singleton.hpp"
 #include "lorv_core/daemon/spawn_server.hpp"
+#include "server_testing.hpp"
 #include "socket_testing.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -39,35 +37,7 @@ using lorv_core::client::pane::PaneClient;
 using lorv_core::client::pane::PaneSession;
 using protocol::ClientMsg;
 using protocol::DaemonMsg;
-
-std::string text_of(const protocol::Bytes& b) { return std::string(b.begin(), b.end()); }
-
-// Starts lorv-server with the given arguments; stderr goes to `err`.
-pid_t start_server(const fs::path& dir, const fs::path& err) {
-    std::vector<std::string> args{lorv_testing::program("lorv-server").string(), "--daemon", "--config-dir",
-                                  dir.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = -1;
-    posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-// Waits (generously) for `pred`; false when it never held.
-template <class F>
-bool eventually(F pred, std::chrono::seconds limit = 20s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return pred();
-}
+using namespace server_testing;
 
 // No such process, or only its zombie (a detached server is reaped by
 // whichever process adopted it).
@@ -77,32 +47,6 @@ bool gone(pid_t pid) {
     auto close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
-
-int wait_exit(pid_t pid) {
-    int status = 0;
-    EXPECT_TRUE(eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Reads output from a pane stream until `needle` has been seen.
-std::string read_until(lorv_core::client::pane::PaneOutput& out, const std::string& needle,
-                       std::vector<DaemonMsg>* others = nullptr) {
-    (void)out.reader().set_read_timeout(20000ms);
-    std::string seen;
-    while (seen.find(needle) == std::string::npos) {
-        auto msg = out.recv();
-        if (!msg) break;
-        if (auto* o = msg->get<DaemonMsg::Output>())
-            seen += text_of(o->bytes);
-        else if (auto* snap = msg->get<DaemonMsg::Snapshot>())
-            seen += text_of(snap->bytes);
-        else if (others)
-            others->push_back(*msg);
-    }
-    return seen;
-}
-
-protocol::ShellSpec sh(std::string script) { return protocol::ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}; }
 
 class ServerTest : public ::testing::Test {
 protected:
@@ -338,18 +282,6 @@ TEST_F(ServerTest, HandoffKeepsShellsAndTheirOutput) {
     // New panes take ids above the carried ones.
     auto next = spawn(sh("sleep 600"));
     EXPECT_GT(next.pane_id(), id);
-}
-
-// Every line number of "L{n}" lines in the order they appear.
-std::vector<long> line_numbers(const std::string& text) {
-    std::vector<long> out;
-    for (std::size_t at = text.find('L'); at != std::string::npos; at = text.find('L', at + 1)) {
-        std::size_t end = at + 1;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-        if (end > at + 1 && end < text.size() && (text[end] == '\r' || text[end] == '\n'))
-            out.push_back(std::stol(text.substr(at + 1, end - at - 1)));
-    }
-    return out;
 }
 
 TEST_F(ServerTest, HandoffLosesNoOutputWrittenAcrossIt) {
