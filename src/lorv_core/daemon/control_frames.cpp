@@ -56,20 +56,30 @@ Result<EncodedFrame> finish(std::uint8_t kind, Bytes payload) {
     return EncodedFrame{kind, std::move(payload)};
 }
 
-// Request id, JSON length, JSON head and blob, allocated once.
-Result<EncodedFrame> numbered(std::uint8_t kind, std::uint64_t req_id, std::span<const std::uint8_t> head,
-                              std::span<const std::uint8_t> blob) {
+// Request id, JSON length and JSON head of a payload whose blob of
+// `blob_len` bytes follows; room for `room` more bytes is reserved.
+Result<Bytes> numbered_prefix(std::uint64_t req_id, std::span<const std::uint8_t> head, std::size_t blob_len,
+                              std::size_t room) {
     if (head.size() > std::numeric_limits<std::uint32_t>::max())
         return bad("control JSON exceeds the u32 length prefix");
-    std::size_t total = kNumberedHeader + head.size() + blob.size();
+    std::size_t total = kNumberedHeader + head.size() + blob_len;
     if (total > protocol::MAX_FRAME)
         return bad(fmt::format("control frame of {} bytes exceeds the {}-byte limit", total, protocol::MAX_FRAME));
-    Bytes payload(total);
+    Bytes payload;
+    payload.reserve(kNumberedHeader + head.size() + room);
+    payload.resize(kNumberedHeader);
     for (int i = 0; i < 8; ++i) payload[i] = static_cast<std::uint8_t>(req_id >> (8 * i));
     auto n = static_cast<std::uint32_t>(head.size());
     for (int i = 0; i < 4; ++i) payload[8 + i] = static_cast<std::uint8_t>(n >> (8 * i));
-    if (!head.empty()) std::memcpy(payload.data() + kNumberedHeader, head.data(), head.size());
-    if (!blob.empty()) std::memcpy(payload.data() + kNumberedHeader + head.size(), blob.data(), blob.size());
+    payload.insert(payload.end(), head.begin(), head.end());
+    return payload;
+}
+
+// Request id, JSON length, JSON head and blob, allocated once.
+Result<EncodedFrame> numbered(std::uint8_t kind, std::uint64_t req_id, std::span<const std::uint8_t> head,
+                              std::span<const std::uint8_t> blob) {
+    Bytes payload = LORV_TRY(numbered_prefix(req_id, head, blob.size(), blob.size()));
+    payload.insert(payload.end(), blob.begin(), blob.end());
     return finish(kind, std::move(payload));
 }
 
@@ -194,6 +204,12 @@ Result<EncodedFrame> ControlServerMsg::to_frame() const {
         }
     };
     return std::visit(V{}, msg);
+}
+
+Result<Bytes> response_blob_head(std::uint64_t req_id, const ControlReply& reply, std::size_t blob_len) {
+    if (req_id == 0) return reserved("CONTROL_RESPONSE_BLOB");
+    Bytes head = LORV_TRY(to_json(reply));
+    return numbered_prefix(req_id, head, blob_len, 0);
 }
 
 Result<ControlServerMsg> ControlServerMsg::from_frame(std::uint8_t kind, Bytes payload) {

@@ -100,6 +100,12 @@ struct ControlServerMsg {
     bool operator==(const ControlServerMsg&) const = default;
 };
 
+// The payload of a CONTROL_RESPONSE_BLOB frame up to its blob (request
+// id, JSON length, JSON head), for a writer that sends the blob from where
+// it lies instead of copying it into the frame; checks that the whole frame,
+// blob included, stays within the limit.
+Result<Bytes> response_blob_head(std::uint64_t req_id, const ControlReply& reply, std::size_t blob_len);
+
 struct Body {
     std::uint64_t req_id = 0;
     std::span<const std::uint8_t> json;

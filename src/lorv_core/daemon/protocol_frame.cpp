@@ -95,16 +95,18 @@ Result<std::optional<Frame>> read_frame_or_end(ByteReader& in) {
     return std::optional<Frame>(LORV_TRY(read_rest(in, head)));
 }
 
-Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std::uint8_t> payload) {
-    if (payload.size() > MAX_FRAME) return std::unexpected(too_large());
-    auto len = static_cast<std::uint32_t>(payload.size());
-    std::array<std::uint8_t, kFrameHeader> head{std::uint8_t(len), std::uint8_t(len >> 8), std::uint8_t(len >> 16),
-                                               std::uint8_t(len >> 24), kind};
-    std::array<iovec, 2> bufs{iovec{head.data(), head.size()},
-                              iovec{const_cast<std::uint8_t*>(payload.data()), payload.size()}};
+Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std::uint8_t> head,
+                         std::span<const std::uint8_t> tail) {
+    std::size_t total = head.size() + tail.size();
+    if (total > MAX_FRAME) return std::unexpected(too_large());
+    auto len = static_cast<std::uint32_t>(total);
+    std::array<std::uint8_t, kFrameHeader> header{std::uint8_t(len), std::uint8_t(len >> 8), std::uint8_t(len >> 16),
+                                                 std::uint8_t(len >> 24), kind};
+    std::array<iovec, 3> bufs{};
+    std::size_t count = 0;
+    for (auto piece : {std::span<const std::uint8_t>(header), head, tail})
+        if (!piece.empty()) bufs[count++] = iovec{const_cast<std::uint8_t*>(piece.data()), piece.size()};
     std::size_t first = 0;
-    if (bufs[1].iov_len == 0) bufs[1].iov_base = nullptr;
-    std::size_t count = payload.empty() ? 1 : 2;
     while (first < count) {
         auto n = out.write_some(std::span<const iovec>(bufs.data() + first, count - first));
         if (!n) {
@@ -123,6 +125,10 @@ Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std
         }
     }
     return {};
+}
+
+Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std::uint8_t> payload) {
+    return write_frame(out, kind, payload, {});
 }
 
 Result<void> write_frame(Bytes& out, std::uint8_t kind, std::span<const std::uint8_t> payload) {

@@ -75,6 +75,10 @@ Result<std::optional<Frame>> read_frame_or_end(ByteReader& in);
 // Writes one frame: header and payload in one gather write, the rest of a
 // short write continued until everything is taken.
 Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std::uint8_t> payload);
+// Same, with the payload given in two pieces that are sent as they lie,
+// without joining them first.
+Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std::uint8_t> head,
+                         std::span<const std::uint8_t> tail);
 Result<void> write_frame(Bytes& out, std::uint8_t kind, std::span<const std::uint8_t> payload);
 
 }  // namespace lorv_core::daemon::protocol

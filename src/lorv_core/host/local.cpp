@@ -155,7 +155,7 @@ Result<std::string> LocalHost::read_file(const std::string& path, std::uint64_t 
                     path + " is " + std::to_string(size) + " bytes, over the " + std::to_string(max_bytes) + " limit");
     platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return fail(Error::last_os());
-    auto out = platform::read_all(fd.get(), max_bytes);
+    auto out = platform::read_all(fd.get(), max_bytes, static_cast<std::size_t>(size));
     // A file that grows while it is read must not take unbounded memory.
     if (!out && out.error().kind() == ErrorKind::FileTooLarge)
         return fail(ErrorKind::FileTooLarge, path + " exceeded " + std::to_string(max_bytes) + " bytes");

@@ -38,6 +38,9 @@ using daemon::control::ControlEvent;
 using daemon::control::ControlRequest;
 using daemon::control::ReplyOk;
 using daemon::control::WireError;
+// The bytes that travel behind a reply (a read file's contents), kept in the
+// form the host read them in so they are never copied on their way out.
+using ReplyBlob = std::string;
 
 // --- the connection's single writer ------------------------------------------
 
@@ -48,6 +51,8 @@ public:
     // Writes one whole frame under the lock; "control connection is closed"
     // (broken pipe) once retired.
     Result<void> send_frame(std::uint8_t kind, std::span<const std::uint8_t> payload);
+    // Same, the payload given in two pieces sent as they lie.
+    Result<void> send_frame(std::uint8_t kind, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail);
     // Encodes a pushed event. Encoding errors and write errors are told
     // apart: an encoding error comes back with kind InvalidData.
     Result<void> send_event(const ControlEvent& event);
@@ -221,7 +226,7 @@ public:
 
     void cancel(std::uint64_t req_id);
     // Writes the request's reply, or drops it when the request was cancelled.
-    void finish(std::uint64_t req_id, Result<ReplyOk> outcome, Bytes blob, bool with_blob);
+    void finish(std::uint64_t req_id, Result<ReplyOk> outcome, ReplyBlob blob, bool with_blob);
     void release_all_workspaces();
     // Drops this connection's claims of one workspace text.
     void release_workspace(const std::string& workspace);
@@ -234,8 +239,8 @@ public:
 void submit(const std::shared_ptr<Conn>& conn, std::uint64_t req_id, ControlRequest request, Bytes blob);
 
 // Carries out one request for its connection.
-Result<std::pair<ReplyOk, Bytes>> run_request(const std::shared_ptr<Conn>& conn, std::uint64_t req_id,
-                                              ControlRequest request, Bytes blob);
+Result<std::pair<ReplyOk, ReplyBlob>> run_request(const std::shared_ptr<Conn>& conn, std::uint64_t req_id,
+                                                  ControlRequest request, Bytes blob);
 
 // Claims a workspace for the connection; the hostname it was taken from.
 Result<std::optional<std::string>> attach_workspace(const std::shared_ptr<Conn>& conn, const std::string& workspace,

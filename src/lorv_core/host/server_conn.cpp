@@ -13,6 +13,7 @@
 #include "lorv_core/core/threads.hpp"
 #include "lorv_core/daemon/duplex.hpp"
 #include "lorv_core/host/server.hpp"
+#include "lorv_core/platform/memory.hpp"
 
 namespace lorv_core::host::server {
 
@@ -26,6 +27,8 @@ namespace {
 constexpr std::string_view kTarget = "lorv_core::host::server";
 constexpr std::string_view kSockTarget = "lorv_core::host::server::sock";
 constexpr std::string_view kPeer = "unix";
+// A reply blob from this size on gives its memory back once it is sent.
+constexpr std::size_t kLargeReply = 1 << 20;
 
 std::atomic<std::uint64_t> NEXT_CONN{1};
 
@@ -57,9 +60,14 @@ Result<void> send_msg(Sink& sink, const ControlServerMsg& msg) {
 // --- Sink ------------------------------------------------------------------------
 
 Result<void> Sink::send_frame(std::uint8_t kind, std::span<const std::uint8_t> payload) {
+    return send_frame(kind, payload, {});
+}
+
+Result<void> Sink::send_frame(std::uint8_t kind, std::span<const std::uint8_t> head,
+                              std::span<const std::uint8_t> tail) {
     std::lock_guard lock(mu_);
     if (!writer_) return core::fail(ErrorKind::BrokenPipe, "control connection is closed");
-    return daemon::protocol::write_frame(*writer_, kind, payload);
+    return daemon::protocol::write_frame(*writer_, kind, head, tail);
 }
 
 Result<daemon::control::EncodedFrame> encode_event(const ControlEvent& event) {
@@ -161,7 +169,7 @@ void Conn::cancel(std::uint64_t req_id) {
     if (auto it = in_flight.find(req_id); it != in_flight.end()) it->second = true;
 }
 
-void Conn::finish(std::uint64_t req_id, Result<ReplyOk> outcome, Bytes blob, bool with_blob) {
+void Conn::finish(std::uint64_t req_id, Result<ReplyOk> outcome, ReplyBlob blob, bool with_blob) {
     bool cancelled = false;
     {
         std::lock_guard lock(in_flight_mu);
@@ -175,14 +183,25 @@ void Conn::finish(std::uint64_t req_id, Result<ReplyOk> outcome, Bytes blob, boo
         start_deferred_watch(req_id, false);
         return;
     }
-    ControlServerMsg msg;
-    if (outcome && with_blob)
-        msg.msg = control::smsg::ResponseBlob{req_id, control::ReplyOkBody{std::move(*outcome)}, std::move(blob)};
-    else if (outcome)
-        msg.msg = control::smsg::Response{req_id, control::ReplyOkBody{std::move(*outcome)}};
-    else
-        msg.msg = control::smsg::Response{req_id, control::ReplyErrBody{WireError::from_io(outcome.error())}};
-    auto frame = msg.to_frame();
+    // The blob (a whole file) is sent from where it lies, behind a head
+    // encoded on its own: the reply never holds a second copy of it.
+    Result<daemon::control::EncodedFrame> frame = core::fail(ErrorKind::Other, "");
+    std::span<const std::uint8_t> tail;
+    if (outcome && with_blob) {
+        auto head = daemon::control::response_blob_head(req_id, control::ReplyOkBody{std::move(*outcome)}, blob.size());
+        if (head) {
+            frame = daemon::control::EncodedFrame{daemon::control::CONTROL_RESPONSE_BLOB, std::move(*head)};
+            tail = std::span(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size());
+        } else {
+            frame = std::unexpected(std::move(head.error()));
+        }
+    } else if (outcome) {
+        frame = ControlServerMsg{control::smsg::Response{req_id, control::ReplyOkBody{std::move(*outcome)}}}.to_frame();
+    } else {
+        frame = ControlServerMsg{
+            control::smsg::Response{req_id, control::ReplyErrBody{WireError::from_io(outcome.error())}}}
+                    .to_frame();
+    }
     bool written = false;
     if (!frame) {
         core::log::warn(kTarget, "control reply {} could not be encoded: {}", req_id, frame.error().to_string());
@@ -190,10 +209,16 @@ void Conn::finish(std::uint64_t req_id, Result<ReplyOk> outcome, Bytes blob, boo
         if (auto sent = send_msg(*sink, err); !sent)
             core::log::debug(kTarget, "control error reply {} could not be written: {}", req_id,
                              sent.error().to_string());
-    } else if (auto sent = sink->send_frame(frame->kind, frame->payload); !sent) {
+    } else if (auto sent = sink->send_frame(frame->kind, frame->payload, tail); !sent) {
         core::log::debug(kTarget, "control reply {} could not be written: {}", req_id, sent.error().to_string());
     } else {
         written = true;
+    }
+    if (blob.size() >= kLargeReply) {
+        // A large reply's memory goes back to the system, not to the
+        // allocator's free lists, where it would stay resident.
+        ReplyBlob().swap(blob);
+        platform::release_free_memory();
     }
     start_deferred_watch(req_id, written);
 }

@@ -31,9 +31,9 @@ constexpr std::size_t kGitChunkMax = 33554432;
 // Room left in a reply frame for its JSON head.
 constexpr std::uint64_t kReplyHeadRoom = 64 * 1024;
 
-using Outcome = Result<std::pair<ReplyOk, Bytes>>;
+using Outcome = Result<std::pair<ReplyOk, ReplyBlob>>;
 
-Outcome ok(ReplyOk r) { return std::pair{std::move(r), Bytes{}}; }
+Outcome ok(ReplyOk r) { return std::pair{std::move(r), ReplyBlob{}}; }
 
 template <class T>
 constexpr bool is_tree_request() {
@@ -182,7 +182,7 @@ Outcome run_request(const std::shared_ptr<Conn>& conn, std::uint64_t req_id, Con
                 auto limit = std::min<std::uint64_t>(r.max_bytes, read_file_cap());
                 auto bytes = LORV_TRY(host.read_file(r.path, limit));
                 auto meta = LORV_TRY(host.stat(r.path));
-                return std::pair{ReplyOk(reply::FileMeta{meta}), Bytes(bytes.begin(), bytes.end())};
+                return std::pair{ReplyOk(reply::FileMeta{meta}), std::move(bytes)};
             } else if constexpr (std::is_same_v<T, req::Search>) {
                 auto hits = LORV_TRY(host.search(paths(r.roots), r.query, static_cast<std::size_t>(r.limit),
                                                  static_cast<std::size_t>(r.max_dirs), r.show_hidden));

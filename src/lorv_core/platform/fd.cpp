@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace lorv_core::platform {
@@ -24,8 +25,9 @@ core::Result<Pipe> make_pipe() {
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-core::Result<std::string> read_all(int fd, std::size_t max_bytes) {
+core::Result<std::string> read_all(int fd, std::size_t max_bytes, std::size_t expected) {
     std::string out;
+    out.reserve(std::min(expected, max_bytes));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);

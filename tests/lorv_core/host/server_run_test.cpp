@@ -95,4 +95,31 @@ TEST_F(RunningServer, RouteHeaderOnThePaneSocketRelaysToALocalProgram) {
     EXPECT_EQ(back, line);
 }
 
+// The figure of a "Vm…:" line of /proc/{pid}/status, in bytes.
+std::uint64_t vm_bytes(pid_t pid, const std::string& key) {
+    auto status = lorv_testing::read_file("/proc/" + std::to_string(pid) + "/status");
+    auto at = status.find(key + ":");
+    if (at == std::string::npos) return 0;
+    return std::stoull(status.substr(at + key.size() + 1)) * 1024;
+}
+
+TEST_F(RunningServer, AReadFileReplyHoldsOneCopyOfTheFile) {
+    constexpr std::size_t kSize = 48u << 20;
+    auto file = dir_.path() / "big";
+    lorv_testing::write_file(file, std::string(kSize, 'x'));
+    control::ControlHello hello{control::CONTROL_VERSION, std::nullopt, "tok", "here", false};
+    auto c = lorv_core::client::control::ControlClient::connect(hello);
+    ASSERT_TRUE(c) << c.error().to_string();
+    // The peak is measured from here (writing 5 to clear_refs resets it).
+    lorv_testing::write_file("/proc/" + std::to_string(pid_) + "/clear_refs", "5");
+    auto before = vm_bytes(pid_, "VmRSS");
+    auto reply = c->inner().call_full(control::req::ReadFile{file.string(), kSize});
+    ASSERT_TRUE(reply) << reply.error().to_string();
+    EXPECT_EQ(reply->blob.size(), kSize);
+    auto peak = vm_bytes(pid_, "VmHWM");
+    ASSERT_GT(peak, 0u);
+    // The file once, and a little besides; never a second copy.
+    EXPECT_LT(peak - std::min(peak, before), kSize + kSize / 2) << "peak " << peak << ", before " << before;
+}
+
 }  // namespace
