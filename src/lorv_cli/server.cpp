@@ -36,6 +36,8 @@ constexpr auto kRestartWait = std::chrono::seconds(10);
 constexpr auto kPoll = std::chrono::milliseconds(50);
 constexpr std::size_t kLogTail = 40;
 constexpr auto kVersionWait = std::chrono::seconds(5);
+// What is kept of a starting server's standard error.
+constexpr std::size_t kSaidLimit = 64 * 1024;
 
 void nap() {
     timespec req{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kPoll).count()};
@@ -58,8 +60,16 @@ std::optional<lorv_core::daemon::protocol::DaemonVersion> version() {
     return std::nullopt;
 }
 
-// Forks and execs the server with every standard stream on the null device.
-Result<pid_t> spawn_server(const fs::path& exe, const std::vector<std::string>& args) {
+// A server just started: its pid, and the read end of its standard error,
+// which tells why it stopped if it does not come up.
+struct Spawned {
+    pid_t pid = -1;
+    lorv_core::platform::UniqueFd err;
+};
+
+// Forks and execs the server with standard input and output on the null
+// device and standard error on a pipe to this process.
+Result<Spawned> spawn_server(const fs::path& exe, const std::vector<std::string>& args) {
     std::vector<std::string> words{exe.string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -67,6 +77,12 @@ Result<pid_t> spawn_server(const fs::path& exe, const std::vector<std::string>& 
     argv.push_back(nullptr);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return fail(Error::last_os());
+    auto said = lorv_core::platform::make_pipe();
+    if (!said) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return fail(said.error());
+    }
     pid_t pid = ::fork();
     if (pid < 0) {
         int e = errno;
@@ -79,8 +95,8 @@ Result<pid_t> spawn_server(const fs::path& exe, const std::vector<std::string>& 
         if (null >= 0) {
             ::dup2(null, 0);
             ::dup2(null, 1);
-            ::dup2(null, 2);
         }
+        ::dup2(said->write.get(), 2);
         int err = detach();
         if (err == 0) {
             ::execv(argv[0], argv.data());
@@ -90,6 +106,7 @@ Result<pid_t> spawn_server(const fs::path& exe, const std::vector<std::string>& 
         ::_exit(127);
     }
     ::close(report[1]);
+    said->write.reset();
     int err = 0;
     ssize_t n;
     do n = ::read(report[0], &err, sizeof err);
@@ -99,7 +116,28 @@ Result<pid_t> spawn_server(const fs::path& exe, const std::vector<std::string>& 
         ::waitpid(pid, nullptr, 0);
         return fail(Error::os(err));
     }
-    return pid;
+    int flags = ::fcntl(said->read.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(said->read.get(), F_SETFL, flags | O_NONBLOCK);
+    return Spawned{pid, std::move(said->read)};
+}
+
+// Takes what the server has written to standard error so far.
+void drain(int fd, std::string& into) {
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        if (into.size() < kSaidLimit) into.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// The server's last line on standard error, after " — ", or nothing.
+std::string last_word(const std::string& said) {
+    auto text = lorv_core::core::text::trim(said);
+    if (text.empty()) return {};
+    auto nl = text.rfind('\n');
+    return " — " + lorv_core::core::text::lossy(std::string(nl == std::string_view::npos ? text : text.substr(nl + 1)));
 }
 
 Outcome start_text(std::string text, Json json) { return commands::report(std::move(text), std::move(json)); }
@@ -132,34 +170,56 @@ Outcome start() {
         args.push_back("--config-dir");
         args.push_back(dir->string());
     }
-    auto pid = spawn_server(exe, args);
-    if (!pid) return fail(ErrorKind::Other, "could not start " + exe.string() + ": " + pid.error().message());
+    auto spawned = spawn_server(exe, args);
+    if (!spawned) return fail(ErrorKind::Other, "could not start " + exe.string() + ": " + spawned.error().message());
+    pid_t pid = spawned->pid;
+    std::string said;
     auto deadline = Clock::now() + kStartWait;
+    bool exited_cleanly = false;
     while (true) {
         if (running()) {
             Json j = Json::object();
             j["started"] = true;
-            j["pid"] = *pid;
+            j["pid"] = pid;
             j["exe"] = exe.string();
-            return start_text("started " + exe.string() + " (pid " + std::to_string(*pid) + ")", std::move(j));
+            return start_text("started " + exe.string() + " (pid " + std::to_string(pid) + ")", std::move(j));
+        }
+        drain(spawned->err.get(), said);
+        int status = 0;
+        if (!exited_cleanly && ::waitpid(pid, &status, WNOHANG) == pid) {
+            // A server that gave up says why; there is nothing to wait for.
+            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+                drain(spawned->err.get(), said);
+                std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                                    : "was killed by signal " + std::to_string(WTERMSIG(status));
+                return fail(ErrorKind::Other, exe.string() + " (pid " + std::to_string(pid) + ") " + how +
+                                                  " before it answered" + last_word(said));
+            }
+            // Another server holds the seat: it may be about to answer.
+            exited_cleanly = true;
         }
         if (Clock::now() >= deadline) break;
         nap();
     }
     std::string reason;
-    int status = 0;
-    pid_t w = ::waitpid(*pid, &status, WNOHANG);
-    if (w == *pid) {
-        reason = status == 0 ? "it had already exited cleanly" : "it had already exited with an error";
-    } else if (w == 0) {
-        ::kill(*pid, SIGKILL);
-        ::waitpid(*pid, nullptr, 0);
-        reason = "it was still running and has been killed";
+    if (exited_cleanly) {
+        reason = "it had already exited cleanly";
     } else {
-        reason = "its state could not be checked, so it was left alone";
+        int status = 0;
+        pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid) {
+            reason = status == 0 ? "it had already exited cleanly" : "it had already exited with an error";
+        } else if (w == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            reason = "it was still running and has been killed";
+        } else {
+            reason = "its state could not be checked, so it was left alone";
+        }
     }
-    return fail(ErrorKind::TimedOut, exe.string() + " (pid " + std::to_string(*pid) +
-                                         ") did not open its endpoints within 10s — " + reason + lorv_core::daemon::spawn::seat_holder_note());
+    return fail(ErrorKind::TimedOut, exe.string() + " (pid " + std::to_string(pid) +
+                                         ") did not open its endpoints within 10s — " + reason +
+                                         lorv_core::daemon::spawn::seat_holder_note());
 }
 
 Outcome stop() {

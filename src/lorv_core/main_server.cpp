@@ -3,21 +3,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "lorv_core/core/agent_hooks.hpp"
-#include "lorv_core/core/version.hpp"
 #include "lorv_core/roles.hpp"
 
 int main(int argc, char** argv) {
     // Agent tools run this on every hook event: nothing else may happen first.
     if (argc >= 2 && std::strcmp(argv[1], "agent-hook") == 0)
         return lorv_core::core::agent_hooks::agent_hook_main(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("lorv-server %s\n", std::string(lorv_core::core::version()).c_str());
-        return 0;
-    }
+    if (auto status = lorv_core::roles::answer_version(argc, argv, "lorv-server")) return *status;
     if (auto status = lorv_core::roles::run_headless(argc, argv)) return *status;
-    std::fprintf(stderr, "usage: lorv-server --daemon [--config-dir DIR] | --stop-daemon [--config-dir DIR] | --version\n");
+    std::fprintf(stderr,
+                 "usage: lorv-server --daemon [--config-dir DIR] | --stop-daemon [--config-dir DIR] | --version "
+                 "[--json]\n");
     return 2;
 }

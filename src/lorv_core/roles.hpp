@@ -12,4 +12,10 @@ namespace lorv_core::roles {
 // when they select the interface, which the caller runs.
 std::optional<int> run_headless(int argc, char** argv);
 
+// "--version" prints "{program} {version}"; "--version --json" prints the
+// server record (pane protocol, build, features) that a running server asks
+// of an executable before it hands its panes to it. Answers the exit status,
+// or none for other arguments.
+std::optional<int> answer_version(int argc, char** argv, std::string_view program);
+
 }  // namespace lorv_core::roles

@@ -7,6 +7,8 @@
 #include "lorv_core/core/json.hpp"
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +40,38 @@ TEST(LorvServer, StartFailures) {
     EXPECT_NE(quits.err.find(") did not open its endpoints within 10s — it had already exited cleanly"),
               std::string::npos)
         << quits.err;
+}
+
+// A server that refuses to start says why, and the client passes it on at
+// once instead of waiting for endpoints that will never open.
+TEST(LorvServer, StartReportsARefusedDirectoryAtOnce) {
+    TempDir tmp;
+    auto runtime = tmp / ("lorv-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0777);
+    // A configuration directory whose socket path is too long, so the socket
+    // goes to the runtime directory that others may enter.
+    auto long_dir = tmp / std::string(100, 'd');
+    std::filesystem::create_directory(long_dir);
+    TempDir open_dir;
+    ::chmod(open_dir.path().c_str(), 0777);
+    struct Case {
+        std::filesystem::path config;
+        std::string why;
+    } cases[] = {
+        {long_dir, "refusing " + runtime.string() + " as this user's private directory: mode 777 lets other users in"},
+        {open_dir.path(), "refusing the config directory " + open_dir.path().string() +
+                              ": mode 777 lets other users change what is in it"},
+    };
+    for (const auto& c : cases) {
+        lorv_cli_testing::StopOnExit guard(c.config);
+        auto r = lorv(c.config, {"server", "start"}, {{"TMPDIR", tmp.path().string()}, {"XDG_RUNTIME_DIR", std::nullopt}});
+        EXPECT_EQ(r.code, 1) << c.config;
+        EXPECT_NE(r.err.find(") exited with status 1 before it answered — lorv-server: not serving: " + c.why),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("within 10s"), std::string::npos) << r.err;
+    }
 }
 
 TEST(LorvServer, StartStopAndRestart) {

@@ -4,7 +4,8 @@
 
 namespace lorv_core::core {
 
-// The build's version text ("0.1.0"), shared by every executable.
+// The build's version text, from the project version in CMakeLists.txt:
+// the one version every executable, record and answer gives.
 std::string_view version();
 
 }  // namespace lorv_core::core

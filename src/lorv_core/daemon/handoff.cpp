@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -16,9 +18,12 @@
 #include "lorv_core/core/json.hpp"
 #include "lorv_core/core/log.hpp"
 #include "lorv_core/core/machine.hpp"
+#include "lorv_core/core/process.hpp"
+#include "lorv_core/core/text.hpp"
 #include "lorv_core/daemon/scrollback.hpp"
 #include "lorv_core/daemon/server.hpp"
 #include "lorv_core/daemon/singleton.hpp"
+#include "lorv_core/daemon/transport.hpp"
 
 namespace lorv_core::daemon::handoff {
 
@@ -80,6 +85,9 @@ constexpr std::string_view kTarget = "lorv_core::daemon::handoff";
 namespace log = core::log;
 std::atomic<int> g_in_progress{0};
 std::atomic<bool> g_embedded{false};
+// How long a would-be successor has to tell its version; well within the
+// time a client waits for the answer to its handoff request.
+constexpr std::chrono::milliseconds kProbeWait{3000};
 
 std::shared_mutex g_spawn_mu;
 
@@ -216,12 +224,36 @@ std::optional<Adopted> decode(std::string_view blob) {
     return out;
 }
 
+std::optional<std::string> not_a_successor(const std::string& exe) {
+    // A bare name is a file here, as exec takes it, not one found on PATH.
+    std::string program = exe.find('/') == std::string::npos ? "./" + exe : exe;
+    auto out = core::process::run({.program = program,
+                                   .args = {"--version", "--json"},
+                                   .timeout = kProbeWait,
+                                   .max_output = 64 * 1024});
+    if (!out) return fmt::format("cannot become {}: {}", exe, out.error().to_string());
+    if (out->timed_out)
+        return fmt::format("cannot become {}: it did not tell its version within {}s", exe, kProbeWait.count() / 1000);
+    if (!out->success())
+        return fmt::format("cannot become {}: asked for its version, {}", exe, core::process::describe_status(*out));
+    auto version = core::json::from_str<protocol::DaemonVersion>(core::text::trim(out->out));
+    if (!version) return fmt::format("cannot become {}: it does not answer as a lorv-server", exe);
+    if (version->protocol != protocol::kPaneProtocol)
+        return fmt::format("cannot become {}: it speaks pane protocol {}, this server {}", exe, version->protocol,
+                           protocol::kPaneProtocol);
+    if (std::ranges::find(version->features, protocol::kFeatureHandoff) == version->features.end())
+        return fmt::format("cannot become {}: it cannot take over a running server", exe);
+    return std::nullopt;
+}
+
 std::string hand_over(server::Registry& registry, const std::string& exe) {
     if (g_embedded.load()) return "this server runs inside the interface process and cannot replace itself";
     struct stat st{};
     if (::stat(exe.c_str(), &st) != 0) return fmt::format("cannot become {}: {}", exe, std::strerror(errno));
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
         return fmt::format("cannot become {}: not an executable file", exe);
+    // Exec is final: an image that is not a server would end every shell.
+    if (auto refused = not_a_successor(exe)) return *refused;
     ProgressFlag progress;
     std::vector<pane::Carried> carried;
     std::vector<server::PanePtr> stopped;
@@ -247,18 +279,20 @@ std::string take_over(const std::string& exe, const std::vector<pane::Carried>& 
                       std::optional<int> seat) {
     auto bytes = encode(panes, next_pane_id);
     if (!bytes) return fmt::format("could not stage the handoff: {}", bytes.error().to_string());
-    auto tmp = std::filesystem::temp_directory_path();
-    int fd = -1;
-    for (int n = 0; n < 8 && fd < 0; ++n) {
-        auto path = tmp / fmt::format("lorv-handoff-{}-{}", ::getpid(), n);
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::unlink(path.c_str());
-        } else if (errno != EEXIST) {
-            return fmt::format("could not stage the handoff: {}", std::strerror(errno));
-        }
+    // In a directory only this user may enter, under a name nobody can
+    // guess: no one else can see the file or keep it from being made.
+    std::filesystem::path dir;
+    if (auto runtime = transport::private_runtime_dir()) {
+        dir = *runtime;
+    } else {
+        dir = transport::private_temp_dir();
+        if (auto ok = transport::ensure_private_temp_dir(dir); !ok)
+            return fmt::format("could not stage the handoff: {}", ok.error().to_string());
     }
-    if (fd < 0) return "could not stage the handoff: no free name for the handoff file in the temp directory";
+    std::string name = (dir / fmt::format("lorv-handoff-{}-XXXXXX", ::getpid())).native();
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return fmt::format("could not stage the handoff: {}", std::strerror(errno));
+    ::unlink(name.c_str());
     for (std::size_t done = 0; done < bytes->size();) {
         auto w = ::write(fd, bytes->data() + done, bytes->size() - done);
         if (w < 0 && errno == EINTR) continue;

@@ -32,6 +32,11 @@ std::optional<std::shared_lock<std::shared_mutex>> admit_spawn();
 // an exec would end: such a server refuses handoffs.
 void set_embedded(bool embedded);
 
+// Why `exe` may not replace this server, or nothing when it may: asked for
+// its version (with a time limit), it must answer as a lorv-server that
+// speaks this pane protocol and takes over running servers.
+std::optional<std::string> not_a_successor(const std::string& exe);
+
 // Packs every pane and replaces the process image; returns only the reason
 // it did not happen.
 std::string hand_over(server::Registry& registry, const std::string& exe);

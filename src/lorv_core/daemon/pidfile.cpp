@@ -1,17 +1,16 @@
 #include "lorv_core/daemon/pidfile.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/log.hpp"
+#include "lorv_core/platform/fd.hpp"
 
 namespace lorv_core::daemon::pidfile {
 
@@ -37,20 +36,21 @@ void write_current() {
     std::error_code ec;
     std::filesystem::create_directories(*dir, ec);
     auto path = *dir / "daemon.pid";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << ::getpid();
-    out.flush();
-    if (!out) core::log::warn(kTarget, "could not write pidfile {}: {}", path.string(), std::strerror(errno));
+    // Never through a link: it would make the server overwrite another file.
+    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    auto wrote = fd ? platform::write_all(fd.get(), std::to_string(::getpid()))
+                    : core::Result<void>(std::unexpected(core::Error::last_os()));
+    if (!wrote) core::log::warn(kTarget, "could not write pidfile {}: {}", path.string(), wrote.error().to_string());
 }
 
 std::optional<std::uint32_t> read() {
     auto dir = core::config::config_dir();
     if (!dir) return std::nullopt;
-    std::ifstream in(*dir / "daemon.pid", std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str());
+    platform::UniqueFd fd(::open((*dir / "daemon.pid").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) return std::nullopt;
+    auto text = platform::read_all(fd.get(), 4096);
+    if (!text) return std::nullopt;
+    return parse(*text);
 }
 
 void remove() {

@@ -1,5 +1,6 @@
 #include "lorv_core/daemon/protocol_frame.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,18 @@ Result<std::size_t> FdStream::write_some(std::span<const iovec> bufs) {
     ssize_t n = platform::gather_send(fd_, bufs.data(), static_cast<int>(bufs.size()));
     if (n < 0) return std::unexpected(Error::last_os());
     return static_cast<std::size_t>(n);
+}
+
+Result<std::size_t> DeadlineReader::read_some(std::span<std::uint8_t> out) {
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd_, POLLIN, 0};
+        int r = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        if (r < 0 && errno != EINTR) return std::unexpected(Error::last_os());
+        if (r > 0) return FdStream(fd_).read_some(out);
+    }
+    return std::unexpected(Error(ErrorKind::TimedOut, "the peer sent no complete opening message in time"));
 }
 
 Result<std::size_t> VecWriter::write_some(std::span<const iovec> bufs) {

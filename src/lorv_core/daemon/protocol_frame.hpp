@@ -5,6 +5,7 @@
 
 #include <sys/uio.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,23 @@ public:
 
 private:
     int fd_;
+};
+
+// A peer has this long to send its opening message (or its HELLO); a
+// connection that stays silent, or sends it a drop at a time, is closed so
+// it cannot hold the server's descriptors and threads.
+inline constexpr std::chrono::seconds kOpeningDeadline{10};
+
+// Reads a descriptor it does not own, but waits no later than `deadline`:
+// a read that would fails with TimedOut.
+class DeadlineReader final : public ByteReader {
+public:
+    DeadlineReader(int fd, std::chrono::steady_clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
+    Result<std::size_t> read_some(std::span<std::uint8_t> out) override;
+
+private:
+    int fd_;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 // Appends everything to a byte vector (frames queued for a writer thread).

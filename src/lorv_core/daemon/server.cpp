@@ -22,11 +22,8 @@
 #include "lorv_core/core/threads.hpp"
 #include "lorv_core/daemon/handoff.hpp"
 #include "lorv_core/daemon/history.hpp"
-#include "lorv_core/daemon/pidfile.hpp"
 #include "lorv_core/daemon/router.hpp"
 #include "lorv_core/daemon/scrollback.hpp"
-#include "lorv_core/daemon/singleton.hpp"
-#include "lorv_core/host/server.hpp"
 
 namespace lorv_core::daemon::server {
 
@@ -37,17 +34,6 @@ namespace log = core::log;
 namespace threads = core::threads;
 using protocol::ClientMsg;
 using protocol::DaemonMsg;
-
-// Starts a detached named thread; false when the system refused it.
-template <class F>
-bool spawn_detached(std::string name, F&& fn) {
-    try {
-        threads::spawn_named(std::move(name), std::forward<F>(fn)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
 
 Result<void> send_reply(int fd, const DaemonMsg& msg) {
     protocol::FdStream out(fd);
@@ -73,7 +59,22 @@ bool save_snapshot(std::uint64_t id, const DaemonPane::ScrollbackSnapshot& snap)
     return scrollback::save(id, snap.segments, snap.osc_title);
 }
 
-// Every pane id named by a workspace's tab trees.
+void sleep_steady(std::chrono::seconds d) {
+    // std::this_thread::sleep_for resumes after signals with the remaining time.
+    std::this_thread::sleep_for(d);
+}
+
+}  // namespace
+
+bool spawn_detached(std::string name, std::function<void()> fn) {
+    try {
+        threads::spawn_named(std::move(name), std::move(fn)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 std::set<std::uint64_t> tree_pane_ids(const core::machine::Machine& tree) {
     std::set<std::uint64_t> ids;
     std::vector<core::machine::PaneId> out;
@@ -82,13 +83,6 @@ std::set<std::uint64_t> tree_pane_ids(const core::machine::Machine& tree) {
     ids.insert(out.begin(), out.end());
     return ids;
 }
-
-void sleep_steady(std::chrono::seconds d) {
-    // std::this_thread::sleep_for resumes after signals with the remaining time.
-    std::this_thread::sleep_for(d);
-}
-
-}  // namespace
 
 // --- registry ----------------------------------------------------------------
 
@@ -582,7 +576,9 @@ void serve_connection(const RegistryPtr& registry, transport::UnixStream stream)
     auto result = [&]() -> Result<void> {
         auto dup = stream.try_clone();
         if (!dup) return std::unexpected(dup.error());
-        auto frame = protocol::read_frame(stream);
+        protocol::DeadlineReader opening(stream.fd(),
+                                         std::chrono::steady_clock::now() + protocol::kOpeningDeadline);
+        auto frame = protocol::read_frame(opening);
         if (!frame) return std::unexpected(frame.error());
         if (frame->kind == router::kRouteHeader) {
             dup->close();
@@ -600,160 +596,6 @@ void serve_connection(const RegistryPtr& registry, transport::UnixStream stream)
         return handled;
     }();
     if (!result) log::debug(kTarget, "connection ended: {}", result.error().to_string());
-}
-
-// --- run -------------------------------------------------------------------------
-
-void control_services() {
-    core::machine::adopt_legacy_data_dir();
-    auto store = core::machine::MachineStore::shared();
-    if (!store) {
-        std::fprintf(stderr, "no machine tree (%s); serving files and panes only\n",
-                     store.error().to_string().c_str());
-        return;
-    }
-    std::fprintf(stderr, "machine tree at %s\n", (*store)->file_path().string().c_str());
-    core::machine::publish_observations(*store);
-}
-
-namespace {
-
-// The control service's view of the pane registry.
-class RegistryDirectory final : public host::server::PaneDirectory {
-public:
-    explicit RegistryDirectory(std::weak_ptr<Registry> registry) : registry_(std::move(registry)) {}
-
-    std::uint64_t pane_count() const override {
-        auto reg = registry_.lock();
-        return reg ? reg->pane_count() : 0;
-    }
-    std::vector<protocol::PaneInfo> panes() const override {
-        auto reg = registry_.lock();
-        return reg ? reg->list() : std::vector<protocol::PaneInfo>{};
-    }
-    std::vector<control::PaneAgentState> agent_states() const override {
-        auto reg = registry_.lock();
-        return reg ? reg->agent_states() : std::vector<control::PaneAgentState>{};
-    }
-    protocol::PaneProcs pane_procs(std::uint64_t id) const override {
-        auto reg = registry_.lock();
-        return reg ? reg->pane_procs(id) : protocol::PaneProcs{};
-    }
-
-private:
-    std::weak_ptr<Registry> registry_;
-};
-
-}  // namespace
-
-Result<void> start_control_service(const RegistryPtr& registry) {
-    // The listener serves for the rest of the process's life.
-    static std::unique_ptr<host::server::sock::ControlListener> listener;
-    auto started = host::server::start_control_service(core::machine::observed_store(),
-                                                       std::make_shared<RegistryDirectory>(registry));
-    if (!started) return std::unexpected(std::move(started.error()));
-    log::info(kTarget, "control listening on {}", (*started)->path().string());
-    listener = std::move(*started);
-    return {};
-}
-
-Result<void> run_with(const RegistryPtr& registry, bool seat_held, const sigset_t* blocked) {
-    LORV_TRY_VOID(transport::clear_endpoint_before_bind(seat_held));
-    auto listener = LORV_TRY(transport::imp_unix::bind());
-    log::info(kTarget, "daemon listening on {}", transport::imp_unix::endpoint_display());
-    pidfile::write_current();
-    if (blocked)
-        serve_sigterm(registry, *blocked);
-    else
-        log::warn(kTarget, "could not block SIGTERM; keeping default termination");
-    if (auto store = core::machine::observed_store()) {
-        auto tree = store->machine();
-        std::uint64_t highest = 0;
-        for (const auto& rec : tree.panes) highest = std::max(highest, rec.id);
-        for (auto id : tree_pane_ids(tree)) highest = std::max(highest, id);
-        auto floor = highest == std::numeric_limits<std::uint64_t>::max() ? highest : highest + 1;
-        if (highest > 0 && registry->raise_next_id(floor))
-            log::info(kTarget, "pane ids start at {} (the tree names panes up to {})", registry->next_id(), highest);
-        std::weak_ptr<Registry> weak = registry;
-        store->set_liveness_probe([weak](core::machine::PaneId id) {
-            auto reg = weak.lock();
-            if (!reg) return false;
-            auto pane = reg->get(id);
-            return pane && pane->alive();
-        });
-    }
-    spawn_orphan_sweep(registry);
-    spawn_snapshot_keeper(registry);
-    for (;;) {
-        auto conn = listener.accept();
-        if (!conn) {
-            log::warn(kTarget, "accept failed: {}", conn.error().to_string());
-            continue;
-        }
-        conn->set_buffer_sizes(kConnBuffer);
-        auto shared = std::make_shared<transport::UnixStream>(std::move(*conn));
-        // A connection whose thread cannot start is closed with `shared`.
-        (void)spawn_detached("lorv-daemon-conn",
-                             [registry, shared] { serve_connection(registry, std::move(*shared)); });
-    }
-}
-
-Result<void> run_daemon(std::optional<HandoffRequest> handoff_request) {
-    // SIGTERM is blocked before any thread starts so that it always reaches
-    // the shutdown thread, never an arbitrary one.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigset_t old;
-    bool blocked = ::pthread_sigmask(SIG_BLOCK, &set, &old) == 0;
-    auto restore_mask = [&] {
-        if (blocked) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    };
-
-    auto registry = std::make_shared<Registry>();
-    bool seat_held = false;
-    int seat_fd = -1;
-    if (handoff_request) {
-        if (handoff_request->seat_fd) {
-            seat_fd = singleton::adopt(*handoff_request->seat_fd);
-            seat_held = true;
-        } else {
-            std::fprintf(stderr, "lorv-server: handed over without a seat descriptor; serving unprotected\n");
-        }
-        handoff::adopt(*registry, handoff_request->file_fd);
-    } else {
-        auto claimed = singleton::claim();
-        if (std::holds_alternative<singleton::Busy>(claimed)) {
-            std::fprintf(stderr, "lorv-server: another server already serves this config dir; exiting\n");
-            restore_mask();
-            return {};
-        }
-        if (auto* held = std::get_if<singleton::Held>(&claimed)) {
-            seat_held = true;
-            seat_fd = held->fd;
-        } else {
-            std::fprintf(stderr, "lorv-server: starting without the single-server lock (%s)\n",
-                         std::get<singleton::Failed>(claimed).message.c_str());
-        }
-    }
-    auto close_seat = [&] {
-        if (seat_fd >= 0) {
-            ::close(seat_fd);
-            singleton::HELD.store(-1);
-        }
-        restore_mask();
-    };
-    control_services();
-    if (auto control = start_control_service(registry); !control) {
-        std::fprintf(stderr, "lorv-server: control listener unavailable: %s\n", control.error().to_string().c_str());
-        if (!handoff_request) {
-            close_seat();
-            return control;
-        }
-    }
-    auto served = run_with(registry, seat_held, blocked ? &set : nullptr);
-    close_seat();
-    return served;
 }
 
 }  // namespace lorv_core::daemon::server

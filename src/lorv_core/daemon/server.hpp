@@ -5,15 +5,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "lorv_core/core/error.hpp"
+#include "lorv_core/core/machine.hpp"
 #include "lorv_core/daemon/channel.hpp"
 #include "lorv_core/daemon/pane.hpp"
 #include "lorv_core/daemon/protocol.hpp"
@@ -58,6 +62,11 @@ private:
 };
 using RegistryPtr = std::shared_ptr<Registry>;
 
+// Starts a detached named thread; false when the system refused it.
+bool spawn_detached(std::string name, std::function<void()> fn);
+// Every pane id named by a workspace's tab trees.
+std::set<std::uint64_t> tree_pane_ids(const core::machine::Machine& tree);
+
 // Sets the pane's killed flag and signals its process group (SIGHUP, then
 // SIGKILL).
 void kill_signalled(const PanePtr& pane);
@@ -83,9 +92,12 @@ Result<void> run_with(const RegistryPtr& registry, bool seat_held, const sigset_
 // Opens this machine's layout store for the control service and publishes
 // it as the target of pane-fact observations.
 void control_services();
-// Starts the control service for `registry`: where the control socket's
-// listener is to be started.
-Result<void> start_control_service(const RegistryPtr& registry);
+// Starts the control service for `registry`; answers the control socket's
+// path.
+Result<std::filesystem::path> start_control_service(const RegistryPtr& registry);
+// Creates the configuration directory when it is missing and refuses one
+// that another user owns, may change, or could redirect.
+Result<void> settle_config_dir();
 
 // One accepted pane connection, to its end.
 void serve_connection(const RegistryPtr& registry, transport::UnixStream stream);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "lorv_core/core/text.hpp"
+#include "lorv_core/daemon/transport.hpp"
 #include "lorv_core/platform/fd.hpp"
 
 namespace lorv_core::daemon::shell_integration {
@@ -24,27 +25,13 @@ const std::string* find(const std::map<std::string, std::string>& env, const cha
     return it == env.end() ? nullptr : &it->second;
 }
 
-bool write_file(const fs::path& path, std::string_view text) {
-    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) return false;
-    return platform::write_all(fd.get(), text).has_value();
-}
-
-// "$TMPDIR/lorv-{uid}", made 0700 and checked: a real directory of ours
-// that nobody else can write to.
-std::optional<fs::path> private_parent() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    fs::path dir = base / ("lorv-" + std::to_string(::getuid()));
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return std::nullopt;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return std::nullopt;
-    return dir;
-}
-
 std::string path_text(const fs::path& p) { return core::text::lossy(p.native()); }
+
+core::Result<void> write_file(const fs::path& path, std::string_view text) {
+    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) return std::unexpected(core::Error::last_os("write " + path_text(path)));
+    return platform::write_all(fd.get(), text);
+}
 
 }  // namespace
 
@@ -61,12 +48,12 @@ std::optional<ShellKind> classify(std::string_view program) {
     return std::nullopt;
 }
 
-std::optional<fs::path> throwaway_dir(std::string_view prefix) {
-    auto parent = private_parent();
-    if (!parent) return std::nullopt;
+core::Result<fs::path> throwaway_dir(std::string_view prefix) {
+    fs::path parent = transport::private_temp_dir();
+    LORV_TRY_VOID(transport::ensure_private_temp_dir(parent));
     std::uint64_t n = g_dir_counter.fetch_add(1);
-    std::string tmpl = (*parent / (std::string(prefix) + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).native();
-    if (::mkdtemp(tmpl.data()) == nullptr) return std::nullopt;
+    std::string tmpl = (parent / (std::string(prefix) + std::to_string(::getpid()) + "-" + std::to_string(n) + "-XXXXXX")).native();
+    if (::mkdtemp(tmpl.data()) == nullptr) return std::unexpected(core::Error::last_os("create a directory in " + path_text(parent)));
     return fs::path(tmpl);
 }
 
@@ -127,21 +114,20 @@ std::string nushell_source_line(const std::optional<fs::path>& user_config) {
     return "source \"" + quoted + "\"";
 }
 
-std::optional<Injection> inject(ShellKind kind, const std::map<std::string, std::string>& server_env) {
+core::Result<Injection> inject(ShellKind kind, const std::map<std::string, std::string>& server_env) {
     Injection inj;
     inj.env["LORV_SHELL_INTEGRATION"] = "";
     switch (kind) {
         case ShellKind::Zsh: {
-            auto dir = throwaway_dir("lorv-zdotdir-");
-            if (!dir) return std::nullopt;
+            auto dir = LORV_TRY(throwaway_dir("lorv-zdotdir-"));
             for (const char* name : {".zshenv", ".zprofile", ".zshrc", ".zlogin"}) {
                 std::string_view n(name);
                 std::string text = zsh_wrapper(n, n == ".zshenv" ? "export LORV_USER_ZDOTDIR=${ZDOTDIR:-$HOME}" : "");
                 if (n == ".zshrc") text += zsh_script();
-                if (!write_file(*dir / name, text)) return std::nullopt;
+                LORV_TRY_VOID(write_file(dir / name, text));
             }
-            inj.dir = *dir;
-            inj.env["ZDOTDIR"] = path_text(*dir);
+            inj.dir = dir;
+            inj.env["ZDOTDIR"] = path_text(dir);
             const std::string* user = find(server_env, "LORV_USER_ZDOTDIR");
             const std::string* zd = find(server_env, "ZDOTDIR");
             if (user && !user->empty()) {
@@ -153,11 +139,10 @@ std::optional<Injection> inject(ShellKind kind, const std::map<std::string, std:
             break;
         }
         case ShellKind::Bash: {
-            auto dir = throwaway_dir("lorv-bashrc-");
-            if (!dir) return std::nullopt;
-            fs::path rc = *dir / "bashrc";
-            if (!write_file(rc, std::string(bash_login_preamble()) + std::string(bash_script()))) return std::nullopt;
-            inj.dir = *dir;
+            auto dir = LORV_TRY(throwaway_dir("lorv-bashrc-"));
+            fs::path rc = dir / "bashrc";
+            LORV_TRY_VOID(write_file(rc, std::string(bash_login_preamble()) + std::string(bash_script())));
+            inj.dir = dir;
             inj.args = {"--rcfile", path_text(rc), "-i"};
             inj.needs_explicit_program = true;
             break;
@@ -169,8 +154,7 @@ std::optional<Injection> inject(ShellKind kind, const std::map<std::string, std:
             inj.args = {"-NoLogo", "-NoExit", "-EncodedCommand", encode_powershell(powershell_script())};
             break;
         case ShellKind::Nushell: {
-            auto dir = throwaway_dir("lorv-nu-");
-            if (!dir) return std::nullopt;
+            auto dir = LORV_TRY(throwaway_dir("lorv-nu-"));
             std::optional<fs::path> base;
             const std::string* xdg = find(server_env, "XDG_CONFIG_HOME");
             const std::string* home = find(server_env, "HOME");
@@ -185,9 +169,9 @@ std::optional<Injection> inject(ShellKind kind, const std::map<std::string, std:
             for (auto at = script.find(placeholder); at != std::string::npos;
                  at = script.find(placeholder, at + line.size()))
                 script.replace(at, placeholder.size(), line);
-            fs::path cfg = *dir / "config.nu";
-            if (!write_file(cfg, script)) return std::nullopt;
-            inj.dir = *dir;
+            fs::path cfg = dir / "config.nu";
+            LORV_TRY_VOID(write_file(cfg, script));
+            inj.dir = dir;
             inj.args = {"--config", path_text(cfg)};
             break;
         }

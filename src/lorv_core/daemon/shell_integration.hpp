@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lorv_core/core/error.hpp"
+
 namespace lorv_core::daemon::shell_integration {
 
 enum class ShellKind { Zsh, Bash, Fish, PowerShell, Nushell };
@@ -25,12 +27,12 @@ struct Injection {
 };
 
 // Creates a fresh directory "{prefix}{pid}-{n}-XXXXXX" inside a directory
-// private to this user in the temporary directory; none on any failure.
-std::optional<std::filesystem::path> throwaway_dir(std::string_view prefix);
+// private to this user in the temporary directory.
+core::Result<std::filesystem::path> throwaway_dir(std::string_view prefix);
 
 // The injection for `kind`; `server_env` is the environment the shell
-// inherits. None when an integration file could not be written.
-std::optional<Injection> inject(ShellKind kind, const std::map<std::string, std::string>& server_env);
+// inherits. Fails when an integration file could not be written.
+core::Result<Injection> inject(ShellKind kind, const std::map<std::string, std::string>& server_env);
 
 // The fixed texts.
 std::string_view zsh_script();

@@ -45,7 +45,9 @@ Claim claim() {
     if (!path) return Failed{"no config directory"};
     std::error_code ec;
     std::filesystem::create_directories(path->parent_path(), ec);
-    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A link planted in its place would make the server write its pid
+    // into whatever file the link names.
+    int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return Failed{fmt::format("{} could not be locked: {}", path->string(), std::strerror(errno))};
     if (flock_retrying(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
@@ -96,7 +98,7 @@ void record_holder_pid(int seat) {
 std::optional<std::uint32_t> holder_pid() {
     auto path = lock_path();
     if (!path) return std::nullopt;
-    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     std::optional<std::uint32_t> out;
     if (flock_retrying(fd, LOCK_SH | LOCK_NB) == 0) {
@@ -119,7 +121,7 @@ std::optional<std::uint32_t> holder_pid() {
 void clear_record_if_free() {
     auto path = lock_path();
     if (!path) return;
-    int fd = ::open(path->c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     for (;;) {

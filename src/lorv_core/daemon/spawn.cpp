@@ -213,7 +213,11 @@ core::Result<SpawnConfig> build_spawn_config(std::uint64_t pane_id, std::optiona
     // 3-5. Classification and injection.
     if (integrate) {
         if (auto kind = si::classify(program)) {
-            if (auto inj = si::inject(*kind, server_env)) {
+            auto inj = si::inject(*kind, server_env);
+            if (!inj)
+                core::log::warn(kTarget, "shell integration for {} could not be set up ({}); the pane starts without it",
+                                program, inj.error().to_string());
+            if (inj) {
                 if (inj->needs_explicit_program || (default_mode && !inj->args.empty())) {
                     out.command.argv = {program};
                     out.command.env = server_env;

@@ -15,6 +15,7 @@
 
 #include "lorv_core/core/config.hpp"
 #include "lorv_core/core/log.hpp"
+#include "lorv_core/platform/fs.hpp"
 #include "lorv_core/platform/socket.hpp"
 
 namespace lorv_core::daemon::transport {
@@ -59,21 +60,9 @@ fs::path temp_dir() { return fs::path(env_nonempty("TMPDIR").value_or("/tmp")); 
 
 fs::path private_temp_dir_impl() { return temp_dir() / fmt::format("lorv-{}", ::geteuid()); }
 
-// Why `dir` is not a directory private to this user, or nothing when it is.
-// Symbolic links are not followed when `follow` is false.
-std::optional<std::string> not_private(const fs::path& dir, bool follow) {
-    struct stat st {};
-    int rc = follow ? ::stat(dir.c_str(), &st) : ::lstat(dir.c_str(), &st);
-    if (rc != 0) return Error::last_os().to_string();
-    if (!S_ISDIR(st.st_mode)) return "not a directory";
-    if (st.st_uid != ::geteuid()) return fmt::format("owned by uid {}, not {}", st.st_uid, ::geteuid());
-    if ((st.st_mode & 077) != 0) return fmt::format("mode {:o} lets other users in", st.st_mode & 0777);
-    return std::nullopt;
-}
-
 std::optional<fs::path> runtime_dir() {
     auto dir = env_nonempty("XDG_RUNTIME_DIR");
-    if (!dir || not_private(*dir, true)) return std::nullopt;
+    if (!dir || platform::unsafe_dir(*dir, platform::DirShare::Private, true)) return std::nullopt;
     return fs::path(*dir);
 }
 
@@ -82,9 +71,9 @@ std::optional<fs::path> runtime_dir() {
 Result<void> ensure_private_temp_dir_impl(const fs::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return std::unexpected(Error::last_os(fmt::format("create {}", display(dir))));
-    if (auto why = not_private(dir, false))
+    if (auto why = platform::unsafe_dir(dir, platform::DirShare::Private, false))
         return std::unexpected(Error(ErrorKind::PermissionDenied,
-                                     fmt::format("refusing {} for the daemon socket: {}", display(dir), *why)));
+                                     fmt::format("refusing {} as this user's private directory: {}", display(dir), *why)));
     return {};
 }
 
@@ -352,10 +341,10 @@ Result<UnixListener> bind() {
                                 Error::last_os().to_string());
             // A directory that stays open to others must never see the
             // socket with looser permissions, not even before its chmod.
-            restrict_umask = not_private(parent, true).has_value();
+            restrict_umask = platform::unsafe_dir(parent, platform::DirShare::Private, true).has_value();
         } else if (parent == private_temp_dir()) {
             LORV_TRY_VOID(ensure_private_temp_dir(parent));
-        } else if (auto why = not_private(parent, true)) {
+        } else if (auto why = platform::unsafe_dir(parent, platform::DirShare::Private, true)) {
             return std::unexpected(Error(ErrorKind::PermissionDenied,
                                          fmt::format("refusing {} for the daemon socket: {}", display(parent), *why)));
         }

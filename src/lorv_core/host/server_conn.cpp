@@ -306,7 +306,9 @@ void serve_connection(daemon::transport::UnixStream stream, std::shared_ptr<Host
     auto sink = std::make_shared<Sink>(std::move(halves->write));
 
     auto handshake = [&]() -> Result<control::ControlHello> {
-        auto frame = LORV_TRY(daemon::protocol::read_frame(read));
+        daemon::protocol::DeadlineReader opening(
+            read.fd(), std::chrono::steady_clock::now() + daemon::protocol::kOpeningDeadline);
+        auto frame = LORV_TRY(daemon::protocol::read_frame(opening));
         auto msg = LORV_TRY(control::ControlClientMsg::from_frame(frame.kind, std::move(frame.payload)));
         auto* hello = std::get_if<control::cmsg::Hello>(&msg.msg);
         if (!hello)

@@ -11,6 +11,7 @@
 #include "lorv_core/core/shells.hpp"
 #include "lorv_core/core/tab_view.hpp"
 #include "lorv_core/core/text.hpp"
+#include "lorv_core/daemon/transport.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/random.hpp"
 
@@ -130,11 +131,7 @@ std::string random_suffix() {
 // A directory only this user can read: the runtime directory when there is
 // one, else the system's temporary directory.
 std::filesystem::path private_dir() {
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
-        struct stat st;
-        if (::stat(run, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
-            return run;
-    }
+    if (auto run = daemon::transport::private_runtime_dir()) return *run;
     std::error_code ec;
     auto tmp = std::filesystem::temp_directory_path(ec);
     return ec ? std::filesystem::path("/tmp") : tmp;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lorv_core/platform/limits.hpp"
+
 extern char** environ;
 
 namespace lorv_core::platform::pty {
@@ -99,6 +101,8 @@ Result<int> spawn(const Command& command, int slave) {
             unsigned long zero_action[8] = {};
             for (int sig = 1; sig < NSIG; ++sig) syscall(SYS_rt_sigaction, sig, zero_action, nullptr, 8);
         }
+        // The shell gets the open-file limit the server was started with.
+        restore_open_file_limit();
         int err = 0;
         if (setsid() < 0) err = errno;
         if (!err && ioctl(slave, TIOCSCTTY, 0) != 0) err = errno;

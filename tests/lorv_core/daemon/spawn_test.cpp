@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/scoped_env.hpp"
+#include "lorv_core/core/log.hpp"
 #include "lorv_core/daemon/shell_integration.hpp"
 #include "testing/support.hpp"
 
@@ -229,6 +230,28 @@ TEST(ShellIntegration, ThrowawayDirectoriesArePrivateAndDistinct) {
     ::chmod(a->parent_path().c_str(), 0777);
     EXPECT_FALSE(si::throwaway_dir("lorv-nu-"));
     ::chmod(a->parent_path().c_str(), 0700);
+}
+
+TEST(ShellIntegration, AShellThatCannotBeIntegratedIsLogged) {
+    Box box;
+    lorv_testing::TempDir tmp;
+    ScopedEnv env("TMPDIR", tmp.path().c_str());
+    auto parent = tmp.path() / ("lorv-" + std::to_string(::geteuid()));
+    fs::create_directory(parent);
+    ::chmod(parent.c_str(), 0777);
+    std::vector<std::string> warnings;
+    lorv_core::core::log::install(
+        [&](lorv_core::core::log::Level level, std::string_view, std::string_view msg) {
+            if (level == lorv_core::core::log::Level::Warn) warnings.emplace_back(msg);
+        },
+        lorv_core::core::log::Level::Warn);
+    auto config = build_spawn_config(1, std::nullopt, protocol::ShellSpec{"/bin/bash", {"-l"}, true}, std::nullopt);
+    lorv_core::core::log::install({}, lorv_core::core::log::Level::Error);
+    ASSERT_TRUE(config);
+    EXPECT_FALSE(config->integration_dir);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "shell integration for /bin/bash could not be set up (refusing " + parent.string() +
+                               " as this user's private directory: mode 777 lets other users in); the pane starts without it");
 }
 
 TEST(ShellIntegration, ScriptTextsAndEncodings) {

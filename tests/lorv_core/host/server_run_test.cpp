@@ -17,6 +17,8 @@
 #include "testing/scoped_env.hpp"
 #include "lorv_core/client/control.hpp"
 #include "lorv_core/client/pane.hpp"
+#include "lorv_core/core/process.hpp"
+#include "lorv_core/core/version.hpp"
 #include "lorv_core/daemon/router.hpp"
 #include "lorv_core/host/server.hpp"
 #include "testing/server_process.hpp"
@@ -120,6 +122,66 @@ TEST_F(RunningServer, AReadFileReplyHoldsOneCopyOfTheFile) {
     ASSERT_GT(peak, 0u);
     // The file once, and a little besides; never a second copy.
     EXPECT_LT(peak - std::min(peak, before), kSize + kSize / 2) << "peak " << peak << ", before " << before;
+}
+
+TEST_F(RunningServer, OneVersionEverywhere) {
+    const std::string version(lorv_core::core::version());
+    EXPECT_EQ(version, "26.9.38");
+    for (std::string exe : {"lorv", "lorv-server", "lorv-app", "lorv-updater"}) {
+        auto out = lorv_core::core::process::run({.program = lorv_testing::program(exe).string(),
+                                                  .args = {"--version"},
+                                                  .timeout = std::chrono::seconds(60)});
+        ASSERT_TRUE(out) << exe;
+        EXPECT_EQ(out->out, exe + " " + version + "\n") << exe;
+    }
+    control::ControlHello hello{control::CONTROL_VERSION, std::nullopt, "tok", "here", false};
+    auto c = lorv_core::client::control::ControlClient::connect(hello);
+    ASSERT_TRUE(c) << c.error().to_string();
+    EXPECT_EQ(c->inner().hello_ok().build, version);
+    auto status = c->request(control::req::Status{});
+    ASSERT_TRUE(status) << status.error().to_string();
+    EXPECT_EQ(std::get<control::reply::Status>(*status).status.build, version);
+
+    lorv_core::client::pane::PaneClient panes;
+    auto record = panes.version();
+    ASSERT_TRUE(record) << record.error().to_string();
+    EXPECT_EQ(record->build, version);
+    auto session = panes.spawn({.size = {80, 24, 0, 0},
+                                .shell = lorv_core::daemon::protocol::ShellSpec{
+                                    "/bin/sh", {"-c", "echo \"version=[$LORV]\"; sleep 30"}, false}});
+    ASSERT_TRUE(session) << session.error().to_string();
+    (void)session->output().reader().set_read_timeout(20000ms);
+    std::string seen;
+    while (seen.find("version=[") == std::string::npos || seen.find(']', seen.find("version=[")) == std::string::npos) {
+        auto msg = session->output().recv();
+        if (!msg) break;
+        if (auto* o = msg->get<lorv_core::daemon::protocol::DaemonMsg::Output>()) seen.append(o->bytes.begin(), o->bytes.end());
+    }
+    EXPECT_NE(seen.find("version=[" + version + "]"), std::string::npos) << seen;
+
+    // The server names its control socket at start.
+    EXPECT_NE(lorv_testing::read_file(dir_.path() / "server.err")
+                  .find("lorv-server: control socket at " + (dir_.path() / "control.sock").string() + "\n"),
+              std::string::npos);
+}
+
+TEST(ServerRunControl, ServesPanesOnlyWhenAnotherServerAnswersOnTheControlSocket) {
+    lorv_testing::TempDir dir;
+    lorv_testing::ScopedEnv config("LORV_CONFIG_DIR", dir.path().string());
+    lorv_testing::ScopedEnv sock("LORV_CONTROL_SOCK", std::nullopt);
+    auto other = lorv_core::daemon::transport::bind_path(dir.path() / "control.sock");
+    ASSERT_TRUE(other) << other.error().to_string();
+    // Answers (accepts) every connection the new server's probes make.
+    lorv_testing::TestServer answering(std::move(*other), [](auto&) {}, 16);
+    pid_t pid = lorv_testing::spawn_server_daemon(dir.path());
+    ASSERT_GT(pid, 0);
+    lorv_core::client::pane::PaneClient panes;
+    bool served = false;
+    for (int i = 0; i < 1500 && !(served = panes.version().has_value()); ++i) std::this_thread::sleep_for(20ms);
+    auto err = lorv_testing::read_file(dir.path() / "server.err");
+    EXPECT_TRUE(served) << err;
+    EXPECT_NE(err.find("another server is answering there, so serving panes only"), std::string::npos) << err;
+    lorv_testing::kill_server_daemon(pid);
 }
 
 }  // namespace
