@@ -38,8 +38,10 @@ ui::Appearance palette_appearance() {
 DesktopSettings::DesktopSettings(QDBusConnection bus) : bus_(std::move(bus)), last_(palette_appearance()) {
     qApp->installEventFilter(this);
     if (!bus_.isConnected()) return;
+    // The slot takes the whole message: Qt 6.4 did not deliver this signal to
+    // a slot typed (QString, QString, QDBusVariant).
     bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(setting_changed(QString, QString, QDBusVariant)));
+                 SLOT(setting_changed(QDBusMessage)));
     read(kAppearanceGroup, kColorScheme);
     read(kInterfaceGroup, kTextScale);
 }
@@ -72,8 +74,10 @@ void DesktopSettings::read(const QString& group, const QString& key) {
     });
 }
 
-void DesktopSettings::setting_changed(const QString& group, const QString& key, const QDBusVariant& value) {
-    apply(group, key, value.variant());
+void DesktopSettings::setting_changed(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() != 3) return;
+    apply(args[0].toString(), args[1].toString(), args[2]);
 }
 
 void DesktopSettings::apply(const QString& group, const QString& key, const QVariant& wrapped) {

@@ -8,6 +8,7 @@
 #include "lorv_ui/platform.hpp"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 
@@ -36,7 +37,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
-    void setting_changed(const QString& group, const QString& key, const QDBusVariant& value);
+    void setting_changed(const QDBusMessage& message);
 
 private:
     void read(const QString& group, const QString& key);

@@ -99,8 +99,8 @@ struct ScopedEnvTrace {
 ShellSpec sh(std::string script) { return ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}; }
 
 template <class P>
-bool eventually(P pred) {
-    auto deadline = std::chrono::steady_clock::now() + 30s;
+bool eventually(P pred, std::chrono::seconds limit = 30s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(20ms);
@@ -332,12 +332,13 @@ TEST(DaemonPane, SlowControllerHoldsTheReaderBack) {
     // At most a read per two seconds while the gate is full.
     EXPECT_LE(pane->scrollback_snapshot().appended, held + 2 * kReadSize);
     EXPECT_LT(pane->scrollback_snapshot().appended, kTotal);
-    // The writer catching up opens the gate again.
+    // The writer catching up opens the gate again. 40 MB through a PTY
+    // under the sanitizers on a busy two-core machine can take a while.
     pane->gate().sub(pane->gate().in_flight());
     ASSERT_TRUE(eventually([&] {
         if (pane->gate().in_flight() >= kHighWater) pane->gate().sub(pane->gate().in_flight());
         return pane->scrollback_snapshot().appended >= kTotal;
-    }));
+    }, 120s));
     pane->mark_killed();
 }
 
