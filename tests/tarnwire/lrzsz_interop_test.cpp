@@ -26,13 +26,7 @@ using namespace std::chrono_literals;
 using namespace tarnwire;
 using namespace tarnwire_testing;
 using lorv_testing::LrzszPeer;
-
-std::string random_text(std::size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(g());
-    return s;
-}
+using lorv_testing::random_text;
 
 // Moves bytes between an engine and the peer until `step` says it is done
 // or 60 s pass. `step` gets what the peer wrote (and consumes a prefix of

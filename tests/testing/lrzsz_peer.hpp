@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@
 extern char** environ;
 
 namespace lorv_testing {
+
+// `n` bytes of repeatable noise, the kind of file a transfer must not alter.
+inline std::string random_text(std::size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(g());
+    return s;
+}
 
 class LrzszPeer {
 public:

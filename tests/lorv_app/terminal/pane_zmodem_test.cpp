@@ -22,13 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zmodem_testing;
 using lorv_testing::LrzszPeer;
-
-std::string random_text(std::size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(g());
-    return s;
-}
+using lorv_testing::random_text;
 
 const std::string kHexRqinit = "**\x18" "B00000000000000\r\n\x11";
 const std::string kHexRinit = "**\x18" "B0100000023be50\r\n\x11";

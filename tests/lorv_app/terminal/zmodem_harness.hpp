@@ -32,6 +32,7 @@ struct Harness {
     int file_pickers = 0;
     int watchdogs = 0;
     std::string sent;  // everything written to the shell
+    Write write_;
     z::PaneZmodem pane;
 
     std::mutex mutex;
@@ -42,7 +43,8 @@ struct Harness {
     std::thread reader;
 
     explicit Harness(Write write)
-        : pane(pipe, z::PaneHooks{
+        : write_(write),
+          pane(pipe, z::PaneHooks{
                          [this, write](std::span<const std::uint8_t> b) {
                              sent.append(b.begin(), b.end());
                              write(b);
@@ -72,6 +74,9 @@ struct Harness {
     void stop() {
         if (reader.joinable()) reader.join();
     }
+
+    // Input that reached the shell past the transfer gate.
+    void pane_input(std::span<const std::uint8_t> b) { write_(b); }
 
     std::string screen_text() {
         std::lock_guard g(mutex);
