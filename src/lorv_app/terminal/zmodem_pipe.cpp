@@ -1,0 +1,116 @@
+#include "lorv_app/terminal/zmodem_pipe.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace lorv_app::terminal::zmodem {
+
+namespace {
+
+constexpr std::uint8_t kZpad = '*';
+constexpr std::uint8_t kZdle = 0x18;
+
+// What the far program still writes after a transfer: "O", CR, LF, XON,
+// backspace and LF with its high bit set.
+bool is_trailer_byte(std::uint8_t b) {
+    return b == 0x08 || b == 0x0a || b == 0x0d || b == 0x11 || b == 0x8a || b == 'O';
+}
+
+struct Start {
+    std::size_t at;
+    Kind kind;
+};
+
+// The first hex ("**" ZDLE "B" "0" "0"/"1") or binary ("*" ZDLE "A"/"C"
+// 0/1) ZRQINIT or ZRINIT header in `b`.
+std::optional<Start> find_start(std::span<const std::uint8_t> b) {
+    for (std::size_t i = 0; i + 4 <= b.size(); ++i) {
+        if (i + 6 <= b.size() && b[i] == kZpad && b[i + 1] == kZpad && b[i + 2] == kZdle && b[i + 3] == 'B' &&
+            b[i + 4] == '0' && (b[i + 5] == '0' || b[i + 5] == '1'))
+            return Start{i, b[i + 5] == '0' ? Kind::Receive : Kind::Send};
+        if (b[i] == kZpad && b[i + 1] == kZdle && (b[i + 2] == 'A' || b[i + 2] == 'C') && b[i + 3] <= 1)
+            return Start{i, b[i + 3] == 0 ? Kind::Receive : Kind::Send};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ZmodemPipe::push_inbound(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    std::lock_guard g(inbound_mutex_);
+    if (inbound_.size() + bytes.size() > kInboundLimit) {
+        std::size_t keep = bytes.size() >= kInboundLimit ? 0 : kInboundLimit - bytes.size();
+        inbound_.erase(inbound_.begin(), inbound_.end() - static_cast<std::ptrdiff_t>(std::min(keep, inbound_.size())));
+    }
+    inbound_.insert(inbound_.end(), bytes.begin(), bytes.end());
+}
+
+Bytes ZmodemPipe::take_inbound() {
+    std::lock_guard g(inbound_mutex_);
+    return std::exchange(inbound_, {});
+}
+
+void ZmodemPipe::end() {
+    active_.store(false, std::memory_order_release);
+    kind_.store(0, std::memory_order_release);
+    trailer_.store(false, std::memory_order_release);
+    {
+        std::lock_guard g(inbound_mutex_);
+        inbound_.clear();
+    }
+    std::lock_guard g(held_mutex_);
+    held_.clear();
+}
+
+void ZmodemPipe::begin(Kind kind) {
+    kind_.store(static_cast<std::uint8_t>(kind), std::memory_order_release);
+    trailer_.store(false, std::memory_order_release);
+    active_.store(true, std::memory_order_release);
+}
+
+Kind ZmodemPipe::take_kind() { return static_cast<Kind>(kind_.exchange(0, std::memory_order_acq_rel)); }
+
+Bytes ZmodemPipe::route_output(std::span<const std::uint8_t> output) {
+    if (active()) {
+        push_inbound(output);
+        return {};
+    }
+    if (output.empty()) return {};
+    if (trailer()) {
+        std::size_t n = 0;
+        while (n < output.size() && n < kTrailerLimit && is_trailer_byte(output[n])) ++n;
+        if (n == output.size()) return {};
+        trailer_.store(false, std::memory_order_release);
+        output = output.subspan(n);
+    }
+    Bytes seen;
+    {
+        std::lock_guard g(held_mutex_);
+        seen = std::exchange(held_, {});
+    }
+    std::size_t earlier = seen.size();
+    seen.insert(seen.end(), output.begin(), output.end());
+    if (auto start = find_start(seen)) {
+        // Output before the header still goes to the emulator; a header that
+        // began in the previous chunk already went there in part.
+        Bytes shown(seen.begin() + static_cast<std::ptrdiff_t>(earlier),
+                    seen.begin() + static_cast<std::ptrdiff_t>(std::max(earlier, start->at)));
+        begin(start->kind);
+        {
+            std::lock_guard g(held_mutex_);
+            held_.clear();
+        }
+        push_inbound(std::span(seen).subspan(start->at));
+        return shown;
+    }
+    {
+        std::lock_guard g(held_mutex_);
+        std::size_t keep = std::min(seen.size(), kLookBehind);
+        held_.assign(seen.end() - static_cast<std::ptrdiff_t>(keep), seen.end());
+    }
+    return Bytes(output.begin(), output.end());
+}
+
+}  // namespace lorv_app::terminal::zmodem
