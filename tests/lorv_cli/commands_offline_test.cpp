@@ -72,7 +72,7 @@ TEST(LorvOffline, PathWithoutAVerb) {
     auto file = lorv(dir.path(), {(dir / "README.md").string()});
     EXPECT_EQ(file.err, "lorv: " + (dir / "README.md").string() + " is not a directory\n");
     auto missing = lorv(dir.path(), {(dir / "nope").string() + "/"});
-    EXPECT_TRUE(missing.err.starts_with("lorv: opening " + (dir / "nope").string() + "/: ")) << missing.err;
+    EXPECT_TRUE(missing.err.starts_with("lorv: opening " + (dir / "nope").string() + ": ")) << missing.err;
 
     // No server and no interface to start: the search for it fails.
     auto no_gui = lorv(dir.path(), {dir.path().string()}, {{"LORV_APP", (dir / "absent").string()}});

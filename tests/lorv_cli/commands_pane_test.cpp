@@ -77,6 +77,56 @@ TEST_F(LivePanes, RunInARelativeDirectoryIsTheClients) {
     EXPECT_NE(r.out.find((dir / "sub").string()), std::string::npos) << r.out;
 }
 
+// A directory typed for this computer must be there: a missing one stops
+// the verb before anything starts, instead of a shell opening elsewhere.
+TEST_F(LivePanes, TypedDirectoriesMustExistHere) {
+    std::filesystem::create_directories(dir / "home" / "sub");
+    lorv_testing::write_file(dir / "file", "x");
+    auto ws = lorv(dir.path(), {"ws", "new", "here"});
+    ASSERT_EQ(ws.code, 0) << ws.err;
+    const std::string missing = "lorv: opening " + (dir / "nope").string() + ": No such file or directory (os error 2)\n";
+    const std::string not_dir = "lorv: " + (dir / "file").string() + " is not a directory\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"run", "--cwd", "nope", "--", "pwd"}, missing},
+        {{"run", "--cwd", (dir / "nope").string(), "--", "pwd"}, missing},
+        {{"run", "--cwd", "file", "--", "pwd"}, not_dir},
+        {{"new", "nope"}, missing},
+        {{"new", "file"}, not_dir},
+        {{"tab", "new", "here", "--cwd", "nope"}, missing},
+    };
+    for (const auto& c : cases) {
+        auto r = lorv(dir.path(), c.args, {}, dir.path().string());
+        EXPECT_EQ(r.code, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[0] << " " << c.args[1];
+    }
+    // Nothing was started or made on the way.
+    EXPECT_EQ(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out, "{\"panes\":[],\"orphans\":0}\n");
+    auto listed = json::parse(lorv(dir.path(), {"--json", "ls"}).out);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)["workspaces"].size(), 1u);
+
+    // A leading "~" is the home directory.
+    auto home = (dir / "home").string();
+    auto tilde = lorv(dir.path(), {"run", "--cwd", "~/sub", "--", "pwd"});
+    EXPECT_EQ(tilde.code, 0) << tilde.err;
+    EXPECT_NE(tilde.out.find(home + "/sub"), std::string::npos) << tilde.out;
+    auto bare = lorv(dir.path(), {"run", "--cwd", "~", "--", "pwd"});
+    EXPECT_EQ(bare.code, 0) << bare.err;
+    EXPECT_NE(bare.out.find(home), std::string::npos) << bare.out;
+    auto made = lorv(dir.path(), {"--json", "new", "~/sub/"});
+    ASSERT_EQ(made.code, 0) << made.err;
+    std::string id = json::parse(made.out)->at("id");
+    auto panes = json::parse(lorv(dir.path(), {"--json", "pane", "ls", id}).out);
+    ASSERT_TRUE(panes);
+    ASSERT_EQ((*panes)["panes"].size(), 1u);
+    EXPECT_EQ((*panes)["panes"][0]["cwd"], home + "/sub");
+}
+
 TEST(LorvRun, KeepNeedsAWorkspaceBeforeAnythingStarts) {
     TempDir dir;
     const std::string msg =
