@@ -64,7 +64,15 @@ Outcome run(const cli::RunArgs& args, const address::Context& context, RealBacke
     OptText cwd = LORV_TRY(client_path(args.cwd, backend));
     std::uint64_t pane = LORV_TRY(backend.run_spawn({args.cmd, cwd, workspace, args.keep}));
     if (args.keep) LORV_TRY_VOID(file_into_tab(backend, *workspace, pane, cwd));
-    auto code = LORV_TRY(backend.run_wait());
+    auto waited = backend.run_wait();
+    if (auto signal = backend.interrupted_by()) {
+        stdio::err_line(args.keep ? "lorv: interrupted — pane %" + std::to_string(pane) + " keeps running in its tab"
+                                  : "lorv: interrupted — the command in pane %" + std::to_string(pane) + " was ended");
+        Verdict v;
+        v.exit = Interrupts::exit_status(*signal);
+        return v;
+    }
+    auto code = LORV_TRY(std::move(waited));
     if (!code)
         stdio::err_line(
             "lorv: the command exited but its real exit code could not be determined — exiting 1 as a stand-in, not "

@@ -7,6 +7,7 @@
 
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
+#include "lorv_cli/reach.hpp"
 #include "lorv_cli/resolve.hpp"
 #include "lorv_cli/stdio.hpp"
 #include "lorv_core/core/tab_view.hpp"
@@ -94,6 +95,8 @@ Result<void> require_pane(RealBackend& backend, std::uint64_t pane) {
 }
 
 Error known_pane_or(RealBackend& backend, std::uint64_t pane, Error failure) {
+    // Only an answer of the server can mean that the pane is not there.
+    if (backend::connection_lost(failure)) return failure;
     if (auto exists = pane_exists(backend, pane); exists && !*exists) return no_pane(pane);
     return failure;
 }
