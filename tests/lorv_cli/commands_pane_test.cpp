@@ -160,7 +160,8 @@ json::Value run_report(const lorv_cli_testing::Run& r) {
 // after its client is done.
 json::Value running_once(const TempDir& dir, std::size_t count) {
     json::Value all;
-    for (int i = 0; i < 300; ++i) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < until;) {
         auto v = json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
         EXPECT_TRUE(v);
         if (!v) break;
