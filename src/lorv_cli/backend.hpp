@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lorv_cli/interrupts.hpp"
 #include "lorv_core/client/control.hpp"
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/core/agent_hooks.hpp"
@@ -72,6 +73,8 @@ bool link_matches(std::string_view key, std::string_view name);
 struct RunningCommand {
     lorv_core::client::pane::PaneSession session;
     bool keep = false;
+    // Signals that would end the client, read while the command streams.
+    std::optional<Interrupts> interrupts{};
 };
 
 // The control connection of every verb but `events`, which alone reads
@@ -88,6 +91,10 @@ public:
     // request's default deadline; a reply blob is dropped.
     Result<ReplyOk> call(ControlRequest request);
     Result<ControlHelloOk> hello_ok();
+    // Whether the last request reached a server that may have acted on it:
+    // it was written after the server answered the hello, which it does
+    // before it reads any request.
+    bool delivered() const { return delivered_; }
 
 private:
     Result<void> write(const lorv_core::daemon::control::ControlClientMsg& msg, std::chrono::milliseconds bound);
@@ -97,6 +104,7 @@ private:
     std::vector<std::uint8_t> unsent_hello_{};
     std::optional<ControlHelloOk> hello_ok_{};
     std::uint64_t next_id_ = 1;
+    bool delivered_ = false;
 };
 
 class RealBackend final : public Backend {
@@ -127,12 +135,19 @@ public:
     Result<std::optional<std::int32_t>> run_wait() override;
     Result<void> events(const EventCallback& callback) override;
 
+    // The signal that cut `run_wait` short: the command was ended in its
+    // pane (kept running with `keep`), and the client exits 128 + signal.
+    std::optional<int> interrupted_by() const { return interrupted_by_; }
+
 private:
     Result<const lorv_core::client::pane::PaneClient*> pane_client();
     Result<DirectControl*> direct_control();
+    template <class Exchange>
+    auto on_direct(Exchange&& exchange, bool repeatable) -> decltype(exchange(std::declval<DirectControl&>()));
 
     std::optional<std::string> machine_;
     std::optional<RunningCommand> running_;
+    std::optional<int> interrupted_by_;
     std::optional<lorv_core::client::pane::PaneClient> pane_;
     std::optional<lorv_core::client::control::ControlClient> control_;
     std::optional<DirectControl> direct_;

@@ -6,6 +6,7 @@
 
 #include "lorv_cli/address.hpp"
 #include "lorv_cli/backend.hpp"
+#include "lorv_cli/reach.hpp"
 
 #include "lorv_core/host/server.hpp"
 #include "lorv_core/core/config.hpp"
@@ -24,14 +25,12 @@ namespace {
 
 constexpr int kSocketBuffer = 256 * 1024;
 
-constexpr std::string_view kUnreachable =
-    "could not reach the lorv server on this machine — `lorv server start` brings one up";
-
-
+// Connects and exchanges the hello, through an in-place restart of the
+// server.
 Result<ControlClient> connect_local(const control::ControlHello& hello) {
     auto path = lorv_core::host::server::sock::control_socket_path();
     if (!path) return std::unexpected(std::move(path.error()).context(kUnreachable));
-    auto client = ControlClient::connect_path(*path, hello);
+    auto client = through_restart([&] { return ControlClient::connect_path(*path, hello); }, connection_lost);
     if (!client) return std::unexpected(std::move(client.error()).context(kUnreachable));
     return client;
 }
@@ -155,8 +154,10 @@ Result<ReplyOk> DirectControl::call(ControlRequest request) {
         return fail(ErrorKind::TimedOut, "control request " + std::to_string(id) + " timed out after " +
                                              control::short_duration(bound));
     };
+    delivered_ = false;
     auto sent = write(msg, bound);
     LORV_TRY_VOID(finish_hello());
+    delivered_ = sent.has_value();
     if (!sent) return sent.error().kind() == ErrorKind::WouldBlock ? timed_out() : std::unexpected(sent.error());
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -198,6 +199,30 @@ Result<DirectControl*> RealBackend::direct_control() {
     return &*direct_;
 }
 
+// Runs one exchange on the direct connection. A connection that is lost
+// before the answer is dropped, and the exchange is tried again on a fresh
+// one while the server restarts in place (the old image ends every
+// connection when it replaces itself, and the new one listens a moment
+// later): always when it is `repeatable`, else only when the server cannot
+// have acted on it.
+template <class Exchange>
+auto RealBackend::on_direct(Exchange&& exchange, bool repeatable)
+    -> decltype(exchange(std::declval<DirectControl&>())) {
+    bool delivered = false;
+    return through_restart(
+        [&]() -> decltype(exchange(std::declval<DirectControl&>())) {
+            delivered = false;
+            auto* direct = LORV_TRY(direct_control());
+            auto r = exchange(*direct);
+            if (!r && connection_lost(r.error())) {
+                delivered = direct->delivered();
+                direct_.reset();
+            }
+            return r;
+        },
+        [&](const Error& e) { return connection_lost(e) && (repeatable || !delivered); });
+}
+
 // Requests go over the threaded connection only once `events` opened it.
 Result<ReplyOk> RealBackend::control(ControlRequest request) {
     if (control_) {
@@ -205,14 +230,13 @@ Result<ReplyOk> RealBackend::control(ControlRequest request) {
         if (!reply) return std::unexpected(std::move(reply.error()));
         return std::move(reply->reply);
     }
-    auto* direct = LORV_TRY(direct_control());
-    return direct->call(std::move(request));
+    bool repeatable = only_reads(request);
+    return on_direct([&](DirectControl& direct) { return direct.call(request); }, repeatable);
 }
 
 Result<ControlHelloOk> RealBackend::hello() {
     if (control_) return control_->inner().hello_ok();
-    auto* direct = LORV_TRY(direct_control());
-    return direct->hello_ok();
+    return on_direct([](DirectControl& direct) { return direct.hello_ok(); }, true);
 }
 
 Result<void> RealBackend::events(const EventCallback& callback) {

@@ -2,6 +2,7 @@
 // The verbs: one parsed command line becomes one outcome.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,13 +38,27 @@ std::string tail_lines(std::string text, std::uint64_t n);
 
 using OptText = std::optional<std::string>;
 
-// A directory the user typed, made absolute against this process's working
-// directory: the server resolves nothing relative to the client.
-Result<OptText> client_path(const OptText& typed);
+// A directory of this computer the user typed: a leading "~" expanded from
+// HOME, a relative path joined to this process's working directory (the
+// server resolves nothing relative to the client); it must exist and be a
+// directory.
+Result<std::filesystem::path> local_dir(const std::string& typed);
+// The working directory a verb hands the server: checked with `local_dir`
+// when the server is this computer's, passed on as typed otherwise.
+Result<OptText> client_path(const OptText& typed, const RealBackend& backend);
 
 // Steps many verbs share.
 Result<Machine> fetch_machine(RealBackend& backend);
 Result<bool> pane_is_live(RealBackend& backend, std::uint64_t pane);
+// Whether the server runs the pane or knows it from the layout.
+Result<bool> pane_exists(RealBackend& backend, std::uint64_t pane);
+// "no pane %N on this machine ...".
+Error no_pane(std::uint64_t pane);
+// Fails with `no_pane` when the pane does not exist.
+Result<void> require_pane(RealBackend& backend, std::uint64_t pane);
+// The error of a pane operation that failed: "no pane %N ..." when the pane
+// does not exist, else the failure itself.
+Error known_pane_or(RealBackend& backend, std::uint64_t pane, Error failure);
 // Files a running pane as the workspace's last tab.
 Result<void> file_into_tab(RealBackend& backend, const WorkspaceId& workspace, std::uint64_t pane,
                            const std::optional<std::string>& cwd);

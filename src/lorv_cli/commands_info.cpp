@@ -211,20 +211,7 @@ Outcome open_gui(const std::optional<std::string>& path_arg, const std::optional
             return fail(ErrorKind::InvalidInput,
                         "unknown subcommand '" + arg + "' — run `lorv --help` for the list. (A path in this position "
                         "would open the GUI there, but '" + arg + "' does not name one.)");
-        fs::path p(arg);
-        const char* home = std::getenv("HOME");
-        if (!home) home = std::getenv("USERPROFILE");
-        if (home && (arg == "~" || arg.starts_with("~/")))
-            p = arg == "~" ? fs::path(home) : fs::path(home) / arg.substr(2);
-        if (p.is_relative()) {
-            auto cwd = fs::current_path(ec);
-            if (ec) return fail(Error::os(ec.value(), "reading the current directory"));
-            p = cwd / p;
-        }
-        auto st = fs::status(p, ec);
-        if (ec || !fs::exists(st)) return fail(Error::os(ec ? ec.value() : ENOENT, "opening " + p.string()));
-        if (!fs::is_directory(st)) return fail(ErrorKind::NotADirectory, p.string() + " is not a directory");
-        dir = p;
+        dir = LORV_TRY(local_dir(arg));
     }
     bool delivered = false;
     bool launched = false;

@@ -7,6 +7,7 @@
 
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
+#include "lorv_cli/reach.hpp"
 #include "lorv_cli/resolve.hpp"
 #include "lorv_cli/stdio.hpp"
 #include "lorv_core/core/tab_view.hpp"
@@ -73,6 +74,31 @@ Result<Machine> fetch_machine(RealBackend& backend) {
 Result<bool> pane_is_live(RealBackend& backend, std::uint64_t pane) {
     auto m = LORV_TRY(fetch_machine(backend));
     return std::any_of(m.panes.begin(), m.panes.end(), [&](const auto& r) { return r.live && r.id == pane; });
+}
+
+Result<bool> pane_exists(RealBackend& backend, std::uint64_t pane) {
+    auto m = LORV_TRY(fetch_machine(backend));
+    if (holder_of(m, pane) || std::any_of(m.panes.begin(), m.panes.end(), [&](const auto& r) { return r.id == pane; }))
+        return true;
+    auto running = LORV_TRY(backend.list_panes());
+    return std::any_of(running.begin(), running.end(), [&](const auto& p) { return p.pane_id == pane; });
+}
+
+Error no_pane(std::uint64_t pane) {
+    return Error(ErrorKind::NotFound, "no pane %" + std::to_string(pane) +
+                                          " on this machine — `lorv pane ls --all` lists every pane the server runs");
+}
+
+Result<void> require_pane(RealBackend& backend, std::uint64_t pane) {
+    if (!LORV_TRY(pane_exists(backend, pane))) return fail(no_pane(pane));
+    return {};
+}
+
+Error known_pane_or(RealBackend& backend, std::uint64_t pane, Error failure) {
+    // Only an answer of the server can mean that the pane is not there.
+    if (backend::connection_lost(failure)) return failure;
+    if (auto exists = pane_exists(backend, pane); exists && !*exists) return no_pane(pane);
+    return failure;
 }
 
 Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& r, RealBackend& backend) {
@@ -143,11 +169,12 @@ Outcome ls(RealBackend& backend) {
 }
 
 Outcome new_workspace(const cli::verb::New& args, RealBackend& backend) {
+    // A directory that is not there stops the verb before anything is made.
+    OptText path = LORV_TRY(client_path(args.path, backend));
     auto r = LORV_TRY(backend.control(req::WorkspaceCreate{std::nullopt, std::nullopt}));
     auto* created = std::get_if<reply::WorkspaceTree>(&r);
     if (!created) return fail(wrong_reply("WorkspaceCreate", r));
     WorkspaceId id = created->tree->id;
-    OptText path = LORV_TRY(client_path(args.path));
     std::uint64_t pane = LORV_TRY(backend.spawn_shell(id, path));
     LORV_TRY_VOID(file_into_tab(backend, id, pane, path));
     bool opened = false;
@@ -304,7 +331,7 @@ Outcome tab_ls(const OptText& given, const address::Context& context, RealBacken
 Outcome tab_new(const cli::tab::New& args, const address::Context& context, RealBackend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     std::uint64_t pane = 0;
-    std::optional<std::string> cwd = LORV_TRY(client_path(args.cwd));
+    std::optional<std::string> cwd = LORV_TRY(client_path(args.cwd, backend));
     WorkspaceId ws;
     if (!args.pane) {
         ws = LORV_TRY(resolve_ws(args.ws, context, m.workspaces));

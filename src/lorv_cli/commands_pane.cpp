@@ -69,11 +69,16 @@ Outcome send(const cli::SendArgs& args, const address::Context& context, RealBac
     }
     if (!pane) pane = LORV_TRY(address::pane_from_env(context));
 
-    if (text) LORV_TRY_VOID(backend.send_input(*pane, *text));
+    auto type = [&](const std::string& bytes) -> Result<void> {
+        if (auto sent = backend.send_input(*pane, bytes); !sent)
+            return fail(known_pane_or(backend, *pane, std::move(sent.error())));
+        return {};
+    };
+    if (text) LORV_TRY_VOID(type(*text));
     Json names = Json::array();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (text || i > 0) sleep_for(std::chrono::milliseconds(200));
-        LORV_TRY_VOID(backend.send_input(*pane, keys[i].bytes));
+        LORV_TRY_VOID(type(keys[i].bytes));
         names.push_back(keys[i].label);
     }
     Verdict v;
@@ -132,7 +137,9 @@ std::string tail_lines(std::string text, std::uint64_t n) {
 
 Outcome capture(const cli::CaptureArgs& args, const address::Context& context, RealBackend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
-    auto segments = LORV_TRY(backend.capture(pane, args.scrollback));
+    auto captured = backend.capture(pane, args.scrollback);
+    if (!captured) return fail(known_pane_or(backend, pane, std::move(captured.error())));
+    auto segments = std::move(*captured);
     std::uint64_t bytes = 0;
     for (const auto& s : segments) bytes += s.bytes.size();
     std::string text;
@@ -165,6 +172,8 @@ Outcome capture(const cli::CaptureArgs& args, const address::Context& context, R
 Outcome procs(const std::optional<std::string>& target, const address::Context& context, RealBackend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(target, context));
     auto snapshot = LORV_TRY(backend.procs(pane));
+    // The server answers an unknown pane with an empty snapshot.
+    if (snapshot.procs.empty() && snapshot.ports.empty()) LORV_TRY_VOID(require_pane(backend, pane));
     using State = lorv_core::daemon::protocol::PortProbe::State;
     std::optional<std::string> note;
     if (snapshot.probe.state == State::Restricted)

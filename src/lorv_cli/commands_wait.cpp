@@ -74,6 +74,8 @@ WaitState of_status(lorv_core::core::cli_agent::AgentStatus s) {
 
 Outcome wait(const cli::WaitArgs& args, const address::Context& context, RealBackend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
+    // A pane that never existed must not read as one that has exited.
+    LORV_TRY_VOID(require_pane(backend, pane));
     std::optional<Clock::time_point> deadline;
     if (args.timeout) {
         auto now = Clock::now();

@@ -32,9 +32,13 @@ int write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void out(std::string_view bytes) {
+int try_out(std::string_view bytes) {
     std::lock_guard lock(out_lock());
-    int err = write_all(STDOUT_FILENO, bytes);
+    return write_all(STDOUT_FILENO, bytes);
+}
+
+void out(std::string_view bytes) {
+    int err = try_out(bytes);
     if (err == 0) return;
     if (err == EPIPE) std::_Exit(0);
     std::string msg = std::string("lorv: writing to stdout: ") + std::strerror(err) + " (os error " +

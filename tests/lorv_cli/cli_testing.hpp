@@ -1,7 +1,14 @@
 #pragma once
 // Runs the built `lorv` in a private configuration directory.
 
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +42,41 @@ inline Run lorv(const std::filesystem::path& config_dir, std::vector<std::string
     auto out = lorv_core::core::process::run(c);
     if (!out) return {};
     return {out->code.value_or(128 + out->signal), out->out, out->err};
+}
+
+// Runs `lorv` once for each command line, a few at a time; the results in
+// the order given. Each client is a process of its own, so a long table of
+// cases costs a fraction of running them one after another.
+inline std::vector<Run> lorv_each(const std::filesystem::path& config_dir,
+                                  const std::vector<std::vector<std::string>>& lines,
+                                  std::vector<std::pair<std::string, std::optional<std::string>>> env = {}) {
+    std::vector<Run> runs(lines.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&] {
+            for (std::size_t n; (n = next++) < lines.size();) runs[n] = lorv(config_dir, lines[n], env);
+        });
+    for (auto& w : workers) w.join();
+    return runs;
+}
+
+// Whether the process has ended: gone, or a zombie no one has reaped yet.
+inline bool process_gone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    auto stat = lorv_testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+// Polls until the process has ended; false when it never did (the bound is
+// only a safety net).
+inline bool gone_in_time(pid_t pid) {
+    for (int i = 0; i < 300; ++i) {
+        if (process_gone(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 // Stops whatever server serves the directory when the test ends, however

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "cli_testing.hpp"
-#include "events_follower.hpp"
+#include "background.hpp"
 #include "lorv_core/client/control.hpp"
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/core/json.hpp"

@@ -1,7 +1,13 @@
 // Verbs run with no server on this configuration directory: each fails
 // with the reason, or reports (doctor) and sets its own status.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "cli_testing.hpp"
 #include "lorv_core/core/json.hpp"
@@ -17,20 +23,58 @@ using lorv_testing::TempDir;
 constexpr std::string_view kUnreachable =
     "lorv: could not reach the lorv server on this machine — `lorv server start` brings one up: ";
 
+// Socket files a server left behind when it died: connecting is refused.
+void leave_stale_sockets(const std::filesystem::path& dir) {
+    for (const char* name : {"daemon.sock", "control.sock"}) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::string path = (dir / name).string();
+        ASSERT_LT(path.size(), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);
+    }
+}
+
+// Each command line fails as no server being there, and says how to start
+// one.
+void expect_unreachable(const std::filesystem::path& dir, const std::vector<std::vector<std::string>>& verbs) {
+    auto runs = lorv_cli_testing::lorv_each(dir, verbs);
+    for (std::size_t i = 0; i < verbs.size(); ++i) {
+        std::string what;
+        for (const auto& w : verbs[i]) what += w + " ";
+        EXPECT_EQ(runs[i].code, 1) << what;
+        EXPECT_TRUE(runs[i].err.starts_with(kUnreachable)) << what << ": " << runs[i].err;
+        EXPECT_TRUE(runs[i].out.empty()) << what << ": " << runs[i].out;
+    }
+}
+
+// Every verb that needs the server says that none runs and how to start
+// one, whichever channel it meets first.
 TEST(LorvOffline, ServerVerbsFailWithTheConnectionError) {
     TempDir dir;
-    const std::vector<std::vector<std::string>> verbs = {
-        {"ls"}, {"ws", "ls"}, {"status"}, {"server", "status"}, {"machine", "ls"}, {"agents"}, {"-q", "events"},
-        {"--json", "events"}, {"new"}, {"ws", "new", "x"}, {"ws", "tree", "x"}, {"tab", "ls", "x"},
-        {"tab", "close", "@1"}, {"pane", "ls"}, {"pane", "close", "%1"}, {"split", "%1", "--v"},
-        {"wait", "%3", "--timeout", "0"}, {"-m", "box", "ls"}, {"-m", "box", "capture", "%1"},
-    };
-    for (const auto& words : verbs) {
-        auto r = lorv(dir.path(), words);
-        EXPECT_EQ(r.code, 1) << words.front();
-        EXPECT_TRUE(r.err.starts_with(kUnreachable)) << words.front() << ": " << r.err;
-        EXPECT_TRUE(r.out.empty()) << r.out;
-    }
+    expect_unreachable(
+        dir.path(),
+        {
+            {"ls"}, {"ws", "ls"}, {"status"}, {"server", "status"}, {"machine", "ls"}, {"agents"}, {"-q", "events"},
+            {"--json", "events"}, {"new"}, {"ws", "new", "x"}, {"ws", "tree", "x"}, {"ws", "rm", "x"},
+            {"tab", "ls", "x"}, {"tab", "new", "x"}, {"tab", "close", "@1"}, {"pane", "ls"}, {"pane", "ls", "--all"},
+            {"pane", "close", "%1"}, {"pane", "close", "--orphans"}, {"split", "%1", "--v"},
+            {"wait", "%3", "--timeout", "0"}, {"run", "--", "true"}, {"send", "%1", "hi"},
+            {"send", "%1", "--key", "enter"}, {"capture", "%1"}, {"capture", "%1", "--plain"}, {"procs", "%1"},
+            {"-m", "box", "ls"}, {"-m", "box", "capture", "%1"}, {"-m", "box", "run", "--", "true"},
+        });
+}
+
+// The sockets a server left when it died count as no server, on both
+// channels.
+TEST(LorvOffline, SocketsOfADeadServerMeanNoServer) {
+    TempDir dir;
+    leave_stale_sockets(dir.path());
+    expect_unreachable(dir.path(), {{"ls"}, {"-q", "events"}, {"new"}, {"pane", "ls", "--all"}, {"run", "--", "true"},
+                                    {"send", "%1", "hi"}, {"capture", "%1"}, {"procs", "%1"}});
 }
 
 TEST(LorvOffline, DoctorReportsAnUnreachableServer) {
@@ -72,7 +116,7 @@ TEST(LorvOffline, PathWithoutAVerb) {
     auto file = lorv(dir.path(), {(dir / "README.md").string()});
     EXPECT_EQ(file.err, "lorv: " + (dir / "README.md").string() + " is not a directory\n");
     auto missing = lorv(dir.path(), {(dir / "nope").string() + "/"});
-    EXPECT_TRUE(missing.err.starts_with("lorv: opening " + (dir / "nope").string() + "/: ")) << missing.err;
+    EXPECT_TRUE(missing.err.starts_with("lorv: opening " + (dir / "nope").string() + ": ")) << missing.err;
 
     // No server and no interface to start: the search for it fails.
     auto no_gui = lorv(dir.path(), {dir.path().string()}, {{"LORV_APP", (dir / "absent").string()}});

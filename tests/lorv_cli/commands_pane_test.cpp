@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "cli_testing.hpp"
-#include "events_follower.hpp"
+#include "background.hpp"
 #include "lorv_cli/commands.hpp"
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/core/json.hpp"
@@ -77,6 +85,56 @@ TEST_F(LivePanes, RunInARelativeDirectoryIsTheClients) {
     EXPECT_NE(r.out.find((dir / "sub").string()), std::string::npos) << r.out;
 }
 
+// A directory typed for this computer must be there: a missing one stops
+// the verb before anything starts, instead of a shell opening elsewhere.
+TEST_F(LivePanes, TypedDirectoriesMustExistHere) {
+    std::filesystem::create_directories(dir / "home" / "sub");
+    lorv_testing::write_file(dir / "file", "x");
+    auto ws = lorv(dir.path(), {"ws", "new", "here"});
+    ASSERT_EQ(ws.code, 0) << ws.err;
+    const std::string missing = "lorv: opening " + (dir / "nope").string() + ": No such file or directory (os error 2)\n";
+    const std::string not_dir = "lorv: " + (dir / "file").string() + " is not a directory\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"run", "--cwd", "nope", "--", "pwd"}, missing},
+        {{"run", "--cwd", (dir / "nope").string(), "--", "pwd"}, missing},
+        {{"run", "--cwd", "file", "--", "pwd"}, not_dir},
+        {{"new", "nope"}, missing},
+        {{"new", "file"}, not_dir},
+        {{"tab", "new", "here", "--cwd", "nope"}, missing},
+    };
+    for (const auto& c : cases) {
+        auto r = lorv(dir.path(), c.args, {}, dir.path().string());
+        EXPECT_EQ(r.code, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, "") << c.args[0] << " " << c.args[1];
+    }
+    // Nothing was started or made on the way.
+    EXPECT_EQ(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out, "{\"panes\":[],\"orphans\":0}\n");
+    auto listed = json::parse(lorv(dir.path(), {"--json", "ls"}).out);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)["workspaces"].size(), 1u);
+
+    // A leading "~" is the home directory.
+    auto home = (dir / "home").string();
+    auto tilde = lorv(dir.path(), {"run", "--cwd", "~/sub", "--", "pwd"});
+    EXPECT_EQ(tilde.code, 0) << tilde.err;
+    EXPECT_NE(tilde.out.find(home + "/sub"), std::string::npos) << tilde.out;
+    auto bare = lorv(dir.path(), {"run", "--cwd", "~", "--", "pwd"});
+    EXPECT_EQ(bare.code, 0) << bare.err;
+    EXPECT_NE(bare.out.find(home), std::string::npos) << bare.out;
+    auto made = lorv(dir.path(), {"--json", "new", "~/sub/"});
+    ASSERT_EQ(made.code, 0) << made.err;
+    std::string id = json::parse(made.out)->at("id");
+    auto panes = json::parse(lorv(dir.path(), {"--json", "pane", "ls", id}).out);
+    ASSERT_TRUE(panes);
+    ASSERT_EQ((*panes)["panes"].size(), 1u);
+    EXPECT_EQ((*panes)["panes"][0]["cwd"], home + "/sub");
+}
+
 TEST(LorvRun, KeepNeedsAWorkspaceBeforeAnythingStarts) {
     TempDir dir;
     const std::string msg =
@@ -102,7 +160,8 @@ json::Value run_report(const lorv_cli_testing::Run& r) {
 // after its client is done.
 json::Value running_once(const TempDir& dir, std::size_t count) {
     json::Value all;
-    for (int i = 0; i < 300; ++i) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < until;) {
         auto v = json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
         EXPECT_TRUE(v);
         if (!v) break;
@@ -208,6 +267,100 @@ TEST_F(LivePanes, RunKeepFilesThePaneIntoTheWorkspaceAndLeavesIt) {
     EXPECT_EQ(running_once(dir, 0)["panes"].size(), 0u);
 }
 
+// Interrupting `lorv run` ends the command in its pane (a kept one runs on in
+// its tab) and exits as the signal says; no pane is left behind.
+TEST_F(LivePanes, InterruptedRunEndsItsCommand) {
+    auto made = lorv(dir.path(), {"ws", "new", "keep"});
+    ASSERT_EQ(made.code, 0) << made.err;
+    struct Case {
+        int signal;
+        int exit;
+        bool keep;
+    };
+    const std::vector<Case> cases = {
+        {SIGINT, 130, false}, {SIGTERM, 143, false}, {SIGHUP, 129, false}, {SIGINT, 130, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "signal " << c.signal << (c.keep ? " --keep" : ""));
+        auto pid_file = dir / "pid";
+        std::filesystem::remove(pid_file);
+        std::vector<std::string> words{"run"};
+        if (c.keep) words.insert(words.end(), {"--keep", "--ws", "keep"});
+        words.insert(words.end(), {"--", "sh", "-c", "echo $$ > " + pid_file.string() + "; echo started; exec sleep 1000"});
+        lorv_cli_testing::Background run(dir.path(), dir / "run.out", words);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_for("started")) << run.errors();
+        pid_t command = std::stoi(lorv_testing::read_file(pid_file));
+
+        int status = run.stop(c.signal);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit) << run.errors();
+        auto all = running_once(dir, c.keep ? 1 : 0);
+        if (c.keep) {
+            EXPECT_NE(run.errors().find("keeps running in its tab"), std::string::npos) << run.errors();
+            ASSERT_EQ(all["panes"].size(), 1u) << all.dump();
+            EXPECT_EQ(all["panes"][0]["live"], true);
+            EXPECT_EQ(all["orphans"], 0);
+            EXPECT_FALSE(lorv_cli_testing::process_gone(command));
+            EXPECT_EQ(lorv(dir.path(), {"ws", "rm", "keep"}).code, 0);
+        } else {
+            EXPECT_EQ(all["panes"].size(), 0u) << all.dump();
+            EXPECT_NE(run.errors().find("was ended"), std::string::npos) << run.errors();
+        }
+        EXPECT_TRUE(lorv_cli_testing::gone_in_time(command));
+    }
+}
+
+// Under `nohup` the hang-up stays ignored: the client goes on streaming and
+// the next signal ends it. Both arrive before the client reads either, and
+// a hang-up it took would be read first.
+TEST_F(LivePanes, IgnoredHangUpLeavesTheRunGoing) {
+    auto pid_file = dir / "pid";
+    lorv_cli_testing::Background run(
+        dir.path(), dir / "run.out",
+        {"run", "--", "sh", "-c", "echo $$ > " + pid_file.string() + "; echo started; exec sleep 1000"}, {SIGHUP});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_for("started")) << run.errors();
+    pid_t command = std::stoi(lorv_testing::read_file(pid_file));
+    ::kill(run.pid(), SIGHUP);
+    int status = run.stop(SIGINT);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << run.errors();
+    EXPECT_TRUE(lorv_cli_testing::gone_in_time(command));
+    EXPECT_EQ(running_once(dir, 0)["panes"].size(), 0u);
+}
+
+// A reader of the streamed output that goes away ends the client as a
+// closed pipe does, and the command with it.
+TEST_F(LivePanes, RunEndsItsCommandWhenItsReaderGoes) {
+    auto fifo = dir / "out.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    auto pid_file = dir / "pid";
+    lorv_cli_testing::Background run(
+        dir.path(), fifo,
+        {"run", "--", "sh", "-c",
+         "echo $$ > " + pid_file.string() + "; while :; do echo line; sleep 0.1; done"});
+    ASSERT_TRUE(run.started());
+    std::string seen;
+    for (int i = 0; i < 600 && seen.find("line") == std::string::npos; ++i) {
+        pollfd fd{reader, POLLIN, 0};
+        if (::poll(&fd, 1, 100) <= 0) continue;
+        char buf[256];
+        auto n = ::read(reader, buf, sizeof buf);
+        if (n > 0) seen.append(buf, static_cast<std::size_t>(n));
+    }
+    ASSERT_NE(seen.find("line"), std::string::npos) << run.errors();
+    pid_t command = std::stoi(lorv_testing::read_file(pid_file));
+    ::close(reader);
+
+    int status = run.wait();
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << status << " " << run.errors();
+    EXPECT_TRUE(lorv_cli_testing::gone_in_time(command));
+    EXPECT_EQ(running_once(dir, 0)["panes"].size(), 0u);
+}
+
 TEST_F(LivePanes, SendTypesTextAndKeysAndCaptureReadsThemBack) {
     std::string pane = start_pane("read x; printf 'got:%s\\n' \"$x\"; read y; printf 'second:%s\\n' \"$y\"; sleep 60");
     std::string id = pane.substr(1);
@@ -274,13 +427,6 @@ TEST(LorvCapture, TailKeepsTheLastLines) {
     EXPECT_EQ(tail_lines("a\nb\nc\n", 0), "c\n");
     EXPECT_EQ(tail_lines("a\nb\nc\n", 10), "a\nb\nc\n");
     EXPECT_EQ(tail_lines("a\nb", 1), "b");
-}
-
-TEST(LorvCapture, ServerAbsentIsAConnectionError) {
-    TempDir dir;
-    auto r = lorv(dir.path(), {"capture", "%3"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.starts_with("lorv: observing pane %3: ")) << r.err;
 }
 
 }  // namespace

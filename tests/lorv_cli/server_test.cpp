@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "cli_testing.hpp"
+#include "background.hpp"
 #include "lorv_core/client/pane.hpp"
 #include "lorv_core/core/json.hpp"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -133,6 +143,95 @@ TEST(LorvServer, StopReapsAServerThatDoesNotAnswer) {
     EXPECT_EQ(stop.code, 0) << stop.err;
     EXPECT_EQ(stop.out, "{\"stopped\":true,\"stranded\":true,\"pid\":" + std::to_string(pid) + "}\n");
     EXPECT_EQ(lorv(dir.path(), {"server", "stop"}).out, "the server is not running\n");
+}
+
+// Whether nothing answers at the socket: refused, or no socket file.
+bool refused(const std::filesystem::path& socket) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+    bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+                   (errno == ECONNREFUSED || errno == ENOENT);
+    ::close(fd);
+    return refused;
+}
+
+// Whether the process has ended or sleeps between two attempts (a client
+// waiting out a restart: the verbs below sleep for nothing else). The test
+// is its parent, so it may read the system call the client is blocked in.
+bool ended_or_pausing(pid_t pid) {
+    if (pid <= 0 || lorv_cli_testing::process_gone(pid)) return true;
+    auto call = lorv_testing::read_file("/proc/" + std::to_string(pid) + "/syscall");
+    auto number = call.substr(0, call.find(' '));
+    return number == std::to_string(SYS_clock_nanosleep)
+#ifdef SYS_nanosleep
+           || number == std::to_string(SYS_nanosleep)
+#endif
+        ;
+}
+
+// While the server replaces itself in place its sockets refuse connections
+// for a moment; verbs that meet them then wait for the new image instead of
+// failing. The stand-in server becomes the new image only when the test
+// says so: as soon as one verb has met the closed sockets and paused to try
+// again, so that the new image's start-up has as much of the verbs' patience
+// as can be left to it.
+TEST(LorvServer, VerbsRideThroughAnInPlaceRestart) {
+    TempDir dir;
+    lorv_cli_testing::StopOnExit guard(dir.path());
+    auto go = dir / "go";
+    auto held = dir / "held-server";
+    lorv_testing::write_file(held, "#!/bin/sh\ncase \" $* \" in *\" --handoff \"*)\n  n=0\n  while [ ! -e '" +
+                                       go.string() +
+                                       "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done;;\nesac\nexec '" +
+                                       lorv_testing::program("lorv-server").string() + "' \"$@\"\n");
+    std::filesystem::permissions(held, std::filesystem::perms::owner_all);
+    std::vector<std::pair<std::string, std::optional<std::string>>> env{{"LORV_SERVER_EXE", held.string()}};
+    ASSERT_EQ(lorv(dir.path(), {"server", "start"}, env).code, 0);
+
+    lorv_core::client::pane::PaneClient client(lorv_core::client::pane::PaneClient::Path{dir / "daemon.sock"});
+    auto session = client.spawn(
+        {.size = {80, 24, 8, 16},
+         .shell = lorv_core::daemon::protocol::ShellSpec{"/bin/sh", {"-c", "echo kept; sleep 600"}, false}});
+    ASSERT_TRUE(session) << session.error().to_string();
+    std::string pane = "%" + std::to_string(session->pane_id());
+    ASSERT_TRUE(std::move(*session).detach());
+
+    lorv_cli_testing::Run restart;
+    std::thread restarting([&] { restart = lorv(dir.path(), {"server", "restart"}, env); });
+    bool gone = false;
+    for (int i = 0; i < 3000 && !gone; ++i) {
+        gone = refused(dir / "daemon.sock") && refused(dir / "control.sock");
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::vector<std::vector<std::string>> verbs = {
+        {"ls"}, {"status"}, {"pane", "ls", "--all"}, {"procs", pane}, {"capture", pane}, {"send", pane, "x"},
+        {"run", "--", "true"},
+    };
+    std::vector<std::unique_ptr<lorv_cli_testing::Background>> runs;
+    for (std::size_t i = 0; i < verbs.size(); ++i)
+        runs.push_back(std::make_unique<lorv_cli_testing::Background>(
+            dir.path(), dir / ("verb" + std::to_string(i)), verbs[i]));
+    bool met = false;
+    for (int i = 0; i < 3000 && !met; ++i) {
+        met = std::any_of(runs.begin(), runs.end(), [](const auto& r) { return ended_or_pausing(r->pid()); });
+        if (!met) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    lorv_testing::write_file(go, "");
+    // `server restart` itself is not judged: its own wait for the new image
+    // ran while the test held it back.
+    restarting.join();
+    ASSERT_TRUE(gone) << "the old server never let go of its sockets";
+    ASSERT_TRUE(met) << "no verb met the closed sockets";
+    for (std::size_t i = 0; i < verbs.size(); ++i) {
+        int status = runs[i]->wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << verbs[i][0] << ": " << runs[i]->errors() << "(server restart: " << restart.err << ")";
+    }
+    // The sessions came through: the pane still shows what it printed.
+    EXPECT_NE(runs[4]->text().find("kept"), std::string::npos) << runs[4]->text();
 }
 
 TEST(LorvServer, LogsTailTheLogFile) {

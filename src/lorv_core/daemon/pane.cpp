@@ -602,17 +602,7 @@ DaemonPane::~DaemonPane() {
     if (pause_) pause_->resume();
     // Shells save their history on SIGHUP: give them up to a second.
     signal_group(SIGHUP);
-    auto deadline = std::chrono::steady_clock::now() + 1s;
-    {
-        std::unique_lock lock(child_->mu);
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto r = child_->child.try_wait();
-            if (!r || *r) break;
-            lock.unlock();
-            std::this_thread::sleep_for(20ms);
-            lock.lock();
-        }
-    }
+    await_exit(std::chrono::steady_clock::now() + 1s);
     signal_group(SIGKILL);
     {
         std::lock_guard lock(child_->mu);
@@ -629,6 +619,17 @@ DaemonPane::~DaemonPane() {
         fs::remove_all(*integration_dir_, ec);
     }
     history::retire(pane_id_);
+}
+
+void DaemonPane::await_exit(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(child_->mu);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto r = child_->child.try_wait();
+        if (!r || *r) break;
+        lock.unlock();
+        std::this_thread::sleep_for(20ms);
+        lock.lock();
+    }
 }
 
 bool DaemonPane::foreground_job_running() const { return foreground_job(child_pid_, foreground_group()); }

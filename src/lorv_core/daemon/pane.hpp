@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -238,6 +239,8 @@ public:
     void write_input(std::string_view bytes);
     void resize(protocol::WinSize size);
     void signal_group(int signal);
+    // Waits until the shell has exited (and reaps it) or the deadline passes.
+    void await_exit(std::chrono::steady_clock::time_point deadline);
     PaneInfo info() const;
     bool alive() const;
     std::optional<core::cli_agent::AgentSessionState> agent_session() const;

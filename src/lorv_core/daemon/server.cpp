@@ -158,16 +158,28 @@ void Registry::drain_and_kill() {
         std::lock_guard lock(mu_);
         taken.swap(panes_);
     }
-    for (auto& [id, pane] : taken) kill_signalled(pane);
+    std::vector<PanePtr> panes;
+    panes.reserve(taken.size());
+    for (auto& [id, pane] : taken) panes.push_back(pane);
+    hang_up(panes);
 }
 
-void kill_signalled(const PanePtr& pane) {
-    pane->mark_killed();
-    // A killed pane sends no Exited; its clients see their streams end.
-    pane->close_subscribers();
-    pane->signal_group(SIGHUP);
-    pane->signal_group(SIGKILL);
+void hang_up(const std::vector<PanePtr>& panes) {
+    for (const auto& pane : panes) {
+        pane->mark_killed();
+        // A killed pane sends no Exited; its clients see their streams end.
+        pane->close_subscribers();
+        pane->signal_group(SIGHUP);
+    }
+    // One second for all of them together: a shell passes the hang-up on to
+    // its jobs (which live in process groups of their own) as it exits, and
+    // cannot once it has been killed.
+    auto deadline = std::chrono::steady_clock::now() + kHangUpGrace;
+    for (const auto& pane : panes) pane->await_exit(deadline);
+    for (const auto& pane : panes) pane->signal_group(SIGKILL);
 }
+
+void kill_signalled(const PanePtr& pane) { hang_up({pane}); }
 
 void kill_pane(Registry& registry, std::uint64_t id) {
     if (auto pane = registry.remove(id)) kill_signalled(pane);
@@ -516,8 +528,12 @@ Result<void> handle_opening(const RegistryPtr& registry, transport::UnixStream& 
             return std::unexpected(created.error());
         }
         registry->insert(*created);
+        // Admitted until the answer is out: a handoff then never ends a
+        // connection whose pane it carries before the client heard of it,
+        // so a client that lost the connection may spawn again.
+        auto answered = send_reply(write_fd, DaemonMsg::Spawned{id});
         admitted.reset();
-        LORV_TRY_VOID(send_reply(write_fd, DaemonMsg::Spawned{id}));
+        LORV_TRY_VOID(std::move(answered));
         int fd = std::exchange(write_fd, -1);
         stream_pane(registry, *created, std::move(stream), fd, spawn->allow_remote_clipboard_write, claimed);
         return {};

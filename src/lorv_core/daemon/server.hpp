@@ -4,6 +4,7 @@
 // keepers, and the one shutdown sequence.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,8 +68,13 @@ bool spawn_detached(std::string name, std::function<void()> fn);
 // Every pane id named by a workspace's tab trees.
 std::set<std::uint64_t> tree_pane_ids(const core::machine::Machine& tree);
 
-// Sets the pane's killed flag and signals its process group (SIGHUP, then
-// SIGKILL).
+// How long hung-up shells have to exit before their process groups are
+// killed.
+inline constexpr std::chrono::seconds kHangUpGrace{1};
+// Sets each pane's killed flag and hangs it up as closing its terminal
+// does: SIGHUP to its process groups, up to `kHangUpGrace` for the shells to
+// exit, then SIGKILL to what is left.
+void hang_up(const std::vector<PanePtr>& panes);
 void kill_signalled(const PanePtr& pane);
 void kill_pane(Registry& registry, std::uint64_t id);
 // Flushes the layout store and removes the pane socket file.

@@ -1,0 +1,65 @@
+#include "lorv_cli/reach.hpp"
+
+#include <cerrno>
+#include <thread>
+#include <type_traits>
+#include <variant>
+
+#include "lorv_core/daemon/singleton.hpp"
+
+namespace lorv_cli::backend {
+
+using lorv_core::core::ErrorKind;
+
+namespace {
+
+template <class T, class... Ts>
+constexpr bool one_of = (std::is_same_v<T, Ts> || ...);
+
+}  // namespace
+
+bool nothing_listens(const Error& e) { return e.os_errno() == ENOENT || e.os_errno() == ECONNREFUSED; }
+
+bool connection_lost(const Error& e) {
+    switch (e.kind()) {
+    case ErrorKind::ConnectionRefused:
+    case ErrorKind::ConnectionReset:
+    case ErrorKind::ConnectionAborted:
+    case ErrorKind::BrokenPipe:
+    case ErrorKind::UnexpectedEof:
+        return true;
+    default:
+        return nothing_listens(e);
+    }
+}
+
+bool never_delivered(const Error& e) { return nothing_listens(e) || e.kind() == ErrorKind::BrokenPipe; }
+
+bool only_reads(const lorv_core::daemon::control::ControlRequest& request) {
+    namespace req = lorv_core::daemon::control::req;
+    return std::visit(
+        []<class R>(const R&) {
+            return one_of<R, req::Ping, req::ReadDir, req::Stat, req::Exists, req::Canonicalize, req::ReadFile,
+                          req::Search, req::RepoRoot, req::Shells, req::MachineGet, req::WorkspaceTree,
+                          req::AgentStates, req::PaneProcs, req::Routes, req::Status>;
+        },
+        request);
+}
+
+Error name_missing_server(Error e) {
+    if (!nothing_listens(e)) return e;
+    return std::move(e).context(kUnreachable);
+}
+
+bool RestartWait::again() {
+    auto now = std::chrono::steady_clock::now();
+    if (!started_) {
+        started_ = true;
+        until_ = now + kRestartBound;
+    }
+    if (now >= until_ || !lorv_core::daemon::singleton::holder_pid()) return false;
+    std::this_thread::sleep_for(kRestartStep);
+    return true;
+}
+
+}  // namespace lorv_cli::backend
