@@ -9,6 +9,8 @@
 
 #include "lorv_ui/lorv_ui.hpp"
 
+#include <functional>
+
 namespace lorv::kit {
 
 template <class D>
@@ -26,6 +28,13 @@ public:
 private:
     ui::AnyElement built_;
 };
+
+using ClickHandler = std::function<void(const ui::ClickEvent&, ui::Window&, ui::App&)>;
+
+// Makes a box a control that the pointer and the keyboard both use: a
+// click, or Enter / Space while it has the focus, runs `on_click`; it is a
+// tab stop. Nothing of it when `disabled`.
+void pressable(ui::Div& box, const ui::FocusHandle& focus, bool disabled, ClickHandler on_click);
 
 // A focus handle that lasts while an element with `id` keeps being drawn
 // at this place of the tree.

@@ -105,6 +105,21 @@ void init(ui::App& app, ThemeMode mode) {
     });
 }
 
+void pressable(ui::Div& box, const ui::FocusHandle& focus, bool disabled, ClickHandler on_click) {
+    if (disabled) return;
+    if (focus) box.track_focus(focus).tab_stop();
+    if (!on_click) return;
+    box.on_click(on_click);
+    box.on_key_down([on_click](const ui::KeyDownEvent& e, ui::Window& w, ui::App& app) {
+        const auto& k = e.keystroke;
+        if (k.modifiers.any() || (k.key != "enter" && k.key != "space")) return;
+        app.stop_propagation();
+        ui::ClickEvent click;
+        click.keyboard = true;
+        on_click(click, w, app);
+    });
+}
+
 ui::FocusHandle keyed_focus(ui::Window& window, ui::App& app, const ui::ElementId& id) {
     auto e = window.use_keyed_state<ui::FocusHandle>(id, app, [](ui::App&) { return ui::FocusHandle::make(); });
     const ui::FocusHandle* h = e.read(app);

@@ -24,11 +24,13 @@ namespace lorv::ui {
 struct ClickEvent {
     MouseDownEvent down;
     MouseUpEvent up;
+    // Set by controls that turn a key (Enter, Space) into a click.
+    bool keyboard = false;
     // 2 for the second click of a double click.
     int click_count() const { return down.click_count; }
     // Clicks made with the keyboard (a focused button and Enter) report
     // true; pointer clicks false.
-    bool is_keyboard() const { return false; }
+    bool is_keyboard() const { return keyboard; }
     Modifiers modifiers() const { return up.modifiers; }
 };
 

@@ -4,14 +4,28 @@
 #include "lorv_kit/kit.hpp"
 #include "lorv_ui/ui_fixture.hpp"
 
+#include <cctype>
+#include <map>
+
+namespace lorv::kit {
+using FnView = ui::testing::FnView;
+}
+
 namespace lorv::kit::testing {
 
-using ui::testing::FnView;
+
 
 class KitTest : public ui::testing::UiTest {
 protected:
     void SetUp() override { kit::init(app); }
     const Theme& theme() { return Theme::of(app); }
+    // Wraps `child` in a box that records its bounds under `name` each frame
+    // (its size is the child's inside flex containers).
+    ui::AnyElement probe(std::string name, ui::AnyElement child) {
+        return ui::div().flex().flex_none().self_start().on_paint_bounds([this, name](ui::Bounds b, ui::Window&, ui::App&) { bounds[name] = b; }).child(std::move(child));
+    }
+    ui::Point center(const std::string& name) { return bounds.at(name).center(); }
+    std::map<std::string, ui::Bounds> bounds;
     bool has(const std::string& needle) { return scene_text().find(needle) != std::string::npos; }
     void type(const std::string& text) {
         for (std::size_t i = 0; i < text.size();) {
