@@ -14,5 +14,4 @@ void init(ui::App& app, ThemeMode mode = ThemeMode::Dark);
 // The key bindings of the kit's components (text inputs, menus, lists).
 std::vector<ui::KeyBinding> default_bindings();
 
-// Every component of the kit and the kit's setup, in one include.
 }  // namespace lorv::kit
