@@ -223,11 +223,11 @@ void EditBuffer::commit(std::optional<TextRange> range, std::string_view text) {
     last_ = EditKind::None;
 }
 
-bool EditBuffer::undo() {
-    if (undo_.empty()) return false;
-    redo_.push_back({text_, anchor_, head_});
-    Snapshot s = std::move(undo_.back());
-    undo_.pop_back();
+bool EditBuffer::step(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
+    if (from.empty()) return false;
+    to.push_back({text_, anchor_, head_});
+    Snapshot s = std::move(from.back());
+    from.pop_back();
     text_ = std::move(s.text);
     anchor_ = s.anchor;
     head_ = s.head;
@@ -236,17 +236,7 @@ bool EditBuffer::undo() {
     return true;
 }
 
-bool EditBuffer::redo() {
-    if (redo_.empty()) return false;
-    undo_.push_back({text_, anchor_, head_});
-    Snapshot s = std::move(redo_.back());
-    redo_.pop_back();
-    text_ = std::move(s.text);
-    anchor_ = s.anchor;
-    head_ = s.head;
-    marked_.reset();
-    last_ = EditKind::None;
-    return true;
-}
+bool EditBuffer::undo() { return step(undo_, redo_); }
+bool EditBuffer::redo() { return step(redo_, undo_); }
 
 }  // namespace lorv::kit

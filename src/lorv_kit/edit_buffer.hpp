@@ -79,6 +79,8 @@ private:
     };
     enum class EditKind : std::uint8_t { None, Typing, Other };
     void remember(EditKind kind);
+    // Moves one snapshot from `from` into the buffer, the current state to `to`.
+    bool step(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     void replace(TextRange range, std::string_view with);
     std::size_t snap(std::size_t offset) const;
     std::size_t target(Move m) const;
