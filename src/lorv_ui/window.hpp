@@ -102,6 +102,9 @@ public:
     bool focus_next();
     bool focus_prev();
     FocusId focused_id() const { return focus_; }
+    // The focused handle when the last frame drew its element (to give the
+    // focus back after a menu or a dialog); empty otherwise.
+    FocusHandle focused_handle() const;
     // Whether `outer`'s element is `inner`'s or one of its ancestors (last frame).
     bool focus_chain_contains(FocusId inner, FocusId outer) const;
     // `fn` when the handle gains / loses the focus itself, and when the
