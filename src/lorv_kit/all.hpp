@@ -12,6 +12,8 @@
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/popover.hpp"
 #include "lorv_kit/segmented.hpp"
+#include "lorv_kit/slider.hpp"
+#include "lorv_kit/virtual_list.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_kit/title_bar.hpp"
 #include "lorv_kit/toggles.hpp"
