@@ -17,7 +17,9 @@ struct ListView {
     ui::AnyElement render(ui::Window&, ui::Context<ListView>&) {
         return ui::AnyElement(ui::div().size_full().child(
             kit::VirtualList(state, [](std::size_t i, ui::Window&, ui::App&) {
-                return ui::AnyElement(ui::div().h(ui::px(i % 3 ? 22.f : 34.f)).p_x(ui::px(8)).child(ui::text("row " + std::to_string(i))));
+                // Labels repeat every 100 rows, so that both sizes shape the
+                // same texts and the figures compare the list alone.
+                return ui::AnyElement(ui::div().h(ui::px(i % 3 ? 22.f : 34.f)).p_x(ui::px(8)).child(ui::text("row " + std::to_string(i % 100))));
             }).size_full()));
     }
 };

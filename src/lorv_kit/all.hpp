@@ -11,6 +11,7 @@
 #include "lorv_kit/modal.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/popover.hpp"
+#include "lorv_kit/scrollbar.hpp"
 #include "lorv_kit/searchable_list.hpp"
 #include "lorv_kit/segmented.hpp"
 #include "lorv_kit/slider.hpp"
