@@ -14,6 +14,7 @@
 #include "lorv_kit/scrollbar.hpp"
 #include "lorv_kit/searchable_list.hpp"
 #include "lorv_kit/segmented.hpp"
+#include "lorv_kit/select.hpp"
 #include "lorv_kit/slider.hpp"
 #include "lorv_kit/virtual_list.hpp"
 #include "lorv_kit/theme.hpp"

@@ -38,15 +38,20 @@ void PopoverHandle::set_open(bool open, ui::Window& window, ui::App& app) const 
     auto e = state_.upgrade();
     if (!e) return;
     std::function<void(bool, ui::Window&, ui::App&)> report;
-    ui::FocusHandle focus;
+    ui::FocusHandle focus, back;
+    const ui::FocusHandle before = window.focused_handle();
     e->update(app, [&](PopoverState& s, ui::Context<PopoverState>&) {
         if (s.open == open) return;
         s.open = open;
         report = s.on_open_change;
         focus = s.focus;
+        if (open) s.return_focus = before;
+        else back = std::exchange(s.return_focus, {});
     });
     if (!focus) return;
     if (open) window.focus(focus);
+    // Closing gives the keyboard back when it was inside the popover.
+    else if (back && (focus.contains_focused(window) || !before)) window.focus(back);
     window.refresh();
     if (report) report(open, window, app);
 }
@@ -63,6 +68,13 @@ ui::AnyElement Popover::render(ui::Window& window, ui::App& app) {
         state.update(a, [&](PopoverState& st, ui::Context<PopoverState>&) { st.trigger = b; });
     });
     wrapper.on_click([handle](const ui::ClickEvent&, ui::Window& w, ui::App& a) { handle.set_open(!handle.is_open(a), w, a); });
+    // Enter or Space on a focused trigger opens it as a click does.
+    wrapper.on_key_down([handle](const ui::KeyDownEvent& e, ui::Window& w, ui::App& a) {
+        const auto& k = e.keystroke;
+        if (k.modifiers.any() || (k.key != "enter" && k.key != "space") || handle.is_open(a)) return;
+        a.stop_propagation();
+        handle.set_open(true, w, a);
+    });
     if (!s->open || !content_) return wrapper;
 
     auto body = plain_ ? ui::div().flex_col() : panel(app).p(ui::px(8));

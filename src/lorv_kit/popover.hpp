@@ -16,6 +16,8 @@ struct PopoverState {
     ui::Bounds trigger;
     ui::Bounds panel;
     ui::FocusHandle focus = ui::FocusHandle::make();
+    // Where the keyboard was when it opened, to give it back on closing.
+    ui::FocusHandle return_focus;
     std::function<void(bool, ui::Window&, ui::App&)> on_open_change;
 };
 
