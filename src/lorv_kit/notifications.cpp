@@ -3,6 +3,7 @@
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/popover.hpp"
 #include "lorv_kit/theme.hpp"
+#include "lorv_kit/title_bar.hpp"
 
 namespace lorv::kit {
 
@@ -96,7 +97,7 @@ ui::AnyElement Root::render(ui::Window& window, ui::Context<Root>& cx) {
                                         [id](Root& self, const ui::ClickEvent&, ui::Window&, ui::Context<Root>& c) { self.dismiss(id, c); }))));
     }
     root.child(ui::div().position_absolute().child(
-        ui::deferred(ui::anchored().position({window.viewport_size().width - 16, 16}).anchor(ui::Corner::TopRight).child(std::move(column)))
+        ui::deferred(ui::anchored().position({window.viewport_size().width - 16, kTitleBarHeight + 12}).anchor(ui::Corner::TopRight).child(std::move(column)))
             .priority(40)));
     return root;
 }

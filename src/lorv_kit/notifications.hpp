@@ -1,6 +1,6 @@
 #pragma once
 // Notifications (toasts) of a window: info, success, warning or error, in
-// a column at the window's top right, each dismissed after its time or by
+// a column at the window's top right (below a title bar), each dismissed after its time or by
 // its close button. They live in the kit's root view of the window:
 //
 //   open_window(options, [](Window&, App& app) { return AnyView(kit::Root::make(app, my_view)); });
