@@ -238,6 +238,13 @@ void RasterPainter::icon(const ui::Icon& i) {
     QImage image = tinted(*mask, to_qcolor(i.color));
     p_.save();
     p_.setOpacity(p_.opacity() * unit(i.opacity));
+    if (i.rotation != 0) {
+        QPointF c(i.bounds.center().x, i.bounds.center().y);
+        p_.translate(c);
+        p_.rotate(i.rotation * 180.0 / M_PI);
+        p_.translate(-c);
+        p_.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
     p_.drawImage(QRectF(i.bounds.left(), i.bounds.top(), device.width() / scale_, device.height() / scale_), image);
     p_.restore();
 }

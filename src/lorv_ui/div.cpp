@@ -258,6 +258,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         window.push_dispatch_node();
         if (i_->key_context) window.set_key_context(*i_->key_context);
         if (i_->focus) window.set_focus_handle(i_->focus);
+        if (i_->focus && i_->tab_stop) window.register_tab_stop(i_->focus);
         for (auto& k : i_->keys) window.on_key_event(k);
         for (auto& a : i_->actions) window.on_any_action(a.type, a.phase, a.fn);
     }

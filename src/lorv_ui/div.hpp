@@ -24,11 +24,13 @@ namespace lorv::ui {
 struct ClickEvent {
     MouseDownEvent down;
     MouseUpEvent up;
+    // Set by controls that turn a key (Enter, Space) into a click.
+    bool keyboard = false;
     // 2 for the second click of a double click.
     int click_count() const { return down.click_count; }
     // Clicks made with the keyboard (a focused button and Enter) report
     // true; pointer clicks false.
-    bool is_keyboard() const { return false; }
+    bool is_keyboard() const { return keyboard; }
     Modifiers modifiers() const { return up.modifiers; }
 };
 
@@ -112,6 +114,8 @@ public:
     // A press on the box focuses the handle; keys reach the box's listeners
     // while the handle (or an element inside) has the focus.
     Div&& track_focus(const FocusHandle& h) { return set_i([&](I& i) { i.focus = h; }); }
+    // The tracked handle is also reached with Tab and Shift+Tab.
+    Div&& tab_stop(bool stop = true) { return set_i([&](I& i) { i.tab_stop = stop; }); }
     Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f, DispatchPhase p = DispatchPhase::Bubble);
     Div&& on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f);
     Div&& on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f);
@@ -172,6 +176,7 @@ private:
         std::vector<DropTarget> drops;
         std::optional<KeyContext> key_context;
         FocusHandle focus;
+        bool tab_stop = false;
         std::vector<KeyListener> keys;
         std::vector<ActionListener> actions;
         std::optional<ScrollHandle> scroll;

@@ -36,6 +36,7 @@ void Svg::paint(Bounds bounds, Window& window, App&) {
     icon.asset = asset_;
     icon.color = style_.text.color.value_or(window.text_style().color);
     icon.opacity = std::clamp(style_.opacity, 0.f, 1.f);
+    icon.rotation = rotation_;
     window.paint_icon(std::move(icon));
 }
 

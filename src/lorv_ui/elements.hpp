@@ -46,6 +46,11 @@ public:
         asset_ = std::move(asset);
         return std::move(*this);
     }
+    // Clockwise about the centre, in radians.
+    Svg&& rotate(float radians) {
+        rotation_ = radians;
+        return std::move(*this);
+    }
 
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Bounds, Window&, App&) override {}
@@ -54,6 +59,7 @@ public:
 private:
     Style style_;
     std::string asset_;
+    float rotation_ = 0;
 };
 inline Svg svg() { return Svg(); }
 

@@ -57,7 +57,8 @@ void RecordingPainter::image(const Image& i) {
 }
 
 void RecordingPainter::icon(const Icon& i) {
-    lines_.push_back(fmt::format("icon {} {} {}{}", rect(i.bounds), i.asset, to_string(i.color), opacity(i.opacity)));
+    std::string rot = i.rotation != 0 ? fmt::format(" rot={:.2f}", i.rotation) : "";
+    lines_.push_back(fmt::format("icon {} {} {}{}{}", rect(i.bounds), i.asset, to_string(i.color), rot, opacity(i.opacity)));
 }
 
 void RecordingPainter::path(const Path& p) {

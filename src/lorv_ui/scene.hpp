@@ -107,6 +107,8 @@ struct Icon {
     std::string asset;
     Hsla color;
     float opacity = 1;
+    // Clockwise about the bounds' centre, in radians (spinners).
+    float rotation = 0;
 };
 
 // A path of lines and curves, filled (stroke_width 0) or stroked.

@@ -332,8 +332,14 @@ void Window::set_key_context(KeyContext ctx) {
     n.has_context = true;
 }
 
+FocusHandle Window::focused_handle() const {
+    auto it = rendered_.focus_handles.find(focus_);
+    return it == rendered_.focus_handles.end() ? FocusHandle() : it->second;
+}
+
 void Window::set_focus_handle(const FocusHandle& h) {
     if (!h) return;
+    next_.focus_handles.emplace(h.id(), h);
     next_.dispatch[dispatch_stack_.back()].focus = h.id();
     next_.focus_nodes[h.id()] = dispatch_stack_.back();
 }

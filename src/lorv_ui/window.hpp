@@ -96,7 +96,15 @@ public:
 
     void focus(const FocusHandle& handle);
     void blur();
+    // Moves the focus to the next (previous) tab stop of the last frame,
+    // wrapping around; from no focus, to the first (last). False when the
+    // frame has no tab stop.
+    bool focus_next();
+    bool focus_prev();
     FocusId focused_id() const { return focus_; }
+    // The focused handle when the last frame drew its element (to give the
+    // focus back after a menu or a dialog); empty otherwise.
+    FocusHandle focused_handle() const;
     // Whether `outer`'s element is `inner`'s or one of its ancestors (last frame).
     bool focus_chain_contains(FocusId inner, FocusId outer) const;
     // `fn` when the handle gains / loses the focus itself, and when the
@@ -178,6 +186,8 @@ public:
     void pop_dispatch_node();
     void set_key_context(KeyContext ctx);
     void set_focus_handle(const FocusHandle& h);
+    // Makes the handle a stop of keyboard focus traversal (paint order).
+    void register_tab_stop(const FocusHandle& h) { if (h) next_.tab_stops.push_back(h); }
     void on_key_event(std::function<void(const InputEvent&, DispatchPhase, Window&, App&)> fn);
     template <class A>
     void on_action(std::function<void(const A&, Window&, App&)> fn, DispatchPhase phase = DispatchPhase::Bubble);

@@ -74,6 +74,9 @@ struct FrameData {
     std::vector<MouseListener> mouse_listeners;
     std::vector<DispatchNode> dispatch{DispatchNode{}};
     std::unordered_map<FocusId, std::size_t> focus_nodes;
+    std::unordered_map<FocusId, FocusHandle> focus_handles;
+    // Focus handles that Tab and Shift+Tab visit, in paint order.
+    std::vector<FocusHandle> tab_stops;
     std::shared_ptr<InputHandler> input_handler;
     std::unordered_set<EntityId> deps;
 
@@ -85,6 +88,8 @@ struct FrameData {
         mouse_listeners.clear();
         dispatch.assign(1, DispatchNode{});
         focus_nodes.clear();
+        focus_handles.clear();
+        tab_stops.clear();
         input_handler.reset();
         deps.clear();
     }

@@ -259,6 +259,22 @@ void Window::focus(const FocusHandle& h) {
     refresh();
 }
 
+bool Window::focus_next() {
+    const auto& stops = rendered_.tab_stops;
+    if (stops.empty()) return false;
+    auto it = std::find_if(stops.begin(), stops.end(), [&](const FocusHandle& h) { return h.id() == focus_; });
+    focus(it == stops.end() || it + 1 == stops.end() ? stops.front() : *(it + 1));
+    return true;
+}
+
+bool Window::focus_prev() {
+    const auto& stops = rendered_.tab_stops;
+    if (stops.empty()) return false;
+    auto it = std::find_if(stops.begin(), stops.end(), [&](const FocusHandle& h) { return h.id() == focus_; });
+    focus(it == stops.end() || it == stops.begin() ? stops.back() : *(it - 1));
+    return true;
+}
+
 void Window::blur() {
     if (focus_ == 0) return;
     focus_ = 0;
