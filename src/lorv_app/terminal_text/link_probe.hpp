@@ -66,6 +66,7 @@ public:
     std::size_t known_size() const { return known_.size(); }
     bool is_queued(const std::string& path) const { return queued_.contains(path); }
     bool is_in_flight(const std::string& path) const { return in_flight_.contains(path); }
+    std::size_t in_flight() const { return in_flight_.size(); }
 
 private:
     struct Known {

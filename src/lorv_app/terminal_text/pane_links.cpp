@@ -8,10 +8,6 @@ namespace host_ops = ui::host_ops;
 
 std::shared_ptr<PaneLinks> PaneLinks::create(LinkView& view) { return std::shared_ptr<PaneLinks>(new PaneLinks(view)); }
 
-host_ops::Post PaneLinks::poster() {
-    return [&view = view_](std::function<void()> task) { view.post(std::move(task)); };
-}
-
 LinkResolution PaneLinks::resolve_link_at(ViewCell cell, bool loopback_plan) {
     probes_.bind(view_.host_field());
     ResolveInputs in;
@@ -108,7 +104,7 @@ LinkRoots PaneLinks::link_roots() {
 void PaneLinks::request_repo_root(std::string base, std::shared_ptr<lorv_core::host::Host> host) {
     repo_root_requested_ = true;
     host_ops::HostOps::run(
-        poster(), weak_from_this(), [host, base] { return host->repo_root(base); },
+        view_.poster(), weak_from_this(), [host, base] { return host->repo_root(base); },
         [base](PaneLinks& self, lorv_core::core::Result<std::optional<std::string>> root) {
             self.repo_root_requested_ = false;
             self.root_cache_ = std::pair{base, root ? *root : std::nullopt};
@@ -122,7 +118,7 @@ void PaneLinks::flush_link_probes() {
     auto batch = probes_.take_queued();
     if (batch.paths.empty()) return;
     host_ops::HostOps::run(
-        poster(), weak_from_this(),
+        view_.poster(), weak_from_this(),
         [host, paths = batch.paths] {
             std::vector<std::pair<std::string, Existence>> answers;
             for (const auto& p : paths) answers.emplace_back(p, existence_of(host->stat(p)));

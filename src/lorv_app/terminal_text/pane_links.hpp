@@ -45,8 +45,9 @@ public:
     // (none when it lies in no repository), or nothing when not known.
     virtual std::optional<std::optional<std::string>> cached_repo_root(HostId host, const std::string& dir) const = 0;
     virtual std::shared_ptr<lorv_core::host::Host> lookup_host(HostId host) const = 0;
-    // Posts a task to the interface thread.
-    virtual void post(std::function<void()> task) = 0;
+    // Posts tasks to the interface thread; callable from any thread, also
+    // after the view has gone (the landing then finds the links gone).
+    virtual ui::host_ops::Post poster() = 0;
     virtual void repaint() = 0;
 };
 
@@ -96,7 +97,6 @@ private:
     void request_repo_root(std::string base, std::shared_ptr<lorv_core::host::Host> host);
     // After an answer: the hover at the last point again.
     void hover_again();
-    ui::host_ops::Post poster();
 
     LinkView& view_;
     std::optional<ViewCell> hover_pos_;

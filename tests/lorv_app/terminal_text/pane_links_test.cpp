@@ -24,7 +24,7 @@ constexpr HostId kRemote{77};
 
 struct View : LinkView {
     lorv_vt_testing::Vt vt{10, 40};
-    Tasks tasks;
+    std::shared_ptr<Tasks> tasks = std::make_shared<Tasks>();
     HostId field{0};
     bool on_host = true;
     std::optional<std::string> git, dir;
@@ -56,7 +56,7 @@ struct View : LinkView {
         auto it = hosts.find(h);
         return it == hosts.end() ? nullptr : it->second;
     }
-    void post(std::function<void()> task) override { tasks.post()(std::move(task)); }
+    lorv_app::ui::host_ops::Post poster() override { return [t = tasks](std::function<void()> f) { t->post()(std::move(f)); }; }
     void repaint() override { ++repaints; }
 };
 
@@ -74,6 +74,10 @@ protected:
         return links->resolve_link_at({int(text.find(on)), 0}, view.loop);
     }
     void touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
+    // Lets every probe on its way land.
+    void land() {
+        while (links->probes().in_flight() > 0) ASSERT_TRUE(view.tasks->run_one());
+    }
 
     View view;
     std::shared_ptr<FakeHost> remote;
@@ -109,7 +113,7 @@ TEST_F(PaneLinksTest, LocalFileOnceTheAnswerLands) {
     view.repo_cache[view.dir.value()] = std::nullopt;
     auto first = at("at src/a.rs:3 here", "a.rs");
     EXPECT_EQ(first, LinkResolution(UnresolvedLink{"src/a.rs", 3, std::nullopt, true}));
-    ASSERT_TRUE(view.tasks.run_one());
+    land();
     auto r = links->resolve_link_at({5, 0}, false);
     EXPECT_EQ(r, LinkResolution(LinkMatch{FileLink{(tmp / "src/a.rs").string(), 3, std::nullopt}, {0, 3}, {0, 12}}));
 }
@@ -119,7 +123,7 @@ TEST_F(PaneLinksTest, DirectoriesOnlyWithoutALine) {
     view.dir = tmp.path().string();
     view.repo_cache[view.dir.value()] = std::nullopt;
     at("src:3", "src");
-    ASSERT_TRUE(view.tasks.run_one());
+    land();
     auto with_line = links->resolve_link_at({0, 0}, false);
     EXPECT_EQ(with_line, LinkResolution{});  // no separator in it: not even unresolved
     auto plain = at("src", "src");
@@ -133,7 +137,7 @@ TEST_F(PaneLinksTest, TracebackLineClause) {
     for (std::string q : {"'", "\""}) {
         const std::string text = "  File " + q + "app.py" + q + ", line 7, in main";
         at(text, "app");
-        view.tasks.run_one();
+        land();
         auto r = at(text, "app");
         EXPECT_EQ(r, LinkResolution(LinkMatch{FileLink{(tmp / "app.py").string(), 7, std::nullopt}, {0, 8}, {0, 13}})) << q;
     }
@@ -147,7 +151,7 @@ TEST_F(PaneLinksTest, RemoteHoverShowsWhenTheProbeLands) {
     view.vt.feed("read notes.md now");
     links->hover_link_at({6, 0}, false);
     EXPECT_FALSE(links->hover_link());
-    ASSERT_TRUE(view.tasks.run_one());  // the answer lands and the hover runs again
+    land();  // the answer lands and the hover runs again
     ASSERT_TRUE(links->hover_link());
     EXPECT_EQ(*links->hover_link(), (HoverLink{{0, 5}, {0, 12}, false}));
     // Asked once: the answer is reused.
@@ -161,7 +165,7 @@ TEST_F(PaneLinksTest, AKnownCandidateWinsOverOneStillProbed) {
     view.repo_cache["/w"] = std::nullopt;
     remote->files.insert("/w/b.txt");
     at("b.txt", "b");
-    ASSERT_TRUE(view.tasks.run_one());
+    land();
     auto r = at("a/b.txt", "b");
     EXPECT_EQ(r, LinkResolution(LinkMatch{FileLink{"/w/b.txt", std::nullopt, std::nullopt}, {0, 2}, {0, 6}}));
 }
@@ -171,14 +175,14 @@ TEST_F(PaneLinksTest, MissingPathIsUnresolvedOnceAnswered) {
     view.dir = "/w";
     view.repo_cache["/w"] = std::nullopt;
     EXPECT_EQ(at("/nope/x", "nope"), LinkResolution(UnresolvedLink{"/nope/x", std::nullopt, std::nullopt, true}));
-    ASSERT_TRUE(view.tasks.run_one());
+    land();
     EXPECT_EQ(at("/nope/x", "nope"), LinkResolution(UnresolvedLink{"/nope/x", std::nullopt, std::nullopt, false}));
 }
 
 TEST_F(PaneLinksTest, RelativePathWithoutAWorkingDirectory) {
     EXPECT_EQ(at("docs/x.md", "x.md"), LinkResolution(UnresolvedLink{"docs/x.md", std::nullopt, std::nullopt, false}));
     EXPECT_TRUE(links->link_roots().roots.empty());
-    EXPECT_EQ(view.tasks.waiting(), 0u);
+    EXPECT_EQ(view.tasks->waiting(), 0u);
 }
 
 TEST_F(PaneLinksTest, TildeOnAMacWorkingDirectory) {
@@ -186,7 +190,7 @@ TEST_F(PaneLinksTest, TildeOnAMacWorkingDirectory) {
     view.dir = "/Users/me/x";
     view.repo_cache["/Users/me/x"] = std::nullopt;
     at("~/notes.md", "notes");
-    ASSERT_TRUE(view.tasks.run_one());
+    land();
     EXPECT_EQ(remote->statted(), (std::vector<std::string>{"/Users/me/notes.md"}));
 }
 
@@ -195,7 +199,7 @@ TEST_F(PaneLinksTest, RootsWithTheRepositoryRoot) {
     view.dir = "/w/sub";
     remote->repos["/w/sub"] = "/w";
     EXPECT_EQ(links->link_roots().roots, (std::vector<std::string>{"/w/sub"}));
-    ASSERT_TRUE(view.tasks.run_one());
+    ASSERT_TRUE(view.tasks->run_one());
     EXPECT_EQ(links->link_roots().roots, (std::vector<std::string>{"/w/sub", "/w"}));
     // A root equal to the directory adds nothing; git_cwd comes first.
     view.git = "/r";
@@ -213,7 +217,7 @@ TEST_F(PaneLinksTest, AnotherHostEmptiesTheCache) {
     view.repo_cache["/w"] = std::nullopt;
     remote->files.insert("/w/a.txt");
     at("a.txt", "a");
-    ASSERT_TRUE(view.tasks.run_one());
+    land();
     EXPECT_EQ(links->probes().known("/w/a.txt"), Existence::File);
     auto other = std::make_shared<FakeHost>(HostId{78});
     view.hosts[HostId{78}] = other;
