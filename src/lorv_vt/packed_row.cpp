@@ -195,11 +195,20 @@ void PackedRow::append_text(std::string& out, int cols) const {
     };
     if (!extras_) {
         auto none = [](int) -> const CellExtra* { return nullptr; };
+        const int n = std::min(int(len_), cols);
         if (width_ == 1) {
+            // Rows of ASCII text, the most common by far, are copied whole.
+            uint8_t high = 0;
+            for (int i = 0; i < n; ++i) high |= narrow[i];
+            if (high < 0x80 && (wrapped_ || n == 0 || narrow[n - 1] != ' ')) {
+                out.append(reinterpret_cast<const char*>(narrow), size_t(n));
+                if (wrapped_ && n < cols) out.append(size_t(cols - n), ' ');
+                return;
+            }
             row_text::append(out, len_, cols, wrapped_, [&](int i) { return uint32_t(narrow[i]); }, none);
-        } else {
-            row_text::append(out, len_, cols, wrapped_, [&](int i) { return wide[i]; }, none);
+            return;
         }
+        row_text::append(out, len_, cols, wrapped_, [&](int i) { return wide[i]; }, none);
         return;
     }
     if (width_ == 1) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -49,23 +50,30 @@ void build(const Grid& g, int first, LogicalLine& out) {
     out.text.clear();
     out.cell_of.clear();
     int line = first;
+    std::string scratch;
     for (;;) {
         const LineRef row = g.line(line);
-        int len = g.cols();
-        if (!row.wrapped()) {
-            while (len > 0 && row.cell(len - 1).ch() == U' ' && !row.cell(len - 1).has(EXTRA)) --len;
-        }
-        for (int col = 0; col < len; ++col) {
-            const Cell c = row.cell(col);
-            if (c.has(SPACER | LEADING_SPACER)) continue;
-            size_t before = out.text.size();
-            append_utf8(out.text, c.ch());
-            if (c.has(EXTRA)) {
-                if (const CellExtra* e = row.extra(col)) {
-                    for (char32_t z : e->zerowidth) append_utf8(out.text, z);
+        const size_t before = out.text.size();
+        row.append_text(out.text, g.cols());
+        const bool ascii = std::all_of(out.text.begin() + ptrdiff_t(before), out.text.end(),
+                                       [](char c) { return uint8_t(c) < 0x80; });
+        if (ascii) {
+            // Nothing wide, nothing combined: byte k is column k.
+            for (size_t i = before; i < out.text.size(); ++i) out.cell_of.push_back(Point{line, int(i - before)});
+        } else {
+            // Each cell's character and its zero-width ones, as append_text wrote them.
+            for (int col = 0; out.cell_of.size() < out.text.size() && col < g.cols(); ++col) {
+                const Cell c = row.cell(col);
+                if (c.has(SPACER | LEADING_SPACER)) continue;
+                scratch.clear();
+                append_utf8(scratch, c.ch());
+                if (c.has(EXTRA)) {
+                    if (const CellExtra* e = row.extra(col)) {
+                        for (char32_t z : e->zerowidth) append_utf8(scratch, z);
+                    }
                 }
+                out.cell_of.insert(out.cell_of.end(), scratch.size(), Point{line, col});
             }
-            out.cell_of.insert(out.cell_of.end(), out.text.size() - before, Point{line, col});
         }
         if (!row.wrapped() || line + 1 >= g.lines()) break;
         ++line;
@@ -136,6 +144,57 @@ bool needs_own_text(std::string_view p) {
     return false;
 }
 
+// The text a pattern stands for when it is plain ASCII text: "(?-i)" at its
+// start, every other character plain or a backslash-escaped punctuation
+// mark. Empty for anything else.
+std::string literal_of(std::string_view p) {
+    if (p.starts_with("(?-i)")) p.remove_prefix(5);
+    std::string out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const uint8_t c = uint8_t(p[i]);
+        if (c < 0x20 || c >= 0x7f) return {};
+        if (c == '\\') {
+            const uint8_t n = i + 1 < p.size() ? uint8_t(p[i + 1]) : 0;
+            if (n <= 0x20 || n >= 0x7f || std::isalnum(n)) return {};
+            out.push_back(char(n));
+            ++i;
+            continue;
+        }
+        if (std::string_view(".+*?()|[]{}^$").find(char(c)) != std::string_view::npos) return {};
+        out.push_back(char(c));
+    }
+    return out;
+}
+
+// `text` with ASCII letters lower-cased into `low`, and the two other
+// letters that fold to ASCII ones, ſ (to s) and K (the Kelvin sign, to k),
+// written as that letter behind filler bytes of the same length.
+void fold_into(const std::string& text, std::string& low) {
+    const size_t n = text.size();
+    low.resize(n);
+    const char* src = text.data();
+    char* dst = low.data();
+    {
+        const uint8_t* __restrict in = reinterpret_cast<const uint8_t*>(src);
+        uint8_t* __restrict to = reinterpret_cast<uint8_t*>(dst);
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t c = in[i];
+            to[i] = uint8_t(c - 'A') < 26 ? uint8_t(c | 0x20) : c;
+        }
+    }
+    for (const void* at = std::memchr(src, 0xc5, text.size()); at;) {
+        const size_t i = size_t(static_cast<const char*>(at) - src);
+        if (i + 1 < text.size() && uint8_t(src[i + 1]) == 0xbf) dst[i] = 0x01, dst[i + 1] = 's';
+        at = i + 1 < text.size() ? std::memchr(src + i + 1, 0xc5, text.size() - i - 1) : nullptr;
+    }
+    for (const void* at = std::memchr(src, 0xe2, text.size()); at;) {
+        const size_t i = size_t(static_cast<const char*>(at) - src);
+        if (i + 2 < text.size() && uint8_t(src[i + 1]) == 0x84 && uint8_t(src[i + 2]) == 0xaa)
+            dst[i] = 0x01, dst[i + 1] = 0x01, dst[i + 2] = 'k';
+        at = i + 1 < text.size() ? std::memchr(src + i + 1, 0xe2, text.size() - i - 1) : nullptr;
+    }
+}
+
 // Lines are gathered into texts of about this size for the line finder.
 constexpr size_t kBatchBytes = 256 * 1024;
 
@@ -149,7 +208,14 @@ std::expected<RegexSearch, std::string> RegexSearch::compile(std::string_view pa
     if (!re->ok()) return std::unexpected(re->error());
     RegexSearch s;
     s.re_ = std::move(re);
-    if (!needs_own_text(pattern)) {
+    s.literal_ = literal_of(pattern);
+    s.fold_ = !opts.case_sensitive() && !pattern.starts_with("(?-i)");
+    if (s.fold_) {
+        std::string low;
+        fold_into(s.literal_, low);
+        s.literal_ = std::move(low);
+    }
+    if (s.literal_.empty() && !needs_own_text(pattern)) {
         // "^" and "$" at every line's ends, as on a line of its own.
         std::string lines = "(?m)" + std::string(pattern);
         auto lines_re = std::make_shared<re2::RE2>(lines, opts);
@@ -197,7 +263,7 @@ std::vector<Match> RegexSearch::all(const Terminal& term, size_t limit) const {
         return l.last + 1;
     };
     int line = -g.history();
-    if (!lines_re_) {
+    if (!lines_re_ && literal_.empty()) {
         while (line < g.lines() && out.size() < limit) line = search_line(line);
         return out;
     }
@@ -205,7 +271,21 @@ std::vector<Match> RegexSearch::all(const Terminal& term, size_t limit) const {
     // the line finder's first match begins no later than the first match
     // of any line on its own, so only the lines it lands in are searched
     // cell by cell.
-    std::string text;
+    std::string text, low;
+    text.reserve(kBatchBytes + 4 * size_t(g.cols()));
+    // The byte where the next possible match begins at or after `pos`.
+    auto next_match = [&](size_t pos) -> std::optional<size_t> {
+        if (!literal_.empty()) {
+            const std::string& hay = fold_ ? low : text;
+            const void* at = ::memmem(hay.data() + pos, hay.size() - pos, literal_.data(), literal_.size());
+            if (!at) return std::nullopt;
+            return size_t(static_cast<const char*>(at) - hay.data());
+        }
+        re2::StringPiece input(text);
+        re2::StringPiece m;
+        if (!lines_re_->Match(input, pos, text.size(), re2::RE2::UNANCHORED, &m, 1)) return std::nullopt;
+        return size_t(m.data() - text.data());
+    };
     std::vector<std::pair<size_t, int>> starts;  // byte offset, first grid line
     while (line < g.lines() && out.size() < limit) {
         text.clear();
@@ -220,13 +300,12 @@ std::vector<Match> RegexSearch::all(const Terminal& term, size_t limit) const {
             }
             text.push_back('\n');
         }
-        re2::StringPiece input(text);
-        re2::StringPiece m;
+        if (fold_) fold_into(text, low);
         size_t pos = 0;
         while (pos < text.size() && out.size() < limit) {
-            if (!lines_re_->Match(input, pos, text.size(), re2::RE2::UNANCHORED, &m, 1)) break;
-            const size_t b = size_t(m.data() - text.data());
-            auto it = std::upper_bound(starts.begin(), starts.end(), b,
+            const auto b = next_match(pos);
+            if (!b) break;
+            auto it = std::upper_bound(starts.begin(), starts.end(), *b,
                                        [](size_t v, const std::pair<size_t, int>& s) { return v < s.first; });
             --it;
             search_line(it->second);

@@ -51,6 +51,10 @@ private:
     // whole text or turns multi-line mode off, which only a line of its
     // own answers.
     std::shared_ptr<const re2::RE2> lines_re_;
+    // A pattern that is plain text finds its lines by substring search:
+    // the text, lower-cased when the pattern ignores case.
+    std::string literal_;
+    bool fold_ = false;
 };
 
 }  // namespace lorv_vt

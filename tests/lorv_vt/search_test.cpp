@@ -116,7 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
         AllCase{"smart_case", 10, "FOO foo\r\n1\r\n2\r\n3\r\nFoo", "foo"},
         AllCase{"whole_text_anchors_per_line", 10, "ab\r\nab\r\n1\r\n2\r\nab", "\\Aab\\z"},
         AllCase{"multi_line_off", 10, "ab\r\nab\r\n1\r\n2\r\nab", "(?-m)^ab$"},
-        AllCase{"class_that_holds_a_line_feed", 10, "a b\r\na\r\nb\r\n1\r\n2", "a\\sb"}),
+        AllCase{"class_that_holds_a_line_feed", 10, "a b\r\na\r\nb\r\n1\r\n2", "a\\sb"},
+        AllCase{"literal_folds_long_s", 20, "\xc5\xbf" "egfault\r\n1\r\n2\r\nSEGFAULT", "segfault"},
+        AllCase{"literal_folds_kelvin", 20, "\xe2\x84\xaa" "ernel\r\n1\r\n2\r\nkernel", "kernel"},
+        AllCase{"literal_with_case", 20, "Foo foo FOO\r\n1\r\n2\r\nFoo", "Foo"},
+        AllCase{"literal_forced_case", 20, "foo FOO\r\n1\r\n2\r\nfoo", "(?-i)foo"},
+        AllCase{"escaped_literal", 20, "a.b axb\r\n1\r\n2\r\na.b", "a\\.b"},
+        AllCase{"literal_across_soft_wrap", 5, "abcdefghij\r\n1\r\n2\r\n3", "efg"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SearchAll, StopsAtTheLimit) {
