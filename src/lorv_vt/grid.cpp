@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "lorv_vt/row_text.hpp"
+
 namespace lorv_vt {
 
 void Row::reset(int cols, const Cell& blank) {
@@ -78,6 +80,12 @@ int Row::used_len() const {
         --n;
     }
     return n;
+}
+
+void Row::append_text(std::string& out, int cols) const {
+    row_text::append(
+        out, int(cells.size()), cols, wrapped, [&](int i) { return cells[size_t(i)].word; },
+        [&](int i) { return cells[size_t(i)].has(EXTRA) ? extra(i) : nullptr; });
 }
 
 Grid::Grid(int lines, int cols, size_t history_limit)

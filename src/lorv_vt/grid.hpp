@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "lorv_vt/cell.hpp"
@@ -35,6 +36,8 @@ struct Row {
     void fill(int from, int to, const Cell& blank);
     // Cells that hold something: trailing blanks with the default background dropped.
     int used_len() const;
+    // The row's text as search reads it, see LineRef::append_text.
+    void append_text(std::string& out, int cols) const;
 };
 
 // Any grid line, on screen or in history, for reading.
@@ -45,6 +48,13 @@ public:
     Cell cell(int col) const { return row_ ? row_->cells[size_t(col)] : packed_->cell(col); }
     const CellExtra* extra(int col) const { return row_ ? row_->extra(col) : packed_->extra(col); }
     bool wrapped() const { return row_ ? row_->wrapped : packed_->wrapped(); }
+    // Appends the row's text at `cols` columns as search reads it: each
+    // cell's character followed by its zero-width characters, the right
+    // half of a wide character and the blank a moved wide character left
+    // skipped, and, unless the row is soft-wrapped, trailing spaces dropped.
+    void append_text(std::string& out, int cols) const {
+        row_ ? row_->append_text(out, cols) : packed_->append_text(out, cols);
+    }
 
 private:
     const Row* row_ = nullptr;

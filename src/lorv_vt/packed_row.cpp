@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lorv_vt/grid.hpp"
+#include "lorv_vt/row_text.hpp"
 
 namespace lorv_vt {
 
@@ -175,6 +176,46 @@ const CellExtra* PackedRow::extra(int col) const {
         if (e.col == col) return &e;
     }
     return nullptr;
+}
+
+void PackedRow::append_text(std::string& out, int cols) const {
+    const uint8_t* narrow = chars();
+    const uint32_t* wide = reinterpret_cast<const uint32_t*>(narrow);
+    // The side table is sorted by column; trimming asks from the end, the
+    // text from the start, so the walk starts over when asked further left.
+    const CellExtra* first = extras_ ? extras_->data() : nullptr;
+    const CellExtra* last = extras_ ? extras_->data() + extras_->size() : nullptr;
+    const CellExtra* next = first;
+    int asked = -1;
+    auto extra = [&](int col) -> const CellExtra* {
+        if (col < asked) next = first;
+        asked = col;
+        while (next != last && next->col < col) ++next;
+        return next != last && next->col == col ? next : nullptr;
+    };
+    if (!extras_) {
+        auto none = [](int) -> const CellExtra* { return nullptr; };
+        const int n = std::min(int(len_), cols);
+        if (width_ == 1) {
+            // Rows of ASCII text, the most common by far, are copied whole.
+            uint8_t high = 0;
+            for (int i = 0; i < n; ++i) high |= narrow[i];
+            if (high < 0x80 && (wrapped_ || n == 0 || narrow[n - 1] != ' ')) {
+                out.append(reinterpret_cast<const char*>(narrow), size_t(n));
+                if (wrapped_ && n < cols) out.append(size_t(cols - n), ' ');
+                return;
+            }
+            row_text::append(out, len_, cols, wrapped_, [&](int i) { return uint32_t(narrow[i]); }, none);
+            return;
+        }
+        row_text::append(out, len_, cols, wrapped_, [&](int i) { return wide[i]; }, none);
+        return;
+    }
+    if (width_ == 1) {
+        row_text::append(out, len_, cols, wrapped_, [&](int i) { return uint32_t(narrow[i]); }, extra);
+    } else {
+        row_text::append(out, len_, cols, wrapped_, [&](int i) { return wide[i]; }, extra);
+    }
 }
 
 size_t PackedRow::memory_bytes() const {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lorv_vt/cell.hpp"
@@ -35,6 +36,8 @@ public:
     bool blank() const { return len_ == 0 && !extras_; }
     Cell cell(int col) const;
     const CellExtra* extra(int col) const;
+    // The row's text as search reads it, see LineRef::append_text.
+    void append_text(std::string& out, int cols) const;
     size_t memory_bytes() const;
 
 private:

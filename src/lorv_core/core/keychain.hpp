@@ -17,6 +17,8 @@ namespace lorv_core::core::keychain {
 inline constexpr std::string_view kPasswordService = "lorv-ssh";
 // Service of the passphrase of one private key (account: key_account_from_contents).
 inline constexpr std::string_view kKeyPassphraseService = "lorv-ssh-key";
+// Service of the secrets password triggers type (account: the rule's credential).
+inline constexpr std::string_view kPasswordTriggerService = "lorv-password-trigger";
 
 enum class CredentialKind : std::uint8_t { Password, KeyPassphrase };
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <map>
 
@@ -189,6 +191,73 @@ Result<Output> run(const Command& c) {
     if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+namespace {
+
+// The executable a bare name stands for on PATH, as execvp would find it.
+std::optional<std::string> find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/bin:/bin";
+    while (true) {
+        auto colon = dirs.find(':');
+        std::string dir(dirs.substr(0, colon));
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+}  // namespace
+
+Result<void> start_detached(const std::string& program, const std::vector<std::string>& args) {
+    std::string exe = program;
+    if (program.find('/') == std::string::npos) {
+        auto found = find_on_path(program);
+        if (!found) return fail(ErrorKind::NotFound, program + ": not found on PATH");
+        exe = *found;
+    }
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto report = platform::make_pipe();
+    if (!report) return std::unexpected(std::move(report.error()).context("start " + program));
+    UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!devnull) return std::unexpected(Error::last_os("open /dev/null"));
+
+    // Two forks, so that the program is nobody's child to reap here; only
+    // async-signal-safe calls between fork and exec. The pipe closes on a
+    // successful exec and carries errno otherwise.
+    pid_t first = ::fork();
+    if (first < 0) return std::unexpected(Error::last_os("fork"));
+    if (first == 0) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        ::dup2(devnull.get(), 0);
+        ::dup2(devnull.get(), 1);
+        ::dup2(devnull.get(), 2);
+        sigset_t empty;
+        sigemptyset(&empty);
+        ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+        ::execve(exe.c_str(), argv.data(), environ);
+        int err = errno;
+        (void)!::write(report->write.get(), &err, sizeof err);
+        ::_exit(127);
+    }
+    report->write.reset();
+    int status = 0;
+    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t n;
+    do {
+        n = ::read(report->read.get(), &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    if (n == sizeof err) return std::unexpected(Error::os(err, "start " + program));
+    return {};
 }
 
 std::string describe_status(const Output& out) {

@@ -49,6 +49,12 @@ struct Output {
 // exits non-zero, dies from a signal or times out is reported in Output.
 Result<Output> run(const Command& command);
 
+// Starts a program that outlives the call and is never waited for: a bare
+// name is looked up on PATH first; it runs in a session of its own with
+// this process's environment and working directory and its standard
+// streams on /dev/null. Fails when it cannot be found or executed.
+Result<void> start_detached(const std::string& program, const std::vector<std::string>& args);
+
 // The conventional short form: "{program}: exit status N" / "killed by signal N" / "timed out".
 std::string describe_status(const Output& out);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "lorv_core/core/config.hpp"
+#include "lorv_core/core/hash.hpp"
 #include "lorv_core/core/log.hpp"
 #include "lorv_core/platform/fs.hpp"
 #include "lorv_core/platform/socket.hpp"
@@ -287,12 +288,7 @@ std::string duration_text(std::chrono::milliseconds d) {
 namespace imp_unix {
 
 std::string fallback_socket_name(const fs::path& config_dir) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (char c : config_dir.native()) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ULL;
-    }
-    return fmt::format("lorv-{:016x}.sock", h);
+    return fmt::format("lorv-{:016x}.sock", core::fnv1a64(config_dir.native()));
 }
 
 std::optional<fs::path> socket_path() {

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <thread>
 
 #include "testing/support.hpp"
 
@@ -87,4 +89,21 @@ TEST(Process, MissingProgramIsNotFound) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), lorv_core::core::ErrorKind::NotFound);
     EXPECT_EQ(r.error().contexts().front(), "spawn lorv-no-such-program-xyz");
+}
+
+TEST(StartDetached, RunsOnItsOwnAndReportsWhatCannotStart) {
+    lorv_testing::TempDir dir;
+    const auto marker = dir / "ran";
+    ASSERT_TRUE(lorv_core::core::process::start_detached("sh", {"-c", "echo ok > '" + marker.string() + "'"}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    auto missing = lorv_core::core::process::start_detached("lorv-no-such-program", {});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), lorv_core::core::ErrorKind::NotFound);
+    lorv_testing::write_file(dir / "plain", "not a program");
+    auto denied = lorv_core::core::process::start_detached((dir / "plain").string(), {});
+    ASSERT_FALSE(denied);
+    EXPECT_EQ(denied.error().kind(), lorv_core::core::ErrorKind::PermissionDenied);
 }

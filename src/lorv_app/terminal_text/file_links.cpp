@@ -1,0 +1,128 @@
+#include "lorv_app/terminal_text/file_links.hpp"
+
+#include "lorv_core/core/log.hpp"
+#include "lorv_core/core/text.hpp"
+
+namespace lorv_app::terminal_text {
+
+namespace {
+
+namespace text = lorv_core::core::text;
+using lorv_core::core::Error;
+using lorv_core::core::ErrorKind;
+
+constexpr std::string_view kLog = "lorv_app::terminal::view";
+
+using Args = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+
+// Every "{name}" of `args` replaced by its value in one pass, so that a
+// value holding a placeholder stays as it is; other "{name}" stay.
+std::string fill(std::string_view message, Args args) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < message.size()) {
+        bool replaced = false;
+        if (message[i] == '{') {
+            for (auto [name, value] : args) {
+                if (message.substr(i).starts_with(name)) {
+                    out.append(value);
+                    i += name.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out.push_back(message[i++]);
+    }
+    return out;
+}
+
+const FileLink* file_of(const std::optional<LinkTarget>& link) {
+    return link ? std::get_if<FileLink>(&*link) : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> expand_file_command_template(std::string_view word, std::string_view path,
+                                                        std::optional<std::uint32_t> line,
+                                                        std::optional<std::uint32_t> column) {
+    if ((!line && word.find("{line}") != std::string_view::npos) ||
+        (!column && word.find("{column}") != std::string_view::npos))
+        return std::nullopt;
+    const std::string l = line ? std::to_string(*line) : std::string();
+    const std::string c = column ? std::to_string(*column) : std::string();
+    return fill(word, {{"{path}", path}, {"{line}", l}, {"{column}", c}});
+}
+
+lorv_core::core::Result<std::vector<std::string>> file_command(std::string_view command_template,
+                                                               const FileLink& link) {
+    const std::string path = text::lossy(link.path);
+    std::vector<std::string> argv;
+    std::string_view rest = command_template;
+    while (true) {
+        rest = text::trim_start(rest);
+        if (rest.empty()) break;
+        std::size_t end = 0;
+        while (end < rest.size() && text::space_at(rest, end) == 0) ++end;
+        if (auto word = expand_file_command_template(rest.substr(0, end), path, link.line, link.column))
+            argv.push_back(std::move(*word));
+        rest.remove_prefix(end);
+    }
+    if (argv.empty()) return lorv_core::core::fail(ErrorKind::InvalidInput, "link_file_command expanded to nothing");
+    return argv;
+}
+
+std::string open_failed_notice(std::string_view path, const Error& error) {
+    lorv_core::core::log::warn(kLog, "failed to open file link {}: {}", path, error.to_string());
+    return fill("Could not open {path}: {error}", {{"{path}", path}, {"{error}", error.to_string()}});
+}
+
+std::optional<std::string> open_file_link(const FileLink& link, lorv_core::host::HostId host,
+                                          const lorv_core::core::config::Config& config, FileOpener& opener) {
+    if (!host.is_local()) return std::nullopt;
+    lorv_core::core::Result<void> started;
+    if (config.link_file_open == lorv_core::core::config::LinkFileOpen::Command && config.link_file_command) {
+        auto argv = file_command(*config.link_file_command, link);
+        started = argv ? opener.start(*argv) : lorv_core::core::Result<void>(std::unexpected(argv.error()));
+    } else {
+        started = opener.open_path(link.path);
+    }
+    if (started) return std::nullopt;
+    return open_failed_notice(link.path, started.error());
+}
+
+std::optional<std::string> unresolved_notice(std::string_view path, bool pending, const LinkRoots& roots) {
+    if (pending || path.empty()) return std::nullopt;
+    if (path.starts_with('~')) return fill("{path} — nothing at that path", {{"{path}", path}});
+    const bool windows = roots.style == PathStyle::Windows;
+    if (path.find('/') == std::string_view::npos && !(windows && path.find('\\') != std::string_view::npos))
+        return std::nullopt;
+    if (is_absolute(roots.style, path)) return fill("{path} — nothing at that path", {{"{path}", path}});
+    if (roots.roots.empty())
+        return fill("{path} — this pane has not said which directory it is in, so a relative path has no base",
+                    {{"{path}", path}});
+    return fill("{path} — nothing by that name under {dir}", {{"{path}", path}, {"{dir}", roots.roots.front()}});
+}
+
+std::optional<std::string> open_link_under_pointer(const std::optional<LinkTarget>& link, lorv_core::host::HostId host,
+                                                   const lorv_core::core::config::Config& config, FileOpener& opener) {
+    const FileLink* file = file_of(link);
+    if (!file) return std::nullopt;
+    return open_file_link(*file, host, config, opener);
+}
+
+std::optional<std::string> reveal_link_under_pointer(const std::optional<LinkTarget>& link, FileOpener& opener) {
+    const FileLink* file = file_of(link);
+    if (!file) return std::nullopt;
+    auto shown = opener.reveal_path(file->path);
+    if (shown) return std::nullopt;
+    return open_failed_notice(file->path, shown.error());
+}
+
+std::optional<std::string> link_path_under_pointer(const std::optional<LinkTarget>& link) {
+    const FileLink* file = file_of(link);
+    if (!file) return std::nullopt;
+    return text::lossy(file->path);
+}
+
+}  // namespace lorv_app::terminal_text
