@@ -34,12 +34,12 @@ using SharedTerm = std::shared_ptr<lorv_vt::Fair<lorv_vt::Terminal>>;
 
 // What a new shell is started with.
 struct SpawnRequest {
-    std::optional<std::filesystem::path> cwd;
-    std::optional<protocol::ShellSpec> shell;
+    std::optional<std::filesystem::path> cwd{};
+    std::optional<protocol::ShellSpec> shell{};
     // The window's workspace id (hyphenated UUID text).
-    std::optional<std::string> workspace;
+    std::optional<std::string> workspace{};
     // An earlier pane whose saved screen the new shell starts with.
-    std::optional<protocol::RestoreFrom> restore;
+    std::optional<protocol::RestoreFrom> restore{};
 };
 
 // The size every Spawn and start-up Attach carries until the pane is laid out.
