@@ -5,6 +5,7 @@
 #include "lorv_qt/desktop_services.hpp"
 #include "lorv_qt/desktop_settings.hpp"
 #include "lorv_qt/dialogs.hpp"
+#include "lorv_qt/notifications.hpp"
 #include "lorv_qt/window.hpp"
 #include "lorv_ui/log.hpp"
 
@@ -61,6 +62,8 @@ QtPlatform::QtPlatform(QtPlatformOptions options) : options_(std::move(options))
     QGuiApplication::setQuitOnLastWindowClosed(false);
     dispatcher_ = std::make_unique<QtDispatcher>(options_.background_threads);
     settings_ = std::make_unique<DesktopSettings>(QDBusConnection::sessionBus());
+    notifications_ = std::make_unique<DesktopNotifications>(QDBusConnection::sessionBus(),
+                                                            to_qstring(options_.application_name));
     settings_->on_appearance_changed([this](ui::Appearance a) {
         for (QtWindow* w : std::vector<QtWindow*>(windows_)) w->appearance_changed(a);
     });
@@ -73,6 +76,7 @@ QtPlatform::~QtPlatform() {
         QObject::disconnect(dialog.data(), nullptr, nullptr, nullptr);
         delete dialog.data();
     }
+    notifications_.reset();
     settings_.reset();
     dispatcher_.reset();
     if (owned_app_) qInstallMessageHandler(previous_handler_);
@@ -124,6 +128,10 @@ void QtPlatform::forget_closed_dialogs() {
 }
 
 void QtPlatform::beep() { QApplication::beep(); }
+
+void QtPlatform::show_notification(const ui::DesktopNotification& notification, std::function<void()> on_activate) {
+    notifications_->show(notification, std::move(on_activate));
+}
 
 ui::Appearance QtPlatform::appearance() const { return settings_->appearance(); }
 

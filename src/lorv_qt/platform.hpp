@@ -19,6 +19,7 @@ class QWidget;
 
 namespace lorv::qt {
 
+class DesktopNotifications;
 class DesktopSettings;
 class QtWindow;
 
@@ -57,6 +58,7 @@ public:
     void prompt(ui::PlatformWindow* window, const ui::Prompt& prompt, ui::PromptAnswer answer) override;
     void pick_paths(const ui::PathPickerOptions& options, ui::PathsAnswer answer) override;
     void beep() override;
+    void show_notification(const ui::DesktopNotification& notification, std::function<void()> on_activate) override;
 
     ui::Appearance appearance() const override;
     void on_appearance_changed(std::function<void(ui::Appearance)> callback) override;
@@ -82,6 +84,7 @@ private:
     QtMessageHandler previous_handler_ = nullptr;
     std::unique_ptr<QtDispatcher> dispatcher_;
     std::unique_ptr<DesktopSettings> settings_;
+    std::unique_ptr<DesktopNotifications> notifications_;
     RasterCache cache_;
     std::vector<QtWindow*> windows_;
     std::vector<QPointer<QWidget>> dialogs_;

@@ -220,6 +220,12 @@ struct PathPickerOptions {
 // The chosen paths, or nothing when cancelled.
 using PathsAnswer = std::function<void(std::optional<std::vector<std::filesystem::path>>)>;
 
+// A notice for the desktop's notification service.
+struct DesktopNotification {
+    std::string title;
+    std::string body;
+};
+
 // Bytes of the application's bundled assets ("icons/close.svg").
 class AssetSource {
 public:
@@ -256,6 +262,10 @@ public:
     virtual void prompt(PlatformWindow* window, const Prompt& prompt, PromptAnswer answer) = 0;
     virtual void pick_paths(const PathPickerOptions& options, PathsAnswer answer) = 0;
     virtual void beep() = 0;
+    // Shows a desktop notification. `on_activate`, when given, runs on the
+    // interface thread if the user clicks the notice. Without a
+    // notification service the notice is logged and dropped.
+    virtual void show_notification(const DesktopNotification& notification, std::function<void()> on_activate) = 0;
 
     // The desktop's light/dark preference (the settings portal's
     // color-scheme, else the palette) and its changes.

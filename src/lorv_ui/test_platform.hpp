@@ -152,6 +152,9 @@ public:
     void prompt(PlatformWindow*, const Prompt& prompt, PromptAnswer answer) override;
     void pick_paths(const PathPickerOptions& options, PathsAnswer answer) override;
     void beep() override { ++beeps_; }
+    void show_notification(const DesktopNotification& n, std::function<void()> on_activate) override {
+        notifications_.push_back({n, std::move(on_activate)});
+    }
     Appearance appearance() const override { return appearance_; }
     void on_appearance_changed(std::function<void(Appearance)> cb) override { appearance_callbacks_.push_back(std::move(cb)); }
     float text_scale_factor() const override { return 1; }
@@ -179,6 +182,11 @@ public:
     std::vector<std::string> opened_urls_;
     std::vector<std::filesystem::path> opened_paths_, revealed_paths_;
     int beeps_ = 0;
+    struct ShownNotification {
+        DesktopNotification notification;
+        std::function<void()> on_activate;
+    };
+    std::vector<ShownNotification> notifications_;
 
 private:
     friend class TestWindow;

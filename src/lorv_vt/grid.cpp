@@ -95,6 +95,7 @@ Grid::Grid(int lines, int cols, size_t history_limit)
 }
 
 void Grid::push_history(Row& row) {
+    ++pushed_;
     if (hist_.size() < limit_) {
         // Grows only while the ring has never wrapped, so the new row is the newest.
         if (hist_.size() == hist_.capacity()) hist_.reserve(std::min(limit_, std::max<size_t>(64, hist_.size() * 2)));

@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ public:
     int history() const { return int(hist_.size()); }
     size_t history_limit() const { return limit_; }
     int total_lines() const { return lines_ + history(); }
+    // Lines ever pushed into the history: only grows, also once the history
+    // is full or cleared, so "pushed + screen line" names a line for good.
+    std::uint64_t lines_pushed() const { return pushed_; }
 
     // A screen row, 0 to lines() - 1.
     Row& row(int line) { return screen_[screen_index(line)]; }
@@ -110,6 +114,7 @@ private:
     size_t top_ = 0;
     std::vector<PackedRow> hist_;  // a ring once full: the oldest row is at oldest_
     size_t oldest_ = 0;
+    std::uint64_t pushed_ = 0;
 };
 
 }  // namespace lorv_vt

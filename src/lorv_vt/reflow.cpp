@@ -180,6 +180,9 @@ void Grid::resize(int lines, int cols, bool reflow, Point& cursor, bool& pending
         scratch.reset(cols, blank);
         while (int(out.size()) < lines) out.emplace_back().pack(scratch);
         size_t hist = out.size() - size_t(lines);
+        // Rows that reflow moved off the screen count as pushed; rows it
+        // joined back do not make the count go down.
+        if (int(hist) > hist_before) pushed_ += std::uint64_t(int(hist) - hist_before);
         screen_.assign(size_t(lines), Row{});
         for (int i = 0; i < lines; ++i) out[hist + size_t(i)].unpack(screen_[size_t(i)], cols);
         out.resize(hist);

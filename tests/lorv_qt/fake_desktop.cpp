@@ -68,6 +68,53 @@ bool FakeFileManager::handleMessage(const QDBusMessage& message, const QDBusConn
     return true;
 }
 
+FakeNotifications::FakeNotifications(QStringList capabilities)
+    : bus_(own_connection("fake-notifications")), capabilities_(std::move(capabilities)) {
+    registered_ = bus_.isConnected() && bus_.registerService("org.freedesktop.Notifications") &&
+                  bus_.registerVirtualObject("/org/freedesktop/Notifications", this);
+}
+
+FakeNotifications::~FakeNotifications() {
+    bus_.unregisterObject("/org/freedesktop/Notifications");
+    bus_.unregisterService("org.freedesktop.Notifications");
+    QDBusConnection::disconnectFromBus("fake-notifications");
+}
+
+void FakeNotifications::click(uint id, const QString& action) {
+    QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                                     "ActionInvoked");
+    signal << id << action;
+    bus_.send(signal);
+}
+
+void FakeNotifications::dismiss(uint id) {
+    QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                                     "NotificationClosed");
+    signal << id << uint(2);
+    bus_.send(signal);
+}
+
+QString FakeNotifications::introspect(const QString&) const { return {}; }
+
+bool FakeNotifications::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    const auto args = message.arguments();
+    if (message.member() == "GetCapabilities") {
+        connection.send(message.createReply(capabilities_));
+        return true;
+    }
+    if (message.member() == "Notify" && args.size() == 8) {
+        shown.push_back({args[0].toString(), args[3].toString(), args[4].toString(), args[5].toStringList(), ++next_id_});
+        connection.send(message.createReply(QVariant::fromValue(next_id_)));
+        return true;
+    }
+    if (message.member() == "CloseNotification" && args.size() == 1) {
+        closed.push_back(args[0].toUInt());
+        connection.send(message.createReply());
+        return true;
+    }
+    return false;
+}
+
 UrlCatcher::UrlCatcher(const QString& scheme) : scheme_(scheme) { QDesktopServices::setUrlHandler(scheme, this, "open"); }
 
 UrlCatcher::~UrlCatcher() { QDesktopServices::unsetUrlHandler(scheme_); }

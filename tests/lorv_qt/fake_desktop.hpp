@@ -50,6 +50,33 @@ private:
     bool registered_ = false;
 };
 
+// A notification service: records what it is asked to show and close, and
+// says that the user clicked a notice the way the real ones do.
+class FakeNotifications : public QDBusVirtualObject {
+public:
+    struct Shown {
+        QString app_name, summary, body;
+        QStringList actions;
+        uint id = 0;
+    };
+    explicit FakeNotifications(QStringList capabilities);
+    ~FakeNotifications() override;
+    bool registered() const { return registered_; }
+    std::vector<Shown> shown;
+    std::vector<uint> closed;
+    void click(uint id, const QString& action = QStringLiteral("default"));
+    void dismiss(uint id);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    QDBusConnection bus_;
+    QStringList capabilities_;
+    bool registered_ = false;
+    uint next_id_ = 0;
+};
+
 // Takes the place of the desktop's handler of a URL scheme.
 class UrlCatcher : public QObject {
     Q_OBJECT

@@ -23,9 +23,10 @@ Error unexpected_reply(std::string_view operation, const DaemonMsg& reply) {
     return Error(ErrorKind::InvalidData, fmt::format("unexpected daemon reply to {}: {}", operation, reply.debug()));
 }
 
+}  // namespace
+
 bool is_timeout(const Error& e) { return e.kind() == ErrorKind::WouldBlock || e.kind() == ErrorKind::TimedOut; }
 
-// Reads once into the back of `buffer`, repeating interrupted reads.
 Result<std::size_t> read_into(UnixStream& s, protocol::Bytes& buffer, std::size_t chunk) {
     std::size_t old = buffer.size();
     buffer.resize(old + chunk);
@@ -36,8 +37,6 @@ Result<std::size_t> read_into(UnixStream& s, protocol::Bytes& buffer, std::size_
         return n;
     }
 }
-
-}  // namespace
 
 // --- PaneOutput ---------------------------------------------------------------
 

@@ -27,6 +27,12 @@ using daemon::transport::UnixStream;
 // server's first answer.
 inline constexpr std::chrono::milliseconds kReplyWait{15000};
 
+// Whether a read failed only because its time-out ran out.
+bool is_timeout(const core::Error& e);
+// Reads once into the back of `buffer` (at most `chunk` bytes), repeating
+// interrupted reads; the buffer keeps only what was read.
+Result<std::size_t> read_into(UnixStream& s, protocol::Bytes& buffer, std::size_t chunk);
+
 // The receiving side of a pane stream: frames are split out of a buffer
 // filled in chunks, so several frames that arrive together cost one read.
 class PaneOutput {

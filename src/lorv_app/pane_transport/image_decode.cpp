@@ -1,0 +1,61 @@
+#include "lorv_app/pane_transport/image_decode.hpp"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "lorv_app/pane_transport/image_codecs.hpp"
+
+namespace lorv_app::pane_transport {
+
+namespace kg = lorv_core::core::kitty_graphics;
+
+namespace {
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic, std::size_t at = 0) {
+    return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+}
+
+using Decode = std::optional<DecodedImage> (*)(std::span<const std::uint8_t>);
+constexpr std::array<Decode, 4> kDecoders = {codecs::decode_png, codecs::decode_jpeg, codecs::decode_gif,
+                                             codecs::decode_webp};
+
+}  // namespace
+
+bool within_image_limits(std::uint64_t width, std::uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height * 4 <= kMaxDecodedBytes;
+}
+
+std::optional<EncodedFormat> sniff_format(std::span<const std::uint8_t> bytes) {
+    if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) return EncodedFormat::Png;
+    if (starts_with(bytes, "\xff\xd8\xff")) return EncodedFormat::Jpeg;
+    if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) return EncodedFormat::Gif;
+    if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return EncodedFormat::WebP;
+    return std::nullopt;
+}
+
+std::optional<DecodedImage> decode_encoded(std::span<const std::uint8_t> bytes) {
+    auto format = sniff_format(bytes);
+    if (!format) return std::nullopt;
+    return kDecoders[static_cast<std::size_t>(*format)](bytes);
+}
+
+std::optional<DecodedImage> decode_image(kg::Image image) {
+    std::optional<DecodedImage> out;
+    if (image.format == kg::Format::Png) {
+        out = decode_encoded(std::span(reinterpret_cast<const std::uint8_t*>(image.data.data()), image.data.size()));
+    } else {
+        // Checked before inflating, so a tiny compressed payload cannot ask
+        // for a huge bitmap.
+        if (!within_image_limits(image.width, image.height)) return std::nullopt;
+        auto pixels = image.take_rgba8();
+        if (!pixels) return std::nullopt;
+        out = DecodedImage{image.width, image.height, std::vector<std::uint8_t>(pixels->begin(), pixels->end())};
+    }
+    if (!out || out->width == 0 || out->height == 0) return std::nullopt;
+    if (out->rgba.size() < std::uint64_t{out->width} * out->height * 4) return std::nullopt;
+    return out;
+}
+
+}  // namespace lorv_app::pane_transport

@@ -1,0 +1,65 @@
+#pragma once
+// The small records a pane's reader thread keeps up to date and the
+// interface reads: where the shell is, its prompt, what runs in it, what
+// the server says about agents and clipboard writes, and the link's flags.
+// Each record has its own lock (or is atomic); nothing holds two at once.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lorv_app/pane_transport/image_store.hpp"
+#include "lorv_app/pane_transport/locked.hpp"
+#include "lorv_app/pane_transport/zmodem_pipe.hpp"
+#include "lorv_core/core/cli_agent.hpp"
+#include "lorv_core/core/clipboard.hpp"
+#include "lorv_core/daemon/protocol.hpp"
+
+namespace lorv_app::pane_transport {
+
+struct ShellState {
+    std::optional<std::int32_t> last_exit;
+    std::uint64_t prompt_seq = 0;      // prompt reports received
+    std::uint64_t prompt_entries = 0;  // times at_prompt went from false to true
+    bool shell_active = false;
+    bool at_prompt = false;
+    bool operator==(const ShellState&) const = default;
+};
+
+struct AgentSlot {
+    std::optional<lorv_core::core::cli_agent::AgentSessionState> state;
+    // The state came with an attach's replay, not live.
+    bool from_replay = false;
+};
+
+struct PaneState {
+    // The newest output kept for the view.
+    static constexpr std::size_t kRecentOutput = 65536;
+
+    Locked<std::optional<std::filesystem::path>> cwd;
+    Locked<ShellState> shell_state;
+    Locked<std::optional<lorv_core::daemon::protocol::RemoteContext>> remote_context;
+    // Flags shared with the writer's loss record as well.
+    std::shared_ptr<std::atomic<bool>> link_lost = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> exited{false};
+    std::atomic<bool> editing_command{false};
+    std::atomic<bool> vi_mode{false};
+    Locked<std::string> running_command;
+    Locked<std::vector<std::uint8_t>> recent_output;
+    ZmodemPipe zmodem_pipe;
+    Locked<std::optional<lorv_core::core::cli_agent::CLIAgent>> foreground_agent;
+    Locked<AgentSlot> agent_slot;
+    std::shared_ptr<ImageStore> images = std::make_shared<ImageStore>();
+    Locked<std::deque<lorv_core::core::clipboard::ClipboardWrite>> clipboard_writes;
+    std::atomic<bool> clipboard_write_pending{false};
+
+    bool is_closing() const { return closing->load(std::memory_order_acquire); }
+};
+
+}  // namespace lorv_app::pane_transport

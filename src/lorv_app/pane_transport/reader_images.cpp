@@ -1,0 +1,32 @@
+// The reader's side of inline images: each image is queued for the pane's
+// decode worker with the cell it belongs at; deletions reach both the queue
+// and the placed images.
+
+#include "lorv_app/pane_transport/image_anchor.hpp"
+#include "lorv_app/pane_transport/reader_impl.hpp"
+
+namespace lorv_app::pane_transport {
+
+namespace kg = lorv_core::core::kitty_graphics;
+
+PaneReader::Flow PaneReader::on_image(Bytes payload) {
+    auto image = kg::Image::decode_frame_owned(std::string(payload.begin(), payload.end()));
+    if (!image) return Flow::Go;
+    ImageAnchor anchor;
+    {
+        auto t = term_->lock();
+        if (closing()) return Flow::End;
+        anchor = image_anchor(*t);
+    }
+    decoder_->enqueue(std::move(*image), anchor.line, anchor.column);
+    return Flow::Go;
+}
+
+void PaneReader::on_delete_image(const Bytes& payload) {
+    auto selector = ImageSelector::from_payload(payload);
+    if (!selector) return;
+    decoder_->remove(*selector);
+    wake();
+}
+
+}  // namespace lorv_app::pane_transport
