@@ -30,7 +30,13 @@ void close_menu(const State& state, ui::Window& w, ui::App& a) {
     if (back) w.focus(back);
 }
 
-ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const MenuState::Level& level, bool any_checked,
+// Columns every row of a level keeps, so that labels line up.
+struct Columns {
+    bool check = false;
+    bool icon = false;
+};
+
+ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const MenuState::Level& level, Columns cols,
                    ui::Window& window, ui::App& app) {
     const Theme& t = Theme::of(app);
     const MenuEntry& e = level.entries[i];
@@ -54,12 +60,16 @@ ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const M
                  .text_color(fg)
                  .whitespace_nowrap();
     if (lit) r.bg(item.danger ? t.color(Slot::DangerBackground).opacity(0.15f) : t.color(Slot::AccentBackground));
-    if (any_checked) {
+    if (cols.check) {
         auto mark = ui::div().flex_none().size(ui::px(14));
         if (item.checked) mark.child(Icon(IconName::Check).size(14));
         r.child(std::move(mark));
     }
-    if (!item.icon.empty()) r.child(Icon(item.icon).size(14));
+    if (cols.icon) {
+        auto glyph = ui::div().flex_none().size(ui::px(14));
+        if (!item.icon.empty()) glyph.child(Icon(item.icon).size(14));
+        r.child(std::move(glyph));
+    }
     r.child(ui::div().flex_grow().min_w(ui::px(0)).truncate().child(ui::text(item.label)));
     if (item.action) {
         const ui::FocusHandle& ctx = level.menu.context();
@@ -100,8 +110,12 @@ ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const M
 
 ui::Div level_panel(const State& state, std::size_t depth, const MenuState& s, ui::Window& window, ui::App& app) {
     const MenuState::Level& level = s.levels[depth];
-    bool any_checked = false;
-    for (const auto& e : level.entries) any_checked = any_checked || (e.kind == MenuEntry::Kind::Item && e.item.checked);
+    Columns cols;
+    for (const auto& e : level.entries) {
+        if (e.kind != MenuEntry::Kind::Item) continue;
+        cols.check = cols.check || e.item.checked;
+        cols.icon = cols.icon || !e.item.icon.empty();
+    }
     auto p = panel(app)
                  .id(ui::ElementId("menu-level", depth))
                  .occlude()
@@ -114,7 +128,7 @@ ui::Div level_panel(const State& state, std::size_t depth, const MenuState& s, u
     if (level.entries.empty())
         p.child(ui::div().p_x(ui::px(8)).h(ui::px(28)).flex().items_center().text_color(Theme::of(app).color(Slot::MutedForeground)).child(
             ui::text("No items")));
-    for (std::size_t i = 0; i < level.entries.size(); ++i) p.child(row(state, depth, i, level, any_checked, window, app));
+    for (std::size_t i = 0; i < level.entries.size(); ++i) p.child(row(state, depth, i, level, cols, window, app));
     p.on_paint_bounds([state, depth](ui::Bounds b, ui::Window&, ui::App& a) {
         state.update(a, [&](MenuState& st, ui::Context<MenuState>&) {
             if (depth < st.levels.size()) st.levels[depth].bounds = b;
