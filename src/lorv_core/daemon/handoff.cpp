@@ -87,7 +87,8 @@ std::atomic<int> g_in_progress{0};
 std::atomic<bool> g_embedded{false};
 // How long a would-be successor has to tell its version; well within the
 // time a client waits for the answer to its handoff request.
-constexpr std::chrono::milliseconds kProbeWait{3000};
+// A sanitizer build on a busy machine can take seconds just to load.
+constexpr std::chrono::milliseconds kProbeWait{8000};
 
 std::shared_mutex g_spawn_mu;
 

@@ -452,7 +452,10 @@ Result<void> hand_off_to(const std::string& exe) {
     auto conn = LORV_TRY(imp::connect());
     auto g = DAEMON_GENERATION.fetch_add(1) + 1;
     LORV_TRY_VOID(protocol::ClientMsg(protocol::ClientMsg::Handoff{exe}).encode(conn));
-    (void)conn.set_read_timeout(5000ms);
+    // A refusal comes after the server has asked the new executable for its
+    // version (up to 8 s); a hand-off that lands closes the connection at
+    // once, so the long wait costs nothing then.
+    (void)conn.set_read_timeout(15000ms);
     if (auto reply = protocol::DaemonMsg::read(conn)) {
         if (auto* err = reply->get<protocol::DaemonMsg::Error>())
             return core::fail(core::ErrorKind::Other, fmt::format("the daemon refused to hand over: {}", err->message));

@@ -248,7 +248,7 @@ TEST_F(Served, HandsOverOnlyToACompatibleServer) {
         {script(dir_.path(), "no-handoff",
                 R"(echo '{"protocol":6,"build":"1.0","features":[],"instance":"x"}')"),
          "it cannot take over a running server"},
-        {script(dir_.path(), "silent", "sleep 30"), "it did not tell its version within 3s"},
+        {script(dir_.path(), "silent", "sleep 30"), "it did not tell its version within 8s"},
     };
     for (const auto& c : cases) {
         auto refused = lorv_core::daemon::spawn::hand_off_to(c.exe.string());
