@@ -106,14 +106,18 @@ Result<void> start_headless() {
     return {};
 }
 
+// How long a starting server has to listen. A release build listens within
+// milliseconds; a sanitizer build on a busy machine can take seconds to load.
+constexpr std::chrono::milliseconds kListenWait{10000};
+
 Result<void> wait_listening(std::string_view what) {
-    auto deadline = std::chrono::steady_clock::now() + 3s;
+    auto deadline = std::chrono::steady_clock::now() + kListenWait;
     for (;;) {
         if (auto conn = imp::connect()) return {};
         if (std::chrono::steady_clock::now() >= deadline)
             return core::fail(core::ErrorKind::TimedOut,
                               fmt::format("{} {} within {}{}", what, imp::endpoint_display(),
-                                          transport::duration_text(3000ms), seat_holder_note()));
+                                          transport::duration_text(kListenWait), seat_holder_note()));
         std::this_thread::sleep_for(kStep);
     }
 }
