@@ -150,7 +150,8 @@ TEST_F(RunningServer, OneVersionEverywhere) {
                                 .shell = lorv_core::daemon::protocol::ShellSpec{
                                     "/bin/sh", {"-c", "echo \"version=[$LORV]\"; sleep 30"}, false}});
     ASSERT_TRUE(session) << session.error().to_string();
-    (void)session->output().reader().set_read_timeout(20000ms);
+    // A shell under the sanitizers on a busy machine can take a while to print.
+    (void)session->output().reader().set_read_timeout(60000ms);
     std::string seen;
     while (seen.find("version=[") == std::string::npos || seen.find(']', seen.find("version=[")) == std::string::npos) {
         auto msg = session->output().recv();
