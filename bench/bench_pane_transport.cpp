@@ -22,12 +22,6 @@ std::string plain_line(std::size_t i) {
     return l + "\n";
 }
 
-std::string wide_line(std::size_t i) {
-    std::string l = std::to_string(i) + " ";
-    while (l.size() < 120) l += char('A' + (l.size() % 26));
-    return l + "\n";
-}
-
 // Spawns a pane running `cat FILE` and waits until the reader has fed all
 // of it and seen the shell exit (the server sends Exited after the output).
 std::pair<pt::RemoteTerminal, double> pane_cat(const fs::path& file, std::uint16_t cols) {
