@@ -42,7 +42,6 @@
 #include "tmux_support.hpp"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace protocol = lorv_core::daemon::protocol;
 namespace spawn = lorv_core::daemon::spawn;
@@ -59,7 +58,6 @@ std::size_t env_size(const char* name, std::size_t fallback) {
     return n ? n : fallback;
 }
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 double quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
@@ -285,24 +283,6 @@ void add(std::string name, std::string unit, double lorv, double tmux, std::stri
 }
 
 // --- rows --------------------------------------------------------------------------
-
-double raw_drain(const fs::path& file) {
-    int master = -1;
-    struct winsize ws{24, 80, 0, 0};
-    auto t = Clock::now();
-    pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
-    if (pid == 0) {
-        ::execl("/bin/cat", "cat", file.c_str(), nullptr);
-        ::_exit(127);
-    }
-    std::vector<char> buf(65536);
-    while (::read(master, buf.data(), buf.size()) > 0) {
-    }
-    auto secs = seconds_since(t);
-    ::close(master);
-    ::waitpid(pid, nullptr, 0);
-    return secs;
-}
 
 void throughput(const Tmux& tmux, const fs::path& dir, const char* label,
                 const std::function<std::string(std::size_t)>& line) {

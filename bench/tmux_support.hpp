@@ -1,9 +1,11 @@
 #pragma once
-// What the benchmarks that compare with tmux share: running a program for
-// its output, a process's resident memory, the 120-column test lines, and a
-// tmux server on a private socket with no user configuration.
+// What the benchmarks that compare with tmux or with a raw PTY share:
+// running a program for its output, a process's resident memory, test
+// files of lines, the raw PTY drain, and a tmux server on a private socket
+// with no user configuration.
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +94,30 @@ inline std::string wide_line(std::size_t i) {
 }
 
 // Bytes a terminal hands on for the file: each "\n" becomes "\r\n".
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The floor of output throughput: forkpty + `cat FILE`, read on the master
+// until end of file, no server at all. Seconds.
+inline double raw_drain(const fs::path& file) {
+    int master = -1;
+    struct winsize ws{24, 80, 0, 0};
+    auto t = Clock::now();
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        ::execl("/bin/cat", "cat", file.c_str(), nullptr);
+        ::_exit(127);
+    }
+    std::vector<char> buf(65536);
+    while (::read(master, buf.data(), buf.size()) > 0) {
+    }
+    auto secs = seconds_since(t);
+    ::close(master);
+    ::waitpid(pid, nullptr, 0);
+    return secs;
+}
+
 inline std::size_t pty_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::size_t n = 0, nl = 0;

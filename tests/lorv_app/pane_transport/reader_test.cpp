@@ -223,7 +223,8 @@ TEST(Reader, LostInputMarksTheLinkButNeverTheSessionExited) {
 }
 
 TEST(Reader, ResizeWithoutEchoSendsOnceAndResizesAgainWhenTheGridDiffers) {
-    Peer p;  // nothing noted about a local server here: no echo
+    Peer p;
+    p.rt->route = pt::PaneRoute{pt::PaneRoute::Unroutable{"no server here echoes sizes"}};
     p.rt->resize(100, 30, 8, 16);
     auto m = p.next_client_msg();
     ASSERT_TRUE(m);
