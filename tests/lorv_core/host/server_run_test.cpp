@@ -156,7 +156,9 @@ TEST_F(RunningServer, OneVersionEverywhere) {
     while (seen.find("version=[") == std::string::npos || seen.find(']', seen.find("version=[")) == std::string::npos) {
         auto msg = session->output().recv();
         if (!msg) break;
+        // Output that came before the attach arrives in the attach's snapshot.
         if (auto* o = msg->get<lorv_core::daemon::protocol::DaemonMsg::Output>()) seen.append(o->bytes.begin(), o->bytes.end());
+        if (auto* s = msg->get<lorv_core::daemon::protocol::DaemonMsg::Snapshot>()) seen.append(s->bytes.begin(), s->bytes.end());
     }
     EXPECT_NE(seen.find("version=[" + version + "]"), std::string::npos) << seen;
 
