@@ -192,11 +192,22 @@ void open_urls(lorv::ui::App& app, const std::vector<std::string>& urls) {
     }
 }
 
+namespace {
+// The URL task's queue, alive as long as the application.
+struct UrlTask {
+    std::shared_ptr<UrlQueue> queue;
+};
+}  // namespace
+
 void open_urls_loop(lorv::ui::App& app, std::shared_ptr<UrlQueue> queue) {
+    app.set_global(UrlTask{queue});
     auto token = app.token();
-    auto drain = [token, queue] {
+    // The queue holds the wake-up that holds the drain: only a weak link back.
+    std::weak_ptr<UrlQueue> weak = queue;
+    auto drain = [token, weak] {
         auto alive = token.lock();
-        if (!alive || !*alive) return;
+        auto queue = weak.lock();
+        if (!alive || !*alive || !queue) return;
         lorv::ui::App& a = **alive;
         a.begin_update();
         for (const auto& batch : queue->take()) open_urls(a, batch);
