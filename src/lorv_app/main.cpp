@@ -1,17 +1,20 @@
-// lorv-app: the terminal workspace.
+// lorv-app: the terminal workspace's interface, and its server and hook
+// roles.
 
-#include <cstdio>
-#include <cstring>
-
-#include "lorv_core/core/agent_hooks.hpp"
+#include "lorv_app/entry/app_main.hpp"
 #include "lorv_core/roles.hpp"
+#include "lorv_qt/platform.hpp"
+#include "lorv_ui/lorv_ui.hpp"
 
 int main(int argc, char** argv) {
-    // Agent tools run this on every hook event: nothing else may happen first.
-    if (argc >= 2 && std::strcmp(argv[1], "agent-hook") == 0)
-        return lorv_core::core::agent_hooks::agent_hook_main(argc, argv);
-    if (auto status = lorv_core::roles::answer_version(argc, argv, "lorv-app")) return *status;
-    if (auto status = lorv_core::roles::run_headless(argc, argv)) return *status;
-    std::fprintf(stderr, "usage: lorv-app --daemon [--config-dir DIR] | --stop-daemon [--config-dir DIR] | --version [--json]\n");
-    return 2;
+    // A server about to hand its panes over asks the new executable first.
+    if (argc >= 2 && std::string_view(argv[1]) == "--version")
+        if (auto status = lorv_core::roles::answer_version(argc, argv, "lorv-app")) return *status;
+    return lorv_app::entry::app_main(argc, argv, [](lorv_app::startup::HandOver hand_over) {
+        lorv::qt::QtPlatformOptions options;
+        options.application_name = "lorv";
+        lorv::qt::QtPlatform platform(options);
+        lorv::ui::App app(platform);
+        platform.run([&] { lorv_app::startup::start_interface(app, std::move(hand_over)); });
+    });
 }

@@ -138,22 +138,17 @@ Task App::spawn_repeating(Duration interval, std::function<bool(App&)> fn) {
     auto tick = std::make_shared<std::function<void()>>();
     Dispatcher* disp = &dispatcher();
     std::weak_ptr<std::function<void()>> weak_tick = tick;
-    *tick = [cancelled, token, fn = std::move(fn), disp, interval, tick]() mutable {
+    // Only the pending delayed call owns the tick: a call the dispatcher
+    // drops unrun (the platform shutting down) frees it.
+    *tick = [cancelled, token, fn = std::move(fn), disp, interval, weak_tick]() mutable {
         auto t = token.lock();
-        if (!t || cancelled->load()) {
-            tick.reset();  // ends the cycle of the task holding itself
-            return;
-        }
+        if (!t || cancelled->load()) return;
         App& app = **t;
         app.begin_update();
         bool again = fn(app);
         app.end_update();
-        if (!again || cancelled->load()) {
-            tick.reset();
-            return;
-        }
-        auto self = tick;
-        disp->post_delayed(interval, [self] { (*self)(); });
+        if (!again || cancelled->load()) return;
+        if (auto self = weak_tick.lock()) disp->post_delayed(interval, [self] { (*self)(); });
     };
     disp->post_delayed(interval, [tick] { (*tick)(); });
     return Task(cancelled);

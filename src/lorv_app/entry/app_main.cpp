@@ -1,0 +1,93 @@
+#include "lorv_app/entry/app_main.hpp"
+
+#include <string>
+#include <vector>
+
+#include "lorv_app/core/actions.hpp"
+#include "lorv_app/entry/arguments.hpp"
+#include "lorv_app/entry/launch_update.hpp"
+#include "lorv_app/entry/login_path.hpp"
+#include "lorv_app/entry/open_forward.hpp"
+#include "lorv_app/entry/server_ensure.hpp"
+#include "lorv_app/startup/url_open.hpp"
+#include "lorv_core/core/agent_hooks.hpp"
+#include "lorv_core/core/config.hpp"
+#include "lorv_core/core/crash.hpp"
+#include "lorv_core/core/log.hpp"
+#include "lorv_core/core/logfile.hpp"
+#include "lorv_core/core/process.hpp"
+#include "lorv_core/core/threads.hpp"
+#include "lorv_core/daemon/handoff.hpp"
+#include "lorv_core/daemon/server.hpp"
+#include "lorv_core/daemon/spawn_server.hpp"
+
+namespace lorv_app::entry {
+
+namespace {
+
+namespace log = lorv_core::core::log;
+namespace config = lorv_core::core::config;
+constexpr std::string_view kLog = "lorv_app";
+
+void run_daemon_role(const std::vector<std::string>& args) {
+    std::optional<lorv_core::daemon::server::HandoffRequest> handoff;
+    if (auto fd = lorv_core::daemon::handoff::fd_arg(args, "--handoff"))
+        handoff = lorv_core::daemon::server::HandoffRequest{*fd, lorv_core::daemon::handoff::fd_arg(args, "--handoff-seat")};
+    if (auto r = lorv_core::daemon::server::run_daemon(handoff); !r)
+        log::error(kLog, "daemon exited with error: {}", r.error().to_string());
+}
+
+}  // namespace
+
+int app_main(int argc, char** argv, const RunInterface& run_interface) {
+    // Agent tools run the hook on every event: nothing else may happen first.
+    if (argc >= 2 && std::string_view(argv[1]) == "agent-hook")
+        return lorv_core::core::agent_hooks::agent_hook_main(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Arguments a = parse_arguments(args);
+    if (a.config_dir) config::set_config_dir_override(*a.config_dir);
+    lorv_core::core::threads::mark_main_thread();
+    lorv_core::core::crash::install(a.role());
+    lorv_core::core::logfile::install(a.role());
+    lorv_core::core::process::ignore_sigpipe();
+
+    if (a.explorer_menu == ExplorerMenu::Unregister) return 0;
+    if (a.explorer_menu == ExplorerMenu::Register) {
+        // Nothing to register on this desktop; the language is read as the
+        // menu's texts would need it.
+        (void)config::Config::load_with_outcome();
+        return 0;
+    }
+    if (a.daemon) {
+        std::vector<std::string> with_program(argv, argv + argc);
+        run_daemon_role(with_program);
+        return 0;
+    }
+    if (a.stop_daemon) {
+        lorv_core::daemon::spawn::stop();
+        return 0;
+    }
+
+    import_login_path();
+    if (forward_open_path(a.open_path)) return 0;
+    if (apply_staged_update()) return 0;
+    read_update_outcome();
+    auto [loaded, outcome] = config::Config::load_with_outcome();
+    std::string gui_language = loaded.gui_language;
+    log::debug("lorv_app::core::cli_install", "cli install skipped: Disabled");
+    if (auto ensured = ensure_server_for_interface(); !ensured) {
+        log::error(kLog, "failed to ensure daemon is running: {}", ensured.error().to_string());
+    } else if (!a.open_path && forward_open_path(std::nullopt)) {
+        return 0;
+    }
+    // Registered by name before main; used here so that the linker keeps them.
+    (void)core::actions::application_actions();
+    startup::HandOver hand_over{gui_language, std::move(loaded), a.open_path, std::make_shared<startup::UrlQueue>(),
+                                outcome};
+    auto urls = hand_over.urls;
+    run_interface(std::move(hand_over));
+    urls->close();
+    return 0;
+}
+
+}  // namespace lorv_app::entry

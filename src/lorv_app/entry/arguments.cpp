@@ -1,0 +1,40 @@
+#include "lorv_app/entry/arguments.hpp"
+
+#include <algorithm>
+
+namespace lorv_app::entry {
+
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::string_view option) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg.size() > option.size() && arg.starts_with(option) && arg[option.size()] == '=')
+            return std::string(arg.substr(option.size() + 1));
+        if (arg == option) {
+            if (i + 1 < args.size()) return args[i + 1];
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+Arguments parse_arguments(const std::vector<std::string>& args) {
+    Arguments a;
+    if (!args.empty() && args.front() == "agent-hook") {
+        a.agent_hook = true;
+        return a;
+    }
+    auto has = [&](std::string_view flag) { return std::ranges::find(args, flag) != args.end(); };
+    a.config_dir = option_value(args, "--config-dir");
+    a.daemon = has("--daemon");
+    for (const auto& arg : args) {
+        if (arg == "--unregister-explorer-menu") a.explorer_menu = ExplorerMenu::Unregister;
+        else if (arg == "--register-explorer-menu") a.explorer_menu = ExplorerMenu::Register;
+        else continue;
+        break;
+    }
+    a.stop_daemon = has("--stop-daemon");
+    a.open_path = option_value(args, "--open-path");
+    return a;
+}
+
+}  // namespace lorv_app::entry

@@ -1,0 +1,97 @@
+#include "lorv_app/startup/local_link.hpp"
+
+#include <unistd.h>
+
+#include "lorv_app/startup/seams.hpp"
+#include "lorv_app/startup/url_open.hpp"
+#include "lorv_core/core/log.hpp"
+#include "lorv_core/daemon/control_client.hpp"
+#include "lorv_core/host/server.hpp"
+
+namespace lorv_app::startup {
+
+namespace {
+
+namespace log = lorv_core::core::log;
+namespace control = lorv_core::daemon::control;
+using lorv::ui::App;
+using namespace std::chrono_literals;
+constexpr std::string_view kLog = "lorv_app::ui::local_link";
+
+struct LinkState {
+    std::shared_ptr<control::ControlClient> client;
+    bool connecting = false;
+};
+
+// The application-wide value: installed once.
+struct LocalLink {
+    std::shared_ptr<LinkState> state = std::make_shared<LinkState>();
+    std::shared_ptr<lorv::ui::Task> supervisor = std::make_shared<lorv::ui::Task>();
+};
+
+lorv_core::core::Result<std::unique_ptr<control::ControlClient>> connect(control::EventCallback on_event) {
+    auto path = LORV_TRY(lorv_core::host::server::sock::control_socket_path());
+    auto stream = LORV_TRY(lorv_core::daemon::transport::connect_path(path));
+    control::ControlHello hello;
+    hello.client_token = "lorv-app-" + std::to_string(::getpid());
+    hello.client_hostname = "this computer";
+    hello.gui = true;
+    return control::ControlClient::over_unix(std::move(stream), hello, std::move(on_event));
+}
+
+}  // namespace
+
+void handle_gui_open(App& app, UrlQueue& urls, const std::optional<std::string>& path) {
+    if (path && is_openable_url(*path)) {
+        urls.push({*path});
+        return;
+    }
+    std::optional<std::filesystem::path> dir;
+    if (path) dir = *path;
+    Seams::of(app).windows.open_from_cli(app, dir);
+}
+
+void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
+    if (app.has_global<LocalLink>()) return;
+    app.set_global(LocalLink{});
+    LocalLink& link = *app.try_global<LocalLink>();
+    auto state = link.state;
+    auto token = app.token();
+    auto& dispatcher = app.dispatcher();
+    // The queue belongs to the entry; the link only uses it while it lives.
+    std::weak_ptr<UrlQueue> weak_urls = urls;
+    control::EventCallback on_event = [token, weak_urls, &dispatcher](control::ControlEvent event) {
+        auto* open = std::get_if<control::event::GuiOpen>(&event);
+        if (!open) return;
+        dispatcher.post_main([token, weak_urls, path = open->path] {
+            auto alive = token.lock();
+            auto urls = weak_urls.lock();
+            if (!alive || !*alive || !urls) return;
+            App& a = **alive;
+            a.begin_update();
+            handle_gui_open(a, *urls, path);
+            a.end_update();
+        });
+    };
+    *link.supervisor = app.spawn_repeating(250ms, [state, on_event](App& a) {
+        if (state->connecting || (state->client && state->client->is_alive())) return true;
+        state->connecting = true;
+        a.spawn_background<std::shared_ptr<control::ControlClient>>(
+             [on_event]() -> std::shared_ptr<control::ControlClient> {
+                 auto client = connect(on_event);
+                 if (!client) {
+                     log::debug(kLog, "local control link down: {}", client.error().to_string());
+                     return nullptr;
+                 }
+                 return std::shared_ptr<control::ControlClient>(std::move(*client));
+             },
+             [state](std::shared_ptr<control::ControlClient> client, App&) {
+                 state->connecting = false;
+                 if (client) state->client = std::move(client);
+             })
+            .detach();
+        return true;
+    });
+}
+
+}  // namespace lorv_app::startup

@@ -1,0 +1,88 @@
+#include "lorv_app/startup/startup.hpp"
+
+#include "lorv_app/core/actions.hpp"
+#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/startup/config_reload.hpp"
+#include "lorv_app/startup/local_link.hpp"
+#include "lorv_app/startup/seams.hpp"
+#include "lorv_app/startup/url_open.hpp"
+#include "lorv_core/core/agent_hooks.hpp"
+#include "lorv_core/core/log.hpp"
+#include "lorv_kit/kit.hpp"
+#include "lorv_text/embedded_fonts.hpp"
+#include "lorv_text/text_system.hpp"
+
+namespace lorv_app::startup {
+
+namespace {
+
+namespace log = lorv_core::core::log;
+using lorv::ui::App;
+constexpr std::string_view kLog = "lorv_app";
+
+void register_fonts(App& app) {
+    for (const auto& font : lorv::text::embedded_terminal_fonts()) {
+        if (auto r = app.text_system().register_static_font(font.data); !r) {
+            log::warn(kLog, "failed to register bundled terminal fonts: {}", r.error().message);
+            return;
+        }
+    }
+}
+
+void init_keymap(App& app) {
+    auto& seams = Seams::of(app);
+    if (!app.has_global<BaseBindings>()) app.set_global(BaseBindings{app.keymap().bindings()});
+    seams.keymap.rebuild(app);
+    app.on_action<core::actions::Quit>([](const core::actions::Quit&, App& a) { a.quit(); });
+    app.on_action<core::actions::NewWindow>(
+        [](const core::actions::NewWindow&, App& a) { Seams::of(a).windows.new_window(a); });
+}
+
+}  // namespace
+
+void start_interface(App& app, HandOver h) {
+    app.begin_update();
+    auto& seams = Seams::of(app);
+    // 1. URLs handed over before the loop started wait in the queue.
+    open_urls_loop(app, h.urls);
+    // 2-4. The widget kit and the terminal fonts.
+    lorv::kit::init(app);
+    register_fonts(app);
+    // 6-10. Language, configuration, appearance, workspace store.
+    seams.looks.set_language(app, language_index(h.gui_language));
+    app.set_global(core::config::Config(std::move(h.config)));
+    app.set_global(SystemAppearance{app.appearance() == lorv::ui::Appearance::Dark});
+    core::session::WorkspaceStore::install(app, lorv_core::core::session::WindowViews::load());
+    // 11-13. Themes, then their and the configuration's hot reload.
+    seams.looks.load_theme_registry(app);
+    seams.looks.apply_theme(app);
+    spawn_config_watcher(app);
+    // 14-15. Update check; hook entries that name an older executable.
+    seams.updates.spawn_check(app);
+    app.spawn_background<int>(
+           [] {
+               lorv_core::core::agent_hooks::refresh_hooks_at_launch();
+               return 0;
+           },
+           [](int, App&) {})
+        .detach();
+    // 16-19. Key map, menu bar, server events, the local control link.
+    init_keymap(app);
+    seams.looks.set_menus(app);
+    seams.remote.install_event_observer(app);
+    install_local_link(app, h.urls);
+    // 20. The first window. A URL handed to a new process goes to the URL
+    // task; a folder opens as the window's starting directory.
+    std::optional<std::filesystem::path> start_dir;
+    if (h.open_path && is_openable_url(*h.open_path)) h.urls->push({*h.open_path});
+    else if (h.open_path) start_dir = *h.open_path;
+    seams.windows.open_at_launch(app, start_dir);
+    // 21. A configuration that could not be loaded.
+    if (h.load_outcome == ConfigLoadOutcome::ParseFailed || h.load_outcome == ConfigLoadOutcome::ReadFailed)
+        notify_config_load_failed(app, h.load_outcome, true);
+    app.end_update();
+}
+
+void reopen(App& app) { Seams::of(app).windows.reopen(app); }
+
+}  // namespace lorv_app::startup
