@@ -2,6 +2,7 @@
 // under three built-in themes and the menus in each language, as pictures
 // to look at, with checks that each is a drawn page in the theme's colours.
 
+#include "lorv_app/assets/assets.hpp"
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/menus.hpp"
 #include "lorv_app/theme/registry.hpp"
@@ -56,25 +57,37 @@ protected:
         static bool once = (register_stand_ins(std::make_integer_sequence<int, 64>{}), true);
         (void)once;
     }
+    // A Qt platform with the application's assets, the kit set up and the
+    // theme `preset` in force.
+    ui::App& start(const char* preset) {
+        QtPlatformOptions options;
+        options.assets = &assets;
+        platform = std::make_unique<QtPlatform>(options);
+        app = std::make_unique<ui::App>(*platform);
+        kit::init(*app);
+        lorv_core::core::config::Config c;
+        c.theme_preset = preset;
+        app->set_global(c);
+        theme::load_registry(*app);
+        theme::apply_theme(nullptr, *app);
+        return *app;
+    }
+    void TearDown() override {
+        app.reset();
+        platform.reset();
+    }
     lorv_testing::TempDir dir;
     lorv_testing::ScopedEnv data{"LORV_DATA_DIR", dir.path().c_str()};
     lorv_testing::ScopedEnv config{"LORV_CONFIG_DIR", dir.path().c_str()};
+    lorv_app::ui::assets::Assets assets;
+    std::unique_ptr<QtPlatform> platform;
+    std::unique_ptr<ui::App> app;
 };
 
 class ThemedGallery : public ThemedScreens, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ThemedGallery, PaintsInTheThemesColours) {
-    kit::StockAssets assets;
-    QtPlatformOptions options;
-    options.assets = &assets;
-    QtPlatform platform(options);
-    ui::App app(platform);
-    kit::init(app);
-    lorv_core::core::config::Config c;
-    c.theme_preset = GetParam();
-    app.set_global(c);
-    theme::load_registry(app);
-    theme::apply_theme(nullptr, app);
+    ui::App& app = start(GetParam());
     ui::WindowId id = kit::gallery::open_gallery(app);
     theme::apply_theme(app.window(id), app);
     auto& window = static_cast<QtWindow&>(app.window(id)->platform_window());
@@ -115,20 +128,11 @@ struct MenuPage {
 class MenuLanguages : public ThemedScreens, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MenuLanguages, ShowTheMenusInTheLanguage) {
-    kit::StockAssets assets;
-    QtPlatformOptions options;
-    options.assets = &assets;
-    QtPlatform platform(options);
-    ui::App app(platform);
-    kit::init(app);
     i18n::set_language_from_code(GetParam());
-    lorv_core::core::config::Config c;
-    c.theme_preset = "one_light";
-    app.set_global(c);
-    theme::apply_theme(nullptr, app);
+    ui::App& app = start("one_light");
     app.bind_keys({*ui::KeyBinding::make("ctrl-shift-t", "lorv::NewTab"), *ui::KeyBinding::make("ctrl-shift-c", "terminal::CopyText")});
     ui::WindowOptions o;
-    o.size = {620, 520};
+    o.size = {620, 660};
     ui::WindowId id = app.open_window(o, [](ui::Window&, ui::App& a) {
         auto page = a.new_entity<MenuPage>([](ui::Context<MenuPage>&) { return MenuPage{}; });
         return ui::AnyView(kit::Root::make(a, ui::AnyView(page)));

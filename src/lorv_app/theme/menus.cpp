@@ -103,14 +103,16 @@ void set_menus(lorv::ui::App& app) { lorv::ui::install_menu_bar(app, build_menus
 
 lorv::kit::PopupMenu append_menu_submenus(lorv::kit::PopupMenu menu, lorv::ui::App&) {
     for (lorv::ui::MenuBarMenu& m : build_menus()) {
-        menu = std::move(menu).submenu(m.name, [items = m.items](lorv::kit::PopupMenu sub, lorv::ui::Window&, lorv::ui::App&) {
+        menu.submenu(m.name, [items = m.items](lorv::kit::PopupMenu sub, lorv::ui::Window&, lorv::ui::App&) {
             for (const lorv::ui::MenuBarItem& item : items) {
-                if (item.kind == lorv::ui::MenuBarItem::Kind::Separator) sub = std::move(sub).separator();
+                if (item.kind == lorv::ui::MenuBarItem::Kind::Separator) sub.separator();
                 else if (auto action = lorv::ui::ActionRegistry::global().build(item.action))
-                    sub = std::move(sub).item(lorv::kit::MenuItem(item.label).with_action(std::move(action)));
+                    sub.item(lorv::kit::MenuItem(item.label).with_action(std::move(action)));
                 // An action no part of the program registered is shown, disabled.
-                else sub = std::move(sub).item(lorv::kit::MenuItem(item.label).set_disabled());
+                else sub.item(lorv::kit::MenuItem(item.label).set_disabled());
             }
+            // The longest menu (File) shows whole rather than scrolling.
+            sub.max_height(640);
             return sub;
         });
     }

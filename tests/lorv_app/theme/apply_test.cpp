@@ -244,3 +244,36 @@ TEST(BackgroundImage, OnlyRegularFilesOfBoundedSize) {
 
 }  // namespace
 }  // namespace lorv_app::ui::theme
+
+#include "lorv_app/theme/follow_system.hpp"
+
+namespace lorv_app::ui::theme {
+namespace {
+
+TEST_F(ApplyTheme, FollowsTheDesktopLive) {
+    use([](Config& c) {
+        c.theme_follow_system = true;
+        c.theme_preset_light = "catppuccin_latte";
+        c.theme_preset_dark = "tokyo_night";
+    });
+    platform.set_appearance(lorv::ui::Appearance::Light);
+    open([](lorv::ui::Window&, lorv::ui::Context<lorv::ui::testing::FnView>&) { return lorv::ui::AnyElement(lorv::ui::div()); });
+    follow_system_appearance(app);
+    apply_theme(&window(), app);
+    EXPECT_EQ(fill(Slot::Background), 0xeff1f5u);
+    platform.set_appearance(lorv::ui::Appearance::Dark);
+    platform.run_until_parked();
+    EXPECT_TRUE(app.try_global<SystemAppearance>()->dark);
+    EXPECT_EQ(fill(Slot::Background), 0x1a1b26u);
+    EXPECT_TRUE(kit().is_dark());
+    // Not following: the change is noted, the theme stays.
+    use([](Config& c) { c.theme_preset = "nord"; });
+    apply_theme(&window(), app);
+    platform.set_appearance(lorv::ui::Appearance::Light);
+    platform.run_until_parked();
+    EXPECT_FALSE(app.try_global<SystemAppearance>()->dark);
+    EXPECT_EQ(fill(Slot::Background), 0x2e3440u);
+}
+
+}  // namespace
+}  // namespace lorv_app::ui::theme
