@@ -52,6 +52,16 @@ TEST_F(Catalogue, EveryIdInEveryLanguage) {
     EXPECT_FALSE(translate_zh(static_cast<L10nKey>(kMessageCount)).has_value());
 }
 
+TEST_F(Catalogue, TextsSpeakLinux) {
+    // Keys are named as a Linux keyboard has them; files show in the file manager.
+    for (L10nKey id = 0; id < kMessageCount; ++id)
+        for (auto text : {translate_en(id), *translate_zh(id), *translate_ja(id)})
+            for (std::string_view mac : {"\u2318", "\u2325", "Finder", "Retina", "XQuartz", "macOS", "Discord"})
+                EXPECT_EQ(text.find(mac), std::string_view::npos) << id << ": " << text;
+    EXPECT_EQ(translate_en(988), "Show in Files");
+    EXPECT_EQ(translate_en(387), "Alt acts as Meta");
+}
+
 TEST_F(Catalogue, LookupFallsBackToEnglish) {
     set_language_from_code("ja-JP");
     EXPECT_EQ(t(15), "新規タブ");

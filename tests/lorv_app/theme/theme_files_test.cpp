@@ -198,6 +198,16 @@ TEST_F(YamlTheme, RoundTripThroughToYaml) {
     EXPECT_EQ(yaml.find("blur"), std::string::npos);
 }
 
+TEST_F(YamlTheme, EveryBuiltInRoundTrips) {
+    for (Theme t : builtins()) {
+        t.path = dir / (t.id + ".yaml");
+        ASSERT_TRUE(write_theme_file(t)) << t.id;
+        auto back = load_yaml_theme(*t.path);
+        ASSERT_TRUE(back) << t.id << ": " << back.error();
+        EXPECT_EQ(*back, t) << t.id;
+    }
+}
+
 TEST_F(YamlTheme, WriteNeedsAFile) {
     Theme t = builtins().front();
     auto r = write_theme_file(t);
