@@ -116,4 +116,10 @@ std::expected<std::string, std::string> read_background_image(const std::filesys
     return std::move(*bytes);
 }
 
+lorv::ui::Task load_background_image(lorv::ui::App& app, std::filesystem::path path,
+                                     std::function<void(BackgroundImageBytes, lorv::ui::App&)> done) {
+    return app.spawn_background<BackgroundImageBytes>([path = std::move(path)] { return read_background_image(path); },
+                                                      std::move(done));
+}
+
 }  // namespace lorv_app::ui::theme

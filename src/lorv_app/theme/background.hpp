@@ -71,5 +71,10 @@ lorv::ui::Hsla workspace_surface_color(lorv::ui::App& app);
 // regular file of at most 64 MiB (a theme may name a device or a FIFO).
 inline constexpr std::size_t kMaxBackgroundImageBytes = 64u << 20;
 std::expected<std::string, std::string> read_background_image(const std::filesystem::path& path);
+using BackgroundImageBytes = std::expected<std::string, std::string>;
+// Reads the image on the background pool; `done` gets the bytes or the
+// reason on the interface thread. Dropping the task forgets the answer.
+lorv::ui::Task load_background_image(lorv::ui::App& app, std::filesystem::path path,
+                                     std::function<void(BackgroundImageBytes, lorv::ui::App&)> done);
 
 }  // namespace lorv_app::ui::theme

@@ -4,6 +4,7 @@
 #include "lorv_app/theme/apply.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/derived.hpp"
@@ -234,12 +235,33 @@ TEST_F(ApplyTheme, SameConfigurationSameGlobals) {
     EXPECT_EQ(*app.try_global<Surfaces>(), s);
 }
 
+TEST_F(ApplyTheme, BackgroundImageIsReadOffTheInterfaceThread) {
+    lorv_testing::write_file(dir / "sea.png", "png bytes");
+    std::optional<BackgroundImageBytes> got;
+    lorv::ui::Task task = load_background_image(app, dir / "sea.png", [&](BackgroundImageBytes b, lorv::ui::App&) { got = b; });
+    EXPECT_FALSE(got);  // nothing is read before the background pool runs
+    platform.run_until_parked();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->value(), "png bytes");
+    got.reset();
+    lorv::ui::Task fifo = load_background_image(app, "/dev/zero", [&](BackgroundImageBytes b, lorv::ui::App&) { got = b; });
+    platform.run_until_parked();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->error(), "not a regular file");
+}
+
 TEST(BackgroundImage, OnlyRegularFilesOfBoundedSize) {
     lorv_testing::TempDir dir;
     lorv_testing::write_file(dir / "a.png", "png bytes");
     EXPECT_EQ(read_background_image(dir / "a.png").value(), "png bytes");
     EXPECT_EQ(read_background_image("/dev/zero").error(), "not a regular file");
     EXPECT_FALSE(read_background_image(dir / "missing.png"));
+    // A FIFO is refused without being opened (opening one would block).
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    EXPECT_EQ(read_background_image(dir / "pipe.png").error(), "not a regular file");
+    // A file above 64 MiB (sparse, so it costs no disk) is refused unread.
+    std::filesystem::resize_file(dir / "a.png", (64u << 20) + 1);
+    EXPECT_EQ(read_background_image(dir / "a.png").error(), "larger than 64 MiB");
 }
 
 }  // namespace

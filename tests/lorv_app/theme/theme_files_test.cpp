@@ -5,6 +5,7 @@
 #include "lorv_app/theme/theme_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
@@ -221,6 +222,9 @@ TEST_F(YamlTheme, OnlyRegularFilesAreRead) {
     auto t = load_yaml_theme(dir / "folder.yaml");
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error(), "not a regular file");
+    // A FIFO named like a theme would block a reader that opened it.
+    ASSERT_EQ(::mkfifo((dir / "pipe.itermcolors").c_str(), 0600), 0);
+    EXPECT_EQ(load_colour_preset(dir / "pipe.itermcolors").error(), "not a regular file");
 }
 
 std::string plist_colour(const char* key, double r, double g, double b) {
