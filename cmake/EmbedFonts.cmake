@@ -29,3 +29,17 @@ function(lorv_embed_fonts target)
     target_sources(${target} PRIVATE ${out})
   endwhile()
 endfunction()
+
+# Every file below `root` compiled into `target` as the table `symbol`
+# (cmake/EmbedTree.cmake), rebuilt when a file changes or is added.
+function(lorv_embed_tree target root symbol)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${root}/*)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded/${symbol}.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DOUT=${out} -DSYMBOL=${symbol}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedTree.cmake
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/EmbedTree.cmake
+    COMMENT "Embedding ${root}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -56,6 +56,21 @@ Palette palette(ThemeMode mode) {
 
 }  // namespace
 
+const std::array<StatusSlots, 4>& status_slots() {
+    using S = Slot;
+    static const std::array<StatusSlots, 4> table = {{
+        {S::DangerBackground, S::DangerHoverBackground, S::DangerActiveBackground, S::DangerForeground,
+         S::ButtonDangerBackground, S::ButtonDangerHoverBackground, S::ButtonDangerActiveBackground, S::ButtonDangerForeground},
+        {S::SuccessBackground, S::SuccessHoverBackground, S::SuccessActiveBackground, S::SuccessForeground,
+         S::ButtonSuccessBackground, S::ButtonSuccessHoverBackground, S::ButtonSuccessActiveBackground, S::ButtonSuccessForeground},
+        {S::WarningBackground, S::WarningHoverBackground, S::WarningActiveBackground, S::WarningForeground,
+         S::ButtonWarningBackground, S::ButtonWarningHoverBackground, S::ButtonWarningActiveBackground, S::ButtonWarningForeground},
+        {S::InfoBackground, S::InfoHoverBackground, S::InfoActiveBackground, S::InfoForeground,
+         S::ButtonInfoBackground, S::ButtonInfoHoverBackground, S::ButtonInfoActiveBackground, S::ButtonInfoForeground},
+    }};
+    return table;
+}
+
 std::string_view slot_name(Slot slot) {
     auto i = static_cast<std::size_t>(slot);
     return i < kSlotCount ? kSlotNames[i] : std::string_view{};
@@ -149,26 +164,15 @@ void Theme::apply_stock(ThemeMode m) {
     set(S::LinkHover, mix(p.blue, p.text, 0.25f));
     set(S::LinkActive, mix(p.blue, p.base, 0.2f));
 
-    struct StatusSlots {
-        ui::Hsla ink;
-        S bg, hover, active, fg, bbg, bhover, bactive, bfg;
-    };
-    const StatusSlots statuses[] = {
-        {p.red, S::DangerBackground, S::DangerHoverBackground, S::DangerActiveBackground, S::DangerForeground,
-         S::ButtonDangerBackground, S::ButtonDangerHoverBackground, S::ButtonDangerActiveBackground, S::ButtonDangerForeground},
-        {p.green, S::SuccessBackground, S::SuccessHoverBackground, S::SuccessActiveBackground, S::SuccessForeground,
-         S::ButtonSuccessBackground, S::ButtonSuccessHoverBackground, S::ButtonSuccessActiveBackground, S::ButtonSuccessForeground},
-        {p.yellow, S::WarningBackground, S::WarningHoverBackground, S::WarningActiveBackground, S::WarningForeground,
-         S::ButtonWarningBackground, S::ButtonWarningHoverBackground, S::ButtonWarningActiveBackground, S::ButtonWarningForeground},
-        {p.cyan, S::InfoBackground, S::InfoHoverBackground, S::InfoActiveBackground, S::InfoForeground,
-         S::ButtonInfoBackground, S::ButtonInfoHoverBackground, S::ButtonInfoActiveBackground, S::ButtonInfoForeground},
-    };
-    for (const auto& st : statuses) {
-        ui::Hsla on = ink_on(st.ink, ui::rgb(0x18181b), white);
-        for (S s : {st.bg, st.bbg}) set(s, st.ink);
-        for (S s : {st.hover, st.bhover}) set(s, mix(st.ink, p.base, 0.15f));
-        for (S s : {st.active, st.bactive}) set(s, mix(st.ink, p.text, 0.15f));
-        for (S s : {st.fg, st.bfg}) set(s, on);
+    const ui::Hsla status_inks[] = {p.red, p.green, p.yellow, p.cyan};
+    for (std::size_t i = 0; i < status_slots().size(); ++i) {
+        const StatusSlots& st = status_slots()[i];
+        const ui::Hsla ink = status_inks[i];
+        ui::Hsla on = ink_on(ink, ui::rgb(0x18181b), white);
+        for (S s : {st.background, st.button_background}) set(s, ink);
+        for (S s : {st.hover, st.button_hover}) set(s, mix(ink, p.base, 0.15f));
+        for (S s : {st.active, st.button_active}) set(s, mix(ink, p.text, 0.15f));
+        for (S s : {st.foreground, st.button_foreground}) set(s, on);
     }
 
     const std::pair<S, ui::Hsla> bases[] = {{S::BaseRed, p.red},         {S::BaseGreen, p.green},

@@ -37,6 +37,16 @@ std::optional<Slot> slot_by_name(std::string_view name);
 
 enum class ThemeMode : std::uint8_t { Light, Dark };
 
+// The slots of one status colour: its surface, hover and active shades and
+// the text on it, for surfaces and for buttons.
+struct StatusSlots {
+    Slot background, hover, active, foreground;
+    Slot button_background, button_hover, button_active, button_foreground;
+};
+enum class Status : std::uint8_t { Danger, Success, Warning, Info };
+// Danger, success, warning, info.
+const std::array<StatusSlots, 4>& status_slots();
+
 // How scroll bars show: while scrolling (the choice when the desktop hides
 // scroll bars by itself), while the pointer is over the area, or always.
 enum class ScrollbarMode : std::uint8_t { Scrolling, Hover, Always };

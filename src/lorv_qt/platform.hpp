@@ -71,6 +71,16 @@ public:
 
     const ui::AssetSource* assets() const override { return options_.assets; }
 
+    // Qt 6.4 offers no public way to export a menu bar that belongs to no
+    // widget to the desktop's global menu: the menus are kept, and the
+    // interface shows them inside its windows.
+    void set_menu_bar(const std::vector<ui::MenuBarMenu>& menus,
+                      std::function<void(const std::string&)> choose) override {
+        menus_ = menus;
+        choose_menu_ = std::move(choose);
+    }
+    bool has_native_menu_bar() const override { return false; }
+
     // For the windows.
     RasterCache& raster_cache() { return cache_; }
     void register_window(QtWindow* window);
@@ -88,6 +98,8 @@ private:
     RasterCache cache_;
     std::vector<QtWindow*> windows_;
     std::vector<QPointer<QWidget>> dialogs_;
+    std::vector<ui::MenuBarMenu> menus_;
+    std::function<void(const std::string&)> choose_menu_;
 };
 
 }  // namespace lorv::qt

@@ -12,6 +12,7 @@
 #include "lorv_ui/color.hpp"
 #include "lorv_ui/events.hpp"
 #include "lorv_ui/geometry.hpp"
+#include "lorv_ui/menu_bar.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -281,6 +282,13 @@ public:
     virtual void show_all_applications() = 0;
 
     virtual const AssetSource* assets() const = 0;
+
+    // Replaces the application's menu bar; `choose` runs on the interface
+    // thread with the action name of the entry the user picked.
+    virtual void set_menu_bar(const std::vector<MenuBarMenu>& menus, std::function<void(const std::string& action)> choose) = 0;
+    // Whether the desktop shows the menu bar (a global menu); false: the
+    // interface must offer the menus itself.
+    virtual bool has_native_menu_bar() const = 0;
 };
 
 }  // namespace lorv::ui

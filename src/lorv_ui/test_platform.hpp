@@ -72,6 +72,7 @@ public:
     void set_title(const std::string& t) override { title_ = t; ++title_sets_; }
     void set_app_id(const std::string& a) override { app_id_ = a; }
     void set_background(WindowBackground b) override { background_ = b; }
+    WindowBackground background() const { return background_; }
     void minimize() override { minimized_ = true; }
     void toggle_maximize() override { maximized_ = !maximized_; }
     void toggle_fullscreen() override { fullscreen_ = !fullscreen_; }
@@ -155,6 +156,17 @@ public:
     void show_notification(const DesktopNotification& n, std::function<void()> on_activate) override {
         notifications_.push_back({n, std::move(on_activate)});
     }
+    void set_menu_bar(const std::vector<MenuBarMenu>& menus, std::function<void(const std::string&)> choose) override {
+        menus_ = menus;
+        choose_menu_ = std::move(choose);
+    }
+    bool has_native_menu_bar() const override { return native_menu_bar_; }
+    // The installed menus, and picking one of their entries as the user would.
+    const std::vector<MenuBarMenu>& menus() const { return menus_; }
+    void choose_menu_entry(const std::string& action) {
+        if (choose_menu_) choose_menu_(action);
+    }
+    void set_native_menu_bar(bool native) { native_menu_bar_ = native; }
     Appearance appearance() const override { return appearance_; }
     void on_appearance_changed(std::function<void(Appearance)> cb) override { appearance_callbacks_.push_back(std::move(cb)); }
     float text_scale_factor() const override { return 1; }
@@ -199,6 +211,9 @@ private:
     std::deque<PathsAnswer> open_pickers_;
     Appearance appearance_ = Appearance::Dark;
     std::vector<std::function<void(Appearance)>> appearance_callbacks_;
+    std::vector<MenuBarMenu> menus_;
+    std::function<void(const std::string&)> choose_menu_;
+    bool native_menu_bar_ = false;
     bool quit_ = false;
 };
 

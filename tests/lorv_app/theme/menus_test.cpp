@@ -1,0 +1,93 @@
+// The menu bar: its six menus and their entries, labels in the active
+// language, keystrokes from the live keymap, and dispatch of a chosen entry.
+
+#include "lorv_app/theme/menus.hpp"
+
+#include <gtest/gtest.h>
+
+#include "lorv_ui/ui_fixture.hpp"
+
+namespace lorv_app::ui::theme {
+namespace {
+
+using lorv::ui::MenuBarItem;
+
+struct NewTabStandIn : lorv::ui::ActionBase<NewTabStandIn> {
+    static constexpr std::string_view action_name = "lorv::NewTab";
+};
+
+// The action vocabulary registers lorv::NewTab; a stand-in takes its name
+// when this test runs without it.
+bool ensure_new_tab() {
+    if (!lorv::ui::ActionRegistry::global().contains("lorv::NewTab")) lorv::ui::register_action<NewTabStandIn>();
+    return true;
+}
+
+class Menus : public lorv::ui::testing::UiTest {
+protected:
+    void TearDown() override { i18n::set_active_language(0); }
+    const lorv::ui::MenuBarMenu& menu(std::size_t i) { return platform.menus().at(i); }
+};
+
+TEST_F(Menus, SixMenusWithTheirEntries) {
+    set_menus(app);
+    const auto& menus = platform.menus();
+    ASSERT_EQ(menus.size(), 6u);
+    std::vector<std::size_t> sizes;
+    for (const auto& m : menus) sizes.push_back(m.items.size());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{10, 18, 11, 13, 2, 5}));
+    EXPECT_EQ(menus[0].name, "lorv");
+    EXPECT_EQ(menus[1].name, "File");
+    EXPECT_EQ(menus[1].items[0].label, "New Tab");
+    EXPECT_EQ(menus[1].items[0].action, "lorv::NewTab");
+    EXPECT_EQ(menus[1].items[1].kind, MenuBarItem::Kind::Separator);
+    EXPECT_EQ(menus[5].items[2].kind, MenuBarItem::Kind::Separator);
+    // Only Cut, Copy, Paste and Select All carry an editing role.
+    std::vector<std::string> roles;
+    for (const auto& m : menus)
+        for (const auto& item : m.items)
+            if (item.role != lorv::ui::EditRole::None) roles.push_back(item.action);
+    EXPECT_EQ(roles, (std::vector<std::string>{"terminal::CutText", "terminal::CopyText", "terminal::PasteText",
+                                               "terminal::SelectAll"}));
+    // The menus never start or end with a separator, nor hold two in a row.
+    for (const auto& m : menus) {
+        EXPECT_NE(m.items.front().kind, MenuBarItem::Kind::Separator);
+        EXPECT_NE(m.items.back().kind, MenuBarItem::Kind::Separator);
+        for (std::size_t i = 1; i < m.items.size(); ++i)
+            EXPECT_FALSE(m.items[i].kind == MenuBarItem::Kind::Separator &&
+                         m.items[i - 1].kind == MenuBarItem::Kind::Separator);
+    }
+}
+
+TEST_F(Menus, FollowTheLanguage) {
+    i18n::set_language_from_code("ja-JP");
+    set_menus(app);
+    EXPECT_EQ(menu(1).name, "ファイル");
+    EXPECT_EQ(menu(2).items[0].label, "元に戻す");
+    EXPECT_EQ(menu(0).name, "lorv");
+    i18n::set_language_from_code("zh-CN");
+    set_menus(app);
+    EXPECT_EQ(menu(1).name, "文件");
+    EXPECT_EQ(menu(1).items[0].label, "新建标签页");
+    EXPECT_EQ(menu(4).items[0].label, "最小化");
+}
+
+TEST_F(Menus, KeystrokesFromTheLiveKeymapAndDispatch) {
+    ASSERT_TRUE(ensure_new_tab());
+    int handled = 0;
+    app.on_action<NewTabStandIn>([&](const NewTabStandIn&, lorv::ui::App&) { ++handled; });
+    open([](lorv::ui::Window&, lorv::ui::Context<lorv::ui::testing::FnView>&) { return lorv::ui::AnyElement(lorv::ui::div()); });
+    set_menus(app);
+    EXPECT_EQ(menu(1).items[0].keystroke, "");
+    app.bind_keys({*lorv::ui::KeyBinding::make("ctrl-shift-t", "lorv::NewTab")});
+    set_menus(app);
+    EXPECT_EQ(menu(1).items[0].keystroke, "Ctrl+Shift+T");
+    platform.choose_menu_entry("lorv::NewTab");
+    platform.run_until_parked();
+    EXPECT_EQ(handled, 1);
+    // An entry whose action is unknown is skipped, not fatal.
+    platform.choose_menu_entry("lorv::NoSuchAction");
+}
+
+}  // namespace
+}  // namespace lorv_app::ui::theme
