@@ -1,40 +1,40 @@
-#include "lorv_core/core/hash.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/hash.hpp"
+#include "lorv_core/base/text.hpp"
 #include "lorv_core/host/host.hpp"
 
 namespace lorv_core::host {
 
 HostId HostId::from_connection_key(std::string_view key) {
-    const std::uint64_t h = core::fnv1a64(key);
+    const std::uint64_t h = base::fnv1a64(key);
     return HostId{h == 0 ? 1 : h};
 }
 
 }  // namespace lorv_core::host
 
-#include "lorv_core/core/git.hpp"
+#include "lorv_core/git/git.hpp"
 
 namespace lorv_core::host {
 
 std::string Output::stdout_trimmed() const {
-    return std::string(core::text::trim(core::text::lossy(stdout_bytes)));
+    return std::string(base::text::trim(base::text::lossy(stdout_bytes)));
 }
 
 std::string Output::stderr_trimmed() const {
-    return std::string(core::text::trim(core::text::lossy(stderr_bytes)));
+    return std::string(base::text::trim(base::text::lossy(stderr_bytes)));
 }
 
 std::string default_join(std::string_view base, std::string_view name, char separator) {
-    std::string out = core::text::lossy(base);
+    std::string out = base::text::lossy(base);
     if (out.empty()) return std::string(name);
     if (out.back() != separator && out.back() != '/') out += separator;
     out.append(name);
     return out;
 }
 
-core::Result<std::optional<std::int32_t>> Host::git_lines(const std::string& dir, const std::vector<std::string>& args,
+base::Result<std::optional<std::int32_t>> Host::git_lines(const std::string& dir, const std::vector<std::string>& args,
                                                           const LineCallback& on_line) const {
     auto out = LORV_TRY(git(dir, args));
-    core::git::LineSplitter splitter;
+    git::LineSplitter splitter;
     splitter.push(out.stdout_bytes, on_line);
     splitter.finish(on_line);
     return out.status;
@@ -44,9 +44,9 @@ core::Result<std::optional<std::int32_t>> Host::git_lines(const std::string& dir
 
 #include <openssl/evp.h>
 
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 
-namespace lorv_core::host::b64 {
+namespace lorv_core::base::base64 {
 
 namespace {
 
@@ -70,19 +70,19 @@ std::string encode(std::string_view bytes) {
 
 // Only the canonical form: padded to a multiple of four, '=' only at the
 // end, and no bits set beyond the last whole byte.
-core::Result<std::string> decode(std::string_view text) {
-    if (text.size() % 4 != 0) return core::fail(core::ErrorKind::InvalidData, "Invalid padding");
+base::Result<std::string> decode(std::string_view text) {
+    if (text.size() % 4 != 0) return base::fail(base::ErrorKind::InvalidData, "Invalid padding");
     std::size_t pad = 0;
     while (pad < 2 && pad < text.size() && text[text.size() - 1 - pad] == '=') ++pad;
     for (std::size_t i = 0; i + pad < text.size(); ++i)
         if (sextet(text[i]) < 0)
-            return core::fail(core::ErrorKind::InvalidData, "Invalid symbol " + std::to_string(static_cast<unsigned char>(text[i])) +
+            return base::fail(base::ErrorKind::InvalidData, "Invalid symbol " + std::to_string(static_cast<unsigned char>(text[i])) +
                                                                 ", offset " + std::to_string(i) + ".");
     if (pad > 0) {
         std::size_t last = text.size() - 1 - pad;
         int mask = pad == 2 ? 0x0f : 0x03;
         if (sextet(text[last]) & mask)
-            return core::fail(core::ErrorKind::InvalidData,
+            return base::fail(base::ErrorKind::InvalidData,
                               "Invalid last symbol " + std::to_string(static_cast<unsigned char>(text[last])) +
                                   ", offset " + std::to_string(last) + ".");
     }
@@ -90,23 +90,23 @@ core::Result<std::string> decode(std::string_view text) {
     std::string out(text.size() / 4 * 3, '\0');
     int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                             reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0) return core::fail(core::ErrorKind::InvalidData, "Invalid byte sequence");
+    if (n < 0) return base::fail(base::ErrorKind::InvalidData, "Invalid byte sequence");
     out.resize(static_cast<std::size_t>(n) - pad);
     return out;
 }
 
-core::json::Value serialize(std::string_view bytes) { return core::json::Value(encode(bytes)); }
+json::Value serialize(std::string_view bytes) { return json::Value(encode(bytes)); }
 
-core::Result<std::string> deserialize(const core::json::Value& value) {
-    if (!value.is_string()) return std::unexpected(core::json::invalid_type(value, "a base64 string"));
+base::Result<std::string> deserialize(const json::Value& value) {
+    if (!value.is_string()) return std::unexpected(json::invalid_type(value, "a base64 string"));
     auto out = decode(value.get_ref<const std::string&>());
-    if (!out) return std::unexpected(core::json::custom(out.error().message()));
+    if (!out) return std::unexpected(json::custom(out.error().message()));
     return out;
 }
 
-}  // namespace lorv_core::host::b64
+}  // namespace lorv_core::base::base64
 
-namespace lorv_core::core::json {
+namespace lorv_core::base::json {
 
 Result<host::Output> Codec<host::Output>::read(const Value& v) {
     if (!v.is_object()) return std::unexpected(invalid_type(v, "struct Output"));
@@ -117,7 +117,7 @@ Result<host::Output> Codec<host::Output>::read(const Value& v) {
     for (auto [key, field] : {std::pair{"stdout", &out.stdout_bytes}, std::pair{"stderr", &out.stderr_bytes}}) {
         auto it = v.find(key);
         if (it == v.end()) return std::unexpected(missing_field(key));
-        *field = LORV_TRY(host::b64::deserialize(*it));
+        *field = LORV_TRY(base64::deserialize(*it));
     }
     return out;
 }
@@ -125,9 +125,9 @@ Result<host::Output> Codec<host::Output>::read(const Value& v) {
 Value Codec<host::Output>::write(const host::Output& o) {
     Value v = Value::object();
     v["status"] = Codec<std::optional<std::int32_t>>::write(o.status);
-    v["stdout"] = host::b64::serialize(o.stdout_bytes);
-    v["stderr"] = host::b64::serialize(o.stderr_bytes);
+    v["stdout"] = base64::serialize(o.stdout_bytes);
+    v["stderr"] = base64::serialize(o.stderr_bytes);
     return v;
 }
 
-}  // namespace lorv_core::core::json
+}  // namespace lorv_core::base::json

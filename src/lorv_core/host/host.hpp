@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "lorv_core/core/error.hpp"
-#include "lorv_core/core/json_describe.hpp"
-#include "lorv_core/core/shells.hpp"
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/base/json_describe.hpp"
+#include "lorv_core/config/shells.hpp"
 
 // Defined with the pane protocol; hosts only pass it through.
-namespace lorv_core::daemon::protocol {
+namespace lorv_core::wire::protocol {
 struct PaneProcs;
 }
 
@@ -150,7 +150,7 @@ class WatchHandle {
 public:
     virtual ~WatchHandle() = default;
     // Replaces the set of watched directories.
-    virtual core::Result<void> set_dirs(const std::vector<std::string>& dirs) = 0;
+    virtual base::Result<void> set_dirs(const std::vector<std::string>& dirs) = 0;
 };
 
 using PathBatch = std::vector<std::string>;
@@ -207,33 +207,33 @@ public:
     virtual bool is_absolute(std::string_view path) const = 0;
     // Entries of one directory; `root`, when given, is the repository whose
     // ignore rules decide `ignored`.
-    virtual core::Result<std::vector<Entry>> read_dir(const std::string& dir,
+    virtual base::Result<std::vector<Entry>> read_dir(const std::string& dir,
                                                       const std::optional<std::string>& root) const = 0;
-    virtual core::Result<Meta> stat(const std::string& path) const = 0;
+    virtual base::Result<Meta> stat(const std::string& path) const = 0;
     // True exactly when `stat` succeeds.
     virtual bool exists(const std::string& path) const { return stat(path).has_value(); }
     // The whole file; a file longer than `max_bytes` is refused.
-    virtual core::Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) const = 0;
+    virtual base::Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) const = 0;
     // Absolute, with every link, "." and ".." resolved.
-    virtual core::Result<std::string> canonicalize(const std::string& path) const = 0;
+    virtual base::Result<std::string> canonicalize(const std::string& path) const = 0;
     // Entries under the roots whose names contain `query` (case-insensitive).
-    virtual core::Result<std::vector<SearchHit>> search(const std::vector<std::string>& roots, std::string_view query,
+    virtual base::Result<std::vector<SearchHit>> search(const std::vector<std::string>& roots, std::string_view query,
                                                         std::size_t limit, std::size_t max_dirs,
                                                         bool show_hidden) const = 0;
     // Creates or truncates the file; returns the written file's metadata.
-    virtual core::Result<Meta> write_file(const std::string& path, std::string_view bytes) const = 0;
+    virtual base::Result<Meta> write_file(const std::string& path, std::string_view bytes) const = 0;
     // Fails when anything already exists at the path.
-    virtual core::Result<void> create_file_new(const std::string& path) const = 0;
-    virtual core::Result<void> create_dir(const std::string& path, bool recursive) const = 0;
-    virtual core::Result<void> rename(const std::string& from, const std::string& to) const = 0;
+    virtual base::Result<void> create_file_new(const std::string& path) const = 0;
+    virtual base::Result<void> create_dir(const std::string& path, bool recursive) const = 0;
+    virtual base::Result<void> rename(const std::string& from, const std::string& to) const = 0;
     // A non-empty directory only when `recursive`; a link itself, never its target.
-    virtual core::Result<void> remove(const std::string& path, bool recursive) const = 0;
+    virtual base::Result<void> remove(const std::string& path, bool recursive) const = 0;
     // Top of the git working tree holding the path; none outside one.
-    virtual core::Result<std::optional<std::string>> repo_root(const std::string& path) const = 0;
+    virtual base::Result<std::optional<std::string>> repo_root(const std::string& path) const = 0;
     // Runs git in `dir` and waits for it.
-    virtual core::Result<Output> git(const std::string& dir, const std::vector<std::string>& args) const = 0;
+    virtual base::Result<Output> git(const std::string& dir, const std::vector<std::string>& args) const = 0;
     // As `git`; a host behind a link waits at most `deadline` for the answer.
-    virtual core::Result<Output> git_with_deadline(const std::string& dir, const std::vector<std::string>& args,
+    virtual base::Result<Output> git_with_deadline(const std::string& dir, const std::vector<std::string>& args,
                                                    std::chrono::milliseconds deadline) const {
         (void)deadline;
         return git(dir, args);
@@ -242,15 +242,15 @@ public:
     // the calling thread, cut by the git layer's line splitter. Returns the
     // exit code (nullopt when a signal ended git). The default runs `git` to
     // completion and splits what it printed.
-    virtual core::Result<std::optional<std::int32_t>> git_lines(const std::string& dir,
+    virtual base::Result<std::optional<std::int32_t>> git_lines(const std::string& dir,
                                                                 const std::vector<std::string>& args,
                                                                 const LineCallback& on_line) const;
-    virtual core::Result<core::shells::ShellInventory> shells() const = 0;
+    virtual base::Result<config::shells::ShellInventory> shells() const = 0;
     // Watches each directory non-recursively: its entries and itself.
-    virtual core::Result<WatchSub> watch(const std::vector<std::string>& dirs) const = 0;
+    virtual base::Result<WatchSub> watch(const std::vector<std::string>& dirs) const = 0;
     virtual bool is_connected() const { return true; }
     // Processes and ports of a pane held by the machine's server; null when unknown.
-    virtual std::shared_ptr<const daemon::protocol::PaneProcs> pane_procs(std::uint64_t pane_id) const {
+    virtual std::shared_ptr<const wire::protocol::PaneProcs> pane_procs(std::uint64_t pane_id) const {
         (void)pane_id;
         return nullptr;
     }
@@ -259,9 +259,9 @@ public:
 // JSON codec of byte fields: standard base64 with padding.
 namespace b64 {
 std::string encode(std::string_view bytes);
-core::Result<std::string> decode(std::string_view text);
-core::json::Value serialize(std::string_view bytes);
-core::Result<std::string> deserialize(const core::json::Value& value);
+base::Result<std::string> decode(std::string_view text);
+base::json::Value serialize(std::string_view bytes);
+base::Result<std::string> deserialize(const base::json::Value& value);
 }  // namespace b64
 
 }  // namespace lorv_core::host
@@ -272,14 +272,14 @@ struct std::hash<lorv_core::host::HostId> {
 };
 
 template <>
-struct lorv_core::core::json::Describe<lorv_core::host::MTime> {
+struct lorv_core::base::json::Describe<lorv_core::host::MTime> {
     using T = lorv_core::host::MTime;
     static constexpr std::string_view name = "MTime";
     static constexpr auto fields = std::make_tuple(field("secs", &T::secs).required(), field("nanos", &T::nanos).required());
 };
 
 template <>
-struct lorv_core::core::json::Describe<lorv_core::host::Meta> {
+struct lorv_core::base::json::Describe<lorv_core::host::Meta> {
     using T = lorv_core::host::Meta;
     static constexpr std::string_view name = "Meta";
     static constexpr auto fields =
@@ -289,7 +289,7 @@ struct lorv_core::core::json::Describe<lorv_core::host::Meta> {
 };
 
 template <>
-struct lorv_core::core::json::Describe<lorv_core::host::Entry> {
+struct lorv_core::base::json::Describe<lorv_core::host::Entry> {
     using T = lorv_core::host::Entry;
     static constexpr std::string_view name = "Entry";
     static constexpr auto fields =
@@ -298,7 +298,7 @@ struct lorv_core::core::json::Describe<lorv_core::host::Entry> {
 };
 
 template <>
-struct lorv_core::core::json::Describe<lorv_core::host::SearchHit> {
+struct lorv_core::base::json::Describe<lorv_core::host::SearchHit> {
     using T = lorv_core::host::SearchHit;
     static constexpr std::string_view name = "SearchHit";
     static constexpr auto fields =
@@ -308,7 +308,7 @@ struct lorv_core::core::json::Describe<lorv_core::host::SearchHit> {
 
 // "status", then "stdout" and "stderr" as base64 byte fields.
 template <>
-struct lorv_core::core::json::Codec<lorv_core::host::Output> {
-    static lorv_core::core::Result<lorv_core::host::Output> read(const Value& v);
+struct lorv_core::base::json::Codec<lorv_core::host::Output> {
+    static lorv_core::base::Result<lorv_core::host::Output> read(const Value& v);
     static Value write(const lorv_core::host::Output& o);
 };
