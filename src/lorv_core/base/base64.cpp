@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "lorv_core/base/json.hpp"
+
 namespace lorv_core::base::base64 {
 
 namespace {
@@ -17,33 +19,9 @@ constexpr std::array<std::int8_t, 256> make_table() {
 }
 constexpr auto kTable = make_table();
 
-}  // namespace
+int sextet(char c) { return kTable[static_cast<unsigned char>(c)]; }
 
-std::optional<std::string> decode_strict(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        int pad = 0;
-        if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-        std::uint32_t acc = 0;
-        for (int k = 0; k < 4; ++k) {
-            if (k >= 4 - pad) {
-                acc <<= 6;
-                continue;
-            }
-            auto v = kTable[static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)])];
-            if (v < 0) return std::nullopt;
-            acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        }
-        if ((pad == 1 && (acc & 0xff)) || (pad == 2 && (acc & 0xffff))) return std::nullopt;
-        out.push_back(static_cast<char>(acc >> 16));
-        if (pad < 2) out.push_back(static_cast<char>((acc >> 8) & 0xff));
-        if (pad < 1) out.push_back(static_cast<char>(acc & 0xff));
-    }
-    return out;
-}
+}  // namespace
 
 std::string encode(std::string_view bytes) {
     std::string out;
@@ -58,6 +36,56 @@ std::string encode(std::string_view bytes) {
         out.push_back(n > 1 ? kAlphabet[(acc >> 6) & 63] : '=');
         out.push_back(n > 2 ? kAlphabet[acc & 63] : '=');
     }
+    return out;
+}
+
+Result<std::string> decode(std::string_view text) {
+    if (text.size() % 4 != 0) return fail(ErrorKind::InvalidData, "Invalid padding");
+    std::size_t pad = 0;
+    while (pad < 2 && pad < text.size() && text[text.size() - 1 - pad] == '=') ++pad;
+    for (std::size_t i = 0; i + pad < text.size(); ++i)
+        if (sextet(text[i]) < 0)
+            return fail(ErrorKind::InvalidData, "Invalid symbol " + std::to_string(static_cast<unsigned char>(text[i])) +
+                                                    ", offset " + std::to_string(i) + ".");
+    if (pad > 0) {
+        std::size_t last = text.size() - 1 - pad;
+        int mask = pad == 2 ? 0x0f : 0x03;
+        if (sextet(text[last]) & mask)
+            return fail(ErrorKind::InvalidData, "Invalid last symbol " +
+                                                    std::to_string(static_cast<unsigned char>(text[last])) + ", offset " +
+                                                    std::to_string(last) + ".");
+    }
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t acc = 0;
+        int have = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            acc <<= 6;
+            if (i + k < text.size() - pad) {
+                acc |= static_cast<std::uint32_t>(sextet(text[i + k]));
+                ++have;
+            }
+        }
+        out.push_back(static_cast<char>(acc >> 16));
+        if (have > 2) out.push_back(static_cast<char>((acc >> 8) & 0xff));
+        if (have > 3) out.push_back(static_cast<char>(acc & 0xff));
+    }
+    return out;
+}
+
+std::optional<std::string> decode_strict(std::string_view text) {
+    auto out = decode(text);
+    if (!out) return std::nullopt;
+    return std::move(*out);
+}
+
+json::Value serialize(std::string_view bytes) { return json::Value(encode(bytes)); }
+
+Result<std::string> deserialize(const json::Value& value) {
+    if (!value.is_string()) return std::unexpected(json::invalid_type(value, "a base64 string"));
+    auto out = decode(value.get_ref<const std::string&>());
+    if (!out) return std::unexpected(json::custom(out.error().message()));
     return out;
 }
 

@@ -1,7 +1,7 @@
 #include "lorv_core/client/cli_control.hpp"
 
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/server/control_service.hpp"
+#include "lorv_core/wire/control_socket.hpp"
 
 namespace lorv_core::client::cli_control {
 

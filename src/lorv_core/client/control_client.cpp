@@ -459,7 +459,7 @@ void set_event_observer(std::shared_ptr<const EventObserver> observer) {
     }
 }
 
-void observe_event(host::HostId host, wire::control::ControlEvent event) {
+void observe_event(config::HostId host, wire::control::ControlEvent event) {
     std::shared_ptr<const EventObserver> observer;
     {
         std::lock_guard lock(observer_mu());

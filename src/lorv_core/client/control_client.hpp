@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "lorv_core/config/host_id.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 #include "lorv_core/wire/link_shutdown.hpp"
 #include "lorv_core/wire/transport.hpp"
@@ -88,11 +89,11 @@ base::Result<wire::control::ControlHelloOk> read_hello_ok(wire::transport::UnixS
 
 // --- the process-wide event observer -------------------------------------------
 
-using EventObserver = std::function<void(host::HostId, wire::control::ControlEvent)>;
+using EventObserver = std::function<void(config::HostId, wire::control::ControlEvent)>;
 
 // Replaces the observer; the old one finishes any call still running.
 void set_event_observer(std::shared_ptr<const EventObserver> observer);
 // Hands the event to the current observer on this thread, or drops it.
-void observe_event(host::HostId host, wire::control::ControlEvent event);
+void observe_event(config::HostId host, wire::control::ControlEvent event);
 
 }  // namespace lorv_core::client::control

@@ -77,6 +77,16 @@ ShellInventory inventory();
 ShellInventory inventory_from(const config::Config& config, std::vector<DetectedShell> detected,
                               const std::string& login);
 
+// The shell a pane is started with.
+struct ShellSpec {
+    std::string program{};
+    std::vector<std::string> args{};
+    // The arguments are lorv's defaults for that shell, not the user's own.
+    bool args_are_lorv_defaults = false;
+
+    bool operator==(const ShellSpec&) const = default;
+};
+
 }  // namespace lorv_core::config::shells
 
 template <>
@@ -96,4 +106,12 @@ struct lorv_core::base::json::Describe<lorv_core::config::shells::ShellInventory
     static constexpr std::string_view name = "ShellInventory";
     static constexpr auto fields =
         std::make_tuple(field("shells", &T::shells).required(), field("default_name", &T::default_name).required());
+};
+
+template <>
+struct lorv_core::base::json::Describe<lorv_core::config::shells::ShellSpec> {
+    using T = lorv_core::config::shells::ShellSpec;
+    static constexpr std::string_view name = "ShellSpec";
+    static constexpr auto fields = std::make_tuple(field("program", &T::program).required(), field("args", &T::args),
+                                                   field("args_are_lorv_defaults", &T::args_are_lorv_defaults));
 };

@@ -58,7 +58,7 @@ std::string RemoteTarget::connection_key() const {
         kind);
 }
 
-host::HostId RemoteTarget::host_id() const { return host::HostId::from_connection_key(connection_key()); }
+HostId RemoteTarget::host_id() const { return HostId::from_connection_key(connection_key()); }
 
 std::string RemoteTarget::display() const {
     return std::visit(Overload{

@@ -13,8 +13,8 @@
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/base/json_describe.hpp"
 #include "lorv_core/base/uuid.hpp"
+#include "lorv_core/config/host_id.hpp"
 #include "lorv_core/config/window_state.hpp"
-#include "lorv_core/host/host.hpp"
 
 namespace lorv_core::config::ssh_profile {
 struct SshProfile;
@@ -65,7 +65,7 @@ struct RemoteTarget {
     // "ssh-direct:user@host:port", "local-stdio:program args").
     std::string connection_key() const;
     // FNV-1a of the connection key; never this computer's 0.
-    host::HostId host_id() const;
+    HostId host_id() const;
     // Text for people.
     std::string display() const;
 

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "lorv_core/git/git.hpp"
 
 namespace lorv_core::host::gitignore {
 

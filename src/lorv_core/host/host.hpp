@@ -16,7 +16,9 @@
 
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/base/json_describe.hpp"
+#include "lorv_core/config/host_id.hpp"
 #include "lorv_core/config/shells.hpp"
+#include "lorv_core/wire/file_records.hpp"
 
 // Defined with the pane protocol; hosts only pass it through.
 namespace lorv_core::wire::protocol {
@@ -25,66 +27,15 @@ struct PaneProcs;
 
 namespace lorv_core::host {
 
-// Identity of a machine in the host registry: 0 is always this computer;
-// every other id is the FNV-1a 64 hash of its connection key, never 0.
-struct HostId {
-    std::uint64_t value = 0;
+// Hosts are told apart by the identity of the machine they reach.
+using config::HostId;
 
-    static constexpr HostId local() { return HostId{0}; }
-    static HostId from_connection_key(std::string_view key);
-    bool is_local() const { return value == 0; }
-    // "HostId(7)", as logs show it.
-    std::string debug() const { return "HostId(" + std::to_string(value) + ")"; }
-
-    auto operator<=>(const HostId&) const = default;
-};
-
-// A modification time: whole seconds since the epoch (floor) and the fraction.
-struct MTime {
-    std::int64_t secs = 0;
-    std::uint32_t nanos = 0;
-    bool operator==(const MTime&) const = default;
-};
-
-struct Meta {
-    bool is_dir = false;
-    bool is_symlink = false;
-    std::uint64_t len = 0;
-    std::optional<MTime> mtime;
-    bool readonly = false;
-    bool operator==(const Meta&) const = default;
-};
-
-// One entry of a directory listing.
-struct Entry {
-    std::string name;
-    bool is_dir = false;
-    bool is_symlink = false;
-    bool ignored = false;
-    bool operator==(const Entry&) const = default;
-};
-
-// One result of a file-name search.
-struct SearchHit {
-    std::string name;
-    std::string path;
-    bool is_dir = false;
-    bool ignored = false;
-    bool operator==(const SearchHit&) const = default;
-};
-
-// A finished command. `stdout`/`stderr` are macros in C, hence the suffix.
-struct Output {
-    // Exit code; nullopt when a signal ended the process.
-    std::optional<std::int32_t> status;
-    std::string stdout_bytes;
-    std::string stderr_bytes;
-
-    // Read as UTF-8 (invalid sequences replaced), white space trimmed.
-    std::string stdout_trimmed() const;
-    std::string stderr_trimmed() const;
-    bool operator==(const Output&) const = default;
-};
+// The records of a machine's files and commands travel the control channel.
+using wire::files::Entry;
+using wire::files::Meta;
+using wire::files::MTime;
+using wire::files::Output;
+using wire::files::SearchHit;
 
 // An unbounded queue between threads: any number of senders, one receiver
 // that can block, poll or wait with a limit. Closing is seen by both sides:
@@ -256,59 +207,4 @@ public:
     }
 };
 
-// JSON codec of byte fields: standard base64 with padding.
-namespace b64 {
-std::string encode(std::string_view bytes);
-base::Result<std::string> decode(std::string_view text);
-base::json::Value serialize(std::string_view bytes);
-base::Result<std::string> deserialize(const base::json::Value& value);
-}  // namespace b64
-
 }  // namespace lorv_core::host
-
-template <>
-struct std::hash<lorv_core::host::HostId> {
-    std::size_t operator()(lorv_core::host::HostId id) const noexcept { return std::hash<std::uint64_t>{}(id.value); }
-};
-
-template <>
-struct lorv_core::base::json::Describe<lorv_core::host::MTime> {
-    using T = lorv_core::host::MTime;
-    static constexpr std::string_view name = "MTime";
-    static constexpr auto fields = std::make_tuple(field("secs", &T::secs).required(), field("nanos", &T::nanos).required());
-};
-
-template <>
-struct lorv_core::base::json::Describe<lorv_core::host::Meta> {
-    using T = lorv_core::host::Meta;
-    static constexpr std::string_view name = "Meta";
-    static constexpr auto fields =
-        std::make_tuple(field("is_dir", &T::is_dir).required(), field("is_symlink", &T::is_symlink).required(),
-                        field("len", &T::len).required(), field("mtime", &T::mtime),
-                        field("readonly", &T::readonly).required());
-};
-
-template <>
-struct lorv_core::base::json::Describe<lorv_core::host::Entry> {
-    using T = lorv_core::host::Entry;
-    static constexpr std::string_view name = "Entry";
-    static constexpr auto fields =
-        std::make_tuple(field("name", &T::name).required(), field("is_dir", &T::is_dir).required(),
-                        field("is_symlink", &T::is_symlink).required(), field("ignored", &T::ignored).required());
-};
-
-template <>
-struct lorv_core::base::json::Describe<lorv_core::host::SearchHit> {
-    using T = lorv_core::host::SearchHit;
-    static constexpr std::string_view name = "SearchHit";
-    static constexpr auto fields =
-        std::make_tuple(field("name", &T::name).required(), field("path", &T::path).required(),
-                        field("is_dir", &T::is_dir).required(), field("ignored", &T::ignored).required());
-};
-
-// "status", then "stdout" and "stderr" as base64 byte fields.
-template <>
-struct lorv_core::base::json::Codec<lorv_core::host::Output> {
-    static lorv_core::base::Result<lorv_core::host::Output> read(const Value& v);
-    static Value write(const lorv_core::host::Output& o);
-};

@@ -17,7 +17,7 @@
 
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/shells.hpp"
-#include "lorv_core/git/git.hpp"
+#include "lorv_core/host/git_runner.hpp"
 #include "lorv_core/platform/fd.hpp"
 
 extern char** environ;
@@ -270,7 +270,7 @@ std::vector<std::pair<std::string, std::optional<std::string>>> LocalHost::git_e
 }
 
 Result<Output> LocalHost::git(const std::string& dir, const std::vector<std::string>& args) const {
-    return git::git_output_with_env(dir, args, git_env());
+    return git_output_with_env(dir, args, git_env());
 }
 
 Result<std::optional<std::int32_t>> LocalHost::git_lines(const std::string& dir, const std::vector<std::string>& args,
@@ -308,7 +308,7 @@ Result<std::optional<std::int32_t>> LocalHost::git_lines(const std::string& dir,
     if (rc != 0) return fail(Error::os(rc));
     pipe.write.reset();
 
-    git::LineSplitter splitter;
+    LineSplitter splitter;
     std::optional<Error> read_error;
     std::string buf(65536, '\0');
     while (true) {

@@ -10,7 +10,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/base/threads.hpp"
-#include "lorv_core/git/git.hpp"
+#include "lorv_core/host/git_runner.hpp"
 
 namespace lorv_core::host::remote {
 
@@ -377,7 +377,7 @@ Result<std::optional<std::int32_t>> RemoteHost::git_lines(const std::string& dir
     LORV_TRY(accept<reply::Unit>(client_->call_full(req::GitStream{id, base::text::lossy(dir), args}),
                                  "an accepted git stream"));
 
-    git::LineSplitter splitter;
+    LineSplitter splitter;
     for (;;) {
         bool timed_out = false;
         auto msg = queue->recv_until(Clock::now() + timing_.stream_silence, &timed_out);

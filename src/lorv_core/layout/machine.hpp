@@ -23,14 +23,14 @@
 #include "lorv_core/base/json_describe.hpp"
 #include "lorv_core/base/uuid.hpp"
 #include "lorv_core/config/cli_agent.hpp"
+#include "lorv_core/config/shells.hpp"
 #include "lorv_core/config/views.hpp"
-#include "lorv_core/wire/pane_protocol.hpp"
 
 namespace lorv_core::layout::machine {
 
 using config::cli_agent::AgentStatus;
 using config::cli_agent::CLIAgent;
-using wire::protocol::ShellSpec;
+using config::shells::ShellSpec;
 
 using PaneId = std::uint64_t;
 using TabId = base::Uuid;

@@ -28,6 +28,7 @@
 #include "lorv_core/wire/control_messages.hpp"
 #include "lorv_core/wire/link_shutdown.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
+#include "lorv_core/wire/control_socket.hpp"
 #include "lorv_core/wire/transport.hpp"
 
 namespace lorv_core::server::control_service {
@@ -265,13 +266,6 @@ std::uint64_t read_file_cap();
 
 namespace sock {
 
-inline constexpr std::size_t kPathLimit = 100;
-
-// LORV_CONTROL_SOCK, else control.sock in the configuration directory, else
-// a hashed name in a private runtime or temporary directory.
-Result<std::filesystem::path> control_socket_path();
-// "lorv-{fnv1a64 of the directory}-control.sock".
-std::string fallback_socket_name(const std::filesystem::path& config_dir);
 Result<wire::transport::UnixListener> bind_control_socket(const std::filesystem::path& path);
 bool control_endpoint_answers();
 

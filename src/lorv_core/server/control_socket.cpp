@@ -1,4 +1,4 @@
-// The control socket: where it lives, binding it privately, the probe, and
+// The control socket: binding it privately where it lives, the probe, and
 // the listener thread that gives every accepted connection a thread.
 
 #include <sys/socket.h>
@@ -31,12 +31,6 @@ namespace {
 
 constexpr std::string_view kTarget = "lorv_core::host::server::sock";
 constexpr std::size_t kSunPathMax = 103;
-
-std::optional<std::string> env_nonempty(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return std::nullopt;
-    return std::string(v);
-}
 
 // Every umask change made while binding happens under this lock.
 std::mutex UMASK;
@@ -85,34 +79,6 @@ Result<void> prepare_parent(const fs::path& parent) {
 
 }  // namespace
 
-std::string fallback_socket_name(const fs::path& config_dir) {
-    // The pane socket's hashed name with "-control" before its extension.
-    std::string name = wire::transport::imp_unix::fallback_socket_name(config_dir);
-    name.insert(name.size() - std::string_view(".sock").size(), "-control");
-    return name;
-}
-
-Result<fs::path> control_socket_path() {
-    if (auto explicit_path = env_nonempty("LORV_CONTROL_SOCK")) return fs::path(*explicit_path);
-    auto dir = config::config_dir();
-    if (!dir) return base::fail(ErrorKind::Other, "no config directory to place the control socket in");
-    fs::path normal = *dir / "control.sock";
-    if (normal.native().size() <= wire::control_socket::kPathLimit) return normal;
-    std::string name = fallback_socket_name(*dir);
-    // Only directories private to this user hold the socket.
-    std::vector<fs::path> candidates;
-    if (auto runtime = wire::transport::private_runtime_dir()) candidates.push_back(*runtime);
-    candidates.push_back(wire::transport::private_temp_dir());
-    for (const auto& c : candidates) {
-        fs::path p = c / name;
-        if (p.native().size() <= wire::control_socket::kPathLimit) return p;
-    }
-    return base::fail(ErrorKind::Other,
-                      fmt::format("no directory short enough for a control socket ({}-byte sun_path limit); set {} "
-                                  "to one that is",
-                                  wire::control_socket::kPathLimit, "LORV_CONTROL_SOCK"));
-}
-
 Result<UnixListener> bind_control_socket(const fs::path& path) {
     fs::path parent = path.parent_path();
     if (parent.empty()) parent = ".";
@@ -130,7 +96,7 @@ Result<UnixListener> bind_control_socket(const fs::path& path) {
 }
 
 bool control_endpoint_answers() {
-    auto path = control_socket_path();
+    auto path = wire::control_socket::control_socket_path();
     if (!path) return false;
     return UnixStream::connect_unchecked(*path).has_value();
 }
@@ -170,7 +136,7 @@ void serve_listener_with(UnixListener listener, std::shared_ptr<host::Host> host
 
 Result<std::unique_ptr<ControlListener>> spawn_control_listener_with(std::shared_ptr<host::Host> host, Services services) {
     (void)wire::control::server_started();
-    auto path = LORV_TRY(control_socket_path());
+    auto path = LORV_TRY(wire::control_socket::control_socket_path());
     auto listener = LORV_TRY(bind_control_socket(path));
     int fd = listener.fd();
     auto stopping = std::make_shared<std::atomic<bool>>(false);

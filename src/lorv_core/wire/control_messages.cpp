@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "lorv_core/base/base64.hpp"
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/wire/json_payload.hpp"
 

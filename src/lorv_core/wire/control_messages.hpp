@@ -15,8 +15,8 @@
 #include "lorv_core/base/json_describe.hpp"
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_core/config/shells.hpp"
-#include "lorv_core/host/host.hpp"
 #include "lorv_core/layout/machine.hpp"
+#include "lorv_core/wire/file_records.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 
 namespace lorv_core::wire::control {
@@ -188,14 +188,14 @@ struct ServerStatus {
 namespace reply {
 struct Unit { bool operator==(const Unit&) const = default; };
 struct Pong { bool operator==(const Pong&) const = default; };
-struct Entries { std::vector<host::Entry> entries; bool operator==(const Entries&) const = default; };
-struct Meta { host::Meta meta; bool operator==(const Meta&) const = default; };
+struct Entries { std::vector<files::Entry> entries; bool operator==(const Entries&) const = default; };
+struct Meta { files::Meta meta; bool operator==(const Meta&) const = default; };
 struct Bool { bool value = false; bool operator==(const Bool&) const = default; };
 struct Path { std::string path; bool operator==(const Path&) const = default; };
 struct OptPath { std::optional<std::string> path; bool operator==(const OptPath&) const = default; };
-struct FileMeta { host::Meta meta; bool operator==(const FileMeta&) const = default; };
-struct Hits { std::vector<host::SearchHit> hits; bool operator==(const Hits&) const = default; };
-struct Output { host::Output output; bool operator==(const Output&) const = default; };
+struct FileMeta { files::Meta meta; bool operator==(const FileMeta&) const = default; };
+struct Hits { std::vector<files::SearchHit> hits; bool operator==(const Hits&) const = default; };
+struct Output { files::Output output; bool operator==(const Output&) const = default; };
 struct WatchId { std::uint64_t id = 0; bool operator==(const WatchId&) const = default; };
 struct Shells { config::shells::ShellInventory shells; bool operator==(const Shells&) const = default; };
 struct Attached { std::optional<std::string> took_over_from; bool operator==(const Attached&) const = default; };

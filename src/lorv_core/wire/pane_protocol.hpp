@@ -13,6 +13,7 @@
 
 #include "lorv_core/base/json_describe.hpp"
 #include "lorv_core/config/cli_agent.hpp"
+#include "lorv_core/config/shells.hpp"
 #include "lorv_core/wire/frame.hpp"
 
 namespace lorv_core::wire::protocol {
@@ -29,15 +30,9 @@ struct WinSize {
     bool operator==(const WinSize&) const = default;
 };
 
-// The shell a pane is started with.
-struct ShellSpec {
-    std::string program{};
-    std::vector<std::string> args{};
-    // The arguments are lorv's defaults for that shell, not the user's own.
-    bool args_are_lorv_defaults = false;
-
-    bool operator==(const ShellSpec&) const = default;
-};
+// The shell a pane is started with: a record of its own, since layout
+// records carry it too.
+using config::shells::ShellSpec;
 
 // One row of the server's pane list.
 struct PaneInfo {
@@ -381,14 +376,6 @@ struct Describe<LORV_P::WinSize> {
     static constexpr auto fields = std::make_tuple(field("cols", &T::cols).required(), field("rows", &T::rows).required(),
                                                    field("cell_w", &T::cell_w).required(),
                                                    field("cell_h", &T::cell_h).required());
-};
-
-template <>
-struct Describe<LORV_P::ShellSpec> {
-    using T = LORV_P::ShellSpec;
-    static constexpr std::string_view name = "ShellSpec";
-    static constexpr auto fields = std::make_tuple(field("program", &T::program).required(), field("args", &T::args),
-                                                   field("args_are_lorv_defaults", &T::args_are_lorv_defaults));
 };
 
 template <>

@@ -228,11 +228,11 @@ TEST(ControlClient, EventsReachTheCallbackAndTheObserver) {
     });
     std::vector<std::pair<std::uint64_t, ControlEvent>> observed;
     std::mutex mu;
-    lorv_core::client::control::set_event_observer(std::make_shared<const lorv_core::client::control::EventObserver>([&](lorv_core::host::HostId h, ControlEvent e) {
+    lorv_core::client::control::set_event_observer(std::make_shared<const lorv_core::client::control::EventObserver>([&](lorv_core::config::HostId h, ControlEvent e) {
         std::lock_guard lock(mu);
         observed.emplace_back(h.value, std::move(e));
     }));
-    auto client = connect(peer, [](ControlEvent e) { lorv_core::client::control::observe_event(lorv_core::host::HostId{42}, std::move(e)); });
+    auto client = connect(peer, [](ControlEvent e) { lorv_core::client::control::observe_event(lorv_core::config::HostId{42}, std::move(e)); });
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->call_full(req::Ping{}));  // the event came first on the stream
     {
@@ -242,7 +242,7 @@ TEST(ControlClient, EventsReachTheCallbackAndTheObserver) {
         EXPECT_EQ(observed[0].second, ControlEvent(event::WatchOverflow{4}));
     }
     lorv_core::client::control::set_event_observer(nullptr);
-    lorv_core::client::control::observe_event(lorv_core::host::HostId{1}, event::LayoutResync{});  // dropped
+    lorv_core::client::control::observe_event(lorv_core::config::HostId{1}, event::LayoutResync{});  // dropped
     std::lock_guard lock(mu);
     EXPECT_EQ(observed.size(), 1u);
 }

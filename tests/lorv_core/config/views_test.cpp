@@ -43,7 +43,7 @@ TEST(RemoteTargetTest, KeysAndDisplayTexts) {
         EXPECT_EQ(c.target.connection_key(), c.key);
         EXPECT_EQ(c.target.display(), c.display);
         EXPECT_NE(c.target.host_id().value, 0u);
-        EXPECT_EQ(c.target.host_id(), lorv_core::host::HostId::from_connection_key(c.key));
+        EXPECT_EQ(c.target.host_id(), lorv_core::config::HostId::from_connection_key(c.key));
     }
     // Unquoted arguments: two lists can share a key.
     EXPECT_EQ((RemoteTarget{RemoteTarget::LocalStdio{"srv", {"a", "b c"}}}).connection_key(),

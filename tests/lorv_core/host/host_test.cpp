@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_core/base/base64.hpp"
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/host/host.hpp"
 

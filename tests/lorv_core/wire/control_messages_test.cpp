@@ -86,8 +86,8 @@ std::vector<ControlRequest> every_request() {
 }
 
 std::vector<ReplyOk> every_reply() {
-    lorv_core::host::Meta meta{false, true, 42, lorv_core::host::MTime{-5, 7}, true};
-    lorv_core::host::Output out{-1, "out\x01\xff", ""};
+    lorv_core::wire::files::Meta meta{false, true, 42, lorv_core::wire::files::MTime{-5, 7}, true};
+    lorv_core::wire::files::Output out{-1, "out\x01\xff", ""};
     lorv_core::config::shells::ShellInventory inv;
     inv.default_name = "zsh";
     machine::Workspace ws;
@@ -103,13 +103,13 @@ std::vector<ReplyOk> every_reply() {
     return {
         reply::Unit{},
         reply::Pong{},
-        reply::Entries{{lorv_core::host::Entry{"a", true, false, true}}},
+        reply::Entries{{lorv_core::wire::files::Entry{"a", true, false, true}}},
         reply::Meta{meta},
         reply::Bool{true},
         reply::Path{"/canon"},
         reply::OptPath{std::nullopt},
         reply::FileMeta{meta},
-        reply::Hits{{lorv_core::host::SearchHit{"main.rs", "/r/main.rs", false, false}}},
+        reply::Hits{{lorv_core::wire::files::SearchHit{"main.rs", "/r/main.rs", false, false}}},
         reply::Output{out},
         reply::WatchId{9},
         reply::Shells{inv},
