@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "lorv_core/daemon/control_client.hpp"
-#include "lorv_core/daemon/protocol_frame.hpp"
+#include "lorv_core/client/control_client.hpp"
+#include "lorv_core/wire/frame.hpp"
 
 namespace {
 
-using namespace lorv_core::daemon::control;
-using lorv_core::daemon::transport::UnixStream;
-namespace protocol = lorv_core::daemon::protocol;
+using namespace lorv_core::wire::control;
+using lorv_core::wire::transport::UnixStream;
+namespace protocol = lorv_core::wire::protocol;
 using Clock = std::chrono::steady_clock;
 
 // Answers every `watch_close {id}` with `watch_id {id}`, so that a reply
@@ -63,7 +63,7 @@ void BM_ControlRoundTrips64Threads(benchmark::State& state) {
     constexpr int kThreads = 64;
     const int per_thread = static_cast<int>(state.range(0));
     EchoPeer peer;
-    auto client = *ControlClient::over_unix(std::move(peer.client_end),
+    auto client = *lorv_core::client::control::ControlClient::over_unix(std::move(peer.client_end),
                                             ControlHello{CONTROL_VERSION, std::nullopt, "t", "h", false}, nullptr);
     std::atomic<std::uint64_t> bad{0};
     std::vector<double> latencies;

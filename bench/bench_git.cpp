@@ -9,13 +9,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "lorv_core/core/git.hpp"
-#include "lorv_core/host/local.hpp"
-#include "lorv_core/core/git/log.hpp"
-#include "lorv_core/core/git/status.hpp"
-#include "lorv_core/core/process.hpp"
+#include "lorv_core/git/commit_log.hpp"
+#include "lorv_core/git/git.hpp"
+#include "lorv_core/git/status.hpp"
+#include "lorv_core/host/local_host.hpp"
+#include "lorv_core/platform/process.hpp"
 
-namespace git = lorv_core::core::git;
+namespace git = lorv_core::git;
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,10 +31,10 @@ const std::string& repo() {
         fs::remove_all(base);
         fs::create_directories(base);
         std::string script = (fs::path(__FILE__).parent_path() / "make_git_repo.sh").string();
-        lorv_core::core::process::Command cmd;
+        lorv_core::platform::process::Command cmd;
         cmd.program = "sh";
         cmd.args = {script, (base / "r").string(), "20000", "10000"};
-        auto made = lorv_core::core::process::run(cmd);
+        auto made = lorv_core::platform::process::run(cmd);
         if (!made || !made->success()) {
             std::fprintf(stderr, "cannot make the benchmark repository\n");
             std::exit(1);

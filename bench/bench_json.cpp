@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 
-namespace json = lorv_core::core::json;
+namespace json = lorv_core::base::json;
 
 namespace {
 

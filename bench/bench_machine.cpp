@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "lorv_core/core/machine.hpp"
+#include "lorv_core/layout/machine.hpp"
 
-using namespace lorv_core::core::machine;
+using namespace lorv_core::layout::machine;
 namespace fs = std::filesystem;
 
 namespace {

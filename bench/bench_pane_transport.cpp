@@ -7,14 +7,14 @@
 // Environment: LORV_BENCH_CAT_MIB (size of the cat file, default 256).
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/server/ensure_server.hpp"
 #include "tmux_support.hpp"
 
 namespace {
 
 using namespace lorv_bench;
 namespace pt = lorv_app::pane_transport;
-namespace spawn = lorv_core::daemon::spawn;
+namespace spawn = lorv_core::server::spawn;
 
 std::string plain_line(std::size_t i) {
     std::string l = std::to_string(i) + " ";
@@ -27,7 +27,7 @@ std::string plain_line(std::size_t i) {
 std::pair<pt::RemoteTerminal, double> pane_cat(const fs::path& file, std::uint16_t cols) {
     auto t = Clock::now();
     auto r = pt::RemoteTerminal::spawn_on(pt::PaneRoute::local(),
-                                          {.shell = lorv_core::daemon::protocol::ShellSpec{"/bin/cat", {file.string()}, false}});
+                                          {.shell = lorv_core::wire::protocol::ShellSpec{"/bin/cat", {file.string()}, false}});
     if (!r) die("spawn: " + r.error().to_string());
     auto& rt = r->first;
     if (cols != 80) rt.resize(cols, 24, 8, 17);

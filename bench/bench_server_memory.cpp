@@ -16,16 +16,16 @@
 #include <thread>
 #include <vector>
 
-#include "lorv_core/client/control.hpp"
-#include "lorv_core/daemon/control_client.hpp"
-#include "lorv_core/daemon/pidfile.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/client/cli_control.hpp"
+#include "lorv_core/client/control_client.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/server/pidfile.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace control = lorv_core::daemon::control;
-namespace spawn = lorv_core::daemon::spawn;
+namespace control = lorv_core::wire::control;
+namespace spawn = lorv_core::server::spawn;
 
 constexpr int kClients = 8;
 constexpr std::size_t kFileSize = 50u << 20;
@@ -57,7 +57,7 @@ struct Server {
             auto beside = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "lorv-server";
             ::setenv("LORV_SERVER_EXE", beside.c_str(), 1);
         }
-        if (spawn::ensure_running()) pid = long(lorv_core::daemon::pidfile::read().value_or(0));
+        if (spawn::ensure_running()) pid = long(lorv_core::server::pidfile::read().value_or(0));
         std::ofstream(dir / "big") << std::string(kFileSize, 'x');
     }
     ~Server() {
@@ -76,9 +76,9 @@ void BM_ServerMemoryUnderEightReadFiles(benchmark::State& state) {
     }
     double peak_growth = 0, after_growth = 0;
     for (auto _ : state) {
-        std::vector<lorv_core::client::control::ControlClient> clients;
+        std::vector<lorv_core::client::cli_control::ControlClient> clients;
         for (int i = 0; i < kClients; ++i) {
-            auto c = lorv_core::client::control::ControlClient::connect(
+            auto c = lorv_core::client::cli_control::ControlClient::connect(
                 control::ControlHello{control::CONTROL_VERSION, std::nullopt, "bench", "bench", false});
             if (!c) {
                 state.SkipWithError("no control connection");

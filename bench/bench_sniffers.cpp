@@ -6,13 +6,11 @@
 
 #include <string>
 
-#include "lorv_core/core/clipboard.hpp"
-#include "lorv_core/core/kitty_graphics.hpp"
-#include "lorv_core/core/term_modes.hpp"
-#include "lorv_core/daemon/pane_output.hpp"
-#include "lorv_core/daemon/pane_sniff.hpp"
-
-namespace pane = lorv_core::daemon::pane;
+#include "lorv_core/server/sniff/clipboard.hpp"
+#include "lorv_core/server/sniff/kitty_graphics.hpp"
+#include "lorv_core/server/sniff/pane_output.hpp"
+#include "lorv_core/server/sniff/pane_sniff.hpp"
+#include "lorv_core/server/sniff/term_modes.hpp"
 
 namespace {
 
@@ -30,13 +28,13 @@ std::string chunk(bool with_marks) {
 
 void run(benchmark::State& state, bool with_marks) {
     std::string data = chunk(with_marks);
-    lorv_core::core::clipboard::ClipboardSniffer clipboard;
+    lorv_core::server::sniff::clipboard::ClipboardSniffer clipboard;
     clipboard.set_controller(std::string("c"), true);
-    lorv_core::core::kitty_graphics::GraphicsSniffer graphics;
-    pane::OscSniffer osc;
-    lorv_core::core::term_modes::TerminalModes modes;
+    lorv_core::server::sniff::kitty_graphics::GraphicsSniffer graphics;
+    lorv_core::server::sniff::OscSniffer osc;
+    lorv_core::server::sniff::term_modes::TerminalModes modes;
     for (auto _ : state) {
-        auto filtered = pane::filter_chunk(clipboard, graphics, data, true, [](std::string_view) {});
+        auto filtered = lorv_core::server::sniff::filter_chunk(clipboard, graphics, data, true, [](std::string_view) {});
         auto signals = osc.feed(filtered.output.empty() ? std::string_view(data) : filtered.output);
         modes.feed(data);
         benchmark::DoNotOptimize(signals);

@@ -36,15 +36,15 @@
 #include <utility>
 #include <vector>
 
-#include "lorv_core/client/pane.hpp"
-#include "lorv_core/daemon/pidfile.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/server/pidfile.hpp"
 #include "tmux_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-namespace protocol = lorv_core::daemon::protocol;
-namespace spawn = lorv_core::daemon::spawn;
+namespace protocol = lorv_core::wire::protocol;
+namespace spawn = lorv_core::server::spawn;
 using lorv_core::client::pane::PaneClient;
 using lorv_core::client::pane::PaneSession;
 
@@ -185,7 +185,7 @@ void lorv_fresh() {
     spawn::stop();
     if (auto r = spawn::ensure_running(); !r) die("lorv-server: " + r.error().to_string());
 }
-long lorv_pid() { return long(lorv_core::daemon::pidfile::read().value_or(0)); }
+long lorv_pid() { return long(lorv_core::server::pidfile::read().value_or(0)); }
 
 PaneSession lorv_spawn(std::vector<std::string> argv, protocol::WinSize size = {80, 24, 0, 0}) {
     PaneClient client;

@@ -10,9 +10,9 @@
 #include <span>
 #include <string_view>
 
-#include "lorv_core/daemon/control_frames.hpp"
+#include "lorv_core/wire/control_frames.hpp"
 
-namespace control = lorv_core::daemon::control;
+namespace control = lorv_core::wire::control;
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <span>
 
-#include "lorv_core/daemon/protocol.hpp"
-#include "lorv_core/daemon/router.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
+#include "lorv_core/wire/route.hpp"
 
-namespace protocol = lorv_core::daemon::protocol;
-namespace router = lorv_core::daemon::router;
+namespace protocol = lorv_core::wire::protocol;
+namespace router = lorv_core::wire::router;
 
 namespace {
 

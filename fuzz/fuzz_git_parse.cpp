@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/core/git.hpp"
-#include "lorv_core/core/git/diff.hpp"
-#include "lorv_core/core/git/log.hpp"
-#include "lorv_core/core/git/status.hpp"
-#include "lorv_core/core/gitignore.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/git/commit_log.hpp"
+#include "lorv_core/git/diff.hpp"
+#include "lorv_core/git/git.hpp"
+#include "lorv_core/git/status.hpp"
+#include "lorv_core/host/gitignore.hpp"
 
-namespace git = lorv_core::core::git;
-namespace text = lorv_core::core::text;
+namespace git = lorv_core::git;
+namespace text = lorv_core::base::text;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 5: {
             auto nl = input.find('\n');
-            auto m = lorv_core::core::gitignore::Matcher::compile(input.substr(0, nl));
+            auto m = lorv_core::host::gitignore::Matcher::compile(input.substr(0, nl));
             if (nl != std::string_view::npos) (void)m.match(input.substr(nl + 1), (data[0] & 0x80) != 0);
             break;
         }

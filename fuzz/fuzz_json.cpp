@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 
-namespace json = lorv_core::core::json;
+namespace json = lorv_core::base::json;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../tests/lorv_core/daemon/sniffer_replay.hpp"
+#include "../tests/lorv_core/server/sniff/sniffer_replay.hpp"
 
 namespace replay = lorv_testing::replay;
 

@@ -3,13 +3,13 @@
 #include <cstdlib>
 
 #include "lorv_cli/words.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/core/uuid.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/base/uuid.hpp"
 
 namespace lorv_cli::address {
 
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
 
 namespace {
 
@@ -21,7 +21,7 @@ bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
 
 std::optional<std::string> env_text(const char* name) {
     const char* v = std::getenv(name);
-    if (!v || !lorv_core::core::text::is_valid_utf8(v)) return std::nullopt;
+    if (!v || !lorv_core::base::text::is_valid_utf8(v)) return std::nullopt;
     return std::string(v);
 }
 
@@ -64,7 +64,7 @@ Result<TabAddress> parse_tab(std::string_view text) {
 }
 
 WorkspaceAddress parse_workspace(std::string_view text) {
-    if (auto id = lorv_core::core::Uuid::parse(text)) return WorkspaceId{*id};
+    if (auto id = lorv_core::base::Uuid::parse(text)) return WorkspaceId{*id};
     return std::string(text);
 }
 

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <variant>
 
-#include "lorv_core/core/error.hpp"
-#include "lorv_core/core/session.hpp"
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/config/views.hpp"
 
 namespace lorv_cli::address {
 
-using lorv_core::core::Result;
-using lorv_core::core::session::WorkspaceId;
+using lorv_core::base::Result;
+using lorv_core::config::session::WorkspaceId;
 
 // LORV_PANE, LORV_WS and LORV_CONFIG_DIR as the process found them; a
 // variable that is unset or not valid UTF-8 is absent.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_cli::argparse {
 
@@ -266,7 +266,7 @@ std::optional<std::string> Parser::take(const Arg& a, std::optional<std::string>
         pieces.push_back(*value);
     }
     for (const auto& p : pieces) {
-        if (a.utf8 && !lorv_core::core::text::is_valid_utf8(p))
+        if (a.utf8 && !lorv_core::base::text::is_valid_utf8(p))
             return "invalid UTF-8 was detected in one or more arguments";
         if (!a.possible.empty()) {
             bool ok = std::any_of(a.possible.begin(), a.possible.end(), [&](auto& pv) { return pv.name == p; });

@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "lorv_cli/interrupts.hpp"
-#include "lorv_core/client/control.hpp"
-#include "lorv_core/client/pane.hpp"
-#include "lorv_core/core/agent_hooks.hpp"
-#include "lorv_core/core/error.hpp"
-#include "lorv_core/core/session.hpp"
-#include "lorv_core/daemon/protocol.hpp"
+#include "lorv_core/agents/agent_hooks.hpp"
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/client/cli_control.hpp"
+#include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/config/views.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
 
 namespace lorv_cli::backend {
 
-using lorv_core::core::Result;
-using lorv_core::core::session::WorkspaceId;
-namespace protocol = lorv_core::daemon::protocol;
-namespace hooks = lorv_core::core::agent_hooks;
+using lorv_core::base::Result;
+using lorv_core::config::session::WorkspaceId;
+namespace protocol = lorv_core::wire::protocol;
+namespace hooks = lorv_core::agents::agent_hooks;
 
 // The size of every pane this client spawns or observes.
 inline constexpr protocol::WinSize kWinSize{120, 30, 8, 16};
@@ -41,10 +41,10 @@ struct RunCommand {
     bool keep = false;
 };
 
-using lorv_core::daemon::control::ControlEvent;
-using lorv_core::daemon::control::ControlHelloOk;
-using lorv_core::daemon::control::ControlRequest;
-using lorv_core::daemon::control::ReplyOk;
+using lorv_core::wire::control::ControlEvent;
+using lorv_core::wire::control::ControlHelloOk;
+using lorv_core::wire::control::ControlRequest;
+using lorv_core::wire::control::ReplyOk;
 using EventCallback = std::function<Result<void>(const ControlEvent&)>;
 
 class Backend {
@@ -85,7 +85,7 @@ struct RunningCommand {
 class DirectControl {
 public:
     // Connects to the local server; the hello waits for the first exchange.
-    static Result<DirectControl> connect(const lorv_core::daemon::control::ControlHello& hello);
+    static Result<DirectControl> connect(const lorv_core::wire::control::ControlHello& hello);
 
     // Sends the request and waits for its reply, both bounded by the
     // request's default deadline; a reply blob is dropped.
@@ -97,10 +97,10 @@ public:
     bool delivered() const { return delivered_; }
 
 private:
-    Result<void> write(const lorv_core::daemon::control::ControlClientMsg& msg, std::chrono::milliseconds bound);
+    Result<void> write(const lorv_core::wire::control::ControlClientMsg& msg, std::chrono::milliseconds bound);
     Result<void> finish_hello();
 
-    lorv_core::daemon::transport::UnixStream stream_{};
+    lorv_core::wire::transport::UnixStream stream_{};
     std::vector<std::uint8_t> unsent_hello_{};
     std::optional<ControlHelloOk> hello_ok_{};
     std::uint64_t next_id_ = 1;
@@ -118,8 +118,8 @@ public:
     // reason the named machine cannot be reached this way.
     Result<void> route();
     // The control connection, opened on first use and kept.
-    Result<lorv_core::client::control::ControlClient*> control_client();
-    lorv_core::daemon::control::ControlHello hello_msg() const;
+    Result<lorv_core::client::cli_control::ControlClient*> control_client();
+    lorv_core::wire::control::ControlHello hello_msg() const;
 
     Result<ReplyOk> control(ControlRequest request) override;
     Result<ControlHelloOk> hello() override;
@@ -149,7 +149,7 @@ private:
     std::optional<RunningCommand> running_;
     std::optional<int> interrupted_by_;
     std::optional<lorv_core::client::pane::PaneClient> pane_;
-    std::optional<lorv_core::client::control::ControlClient> control_;
+    std::optional<lorv_core::client::cli_control::ControlClient> control_;
     std::optional<DirectControl> direct_;
 };
 

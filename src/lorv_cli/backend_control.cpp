@@ -8,18 +8,18 @@
 #include "lorv_cli/backend.hpp"
 #include "lorv_cli/reach.hpp"
 
-#include "lorv_core/host/server.hpp"
-#include "lorv_core/core/config.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/daemon/control_wire.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/server/control_service.hpp"
+#include "lorv_core/wire/control_messages.hpp"
 
 namespace lorv_cli::backend::real {
 
-using lorv_core::core::Error;
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
-namespace control = lorv_core::daemon::control;
-using lorv_core::client::control::ControlClient;
+using lorv_core::base::Error;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
+namespace control = lorv_core::wire::control;
+using lorv_core::client::cli_control::ControlClient;
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr int kSocketBuffer = 256 * 1024;
 // Connects and exchanges the hello, through an in-place restart of the
 // server.
 Result<ControlClient> connect_local(const control::ControlHello& hello) {
-    auto path = lorv_core::host::server::sock::control_socket_path();
+    auto path = lorv_core::wire::control_socket::control_socket_path();
     if (!path) return std::unexpected(std::move(path.error()).context(kUnreachable));
     auto client = through_restart([&] { return ControlClient::connect_path(*path, hello); }, connection_lost);
     if (!client) return std::unexpected(std::move(client.error()).context(kUnreachable));
@@ -97,9 +97,9 @@ Result<void> RealBackend::route() {
 // --- the direct connection ---------------------------------------------------
 
 Result<DirectControl> DirectControl::connect(const control::ControlHello& hello) {
-    auto path = lorv_core::host::server::sock::control_socket_path();
+    auto path = lorv_core::wire::control_socket::control_socket_path();
     if (!path) return std::unexpected(std::move(path.error()).context(kUnreachable));
-    auto stream = lorv_core::daemon::transport::connect_path(*path);
+    auto stream = lorv_core::wire::transport::connect_path(*path);
     if (!stream) return std::unexpected(std::move(stream.error()).context(kUnreachable));
     stream->set_buffer_sizes(kSocketBuffer);
     auto frame = LORV_TRY(control::ControlClientMsg{control::cmsg::Hello{hello}}.to_frame());
@@ -125,12 +125,12 @@ Result<void> DirectControl::finish_hello() {
     if (hello_ok_) return {};
     auto fail_handshake = [](Error e) { return std::unexpected(std::move(e).context(kUnreachable)); };
     if (!unsent_hello_.empty()) {
-        LORV_TRY_VOID(stream_.set_write_timeout(control::kHandshakeBound));
+        LORV_TRY_VOID(stream_.set_write_timeout(lorv_core::client::control::kHandshakeBound));
         auto sent = stream_.write_all(unsent_hello_);
         if (!sent) return fail_handshake(std::move(sent.error()).context("control handshake"));
         unsent_hello_.clear();
     }
-    auto ok = control::read_hello_ok(stream_, control::CONTROL_VERSION);
+    auto ok = lorv_core::client::control::read_hello_ok(stream_, control::CONTROL_VERSION);
     if (!ok) return fail_handshake(std::move(ok.error()));
     hello_ok_ = std::move(*ok);
     return {};
@@ -142,7 +142,7 @@ Result<ControlHelloOk> DirectControl::hello_ok() {
 }
 
 Result<ReplyOk> DirectControl::call(ControlRequest request) {
-    const auto bound = control::default_deadline(request);
+    const auto bound = lorv_core::client::control::default_deadline(request);
     const auto until = std::chrono::steady_clock::now() + bound;
     const std::uint64_t id = next_id_++;
     control::ControlClientMsg msg;
@@ -152,7 +152,7 @@ Result<ReplyOk> DirectControl::call(ControlRequest request) {
         msg.msg = control::cmsg::Request{id, std::move(request)};
     auto timed_out = [&] {
         return fail(ErrorKind::TimedOut, "control request " + std::to_string(id) + " timed out after " +
-                                             control::short_duration(bound));
+                                             lorv_core::client::control::short_duration(bound));
     };
     delivered_ = false;
     auto sent = write(msg, bound);

@@ -9,15 +9,15 @@
 #include "lorv_cli/gui.hpp"
 #include "lorv_cli/reach.hpp"
 #include "lorv_cli/stdio.hpp"
-#include "lorv_core/daemon/handoff.hpp"
-#include "lorv_core/host/local.hpp"
+#include "lorv_core/host/local_host.hpp"
+#include "lorv_core/server/handoff.hpp"
 
 namespace lorv_cli::backend::real {
 
-using lorv_core::core::Error;
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
-using lorv_core::core::with_context;
+using lorv_core::base::Error;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
+using lorv_core::base::with_context;
 using lorv_core::client::pane::PaneClient;
 using DaemonMsg = protocol::DaemonMsg;
 
@@ -28,7 +28,7 @@ std::string as_text(const protocol::Bytes& b) { return std::string(b.begin(), b.
 // A spawn the server turned away because it is handing over to a new
 // build: the next image takes it.
 bool spawn_refused_for_handoff(const Error& e) {
-    return e.kind() == ErrorKind::Other && e.message().ends_with(lorv_core::daemon::handoff::kSpawnRefused);
+    return e.kind() == ErrorKind::Other && e.message().ends_with(lorv_core::server::handoff::kSpawnRefused);
 }
 
 bool spawn_may_retry(const Error& e) { return connection_lost(e) || spawn_refused_for_handoff(e); }

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "lorv_core/core/version.hpp"
+#include "lorv_core/base/version.hpp"
 
 namespace lorv_cli::cli {
 
@@ -404,7 +404,7 @@ std::string_view wait_state_name(WaitState s) { return kWaitStateNames[static_ca
 argparse::Command Cli::command_spec() {
     argparse::Command root;
     root.name = "lorv";
-    root.version = std::string(lorv_core::core::version());
+    root.version = std::string(lorv_core::base::version());
     root.about = "A terminal workbench, from the command line";
     root.long_about =
         "One name, three artifacts: this CLI, the lorv GUI (lorv-app), and\n"

@@ -1,5 +1,5 @@
-#include "lorv_core/core/overload.hpp"
 #include "lorv_cli/commands.hpp"
+#include "lorv_core/base/overload.hpp"
 
 #include <cerrno>
 #include <filesystem>
@@ -10,12 +10,12 @@
 
 namespace lorv_cli::commands {
 
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
 
 namespace {
 
-using lorv_core::core::Overload;
+using lorv_core::base::Overload;
 
 }  // namespace
 

@@ -12,13 +12,13 @@
 #include "lorv_cli/cli.hpp"
 #include "lorv_cli/report.hpp"
 #include "lorv_cli/resolve.hpp"
-#include "lorv_core/core/machine.hpp"
+#include "lorv_core/layout/machine.hpp"
 
 namespace lorv_cli::commands {
 
 using backend::real::RealBackend;
-using lorv_core::core::machine::Machine;
-using lorv_core::core::session::WorkspaceId;
+using lorv_core::layout::machine::Machine;
+using lorv_core::config::session::WorkspaceId;
 
 Outcome execute(cli::Cli cli, const address::Context& context, RealBackend& backend);
 
@@ -69,7 +69,7 @@ Error wrong_reply(std::string_view request, const backend::ReplyOk& reply);
 Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& reply, RealBackend& backend);
 // LORV_WS or the given address, resolved against the tree's workspaces.
 Result<WorkspaceId> resolve_ws(const OptText& address, const address::Context& context,
-                               const std::vector<lorv_core::core::machine::Workspace>& workspaces);
+                               const std::vector<lorv_core::layout::machine::Workspace>& workspaces);
 
 // Listings and the layout verbs.
 Outcome open_gui(const std::optional<std::string>& path, const std::optional<std::string>& machine);
@@ -104,7 +104,7 @@ struct Probe {
     Freeness verdict = Freeness::Busy;
     std::string reason{};
 };
-Probe judge_free(const lorv_core::daemon::protocol::PaneProcs& procs);
+Probe judge_free(const lorv_core::wire::protocol::PaneProcs& procs);
 
 // Server verbs act on this computer only.
 std::string_view server_verb_name(const cli::ServerCmd& cmd);

@@ -4,17 +4,17 @@
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
-#include "lorv_core/core/crash.hpp"
-#include "lorv_core/core/machine.hpp"
-#include "lorv_core/core/machine_recovery.hpp"
-#include "lorv_core/daemon/control_wire.hpp"
+#include "lorv_core/config/crash.hpp"
+#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_recovery.hpp"
+#include "lorv_core/wire/control_messages.hpp"
 
 namespace lorv_cli::commands {
 
 namespace fs = std::filesystem;
-using lorv_core::core::fail;
-namespace control = lorv_core::daemon::control;
-namespace hooks = lorv_core::core::agent_hooks;
+using lorv_core::base::fail;
+namespace control = lorv_core::wire::control;
+namespace hooks = lorv_core::agents::agent_hooks;
 
 namespace {
 
@@ -27,24 +27,24 @@ std::string joined(const std::vector<std::string>& parts) {
 // A layout tree of this computer that had to be recovered: the row that
 // says so and its JSON, while the file that was set aside is still there.
 std::optional<std::pair<output::Row, Json>> layout_recovery() {
-    namespace machine = lorv_core::core::machine;
+    namespace machine = lorv_core::layout::machine;
     auto dir = machine::data_dir();
     if (!dir) return std::nullopt;
     fs::path file = *dir / "machine.json";
     auto r = machine::last_recovery(file);
     if (!r) return std::nullopt;
     std::string text = file.string() + " could not be read; it was set aside as " + r->set_aside + " on " +
-                       lorv_core::core::crash::utc_date_time(static_cast<std::int64_t>(r->at)) + " and the layout " +
+                       lorv_core::config::crash::utc_date_time(static_cast<std::int64_t>(r->at)) + " and the layout " +
                        (r->restored_from ? "was restored from " + *r->restored_from
                                          : std::string("started empty (no backup could be read)"));
-    return std::pair{output::Row{"layout tree", "RECOVERED — " + text}, lorv_core::core::json::to_value(*r)};
+    return std::pair{output::Row{"layout tree", "RECOVERED — " + text}, lorv_core::base::json::to_value(*r)};
 }
 
 }  // namespace
 
 Outcome doctor(const address::Context& context, RealBackend& backend) {
     constexpr std::uint32_t kControl = control::CONTROL_VERSION;
-    constexpr std::uint32_t kProtocol = lorv_core::daemon::protocol::kPaneProtocol;
+    constexpr std::uint32_t kProtocol = lorv_core::wire::protocol::kPaneProtocol;
     std::vector<output::Row> rows;
     auto var_row = [&](const char* name, const std::optional<std::string>& v) {
         rows.push_back({name, v ? "set (" + *v + ")" : "missing"});
@@ -88,7 +88,7 @@ Outcome doctor(const address::Context& context, RealBackend& backend) {
         Json route_list = Json::array();
         for (const auto& route : routes->routes) {
             connected += route.connected;
-            route_list.push_back(lorv_core::core::json::to_value(route));
+            route_list.push_back(lorv_core::base::json::to_value(route));
         }
         rows.push_back({"machine links", std::to_string(routes->routes.size()) + " known, " +
                                              std::to_string(connected) + " connected"});
@@ -125,7 +125,7 @@ Outcome doctor(const address::Context& context, RealBackend& backend) {
         server["reachable"] = true;
         server["dialect_ok"] = dialect_ok;
         server["build"] = hello->build;
-        server["status"] = lorv_core::core::json::to_value(st);
+        server["status"] = lorv_core::base::json::to_value(st);
         server["routes"] = std::move(route_list);
     }
     // The layout tree's file is a local one: nothing to say about another

@@ -12,19 +12,19 @@
 #include "lorv_cli/gui.hpp"
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/daemon/control_wire.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/wire/control_messages.hpp"
 
 extern char** environ;
 
 namespace lorv_cli::commands {
 
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
-namespace control = lorv_core::daemon::control;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
+namespace control = lorv_core::wire::control;
 namespace req = control::req;
 namespace reply = control::reply;
-namespace hooks = lorv_core::core::agent_hooks;
+namespace hooks = lorv_core::agents::agent_hooks;
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,11 +33,11 @@ namespace {
 using hooks::kHookAgents;
 
 // The detected tool a hook agent is for: the one of the same name.
-std::optional<lorv_core::core::cli_agent::CLIAgent> tool_of(hooks::HookAgent a) {
-    using lorv_core::core::cli_agent::CLIAgent;
+std::optional<lorv_core::config::cli_agent::CLIAgent> tool_of(hooks::HookAgent a) {
+    using lorv_core::config::cli_agent::CLIAgent;
     for (int i = 0; i <= static_cast<int>(CLIAgent::Crush); ++i) {
         auto tool = static_cast<CLIAgent>(i);
-        if (lorv_core::core::cli_agent::debug_name(tool) == hooks::debug_name(a)) return tool;
+        if (lorv_core::config::cli_agent::debug_name(tool) == hooks::debug_name(a)) return tool;
     }
     return std::nullopt;
 }
@@ -84,7 +84,7 @@ Outcome status(RealBackend& backend) {
                          std::to_string(st.protocol_version)},
          {"build", st.build},
          {"socket", st.socket}});
-    return report(std::move(text), lorv_core::core::json::to_value(st));
+    return report(std::move(text), lorv_core::base::json::to_value(st));
 }
 
 Outcome machine_ls(RealBackend& backend) {
@@ -95,7 +95,7 @@ Outcome machine_ls(RealBackend& backend) {
     Json list = Json::array();
     for (const auto& route : routes->routes) {
         rows.push_back({route.key, route.kind, route.connected ? "yes" : "no"});
-        list.push_back(lorv_core::core::json::to_value(route));
+        list.push_back(lorv_core::base::json::to_value(route));
     }
     Json j = Json::object();
     j["machines"] = std::move(list);
@@ -116,7 +116,7 @@ Outcome agents(RealBackend& backend) {
         text = output::agents_table(rows);
     }
     Json list = Json::array();
-    for (const auto& s : states->states) list.push_back(lorv_core::core::json::to_value(s));
+    for (const auto& s : states->states) list.push_back(lorv_core::base::json::to_value(s));
     Json j = Json::object();
     j["agents"] = std::move(list);
     if (!diagnostics.empty()) {
@@ -149,7 +149,7 @@ std::string event_line(const backend::ControlEvent& e) {
         return "pane %" + std::to_string(x->pane_id) + " agent status: " + x->json.text;
     if (auto* x = std::get_if<ev::Preempted>(&e)) return "workspace " + x->workspace + " taken over by " + x->by;
     if (auto* x = std::get_if<ev::Layout>(&e))
-        return "workspace " + x->workspace + " layout: " + lorv_core::core::machine::debug_string(x->delta);
+        return "workspace " + x->workspace + " layout: " + lorv_core::layout::machine::debug_string(x->delta);
     if (std::holds_alternative<ev::LayoutResync>(e)) return "layout resync";
     return control::debug(e);
 }
@@ -204,7 +204,7 @@ Outcome open_gui(const std::optional<std::string>& path_arg, const std::optional
     if (path_arg) {
         const std::string& arg = *path_arg;
         std::error_code ec;
-        bool looks_like_path = lorv_core::core::text::is_valid_utf8(arg) &&
+        bool looks_like_path = lorv_core::base::text::is_valid_utf8(arg) &&
                                (arg.starts_with('.') || arg.starts_with('/') || arg.starts_with('~') ||
                                 arg.find('/') != std::string::npos || arg.find('\\') != std::string::npos);
         if (!looks_like_path && !fs::exists(fs::symlink_status(arg, ec)))

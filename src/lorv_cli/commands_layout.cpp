@@ -10,18 +10,18 @@
 #include "lorv_cli/reach.hpp"
 #include "lorv_cli/resolve.hpp"
 #include "lorv_cli/stdio.hpp"
-#include "lorv_core/core/tab_view.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/daemon/control_wire.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/layout/tab_view.hpp"
+#include "lorv_core/wire/control_messages.hpp"
 
 namespace lorv_cli::commands {
 
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
-using lorv_core::core::machine::Axis;
-using lorv_core::core::machine::PaneSeed;
-using lorv_core::core::machine::Workspace;
-namespace control = lorv_core::daemon::control;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
+using lorv_core::layout::machine::Axis;
+using lorv_core::layout::machine::PaneSeed;
+using lorv_core::layout::machine::Workspace;
+namespace control = lorv_core::wire::control;
 namespace req = control::req;
 namespace reply = control::reply;
 
@@ -49,13 +49,13 @@ Result<WorkspaceId> resolve_given(const Machine& m, const std::string& text) {
 }
 
 
-Result<std::pair<WorkspaceId, lorv_core::core::machine::TabId>> find_tab(RealBackend& backend, const std::string& text) {
+Result<std::pair<WorkspaceId, lorv_core::layout::machine::TabId>> find_tab(RealBackend& backend, const std::string& text) {
     auto address = LORV_TRY(address::parse_tab(text));
     auto machine = LORV_TRY(fetch_machine(backend));
     return resolve::tab(machine.workspaces, address);
 }
 
-Result<std::vector<lorv_core::daemon::protocol::PaneInfo>> running_panes(RealBackend& backend) {
+Result<std::vector<lorv_core::wire::protocol::PaneInfo>> running_panes(RealBackend& backend) {
     return backend.list_panes();
 }
 
@@ -125,7 +125,7 @@ Result<WorkspaceId> resolve_ws(const OptText& given, const address::Context& con
 namespace {
 
 // Sends tab_create for a running pane; the created tab, or the error.
-Result<lorv_core::core::machine::Tab> create_tab(RealBackend& backend, const WorkspaceId& ws, std::uint64_t pane,
+Result<lorv_core::layout::machine::Tab> create_tab(RealBackend& backend, const WorkspaceId& ws, std::uint64_t pane,
                                                  const std::optional<std::string>& cwd) {
     PaneSeed seed;
     seed.pane = pane;
@@ -232,16 +232,16 @@ Outcome ws_tree(const OptText& given, const address::Context& context, RealBacke
     if (!tree) return fail(wrong_reply("WorkspaceTree", r));
     const Workspace& ws = *tree->tree;
     std::string text = ws.name.value_or("-") + " (" + resolve::short_id(ws.id) + ")\n";
-    auto views = lorv_core::core::tab_view::tab_views_of(ws.tabs, m.panes);
+    auto views = lorv_core::layout::tab_view::tab_views_of(ws.tabs, m.panes);
     for (std::size_t i = 0; i < ws.tabs.size() && i < views.size(); ++i) {
         auto n = resolve::ordinal_of(m.workspaces, ws.tabs[i].id).value_or(0);
-        if (views[i].label().kind == lorv_core::core::tab_view::TabLabel::Kind::Untitled)
+        if (views[i].label().kind == lorv_core::layout::tab_view::TabLabel::Kind::Untitled)
             text += "  @" + std::to_string(n) + "\n";
         else
             text += "  @" + std::to_string(n) + "  " + output::tab_label(views[i]) + "\n";
         output::render_node(text, ws.tabs[i].root, m, 2);
     }
-    return report(std::move(text), lorv_core::core::json::to_value(ws));
+    return report(std::move(text), lorv_core::base::json::to_value(ws));
 }
 
 Outcome ws_new(const OptText& name, RealBackend& backend) {
@@ -302,7 +302,7 @@ Outcome tab_ls(const OptText& given, const address::Context& context, RealBacken
     auto m = LORV_TRY(fetch_machine(backend));
     WorkspaceId id = LORV_TRY(resolve_ws(given, context, m.workspaces));
     const Workspace* ws = LORV_TRY(resolve::workspace(m.workspaces, id));
-    auto views = lorv_core::core::tab_view::tab_views_of(ws->tabs, m.panes);
+    auto views = lorv_core::layout::tab_view::tab_views_of(ws->tabs, m.panes);
     std::vector<output::Row> rows;
     Json tabs = Json::array();
     for (std::size_t i = 0; i < ws->tabs.size() && i < views.size(); ++i) {
@@ -317,7 +317,7 @@ Outcome tab_ls(const OptText& given, const address::Context& context, RealBacken
         o["id"] = t.id.to_string();
         o["name"] = opt(t.name);
         o["label"] = label;
-        o["agent"] = views[i].agent ? Json(std::string(lorv_core::core::cli_agent::label(*views[i].agent))) : Json(nullptr);
+        o["agent"] = views[i].agent ? Json(std::string(lorv_core::config::cli_agent::label(*views[i].agent))) : Json(nullptr);
         o["group"] = opt(t.sidebar_group);
         o["panes"] = panes;
         tabs.push_back(std::move(o));
@@ -364,7 +364,7 @@ Outcome tab_new(const cli::tab::New& args, const address::Context& context, Real
                                                      "re-home it into: `lorv tab new <workspace> --pane %" + n + "`");
             ws = owner->id;
         }
-        if (!cwd && it->cwd && !it->cwd->empty()) cwd = lorv_core::core::text::lossy(*it->cwd);
+        if (!cwd && it->cwd && !it->cwd->empty()) cwd = lorv_core::base::text::lossy(*it->cwd);
     }
     auto tab = LORV_TRY(create_tab(backend, ws, pane, cwd));
     Json j = Json::object();
@@ -415,7 +415,7 @@ Outcome pane_ls(const OptText& given, bool all, RealBackend& backend) {
             std::string owner = "-";
             if (p.owner && !(holder && *p.owner == holder->id.to_string())) owner = p.owner->substr(0, 8);
             std::optional<std::string> cwd;
-            if (p.cwd) cwd = lorv_core::core::text::lossy(*p.cwd);
+            if (p.cwd) cwd = lorv_core::base::text::lossy(*p.cwd);
             rows.push_back({fmt::format("%{}", p.pane_id), holder ? resolve::short_id(holder->id) : "-", owner,
                             cwd.value_or("-"), p.alive ? "yes" : "no"});
             Json o = Json::object();
@@ -454,7 +454,7 @@ Outcome pane_ls(const OptText& given, bool all, RealBackend& backend) {
     for (const auto* ws : covered)
         for (const auto& t : ws->tabs)
             for (auto id : t.root.pane_ids()) {
-                const lorv_core::core::machine::PaneRecord* rec = nullptr;
+                const lorv_core::layout::machine::PaneRecord* rec = nullptr;
                 for (const auto& r : m.panes)
                     if (r.id == id) {
                         rec = &r;
@@ -497,7 +497,7 @@ Outcome pane_close(const std::vector<std::string>& targets, bool orphans, const 
     }
     std::vector<std::uint64_t> closed;
     std::vector<std::string> failed;
-    std::optional<std::vector<lorv_core::daemon::protocol::PaneInfo>> running;
+    std::optional<std::vector<lorv_core::wire::protocol::PaneInfo>> running;
     for (auto id : ids) {
         Result<void> step;
         if (const Workspace* holder = holder_of(m, id)) {

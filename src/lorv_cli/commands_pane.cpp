@@ -10,14 +10,14 @@
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 #include "lorv_vt/processor.hpp"
 #include "lorv_vt/terminal.hpp"
 
 namespace lorv_cli::commands {
 
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
 
 namespace {
 
@@ -107,8 +107,8 @@ std::string replay_plain(const backend::CaptureSegment& segment) {
         rest.remove_prefix(nl + 1);
     }
     std::size_t b = 0, e = lines.size();
-    while (b < e && lorv_core::core::text::is_blank(lines[b])) ++b;
-    while (e > b && lorv_core::core::text::is_blank(lines[e - 1])) --e;
+    while (b < e && lorv_core::base::text::is_blank(lines[b])) ++b;
+    while (e > b && lorv_core::base::text::is_blank(lines[e - 1])) --e;
     std::string out;
     for (std::size_t i = b; i < e; ++i) {
         if (i > b) out += '\n';
@@ -146,7 +146,7 @@ Outcome capture(const cli::CaptureArgs& args, const address::Context& context, R
     if (!args.plain) {
         std::string raw;
         for (const auto& s : segments) raw += s.bytes;
-        text = lorv_core::core::text::lossy(raw);
+        text = lorv_core::base::text::lossy(raw);
     } else {
         for (const auto& s : segments) {
             std::string part = replay_plain(s);
@@ -174,7 +174,7 @@ Outcome procs(const std::optional<std::string>& target, const address::Context& 
     auto snapshot = LORV_TRY(backend.procs(pane));
     // The server answers an unknown pane with an empty snapshot.
     if (snapshot.procs.empty() && snapshot.ports.empty()) LORV_TRY_VOID(require_pane(backend, pane));
-    using State = lorv_core::daemon::protocol::PortProbe::State;
+    using State = lorv_core::wire::protocol::PortProbe::State;
     std::optional<std::string> note;
     if (snapshot.probe.state == State::Restricted)
         note = "note: some processes here belong to another user; a probe running as you cannot see their sockets";
@@ -199,7 +199,7 @@ Outcome procs(const std::optional<std::string>& target, const address::Context& 
     }
     Verdict v;
     v.report.text = text;
-    v.report.json = lorv_core::core::json::to_value(snapshot);
+    v.report.json = lorv_core::base::json::to_value(snapshot);
     return v;
 }
 

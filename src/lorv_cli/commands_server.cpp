@@ -5,8 +5,8 @@
 
 namespace lorv_cli::commands {
 
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
 
 Outcome local_server(std::string_view verb, const std::optional<std::string>& machine, const cli::ServerCmd& cmd) {
     if (machine)

@@ -10,14 +10,14 @@
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
-#include "lorv_core/daemon/control_wire.hpp"
+#include "lorv_core/wire/control_messages.hpp"
 
 namespace lorv_cli::commands {
 
-using lorv_core::core::fail;
+using lorv_core::base::fail;
 using cli::WaitState;
-namespace control = lorv_core::daemon::control;
-namespace protocol = lorv_core::daemon::protocol;
+namespace control = lorv_core::wire::control;
+namespace protocol = lorv_core::wire::protocol;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -66,7 +66,7 @@ namespace {
 
 bool holds(const std::vector<WaitState>& list, WaitState s) { return std::find(list.begin(), list.end(), s) != list.end(); }
 
-WaitState of_status(lorv_core::core::cli_agent::AgentStatus s) {
+WaitState of_status(lorv_core::config::cli_agent::AgentStatus s) {
     return static_cast<WaitState>(static_cast<int>(s));  // idle, working, waiting, done lead both lists
 }
 

@@ -18,7 +18,7 @@ void emit(const commands::Report& report, bool json, bool quiet) {
     if (quiet) return;
     if (json) {
         if (report.json.is_null()) return;
-        stdio::line(lorv_core::core::json::dump(report.json));
+        stdio::line(lorv_core::base::json::dump(report.json));
         return;
     }
     if (report.text.empty()) return;

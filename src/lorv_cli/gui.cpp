@@ -7,8 +7,8 @@
 namespace lorv_cli::gui {
 
 namespace fs = std::filesystem;
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
 
 namespace {
 
@@ -43,7 +43,7 @@ std::optional<fs::path> on_path(std::string_view name) {
     return std::nullopt;
 }
 
-lorv_core::core::Result<fs::path> find_executable() {
+lorv_core::base::Result<fs::path> find_executable() {
     if (const char* app = std::getenv("LORV_APP")) {
         fs::path p(app);
         if (is_regular(p)) return p;

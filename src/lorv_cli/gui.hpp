@@ -5,11 +5,11 @@
 #include <string_view>
 #include <optional>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_cli::gui {
 
-lorv_core::core::Result<std::filesystem::path> find_executable();
+lorv_core::base::Result<std::filesystem::path> find_executable();
 
 // `name` as a regular file (links followed) beside this executable, else
 // in the first PATH entry holding one; an empty PATH entry is the current

@@ -8,8 +8,8 @@
 
 namespace lorv_cli {
 
-using lorv_core::core::Error;
-using lorv_core::core::Result;
+using lorv_core::base::Error;
+using lorv_core::base::Result;
 
 namespace {
 

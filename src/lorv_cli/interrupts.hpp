@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_cli {
 
@@ -18,7 +18,7 @@ class Interrupts {
 public:
     // Blocks the signals in the calling thread (the client's only thread
     // while `run` streams) and opens a descriptor that reads the three.
-    static lorv_core::core::Result<Interrupts> watch();
+    static lorv_core::base::Result<Interrupts> watch();
     // Restores the mask: a signal still held back (one not taken, or a
     // SIGPIPE) then ends the client as it would have.
     ~Interrupts();

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "lorv_cli/words.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_cli::keys {
 
-namespace text = lorv_core::core::text;
+namespace text = lorv_core::base::text;
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "lorv_cli/words.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_cli::output {
 
-namespace text = lorv_core::core::text;
-using lorv_core::core::machine::Axis;
+namespace text = lorv_core::base::text;
+using lorv_core::layout::machine::Axis;
 
 namespace {
 
@@ -50,8 +50,8 @@ void render_row(std::string& out, const Row& cells, const std::vector<std::size_
     out += '\n';
 }
 
-void render_node(std::string& out, const lorv_core::core::machine::PaneNode& node,
-                 const lorv_core::core::machine::Machine& machine, std::size_t depth) {
+void render_node(std::string& out, const lorv_core::layout::machine::PaneNode& node,
+                 const lorv_core::layout::machine::Machine& machine, std::size_t depth) {
     std::string indent(depth * 2, ' ');
     if (const auto* split = node.as_split()) {
         long percent = std::lround(static_cast<double>(split->ratio) * 100.0);
@@ -76,7 +76,7 @@ std::string agents_table(const std::vector<AgentRow>& states) {
     std::vector<Row> rows;
     for (const auto& s : states)
         rows.push_back({"%" + std::to_string(s.pane_id),
-                        s.agent ? lower_ascii(lorv_core::core::cli_agent::debug_name(*s.agent)) : "-",
+                        s.agent ? lower_ascii(lorv_core::config::cli_agent::debug_name(*s.agent)) : "-",
                         std::string(kStatus[static_cast<std::size_t>(s.status)]),
                         s.message ? *s.message : "-"});
     return table({"PANE", "AGENT", "STATUS", "MESSAGE"}, rows);
@@ -107,21 +107,21 @@ std::string path_leaf(std::string_view path) {
 
 namespace {
 
-std::string raw_tab_label(const lorv_core::core::tab_view::TabView& view) {
-    using Kind = lorv_core::core::tab_view::TabLabel::Kind;
+std::string raw_tab_label(const lorv_core::layout::tab_view::TabView& view) {
+    using Kind = lorv_core::layout::tab_view::TabLabel::Kind;
     auto label = view.label();
     switch (label.kind) {
     case Kind::Name:
     case Kind::Title:
         return std::string(label.text);
     case Kind::OscTitle: {
-        std::string_view t = lorv_core::core::tab_view::strip_host_prefix(label.text);
+        std::string_view t = lorv_core::layout::tab_view::strip_host_prefix(label.text);
         if (t.starts_with('/') || t.starts_with('~')) return path_leaf(t);
         if (words::char_count(t) > 40) return std::string(text::first_chars(t, 39)) + "…";
         return std::string(t);
     }
     case Kind::Agent:
-        return label.agent ? std::string(lorv_core::core::cli_agent::label(*label.agent)) : "-";
+        return label.agent ? std::string(lorv_core::config::cli_agent::label(*label.agent)) : "-";
     case Kind::Cwd:
         return path_leaf(label.text);
     case Kind::Untitled:
@@ -132,6 +132,6 @@ std::string raw_tab_label(const lorv_core::core::tab_view::TabView& view) {
 
 }  // namespace
 
-std::string tab_label(const lorv_core::core::tab_view::TabView& view) { return inline_text(raw_tab_label(view)); }
+std::string tab_label(const lorv_core::layout::tab_view::TabView& view) { return inline_text(raw_tab_label(view)); }
 
 }  // namespace lorv_cli::output

@@ -5,11 +5,11 @@
 #include <type_traits>
 #include <variant>
 
-#include "lorv_core/daemon/singleton.hpp"
+#include "lorv_core/server/singleton.hpp"
 
 namespace lorv_cli::backend {
 
-using lorv_core::core::ErrorKind;
+using lorv_core::base::ErrorKind;
 
 namespace {
 
@@ -35,8 +35,8 @@ bool connection_lost(const Error& e) {
 
 bool never_delivered(const Error& e) { return nothing_listens(e) || e.kind() == ErrorKind::BrokenPipe; }
 
-bool only_reads(const lorv_core::daemon::control::ControlRequest& request) {
-    namespace req = lorv_core::daemon::control::req;
+bool only_reads(const lorv_core::wire::control::ControlRequest& request) {
+    namespace req = lorv_core::wire::control::req;
     return std::visit(
         []<class R>(const R&) {
             return one_of<R, req::Ping, req::ReadDir, req::Stat, req::Exists, req::Canonicalize, req::ReadFile,
@@ -57,7 +57,7 @@ bool RestartWait::again() {
         started_ = true;
         until_ = now + kRestartBound;
     }
-    if (now >= until_ || !lorv_core::daemon::singleton::holder_pid()) return false;
+    if (now >= until_ || !lorv_core::server::singleton::holder_pid()) return false;
     std::this_thread::sleep_for(kRestartStep);
     return true;
 }

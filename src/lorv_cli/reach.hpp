@@ -6,12 +6,12 @@
 #include <chrono>
 #include <string_view>
 
-#include "lorv_core/core/error.hpp"
-#include "lorv_core/daemon/control_wire.hpp"
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/wire/control_messages.hpp"
 
 namespace lorv_cli::backend {
 
-using lorv_core::core::Error;
+using lorv_core::base::Error;
 
 inline constexpr std::string_view kUnreachable =
     "could not reach the lorv server on this machine — `lorv server start` brings one up";
@@ -30,7 +30,7 @@ Error name_missing_server(Error e);
 
 // Whether the request only reads: asked again after the connection was lost
 // on the way, it cannot do twice what the first one may have done.
-bool only_reads(const lorv_core::daemon::control::ControlRequest& request);
+bool only_reads(const lorv_core::wire::control::ControlRequest& request);
 
 // The pause before each retry, and how long an in-place restart may keep the
 // sockets closed.

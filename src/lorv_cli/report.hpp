@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "lorv_core/core/error.hpp"
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/base/json.hpp"
 
 namespace lorv_cli::commands {
 
-using lorv_core::core::Error;
-using lorv_core::core::Result;
-using Json = lorv_core::core::json::Value;
+using lorv_core::base::Error;
+using lorv_core::base::Result;
+using Json = lorv_core::base::json::Value;
 
 struct Report {
     std::string text{};

@@ -2,8 +2,8 @@
 
 namespace lorv_cli::resolve {
 
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
 
 std::vector<TabEntry> numbering(const std::vector<Workspace>& workspaces) {
     std::vector<TabEntry> rows;

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "lorv_cli/address.hpp"
-#include "lorv_core/core/machine.hpp"
+#include "lorv_core/layout/machine.hpp"
 
 namespace lorv_cli::resolve {
 
-using lorv_core::core::Result;
-using lorv_core::core::machine::TabId;
-using lorv_core::core::machine::Workspace;
-using lorv_core::core::machine::WorkspaceId;
+using lorv_core::base::Result;
+using lorv_core::layout::machine::TabId;
+using lorv_core::layout::machine::Workspace;
+using lorv_core::layout::machine::WorkspaceId;
 
 struct TabEntry {
     WorkspaceId workspace{};

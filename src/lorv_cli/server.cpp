@@ -11,21 +11,21 @@
 #include <algorithm>
 
 #include "lorv_cli/gui.hpp"
-#include "lorv_core/client/pane.hpp"
-#include "lorv_core/core/config.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/daemon/singleton.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/config/config.hpp"
 #include "lorv_core/platform/fd.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/server/singleton.hpp"
 
 namespace lorv_cli::server {
 
 namespace fs = std::filesystem;
 using commands::Json;
 using commands::Verdict;
-using lorv_core::core::Error;
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
+using lorv_core::base::Error;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
 using lorv_core::client::pane::PaneClient;
 using Clock = std::chrono::steady_clock;
 
@@ -48,8 +48,8 @@ void nap() {
 // A server that keeps its socket open but never answers (stopped, wedged)
 // must not hang the client: its answer is awaited for a bounded time, and
 // silence counts as no server, so `stop` goes on to reap it.
-std::optional<lorv_core::daemon::protocol::DaemonVersion> version() {
-    namespace protocol = lorv_core::daemon::protocol;
+std::optional<lorv_core::wire::protocol::DaemonVersion> version() {
+    namespace protocol = lorv_core::wire::protocol;
     auto stream = PaneClient(PaneClient::Local{}).open();
     if (!stream) return std::nullopt;
     (void)stream->set_read_timeout(kVersionWait);
@@ -134,10 +134,10 @@ void drain(int fd, std::string& into) {
 
 // The server's last line on standard error, after " — ", or nothing.
 std::string last_word(const std::string& said) {
-    auto text = lorv_core::core::text::trim(said);
+    auto text = lorv_core::base::text::trim(said);
     if (text.empty()) return {};
     auto nl = text.rfind('\n');
-    return " — " + lorv_core::core::text::lossy(std::string(nl == std::string_view::npos ? text : text.substr(nl + 1)));
+    return " — " + lorv_core::base::text::lossy(std::string(nl == std::string_view::npos ? text : text.substr(nl + 1)));
 }
 
 Outcome start_text(std::string text, Json json) { return commands::report(std::move(text), std::move(json)); }
@@ -163,10 +163,10 @@ Outcome start() {
         j["running"] = true;
         return start_text("the server is already running", std::move(j));
     }
-    lorv_core::daemon::spawn::reap_stranded();
+    lorv_core::server::spawn::reap_stranded();
     fs::path exe = LORV_TRY(server_exe());
     std::vector<std::string> args{"--daemon"};
-    if (auto dir = lorv_core::core::config::config_dir()) {
+    if (auto dir = lorv_core::config::config_dir()) {
         args.push_back("--config-dir");
         args.push_back(dir->string());
     }
@@ -219,27 +219,27 @@ Outcome start() {
     }
     return fail(ErrorKind::TimedOut, exe.string() + " (pid " + std::to_string(pid) +
                                          ") did not open its endpoints within 10s — " + reason +
-                                         lorv_core::daemon::spawn::seat_holder_note());
+                                         lorv_core::server::spawn::seat_holder_note());
 }
 
 Outcome stop() {
     if (running()) {
-        lorv_core::daemon::spawn::stop();
+        lorv_core::server::spawn::stop();
         if (running()) return fail(ErrorKind::Other, "the server did not shut down on request");
         Json j = Json::object();
         j["stopped"] = true;
         return start_text("stopped", std::move(j));
     }
-    auto holder = lorv_core::daemon::singleton::holder_pid();
+    auto holder = lorv_core::server::singleton::holder_pid();
     if (!holder) {
         Json j = Json::object();
         j["stopped"] = false;
         j["running"] = false;
         return start_text("the server is not running", std::move(j));
     }
-    lorv_core::daemon::spawn::stop();
-    auto after = lorv_core::daemon::singleton::holder_pid();
-    if (after == holder) return fail(ErrorKind::Other, "the stranded server could not be reaped" + lorv_core::daemon::spawn::seat_holder_note());
+    lorv_core::server::spawn::stop();
+    auto after = lorv_core::server::singleton::holder_pid();
+    if (after == holder) return fail(ErrorKind::Other, "the stranded server could not be reaped" + lorv_core::server::spawn::seat_holder_note());
     Json j = Json::object();
     j["stopped"] = true;
     j["stranded"] = true;
@@ -248,7 +248,7 @@ Outcome stop() {
 }
 
 Outcome logs() {
-    auto dir = lorv_core::core::config::config_dir();
+    auto dir = lorv_core::config::config_dir();
     if (!dir) return fail(ErrorKind::NotFound, "no config directory, so no log file location");
     fs::path path = *dir / "lorv.log";
     std::string text = path.string() + "\n";
@@ -266,7 +266,7 @@ Outcome logs() {
             auto nl = content.find('\n', start);
             std::string line = content.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
             if (nl != std::string::npos && line.ends_with('\r')) line.pop_back();
-            all.push_back(lorv_core::core::text::lossy(line));
+            all.push_back(lorv_core::base::text::lossy(line));
             if (nl == std::string::npos) break;
             start = nl + 1;
         }
@@ -286,7 +286,7 @@ Outcome restart(bool hard) {
     auto first = version();
     if (!first) return start();
     bool handoff = std::find(first->features.begin(), first->features.end(),
-                             lorv_core::daemon::protocol::kFeatureHandoff) != first->features.end();
+                             lorv_core::wire::protocol::kFeatureHandoff) != first->features.end();
     if (!hard && handoff) {
         fs::path exe = LORV_TRY(server_exe());
         auto handed = PaneClient(PaneClient::Local{}).hand_off(exe);
@@ -316,7 +316,7 @@ Outcome restart(bool hard) {
             return fail(ErrorKind::Other,
                         "the server took the handoff but is still running its old image — `lorv server restart --hard` "
                         "stops and starts it instead; sessions end");
-        if (lorv_core::daemon::singleton::holder_pid())
+        if (lorv_core::server::singleton::holder_pid())
             return fail(ErrorKind::TimedOut,
                         "the server took the handoff but has not started answering within 10s — it still holds the "
                         "server seat, so its sessions may yet survive; give it a moment and check `lorv server status`");
@@ -329,7 +329,7 @@ Outcome restart(bool hard) {
         return start_text("the server went away during the handoff, ending its sessions; " + started.report.text,
                           std::move(j));
     }
-    lorv_core::daemon::spawn::stop();
+    lorv_core::server::spawn::stop();
     if (running()) return fail(ErrorKind::Other, "the server did not shut down on request");
     auto started = LORV_TRY(start());
     std::string what = hard ? "stopped and started" : "stopped and started (this server cannot restart in place)";

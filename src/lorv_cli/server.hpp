@@ -11,7 +11,7 @@
 namespace lorv_cli::server {
 
 using commands::Outcome;
-using lorv_core::core::Result;
+using lorv_core::base::Result;
 
 Result<std::filesystem::path> server_exe();
 bool running();

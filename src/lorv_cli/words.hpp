@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_cli::words {
 
@@ -28,7 +28,7 @@ inline std::size_t char_count(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); ++n) {
         std::size_t len = 0;
-        lorv_core::core::text::decode_utf8(s.substr(i), len);
+        lorv_core::base::text::decode_utf8(s.substr(i), len);
         i += len;
     }
     return n;

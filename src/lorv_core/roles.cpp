@@ -5,24 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "lorv_core/core/config.hpp"
-#include "lorv_core/core/crash.hpp"
-#include "lorv_core/core/json.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/logfile.hpp"
-#include "lorv_core/core/process.hpp"
-#include "lorv_core/core/threads.hpp"
-#include "lorv_core/core/version.hpp"
-#include "lorv_core/daemon/handoff.hpp"
-#include "lorv_core/daemon/protocol.hpp"
-#include "lorv_core/daemon/server.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/base/json.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/threads.hpp"
+#include "lorv_core/base/version.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/config/crash.hpp"
+#include "lorv_core/config/logfile.hpp"
+#include "lorv_core/platform/process.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/server/handoff.hpp"
+#include "lorv_core/server/pane_server.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
 
 namespace lorv_core::roles {
 
 std::optional<int> run_headless(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    if (auto dir = core::config::config_dir_from_args(argc, argv)) core::config::set_config_dir_override(*dir);
+    if (auto dir = config::config_dir_from_args(argc, argv)) config::set_config_dir_override(*dir);
     auto has = [&](std::string_view flag) {
         for (std::size_t i = 1; i < args.size(); ++i)
             if (args[i] == flag) return true;
@@ -30,25 +30,25 @@ std::optional<int> run_headless(int argc, char** argv) {
     };
     bool daemon_role = has("--daemon");
     std::string_view role = daemon_role ? "daemon" : "gui";
-    core::threads::mark_main_thread();
-    core::crash::install(role);
-    core::logfile::install(role);
-    core::process::ignore_sigpipe();
+    base::threads::mark_main_thread();
+    config::crash::install(role);
+    config::logfile::install(role);
+    platform::process::ignore_sigpipe();
     if (daemon_role) {
-        std::optional<daemon::server::HandoffRequest> handoff;
-        if (auto fd = daemon::handoff::fd_arg(args, "--handoff"))
-            handoff = daemon::server::HandoffRequest{*fd, daemon::handoff::fd_arg(args, "--handoff-seat")};
-        if (auto r = daemon::server::run_daemon(handoff); !r) {
+        std::optional<server::HandoffRequest> handoff;
+        if (auto fd = server::handoff::fd_arg(args, "--handoff"))
+            handoff = server::HandoffRequest{*fd, server::handoff::fd_arg(args, "--handoff-seat")};
+        if (auto r = server::run_daemon(handoff); !r) {
             // Whoever started the server (`lorv server start`) reads why it
             // did not serve from standard error and the exit status.
-            core::log::error("lorv_app", "daemon exited with error: {}", r.error().to_string());
+            base::log::error("lorv_app", "daemon exited with error: {}", r.error().to_string());
             std::fprintf(stderr, "lorv-server: not serving: %s\n", r.error().to_string().c_str());
             return 1;
         }
         return 0;
     }
     if (has("--stop-daemon")) {
-        daemon::spawn::stop();
+        server::spawn::stop();
         return 0;
     }
     return std::nullopt;
@@ -58,11 +58,11 @@ std::optional<int> answer_version(int argc, char** argv, std::string_view progra
     if (argc < 2 || std::strcmp(argv[1], "--version") != 0) return std::nullopt;
     if (argc == 2) {
         std::printf("%.*s %s\n", static_cast<int>(program.size()), program.data(),
-                    std::string(core::version()).c_str());
+                    std::string(base::version()).c_str());
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[2], "--json") == 0) {
-        std::printf("%s\n", core::json::to_string(daemon::protocol::DaemonVersion::current()).c_str());
+        std::printf("%s\n", base::json::to_string(wire::protocol::DaemonVersion::current()).c_str());
         return 0;
     }
     return std::nullopt;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "lorv_core/core/version.hpp"
+#include "lorv_core/base/version.hpp"
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("lorv-updater %s\n", std::string(lorv_core::core::version()).c_str());
+        std::printf("lorv-updater %s\n", std::string(lorv_core::base::version()).c_str());
         return 0;
     }
     std::fprintf(stderr, "usage: lorv-updater --version\n");

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace tarnwire {
 
@@ -40,7 +40,7 @@ String String::truncated(std::string_view text) {
 std::string String::display() const {
     auto b = bytes();
     std::string text(b.begin(), b.end());
-    if (lorv_core::core::text::is_valid_utf8(text)) return text;
+    if (lorv_core::base::text::is_valid_utf8(text)) return text;
     return fmt::format("[{}]", fmt::join(b, ", "));
 }
 

@@ -7,9 +7,9 @@
 namespace {
 
 using namespace lorv_cli;
-using lorv_core::core::Uuid;
-using lorv_core::core::machine::Tab;
-using lorv_core::core::machine::Workspace;
+using lorv_core::base::Uuid;
+using lorv_core::layout::machine::Tab;
+using lorv_core::layout::machine::Workspace;
 
 TEST(Address, Panes) {
     EXPECT_EQ(*address::parse_pane("%007"), 7u);

@@ -9,14 +9,14 @@
 
 #include "cli_testing.hpp"
 #include "lorv_cli/backend.hpp"
-#include "lorv_core/daemon/control_wire.hpp"
+#include "lorv_core/wire/control_messages.hpp"
 
 namespace {
 
 using lorv_cli::backend::real::DirectControl;
 using lorv_cli_testing::lorv;
 using lorv_testing::TempDir;
-namespace control = lorv_core::daemon::control;
+namespace control = lorv_core::wire::control;
 
 // The configuration directory the in-process client uses, for one test.
 struct ConfigDirEnv {
@@ -56,7 +56,7 @@ TEST(DirectControl, RepliesArriveAmidPushedLayoutEvents) {
         EXPECT_TRUE(std::any_of(ws.begin(), ws.end(), [&](const auto& w) { return w.name == name; })) << name;
     }
     // A request the server refuses comes back as that request's error.
-    auto missing = direct->call(control::req::WorkspaceRename{lorv_core::core::session::WorkspaceId::new_v4(), "x"});
+    auto missing = direct->call(control::req::WorkspaceRename{lorv_core::config::session::WorkspaceId::new_v4(), "x"});
     EXPECT_FALSE(missing);
 }
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "lorv_core/core/process.hpp"
+#include "lorv_core/platform/process.hpp"
 #include "testing/support.hpp"
 
 namespace lorv_cli_testing {
@@ -26,7 +26,7 @@ struct Run {
 inline Run lorv(const std::filesystem::path& config_dir, std::vector<std::string> args,
                 std::vector<std::pair<std::string, std::optional<std::string>>> env = {},
                 std::optional<std::string> cwd = std::nullopt) {
-    lorv_core::core::process::Command c;
+    lorv_core::platform::process::Command c;
     c.program = lorv_testing::program("lorv").string();
     c.args = std::move(args);
     // A private HOME: shells the server starts must not run the machine's
@@ -39,7 +39,7 @@ inline Run lorv(const std::filesystem::path& config_dir, std::vector<std::string
     for (auto& e : env) c.env.push_back(std::move(e));
     c.timeout = std::chrono::seconds(60);
     c.cwd = std::move(cwd);
-    auto out = lorv_core::core::process::run(c);
+    auto out = lorv_core::platform::process::run(c);
     if (!out) return {};
     return {out->code.value_or(128 + out->signal), out->out, out->err};
 }

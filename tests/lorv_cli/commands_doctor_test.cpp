@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "cli_testing.hpp"
+#include "lorv_core/agents/agent_hooks.hpp"
+#include "lorv_core/base/json.hpp"
+#include "lorv_core/host/local_host.hpp"
 #include "testing/scoped_env.hpp"
-#include "lorv_core/core/agent_hooks.hpp"
-#include "lorv_core/core/json.hpp"
-#include "lorv_core/host/local.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace hooks = lorv_core::core::agent_hooks;
-namespace json = lorv_core::core::json;
+namespace hooks = lorv_core::agents::agent_hooks;
+namespace json = lorv_core::base::json;
 using lorv_testing::TempDir;
 
 // Variables that move an agent's configuration away from HOME.
@@ -27,7 +27,7 @@ struct Doctor {
 };
 
 Doctor doctor(const fs::path& client, const fs::path& config, const fs::path& home, std::optional<std::string> app) {
-    lorv_core::core::process::Command c;
+    lorv_core::platform::process::Command c;
     c.program = client.string();
     c.args = {"doctor"};
     c.env = {{"LORV_CONFIG_DIR", config.string()}, {"HOME", home.string()}, {"LORV_APP", std::move(app)},
@@ -35,7 +35,7 @@ Doctor doctor(const fs::path& client, const fs::path& config, const fs::path& ho
     for (const auto& v : kRelocating) c.env.emplace_back(v, std::nullopt);
     c.timeout = std::chrono::seconds(60);
     Doctor d;
-    auto text = lorv_core::core::process::run(c);
+    auto text = lorv_core::platform::process::run(c);
     EXPECT_TRUE(text && text->code == 0) << (text ? text->err : "");
     if (!text) return d;
     auto at = text->out.find("\nagent hooks      ");
@@ -45,7 +45,7 @@ Doctor doctor(const fs::path& client, const fs::path& config, const fs::path& ho
         d.row = text->out.substr(start, text->out.find('\n', start) - start);
     }
     c.args = {"--json", "doctor"};
-    auto j = lorv_core::core::process::run(c);
+    auto j = lorv_core::platform::process::run(c);
     if (j) {
         auto v = json::parse(j->out);
         EXPECT_TRUE(v) << j->out;

@@ -7,14 +7,14 @@
 #include <thread>
 
 #include "cli_testing.hpp"
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 
 namespace {
 
 using lorv_cli_testing::lorv;
 using lorv_cli_testing::Run;
 using lorv_testing::TempDir;
-namespace json = lorv_core::core::json;
+namespace json = lorv_core::base::json;
 
 class Info : public ::testing::Test {
 protected:
@@ -121,13 +121,13 @@ TEST(InfoEvents, StreamEndsWithTheServer) {
         auto file = dir / (as_json ? "events.json" : "events.txt");
         lorv_cli_testing::Run follower;
         std::thread t([&] {
-            lorv_core::core::process::Command c;
+            lorv_core::platform::process::Command c;
             c.program = "/bin/sh";
             c.args = {"-c", "exec \"$0\" " + std::string(as_json ? "--json" : "-q") + " events > \"$1\"",
                       lorv_testing::program("lorv").string(), file.string()};
             c.env = {{"LORV_CONFIG_DIR", dir.path().string()}};
             c.timeout = std::chrono::seconds(120);
-            auto out = lorv_core::core::process::run(c);
+            auto out = lorv_core::platform::process::run(c);
             if (out) follower = {out->code.value_or(128 + out->signal), out->out, out->err};
         });
         // Layout edits until the follower has seen one, then the server

@@ -6,20 +6,20 @@
 #include <future>
 #include <thread>
 
-#include "cli_testing.hpp"
 #include "background.hpp"
-#include "lorv_core/client/control.hpp"
-#include "lorv_core/client/pane.hpp"
-#include "lorv_core/core/json.hpp"
-#include "lorv_core/core/uuid.hpp"
-#include "lorv_core/daemon/control_wire.hpp"
+#include "cli_testing.hpp"
+#include "lorv_core/base/json.hpp"
+#include "lorv_core/base/uuid.hpp"
+#include "lorv_core/client/cli_control.hpp"
+#include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/wire/control_messages.hpp"
 
 namespace {
 
 using lorv_cli_testing::lorv;
 using lorv_cli_testing::Run;
 using lorv_testing::TempDir;
-namespace json = lorv_core::core::json;
+namespace json = lorv_core::base::json;
 
 json::Value parsed(const Run& r) {
     auto v = json::parse(r.out);
@@ -143,7 +143,7 @@ TEST_F(Layout, NewAndLs) {
     ASSERT_EQ(text.code, 0) << text.err;
     ASSERT_EQ(text.out.size(), 37u) << text.out;
     std::string first = text.out.substr(0, 36);
-    EXPECT_TRUE(lorv_core::core::Uuid::parse(first)) << first;
+    EXPECT_TRUE(lorv_core::base::Uuid::parse(first)) << first;
 
     auto j = run({"--json", "new", dir.path().string()});
     ASSERT_EQ(j.code, 0) << j.err;
@@ -383,12 +383,12 @@ TEST_F(Layout, WsAttachAndDetachHoldNothingInTheFile) {
 
     // Another client holds the workspace; attaching takes it over and tells
     // that client who did.
-    lorv_core::daemon::control::ControlHello hello;
+    lorv_core::wire::control::ControlHello hello;
     hello.client_token = "box-a-token";
     hello.client_hostname = "box-a";
-    auto holder = lorv_core::client::control::ControlClient::connect_path(dir / "control.sock", hello);
+    auto holder = lorv_core::client::cli_control::ControlClient::connect_path(dir / "control.sock", hello);
     ASSERT_TRUE(holder) << holder.error().to_string();
-    auto claim = holder->request(lorv_core::daemon::control::req::WorkspaceAttach{ws});
+    auto claim = holder->request(lorv_core::wire::control::req::WorkspaceAttach{ws});
     ASSERT_TRUE(claim) << claim.error().to_string();
     auto listed = run({"ls"}).out;
     EXPECT_TRUE(listed.starts_with("WORKSPACE  NAME")) << listed;
@@ -416,7 +416,7 @@ TEST_F(Layout, WsAttachAndDetachHoldNothingInTheFile) {
     }
     auto event = told.get();
     ASSERT_TRUE(event);
-    EXPECT_EQ(*event, lorv_core::daemon::control::ControlEvent(lorv_core::daemon::control::event::Preempted{ws, "box-b"}));
+    EXPECT_EQ(*event, lorv_core::wire::control::ControlEvent(lorv_core::wire::control::event::Preempted{ws, "box-b"}));
     // The taker's connection has ended, so nobody holds it any more.
     EXPECT_TRUE(holder_once(nullptr).is_null());
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_testing.hpp"
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(LorvMissing, EveryVerbNamesWhatDoesNotExist) {
         EXPECT_EQ(runs[i].out, "") << what;
     }
     // Nothing was started on the way: the one pane is the first tab's.
-    auto all = lorv_core::core::json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
+    auto all = lorv_core::base::json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
     ASSERT_TRUE(all);
     EXPECT_EQ((*all)["panes"].size(), 1u) << all->dump();
     EXPECT_EQ((*all)["orphans"], 0);

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "cli_testing.hpp"
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 
 #include <chrono>
 #include <thread>

@@ -13,23 +13,23 @@
 #include <chrono>
 #include <thread>
 
-#include "cli_testing.hpp"
 #include "background.hpp"
+#include "cli_testing.hpp"
 #include "lorv_cli/commands.hpp"
-#include "lorv_core/client/pane.hpp"
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
+#include "lorv_core/client/pane_client.hpp"
 
 namespace {
 
 using lorv_cli_testing::lorv;
 using lorv_testing::TempDir;
 namespace pane = lorv_core::client::pane;
-namespace json = lorv_core::core::json;
+namespace json = lorv_core::base::json;
 
 std::uint64_t spawn(const TempDir& dir, std::string script) {
     pane::PaneClient client(pane::PaneClient::Path{dir / "daemon.sock"});
     auto s = client.spawn({.size = {120, 30, 8, 16},
-                           .shell = lorv_core::daemon::protocol::ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}});
+                           .shell = lorv_core::wire::protocol::ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}});
     EXPECT_TRUE(s) << s.error().to_string();
     if (!s) return 0;
     auto id = s->pane_id();

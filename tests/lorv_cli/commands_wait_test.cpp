@@ -13,13 +13,13 @@
 #include "cli_testing.hpp"
 #include "lorv_cli/backend.hpp"
 #include "lorv_cli/commands.hpp"
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 
 namespace {
 
 using lorv_cli::commands::Freeness;
 using lorv_cli::commands::judge_free;
-namespace protocol = lorv_core::daemon::protocol;
+namespace protocol = lorv_core::wire::protocol;
 
 protocol::PaneProcs procs(std::vector<bool> foreground, std::optional<protocol::PaneContext> context) {
     protocol::PaneProcs p;
@@ -86,7 +86,7 @@ TEST(MachineLinks, KeysMatchByWholeKeyOrHost) {
 namespace {
 
 namespace fs = std::filesystem;
-namespace json = lorv_core::core::json;
+namespace json = lorv_core::base::json;
 using Ran = lorv_cli_testing::Run;
 
 // Retries `step` until it reports success: a pane's output and what the

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lorv_core/daemon/socket_testing.hpp"
+#include "lorv_core/wire/socket_testing.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 

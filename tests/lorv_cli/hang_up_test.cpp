@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "cli_testing.hpp"
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 
 namespace {
 
 using lorv_cli_testing::lorv;
 using lorv_testing::TempDir;
-namespace json = lorv_core::core::json;
+namespace json = lorv_core::base::json;
 
 class HangUp : public ::testing::Test {
 protected:

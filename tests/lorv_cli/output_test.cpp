@@ -5,11 +5,11 @@
 namespace {
 
 using namespace lorv_cli::output;
-using lorv_core::core::machine::Axis;
-using lorv_core::core::machine::Machine;
-using lorv_core::core::machine::PaneNode;
-using lorv_core::core::machine::PaneRecord;
-using lorv_core::core::tab_view::TabView;
+using lorv_core::layout::machine::Axis;
+using lorv_core::layout::machine::Machine;
+using lorv_core::layout::machine::PaneNode;
+using lorv_core::layout::machine::PaneRecord;
+using lorv_core::layout::tab_view::TabView;
 
 TEST(Output, Tables) {
     EXPECT_EQ(table({"A", "LONGER"}, {{"xyz", "b"}}), "A    LONGER\nxyz  b\n");
@@ -40,8 +40,8 @@ TEST(Output, PaneTrees) {
 
 TEST(Output, AgentsTable) {
     EXPECT_EQ(agents_table({}), "no agents running\n");
-    using lorv_core::core::cli_agent::AgentStatus;
-    using lorv_core::core::cli_agent::CLIAgent;
+    using lorv_core::config::cli_agent::AgentStatus;
+    using lorv_core::config::cli_agent::CLIAgent;
     EXPECT_EQ(agents_table({{3, CLIAgent::OhMyPi, AgentStatus::Waiting, "hi"}, {12, std::nullopt, AgentStatus::Done, {}}}),
               "PANE  AGENT   STATUS   MESSAGE\n%3    ohmypi  waiting  hi\n%12   -       done     -\n");
     // An agent's message cannot break the table or reach the terminal as

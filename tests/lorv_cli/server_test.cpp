@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_testing.hpp"
 #include "background.hpp"
-#include "lorv_core/client/pane.hpp"
-#include "lorv_core/core/json.hpp"
+#include "cli_testing.hpp"
+#include "lorv_core/base/json.hpp"
+#include "lorv_core/client/pane_client.hpp"
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -103,7 +103,7 @@ TEST(LorvServer, StartStopAndRestart) {
     // In place: a pane started before survives.
     lorv_core::client::pane::PaneClient client(lorv_core::client::pane::PaneClient::Path{dir / "daemon.sock"});
     auto session = client.spawn({.size = {80, 24, 8, 16},
-                                 .shell = lorv_core::daemon::protocol::ShellSpec{"/bin/sh", {"-c", "echo kept; sleep 60"}, false}});
+                                 .shell = lorv_core::wire::protocol::ShellSpec{"/bin/sh", {"-c", "echo kept; sleep 60"}, false}});
     ASSERT_TRUE(session) << session.error().to_string();
     std::string pane = "%" + std::to_string(session->pane_id());
     ASSERT_TRUE(std::move(*session).detach());
@@ -134,7 +134,7 @@ TEST(LorvServer, StopReapsAServerThatDoesNotAnswer) {
     lorv_cli_testing::StopOnExit guard(dir.path());
     ASSERT_EQ(lorv(dir.path(), {"server", "start"}).code, 0);
     auto status = lorv(dir.path(), {"--json", "status"});
-    auto parsed = lorv_core::core::json::parse(status.out);
+    auto parsed = lorv_core::base::json::parse(status.out);
     ASSERT_TRUE(parsed) << status.out << status.err;
     int pid = (*parsed)["pid"].get<int>();
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
@@ -194,7 +194,7 @@ TEST(LorvServer, VerbsRideThroughAnInPlaceRestart) {
     lorv_core::client::pane::PaneClient client(lorv_core::client::pane::PaneClient::Path{dir / "daemon.sock"});
     auto session = client.spawn(
         {.size = {80, 24, 8, 16},
-         .shell = lorv_core::daemon::protocol::ShellSpec{"/bin/sh", {"-c", "echo kept; sleep 600"}, false}});
+         .shell = lorv_core::wire::protocol::ShellSpec{"/bin/sh", {"-c", "echo kept; sleep 600"}, false}});
     ASSERT_TRUE(session) << session.error().to_string();
     std::string pane = "%" + std::to_string(session->pane_id());
     ASSERT_TRUE(std::move(*session).detach());
@@ -293,14 +293,14 @@ TEST(LorvServer, ExecutableBesideTheClientThenOnPath) {
             fs::create_directories(dir / "client" / "lorv-server");
         TempDir config;
         lorv_cli_testing::StopOnExit guard(config.path());
-        lorv_core::core::process::Command cmd;
+        lorv_core::platform::process::Command cmd;
         cmd.program = (dir / "client" / "lorv").string();
         cmd.args = {"server", "start"};
         cmd.env = {{"LORV_CONFIG_DIR", config.path().string()},
                    {"LORV_SERVER_EXE", c.override_exe},
                    {"PATH", (dir / "onpath").string() + ":/usr/bin:/bin"}};
         cmd.timeout = std::chrono::seconds(60);
-        auto out = lorv_core::core::process::run(cmd);
+        auto out = lorv_core::platform::process::run(cmd);
         ASSERT_TRUE(out) << c.name;
         EXPECT_EQ(out->code, 0) << c.name << ": " << out->err;
         EXPECT_TRUE(out->out.starts_with("started " + c.expected.string() + " (pid ")) << c.name << ": " << out->out;

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/core/git.hpp"
-#include "lorv_core/host/local.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/git/git.hpp"
+#include "lorv_core/host/local_host.hpp"
 #include "testing/support.hpp"
 
 namespace lorv_testing {
 
 // The variables that shut the user's own git configuration out.
-inline lorv_core::core::git::EnvList git_test_env(const std::filesystem::path& home) {
+inline lorv_core::git::EnvList git_test_env(const std::filesystem::path& home) {
     return {{"HOME", home.string()},
             {"XDG_CONFIG_HOME", (home / ".xdg").string()},
             {"GIT_CONFIG_NOSYSTEM", "1"},
@@ -59,12 +59,12 @@ private:
 // This computer's host, noting the git argument lists it was given.
 class GitHost : public lorv_core::host::local::LocalHost {
 public:
-    lorv_core::core::Result<lorv_core::host::Output> git(const std::string& dir,
+    lorv_core::base::Result<lorv_core::host::Output> git(const std::string& dir,
                                                          const std::vector<std::string>& args) const override {
         note(args);
         return LocalHost::git(dir, args);
     }
-    lorv_core::core::Result<std::optional<std::int32_t>> git_lines(
+    lorv_core::base::Result<std::optional<std::int32_t>> git_lines(
         const std::string& dir, const std::vector<std::string>& args,
         const lorv_core::host::LineCallback& on_line) const override {
         note(args);
@@ -110,7 +110,7 @@ public:
     // Runs git in `where` (default: the repository); the test fails on a
     // non-zero exit. Returns standard output.
     std::string run(const std::vector<std::string>& args, const std::filesystem::path& where = {}) {
-        auto out = lorv_core::core::git::git_output_with_env(where.empty() ? dir_.string() : where.string(), args,
+        auto out = lorv_core::git::git_output_with_env(where.empty() ? dir_.string() : where.string(), args,
                                                              git_test_env(tmp_.path()));
         EXPECT_TRUE(out.has_value());
         if (!out) return {};
@@ -119,7 +119,7 @@ public:
     }
     // As `run`, but a failure is returned rather than checked.
     lorv_core::host::Output try_run(const std::vector<std::string>& args) {
-        auto out = lorv_core::core::git::git_output_with_env(dir_.string(), args, git_test_env(tmp_.path()));
+        auto out = lorv_core::git::git_output_with_env(dir_.string(), args, git_test_env(tmp_.path()));
         return out ? *out : lorv_core::host::Output{};
     }
 
@@ -132,7 +132,7 @@ public:
         run({"add", "-A"});
         run({"commit", "-q", "--allow-empty", "-m", message});
     }
-    std::string head() { return std::string(lorv_core::core::text::trim_ascii(run({"rev-parse", "HEAD"}))); }
+    std::string head() { return std::string(lorv_core::base::text::trim_ascii(run({"rev-parse", "HEAD"}))); }
 
 private:
     TempDir tmp_;

@@ -7,7 +7,7 @@ namespace lorv_app::core::actions {
 namespace {
 
 template <class A>
-std::unique_ptr<lorv::ui::Action> build_kind(lorv_core::core::json::Value) {
+std::unique_ptr<lorv::ui::Action> build_kind(lorv_core::base::json::Value) {
     return std::make_unique<A>();
 }
 

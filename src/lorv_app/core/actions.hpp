@@ -11,7 +11,7 @@
 #include <string_view>
 #include <typeindex>
 
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 #include "lorv_ui/action.hpp"
 
 // Every application kind, by area: tabs, panes, links under the pointer,
@@ -25,7 +25,7 @@
     X(SplitRight) X(SplitDown) X(FocusNextPane) X(FocusPrevPane) X(FocusPaneLeft) X(FocusPaneRight) X(FocusPaneUp)  \
     X(FocusPaneDown) X(ResizePaneLeft) X(ResizePaneRight) X(ResizePaneUp) X(ResizePaneDown) X(SwapPaneNext)         \
     X(SwapPanePrev) X(ToggleMaximizePane) X(ToggleBroadcastInput) X(ToggleBroadcastPane) X(SendTab) X(SendBackTab)  \
-    X(OpenLinkUnderPointer) X(RevealLinkUnderPointer) X(CopyLinkPathUnderPointer)                                  \
+    X(OpenLinkUnderPointer) X(RevealLinkUnderPointer) X(CopyLinkPathUnderPointer)                                   \
     X(ToggleSwitcher) X(SwitcherAcross) X(SwitcherAcrossBack) X(NewWorkspace) X(RenameWorkspace) X(StopWorkspace)   \
     X(DeleteWorkspace) X(SelectWorkspace1) X(SelectWorkspace2) X(SelectWorkspace3) X(SelectWorkspace4)              \
     X(SelectWorkspace5) X(SelectWorkspace6) X(SelectWorkspace7) X(SelectWorkspace8) X(SelectWorkspace9)             \
@@ -57,7 +57,7 @@ struct ActionRecord {
     std::type_index kind;
     std::optional<std::string_view> documentation;
     // A new action of the kind; the value is not looked at, so it cannot fail.
-    std::unique_ptr<lorv::ui::Action> (*build)(lorv_core::core::json::Value value);
+    std::unique_ptr<lorv::ui::Action> (*build)(lorv_core::base::json::Value value);
 };
 
 // Every application kind in the order above.

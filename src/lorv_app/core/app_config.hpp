@@ -3,13 +3,13 @@
 // with the fields of the core record. Views observe it and re-apply their
 // settings when it is replaced.
 
-#include "lorv_core/core/config.hpp"
+#include "lorv_core/config/config.hpp"
 
 namespace lorv_app::core::config {
 
-struct Config : lorv_core::core::config::Config {
+struct Config : lorv_core::config::Config {
     Config() = default;
-    explicit Config(lorv_core::core::config::Config core) : lorv_core::core::config::Config(std::move(core)) {}
+    explicit Config(lorv_core::config::Config core) : lorv_core::config::Config(std::move(core)) {}
 };
 
 }  // namespace lorv_app::core::config

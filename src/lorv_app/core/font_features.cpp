@@ -3,7 +3,7 @@
 namespace lorv_app::core::config {
 
 std::shared_ptr<const lorv::text::FontFeatures> framework_font_features(
-    const lorv_core::core::config::FontFeatures& features) {
+    const lorv_core::config::FontFeatures& features) {
     lorv::text::FontFeatures out;
     out.reserve(features.list().size());
     for (const auto& [tag, value] : features.list()) out.emplace_back(tag, value);

@@ -2,7 +2,7 @@
 
 #include <libsecret/secret.h>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::core::keychain {
 
@@ -41,7 +41,7 @@ CredentialResult<std::optional<std::string>> OsCredentialStore::get(std::string_
     if (!secret) return std::optional<std::string>();
     std::string value(secret);
     secret_password_free(secret);
-    if (!lorv_core::core::text::is_valid_utf8(value))
+    if (!lorv_core::base::text::is_valid_utf8(value))
         return std::unexpected(CredentialError{"Password data is not valid UTF-8"});
     return std::optional<std::string>(std::move(value));
 }

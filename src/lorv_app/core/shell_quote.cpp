@@ -2,11 +2,11 @@
 
 #include <unicode/uchar.h>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::core::shell_quote {
 
-namespace text = lorv_core::core::text;
+namespace text = lorv_core::base::text;
 
 QuoteStyle quoting_for(std::optional<std::string_view> program) {
     if (!program) return QuoteStyle::Posix;

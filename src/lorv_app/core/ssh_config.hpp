@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "lorv_core/core/ssh_profile.hpp"
+#include "lorv_core/config/ssh_profile.hpp"
 
 namespace lorv_app::core::ssh_config {
 
-using lorv_core::core::ssh_profile::ForwardKind;
-using lorv_core::core::ssh_profile::ForwardRule;
-using lorv_core::core::ssh_profile::HostPort;
-using lorv_core::core::ssh_profile::SshProfile;
+using lorv_core::config::ssh_profile::ForwardKind;
+using lorv_core::config::ssh_profile::ForwardRule;
+using lorv_core::config::ssh_profile::HostPort;
+using lorv_core::config::ssh_profile::SshProfile;
 
 struct HostOption {
     std::string keyword;     // folded to ASCII lower case

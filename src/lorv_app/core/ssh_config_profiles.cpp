@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "lorv_app/core/ssh_config.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::core::ssh_config {
 
 namespace fs = std::filesystem;
-namespace text = lorv_core::core::text;
+namespace text = lorv_core::base::text;
 
 namespace {
 
@@ -143,9 +143,9 @@ void fill_optional_from_ssh_config(SshProfile& p) {
     if (!p.x11) p.x11 = scratch.x11;
     if (!p.verify_host_keys) p.verify_host_keys = scratch.verify_host_keys;
     if (p.forwards.empty()) p.forwards = scratch.forwards;
-    for (auto list : {&lorv_core::core::ssh_profile::Algorithms::cipher, &lorv_core::core::ssh_profile::Algorithms::mac,
-                      &lorv_core::core::ssh_profile::Algorithms::kex, &lorv_core::core::ssh_profile::Algorithms::hostkey,
-                      &lorv_core::core::ssh_profile::Algorithms::compression})
+    for (auto list : {&lorv_core::config::ssh_profile::Algorithms::cipher, &lorv_core::config::ssh_profile::Algorithms::mac,
+                      &lorv_core::config::ssh_profile::Algorithms::kex, &lorv_core::config::ssh_profile::Algorithms::hostkey,
+                      &lorv_core::config::ssh_profile::Algorithms::compression})
         if ((p.algorithms.*list).empty()) p.algorithms.*list = scratch.algorithms.*list;
     if (p.ssh_options.empty()) p.ssh_options = scratch.ssh_options;
 }

@@ -5,13 +5,13 @@
 #include <system_error>
 
 #include "lorv_app/core/ssh_config.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/core/text_file.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/platform/text_file.hpp"
 
 namespace lorv_app::core::ssh_config {
 
 namespace fs = std::filesystem;
-namespace text = lorv_core::core::text;
+namespace text = lorv_core::base::text;
 
 namespace {
 
@@ -51,7 +51,7 @@ bool Reader::read(const fs::path& given, int depth) {
     if (depth > kMaxDepth || visited.size() >= kMaxFiles) return false;
     fs::path path = expand_path(given.string(), home);
     if (!visited.insert(path.string()).second) return false;
-    auto contents = text::read_text_file(path);
+    auto contents = lorv_core::platform::read_text_file(path);
     if (!contents) return false;
     files.push_back(path);
     fs::path base = path.has_parent_path() ? path.parent_path() : fs::path(home);

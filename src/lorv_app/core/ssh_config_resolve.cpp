@@ -7,11 +7,11 @@
 #include <map>
 
 #include "lorv_app/core/ssh_config.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::core::ssh_config {
 
-namespace text = lorv_core::core::text;
+namespace text = lorv_core::base::text;
 
 namespace {
 

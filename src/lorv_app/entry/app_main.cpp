@@ -10,30 +10,30 @@
 #include "lorv_app/entry/open_forward.hpp"
 #include "lorv_app/entry/server_ensure.hpp"
 #include "lorv_app/startup/url_open.hpp"
-#include "lorv_core/core/agent_hooks.hpp"
-#include "lorv_core/core/config.hpp"
-#include "lorv_core/core/crash.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/logfile.hpp"
-#include "lorv_core/core/process.hpp"
-#include "lorv_core/core/threads.hpp"
-#include "lorv_core/daemon/handoff.hpp"
-#include "lorv_core/daemon/server.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/agents/agent_hooks.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/threads.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/config/crash.hpp"
+#include "lorv_core/config/logfile.hpp"
+#include "lorv_core/platform/process.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/server/handoff.hpp"
+#include "lorv_core/server/pane_server.hpp"
 
 namespace lorv_app::entry {
 
 namespace {
 
-namespace log = lorv_core::core::log;
-namespace config = lorv_core::core::config;
+namespace log = lorv_core::base::log;
+namespace config = lorv_core::config;
 constexpr std::string_view kLog = "lorv_app";
 
 void run_daemon_role(const std::vector<std::string>& args) {
-    std::optional<lorv_core::daemon::server::HandoffRequest> handoff;
-    if (auto fd = lorv_core::daemon::handoff::fd_arg(args, "--handoff"))
-        handoff = lorv_core::daemon::server::HandoffRequest{*fd, lorv_core::daemon::handoff::fd_arg(args, "--handoff-seat")};
-    if (auto r = lorv_core::daemon::server::run_daemon(handoff); !r)
+    std::optional<lorv_core::server::HandoffRequest> handoff;
+    if (auto fd = lorv_core::server::handoff::fd_arg(args, "--handoff"))
+        handoff = lorv_core::server::HandoffRequest{*fd, lorv_core::server::handoff::fd_arg(args, "--handoff-seat")};
+    if (auto r = lorv_core::server::run_daemon(handoff); !r)
         log::error(kLog, "daemon exited with error: {}", r.error().to_string());
 }
 
@@ -42,14 +42,14 @@ void run_daemon_role(const std::vector<std::string>& args) {
 int app_main(int argc, char** argv, const RunInterface& run_interface) {
     // Agent tools run the hook on every event: nothing else may happen first.
     if (argc >= 2 && std::string_view(argv[1]) == "agent-hook")
-        return lorv_core::core::agent_hooks::agent_hook_main(argc, argv);
+        return lorv_core::agents::agent_hooks::agent_hook_main(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     Arguments a = parse_arguments(args);
     if (a.config_dir) config::set_config_dir_override(*a.config_dir);
-    lorv_core::core::threads::mark_main_thread();
-    lorv_core::core::crash::install(a.role());
-    lorv_core::core::logfile::install(a.role());
-    lorv_core::core::process::ignore_sigpipe();
+    lorv_core::base::threads::mark_main_thread();
+    lorv_core::config::crash::install(a.role());
+    lorv_core::config::logfile::install(a.role());
+    lorv_core::platform::process::ignore_sigpipe();
 
     if (a.explorer_menu == ExplorerMenu::Unregister) return 0;
     if (a.explorer_menu == ExplorerMenu::Register) {
@@ -64,7 +64,7 @@ int app_main(int argc, char** argv, const RunInterface& run_interface) {
         return 0;
     }
     if (a.stop_daemon) {
-        lorv_core::daemon::spawn::stop();
+        lorv_core::server::spawn::stop();
         return 0;
     }
 

@@ -3,19 +3,19 @@
 #include <system_error>
 
 #include "lorv_app/update/update_state.hpp"
-#include "lorv_core/core/config.hpp"
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/config/config.hpp"
 
 namespace lorv_app::entry {
 
 namespace {
 
-namespace log = lorv_core::core::log;
+namespace log = lorv_core::base::log;
 namespace update = lorv_app::core::update;
 constexpr std::string_view kLog = "lorv_app::core::update";
 
 // The error with each of its causes, joined by ": ".
-std::string chain(const lorv_core::core::Error& e) { return e.to_string(); }
+std::string chain(const lorv_core::base::Error& e) { return e.to_string(); }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ bool apply_staged_update() {
 }
 
 void read_update_outcome() {
-    auto path = lorv_core::core::config::config_path("update-outcome.json");
+    auto path = lorv_core::config::config_path("update-outcome.json");
     if (!path) return;
     auto read = update::read_outcome(*path);
     std::optional<update::UpdateOutcome> outcome;
@@ -81,7 +81,7 @@ void read_update_outcome() {
     log::error(kLog, "the update to {} failed: {}", outcome->version, detail);
     state.last_failure = update::FailureRecord{outcome->version, detail};
     state.last_prompted = outcome->version;
-    state.remind_after = lorv_core::core::config::unix_now() + 259200;
+    state.remind_after = lorv_core::config::unix_now() + 259200;
     state.save();
 }
 

@@ -4,15 +4,15 @@
 #include <set>
 #include <vector>
 
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/process.hpp"
-#include "lorv_core/core/shells.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/shells.hpp"
+#include "lorv_core/platform/process.hpp"
 
 namespace lorv_app::entry {
 
-namespace log = lorv_core::core::log;
-namespace text = lorv_core::core::text;
+namespace log = lorv_core::base::log;
+namespace text = lorv_core::base::text;
 constexpr std::string_view kLog = "lorv_app";
 
 std::string merge_paths(std::string_view login, std::string_view current) {
@@ -42,11 +42,11 @@ std::string path_script(std::string_view shell) {
 }
 
 void import_login_path(std::optional<std::string> shell, std::chrono::milliseconds limit) {
-    std::string program = shell ? *shell : lorv_core::core::shells::login_shell();
-    lorv_core::core::process::Command command{program, {"-l", "-c", path_script(program)}};
+    std::string program = shell ? *shell : lorv_core::config::shells::login_shell();
+    lorv_core::platform::process::Command command{program, {"-l", "-c", path_script(program)}};
     command.stdin_data = "";
     command.timeout = limit;
-    auto out = lorv_core::core::process::run(command);
+    auto out = lorv_core::platform::process::run(command);
     if (!out) {
         log::warn(kLog, "failed to spawn login shell {} for PATH: {}", program, out.error().to_string());
         return;
@@ -57,7 +57,7 @@ void import_login_path(std::optional<std::string> shell, std::chrono::millisecon
         return;
     }
     if (!out->success()) {
-        log::warn(kLog, "login shell exited with {} while reading PATH", lorv_core::core::process::describe_status(*out));
+        log::warn(kLog, "login shell exited with {} while reading PATH", lorv_core::platform::process::describe_status(*out));
         return;
     }
     std::string decoded = text::lossy(out->out);

@@ -8,18 +8,18 @@
 #include <sstream>
 
 #include "lorv_app/startup/url_open.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/daemon/control_client.hpp"
-#include "lorv_core/daemon/pidfile.hpp"
-#include "lorv_core/host/server.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/client/control_client.hpp"
+#include "lorv_core/server/control_service.hpp"
+#include "lorv_core/server/pidfile.hpp"
 
 namespace lorv_app::entry {
 
 namespace {
 
-namespace log = lorv_core::core::log;
-namespace control = lorv_core::daemon::control;
+namespace log = lorv_core::base::log;
+namespace control = lorv_core::wire::control;
 constexpr std::string_view kLog = "lorv_app";
 
 // A process that exists, can be read and is not a zombie.
@@ -41,16 +41,16 @@ void socket_options(int fd) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
 }
 
-lorv_core::core::Result<control::ReplyOk> deliver(std::optional<std::string> text) {
-    auto path = LORV_TRY(lorv_core::host::server::sock::control_socket_path());
-    auto stream = LORV_TRY(lorv_core::daemon::transport::connect_path(path));
+lorv_core::base::Result<control::ReplyOk> deliver(std::optional<std::string> text) {
+    auto path = LORV_TRY(lorv_core::wire::control_socket::control_socket_path());
+    auto stream = LORV_TRY(lorv_core::wire::transport::connect_path(path));
     socket_options(stream.fd());
     control::ControlHello hello;
     hello.control_version = 9;
     hello.client_token = "lorv-app-open-" + std::to_string(::getpid());
     hello.client_hostname = "this computer";
     hello.gui = false;
-    auto client = LORV_TRY(control::ControlClient::over_unix(std::move(stream), hello, nullptr));
+    auto client = LORV_TRY(lorv_core::client::control::ControlClient::over_unix(std::move(stream), hello, nullptr));
     auto reply = client->call_full(control::req::GuiOpen{std::move(text), std::nullopt});
     client->close();
     if (!reply) return std::unexpected(std::move(reply.error()));
@@ -61,7 +61,7 @@ lorv_core::core::Result<control::ReplyOk> deliver(std::optional<std::string> tex
 
 std::optional<std::string> open_request_text(const std::string& path) {
     if (startup::is_openable_url(path) || path.starts_with('/')) {
-        if (!lorv_core::core::text::is_valid_utf8(path)) return std::nullopt;
+        if (!lorv_core::base::text::is_valid_utf8(path)) return std::nullopt;
         return path;
     }
     std::error_code ec;
@@ -71,18 +71,18 @@ std::optional<std::string> open_request_text(const std::string& path) {
         return std::nullopt;
     }
     std::string joined = (path.empty() ? cwd : cwd / path).string();
-    if (!lorv_core::core::text::is_valid_utf8(joined)) return std::nullopt;
+    if (!lorv_core::base::text::is_valid_utf8(joined)) return std::nullopt;
     return joined;
 }
 
 bool forward_open_path(const std::optional<std::string>& path) {
-    if (auto pid = lorv_core::daemon::pidfile::read(); pid && *pid >= 5 && static_cast<int>(*pid) != ::getpid())
+    if (auto pid = lorv_core::server::pidfile::read(); pid && *pid >= 5 && static_cast<int>(*pid) != ::getpid())
         if (!live_process(static_cast<int>(*pid))) return false;
     std::optional<std::string> text;
     if (path) {
         text = open_request_text(*path);
         if (!text) {
-            if (!lorv_core::core::text::is_valid_utf8(*path) || path->starts_with('/'))
+            if (!lorv_core::base::text::is_valid_utf8(*path) || path->starts_with('/'))
                 log::debug(kLog, "the explicit GUI open path is not valid UTF-8; opening it locally");
             return false;
         }

@@ -7,21 +7,21 @@
 #include <cstdlib>
 #include <thread>
 
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/daemon/pidfile.hpp"
-#include "lorv_core/daemon/protocol.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
-#include "lorv_core/daemon/transport.hpp"
+#include "lorv_core/base/log.hpp"
 #include "lorv_core/platform/proc_info.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/server/pidfile.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
+#include "lorv_core/wire/transport.hpp"
 
 namespace lorv_app::entry {
 
 namespace {
 
-namespace log = lorv_core::core::log;
-namespace spawn = lorv_core::daemon::spawn;
-namespace protocol = lorv_core::daemon::protocol;
-namespace imp = lorv_core::daemon::transport::imp_unix;
+namespace log = lorv_core::base::log;
+namespace spawn = lorv_core::server::spawn;
+namespace protocol = lorv_core::wire::protocol;
+namespace imp = lorv_core::wire::transport::imp_unix;
 namespace proc_info = lorv_core::platform::proc_info;
 using namespace std::chrono_literals;
 constexpr std::string_view kLog = "lorv_app";
@@ -43,7 +43,7 @@ std::optional<std::size_t> count_live_panes() {
 }
 
 std::optional<RunningServer> recorded_server() {
-    auto pid = lorv_core::daemon::pidfile::read();
+    auto pid = lorv_core::server::pidfile::read();
     if (!pid || *pid < 5 || static_cast<int>(*pid) == ::getpid()) return std::nullopt;
     auto args = proc_info::cmdline(static_cast<int>(*pid));
     if (!args) return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<RunningServer> recorded_server() {
     return s;
 }
 
-lorv_core::core::Result<void> run_own_server() {
+lorv_core::base::Result<void> run_own_server() {
     // Pane shells start the shell the user started the interface from.
     if (auto parent = proc_info::exe_path(::getppid()); parent && spawn::is_known_shell(*parent))
         ::setenv("LORV_DETECTED_SHELL", parent->c_str(), 1);
@@ -61,7 +61,7 @@ lorv_core::core::Result<void> run_own_server() {
     auto deadline = std::chrono::steady_clock::now() + kListenWait;
     while (!imp::connect()) {
         if (std::chrono::steady_clock::now() >= deadline)
-            return lorv_core::core::fail(lorv_core::core::ErrorKind::TimedOut,
+            return lorv_core::base::fail(lorv_core::base::ErrorKind::TimedOut,
                                          fmt::format("daemon did not start listening at {} within {}s",
                                                      imp::endpoint_display(), kListenWait.count()));
         std::this_thread::sleep_for(50ms);
@@ -82,7 +82,7 @@ EnsureStep decide_ensure(bool socket_open, bool answers, const std::optional<Run
     return EnsureStep::Run;
 }
 
-lorv_core::core::Result<void> ensure_server_for_interface() {
+lorv_core::base::Result<void> ensure_server_for_interface() {
     auto running = recorded_server();
     bool socket_open = false, answers = false;
     std::optional<spawn::Keep> kept;

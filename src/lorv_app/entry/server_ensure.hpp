@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_app::entry {
 
@@ -30,6 +30,6 @@ enum class EnsureStep {
 // answered the version handshake, `running` the recorded server process.
 EnsureStep decide_ensure(bool socket_open, bool answers, const std::optional<RunningServer>& running);
 
-lorv_core::core::Result<void> ensure_server_for_interface();
+lorv_core::base::Result<void> ensure_server_for_interface();
 
 }  // namespace lorv_app::entry

@@ -4,12 +4,12 @@
 #include <fmt/format.h>
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
-#include "lorv_core/client/pane.hpp"
-#include "lorv_core/daemon/protocol_frame.hpp"
+#include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/wire/frame.hpp"
 
 namespace lorv_app::pane_transport {
 
-using lorv_core::core::ErrorKind;
+using lorv_core::base::ErrorKind;
 using protocol::ClientMsg;
 using protocol::DaemonMsg;
 using lorv_core::client::pane::is_timeout;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "lorv_core/core/threads.hpp"
+#include "lorv_core/base/threads.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -86,7 +86,7 @@ DecodeWorker DecodeWorker::spawn_with_decoder(std::shared_ptr<DecodeInbox> inbox
                                               ImageDecoder decode, std::function<void()> wake) {
     DecodeWorker worker(inbox, store);
     try {
-        worker.thread_ = lorv_core::core::threads::spawn_named(
+        worker.thread_ = lorv_core::base::threads::spawn_named(
             "lorv-image-decode", [inbox, store, decode = std::move(decode), wake = std::move(wake)] {
                 run(inbox, store, decode, wake);
             });

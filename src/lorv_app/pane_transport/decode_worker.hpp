@@ -20,7 +20,7 @@
 
 #include "lorv_app/pane_transport/image_decode.hpp"
 #include "lorv_app/pane_transport/image_store.hpp"
-#include "lorv_core/core/kitty_graphics.hpp"
+#include "lorv_core/server/sniff/kitty_graphics.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -31,7 +31,7 @@ struct ImageKey {
 };
 
 struct QueuedFrame {
-    lorv_core::core::kitty_graphics::Image image;
+    lorv_core::server::sniff::kitty_graphics::Image image;
     std::int64_t anchor_line = 0;
     std::uint64_t anchor_column = 0;
     ImageKey key;
@@ -77,7 +77,7 @@ struct ImageSelector {
     bool matches(ImageKey key) const;
 };
 
-using ImageDecoder = std::function<std::optional<DecodedImage>(lorv_core::core::kitty_graphics::Image)>;
+using ImageDecoder = std::function<std::optional<DecodedImage>(lorv_core::server::sniff::kitty_graphics::Image)>;
 
 class DecodeWorker {
 public:
@@ -97,7 +97,7 @@ public:
     bool running() const { return thread_.joinable(); }
 
     // The reader's side.
-    void enqueue(lorv_core::core::kitty_graphics::Image image, std::int64_t anchor_line, std::uint64_t anchor_column);
+    void enqueue(lorv_core::server::sniff::kitty_graphics::Image image, std::int64_t anchor_line, std::uint64_t anchor_column);
     void remove(const ImageSelector& selector);
 
 private:

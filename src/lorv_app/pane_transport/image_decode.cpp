@@ -8,7 +8,7 @@
 
 namespace lorv_app::pane_transport {
 
-namespace kg = lorv_core::core::kitty_graphics;
+namespace kg = lorv_core::server::sniff::kitty_graphics;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "lorv_core/core/kitty_graphics.hpp"
+#include "lorv_core/server/sniff/kitty_graphics.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -36,6 +36,6 @@ std::optional<DecodedImage> decode_encoded(std::span<const std::uint8_t> bytes);
 // A graphics-protocol image record: its payload decoded (format "PNG" means
 // any encoded image) or its raw pixels inflated and widened. None when
 // decoding fails, a side is 0 or the bitmap is shorter than width × height.
-std::optional<DecodedImage> decode_image(lorv_core::core::kitty_graphics::Image image);
+std::optional<DecodedImage> decode_image(lorv_core::server::sniff::kitty_graphics::Image image);
 
 }  // namespace lorv_app::pane_transport

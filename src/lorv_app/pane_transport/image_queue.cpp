@@ -42,7 +42,7 @@ bool ImageSelector::matches(ImageKey key) const {
     return false;
 }
 
-void DecodeWorker::enqueue(lorv_core::core::kitty_graphics::Image image, std::int64_t anchor_line,
+void DecodeWorker::enqueue(lorv_core::server::sniff::kitty_graphics::Image image, std::int64_t anchor_line,
                            std::uint64_t anchor_column) {
     DecodeInbox& in = *inbox_;
     {

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "lorv_core/daemon/transport.hpp"
+#include "lorv_core/wire/transport.hpp"
 
 namespace lorv_app::pane_transport {
 
-using lorv_core::core::ErrorKind;
+using lorv_core::base::ErrorKind;
 
 LinkError LinkError::refused(std::string message) {
     LinkError e(Error(ErrorKind::Other, fmt::format("daemon refused Attach: {}", message)));
@@ -18,7 +18,7 @@ LinkError LinkError::unanswered(std::uint64_t pane_id, std::chrono::milliseconds
     LinkError e(Error(ErrorKind::TimedOut,
                       fmt::format("the daemon did not answer Attach for pane {} within {} (an attached pane replays "
                                   "its screen at once, so nobody is serving this connection)",
-                                  pane_id, lorv_core::daemon::transport::duration_text(wait))));
+                                  pane_id, lorv_core::wire::transport::duration_text(wait))));
     e.cause_ = AttachUnanswered{pane_id, wait};
     return e;
 }

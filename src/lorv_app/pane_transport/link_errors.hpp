@@ -11,11 +11,11 @@
 #include <string>
 #include <variant>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_app::pane_transport {
 
-using lorv_core::core::Error;
+using lorv_core::base::Error;
 
 struct AttachRefused {
     std::string message;

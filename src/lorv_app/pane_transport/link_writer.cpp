@@ -4,14 +4,14 @@
 
 #include <system_error>
 
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/threads.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/threads.hpp"
 
 namespace lorv_app::pane_transport {
 
-namespace protocol = lorv_core::daemon::protocol;
-namespace log = lorv_core::core::log;
-using lorv_core::core::ErrorKind;
+namespace protocol = lorv_core::wire::protocol;
+namespace log = lorv_core::base::log;
+using lorv_core::base::ErrorKind;
 
 namespace {
 
@@ -71,11 +71,11 @@ Result<LinkWriter> LinkWriter::create(UnixStream socket, InputLoss loss) {
     auto shared = std::make_shared<Shared>();
     LinkWriter writer(shared, loss, std::move(shutdown));
     try {
-        writer.thread_ = lorv_core::core::threads::spawn_named(
+        writer.thread_ = lorv_core::base::threads::spawn_named(
             "lorv-pane-writer",
             [socket = std::move(socket), shared, loss = std::move(loss)]() mutable { write_loop(std::move(socket), shared, loss); });
     } catch (const std::system_error& e) {
-        return lorv_core::core::fail(Error::os(e.code().value(), "start the pane's writer thread"));
+        return lorv_core::base::fail(Error::os(e.code().value(), "start the pane's writer thread"));
     }
     return writer;
 }

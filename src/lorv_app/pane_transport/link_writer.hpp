@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "lorv_app/pane_transport/event_proxy.hpp"
-#include "lorv_core/core/error.hpp"
-#include "lorv_core/daemon/protocol.hpp"
-#include "lorv_core/daemon/transport.hpp"
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
+#include "lorv_core/wire/transport.hpp"
 
 namespace lorv_app::pane_transport {
 
-using lorv_core::core::Error;
-using lorv_core::core::Result;
-using lorv_core::daemon::transport::UnixStream;
+using lorv_core::base::Error;
+using lorv_core::base::Result;
+using lorv_core::wire::transport::UnixStream;
 
 // The first loss of a link's input is reported (logged, then, unless the
 // pane is closing, `link_lost` set and the view woken with an exit event);
@@ -68,7 +68,7 @@ public:
     ~LinkWriter();
 
     // Never blocks on the socket and never fails: queued or dropped.
-    void send(const lorv_core::daemon::protocol::ClientMsg& msg);
+    void send(const lorv_core::wire::protocol::ClientMsg& msg);
     // Lets the thread drain for at most 50 ms, then shuts the socket down
     // both ways (ending a blocked write and the reader's receive).
     void close();

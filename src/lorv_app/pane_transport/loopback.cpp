@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::pane_transport {
 
-namespace text = lorv_core::core::text;
+namespace text = lorv_core::base::text;
 
 std::string_view loopback_host_text(LoopbackHost host) {
     switch (host) {

@@ -7,14 +7,14 @@
 #include <memory>
 #include <mutex>
 
-#include "lorv_core/core/cli_agent.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/cli_agent.hpp"
 
 namespace lorv_app::pane_transport {
 
-namespace text = lorv_core::core::text;
-namespace log = lorv_core::core::log;
+namespace text = lorv_core::base::text;
+namespace log = lorv_core::base::log;
 
 namespace {
 
@@ -58,8 +58,8 @@ void OscNotifyScanner::feed(std::span<const std::uint8_t> bytes, std::vector<Not
     std::string_view chunk(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     tokenizer_.feed(chunk, [&](std::string_view body) {
         // Agent events belong to the server; they never reach the desktop.
-        if (lorv_core::core::cli_agent::parse_agent_event(body)) return;
-        auto n = lorv_core::core::osc::parse_notification(body);
+        if (lorv_core::config::cli_agent::parse_agent_event(body)) return;
+        auto n = lorv_core::server::sniff::osc::parse_notification(body);
         if (!n || n->title == kAgentNotificationTitle) return;
         out.push_back(std::move(*n));
     });

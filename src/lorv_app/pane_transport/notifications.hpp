@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lorv_core/core/osc.hpp"
+#include "lorv_core/server/sniff/osc.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -27,7 +27,7 @@ inline constexpr std::size_t kNotificationBodyLimit = 512;
 // The title of agent notices, which the server handles itself.
 inline constexpr std::string_view kAgentNotificationTitle = "lorv://cli-agent";
 
-using NotificationRequest = lorv_core::core::osc::OscNotification;
+using NotificationRequest = lorv_core::server::sniff::osc::OscNotification;
 
 // Finds notification requests in a pane's output; one per reader thread, so
 // a sequence split across output chunks is still found.
@@ -37,7 +37,7 @@ public:
     void feed(std::span<const std::uint8_t> bytes, std::vector<NotificationRequest>& out);
 
 private:
-    lorv_core::core::osc::OscTokenizer tokenizer_;
+    lorv_core::server::sniff::osc::OscTokenizer tokenizer_;
 };
 
 // Control characters (U+0000-U+001F, U+007F-U+009F) other than tab, line

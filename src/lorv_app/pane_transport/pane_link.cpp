@@ -5,16 +5,16 @@
 #include <sys/socket.h>
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
-#include "lorv_core/client/pane.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/server/ensure_server.hpp"
 
 namespace lorv_app::pane_transport {
 
-namespace spawn = lorv_core::daemon::spawn;
-namespace transport = lorv_core::daemon::transport;
-namespace log = lorv_core::core::log;
-using lorv_core::core::ErrorKind;
+namespace spawn = lorv_core::server::spawn;
+namespace transport = lorv_core::wire::transport;
+namespace log = lorv_core::base::log;
+using lorv_core::base::ErrorKind;
 using protocol::ClientMsg;
 using protocol::DaemonMsg;
 using lorv_core::client::pane::is_timeout;
@@ -60,14 +60,14 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(cons
     (void)stream.set_read_timeout(std::nullopt);
     if (!reply) {
         if (is_timeout(reply.error()))
-            return lorv_core::core::fail(ErrorKind::TimedOut,
+            return lorv_core::base::fail(ErrorKind::TimedOut,
                                          fmt::format("no answer to Spawn within {}", transport::duration_text(wait)));
         return std::unexpected(std::move(reply.error()).context("reading the daemon's answer to Spawn"));
     }
-    if (const auto* e = reply->get<DaemonMsg::Error>()) return lorv_core::core::fail(ErrorKind::Other, e->message);
+    if (const auto* e = reply->get<DaemonMsg::Error>()) return lorv_core::base::fail(ErrorKind::Other, e->message);
     const auto* spawned = reply->get<DaemonMsg::Spawned>();
     if (!spawned)
-        return lorv_core::core::fail(ErrorKind::InvalidData,
+        return lorv_core::base::fail(ErrorKind::InvalidData,
                                      fmt::format("unexpected daemon reply to Spawn: {}", reply->debug()));
     auto rt = LORV_TRY(from_stream_parts(std::move(stream), {}, false));
     rt.route = route;
@@ -84,11 +84,11 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_on(const 
     if (daemon_not_listening(e1)) {
         // Every route starts at the local server.
         if (auto started = spawn::ensure_running(); !started)
-            return lorv_core::core::fail(ErrorKind::Other, fmt::format("daemon not running ({}); starting one failed: {}",
+            return lorv_core::base::fail(ErrorKind::Other, fmt::format("daemon not running ({}); starting one failed: {}",
                                                                        outer(e1), outer(started.error())));
         auto again = spawn_once(route, std::move(req));
         if (!again)
-            return lorv_core::core::fail(ErrorKind::Other,
+            return lorv_core::base::fail(ErrorKind::Other,
                                          fmt::format("daemon not running ({}); started one but Spawn still failed: {}",
                                                      outer(e1), outer(again.error())));
         return again;
@@ -96,12 +96,12 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_on(const 
     if (route.is_local() && daemon_disconnected_before_spawn_reply(e1)) {
         spawn::stop();
         if (auto started = spawn::ensure_running(); !started)
-            return lorv_core::core::fail(ErrorKind::Other, fmt::format("daemon disconnected before Spawn reply ({}); "
+            return lorv_core::base::fail(ErrorKind::Other, fmt::format("daemon disconnected before Spawn reply ({}); "
                                                                        "restart failed: {}",
                                                                        outer(e1), outer(started.error())));
         auto again = spawn_once(route, std::move(req));
         if (!again)
-            return lorv_core::core::fail(ErrorKind::Other,
+            return lorv_core::base::fail(ErrorKind::Other,
                                          fmt::format("daemon disconnected before Spawn reply ({}); restarted daemon "
                                                      "but Spawn still failed: {}",
                                                      outer(e1), outer(again.error())));
@@ -125,12 +125,12 @@ Result<std::vector<protocol::PaneInfo>> RemoteTerminal::try_list_panes_on(const 
     auto reply = DaemonMsg::read(stream);
     if (!reply) {
         if (wait && is_timeout(reply.error()))
-            return lorv_core::core::fail(ErrorKind::TimedOut,
+            return lorv_core::base::fail(ErrorKind::TimedOut,
                                          fmt::format("no answer to List within {}", transport::duration_text(*wait)));
         return std::unexpected(std::move(reply.error()));
     }
     if (auto* list = std::get_if<DaemonMsg::PaneList>(&reply->msg)) return std::move(list->panes);
-    return lorv_core::core::fail(ErrorKind::InvalidData, fmt::format("unexpected reply to List: {}", reply->debug()));
+    return lorv_core::base::fail(ErrorKind::InvalidData, fmt::format("unexpected reply to List: {}", reply->debug()));
 }
 
 bool local_daemon_answers() {

@@ -1,7 +1,7 @@
 #include "lorv_app/pane_transport/pane_liveness.hpp"
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -52,7 +52,7 @@ bool sweep_due(ui::Instant now) {
 std::optional<PaneIdSet> list_live_panes(const PaneRoute& route, std::chrono::milliseconds wait) {
     auto panes = RemoteTerminal::try_list_panes_on(route, wait);
     if (!panes) {
-        lorv_core::core::log::debug(kTarget, "pane liveness query failed: {}", panes.error().to_string());
+        lorv_core::base::log::debug(kTarget, "pane liveness query failed: {}", panes.error().to_string());
         return std::nullopt;
     }
     PaneIdSet live;

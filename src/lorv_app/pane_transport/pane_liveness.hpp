@@ -14,13 +14,13 @@
 #include <unordered_set>
 
 #include "lorv_app/pane_transport/route.hpp"
-#include "lorv_core/core/session.hpp"
+#include "lorv_core/config/views.hpp"
 #include "lorv_core/host/host.hpp"
 #include "lorv_ui/app.hpp"
 
 namespace lorv_app::pane_transport {
 
-using lorv_core::core::session::WorkspaceId;
+using lorv_core::config::session::WorkspaceId;
 using lorv_core::host::HostId;
 using PaneIdSet = std::unordered_set<std::uint64_t>;
 

@@ -16,9 +16,9 @@
 #include "lorv_app/pane_transport/image_store.hpp"
 #include "lorv_app/pane_transport/locked.hpp"
 #include "lorv_app/pane_transport/zmodem_pipe.hpp"
-#include "lorv_core/core/cli_agent.hpp"
-#include "lorv_core/core/clipboard.hpp"
-#include "lorv_core/daemon/protocol.hpp"
+#include "lorv_core/config/cli_agent.hpp"
+#include "lorv_core/server/sniff/clipboard.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -32,7 +32,7 @@ struct ShellState {
 };
 
 struct AgentSlot {
-    std::optional<lorv_core::core::cli_agent::AgentSessionState> state;
+    std::optional<lorv_core::config::cli_agent::AgentSessionState> state;
     // The state came with an attach's replay, not live.
     bool from_replay = false;
 };
@@ -43,7 +43,7 @@ struct PaneState {
 
     Locked<std::optional<std::filesystem::path>> cwd;
     Locked<ShellState> shell_state;
-    Locked<std::optional<lorv_core::daemon::protocol::RemoteContext>> remote_context;
+    Locked<std::optional<lorv_core::wire::protocol::RemoteContext>> remote_context;
     // Flags shared with the writer's loss record as well.
     std::shared_ptr<std::atomic<bool>> link_lost = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
@@ -53,10 +53,10 @@ struct PaneState {
     Locked<std::string> running_command;
     Locked<std::vector<std::uint8_t>> recent_output;
     ZmodemPipe zmodem_pipe;
-    Locked<std::optional<lorv_core::core::cli_agent::CLIAgent>> foreground_agent;
+    Locked<std::optional<lorv_core::config::cli_agent::CLIAgent>> foreground_agent;
     Locked<AgentSlot> agent_slot;
     std::shared_ptr<ImageStore> images = std::make_shared<ImageStore>();
-    Locked<std::deque<lorv_core::core::clipboard::ClipboardWrite>> clipboard_writes;
+    Locked<std::deque<lorv_core::server::sniff::clipboard::ClipboardWrite>> clipboard_writes;
     std::atomic<bool> clipboard_write_pending{false};
 
     bool is_closing() const { return closing->load(std::memory_order_acquire); }

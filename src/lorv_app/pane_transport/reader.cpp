@@ -9,15 +9,15 @@
 #include <system_error>
 
 #include "lorv_app/pane_transport/reader_impl.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/core/threads.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/base/threads.hpp"
 
 namespace lorv_app::pane_transport {
 
-namespace threads = lorv_core::core::threads;
-namespace log = lorv_core::core::log;
-using lorv_core::core::ErrorKind;
+namespace threads = lorv_core::base::threads;
+namespace log = lorv_core::base::log;
+using lorv_core::base::ErrorKind;
 using protocol::DaemonMsg;
 using Clock = std::chrono::steady_clock;
 
@@ -29,7 +29,7 @@ bool trace_enabled() {
     const char* v = std::getenv("LORV_TRACE");
     if (!v) return false;
     std::string_view s(v);
-    return !s.empty() && s != "0" && lorv_core::core::text::is_valid_utf8(s);
+    return !s.empty() && s != "0" && lorv_core::base::text::is_valid_utf8(s);
 }
 
 std::uint32_t frame_len(const std::uint8_t* p) {
@@ -47,7 +47,7 @@ Result<std::thread> spawn_reader(ReaderSetup setup) {
         return threads::spawn_named("lorv-remote-reader",
                                     [reader = std::make_shared<PaneReader>(std::move(setup))] { reader->run(); });
     } catch (const std::system_error& e) {
-        return lorv_core::core::fail(Error::os(e.code().value(), "start the pane's reader thread"));
+        return lorv_core::base::fail(Error::os(e.code().value(), "start the pane's reader thread"));
     }
 }
 

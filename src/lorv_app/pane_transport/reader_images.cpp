@@ -7,7 +7,7 @@
 
 namespace lorv_app::pane_transport {
 
-namespace kg = lorv_core::core::kitty_graphics;
+namespace kg = lorv_core::server::sniff::kitty_graphics;
 
 PaneReader::Flow PaneReader::on_image(Bytes payload) {
     auto image = kg::Image::decode_frame_owned(std::string(payload.begin(), payload.end()));

@@ -9,7 +9,7 @@
 
 #include "lorv_app/pane_transport/notifications.hpp"
 #include "lorv_app/pane_transport/reader.hpp"
-#include "lorv_core/core/osc.hpp"
+#include "lorv_core/server/sniff/osc.hpp"
 #include "lorv_vt/processor.hpp"
 
 namespace lorv_app::pane_transport {
@@ -67,8 +67,8 @@ private:
     Bytes batch_;
     lorv_vt::Processor parser_;
     OscNotifyScanner notify_;
-    lorv_core::core::osc::OscTokenizer vi_marks_{{"133"}};
-    lorv_core::core::osc::OscTokenizer marks_{{"133"}};
+    lorv_core::server::sniff::osc::OscTokenizer vi_marks_{{"133"}};
+    lorv_core::server::sniff::osc::OscTokenizer marks_{{"133"}};
     std::optional<DecodeWorker> decoder_;
     bool agent_replay_mark_ = false;
     Trace trace_;

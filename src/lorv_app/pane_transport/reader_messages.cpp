@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "lorv_app/pane_transport/reader_impl.hpp"
-#include "lorv_core/core/clipboard.hpp"
+#include "lorv_core/server/sniff/clipboard.hpp"
 
 namespace lorv_app::pane_transport {
 
-namespace clipboard = lorv_core::core::clipboard;
+namespace clipboard = lorv_core::server::sniff::clipboard;
 using namespace lorv_vt;
 
 PaneReader::Flow PaneReader::on_size(const protocol::WinSize& size) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "lorv_app/pane_transport/reader_impl.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -140,7 +140,7 @@ void PaneReader::on_mark(std::string_view s) {
     } else if (rest[0] == 'C') {
         editing.store(false, std::memory_order_relaxed);
         if (rest.size() >= 2 && rest[1] == ';')
-            state_->running_command.set(lorv_core::core::text::lossy(rest.substr(2)));
+            state_->running_command.set(lorv_core::base::text::lossy(rest.substr(2)));
         else
             state_->running_command.set({});
     } else if (rest[0] == 'V') {

@@ -1,12 +1,12 @@
 #include "lorv_app/pane_transport/remote_terminal.hpp"
 
 #include "lorv_app/pane_transport/reader.hpp"
-#include "lorv_core/core/config.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/server/ensure_server.hpp"
 
 namespace lorv_app::pane_transport {
 
-namespace config = lorv_core::core::config;
+namespace config = lorv_core::config;
 
 namespace {
 
@@ -94,11 +94,11 @@ bool RemoteTerminal::at_prompt() const {
 
 std::string RemoteTerminal::running_command() const { return state->running_command.get(); }
 
-std::optional<lorv_core::core::cli_agent::CLIAgent> RemoteTerminal::foreground_agent() const {
+std::optional<lorv_core::config::cli_agent::CLIAgent> RemoteTerminal::foreground_agent() const {
     return state->foreground_agent.get();
 }
 
-std::optional<lorv_core::core::cli_agent::AgentSessionState> RemoteTerminal::agent_session() const {
+std::optional<lorv_core::config::cli_agent::AgentSessionState> RemoteTerminal::agent_session() const {
     return state->agent_slot.with([](const AgentSlot& s) { return s.state; });
 }
 
@@ -109,7 +109,7 @@ std::optional<std::filesystem::path> RemoteTerminal::cwd() const { return state-
 void RemoteTerminal::set_foreground_cwd(std::optional<std::filesystem::path> cwd) { state->cwd.set(std::move(cwd)); }
 
 bool RemoteTerminal::server_echoes_size() const {
-    if (route.is_local()) return lorv_core::daemon::spawn::local_daemon_supports(protocol::kFeatureResizeEcho);
+    if (route.is_local()) return lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureResizeEcho);
     if (const auto* r = std::get_if<PaneRoute::Routed>(&route.kind)) return r->resize_echo;
     return false;
 }

@@ -22,13 +22,13 @@
 #include "lorv_app/pane_transport/palette.hpp"
 #include "lorv_app/pane_transport/pane_state.hpp"
 #include "lorv_app/pane_transport/route.hpp"
-#include "lorv_core/daemon/protocol.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_vt/fair_mutex.hpp"
 #include "lorv_vt/terminal.hpp"
 
 namespace lorv_app::pane_transport {
 
-namespace protocol = lorv_core::daemon::protocol;
+namespace protocol = lorv_core::wire::protocol;
 using Bytes = std::vector<std::uint8_t>;
 using SharedTerm = std::shared_ptr<lorv_vt::Fair<lorv_vt::Terminal>>;
 
@@ -85,8 +85,8 @@ public:
     // The shell is active and at its prompt.
     bool at_prompt() const;
     std::string running_command() const;
-    std::optional<lorv_core::core::cli_agent::CLIAgent> foreground_agent() const;
-    std::optional<lorv_core::core::cli_agent::AgentSessionState> agent_session() const;
+    std::optional<lorv_core::config::cli_agent::CLIAgent> foreground_agent() const;
+    std::optional<lorv_core::config::cli_agent::AgentSessionState> agent_session() const;
     std::optional<protocol::RemoteContext> remote_context() const;
     std::optional<std::filesystem::path> cwd() const;
     void set_foreground_cwd(std::optional<std::filesystem::path> cwd);

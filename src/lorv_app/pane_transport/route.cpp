@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
 
 namespace lorv_app::pane_transport {
 
-namespace router = lorv_core::daemon::router;
-namespace transport = lorv_core::daemon::transport;
-using lorv_core::core::ErrorKind;
+namespace router = lorv_core::wire::router;
+namespace transport = lorv_core::wire::transport;
+using lorv_core::base::ErrorKind;
 
 namespace {
 
@@ -23,10 +23,10 @@ std::string destination(const router::RouteHeader& header) {
 }  // namespace
 
 Result<router::RouteHeader> PaneWorkspace::route_header() const {
-    const auto* program = std::get_if<lorv_core::core::session::RemoteTarget::LocalStdio>(&target.kind);
+    const auto* program = std::get_if<lorv_core::config::session::RemoteTarget::LocalStdio>(&target.kind);
     if (!program) {
-        if (!label) return lorv_core::core::fail(ErrorKind::Unsupported, "this workspace cannot be routed");
-        return lorv_core::core::fail(ErrorKind::Unsupported, fmt::format("{} cannot be routed", *label));
+        if (!label) return lorv_core::base::fail(ErrorKind::Unsupported, "this workspace cannot be routed");
+        return lorv_core::base::fail(ErrorKind::Unsupported, fmt::format("{} cannot be routed", *label));
     }
     auto args = program->args;
     if (std::find(args.begin(), args.end(), "--pane") == args.end()) args.emplace_back("--pane");
@@ -52,7 +52,7 @@ Result<UnixStream> connect() {
 
 Result<UnixStream> connect_routed(const PaneRoute& route) {
     if (const auto* u = std::get_if<PaneRoute::Unroutable>(&route.kind))
-        return lorv_core::core::fail(ErrorKind::Unsupported, u->reason);
+        return lorv_core::base::fail(ErrorKind::Unsupported, u->reason);
     auto stream = LORV_TRY(connect());
     const auto* routed = std::get_if<PaneRoute::Routed>(&route.kind);
     if (!routed) return stream;
@@ -60,10 +60,10 @@ Result<UnixStream> connect_routed(const PaneRoute& route) {
     if (!ack) {
         stream.close();
         // A new error: a refused route must not read as a missing server.
-        return lorv_core::core::fail(ErrorKind::Other, fmt::format("route this pane to {}: {}",
+        return lorv_core::base::fail(ErrorKind::Other, fmt::format("route this pane to {}: {}",
                                                                    destination(routed->header), ack.error().to_string()));
     }
-    lorv_core::core::log::debug(kTarget, "pane routed to {} over {}", destination(routed->header),
+    lorv_core::base::log::debug(kTarget, "pane routed to {} over {}", destination(routed->header),
                                 ack->link.value_or("?"));
     return stream;
 }

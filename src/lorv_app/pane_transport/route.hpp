@@ -8,27 +8,27 @@
 #include <string>
 #include <variant>
 
-#include "lorv_core/core/error.hpp"
-#include "lorv_core/core/session.hpp"
-#include "lorv_core/daemon/router.hpp"
-#include "lorv_core/daemon/transport.hpp"
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/config/views.hpp"
+#include "lorv_core/wire/route.hpp"
+#include "lorv_core/wire/transport.hpp"
 
 namespace lorv_app::pane_transport {
 
-using lorv_core::core::Error;
-using lorv_core::core::Result;
-using lorv_core::daemon::transport::UnixStream;
+using lorv_core::base::Error;
+using lorv_core::base::Result;
+using lorv_core::wire::transport::UnixStream;
 
 // A remote workspace as a pane needs it.
 struct PaneWorkspace {
     std::optional<std::string> label;  // trimmed display name; only for messages
-    lorv_core::core::session::RemoteTarget target;
+    lorv_core::config::session::RemoteTarget target;
     // The remote server echoes sizes in order with the output.
     bool resize_echo = false;
 
     // The header that makes the local server relay a pane connection to
     // this workspace's server; only a local program can be routed.
-    Result<lorv_core::daemon::router::RouteHeader> route_header() const;
+    Result<lorv_core::wire::router::RouteHeader> route_header() const;
 };
 
 struct PaneRoute {
@@ -36,7 +36,7 @@ struct PaneRoute {
         bool operator==(const Local&) const = default;
     };
     struct Routed {
-        lorv_core::daemon::router::RouteHeader header;
+        lorv_core::wire::router::RouteHeader header;
         bool resize_echo = false;
         bool operator==(const Routed&) const = default;
     };

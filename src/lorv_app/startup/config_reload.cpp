@@ -5,14 +5,14 @@
 
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/startup/seams.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::startup {
 
 namespace {
 
-namespace log = lorv_core::core::log;
+namespace log = lorv_core::base::log;
 namespace dir_watch = lorv_core::platform::dir_watch;
 using lorv::ui::App;
 constexpr std::string_view kLog = "lorv_app";
@@ -42,8 +42,8 @@ bool theme_extension(const std::string& name) {
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     std::string ext = name.substr(dot + 1);
-    if (!lorv_core::core::text::is_valid_utf8(ext)) return false;
-    ext = lorv_core::core::text::ascii_lower(ext);
+    if (!lorv_core::base::text::is_valid_utf8(ext)) return false;
+    ext = lorv_core::base::text::ascii_lower(ext);
     return ext == "yml" || ext == "yaml" || ext == "itermcolors";
 }
 
@@ -96,7 +96,7 @@ void notify_config_load_failed(App& app, ConfigLoadOutcome outcome, bool at_star
 void reload_config(App& app) {
     if (!app.has_global<ReloadState>()) app.set_global(ReloadState{});
     auto& seams = Seams::of(app);
-    auto [config, outcome] = lorv_core::core::config::Config::load_with_outcome();
+    auto [config, outcome] = lorv_core::config::Config::load_with_outcome();
     if (outcome == ConfigLoadOutcome::ParseFailed || outcome == ConfigLoadOutcome::ReadFailed) {
         auto* state = app.try_global<ReloadState>();
         if (!state->failure_reported) {
@@ -133,7 +133,7 @@ struct ConfigWatch {
 }  // namespace
 
 void spawn_config_watcher(App& app) {
-    auto dir = lorv_core::core::config::config_dir();
+    auto dir = lorv_core::config::config_dir();
     if (!dir) return;
     std::error_code ec;
     std::filesystem::create_directories(*dir, ec);
@@ -142,7 +142,7 @@ void spawn_config_watcher(App& app) {
     auto& dispatcher = app.dispatcher();
     std::string themes = (*dir / "themes").string();
     auto watcher = dir_watch::Watcher::create(
-        [token, debounce, themes, &dispatcher](lorv_core::core::Result<dir_watch::Event> e) {
+        [token, debounce, themes, &dispatcher](lorv_core::base::Result<dir_watch::Event> e) {
             if (!e) return;
             // A themes folder made after start-up is watched from then on.
             bool new_themes = e->kind == dir_watch::Kind::Create &&
@@ -157,7 +157,7 @@ void spawn_config_watcher(App& app) {
                 if (relevant) debounce->signal(a);
             });
         });
-    auto watched = [&]() -> lorv_core::core::Result<void> {
+    auto watched = [&]() -> lorv_core::base::Result<void> {
         if (!watcher) return std::unexpected(watcher.error());
         LORV_TRY_VOID((*watcher)->add(dir->string()));
         // Only the themes folder below it: the server writes its scrollback

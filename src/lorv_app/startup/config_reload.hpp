@@ -9,13 +9,13 @@
 #include <memory>
 #include <string_view>
 
-#include "lorv_core/core/config.hpp"
+#include "lorv_core/config/config.hpp"
 #include "lorv_core/platform/dir_watch.hpp"
 #include "lorv_ui/app.hpp"
 
 namespace lorv_app::startup {
 
-using ConfigLoadOutcome = lorv_core::core::config::LoadOutcome;
+using ConfigLoadOutcome = lorv_core::config::LoadOutcome;
 
 inline constexpr auto kReloadDelay = std::chrono::milliseconds(200);
 

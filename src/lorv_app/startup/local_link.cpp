@@ -4,22 +4,23 @@
 
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/url_open.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/daemon/control_client.hpp"
-#include "lorv_core/host/server.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/client/control_client.hpp"
+#include "lorv_core/server/control_service.hpp"
 
 namespace lorv_app::startup {
 
 namespace {
 
-namespace log = lorv_core::core::log;
-namespace control = lorv_core::daemon::control;
+namespace log = lorv_core::base::log;
+namespace control = lorv_core::wire::control;
+namespace control_client = lorv_core::client::control;
 using lorv::ui::App;
 using namespace std::chrono_literals;
 constexpr std::string_view kLog = "lorv_app::ui::local_link";
 
 struct LinkState {
-    std::shared_ptr<control::ControlClient> client;
+    std::shared_ptr<control_client::ControlClient> client;
     bool connecting = false;
 };
 
@@ -29,14 +30,14 @@ struct LocalLink {
     std::shared_ptr<lorv::ui::Task> supervisor = std::make_shared<lorv::ui::Task>();
 };
 
-lorv_core::core::Result<std::unique_ptr<control::ControlClient>> connect(control::EventCallback on_event) {
-    auto path = LORV_TRY(lorv_core::host::server::sock::control_socket_path());
-    auto stream = LORV_TRY(lorv_core::daemon::transport::connect_path(path));
+lorv_core::base::Result<std::unique_ptr<control_client::ControlClient>> connect(control_client::EventCallback on_event) {
+    auto path = LORV_TRY(lorv_core::wire::control_socket::control_socket_path());
+    auto stream = LORV_TRY(lorv_core::wire::transport::connect_path(path));
     control::ControlHello hello;
     hello.client_token = "lorv-app-" + std::to_string(::getpid());
     hello.client_hostname = "this computer";
     hello.gui = true;
-    return control::ControlClient::over_unix(std::move(stream), hello, std::move(on_event));
+    return control_client::ControlClient::over_unix(std::move(stream), hello, std::move(on_event));
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
     auto& dispatcher = app.dispatcher();
     // The queue belongs to the entry; the link only uses it while it lives.
     std::weak_ptr<UrlQueue> weak_urls = urls;
-    control::EventCallback on_event = [token, weak_urls, &dispatcher](control::ControlEvent event) {
+    control_client::EventCallback on_event = [token, weak_urls, &dispatcher](control::ControlEvent event) {
         auto* open = std::get_if<control::event::GuiOpen>(&event);
         if (!open) return;
         dispatcher.post_main([token, weak_urls, path = open->path] {
@@ -76,16 +77,16 @@ void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
     *link.supervisor = app.spawn_repeating(250ms, [state, on_event](App& a) {
         if (state->connecting || (state->client && state->client->is_alive())) return true;
         state->connecting = true;
-        a.spawn_background<std::shared_ptr<control::ControlClient>>(
-             [on_event]() -> std::shared_ptr<control::ControlClient> {
+        a.spawn_background<std::shared_ptr<control_client::ControlClient>>(
+             [on_event]() -> std::shared_ptr<control_client::ControlClient> {
                  auto client = connect(on_event);
                  if (!client) {
                      log::debug(kLog, "local control link down: {}", client.error().to_string());
                      return nullptr;
                  }
-                 return std::shared_ptr<control::ControlClient>(std::move(*client));
+                 return std::shared_ptr<control_client::ControlClient>(std::move(*client));
              },
-             [state](std::shared_ptr<control::ControlClient> client, App&) {
+             [state](std::shared_ptr<control_client::ControlClient> client, App&) {
                  state->connecting = false;
                  if (client) state->client = std::move(client);
              })

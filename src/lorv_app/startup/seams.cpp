@@ -1,6 +1,6 @@
 #include "lorv_app/startup/seams.hpp"
 
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -8,7 +8,7 @@ namespace lorv_app::startup {
 
 namespace {
 
-namespace log = lorv_core::core::log;
+namespace log = lorv_core::base::log;
 using namespace lorv::ui;
 constexpr std::string_view kLog = "lorv_app";
 
@@ -43,7 +43,7 @@ Windows default_windows() {
         log::info(kLog, "no terminal window can run {} yet", command);
         front_window(app);
     };
-    w.quick_connect = [](App& app, const lorv_core::core::ssh_profile::QuickConnect& qc) {
+    w.quick_connect = [](App& app, const lorv_core::config::ssh_profile::QuickConnect& qc) {
         log::info(kLog, "no terminal window can connect to {} yet", qc.host);
         front_window(app);
     };

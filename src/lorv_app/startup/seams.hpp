@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "lorv_core/core/ssh_profile.hpp"
+#include "lorv_core/config/ssh_profile.hpp"
 #include "lorv_ui/app.hpp"
 
 namespace lorv_app::startup {
@@ -33,7 +33,7 @@ struct Windows {
         run_local_command;
     // An SSH tab in the most recent local window (parked until its layout
     // arrives).
-    std::function<void(App&, const lorv_core::core::ssh_profile::QuickConnect&)> quick_connect;
+    std::function<void(App&, const lorv_core::config::ssh_profile::QuickConnect&)> quick_connect;
     // A new window on a new workspace.
     std::function<void(App&)> new_window;
     // A notice in the most recent window; false when there is none.

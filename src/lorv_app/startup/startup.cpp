@@ -6,8 +6,8 @@
 #include "lorv_app/startup/local_link.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/url_open.hpp"
-#include "lorv_core/core/agent_hooks.hpp"
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/agents/agent_hooks.hpp"
+#include "lorv_core/base/log.hpp"
 #include "lorv_kit/kit.hpp"
 #include "lorv_text/embedded_fonts.hpp"
 #include "lorv_text/text_system.hpp"
@@ -16,7 +16,7 @@ namespace lorv_app::startup {
 
 namespace {
 
-namespace log = lorv_core::core::log;
+namespace log = lorv_core::base::log;
 using lorv::ui::App;
 constexpr std::string_view kLog = "lorv_app";
 
@@ -52,7 +52,7 @@ void start_interface(App& app, HandOver h) {
     seams.looks.set_language(app, language_index(h.gui_language));
     app.set_global(core::config::Config(std::move(h.config)));
     app.set_global(SystemAppearance{app.appearance() == lorv::ui::Appearance::Dark});
-    core::session::WorkspaceStore::install(app, lorv_core::core::session::WindowViews::load());
+    core::session::WorkspaceStore::install(app, lorv_core::config::session::WindowViews::load());
     // 11-13. Themes, then their and the configuration's hot reload.
     seams.looks.load_theme_registry(app);
     seams.looks.apply_theme(app);
@@ -61,7 +61,7 @@ void start_interface(App& app, HandOver h) {
     seams.updates.spawn_check(app);
     app.spawn_background<int>(
            [] {
-               lorv_core::core::agent_hooks::refresh_hooks_at_launch();
+               lorv_core::agents::agent_hooks::refresh_hooks_at_launch();
                return 0;
            },
            [](int, App&) {})

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "lorv_app/core/app_config.hpp"
-#include "lorv_core/core/config.hpp"
+#include "lorv_core/config/config.hpp"
 #include "lorv_ui/app.hpp"
 #include "lorv_ui/keymap.hpp"
 
@@ -22,10 +22,10 @@ class UrlQueue;
 // What the entry hands over.
 struct HandOver {
     std::string gui_language;
-    lorv_core::core::config::Config config;
+    lorv_core::config::Config config;
     std::optional<std::string> open_path;
     std::shared_ptr<UrlQueue> urls;
-    lorv_core::core::config::LoadOutcome load_outcome = lorv_core::core::config::LoadOutcome::Loaded;
+    lorv_core::config::LoadOutcome load_outcome = lorv_core::config::LoadOutcome::Loaded;
 };
 
 // The key bindings there were before the application's own, from which

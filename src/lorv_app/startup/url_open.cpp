@@ -8,16 +8,16 @@
 #include "lorv_app/core/url_decode.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/url_parse.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/daemon/pane_sniff.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/server/sniff/pane_sniff.hpp"
 
 namespace lorv_app::startup {
 
 namespace {
 
-namespace log = lorv_core::core::log;
-namespace text = lorv_core::core::text;
+namespace log = lorv_core::base::log;
+namespace text = lorv_core::base::text;
 using core::shell_quote::quote_as;
 using core::shell_quote::QuoteStyle;
 using Outcome = std::expected<UrlRequest, std::string>;
@@ -45,7 +45,7 @@ Outcome file_request(const ParsedUrl& url) {
         rest.remove_prefix(1);
         auto slash = rest.find('/');
         path += '/';
-        path += lorv_core::daemon::pane::percent_decode(rest.substr(0, slash));
+        path += lorv_core::server::sniff::percent_decode(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
     }
     struct stat st {};
@@ -91,17 +91,17 @@ Outcome man_request(const ParsedUrl& url) {
 
 Outcome ssh_request(const ParsedUrl& url) {
     if (!url.host || url.host->empty()) return std::unexpected("the SSH URL has no host");
-    lorv_core::core::ssh_profile::QuickConnect qc;
+    lorv_core::config::ssh_profile::QuickConnect qc;
     qc.host = *url.host;
     auto user = core::default_terminal::decode(url.username, "user name");
     if (!user) return std::unexpected(user.error());
     if (!user->empty()) qc.user = std::move(*user);
     if (url.port && *url.port != 0) qc.port = url.port;
     // ssh would take a host or user that starts with "-" for an option.
-    if (auto ok = lorv_core::core::ssh_profile::check_ssh_word("host", qc.host); !ok)
+    if (auto ok = lorv_core::config::ssh_profile::check_ssh_word("host", qc.host); !ok)
         return std::unexpected(ok.error().to_string());
     if (qc.user)
-        if (auto ok = lorv_core::core::ssh_profile::check_ssh_word("user", *qc.user); !ok)
+        if (auto ok = lorv_core::config::ssh_profile::check_ssh_word("user", *qc.user); !ok)
             return std::unexpected(ok.error().to_string());
     return ConnectSsh{std::move(qc)};
 }

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "lorv_core/core/ssh_profile.hpp"
+#include "lorv_core/config/ssh_profile.hpp"
 #include "lorv_ui/app.hpp"
 
 namespace lorv_app::startup {
@@ -35,7 +35,7 @@ struct ShowManPage {
     bool operator==(const ShowManPage&) const = default;
 };
 struct ConnectSsh {
-    lorv_core::core::ssh_profile::QuickConnect target;
+    lorv_core::config::ssh_profile::QuickConnect target;
     bool operator==(const ConnectSsh&) const = default;
 };
 using UrlRequest = std::variant<OpenFolder, RunProgram, ShowManPage, ConnectSsh>;

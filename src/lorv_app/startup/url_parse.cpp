@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::startup {
 
@@ -35,7 +35,7 @@ std::expected<ParsedUrl, std::string> parse_url(std::string_view input) {
     for (std::size_t i = 0; i < colon; ++i)
         if (!scheme_char(rest[i], i == 0)) return std::unexpected("relative URL without a base");
     ParsedUrl url;
-    url.scheme = lorv_core::core::text::ascii_lower(rest.substr(0, colon));
+    url.scheme = lorv_core::base::text::ascii_lower(rest.substr(0, colon));
     rest.remove_prefix(colon + 1);
     bool special = url.scheme == "file";
     if (special) std::replace(text.begin() + colon + 1, text.end(), '\\', '/');
@@ -71,14 +71,14 @@ std::expected<ParsedUrl, std::string> parse_url(std::string_view input) {
             std::string_view after = host.substr(close + 1);
             if (!after.empty() && after.front() != ':') return std::unexpected("invalid IPv6 address");
             if (!after.empty()) port = after.substr(1);
-            url.host = lorv_core::core::text::ascii_lower(inside);
+            url.host = lorv_core::base::text::ascii_lower(inside);
         } else {
             if (auto pc = host.rfind(':'); pc != std::string_view::npos) {
                 port = host.substr(pc + 1);
                 host = host.substr(0, pc);
             }
             if (host.find_first_of(" <>^|") != std::string_view::npos) return std::unexpected("invalid domain character");
-            url.host = special ? lorv_core::core::text::ascii_lower(host) : std::string(host);
+            url.host = special ? lorv_core::base::text::ascii_lower(host) : std::string(host);
         }
         if (!port.empty()) {
             unsigned value = 0;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
 
 namespace lorv_app::terminal::zmodem {
 
-namespace log = lorv_core::core::log;
-using lorv_core::core::Error;
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
+namespace log = lorv_core::base::log;
+using lorv_core::base::Error;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal::zmodem {
 
 namespace fs = std::filesystem;
-using lorv_core::core::Error;
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
-namespace text = lorv_core::core::text;
+using lorv_core::base::Error;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
+namespace text = lorv_core::base::text;
 
 namespace {
 

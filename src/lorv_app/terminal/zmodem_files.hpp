@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 #include "lorv_core/platform/fd.hpp"
 
 namespace lorv_app::terminal::zmodem {
 
-using lorv_core::core::Result;
+using lorv_core::base::Result;
 using lorv_core::platform::UniqueFd;
 
 // The name a received file is saved under: the last path component of the

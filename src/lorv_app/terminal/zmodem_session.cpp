@@ -11,9 +11,9 @@
 
 namespace lorv_app::terminal::zmodem {
 
-using lorv_core::core::Error;
-using lorv_core::core::ErrorKind;
-using lorv_core::core::fail;
+using lorv_core::base::Error;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::fail;
 
 namespace {
 

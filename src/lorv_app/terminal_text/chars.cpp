@@ -1,6 +1,6 @@
 #include "lorv_app/terminal_text/chars.hpp"
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 #include "lorv_vt/utf8.hpp"
 
 namespace lorv_app::terminal_text {
@@ -11,7 +11,7 @@ std::u32string to_chars(std::string_view utf8) {
     std::size_t i = 0;
     while (i < utf8.size()) {
         std::size_t len = 0;
-        out.push_back(lorv_core::core::text::decode_utf8(utf8.substr(i), len));
+        out.push_back(lorv_core::base::text::decode_utf8(utf8.substr(i), len));
         i += len;
     }
     return out;
@@ -24,7 +24,7 @@ std::string to_utf8(std::u32string_view chars) {
     return out;
 }
 
-bool is_space(char32_t c) { return lorv_core::core::text::is_white_space(c); }
+bool is_space(char32_t c) { return lorv_core::base::text::is_white_space(c); }
 
 char32_t ascii_lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
 

@@ -1,15 +1,15 @@
 #include "lorv_app/terminal_text/file_links.hpp"
 
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal_text {
 
 namespace {
 
-namespace text = lorv_core::core::text;
-using lorv_core::core::Error;
-using lorv_core::core::ErrorKind;
+namespace text = lorv_core::base::text;
+using lorv_core::base::Error;
+using lorv_core::base::ErrorKind;
 
 constexpr std::string_view kLog = "lorv_app::terminal::view";
 
@@ -54,7 +54,7 @@ std::optional<std::string> expand_file_command_template(std::string_view word, s
     return fill(word, {{"{path}", path}, {"{line}", l}, {"{column}", c}});
 }
 
-lorv_core::core::Result<std::vector<std::string>> file_command(std::string_view command_template,
+lorv_core::base::Result<std::vector<std::string>> file_command(std::string_view command_template,
                                                                const FileLink& link) {
     const std::string path = text::lossy(link.path);
     std::vector<std::string> argv;
@@ -68,22 +68,22 @@ lorv_core::core::Result<std::vector<std::string>> file_command(std::string_view 
             argv.push_back(std::move(*word));
         rest.remove_prefix(end);
     }
-    if (argv.empty()) return lorv_core::core::fail(ErrorKind::InvalidInput, "link_file_command expanded to nothing");
+    if (argv.empty()) return lorv_core::base::fail(ErrorKind::InvalidInput, "link_file_command expanded to nothing");
     return argv;
 }
 
 std::string open_failed_notice(std::string_view path, const Error& error) {
-    lorv_core::core::log::warn(kLog, "failed to open file link {}: {}", path, error.to_string());
+    lorv_core::base::log::warn(kLog, "failed to open file link {}: {}", path, error.to_string());
     return fill("Could not open {path}: {error}", {{"{path}", path}, {"{error}", error.to_string()}});
 }
 
 std::optional<std::string> open_file_link(const FileLink& link, lorv_core::host::HostId host,
-                                          const lorv_core::core::config::Config& config, FileOpener& opener) {
+                                          const lorv_core::config::Config& config, FileOpener& opener) {
     if (!host.is_local()) return std::nullopt;
-    lorv_core::core::Result<void> started;
-    if (config.link_file_open == lorv_core::core::config::LinkFileOpen::Command && config.link_file_command) {
+    lorv_core::base::Result<void> started;
+    if (config.link_file_open == lorv_core::config::LinkFileOpen::Command && config.link_file_command) {
         auto argv = file_command(*config.link_file_command, link);
-        started = argv ? opener.start(*argv) : lorv_core::core::Result<void>(std::unexpected(argv.error()));
+        started = argv ? opener.start(*argv) : lorv_core::base::Result<void>(std::unexpected(argv.error()));
     } else {
         started = opener.open_path(link.path);
     }
@@ -105,7 +105,7 @@ std::optional<std::string> unresolved_notice(std::string_view path, bool pending
 }
 
 std::optional<std::string> open_link_under_pointer(const std::optional<LinkTarget>& link, lorv_core::host::HostId host,
-                                                   const lorv_core::core::config::Config& config, FileOpener& opener) {
+                                                   const lorv_core::config::Config& config, FileOpener& opener) {
     const FileLink* file = file_of(link);
     if (!file) return std::nullopt;
     return open_file_link(*file, host, config, opener);

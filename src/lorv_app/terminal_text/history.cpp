@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "lorv_core/core/config.hpp"
-#include "lorv_core/core/hash.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/hash.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/config.hpp"
 #include "lorv_core/platform/fd.hpp"
 
 namespace lorv_app::terminal_text {
@@ -30,7 +30,7 @@ std::uint64_t mtime_secs(const fs::path& p) {
 std::optional<std::string> read_lossy(const fs::path& p) {
     auto bytes = lorv_core::platform::read_file(p.c_str());
     if (!bytes) return std::nullopt;
-    return lorv_core::core::text::lossy(*bytes);
+    return lorv_core::base::text::lossy(*bytes);
 }
 
 std::optional<fs::path> env_path(const char* name) {
@@ -78,18 +78,18 @@ std::string store_file_name(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t len = 1;
-        const char32_t c = lorv_core::core::text::decode_utf8(s.substr(i), len);
+        const char32_t c = lorv_core::base::text::decode_utf8(s.substr(i), len);
         const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                           c == '.';
         name.push_back(keep ? char(c) : '_');
         i += len;
     }
     if (name.size() > 48) name.resize(48);
-    return fmt::format("{}-{:x}", name, lorv_core::core::fnv1a64(s));
+    return fmt::format("{}-{:x}", name, lorv_core::base::fnv1a64(s));
 }
 
 std::optional<fs::path> store_file(const Scope& scope) {
-    auto dir = lorv_core::core::config::config_dir();
+    auto dir = lorv_core::config::config_dir();
     if (!dir) return std::nullopt;
     return *dir / "history.d" / (scope.name ? store_file_name(*scope.name) : std::string("global"));
 }
@@ -134,7 +134,7 @@ History load_with_shell_files(const Scope& scope, const std::vector<ShellFile>& 
             date(raw, from, mtime_secs(path));
         }
     } else {
-        for (const auto& [name, bytes] : files) parse_history_file(name, lorv_core::core::text::lossy(bytes), raw);
+        for (const auto& [name, bytes] : files) parse_history_file(name, lorv_core::base::text::lossy(bytes), raw);
     }
     if (auto store = store_file(scope)) {
         if (auto text = read_lossy(*store)) {

@@ -2,13 +2,13 @@
 
 #include <charconv>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal_text {
 
 namespace {
 
-namespace text = lorv_core::core::text;
+namespace text = lorv_core::base::text;
 
 // Lines split at LF, a CR at the end of each removed.
 template <class F>

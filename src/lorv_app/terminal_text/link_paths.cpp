@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal_text {
 
@@ -28,7 +28,7 @@ bool is_absolute(PathStyle style, std::string_view path) {
 
 std::optional<std::string> expand_home(const LinkRoots& roots) {
     if (!roots.roots.empty() && roots.style == PathStyle::Unix &&
-        lorv_core::core::text::is_valid_utf8(roots.roots.front()) && roots.roots.front().starts_with('/')) {
+        lorv_core::base::text::is_valid_utf8(roots.roots.front()) && roots.roots.front().starts_with('/')) {
         std::vector<std::string_view> pieces;
         std::string_view root = roots.roots.front();
         while (!root.empty()) {

@@ -2,7 +2,7 @@
 
 namespace lorv_app::terminal_text {
 
-Existence existence_of(const lorv_core::core::Result<lorv_core::host::Meta>& meta) {
+Existence existence_of(const lorv_core::base::Result<lorv_core::host::Meta>& meta) {
     if (!meta) return Existence::Missing;
     return meta->is_dir ? Existence::Directory : Existence::File;
 }

@@ -25,7 +25,7 @@ enum class Existence { File, Directory, Missing };
 
 // What the host answered for one path: a directory, another entry, or an
 // error (nothing there, or nothing readable).
-Existence existence_of(const lorv_core::core::Result<lorv_core::host::Meta>& meta);
+Existence existence_of(const lorv_core::base::Result<lorv_core::host::Meta>& meta);
 
 class LinkProbeCache {
 public:

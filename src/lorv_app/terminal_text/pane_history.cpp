@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "lorv_app/terminal_text/frecency.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal_text {
 
-namespace text = lorv_core::core::text;
+namespace text = lorv_core::base::text;
 
 std::shared_ptr<PaneHistory> PaneHistory::create(HistorySession& session) {
     std::shared_ptr<PaneHistory> h(new PaneHistory(session));
@@ -86,7 +86,7 @@ void PaneHistory::load_in_background() {
             }
             return load_with_shell_files(scope, files);
         },
-        [scope = scope_](PaneHistory& self, lorv_core::core::Result<History> loaded) {
+        [scope = scope_](PaneHistory& self, lorv_core::base::Result<History> loaded) {
             if (!(self.scope_ == scope) || !loaded) return;
             self.history_ = std::move(*loaded);
             self.loaded_ = true;

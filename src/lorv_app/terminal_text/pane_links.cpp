@@ -1,6 +1,6 @@
 #include "lorv_app/terminal_text/pane_links.hpp"
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal_text {
 
@@ -48,7 +48,7 @@ void PaneLinks::hover_link_at(ViewCell cell, bool modifier) {
         const int line = cell.row - term.display_offset();
         if (line < -g.history() || line >= g.lines() || cell.col < 0 || cell.col >= g.cols()) return;
         const auto c = g.line(line).cell(cell.col);
-        blank = lorv_core::core::text::is_white_space(c.ch()) && !c.has(lorv_vt::WIDE | lorv_vt::SPACER);
+        blank = lorv_core::base::text::is_white_space(c.ch()) && !c.has(lorv_vt::WIDE | lorv_vt::SPACER);
     });
     if (blank) {
         clear_hover();
@@ -105,7 +105,7 @@ void PaneLinks::request_repo_root(std::string base, std::shared_ptr<lorv_core::h
     repo_root_requested_ = true;
     host_ops::HostOps::run(
         view_.poster(), weak_from_this(), [host, base] { return host->repo_root(base); },
-        [base](PaneLinks& self, lorv_core::core::Result<std::optional<std::string>> root) {
+        [base](PaneLinks& self, lorv_core::base::Result<std::optional<std::string>> root) {
             self.repo_root_requested_ = false;
             self.root_cache_ = std::pair{base, root ? *root : std::nullopt};
             self.hover_again();
@@ -125,7 +125,7 @@ void PaneLinks::flush_link_probes() {
             return answers;
         },
         [generation = batch.generation, paths = batch.paths](
-            PaneLinks& self, lorv_core::core::Result<std::vector<std::pair<std::string, Existence>>> r) {
+            PaneLinks& self, lorv_core::base::Result<std::vector<std::pair<std::string, Existence>>> r) {
             // A job that failed as a whole answers nothing for every path.
             std::vector<std::pair<std::string, Existence>> missing;
             if (!r)

@@ -1,7 +1,7 @@
 #include "lorv_app/terminal_text/password_firing.hpp"
 
-#include "lorv_core/core/keychain.hpp"
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/config/keychain.hpp"
 #include "lorv_core/platform/secret_store.hpp"
 
 namespace lorv_app::terminal_text {
@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kLog = "lorv_app::terminal::view";
 }
 
-lorv_core::core::Result<std::optional<std::string>> keychain_secret(std::string_view service, std::string_view account) {
+lorv_core::base::Result<std::optional<std::string>> keychain_secret(std::string_view service, std::string_view account) {
     return lorv_core::platform::secret_get(service, account);
 }
 
@@ -27,16 +27,16 @@ void PasswordTriggers::on_output(std::string_view chunk, const std::vector<Passw
     ui::host_ops::HostOps::run(
         io_.post, weak_from_this(),
         [read = io_.read_secret, account = fired->credential] {
-            return read(lorv_core::core::keychain::kPasswordTriggerService, account);
+            return read(lorv_core::config::keychain::kPasswordTriggerService, account);
         },
-        [fired = *fired, mark](PasswordTriggers& self, lorv_core::core::Result<std::optional<std::string>> secret) {
+        [fired = *fired, mark](PasswordTriggers& self, lorv_core::base::Result<std::optional<std::string>> secret) {
             self.land(fired, mark, std::move(secret));
         });
 }
 
 void PasswordTriggers::land(const FiredTrigger& fired, std::uint64_t mark,
-                            lorv_core::core::Result<std::optional<std::string>> secret) {
-    namespace log = lorv_core::core::log;
+                            lorv_core::base::Result<std::optional<std::string>> secret) {
+    namespace log = lorv_core::base::log;
     if (!secret) {
         log::warn(kLog, "password trigger '{}' could not read the keychain: {}", fired.credential,
                   secret.error().to_string());

@@ -15,7 +15,7 @@
 
 #include "lorv_app/terminal_text/password_trigger.hpp"
 #include "lorv_app/ui/host_ops.hpp"
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_app::terminal_text {
 
@@ -23,7 +23,7 @@ namespace lorv_app::terminal_text {
 struct TriggerIo {
     // The secret stored under a service and account, none when the keychain
     // holds none. Runs off the interface thread.
-    std::function<lorv_core::core::Result<std::optional<std::string>>(std::string_view service,
+    std::function<lorv_core::base::Result<std::optional<std::string>>(std::string_view service,
                                                                       std::string_view account)>
         read_secret;
     // Types bytes into the pane as one input message.
@@ -33,7 +33,7 @@ struct TriggerIo {
 };
 
 // The system keychain's reader.
-lorv_core::core::Result<std::optional<std::string>> keychain_secret(std::string_view service, std::string_view account);
+lorv_core::base::Result<std::optional<std::string>> keychain_secret(std::string_view service, std::string_view account);
 
 class PasswordTriggers : public std::enable_shared_from_this<PasswordTriggers> {
 public:
@@ -47,7 +47,7 @@ public:
 
 private:
     explicit PasswordTriggers(TriggerIo io) : io_(std::move(io)) {}
-    void land(const FiredTrigger& fired, std::uint64_t mark, lorv_core::core::Result<std::optional<std::string>> secret);
+    void land(const FiredTrigger& fired, std::uint64_t mark, lorv_core::base::Result<std::optional<std::string>> secret);
 
     TriggerIo io_;
     PasswordTriggerMatcher matcher_;

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lorv_core/core/config.hpp"
+#include "lorv_core/config/config.hpp"
 
 namespace re2 {
 class RE2;
@@ -24,7 +24,7 @@ class RE2;
 
 namespace lorv_app::terminal_text {
 
-using PasswordTrigger = lorv_core::core::config::PasswordTrigger;
+using PasswordTrigger = lorv_core::config::PasswordTrigger;
 using TriggerClock = std::chrono::steady_clock;
 
 struct OutputEvent {

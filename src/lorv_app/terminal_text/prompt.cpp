@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "lorv_core/core/tab_view.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/layout/tab_view.hpp"
 
 namespace lorv_app::terminal_text {
 
 namespace {
 
-namespace text = lorv_core::core::text;
+namespace text = lorv_core::base::text;
 
 // The character at byte i and its length.
 char32_t char_at(std::string_view s, std::size_t i, std::size_t& len) { return text::decode_utf8(s.substr(i), len); }
@@ -106,7 +106,7 @@ std::optional<PromptReading> read_prompt_line(std::string_view line) {
         if (c && is_cwd_token(*c)) return c;
         return std::nullopt;
     };
-    namespace tv = lorv_core::core::tab_view;
+    namespace tv = lorv_core::layout::tab_view;
     if (auto identity = tv::identity_from_title(core)) return PromptReading{*identity, keep_cwd(tv::cwd_from_title(core))};
 
     std::size_t ws = std::string_view::npos, ws_len = 0;

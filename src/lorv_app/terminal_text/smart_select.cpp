@@ -16,7 +16,7 @@
 #include "lorv_app/terminal_text/chars.hpp"
 #include "lorv_app/terminal_text/logical_line.hpp"
 #include "lorv_app/terminal_text/url.hpp"
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
 #include "lorv_vt/utf8.hpp"
 
 namespace lorv_app::terminal_text {
@@ -67,7 +67,7 @@ const std::vector<std::unique_ptr<re2::RE2>>& patterns() {
              }) {
             auto re = std::make_unique<re2::RE2>(p);
             if (!re->ok()) {
-                lorv_core::core::log::error(kLog, "static smart-select regex {}: {}", p, re->error());
+                lorv_core::base::log::error(kLog, "static smart-select regex {}: {}", p, re->error());
                 continue;
             }
             out.push_back(std::move(re));
@@ -143,7 +143,7 @@ std::optional<Range> cjk_word(std::u32string_view t, std::size_t c) {
     UErrorCode status = U_ZERO_ERROR;
     UBreakIterator* bi = ubrk_open(UBRK_WORD, uloc_getDefault(), utf16.data(), int32_t(utf16.size()), &status);
     if (U_FAILURE(status)) {
-        lorv_core::core::log::warn(kLog, "word break iterator: {}", u_errorName(status));
+        lorv_core::base::log::warn(kLog, "word break iterator: {}", u_errorName(status));
         return std::nullopt;
     }
     std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> guard(bi, ubrk_close);

@@ -3,8 +3,8 @@
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/derived.hpp"
 #include "lorv_app/theme/registry.hpp"
-#include "lorv_core/core/config.hpp"
-#include "lorv_core/core/machine.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/layout/machine.hpp"
 #include "lorv_kit/theme.hpp"
 
 namespace lorv_app::ui::theme {
@@ -12,7 +12,7 @@ namespace lorv_app::ui::theme {
 namespace {
 
 using lorv::kit::Slot;
-using lorv_core::core::config::Config;
+using lorv_core::config::Config;
 using Hsla = lorv::ui::Hsla;
 
 struct StatusInks {
@@ -117,7 +117,7 @@ void apply_theme(lorv::ui::Window* window, lorv::ui::App& app) {
     }
     // 2-4.
     const Theme theme = by_id(app, effective_preset_id(app));
-    lorv_core::core::machine::note_appearance(theme.dark);
+    lorv_core::layout::machine::note_appearance(theme.dark);
     const bool blur = config.window_blur.value_or(theme.blur);
     const float opacity = clamp_opacity(config.window_opacity.value_or(theme.opacity.value_or(1.f)));
     const bool translucent = opacity < 1;

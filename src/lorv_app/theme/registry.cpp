@@ -7,7 +7,7 @@
 #include <set>
 
 #include "lorv_app/theme/theme_files.hpp"
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
 
 namespace lorv_app::ui::theme {
 
@@ -67,7 +67,7 @@ UserThemes load_user_themes(const std::filesystem::path& dir) {
         if (theme) {
             out.themes.push_back(std::move(*theme));
         } else {
-            lorv_core::core::log::warn("lorv_app::ui::presets", "skipping theme {}: {}", path.string(), theme.error());
+            lorv_core::base::log::warn("lorv_app::ui::presets", "skipping theme {}: {}", path.string(), theme.error());
             out.rejected.push_back({display_file_name(path), theme.error()});
         }
     }

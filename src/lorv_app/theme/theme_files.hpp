@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "lorv_app/theme/theme.hpp"
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_app::ui::theme {
 
@@ -34,7 +34,7 @@ std::expected<Theme, std::string> load_colour_preset(const std::filesystem::path
 std::string to_yaml(const Theme& theme);
 // Writes `to_yaml` atomically to the theme's file; a theme without one
 // fails with "theme is not file-backed".
-lorv_core::core::Result<void> write_theme_file(const Theme& theme);
+lorv_core::base::Result<void> write_theme_file(const Theme& theme);
 
 // Where relative image paths of theme files resolve: the configuration
 // directory's "themes" folder.

@@ -7,7 +7,7 @@
 
 #include "lorv_app/theme/theme_files.hpp"
 #include "lorv_app/theme/theme_read.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 #include "lorv_core/platform/fd.hpp"
 
 namespace lorv_app::ui::theme {
@@ -90,7 +90,7 @@ std::pair<std::string, std::string> id_and_name(const std::filesystem::path& pat
     return {id, name};
 }
 
-bool is_utf8(std::string_view text) { return lorv_core::core::text::is_valid_utf8(text); }
+bool is_utf8(std::string_view text) { return lorv_core::base::text::is_valid_utf8(text); }
 
 std::expected<std::string, std::string> read_theme_bytes(const std::filesystem::path& path) {
     std::error_code ec;

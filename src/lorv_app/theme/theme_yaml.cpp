@@ -15,7 +15,7 @@
 
 #include "lorv_app/theme/theme_files.hpp"
 #include "lorv_app/theme/theme_read.hpp"
-#include "lorv_core/core/config.hpp"
+#include "lorv_core/config/config.hpp"
 
 namespace lorv_app::ui::theme {
 
@@ -270,7 +270,7 @@ std::expected<Theme, std::string> read_document(const YAML::Node& doc, const std
 }  // namespace
 
 std::optional<std::filesystem::path> themes_dir() {
-    auto dir = lorv_core::core::config::config_dir();
+    auto dir = lorv_core::config::config_dir();
     if (!dir) return std::nullopt;
     return *dir / "themes";
 }
@@ -278,7 +278,7 @@ std::optional<std::filesystem::path> themes_dir() {
 std::expected<Theme, std::string> load_yaml_theme(const std::filesystem::path& path) {
     auto bytes = read_theme_bytes(path);
     if (!bytes) return Fail(bytes.error());
-    std::string_view text = lorv_core::core::config::strip_bom(*bytes);
+    std::string_view text = lorv_core::config::strip_bom(*bytes);
     if (!is_utf8(text)) return Fail("stream did not contain valid UTF-8");
     std::vector<YAML::Node> docs;
     try {
@@ -353,10 +353,10 @@ std::string to_yaml(const Theme& t) {
     return out;
 }
 
-lorv_core::core::Result<void> write_theme_file(const Theme& theme) {
+lorv_core::base::Result<void> write_theme_file(const Theme& theme) {
     if (!theme.path)
-        return lorv_core::core::fail(lorv_core::core::ErrorKind::InvalidInput, "theme is not file-backed");
-    return lorv_core::core::config::write_atomic_mode(*theme.path, to_yaml(theme), false);
+        return lorv_core::base::fail(lorv_core::base::ErrorKind::InvalidInput, "theme is not file-backed");
+    return lorv_core::config::write_atomic_mode(*theme.path, to_yaml(theme), false);
 }
 
 }  // namespace lorv_app::ui::theme

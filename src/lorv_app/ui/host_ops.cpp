@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/threads.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/threads.hpp"
 
 namespace lorv_app::ui::host_ops {
 
@@ -15,10 +15,10 @@ constexpr std::string_view kTarget = "lorv_app::ui::host_ops::blocking";
 
 Result<void> start_detached(std::function<void()> body) {
     try {
-        lorv_core::core::threads::spawn_named("lorv-host-op", std::move(body)).detach();
+        lorv_core::base::threads::spawn_named("lorv-host-op", std::move(body)).detach();
         return {};
     } catch (const std::exception& e) {
-        return lorv_core::core::fail(lorv_core::core::ErrorKind::Other, e.what());
+        return lorv_core::base::fail(lorv_core::base::ErrorKind::Other, e.what());
     }
 }
 
@@ -40,7 +40,7 @@ void run_job(Job& job) {
     try {
         job();
     } catch (...) {
-        lorv_core::core::log::warn(kTarget, "a host operation failed: {}",
+        lorv_core::base::log::warn(kTarget, "a host operation failed: {}",
                                    thrown_error(std::current_exception()).to_string());
     }
 }
@@ -82,7 +82,7 @@ void Pool::submit(Job job) {
         auto started = inner_->options.start_thread([pool = inner_] { worker(pool); });
         if (!started) {
             --inner_->threads;
-            lorv_core::core::log::warn(kTarget, "could not start a host-op thread: {}", started.error().to_string());
+            lorv_core::base::log::warn(kTarget, "could not start a host-op thread: {}", started.error().to_string());
             if (inner_->threads == 0) {
                 Job now = std::move(inner_->queue.back());
                 inner_->queue.pop_back();
@@ -122,14 +122,14 @@ Error thrown_error(std::exception_ptr e) {
     try {
         std::rethrow_exception(std::move(e));
     } catch (const std::exception& ex) {
-        return Error(lorv_core::core::ErrorKind::Other, std::string("host operation failed: ") + ex.what());
+        return Error(lorv_core::base::ErrorKind::Other, std::string("host operation failed: ") + ex.what());
     } catch (...) {
-        return Error(lorv_core::core::ErrorKind::Other, "host operation failed");
+        return Error(lorv_core::base::ErrorKind::Other, "host operation failed");
     }
 }
 
 std::string error_text(const Error& error) {
-    using lorv_core::core::ErrorKind;
+    using lorv_core::base::ErrorKind;
     switch (error.os_errno()) {
         case EROFS: return "That location is read-only.";
         case ENOSPC: return "There is no space left on the disk.";

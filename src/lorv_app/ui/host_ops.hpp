@@ -22,13 +22,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 #include "lorv_core/host/host.hpp"
 
 namespace lorv_app::ui::host_ops {
 
-using lorv_core::core::Error;
-using lorv_core::core::Result;
+using lorv_core::base::Error;
+using lorv_core::base::Result;
 using lorv_core::host::HostId;
 
 namespace blocking {

@@ -1,6 +1,6 @@
 #include "lorv_app/ui/host_registry.hpp"
 
-#include "lorv_core/host/local.hpp"
+#include "lorv_core/host/local_host.hpp"
 
 namespace lorv_app::ui::host_registry {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::ui::perf {
 
@@ -13,7 +13,7 @@ bool read_switch() {
     const char* v = std::getenv("LORV_PROFILE");
     if (!v) return false;
     std::string_view s(v);
-    return lorv_core::core::text::is_valid_utf8(s) && !s.empty() && s != "0";
+    return lorv_core::base::text::is_valid_utf8(s) && !s.empty() && s != "0";
 }
 
 }  // namespace

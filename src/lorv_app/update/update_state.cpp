@@ -7,20 +7,20 @@
 #include <sstream>
 #include <system_error>
 
-#include "lorv_core/core/config.hpp"
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/process.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/core/text_file.hpp"
-#include "lorv_core/core/version.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/base/version.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/platform/process.hpp"
+#include "lorv_core/platform/text_file.hpp"
 
 namespace lorv_app::core::update {
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace log = lorv_core::core::log;
-namespace json = lorv_core::core::json;
+namespace log = lorv_core::base::log;
+namespace json = lorv_core::base::json;
 constexpr std::string_view kLog = "lorv_app::core::update";
 
 struct Version {
@@ -78,7 +78,7 @@ bool inside(const fs::path& file, const fs::path& dir) {
 
 }  // namespace
 
-std::string own_version() { return std::string(lorv_core::core::version()); }
+std::string own_version() { return std::string(lorv_core::base::version()); }
 
 bool is_update_available(std::string_view candidate, std::string_view current) {
     auto c = parse_version(candidate), o = parse_version(current);
@@ -95,13 +95,13 @@ bool applicable(const PendingUpdate& p) {
     if (!is_update_available(p.version, own_version())) return false;
     if (!inside(p.updater, p.stage) || !p.expected_sha256) return false;
     auto digest = sha256_of(p.updater);
-    return digest && *digest == lorv_core::core::text::ascii_lower(*p.expected_sha256);
+    return digest && *digest == lorv_core::base::text::ascii_lower(*p.expected_sha256);
 }
 
 UpdateState UpdateState::load() {
-    auto path = lorv_core::core::config::config_path("update.json");
+    auto path = lorv_core::config::config_path("update.json");
     if (!path) return {};
-    auto text = lorv_core::core::text::read_text_file(*path);
+    auto text = lorv_core::platform::read_text_file(*path);
     if (!text) return {};
     auto state = json::from_str<UpdateState>(*text);
     if (!state) {
@@ -112,33 +112,33 @@ UpdateState UpdateState::load() {
 }
 
 void UpdateState::save() const {
-    auto path = lorv_core::core::config::config_path("update.json");
+    auto path = lorv_core::config::config_path("update.json");
     if (!path) return;
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
-    if (auto r = lorv_core::core::config::write_atomic_mode(*path, json::to_string(*this, true), true); !r)
+    if (auto r = lorv_core::config::write_atomic_mode(*path, json::to_string(*this, true), true); !r)
         log::warn(kLog, "failed to write {}: {}", path->string(), r.error().to_string());
 }
 
-lorv_core::core::Result<void> PendingUpdate::launch() const {
+lorv_core::base::Result<void> PendingUpdate::launch() const {
     std::vector<std::string> args{command, std::to_string(::getpid())};
     args.insert(args.end(), rest.begin(), rest.end());
     if (config_dir) {
         args.push_back("--config-dir");
         args.push_back(*config_dir);
     }
-    if (auto outcome = lorv_core::core::config::config_path("update-outcome.json")) {
+    if (auto outcome = lorv_core::config::config_path("update-outcome.json")) {
         args.push_back("--result-file");
         args.push_back(outcome->string());
     }
-    return lorv_core::core::with_context(lorv_core::core::process::start_detached(updater, args),
+    return lorv_core::base::with_context(lorv_core::platform::process::start_detached(updater, args),
                                          "could not start the update installer " + updater);
 }
 
-lorv_core::core::Result<std::optional<UpdateOutcome>> read_outcome(const fs::path& path) {
+lorv_core::base::Result<std::optional<UpdateOutcome>> read_outcome(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return std::optional<UpdateOutcome>();
-    auto text = LORV_TRY(lorv_core::core::text::read_utf8_file(path));
+    auto text = LORV_TRY(lorv_core::platform::read_utf8_file(path));
     auto outcome = LORV_TRY(json::from_str<UpdateOutcome>(text));
     return std::optional<UpdateOutcome>(std::move(outcome));
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lorv_core/core/error.hpp"
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/base/json.hpp"
 
 namespace lorv_app::core::update {
 
@@ -37,7 +37,7 @@ struct PendingUpdate {
 
     // Starts the installer in its install mode; it waits for this process
     // to end.
-    lorv_core::core::Result<void> launch() const;
+    lorv_core::base::Result<void> launch() const;
 };
 
 struct UpdateState {
@@ -60,7 +60,7 @@ struct UpdateOutcome {
 };
 
 // None when the file does not exist.
-lorv_core::core::Result<std::optional<UpdateOutcome>> read_outcome(const std::filesystem::path& path);
+lorv_core::base::Result<std::optional<UpdateOutcome>> read_outcome(const std::filesystem::path& path);
 
 // The build's own version.
 std::string own_version();
@@ -74,7 +74,7 @@ bool applicable(const PendingUpdate& pending);
 
 }  // namespace lorv_app::core::update
 
-namespace lorv_core::core::json {
+namespace lorv_core::base::json {
 
 template <>
 struct Describe<lorv_app::core::update::FailureRecord> {
@@ -113,4 +113,4 @@ struct Describe<lorv_app::core::update::UpdateOutcome> {
                                                    field("ok", &T::ok).required(), field("detail", &T::detail));
 };
 
-}  // namespace lorv_core::core::json
+}  // namespace lorv_core::base::json

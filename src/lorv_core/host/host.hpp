@@ -14,77 +14,28 @@
 #include <string_view>
 #include <vector>
 
-#include "lorv_core/core/error.hpp"
-#include "lorv_core/core/json_describe.hpp"
-#include "lorv_core/core/shells.hpp"
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/base/json_describe.hpp"
+#include "lorv_core/config/host_id.hpp"
+#include "lorv_core/config/shells.hpp"
+#include "lorv_core/wire/file_records.hpp"
 
 // Defined with the pane protocol; hosts only pass it through.
-namespace lorv_core::daemon::protocol {
+namespace lorv_core::wire::protocol {
 struct PaneProcs;
 }
 
 namespace lorv_core::host {
 
-// Identity of a machine in the host registry: 0 is always this computer;
-// every other id is the FNV-1a 64 hash of its connection key, never 0.
-struct HostId {
-    std::uint64_t value = 0;
+// Hosts are told apart by the identity of the machine they reach.
+using config::HostId;
 
-    static constexpr HostId local() { return HostId{0}; }
-    static HostId from_connection_key(std::string_view key);
-    bool is_local() const { return value == 0; }
-    // "HostId(7)", as logs show it.
-    std::string debug() const { return "HostId(" + std::to_string(value) + ")"; }
-
-    auto operator<=>(const HostId&) const = default;
-};
-
-// A modification time: whole seconds since the epoch (floor) and the fraction.
-struct MTime {
-    std::int64_t secs = 0;
-    std::uint32_t nanos = 0;
-    bool operator==(const MTime&) const = default;
-};
-
-struct Meta {
-    bool is_dir = false;
-    bool is_symlink = false;
-    std::uint64_t len = 0;
-    std::optional<MTime> mtime;
-    bool readonly = false;
-    bool operator==(const Meta&) const = default;
-};
-
-// One entry of a directory listing.
-struct Entry {
-    std::string name;
-    bool is_dir = false;
-    bool is_symlink = false;
-    bool ignored = false;
-    bool operator==(const Entry&) const = default;
-};
-
-// One result of a file-name search.
-struct SearchHit {
-    std::string name;
-    std::string path;
-    bool is_dir = false;
-    bool ignored = false;
-    bool operator==(const SearchHit&) const = default;
-};
-
-// A finished command. `stdout`/`stderr` are macros in C, hence the suffix.
-struct Output {
-    // Exit code; nullopt when a signal ended the process.
-    std::optional<std::int32_t> status;
-    std::string stdout_bytes;
-    std::string stderr_bytes;
-
-    // Read as UTF-8 (invalid sequences replaced), white space trimmed.
-    std::string stdout_trimmed() const;
-    std::string stderr_trimmed() const;
-    bool operator==(const Output&) const = default;
-};
+// The records of a machine's files and commands travel the control channel.
+using wire::files::Entry;
+using wire::files::Meta;
+using wire::files::MTime;
+using wire::files::Output;
+using wire::files::SearchHit;
 
 // An unbounded queue between threads: any number of senders, one receiver
 // that can block, poll or wait with a limit. Closing is seen by both sides:
@@ -150,7 +101,7 @@ class WatchHandle {
 public:
     virtual ~WatchHandle() = default;
     // Replaces the set of watched directories.
-    virtual core::Result<void> set_dirs(const std::vector<std::string>& dirs) = 0;
+    virtual base::Result<void> set_dirs(const std::vector<std::string>& dirs) = 0;
 };
 
 using PathBatch = std::vector<std::string>;
@@ -207,33 +158,33 @@ public:
     virtual bool is_absolute(std::string_view path) const = 0;
     // Entries of one directory; `root`, when given, is the repository whose
     // ignore rules decide `ignored`.
-    virtual core::Result<std::vector<Entry>> read_dir(const std::string& dir,
+    virtual base::Result<std::vector<Entry>> read_dir(const std::string& dir,
                                                       const std::optional<std::string>& root) const = 0;
-    virtual core::Result<Meta> stat(const std::string& path) const = 0;
+    virtual base::Result<Meta> stat(const std::string& path) const = 0;
     // True exactly when `stat` succeeds.
     virtual bool exists(const std::string& path) const { return stat(path).has_value(); }
     // The whole file; a file longer than `max_bytes` is refused.
-    virtual core::Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) const = 0;
+    virtual base::Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) const = 0;
     // Absolute, with every link, "." and ".." resolved.
-    virtual core::Result<std::string> canonicalize(const std::string& path) const = 0;
+    virtual base::Result<std::string> canonicalize(const std::string& path) const = 0;
     // Entries under the roots whose names contain `query` (case-insensitive).
-    virtual core::Result<std::vector<SearchHit>> search(const std::vector<std::string>& roots, std::string_view query,
+    virtual base::Result<std::vector<SearchHit>> search(const std::vector<std::string>& roots, std::string_view query,
                                                         std::size_t limit, std::size_t max_dirs,
                                                         bool show_hidden) const = 0;
     // Creates or truncates the file; returns the written file's metadata.
-    virtual core::Result<Meta> write_file(const std::string& path, std::string_view bytes) const = 0;
+    virtual base::Result<Meta> write_file(const std::string& path, std::string_view bytes) const = 0;
     // Fails when anything already exists at the path.
-    virtual core::Result<void> create_file_new(const std::string& path) const = 0;
-    virtual core::Result<void> create_dir(const std::string& path, bool recursive) const = 0;
-    virtual core::Result<void> rename(const std::string& from, const std::string& to) const = 0;
+    virtual base::Result<void> create_file_new(const std::string& path) const = 0;
+    virtual base::Result<void> create_dir(const std::string& path, bool recursive) const = 0;
+    virtual base::Result<void> rename(const std::string& from, const std::string& to) const = 0;
     // A non-empty directory only when `recursive`; a link itself, never its target.
-    virtual core::Result<void> remove(const std::string& path, bool recursive) const = 0;
+    virtual base::Result<void> remove(const std::string& path, bool recursive) const = 0;
     // Top of the git working tree holding the path; none outside one.
-    virtual core::Result<std::optional<std::string>> repo_root(const std::string& path) const = 0;
+    virtual base::Result<std::optional<std::string>> repo_root(const std::string& path) const = 0;
     // Runs git in `dir` and waits for it.
-    virtual core::Result<Output> git(const std::string& dir, const std::vector<std::string>& args) const = 0;
+    virtual base::Result<Output> git(const std::string& dir, const std::vector<std::string>& args) const = 0;
     // As `git`; a host behind a link waits at most `deadline` for the answer.
-    virtual core::Result<Output> git_with_deadline(const std::string& dir, const std::vector<std::string>& args,
+    virtual base::Result<Output> git_with_deadline(const std::string& dir, const std::vector<std::string>& args,
                                                    std::chrono::milliseconds deadline) const {
         (void)deadline;
         return git(dir, args);
@@ -242,73 +193,18 @@ public:
     // the calling thread, cut by the git layer's line splitter. Returns the
     // exit code (nullopt when a signal ended git). The default runs `git` to
     // completion and splits what it printed.
-    virtual core::Result<std::optional<std::int32_t>> git_lines(const std::string& dir,
+    virtual base::Result<std::optional<std::int32_t>> git_lines(const std::string& dir,
                                                                 const std::vector<std::string>& args,
                                                                 const LineCallback& on_line) const;
-    virtual core::Result<core::shells::ShellInventory> shells() const = 0;
+    virtual base::Result<config::shells::ShellInventory> shells() const = 0;
     // Watches each directory non-recursively: its entries and itself.
-    virtual core::Result<WatchSub> watch(const std::vector<std::string>& dirs) const = 0;
+    virtual base::Result<WatchSub> watch(const std::vector<std::string>& dirs) const = 0;
     virtual bool is_connected() const { return true; }
     // Processes and ports of a pane held by the machine's server; null when unknown.
-    virtual std::shared_ptr<const daemon::protocol::PaneProcs> pane_procs(std::uint64_t pane_id) const {
+    virtual std::shared_ptr<const wire::protocol::PaneProcs> pane_procs(std::uint64_t pane_id) const {
         (void)pane_id;
         return nullptr;
     }
 };
 
-// JSON codec of byte fields: standard base64 with padding.
-namespace b64 {
-std::string encode(std::string_view bytes);
-core::Result<std::string> decode(std::string_view text);
-core::json::Value serialize(std::string_view bytes);
-core::Result<std::string> deserialize(const core::json::Value& value);
-}  // namespace b64
-
 }  // namespace lorv_core::host
-
-template <>
-struct std::hash<lorv_core::host::HostId> {
-    std::size_t operator()(lorv_core::host::HostId id) const noexcept { return std::hash<std::uint64_t>{}(id.value); }
-};
-
-template <>
-struct lorv_core::core::json::Describe<lorv_core::host::MTime> {
-    using T = lorv_core::host::MTime;
-    static constexpr std::string_view name = "MTime";
-    static constexpr auto fields = std::make_tuple(field("secs", &T::secs).required(), field("nanos", &T::nanos).required());
-};
-
-template <>
-struct lorv_core::core::json::Describe<lorv_core::host::Meta> {
-    using T = lorv_core::host::Meta;
-    static constexpr std::string_view name = "Meta";
-    static constexpr auto fields =
-        std::make_tuple(field("is_dir", &T::is_dir).required(), field("is_symlink", &T::is_symlink).required(),
-                        field("len", &T::len).required(), field("mtime", &T::mtime),
-                        field("readonly", &T::readonly).required());
-};
-
-template <>
-struct lorv_core::core::json::Describe<lorv_core::host::Entry> {
-    using T = lorv_core::host::Entry;
-    static constexpr std::string_view name = "Entry";
-    static constexpr auto fields =
-        std::make_tuple(field("name", &T::name).required(), field("is_dir", &T::is_dir).required(),
-                        field("is_symlink", &T::is_symlink).required(), field("ignored", &T::ignored).required());
-};
-
-template <>
-struct lorv_core::core::json::Describe<lorv_core::host::SearchHit> {
-    using T = lorv_core::host::SearchHit;
-    static constexpr std::string_view name = "SearchHit";
-    static constexpr auto fields =
-        std::make_tuple(field("name", &T::name).required(), field("path", &T::path).required(),
-                        field("is_dir", &T::is_dir).required(), field("ignored", &T::ignored).required());
-};
-
-// "status", then "stdout" and "stderr" as base64 byte fields.
-template <>
-struct lorv_core::core::json::Codec<lorv_core::host::Output> {
-    static lorv_core::core::Result<lorv_core::host::Output> read(const Value& v);
-    static Value write(const lorv_core::host::Output& o);
-};

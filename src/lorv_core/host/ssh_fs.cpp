@@ -8,21 +8,21 @@
 #include <filesystem>
 #include <limits>
 
-#include "lorv_core/core/shells.hpp"
-#include "lorv_core/core/tab_view.hpp"
-#include "lorv_core/core/text.hpp"
-#include "lorv_core/daemon/transport.hpp"
+#include "lorv_core/base/random.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/shells.hpp"
+#include "lorv_core/layout/tab_view.hpp"
 #include "lorv_core/platform/fd.hpp"
-#include "lorv_core/platform/random.hpp"
+#include "lorv_core/wire/transport.hpp"
 
 namespace lorv_core::host::ssh_fs {
 
-using core::Error;
-using core::ErrorKind;
-using core::fail;
-using core::Result;
-namespace process = core::process;
-namespace text = core::text;
+using base::Error;
+using base::ErrorKind;
+using base::fail;
+using base::Result;
+namespace process = platform::process;
+namespace text = base::text;
 
 namespace {
 
@@ -118,7 +118,7 @@ bool scp_safe(std::string_view path) {
 
 std::string random_suffix() {
     unsigned char raw[8];
-    platform::secure_random(raw, sizeof raw);
+    base::secure_random(raw, sizeof raw);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     for (unsigned char b : raw) {
@@ -131,7 +131,7 @@ std::string random_suffix() {
 // A directory only this user can read: the runtime directory when there is
 // one, else the system's temporary directory.
 std::filesystem::path private_dir() {
-    if (auto run = daemon::transport::private_runtime_dir()) return *run;
+    if (auto run = wire::transport::private_runtime_dir()) return *run;
     std::error_code ec;
     auto tmp = std::filesystem::temp_directory_path(ec);
     return ec ? std::filesystem::path("/tmp") : tmp;
@@ -283,9 +283,9 @@ std::optional<std::string> agent_hooks_host_label(const Argv& argv, std::string_
     if (destination.empty()) return std::nullopt;
     std::optional<std::string> identity;
     if (auto at = destination.find('@'); at != std::string_view::npos)
-        identity = core::tab_view::connection_identity(destination.substr(0, at), destination.substr(at + 1));
+        identity = layout::tab_view::connection_identity(destination.substr(0, at), destination.substr(at + 1));
     else if (default_user)
-        identity = core::tab_view::connection_identity(*default_user, destination);
+        identity = layout::tab_view::connection_identity(*default_user, destination);
     if (!identity) return std::nullopt;
     auto port = ssh_port_from_argv(argv).value_or(22);
     std::string label = port != 22 ? *identity + ":" + std::to_string(port) : *identity;
@@ -472,7 +472,7 @@ Result<std::optional<std::int32_t>> SshFs::git_lines(const std::string&, const s
     return unsupported("git");
 }
 
-Result<core::shells::ShellInventory> SshFs::shells() const { return unsupported("shells"); }
+Result<config::shells::ShellInventory> SshFs::shells() const { return unsupported("shells"); }
 
 Result<WatchSub> SshFs::watch(const std::vector<std::string>&) const { return unsupported("watch"); }
 

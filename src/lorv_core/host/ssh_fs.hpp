@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lorv_core/core/process.hpp"
 #include "lorv_core/host/host.hpp"
+#include "lorv_core/platform/process.hpp"
 
 namespace lorv_core::host::ssh_fs {
 
@@ -21,16 +21,16 @@ using Argv = std::vector<std::string>;
 
 // `argv` then "-o BatchMode=yes -o ConnectTimeout=15" and the remote command
 // as one argument. `argv` must not be empty.
-core::process::Command ssh_command(const Argv& argv, std::string_view remote_command);
+platform::process::Command ssh_command(const Argv& argv, std::string_view remote_command);
 // Runs it with empty standard input; standard output on success.
-core::Result<std::string> ssh_capture_bytes(const Argv& argv, std::string_view remote_command);
-core::Result<void> ssh_run(const Argv& argv, std::string_view remote_command);
+base::Result<std::string> ssh_capture_bytes(const Argv& argv, std::string_view remote_command);
+base::Result<void> ssh_run(const Argv& argv, std::string_view remote_command);
 // The first port the options of the command line name, if any.
 std::optional<std::uint16_t> ssh_port_from_argv(const Argv& argv);
 // Uploads one local file to a path on the destination with `scp`.
-core::Result<void> scp_to(const Argv& argv, const std::string& local_path, const std::string& remote_path);
+base::Result<void> scp_to(const Argv& argv, const std::string& local_path, const std::string& remote_path);
 // The scp command scp_to runs.
-core::process::Command scp_command(const Argv& argv, const std::string& local_path, const std::string& remote_path);
+platform::process::Command scp_command(const Argv& argv, const std::string& local_path, const std::string& remote_path);
 // UTF-8 (lossy) with backslashes turned into slashes.
 std::string path_unix(std::string_view path);
 // The path single-quoted for a POSIX shell.
@@ -46,7 +46,7 @@ std::optional<std::string> agent_hooks_host_label(const Argv& argv, std::string_
 class SshFs final : public Host {
 public:
     // Asks the machine for its home directory and `uname -sm`.
-    static core::Result<std::shared_ptr<SshFs>> connect(Argv argv);
+    static base::Result<std::shared_ptr<SshFs>> connect(Argv argv);
 
     const Argv& argv() const { return argv_; }
     const std::string& home() const { return home_; }
@@ -56,32 +56,32 @@ public:
     std::string hook_runner_path() const;
     // Copies the executable there and makes it executable, when this
     // computer and the machine run the same system on the same machine.
-    core::Result<void> deploy_hook_runner(const std::string& local_executable) const;
+    base::Result<void> deploy_hook_runner(const std::string& local_executable) const;
 
     HostId id() const override { return id_; }
     char separator() const override { return '/'; }
     bool is_absolute(std::string_view path) const override;
-    core::Result<std::vector<Entry>> read_dir(const std::string& dir,
+    base::Result<std::vector<Entry>> read_dir(const std::string& dir,
                                               const std::optional<std::string>& root) const override;
-    core::Result<Meta> stat(const std::string& path) const override;
-    core::Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) const override;
-    core::Result<std::string> canonicalize(const std::string& path) const override;
-    core::Result<std::vector<SearchHit>> search(const std::vector<std::string>& roots, std::string_view query,
+    base::Result<Meta> stat(const std::string& path) const override;
+    base::Result<std::string> read_file(const std::string& path, std::uint64_t max_bytes) const override;
+    base::Result<std::string> canonicalize(const std::string& path) const override;
+    base::Result<std::vector<SearchHit>> search(const std::vector<std::string>& roots, std::string_view query,
                                                 std::size_t limit, std::size_t max_dirs,
                                                 bool show_hidden) const override;
-    core::Result<Meta> write_file(const std::string& path, std::string_view bytes) const override;
-    core::Result<void> create_file_new(const std::string& path) const override;
-    core::Result<void> create_dir(const std::string& path, bool recursive) const override;
-    core::Result<void> rename(const std::string& from, const std::string& to) const override;
-    core::Result<void> remove(const std::string& path, bool recursive) const override;
-    core::Result<std::optional<std::string>> repo_root(const std::string& path) const override;
-    core::Result<Output> git(const std::string& dir, const std::vector<std::string>& args) const override;
-    core::Result<Output> git_with_deadline(const std::string& dir, const std::vector<std::string>& args,
+    base::Result<Meta> write_file(const std::string& path, std::string_view bytes) const override;
+    base::Result<void> create_file_new(const std::string& path) const override;
+    base::Result<void> create_dir(const std::string& path, bool recursive) const override;
+    base::Result<void> rename(const std::string& from, const std::string& to) const override;
+    base::Result<void> remove(const std::string& path, bool recursive) const override;
+    base::Result<std::optional<std::string>> repo_root(const std::string& path) const override;
+    base::Result<Output> git(const std::string& dir, const std::vector<std::string>& args) const override;
+    base::Result<Output> git_with_deadline(const std::string& dir, const std::vector<std::string>& args,
                                            std::chrono::milliseconds deadline) const override;
-    core::Result<std::optional<std::int32_t>> git_lines(const std::string& dir, const std::vector<std::string>& args,
+    base::Result<std::optional<std::int32_t>> git_lines(const std::string& dir, const std::vector<std::string>& args,
                                                         const LineCallback& on_line) const override;
-    core::Result<core::shells::ShellInventory> shells() const override;
-    core::Result<WatchSub> watch(const std::vector<std::string>& dirs) const override;
+    base::Result<config::shells::ShellInventory> shells() const override;
+    base::Result<WatchSub> watch(const std::vector<std::string>& dirs) const override;
     bool is_connected() const override { return true; }
 
     // "ssh-fs:" and the elements joined by NUL, hashed as host ids are.
@@ -93,7 +93,7 @@ private:
 
     // Uploads through a temporary name beside the target, then renames it
     // into place, so a reader never sees half a file.
-    core::Result<void> upload(const std::string& local_path, const std::string& remote_path) const;
+    base::Result<void> upload(const std::string& local_path, const std::string& remote_path) const;
 
     Argv argv_;
     std::string home_;

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <set>
 
-#include "lorv_core/core/log.hpp"
-#include "lorv_core/core/threads.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/threads.hpp"
 #include "lorv_core/platform/fd.hpp"
 
 namespace lorv_core::platform::dir_watch {
@@ -47,23 +47,23 @@ struct Service {
     std::map<int, Wd> wds;
     std::set<Watcher*> watchers;
 
-    static core::Result<Service*> get() {
+    static base::Result<Service*> get() {
         static std::once_flag once;
         static Service* service = nullptr;
-        static core::Error failure;
+        static base::Error failure;
         std::call_once(once, [] {
             int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
             if (fd < 0) {
-                failure = core::Error::last_os("inotify");
+                failure = base::Error::last_os("inotify");
                 return;
             }
             auto* s = new Service;
             s->fd.reset(fd);
             try {
                 // Lives as long as the process; nobody waits for it.
-                core::threads::spawn_named("lorv-inotify", [s] { s->run(); }).detach();
+                base::threads::spawn_named("lorv-inotify", [s] { s->run(); }).detach();
             } catch (const std::exception& e) {
-                failure = core::Error(core::ErrorKind::Other, std::string("inotify thread: ") + e.what());
+                failure = base::Error(base::ErrorKind::Other, std::string("inotify thread: ") + e.what());
                 delete s;
                 return;
             }
@@ -79,13 +79,13 @@ struct Service {
             pollfd p{fd.get(), POLLIN, 0};
             if (::poll(&p, 1, -1) < 0) {
                 if (errno == EINTR) continue;
-                core::log::warn("lorv_core::platform::dir_watch", "inotify poll failed: {}", core::Error::last_os().to_string());
+                base::log::warn("lorv_core::platform::dir_watch", "inotify poll failed: {}", base::Error::last_os().to_string());
                 return;
             }
             ssize_t n = ::read(fd.get(), buf, sizeof buf);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
-                core::log::warn("lorv_core::platform::dir_watch", "inotify read failed: {}", core::Error::last_os().to_string());
+                base::log::warn("lorv_core::platform::dir_watch", "inotify read failed: {}", base::Error::last_os().to_string());
                 return;
             }
             std::lock_guard lock(mu);
@@ -125,13 +125,13 @@ struct Service {
         for (auto& [w, count] : it->second.users) w->callback_(Event{kind_of(ev.mask), {path}});
     }
 
-    core::Result<void> add(Watcher* w, const std::string& dir) {
+    base::Result<void> add(Watcher* w, const std::string& dir) {
         char real[PATH_MAX];
-        if (!::realpath(dir.c_str(), real)) return std::unexpected(core::Error::last_os());
+        if (!::realpath(dir.c_str(), real)) return std::unexpected(base::Error::last_os());
         std::lock_guard lock(mu);
         if (w->watches_.contains(dir)) return {};
         int wd = ::inotify_add_watch(fd.get(), real, kMask);
-        if (wd < 0) return std::unexpected(core::Error::last_os());
+        if (wd < 0) return std::unexpected(base::Error::last_os());
         auto& entry = wds[wd];
         entry.path = real;
         ++entry.users[w];
@@ -150,10 +150,10 @@ struct Service {
         }
     }
 
-    core::Result<void> remove(Watcher* w, const std::string& dir) {
+    base::Result<void> remove(Watcher* w, const std::string& dir) {
         std::lock_guard lock(mu);
         auto it = w->watches_.find(dir);
-        if (it == w->watches_.end()) return core::fail(core::ErrorKind::NotFound, dir + " is not watched");
+        if (it == w->watches_.end()) return base::fail(base::ErrorKind::NotFound, dir + " is not watched");
         drop_locked(w, it->second);
         w->watches_.erase(it);
         return {};
@@ -167,7 +167,7 @@ struct Service {
     }
 };
 
-core::Result<std::unique_ptr<Watcher>> Watcher::create(Callback callback) {
+base::Result<std::unique_ptr<Watcher>> Watcher::create(Callback callback) {
     Service* s = LORV_TRY(Service::get());
     std::unique_ptr<Watcher> w(new Watcher(std::move(callback)));
     std::lock_guard lock(s->mu);
@@ -179,8 +179,8 @@ Watcher::~Watcher() {
     if (auto s = Service::get()) (*s)->forget(this);
 }
 
-core::Result<void> Watcher::add(const std::string& dir) { return LORV_TRY(Service::get())->add(this, dir); }
+base::Result<void> Watcher::add(const std::string& dir) { return LORV_TRY(Service::get())->add(this, dir); }
 
-core::Result<void> Watcher::remove(const std::string& dir) { return LORV_TRY(Service::get())->remove(this, dir); }
+base::Result<void> Watcher::remove(const std::string& dir) { return LORV_TRY(Service::get())->remove(this, dir); }
 
 }  // namespace lorv_core::platform::dir_watch

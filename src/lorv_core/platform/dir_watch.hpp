@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_core::platform::dir_watch {
 
@@ -37,11 +37,11 @@ struct Event {
 
 // Runs on the service's thread, one event at a time; must not block and must
 // not call back into its watcher.
-using Callback = std::function<void(core::Result<Event>)>;
+using Callback = std::function<void(base::Result<Event>)>;
 
 class Watcher {
 public:
-    static core::Result<std::unique_ptr<Watcher>> create(Callback callback);
+    static base::Result<std::unique_ptr<Watcher>> create(Callback callback);
     // Once this returns the callback is never called again.
     ~Watcher();
     Watcher(const Watcher&) = delete;
@@ -49,8 +49,8 @@ public:
 
     // Starts reporting the directory's entries and the directory itself,
     // under its real path.
-    core::Result<void> add(const std::string& dir);
-    core::Result<void> remove(const std::string& dir);
+    base::Result<void> add(const std::string& dir);
+    base::Result<void> remove(const std::string& dir);
 
 private:
     explicit Watcher(Callback callback) : callback_(std::move(callback)) {}

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_core::platform {
 
@@ -38,21 +38,21 @@ struct Pipe {
 };
 
 // Both ends close-on-exec.
-core::Result<Pipe> make_pipe();
+base::Result<Pipe> make_pipe();
 
 // Reads until end of file, repeating interrupted reads; more than
 // `max_bytes` fails with FileTooLarge ("exceeded N bytes") so a file that
 // grows while it is read cannot take unbounded memory. Room for
 // `expected` bytes is taken at once, so a file of known size is read into
 // one buffer of its size.
-core::Result<std::string> read_all(int fd, std::size_t max_bytes = static_cast<std::size_t>(-1),
+base::Result<std::string> read_all(int fd, std::size_t max_bytes = static_cast<std::size_t>(-1),
                                    std::size_t expected = 0);
 
 // The whole file at `path` (opened close-on-exec), with read_all's limit.
-core::Result<std::string> read_file(const char* path, std::size_t max_bytes = static_cast<std::size_t>(-1));
+base::Result<std::string> read_file(const char* path, std::size_t max_bytes = static_cast<std::size_t>(-1));
 
 // Writes all of `bytes`, repeating short and interrupted writes; a write
 // that accepts nothing fails with WriteZero.
-core::Result<void> write_all(int fd, std::string_view bytes);
+base::Result<void> write_all(int fd, std::string_view bytes);
 
 }  // namespace lorv_core::platform

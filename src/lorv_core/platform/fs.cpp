@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_core::platform {
 
@@ -80,7 +80,7 @@ std::optional<std::string> unsafe_dir(const std::filesystem::path& dir, DirShare
     if (follow)
         if (auto why = foreign_link_on(dir)) return why;
     struct stat st {};
-    if ((follow ? ::stat(dir.c_str(), &st) : ::lstat(dir.c_str(), &st)) != 0) return core::Error::last_os().to_string();
+    if ((follow ? ::stat(dir.c_str(), &st) : ::lstat(dir.c_str(), &st)) != 0) return base::Error::last_os().to_string();
     if (!S_ISDIR(st.st_mode)) return std::string("not a directory");
     if (st.st_uid != ::geteuid()) return fmt::format("owned by uid {}, not {}", st.st_uid, ::geteuid());
     mode_t others = share == DirShare::Private ? 077 : 022;

@@ -18,16 +18,16 @@ constexpr rlim_t kUnlimitedCap = 1 << 20;
 
 }  // namespace
 
-core::Result<void> raise_open_file_limit() {
+base::Result<void> raise_open_file_limit() {
     rlimit lim{};
-    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return std::unexpected(core::Error::last_os("getrlimit"));
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return std::unexpected(base::Error::last_os("getrlimit"));
     if (lim.rlim_cur == lim.rlim_max) return {};
     rlim_t before = lim.rlim_cur;
     lim.rlim_cur = lim.rlim_max;
     if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) {
-        if (lim.rlim_max != RLIM_INFINITY) return std::unexpected(core::Error::last_os("setrlimit"));
+        if (lim.rlim_max != RLIM_INFINITY) return std::unexpected(base::Error::last_os("setrlimit"));
         lim.rlim_cur = kUnlimitedCap;
-        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return std::unexpected(core::Error::last_os("setrlimit"));
+        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return std::unexpected(base::Error::last_os("setrlimit"));
     }
     rlim_t expected = RLIM_INFINITY;
     g_inherited_soft.compare_exchange_strong(expected, before);

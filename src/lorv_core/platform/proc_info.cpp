@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_core::platform::proc_info {
 
@@ -94,7 +94,7 @@ std::optional<std::string> exe_path(int pid) {
 std::optional<std::string> cwd(int pid) {
     if (pid < 1) return std::nullopt;
     auto p = read_link(proc_path(pid, "cwd"));
-    if (!p || !core::text::is_valid_utf8(*p)) return std::nullopt;
+    if (!p || !base::text::is_valid_utf8(*p)) return std::nullopt;
     return p;
 }
 
@@ -116,7 +116,7 @@ std::optional<std::vector<std::string>> cmdline(int pid) {
     while (!rest.empty()) {
         std::size_t nul = rest.find('\0');
         std::string_view word = rest.substr(0, nul);
-        if (!word.empty()) argv.push_back(core::text::lossy(word));
+        if (!word.empty()) argv.push_back(base::text::lossy(word));
         if (nul == std::string_view::npos) break;
         rest.remove_prefix(nul + 1);
     }

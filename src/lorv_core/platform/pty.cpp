@@ -18,8 +18,8 @@ extern char** environ;
 
 namespace lorv_core::platform::pty {
 
-using core::Error;
-using core::Result;
+using base::Error;
+using base::Result;
 
 namespace {
 
@@ -50,7 +50,7 @@ Result<PtyPair> open_pair(const TermSize& size) {
 }
 
 Result<int> spawn(const Command& command, int slave) {
-    if (command.argv.empty()) return core::fail(core::ErrorKind::InvalidInput, "empty argument vector");
+    if (command.argv.empty()) return base::fail(base::ErrorKind::InvalidInput, "empty argument vector");
     // Everything the child needs is built before fork: after it only
     // async-signal-safe calls are allowed.
     std::vector<std::string> env_strings;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 #include "lorv_core/platform/fd.hpp"
 
 namespace lorv_core::platform::pty {
@@ -27,7 +27,7 @@ struct PtyPair {
     UniqueFd slave;   // close-on-exec; the child gets it as 0, 1 and 2
 };
 
-core::Result<PtyPair> open_pair(const TermSize& size);
+base::Result<PtyPair> open_pair(const TermSize& size);
 
 // What to run: `program` is executed (a path, or a bare name looked up on
 // PATH of `env`), with `argv` as its argument vector (argv[0] included).
@@ -40,10 +40,10 @@ struct Command {
 
 // Starts `command` on `slave`; returns the child's process id, which is also
 // its session and process-group id.
-core::Result<int> spawn(const Command& command, int slave);
+base::Result<int> spawn(const Command& command, int slave);
 
-core::Result<void> set_size(int master, const TermSize& size);
-core::Result<TermSize> get_size(int master);
+base::Result<void> set_size(int master, const TermSize& size);
+base::Result<TermSize> get_size(int master);
 // The terminal's foreground process group, none when it has none.
 std::optional<int> foreground_group(int master);
 

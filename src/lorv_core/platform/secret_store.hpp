@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_core::platform {
 
 // The stored secret, or nothing when there is none.
-core::Result<std::optional<std::string>> secret_get(std::string_view service, std::string_view account);
-core::Result<void> secret_set(std::string_view service, std::string_view account, std::string_view secret);
+base::Result<std::optional<std::string>> secret_get(std::string_view service, std::string_view account);
+base::Result<void> secret_set(std::string_view service, std::string_view account, std::string_view secret);
 // Removing a secret that does not exist succeeds.
-core::Result<void> secret_delete(std::string_view service, std::string_view account);
+base::Result<void> secret_delete(std::string_view service, std::string_view account);
 
 }  // namespace lorv_core::platform

@@ -7,17 +7,17 @@
 
 namespace lorv_core::platform {
 
-core::Result<uid_t> peer_uid(int fd) {
+base::Result<uid_t> peer_uid(int fd) {
 #if defined(__APPLE__)
     uid_t uid = 0;
     gid_t gid = 0;
-    if (::getpeereid(fd, &uid, &gid) != 0) return std::unexpected(core::Error::last_os("getpeereid"));
+    if (::getpeereid(fd, &uid, &gid) != 0) return std::unexpected(base::Error::last_os("getpeereid"));
     return uid;
 #else
     ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-        return std::unexpected(core::Error::last_os("SO_PEERCRED"));
+        return std::unexpected(base::Error::last_os("SO_PEERCRED"));
     return cred.uid;
 #endif
 }

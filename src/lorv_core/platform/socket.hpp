@@ -5,13 +5,13 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 
-#include "lorv_core/core/error.hpp"
+#include "lorv_core/base/error.hpp"
 
 namespace lorv_core::platform {
 
 // The effective user id of the process at the other end of a connected Unix
 // socket (SO_PEERCRED on Linux, getpeereid on macOS).
-core::Result<uid_t> peer_uid(int fd);
+base::Result<uid_t> peer_uid(int fd);
 
 // Makes a socket report EPIPE instead of raising SIGPIPE on a closed peer
 // where that is a socket option (macOS); a no-op where sends carry a flag.

@@ -9,7 +9,7 @@
 namespace {
 
 namespace actions = lorv_app::core::actions;
-using lorv_core::core::json::Value;
+using lorv_core::base::json::Value;
 
 struct FindNext : lorv::ui::ActionBase<FindNext> {
     static constexpr std::string_view action_name = "terminal::FindNext";

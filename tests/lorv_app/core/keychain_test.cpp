@@ -10,15 +10,15 @@
 #include <thread>
 
 #include "lorv_app/core/keychain.hpp"
-#include "lorv_core/core/keychain.hpp"
-#include "lorv_core/core/process.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/keychain.hpp"
+#include "lorv_core/platform/process.hpp"
 #include "testing/support.hpp"
 
 namespace {
 
 namespace keychain = lorv_app::core::keychain;
-namespace process = lorv_core::core::process;
+namespace process = lorv_core::platform::process;
 
 class SecretServiceSession {
 public:
@@ -36,7 +36,7 @@ public:
                                      {},
                                      std::chrono::seconds(30)});
         if (!started || !started->success()) return;
-        address_ = std::string(lorv_core::core::text::trim(lorv_testing::read_file(dir_ / "address")));
+        address_ = std::string(lorv_core::base::text::trim(lorv_testing::read_file(dir_ / "address")));
         bus_pid_ = std::stoi(lorv_testing::read_file(dir_ / "pid"));
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
         process::Command keyring{"sh",
@@ -78,8 +78,8 @@ protected:
 SecretServiceSession* Keychain::session_ = nullptr;
 
 TEST_F(Keychain, SetGetReplaceAndDelete) {
-    auto service = lorv_core::core::keychain::kPasswordService;
-    auto account = lorv_core::core::keychain::endpoint_account("me", "db.example", 22);
+    auto service = lorv_core::config::keychain::kPasswordService;
+    auto account = lorv_core::config::keychain::endpoint_account("me", "db.example", 22);
     auto missing = store.get(service, account);
     ASSERT_TRUE(missing) << missing.error().to_string();
     EXPECT_EQ(*missing, std::nullopt);
@@ -97,12 +97,12 @@ TEST_F(Keychain, SetGetReplaceAndDelete) {
 
 TEST_F(Keychain, TheSameAccountUnderTwoServicesIsTwoItems) {
     std::string account = "shared-account";
-    ASSERT_TRUE(store.set(lorv_core::core::keychain::kPasswordService, account, "password"));
-    ASSERT_TRUE(store.set(lorv_core::core::keychain::kKeyPassphraseService, account, "passphrase"));
-    EXPECT_EQ(store.get(lorv_core::core::keychain::kPasswordService, account).value(), "password");
-    EXPECT_EQ(store.get(lorv_core::core::keychain::kKeyPassphraseService, account).value(), "passphrase");
-    ASSERT_TRUE(store.remove(lorv_core::core::keychain::kPasswordService, account));
-    EXPECT_EQ(store.get(lorv_core::core::keychain::kKeyPassphraseService, account).value(), "passphrase");
+    ASSERT_TRUE(store.set(lorv_core::config::keychain::kPasswordService, account, "password"));
+    ASSERT_TRUE(store.set(lorv_core::config::keychain::kKeyPassphraseService, account, "passphrase"));
+    EXPECT_EQ(store.get(lorv_core::config::keychain::kPasswordService, account).value(), "password");
+    EXPECT_EQ(store.get(lorv_core::config::keychain::kKeyPassphraseService, account).value(), "passphrase");
+    ASSERT_TRUE(store.remove(lorv_core::config::keychain::kPasswordService, account));
+    EXPECT_EQ(store.get(lorv_core::config::keychain::kKeyPassphraseService, account).value(), "passphrase");
 }
 
 TEST(KeychainError, DisplaysWithItsPrefix) {

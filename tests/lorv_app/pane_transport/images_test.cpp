@@ -13,7 +13,7 @@
 namespace {
 
 using namespace pane_testing;
-namespace kg = lorv_core::core::kitty_graphics;
+namespace kg = lorv_core::server::sniff::kitty_graphics;
 using pt::DecodedImage;
 
 std::string str(const Pixels& p) { return std::string(p.begin(), p.end()); }

@@ -72,7 +72,7 @@ TEST(PaneLink, TypedInputIsEchoedBack) {
 
 TEST(PaneLink, ResizeIsEchoedBackInOrderAndReachesTheShell) {
     LocalServer server;
-    ASSERT_TRUE(lorv_core::daemon::spawn::local_daemon_supports(protocol::kFeatureResizeEcho));
+    ASSERT_TRUE(lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureResizeEcho));
     auto [rt, id] = spawn(PaneRoute::local(), {.shell = sh("read x; stty size; sleep 30")});
     rt.resize(100, 30, 8, 16);
     ASSERT_TRUE(eventually([&] {
@@ -143,7 +143,7 @@ TEST(PaneLink, SpawnStartsTheServerWhenNoneListens) {
     EXPECT_TRUE(shows(rt, "started-on-demand"));
     EXPECT_TRUE(pt::local_daemon_answers());
     EXPECT_EQ(rt.cwd(), std::optional<std::filesystem::path>(server.path()));
-    lorv_core::daemon::spawn::stop();
+    lorv_core::server::spawn::stop();
 }
 
 TEST(PaneLink, KillAndListAgainstAStoppedServer) {
@@ -171,7 +171,7 @@ while (my @ready = $sel->can_read) { for my $h (@ready) {
 } })";
     pt::PaneWorkspace ws;
     ws.label = "far box";
-    ws.target.kind = lorv_core::core::session::RemoteTarget::LocalStdio{
+    ws.target.kind = lorv_core::config::session::RemoteTarget::LocalStdio{
         "/usr/bin/perl", {"-e", bridge, (far.path() / "daemon.sock").string()}};
     ws.resize_echo = resize_echo;
     return PaneRoute::for_workspace(ws);
@@ -209,7 +209,7 @@ TEST(PaneLink, RoutedSpawnAttachAndListReachTheFarServer) {
 TEST(PaneLink, UnroutableWorkspacesFailWithoutTouchingASocket) {
     LocalServer server(false);
     pt::PaneWorkspace ssh;
-    ssh.target.kind = lorv_core::core::session::RemoteTarget::Alias{"box"};
+    ssh.target.kind = lorv_core::config::session::RemoteTarget::Alias{"box"};
     PaneRoute none = PaneRoute::for_workspace(ssh);
     ASSERT_TRUE(std::holds_alternative<PaneRoute::Unroutable>(none.kind));
     auto s = pt::connect_routed(none);
@@ -233,14 +233,14 @@ TEST(PaneLink, RouteHeaderAddsPaneOnceWhereItBelongs) {
     };
     for (const auto& c : cases) {
         pt::PaneWorkspace ws;
-        ws.target.kind = lorv_core::core::session::RemoteTarget::LocalStdio{"ssh", c.args};
+        ws.target.kind = lorv_core::config::session::RemoteTarget::LocalStdio{"ssh", c.args};
         auto h = ws.route_header();
         ASSERT_TRUE(h);
-        const auto& target = std::get<lorv_core::daemon::router::LocalStdio>(h->target);
+        const auto& target = std::get<lorv_core::wire::router::LocalStdio>(h->target);
         EXPECT_EQ(target.program, "ssh");
         EXPECT_EQ(target.args, c.want);
-        EXPECT_EQ(h->channel, lorv_core::daemon::router::RouteChannel::Pane);
-        EXPECT_EQ(h->action, lorv_core::daemon::router::RouteAction::Forward);
+        EXPECT_EQ(h->channel, lorv_core::wire::router::RouteChannel::Pane);
+        EXPECT_EQ(h->action, lorv_core::wire::router::RouteAction::Forward);
     }
 }
 

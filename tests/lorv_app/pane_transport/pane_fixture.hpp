@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
-#include "lorv_core/daemon/protocol.hpp"
-#include "lorv_core/daemon/spawn_server.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/server_process.hpp"
 #include "testing/support.hpp"
@@ -19,7 +19,7 @@ namespace pane_testing {
 
 using namespace std::chrono_literals;
 namespace pt = lorv_app::pane_transport;
-namespace protocol = lorv_core::daemon::protocol;
+namespace protocol = lorv_core::wire::protocol;
 using protocol::ClientMsg;
 using protocol::DaemonMsg;
 
@@ -64,7 +64,7 @@ public:
         pid_ = lorv_testing::spawn_server_daemon(dir_.path());
         ASSERT_GT(pid_, 0);
         ASSERT_TRUE(eventually([&] {
-            auto c = lorv_core::daemon::transport::connect_path(dir_.path() / "daemon.sock");
+            auto c = lorv_core::wire::transport::connect_path(dir_.path() / "daemon.sock");
             return c.has_value();
         })) << lorv_testing::read_file(dir_.path() / "server.err");
     }
@@ -85,7 +85,7 @@ public:
     explicit LocalServer(bool start = true) {
         if (!start) return;
         dir_.start();
-        (void)lorv_core::daemon::spawn::ensure_running();  // notes the server's features
+        (void)lorv_core::server::spawn::ensure_running();  // notes the server's features
     }
     const std::filesystem::path& path() const { return dir_.path(); }
     ServerDir& dir() { return dir_; }

@@ -4,7 +4,7 @@
 
 #include "lorv_app/pane_transport/pane_liveness.hpp"
 
-#include "lorv_core/daemon/socket_testing.hpp"
+#include "lorv_core/wire/socket_testing.hpp"
 #include "lorv_ui/test_platform.hpp"
 #include "pane_fixture.hpp"
 
@@ -121,10 +121,10 @@ TEST(PaneLiveness, AHostWithoutALinkIsNotAsked) {
 TEST(PaneLiveness, ASilentServerCountsAsAFailedAnswer) {
     LocalServer server(false);
     auto sock = server.path() / "daemon.sock";
-    auto listener = lorv_core::daemon::transport::bind_path(sock);
+    auto listener = lorv_core::wire::transport::bind_path(sock);
     ASSERT_TRUE(listener);
     std::atomic<bool> release{false};
-    lorv_testing::TestServer silent(std::move(*listener), [&](lorv_core::daemon::transport::UnixStream&) {
+    lorv_testing::TestServer silent(std::move(*listener), [&](lorv_core::wire::transport::UnixStream&) {
         eventually([&] { return release.load(); });
     });
     auto started = std::chrono::steady_clock::now();

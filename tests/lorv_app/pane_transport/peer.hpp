@@ -6,7 +6,7 @@
 
 namespace pane_testing {
 
-using lorv_core::daemon::transport::UnixStream;
+using lorv_core::wire::transport::UnixStream;
 
 inline protocol::Bytes bytes(std::string_view s) { return protocol::Bytes(s.begin(), s.end()); }
 

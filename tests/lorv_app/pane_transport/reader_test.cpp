@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "lorv_core/core/clipboard.hpp"
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/server/sniff/clipboard.hpp"
 #include "lorv_vt/modes.hpp"
 #include "peer.hpp"
 
@@ -56,12 +56,12 @@ TEST(Reader, LinkDeathReasons) {
             std::vector<std::string> warnings;
         };
         auto seen = std::make_shared<Seen>();
-        lorv_core::core::log::install(
+        lorv_core::base::log::install(
             [seen](auto level, std::string_view, std::string_view msg) {
                 std::lock_guard l(seen->mu);
-                if (level == lorv_core::core::log::Level::Warn) seen->warnings.emplace_back(msg);
+                if (level == lorv_core::base::log::Level::Warn) seen->warnings.emplace_back(msg);
             },
-            lorv_core::core::log::Level::Warn);
+            lorv_core::base::log::Level::Warn);
         {
             Peer p;
             p.send_raw(c.bytes);
@@ -73,7 +73,7 @@ TEST(Reader, LinkDeathReasons) {
             EXPECT_TRUE(p.state().link_lost->load());
             EXPECT_FALSE(p.state().exited.load());
         }
-        lorv_core::core::log::install({}, lorv_core::core::log::Level::Warn);
+        lorv_core::base::log::install({}, lorv_core::base::log::Level::Warn);
         std::lock_guard l(seen->mu);
         ASSERT_FALSE(seen->warnings.empty());
         EXPECT_EQ(seen->warnings[0], "a pane's link died: " + c.reason);
@@ -169,7 +169,7 @@ TEST(Reader, AtPromptNeedsAnActiveShell) {
 TEST(Reader, CwdRemoteContextAndAgentRecords) {
     Peer p(true);
     protocol::RemoteContext hop{protocol::RemoteKind::Ssh, {"ssh", "box"}, "box"};
-    lorv_core::core::cli_agent::AgentSessionState agent{};
+    lorv_core::config::cli_agent::AgentSessionState agent{};
     p.send({DaemonMsg::Cwd{"/tmp"}, DaemonMsg::AgentStatus{agent}});
     ASSERT_TRUE(eventually([&] { return p.rt->agent_session().has_value(); }));
     EXPECT_EQ(p.rt->cwd(), std::optional<std::filesystem::path>("/tmp"));
@@ -185,7 +185,7 @@ TEST(Reader, CwdRemoteContextAndAgentRecords) {
 
 TEST(Reader, OneClipboardWriteWaitsAndTheNextIsBusy) {
     Peer p;
-    namespace cb = lorv_core::core::clipboard;
+    namespace cb = lorv_core::server::sniff::clipboard;
     auto frame = [](std::optional<std::string> id) {
         return DaemonMsg::ClipboardWrite{bytes(cb::ClipboardWrite{"text/plain", "hi", std::move(id)}.encode_frame())};
     };
@@ -245,7 +245,7 @@ TEST(Reader, ResizeWithoutEchoSendsOnceAndResizesAgainWhenTheGridDiffers) {
 
 TEST(Reader, ResizeWithEchoLeavesTheEmulatorToTheEcho) {
     Peer p;
-    lorv_core::daemon::router::RouteHeader h = lorv_core::daemon::router::RouteHeader::local_stdio("x", {});
+    lorv_core::wire::router::RouteHeader h = lorv_core::wire::router::RouteHeader::local_stdio("x", {});
     p.rt->route = pt::PaneRoute{pt::PaneRoute::Routed{h, true}};
     p.rt->resize(120, 40, 8, 16);
     ASSERT_TRUE(p.next_client_msg());

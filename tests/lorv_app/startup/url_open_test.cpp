@@ -10,7 +10,7 @@
 namespace {
 
 using namespace lorv_app::startup;
-using QuickConnect = lorv_core::core::ssh_profile::QuickConnect;
+using QuickConnect = lorv_core::config::ssh_profile::QuickConnect;
 
 TEST(UrlOpen, ManPagesAndSshTargets) {
     struct Case {

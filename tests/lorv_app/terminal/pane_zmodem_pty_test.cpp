@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lorv_core/client/pane.hpp"
-#include "lorv_core/core/log_capture.hpp"
+#include "lorv_core/base/log_capture.hpp"
+#include "lorv_core/client/pane_client.hpp"
 #include "testing/lrzsz_peer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/server_process.hpp"
@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace protocol = lorv_core::daemon::protocol;
+namespace protocol = lorv_core::wire::protocol;
 using namespace zmodem_testing;
 using lorv_core::client::pane::PaneClient;
 using lorv_core::client::pane::PaneSession;

@@ -12,7 +12,7 @@
 
 #include <random>
 
-#include "lorv_core/core/log_capture.hpp"
+#include "lorv_core/base/log_capture.hpp"
 #include "testing/lrzsz_peer.hpp"
 #include "testing/support.hpp"
 #include "zmodem_harness.hpp"

@@ -9,17 +9,17 @@
 namespace {
 
 using namespace lorv_app::terminal_text;
-using lorv_core::core::Result;
+using lorv_core::base::Result;
 using lorv_core::host::HostId;
-using Config = lorv_core::core::config::Config;
-using LinkFileOpen = lorv_core::core::config::LinkFileOpen;
+using Config = lorv_core::config::Config;
+using LinkFileOpen = lorv_core::config::LinkFileOpen;
 
 struct Opener : FileOpener {
     std::vector<std::string> opened, revealed;
     std::vector<std::vector<std::string>> started;
     bool fail = false;
     Result<void> result() {
-        if (fail) return lorv_core::core::fail(lorv_core::core::ErrorKind::NotFound, "no such program");
+        if (fail) return lorv_core::base::fail(lorv_core::base::ErrorKind::NotFound, "no such program");
         return {};
     }
     Result<void> open_path(const std::string& p) override {

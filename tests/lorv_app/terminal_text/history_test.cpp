@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "lorv_app/terminal_text/frecency.hpp"
-#include "lorv_core/core/hash.hpp"
+#include "lorv_core/base/hash.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
@@ -83,9 +83,9 @@ TEST(StoreLines, Written) {
 
 TEST(StoreFiles, Names) {
     const std::string scope = "dev box/2";
-    EXPECT_EQ(store_file_name(scope), fmt::format("dev_box_2-{:x}", lorv_core::core::fnv1a64(scope)));
+    EXPECT_EQ(store_file_name(scope), fmt::format("dev_box_2-{:x}", lorv_core::base::fnv1a64(scope)));
     const std::string long_scope(60, 'a');
-    EXPECT_EQ(store_file_name(long_scope), std::string(48, 'a') + fmt::format("-{:x}", lorv_core::core::fnv1a64(long_scope)));
+    EXPECT_EQ(store_file_name(long_scope), std::string(48, 'a') + fmt::format("-{:x}", lorv_core::base::fnv1a64(long_scope)));
     EXPECT_EQ(store_file_name("\xc3\xa9t\xc3\xa9").substr(0, 4), "_t_-");  // one "_" per character
     TempDir dir;
     ScopedEnv config("LORV_CONFIG_DIR", dir.path().c_str());

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "lorv_app/terminal_text/pane_testing.hpp"
-#include "lorv_core/host/local.hpp"
+#include "lorv_core/host/local_host.hpp"
 #include "lorv_vt/vt_fixture.hpp"
 #include "testing/support.hpp"
 

@@ -57,9 +57,9 @@ private:
 // tables; it records the paths it was asked about.
 class FakeHost final : public lorv_core::host::Host {
 public:
-    using Error = lorv_core::core::Error;
+    using Error = lorv_core::base::Error;
     template <class T>
-    using Result = lorv_core::core::Result<T>;
+    using Result = lorv_core::base::Result<T>;
 
     explicit FakeHost(lorv_core::host::HostId id) : id_(id) {}
 
@@ -86,7 +86,7 @@ public:
         lorv_core::host::Meta meta;
         meta.is_dir = dirs.contains(p);
         if (files.contains(p) || meta.is_dir) return meta;
-        return no(lorv_core::core::ErrorKind::NotFound);
+        return no(lorv_core::base::ErrorKind::NotFound);
     }
     Result<std::optional<std::string>> repo_root(const std::string& p) const override {
         auto it = repos.find(p);
@@ -95,8 +95,8 @@ public:
     }
     Result<std::string> read_file(const std::string& p, std::uint64_t max) const override {
         auto it = contents.find(p);
-        if (it == contents.end()) return no(lorv_core::core::ErrorKind::NotFound);
-        if (it->second.size() > max) return no(lorv_core::core::ErrorKind::FileTooLarge);
+        if (it == contents.end()) return no(lorv_core::base::ErrorKind::NotFound);
+        if (it->second.size() > max) return no(lorv_core::base::ErrorKind::FileTooLarge);
         return it->second;
     }
     Result<std::vector<lorv_core::host::Entry>> read_dir(const std::string&,
@@ -116,12 +116,12 @@ public:
     Result<lorv_core::host::Output> git(const std::string&, const std::vector<std::string>&) const override {
         return no();
     }
-    Result<lorv_core::core::shells::ShellInventory> shells() const override { return no(); }
+    Result<lorv_core::config::shells::ShellInventory> shells() const override { return no(); }
     Result<lorv_core::host::WatchSub> watch(const std::vector<std::string>&) const override { return no(); }
 
 private:
-    static std::unexpected<Error> no(lorv_core::core::ErrorKind kind = lorv_core::core::ErrorKind::Unsupported) {
-        return lorv_core::core::fail(kind, "no");
+    static std::unexpected<Error> no(lorv_core::base::ErrorKind kind = lorv_core::base::ErrorKind::Unsupported) {
+        return lorv_core::base::fail(kind, "no");
     }
 
     lorv_core::host::HostId id_;

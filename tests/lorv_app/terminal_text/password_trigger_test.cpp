@@ -14,7 +14,7 @@
 
 #include "lorv_app/terminal_text/pane_testing.hpp"
 #include "lorv_app/terminal_text/password_firing.hpp"
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
 #include "lorv_core/platform/pty.hpp"
 
 namespace {
@@ -203,7 +203,7 @@ TriggerIo io_for(std::shared_ptr<Recorded> rec, std::shared_ptr<lorv_app_testing
                  std::optional<std::string> secret, std::shared_ptr<std::latch> gate = nullptr) {
     TriggerIo io;
     io.read_secret = [rec, secret, gate](std::string_view service, std::string_view account)
-        -> lorv_core::core::Result<std::optional<std::string>> {
+        -> lorv_core::base::Result<std::optional<std::string>> {
         if (gate) gate->wait();
         std::lock_guard l(rec->mu);
         rec->accounts.push_back(std::string(service) + "/" + std::string(account));
@@ -240,12 +240,12 @@ TEST(PasswordFiring, EmptySecretsAndMissingEntries) {
     EXPECT_EQ(rec->sent, (std::vector<std::string>{"\r"}));
 
     std::vector<std::string> logged;
-    lorv_core::core::log::install([&](auto, std::string_view, std::string_view m) { logged.emplace_back(m); },
-                                  lorv_core::core::log::Level::Warn);
+    lorv_core::base::log::install([&](auto, std::string_view, std::string_view m) { logged.emplace_back(m); },
+                                  lorv_core::base::log::Level::Warn);
     auto none = PasswordTriggers::create(io_for(rec, tasks, std::nullopt));
     none->on_output("Password:", {rule("Password:", "gone")}, t0);
     ASSERT_TRUE(tasks->run_one());
-    lorv_core::core::log::install(nullptr, lorv_core::core::log::Level::Warn);
+    lorv_core::base::log::install(nullptr, lorv_core::base::log::Level::Warn);
     EXPECT_EQ(logged, (std::vector<std::string>{"password trigger 'gone' matched but has no keychain entry"}));
     EXPECT_EQ(rec->sent.size(), 1u);
 }

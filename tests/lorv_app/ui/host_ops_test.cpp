@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "lorv_app/ui/host_ops.hpp"
-#include "lorv_core/core/log.hpp"
+#include "lorv_core/base/log.hpp"
 
 using namespace lorv_app::ui::host_ops;
-using lorv_core::core::ErrorKind;
+using lorv_core::base::ErrorKind;
 
 namespace {
 
@@ -111,17 +111,17 @@ TEST(HostOpPool, IdleWorkersEndAndTheNextJobStartsAnother) {
 
 TEST(HostOpPool, WithoutAnyWorkerTheJobRunsInSubmit) {
     std::vector<std::string> logged;
-    lorv_core::core::log::install(
-        [&](lorv_core::core::log::Level, std::string_view target, std::string_view msg) {
+    lorv_core::base::log::install(
+        [&](lorv_core::base::log::Level, std::string_view target, std::string_view msg) {
             logged.push_back(std::string(target) + " | " + std::string(msg));
         },
-        lorv_core::core::log::Level::Warn);
-    blocking::Pool pool({.start_thread = [](std::function<void()>) -> lorv_core::core::Result<void> {
-        return lorv_core::core::fail(ErrorKind::Other, "no threads today");
+        lorv_core::base::log::Level::Warn);
+    blocking::Pool pool({.start_thread = [](std::function<void()>) -> lorv_core::base::Result<void> {
+        return lorv_core::base::fail(ErrorKind::Other, "no threads today");
     }});
     std::thread::id where;
     pool.submit([&] { where = std::this_thread::get_id(); });
-    lorv_core::core::log::install(nullptr, lorv_core::core::log::Level::Error);
+    lorv_core::base::log::install(nullptr, lorv_core::base::log::Level::Error);
     EXPECT_EQ(where, std::this_thread::get_id());
     EXPECT_EQ(pool.threads(), 0u);
     EXPECT_EQ(pool.queued(), 0u);
@@ -180,16 +180,16 @@ TEST(HostOps, NotificationWording) {
         void notify(std::string text) override { shown.push_back(std::move(text)); }
     } w;
     struct Case {
-        lorv_core::core::Error error;
+        lorv_core::base::Error error;
         const char* want;
     } cases[] = {
-        {lorv_core::core::Error::os(ENOENT), "Open: It is not there any more."},
-        {lorv_core::core::Error::os(EACCES), "Open: You do not have permission."},
-        {lorv_core::core::Error::os(EROFS), "Open: That location is read-only."},
-        {lorv_core::core::Error::os(ENOSPC), "Open: There is no space left on the disk."},
-        {lorv_core::core::Error::os(EBUSY), "Open: Something else has it open."},
-        {lorv_core::core::Error(ErrorKind::TimedOut, "late"), "Open: The machine did not answer in time."},
-        {lorv_core::core::Error(ErrorKind::Unsupported, "ssh host does not support watch"),
+        {lorv_core::base::Error::os(ENOENT), "Open: It is not there any more."},
+        {lorv_core::base::Error::os(EACCES), "Open: You do not have permission."},
+        {lorv_core::base::Error::os(EROFS), "Open: That location is read-only."},
+        {lorv_core::base::Error::os(ENOSPC), "Open: There is no space left on the disk."},
+        {lorv_core::base::Error::os(EBUSY), "Open: Something else has it open."},
+        {lorv_core::base::Error(ErrorKind::TimedOut, "late"), "Open: The machine did not answer in time."},
+        {lorv_core::base::Error(ErrorKind::Unsupported, "ssh host does not support watch"),
          "Open: ssh host does not support watch"},
     };
     for (const auto& c : cases) HostOps::notify_err(w, "Open", c.error);

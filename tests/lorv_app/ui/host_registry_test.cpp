@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lorv_app/ui/host_registry.hpp"
-#include "lorv_core/host/local.hpp"
+#include "lorv_core/host/local_host.hpp"
 
 using lorv_app::ui::host_registry::HostRegistry;
 using lorv_core::host::HostId;

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/base64.hpp"
+#include "lorv_core/base/json.hpp"
 #include "lorv_core/host/host.hpp"
 
-namespace json = lorv_core::core::json;
+namespace json = lorv_core::base::json;
 using namespace lorv_core::host;
-using lorv_core::core::ErrorKind;
-using lorv_core::core::Result;
+using lorv_core::base::ErrorKind;
+using lorv_core::base::Result;
 
 TEST(HostJoin, DefaultJoinTable) {
     struct Case {
@@ -80,13 +81,13 @@ TEST(HostRecords, OutputBytesTravelAsBase64) {
 TEST(HostRecords, Base64Table) {
     for (auto [raw, enc] : {std::pair{"", ""}, std::pair{"f", "Zg=="}, std::pair{"fo", "Zm8="}, std::pair{"foo", "Zm9v"},
                             std::pair{"foob", "Zm9vYg=="}}) {
-        EXPECT_EQ(b64::encode(raw), enc);
-        EXPECT_EQ(b64::decode(enc).value(), raw);
+        EXPECT_EQ(lorv_core::base::base64::encode(raw), enc);
+        EXPECT_EQ(lorv_core::base::base64::decode(enc).value(), raw);
     }
-    EXPECT_FALSE(b64::decode("Zg="));
-    EXPECT_FALSE(b64::decode("Zh=="));
-    EXPECT_FALSE(b64::decode("Z==="));
-    EXPECT_FALSE(b64::decode("=Zg="));
+    EXPECT_FALSE(lorv_core::base::base64::decode("Zg="));
+    EXPECT_FALSE(lorv_core::base::base64::decode("Zh=="));
+    EXPECT_FALSE(lorv_core::base::base64::decode("Z==="));
+    EXPECT_FALSE(lorv_core::base::base64::decode("=Zg="));
 }
 
 TEST(HostRecords, TrimmedOutputIsLossyAndUnicodeTrimmed) {
@@ -109,7 +110,7 @@ public:
     }
     Result<Meta> stat(const std::string& p) const override {
         if (p == "/there") return Meta{};
-        return lorv_core::core::fail(p == "/locked" ? ErrorKind::PermissionDenied : ErrorKind::NotFound, "no");
+        return lorv_core::base::fail(p == "/locked" ? ErrorKind::PermissionDenied : ErrorKind::NotFound, "no");
     }
     Result<std::string> read_file(const std::string&, std::uint64_t) const override { return no(); }
     Result<std::string> canonicalize(const std::string&) const override { return no(); }
@@ -127,11 +128,11 @@ public:
         ++git_calls;
         return Output{1, args.empty() ? "" : args[0] + "\nsecond", "e"};
     }
-    Result<lorv_core::core::shells::ShellInventory> shells() const override { return no(); }
+    Result<lorv_core::config::shells::ShellInventory> shells() const override { return no(); }
     Result<WatchSub> watch(const std::vector<std::string>&) const override { return no(); }
 
 private:
-    static std::unexpected<lorv_core::core::Error> no() { return lorv_core::core::fail(ErrorKind::Unsupported, "no"); }
+    static std::unexpected<lorv_core::base::Error> no() { return lorv_core::base::fail(ErrorKind::Unsupported, "no"); }
 };
 
 }  // namespace

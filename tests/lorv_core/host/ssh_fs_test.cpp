@@ -18,19 +18,19 @@
 #include <filesystem>
 #include <thread>
 
-#include "lorv_core/core/agent_hooks.hpp"
-#include "lorv_core/core/process.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/agents/agent_hooks.hpp"
+#include "lorv_core/base/text.hpp"
 #include "lorv_core/host/ssh_fs.hpp"
+#include "lorv_core/platform/process.hpp"
 #include "testing/support.hpp"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
-namespace process = lorv_core::core::process;
+namespace process = lorv_core::platform::process;
 using namespace lorv_core::host;
 using namespace lorv_core::host::ssh_fs;
-using lorv_core::core::ErrorKind;
+using lorv_core::base::ErrorKind;
 using lorv_testing::read_file;
 using lorv_testing::TempDir;
 using lorv_testing::write_file;
@@ -385,7 +385,7 @@ TEST_F(SshHost, DeploysTheServerAsHookRunnerAndInstallsHooksThere) {
     // A second deployment replaces the runner in place.
     ASSERT_TRUE(fs_->deploy_hook_runner(exe.string()));
 
-    namespace ah = lorv_core::core::agent_hooks;
+    namespace ah = lorv_core::agents::agent_hooks;
     auto target = ah::HookTarget::remote(*fs_, fs_->home());
     EXPECT_EQ(target.hook, runner);
     EXPECT_EQ(ah::hooks_state(target, ah::HookAgent::Claude), ah::HooksState::NotInstalled);
@@ -394,7 +394,7 @@ TEST_F(SshHost, DeploysTheServerAsHookRunnerAndInstallsHooksThere) {
     EXPECT_EQ(ah::hooks_state(target, ah::HookAgent::Claude), ah::HooksState::Installed);
     auto settings = read_file(sshd_->home() / ".claude/settings.json");
     EXPECT_NE(settings.find(ah::hook_command(runner, ah::HookAgent::Claude,
-                                             lorv_core::core::cli_agent::AgentEventKind::Stop)),
+                                             lorv_core::config::cli_agent::AgentEventKind::Stop)),
               std::string::npos);
     ASSERT_TRUE(ah::uninstall_hooks(target, ah::HookAgent::Claude));
     EXPECT_EQ(ah::hooks_state(target, ah::HookAgent::Claude), ah::HooksState::NotInstalled);
@@ -430,7 +430,7 @@ TEST_F(SshOtherSystem, DeploymentStopsBeforeTouchingTheMachine) {
     auto r = fs_->deploy_hook_runner(lorv_testing::program("lorv-server").string());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), ErrorKind::Unsupported);
-    std::string local(lorv_core::core::text::trim(process::run(command("uname", {"-sm"}))->out));
+    std::string local(lorv_core::base::text::trim(process::run(command("uname", {"-sm"}))->out));
     EXPECT_EQ(r.error().message(), "this computer is " + local +
                                        "; the remote reports Plan9 mips; lorv can only deploy the hook runner when OS "
                                        "and arch match");

@@ -46,7 +46,7 @@ TEST(DirWatch, EventsCarryRealPathsAndKinds) {
     fs::create_directory(dir / "real");
     fs::create_directory_symlink(dir / "real", dir / "alias");
     Seen seen;
-    auto w = dw::Watcher::create([&](lorv_core::core::Result<dw::Event> e) {
+    auto w = dw::Watcher::create([&](lorv_core::base::Result<dw::Event> e) {
         if (e) seen.add(std::move(*e));
     });
     ASSERT_TRUE(w);
@@ -66,7 +66,7 @@ TEST(DirWatch, LostEventsNameEveryWatchedDirectory) {
     std::latch release(1);
     std::atomic<bool> first{true};
     Seen seen;
-    auto w = dw::Watcher::create([&](lorv_core::core::Result<dw::Event> e) {
+    auto w = dw::Watcher::create([&](lorv_core::base::Result<dw::Event> e) {
         // Hold the service's thread on the first event so the kernel's queue fills.
         if (first.exchange(false)) release.wait();
         if (e && e->kind == dw::Kind::Other) seen.add(std::move(*e));

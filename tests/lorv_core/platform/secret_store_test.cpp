@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace platform = lorv_core::platform;
-using lorv_core::core::ErrorKind;
+using lorv_core::base::ErrorKind;
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "lorv_app/core/app_config.hpp"
-#include "lorv_core/core/ssh_profile.hpp"
-#include "lorv_core/core/text.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/ssh_profile.hpp"
 
 namespace lorv_app::core::session {
 
 namespace {
 
 using lorv::ui::App;
-using lorv_core::core::session::RouteSnapshot;
-namespace text = lorv_core::core::text;
+using lorv_core::config::session::RouteSnapshot;
+namespace text = lorv_core::base::text;
 
-std::uint64_t now() { return lorv_core::core::config::unix_now(); }
+std::uint64_t now() { return lorv_core::config::unix_now(); }
 
 WindowView* find(WindowViews& v, const WorkspaceId& id) {
     auto it = std::ranges::find_if(v.views, [&](const WindowView& w) { return w.id == id; });

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "lorv_core/core/session.hpp"
+#include "lorv_core/config/views.hpp"
 #include "lorv_ui/app.hpp"
 
 namespace lorv_app::core::session {
 
-using lorv_core::core::session::RemoteRef;
-using lorv_core::core::session::RemoteTarget;
-using lorv_core::core::session::WindowView;
-using lorv_core::core::session::WindowViews;
-using lorv_core::core::session::WorkspaceId;
+using lorv_core::config::session::RemoteRef;
+using lorv_core::config::session::RemoteTarget;
+using lorv_core::config::session::WindowView;
+using lorv_core::config::session::WindowViews;
+using lorv_core::config::session::WorkspaceId;
 
 // One workspace of a remote machine's list, in that machine's order.
 struct RemoteWorkspace {

@@ -4,7 +4,7 @@
 
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/core/session/workspace_store.hpp"
-#include "lorv_core/core/json.hpp"
+#include "lorv_core/base/json.hpp"
 #include "lorv_ui/test_platform.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
@@ -12,8 +12,8 @@
 namespace {
 
 using namespace lorv_app::core::session;
-using lorv_core::core::session::RouteSnapshot;
-using lorv_core::core::Uuid;
+using lorv_core::config::session::RouteSnapshot;
+using lorv_core::base::Uuid;
 
 class WorkspaceStoreTest : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ TEST_F(WorkspaceStoreTest, ViewsJsonRoundTrip) {
     auto remote = WorkspaceStore::claim_remote(
         app, RemoteRef{alias("db"), WorkspaceId::new_v4(), RouteSnapshot{"db", "me", "db.example", 2222}});
     if (auto* v = WorkspaceStore::try_store(app)) {
-        v->views[0].window = lorv_core::core::window_state::WindowState{10, 20, 800, 600};
+        v->views[0].window = lorv_core::config::window_state::WindowState{10, 20, 800, 600};
         v->views[0].label = "work";
         v->save();
     }
@@ -73,7 +73,7 @@ TEST_F(WorkspaceStoreTest, ViewsJsonRoundTrip) {
 }
 
 TEST_F(WorkspaceStoreTest, ClaimRemoteFindsTheExistingRecordAndRefreshesItsRoute) {
-    auto profile = lorv_core::core::ssh_profile::SshProfile::with_name("prod");
+    auto profile = lorv_core::config::ssh_profile::SshProfile::with_name("prod");
     profile.host = "prod.example";
     lorv_app::core::config::Config config;
     config.ssh_profiles.push_back(profile);

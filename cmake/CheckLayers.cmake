@@ -1,0 +1,107 @@
+# Fails the build when an include points against the layering:
+#  - in lorv_core, a folder includes only the layers below it (LAYERS, bottom
+#    first; the folders of one entry are siblings and include nothing of each
+#    other); files directly in src/lorv_core sit on top;
+#  - lorv_core includes nothing of the other libraries;
+#  - lorv_text and lorv_ui (the interface framework) include nothing of
+#    lorv_core or lorv_vt;
+#  - no Qt header outside lorv_qt, the interface's platform library.
+# ROOT is the source tree. Run as: cmake -DROOT=<dir> -P CheckLayers.cmake
+set(LAYERS
+  "base"
+  "platform"
+  "config"
+  "layout"
+  "wire"
+  "client"
+  "host"
+  "git|server/sniff"
+  "agents|server")
+
+if(NOT ROOT)
+  message(FATAL_ERROR "CheckLayers.cmake needs -DROOT=<source tree>")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+# Rank and name of the layer that holds `rel` (a path below src/lorv_core).
+function(layer_of rel out_rank out_name)
+  set(best_len -1)
+  set(rank 0)
+  set(${out_rank} "" PARENT_SCOPE)
+  set(${out_name} "" PARENT_SCOPE)
+  foreach(entry IN LISTS LAYERS)
+    # siblings of one entry are separated by "|"
+    string(REPLACE "|" ";" group "${entry}")
+    foreach(folder IN LISTS group)
+      string(LENGTH "${folder}" len)
+      if(rel MATCHES "^${folder}/" AND len GREATER best_len)
+        set(best_len ${len})
+        set(${out_rank} ${rank} PARENT_SCOPE)
+        set(${out_name} ${folder} PARENT_SCOPE)
+      endif()
+    endforeach()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+  if(best_len EQUAL -1 AND NOT rel MATCHES "/")
+    set(${out_rank} 1000 PARENT_SCOPE)
+    set(${out_name} "." PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(problems "")
+
+# --- lorv_core's layers
+file(GLOB_RECURSE core_files RELATIVE "${ROOT}/src/lorv_core" "${ROOT}/src/lorv_core/*.hpp" "${ROOT}/src/lorv_core/*.cpp")
+foreach(rel IN LISTS core_files)
+  layer_of("${rel}" from_rank from_name)
+  if(from_rank STREQUAL "")
+    string(APPEND problems "\n  src/lorv_core/${rel}: not in any layer of cmake/CheckLayers.cmake")
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/src/lorv_core/${rel}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "#[ \t]*include[ \t]*\"lorv_core/([^\"]+)\"")
+      set(target "${CMAKE_MATCH_1}")
+      layer_of("${target}" to_rank to_name)
+      if(to_name STREQUAL from_name)
+        continue()
+      endif()
+      if(to_rank STREQUAL "" OR NOT to_rank LESS from_rank)
+        string(APPEND problems "\n  src/lorv_core/${rel} (${from_name}) includes lorv_core/${target} (${to_name}), which is not below it")
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*\"(lorv_[a-z]+|tarnwire)/")
+      string(APPEND problems "\n  src/lorv_core/${rel} includes ${CMAKE_MATCH_1}: lorv_core is the bottom library")
+    endif()
+  endforeach()
+endforeach()
+
+# --- the interface framework stands on its own
+foreach(lib lorv_text lorv_ui)
+  file(GLOB_RECURSE files "${ROOT}/src/${lib}/*.hpp" "${ROOT}/src/${lib}/*.cpp")
+  foreach(path IN LISTS files)
+    file(STRINGS "${path}" bad REGEX "^[ \t]*#[ \t]*include[ \t]*\"(lorv_core|lorv_vt)/")
+    if(bad)
+      file(RELATIVE_PATH rel "${ROOT}" "${path}")
+      string(APPEND problems "\n  ${rel} includes lorv_core or lorv_vt; ${lib} must not")
+    endif()
+  endforeach()
+endforeach()
+
+# --- Qt only in lorv_qt
+file(GLOB_RECURSE all_files "${ROOT}/src/*.hpp" "${ROOT}/src/*.cpp" "${ROOT}/tests/*.hpp" "${ROOT}/tests/*.cpp"
+  "${ROOT}/bench/*.hpp" "${ROOT}/bench/*.cpp" "${ROOT}/fuzz/*.cpp")
+foreach(path IN LISTS all_files)
+  file(RELATIVE_PATH rel "${ROOT}" "${path}")
+  # lorv_qt, and the trees the check's own tests feed it
+  if(rel MATCHES "^(src|tests)/lorv_qt/" OR rel MATCHES "^tests/cmake/")
+    continue()
+  endif()
+  file(STRINGS "${path}" bad REGEX "^[ \t]*#[ \t]*include[ \t]*<(Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*>)")
+  if(bad)
+    string(APPEND problems "\n  ${rel} includes a Qt header; only lorv_qt may")
+  endif()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "Includes against the layering:${problems}")
+endif()

@@ -1,0 +1,485 @@
+#pragma once
+// Strict JSON reading and writing, and the generic codec driven by the
+// declarations of json_describe.hpp.
+//
+// Reading refuses a key given twice ("duplicate field `x`"), nesting deeper
+// than 128 levels and anything but whitespace after the value ("trailing
+// characters"); syntax errors carry "at line L column C". Every failure is an
+// Error of kind InvalidData with the reader's message.
+//
+// Writing keeps declared key order; compact, or pretty with two spaces and
+// no final newline; floats in the shortest form that reads back the same.
+
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/base/json_describe.hpp"
+
+namespace lorv_core::base::json {
+
+struct ParseOptions {
+    bool skip_bom = false;
+    std::size_t max_depth = 128;
+};
+
+Result<Value> parse(std::string_view text, ParseOptions options = {});
+std::string dump(const Value& value, bool pretty = false);
+
+// --- messages in the reader's words -------------------------------------
+
+// How a value shows in "invalid type: {unexpected}, expected {what}".
+std::string describe_value(const Value& value);
+Error invalid_type(const Value& value, std::string_view expected);
+Error invalid_value(const Value& value, std::string_view expected);
+Error invalid_length(std::size_t len, std::string_view expected);
+Error missing_field(std::string_view key);
+Error unknown_variant(std::string_view got, const std::string_view* names, std::size_t count);
+Error custom(std::string message);
+
+// --- the codec ------------------------------------------------------------
+
+template <class T>
+struct Codec;
+
+template <class T>
+Result<T> from_value(const Value& v) {
+    return Codec<T>::read(v);
+}
+
+template <class T>
+Value to_value(const T& t) {
+    return Codec<T>::write(t);
+}
+
+template <class T>
+Result<T> from_str(std::string_view text, ParseOptions options = {}) {
+    auto v = parse(text, options);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return Codec<T>::read(*v);
+}
+
+template <class T>
+std::string to_string(const T& t, bool pretty = false) {
+    return dump(Codec<T>::write(t), pretty);
+}
+
+template <>
+struct Codec<Value> {
+    static Result<Value> read(const Value& v) { return v; }
+    static Value write(const Value& v) { return v; }
+};
+
+template <>
+struct Codec<bool> {
+    static Result<bool> read(const Value& v) {
+        if (!v.is_boolean()) return std::unexpected(invalid_type(v, "a boolean"));
+        return v.get<bool>();
+    }
+    static Value write(bool b) { return b; }
+};
+
+template <class T>
+constexpr std::string_view int_name() {
+    if constexpr (std::is_signed_v<T>) {
+        if constexpr (sizeof(T) == 1) return "i8";
+        else if constexpr (sizeof(T) == 2) return "i16";
+        else if constexpr (sizeof(T) == 4) return "i32";
+        else return "i64";
+    } else {
+        if constexpr (sizeof(T) == 1) return "u8";
+        else if constexpr (sizeof(T) == 2) return "u16";
+        else if constexpr (sizeof(T) == 4) return "u32";
+        else return "u64";
+    }
+}
+
+template <class T>
+    requires(std::integral<T> && !std::same_as<T, bool>)
+struct Codec<T> {
+    static Result<T> read(const Value& v) {
+        if (v.is_number_unsigned()) {
+            auto u = v.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+                return std::unexpected(invalid_value(v, int_name<T>()));
+            return static_cast<T>(u);
+        }
+        if (v.is_number_integer()) {
+            auto i = v.get<std::int64_t>();
+            if constexpr (std::is_unsigned_v<T>) {
+                if (i < 0) return std::unexpected(invalid_value(v, int_name<T>()));
+                if (static_cast<std::uint64_t>(i) > std::numeric_limits<T>::max())
+                    return std::unexpected(invalid_value(v, int_name<T>()));
+            } else {
+                if (i < std::numeric_limits<T>::min() || i > std::numeric_limits<T>::max())
+                    return std::unexpected(invalid_value(v, int_name<T>()));
+            }
+            return static_cast<T>(i);
+        }
+        return std::unexpected(invalid_type(v, int_name<T>()));
+    }
+    static Value write(T t) { return t; }
+};
+
+template <std::floating_point T>
+struct Codec<T> {
+    static Result<T> read(const Value& v) {
+        if (!v.is_number()) return std::unexpected(invalid_type(v, sizeof(T) == 4 ? "f32" : "f64"));
+        if constexpr (std::same_as<T, float>) {
+            // Beyond the float range reads as infinite (a plain conversion
+            // would be undefined).
+            double d = v.get<double>();
+            if (std::fabs(d) > std::numeric_limits<float>::max()) return d < 0 ? -HUGE_VALF : HUGE_VALF;
+        }
+        return v.get<T>();
+    }
+    static Value write(T t) {
+        if constexpr (std::same_as<T, float>) {
+            // Widened directly, 1.4f would be written 1.399999976158142; go
+            // through the float's own shortest text instead.
+            if (std::isfinite(t)) {
+                char buf[32];
+                auto end = std::to_chars(buf, buf + sizeof buf, t).ptr;
+                double d = 0;
+                std::from_chars(buf, end, d);
+                return d;
+            }
+        }
+        return t;
+    }
+};
+
+template <>
+struct Codec<std::string> {
+    static Result<std::string> read(const Value& v) {
+        if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+        return v.get<std::string>();
+    }
+    static Value write(const std::string& s) { return s; }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+    static Result<std::optional<T>> read(const Value& v) {
+        if (v.is_null()) return std::optional<T>{};
+        auto r = Codec<T>::read(v);
+        if (!r) return std::unexpected(std::move(r.error()));
+        return std::optional<T>(std::move(*r));
+    }
+    static Value write(const std::optional<T>& o) { return o ? Codec<T>::write(*o) : Value(nullptr); }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static Result<std::vector<T>> read(const Value& v) {
+        if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
+        std::vector<T> out;
+        out.reserve(v.size());
+        for (const auto& e : v) {
+            auto r = Codec<T>::read(e);
+            if (!r) return std::unexpected(std::move(r.error()));
+            out.push_back(std::move(*r));
+        }
+        return out;
+    }
+    static Value write(const std::vector<T>& xs) {
+        Value a = Value::array();
+        for (const auto& x : xs) a.push_back(Codec<T>::write(x));
+        return a;
+    }
+};
+
+namespace detail {
+
+// Map keys are strings on the wire; integer keys are written in decimal and
+// read back from it.
+template <class K>
+Result<K> read_key(const std::string& key) {
+    if constexpr (std::same_as<K, std::string>) {
+        return key;
+    } else if constexpr (std::integral<K>) {
+        Value parsed;
+        bool ok = !key.empty() && key.find_first_not_of("-0123456789") == std::string::npos;
+        if (ok) {
+            parsed = Value::parse(key, nullptr, false);
+            ok = parsed.is_number_integer();
+        }
+        if (!ok) return std::unexpected(invalid_type(Value(key), int_name<K>()));
+        return Codec<K>::read(parsed);
+    } else {
+        return Codec<K>::read(Value(key));
+    }
+}
+
+template <class K>
+std::string write_key(const K& k) {
+    Value v = Codec<K>::write(k);
+    if (v.is_string()) return v.get<std::string>();
+    return v.dump();
+}
+
+template <class M>
+struct MapCodec {
+    using K = typename M::key_type;
+    using V = typename M::mapped_type;
+    static Result<M> read(const Value& v) {
+        if (!v.is_object()) return std::unexpected(invalid_type(v, "a map"));
+        M out;
+        for (const auto& [key, val] : v.items()) {
+            auto k = read_key<K>(key);
+            if (!k) return std::unexpected(std::move(k.error()));
+            auto r = Codec<V>::read(val);
+            if (!r) return std::unexpected(std::move(r.error()));
+            out.insert_or_assign(std::move(*k), std::move(*r));
+        }
+        return out;
+    }
+    static Value write(const M& m) {
+        Value o = Value::object();
+        for (const auto& [k, val] : m) o[write_key(k)] = Codec<V>::write(val);
+        return o;
+    }
+};
+
+}  // namespace detail
+
+template <class K, class V, class C, class A>
+struct Codec<std::map<K, V, C, A>> : detail::MapCodec<std::map<K, V, C, A>> {};
+template <class K, class V, class H, class E, class A>
+struct Codec<std::unordered_map<K, V, H, E, A>> : detail::MapCodec<std::unordered_map<K, V, H, E, A>> {};
+
+// --- plain enums ------------------------------------------------------------
+
+std::string one_of(const std::string_view* names, std::size_t count);
+
+template <NamedEnum E>
+struct Codec<E> {
+    static constexpr auto names() {
+        constexpr auto& vals = EnumNames<E>::values;
+        std::array<std::string_view, std::tuple_size_v<std::remove_cvref_t<decltype(vals)>>> out{};
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = vals[i].second;
+        return out;
+    }
+    static Result<E> read(const Value& v) {
+        if (!v.is_string())
+            return std::unexpected(invalid_type(v, std::string("enum ") + std::string(EnumNames<E>::name)));
+        const auto& s = v.get_ref<const std::string&>();
+        for (const auto& [e, n] : EnumNames<E>::values)
+            if (n == s) return e;
+        static constexpr auto ns = names();
+        return std::unexpected(unknown_variant(s, ns.data(), ns.size()));
+    }
+    static Value write(E e) {
+        for (const auto& [x, n] : EnumNames<E>::values)
+            if (x == e) return std::string(n);
+        return nullptr;
+    }
+};
+
+template <NamedEnum E>
+std::string_view enum_name(E e) {
+    for (const auto& [x, n] : EnumNames<E>::values)
+        if (x == e) return n;
+    return {};
+}
+
+template <NamedEnum E>
+std::optional<E> enum_from_name(std::string_view s) {
+    for (const auto& [x, n] : EnumNames<E>::values)
+        if (n == s) return x;
+    return std::nullopt;
+}
+
+// --- records ----------------------------------------------------------------
+
+namespace detail {
+
+template <class Owner, class M>
+Result<void> read_field(Owner& out, const Field<Owner, M>& f, const Value& v) {
+    auto r = Codec<M>::read(v);
+    if (r) {
+        out.*(f.member) = std::move(*r);
+        return {};
+    }
+    if (f.flags & kLenient) {
+        if (f.reporter) f.reporter(v, r.error());
+        out.*(f.member) = Owner{}.*(f.member);
+        return {};
+    }
+    return std::unexpected(std::move(r.error()));
+}
+
+template <class T>
+constexpr std::size_t field_count() {
+    return std::tuple_size_v<std::remove_cvref_t<decltype(Describe<T>::fields)>>;
+}
+
+template <class T>
+std::string record_name() {
+    return std::string("struct ") + std::string(Describe<T>::name);
+}
+
+}  // namespace detail
+
+template <Described T>
+struct Codec<T> {
+    static Result<T> read(const Value& v) {
+        if (v.is_object()) return read_object(v);
+        if (v.is_array()) return read_array(v);
+        return std::unexpected(invalid_type(v, detail::record_name<T>()));
+    }
+
+    static Result<T> read_object(const Value& v) {
+        T out{};
+        Result<void> status;
+        std::apply(
+            [&](const auto&... f) {
+                ((status = status ? read_one(out, f, v) : status), ...);
+            },
+            Describe<T>::fields);
+        if (!status) return std::unexpected(std::move(status.error()));
+        return out;
+    }
+
+    static Result<T> read_array(const Value& v) {
+        constexpr std::size_t n = detail::field_count<T>();
+        if (v.size() < n)
+            return std::unexpected(invalid_length(
+                v.size(), detail::record_name<T>() + " with " + std::to_string(n) + " elements"));
+        if (v.size() > n) return std::unexpected(invalid_length(v.size(), "fewer elements in array"));
+        T out{};
+        Result<void> status;
+        std::size_t i = 0;
+        std::apply(
+            [&](const auto&... f) {
+                ((status = status ? detail::read_field(out, f, v[i++]) : status), ...);
+            },
+            Describe<T>::fields);
+        if (!status) return std::unexpected(std::move(status.error()));
+        return out;
+    }
+
+    static Value write(const T& t) {
+        Value o = Value::object();
+        std::apply([&](const auto&... f) { (write_one(o, t, f), ...); }, Describe<T>::fields);
+        return o;
+    }
+
+private:
+    template <class M>
+    static Result<void> read_one(T& out, const Field<T, M>& f, const Value& obj) {
+        auto it = obj.find(f.key);
+        if (it == obj.end()) {
+            if (f.flags & kRequired) return std::unexpected(missing_field(f.key));
+            return {};
+        }
+        return detail::read_field(out, f, *it);
+    }
+
+    template <class M>
+    static void write_one(Value& o, const T& t, const Field<T, M>& f) {
+        const M& m = t.*(f.member);
+        if constexpr (requires { m.has_value(); }) {
+            if ((f.flags & kSkipIfNone) && !m.has_value()) return;
+        }
+        o[std::string(f.key)] = Codec<M>::write(m);
+    }
+};
+
+// --- externally tagged enums --------------------------------------------------
+
+template <class T>
+concept NewtypeAlternative = requires { requires Describe<T>::newtype; };
+
+template <class... Ts>
+struct Codec<std::variant<Ts...>> {
+    using V = std::variant<Ts...>;
+    static constexpr std::array<std::string_view, sizeof...(Ts)> tags{Describe<Ts>::tag...};
+
+    static std::string type_name() {
+        if constexpr (requires { Describe<V>::name; }) return "enum " + std::string(Describe<V>::name);
+        else return "enum";
+    }
+
+    static Result<V> read(const Value& v) {
+        if (v.is_string()) return read_tagged(v.get_ref<const std::string&>(), nullptr);
+        if (v.is_object()) {
+            if (v.size() != 1) return std::unexpected(invalid_length(v.size(), "map with a single key"));
+            auto it = v.begin();
+            return read_tagged(it.key(), &it.value());
+        }
+        return std::unexpected(invalid_type(v, type_name()));
+    }
+
+    static Value write(const V& v) {
+        return std::visit(
+            [](const auto& alt) -> Value {
+                using A = std::remove_cvref_t<decltype(alt)>;
+                std::string tag(Describe<A>::tag);
+                if constexpr (detail::field_count<A>() == 0) {
+                    return tag;
+                } else if constexpr (NewtypeAlternative<A>) {
+                    const auto& f = std::get<0>(Describe<A>::fields);
+                    using M = std::remove_cvref_t<decltype(alt.*(f.member))>;
+                    Value o = Value::object();
+                    o[tag] = Codec<M>::write(alt.*(f.member));
+                    return o;
+                } else {
+                    Value o = Value::object();
+                    o[tag] = Codec<A>::write(alt);
+                    return o;
+                }
+            },
+            v);
+    }
+
+private:
+    template <class A>
+    static Result<V> read_alternative(const Value* content) {
+        if constexpr (detail::field_count<A>() == 0) {
+            if (content && !content->is_null()) return std::unexpected(invalid_type(*content, "unit variant"));
+            return V(A{});
+        } else if constexpr (NewtypeAlternative<A>) {
+            if (!content) return std::unexpected(custom("invalid type: unit variant, expected newtype variant"));
+            const auto& f = std::get<0>(Describe<A>::fields);
+            using M = std::remove_cvref_t<decltype(std::declval<A>().*(f.member))>;
+            auto r = Codec<M>::read(*content);
+            if (!r) return std::unexpected(std::move(r.error()));
+            A a{};
+            a.*(f.member) = std::move(*r);
+            return V(std::move(a));
+        } else {
+            if (!content) return std::unexpected(custom("invalid type: unit variant, expected struct variant"));
+            auto r = Codec<A>::read(*content);
+            if (!r) return std::unexpected(std::move(r.error()));
+            return V(std::move(*r));
+        }
+    }
+
+    static Result<V> read_tagged(const std::string& tag, const Value* content) {
+        Result<V> out = std::unexpected(unknown_variant(tag, tags.data(), tags.size()));
+        bool found = false;
+        ((!found && Describe<Ts>::tag == tag ? (found = true, out = read_alternative<Ts>(content), 0) : 0), ...);
+        return out;
+    }
+};
+
+// The tag of a variant's active alternative.
+template <class... Ts>
+std::string_view tag_of(const std::variant<Ts...>& v) {
+    return std::visit([](const auto& a) { return Describe<std::remove_cvref_t<decltype(a)>>::tag; }, v);
+}
+
+}  // namespace lorv_core::base::json

@@ -1,0 +1,276 @@
+#include "lorv_core/platform/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <cstring>
+#include <map>
+
+#include "lorv_core/platform/fd.hpp"
+
+extern char** environ;
+
+namespace lorv_core::platform::process {
+
+namespace {
+
+using platform::UniqueFd;
+
+std::vector<std::string> build_env(const Command& c) {
+    std::map<std::string, std::string> vars;
+    if (!c.clear_env) {
+        for (char** e = environ; e && *e; ++e) {
+            std::string_view kv(*e);
+            auto eq = kv.find('=');
+            if (eq == std::string_view::npos) continue;
+            vars.emplace(std::string(kv.substr(0, eq)), std::string(kv.substr(eq + 1)));
+        }
+    }
+    for (const auto& [k, v] : c.env) {
+        if (v) vars[k] = *v;
+        else vars.erase(k);
+    }
+    std::vector<std::string> out;
+    out.reserve(vars.size());
+    for (auto& [k, v] : vars) out.push_back(k + "=" + v);
+    return out;
+}
+
+struct Sink {
+    std::string* buf;
+    bool* truncated;
+    std::size_t cap;
+    void take(const char* data, std::size_t n) {
+        std::size_t room = buf->size() < cap ? cap - buf->size() : 0;
+        if (n > room) *truncated = true;
+        buf->append(data, std::min(n, room));
+    }
+};
+
+}  // namespace
+
+base::Result<Output> run(const Command& c) {
+    auto in = platform::make_pipe();
+    if (!in) return std::unexpected(std::move(in.error()).context("spawn " + c.program));
+    auto out = platform::make_pipe();
+    if (!out) return std::unexpected(std::move(out.error()).context("spawn " + c.program));
+    auto err = platform::make_pipe();
+    if (!err) return std::unexpected(std::move(err.error()).context("spawn " + c.program));
+
+    UniqueFd devnull;
+    if (!c.stdin_data) {
+        devnull = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!devnull) return std::unexpected(base::Error::last_os("open /dev/null"));
+    }
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, c.stdin_data ? in->read.get() : devnull.get(), 0);
+    posix_spawn_file_actions_adddup2(&fa, out->write.get(), 1);
+    posix_spawn_file_actions_adddup2(&fa, err->write.get(), 2);
+    if (c.cwd) posix_spawn_file_actions_addchdir_np(&fa, c.cwd->c_str());
+#if defined(__GLIBC__)
+    // Descriptors leaked to us by our own parent without close-on-exec stop here too.
+    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+#endif
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t empty, all;
+    sigemptyset(&empty);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &empty);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    // Own process group, so a time-out can kill whatever the child started.
+    posix_spawnattr_setpgroup(&attr, 0);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
+#if defined(__APPLE__)
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+    posix_spawnattr_setflags(&attr, flags);
+
+    std::vector<std::string> argv_s;
+    argv_s.push_back(c.program);
+    argv_s.insert(argv_s.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto env_s = build_env(c);
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = c.program.find('/') == std::string::npos
+                 ? posix_spawnp(&pid, c.program.c_str(), &fa, &attr, argv.data(), envp.data())
+                 : posix_spawn(&pid, c.program.c_str(), &fa, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return std::unexpected(base::Error::os(rc, "spawn " + c.program));
+
+    in->read.reset();
+    out->write.reset();
+    err->write.reset();
+    devnull.reset();
+
+    Output result;
+    Sink sinks[2] = {{&result.out, &result.stdout_truncated, c.max_output},
+                     {&result.err, &result.stderr_truncated, c.max_output}};
+    UniqueFd readers[2] = {std::move(out->read), std::move(err->read)};
+    UniqueFd writer = c.stdin_data ? std::move(in->write) : UniqueFd();
+    if (writer) ::fcntl(writer.get(), F_SETFL, ::fcntl(writer.get(), F_GETFL) | O_NONBLOCK);
+    std::size_t written = 0;
+
+    using Clock = std::chrono::steady_clock;
+    auto deadline = c.timeout ? std::optional(Clock::now() + *c.timeout) : std::nullopt;
+    char buf[65536];
+
+    while (readers[0] || readers[1] || writer) {
+        pollfd fds[3];
+        int idx[3];
+        nfds_t n = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (readers[i]) {
+                fds[n] = {readers[i].get(), POLLIN, 0};
+                idx[n++] = i;
+            }
+        }
+        if (writer) {
+            fds[n] = {writer.get(), POLLOUT, 0};
+            idx[n++] = 2;
+        }
+        int wait_ms = -1;
+        if (deadline) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            if (left <= 0) {
+                result.timed_out = true;
+                break;
+            }
+            wait_ms = static_cast<int>(std::min<long long>(left, 1 << 30));
+        }
+        int pr = ::poll(fds, n, wait_ms);
+        if (pr < 0) {
+            if (errno == EINTR) continue;
+            base::Error e = base::Error::last_os("poll");
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return std::unexpected(std::move(e));
+        }
+        for (nfds_t i = 0; i < n; ++i) {
+            if (!fds[i].revents) continue;
+            if (idx[i] == 2) {
+                const std::string& data = *c.stdin_data;
+                ssize_t w = ::write(writer.get(), data.data() + written, data.size() - written);
+                if (w > 0) written += static_cast<std::size_t>(w);
+                if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == data.size()) writer.reset();
+                continue;
+            }
+            ssize_t r = ::read(readers[idx[i]].get(), buf, sizeof buf);
+            if (r > 0) sinks[idx[i]].take(buf, static_cast<std::size_t>(r));
+            else if (r == 0 || (errno != EINTR && errno != EAGAIN)) readers[idx[i]].reset();
+        }
+    }
+    if (c.stdin_data && written == c.stdin_data->size()) writer.reset();
+
+    if (result.timed_out) ::kill(-pid, SIGKILL);
+    readers[0].reset();
+    readers[1].reset();
+    writer.reset();
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::unexpected(base::Error::last_os("wait for " + c.program));
+    }
+    if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+namespace {
+
+// The executable a bare name stands for on PATH, as execvp would find it.
+std::optional<std::string> find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/bin:/bin";
+    while (true) {
+        auto colon = dirs.find(':');
+        std::string dir(dirs.substr(0, colon));
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
+        dirs.remove_prefix(colon + 1);
+    }
+}
+
+}  // namespace
+
+base::Result<void> start_detached(const std::string& program, const std::vector<std::string>& args) {
+    std::string exe = program;
+    if (program.find('/') == std::string::npos) {
+        auto found = find_on_path(program);
+        if (!found) return base::fail(base::ErrorKind::NotFound, program + ": not found on PATH");
+        exe = *found;
+    }
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto report = platform::make_pipe();
+    if (!report) return std::unexpected(std::move(report.error()).context("start " + program));
+    UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!devnull) return std::unexpected(base::Error::last_os("open /dev/null"));
+
+    // Two forks, so that the program is nobody's child to reap here; only
+    // async-signal-safe calls between fork and exec. The pipe closes on a
+    // successful exec and carries errno otherwise.
+    pid_t first = ::fork();
+    if (first < 0) return std::unexpected(base::Error::last_os("fork"));
+    if (first == 0) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        ::dup2(devnull.get(), 0);
+        ::dup2(devnull.get(), 1);
+        ::dup2(devnull.get(), 2);
+        sigset_t empty;
+        sigemptyset(&empty);
+        ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+        ::execve(exe.c_str(), argv.data(), environ);
+        int err = errno;
+        (void)!::write(report->write.get(), &err, sizeof err);
+        ::_exit(127);
+    }
+    report->write.reset();
+    int status = 0;
+    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t n;
+    do {
+        n = ::read(report->read.get(), &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    if (n == sizeof err) return std::unexpected(base::Error::os(err, "start " + program));
+    return {};
+}
+
+std::string describe_status(const Output& out) {
+    if (out.timed_out) return "timed out";
+    if (out.code) return "exit status " + std::to_string(*out.code);
+    return "killed by signal " + std::to_string(out.signal);
+}
+
+void ignore_sigpipe() {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGPIPE, &sa, nullptr);
+}
+
+}  // namespace lorv_core::platform::process

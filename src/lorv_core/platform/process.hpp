@@ -1,0 +1,64 @@
+#pragma once
+// Running helper programs (git, ps, lsof, ssh, ...) to completion: output
+// drained concurrently, optional standard input, a time limit that kills the
+// child's whole process group.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lorv_core/base/error.hpp"
+
+namespace lorv_core::platform::process {
+
+struct Command {
+    // Looked up on PATH when it holds no '/'.
+    std::string program;
+    std::vector<std::string> args{};
+    std::optional<std::string> cwd{};
+    // Variables to set (value) or remove (nullopt) on top of this process's
+    // environment, or of an empty one when `clear_env` is set.
+    std::vector<std::pair<std::string, std::optional<std::string>>> env{};
+    bool clear_env = false;
+    // Written to the child's standard input, which is then closed; without it
+    // the child reads /dev/null.
+    std::optional<std::string> stdin_data{};
+    std::optional<std::chrono::milliseconds> timeout{};
+    // Bytes kept of each output stream; the rest is read and dropped.
+    std::size_t max_output = 64u << 20;
+};
+
+struct Output {
+    // Exit status when the child exited, else nullopt.
+    std::optional<int> code;
+    // Signal that ended the child, or 0.
+    int signal = 0;
+    bool timed_out = false;
+    bool stdout_truncated = false;
+    bool stderr_truncated = false;
+    std::string out;
+    std::string err;
+
+    bool success() const { return code == 0; }
+};
+
+// Fails only when the program cannot be started or waited for; a child that
+// exits non-zero, dies from a signal or times out is reported in Output.
+base::Result<Output> run(const Command& command);
+
+// Starts a program that outlives the call and is never waited for: a bare
+// name is looked up on PATH first; it runs in a session of its own with
+// this process's environment and working directory and its standard
+// streams on /dev/null. Fails when it cannot be found or executed.
+base::Result<void> start_detached(const std::string& program, const std::vector<std::string>& args);
+
+// The conventional short form: "{program}: exit status N" / "killed by signal N" / "timed out".
+std::string describe_status(const Output& out);
+
+// Servers write to sockets whose peers may vanish; they want EPIPE, not death.
+void ignore_sigpipe();
+
+}  // namespace lorv_core::platform::process

@@ -1,0 +1,133 @@
+// Which connection holds which workspace, the takeover of a workspace from
+// another connection, and the list of connected interfaces.
+
+#include <algorithm>
+#include <ctime>
+
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/server/control_service.hpp"
+
+namespace lorv_core::server::control_service {
+
+using base::ErrorKind;
+namespace control = wire::control;
+
+namespace {
+constexpr std::string_view kTarget = "lorv_core::host::server";
+constexpr const char* kNoTree = "this server does not serve the machine tree";
+
+std::uint64_t now_secs() {
+    auto t = std::time(nullptr);
+    return t < 0 ? 0 : static_cast<std::uint64_t>(t);
+}
+}  // namespace
+
+Services Services::with_machine(std::shared_ptr<layout::machine::MachineStore> machine) {
+    Services s;
+    s.machine = std::move(machine);
+    return s;
+}
+
+void AttachRegistry::register_gui(std::uint64_t conn, std::shared_ptr<Sink> sink) {
+    std::lock_guard lock(guis_mu_);
+    std::erase_if(guis_, [&](const GuiLive& g) { return g.conn == conn; });
+    guis_.push_back(GuiLive{std::move(sink), conn});
+}
+
+void AttachRegistry::unregister_gui(std::uint64_t conn) {
+    std::lock_guard lock(guis_mu_);
+    std::erase_if(guis_, [&](const GuiLive& g) { return g.conn == conn; });
+}
+
+std::optional<GuiLive> AttachRegistry::newest_gui() const {
+    std::lock_guard lock(guis_mu_);
+    if (guis_.empty()) return std::nullopt;
+    return guis_.back();
+}
+
+void AttachRegistry::forget_workspace(const std::string& workspace) {
+    std::lock_guard lock(live_mu_);
+    std::erase_if(live_, [&](const Live& l) { return l.workspace == workspace; });
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> AttachRegistry::claims() const {
+    std::lock_guard lock(live_mu_);
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    for (const auto& l : live_) out.emplace_back(l.workspace, l.conn);
+    return out;
+}
+
+Result<std::optional<std::string>> attach_workspace(const std::shared_ptr<Conn>& conn, const std::string& workspace,
+                                                    bool at_handshake) {
+    if (!conn->machine) return base::fail(ErrorKind::Other, kNoTree);
+    auto parsed = layout::machine::WorkspaceId::parse(workspace);
+    auto& reg = *conn->attachments;
+    std::optional<layout::machine::Attachment> previous;
+    std::optional<Live> displaced;
+    {
+        auto handover = reg.handover();
+        if (parsed)
+            previous = conn->machine->attach(*parsed, layout::machine::Attachment{conn->holder.token,
+                                                                                conn->holder.hostname, now_secs()});
+        std::lock_guard lock(reg.live_mu_);
+        auto it = std::find_if(reg.live_.begin(), reg.live_.end(),
+                               [&](const Live& l) { return l.workspace == workspace; });
+        if (it != reg.live_.end()) {
+            if (it->conn == conn->id) {
+                it->token = conn->holder.token;
+            } else {
+                displaced.emplace(std::move(*it));
+                reg.live_.erase(it);
+            }
+        }
+        bool held = std::any_of(reg.live_.begin(), reg.live_.end(),
+                                [&](const Live& l) { return l.workspace == workspace; });
+        if (!held)
+            reg.live_.push_back(Live{workspace, conn->holder.token, conn->holder.hostname, conn->sink,
+                                     conn->holder.shutdown, conn->id, at_handshake});
+    }
+    if (displaced) {
+        base::log::info(kTarget, "workspace {} taken over by {} from {}", workspace, conn->holder.hostname,
+                        displaced->hostname);
+        if (auto sent = displaced->sink->send_event(control::event::Preempted{workspace, conn->holder.hostname});
+            !sent)
+            base::log::debug(kTarget, "could not tell the displaced session about {}: {}", workspace,
+                             sent.error().to_string());
+        if (displaced->close_on_preempt && displaced->shutdown) (void)displaced->shutdown->shutdown_link();
+    }
+    if (previous && previous->token != conn->holder.token) return std::optional<std::string>(previous->hostname);
+    return std::optional<std::string>();
+}
+
+std::vector<std::string> AttachRegistry::take_claims(std::uint64_t conn,
+                                                    const std::function<bool(const std::string&)>& which) {
+    std::vector<std::string> taken;
+    std::lock_guard lock(live_mu_);
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (it->conn == conn && which(it->workspace)) {
+            taken.push_back(it->workspace);
+            it = live_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+void Conn::release_all_workspaces() {
+    auto handover = attachments->handover();
+    auto released = attachments->take_claims(id, [](const std::string&) { return true; });
+    if (!machine) return;
+    for (const auto& text : released)
+        if (auto parsed = layout::machine::WorkspaceId::parse(text)) machine->detach(*parsed, holder.token);
+}
+
+void Conn::release_workspace(const std::string& workspace) {
+    auto handover = attachments->handover();
+    (void)attachments->take_claims(id, [&](const std::string& w) { return w == workspace; });
+    // The store forgets its holder only when that holder is this client.
+    if (machine)
+        if (auto parsed = layout::machine::WorkspaceId::parse(workspace)) machine->detach(*parsed, holder.token);
+}
+
+}  // namespace lorv_core::server::control_service

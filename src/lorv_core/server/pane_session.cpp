@@ -1,0 +1,824 @@
+#include "lorv_core/server/pane_session.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <system_error>
+
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/base/threads.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/tab_view.hpp"
+#include "lorv_core/platform/proc_info.hpp"
+#include "lorv_core/server/pane_history.hpp"
+#include "lorv_core/server/pane_procs.hpp"
+#include "lorv_core/server/pane_spawn.hpp"
+
+namespace lorv_core::server::pane {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using base::Error;
+using base::Result;
+using wire::protocol::Bytes;
+
+struct MasterSlot {
+    std::mutex mu;
+    std::optional<AdoptedMaster> master;
+};
+
+namespace {
+
+constexpr std::string_view kTarget = "lorv_core::daemon::pane";
+
+
+std::string format_duration(std::chrono::nanoseconds d) {
+    double ns = double(d.count());
+    if (ns >= 1e9) return fmt::format("{}s", ns / 1e9);
+    if (ns >= 1e6) return fmt::format("{}ms", ns / 1e6);
+    if (ns >= 1e3) return fmt::format("{}\u00b5s", ns / 1e3);
+    return fmt::format("{}ns", d.count());
+}
+
+bool tracing_enabled() {
+    const char* v = std::getenv("LORV_TRACE");
+    if (!v) return false;
+    std::string_view s(v);
+    return !s.empty() && s != "0" && base::text::is_valid_utf8(s);
+}
+
+// Everything the reader thread holds; never the pane itself, so the pane's
+// teardown never runs on the reader.
+struct ReaderParts {
+    std::uint64_t pane_id = 0;
+    std::optional<int> child_pid;
+    // Runs a probe on the PTY master's descriptor under the master's lock;
+    // none once the master is gone.
+    template <class F>
+    auto on_master(F&& probe) const -> decltype(probe(0)) {
+        std::lock_guard lock(master->mu);
+        if (!master->master) return std::nullopt;
+        return probe(master->master->raw());
+    }
+    std::shared_ptr<MasterSlot> master;
+    std::shared_ptr<std::mutex> state_mu;
+    std::shared_ptr<PaneState> state;
+    std::shared_ptr<OutputGate> gate;
+    platform::UniqueFd reader;
+    std::function<void(std::string_view)> reply;
+    std::shared_ptr<std::atomic<bool>> killed;
+    std::shared_ptr<DeathReporter> death;
+    std::shared_ptr<ReadPause> pause;
+};
+
+bool foreground_job(const std::optional<int>& child, const std::optional<int>& group) {
+    return child && group && *group > 0 && *group != *child;
+}
+
+void reader_loop(ReaderParts p) {
+    base::threads::promote_to_user_interactive();
+    const bool trace = tracing_enabled();
+    sniff::clipboard::ClipboardSniffer clipboard;
+    sniff::kitty_graphics::GraphicsSniffer graphics;
+    sniff::OscSniffer osc;
+    const config::cli_agent::AgentAliases& aliases = config::agent_commands_cached();
+    // Left uninitialised: an idle pane's buffer costs no resident memory
+    // beyond the pages its reads have touched.
+    auto buf = std::make_unique_for_overwrite<char[]>(kReadSize);
+    auto window_start = std::chrono::steady_clock::now();
+    std::uint64_t reads = 0, bytes_read = 0;
+    std::chrono::nanoseconds pty_wait{0}, dispatch{0};
+
+    for (;;) {
+        if (trace) {
+            auto now = std::chrono::steady_clock::now();
+            auto span = now - window_start;
+            if (span >= 1s) {
+                double secs = std::chrono::duration<double>(span).count();
+                std::string line = fmt::format(
+                    "[trace daemon] {:.1f} MB/s | {} reads ({} B/read) | pty wait {} dispatch {}\n",
+                    double(bytes_read) / secs / 1e6, reads, reads ? bytes_read / reads : 0, format_duration(pty_wait),
+                    format_duration(dispatch));
+                (void)!::write(2, line.data(), line.size());
+                window_start = now;
+                reads = bytes_read = 0;
+                pty_wait = dispatch = {};
+            }
+        }
+        p.gate->wait_below_high_water();
+        auto t0 = std::chrono::steady_clock::now();
+        p.pause->wait_readable(p.reader.get());
+        ssize_t n = ::read(p.reader.get(), buf.get(), kReadSize);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (trace) {
+            pty_wait += std::chrono::steady_clock::now() - t0;
+            ++reads;
+            bytes_read += std::uint64_t(n);
+        }
+        std::string_view chunk(buf.get(), std::size_t(n));
+
+        bool attached = false, allow = false, remote_unset = true;
+        std::uint64_t token = 0;
+        {
+            std::lock_guard lock(*p.state_mu);
+            attached = p.state->controller.has_value();
+            token = p.state->controller_token;
+            allow = p.state->allow_remote_clipboard_write;
+            remote_unset = !p.state->remote.has_value();
+        }
+        // A new controller drops a clipboard write begun for the previous one.
+        clipboard.set_controller(attached ? std::optional<std::string>(std::to_string(token)) : std::nullopt, allow);
+        // Only a local program may name files of this machine for an image.
+        graphics.parser().allow_file_media = remote_unset;
+        sniff::FilteredChunk filtered = sniff::filter_chunk(clipboard, graphics, chunk, attached, p.reply);
+        sniff::SniffSignals signals = osc.feed(filtered.output);
+
+        {
+            std::lock_guard lock(*p.state_mu);
+            remote_unset = !p.state->remote.has_value();
+        }
+        std::optional<pid_t> fg;
+        if (remote_unset) fg = p.on_master(pty_foreground_pgid);
+        if (prompt_marks_relayed(signals, remote_unset, p.child_pid, fg))
+            signals = sniff::suppress_relayed_prompt_marks(std::move(signals));
+        {
+            std::lock_guard lock(*p.state_mu);
+            remote_unset = !p.state->remote.has_value();
+        }
+        if (remote_unset && !fg) fg = p.on_master(pty_foreground_pgid);
+        std::optional<ForegroundHop> hop;
+        std::optional<AgentProbe> agent;
+        std::optional<std::string> probed_cwd;
+        const bool probed = probes_due(signals, remote_unset, p.child_pid, fg);
+        if (probed) {
+            hop = p.on_master([](int fd) { return std::optional<ForegroundHop>(inspect_foreground_hop(fd)); });
+            if (hop && hop->kind == ForegroundHop::Kind::Unknown) hop.reset();
+            agent = p.on_master([&](int fd) { return foreground_agent(fd, aliases); });
+            probed_cwd = p.on_master([&](int fd) { return foreground_cwd(fd, p.child_pid); });
+        }
+
+        auto t1 = std::chrono::steady_clock::now();
+        bool may_change = signals.cwd || signals.remote_host || signals.title || !signals.prompts.empty() ||
+                          !signals.agent_events.empty() || signals.notification || hop || agent || probed_cwd;
+        std::optional<ObservedFacts> before, after;
+        bool alive = true;
+        {
+            std::lock_guard lock(*p.state_mu);
+            PaneState& st = *p.state;
+            Notify to_subscribers = [&st](const DaemonMsg& msg) { notify(st, msg); };
+            if (may_change) before = observed_facts(st);
+            st.ring.append(filtered.output);
+            st.modes.feed(filtered.output);
+            fan_out_output(st, filtered.output, filtered.frames, *p.gate);
+            apply_signals(st, signals, aliases, to_subscribers);
+            if (hop) adopt_probed_remote(st, *hop, to_subscribers);
+            if (st.remote && signals.any_mark_at_prompt()) st.remote_prompt_seen = true;
+            // A probe that found no agent clears the one the pane had.
+            if (probed && !st.remote) apply_agent(st, agent, to_subscribers);
+            apply_probed_cwd(st, probed_cwd, to_subscribers);
+            if (may_change) after = observed_facts(st);
+            alive = st.alive;
+        }
+        if (trace) dispatch += std::chrono::steady_clock::now() - t1;
+        if (!p.killed->load() && before && after && facts_changed(*before, *after)) {
+            if (auto store = layout::machine::observed_store()) store->note_pane_facts(p.pane_id, *after, alive);
+        }
+    }
+    p.pause->reader_ended();
+    p.death->report(*p.state_mu, *p.state, *p.killed);
+}
+
+}  // namespace
+
+// --- read pause --------------------------------------------------------------
+
+Result<std::shared_ptr<ReadPause>> ReadPause::create() {
+    auto pipe = platform::make_pipe();
+    if (!pipe) return std::unexpected(pipe.error());
+    auto out = std::make_shared<ReadPause>();
+    out->wake_read_ = std::move(pipe->read);
+    out->wake_write_ = std::move(pipe->write);
+    return out;
+}
+
+bool ReadPause::pause() {
+    std::unique_lock lock(mu_);
+    if (ended_) return false;
+    if (!requested_) {
+        requested_ = true;
+        char byte = 1;
+        (void)!::write(wake_write_.get(), &byte, 1);
+    }
+    cv_.wait(lock, [&] { return paused_ || ended_; });
+    return paused_;
+}
+
+void ReadPause::resume() {
+    std::lock_guard lock(mu_);
+    requested_ = false;
+    cv_.notify_all();
+}
+
+void ReadPause::reader_ended() {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    cv_.notify_all();
+}
+
+void ReadPause::wait_readable(int fd) {
+    for (;;) {
+        {
+            std::unique_lock lock(mu_);
+            if (requested_) {
+                paused_ = true;
+                cv_.notify_all();
+                cv_.wait(lock, [&] { return !requested_; });
+                paused_ = false;
+            }
+        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
+        int r = ::poll(fds, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return;  // the read reports what is wrong
+        }
+        if (fds[1].revents & POLLIN) {
+            char drain[16];
+            (void)!::read(wake_read_.get(), drain, sizeof drain);
+            continue;
+        }
+        if (fds[0].revents) return;
+    }
+}
+
+// --- output gate -------------------------------------------------------------
+
+void OutputGate::wait_below_high_water() {
+    if (in_flight_.load() < kHighWater) return;
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    std::unique_lock lock(mu_);
+    while (in_flight_.load() >= kHighWater) {
+        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+    }
+}
+
+void OutputGate::sub(std::int64_t n) {
+    std::int64_t before = in_flight_.fetch_sub(n);
+    if (before >= kHighWater && before - n < kHighWater) {
+        std::lock_guard lock(mu_);
+        cv_.notify_all();
+    }
+}
+
+void OutputGate::reset() {
+    in_flight_.store(0);
+    std::lock_guard lock(mu_);
+    cv_.notify_all();
+}
+
+// --- fan-out -----------------------------------------------------------------
+
+void notify(PaneState& state, const DaemonMsg& msg) {
+    if (state.controller) (void)state.controller->send(msg);
+    std::erase_if(state.observers, [&](const Observer& o) {
+        if (o.gate->in_flight() >= kObserverLimit) return true;
+        return !o.sender.send(msg);
+    });
+}
+
+void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, OutputGate& gate) {
+    if (state.controller && state.controller->send(msg)) gate.add(length);
+    std::erase_if(state.observers, [&](const Observer& o) {
+        if (o.gate->in_flight() + length > kObserverLimit) return true;
+        if (!o.sender.send(msg)) return true;
+        o.gate->add(length);
+        return false;
+    });
+}
+
+void fan_out_output(PaneState& state, std::string_view output, const std::vector<sniff::GraphicsFrame>& frames,
+                    OutputGate& gate) {
+    auto counted = [&](const DaemonMsg& msg, const Bytes& bytes) {
+        fan_out_one(state, msg, std::int64_t(bytes.size()), gate);
+    };
+    if (frames.empty()) {
+        if (!output.empty()) {
+            DaemonMsg msg = DaemonMsg::Output{Bytes(output.begin(), output.end())};
+            fan_out_one(state, msg, std::int64_t(output.size()), gate);
+        }
+        return;
+    }
+    for (const auto& frame : frames) {
+        if (auto* o = std::get_if<DaemonMsg::Output>(&frame)) {
+            if (!o->bytes.empty()) counted(*o, o->bytes);
+        } else if (auto* i = std::get_if<DaemonMsg::Image>(&frame)) {
+            counted(*i, i->bytes);
+        } else if (auto* d = std::get_if<DaemonMsg::DeleteImage>(&frame)) {
+            notify(state, *d);
+        } else if (auto* c = std::get_if<DaemonMsg::ClipboardWrite>(&frame)) {
+            if (state.controller && state.controller->send(*c)) gate.add(std::int64_t(c->bytes.size()));
+        }
+    }
+}
+
+void replay_state(const PaneState& state, const MsgSender& sender, bool foreground_job_running) {
+    // The modes the retained output sets by itself need no restoring.
+    sniff::term_modes::TerminalModes replayed;
+    for (const auto& seg : state.ring.segments()) {
+        Bytes b = seg.to_vec();
+        replayed.feed(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    }
+    if (auto restore = state.modes.restore_bytes_beyond(replayed.set()))
+        (void)sender.send(DaemonMsg::Snapshot{Bytes(restore->begin(), restore->end())});
+    for (const auto& seg : state.ring.segments()) {
+        (void)sender.send(DaemonMsg::Size{seg.size});
+        (void)sender.send(DaemonMsg::Snapshot{seg.to_vec()});
+    }
+    if (state.cwd) (void)sender.send(DaemonMsg::Cwd{*state.cwd});
+    if (state.shell_active)
+        (void)sender.send(DaemonMsg::Prompt{true, state.at_prompt && !foreground_job_running, state.last_exit});
+    if (state.remote) (void)sender.send(DaemonMsg::RemoteContext{state.remote});
+    if (state.agent) (void)sender.send(DaemonMsg::Agent{state.agent});
+    if (state.agent_session) (void)sender.send(DaemonMsg::AgentStatus{state.agent_session});
+    if (!state.alive) (void)sender.send(DaemonMsg::Exited{state.exit_code});
+}
+
+// --- master and child --------------------------------------------------------
+
+platform::pty::TermSize to_term_size(const wire::protocol::WinSize& s) {
+    auto cap = [](unsigned v) { return std::uint16_t(std::min(v, 65535u)); };
+    return {std::uint16_t(std::max<unsigned>(s.rows, 1)), std::uint16_t(std::max<unsigned>(s.cols, 1)),
+            cap(unsigned(s.cols) * s.cell_w), cap(unsigned(s.rows) * s.cell_h)};
+}
+
+Result<AdoptedMaster> AdoptedMaster::from_fd(int fd) {
+    if (!::isatty(fd)) return base::fail(base::ErrorKind::InvalidInput, fmt::format("descriptor {} is not a terminal", fd));
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0)
+        base::log::warn(kTarget, "could not restore close-on-exec on adopted pty {}: {}", fd,
+                        Error::last_os().to_string());
+    return AdoptedMaster(platform::UniqueFd(fd));
+}
+
+Result<void> AdoptedMaster::resize(const wire::protocol::WinSize& size) {
+    return platform::pty::set_size(fd_.get(), to_term_size(size));
+}
+Result<platform::pty::TermSize> AdoptedMaster::size() const { return platform::pty::get_size(fd_.get()); }
+Result<platform::UniqueFd> AdoptedMaster::clone_reader() const {
+    int fd = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return std::unexpected(Error::last_os("could not clone the pty reader"));
+    return platform::UniqueFd(fd);
+}
+Result<platform::UniqueFd> AdoptedMaster::take_writer() const {
+    int fd = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return std::unexpected(Error::last_os("could not take the pty writer"));
+    return platform::UniqueFd(fd);
+}
+std::optional<int> AdoptedMaster::foreground_group() const { return platform::pty::foreground_group(fd_.get()); }
+
+Result<std::optional<int>> AdoptedChild::reap(int flags) {
+    if (exited_) return exited_;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, flags);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return std::optional<int>{};
+    if (r < 0) {
+        if (errno != ECHILD) return std::unexpected(Error::last_os("waitpid"));
+        exited_ = 0;
+    } else if (WIFSTOPPED(status)) {
+        exited_ = 0;
+    } else {
+        exited_ = platform::pty::exit_code_of(status);
+    }
+    reaped_.store(true);
+    return exited_;
+}
+
+Result<int> AdoptedChild::wait() {
+    for (;;) {
+        auto r = reap(0);
+        if (!r) return std::unexpected(r.error());
+        if (*r) return **r;
+    }
+}
+
+Result<void> AdoptedChild::kill() {
+    if (reaped_.load()) return {};
+    if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) return std::unexpected(Error::last_os("kill"));
+    return {};
+}
+
+// --- death -------------------------------------------------------------------
+
+void DeathReporter::report(std::mutex& state_mu, PaneState& state, const std::atomic<bool>& killed) {
+    if (reported_.exchange(true)) return;
+    std::optional<int> code;
+    {
+        std::lock_guard lock(probe_mu_);
+        if (status_probe_) code = status_probe_();
+    }
+    bool controlled = false;
+    std::uint64_t pane_id = 0;
+    {
+        std::lock_guard lock(state_mu);
+        state.alive = false;
+        state.exit_code = code;
+        if (!killed.load()) notify(state, DaemonMsg::Exited{code});
+        controlled = state.controller.has_value();
+        pane_id = state.pane_id;
+    }
+    if (auto store = layout::machine::observed_store()) store->note_pane_exited(pane_id);
+    if (!killed.load() && !controlled) {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(exit_mu_);
+            hook = std::exchange(on_exit_, nullptr);
+        }
+        if (hook) hook();
+    }
+}
+
+void join_bounded(std::thread handle, std::chrono::milliseconds bound) {
+    if (!handle.joinable()) return;
+    auto done = std::make_shared<std::promise<void>>();
+    auto fut = done->get_future();
+    try {
+        std::thread joiner = base::threads::spawn_named("lorv-daemon-pane-join", [h = std::move(handle), done]() mutable {
+            h.join();
+            done->set_value();
+        });
+        joiner.detach();
+    } catch (const std::system_error&) {
+        return;  // the handle went with the failed lambda; it is released unjoined
+    }
+    fut.wait_for(bound);
+}
+
+// --- the pane ----------------------------------------------------------------
+
+Result<std::shared_ptr<DaemonPane>> DaemonPane::spawn(std::uint64_t pane_id, std::optional<std::string> cwd,
+                                                      wire::protocol::WinSize size, std::optional<ShellSpec> shell,
+                                                      std::optional<std::string> owner,
+                                                      std::optional<std::string> workspace,
+                                                      std::optional<Restore> restore,
+                                                      bool allow_remote_clipboard_write,
+                                                      std::function<void()> on_exit) {
+    auto pair = platform::pty::open_pair(to_term_size(size));
+    if (!pair) return std::unexpected(pair.error());
+    std::optional<fs::path> want_cwd;
+    if (cwd) want_cwd = fs::path(*cwd);
+    auto config = build_spawn_config(pane_id, want_cwd, shell, workspace);
+    if (!config) return std::unexpected(config.error());
+    auto remove_dir = [&] {
+        if (config->integration_dir) {
+            std::error_code ec;
+            fs::remove_all(*config->integration_dir, ec);
+        }
+    };
+    auto pid = platform::pty::spawn(config->command, pair->slave.get());
+    if (!pid) {
+        remove_dir();
+        return std::unexpected(pid.error());
+    }
+    pair->slave.reset();
+
+    PaneState st;
+    st.pane_id = pane_id;
+    if (restore) {
+        st.ring = ReplayRing::seeded(restore->segments, size);
+        if (restore->title) st.ring.append(sniff::retitle(*restore->title));
+        st.ring.append(restore_preamble(restore->banner));
+    } else {
+        st.ring = ReplayRing(size);
+    }
+    auto local = layout::tab_view::local_connection_identity();
+    std::optional<std::string> restored_identity;
+    if (restore && restore->title) restored_identity = layout::tab_view::identity_from_title(*restore->title);
+    st.osc_title = (restore && restore->title) ? restore->title : local;
+    st.local_title = restored_identity ? restored_identity : local;
+    if (config->cwd) st.cwd = config->cwd->string();
+    st.shell = config->shell;
+    st.remote = config->remote;
+    st.allow_remote_clipboard_write = allow_remote_clipboard_write;
+
+    PtyParts parts{AdoptedMaster(std::move(pair->master)), *pid};
+    auto pane = over_pty(pane_id, std::move(owner), std::move(parts), config->integration_dir, std::move(st),
+                         std::move(on_exit));
+    if (!pane) {
+        ::kill(-*pid, SIGKILL);
+        AdoptedChild(*pid).wait();
+        remove_dir();
+    }
+    return pane;
+}
+
+Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, std::optional<std::string> owner,
+                                                         PtyParts parts, std::optional<fs::path> integration_dir,
+                                                         PaneState initial, std::function<void()> on_exit) {
+    auto reader = parts.master.clone_reader();
+    if (!reader) return std::unexpected(reader.error());
+    auto writer_fd = parts.master.take_writer();
+    if (!writer_fd) return std::unexpected(writer_fd.error());
+
+    std::shared_ptr<DaemonPane> pane(new DaemonPane());
+    pane->pane_id_ = pane_id;
+    pane->owner_ = std::move(owner);
+    pane->integration_dir_ = std::move(integration_dir);
+    pane->child_pid_ = parts.child_pid;
+    pane->master_ = std::make_shared<MasterSlot>();
+    pane->master_->master.emplace(std::move(parts.master));
+    pane->child_ = std::make_shared<ChildSlot>(parts.child_pid);
+    pane->writer_ = std::make_shared<Writer>();
+    pane->writer_->fd = std::move(*writer_fd);
+    pane->killed_ = std::make_shared<std::atomic<bool>>(false);
+    pane->gate_ = std::make_shared<OutputGate>();
+    pane->state_mu_ = std::make_shared<std::mutex>();
+    initial.pane_id = pane_id;
+    pane->state_ = std::make_shared<PaneState>(std::move(initial));
+
+    std::weak_ptr<ChildSlot> child = pane->child_;
+    auto status_probe = [child]() -> std::optional<int> {
+        auto slot = child.lock();
+        if (!slot) return std::nullopt;
+        auto deadline = std::chrono::steady_clock::now() + 500ms;
+        for (;;) {
+            std::unique_lock lock(slot->mu, std::try_to_lock);
+            if (lock.owns_lock()) {
+                auto r = slot->child.try_wait();
+                if (!r) return std::nullopt;
+                if (*r) return **r;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            lock = {};
+            std::this_thread::sleep_for(10ms);
+        }
+    };
+
+    ReaderParts rp;
+    rp.pane_id = pane_id;
+    rp.child_pid = parts.child_pid;
+    auto master = pane->master_;
+    rp.master = master;
+    rp.state_mu = pane->state_mu_;
+    rp.state = pane->state_;
+    rp.gate = pane->gate_;
+    rp.reader = std::move(*reader);
+    auto writer = pane->writer_;
+    rp.reply = [writer](std::string_view bytes) {
+        std::lock_guard lock(writer->mu);
+        (void)platform::write_all(writer->fd.get(), bytes);
+    };
+    rp.killed = pane->killed_;
+    rp.death = std::make_shared<DeathReporter>(std::move(on_exit), std::move(status_probe));
+    auto pause = ReadPause::create();
+    if (!pause) return std::unexpected(pause.error());
+    pane->pause_ = *pause;
+    rp.pause = *pause;
+    try {
+        pane->reader_ = base::threads::spawn_named("lorv-daemon-pane-reader",
+                                                   [rp = std::move(rp)]() mutable { reader_loop(std::move(rp)); });
+    } catch (const std::system_error& e) {
+        pane->killed_->store(true);
+        return base::fail(base::ErrorKind::Other, std::string("could not start the pane reader: ") + e.what());
+    }
+    return pane;
+}
+
+DaemonPane::~DaemonPane() {
+    killed_->store(true);
+    // A reader stopped for a handoff that never happened reads to the end.
+    if (pause_) pause_->resume();
+    // Shells save their history on SIGHUP: give them up to a second.
+    signal_group(SIGHUP);
+    await_exit(std::chrono::steady_clock::now() + 1s);
+    signal_group(SIGKILL);
+    {
+        std::lock_guard lock(child_->mu);
+        (void)child_->child.wait();
+    }
+    std::thread reader;
+    {
+        std::lock_guard lock(reader_mu_);
+        reader = std::move(reader_);
+    }
+    join_bounded(std::move(reader), 2s);
+    if (integration_dir_) {
+        std::error_code ec;
+        fs::remove_all(*integration_dir_, ec);
+    }
+    history::retire(pane_id_);
+}
+
+void DaemonPane::await_exit(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(child_->mu);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto r = child_->child.try_wait();
+        if (!r || *r) break;
+        lock.unlock();
+        std::this_thread::sleep_for(20ms);
+        lock.lock();
+    }
+}
+
+bool DaemonPane::foreground_job_running() const { return foreground_job(child_pid_, foreground_group()); }
+
+std::optional<int> DaemonPane::foreground_group() const {
+    std::lock_guard lock(master_->mu);
+    return master_->master ? master_->master->foreground_group() : std::nullopt;
+}
+
+std::uint64_t DaemonPane::attach_with_permissions(MsgSender sender, bool allow) {
+    bool job = foreground_job_running();
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    st.controller_token += 1;
+    st.allow_remote_clipboard_write = allow;
+    replay_state(st, sender, job);
+    st.controller.reset();
+    st.controller.emplace(std::move(sender));
+    gate_->reset();
+    return st.controller_token;
+}
+
+std::uint64_t DaemonPane::observe(MsgSender sender, std::shared_ptr<OutputGate> gate) {
+    bool job = foreground_job_running();
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    st.next_observer_id += 1;
+    replay_state(st, sender, job);
+    st.observers.push_back({std::move(sender), std::move(gate), st.next_observer_id});
+    return st.next_observer_id;
+}
+
+void DaemonPane::unobserve(std::uint64_t id) {
+    std::lock_guard lock(*state_mu_);
+    std::erase_if(state_->observers, [&](const Observer& o) { return o.id == id; });
+}
+
+bool DaemonPane::controls(std::uint64_t token) const {
+    std::lock_guard lock(*state_mu_);
+    return token == state_->controller_token;
+}
+
+bool DaemonPane::controlled() const {
+    std::lock_guard lock(*state_mu_);
+    return state_->controller.has_value();
+}
+
+bool DaemonPane::detach(std::uint64_t token) {
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    if (token == st.controller_token) {
+        st.controller.reset();
+        st.allow_remote_clipboard_write = false;
+        gate_->reset();
+    }
+    return !st.alive && !st.controller;
+}
+
+void DaemonPane::write_input(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::lock_guard lock(writer_->mu);
+    (void)platform::write_all(writer_->fd.get(), bytes);
+}
+
+void DaemonPane::resize(wire::protocol::WinSize size) {
+    {
+        std::lock_guard lock(*state_mu_);
+        PaneState& st = *state_;
+        st.ring.resize(size);
+        if (st.controller) (void)st.controller->send(DaemonMsg::Size{size});
+        std::erase_if(st.observers, [&](const Observer& o) { return !o.sender.send(DaemonMsg::Size{size}); });
+    }
+    std::lock_guard lock(master_->mu);
+    if (master_->master) (void)master_->master->resize(size);
+}
+
+void DaemonPane::signal_group(int signal) {
+    // A reaped child's process group id may belong to someone else by now.
+    if (child_pid_ && !child_->child.reaped()) ::killpg(*child_pid_, signal);
+    std::lock_guard lock(master_->mu);
+    if (!master_->master) return;
+    auto group = master_->master->foreground_group();
+    if (group && (!child_pid_ || *group != *child_pid_)) ::killpg(*group, signal);
+}
+
+PaneInfo DaemonPane::info() const {
+    PaneInfo out;
+    {
+        std::lock_guard lock(*state_mu_);
+        out.cwd = state_->cwd;
+        out.osc_title = state_->osc_title;
+        out.alive = state_->alive;
+    }
+    std::optional<int> group = foreground_group();
+    if (!out.cwd) {
+        if (group) out.cwd = platform::proc_info::cwd(*group);
+        if (!out.cwd && child_pid_) out.cwd = platform::proc_info::cwd(*child_pid_);
+    }
+    if (group) out.title = procinfo::proc_name(*group).value_or("");
+    out.pane_id = pane_id_;
+    out.owner = owner_;
+    return out;
+}
+
+bool DaemonPane::alive() const {
+    std::lock_guard lock(*state_mu_);
+    return state_->alive;
+}
+
+std::optional<config::cli_agent::AgentSessionState> DaemonPane::agent_session() const {
+    std::lock_guard lock(*state_mu_);
+    return state_->agent_session;
+}
+
+std::optional<wire::control::PaneAgentState> DaemonPane::agent_state() const {
+    std::lock_guard lock(*state_mu_);
+    if (!state_->agent_session) return std::nullopt;
+    return wire::control::PaneAgentState{pane_id_, state_->agent, *state_->agent_session};
+}
+
+PaneProcs DaemonPane::procs() const {
+    PaneProcs out;
+    if (child_pid_) out = procinfo::snapshot(*child_pid_, foreground_group());
+    std::lock_guard lock(*state_mu_);
+    wire::protocol::PaneContext ctx;
+    ctx.remote = state_->remote;
+    ctx.local_pty = true;
+    if (state_->shell_active) ctx.at_prompt = state_->mark_at_prompt;
+    ctx.remote_prompt_seen = state_->remote_prompt_seen;
+    out.context = ctx;
+    return out;
+}
+
+std::optional<Carried> DaemonPane::carry() const {
+    // Taken before any of the pane's locks: the reader needs them to finish
+    // the chunk in hand.
+    pause_->pause();
+    int fd = -1;
+    {
+        std::lock_guard lock(master_->mu);
+        if (master_->master) fd = master_->master->raw();
+    }
+    if (fd < 0 || !child_pid_) {
+        pause_->resume();
+        return std::nullopt;
+    }
+    std::lock_guard lock(*state_mu_);
+    const PaneState& st = *state_;
+    Carried c;
+    c.pane_id = pane_id_;
+    c.owner = owner_;
+    c.integration_dir = integration_dir_;
+    c.child_pid = *child_pid_;
+    c.master_fd = fd;
+    c.size = st.ring.newest_size();
+    c.segments = st.ring.snapshot();
+    c.cwd = st.cwd;
+    c.osc_title = st.osc_title;
+    c.shell = st.shell;
+    c.remote = st.remote;
+    c.agent_argv = st.agent_argv;
+    c.agent_session = st.agent_session;
+    c.last_exit = st.last_exit;
+    c.shell_active = st.shell_active;
+    c.at_prompt = st.at_prompt;
+    c.agent = st.agent;
+    return c;
+}
+
+void DaemonPane::resume_reading() const { pause_->resume(); }
+
+void DaemonPane::stop_reading() const {
+    if (pause_) (void)pause_->pause();
+}
+
+void DaemonPane::close_subscribers() {
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    if (st.controller) st.controller->close();
+    st.controller.reset();
+    for (const auto& o : st.observers) o.sender.close();
+    st.observers.clear();
+}
+
+DaemonPane::ScrollbackSnapshot DaemonPane::scrollback_snapshot() const {
+    std::lock_guard lock(*state_mu_);
+    ScrollbackSnapshot snap{state_->ring.snapshot(), state_->osc_title, state_->ring.appended()};
+    trim_to_snapshot(snap.segments);
+    return snap;
+}
+
+}  // namespace lorv_core::server::pane

@@ -1,0 +1,307 @@
+#pragma once
+// One shell held by the session server on a pseudo-terminal: its facts, its
+// controlling client and observers, the reader thread that fans its output
+// out, and its end.
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/config/cli_agent.hpp"
+#include "lorv_core/platform/fd.hpp"
+#include "lorv_core/platform/pty.hpp"
+#include "lorv_core/server/pane_channel.hpp"
+#include "lorv_core/server/pane_facts.hpp"
+#include "lorv_core/server/replay_ring.hpp"
+#include "lorv_core/server/sniff/pane_output.hpp"
+#include "lorv_core/server/sniff/term_modes.hpp"
+#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
+
+namespace lorv_core::server::pane {
+
+using wire::protocol::DaemonMsg;
+using wire::protocol::PaneInfo;
+using wire::protocol::PaneProcs;
+using wire::protocol::RemoteContext;
+using wire::protocol::ShellSpec;
+
+inline constexpr std::int64_t kHighWater = 16 << 20;
+inline constexpr std::int64_t kObserverLimit = 8 << 20;
+inline constexpr std::size_t kReadSize = 65536;
+
+// Bytes handed to one subscriber's channel and not yet written to its socket.
+class OutputGate {
+public:
+    // Reader side: returns at once below the high water, else waits until the
+    // count drops below it or 2 s pass.
+    void wait_below_high_water();
+    void add(std::int64_t n) { in_flight_.fetch_add(n); }
+    // Writer side, after writing `n` counted bytes.
+    void sub(std::int64_t n);
+    void reset();
+    std::int64_t in_flight() const { return in_flight_.load(); }
+
+private:
+    std::atomic<std::int64_t> in_flight_{0};
+    std::mutex mu_;
+    std::condition_variable cv_;
+};
+
+struct Observer {
+    MsgSender sender;
+    std::shared_ptr<OutputGate> gate;
+    std::uint64_t id = 0;
+};
+
+// Everything of a pane behind its state lock: the facts its output and
+// foreground process tell (the base), its subscribers, replay ring and
+// tracked modes.
+struct PaneState : PaneFacts {
+    std::optional<MsgSender> controller;
+    ReplayRing ring{wire::protocol::WinSize{}};
+    std::vector<Observer> observers;
+    sniff::term_modes::TerminalModes modes;
+    std::optional<std::int32_t> exit_code;
+    std::uint64_t pane_id = 0;
+    std::uint64_t controller_token = 0;
+    std::uint64_t next_observer_id = 0;
+    bool allow_remote_clipboard_write = false;
+    bool alive = true;
+};
+
+// Sends `msg` to the controller and every observer; observers that are
+// closed or 8 MiB behind are removed instead. State lock held.
+void notify(PaneState& state, const DaemonMsg& msg);
+// Sends a counted message (Output, Image) to every subscriber.
+void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, OutputGate& gate);
+// Sends one chunk's output: `output` as one message without frames, else the
+// frames in stream order.
+void fan_out_output(PaneState& state, std::string_view output, const std::vector<sniff::GraphicsFrame>& frames,
+                    OutputGate& gate);
+// Sends a new subscriber the pane as it stands. State lock held.
+void replay_state(const PaneState& state, const MsgSender& sender, bool foreground_job);
+
+// The pseudo-terminal master, fresh or inherited.
+class AdoptedMaster {
+public:
+    explicit AdoptedMaster(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+    static base::Result<AdoptedMaster> from_fd(int fd);
+    base::Result<void> resize(const wire::protocol::WinSize& size);
+    base::Result<platform::pty::TermSize> size() const;
+    base::Result<platform::UniqueFd> clone_reader() const;
+    base::Result<platform::UniqueFd> take_writer() const;
+    std::optional<int> foreground_group() const;
+    int raw() const { return fd_.get(); }
+
+private:
+    platform::UniqueFd fd_;
+};
+
+// The shell process, fresh or inherited; reaps it once and remembers the
+// status, so it is never signalled after that.
+class AdoptedChild {
+public:
+    explicit AdoptedChild(int pid) : pid_(pid) {}
+    // The exit status once the child has ended; none while it runs.
+    base::Result<std::optional<int>> reap(int flags);
+    base::Result<std::optional<int>> try_wait() { return reap(WNOHANG); }
+    base::Result<int> wait();
+    base::Result<void> kill();
+    int pid() const { return pid_; }
+    bool reaped() const { return reaped_.load(); }
+
+private:
+    int pid_;
+    std::optional<int> exited_;
+    std::atomic<bool> reaped_{false};
+};
+
+// Converts a client's size to the kernel's: at least 1×1 cell, pixels the
+// products capped at 65535.
+platform::pty::TermSize to_term_size(const wire::protocol::WinSize& size);
+
+struct Restore {
+    SegmentList segments;
+    std::optional<std::string> title;
+    std::optional<std::string> banner;
+};
+
+struct Carried {
+    std::uint64_t pane_id = 0;
+    std::optional<std::string> owner;
+    std::optional<std::filesystem::path> integration_dir;
+    int child_pid = 0;
+    int master_fd = -1;
+    wire::protocol::WinSize size{};
+    SegmentList segments;
+    std::optional<std::string> cwd;
+    std::optional<std::string> osc_title;
+    std::optional<ShellSpec> shell;
+    std::optional<RemoteContext> remote;
+    std::optional<std::vector<std::string>> agent_argv;
+    std::optional<config::cli_agent::AgentSessionState> agent_session;
+    std::optional<std::int32_t> last_exit;
+    bool shell_active = false;
+    bool at_prompt = false;
+    std::optional<config::cli_agent::CLIAgent> agent;
+};
+
+// Records the end of a pane's shell once and tells whoever needs to know.
+class DeathReporter {
+public:
+    DeathReporter(std::function<void()> on_exit, std::function<std::optional<int>()> status_probe)
+        : on_exit_(std::move(on_exit)), status_probe_(std::move(status_probe)) {}
+    void report(std::mutex& state_mu, PaneState& state, const std::atomic<bool>& killed);
+
+private:
+    std::mutex exit_mu_;
+    std::function<void()> on_exit_;
+    std::mutex probe_mu_;
+    std::function<std::optional<int>()> status_probe_;
+    std::atomic<bool> reported_{false};
+};
+
+// Lets a handoff stop a pane's reader between two reads, so the replay it
+// packs holds every byte taken from the PTY and nothing more: what the shell
+// writes afterwards stays in the kernel for the next reader.
+class ReadPause {
+public:
+    static base::Result<std::shared_ptr<ReadPause>> create();
+    // Asks the reader to stop before its next read and waits until it has
+    // (or has ended). True when the reader is stopped, false when it ended.
+    bool pause();
+    void resume();
+    // Reader side: returns once `fd` has something to read (or has hung
+    // up); parks in between while a pause is requested.
+    void wait_readable(int fd);
+    void reader_ended();
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool requested_ = false;
+    bool paused_ = false;
+    bool ended_ = false;
+    platform::UniqueFd wake_read_;
+    platform::UniqueFd wake_write_;
+};
+
+// Joins `handle` on a helper thread, waiting at most `bound` for it.
+void join_bounded(std::thread handle, std::chrono::milliseconds bound);
+
+// The pane's PTY master behind its own lock; emptied by the pane's teardown.
+struct MasterSlot;
+
+struct PtyParts {
+    AdoptedMaster master;
+    int child_pid = 0;
+};
+
+class DaemonPane {
+public:
+    static base::Result<std::shared_ptr<DaemonPane>> spawn(std::uint64_t pane_id, std::optional<std::string> cwd,
+                                                           wire::protocol::WinSize size, std::optional<ShellSpec> shell,
+                                                           std::optional<std::string> owner,
+                                                           std::optional<std::string> workspace,
+                                                           std::optional<Restore> restore,
+                                                           bool allow_remote_clipboard_write,
+                                                           std::function<void()> on_exit);
+    // Assembles a pane around a pseudo-terminal and child (fresh or adopted)
+    // and starts its reader.
+    static base::Result<std::shared_ptr<DaemonPane>> over_pty(std::uint64_t pane_id, std::optional<std::string> owner,
+                                                              PtyParts parts,
+                                                              std::optional<std::filesystem::path> integration_dir,
+                                                              PaneState initial, std::function<void()> on_exit);
+    ~DaemonPane();
+    DaemonPane(const DaemonPane&) = delete;
+    DaemonPane& operator=(const DaemonPane&) = delete;
+
+    std::uint64_t attach_with_permissions(MsgSender sender, bool allow_remote_clipboard_write);
+    std::uint64_t observe(MsgSender sender, std::shared_ptr<OutputGate> gate);
+    void unobserve(std::uint64_t id);
+    bool controls(std::uint64_t token) const;
+    // Some client holds the pane as its controller now.
+    bool controlled() const;
+    bool detach(std::uint64_t token);
+    void write_input(std::string_view bytes);
+    void resize(wire::protocol::WinSize size);
+    void signal_group(int signal);
+    // Waits until the shell has exited (and reaps it) or the deadline passes.
+    void await_exit(std::chrono::steady_clock::time_point deadline);
+    PaneInfo info() const;
+    bool alive() const;
+    std::optional<config::cli_agent::AgentSessionState> agent_session() const;
+    // The pane's coding-agent state, when it has one.
+    std::optional<wire::control::PaneAgentState> agent_state() const;
+    PaneProcs procs() const;
+    // Packs the pane for a handoff. The reader is stopped first and stays
+    // stopped, so no byte is read after the snapshot; a handoff that fails
+    // lets it go on with `resume_reading`.
+    std::optional<Carried> carry() const;
+    void resume_reading() const;
+    // Stops the reader between two reads and keeps it stopped: everything
+    // the pane's clients were sent is then in its replay, and nothing more
+    // will be (the server's shutdown).
+    void stop_reading() const;
+    // Ends every subscriber's stream (a kill): queued messages are still
+    // written, nothing more is sent.
+    void close_subscribers();
+    struct ScrollbackSnapshot {
+        SegmentList segments;
+        std::optional<std::string> osc_title;
+        std::uint64_t appended = 0;
+    };
+    ScrollbackSnapshot scrollback_snapshot() const;
+
+    std::uint64_t pane_id() const { return pane_id_; }
+    const std::optional<std::string>& owner() const { return owner_; }
+    std::optional<int> child_pid() const { return child_pid_; }
+    const std::optional<std::filesystem::path>& integration_dir() const { return integration_dir_; }
+    OutputGate& gate() const { return *gate_; }
+    // Marks the pane as being killed: its end is not announced.
+    void mark_killed() { killed_->store(true); }
+
+private:
+    struct ChildSlot {
+        std::mutex mu;
+        AdoptedChild child;
+        explicit ChildSlot(int pid) : child(pid) {}
+    };
+    struct Writer {
+        std::mutex mu;
+        platform::UniqueFd fd;
+    };
+    DaemonPane() = default;
+    bool foreground_job_running() const;
+    std::optional<int> foreground_group() const;
+
+    std::uint64_t pane_id_ = 0;
+    std::optional<std::string> owner_;
+    std::optional<std::filesystem::path> integration_dir_;
+    std::optional<int> child_pid_;
+    std::shared_ptr<MasterSlot> master_;
+    std::shared_ptr<ChildSlot> child_;
+    std::shared_ptr<Writer> writer_;
+    std::shared_ptr<std::atomic<bool>> killed_;
+    std::shared_ptr<OutputGate> gate_;
+    std::shared_ptr<std::mutex> state_mu_;
+    std::shared_ptr<PaneState> state_;
+    std::shared_ptr<ReadPause> pause_;
+    mutable std::mutex reader_mu_;
+    std::thread reader_;
+};
+
+}  // namespace lorv_core::server::pane

@@ -1,0 +1,102 @@
+#pragma once
+// Frames: the unit of every connection to the session server. A frame is a
+// u32 little-endian payload length, one kind byte and the payload. The kind
+// numbers only mean something within one channel and one direction.
+
+#include <sys/uio.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "lorv_core/base/error.hpp"
+
+namespace lorv_core::wire::protocol {
+
+using base::Result;
+using Bytes = std::vector<std::uint8_t>;
+
+// The largest payload either side accepts (64 MiB).
+inline constexpr std::uint32_t MAX_FRAME = 0x4000000;
+inline constexpr std::size_t kFrameHeader = 5;
+
+// A blocking source of bytes. `read_some` returns 0 at end of stream; an
+// interrupted call reports ErrorKind::Interrupted and is repeated by the
+// caller.
+class ByteReader {
+public:
+    virtual ~ByteReader() = default;
+    virtual Result<std::size_t> read_some(std::span<std::uint8_t> out) = 0;
+};
+
+// A blocking sink of bytes taking one gather write at a time; it may take
+// fewer bytes than offered.
+class ByteWriter {
+public:
+    virtual ~ByteWriter() = default;
+    virtual Result<std::size_t> write_some(std::span<const iovec> bufs) = 0;
+};
+
+// Reads and writes a descriptor it does not own.
+class FdStream final : public ByteReader, public ByteWriter {
+public:
+    explicit FdStream(int fd) : fd_(fd) {}
+    Result<std::size_t> read_some(std::span<std::uint8_t> out) override;
+    Result<std::size_t> write_some(std::span<const iovec> bufs) override;
+
+private:
+    int fd_;
+};
+
+// A peer has this long to send its opening message (or its HELLO); a
+// connection that stays silent, or sends it a drop at a time, is closed so
+// it cannot hold the server's descriptors and threads.
+inline constexpr std::chrono::seconds kOpeningDeadline{10};
+
+// Reads a descriptor it does not own, but waits no later than `deadline`:
+// a read that would fails with TimedOut.
+class DeadlineReader final : public ByteReader {
+public:
+    DeadlineReader(int fd, std::chrono::steady_clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
+    Result<std::size_t> read_some(std::span<std::uint8_t> out) override;
+
+private:
+    int fd_;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+// Appends everything to a byte vector (frames queued for a writer thread).
+class VecWriter final : public ByteWriter {
+public:
+    explicit VecWriter(Bytes& out) : out_(out) {}
+    Result<std::size_t> write_some(std::span<const iovec> bufs) override;
+
+private:
+    Bytes& out_;
+};
+
+struct Frame {
+    std::uint8_t kind = 0;
+    Bytes payload;
+};
+
+// Reads exactly one frame, asking the stream for no byte beyond it. The
+// payload buffer grows as bytes arrive, so a header announcing a large
+// payload costs nothing until the bytes are really there.
+Result<Frame> read_frame(ByteReader& in);
+// Same, but a clean end of stream before the frame's first byte gives no
+// frame instead of an error.
+Result<std::optional<Frame>> read_frame_or_end(ByteReader& in);
+// Writes one frame: header and payload in one gather write, the rest of a
+// short write continued until everything is taken.
+Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std::uint8_t> payload);
+// Same, with the payload given in two pieces that are sent as they lie,
+// without joining them first.
+Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std::uint8_t> head,
+                         std::span<const std::uint8_t> tail);
+Result<void> write_frame(Bytes& out, std::uint8_t kind, std::span<const std::uint8_t> payload);
+
+}  // namespace lorv_core::wire::protocol

@@ -1,0 +1,2 @@
+#pragma once
+#include "lorv_core/server/pane_server.hpp"

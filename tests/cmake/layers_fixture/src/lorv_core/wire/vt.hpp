@@ -1,0 +1,2 @@
+#pragma once
+#include "lorv_vt/terminal.hpp"

@@ -1,0 +1,2 @@
+#pragma once
+#include "lorv_core/base/error.hpp"

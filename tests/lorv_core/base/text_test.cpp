@@ -1,0 +1,40 @@
+#include "lorv_core/base/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace text = lorv_core::base::text;
+
+TEST(Text, LossyReplacesEachMaximalInvalidPart) {
+    struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a\xC3\x28z", "a\xEF\xBF\xBD(z"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                           // truncated sequence: one replacement
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: every byte
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // overlong
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                       // a real U+FFFD stays
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::lossy(c.in), c.out);
+        EXPECT_EQ(text::is_valid_utf8(c.in), c.in == c.out);
+    }
+}
+
+TEST(Text, TrimmingUsesUnicodeWhiteSpace) {
+    EXPECT_EQ(text::trim("\u3000 x y\u00A0\n"), "x y");
+    EXPECT_EQ(text::trim("\u200Bx"), "\u200Bx");  // zero-width space is not white space
+    EXPECT_EQ(text::trim_ascii("\u00A0 x \t"), "\u00A0 x");
+    EXPECT_TRUE(text::is_blank(" \u2003\n"));
+    EXPECT_TRUE(text::contains_white_space("a\u2028b"));
+    EXPECT_TRUE(text::contains_control("a\x7f"));
+}
+
+TEST(Text, CuttingKeepsCharactersWhole) {
+    EXPECT_EQ(text::cut_utf8("ab\u00e9", 3), "ab");
+    EXPECT_EQ(text::cut_utf8("ab\u00e9", 4), "ab\u00e9");
+    EXPECT_EQ(text::first_chars("\u00e9t\u00e9", 2), "\u00e9t");
+    EXPECT_EQ(text::ascii_lower("MyCLAUDE\u00C9"), "myclaude\u00C9");
+}
