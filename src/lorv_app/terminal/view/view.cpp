@@ -1,0 +1,370 @@
+#include "lorv_app/terminal/view/view.hpp"
+
+#include <cmath>
+
+#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/core/shell_quote.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_vt/modes.hpp"
+#include "lorv_vt/utf8.hpp"
+
+namespace lorv_app::terminal::view {
+
+namespace protocol = lorv_core::wire::protocol;
+using namespace std::chrono_literals;
+using lorv::ui::AnyElement;
+using lorv::ui::ClipboardItem;
+
+namespace {
+
+// The pump takes what the reader queued once per interface turn at most
+// this often; it never waits on the queue.
+constexpr auto kPumpInterval = 8ms;
+constexpr auto kBellFlash = 150ms;
+
+const lorv_core::config::Config* config_of(App& app) {
+    return app.try_global<core::config::Config>();
+}
+
+std::chrono::nanoseconds blink_interval(App& app) {
+    if (const auto* c = config_of(app)) return std::chrono::duration_cast<std::chrono::nanoseconds>(c->cursor_blink_interval());
+    return std::chrono::milliseconds(530);
+}
+
+protocol::Bytes as_bytes(std::string_view s) { return protocol::Bytes(s.begin(), s.end()); }
+
+std::uint16_t round_cell(float v) {
+    const double r = std::round(double(v));
+    return std::uint16_t(std::clamp(r, 0.0, 65535.0));
+}
+
+}  // namespace
+
+// --- construction -------------------------------------------------------
+
+TerminalView::TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerminal term, std::uint64_t id)
+    : terminal(std::move(term)), pane_id(id) {
+    if (const auto* c = config_of(cx.app())) mouse_reporting_allowed = c->mouse_reporting;
+    // The reporting permission follows the configuration when it is replaced.
+    subscriptions_.push_back(cx.template observe_global<core::config::Config>([](TerminalView& v, Context<TerminalView>& cx) {
+        if (const auto* c = config_of(cx.app())) v.mouse_reporting_allowed = c->mouse_reporting;
+    }));
+    pump_ = cx.spawn_repeating(kPumpInterval, [](TerminalView& v, Context<TerminalView>& cx) {
+        v.pump_events(cx);
+        return true;
+    });
+    auto weak = cx.weak_entity();
+    input_->commit = [weak, &app = cx.app()](const std::string& text) {
+        weak.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
+            v.marked_text.clear();
+            v.send_to_pty(text, cx);
+            cx.notify();
+        });
+    };
+    input_->mark = [weak, &app = cx.app()](const std::string& text) {
+        weak.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
+            v.marked_text = text;
+            cx.notify();
+        });
+    };
+}
+
+lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, pane_transport::RemoteTerminal terminal,
+                                                           std::uint64_t pane_id) {
+    auto view = app.new_entity<TerminalView>([&](Context<TerminalView>& cx) {
+        return TerminalView(cx, std::move(terminal), pane_id);
+    });
+    // The cursor blink: reads its interval afresh every cycle.
+    auto weak = view.downgrade();
+    std::function<void(App&)> blink;
+    auto cycle = std::make_shared<std::function<void(App&)>>();
+    *cycle = [weak, cycle](App& app) {
+        bool alive = weak.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
+            if (!v.focused_) return;
+            const bool before = v.cursor_blink_visible;
+            const auto* c = config_of(cx.app());
+            if (v.cursor_blink_hold) {
+                v.cursor_blink_hold = false;
+                v.cursor_blink_visible = true;
+            } else if (!c || c->cursor_blink) {
+                v.cursor_blink_visible = !v.cursor_blink_visible;
+            } else {
+                v.cursor_blink_visible = true;
+            }
+            if (before != v.cursor_blink_visible) cx.notify();
+        });
+        if (!alive) return;
+        auto next = app.spawn_after(blink_interval(app), *cycle);
+        weak.update(app, [&](TerminalView& v, Context<TerminalView>&) { v.blink_ = std::move(next); });
+    };
+    view.update(app, [&](TerminalView& v, Context<TerminalView>&) { v.blink_ = app.spawn_after(blink_interval(app), *cycle); });
+    return view;
+}
+
+TerminalView::~TerminalView() {
+    // Detach without ending the shell: it keeps running in the server.
+    if (terminal.writer) terminal.writer->send(protocol::ClientMsg{protocol::ClientMsg::Detach{}});
+}
+
+// --- events ----------------------------------------------------------------
+
+void TerminalView::pump_events(Context<TerminalView>& cx) {
+    auto batch = terminal.events.drain();
+    bool woke = false;
+    for (auto& event : batch) {
+        if (std::holds_alternative<lorv_vt::event::Wakeup>(event)) {
+            // Later wake-ups of one batch add nothing to the first.
+            if (woke) continue;
+            woke = true;
+        }
+        handle_event(std::move(event), cx);
+    }
+}
+
+void TerminalView::handle_event(lorv_vt::Event event, Context<TerminalView>& cx) {
+    if (terminal.state->link_lost->load()) terminal.lost_seen = true;
+    std::visit(
+        [&](auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            namespace ev = lorv_vt::event;
+            if constexpr (std::is_same_v<E, ev::Title>) {
+                pending_title.reset();
+                title = e.text;
+                cx.notify();
+            } else if constexpr (std::is_same_v<E, ev::ResetTitle>) {
+                pending_title.reset();
+                title = default_title;
+                cx.notify();
+            } else if constexpr (std::is_same_v<E, ev::ClipboardStore>) {
+                cx.write_to_clipboard(ClipboardItem{{lorv::ui::ClipboardEntry::of_text(e.text)}});
+            } else if constexpr (std::is_same_v<E, ev::ClipboardLoad>) {
+                // A program never reads the user's clipboard: nothing is sent.
+            } else if constexpr (std::is_same_v<E, ev::ColorRequest>) {
+                const auto index = e.index <= 255 ? e.index : (e.index == 256 ? 7 : e.index == 257 ? 0 : e.index == 258 ? 7 : 255);
+                send_input(e.format(terminal.palette[index]));
+            } else if constexpr (std::is_same_v<E, ev::PtyWrite>) {
+                send_input(e.text);
+            } else if constexpr (std::is_same_v<E, ev::TextAreaSizeRequest>) {
+                send_input(e.format(lorv_vt::WindowSize{std::uint16_t(terminal.last_rows & 0xffff),
+                                                        std::uint16_t(terminal.last_cols & 0xffff),
+                                                        round_cell(cell_width), round_cell(cell_height)}));
+            } else if constexpr (std::is_same_v<E, ev::Bell>) {
+                const auto* c = config_of(cx.app());
+                const auto mode = c ? c->bell : lorv_core::config::BellMode::Visual;
+                if (mode == lorv_core::config::BellMode::Visual || mode == lorv_core::config::BellMode::Both) {
+                    const auto generation = ++bell_generation;
+                    bell_flash = true;
+                    cx.notify();
+                    cx.spawn_after(kBellFlash, [generation](TerminalView& v, Context<TerminalView>& cx) {
+                        if (v.bell_generation != generation) return;
+                        v.bell_flash = false;
+                        cx.notify();
+                    }).detach();
+                }
+            } else if constexpr (std::is_same_v<E, ev::Exit> || std::is_same_v<E, ev::ChildExit>) {
+                end_of_session(cx);
+            } else if constexpr (std::is_same_v<E, ev::Wakeup>) {
+                if (displayed->load()) cx.notify();
+            }
+        },
+        event);
+}
+
+void TerminalView::end_of_session(Context<TerminalView>& cx) {
+    terminal.lost_seen = true;
+    pending_title.reset();
+    const bool exited = terminal.state->exited.load();
+    // A lost link keeps the pane: it is shown disconnected and never closed.
+    title = default_title + (exited ? " — process exited" : " — disconnected");
+    if (exited) cx.emit(ChildExited{});
+    cx.notify();
+}
+
+// --- modes -------------------------------------------------------------------
+
+std::uint32_t TerminalView::emulator_mode() { return terminal.term->lock()->mode(); }
+KeyFlags TerminalView::key_flags() { return key_flags_from_mode(emulator_mode()); }
+bool TerminalView::on_alt_screen() { return (emulator_mode() & lorv_vt::ALT_SCREEN) != 0; }
+bool TerminalView::mouse_mode() { return mouse_reporting_allowed && (emulator_mode() & lorv_vt::MOUSE_MODE) != 0; }
+
+// --- writing to the program ----------------------------------------------------
+
+void TerminalView::send_input(std::string_view bytes) {
+    if (bytes.empty() || !terminal.writer) return;
+    terminal.writer->send(protocol::ClientMsg{protocol::ClientMsg::Input{as_bytes(bytes)}});
+}
+
+void TerminalView::write_user_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
+    if (bytes.empty()) return;
+    cursor_blink_visible = true;
+    cursor_blink_hold = true;
+    send_input(bytes);
+    cx.emit(BroadcastInput{std::string(bytes)});
+}
+
+bool TerminalView::link_gate_closed() const { return terminal.lost_seen; }
+
+void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
+    if (link_gate_closed() || bytes.empty()) return;
+    write_user_to_pty(bytes, cx);
+    jump_to_prompt(cx);
+    cx.notify();
+}
+
+void TerminalView::run_command_line(std::string_view line) { send_input(std::string(line) + "\r"); }
+
+void TerminalView::report_focus_change(bool focused) {
+    if (emulator_mode() & lorv_vt::FOCUS_IN_OUT) send_input(focused ? "\x1b[I" : "\x1b[O");
+}
+
+void TerminalView::tab_pressed(bool forward, Context<TerminalView>& cx) {
+    const auto flags = key_flags();
+    std::string bytes;
+    if (flags.report_all) bytes = forward ? "\x1b[9u" : "\x1b[9;2u";
+    else if (flags.disambiguate) bytes = forward ? "\t" : "\x1b[9;2u";
+    else bytes = forward ? "\t" : "\x1b[Z";
+    send_to_pty(bytes, cx);
+}
+
+void TerminalView::jump_to_prompt(Context<TerminalView>& cx) {
+    stop_animation();
+    scroll_fraction = 0;
+    auto term = terminal.term->lock();
+    term->selection.reset();
+    term->scroll_to_bottom();
+    (void)cx;
+}
+
+// --- clipboard ---------------------------------------------------------------
+
+void TerminalView::copy_selection(Context<TerminalView>& cx) {
+    std::string text = terminal.term->lock()->selection_to_string();
+    if (text.empty()) return;
+    const auto* c = config_of(cx.app());
+    if (c && c->clipboard_trim_trailing_spaces) {
+        std::string out;
+        std::size_t start = 0;
+        while (true) {
+            auto nl = text.find('\n', start);
+            std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+            out += line;
+            if (nl == std::string::npos) break;
+            out += '\n';
+            start = nl + 1;
+        }
+        text = std::move(out);
+    }
+    cx.write_to_clipboard(ClipboardItem{{lorv::ui::ClipboardEntry::of_text(text)}});
+}
+
+bool TerminalView::copy_contextual(Context<TerminalView>& cx) {
+    if (!terminal.term->lock()->selection) return false;
+    copy_selection(cx);
+    return true;
+}
+
+void TerminalView::select_all_contextual(Context<TerminalView>& cx) {
+    {
+        auto term = terminal.term->lock();
+        lorv_vt::Selection sel(lorv_vt::SelectionType::Simple, {-term->history_size(), 0}, lorv_vt::Side::Left);
+        sel.update({term->screen_lines() - 1, term->columns() - 1}, lorv_vt::Side::Right);
+        term->selection = sel;
+    }
+    cx.notify();
+}
+
+void TerminalView::paste(std::string_view text, Context<TerminalView>& cx) {
+    if (link_gate_closed() || text.empty()) return;
+    jump_to_prompt(cx);
+    const bool bracketed = (emulator_mode() & lorv_vt::BRACKETED_PASTE) != 0;
+    std::string out;
+    out.reserve(text.size() + 12);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool crlf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (bracketed) {
+            // Without ESC the text cannot end the bracket early and run as keys.
+            if (c == '\x1b') continue;
+            if (crlf) continue;  // the LF follows
+            out += c;
+        } else {
+            if (crlf) {
+                out += '\r';
+                ++i;
+            } else {
+                out += c == '\n' ? '\r' : c;
+            }
+        }
+    }
+    if (bracketed) out = "\x1b[200~" + out + "\x1b[201~";
+    write_user_to_pty(out, cx);
+    cx.notify();
+}
+
+void TerminalView::paste_from_clipboard(Context<TerminalView>& cx) {
+    auto item = cx->read_from_clipboard();
+    if (!item) return;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : item->entries)
+        if (entry.kind == lorv::ui::ClipboardEntry::Kind::Paths) paths.insert(paths.end(), entry.paths.begin(), entry.paths.end());
+    std::string text;
+    if (!paths.empty()) {
+        const auto style = core::shell_quote::quoting_for(shell_program ? std::optional<std::string_view>(*shell_program) : std::nullopt);
+        for (const auto& path : paths) {
+            if (!text.empty()) text += ' ';
+            text += core::shell_quote::quote_as(lorv_vt::sanitize_utf8(path.string()), style);
+        }
+    } else if (auto t = item->text()) {
+        text = *t;
+    }
+    if (!text.empty()) paste(text, cx);
+}
+
+void TerminalView::on_drop(const std::vector<std::filesystem::path>& paths, Window& window, Context<TerminalView>& cx) {
+    window.focus(focus_handle);
+    drag_over = false;
+    const auto style = core::shell_quote::quoting_for(shell_program ? std::optional<std::string_view>(*shell_program) : std::nullopt);
+    std::string text;
+    for (const auto& path : paths) {
+        if (!text.empty()) text += ' ';
+        text += core::shell_quote::quote_as(lorv_vt::sanitize_utf8(path.string()), style);
+    }
+    if (!text.empty()) paste(text + " ", cx);
+    cx.notify();
+}
+
+void TerminalView::clear_scrollback(Context<TerminalView>& cx) {
+    {
+        auto term = terminal.term->lock();
+        term->clear_screen(lorv_vt::ClearMode::Saved);
+    }
+    terminal.state->images->clear();
+    scroll_fraction = 0;
+    cx.notify();
+}
+
+// --- input method ------------------------------------------------------------
+
+std::optional<lorv::ui::Utf16Range> TerminalInput::selected_text_range() { return lorv::ui::Utf16Range{0, 0}; }
+std::optional<lorv::ui::Utf16Range> TerminalInput::marked_text_range() {
+    if (marked.empty()) return std::nullopt;
+    return lorv::ui::Utf16Range{0, marked.size()};
+}
+std::optional<std::string> TerminalInput::text_for_range(lorv::ui::Utf16Range) { return marked; }
+void TerminalInput::replace_text_in_range(std::optional<lorv::ui::Utf16Range>, const std::string& text) {
+    marked.clear();
+    if (commit) commit(text);
+}
+void TerminalInput::replace_and_mark_text_in_range(std::optional<lorv::ui::Utf16Range>, const std::string& text,
+                                                   std::optional<lorv::ui::Utf16Range>) {
+    marked = text;
+    if (mark) mark(text);
+}
+void TerminalInput::unmark_text() {
+    marked.clear();
+    if (mark) mark({});
+}
+std::optional<lorv::ui::Bounds> TerminalInput::bounds_for_range(lorv::ui::Utf16Range) { return caret; }
+
+}  // namespace lorv_app::terminal::view

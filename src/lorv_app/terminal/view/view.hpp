@@ -1,0 +1,161 @@
+#pragma once
+// The interface side of one terminal pane: it owns the pane's session,
+// turns keys, committed text, mouse, wheel, clipboard, drops and focus
+// into input for the program, and reacts to what the emulator reports.
+// Everything here runs on the interface thread; the emulator is shared
+// with the pane's reader thread and is only held for single reads and
+// changes.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lorv_app/pane_transport/remote_terminal.hpp"
+#include "lorv_app/terminal/view/key_encoding.hpp"
+#include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::terminal::view {
+
+using lorv::ui::App;
+using lorv::ui::Context;
+using lorv::ui::Window;
+
+// Events the view emits to its subscribers.
+struct ChildExited {};
+struct AgentSessionChanged {};
+struct BroadcastInput {
+    std::string bytes;
+};
+
+class TerminalView;
+
+// The pane's input-method handler: committed text goes to the program,
+// composition is kept as marked text until it is committed.
+struct TerminalInput final : lorv::ui::InputHandler {
+    std::function<void(const std::string&)> commit;
+    std::function<void(const std::string&)> mark;
+    std::string marked;
+    lorv::ui::Bounds caret;
+
+    std::optional<lorv::ui::Utf16Range> selected_text_range() override;
+    std::optional<lorv::ui::Utf16Range> marked_text_range() override;
+    std::optional<std::string> text_for_range(lorv::ui::Utf16Range range) override;
+    void replace_text_in_range(std::optional<lorv::ui::Utf16Range> range, const std::string& text) override;
+    void replace_and_mark_text_in_range(std::optional<lorv::ui::Utf16Range> range, const std::string& text,
+                                        std::optional<lorv::ui::Utf16Range> selected) override;
+    void unmark_text() override;
+    std::optional<lorv::ui::Bounds> bounds_for_range(lorv::ui::Utf16Range range) override;
+};
+
+class TerminalView {
+public:
+    // Builds the view over a pane session and starts its event pump and
+    // cursor blink; the pane's window focuses it.
+    TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerminal terminal, std::uint64_t pane_id);
+    static lorv::ui::Entity<TerminalView> with_terminal(App& app, pane_transport::RemoteTerminal terminal,
+                                                        std::uint64_t pane_id);
+    TerminalView(TerminalView&&) noexcept = default;
+    ~TerminalView();
+
+    lorv::ui::AnyElement render(Window& window, Context<TerminalView>& cx);
+
+    // --- session and place ---
+    pane_transport::RemoteTerminal terminal;
+    std::uint64_t pane_id = 0;
+    std::uint64_t host_id = 0;
+    std::optional<std::string> shell_program;
+    lorv::ui::FocusHandle focus_handle = lorv::ui::FocusHandle::make();
+    std::shared_ptr<std::atomic<bool>> displayed = std::make_shared<std::atomic<bool>>(true);
+
+    // --- title ---
+    std::string title = "lorv";
+    std::string default_title = "lorv";
+    std::optional<std::string> pending_title;
+
+    // --- rendering and input state ---
+    float cell_width = 8;
+    float cell_height = 17;
+    lorv::ui::Point origin{};  // the grid's top-left corner in the window
+    std::string marked_text;
+    bool cursor_blink_visible = true;
+    bool cursor_blink_hold = false;
+    bool bell_flash = false;
+    std::uint64_t bell_generation = 0;
+    bool context_menu_allowed = true;
+    bool mouse_reporting_allowed = true;
+    bool broadcast_excluded = false;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> last_reported_cell;  // column, line
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> last_pointer_cell;
+    bool dragging = false;
+    bool drag_over = false;
+    bool alt_screen = false;
+    bool has_selection = false;
+
+    // --- scrolling ---
+    float scroll_fraction = 0;
+    std::optional<lorv::ui::Instant> anim_last_frame;
+    float anim_pending_lines = 0;
+    std::uint64_t anim_generation = 0;
+    float wheel_remainder = 0;
+    float zoom_remainder = 0;
+    std::optional<lorv::ui::Instant> gesture_deadline;
+
+    // --- operations ---
+    void pump_events(Context<TerminalView>& cx);
+    void handle_event(lorv_vt::Event event, Context<TerminalView>& cx);
+    KeyFlags key_flags();
+    bool on_alt_screen();
+    bool mouse_mode();
+    std::uint32_t emulator_mode();
+
+    void on_key_down(const lorv::ui::KeyDownEvent& event, Window& window, Context<TerminalView>& cx);
+    void on_mouse_down(const lorv::ui::MouseDownEvent& event, Window& window, Context<TerminalView>& cx);
+    void on_mouse_move(const lorv::ui::MouseMoveEvent& event, Window& window, Context<TerminalView>& cx);
+    void on_mouse_up(const lorv::ui::MouseUpEvent& event, Window& window, Context<TerminalView>& cx);
+    void on_scroll(const lorv::ui::ScrollWheelEvent& event, Window& window, Context<TerminalView>& cx);
+    void on_drop(const std::vector<std::filesystem::path>& paths, Window& window, Context<TerminalView>& cx);
+
+    void write_user_to_pty(std::string_view bytes, Context<TerminalView>& cx);
+    void send_to_pty(std::string_view bytes, Context<TerminalView>& cx);
+    void tab_pressed(bool forward, Context<TerminalView>& cx);
+    void write_mouse(std::uint8_t button, const lorv::ui::Modifiers& mods, std::uint32_t column, std::uint32_t line,
+                     bool pressed);
+    void report_focus_change(bool focused);
+    void run_command_line(std::string_view line);
+
+    bool copy_contextual(Context<TerminalView>& cx);
+    void copy_selection(Context<TerminalView>& cx);
+    void select_all_contextual(Context<TerminalView>& cx);
+    void paste(std::string_view text, Context<TerminalView>& cx);
+    void paste_from_clipboard(Context<TerminalView>& cx);
+    void clear_scrollback(Context<TerminalView>& cx);
+
+    // Scrolls the viewport by `lines` (positive: towards older output),
+    // keeping the fraction of a line; false when nothing moved.
+    bool smooth_scroll(float lines, Context<TerminalView>& cx);
+    void stop_animation();
+    void jump_to_prompt(Context<TerminalView>& cx);
+
+    // The grid cell under a window position, clamped to the screen.
+    std::pair<std::uint32_t, std::uint32_t> cell_at(lorv::ui::Point position);
+
+private:
+    void send_input(std::string_view bytes);
+    void end_of_session(Context<TerminalView>& cx);
+    void schedule_anim_frame(Window& window, Context<TerminalView>& cx);
+    void anim_frame(Window& window, std::uint64_t generation, Context<TerminalView>& cx);
+    bool link_gate_closed() const;
+
+    std::shared_ptr<TerminalInput> input_ = std::make_shared<TerminalInput>();
+    std::vector<lorv::ui::Subscription> subscriptions_;
+    lorv::ui::Task pump_;
+    lorv::ui::Task blink_;
+    bool focused_ = false;
+    bool focus_wired_ = false;
+    std::optional<lorv_vt::Selection> drag_anchor_;
+};
+
+}  // namespace lorv_app::terminal::view

@@ -1,0 +1,359 @@
+// Keys, mouse and the wheel of a terminal pane, and the element that
+// receives them.
+
+#include <cmath>
+
+#include "lorv_app/core/actions.hpp"
+#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/terminal/view/mouse_report.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_vt/modes.hpp"
+
+namespace lorv_app::terminal::view {
+
+namespace protocol = lorv_core::wire::protocol;
+namespace actions = lorv_app::core::actions;
+using namespace std::chrono_literals;
+using namespace lorv::ui;
+
+namespace {
+
+constexpr auto kGestureWindow = 150ms;
+constexpr float kAnimEnd = 0.05f;
+
+const lorv_core::config::Config* config_of(App& app) { return app.try_global<core::config::Config>(); }
+
+}  // namespace
+
+// --- keys ------------------------------------------------------------------------
+
+void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Context<TerminalView>& cx) {
+    if (terminal.lost_seen) return;
+    const auto& key = event.keystroke;
+    const auto& mods = key.modifiers;
+    // Linux shortcuts of the pane: Ctrl+Shift+A, C and V.
+    if (mods.secondary() && !mods.alt && !mods.platform) {
+        if (key.key == "a") {
+            select_all_contextual(cx);
+            cx.stop_propagation();
+            return;
+        }
+        if (key.key == "c") {
+            if (copy_contextual(cx)) cx.stop_propagation();
+            return;
+        }
+        if (key.key == "v") {
+            paste_from_clipboard(cx);
+            cx.stop_propagation();
+            return;
+        }
+    }
+    const auto flags = key_flags();
+    if (left_to_input_handler(key, flags, window.has_pending_keystrokes())) return;
+    const std::string bytes = encode_key(key, flags);
+    if (bytes.empty()) return;
+    send_to_pty(bytes, cx);
+    cx.stop_propagation();
+}
+
+// --- mouse ---------------------------------------------------------------------
+
+std::pair<std::uint32_t, std::uint32_t> TerminalView::cell_at(Point position) {
+    auto term = terminal.term->lock();
+    const float x = std::max(0.f, float(position.x) - float(origin.x));
+    const float y = std::max(0.f, float(position.y) - float(origin.y));
+    const auto col = std::min<std::uint32_t>(std::uint32_t(x / cell_width), std::uint32_t(std::max(term->columns() - 1, 0)));
+    const auto line = std::min<std::uint32_t>(std::uint32_t(y / cell_height), std::uint32_t(std::max(term->screen_lines() - 1, 0)));
+    return {col, line};
+}
+
+void TerminalView::write_mouse(std::uint8_t button, const Modifiers& mods, std::uint32_t column, std::uint32_t line,
+                               bool pressed) {
+    const auto report = mouse_report(button, mods, column, line, pressed, mouse_encoding_from_mode(emulator_mode()));
+    send_input(report);
+}
+
+namespace {
+
+std::uint8_t button_code(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return kButtonLeft;
+        case MouseButton::Middle: return kButtonMiddle;
+        case MouseButton::Right: return kButtonRight;
+        default: return kNoButton;
+    }
+}
+
+}  // namespace
+
+void TerminalView::on_mouse_down(const MouseDownEvent& event, Window& window, Context<TerminalView>& cx) {
+    if (event.button == MouseButton::Left) window.focus(focus_handle);
+    const bool report = mouse_mode() && !event.modifiers.shift;
+    if (event.button == MouseButton::Right) context_menu_allowed = !report;
+    const auto [col, line] = cell_at(event.position);
+    last_pointer_cell = {{col, line}};
+    if (report) {
+        if (link_gate_closed()) return;
+        write_mouse(button_code(event.button), event.modifiers, col, line, true);
+        last_reported_cell = {{col, line}};
+        cx.stop_propagation();
+        return;
+    }
+    if (event.button != MouseButton::Left) return;
+    {
+        auto term = terminal.term->lock();
+        const lorv_vt::Point point{int(line) - term->display_offset(), int(col)};
+        const auto type = event.click_count >= 3   ? lorv_vt::SelectionType::Lines
+                          : event.click_count == 2 ? lorv_vt::SelectionType::Semantic
+                          : event.modifiers.alt    ? lorv_vt::SelectionType::Block
+                                                   : lorv_vt::SelectionType::Simple;
+        if (type == lorv_vt::SelectionType::Simple) term->selection.reset();
+        else term->selection = lorv_vt::Selection(type, point, lorv_vt::Side::Left);
+        dragging = true;
+        drag_anchor_ = lorv_vt::Selection(type, point, lorv_vt::Side::Left);
+    }
+    cx.notify();
+}
+
+void TerminalView::on_mouse_move(const MouseMoveEvent& event, Window&, Context<TerminalView>& cx) {
+    const auto [col, line] = cell_at(event.position);
+    last_pointer_cell = {{col, line}};
+    const auto mode = emulator_mode();
+    if (mouse_mode() && !event.modifiers.shift) {
+        // Button-motion reports only with a button held; any-motion always.
+        const bool any = (mode & lorv_vt::MOUSE_MOTION) != 0;
+        const bool drag = (mode & lorv_vt::MOUSE_DRAG) != 0 && event.pressed_button;
+        if (!any && !drag) return;
+        if (last_reported_cell && *last_reported_cell == std::pair{col, line}) return;
+        if (link_gate_closed()) return;
+        const std::uint8_t b = event.pressed_button ? button_code(*event.pressed_button) : kNoButton;
+        write_mouse(std::uint8_t(b + kMotion), event.modifiers, col, line, true);
+        last_reported_cell = {{col, line}};
+        return;
+    }
+    if (!dragging || event.pressed_button != MouseButton::Left || !drag_anchor_) return;
+    {
+        auto term = terminal.term->lock();
+        const lorv_vt::Point point{int(line) - term->display_offset(), int(col)};
+        auto sel = *drag_anchor_;
+        sel.update(point, lorv_vt::Side::Right);
+        term->selection = sel;
+    }
+    cx.notify();
+}
+
+void TerminalView::on_mouse_up(const MouseUpEvent& event, Window&, Context<TerminalView>& cx) {
+    dragging = false;
+    if (mouse_mode() && !event.modifiers.shift) {
+        if (link_gate_closed()) return;
+        const auto [col, line] = cell_at(event.position);
+        write_mouse(button_code(event.button), event.modifiers, col, line, false);
+        last_reported_cell.reset();
+        return;
+    }
+    cx.notify();
+}
+
+// --- wheel ---------------------------------------------------------------------
+
+void TerminalView::stop_animation() {
+    if (!anim_last_frame) return;
+    anim_last_frame.reset();
+    anim_pending_lines = 0;
+    ++anim_generation;
+}
+
+bool TerminalView::smooth_scroll(float lines, Context<TerminalView>& cx) {
+    const float total = scroll_fraction + lines;
+    const int whole = int(std::trunc(total));
+    bool moved = false;
+    {
+        auto term = terminal.term->lock();
+        const int before = term->display_offset();
+        if (whole != 0) term->scroll_display(whole);
+        const int after = term->display_offset();
+        moved = after != before;
+        const bool at_end = (after == 0 && total < 0) || (after == term->history_size() && total > 0);
+        scroll_fraction = at_end ? 0.f : total - float(whole);
+        moved = moved || (!at_end && lines != 0);
+    }
+    cx.notify();
+    return moved;
+}
+
+void TerminalView::schedule_anim_frame(Window& window, Context<TerminalView>& cx) {
+    const auto generation = anim_generation;
+    auto weak = cx.weak_entity();
+    window.on_next_frame([weak, generation](Window& w, App& app) {
+        weak.update(app, [&](TerminalView& v, Context<TerminalView>& cx) { v.anim_frame(w, generation, cx); });
+    });
+    window.request_animation_frame();
+}
+
+void TerminalView::anim_frame(Window& window, std::uint64_t generation, Context<TerminalView>& cx) {
+    if (generation != anim_generation || !anim_last_frame) return;
+    const auto now = cx->now();
+    const auto elapsed = now > *anim_last_frame ? std::chrono::duration<float>(now - *anim_last_frame).count() : 0.f;
+    anim_last_frame = now;
+    const float r = anim_pending_lines;
+    float amount = r;
+    bool done = std::abs(r) <= kAnimEnd;
+    if (!done) {
+        const float frames = std::clamp(elapsed / 0.016f, 0.1f, 8.f);
+        const float step = r * (1.f - std::pow(0.6f, frames));
+        if (std::abs(r - step) <= kAnimEnd) done = true;
+        else amount = step;
+    }
+    const bool moved = smooth_scroll(amount, cx);
+    if (done || !moved) {
+        stop_animation();
+        return;
+    }
+    anim_pending_lines = r - amount;
+    schedule_anim_frame(window, cx);
+}
+
+void TerminalView::on_scroll(const ScrollWheelEvent& event, Window& window, Context<TerminalView>& cx) {
+    const auto* config = config_of(cx.app());
+    const auto now = cx->now();
+    const float lines = event.delta.unit == ScrollDelta::Unit::Pixels ? float(event.delta.delta.y) / cell_height
+                                                                      : float(event.delta.delta.y);
+    const auto& mods = event.modifiers;
+    const int held = int(mods.control) + int(mods.alt) + int(mods.shift) + int(mods.platform) + int(mods.function);
+    const auto zoom_mod = config ? config->mouse_zoom_modifier : lorv_core::config::MouseZoomModifier::Platform;
+    using ZM = lorv_core::config::MouseZoomModifier;
+    const bool zoom = held == 1 && ((zoom_mod == ZM::Platform && mods.platform) || (zoom_mod == ZM::Ctrl && mods.control) ||
+                                    (zoom_mod == ZM::Alt && mods.alt));
+    const bool in_gesture = event.touch_phase == TouchPhase::Started || (gesture_deadline && now < *gesture_deadline);
+    cx.stop_propagation();
+    if (zoom) {
+        stop_animation();
+        int steps = 0;
+        if (!in_gesture) {
+            gesture_deadline.reset();
+            zoom_remainder = 0;
+            steps = lines > 0 ? 1 : lines < 0 ? -1 : 0;
+        } else {
+            gesture_deadline = now + kGestureWindow;
+            const float total = zoom_remainder + lines;
+            steps = int(std::trunc(total / 3.f));
+            zoom_remainder = total - 3.f * float(steps);
+        }
+        for (int i = 0; i < std::abs(steps); ++i) {
+            if (steps > 0) window.dispatch_action(actions::IncreaseFontSize{});
+            else window.dispatch_action(actions::DecreaseFontSize{});
+        }
+        return;
+    }
+    const float delta = (config ? config->mouse_scroll_multiplier : 1.f) * lines;
+    if (in_gesture) gesture_deadline = now + kGestureWindow;
+    else gesture_deadline.reset();
+    const auto mode = emulator_mode();
+    const bool reporting = (mode & lorv_vt::MOUSE_MODE) != 0;
+    const bool alt_scroll = (mode & lorv_vt::ALT_SCREEN) && (mode & lorv_vt::ALTERNATE_SCROLL);
+    if (!mods.shift && (reporting || alt_scroll)) {
+        stop_animation();
+        const float total = wheel_remainder + delta;
+        const int steps = int(std::trunc(total));
+        wheel_remainder = total - float(steps);
+        if (steps == 0 || link_gate_closed()) return;
+        if (reporting && mouse_reporting_allowed) {
+            const auto cell = last_pointer_cell.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});
+            for (int i = 0; i < std::abs(steps); ++i)
+                write_mouse(steps > 0 ? kWheelUp : kWheelDown, mods, cell.first, cell.second, true);
+        } else if (alt_scroll) {
+            const bool app = (mode & lorv_vt::APP_CURSOR) != 0;
+            std::string arrows;
+            for (int i = 0; i < std::abs(steps); ++i) arrows += std::string{'\x1b', app ? 'O' : '[', steps > 0 ? 'A' : 'B'};
+            send_input(arrows);
+        } else {
+            scroll_fraction = 0;
+            terminal.term->lock()->scroll_display(steps);
+            cx.notify();
+        }
+        return;
+    }
+    const bool smooth = config ? config->smooth_scroll : true;
+    if (in_gesture) {
+        stop_animation();
+        smooth_scroll(delta, cx);
+    } else if (smooth && (std::abs(delta) >= 1.f || anim_last_frame)) {
+        if (anim_last_frame) {
+            anim_pending_lines += delta;
+        } else {
+            anim_last_frame = now;
+            anim_pending_lines = delta;
+            ++anim_generation;
+            schedule_anim_frame(window, cx);
+            cx.notify();
+        }
+    } else {
+        stop_animation();
+        smooth_scroll(delta, cx);
+    }
+}
+
+// --- the element -------------------------------------------------------------------
+
+AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
+    if (!focus_wired_) {
+        focus_wired_ = true;
+        auto weak = cx.weak_entity();
+        subscriptions_.push_back(window.on_focus_in(focus_handle, [weak](Window&, App& app) {
+            weak.update(app, [](TerminalView& v, Context<TerminalView>& cx) {
+                v.focused_ = true;
+                v.cursor_blink_visible = true;
+                v.report_focus_change(true);
+                cx.notify();
+            });
+        }));
+        subscriptions_.push_back(window.on_focus_out(focus_handle, [weak](Window&, App& app) {
+            weak.update(app, [](TerminalView& v, Context<TerminalView>& cx) {
+                v.focused_ = false;
+                v.report_focus_change(false);
+                cx.notify();
+            });
+        }));
+    }
+    window.handle_input(focus_handle, input_);
+    {
+        auto term = terminal.term->try_lock();
+        if (term) {
+            alt_screen = (term->mode() & lorv_vt::ALT_SCREEN) != 0;
+            has_selection = term->selection.has_value();
+        }
+    }
+    auto root = div().id("terminal-pane").size_full().track_focus(focus_handle).key_context("Terminal");
+    root.on_key_down(cx.listener<KeyDownEvent, Window>([](TerminalView& v, const KeyDownEvent& e, Window& w, Context<TerminalView>& cx) {
+        v.on_key_down(e, w, cx);
+    }));
+    for (auto b : {MouseButton::Left, MouseButton::Middle, MouseButton::Right}) {
+        root.on_mouse_down(b, cx.listener<MouseDownEvent, Window>([](TerminalView& v, const MouseDownEvent& e, Window& w, Context<TerminalView>& cx) {
+            v.on_mouse_down(e, w, cx);
+        }));
+        root.on_mouse_up(b, cx.listener<MouseUpEvent, Window>([](TerminalView& v, const MouseUpEvent& e, Window& w, Context<TerminalView>& cx) {
+            v.on_mouse_up(e, w, cx);
+        }));
+    }
+    root.on_mouse_move(cx.listener<MouseMoveEvent, Window>([](TerminalView& v, const MouseMoveEvent& e, Window& w, Context<TerminalView>& cx) {
+        v.on_mouse_move(e, w, cx);
+    }));
+    root.on_scroll_wheel(cx.listener<ScrollWheelEvent, Window>([](TerminalView& v, const ScrollWheelEvent& e, Window& w, Context<TerminalView>& cx) {
+        v.on_scroll(e, w, cx);
+    }));
+    root.on_drop<ExternalPaths>(cx.listener<ExternalPaths, Window>([](TerminalView& v, const ExternalPaths& p, Window& w, Context<TerminalView>& cx) {
+        v.on_drop(p.paths, w, cx);
+    }));
+    root.on_action<actions::SendTab>(cx.listener<actions::SendTab, Window>([](TerminalView& v, const actions::SendTab&, Window&, Context<TerminalView>& cx) {
+        v.tab_pressed(true, cx);
+    }));
+    root.on_action<actions::SendBackTab>(cx.listener<actions::SendBackTab, Window>([](TerminalView& v, const actions::SendBackTab&, Window&, Context<TerminalView>& cx) {
+        v.tab_pressed(false, cx);
+    }));
+    // The grid itself is painted by the pane's grid element; until then the
+    // pane shows its title on the background.
+    root.child(div().p(px(4)).child(text(title + marked_text)));
+    return AnyElement(std::move(root));
+}
+
+}  // namespace lorv_app::terminal::view
