@@ -76,9 +76,10 @@ lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, pane_transp
     });
     // The cursor blink: reads its interval afresh every cycle.
     auto weak = view.downgrade();
-    std::function<void(App&)> blink;
     auto cycle = std::make_shared<std::function<void(App&)>>();
-    *cycle = [weak, cycle](App& app) {
+    // The view holds the cycle; each timer holds it only weakly.
+    std::weak_ptr<std::function<void(App&)>> weak_cycle = cycle;
+    *cycle = [weak, weak_cycle](App& app) {
         bool alive = weak.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
             if (!v.focused_) return;
             const bool before = v.cursor_blink_visible;
@@ -93,11 +94,19 @@ lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, pane_transp
             }
             if (before != v.cursor_blink_visible) cx.notify();
         });
-        if (!alive) return;
-        auto next = app.spawn_after(blink_interval(app), *cycle);
+        auto again = weak_cycle.lock();
+        if (!alive || !again) return;
+        auto next = app.spawn_after(blink_interval(app), [weak_cycle](App& a) {
+            if (auto c = weak_cycle.lock()) (*c)(a);
+        });
         weak.update(app, [&](TerminalView& v, Context<TerminalView>&) { v.blink_ = std::move(next); });
     };
-    view.update(app, [&](TerminalView& v, Context<TerminalView>&) { v.blink_ = app.spawn_after(blink_interval(app), *cycle); });
+    view.update(app, [&](TerminalView& v, Context<TerminalView>&) {
+        v.blink_cycle_ = cycle;
+        v.blink_ = app.spawn_after(blink_interval(app), [weak_cycle](App& a) {
+            if (auto c = weak_cycle.lock()) (*c)(a);
+        });
+    });
     return view;
 }
 

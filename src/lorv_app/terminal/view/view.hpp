@@ -153,6 +153,7 @@ private:
     std::vector<lorv::ui::Subscription> subscriptions_;
     lorv::ui::Task pump_;
     lorv::ui::Task blink_;
+    std::shared_ptr<std::function<void(App&)>> blink_cycle_;
     bool focused_ = false;
     bool focus_wired_ = false;
     std::optional<lorv_vt::Selection> drag_anchor_;
