@@ -1,6 +1,7 @@
 // The menu bar: its six menus and their entries, labels in the active
 // language, keystrokes from the live keymap, and dispatch of a chosen entry.
 
+#include "lorv_app/core/actions.hpp"
 #include "lorv_app/theme/menus.hpp"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,9 @@ TEST_F(Menus, FollowTheLanguage) {
 TEST_F(Menus, KeystrokesFromTheLiveKeymapAndDispatch) {
     ASSERT_TRUE(ensure_new_tab());
     int handled = 0;
+    // Whichever of the two holds the name receives the menu's dispatch.
     app.on_action<NewTabStandIn>([&](const NewTabStandIn&, lorv::ui::App&) { ++handled; });
+    app.on_action<lorv_app::core::actions::NewTab>([&](const lorv_app::core::actions::NewTab&, lorv::ui::App&) { ++handled; });
     open([](lorv::ui::Window&, lorv::ui::Context<lorv::ui::testing::FnView>&) { return lorv::ui::AnyElement(lorv::ui::div()); });
     set_menus(app);
     EXPECT_EQ(menu(1).items[0].keystroke, "");
