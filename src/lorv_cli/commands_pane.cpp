@@ -1,15 +1,13 @@
 // run, send, capture and procs: the verbs that reach a pane over the pane
 // channel.
 
-#include <time.h>
-
-#include <cerrno>
 #include <chrono>
 #include <memory>
 
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
+#include "lorv_core/base/sleep.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_vt/processor.hpp"
 #include "lorv_vt/terminal.hpp"
@@ -20,13 +18,6 @@ using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
 
 namespace {
-
-// Sleeps the whole duration, resuming after signals.
-void sleep_for(std::chrono::milliseconds d) {
-    timespec req{static_cast<time_t>(d.count() / 1000), static_cast<long>((d.count() % 1000) * 1000000)};
-    timespec rem{};
-    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
-}
 
 class Quiet final : public lorv_vt::EventListener {
 public:
@@ -77,7 +68,7 @@ Outcome send(const cli::SendArgs& args, const address::Context& context, RealBac
     if (text) LORV_TRY_VOID(type(*text));
     Json names = Json::array();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (text || i > 0) sleep_for(std::chrono::milliseconds(200));
+        if (text || i > 0) lorv_core::base::sleep_for(std::chrono::milliseconds(200));
         LORV_TRY_VOID(type(keys[i].bytes));
         names.push_back(keys[i].label);
     }
