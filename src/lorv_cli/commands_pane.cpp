@@ -31,7 +31,7 @@ Result<std::uint64_t> target_pane(const std::optional<std::string>& given, const
     return address::pane_from_env(context);
 }
 
-Outcome send(const cli::SendArgs& args, const address::Context& context, RealBackend& backend) {
+Outcome send(const cli::SendArgs& args, const address::Context& context, Backend& backend) {
     std::vector<keys::Key> keys = args.keys;
     if (args.enter) keys.push_back(*keys::parse("enter"));
     std::optional<std::string> text;
@@ -126,7 +126,7 @@ std::string tail_lines(std::string text, std::uint64_t n) {
     return text;
 }
 
-Outcome capture(const cli::CaptureArgs& args, const address::Context& context, RealBackend& backend) {
+Outcome capture(const cli::CaptureArgs& args, const address::Context& context, Backend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
     auto captured = backend.capture(pane, args.scrollback);
     if (!captured) return fail(known_pane_or(backend, pane, std::move(captured.error())));
@@ -160,7 +160,7 @@ Outcome capture(const cli::CaptureArgs& args, const address::Context& context, R
     return v;
 }
 
-Outcome procs(const std::optional<std::string>& target, const address::Context& context, RealBackend& backend) {
+Outcome procs(const std::optional<std::string>& target, const address::Context& context, Backend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(target, context));
     auto snapshot = LORV_TRY(backend.procs(pane));
     // The server answers an unknown pane with an empty snapshot.

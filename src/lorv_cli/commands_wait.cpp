@@ -58,7 +58,7 @@ WaitState of_status(lorv_core::config::cli_agent::AgentStatus s) {
 
 }  // namespace
 
-Outcome wait(const cli::WaitArgs& args, const address::Context& context, RealBackend& backend) {
+Outcome wait(const cli::WaitArgs& args, const address::Context& context, Backend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
     // A pane that never existed must not read as one that has exited.
     LORV_TRY_VOID(require_pane(backend, pane));
