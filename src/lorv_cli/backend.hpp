@@ -47,9 +47,14 @@ using lorv_core::wire::control::ControlRequest;
 using lorv_core::wire::control::ReplyOk;
 using EventCallback = std::function<Result<void>(const ControlEvent&)>;
 
+// What the verbs reach the server through; tests put a fake in its place.
 class Backend {
 public:
     virtual ~Backend() = default;
+    // The machine named with -m; none for this one.
+    virtual const std::optional<std::string>& machine() const = 0;
+    // The signal that cut `run_wait` short, if one did.
+    virtual std::optional<int> interrupted_by() const = 0;
     virtual Result<ReplyOk> control(ControlRequest request) = 0;
     virtual Result<ControlHelloOk> hello() = 0;
     virtual Result<std::uint64_t> spawn_shell(const WorkspaceId& workspace, const std::optional<std::string>& cwd) = 0;
@@ -112,7 +117,7 @@ public:
     explicit RealBackend(std::optional<std::string> machine) : machine_(std::move(machine)) {}
     ~RealBackend() override;
 
-    const std::optional<std::string>& machine() const { return machine_; }
+    const std::optional<std::string>& machine() const override { return machine_; }
 
     // The route of every connection: nothing without -m; with -m, the
     // reason the named machine cannot be reached this way.
@@ -137,7 +142,7 @@ public:
 
     // The signal that cut `run_wait` short: the command was ended in its
     // pane (kept running with `keep`), and the client exits 128 + signal.
-    std::optional<int> interrupted_by() const { return interrupted_by_; }
+    std::optional<int> interrupted_by() const override { return interrupted_by_; }
 
 private:
     Result<const lorv_core::client::pane::PaneClient*> pane_client();

@@ -41,14 +41,14 @@ Result<std::filesystem::path> local_dir(const std::string& typed) {
     return p;
 }
 
-Result<OptText> client_path(const OptText& typed, const RealBackend& backend) {
+Result<OptText> client_path(const OptText& typed, const Backend& backend) {
     // Another machine's directories are that machine's to judge.
     if (!typed || backend.machine()) return typed;
     auto dir = LORV_TRY(local_dir(*typed));
     return dir.string();
 }
 
-Outcome run(const cli::RunArgs& args, const address::Context& context, RealBackend& backend) {
+Outcome run(const cli::RunArgs& args, const address::Context& context, Backend& backend) {
     std::optional<WorkspaceId> workspace;
     if (args.ws) {
         auto machine = LORV_TRY(fetch_machine(backend));
@@ -87,7 +87,7 @@ Outcome run(const cli::RunArgs& args, const address::Context& context, RealBacke
     return v;
 }
 
-Outcome execute(cli::Cli cli, const address::Context& context, RealBackend& backend) {
+Outcome execute(cli::Cli cli, const address::Context& context, Backend& backend) {
     std::optional<std::string> machine = cli.machine;
     if (!cli.command) return open_gui(cli.path, machine);
     return std::visit(

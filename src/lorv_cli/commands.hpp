@@ -16,20 +16,21 @@
 
 namespace lorv_cli::commands {
 
+using backend::Backend;
 using backend::real::RealBackend;
 using lorv_core::layout::machine::Machine;
 using lorv_core::config::session::WorkspaceId;
 
-Outcome execute(cli::Cli cli, const address::Context& context, RealBackend& backend);
+Outcome execute(cli::Cli cli, const address::Context& context, Backend& backend);
 
 // The pane a verb acts on: the address given, else LORV_PANE.
 Result<std::uint64_t> target_pane(const std::optional<std::string>& given, const address::Context& context);
 
 // Pane-channel verbs.
-Outcome run(const cli::RunArgs& args, const address::Context& context, RealBackend& backend);
-Outcome send(const cli::SendArgs& args, const address::Context& context, RealBackend& backend);
-Outcome capture(const cli::CaptureArgs& args, const address::Context& context, RealBackend& backend);
-Outcome procs(const std::optional<std::string>& target, const address::Context& context, RealBackend& backend);
+Outcome run(const cli::RunArgs& args, const address::Context& context, Backend& backend);
+Outcome send(const cli::SendArgs& args, const address::Context& context, Backend& backend);
+Outcome capture(const cli::CaptureArgs& args, const address::Context& context, Backend& backend);
+Outcome procs(const std::optional<std::string>& target, const address::Context& context, Backend& backend);
 
 // The text `capture --plain` gives for one segment replayed at its size.
 std::string replay_plain(const backend::CaptureSegment& segment);
@@ -45,58 +46,58 @@ using OptText = std::optional<std::string>;
 Result<std::filesystem::path> local_dir(const std::string& typed);
 // The working directory a verb hands the server: checked with `local_dir`
 // when the server is this computer's, passed on as typed otherwise.
-Result<OptText> client_path(const OptText& typed, const RealBackend& backend);
+Result<OptText> client_path(const OptText& typed, const Backend& backend);
 
 // Steps many verbs share.
-Result<Machine> fetch_machine(RealBackend& backend);
-Result<bool> pane_is_live(RealBackend& backend, std::uint64_t pane);
+Result<Machine> fetch_machine(Backend& backend);
+Result<bool> pane_is_live(Backend& backend, std::uint64_t pane);
 // Whether the server runs the pane or knows it from the layout.
-Result<bool> pane_exists(RealBackend& backend, std::uint64_t pane);
+Result<bool> pane_exists(Backend& backend, std::uint64_t pane);
 // "no pane %N on this machine ...".
 Error no_pane(std::uint64_t pane);
 // Fails with `no_pane` when the pane does not exist.
-Result<void> require_pane(RealBackend& backend, std::uint64_t pane);
+Result<void> require_pane(Backend& backend, std::uint64_t pane);
 // The error of a pane operation that failed: "no pane %N ..." when the pane
 // does not exist, else the failure itself.
-Error known_pane_or(RealBackend& backend, std::uint64_t pane, Error failure);
+Error known_pane_or(Backend& backend, std::uint64_t pane, Error failure);
 // Files a running pane as the workspace's last tab.
-Result<void> file_into_tab(RealBackend& backend, const WorkspaceId& workspace, std::uint64_t pane,
+Result<void> file_into_tab(Backend& backend, const WorkspaceId& workspace, std::uint64_t pane,
                            const std::optional<std::string>& cwd);
 
 // "the server answered {request} with {reply}".
 Error wrong_reply(std::string_view request, const backend::ReplyOk& reply);
 // Kills the panes a layout edit removed, as the server's reply names them.
-Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& reply, RealBackend& backend);
+Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& reply, Backend& backend);
 // LORV_WS or the given address, resolved against the tree's workspaces.
 Result<WorkspaceId> resolve_ws(const OptText& address, const address::Context& context,
                                const std::vector<lorv_core::layout::machine::Workspace>& workspaces);
 
 // Listings and the layout verbs.
 Outcome open_gui(const std::optional<std::string>& path, const std::optional<std::string>& machine);
-Outcome ls(RealBackend& backend);
-Outcome status(RealBackend& backend);
-Outcome machine_ls(RealBackend& backend);
-Outcome agents(RealBackend& backend);
-Outcome events(bool json, RealBackend& backend);
-Outcome new_workspace(const cli::verb::New& args, RealBackend& backend);
-Outcome split(const cli::SplitArgs& args, const address::Context& context, RealBackend& backend);
-Outcome wait(const cli::WaitArgs& args, const address::Context& context, RealBackend& backend);
-Outcome doctor(const address::Context& context, RealBackend& backend);
+Outcome ls(Backend& backend);
+Outcome status(Backend& backend);
+Outcome machine_ls(Backend& backend);
+Outcome agents(Backend& backend);
+Outcome events(bool json, Backend& backend);
+Outcome new_workspace(const cli::verb::New& args, Backend& backend);
+Outcome split(const cli::SplitArgs& args, const address::Context& context, Backend& backend);
+Outcome wait(const cli::WaitArgs& args, const address::Context& context, Backend& backend);
+Outcome doctor(const address::Context& context, Backend& backend);
 
-Outcome ws_tree(const OptText& ws, const address::Context& context, RealBackend& backend);
-Outcome ws_new(const OptText& name, RealBackend& backend);
-Outcome ws_rename(const std::string& ws, const std::string& name, RealBackend& backend);
-Outcome ws_rm(const std::string& ws, RealBackend& backend);
-Outcome ws_attach(const address::WorkspaceAddress& ws, RealBackend& backend);
-Outcome ws_detach(const std::string& ws, RealBackend& backend);
-Outcome tab_ls(const OptText& ws, const address::Context& context, RealBackend& backend);
-Outcome tab_new(const cli::tab::New& args, const address::Context& context, RealBackend& backend);
-Outcome tab_close(const std::string& tab, RealBackend& backend);
-Outcome tab_rename(const std::string& tab, const std::string& name, RealBackend& backend);
-Outcome tab_move(const std::string& tab, std::uint64_t index, RealBackend& backend);
-Outcome pane_ls(const OptText& ws, bool all, RealBackend& backend);
+Outcome ws_tree(const OptText& ws, const address::Context& context, Backend& backend);
+Outcome ws_new(const OptText& name, Backend& backend);
+Outcome ws_rename(const std::string& ws, const std::string& name, Backend& backend);
+Outcome ws_rm(const std::string& ws, Backend& backend);
+Outcome ws_attach(const address::WorkspaceAddress& ws, Backend& backend);
+Outcome ws_detach(const std::string& ws, Backend& backend);
+Outcome tab_ls(const OptText& ws, const address::Context& context, Backend& backend);
+Outcome tab_new(const cli::tab::New& args, const address::Context& context, Backend& backend);
+Outcome tab_close(const std::string& tab, Backend& backend);
+Outcome tab_rename(const std::string& tab, const std::string& name, Backend& backend);
+Outcome tab_move(const std::string& tab, std::uint64_t index, Backend& backend);
+Outcome pane_ls(const OptText& ws, bool all, Backend& backend);
 Outcome pane_close(const std::vector<std::string>& targets, bool orphans, const address::Context& context,
-                   RealBackend& backend);
+                   Backend& backend);
 
 // Whether a pane is back at its bare shell, judged from its processes.
 enum class Freeness { Free, Busy, Undecided };

@@ -42,7 +42,7 @@ std::optional<std::pair<output::Row, Json>> layout_recovery() {
 
 }  // namespace
 
-Outcome doctor(const address::Context& context, RealBackend& backend) {
+Outcome doctor(const address::Context& context, Backend& backend) {
     constexpr std::uint32_t kControl = control::CONTROL_VERSION;
     constexpr std::uint32_t kProtocol = lorv_core::wire::protocol::kPaneProtocol;
     std::vector<output::Row> rows;

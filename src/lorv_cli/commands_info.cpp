@@ -48,7 +48,7 @@ struct Diagnostic {
 };
 
 std::vector<Diagnostic> agent_hook_diagnostics(const std::vector<control::PaneAgentState>& states,
-                                               RealBackend& backend) {
+                                               Backend& backend) {
     std::vector<Diagnostic> out;
     auto m = fetch_machine(backend);
     if (!m) return out;
@@ -70,7 +70,7 @@ std::vector<Diagnostic> agent_hook_diagnostics(const std::vector<control::PaneAg
 
 }  // namespace
 
-Outcome status(RealBackend& backend) {
+Outcome status(Backend& backend) {
     auto r = LORV_TRY(backend.control(req::Status{}));
     auto* s = std::get_if<reply::Status>(&r);
     if (!s) return fail(wrong_reply("Status", r));
@@ -87,7 +87,7 @@ Outcome status(RealBackend& backend) {
     return report(std::move(text), lorv_core::base::json::to_value(st));
 }
 
-Outcome machine_ls(RealBackend& backend) {
+Outcome machine_ls(Backend& backend) {
     auto r = LORV_TRY(backend.control(req::Routes{}));
     auto* routes = std::get_if<reply::Routes>(&r);
     if (!routes) return fail(wrong_reply("Routes", r));
@@ -102,7 +102,7 @@ Outcome machine_ls(RealBackend& backend) {
     return report(output::table({"MACHINE", "KIND", "CONNECTED"}, rows), std::move(j));
 }
 
-Outcome agents(RealBackend& backend) {
+Outcome agents(Backend& backend) {
     auto r = LORV_TRY(backend.control(req::AgentStates{}));
     auto* states = std::get_if<reply::AgentStates>(&r);
     if (!states) return fail(wrong_reply("AgentStates", r));
@@ -156,7 +156,7 @@ std::string event_line(const backend::ControlEvent& e) {
 
 }  // namespace
 
-Outcome events(bool json, RealBackend& backend) {
+Outcome events(bool json, Backend& backend) {
     LORV_TRY_VOID(backend.events([&](const backend::ControlEvent& e) -> Result<void> {
         if (!json) {
             stdio::line(event_line(e));

@@ -49,13 +49,13 @@ Result<WorkspaceId> resolve_given(const Machine& m, const std::string& text) {
 }
 
 
-Result<std::pair<WorkspaceId, lorv_core::layout::machine::TabId>> find_tab(RealBackend& backend, const std::string& text) {
+Result<std::pair<WorkspaceId, lorv_core::layout::machine::TabId>> find_tab(Backend& backend, const std::string& text) {
     auto address = LORV_TRY(address::parse_tab(text));
     auto machine = LORV_TRY(fetch_machine(backend));
     return resolve::tab(machine.workspaces, address);
 }
 
-Result<std::vector<lorv_core::wire::protocol::PaneInfo>> running_panes(RealBackend& backend) {
+Result<std::vector<lorv_core::wire::protocol::PaneInfo>> running_panes(Backend& backend) {
     return backend.list_panes();
 }
 
@@ -65,18 +65,18 @@ Error wrong_reply(std::string_view request, const backend::ReplyOk& r) {
     return Error(ErrorKind::InvalidData, "the server answered " + std::string(request) + " with " + control::debug(r));
 }
 
-Result<Machine> fetch_machine(RealBackend& backend) {
+Result<Machine> fetch_machine(Backend& backend) {
     auto r = LORV_TRY(backend.control(req::MachineGet{}));
     if (auto* tree = std::get_if<reply::MachineTree>(&r)) return *tree->tree;
     return fail(wrong_reply("MachineGet", r));
 }
 
-Result<bool> pane_is_live(RealBackend& backend, std::uint64_t pane) {
+Result<bool> pane_is_live(Backend& backend, std::uint64_t pane) {
     auto m = LORV_TRY(fetch_machine(backend));
     return std::any_of(m.panes.begin(), m.panes.end(), [&](const auto& r) { return r.live && r.id == pane; });
 }
 
-Result<bool> pane_exists(RealBackend& backend, std::uint64_t pane) {
+Result<bool> pane_exists(Backend& backend, std::uint64_t pane) {
     auto m = LORV_TRY(fetch_machine(backend));
     if (holder_of(m, pane) || std::any_of(m.panes.begin(), m.panes.end(), [&](const auto& r) { return r.id == pane; }))
         return true;
@@ -89,19 +89,19 @@ Error no_pane(std::uint64_t pane) {
                                           " on this machine — `lorv pane ls --all` lists every pane the server runs");
 }
 
-Result<void> require_pane(RealBackend& backend, std::uint64_t pane) {
+Result<void> require_pane(Backend& backend, std::uint64_t pane) {
     if (!LORV_TRY(pane_exists(backend, pane))) return fail(no_pane(pane));
     return {};
 }
 
-Error known_pane_or(RealBackend& backend, std::uint64_t pane, Error failure) {
+Error known_pane_or(Backend& backend, std::uint64_t pane, Error failure) {
     // Only an answer of the server can mean that the pane is not there.
     if (backend::connection_lost(failure)) return failure;
     if (auto exists = pane_exists(backend, pane); exists && !*exists) return no_pane(pane);
     return failure;
 }
 
-Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& r, RealBackend& backend) {
+Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& r, Backend& backend) {
     const auto* panes = std::get_if<reply::Panes>(&r);
     if (!panes) return fail(wrong_reply(verb, r));
     std::vector<std::string> failures;
@@ -125,7 +125,7 @@ Result<WorkspaceId> resolve_ws(const OptText& given, const address::Context& con
 namespace {
 
 // Sends tab_create for a running pane; the created tab, or the error.
-Result<lorv_core::layout::machine::Tab> create_tab(RealBackend& backend, const WorkspaceId& ws, std::uint64_t pane,
+Result<lorv_core::layout::machine::Tab> create_tab(Backend& backend, const WorkspaceId& ws, std::uint64_t pane,
                                                  const std::optional<std::string>& cwd) {
     PaneSeed seed;
     seed.pane = pane;
@@ -137,7 +137,7 @@ Result<lorv_core::layout::machine::Tab> create_tab(RealBackend& backend, const W
 
 }  // namespace
 
-Result<void> file_into_tab(RealBackend& backend, const WorkspaceId& workspace, std::uint64_t pane,
+Result<void> file_into_tab(Backend& backend, const WorkspaceId& workspace, std::uint64_t pane,
                            const std::optional<std::string>& cwd) {
     PaneSeed seed;
     seed.pane = pane;
@@ -146,7 +146,7 @@ Result<void> file_into_tab(RealBackend& backend, const WorkspaceId& workspace, s
     return {};
 }
 
-Outcome ls(RealBackend& backend) {
+Outcome ls(Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     Json list = Json::array();
     std::vector<output::Row> rows;
@@ -168,7 +168,7 @@ Outcome ls(RealBackend& backend) {
     return report(std::move(text), std::move(j));
 }
 
-Outcome new_workspace(const cli::verb::New& args, RealBackend& backend) {
+Outcome new_workspace(const cli::verb::New& args, Backend& backend) {
     // A directory that is not there stops the verb before anything is made.
     OptText path = LORV_TRY(client_path(args.path, backend));
     auto r = LORV_TRY(backend.control(req::WorkspaceCreate{std::nullopt, std::nullopt}));
@@ -197,7 +197,7 @@ Outcome new_workspace(const cli::verb::New& args, RealBackend& backend) {
     return report(id.to_string(), std::move(j));
 }
 
-Outcome split(const cli::SplitArgs& args, const address::Context& context, RealBackend& backend) {
+Outcome split(const cli::SplitArgs& args, const address::Context& context, Backend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
     auto m = LORV_TRY(fetch_machine(backend));
     const Workspace* ws = holder_of(m, pane);
@@ -224,7 +224,7 @@ Outcome split(const cli::SplitArgs& args, const address::Context& context, RealB
 
 // --- ws -------------------------------------------------------------------------
 
-Outcome ws_tree(const OptText& given, const address::Context& context, RealBackend& backend) {
+Outcome ws_tree(const OptText& given, const address::Context& context, Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     WorkspaceId id = LORV_TRY(resolve_ws(given, context, m.workspaces));
     auto r = LORV_TRY(backend.control(req::WorkspaceTree{id}));
@@ -244,7 +244,7 @@ Outcome ws_tree(const OptText& given, const address::Context& context, RealBacke
     return report(std::move(text), lorv_core::base::json::to_value(ws));
 }
 
-Outcome ws_new(const OptText& name, RealBackend& backend) {
+Outcome ws_new(const OptText& name, Backend& backend) {
     auto r = LORV_TRY(backend.control(req::WorkspaceCreate{name, std::nullopt}));
     auto* created = std::get_if<reply::WorkspaceTree>(&r);
     if (!created) return fail(wrong_reply("WorkspaceCreate", r));
@@ -254,7 +254,7 @@ Outcome ws_new(const OptText& name, RealBackend& backend) {
     return report(created->tree->id.to_string(), std::move(j));
 }
 
-Outcome ws_rename(const std::string& ws, const std::string& name, RealBackend& backend) {
+Outcome ws_rename(const std::string& ws, const std::string& name, Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     WorkspaceId id = LORV_TRY(resolve_given(m, ws));
     LORV_TRY(backend.control(req::WorkspaceRename{id, name}));
@@ -264,7 +264,7 @@ Outcome ws_rename(const std::string& ws, const std::string& name, RealBackend& b
     return report({}, std::move(j));
 }
 
-Outcome ws_rm(const std::string& ws, RealBackend& backend) {
+Outcome ws_rm(const std::string& ws, Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     WorkspaceId id = LORV_TRY(resolve_given(m, ws));
     auto r = LORV_TRY(backend.control(req::WorkspaceRemove{id}));
@@ -274,7 +274,7 @@ Outcome ws_rm(const std::string& ws, RealBackend& backend) {
     return report({}, std::move(j));
 }
 
-Outcome ws_attach(const address::WorkspaceAddress& ws, RealBackend& backend) {
+Outcome ws_attach(const address::WorkspaceAddress& ws, Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     const Workspace* found = LORV_TRY(resolve::workspace(m.workspaces, ws));
     std::string id = found->id.to_string();
@@ -287,7 +287,7 @@ Outcome ws_attach(const address::WorkspaceAddress& ws, RealBackend& backend) {
     return report(attached->took_over_from ? "took over from " + *attached->took_over_from : "", std::move(j));
 }
 
-Outcome ws_detach(const std::string& ws, RealBackend& backend) {
+Outcome ws_detach(const std::string& ws, Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     WorkspaceId id = LORV_TRY(resolve_given(m, ws));
     LORV_TRY(backend.control(req::WorkspaceDetach{id.to_string()}));
@@ -298,7 +298,7 @@ Outcome ws_detach(const std::string& ws, RealBackend& backend) {
 
 // --- tab ------------------------------------------------------------------------
 
-Outcome tab_ls(const OptText& given, const address::Context& context, RealBackend& backend) {
+Outcome tab_ls(const OptText& given, const address::Context& context, Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     WorkspaceId id = LORV_TRY(resolve_ws(given, context, m.workspaces));
     const Workspace* ws = LORV_TRY(resolve::workspace(m.workspaces, id));
@@ -328,7 +328,7 @@ Outcome tab_ls(const OptText& given, const address::Context& context, RealBacken
     return report(output::table({"TAB", "NAME", "GROUP", "PANES"}, rows), std::move(j));
 }
 
-Outcome tab_new(const cli::tab::New& args, const address::Context& context, RealBackend& backend) {
+Outcome tab_new(const cli::tab::New& args, const address::Context& context, Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     std::uint64_t pane = 0;
     std::optional<std::string> cwd = LORV_TRY(client_path(args.cwd, backend));
@@ -373,7 +373,7 @@ Outcome tab_new(const cli::tab::New& args, const address::Context& context, Real
     return report(fmt::format("%{}", pane), std::move(j));
 }
 
-Outcome tab_close(const std::string& text, RealBackend& backend) {
+Outcome tab_close(const std::string& text, Backend& backend) {
     auto [ws, tab] = LORV_TRY(find_tab(backend, text));
     auto r = LORV_TRY(backend.control(req::TabClose{ws, tab}));
     LORV_TRY_VOID(hang_up_removed_panes("TabClose", r, backend));
@@ -382,7 +382,7 @@ Outcome tab_close(const std::string& text, RealBackend& backend) {
     return report({}, std::move(j));
 }
 
-Outcome tab_rename(const std::string& text, const std::string& name, RealBackend& backend) {
+Outcome tab_rename(const std::string& text, const std::string& name, Backend& backend) {
     auto [ws, tab] = LORV_TRY(find_tab(backend, text));
     LORV_TRY(backend.control(req::TabRename{ws, tab, name}));
     Json j = Json::object();
@@ -391,7 +391,7 @@ Outcome tab_rename(const std::string& text, const std::string& name, RealBackend
     return report({}, std::move(j));
 }
 
-Outcome tab_move(const std::string& text, std::uint64_t index, RealBackend& backend) {
+Outcome tab_move(const std::string& text, std::uint64_t index, Backend& backend) {
     auto [ws, tab] = LORV_TRY(find_tab(backend, text));
     LORV_TRY(backend.control(req::TabMove{ws, tab, index}));
     Json j = Json::object();
@@ -402,7 +402,7 @@ Outcome tab_move(const std::string& text, std::uint64_t index, RealBackend& back
 
 // --- pane -----------------------------------------------------------------------
 
-Outcome pane_ls(const OptText& given, bool all, RealBackend& backend) {
+Outcome pane_ls(const OptText& given, bool all, Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     if (all) {
         auto running = LORV_TRY(running_panes(backend));
@@ -478,7 +478,7 @@ Outcome pane_ls(const OptText& given, bool all, RealBackend& backend) {
 }
 
 Outcome pane_close(const std::vector<std::string>& targets, bool orphans, const address::Context& context,
-                   RealBackend& backend) {
+                   Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     std::vector<std::uint64_t> ids;
     if (orphans) {

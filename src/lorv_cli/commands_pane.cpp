@@ -1,15 +1,13 @@
 // run, send, capture and procs: the verbs that reach a pane over the pane
 // channel.
 
-#include <time.h>
-
-#include <cerrno>
 #include <chrono>
 #include <memory>
 
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
+#include "lorv_core/base/sleep.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_vt/processor.hpp"
 #include "lorv_vt/terminal.hpp"
@@ -20,13 +18,6 @@ using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
 
 namespace {
-
-// Sleeps the whole duration, resuming after signals.
-void sleep_for(std::chrono::milliseconds d) {
-    timespec req{static_cast<time_t>(d.count() / 1000), static_cast<long>((d.count() % 1000) * 1000000)};
-    timespec rem{};
-    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
-}
 
 class Quiet final : public lorv_vt::EventListener {
 public:
@@ -40,7 +31,7 @@ Result<std::uint64_t> target_pane(const std::optional<std::string>& given, const
     return address::pane_from_env(context);
 }
 
-Outcome send(const cli::SendArgs& args, const address::Context& context, RealBackend& backend) {
+Outcome send(const cli::SendArgs& args, const address::Context& context, Backend& backend) {
     std::vector<keys::Key> keys = args.keys;
     if (args.enter) keys.push_back(*keys::parse("enter"));
     std::optional<std::string> text;
@@ -77,7 +68,7 @@ Outcome send(const cli::SendArgs& args, const address::Context& context, RealBac
     if (text) LORV_TRY_VOID(type(*text));
     Json names = Json::array();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (text || i > 0) sleep_for(std::chrono::milliseconds(200));
+        if (text || i > 0) lorv_core::base::sleep_for(std::chrono::milliseconds(200));
         LORV_TRY_VOID(type(keys[i].bytes));
         names.push_back(keys[i].label);
     }
@@ -135,7 +126,7 @@ std::string tail_lines(std::string text, std::uint64_t n) {
     return text;
 }
 
-Outcome capture(const cli::CaptureArgs& args, const address::Context& context, RealBackend& backend) {
+Outcome capture(const cli::CaptureArgs& args, const address::Context& context, Backend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
     auto captured = backend.capture(pane, args.scrollback);
     if (!captured) return fail(known_pane_or(backend, pane, std::move(captured.error())));
@@ -169,7 +160,7 @@ Outcome capture(const cli::CaptureArgs& args, const address::Context& context, R
     return v;
 }
 
-Outcome procs(const std::optional<std::string>& target, const address::Context& context, RealBackend& backend) {
+Outcome procs(const std::optional<std::string>& target, const address::Context& context, Backend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(target, context));
     auto snapshot = LORV_TRY(backend.procs(pane));
     // The server answers an unknown pane with an empty snapshot.

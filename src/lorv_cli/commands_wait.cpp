@@ -1,15 +1,13 @@
 // lorv wait: polls the server until a pane reaches one of the states asked
 // for, exits, cannot be judged, or the time-out passes.
 
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
+#include "lorv_core/base/sleep.hpp"
 #include "lorv_core/wire/control_messages.hpp"
 
 namespace lorv_cli::commands {
@@ -19,18 +17,6 @@ using cli::WaitState;
 namespace control = lorv_core::wire::control;
 namespace protocol = lorv_core::wire::protocol;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-void sleep_exact(Clock::duration d) {
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-    if (ns <= 0) return;
-    timespec req{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    timespec rem{};
-    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
-}
-
-}  // namespace
 
 Probe judge_free(const protocol::PaneProcs& p) {
     bool no_fg = !p.procs.empty() &&
@@ -72,7 +58,7 @@ WaitState of_status(lorv_core::config::cli_agent::AgentStatus s) {
 
 }  // namespace
 
-Outcome wait(const cli::WaitArgs& args, const address::Context& context, RealBackend& backend) {
+Outcome wait(const cli::WaitArgs& args, const address::Context& context, Backend& backend) {
     std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
     // A pane that never existed must not read as one that has exited.
     LORV_TRY_VOID(require_pane(backend, pane));
@@ -168,7 +154,7 @@ Outcome wait(const cli::WaitArgs& args, const address::Context& context, RealBac
         }
         auto nap = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(args.interval));
         if (deadline && *deadline - now < nap) nap = *deadline - now;
-        sleep_exact(nap);
+        lorv_core::base::sleep_for(nap);
     }
 
     std::string id = std::to_string(pane);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <algorithm>
 
 #include "lorv_cli/gui.hpp"
+#include "lorv_core/base/sleep.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/client/pane_client.hpp"
 #include "lorv_core/config/config.hpp"
@@ -39,11 +39,7 @@ constexpr auto kVersionWait = std::chrono::seconds(5);
 // What is kept of a starting server's standard error.
 constexpr std::size_t kSaidLimit = 64 * 1024;
 
-void nap() {
-    timespec req{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kPoll).count()};
-    timespec rem{};
-    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
-}
+void nap() { lorv_core::base::sleep_for(kPoll); }
 
 // A server that keeps its socket open but never answers (stopped, wedged)
 // must not hang the client: its answer is awaited for a bounded time, and

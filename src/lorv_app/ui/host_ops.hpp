@@ -6,9 +6,7 @@
 // host and path, and `InFlight`, requests whose answers may have gone stale.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -23,6 +21,7 @@
 #include <utility>
 
 #include "lorv_core/base/error.hpp"
+#include "lorv_core/base/worker_pool.hpp"
 #include "lorv_core/host/host.hpp"
 
 namespace lorv_app::ui::host_ops {
@@ -34,9 +33,9 @@ using lorv_core::host::HostId;
 namespace blocking {
 
 // Run once, on a worker; whatever it throws is caught and logged there.
-using Job = std::move_only_function<void()>;
+using Job = lorv_core::base::workers::Job;
 // Starts a detached thread running the body; false (with the reason) when it cannot.
-using ThreadStarter = std::function<Result<void>(std::function<void()>)>;
+using ThreadStarter = lorv_core::base::workers::ThreadStarter;
 
 struct Options {
     std::size_t max_workers = 64;
@@ -45,8 +44,8 @@ struct Options {
     ThreadStarter start_thread{};
 };
 
-// The queue and its workers. Workers share its state and outlive the
-// object that started them until they run out of work.
+// The worker pool with the host operations' names and rules: no queue
+// limit, and a job that no worker can take runs in `submit`.
 class Pool {
 public:
     explicit Pool(Options options = {});
@@ -54,14 +53,12 @@ public:
     // Queues the job and makes sure a worker will take it; never waits for it.
     void submit(Job job);
 
-    std::size_t threads() const;
-    std::size_t idle() const;
-    std::size_t queued() const;
-
-    struct Inner;
+    std::size_t threads() const { return pool_.counts().workers; }
+    std::size_t idle() const { return pool_.counts().idle; }
+    std::size_t queued() const { return pool_.counts().queued; }
 
 private:
-    std::shared_ptr<Inner> inner_;
+    lorv_core::base::workers::Pool pool_;
 };
 
 // The process's pool, created on first use and never dropped.

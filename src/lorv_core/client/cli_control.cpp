@@ -13,39 +13,9 @@ constexpr int kSocketBuffer = 256 * 1024;
 }
 
 void EventQueue::push(ControlEvent event) {
-    {
-        std::lock_guard lock(mu_);
-        if (closed_) return;
-        if (items_.size() >= kCapacity) {
-            if (dropped_++ == 0)
-                base::log::warn("lorv::control", "{} control events wait unread; dropping new ones", kCapacity);
-            return;
-        }
-        items_.push_back(std::move(event));
-    }
-    cv_.notify_one();
-}
-
-void EventQueue::close() {
-    {
-        std::lock_guard lock(mu_);
-        closed_ = true;
-    }
-    cv_.notify_all();
-}
-
-std::optional<ControlEvent> EventQueue::pop() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return closed_ || !items_.empty(); });
-    if (items_.empty()) return std::nullopt;
-    ControlEvent e = std::move(items_.front());
-    items_.pop_front();
-    return e;
-}
-
-std::size_t EventQueue::dropped() const {
-    std::lock_guard lock(mu_);
-    return dropped_;
+    // Only the connection's reader pushes, so the first refusal is seen once.
+    if (!events_.send(std::move(event)) && !events_.closed() && events_.dropped() == 1)
+        base::log::warn("lorv::control", "{} control events wait unread; dropping new ones", kCapacity);
 }
 
 Result<ControlClient> ControlClient::over_stream(UnixStream stream, const ControlHello& hello) {

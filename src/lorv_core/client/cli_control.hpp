@@ -2,14 +2,13 @@
 // The command-line client's control connection: one request at a time, and
 // the pushed events read as a stream.
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "lorv_core/base/channel.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/wire/route.hpp"
 
@@ -27,17 +26,13 @@ public:
     static constexpr std::size_t kCapacity = 4096;
 
     void push(ControlEvent event);
-    void close();
+    void close() { events_.close(); }
     // Blocks for the next event; nullopt once closed and drained.
-    std::optional<ControlEvent> pop();
-    std::size_t dropped() const;
+    std::optional<ControlEvent> pop() { return events_.recv(); }
+    std::size_t dropped() const { return events_.dropped(); }
 
 private:
-    mutable std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<ControlEvent> items_;
-    bool closed_ = false;
-    std::size_t dropped_ = 0;
+    base::channel::Channel<ControlEvent> events_{kCapacity};
 };
 
 class ControlClient {

@@ -3,8 +3,6 @@
 
 #include <chrono>
 #include <compare>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <cstdint>
 #include <functional>
@@ -14,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lorv_core/base/channel.hpp"
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/base/json_describe.hpp"
 #include "lorv_core/config/host_id.hpp"
@@ -37,64 +36,9 @@ using wire::files::MTime;
 using wire::files::Output;
 using wire::files::SearchHit;
 
-// An unbounded queue between threads: any number of senders, one receiver
-// that can block, poll or wait with a limit. Closing is seen by both sides:
-// sends fail and the receiver gets nullopt once the queue is drained.
+// The channel between threads (any number of senders, one receiver).
 template <class T>
-class Queue {
-public:
-    // False when the queue is closed; the value is dropped then.
-    bool send(T value) {
-        {
-            std::lock_guard lock(mu_);
-            if (closed_) return false;
-            items_.push_back(std::move(value));
-        }
-        cv_.notify_one();
-        return true;
-    }
-    void close() {
-        {
-            std::lock_guard lock(mu_);
-            closed_ = true;
-        }
-        cv_.notify_all();
-    }
-    bool closed() const {
-        std::lock_guard lock(mu_);
-        return closed_;
-    }
-    // Blocks for the next value; nullopt once closed and empty.
-    std::optional<T> recv() {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [&] { return closed_ || !items_.empty(); });
-        return pop(lock);
-    }
-    // As recv, but gives up (nullopt) at `until`; `timed_out` tells the two apart.
-    std::optional<T> recv_until(std::chrono::steady_clock::time_point until, bool* timed_out = nullptr) {
-        std::unique_lock lock(mu_);
-        bool ready = cv_.wait_until(lock, until, [&] { return closed_ || !items_.empty(); });
-        if (timed_out) *timed_out = !ready;
-        return pop(lock);
-    }
-    std::optional<T> try_recv() {
-        std::unique_lock lock(mu_);
-        return pop(lock);
-    }
-
-private:
-    std::optional<T> pop(std::unique_lock<std::mutex>&) {
-        if (items_.empty()) return std::nullopt;
-        T v = std::move(items_.front());
-        items_.pop_front();
-        return v;
-    }
-
-    mutable std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<T> items_;
-    bool closed_ = false;
-};
+using Queue = base::channel::Channel<T>;
 
 // A running directory watch. Destroying it ends the watch.
 class WatchHandle {

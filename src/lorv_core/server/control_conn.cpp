@@ -88,68 +88,13 @@ void Sink::retire() {
 
 // --- Pool ------------------------------------------------------------------------
 
-PoolInner::Counts PoolInner::counts() const {
-    std::lock_guard lock(mu_);
-    return Counts{queue_.size(), workers_, idle_};
-}
-
-void PoolInner::worker_loop(std::shared_ptr<PoolInner> self) {
-    std::unique_lock lock(self->mu_);
-    for (;;) {
-        bool timed_out = false;
-        while (self->queue_.empty()) {
-            if (self->closed_ || timed_out) {
-                --self->workers_;
-                return;
-            }
-            ++self->idle_;
-            timed_out = self->wake_.wait_for(lock, self->idle_wait_) == std::cv_status::timeout;
-            --self->idle_;
-        }
-        Job job = std::move(self->queue_.front());
-        self->queue_.pop_front();
-        lock.unlock();
-        job();
-        job = nullptr;
-        lock.lock();
-    }
-}
-
-bool Pool::submit(PoolInner::Job job) {
-    auto& in = *inner_;
-    std::unique_lock lock(in.mu_);
-    if (in.closed_ || in.queue_.size() >= kMaxQueued) return false;
-    in.queue_.push_back(std::move(job));
-    if (in.queue_.size() > in.idle_ && in.workers_ < kMaxWorkers) {
-        ++in.workers_;
-        try {
-            base::threads::spawn_named("lorv-control-worker", [self = inner_] { PoolInner::worker_loop(self); })
-                .detach();
-            return true;
-        } catch (const std::exception& e) {
-            --in.workers_;
-            base::log::warn(kTarget, "could not start a control worker: {}", e.what());
-            if (in.workers_ == 0) {
-                in.queue_.pop_back();
-                return false;
-            }
-        }
-    }
-    lock.unlock();
-    in.wake_.notify_one();
-    return true;
-}
-
-void Pool::close() {
-    std::deque<PoolInner::Job> dropped;
-    {
-        std::lock_guard lock(inner_->mu_);
-        inner_->closed_ = true;
-        dropped.swap(inner_->queue_);
-    }
-    inner_->wake_.notify_all();
-    // Dropped outside the lock: a job's connection handle may be the last.
-}
+Pool::Pool(std::chrono::milliseconds idle_wait)
+    : base::workers::Pool({.max_workers = kMaxWorkers,
+                           .idle_exit = idle_wait,
+                           .max_queued = kMaxQueued,
+                           .thread_name = "lorv-control-worker",
+                           .log_target = std::string(kTarget),
+                           .worker_noun = "control worker"}) {}
 
 // --- Conn ------------------------------------------------------------------------
 

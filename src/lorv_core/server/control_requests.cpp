@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <tuple>
+#include <variant>
+
 #include <fmt/format.h>
 
 #include "lorv_core/base/log.hpp"
@@ -34,19 +38,6 @@ constexpr std::uint64_t kReplyHeadRoom = 64 * 1024;
 using Outcome = Result<std::pair<ReplyOk, ReplyBlob>>;
 
 Outcome ok(ReplyOk r) { return std::pair{std::move(r), ReplyBlob{}}; }
-
-template <class T>
-constexpr bool is_tree_request() {
-    return std::is_same_v<T, req::WorkspaceDetach> || std::is_same_v<T, req::MachineGet> ||
-           std::is_same_v<T, req::WorkspaceTree> || std::is_same_v<T, req::WorkspaceCreate> ||
-           std::is_same_v<T, req::WorkspaceRename> || std::is_same_v<T, req::WorkspaceRemove> ||
-           std::is_same_v<T, req::WorkspaceTouch> || std::is_same_v<T, req::WorkspaceSetActiveTab> ||
-           std::is_same_v<T, req::TabCreate> || std::is_same_v<T, req::TabClose> ||
-           std::is_same_v<T, req::TabRename> || std::is_same_v<T, req::TabMove> ||
-           std::is_same_v<T, req::TabSetGroup> || std::is_same_v<T, req::PaneSplit> ||
-           std::is_same_v<T, req::PaneClose> || std::is_same_v<T, req::PaneSetRatio> ||
-           std::is_same_v<T, req::PaneMove> || std::is_same_v<T, req::PaneReplace>;
-}
 
 ReplyOk unit() { return reply::Unit{}; }
 
@@ -157,124 +148,182 @@ void drop_unsendable_hits(std::vector<host::SearchHit>& hits) {
     if (n > 0) base::log::debug(kTarget, "search dropped {} hit(s) whose paths are not UTF-8", n);
 }
 
+// --- the handlers -----------------------------------------------------------------
+
+namespace {
+
+// What a handler is given besides its request.
+struct Call {
+    const std::shared_ptr<Conn>& conn;
+    std::uint64_t req_id;
+    Bytes& blob;
+
+    const host::Host& host() const { return *conn->host; }
+    machine::MachineStore& store() const { return *conn->machine; }
+    std::optional<machine::SubscriberId> origin() const { return conn->layout_origin; }
+};
+
+Outcome ping(Call&, req::Ping&) { return ok(reply::Pong{}); }
+Outcome read_dir(Call& c, req::ReadDir& r) { return ok(reply::Entries{LORV_TRY(c.host().read_dir(r.dir, r.root))}); }
+Outcome stat_path(Call& c, req::Stat& r) { return ok(reply::Meta{LORV_TRY(c.host().stat(r.path))}); }
+Outcome path_exists(Call& c, req::Exists& r) { return ok(reply::Bool{c.host().exists(r.path)}); }
+Outcome canonicalize(Call& c, req::Canonicalize& r) {
+    return ok(reply::Path{base::text::lossy(LORV_TRY(c.host().canonicalize(r.path)))});
+}
+Outcome read_file(Call& c, req::ReadFile& r) {
+    // The reply must fit one frame whatever the client asked for.
+    auto limit = std::min<std::uint64_t>(r.max_bytes, read_file_cap());
+    auto bytes = LORV_TRY(c.host().read_file(r.path, limit));
+    auto meta = LORV_TRY(c.host().stat(r.path));
+    return std::pair{ReplyOk(reply::FileMeta{meta}), std::move(bytes)};
+}
+Outcome search(Call& c, req::Search& r) {
+    auto hits = LORV_TRY(c.host().search(paths(r.roots), r.query, static_cast<std::size_t>(r.limit),
+                                         static_cast<std::size_t>(r.max_dirs), r.show_hidden));
+    drop_unsendable_hits(hits);
+    return ok(reply::Hits{std::move(hits)});
+}
+Outcome write_file(Call& c, req::WriteFile& r) {
+    std::string_view bytes(reinterpret_cast<const char*>(c.blob.data()), c.blob.size());
+    return ok(reply::Meta{LORV_TRY(c.host().write_file(r.path, bytes))});
+}
+Outcome create_file_new(Call& c, req::CreateFileNew& r) { return unit_of(c.host().create_file_new(r.path)); }
+Outcome create_dir(Call& c, req::CreateDir& r) { return unit_of(c.host().create_dir(r.path, r.recursive)); }
+Outcome rename_path(Call& c, req::Rename& r) { return unit_of(c.host().rename(r.from, r.to)); }
+Outcome remove_path(Call& c, req::Remove& r) { return unit_of(c.host().remove(r.path, r.recursive)); }
+Outcome repo_root(Call& c, req::RepoRoot& r) {
+    auto root = LORV_TRY(c.host().repo_root(r.path));
+    return ok(reply::OptPath{root ? std::optional(base::text::lossy(*root)) : std::nullopt});
+}
+Outcome run_git(Call& c, req::Git& r) { return ok(reply::Output{LORV_TRY(c.host().git(r.cwd, r.args))}); }
+Outcome git_stream(Call& c, req::GitStream& r) {
+    c.conn->start_git_stream(r.id, std::move(r.cwd), std::move(r.args));
+    return ok(unit());
+}
+Outcome shells(Call& c, req::Shells&) { return ok(reply::Shells{LORV_TRY(c.host().shells())}); }
+Outcome open_watch(Call& c, req::WatchOpen& r) { return watch_open(c.conn, c.req_id, r); }
+Outcome set_watch(Call& c, req::WatchSet& r) { return watch_set(*c.conn, r); }
+Outcome close_watch(Call& c, req::WatchClose& r) { return watch_close(*c.conn, r); }
+Outcome workspace_attach(Call& c, req::WorkspaceAttach& r) {
+    return ok(reply::Attached{LORV_TRY(attach_workspace(c.conn, r.id, false))});
+}
+Outcome workspace_detach(Call& c, req::WorkspaceDetach& r) {
+    c.conn->release_workspace(r.id);
+    return ok(unit());
+}
+Outcome open_gui(Call& c, req::GuiOpen& r) { return gui_open(*c.conn, r); }
+Outcome machine_get(Call& c, req::MachineGet&) { return ok(reply::MachineTree{machine::Box(machine_snapshot(*c.conn))}); }
+Outcome workspace_tree(Call& c, req::WorkspaceTree& r) {
+    return ok(reply::WorkspaceTree{machine::Box(LORV_TRY(c.store().workspace(r.workspace)))});
+}
+Outcome workspace_create(Call& c, req::WorkspaceCreate& r) {
+    return ok(reply::WorkspaceTree{machine::Box(LORV_TRY(c.store().workspace_create(r.workspace, r.name, c.origin())))});
+}
+Outcome workspace_rename(Call& c, req::WorkspaceRename& r) {
+    return unit_of(c.store().workspace_rename(r.workspace, r.name, c.origin()));
+}
+Outcome remove_workspace(Call& c, req::WorkspaceRemove& r) { return workspace_remove(*c.conn, r); }
+Outcome workspace_touch(Call& c, req::WorkspaceTouch& r) { return unit_of(c.store().workspace_touch(r.workspace, c.origin())); }
+Outcome workspace_set_active_tab(Call& c, req::WorkspaceSetActiveTab& r) {
+    return unit_of(c.store().workspace_set_active_tab(r.workspace, r.tab, c.origin()));
+}
+Outcome tab_create(Call& c, req::TabCreate& r) {
+    std::optional<std::size_t> at;
+    if (r.at) at = static_cast<std::size_t>(*r.at);
+    return ok(reply::TabTree{machine::Box(LORV_TRY(c.store().tab_create(r.workspace, at, r.pane, r.tab, c.origin())))});
+}
+Outcome tab_close(Call& c, req::TabClose& r) { return panes_of(c.store().tab_close(r.workspace, r.tab, c.origin())); }
+Outcome tab_rename(Call& c, req::TabRename& r) {
+    return unit_of(c.store().tab_rename(r.workspace, r.tab, r.name, c.origin()));
+}
+Outcome tab_move(Call& c, req::TabMove& r) {
+    return unit_of(c.store().tab_move(r.workspace, r.tab, static_cast<std::size_t>(r.to), c.origin()));
+}
+Outcome tab_set_group(Call& c, req::TabSetGroup& r) {
+    return unit_of(c.store().tab_set_group(r.workspace, r.tab, r.group, c.origin()));
+}
+Outcome pane_split(Call& c, req::PaneSplit& r) {
+    return unit_of(c.store().pane_split(r.workspace, r.pane, r.axis, r.new_pane, r.first, r.ratio, c.origin()));
+}
+Outcome pane_close(Call& c, req::PaneClose& r) { return panes_of(c.store().pane_close(r.workspace, r.pane, c.origin())); }
+Outcome pane_set_ratio(Call& c, req::PaneSetRatio& r) {
+    return unit_of(c.store().pane_set_ratio(r.workspace, r.tab, r.path, r.ratio, c.origin()));
+}
+Outcome pane_move(Call& c, req::PaneMove& r) {
+    return unit_of(c.store().pane_move(r.workspace, r.pane, r.to, r.axis, r.first, c.origin()));
+}
+Outcome pane_replace(Call& c, req::PaneReplace& r) {
+    return unit_of(c.store().pane_replace(r.workspace, r.old_pane, r.new_pane, c.origin()));
+}
+Outcome agent_states(Call& c, req::AgentStates&) {
+    std::vector<control::PaneAgentState> states;
+    if (c.conn->panes) states = c.conn->panes->agent_states();
+    return ok(reply::AgentStates{std::move(states)});
+}
+Outcome pane_procs(Call& c, req::PaneProcs& r) {
+    wire::protocol::PaneProcs procs;
+    if (c.conn->panes) procs = c.conn->panes->pane_procs(r.pane_id);
+    return ok(reply::PaneProcs{std::move(procs)});
+}
+// This service keeps no record of machine links.
+Outcome routes(Call&, req::Routes&) { return ok(reply::Routes{}); }
+Outcome server_status(Call& c, req::Status&) { return status(*c.conn); }
+
+// One row per request kind: its handler, and whether it needs the machine
+// tree (a service started without a layout store refuses those).
+template <class T, Outcome (*Handle)(Call&, T&), bool NeedsTree = false>
+struct On {
+    using Request = T;
+    static Outcome run(Call& c, ControlRequest& request) {
+        if constexpr (NeedsTree) {
+            if (!c.conn->machine) return base::fail(ErrorKind::Other, kNoTree);
+        }
+        return Handle(c, std::get<T>(request));
+    }
+};
+constexpr bool kTree = true;
+
+// In the order of ControlRequest's alternatives.
+using Handlers = std::tuple<
+    On<req::Ping, ping>, On<req::ReadDir, read_dir>, On<req::Stat, stat_path>, On<req::Exists, path_exists>,
+    On<req::Canonicalize, canonicalize>, On<req::ReadFile, read_file>, On<req::Search, search>,
+    On<req::WriteFile, write_file>, On<req::CreateFileNew, create_file_new>, On<req::CreateDir, create_dir>,
+    On<req::Rename, rename_path>, On<req::Remove, remove_path>, On<req::RepoRoot, repo_root>, On<req::Git, run_git>,
+    On<req::GitStream, git_stream>, On<req::Shells, shells>, On<req::WatchOpen, open_watch>,
+    On<req::WatchSet, set_watch>, On<req::WatchClose, close_watch>, On<req::WorkspaceAttach, workspace_attach>,
+    On<req::WorkspaceDetach, workspace_detach, kTree>, On<req::GuiOpen, open_gui>,
+    On<req::MachineGet, machine_get, kTree>, On<req::WorkspaceTree, workspace_tree, kTree>,
+    On<req::WorkspaceCreate, workspace_create, kTree>, On<req::WorkspaceRename, workspace_rename, kTree>,
+    On<req::WorkspaceRemove, remove_workspace, kTree>, On<req::WorkspaceTouch, workspace_touch, kTree>,
+    On<req::WorkspaceSetActiveTab, workspace_set_active_tab, kTree>, On<req::TabCreate, tab_create, kTree>,
+    On<req::TabClose, tab_close, kTree>, On<req::TabRename, tab_rename, kTree>, On<req::TabMove, tab_move, kTree>,
+    On<req::TabSetGroup, tab_set_group, kTree>, On<req::PaneSplit, pane_split, kTree>,
+    On<req::PaneClose, pane_close, kTree>, On<req::PaneSetRatio, pane_set_ratio, kTree>,
+    On<req::PaneMove, pane_move, kTree>, On<req::PaneReplace, pane_replace, kTree>,
+    On<req::AgentStates, agent_states>, On<req::PaneProcs, pane_procs>, On<req::Routes, routes>,
+    On<req::Status, server_status>>;
+
+template <std::size_t... I>
+constexpr bool rows_match(std::index_sequence<I...>) {
+    return (std::is_same_v<typename std::tuple_element_t<I, Handlers>::Request,
+                           std::variant_alternative_t<I, ControlRequest>> &&
+            ...);
+}
+constexpr std::size_t kRows = std::tuple_size_v<Handlers>;
+static_assert(kRows == std::variant_size_v<ControlRequest>, "a handler for every control request");
+static_assert(rows_match(std::make_index_sequence<kRows>{}), "handlers in the order of ControlRequest");
+
+template <std::size_t... I>
+constexpr auto dispatch_table(std::index_sequence<I...>) {
+    return std::array<Outcome (*)(Call&, ControlRequest&), kRows>{&std::tuple_element_t<I, Handlers>::run...};
+}
+constexpr auto kDispatch = dispatch_table(std::make_index_sequence<kRows>{});
+
+}  // namespace
+
 Outcome run_request(const std::shared_ptr<Conn>& conn, std::uint64_t req_id, ControlRequest request, Bytes blob) {
-    const host::Host& host = *conn->host;
-    const auto origin = conn->layout_origin;
-    return std::visit(
-        [&](auto&& r) -> Outcome {
-            using T = std::remove_cvref_t<decltype(r)>;
-            if constexpr (is_tree_request<T>()) {
-                if (!conn->machine) return base::fail(ErrorKind::Other, kNoTree);
-            }
-            auto& store = conn->machine;
-            if constexpr (std::is_same_v<T, req::Ping>) {
-                return ok(reply::Pong{});
-            } else if constexpr (std::is_same_v<T, req::ReadDir>) {
-                return ok(reply::Entries{LORV_TRY(host.read_dir(r.dir, r.root))});
-            } else if constexpr (std::is_same_v<T, req::Stat>) {
-                return ok(reply::Meta{LORV_TRY(host.stat(r.path))});
-            } else if constexpr (std::is_same_v<T, req::Exists>) {
-                return ok(reply::Bool{host.exists(r.path)});
-            } else if constexpr (std::is_same_v<T, req::Canonicalize>) {
-                return ok(reply::Path{base::text::lossy(LORV_TRY(host.canonicalize(r.path)))});
-            } else if constexpr (std::is_same_v<T, req::ReadFile>) {
-                // The reply must fit one frame whatever the client asked for.
-                auto limit = std::min<std::uint64_t>(r.max_bytes, read_file_cap());
-                auto bytes = LORV_TRY(host.read_file(r.path, limit));
-                auto meta = LORV_TRY(host.stat(r.path));
-                return std::pair{ReplyOk(reply::FileMeta{meta}), std::move(bytes)};
-            } else if constexpr (std::is_same_v<T, req::Search>) {
-                auto hits = LORV_TRY(host.search(paths(r.roots), r.query, static_cast<std::size_t>(r.limit),
-                                                 static_cast<std::size_t>(r.max_dirs), r.show_hidden));
-                drop_unsendable_hits(hits);
-                return ok(reply::Hits{std::move(hits)});
-            } else if constexpr (std::is_same_v<T, req::WriteFile>) {
-                std::string_view bytes(reinterpret_cast<const char*>(blob.data()), blob.size());
-                return ok(reply::Meta{LORV_TRY(host.write_file(r.path, bytes))});
-            } else if constexpr (std::is_same_v<T, req::CreateFileNew>) {
-                return unit_of(host.create_file_new(r.path));
-            } else if constexpr (std::is_same_v<T, req::CreateDir>) {
-                return unit_of(host.create_dir(r.path, r.recursive));
-            } else if constexpr (std::is_same_v<T, req::Rename>) {
-                return unit_of(host.rename(r.from, r.to));
-            } else if constexpr (std::is_same_v<T, req::Remove>) {
-                return unit_of(host.remove(r.path, r.recursive));
-            } else if constexpr (std::is_same_v<T, req::RepoRoot>) {
-                auto root = LORV_TRY(host.repo_root(r.path));
-                return ok(reply::OptPath{root ? std::optional(base::text::lossy(*root)) : std::nullopt});
-            } else if constexpr (std::is_same_v<T, req::Git>) {
-                return ok(reply::Output{LORV_TRY(host.git(r.cwd, r.args))});
-            } else if constexpr (std::is_same_v<T, req::GitStream>) {
-                conn->start_git_stream(r.id, std::move(r.cwd), std::move(r.args));
-                return ok(unit());
-            } else if constexpr (std::is_same_v<T, req::Shells>) {
-                return ok(reply::Shells{LORV_TRY(host.shells())});
-            } else if constexpr (std::is_same_v<T, req::WatchOpen>) {
-                return watch_open(conn, req_id, r);
-            } else if constexpr (std::is_same_v<T, req::WatchSet>) {
-                return watch_set(*conn, r);
-            } else if constexpr (std::is_same_v<T, req::WatchClose>) {
-                return watch_close(*conn, r);
-            } else if constexpr (std::is_same_v<T, req::WorkspaceAttach>) {
-                return ok(reply::Attached{LORV_TRY(attach_workspace(conn, r.id, false))});
-            } else if constexpr (std::is_same_v<T, req::WorkspaceDetach>) {
-                conn->release_workspace(r.id);
-                return ok(unit());
-            } else if constexpr (std::is_same_v<T, req::GuiOpen>) {
-                return gui_open(*conn, r);
-            } else if constexpr (std::is_same_v<T, req::MachineGet>) {
-                return ok(reply::MachineTree{machine::Box(machine_snapshot(*conn))});
-            } else if constexpr (std::is_same_v<T, req::WorkspaceTree>) {
-                return ok(reply::WorkspaceTree{machine::Box(LORV_TRY(store->workspace(r.workspace)))});
-            } else if constexpr (std::is_same_v<T, req::WorkspaceCreate>) {
-                return ok(reply::WorkspaceTree{machine::Box(LORV_TRY(store->workspace_create(r.workspace, r.name, origin)))});
-            } else if constexpr (std::is_same_v<T, req::WorkspaceRename>) {
-                return unit_of(store->workspace_rename(r.workspace, r.name, origin));
-            } else if constexpr (std::is_same_v<T, req::WorkspaceRemove>) {
-                return workspace_remove(*conn, r);
-            } else if constexpr (std::is_same_v<T, req::WorkspaceTouch>) {
-                return unit_of(store->workspace_touch(r.workspace, origin));
-            } else if constexpr (std::is_same_v<T, req::WorkspaceSetActiveTab>) {
-                return unit_of(store->workspace_set_active_tab(r.workspace, r.tab, origin));
-            } else if constexpr (std::is_same_v<T, req::TabCreate>) {
-                std::optional<std::size_t> at;
-                if (r.at) at = static_cast<std::size_t>(*r.at);
-                return ok(reply::TabTree{machine::Box(LORV_TRY(store->tab_create(r.workspace, at, r.pane, r.tab, origin)))});
-            } else if constexpr (std::is_same_v<T, req::TabClose>) {
-                return panes_of(store->tab_close(r.workspace, r.tab, origin));
-            } else if constexpr (std::is_same_v<T, req::TabRename>) {
-                return unit_of(store->tab_rename(r.workspace, r.tab, r.name, origin));
-            } else if constexpr (std::is_same_v<T, req::TabMove>) {
-                return unit_of(store->tab_move(r.workspace, r.tab, static_cast<std::size_t>(r.to), origin));
-            } else if constexpr (std::is_same_v<T, req::TabSetGroup>) {
-                return unit_of(store->tab_set_group(r.workspace, r.tab, r.group, origin));
-            } else if constexpr (std::is_same_v<T, req::PaneSplit>) {
-                return unit_of(store->pane_split(r.workspace, r.pane, r.axis, r.new_pane, r.first, r.ratio, origin));
-            } else if constexpr (std::is_same_v<T, req::PaneClose>) {
-                return panes_of(store->pane_close(r.workspace, r.pane, origin));
-            } else if constexpr (std::is_same_v<T, req::PaneSetRatio>) {
-                return unit_of(store->pane_set_ratio(r.workspace, r.tab, r.path, r.ratio, origin));
-            } else if constexpr (std::is_same_v<T, req::PaneMove>) {
-                return unit_of(store->pane_move(r.workspace, r.pane, r.to, r.axis, r.first, origin));
-            } else if constexpr (std::is_same_v<T, req::PaneReplace>) {
-                return unit_of(store->pane_replace(r.workspace, r.old_pane, r.new_pane, origin));
-            } else if constexpr (std::is_same_v<T, req::AgentStates>) {
-                std::vector<control::PaneAgentState> states;
-                if (conn->panes) states = conn->panes->agent_states();
-                return ok(reply::AgentStates{std::move(states)});
-            } else if constexpr (std::is_same_v<T, req::PaneProcs>) {
-                wire::protocol::PaneProcs procs;
-                if (conn->panes) procs = conn->panes->pane_procs(r.pane_id);
-                return ok(reply::PaneProcs{std::move(procs)});
-            } else if constexpr (std::is_same_v<T, req::Routes>) {
-                // This service keeps no record of machine links.
-                return ok(reply::Routes{});
-            } else {
-                static_assert(std::is_same_v<T, req::Status>);
-                return status(*conn);
-            }
-        },
-        std::move(request));
+    Call call{conn, req_id, blob};
+    return kDispatch[request.index()](call, request);
 }
 
 // --- git output streams -----------------------------------------------------------

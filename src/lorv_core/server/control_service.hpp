@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lorv_core/base/error.hpp"
+#include "lorv_core/base/worker_pool.hpp"
 #include "lorv_core/host/host.hpp"
 #include "lorv_core/layout/machine.hpp"
 #include "lorv_core/wire/control_frames.hpp"
@@ -145,52 +146,15 @@ struct Services {
 
 // --- the request pool ----------------------------------------------------------------
 
-class PoolInner {
-public:
-    using Job = std::function<void()>;
-    explicit PoolInner(std::chrono::milliseconds idle_wait) : idle_wait_(idle_wait) {}
-
-    struct Counts {
-        std::size_t queued = 0;
-        std::size_t workers = 0;
-        std::size_t idle = 0;
-    };
-    Counts counts() const;
-
-private:
-    friend class Pool;
-    static void worker_loop(std::shared_ptr<PoolInner> self);
-
-    const std::chrono::milliseconds idle_wait_;
-    mutable std::mutex mu_;
-    std::condition_variable wake_;
-    std::deque<Job> queue_;
-    std::size_t workers_ = 0;
-    std::size_t idle_ = 0;
-    bool closed_ = false;
-};
-
-class Pool {
+// At most 64 "lorv-control-worker" threads over a queue of at most 1024
+// requests; an idle worker ends after 10 s.
+class Pool : public base::workers::Pool {
 public:
     static constexpr std::size_t kMaxWorkers = 64;
     static constexpr std::size_t kMaxQueued = 1024;
     static constexpr std::chrono::milliseconds kIdleWait{10'000};
 
-    explicit Pool(std::chrono::milliseconds idle_wait = kIdleWait)
-        : inner_(std::make_shared<PoolInner>(idle_wait)) {}
-    ~Pool() { close(); }
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
-
-    // Queues the job, starting a worker when queued work outnumbers the idle
-    // workers; false (the job dropped) when the pool is closed or full.
-    bool submit(PoolInner::Job job);
-    // Drops every queued job and wakes the idle workers; running jobs finish.
-    void close();
-    PoolInner::Counts counts() const { return inner_->counts(); }
-
-private:
-    std::shared_ptr<PoolInner> inner_;
+    explicit Pool(std::chrono::milliseconds idle_wait = kIdleWait);
 };
 
 // --- one control connection ------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/base/sleep.hpp"
 #include "lorv_core/base/threads.hpp"
 #include "lorv_core/layout/machine.hpp"
 #include "lorv_core/server/handoff.hpp"
@@ -59,10 +60,7 @@ bool save_snapshot(std::uint64_t id, const DaemonPane::ScrollbackSnapshot& snap)
     return scrollback::save(id, snap.segments, snap.osc_title);
 }
 
-void sleep_steady(std::chrono::seconds d) {
-    // std::this_thread::sleep_for resumes after signals with the remaining time.
-    std::this_thread::sleep_for(d);
-}
+void sleep_steady(std::chrono::seconds d) { base::sleep_for(d); }
 
 }  // namespace
 

@@ -296,13 +296,26 @@ void notify(PaneState& state, const DaemonMsg& msg) {
     });
 }
 
+namespace {
+
+// Sends one counted message. The bytes are counted before the message is
+// queued: the writer lowers the count once it has written them, so counting
+// after the send would let it lower the count first (and a reader see bytes
+// not yet counted). A message that is not queued takes its count back.
+bool send_counted(const MsgSender& sender, const DaemonMsg& msg, std::int64_t length, OutputGate& gate) {
+    gate.add(length);
+    if (sender.send(msg)) return true;
+    gate.sub(length);
+    return false;
+}
+
+}  // namespace
+
 void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, OutputGate& gate) {
-    if (state.controller && state.controller->send(msg)) gate.add(length);
+    if (state.controller) (void)send_counted(*state.controller, msg, length, gate);
     std::erase_if(state.observers, [&](const Observer& o) {
         if (o.gate->in_flight() + length > kObserverLimit) return true;
-        if (!o.sender.send(msg)) return true;
-        o.gate->add(length);
-        return false;
+        return !send_counted(o.sender, msg, length, *o.gate);
     });
 }
 
@@ -326,7 +339,7 @@ void fan_out_output(PaneState& state, std::string_view output, const std::vector
         } else if (auto* d = std::get_if<DaemonMsg::DeleteImage>(&frame)) {
             notify(state, *d);
         } else if (auto* c = std::get_if<DaemonMsg::ClipboardWrite>(&frame)) {
-            if (state.controller && state.controller->send(*c)) gate.add(std::int64_t(c->bytes.size()));
+            if (state.controller) (void)send_counted(*state.controller, *c, std::int64_t(c->bytes.size()), gate);
         }
     }
 }

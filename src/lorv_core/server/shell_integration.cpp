@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "lorv_core/base/base64.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/wire/transport.hpp"
@@ -88,18 +89,7 @@ std::string encode_powershell(std::string_view script) {
             put(char16_t(c));
         }
     }
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t k = 0; k < bytes.size(); k += 3) {
-        std::uint32_t v = std::uint32_t(std::uint8_t(bytes[k])) << 16;
-        if (k + 1 < bytes.size()) v |= std::uint32_t(std::uint8_t(bytes[k + 1])) << 8;
-        if (k + 2 < bytes.size()) v |= std::uint8_t(bytes[k + 2]);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += k + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
-        out += k + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
-    }
-    return out;
+    return base::base64::encode(bytes);
 }
 
 std::string nushell_source_line(const std::optional<fs::path>& user_config) {

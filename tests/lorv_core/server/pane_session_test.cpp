@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -372,6 +373,38 @@ TEST(OutputGate, ObserverLimitCutsOffLaggingObservers) {
     fan_out_one(state, DaemonMsg::Output{Bytes(101, 'a')}, 101, controller_gate);
     EXPECT_TRUE(state.observers.empty());
     EXPECT_EQ(controller_gate.in_flight(), 0);  // no controller attached
+}
+
+TEST(OutputGate, BytesAreCountedBeforeTheirMessageCanBeReadAndUncountedWhenUnsent) {
+    PaneState state;
+    OutputGate controller_gate;
+    auto [tx, rx] = message_channel();
+    state.controller = tx;
+    // The reader counts while the writer drains: every message the writer
+    // takes must already be counted, else lowering the count would go below
+    // what is queued.
+    constexpr int kRounds = 2000;
+    std::atomic<bool> undercounted{false};
+    std::thread writer([&, rx = std::move(rx)]() mutable {
+        for (int i = 0; i < kRounds; ++i) {
+            auto m = rx.recv_for(30s);
+            if (!m) return;
+            if (controller_gate.in_flight() < 10) undercounted = true;
+            controller_gate.sub(10);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) fan_out_one(state, DaemonMsg::Output{Bytes(10, 'a')}, 10, controller_gate);
+    writer.join();
+    EXPECT_FALSE(undercounted.load());
+    EXPECT_EQ(controller_gate.in_flight(), 0);
+
+    // A receiver that is gone takes nothing, and nothing stays counted.
+    state.observers.push_back({tx, std::make_shared<OutputGate>(), 1});
+    auto observer_gate = state.observers.back().gate;
+    fan_out_one(state, DaemonMsg::Output{Bytes(10, 'a')}, 10, controller_gate);
+    EXPECT_EQ(controller_gate.in_flight(), 0);
+    EXPECT_EQ(observer_gate->in_flight(), 0);
+    EXPECT_TRUE(state.observers.empty());
 }
 
 TEST(DaemonPane, ProcessAndPortSnapshot) {

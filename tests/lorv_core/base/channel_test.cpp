@@ -1,0 +1,78 @@
+// The channel between threads: its ends, its closing and its capacity.
+
+#include "lorv_core/base/channel.hpp"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace lorv_core::base::channel;
+
+TEST(Channel, TheReceiverSeesTheEndOnceEverySenderIsGoneAndTheQueueDrained) {
+    auto [tx, rx] = make<int>();
+    {
+        Sender<int> second = tx;
+        EXPECT_TRUE(second.send(1));
+    }
+    EXPECT_FALSE(rx.finished());  // one sender is left
+    EXPECT_TRUE(tx.send(2));
+    { auto gone = std::move(tx); }
+    EXPECT_FALSE(rx.finished());  // two values are left
+    EXPECT_EQ(rx.recv_for(1s), 1);
+    EXPECT_EQ(rx.recv_for(1s), 2);
+    EXPECT_EQ(rx.recv_for(1s), std::nullopt);
+    EXPECT_TRUE(rx.finished());
+}
+
+TEST(Channel, ClosingByOneSenderEndsItForAllWhileQueuedValuesStillArrive) {
+    auto [tx, rx] = make<std::string>();
+    Sender<std::string> other = tx;
+    EXPECT_TRUE(tx.send("kept"));
+    other.close();
+    EXPECT_FALSE(tx.send("refused"));
+    EXPECT_EQ(rx.recv_for(1s), "kept");
+    EXPECT_EQ(rx.recv_for(10s), std::nullopt);  // ended: returns without waiting out the limit
+    EXPECT_TRUE(rx.finished());
+}
+
+TEST(Channel, SendsFailOnceTheReceiverIsGone) {
+    auto [tx, rx] = make<int>();
+    EXPECT_TRUE(tx.send(1));
+    { auto gone = std::move(rx); }
+    EXPECT_FALSE(tx.send(2));
+}
+
+TEST(Channel, AWaitingReceiverIsWokenBySendAndByTheLastSenderLeaving) {
+    auto [tx, rx] = make<int>();
+    std::thread sender([tx = std::move(tx)] {
+        std::this_thread::sleep_for(20ms);
+        (void)tx.send(7);
+    });
+    EXPECT_EQ(rx.recv_for(30s), 7);
+    sender.join();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(rx.recv_for(30s), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+TEST(Channel, ABareChannelEndsOnlyWhenClosedAndAFullOneCountsWhatItRefuses) {
+    Channel<int> ch(2);
+    bool timed_out = false;
+    EXPECT_EQ(ch.recv_until(std::chrono::steady_clock::now() + 10ms, &timed_out), std::nullopt);
+    EXPECT_TRUE(timed_out);  // no handles: not ended by having no senders
+    EXPECT_TRUE(ch.send(1));
+    EXPECT_TRUE(ch.send(2));
+    EXPECT_FALSE(ch.send(3));
+    EXPECT_FALSE(ch.send(4));
+    EXPECT_EQ(ch.dropped(), 2u);
+    ch.close();
+    EXPECT_TRUE(ch.closed());
+    EXPECT_FALSE(ch.send(5));
+    EXPECT_EQ(ch.dropped(), 2u);  // refused for being closed, not counted
+    EXPECT_EQ(ch.try_recv(), 1);
+    EXPECT_EQ(ch.recv(), 2);
+    EXPECT_EQ(ch.recv(), std::nullopt);
+}
