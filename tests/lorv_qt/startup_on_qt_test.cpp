@@ -89,8 +89,8 @@ TEST_F(StartupOnQt, TheConfiguredThemeAndLanguageAreInForce) {
     h.config.theme_preset = "dracula";
     h.gui_language = "ja-JP";
     start_interface(app, std::move(h));
-    EXPECT_EQ(lorv_app::i18n::active_language(), 2u);
-    lorv_app::i18n::set_active_language(0);
+    EXPECT_EQ(lorv_app::ui::i18n::active_language(), 2u);
+    lorv_app::ui::i18n::set_active_language(0);
     ASSERT_EQ(app.window_ids().size(), 1u);
     QImage frame = first_frame(app, "startup_first_window_dracula.png");
     ASSERT_FALSE(frame.isNull());

@@ -66,6 +66,7 @@ Windows default_windows() {
 // The message catalogue, the theme registry and the menus.
 Looks theme_looks() {
     namespace theme = lorv_app::ui::theme;
+    namespace i18n = lorv_app::ui::i18n;
     Looks l;
     l.set_language = [](App&, int language) { i18n::set_active_language(static_cast<std::size_t>(language)); };
     l.message = [](App&, int id) { return std::string(i18n::t(static_cast<i18n::L10nKey>(id))); };
