@@ -50,7 +50,8 @@ TEST(KeychainWithoutService, FailsWithTheStoresText) {
             auto got = keychain::OsCredentialStore().get("lorv-ssh", "a@h:22");
             bool ok = !got && got.error().to_string().starts_with(
                                   "credential store error: Couldn't access platform storage: ");
-            std::exit(ok ? 0 : 1);
+            // _Exit: GLib keeps its one-time allocations to the end of the process.
+            std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

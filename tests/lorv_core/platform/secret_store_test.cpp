@@ -58,7 +58,8 @@ TEST(SecretStoreWithoutService, EveryCallRefuses) {
             bool ok = !get && !set && !del && get.error().kind() == ErrorKind::NotConnected &&
                       set.error().kind() == ErrorKind::NotConnected &&
                       get.error().message().starts_with("Couldn't access platform storage: ");
-            std::exit(ok ? 0 : 1);
+            // _Exit: GLib keeps its one-time allocations to the end of the process.
+            std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
