@@ -1,6 +1,7 @@
 // lorv-app: the terminal workspace's interface, and its server and hook
 // roles.
 
+#include "lorv_app/assets/assets.hpp"
 #include "lorv_app/entry/app_main.hpp"
 #include "lorv_core/roles.hpp"
 #include "lorv_qt/platform.hpp"
@@ -11,8 +12,11 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "--version")
         if (auto status = lorv_core::roles::answer_version(argc, argv, "lorv-app")) return *status;
     return lorv_app::entry::app_main(argc, argv, [](lorv_app::startup::HandOver hand_over) {
+        // The program's own icons in front of the widget kit's.
+        static const lorv_app::ui::assets::Assets assets;
         lorv::qt::QtPlatformOptions options;
         options.application_name = "lorv";
+        options.assets = &assets;
         lorv::qt::QtPlatform platform(options);
         lorv::ui::App app(platform);
         platform.run([&] { lorv_app::startup::start_interface(app, std::move(hand_over)); });

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "lorv_app/core/actions.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/startup.hpp"
 #include "lorv_app/startup/url_open.hpp"
@@ -38,6 +39,17 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 
 class StartupOnQt : public ::testing::Test {
 protected:
+    // The first window's first frame, also written to `png_name` beside the
+    // build's programs for a look.
+    static QImage first_frame(lorv::ui::App& app, const std::string& png_name) {
+        auto& window = static_cast<lorv::qt::QtWindow&>(app.window(app.window_ids()[0])->platform_window());
+        if (!pump_until([&] { return window.frames_presented() > 0; })) return {};
+        QImage frame = window.snapshot();
+        auto png = lorv_testing::program("lorv-app").parent_path().parent_path() / png_name;
+        EXPECT_TRUE(lorv::qt::write_png(frame, png).has_value());
+        return frame;
+    }
+
     lorv_testing::TempDir dir;
     lorv_testing::ScopedEnv config{"LORV_CONFIG_DIR", dir.path().c_str()};
     lorv_testing::ScopedEnv qpa{"QT_QPA_PLATFORM", "offscreen"};
@@ -52,12 +64,8 @@ TEST_F(StartupOnQt, TheFirstWindowShowsTheThemeBackground) {
     h.urls = std::make_shared<UrlQueue>();
     start_interface(app, std::move(h));
     ASSERT_EQ(app.window_ids().size(), 1u);
-    auto& window = static_cast<lorv::qt::QtWindow&>(app.window(app.window_ids()[0])->platform_window());
-    ASSERT_TRUE(pump_until([&] { return window.frames_presented() > 0; }));
-    QImage frame = window.snapshot();
+    QImage frame = first_frame(app, "startup_first_window.png");
     ASSERT_FALSE(frame.isNull());
-    auto png = lorv_testing::program("lorv-app").parent_path().parent_path() / "startup_first_window.png";
-    EXPECT_TRUE(lorv::qt::write_png(frame, png).has_value());
     auto background = lorv::kit::Theme::of(app).color(lorv::kit::Slot::Background);
     QColor expected = QColor::fromHslF(background.h, background.s, background.l);
     QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
@@ -69,6 +77,27 @@ TEST_F(StartupOnQt, TheFirstWindowShowsTheThemeBackground) {
     EXPECT_TRUE(app.dispatch_global_action(lorv_app::core::actions::NewWindow{}));
     EXPECT_EQ(app.window_ids().size(), 2u);
     EXPECT_TRUE(app.has_global<BaseBindings>());
+}
+
+// The configuration's theme, language and menus are in force when the first
+// window is painted.
+TEST_F(StartupOnQt, TheConfiguredThemeAndLanguageAreInForce) {
+    lorv::qt::QtPlatform platform;
+    lorv::ui::App app(platform);
+    HandOver h;
+    h.urls = std::make_shared<UrlQueue>();
+    h.config.theme_preset = "dracula";
+    h.gui_language = "ja-JP";
+    start_interface(app, std::move(h));
+    EXPECT_EQ(lorv_app::ui::i18n::active_language(), 2u);
+    lorv_app::ui::i18n::set_active_language(0);
+    ASSERT_EQ(app.window_ids().size(), 1u);
+    QImage frame = first_frame(app, "startup_first_window_dracula.png");
+    ASSERT_FALSE(frame.isNull());
+    QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_NEAR(centre.red(), 0x28, 3);
+    EXPECT_NEAR(centre.green(), 0x2a, 3);
+    EXPECT_NEAR(centre.blue(), 0x36, 3);
 }
 
 TEST_F(StartupOnQt, ALoadFailureIsAnnouncedOnceTheWindowExists) {

@@ -6,7 +6,7 @@
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/menus.hpp"
 #include "lorv_app/theme/registry.hpp"
-#include "lorv_core/config/config.hpp"
+#include "lorv_app/core/app_config.hpp"
 #include "lorv_kit/gallery/gallery_view.hpp"
 #include "lorv_qt/platform.hpp"
 #include "lorv_qt/qt_test_support.hpp"
@@ -65,7 +65,7 @@ protected:
         platform = std::make_unique<QtPlatform>(options);
         app = std::make_unique<ui::App>(*platform);
         kit::init(*app);
-        lorv_core::config::Config c;
+        lorv_app::core::config::Config c;
         c.theme_preset = preset;
         app->set_global(c);
         theme::load_registry(*app);

@@ -1,8 +1,10 @@
 #pragma once
 // Helpers for tests: private temporary directories and the built programs.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace lorv_testing {
 
@@ -25,6 +27,17 @@ private:
 // Path of a built executable ("lorv", "lorv-server", ...): LORV_BIN_DIR,
 // else the build's own bin directory.
 std::filesystem::path program(const std::string& name);
+
+// Waits (generously, for a loaded machine) until `pred` holds.
+template <class F>
+bool eventually(F pred, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
 
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& content);

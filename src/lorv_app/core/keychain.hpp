@@ -34,8 +34,8 @@ public:
     virtual CredentialResult<void> remove(std::string_view service, std::string_view account) = 0;
 };
 
-// The Secret Service of the user's session, through libsecret; items carry
-// the attributes "service" and "account".
+// The Secret Service of the user's session (the system's secret store,
+// lorv_core::platform::secret_*), its failures as the store's texts.
 class OsCredentialStore final : public CredentialStore {
 public:
     CredentialResult<std::optional<std::string>> get(std::string_view service, std::string_view account) override;

@@ -17,25 +17,6 @@ namespace dir_watch = lorv_core::platform::dir_watch;
 using lorv::ui::App;
 constexpr std::string_view kLog = "lorv_app";
 
-// The text of each load notice until the message catalogue answers.
-std::string english_notice(int id) {
-    switch (id) {
-        case 1267:
-            return "config.json could not be parsed. lorv is on default settings and kept the file's contents beside "
-                   "it as config.json.corrupt. Fix it and lorv reloads; until then, Settings changes are not saved.";
-        case 1268:
-            return "The edited config.json could not be parsed. lorv kept the settings it is running on and set the "
-                   "file's contents aside as config.json.corrupt. Fix it and lorv reloads; saving a setting first "
-                   "overwrites it.";
-        case 1269:
-            return "config.json could not be read. lorv is on default settings and left the file exactly as it is. "
-                   "Fix its permissions or contents and lorv reloads; until then, Settings changes are not saved.";
-        default:
-            return "config.json could not be read. lorv kept the settings it is running on and left the file exactly "
-                   "as it is. Fix its permissions or contents and lorv reloads; saving a setting first overwrites it.";
-    }
-}
-
 // Whether a theme file: its extension (after the last dot that does not
 // start the name) is yml, yaml or itermcolors in any case.
 bool theme_extension(const std::string& name) {
@@ -88,9 +69,7 @@ void ReloadDebounce::signal(App& app) {
 void notify_config_load_failed(App& app, ConfigLoadOutcome outcome, bool at_start_up) {
     int id = (outcome == ConfigLoadOutcome::ReadFailed ? 1269 : 1267) + (at_start_up ? 0 : 1);
     auto& seams = Seams::of(app);
-    std::string text = seams.looks.message(app, id);
-    if (text.empty()) text = english_notice(id);
-    seams.windows.notify(app, text);
+    seams.windows.notify(app, seams.looks.message(app, id));
 }
 
 void reload_config(App& app) {

@@ -43,6 +43,7 @@ lorv_core::base::Result<std::unique_ptr<control_client::ControlClient>> connect(
 }  // namespace
 
 void handle_gui_open(App& app, UrlQueue& urls, const std::optional<std::string>& path) {
+    log::info(kLog, "open request handed over: {}", path ? *path : std::string("(no path)"));
     if (path && is_openable_url(*path)) {
         urls.push({*path});
         return;
@@ -88,7 +89,9 @@ void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
              },
              [state](std::shared_ptr<control_client::ControlClient> client, App&) {
                  state->connecting = false;
-                 if (client) state->client = std::move(client);
+                 if (!client) return;
+                 log::info(kLog, "local control link up");
+                 state->client = std::move(client);
              })
             .detach();
         return true;

@@ -1,5 +1,9 @@
 #include "lorv_app/startup/seams.hpp"
 
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/theme/apply.hpp"
+#include "lorv_app/theme/menus.hpp"
+#include "lorv_app/theme/registry.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_ui/lorv_ui.hpp"
@@ -25,7 +29,9 @@ void open_empty_window(App& app) {
     options.title = "lorv";
     options.app_id = "lorv";
     auto view = app.new_entity<EmptyWindow>([](Context<EmptyWindow>&) { return EmptyWindow{}; });
-    app.open_window(options, [view](Window&, App&) { return AnyView(view); });
+    auto id = app.open_window(options, [view](Window&, App&) { return AnyView(view); });
+    // The window's background (opacity, transparency) follows the theme.
+    if (Window* w = app.window(id)) Seams::of(app).looks.apply_theme_to(w, app);
 }
 
 void front_window(App& app) {
@@ -57,6 +63,20 @@ Windows default_windows() {
     return w;
 }
 
+// The message catalogue, the theme registry and the menus.
+Looks theme_looks() {
+    namespace theme = lorv_app::ui::theme;
+    namespace i18n = lorv_app::ui::i18n;
+    Looks l;
+    l.set_language = [](App&, int language) { i18n::set_active_language(static_cast<std::size_t>(language)); };
+    l.message = [](App&, int id) { return std::string(i18n::t(static_cast<i18n::L10nKey>(id))); };
+    l.load_theme_registry = theme::load_registry;
+    l.apply_theme = theme::apply_theme_to_all;
+    l.apply_theme_to = theme::apply_theme;
+    l.set_menus = theme::set_menus;
+    return l;
+}
+
 template <class F>
 void fill(F& hook, F fallback) {
     if (!hook) hook = std::move(fallback);
@@ -77,11 +97,13 @@ Seams& Seams::of(App& app) {
     fill(s.windows.notify, w.notify);
     fill(s.windows.refresh_after_reload, w.refresh_after_reload);
     std::function<void(App&)> nothing = [](App&) {};
-    fill(s.looks.set_language, std::function<void(App&, int)>([](App&, int) {}));
-    fill(s.looks.message, std::function<std::string(App&, int)>([](App&, int) { return std::string(); }));
-    fill(s.looks.load_theme_registry, nothing);
-    fill(s.looks.apply_theme, nothing);
-    fill(s.looks.set_menus, nothing);
+    Looks l = theme_looks();
+    fill(s.looks.set_language, l.set_language);
+    fill(s.looks.message, l.message);
+    fill(s.looks.load_theme_registry, l.load_theme_registry);
+    fill(s.looks.apply_theme, l.apply_theme);
+    fill(s.looks.apply_theme_to, l.apply_theme_to);
+    fill(s.looks.set_menus, l.set_menus);
     fill(s.keymap.rebuild, nothing);
     fill(s.keymap.binding_settings, std::function<std::string(App&)>([](App&) { return std::string(); }));
     fill(s.remote.install_event_observer, nothing);

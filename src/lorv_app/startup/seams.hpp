@@ -1,10 +1,10 @@
 #pragma once
 // What start-up, the URL task and the configuration reload ask of the parts
-// of the interface that arrive later: the windows registry, the themes and
-// menu bar, the key map, the update check and the remote workspaces. Each
-// hook is a function any of those parts may replace; until one does, the
-// hook does nothing (the windows hooks open plain windows, so that the
-// interface has something to show).
+// of the interface that arrive later: the windows registry, the key map,
+// the update check and the remote workspaces. Each hook is a function any
+// of those parts may replace; until one does, the hook does nothing (the
+// windows hooks open plain windows, so that the interface has something to
+// show). The looks (language, themes, menu bar) are the theme system's.
 
 #include <any>
 #include <filesystem>
@@ -43,12 +43,17 @@ struct Windows {
     std::function<void(App&)> refresh_after_reload;
 };
 
+// Filled by the message catalogue, the theme registry and the menu bar
+// unless replaced.
 struct Looks {
     // Message catalogue language: 0 English, 1 Chinese, 2 Japanese.
     std::function<void(App&, int language)> set_language;
     std::function<std::string(App&, int message_id)> message;
     std::function<void(App&)> load_theme_registry;
+    // The configured theme, on every open window.
     std::function<void(App&)> apply_theme;
+    // The configured theme, on one new window.
+    std::function<void(lorv::ui::Window*, App&)> apply_theme_to;
     std::function<void(App&)> set_menus;
 };
 

@@ -6,6 +6,7 @@
 #include "lorv_app/startup/local_link.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/url_open.hpp"
+#include "lorv_app/theme/follow_system.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/kit.hpp"
@@ -51,7 +52,7 @@ void start_interface(App& app, HandOver h) {
     // 6-10. Language, configuration, appearance, workspace store.
     seams.looks.set_language(app, language_index(h.gui_language));
     app.set_global(core::config::Config(std::move(h.config)));
-    app.set_global(SystemAppearance{app.appearance() == lorv::ui::Appearance::Dark});
+    lorv_app::ui::theme::follow_system_appearance(app);
     core::session::WorkspaceStore::install(app, lorv_core::config::session::WindowViews::load());
     // 11-13. Themes, then their and the configuration's hot reload.
     seams.looks.load_theme_registry(app);

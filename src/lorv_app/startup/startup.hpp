@@ -34,11 +34,6 @@ struct BaseBindings {
     std::vector<lorv::ui::KeyBinding> bindings;
 };
 
-// The system's light or dark appearance.
-struct SystemAppearance {
-    bool dark = false;
-};
-
 void start_interface(lorv::ui::App& app, HandOver hand_over);
 
 // The user reopened the running application: the most recent window comes

@@ -3,7 +3,7 @@
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/derived.hpp"
 #include "lorv_app/theme/registry.hpp"
-#include "lorv_core/config/config.hpp"
+#include "lorv_app/core/app_config.hpp"
 #include "lorv_core/layout/machine.hpp"
 #include "lorv_kit/theme.hpp"
 
@@ -12,7 +12,7 @@ namespace lorv_app::ui::theme {
 namespace {
 
 using lorv::kit::Slot;
-using lorv_core::config::Config;
+using lorv_app::core::config::Config;
 using Hsla = lorv::ui::Hsla;
 
 struct StatusInks {
@@ -154,6 +154,13 @@ void apply_theme(lorv::ui::Window* window, lorv::ui::App& app) {
     app.set_global(std::move(kit));
     // 17: the title-bar buttons are drawn by the window's own title area at
     // kTitleBarButtons; nothing to hand to the platform window here.
+}
+
+void apply_theme_to_all(lorv::ui::App& app) {
+    auto ids = app.window_ids();
+    if (ids.empty()) return apply_theme(nullptr, app);
+    for (lorv::ui::WindowId id : ids)
+        if (lorv::ui::Window* w = app.window(id)) apply_theme(w, app);
 }
 
 }  // namespace lorv_app::ui::theme

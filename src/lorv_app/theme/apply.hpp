@@ -19,5 +19,8 @@ struct StockUiFont {
 inline constexpr lorv::ui::Point kTitleBarButtons{9, 13};
 
 void apply_theme(lorv::ui::Window* window, lorv::ui::App& app);
+// Applies it to every open window (the application's globals alone when
+// none is open).
+void apply_theme_to_all(lorv::ui::App& app);
 
 }  // namespace lorv_app::ui::theme

@@ -4,13 +4,13 @@
 
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_app/theme/theme_read.hpp"
-#include "lorv_core/config/config.hpp"
+#include "lorv_app/core/app_config.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_kit/theme.hpp"
 
 namespace lorv_app::ui::theme {
 
-using lorv_core::config::Config;
+using lorv_app::core::config::Config;
 
 std::atomic<std::size_t> SYSTEM_FILE_DIALOG_DEPTH{0};
 

@@ -2,7 +2,7 @@
 
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/background.hpp"
-#include "lorv_core/config/config.hpp"
+#include "lorv_app/core/app_config.hpp"
 
 namespace lorv_app::ui::theme {
 
@@ -14,12 +14,9 @@ void follow_system_appearance(lorv::ui::App& app) {
         if (!alive) return;
         lorv::ui::App& app = **alive;
         app.set_global(SystemAppearance{appearance == lorv::ui::Appearance::Dark});
-        const auto* config = app.try_global<lorv_core::config::Config>();
+        const auto* config = app.try_global<lorv_app::core::config::Config>();
         if (!config || !config->theme_follow_system) return;
-        auto ids = app.window_ids();
-        if (ids.empty()) apply_theme(nullptr, app);
-        for (lorv::ui::WindowId id : ids)
-            if (lorv::ui::Window* w = app.window(id)) apply_theme(w, app);
+        apply_theme_to_all(app);
     });
 }
 

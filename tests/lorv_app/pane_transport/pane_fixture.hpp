@@ -23,16 +23,7 @@ namespace protocol = lorv_core::wire::protocol;
 using protocol::ClientMsg;
 using protocol::DaemonMsg;
 
-// Waits (generously, for a loaded machine) for `pred`.
-template <class F>
-bool eventually(F pred, std::chrono::milliseconds limit = 30s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return pred();
-}
+using lorv_testing::eventually;
 
 inline protocol::ShellSpec sh(std::string script) { return protocol::ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}; }
 

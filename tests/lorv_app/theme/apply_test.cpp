@@ -9,7 +9,7 @@
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/derived.hpp"
 #include "lorv_app/theme/registry.hpp"
-#include "lorv_core/config/config.hpp"
+#include "lorv_app/core/app_config.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_ui/ui_fixture.hpp"
 #include "testing/scoped_env.hpp"
@@ -19,7 +19,7 @@ namespace lorv_app::ui::theme {
 namespace {
 
 using lorv::kit::Slot;
-using lorv_core::config::Config;
+using lorv_app::core::config::Config;
 using lorv::ui::WindowBackground;
 
 class ApplyTheme : public lorv::ui::testing::UiTest {

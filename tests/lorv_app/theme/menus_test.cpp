@@ -1,28 +1,17 @@
 // The menu bar: its six menus and their entries, labels in the active
 // language, keystrokes from the live keymap, and dispatch of a chosen entry.
 
-#include "lorv_app/core/actions.hpp"
 #include "lorv_app/theme/menus.hpp"
 
 #include <gtest/gtest.h>
 
+#include "lorv_app/core/actions.hpp"
 #include "lorv_ui/ui_fixture.hpp"
 
 namespace lorv_app::ui::theme {
 namespace {
 
 using lorv::ui::MenuBarItem;
-
-struct NewTabStandIn : lorv::ui::ActionBase<NewTabStandIn> {
-    static constexpr std::string_view action_name = "lorv::NewTab";
-};
-
-// The action vocabulary registers lorv::NewTab; a stand-in takes its name
-// when this test runs without it.
-bool ensure_new_tab() {
-    if (!lorv::ui::ActionRegistry::global().contains("lorv::NewTab")) lorv::ui::register_action<NewTabStandIn>();
-    return true;
-}
 
 class Menus : public lorv::ui::testing::UiTest {
 protected:
@@ -74,11 +63,10 @@ TEST_F(Menus, FollowTheLanguage) {
 }
 
 TEST_F(Menus, KeystrokesFromTheLiveKeymapAndDispatch) {
-    ASSERT_TRUE(ensure_new_tab());
     int handled = 0;
-    // Whichever of the two holds the name receives the menu's dispatch.
-    app.on_action<NewTabStandIn>([&](const NewTabStandIn&, lorv::ui::App&) { ++handled; });
-    app.on_action<lorv_app::core::actions::NewTab>([&](const lorv_app::core::actions::NewTab&, lorv::ui::App&) { ++handled; });
+    app.on_action<lorv_app::core::actions::NewTab>([&](const lorv_app::core::actions::NewTab&, lorv::ui::App&) {
+        ++handled;
+    });
     open([](lorv::ui::Window&, lorv::ui::Context<lorv::ui::testing::FnView>&) { return lorv::ui::AnyElement(lorv::ui::div()); });
     set_menus(app);
     EXPECT_EQ(menu(1).items[0].keystroke, "");

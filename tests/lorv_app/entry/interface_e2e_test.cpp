@@ -1,0 +1,161 @@
+// lorv-app as a program: the interface under Qt's offscreen platform in a
+// temporary configuration directory, against the real lorv-server.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/platform/process.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/server_process.hpp"
+#include "testing/support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace pane = lorv_core::client::pane;
+namespace process = lorv_core::platform::process;
+
+using lorv_testing::eventually;
+
+// Whether our child `pid` has ended; reaps it when it has.
+bool ended(pid_t& pid) {
+    if (pid <= 0) return true;
+    if (::waitpid(pid, nullptr, WNOHANG) != pid) return false;
+    pid = -1;
+    return true;
+}
+
+void stop(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    if (!eventually([&] { return ended(pid); }, 20s)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+class Interface : public ::testing::Test {
+protected:
+    Interface() {
+        std::filesystem::create_directories(dir_ / "home");
+        std::filesystem::create_directories(dir_ / "run");
+        std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
+    }
+    ~Interface() override {
+        // A server some program of the test started by itself.
+        const pid_t recorded = recorded_pid();
+        const bool ours = recorded == app_ || recorded == server_;
+        stop(app_);
+        stop(server_);
+        if (recorded > 0 && !ours) ::kill(recorded, SIGKILL);
+    }
+
+    const std::filesystem::path& dir() const { return dir_.path(); }
+    pid_t recorded_pid() const {
+        auto text = lorv_testing::read_file(dir() / "daemon.pid");
+        return text.empty() ? -1 : pid_t(std::atoi(text.c_str()));
+    }
+    std::string log() const { return lorv_testing::read_file(dir() / "lorv.log"); }
+    bool logged(std::string_view text) const { return log().find(text) != std::string::npos; }
+    pane::PaneClient panes() const { return pane::PaneClient(pane::PaneClient::Path{dir() / "daemon.sock"}, 10s); }
+    std::size_t live_panes() const {
+        auto list = panes().list();
+        if (!list) return 0;
+        return std::ranges::count_if(*list, [](const auto& p) { return p.alive; });
+    }
+
+    void start_server() {
+        server_ = lorv_testing::spawn_server_daemon(dir());
+        ASSERT_GT(server_, 0);
+        ASSERT_TRUE(eventually([&] { return panes().version().has_value(); })) << diagnostics();
+    }
+    void start_app() {
+        app_ = lorv_testing::spawn_program("lorv-app", {"--config-dir", dir().string()}, dir() / "app.err");
+        ASSERT_GT(app_, 0);
+    }
+    // A second lorv-app, run to its end.
+    process::Output run_app(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--config-dir", dir().string()});
+        process::Command c{lorv_testing::program("lorv-app").string(), std::move(args)};
+        c.timeout = 120s;
+        auto out = process::run(c);
+        EXPECT_TRUE(out.has_value());
+        return out ? *out : process::Output{};
+    }
+    std::string diagnostics() const {
+        return "log:\n" + log() + "\napp.err:\n" + lorv_testing::read_file(dir() / "app.err") + "\nserver.err:\n" +
+               lorv_testing::read_file(dir() / "server.err");
+    }
+
+    lorv_testing::TempDir dir_;
+    lorv_testing::ScopedEnv home_{"HOME", (dir_ / "home").c_str()};
+    lorv_testing::ScopedEnv runtime_{"XDG_RUNTIME_DIR", (dir_ / "run").c_str()};
+    // The login-shell PATH import runs a quick shell with no rc files.
+    lorv_testing::ScopedEnv shell_{"SHELL", "/bin/sh"};
+    lorv_testing::ScopedEnv qpa_{"QT_QPA_PLATFORM", "offscreen"};
+    lorv_testing::ScopedEnv log_level_{"LORV_LOG", "info"};
+    // No desktop session: nothing of the user's session bus is touched.
+    lorv_testing::ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str()};
+    lorv_testing::ScopedEnv config_{"LORV_CONFIG_DIR", nullptr};
+    pid_t server_ = -1;
+    pid_t app_ = -1;
+};
+
+// A headless server holding a shell is the user's: the interface uses it as
+// it is and the shell lives on.
+TEST_F(Interface, UsesARunningHeadlessServerThatHoldsShells) {
+    start_server();
+    pane::SpawnOptions shell;
+    shell.size = {80, 24, 0, 0};
+    shell.shell = lorv_core::wire::protocol::ShellSpec{"/bin/sh", {"-c", "sleep 600"}, false};
+    auto session = panes().spawn(shell);
+    ASSERT_TRUE(session) << session.error().to_string();
+    ASSERT_TRUE(std::move(*session).detach());
+    ASSERT_TRUE(eventually([&] { return live_panes() == 1; })) << diagnostics();
+
+    start_app();
+    ASSERT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+    EXPECT_FALSE(ended(server_)) << diagnostics();
+    EXPECT_EQ(recorded_pid(), server_);
+    EXPECT_EQ(live_panes(), 1u);
+    EXPECT_FALSE(logged("stopping the headless server")) << diagnostics();
+}
+
+// A headless server with no live pane holds nothing of the user's: it is
+// stopped and the interface runs the server itself.
+TEST_F(Interface, StopsAnIdleHeadlessServerAndRunsItsOwn) {
+    start_server();
+    ASSERT_EQ(live_panes(), 0u);
+
+    start_app();
+    ASSERT_TRUE(eventually([&] { return ended(server_); }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return recorded_pid() == app_ && panes().version().has_value(); }, 120s))
+        << diagnostics();
+    EXPECT_TRUE(logged("stopping the headless server")) << diagnostics();
+    EXPECT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+}
+
+// A second lorv-app asked to open a folder hands the request to the running
+// interface and ends; the first receives it.
+TEST_F(Interface, ASecondLaunchHandsItsOpenRequestToTheRunningInterface) {
+    start_app();
+    ASSERT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+    auto folder = dir() / "home";
+
+    auto second = run_app({"--open-path", folder.string()});
+    EXPECT_TRUE(second.success()) << process::describe_status(second) << "\n" << second.err << diagnostics();
+    ASSERT_TRUE(eventually([&] { return logged("open request handed over: " + folder.string()); }, 60s))
+        << diagnostics();
+    EXPECT_FALSE(ended(app_)) << diagnostics();
+    EXPECT_EQ(recorded_pid(), app_);  // the second one ran no server of its own
+}
+
+}  // namespace
