@@ -15,6 +15,8 @@
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
 #include "lorv_app/terminal/view/key_encoding.hpp"
+#include "lorv_app/terminal/view/view_actions.hpp"
+#include "lorv_app/terminal_text/find.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::terminal::view {
@@ -93,6 +95,8 @@ public:
     bool drag_over = false;
     bool alt_screen = false;
     bool has_selection = false;
+    std::optional<terminal_text::LinkTarget> context_link;  // under the last secondary click
+    terminal_text::FindBar search;
 
     // --- scrolling ---
     float scroll_fraction = 0;
@@ -132,6 +136,17 @@ public:
     void paste(std::string_view text, Context<TerminalView>& cx);
     void paste_from_clipboard(Context<TerminalView>& cx);
     void clear_scrollback(Context<TerminalView>& cx);
+
+    // --- actions and context menu ---
+    void listen_for_actions(lorv::ui::Div& root, Context<TerminalView>& cx);
+    MenuFacts menu_facts() const;
+    void open_search(Context<TerminalView>& cx);
+    void step_match(bool forward, Context<TerminalView>& cx);
+    // Sends a line feed for a plain Shift+Enter; false when the keystroke
+    // is left to the key-down handling.
+    bool insert_newline_fallback(Context<TerminalView>& cx);
+    // The background while files are dragged over the pane.
+    static lorv::ui::Hsla drag_tint(lorv::ui::App& app);
 
     // Scrolls the viewport by `lines` (positive: towards older output),
     // keeping the fraction of a line; false when nothing moved.

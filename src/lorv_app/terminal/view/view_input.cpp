@@ -7,6 +7,7 @@
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/terminal/view/mouse_report.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_kit/menu.hpp"
 #include "lorv_vt/modes.hpp"
 
 namespace lorv_app::terminal::view {
@@ -344,16 +345,20 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     root.on_drop<ExternalPaths>(cx.listener<ExternalPaths, Window>([](TerminalView& v, const ExternalPaths& p, Window& w, Context<TerminalView>& cx) {
         v.on_drop(p.paths, w, cx);
     }));
-    root.on_action<actions::SendTab>(cx.listener<actions::SendTab, Window>([](TerminalView& v, const actions::SendTab&, Window&, Context<TerminalView>& cx) {
-        v.tab_pressed(true, cx);
-    }));
-    root.on_action<actions::SendBackTab>(cx.listener<actions::SendBackTab, Window>([](TerminalView& v, const actions::SendBackTab&, Window&, Context<TerminalView>& cx) {
-        v.tab_pressed(false, cx);
-    }));
+    root.drag_over<ExternalPaths>([tint = drag_tint(cx.app())](Style& style) { style.background = Fill(tint); });
+    listen_for_actions(root, cx);
     // The grid itself is painted by the pane's grid element; until then the
     // pane shows its title on the background.
     root.child(div().p(px(4)).child(text(title + marked_text)));
-    return AnyElement(std::move(root));
+    auto weak = cx.weak_entity();
+    auto menu = lorv::kit::ContextMenu("terminal-pane-menu").child(AnyElement(std::move(root)));
+    menu.menu([weak](lorv::kit::PopupMenu m, Window&, App& app) {
+        auto strong = weak.upgrade();
+        const TerminalView* v = strong ? strong->read(app) : nullptr;
+        if (!v) return m;
+        return build_pane_menu(std::move(m), v->menu_facts());
+    });
+    return AnyElement(std::move(menu));
 }
 
 }  // namespace lorv_app::terminal::view
