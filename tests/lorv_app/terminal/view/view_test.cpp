@@ -279,4 +279,27 @@ TEST(PaneMenu, GroupsFollowTheLinkTheSelectionTheAgentAndBroadcast) {
     EXPECT_EQ(tv::link_label("/a/b/.."), "/a/b/..");
 }
 
+TEST_F(TerminalViewTest, AWheelNotchScrollsSmoothlyOverFramesOfTheTestClock) {
+    std::string many;
+    for (int i = 0; i < 80; ++i) many += "line\r\n";
+    peer.send({DaemonMsg::Output{bytes(many)}});
+    ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->history_size() > 10; }));
+    test_window().simulate(ScrollWheelEvent{{5, 5}, ScrollDelta{ScrollDelta::Unit::Lines, {0, 3}}, {}});
+    std::vector<int> offsets;
+    for (int frame = 0; frame < 40 && v().anim_last_frame; ++frame) {
+        platform.advance_clock(std::chrono::milliseconds(16));
+        platform.run_until_parked();
+        offsets.push_back(v().terminal.term->lock()->display_offset());
+    }
+    ASSERT_FALSE(v().anim_last_frame) << "the animation never ended";
+    ASSERT_GE(offsets.size(), 3u) << "the notch jumped instead of easing";
+    EXPECT_LT(offsets.front(), 3);
+    EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+    EXPECT_EQ(offsets.back(), 3);
+    // Typing brings the prompt back and stops any scrolling.
+    key("a", "a");
+    EXPECT_EQ(next_input(), "a");
+    EXPECT_EQ(v().terminal.term->lock()->display_offset(), 0);
+}
+
 }  // namespace
