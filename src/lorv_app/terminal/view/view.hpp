@@ -92,6 +92,11 @@ public:
     std::optional<std::pair<std::uint32_t, std::uint32_t>> last_reported_cell;  // column, line
     std::optional<std::pair<std::uint32_t, std::uint32_t>> last_pointer_cell;
     bool dragging = false;
+    // Drag auto-scroll: lines beyond the edge (positive above the top).
+    std::uint64_t drag_generation = 0;
+    std::optional<lorv_vt::Side> drag_side;
+    std::uint32_t drag_column = 0;
+    float drag_overshoot = 0;
     bool drag_over = false;
     bool alt_screen = false;
     bool has_selection = false;
@@ -152,6 +157,9 @@ public:
     // keeping the fraction of a line; false when nothing moved.
     bool smooth_scroll(float lines, Context<TerminalView>& cx);
     void stop_animation();
+    // One auto-scroll step of a drag past the edge; false when the drag
+    // ended or a newer one started.
+    bool drag_scroll_tick(std::uint64_t generation, Context<TerminalView>& cx);
     void jump_to_prompt(Context<TerminalView>& cx);
 
     // The grid cell under a window position, clamped to the screen.
@@ -163,6 +171,7 @@ private:
     void schedule_anim_frame(Window& window, Context<TerminalView>& cx);
     void anim_frame(Window& window, std::uint64_t generation, Context<TerminalView>& cx);
     bool link_gate_closed() const;
+    void schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx);
 
     std::shared_ptr<TerminalInput> input_ = std::make_shared<TerminalInput>();
     std::vector<lorv::ui::Subscription> subscriptions_;

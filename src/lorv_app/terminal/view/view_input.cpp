@@ -21,6 +21,7 @@ namespace {
 
 constexpr auto kGestureWindow = 150ms;
 constexpr float kAnimEnd = 0.05f;
+constexpr auto kDragTick = 50ms;
 
 const lorv_core::config::Config* config_of(App& app) { return app.try_global<core::config::Config>(); }
 
@@ -133,6 +134,19 @@ void TerminalView::on_mouse_move(const MouseMoveEvent& event, Window&, Context<T
         return;
     }
     if (!dragging || event.pressed_button != MouseButton::Left || !drag_anchor_) return;
+    // Past the top or bottom edge the view keeps scrolling while the drag lasts.
+    const float y = float(event.position.y) - float(origin.y);
+    const float height = float(terminal.term->lock()->screen_lines()) * cell_height;
+    const float over = y < 0 ? -y / cell_height : y > height ? -(y - height) / cell_height : 0.f;
+    drag_column = col;
+    drag_overshoot = over;
+    if (over == 0) {
+        drag_side.reset();
+    } else if (!drag_side) {
+        drag_side = lorv_vt::Side::Right;
+        const auto generation = ++drag_generation;
+        schedule_drag_tick(generation, cx);
+    }
     {
         auto term = terminal.term->lock();
         const lorv_vt::Point point{int(line) - term->display_offset(), int(col)};
@@ -143,8 +157,43 @@ void TerminalView::on_mouse_move(const MouseMoveEvent& event, Window&, Context<T
     cx.notify();
 }
 
+void TerminalView::schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx) {
+    cx.spawn_after(kDragTick, [generation](TerminalView& v, Context<TerminalView>& cx) {
+        if (v.drag_scroll_tick(generation, cx)) v.schedule_drag_tick(generation, cx);
+    }).detach();
+}
+
+bool TerminalView::drag_scroll_tick(std::uint64_t generation, Context<TerminalView>& cx) {
+    if (generation != drag_generation) return false;
+    if (!dragging) {
+        drag_side.reset();
+        return false;
+    }
+    if (!drag_side) return false;
+    stop_animation();
+    const int magnitude = std::clamp(int(std::ceil(std::abs(drag_overshoot))), 1, 8);
+    const int lines = drag_overshoot > 0 ? magnitude : -magnitude;
+    bool moved = false;
+    {
+        auto term = terminal.term->lock();
+        const int before = term->display_offset();
+        term->scroll_display(lines);
+        moved = term->display_offset() != before;
+        if (term->selection) {
+            const int row = drag_overshoot > 0 ? 0 : term->screen_lines() - 1;
+            term->selection->update({row - term->display_offset(), int(drag_column)}, *drag_side);
+        }
+    }
+    if (moved) {
+        scroll_fraction = 0;
+        cx.notify();
+    }
+    return true;
+}
+
 void TerminalView::on_mouse_up(const MouseUpEvent& event, Window&, Context<TerminalView>& cx) {
     dragging = false;
+    drag_side.reset();
     if (mouse_mode() && !event.modifiers.shift) {
         if (link_gate_closed()) return;
         const auto [col, line] = cell_at(event.position);

@@ -302,4 +302,34 @@ TEST_F(TerminalViewTest, AWheelNotchScrollsSmoothlyOverFramesOfTheTestClock) {
     EXPECT_EQ(v().terminal.term->lock()->display_offset(), 0);
 }
 
+TEST_F(TerminalViewTest, DraggingPastTheTopScrollsBackEachTickByTheOvershoot) {
+    std::string many;
+    for (int i = 0; i < 80; ++i) many += "line\r\n";
+    peer.send({DaemonMsg::Output{bytes(many)}});
+    ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->history_size() > 40; }));
+    const auto offset = [&] { return v().terminal.term->lock()->display_offset(); };
+    // The grid starts lower in the window, so the pointer can pass its top edge.
+    v().origin = {0, 200};
+    test_window().simulate(MouseDownEvent{MouseButton::Left, {20, 240}, {}, 1, false});
+    settle();
+    // A fifth of a line above the top: one line a tick.
+    test_window().simulate(MouseMoveEvent{{20, 197}, MouseButton::Left, {}});
+    platform.run_until_parked();
+    const int start = offset();
+    platform.advance_clock(std::chrono::milliseconds(50));
+    platform.run_until_parked();
+    EXPECT_EQ(offset(), start + 1);
+    // Nearly twelve lines above: at most eight a tick.
+    test_window().simulate(MouseMoveEvent{{20, 0}, MouseButton::Left, {}});
+    platform.advance_clock(std::chrono::milliseconds(50));
+    platform.run_until_parked();
+    EXPECT_EQ(offset(), start + 9);
+    EXPECT_TRUE(v().terminal.term->lock()->selection.has_value());
+    // Letting go ends the ticks.
+    test_window().simulate(MouseUpEvent{MouseButton::Left, {20, 0}, {}, 1});
+    platform.advance_clock(std::chrono::milliseconds(200));
+    platform.run_until_parked();
+    EXPECT_EQ(offset(), start + 9);
+}
+
 }  // namespace
