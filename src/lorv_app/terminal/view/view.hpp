@@ -15,6 +15,8 @@
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
 #include "lorv_app/terminal/view/key_encoding.hpp"
+#include "lorv_app/terminal/view/view_actions.hpp"
+#include "lorv_app/terminal_text/find.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::terminal::view {
@@ -90,9 +92,16 @@ public:
     std::optional<std::pair<std::uint32_t, std::uint32_t>> last_reported_cell;  // column, line
     std::optional<std::pair<std::uint32_t, std::uint32_t>> last_pointer_cell;
     bool dragging = false;
+    // Drag auto-scroll: lines beyond the edge (positive above the top).
+    std::uint64_t drag_generation = 0;
+    std::optional<lorv_vt::Side> drag_side;
+    std::uint32_t drag_column = 0;
+    float drag_overshoot = 0;
     bool drag_over = false;
     bool alt_screen = false;
     bool has_selection = false;
+    std::optional<terminal_text::LinkTarget> context_link;  // under the last secondary click
+    terminal_text::FindBar search;
 
     // --- scrolling ---
     float scroll_fraction = 0;
@@ -133,10 +142,24 @@ public:
     void paste_from_clipboard(Context<TerminalView>& cx);
     void clear_scrollback(Context<TerminalView>& cx);
 
+    // --- actions and context menu ---
+    void listen_for_actions(lorv::ui::Div& root, Context<TerminalView>& cx);
+    MenuFacts menu_facts() const;
+    void open_search(Context<TerminalView>& cx);
+    void step_match(bool forward, Context<TerminalView>& cx);
+    // Sends a line feed for a plain Shift+Enter; false when the keystroke
+    // is left to the key-down handling.
+    bool insert_newline_fallback(Context<TerminalView>& cx);
+    // The background while files are dragged over the pane.
+    static lorv::ui::Hsla drag_tint(lorv::ui::App& app);
+
     // Scrolls the viewport by `lines` (positive: towards older output),
     // keeping the fraction of a line; false when nothing moved.
     bool smooth_scroll(float lines, Context<TerminalView>& cx);
     void stop_animation();
+    // One auto-scroll step of a drag past the edge; false when the drag
+    // ended or a newer one started.
+    bool drag_scroll_tick(std::uint64_t generation, Context<TerminalView>& cx);
     void jump_to_prompt(Context<TerminalView>& cx);
 
     // The grid cell under a window position, clamped to the screen.
@@ -148,6 +171,7 @@ private:
     void schedule_anim_frame(Window& window, Context<TerminalView>& cx);
     void anim_frame(Window& window, std::uint64_t generation, Context<TerminalView>& cx);
     bool link_gate_closed() const;
+    void schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx);
 
     std::shared_ptr<TerminalInput> input_ = std::make_shared<TerminalInput>();
     std::vector<lorv::ui::Subscription> subscriptions_;

@@ -7,6 +7,7 @@
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/terminal/view/mouse_report.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_kit/menu.hpp"
 #include "lorv_vt/modes.hpp"
 
 namespace lorv_app::terminal::view {
@@ -20,6 +21,7 @@ namespace {
 
 constexpr auto kGestureWindow = 150ms;
 constexpr float kAnimEnd = 0.05f;
+constexpr auto kDragTick = 50ms;
 
 const lorv_core::config::Config* config_of(App& app) { return app.try_global<core::config::Config>(); }
 
@@ -132,6 +134,19 @@ void TerminalView::on_mouse_move(const MouseMoveEvent& event, Window&, Context<T
         return;
     }
     if (!dragging || event.pressed_button != MouseButton::Left || !drag_anchor_) return;
+    // Past the top or bottom edge the view keeps scrolling while the drag lasts.
+    const float y = float(event.position.y) - float(origin.y);
+    const float height = float(terminal.term->lock()->screen_lines()) * cell_height;
+    const float over = y < 0 ? -y / cell_height : y > height ? -(y - height) / cell_height : 0.f;
+    drag_column = col;
+    drag_overshoot = over;
+    if (over == 0) {
+        drag_side.reset();
+    } else if (!drag_side) {
+        drag_side = lorv_vt::Side::Right;
+        const auto generation = ++drag_generation;
+        schedule_drag_tick(generation, cx);
+    }
     {
         auto term = terminal.term->lock();
         const lorv_vt::Point point{int(line) - term->display_offset(), int(col)};
@@ -142,8 +157,43 @@ void TerminalView::on_mouse_move(const MouseMoveEvent& event, Window&, Context<T
     cx.notify();
 }
 
+void TerminalView::schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx) {
+    cx.spawn_after(kDragTick, [generation](TerminalView& v, Context<TerminalView>& cx) {
+        if (v.drag_scroll_tick(generation, cx)) v.schedule_drag_tick(generation, cx);
+    }).detach();
+}
+
+bool TerminalView::drag_scroll_tick(std::uint64_t generation, Context<TerminalView>& cx) {
+    if (generation != drag_generation) return false;
+    if (!dragging) {
+        drag_side.reset();
+        return false;
+    }
+    if (!drag_side) return false;
+    stop_animation();
+    const int magnitude = std::clamp(int(std::ceil(std::abs(drag_overshoot))), 1, 8);
+    const int lines = drag_overshoot > 0 ? magnitude : -magnitude;
+    bool moved = false;
+    {
+        auto term = terminal.term->lock();
+        const int before = term->display_offset();
+        term->scroll_display(lines);
+        moved = term->display_offset() != before;
+        if (term->selection) {
+            const int row = drag_overshoot > 0 ? 0 : term->screen_lines() - 1;
+            term->selection->update({row - term->display_offset(), int(drag_column)}, *drag_side);
+        }
+    }
+    if (moved) {
+        scroll_fraction = 0;
+        cx.notify();
+    }
+    return true;
+}
+
 void TerminalView::on_mouse_up(const MouseUpEvent& event, Window&, Context<TerminalView>& cx) {
     dragging = false;
+    drag_side.reset();
     if (mouse_mode() && !event.modifiers.shift) {
         if (link_gate_closed()) return;
         const auto [col, line] = cell_at(event.position);
@@ -344,16 +394,20 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     root.on_drop<ExternalPaths>(cx.listener<ExternalPaths, Window>([](TerminalView& v, const ExternalPaths& p, Window& w, Context<TerminalView>& cx) {
         v.on_drop(p.paths, w, cx);
     }));
-    root.on_action<actions::SendTab>(cx.listener<actions::SendTab, Window>([](TerminalView& v, const actions::SendTab&, Window&, Context<TerminalView>& cx) {
-        v.tab_pressed(true, cx);
-    }));
-    root.on_action<actions::SendBackTab>(cx.listener<actions::SendBackTab, Window>([](TerminalView& v, const actions::SendBackTab&, Window&, Context<TerminalView>& cx) {
-        v.tab_pressed(false, cx);
-    }));
+    root.drag_over<ExternalPaths>([tint = drag_tint(cx.app())](Style& style) { style.background = Fill(tint); });
+    listen_for_actions(root, cx);
     // The grid itself is painted by the pane's grid element; until then the
     // pane shows its title on the background.
     root.child(div().p(px(4)).child(text(title + marked_text)));
-    return AnyElement(std::move(root));
+    auto weak = cx.weak_entity();
+    auto menu = lorv::kit::ContextMenu("terminal-pane-menu").child(AnyElement(std::move(root)));
+    menu.menu([weak](lorv::kit::PopupMenu m, Window&, App& app) {
+        auto strong = weak.upgrade();
+        const TerminalView* v = strong ? strong->read(app) : nullptr;
+        if (!v) return m;
+        return build_pane_menu(std::move(m), v->menu_facts());
+    });
+    return AnyElement(std::move(menu));
 }
 
 }  // namespace lorv_app::terminal::view

@@ -4,6 +4,8 @@
 
 #include "lorv_app/terminal/view/view.hpp"
 
+#include "lorv_app/terminal/view/view_actions.hpp"
+
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_ui/test_platform.hpp"
 
@@ -147,6 +149,187 @@ TEST_F(TerminalViewTest, ALostLinkKeepsThePaneAndShowsItDisconnected) {
     EXPECT_FALSE(exited);
     key("a", nullptr);
     EXPECT_TRUE(v().terminal.lost_seen);
+}
+
+
+// --- actions and the context menu -------------------------------------------------
+
+namespace ta = tv::terminal_actions;
+
+TEST_F(TerminalViewTest, PaneActionsConsumeOrPassOnAsThePaneStateSays) {
+    // Nothing selected: copying consumes the action and copies nothing.
+    EXPECT_TRUE(window().dispatch_action(ta::CopyText{}));
+    EXPECT_FALSE(platform.read_clipboard());
+    // With the find bar closed, stepping reaches the next handler.
+    EXPECT_FALSE(window().dispatch_action(ta::FindNext{}));
+    EXPECT_FALSE(window().dispatch_action(ta::FindPrevious{}));
+    EXPECT_FALSE(window().dispatch_action(ta::InsertNewline{}));
+    EXPECT_TRUE(window().dispatch_action(ta::CutText{}));
+    // A plain shell gets a line feed from the fallback.
+    EXPECT_TRUE(window().dispatch_action(ta::InsertNewlineFallback{}));
+    settle();
+    EXPECT_EQ(next_input(), "\n");
+    // Paste types the clipboard outside a full-screen program and leaves
+    // the keystroke to one.
+    platform.write_clipboard(ClipboardItem{{ClipboardEntry::of_text("ls")}});
+    EXPECT_TRUE(window().dispatch_action(ta::AlternatePaste{}));
+    settle();
+    EXPECT_EQ(next_input(), "ls");
+    program_sets("\x1b[?1049h", lorv_vt::ALT_SCREEN);
+    EXPECT_FALSE(window().dispatch_action(ta::AlternatePaste{}));
+    // Under the kitty flags the keystroke is the key-down handling's.
+    program_sets("\x1b[>1u", lorv_vt::DISAMBIGUATE_ESC_CODES);
+    EXPECT_FALSE(window().dispatch_action(ta::InsertNewlineFallback{}));
+    key("x", "x");
+    EXPECT_EQ(next_input(), "x");
+}
+
+TEST_F(TerminalViewTest, FindOpensTheBarAndThenStepsThroughMatches) {
+    peer.send({DaemonMsg::Output{bytes("foo bar foo")}});
+    ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->cursor().col == 11; }));
+    EXPECT_TRUE(window().dispatch_action(ta::FindInTerminal{}));
+    settle();
+    ASSERT_TRUE(v().search.is_open());
+    EXPECT_TRUE(v().search.focused());
+    app.update(view, [&](tv::TerminalView& t, Context<tv::TerminalView>&) {
+        t.search.set_query(*t.terminal.term->lock(), "foo", 0);
+    });
+    ASSERT_EQ(v().search.matches().size(), 2u);
+    const auto before = v().search.current();
+    EXPECT_TRUE(window().dispatch_action(ta::FindNext{}));
+    EXPECT_NE(v().search.current(), before);
+    // The focused find field keeps Shift+Enter for itself.
+    EXPECT_FALSE(window().dispatch_action(ta::InsertNewlineFallback{}));
+}
+
+TEST_F(TerminalViewTest, SelectAllThenCopyAndClearScrollbackThroughActions) {
+    peer.send({DaemonMsg::Output{bytes("one\r\ntwo")}});
+    ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->cursor().line == 1; }));
+    EXPECT_TRUE(window().dispatch_action(ta::SelectAll{}));
+    EXPECT_TRUE(window().dispatch_action(ta::CopyText{}));
+    ASSERT_TRUE(platform.read_clipboard());
+    EXPECT_TRUE(platform.read_clipboard()->text()->starts_with("one\ntwo"));
+
+    std::string many;
+    for (int i = 0; i < 60; ++i) many += "line\r\n";
+    peer.send({DaemonMsg::Output{bytes(many)}});
+    ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->history_size() > 0; }));
+    EXPECT_TRUE(window().dispatch_action(ta::ClearScrollback{}));
+    EXPECT_EQ(v().terminal.term->lock()->history_size(), 0);
+}
+
+TEST_F(TerminalViewTest, ARightPressReportedToTheProgramLeavesTheMenuEmpty) {
+    program_sets("\x1b[?1000h", lorv_vt::MOUSE_MODE);
+    test_window().simulate(MouseDownEvent{MouseButton::Right, {5, 5}, {}, 1, false});
+    settle();
+    EXPECT_TRUE(tv::build_pane_menu({}, v().menu_facts()).empty());
+    Modifiers shift;
+    shift.shift = true;
+    test_window().simulate(MouseDownEvent{MouseButton::Right, {5, 5}, shift, 1, false});
+    settle();
+    EXPECT_FALSE(tv::build_pane_menu({}, v().menu_facts()).empty());
+}
+
+// The menu as text: headings "#", separators "-", disabled rows "(...)".
+std::string menu_text(const lorv::kit::PopupMenu& menu) {
+    std::string out;
+    for (const auto& e : menu.entries()) {
+        if (!out.empty()) out += '|';
+        if (e.kind == lorv::kit::MenuEntry::Kind::Separator) out += '-';
+        else if (e.kind == lorv::kit::MenuEntry::Kind::Heading) out += "#" + e.heading;
+        else out += e.item.disabled ? "(" + e.item.label + ")" : e.item.label;
+    }
+    return out;
+}
+
+TEST(PaneMenu, GroupsFollowTheLinkTheSelectionTheAgentAndBroadcast) {
+    const std::string tail =
+        "-|Split Right|Split Down|Zoom Pane|-|Broadcast Input to Tab Panes|Exclude Pane from Broadcast|-|New Tab|Close Pane / Tab";
+    const std::string edit = "(Copy)|(Cut)|Paste|Select All|-|Find…|Clear Scrollback|";
+    struct Case {
+        const char* name;
+        tv::MenuFacts facts;
+        std::string expected;
+    };
+    using lorv_app::terminal_text::FileLink;
+    using lorv_app::terminal_text::UrlLink;
+    tv::MenuFacts remote_file;
+    remote_file.context_link = FileLink{"/srv/notes.txt", 3, std::nullopt};
+    remote_file.host_id = 2;
+    tv::MenuFacts web;
+    web.context_link = UrlLink{"https://example.org/x"};
+    tv::MenuFacts selected_excluded;
+    selected_excluded.has_selection = true;
+    selected_excluded.broadcast_excluded = true;
+    tv::MenuFacts agent;
+    agent.agent_can_fork = true;
+    tv::MenuFacts reported;
+    reported.local_right_press = false;
+    const std::vector<Case> cases = {
+        {"remote file link", remote_file, "#notes.txt|Open|(Show in Files)|Copy Path|-|" + edit + tail},
+        {"web address", web, edit + tail},
+        {"selection, excluded", selected_excluded,
+         "Copy|Cut|Paste|Select All|-|Find…|Clear Scrollback|-|Split Right|Split Down|Zoom Pane|-|"
+         "Broadcast Input to Tab Panes|Include Pane in Broadcast|-|New Tab|Close Pane / Tab"},
+        {"agent", agent, edit + "-|Fork Session|" + tail},
+        {"reported press", reported, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(menu_text(tv::build_pane_menu({}, c.facts)), c.expected) << c.name;
+    EXPECT_EQ(tv::link_label("/"), "/");
+    EXPECT_EQ(tv::link_label("/a/b/.."), "/a/b/..");
+}
+
+TEST_F(TerminalViewTest, AWheelNotchScrollsSmoothlyOverFramesOfTheTestClock) {
+    std::string many;
+    for (int i = 0; i < 80; ++i) many += "line\r\n";
+    peer.send({DaemonMsg::Output{bytes(many)}});
+    ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->history_size() > 10; }));
+    test_window().simulate(ScrollWheelEvent{{5, 5}, ScrollDelta{ScrollDelta::Unit::Lines, {0, 3}}, {}});
+    std::vector<int> offsets;
+    for (int frame = 0; frame < 40 && v().anim_last_frame; ++frame) {
+        platform.advance_clock(std::chrono::milliseconds(16));
+        platform.run_until_parked();
+        offsets.push_back(v().terminal.term->lock()->display_offset());
+    }
+    ASSERT_FALSE(v().anim_last_frame) << "the animation never ended";
+    ASSERT_GE(offsets.size(), 3u) << "the notch jumped instead of easing";
+    EXPECT_LT(offsets.front(), 3);
+    EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+    EXPECT_EQ(offsets.back(), 3);
+    // Typing brings the prompt back and stops any scrolling.
+    key("a", "a");
+    EXPECT_EQ(next_input(), "a");
+    EXPECT_EQ(v().terminal.term->lock()->display_offset(), 0);
+}
+
+TEST_F(TerminalViewTest, DraggingPastTheTopScrollsBackEachTickByTheOvershoot) {
+    std::string many;
+    for (int i = 0; i < 80; ++i) many += "line\r\n";
+    peer.send({DaemonMsg::Output{bytes(many)}});
+    ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->history_size() > 40; }));
+    const auto offset = [&] { return v().terminal.term->lock()->display_offset(); };
+    // The grid starts lower in the window, so the pointer can pass its top edge.
+    v().origin = {0, 200};
+    test_window().simulate(MouseDownEvent{MouseButton::Left, {20, 240}, {}, 1, false});
+    settle();
+    // A fifth of a line above the top: one line a tick.
+    test_window().simulate(MouseMoveEvent{{20, 197}, MouseButton::Left, {}});
+    platform.run_until_parked();
+    const int start = offset();
+    platform.advance_clock(std::chrono::milliseconds(50));
+    platform.run_until_parked();
+    EXPECT_EQ(offset(), start + 1);
+    // Nearly twelve lines above: at most eight a tick.
+    test_window().simulate(MouseMoveEvent{{20, 0}, MouseButton::Left, {}});
+    platform.advance_clock(std::chrono::milliseconds(50));
+    platform.run_until_parked();
+    EXPECT_EQ(offset(), start + 9);
+    EXPECT_TRUE(v().terminal.term->lock()->selection.has_value());
+    // Letting go ends the ticks.
+    test_window().simulate(MouseUpEvent{MouseButton::Left, {20, 0}, {}, 1});
+    platform.advance_clock(std::chrono::milliseconds(200));
+    platform.run_until_parked();
+    EXPECT_EQ(offset(), start + 9);
 }
 
 }  // namespace

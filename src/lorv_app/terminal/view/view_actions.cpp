@@ -1,0 +1,180 @@
+// The pane's context menu and the listeners of its own actions.
+
+#include "lorv_app/terminal/view/view_actions.hpp"
+
+#include <filesystem>
+
+#include "lorv_app/core/actions.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_kit/theme.hpp"
+#include "lorv_vt/utf8.hpp"
+
+namespace lorv_app::terminal::view {
+
+namespace ta = terminal_actions;
+namespace actions = lorv_app::core::actions;
+using lorv::kit::MenuItem;
+using lorv::kit::PopupMenu;
+using lorv::ui::Window;
+namespace i18n = lorv_app::ui::i18n;
+
+namespace {
+
+constexpr float kMenuMinWidth = 220;
+constexpr float kDragTint = 0.12f;
+
+struct Row {
+    i18n::L10nKey text;
+    std::string_view action;
+};
+
+PopupMenu&& add_rows(PopupMenu&& menu, std::initializer_list<Row> rows) {
+    for (const auto& r : rows) menu.action(std::string(i18n::t(r.text)), r.action);
+    return std::move(menu);
+}
+
+MenuItem item(i18n::L10nKey text, std::string_view action, bool disabled = false) {
+    auto a = lorv::ui::ActionRegistry::global().build(action);
+    MenuItem m(std::string(i18n::t(text)));
+    if (a) m.with_action(std::move(a));
+    m.set_disabled(disabled);
+    return m;
+}
+
+}  // namespace
+
+std::string link_label(const std::string& path) {
+    const std::filesystem::path p(path);
+    const auto name = p.filename();
+    if (name.empty() || name == "." || name == "..") return lorv_vt::sanitize_utf8(path);
+    return lorv_vt::sanitize_utf8(name.string());
+}
+
+PopupMenu build_pane_menu(PopupMenu menu, const MenuFacts& f) {
+    // The press went to the program: the menu stays empty.
+    if (!f.local_right_press) return menu;
+    menu.min_width(kMenuMinWidth).action_context(f.context);
+    if (f.context_link) {
+        if (const auto* file = std::get_if<terminal_text::FileLink>(&*f.context_link)) {
+            menu.heading(link_label(file->path));
+            add_rows(std::move(menu), {{987, "lorv::OpenLinkUnderPointer"}});
+            // Revealing works only for files of this computer.
+            menu.item(item(988, "lorv::RevealLinkUnderPointer", f.host_id != 0));
+            add_rows(std::move(menu), {{990, "lorv::CopyLinkPathUnderPointer"}});
+            menu.separator();
+        }
+    }
+    menu.item(item(966, "terminal::CopyText", !f.has_selection));
+    menu.item(item(965, "terminal::CutText", !f.has_selection));
+    add_rows(std::move(menu), {{967, "terminal::PasteText"}, {968, "terminal::SelectAll"}});
+    menu.separator();
+    add_rows(std::move(menu), {{969, "terminal::FindInTerminal"}, {986, "terminal::ClearScrollback"}});
+    if (f.agent_can_fork) {
+        menu.separator();
+        auto context = f.context;
+        menu.submenu(std::string(i18n::t(955)), [context](PopupMenu sub, Window&, lorv::ui::App&) {
+            sub.action_context(context);
+            return add_rows(std::move(sub), {{947, "lorv::ForkAgentSessionRight"},
+                                             {948, "lorv::ForkAgentSessionLeft"},
+                                             {949, "lorv::ForkAgentSessionDown"},
+                                             {950, "lorv::ForkAgentSessionUp"}});
+        });
+    }
+    menu.separator();
+    add_rows(std::move(menu), {{947, "lorv::SplitRight"}, {949, "lorv::SplitDown"}, {982, "lorv::ToggleMaximizePane"}});
+    menu.separator();
+    add_rows(std::move(menu), {{983, "lorv::ToggleBroadcastInput"},
+                               {f.broadcast_excluded ? i18n::L10nKey(985) : i18n::L10nKey(984), "lorv::ToggleBroadcastPane"}});
+    menu.separator();
+    add_rows(std::move(menu), {{944, "lorv::NewTab"}, {956, "lorv::CloseActiveTab"}});
+    return menu;
+}
+
+// --- the view's side --------------------------------------------------------------
+
+MenuFacts TerminalView::menu_facts() const {
+    MenuFacts f;
+    f.local_right_press = context_menu_allowed;
+    f.has_selection = has_selection;
+    f.broadcast_excluded = broadcast_excluded;
+    f.context_link = context_link;
+    f.host_id = host_id;
+    f.context = focus_handle;
+    const auto agent = terminal.foreground_agent();
+    const auto session = terminal.agent_session();
+    f.agent_can_fork = agent && lorv_core::config::cli_agent::can_fork(*agent) && !terminal.remote_context() &&
+                       session && session->session_id.has_value();
+    return f;
+}
+
+void TerminalView::open_search(Context<TerminalView>& cx) {
+    {
+        auto term = terminal.term->lock();
+        search.open(*term, terminal_text::find_bar_margin(cell_height));
+    }
+    search.set_focused(true);
+    cx.notify();
+}
+
+void TerminalView::step_match(bool forward, Context<TerminalView>& cx) {
+    {
+        auto term = terminal.term->lock();
+        search.step(*term, forward, terminal_text::find_bar_margin(cell_height));
+    }
+    cx.notify();
+}
+
+bool TerminalView::insert_newline_fallback(Context<TerminalView>& cx) {
+    if (search.is_open() && search.focused()) return false;
+    const auto flags = key_flags();
+    if (flags.disambiguate || flags.report_all) return false;
+    if (link_gate_closed()) return false;
+    send_to_pty("\n", cx);
+    return true;
+}
+
+template <class A, class F>
+static void listen(lorv::ui::Div& root, Context<TerminalView>& cx, F f) {
+    root.on_action<A>(cx.template listener<A, Window>([f](TerminalView& v, const A&, Window& w, Context<TerminalView>& cx) {
+        f(v, w, cx);
+    }));
+}
+
+void TerminalView::listen_for_actions(lorv::ui::Div& root, Context<TerminalView>& cx) {
+    listen<actions::SendTab>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.tab_pressed(true, cx); });
+    listen<actions::SendBackTab>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.tab_pressed(false, cx); });
+    listen<ta::FindInTerminal>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.open_search(cx); });
+    listen<ta::FindNext>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
+        if (v.search.is_open()) v.step_match(true, cx);
+        else cx.propagate();
+    });
+    listen<ta::FindPrevious>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
+        if (v.search.is_open()) v.step_match(false, cx);
+        else cx.propagate();
+    });
+    listen<ta::ClearScrollback>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.clear_scrollback(cx); });
+    listen<ta::CopyText>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.copy_contextual(cx); });
+    listen<ta::PasteText>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.paste_from_clipboard(cx); });
+    listen<ta::AlternatePaste>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
+        // A full-screen program gets the keystroke itself.
+        if (v.on_alt_screen()) cx.propagate();
+        else v.paste_from_clipboard(cx);
+    });
+    listen<ta::SelectAll>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.select_all_contextual(cx); });
+    // The pane edits nothing: these are consumed and do nothing.
+    const auto nothing = [](TerminalView&, Window&, Context<TerminalView>&) {};
+    listen<ta::CutText>(root, cx, nothing);
+    listen<ta::UndoEdit>(root, cx, nothing);
+    listen<ta::RedoEdit>(root, cx, nothing);
+    listen<ta::InsertNewline>(root, cx, [](TerminalView&, Window&, Context<TerminalView>& cx) { cx.propagate(); });
+    listen<ta::InsertNewlineFallback>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
+        if (!v.insert_newline_fallback(cx)) cx.propagate();
+    });
+}
+
+lorv::ui::Hsla TerminalView::drag_tint(lorv::ui::App& app) {
+    return lorv::kit::Theme::of(app).color(lorv::kit::Slot::DropTargetBackground).opacity(kDragTint);
+}
+
+}  // namespace lorv_app::terminal::view
