@@ -52,8 +52,11 @@ Result<Pumped> ZmodemSession::pump(std::span<const std::uint8_t> received, Clock
     Pumped p{{}, Continue{}};
     Result<Outcome> outcome = Continue{};
     if (std::holds_alternative<AwaitingFolder>(kind)) {
-        // Bytes wait unread, but the sender's abort is noticed.
-        if (std::ranges::count(pending, tarnwire::CAN) >= 5)
+        // Bytes wait unread, but the sender's abort is noticed: five CANs in
+        // a row. CAN is also ZDLE, the escape every header and subpacket
+        // holds, so a count over the whole buffer would take a sender's
+        // repeated opening for an abort.
+        if (std::ranges::search_n(pending, 5, tarnwire::CAN).begin() != pending.end())
             outcome = Failed{"remote aborted while waiting for download folder"};
     } else if (std::holds_alternative<AwaitingFiles>(kind)) {
         outcome = pump_awaiting_files(p.out);

@@ -46,8 +46,12 @@ TEST_F(Offline, FiveCansWhileTheFolderPickerIsOpenAbort) {
     EXPECT_EQ(h.watchdogs, 1);
     EXPECT_EQ(h.pane.state().phase, z::TransferState::Phase::AwaitingFolder);
     EXPECT_NE(h.sent.find("**\x18" "B0100040063"), std::string::npos);  // our ZRINIT went out
-    // The header's own ZDLE counts as well: three more keep waiting.
-    output("\x18\x18\x18");
+    // A sender repeating its opening while the picker is open holds many
+    // escape bytes (also CAN) in all: that is no abort.
+    for (int i = 0; i < 6; ++i) output(kHexRqinit);
+    EXPECT_TRUE(h.pane.running());
+    // Four CANs in a row keep waiting; the fifth ends it.
+    output("\x18\x18\x18\x18");
     EXPECT_TRUE(h.pane.running());
     h.sent.clear();
     output("\x18");

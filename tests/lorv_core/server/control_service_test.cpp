@@ -823,8 +823,21 @@ TEST(ControlAttach, GuiOpenGoesToTheNewestLiveInterface) {
     Events e1, e2;
     auto asker = svc.client(Service::hello("tok-x", "x"));
     EXPECT_FALSE(call<reply::Bool>(*asker, req::GuiOpen{std::string("/p"), std::nullopt}).value);
+    // The server registers an interface just after answering its hello:
+    // wait for each to count before the next step relies on it.
+    auto newest = [&] {
+        auto gui = svc.services.attachments->newest_gui();
+        return gui ? gui->conn : 0;
+    };
+    auto settled = [&](auto pred) {
+        for (int i = 0; i < 3000 && !pred(); ++i) std::this_thread::sleep_for(10ms);
+        return pred();
+    };
     auto g1 = svc.client(Service::hello("tok-1", "one", std::nullopt, true), &e1);
+    ASSERT_TRUE(settled([&] { return newest() != 0; }));
+    auto first = newest();
     auto g2 = svc.client(Service::hello("tok-2", "two", std::nullopt, true), &e2);
+    ASSERT_TRUE(settled([&] { return newest() != first; }));
     EXPECT_TRUE(call<reply::Bool>(*asker, req::GuiOpen{std::string("/p"), std::nullopt}).value);
     ASSERT_TRUE(e2.wait([](const auto& all) { return !of<control::event::GuiOpen>(all).empty(); }));
     EXPECT_TRUE(of<control::event::GuiOpen>(e1.all()).empty());
