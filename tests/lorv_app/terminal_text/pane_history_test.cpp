@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "lorv_app/terminal_text/pane_testing.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
@@ -160,6 +163,10 @@ TEST_F(PaneHistoryTest, AnotherMachinesFilesUpToFourMebibytes) {
 TEST_F(PaneHistoryTest, ALoadForAScopeLeftMeanwhileIsDropped) {
     session.target = "one";
     history->follow_scope();
+    // The loads run on the background pool: let "one" finish first, so that
+    // its landing is the first in the queue.
+    for (int i = 0; i < 3000 && session.tasks->waiting() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(session.tasks->waiting(), 1u);
     session.target = "two";
     history->follow_scope();
     ASSERT_TRUE(session.tasks->run_one());  // "one" lands: dropped
