@@ -99,7 +99,7 @@ const lorv_vt::Terminal& full_screen() {
             "  File \"/usr/lib/python3/dist-packages/app/main.py\", line 42, in handler raise ValueError(msg) "
             "from err (docs at www.example.org/errors#value) ",
             "-rw-r--r-- 1 user user  4096 Dec 17 10:01 README.md  drwxr-xr-x 2 user user 4096 Dec 17 10:01 docs/ "
-            "lrwxrwxrwx 1 user user 12 Dec 17 10:01 link -> ../shared/spec ",
+            "lrwxrwxrwx 1 user user 12 Dec 17 10:01 link -> ../shared/docs ",
             "+++ b/tests/lorv_app/terminal_text/url_test.cpp @@ -10,7 +10,9 @@ the quick brown fox jumps over the "
             "lazy dog; Foo.cs(12,5): error CS1002: ; expected ",
         };

@@ -1,0 +1,183 @@
+// A pane's output on its way out: the reader's pause, the gate that holds
+// it back for slow subscribers, fan-out to subscribers and the replay an
+// attach gets first.
+
+#include "lorv_core/server/pane_session.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace lorv_core::server::pane {
+
+using namespace std::chrono_literals;
+using base::Result;
+
+// --- read pause --------------------------------------------------------------
+
+Result<std::shared_ptr<ReadPause>> ReadPause::create() {
+    auto pipe = platform::make_pipe();
+    if (!pipe) return std::unexpected(pipe.error());
+    auto out = std::make_shared<ReadPause>();
+    out->wake_read_ = std::move(pipe->read);
+    out->wake_write_ = std::move(pipe->write);
+    return out;
+}
+
+bool ReadPause::pause() {
+    std::unique_lock lock(mu_);
+    if (ended_) return false;
+    if (!requested_) {
+        requested_ = true;
+        char byte = 1;
+        (void)!::write(wake_write_.get(), &byte, 1);
+    }
+    cv_.wait(lock, [&] { return paused_ || ended_; });
+    return paused_;
+}
+
+void ReadPause::resume() {
+    std::lock_guard lock(mu_);
+    requested_ = false;
+    cv_.notify_all();
+}
+
+void ReadPause::reader_ended() {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    cv_.notify_all();
+}
+
+void ReadPause::wait_readable(int fd) {
+    for (;;) {
+        {
+            std::unique_lock lock(mu_);
+            if (requested_) {
+                paused_ = true;
+                cv_.notify_all();
+                cv_.wait(lock, [&] { return !requested_; });
+                paused_ = false;
+            }
+        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
+        int r = ::poll(fds, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return;  // the read reports what is wrong
+        }
+        if (fds[1].revents & POLLIN) {
+            char drain[16];
+            (void)!::read(wake_read_.get(), drain, sizeof drain);
+            continue;
+        }
+        if (fds[0].revents) return;
+    }
+}
+
+// --- output gate -------------------------------------------------------------
+
+void OutputGate::wait_below_high_water() {
+    if (in_flight_.load() < kHighWater) return;
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    std::unique_lock lock(mu_);
+    while (in_flight_.load() >= kHighWater) {
+        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+    }
+}
+
+void OutputGate::sub(std::int64_t n) {
+    std::int64_t before = in_flight_.fetch_sub(n);
+    if (before >= kHighWater && before - n < kHighWater) {
+        std::lock_guard lock(mu_);
+        cv_.notify_all();
+    }
+}
+
+void OutputGate::reset() {
+    in_flight_.store(0);
+    std::lock_guard lock(mu_);
+    cv_.notify_all();
+}
+
+// --- fan-out -----------------------------------------------------------------
+
+void notify(PaneState& state, const DaemonMsg& msg) {
+    if (state.controller) (void)state.controller->send(msg);
+    std::erase_if(state.observers, [&](const Observer& o) {
+        if (o.gate->in_flight() >= kObserverLimit) return true;
+        return !o.sender.send(msg);
+    });
+}
+
+namespace {
+
+// Sends one counted message. The bytes are counted before the message is
+// queued: the writer lowers the count once it has written them, so counting
+// after the send would let it lower the count first (and a reader see bytes
+// not yet counted). A message that is not queued takes its count back.
+bool send_counted(const MsgSender& sender, const DaemonMsg& msg, std::int64_t length, OutputGate& gate) {
+    gate.add(length);
+    if (sender.send(msg)) return true;
+    gate.sub(length);
+    return false;
+}
+
+}  // namespace
+
+void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, OutputGate& gate) {
+    if (state.controller) (void)send_counted(*state.controller, msg, length, gate);
+    std::erase_if(state.observers, [&](const Observer& o) {
+        if (o.gate->in_flight() + length > kObserverLimit) return true;
+        return !send_counted(o.sender, msg, length, *o.gate);
+    });
+}
+
+void fan_out_output(PaneState& state, std::string_view output, const std::vector<sniff::GraphicsFrame>& frames,
+                    OutputGate& gate) {
+    auto counted = [&](const DaemonMsg& msg, const Bytes& bytes) {
+        fan_out_one(state, msg, std::int64_t(bytes.size()), gate);
+    };
+    if (frames.empty()) {
+        if (!output.empty()) {
+            DaemonMsg msg = DaemonMsg::Output{Bytes(output.begin(), output.end())};
+            fan_out_one(state, msg, std::int64_t(output.size()), gate);
+        }
+        return;
+    }
+    for (const auto& frame : frames) {
+        if (auto* o = std::get_if<DaemonMsg::Output>(&frame)) {
+            if (!o->bytes.empty()) counted(*o, o->bytes);
+        } else if (auto* i = std::get_if<DaemonMsg::Image>(&frame)) {
+            counted(*i, i->bytes);
+        } else if (auto* d = std::get_if<DaemonMsg::DeleteImage>(&frame)) {
+            notify(state, *d);
+        } else if (auto* c = std::get_if<DaemonMsg::ClipboardWrite>(&frame)) {
+            if (state.controller) (void)send_counted(*state.controller, *c, std::int64_t(c->bytes.size()), gate);
+        }
+    }
+}
+
+void replay_state(const PaneState& state, const MsgSender& sender, bool foreground_job_running) {
+    // The modes the retained output sets by itself need no restoring.
+    sniff::term_modes::TerminalModes replayed;
+    for (const auto& seg : state.ring.segments()) {
+        Bytes b = seg.to_vec();
+        replayed.feed(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    }
+    if (auto restore = state.modes.restore_bytes_beyond(replayed.set()))
+        (void)sender.send(DaemonMsg::Snapshot{Bytes(restore->begin(), restore->end())});
+    for (const auto& seg : state.ring.segments()) {
+        (void)sender.send(DaemonMsg::Size{seg.size});
+        (void)sender.send(DaemonMsg::Snapshot{seg.to_vec()});
+    }
+    if (state.cwd) (void)sender.send(DaemonMsg::Cwd{*state.cwd});
+    if (state.shell_active)
+        (void)sender.send(DaemonMsg::Prompt{true, state.at_prompt && !foreground_job_running, state.last_exit});
+    if (state.remote) (void)sender.send(DaemonMsg::RemoteContext{state.remote});
+    if (state.agent) (void)sender.send(DaemonMsg::Agent{state.agent});
+    if (state.agent_session) (void)sender.send(DaemonMsg::AgentStatus{state.agent_session});
+    if (!state.alive) (void)sender.send(DaemonMsg::Exited{state.exit_code});
+}
+
+}  // namespace lorv_core::server::pane
