@@ -137,12 +137,19 @@ public:
         builder_ = std::move(b);
         return std::move(*this);
     }
+    // The area fills its parent rather than fitting its child (a pane whose
+    // child sizes itself from the area it is given).
+    ContextMenu&& size_full() {
+        full_ = true;
+        return std::move(*this);
+    }
     ui::AnyElement render(ui::Window& window, ui::App& app);
 
 private:
     ui::ElementId id_;
     ui::AnyElement child_;
     MenuBuilder builder_;
+    bool full_ = false;
 };
 
 class DropdownMenu : public Component<DropdownMenu> {

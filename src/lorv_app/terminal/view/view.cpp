@@ -45,9 +45,11 @@ std::uint16_t round_cell(float v) {
 TerminalView::TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerminal term, std::uint64_t id)
     : terminal(std::move(term)), pane_id(id) {
     if (const auto* c = config_of(cx.app())) mouse_reporting_allowed = c->mouse_reporting;
-    // The reporting permission follows the configuration when it is replaced.
+    paint_state.apply_config(config_of(cx.app()));
+    // The reporting permission and the fonts follow the configuration when it is replaced.
     subscriptions_.push_back(cx.template observe_global<core::config::Config>([](TerminalView& v, Context<TerminalView>& cx) {
         if (const auto* c = config_of(cx.app())) v.mouse_reporting_allowed = c->mouse_reporting;
+        v.paint_state.apply_config(config_of(cx.app()));
     }));
     pump_ = cx.spawn_repeating(kPumpInterval, [](TerminalView& v, Context<TerminalView>& cx) {
         v.pump_events(cx);
@@ -173,7 +175,8 @@ void TerminalView::handle_event(lorv_vt::Event event, Context<TerminalView>& cx)
             } else if constexpr (std::is_same_v<E, ev::Exit> || std::is_same_v<E, ev::ChildExit>) {
                 end_of_session(cx);
             } else if constexpr (std::is_same_v<E, ev::Wakeup>) {
-                if (displayed->load()) cx.notify();
+                // Output that changed nothing on screen draws no frame.
+                if (displayed->load() && !terminal.term->lock()->take_damage().empty()) cx.notify();
             }
         },
         event);

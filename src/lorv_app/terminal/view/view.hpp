@@ -14,10 +14,15 @@
 #include <vector>
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
+#include "lorv_app/terminal/element/grid_state.hpp"
 #include "lorv_app/terminal/view/key_encoding.hpp"
 #include "lorv_app/terminal/view/view_actions.hpp"
 #include "lorv_app/terminal_text/find.hpp"
 #include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::terminal::element {
+class TerminalElement;
+}
 
 namespace lorv_app::terminal::view {
 
@@ -102,6 +107,8 @@ public:
     bool has_selection = false;
     std::optional<terminal_text::LinkTarget> context_link;  // under the last secondary click
     terminal_text::FindBar search;
+    // The grid painter's fonts, fade, hovered link and cell buffer.
+    element::GridState paint_state;
 
     // --- scrolling ---
     float scroll_fraction = 0;
@@ -166,6 +173,7 @@ public:
     std::pair<std::uint32_t, std::uint32_t> cell_at(lorv::ui::Point position);
 
 private:
+    friend class element::TerminalElement;  // places the input method's caret
     void send_input(std::string_view bytes);
     void end_of_session(Context<TerminalView>& cx);
     void schedule_anim_frame(Window& window, Context<TerminalView>& cx);

@@ -5,6 +5,7 @@
 
 #include "lorv_app/core/actions.hpp"
 #include "lorv_app/core/app_config.hpp"
+#include "lorv_app/terminal/element/element.hpp"
 #include "lorv_app/terminal/view/mouse_report.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_kit/menu.hpp"
@@ -396,11 +397,9 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     }));
     root.drag_over<ExternalPaths>([tint = drag_tint(cx.app())](Style& style) { style.background = Fill(tint); });
     listen_for_actions(root, cx);
-    // The grid itself is painted by the pane's grid element; until then the
-    // pane shows its title on the background.
-    root.child(div().p(px(4)).child(text(title + marked_text)));
+    root.child(element::TerminalElement(cx.entity()));
     auto weak = cx.weak_entity();
-    auto menu = lorv::kit::ContextMenu("terminal-pane-menu").child(AnyElement(std::move(root)));
+    auto menu = lorv::kit::ContextMenu("terminal-pane-menu").size_full().child(AnyElement(std::move(root)));
     menu.menu([weak](lorv::kit::PopupMenu m, Window&, App& app) {
         auto strong = weak.upgrade();
         const TerminalView* v = strong ? strong->read(app) : nullptr;

@@ -119,8 +119,9 @@ TEST_F(TerminalViewTest, MouseReportsInSgrAndSelectionWithoutReporting) {
     ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->cursor().line == 1; }));
     // Without reporting a drag selects; the copy drops the trailing spaces when asked to.
     test_window().simulate(MouseDownEvent{MouseButton::Left, {1, 1}, {}, 1, false});
-    test_window().simulate(MouseMoveEvent{{8 * 7 + 1, 1}, MouseButton::Left, {}});
-    test_window().simulate(MouseUpEvent{MouseButton::Left, {8 * 7 + 1, 1}, {}, 1});
+    const float cw = v().cell_width, ch = v().cell_height;
+    test_window().simulate(MouseMoveEvent{{cw * 7 + 1, 1}, MouseButton::Left, {}});
+    test_window().simulate(MouseUpEvent{MouseButton::Left, {cw * 7 + 1, 1}, {}, 1});
     settle();
     auto cfg = lorv_app::core::config::Config{};
     cfg.clipboard_trim_trailing_spaces = true;
@@ -130,10 +131,10 @@ TEST_F(TerminalViewTest, MouseReportsInSgrAndSelectionWithoutReporting) {
     EXPECT_EQ(platform.read_clipboard()->text(), "hello");
 
     program_sets("\x1b[?1000h\x1b[?1006h", lorv_vt::SGR_MOUSE);
-    test_window().simulate(MouseDownEvent{MouseButton::Left, {8 * 3 + 1, 17 * 2 + 1}, {}, 1, false});
+    test_window().simulate(MouseDownEvent{MouseButton::Left, {cw * 3 + 1, ch * 2 + 1}, {}, 1, false});
     settle();
     EXPECT_EQ(next_input(), "\x1b[<0;4;3M");
-    test_window().simulate(MouseUpEvent{MouseButton::Left, {8 * 3 + 1, 17 * 2 + 1}, {}, 1});
+    test_window().simulate(MouseUpEvent{MouseButton::Left, {cw * 3 + 1, ch * 2 + 1}, {}, 1});
     settle();
     EXPECT_EQ(next_input(), "\x1b[<0;4;3m");
 }
@@ -308,19 +309,25 @@ TEST_F(TerminalViewTest, DraggingPastTheTopScrollsBackEachTickByTheOvershoot) {
     peer.send({DaemonMsg::Output{bytes(many)}});
     ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->history_size() > 40; }));
     const auto offset = [&] { return v().terminal.term->lock()->display_offset(); };
-    // The grid starts lower in the window, so the pointer can pass its top edge.
-    v().origin = {0, 200};
-    test_window().simulate(MouseDownEvent{MouseButton::Left, {20, 240}, {}, 1, false});
+    const float ch = v().cell_height;
+    // The pointer leaves the grid over its top edge: the view's handler
+    // gets the moves wherever the pointer is.
+    const auto move = [&](float y) {
+        app.update(view, [&](tv::TerminalView& t, Context<tv::TerminalView>& cx) {
+            t.on_mouse_move(MouseMoveEvent{{20, y}, MouseButton::Left, {}}, window(), cx);
+        });
+    };
+    test_window().simulate(MouseDownEvent{MouseButton::Left, {20, ch * 2}, {}, 1, false});
     settle();
     // A fifth of a line above the top: one line a tick.
-    test_window().simulate(MouseMoveEvent{{20, 197}, MouseButton::Left, {}});
+    move(-ch * 0.18f);
     platform.run_until_parked();
     const int start = offset();
     platform.advance_clock(std::chrono::milliseconds(50));
     platform.run_until_parked();
     EXPECT_EQ(offset(), start + 1);
     // Nearly twelve lines above: at most eight a tick.
-    test_window().simulate(MouseMoveEvent{{20, 0}, MouseButton::Left, {}});
+    move(-ch * 11.8f);
     platform.advance_clock(std::chrono::milliseconds(50));
     platform.run_until_parked();
     EXPECT_EQ(offset(), start + 9);

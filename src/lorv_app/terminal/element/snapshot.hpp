@@ -1,0 +1,60 @@
+#pragma once
+// Building the grid snapshot of one frame. The emulator's lock is shared
+// with the pane's reader thread: paint holds it only while it copies what
+// is visible, and does not wait for it at all when the previous frame's
+// snapshot still fits (that frame is painted again). Search and link marks
+// are laid after the lock is released.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "lorv_app/terminal/element/colours.hpp"
+#include "lorv_app/terminal/element/render_cell.hpp"
+#include "lorv_app/terminal_text/find.hpp"
+#include "lorv_vt/fair_mutex.hpp"
+#include "lorv_vt/terminal.hpp"
+
+namespace lorv_app::terminal::element {
+
+// The link under the pointer: inclusive, lines relative to the screen top.
+struct LinkHover {
+    lorv_vt::Point start;
+    lorv_vt::Point end;
+    bool modifier_held = false;
+    bool operator==(const LinkHover&) const = default;
+};
+
+struct SnapshotInputs {
+    std::size_t columns = 1;
+    std::size_t rows = 1;
+    const ColourTable* table = nullptr;
+    const ColourContext* colours = nullptr;
+    float dim = 1;
+    RgbF dim_target;
+    float scroll_fraction = 0;
+};
+
+// The buffer and the cached snapshot the pane keeps between frames.
+struct SnapshotCache {
+    std::vector<RenderCell> cells;
+    std::optional<GridSnapshot> last;
+};
+
+enum class SnapshotSource : std::uint8_t { Rebuilt, Cached };
+
+// Takes a fresh snapshot into `cache.cells` (or leaves the cached one when
+// the reader holds the lock and the cache fits) and returns it.
+GridSnapshot take_snapshot(lorv_vt::Fair<lorv_vt::Terminal>& term, const SnapshotInputs& in, SnapshotCache& cache,
+                           SnapshotSource* source = nullptr);
+
+// Copies the visible grid under an already held lock.
+GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInputs& in,
+                              std::vector<RenderCell>& cells);
+
+// Search matches and the hovered link on the main buffer.
+void lay_marks(GridSnapshot& snap, std::vector<RenderCell>& cells, std::size_t columns, std::size_t rows,
+               const std::vector<lorv_vt::Match>* matches, std::optional<std::size_t> focused,
+               const std::optional<LinkHover>& hover);
+
+}  // namespace lorv_app::terminal::element
