@@ -1,0 +1,171 @@
+// The grid element inside a real pane view on the test platform, fed
+// output over a socket pair: the cursor in each focus and blink state,
+// composed text, the bell, a fractional scroll, and no frame for output
+// that changes nothing on screen.
+
+#include "lorv_app/terminal/element/element.hpp"
+
+#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/terminal/element/fps.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_kit/theme.hpp"
+#include "lorv_text/embedded_fonts.hpp"
+#include "lorv_ui/recording_painter.hpp"
+#include "lorv_ui/test_platform.hpp"
+
+#include "../../pane_transport/peer.hpp"
+
+#include <algorithm>
+
+namespace {
+
+using namespace pane_testing;
+using namespace lorv::ui;
+namespace tv = lorv_app::terminal::view;
+namespace el = lorv_app::terminal::element;
+
+class GridElement : public ::testing::Test {
+protected:
+    TestPlatform platform;
+    App app{platform};
+    Peer peer;
+    Entity<tv::TerminalView> view;
+    WindowId window_id = 0;
+
+    void SetUp() override {
+        for (const auto& f : lorv::text::embedded_terminal_fonts()) (void)app.text_system().register_static_font(f.data);
+        lorv_app::core::config::Config c;
+        c.font_family = "Hack";
+        c.font_size = 16;
+        c.line_height = 1.25f;
+        app.set_global(c);
+        view = tv::TerminalView::with_terminal(app, std::move(*peer.rt), 7);
+        peer.rt.reset();
+        WindowOptions o;
+        o.size = {400, 200};
+        window_id = app.open_window(o, [this](Window&, App&) { return AnyView(view); });
+        settle();
+        window().focus(v().focus_handle);
+        settle();
+    }
+    Window& window() { return *app.window(window_id); }
+    void settle() {
+        platform.run_until_parked();
+        platform.advance_clock(std::chrono::milliseconds(10));
+        platform.run_until_parked();
+    }
+    tv::TerminalView& v() { return *const_cast<tv::TerminalView*>(view.read(app)); }
+    void output(std::string_view s, std::string_view shows) {
+        peer.send({DaemonMsg::Output{bytes(s)}});
+        ASSERT_TRUE(eventually([&] {
+            settle();
+            return screen(v().terminal).find(shows) != std::string::npos;
+        }));
+        settle();
+    }
+    void redraw() {
+        window().refresh();
+        settle();
+    }
+    std::vector<std::string> lines() { return record(window().last_scene()); }
+    bool has(std::string_view needle) {
+        auto l = lines();
+        return std::any_of(l.begin(), l.end(), [&](const std::string& s) { return s.find(needle) != std::string::npos; });
+    }
+    // Numbers as the recording writes them.
+    static std::string n(float v) { return fmt::format("{:g}", v); }
+    std::string at_cursor(int column) { return "quad " + n(float(column) * v().cell_width) + ",0 "; }
+};
+
+TEST_F(GridElement, LayoutFitsWholeCellsAndResizesThePane) {
+    EXPECT_EQ(v().cell_height, 20);
+    EXPECT_GT(v().cell_width, 8);
+    EXPECT_EQ(v().terminal.last_rows, 10u);
+    EXPECT_EQ(v().terminal.last_cols, std::size_t(400 / v().cell_width));
+    EXPECT_EQ(v().terminal.term->lock()->screen_lines(), 10);
+}
+
+TEST_F(GridElement, TheBlockCursorIsTheCellInTheCursorColour) {
+    output("$ ", "$");
+    const auto caret = lorv::kit::Theme::of(app).color(lorv::kit::Slot::Caret);
+    EXPECT_TRUE(has(at_cursor(2) + n(v().cell_width) + "x20 bg=" + to_string(caret))) << fmt::format("{}", fmt::join(lines(), "\n"));
+    // The blink phase hides it; unfocused it is a hollow box.
+    v().cursor_blink_visible = false;
+    redraw();
+    EXPECT_FALSE(has(at_cursor(2)));
+    window().blur();
+    settle();
+    EXPECT_TRUE(has(at_cursor(2) + n(v().cell_width) + "x20 border=1,1,1,1"));
+}
+
+TEST_F(GridElement, BeamAndUnderlineCursorsHaveTheirThickness) {
+    output("\x1b[6 q$ ", "$");
+    const float beam = std::clamp(v().cell_width * 0.15f, 1.f, 3.f);
+    EXPECT_TRUE(has(at_cursor(2) + n(beam) + "x20"));
+    output("\x1b[4 q", "$");
+    redraw();
+    EXPECT_TRUE(has("quad " + n(2 * v().cell_width) + ",17.6 " + n(v().cell_width) + "x2.4"));
+}
+
+TEST_F(GridElement, ComposedTextIsDrawnAtTheCursorUnderlined) {
+    output("$ ", "$");
+    v().marked_text = "ni";
+    redraw();
+    EXPECT_TRUE(has("\"ni\""));
+    EXPECT_TRUE(has("underline " + n(2 * v().cell_width) + ","));
+}
+
+TEST_F(GridElement, TheBellCoversTheWholeElement) {
+    v().bell_flash = true;
+    redraw();
+    const auto fg = lorv::kit::Theme::of(app).color(lorv::kit::Slot::Foreground);
+    EXPECT_TRUE(has("quad 0,0 400x200 bg=" + to_string(fg.with_alpha(0.12f))));
+}
+
+TEST_F(GridElement, AFractionOfALineShowsTheRowAbove) {
+    std::string many;
+    for (int i = 0; i < 30; ++i) many += "L" + std::to_string(i) + "\r\n";
+    output(many, "L29");
+    v().terminal.term->lock()->scroll_display(5);
+    v().scroll_fraction = 0.5f;
+    redraw();
+    // The screen's top row starts half a line down; the line above it
+    // shows in the half line above.
+    EXPECT_TRUE(has("\"L15\""));
+    EXPECT_TRUE(has("\"L16\""));
+    auto y_of = [&](std::string_view text) {
+        for (const auto& l : lines())
+            if (l.find(text) != std::string::npos) return std::stof(l.substr(l.find(',') + 1));
+        return -1000.f;
+    };
+    // Half a line down: the baseline of the top row moves by 10 of its 20 pixels.
+    EXPECT_FLOAT_EQ(y_of("\"L16\"") - y_of("\"L15\""), 20);
+    EXPECT_LT(y_of("\"L15\""), 10);
+}
+
+TEST_F(GridElement, OutputThatChangesNothingOnScreenDrawsNoFrame) {
+    output("$ ", "$");
+    const auto before = window().frames_drawn();
+    peer.send({DaemonMsg::Output{bytes("\x1b[?2004h")}});
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return (v().terminal.term->lock()->mode() & lorv_vt::BRACKETED_PASTE) != 0;
+    }));
+    settle();
+    EXPECT_EQ(window().frames_drawn(), before);
+    output("x", "$ x");
+    EXPECT_GT(window().frames_drawn(), before);
+}
+
+TEST(FrameRateMeter, OnForAnyValueButEmptyAndZero) {
+    EXPECT_FALSE(el::fps::enabled_by(nullptr));
+    EXPECT_FALSE(el::fps::enabled_by(""));
+    EXPECT_FALSE(el::fps::enabled_by("0"));
+    EXPECT_FALSE(el::fps::enabled_by("\xff"));
+    EXPECT_TRUE(el::fps::enabled_by("1"));
+    EXPECT_TRUE(el::fps::enabled_by("00"));
+    EXPECT_TRUE(el::fps::enabled_by("false"));
+    EXPECT_FALSE(el::fps::frame_end(std::nullopt)) << "off: no clock readings, no report";
+}
+
+}  // namespace
