@@ -93,12 +93,16 @@ int shot(Desktop* s, const std::vector<long>& n, const Args& a) {
 }
 
 // "P50 P99 SAMPLES MISSES" in milliseconds, or "none MISSES" when no press
-// changed a pixel.
-int latency(Desktop* s, const std::vector<long>& n, const Args&) {
+// changed a pixel; every sample in order, one a line, into SAMPLES_FILE.
+int latency(Desktop* s, const std::vector<long>& n, const Args& a) {
     LatencyOptions o;
     o.samples = int(n[1]);
     o.per_key_deadline = Millis(n[2]);
     auto r = key_to_pixel(*s, Window(n[0]), o);
+    if (std::FILE* f = std::fopen(a[3].c_str(), "w")) {
+        for (double ms : r.samples_ms) std::fprintf(f, "%.3f\n", ms);
+        std::fclose(f);
+    }
     if (r.samples_ms.empty()) std::printf("none %d\n", r.misses);
     else
         std::printf("%.3f %.3f %zu %d\n", percentile(r.samples_ms, 0.5), percentile(r.samples_ms, 0.99),
@@ -138,7 +142,7 @@ const std::map<std::string, Verb>& verbs() {
         {"place", {"WINDOW X Y W H", 5, true, place}},
         {"settle", {"WINDOW QUIET_MS TIMEOUT_MS", 3, true, settle_verb}},
         {"shot", {"WINDOW FILE.png", 2, true, shot}},
-        {"latency", {"WINDOW SAMPLES KEY_TIMEOUT_MS", 3, true, latency}},
+        {"latency", {"WINDOW SAMPLES KEY_TIMEOUT_MS SAMPLES_FILE", 4, true, latency}},
         {"magenta", {"WINDOW INTERVAL_MS TIMEOUT_MS", 3, true, magenta}},
         {"pss", {"PID", 1, false, pss}},
         {"text", {"plain|colour MIB FILE | lines COUNT FILE", 3, false, text}},
