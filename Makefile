@@ -3,6 +3,7 @@
 #   make run    install what is missing, build release, run the main job
 #   make fuzz   libFuzzer targets (FUZZ_SECONDS each)
 #   make bench  release build, benchmarks
+#   make bench-gui  lorv-app against xterm, kitty and alacritty under Xvfb
 
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
@@ -10,7 +11,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-16
 FUZZ_CC    ?= clang-16
 
-.PHONY: setup test run fuzz bench debug release clean
+.PHONY: setup test run fuzz bench bench-gui debug release clean
 
 setup:
 	@scripts/setup
@@ -42,6 +43,14 @@ bench:
 	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLORV_TESTS=OFF -DLORV_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@scripts/bench build/bench
+
+# Not part of `make bench`: it needs an X server (its own Xvfb) and installs
+# the terminals it compares with.
+bench-gui:
+	@bench/gui/run --setup
+	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLORV_TESTS=OFF -DLORV_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS) --target lorv-app gui_probe
+	@bench/gui/run build/bench
 
 clean:
 	rm -rf build

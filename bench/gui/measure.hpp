@@ -1,0 +1,44 @@
+#pragma once
+// Measurements on a terminal's window: every wait has a deadline.
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "x_screen.hpp"
+
+namespace gui_probe {
+
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::milliseconds;
+
+// Waits until the window's pixels stayed the same for `quiet`; false when
+// they still changed at `deadline` or the window is gone.
+bool settle(Desktop& desk, Window w, Millis quiet, Millis deadline);
+
+struct LatencyResult {
+    std::vector<double> samples_ms;  // key press to the first changed pixel
+    int misses = 0;                  // presses after which nothing changed in time
+};
+
+struct LatencyOptions {
+    int samples = 200;
+    Millis per_key_deadline{1000};
+    int give_up_after_misses = 5;  // in a row
+};
+
+// Types a letter with XTest into the focused window, polls the window's
+// pixels until they differ from before the press, and waits for the window
+// to settle before the next press (a random pause of 10 to 40 ms after it, so
+// that presses fall on every phase of a terminal's frame timer).
+LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& options);
+
+// Polls the window every `interval` until at least half of its pixels are
+// close to pure magenta (#ff00ff); the wall-clock time of the first capture
+// that showed it, in nanoseconds since 1970, or none at the deadline.
+std::optional<long long> wait_for_magenta(Desktop& desk, Window w, Millis interval, Millis deadline);
+
+// The value at `fraction` (0 to 1) of the sorted samples, nearest rank.
+double percentile(std::vector<double> samples, double fraction);
+
+}  // namespace gui_probe

@@ -1,0 +1,180 @@
+// gui_probe: the measuring end of the side-by-side terminal benchmark
+// (bench/gui/run). Each verb does one thing on the X display named by
+// DISPLAY, or on this machine's processes, and prints its result on one line.
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "measure.hpp"
+#include "png_out.hpp"
+#include "proc_tree.hpp"
+#include "text_files.hpp"
+#include "x_screen.hpp"
+
+namespace {
+
+using namespace gui_probe;
+using Args = std::vector<std::string>;
+
+std::optional<long> number(const std::string& s) {
+    long v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// Every verb: its arguments after the verb; the exit status.
+struct Verb {
+    const char* usage;
+    std::size_t arg_count;
+    bool needs_display;
+    std::function<int(Desktop*, const std::vector<long>&, const Args&)> run;
+};
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "gui_probe: %s\n", message.c_str());
+    return 1;
+}
+
+// The terminal's window: polled every 50 ms until `timeout_ms`.
+int find_window(Desktop* s, const std::vector<long>& n, const Args&) {
+    const auto end = Clock::now() + Millis(n[1]);
+    while (Clock::now() < end) {
+        if (auto w = s->find_window(process_tree(static_cast<int>(n[0]), false))) {
+            std::printf("%lu\n", *w);
+            return 0;
+        }
+        std::this_thread::sleep_for(Millis(50));
+    }
+    return fail(fmt::format("no window of process {} within {} ms", n[0], n[1]));
+}
+
+int place(Desktop* s, const std::vector<long>& n, const Args&) {
+    const Rect want{int(n[1]), int(n[2]), int(n[3]), int(n[4])};
+    const auto end = Clock::now() + Millis(5000);
+    // A terminal may resize itself to whole cells or size hints once after
+    // mapping; the request is repeated until the frame holds.
+    while (Clock::now() < end) {
+        s->place(Window(n[0]), want);
+        std::this_thread::sleep_for(Millis(200));
+        auto r = s->frame(Window(n[0]));
+        if (!r) return fail("the window is gone");
+        if (r->x == want.x && r->y == want.y && r->w == want.w && r->h == want.h) {
+            std::printf("%d %d %d %d\n", r->x, r->y, r->w, r->h);
+            return 0;
+        }
+    }
+    auto r = s->frame(Window(n[0]));
+    if (!r) return fail("the window is gone");
+    // Reported, not fatal: the table notes a terminal that kept its own size.
+    std::printf("%d %d %d %d\n", r->x, r->y, r->w, r->h);
+    return 0;
+}
+
+int settle_verb(Desktop* s, const std::vector<long>& n, const Args&) {
+    bool ok = settle(*s, Window(n[0]), Millis(n[1]), Millis(n[2]));
+    std::printf("%s\n", ok ? "settled" : "still-changing");
+    return 0;
+}
+
+int shot(Desktop* s, const std::vector<long>& n, const Args& a) {
+    auto r = s->frame(Window(n[0]));
+    Image img;
+    if (!r || !s->capture(*r, img)) return fail("cannot read the window's pixels");
+    if (!write_png(img, a[1])) return fail("cannot write " + a[1]);
+    return 0;
+}
+
+// "P50 P99 SAMPLES MISSES" in milliseconds, or "none MISSES" when no press
+// changed a pixel; every sample in order, one a line, into SAMPLES_FILE.
+int latency(Desktop* s, const std::vector<long>& n, const Args& a) {
+    LatencyOptions o;
+    o.samples = int(n[1]);
+    o.per_key_deadline = Millis(n[2]);
+    auto r = key_to_pixel(*s, Window(n[0]), o);
+    if (std::FILE* f = std::fopen(a[3].c_str(), "w")) {
+        for (double ms : r.samples_ms) std::fprintf(f, "%.3f\n", ms);
+        std::fclose(f);
+    }
+    if (r.samples_ms.empty()) std::printf("none %d\n", r.misses);
+    else
+        std::printf("%.3f %.3f %zu %d\n", percentile(r.samples_ms, 0.5), percentile(r.samples_ms, 0.99),
+                    r.samples_ms.size(), r.misses);
+    return 0;
+}
+
+int magenta(Desktop* s, const std::vector<long>& n, const Args&) {
+    auto t = wait_for_magenta(*s, Window(n[0]), Millis(n[1]), Millis(n[2]));
+    if (!t) std::printf("none\n");
+    else std::printf("%lld\n", *t);
+    return 0;
+}
+
+int pss(Desktop*, const std::vector<long>& n, const Args&) {
+    auto tree = process_tree(int(n[0]), true);
+    auto kib = pss_kib(tree);
+    if (!kib) return fail(fmt::format("cannot read the memory of process {}'s tree", n[0]));
+    std::printf("%ld %zu\n", *kib, tree.size());
+    return 0;
+}
+
+int text(Desktop*, const std::vector<long>&, const Args& a) {
+    auto amount = number(a[1]);
+    if (!amount || *amount <= 0) return fail("not a positive number: " + a[1]);
+    bool ok = false;
+    if (a[0] == "plain") ok = write_text_bytes(a[2], TextKind::Plain, std::size_t(*amount) << 20);
+    else if (a[0] == "colour") ok = write_text_bytes(a[2], TextKind::Colour, std::size_t(*amount) << 20);
+    else if (a[0] == "lines") ok = write_text_lines(a[2], std::size_t(*amount));
+    else return fail("text kind is plain, colour or lines: " + a[0]);
+    return ok ? 0 : fail("cannot write " + a[2]);
+}
+
+const std::map<std::string, Verb>& verbs() {
+    static const std::map<std::string, Verb> table{
+        {"window", {"PID TIMEOUT_MS", 2, true, find_window}},
+        {"place", {"WINDOW X Y W H", 5, true, place}},
+        {"settle", {"WINDOW QUIET_MS TIMEOUT_MS", 3, true, settle_verb}},
+        {"shot", {"WINDOW FILE.png", 2, true, shot}},
+        {"latency", {"WINDOW SAMPLES KEY_TIMEOUT_MS SAMPLES_FILE", 4, true, latency}},
+        {"magenta", {"WINDOW INTERVAL_MS TIMEOUT_MS", 3, true, magenta}},
+        {"pss", {"PID", 1, false, pss}},
+        {"text", {"plain|colour MIB FILE | lines COUNT FILE", 3, false, text}},
+    };
+    return table;
+}
+
+int usage() {
+    for (const auto& [name, verb] : verbs()) std::fprintf(stderr, "usage: gui_probe %s %s\n", name.c_str(), verb.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    auto it = verbs().find(argv[1]);
+    if (it == verbs().end()) return usage();
+    const Verb& verb = it->second;
+    Args args(argv + 2, argv + argc);
+    if (args.size() != verb.arg_count) return usage();
+    // Numeric arguments are read up front; the rest stay text (a file name
+    // keeps 0 here and is taken from `args`).
+    std::vector<long> n;
+    for (const auto& a : args) n.push_back(number(a).value_or(0));
+    std::unique_ptr<Desktop> screen;
+    if (verb.needs_display) {
+        screen = Desktop::open();
+        if (!screen) return fail("cannot open the display (DISPLAY unset, or no XTest)");
+    }
+    std::fflush(stdout);
+    int status = verb.run(screen.get(), n, args);
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,55 @@
+#include "proc_tree.hpp"
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lorv_core/platform/fd.hpp"
+#include "lorv_core/platform/proc_info.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+
+namespace gui_probe {
+
+namespace proc_info = lorv_core::platform::proc_info;
+
+std::set<int> process_tree(int root, bool without_shells) {
+    std::multimap<int, int> children;
+    for (int pid : proc_info::all_pids())
+        if (auto st = proc_info::stat(pid)) children.emplace(st->ppid, pid);
+    std::set<int> tree;
+    std::vector<int> todo{root};
+    while (!todo.empty()) {
+        int pid = todo.back();
+        todo.pop_back();
+        if (without_shells) {
+            auto exe = proc_info::exe_path(pid);
+            if (exe && lorv_core::server::spawn::is_known_shell(*exe)) continue;
+        }
+        if (!tree.insert(pid).second) continue;
+        auto [from, to] = children.equal_range(pid);
+        for (auto it = from; it != to; ++it) todo.push_back(it->second);
+    }
+    return tree;
+}
+
+std::optional<long> pss_kib(const std::set<int>& pids) {
+    long total = 0;
+    for (int pid : pids) {
+        auto text = lorv_core::platform::read_file(("/proc/" + std::to_string(pid) + "/smaps_rollup").c_str());
+        if (!text) return std::nullopt;
+        std::istringstream lines(*text);
+        std::string line;
+        bool found = false;
+        while (std::getline(lines, line)) {
+            if (!line.starts_with("Pss:")) continue;
+            total += std::stol(line.substr(4));
+            found = true;
+            break;
+        }
+        if (!found) return std::nullopt;
+    }
+    return total;
+}
+
+}  // namespace gui_probe
