@@ -1,6 +1,7 @@
 #include "lorv_app/startup/seams.hpp"
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/terminal/view/shell_slot.hpp"
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/menus.hpp"
 #include "lorv_app/theme/registry.hpp"
@@ -17,32 +18,45 @@ using namespace lorv::ui;
 constexpr std::string_view kLog = "lorv_app";
 
 // The window the interface shows until the root view of a workspace exists:
-// the theme's background and nothing else.
-struct EmptyWindow {
-    AnyElement render(Window&, Context<EmptyWindow>& cx) {
-        return div().size_full().bg(lorv::kit::Theme::of(cx.app()).color(lorv::kit::Slot::Background));
+// one pane on a shell of this computer, over the theme's background.
+struct PaneWindow {
+    Entity<lorv_app::terminal::view::ShellSlot> pane;
+    AnyElement render(Window&, Context<PaneWindow>& cx) {
+        return div()
+            .size_full()
+            .bg(lorv::kit::Theme::of(cx.app()).color(lorv::kit::Slot::Background))
+            .child(AnyView(pane));
     }
 };
 
-void open_empty_window(App& app) {
+void open_pane_window(App& app, const std::optional<std::filesystem::path>& cwd) {
+    namespace tv = lorv_app::terminal::view;
     WindowOptions options;
     options.title = "lorv";
     options.app_id = "lorv";
-    auto view = app.new_entity<EmptyWindow>([](Context<EmptyWindow>&) { return EmptyWindow{}; });
-    auto id = app.open_window(options, [view](Window&, App&) { return AnyView(view); });
+    auto id = app.open_window(options, [cwd](Window& window, App& a) {
+        auto pane = a.new_entity<tv::ShellSlot>(
+            [&](Context<tv::ShellSlot>& cx) { return tv::ShellSlot(cx, window.id(), tv::ShellRequest{.cwd = cwd}); });
+        // The pane's view takes the focus from its placeholder when it lands.
+        window.focus(pane.read(a)->focus_handle);
+        auto root = a.new_entity<PaneWindow>([&](Context<PaneWindow>&) { return PaneWindow{pane}; });
+        return AnyView(root);
+    });
     // The window's background (opacity, transparency) follows the theme.
     if (Window* w = app.window(id)) Seams::of(app).looks.apply_theme_to(w, app);
 }
 
+void open_home_window(App& app) { open_pane_window(app, std::nullopt); }
+
 void front_window(App& app) {
     auto ids = app.window_ids();
-    if (ids.empty()) return open_empty_window(app);
+    if (ids.empty()) return open_home_window(app);
     if (auto* w = app.window(ids.back())) w->platform_window().activate();
 }
 
 Windows default_windows() {
     Windows w;
-    w.open_at_launch = [](App& app, const std::optional<std::filesystem::path>&) { open_empty_window(app); };
+    w.open_at_launch = open_pane_window;
     w.reopen = front_window;
     w.open_from_cli = [](App& app, const std::optional<std::filesystem::path>&) { front_window(app); };
     w.run_local_command = [](App& app, const std::optional<std::filesystem::path>&, const std::string& command) {
@@ -53,7 +67,7 @@ Windows default_windows() {
         log::info(kLog, "no terminal window can connect to {} yet", qc.host);
         front_window(app);
     };
-    w.new_window = open_empty_window;
+    w.new_window = open_home_window;
     w.notify = [](App& app, const std::string& text) {
         if (app.window_ids().empty()) return false;
         log::warn(kLog, "{}", text);

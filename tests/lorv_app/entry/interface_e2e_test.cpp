@@ -71,6 +71,10 @@ protected:
         if (!list) return 0;
         return std::ranges::count_if(*list, [](const auto& p) { return p.alive; });
     }
+    bool alive(std::uint64_t pane_id) const {
+        auto list = panes().list();
+        return list && std::ranges::any_of(*list, [&](const auto& p) { return p.pane_id == pane_id && p.alive; });
+    }
 
     void start_server() {
         server_ = lorv_testing::spawn_server_daemon(dir());
@@ -118,6 +122,7 @@ TEST_F(Interface, UsesARunningHeadlessServerThatHoldsShells) {
     shell.shell = lorv_core::wire::protocol::ShellSpec{"/bin/sh", {"-c", "sleep 600"}, false};
     auto session = panes().spawn(shell);
     ASSERT_TRUE(session) << session.error().to_string();
+    const auto users_pane = session->pane_id();
     ASSERT_TRUE(std::move(*session).detach());
     ASSERT_TRUE(eventually([&] { return live_panes() == 1; })) << diagnostics();
 
@@ -125,7 +130,9 @@ TEST_F(Interface, UsesARunningHeadlessServerThatHoldsShells) {
     ASSERT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
     EXPECT_FALSE(ended(server_)) << diagnostics();
     EXPECT_EQ(recorded_pid(), server_);
-    EXPECT_EQ(live_panes(), 1u);
+    // The window's own pane joins the user's shell on that server.
+    EXPECT_TRUE(alive(users_pane));
+    EXPECT_TRUE(eventually([&] { return live_panes() == 2; }, 60s)) << diagnostics();
     EXPECT_FALSE(logged("stopping the headless server")) << diagnostics();
 }
 
