@@ -52,7 +52,8 @@ struct Options {
 
 class TerminalGrid : public ::testing::Test {
 protected:
-    void open(const Options& o) {
+    // Opens the pane over a test-played peer, or over `session` when given.
+    void open(const Options& o, std::optional<pt::RemoteTerminal> session = std::nullopt) {
         QtPlatformOptions po;
         po.assets = &assets;
         platform = std::make_unique<QtPlatform>(po);
@@ -68,9 +69,12 @@ protected:
         app->set_global(c);
         theme::load_registry(*app);
         theme::apply_theme(nullptr, *app);
-        peer.emplace();
-        view = tv::TerminalView::with_terminal(*app, std::move(*peer->rt), 1);
-        peer->rt.reset();
+        if (!session) {
+            peer.emplace();
+            session.emplace(std::move(*peer->rt));
+            peer->rt.reset();
+        }
+        view = tv::TerminalView::with_terminal(*app, std::move(*session), 1);
         ui::WindowOptions wo;
         wo.size = o.size;
         auto pane = view;
@@ -93,6 +97,10 @@ protected:
     // Feeds output and waits until the window shows a frame drawn after it.
     void feed(std::string_view bytes, std::string_view shows) {
         peer->send({DaemonMsg::Output{pane_testing::bytes(bytes)}});
+        ASSERT_TRUE(testing::wait_until([&] { return screen(v().terminal).find(shows) != std::string::npos; }));
+        settle();
+    }
+    void wait_for(std::string_view shows) {
         ASSERT_TRUE(testing::wait_until([&] { return screen(v().terminal).find(shows) != std::string::npos; }));
         settle();
     }
@@ -164,6 +172,31 @@ TEST_F(TerminalGrid, ShowcaseInBothThemes) {
     }
 }
 
+
+// A real shell in a pane of the real server, listing a directory in colour
+// and printing frames and wide characters.
+TEST_F(TerminalGrid, ARealShellSession) {
+    LocalServer server;
+    const std::string script =
+        "printf '\\033]0;shell\\007'; cd /usr/share/doc 2>/dev/null || cd /; ls --color=always -F -C -w 110 | head -n 14; "
+        "printf '\\342\\224\\214\\342\\224\\200\\342\\224\\200\\342\\224\\220 \\344\\275\\240\\345\\245\\275 "
+        "\\360\\237\\230\\200\\n\\342\\224\\224\\342\\224\\200\\342\\224\\200\\342\\224\\230 done\\n'; exec sleep 60";
+    auto spawned = pt::RemoteTerminal::spawn_on(pt::PaneRoute::local(), {.shell = sh(script)});
+    ASSERT_TRUE(spawned) << spawned.error().to_string();
+    for (const char* preset : {"dark", "light"}) {
+        SCOPED_TRACE(preset);
+        if (std::string(preset) == "light") {
+            auto again = pt::RemoteTerminal::spawn_on(pt::PaneRoute::local(), {.shell = sh(script)});
+            ASSERT_TRUE(again) << again.error().to_string();
+            open({preset, 14, 1.3f, {900, 520}}, std::move(again->first));
+        } else {
+            open({preset, 14, 1.3f, {900, 520}}, std::move(spawned->first));
+        }
+        wait_for("done");
+        frame(std::string("terminal_shell_") + preset);
+        TearDown();
+    }
+}
 
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
