@@ -173,6 +173,32 @@ TEST_F(TerminalGrid, ShowcaseInBothThemes) {
 }
 
 
+// An editor's full screen on the alternate screen (line numbers, a status
+// line in inverse, its own cursor) and a commit graph, to look at.
+TEST_F(TerminalGrid, EditorAndGraphScreens) {
+    open({"dark", 14, 1.3f, {640, 360}});
+    std::string editor = "\x1b[?1049h\x1b[H\x1b[2J";
+    const char* code[] = {"#include <stdio.h>", "", "int main(void) {", "    printf(\"hello\\n\");", "    return 0;", "}"};
+    for (int i = 0; i < 6; ++i)
+        editor += fmt::format("\x1b[33m{:>3} \x1b[0m{}\r\n", i + 1, i == 0   ? std::string("\x1b[35m#include\x1b[0m \x1b[31m<stdio.h>\x1b[0m")
+                                                                : i == 2 ? std::string("\x1b[32mint\x1b[0m main(\x1b[32mvoid\x1b[0m) {")
+                                                                         : std::string(code[i]));
+    for (int i = 0; i < 8; ++i) editor += "\x1b[34m~\x1b[0m\r\n";
+    editor += "\x1b[7m main.c [+]                                    3,5   All \x1b[0m\r\n-- INSERT --\x1b[3;9H\x1b[6 q";
+    feed(editor, "INSERT");
+    frame("terminal_editor");
+    feed("\x1b[?1049l\x1b[2 q\x1b[H\x1b[2J"
+         "\x1b[31m*\x1b[m \x1b[33m4f2a9c1\x1b[m \x1b[36m(\x1b[1;36mHEAD -> \x1b[1;32mmain\x1b[36m)\x1b[m Paint the grid\r\n"
+         "\x1b[31m*\x1b[m   \x1b[33m9be07d3\x1b[m Merge branch 'view'\r\n"
+         "\x1b[31m|\x1b[32m\\\x1b[m  \r\n"
+         "\x1b[31m|\x1b[m \x1b[32m*\x1b[m \x1b[33m51c8e02\x1b[m Keys reach the program\r\n"
+         "\x1b[31m|\x1b[m \x1b[32m*\x1b[m \x1b[33m0d7f6aa\x1b[m Mouse reports\r\n"
+         "\x1b[31m|\x1b[32m/\x1b[m  \r\n"
+         "\x1b[31m*\x1b[m \x1b[33m77ac3b0\x1b[m First commit\r\n$ ",
+         "First commit");
+    frame("terminal_graph");
+}
+
 // A real shell in a pane of the real server, listing a directory in colour
 // and printing frames and wide characters.
 TEST_F(TerminalGrid, ARealShellSession) {
