@@ -52,7 +52,8 @@ struct Options {
 
 class TerminalGrid : public ::testing::Test {
 protected:
-    void open(const Options& o) {
+    // Opens the pane over a test-played peer, or over `session` when given.
+    void open(const Options& o, std::optional<pt::RemoteTerminal> session = std::nullopt) {
         QtPlatformOptions po;
         po.assets = &assets;
         platform = std::make_unique<QtPlatform>(po);
@@ -68,9 +69,12 @@ protected:
         app->set_global(c);
         theme::load_registry(*app);
         theme::apply_theme(nullptr, *app);
-        peer.emplace();
-        view = tv::TerminalView::with_terminal(*app, std::move(*peer->rt), 1);
-        peer->rt.reset();
+        if (!session) {
+            peer.emplace();
+            session.emplace(std::move(*peer->rt));
+            peer->rt.reset();
+        }
+        view = tv::TerminalView::with_terminal(*app, std::move(*session), 1);
         ui::WindowOptions wo;
         wo.size = o.size;
         auto pane = view;
@@ -96,6 +100,10 @@ protected:
         ASSERT_TRUE(testing::wait_until([&] { return screen(v().terminal).find(shows) != std::string::npos; }));
         settle();
     }
+    void wait_for(std::string_view shows) {
+        ASSERT_TRUE(testing::wait_until([&] { return screen(v().terminal).find(shows) != std::string::npos; }));
+        settle();
+    }
     void settle() {
         const auto before = qt_window().frames_presented();
         window().refresh();
@@ -105,7 +113,8 @@ protected:
     QImage frame(const std::string& name) {
         QImage image = qt_window().snapshot();
         testing::keep_screenshot(image, name);
-        return image;
+        // In the format pixel reads, so that reading converts nothing.
+        return image.convertToFormat(QImage::Format_ARGB32);
     }
     // The device-pixel rectangle of a cell.
     QRect cell(int column, int row) const {
@@ -161,6 +170,257 @@ TEST_F(TerminalGrid, ShowcaseInBothThemes) {
         EXPECT_GT(colours.size(), 30u);
         TearDown();
     }
+}
+
+
+// An editor's full screen on the alternate screen (line numbers, a status
+// line in inverse, its own cursor) and a commit graph, to look at.
+TEST_F(TerminalGrid, EditorAndGraphScreens) {
+    open({"dark", 14, 1.3f, {640, 360}});
+    std::string editor = "\x1b[?1049h\x1b[H\x1b[2J";
+    const char* code[] = {"#include <stdio.h>", "", "int main(void) {", "    printf(\"hello\\n\");", "    return 0;", "}"};
+    for (int i = 0; i < 6; ++i)
+        editor += fmt::format("\x1b[33m{:>3} \x1b[0m{}\r\n", i + 1, i == 0   ? std::string("\x1b[35m#include\x1b[0m \x1b[31m<stdio.h>\x1b[0m")
+                                                                : i == 2 ? std::string("\x1b[32mint\x1b[0m main(\x1b[32mvoid\x1b[0m) {")
+                                                                         : std::string(code[i]));
+    for (int i = 0; i < 8; ++i) editor += "\x1b[34m~\x1b[0m\r\n";
+    editor += "\x1b[7m main.c [+]                                    3,5   All \x1b[0m\r\n-- INSERT --\x1b[3;9H\x1b[6 q";
+    feed(editor, "INSERT");
+    frame("terminal_editor");
+    feed("\x1b[?1049l\x1b[2 q\x1b[H\x1b[2J"
+         "\x1b[31m*\x1b[m \x1b[33m4f2a9c1\x1b[m \x1b[36m(\x1b[1;36mHEAD -> \x1b[1;32mmain\x1b[36m)\x1b[m Paint the grid\r\n"
+         "\x1b[31m*\x1b[m   \x1b[33m9be07d3\x1b[m Merge branch 'view'\r\n"
+         "\x1b[31m|\x1b[32m\\\x1b[m  \r\n"
+         "\x1b[31m|\x1b[m \x1b[32m*\x1b[m \x1b[33m51c8e02\x1b[m Keys reach the program\r\n"
+         "\x1b[31m|\x1b[m \x1b[32m*\x1b[m \x1b[33m0d7f6aa\x1b[m Mouse reports\r\n"
+         "\x1b[31m|\x1b[32m/\x1b[m  \r\n"
+         "\x1b[31m*\x1b[m \x1b[33m77ac3b0\x1b[m First commit\r\n$ ",
+         "First commit");
+    frame("terminal_graph");
+}
+
+// A real shell in a pane of the real server, listing a directory in colour
+// and printing frames and wide characters.
+TEST_F(TerminalGrid, ARealShellSession) {
+    LocalServer server;
+    const std::string script =
+        "printf '\\033]0;shell\\007'; cd /usr/share/doc 2>/dev/null || cd /; ls --color=always -F -C -w 110 | head -n 14; "
+        "printf '\\342\\224\\214\\342\\224\\200\\342\\224\\200\\342\\224\\220 \\344\\275\\240\\345\\245\\275 "
+        "\\360\\237\\230\\200\\n\\342\\224\\224\\342\\224\\200\\342\\224\\200\\342\\224\\230 done\\n'; exec sleep 60";
+    auto spawned = pt::RemoteTerminal::spawn_on(pt::PaneRoute::local(), {.shell = sh(script)});
+    ASSERT_TRUE(spawned) << spawned.error().to_string();
+    for (const char* preset : {"dark", "light"}) {
+        SCOPED_TRACE(preset);
+        if (std::string(preset) == "light") {
+            auto again = pt::RemoteTerminal::spawn_on(pt::PaneRoute::local(), {.shell = sh(script)});
+            ASSERT_TRUE(again) << again.error().to_string();
+            open({preset, 14, 1.3f, {900, 520}}, std::move(again->first));
+        } else {
+            open({preset, 14, 1.3f, {900, 520}}, std::move(spawned->first));
+        }
+        wait_for("done");
+        frame(std::string("terminal_shell_") + preset);
+        TearDown();
+    }
+}
+
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+bool ink(const QImage& image, int x, int y) { return !testing::near(testing::pixel(image, x, y), kBlack, 60); }
+
+class GridSizes : public TerminalGrid, public ::testing::WithParamInterface<float> {};
+
+// Lines and blocks reach the cell edges: a row of crosses is one unbroken
+// line, a block of full cells one unbroken area.
+TEST_P(GridSizes, BoxAndBlockGlyphsMeetTheirNeighbours) {
+    open({"dark", GetParam()});
+    feed("\xe2\x94\xbc\xe2\x94\xbc\xe2\x94\xbc\xe2\x94\xbc\r\n\xe2\x94\xbc\xe2\x94\xbc\xe2\x94\xbc\xe2\x94\xbc\r\n"
+         "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\r\n\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\r\n"
+         "\xe2\x95\x90\xe2\x95\x90\xe2\x95\xac\xe2\x95\x90\r\n\x1b[?25l",
+         "\xe2\x95\x90");
+    QImage image = frame(fmt::format("terminal_box_{}px", GetParam()));
+    const QRect first = cell(0, 0), last = cell(3, 1);
+    // The horizontal stroke's row, found in the first cell.
+    int line_y = -1;
+    for (int y = first.top(); y <= first.bottom() && line_y < 0; ++y)
+        if (ink(image, first.left() + 1, y)) line_y = y;
+    ASSERT_GE(line_y, 0);
+    for (int x = first.left(); x < cell(3, 0).right(); ++x) EXPECT_TRUE(ink(image, x, line_y)) << "gap at x=" << x;
+    int line_x = -1;
+    for (int x = first.left(); x <= first.right() && line_x < 0; ++x)
+        if (ink(image, x, first.top() + 1)) line_x = x;
+    ASSERT_GE(line_x, 0);
+    for (int y = first.top(); y < last.bottom(); ++y) EXPECT_TRUE(ink(image, line_x, y)) << "gap at y=" << y;
+    // Full blocks: every pixel of the 4 × 2 cells.
+    const QRect blocks = cell(0, 2).united(cell(3, 3));
+    int holes = 0;
+    for (int y = blocks.top(); y < blocks.bottom(); ++y)
+        for (int x = blocks.left(); x < blocks.right(); ++x) holes += !testing::near(testing::pixel(image, x, y), kWhite, 4);
+    EXPECT_EQ(holes, 0);
+    // The double lines run through the joint.
+    const QRect d0 = cell(0, 4);
+    int strokes = 0;
+    for (int y = d0.top(); y <= d0.bottom(); ++y) strokes += ink(image, d0.left(), y) && !ink(image, d0.left(), y - 1);
+    EXPECT_EQ(strokes, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(FontSizes, GridSizes, ::testing::Values(11.f, 16.f, 23.f),
+                         [](const auto& info) { return fmt::format("px{}", int(info.param)); });
+
+// Rows with ink under blank cells carrying an underline, from the cell's top.
+std::vector<int> underline_rows(const QImage& image, const QRect& cells, QColor* colour = nullptr) {
+    std::vector<int> rows;
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        bool any = false;
+        for (int x = cells.left(); x < cells.right() && !any; ++x) {
+            if (ink(image, x, y)) {
+                any = true;
+                if (colour) *colour = testing::pixel(image, x, y);
+            }
+        }
+        if (any) rows.push_back(y - cells.top());
+    }
+    return rows;
+}
+
+// Lengths of the inked stretches along one pixel row.
+std::vector<int> dashes(const QImage& image, const QRect& cells, int y) {
+    std::vector<int> out;
+    int run = 0;
+    for (int x = cells.left(); x < cells.right(); ++x) {
+        if (ink(image, x, cells.top() + y)) ++run;
+        else if (run) out.push_back(run), run = 0;
+    }
+    if (run) out.push_back(run);
+    return out;
+}
+
+TEST_F(TerminalGrid, UnderlineStylesAndColours) {
+    open({"dark", 16});
+    feed("\x1b[4m      \x1b[0m\r\n\x1b[4:2m      \x1b[0m\r\n\x1b[4:3m      \x1b[0m\r\n\x1b[4:4m      \x1b[0m\r\n"
+         "\x1b[4:5m      \x1b[0m\r\n\x1b[4:2;58;2;255;0;0m      \x1b[0m\r\n\x1b[?25lend",
+         "end");
+    QImage image = frame("terminal_underlines");
+    auto row = [&](int r) { return cell(0, r).united(cell(5, r)); };
+    const auto single = underline_rows(image, row(0));
+    EXPECT_EQ(single.size(), 1u);
+    const auto twice = underline_rows(image, row(1));
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ(twice[1] - twice[0], 2) << "two lines a pixel apart";
+    EXPECT_GE(underline_rows(image, row(2)).size(), 2u) << "a wave spans several rows";
+    const auto dotted = underline_rows(image, row(3));
+    ASSERT_EQ(dotted.size(), 1u);
+    for (int len : dashes(image, row(3), dotted[0])) EXPECT_EQ(len, 1);
+    const auto dashed = underline_rows(image, row(4));
+    ASSERT_EQ(dashed.size(), 1u);
+    const auto lengths = dashes(image, row(4), dashed[0]);
+    ASSERT_GE(lengths.size(), 5u);
+    EXPECT_EQ(lengths[1], 3);
+    QColor red;
+    underline_rows(image, row(5), &red);
+    EXPECT_TRUE(testing::near(red, QColor(255, 0, 0), 10)) << testing::describe(red);
+}
+
+// Ink pixels of a cell, and the mean x of those in its upper and lower halves.
+struct Ink {
+    int count = 0;
+    double top_x = 0, bottom_x = 0;
+};
+Ink ink_of(const QImage& image, const QRect& r) {
+    Ink out;
+    int top = 0, bottom = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (!ink(image, x, y)) continue;
+            ++out.count;
+            if (y < r.center().y()) out.top_x += x, ++top;
+            else out.bottom_x += x, ++bottom;
+        }
+    if (top) out.top_x /= top;
+    if (bottom) out.bottom_x /= bottom;
+    return out;
+}
+
+TEST_F(TerminalGrid, BoldAndItalicFaces) {
+    open({"dark", 23});
+    feed("l\x1b[1ml\x1b[0m \x1b[3ml\x1b[0m\r\n\x1b[?25l", "l");
+    QImage image = frame("terminal_faces");
+    const Ink regular = ink_of(image, cell(0, 0)), bold = ink_of(image, cell(1, 0)), italic = ink_of(image, cell(3, 0));
+    EXPECT_GT(bold.count, regular.count * 5 / 4);
+    EXPECT_GT(italic.top_x - italic.bottom_x, regular.top_x - regular.bottom_x + 0.5) << "leans right";
+}
+
+TEST_F(TerminalGrid, WideCharactersAndEmojiFillTwoCells) {
+    open({"dark", 16});
+    feed("\xe4\xbd\xa0" "a\r\n\xf0\x9f\x98\x80" "b\r\n\x1b[?25l", "b");
+    QImage image = frame("terminal_wide");
+    for (int row : {0, 1}) {
+        EXPECT_GT(ink_of(image, cell(0, row)).count, 8) << row;
+        EXPECT_GT(ink_of(image, cell(1, row)).count, 8) << row;
+        EXPECT_GT(ink_of(image, cell(2, row)).count, 4) << "the letter keeps its own cell";
+    }
+    // The emoji is in colour.
+    int coloured = 0;
+    const QRect e = cell(0, 1).united(cell(1, 1));
+    for (int y = e.top(); y <= e.bottom(); ++y)
+        for (int x = e.left(); x <= e.right(); ++x) {
+            const QColor c = testing::pixel(image, x, y);
+            coloured += std::abs(c.red() - c.blue()) > 60;
+        }
+    EXPECT_GT(coloured, 10);
+}
+
+TEST_F(TerminalGrid, SelectionAndMatchTints) {
+    open({"dark", 16});
+    feed("find me find\r\n\x1b[?25l", "find me");
+    {
+        auto t = v().terminal.term->lock();
+        v().search.open(*t, 0);
+        v().search.set_query(*t, "find", 0);
+        lorv_vt::Selection sel(lorv_vt::SelectionType::Simple, {0, 5}, lorv_vt::Side::Left);
+        sel.update({0, 6}, lorv_vt::Side::Right);
+        t->selection = sel;
+    }
+    settle();
+    QImage image = frame("terminal_tints");
+    auto back = [&](int col) { return testing::pixel(image, cell(col, 0).left() + 2, cell(col, 0).top() + 1); };
+    const QColor selected = back(5), match = back(0), other = back(8), plain = back(4);
+    EXPECT_TRUE(testing::near(plain, kBlack, 2));
+    // The selection: the foreground at 24 % over black.
+    const auto fg = kit::Theme::of(*app).color(kit::Slot::Foreground).to_rgba();
+    const QColor tint(int(fg.r * 0.24f + 0.5f), int(fg.g * 0.24f + 0.5f), int(fg.b * 0.24f + 0.5f));
+    EXPECT_TRUE(testing::near(selected, tint, 4)) << testing::describe(selected) << " want " << testing::describe(tint);
+    EXPECT_FALSE(testing::near(match, kBlack, 4));
+    EXPECT_FALSE(testing::near(other, kBlack, 4));
+    EXPECT_FALSE(testing::near(match, other, 2)) << "the current match stands out from the other";
+}
+
+TEST_F(TerminalGrid, CursorShapes) {
+    open({"dark", 16});
+    feed("ab", "ab");
+    const QColor caret = [&] {
+        const auto c = kit::Theme::of(*app).color(kit::Slot::Caret).to_rgba();
+        return QColor(c.r, c.g, c.b);
+    }();
+    const QRect at = cell(2, 0);
+    auto px = [&](const QImage& image, int dx, int dy) { return testing::pixel(image, at.left() + dx, at.top() + dy); };
+    QImage block = frame("terminal_cursor_block");
+    EXPECT_TRUE(testing::near(px(block, at.width() / 2, at.height() / 2), caret, 6));
+    feed("\x1b[6 q", "ab");
+    QImage beam = frame("terminal_cursor_beam");
+    // The beam starts inside the cell's first device pixel: it shows there blended.
+    EXPECT_FALSE(testing::near(px(beam, 1, at.height() / 2), kBlack, 60));
+    EXPECT_TRUE(testing::near(px(beam, 4, at.height() / 2), kBlack, 6));
+    feed("\x1b[4 q", "ab");
+    QImage under = frame("terminal_cursor_underline");
+    EXPECT_TRUE(testing::near(px(under, at.width() / 2, at.height() - 1), caret, 6));
+    EXPECT_TRUE(testing::near(px(under, at.width() / 2, at.height() / 2), kBlack, 6));
+    window().blur();
+    settle();
+    QImage hollow = frame("terminal_cursor_unfocused");
+    EXPECT_TRUE(testing::near(px(hollow, at.width() / 2, 0), caret, 6));
+    EXPECT_TRUE(testing::near(px(hollow, at.width() / 2, at.height() / 2), kBlack, 6));
 }
 
 }  // namespace

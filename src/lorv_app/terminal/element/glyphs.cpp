@@ -75,23 +75,30 @@ struct Painter {
 
     // Underline (single, curly, or a hovered link) and strikethrough over
     // `cells` cells from x.
+    // On the device-pixel grid, so that one-pixel lines stay crisp.
+    float snap(float y) const { return std::round(y * scale) / scale; }
+
     void decorations(const RenderCell& c, float x, float top, std::size_t cells) {
         const float width = g.cell_width * float(cells);
         const float base = top + baseline;
+        // A wave reaches five pixels below its origin: it stays in its row.
+        constexpr float kWaveReach = 5;
         const bool single = c.underline == kUnderlineSingle || c.underline == kUnderlineCurly ||
                             (c.underline == kUnderlineNone && c.link_underline);
         if (single) {
             lorv::ui::Underline u;
-            u.origin = {x, base + metrics.underline_position};
+            u.wavy = c.underline == kUnderlineCurly;
+            float y = snap(base + metrics.underline_position);
+            if (u.wavy) y = std::min(y, top + g.line_height - kWaveReach);
+            u.origin = {x, y};
             u.width = width;
             u.thickness = 1;
             u.color = c.underline_color ? *c.underline_color : c.fg;
-            u.wavy = c.underline == kUnderlineCurly;
             window.paint_underline(u);
         }
         if (c.strikeout) {
             lorv::ui::Underline u;
-            u.origin = {x, base + metrics.strikethrough_position};
+            u.origin = {x, snap(base + metrics.strikethrough_position)};
             u.width = width;
             u.thickness = 1;
             u.color = c.fg;
@@ -249,7 +256,7 @@ void paint_glyphs(lorv::ui::Window& window, lorv::ui::App& app, const GridGeomet
                                           build_font(italic, false, true), build_font(bold, true, true)};
     const text::FontMetrics m = ts.metrics(ts.resolve_font(faces[0]), font_size);
     const float baseline = std::round((g.line_height - (m.ascent + m.descent)) / 2 + m.ascent);
-    const float scale = window.scale_factor();
+    const float scale = std::isfinite(window.scale_factor()) && window.scale_factor() > 0 ? window.scale_factor() : 1.f;
     Painter p{window, ts, g, faces, font_size, draw_bold_font, baseline, m, scale};
 
     auto& scratch = tl_scratch;

@@ -47,6 +47,11 @@ protected:
         settle();
         window().focus(v().focus_handle);
         settle();
+        // A server that echoes sizes resizes the emulator with its echo:
+        // played here, as the peer does not echo.
+        auto t = v().terminal.term->lock();
+        if (t->screen_lines() != int(v().terminal.last_rows) || t->columns() != int(v().terminal.last_cols))
+            t->resize(int(v().terminal.last_rows), int(v().terminal.last_cols));
     }
     Window& window() { return *app.window(window_id); }
     void settle() {
@@ -82,7 +87,12 @@ TEST_F(GridElement, LayoutFitsWholeCellsAndResizesThePane) {
     EXPECT_GT(v().cell_width, 8);
     EXPECT_EQ(v().terminal.last_rows, 10u);
     EXPECT_EQ(v().terminal.last_cols, std::size_t(400 / v().cell_width));
-    EXPECT_EQ(v().terminal.term->lock()->screen_lines(), 10);
+    std::optional<protocol::WinSize> sent;
+    while (auto m = peer.next_client_msg(2s))
+        if (auto* r = std::get_if<ClientMsg::Resize>(&m->msg)) sent = r->size;
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->rows, 10);
+    EXPECT_EQ(sent->cols, v().terminal.last_cols);
 }
 
 TEST_F(GridElement, TheBlockCursorIsTheCellInTheCursorColour) {

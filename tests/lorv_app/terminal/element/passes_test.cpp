@@ -136,6 +136,11 @@ TEST(RowSegments, PlainTextRunsOverBlanksAndDecoratedTextStopsAtThem) {
     auto link_only = row("a b");
     link_only[1].link_underline = true;
     EXPECT_EQ(kinds(link_only), "run@0x3[a b] ") << "a blank with only the link underline draws nothing";
+    // Underlined blanks between plain words keep their underline: they end
+    // the plain run's look-ahead and are drawn as a run of their own.
+    auto gap = row("ab  cd");
+    gap[2].underline = gap[3].underline = el::kUnderlineSingle;
+    EXPECT_EQ(kinds(gap), "run@0x2[ab] run@2x2[  ] run@4x2[cd] ");
     auto styles = row("abcd");
     styles[2].bold = true;
     EXPECT_EQ(kinds(styles), "run@0x2[ab] run@2x1[c] run@3x1[d] ");
