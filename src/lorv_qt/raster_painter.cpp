@@ -294,6 +294,35 @@ void paint_scene(const ui::Scene& scene, QPainter& painter, RasterCache& cache, 
     painter.restore();
 }
 
+void paint_scene_area(const ui::Scene& scene, const std::vector<ui::SceneDamage::Mark>& marks, QRect area,
+                      QPainter& painter, RasterCache& cache, const ui::AssetSource* assets) {
+    cache.begin_frame();
+    painter.save();
+    painter.setClipRect(area);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    {
+        RasterPainter raster(painter, cache, scene.scale_factor, scene.atlas, assets);
+        ui::Bounds only{{float(area.x()), float(area.y())}, {float(area.width()), float(area.height())}};
+        std::size_t next = 0;
+        for (const auto& prim : scene.primitives()) {
+            if (const auto* clip = std::get_if<ui::ClipPush>(&prim)) {
+                raster.push_clip(*clip);
+                continue;
+            }
+            if (std::holds_alternative<ui::ClipPop>(prim)) {
+                raster.pop_clip();
+                continue;
+            }
+            // Marks come one per drawing primitive, in order.
+            if (next < marks.size() && !marks[next++].area.intersects(only)) continue;
+            ui::Scene::replay_one(prim, raster);
+        }
+    }
+    painter.restore();
+}
+
 QImage render_scene(const ui::Scene& scene, RasterCache& cache, const ui::AssetSource* assets) {
     float scale = scene.scale_factor > 0 ? scene.scale_factor : 1;
     QSize size(int(std::ceil(std::max(scene.viewport.width, 0.f) * scale)),

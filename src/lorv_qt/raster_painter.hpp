@@ -10,6 +10,7 @@
 #include "lorv_qt/raster_cache.hpp"
 #include "lorv_ui/platform.hpp"
 #include "lorv_ui/scene.hpp"
+#include "lorv_ui/scene_damage.hpp"
 
 #include <QImage>
 #include <QPainter>
@@ -48,6 +49,11 @@ private:
 
 // Clears the device to transparent and paints the scene on it.
 void paint_scene(const ui::Scene& scene, QPainter& painter, RasterCache& cache, const ui::AssetSource* assets);
+// Repaints only `area` (logical pixels) of what the painter's device holds:
+// the painter is clipped to it and only the primitives whose marks (the
+// scene's own, from `SceneDamage::marks_of`) reach into it are drawn.
+void paint_scene_area(const ui::Scene& scene, const std::vector<ui::SceneDamage::Mark>& marks, QRect area,
+                      QPainter& painter, RasterCache& cache, const ui::AssetSource* assets);
 
 // The scene rendered into a new premultiplied ARGB image of the viewport's
 // size in device pixels (its pixel ratio set to the scale factor).

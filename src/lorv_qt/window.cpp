@@ -8,6 +8,7 @@
 #include "lorv_qt/raster_painter.hpp"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -181,6 +182,7 @@ void QtWindow::apply_background(ui::WindowBackground background) {
     // The alpha channel is chosen when the native window is made: make it anew.
     bool visible = surface_->isVisible();
     store_.reset();
+    damage_.reset();
     surface_->destroy();
     surface_->setFormat(format_for(background));
     store_ = std::make_unique<QBackingStore>(surface_);
@@ -222,7 +224,10 @@ void QtWindow::set_cursor_style(ui::CursorStyle style) {
 void QtWindow::request_frame() {
     if (frame_requested_) return;
     frame_requested_ = true;
-    surface_->requestUpdate();
+    // The framework paces its frames itself; QWindow::requestUpdate would
+    // add a timer of its own (5 ms on X11) to every frame, including the one
+    // that shows a key's echo.
+    QCoreApplication::postEvent(surface_, new QEvent(QEvent::UpdateRequest));
 }
 
 void QtWindow::draw_frame() {
@@ -231,17 +236,43 @@ void QtWindow::draw_frame() {
 }
 
 void QtWindow::present(const ui::Scene& scene) {
-    if (!store_ || !surface_->isExposed()) return;
+    if (!store_ || !surface_->isExposed()) {
+        damage_.reset();
+        return;
+    }
     QSize size = surface_->size();
-    if (store_->size() != size) store_->resize(size);
+    if (store_->size() != size) {
+        store_->resize(size);
+        damage_.reset();
+    }
     QRect rect(QPoint(0, 0), size);
+    auto damage = damage_.update(scene);
+    // At a fractional scale a logical rectangle does not fall on whole
+    // device pixels; such windows repaint whole.
+    float scale = scene.scale_factor;
+    bool whole_pixels = scale > 0 && std::floor(scale) == scale;
+    if (!damage.full && whole_pixels) {
+        if (damage.area.empty()) {
+            // Nothing on screen changed: the store already holds this frame
+            // (an expose flushes it as it is).
+            last_repaint_ = QRect();
+            ++frames_;
+            follow_input_handler();
+            return;
+        }
+        const auto& a = damage.area;
+        rect &= QRectF(a.origin.x, a.origin.y, a.size.width, a.size.height).toAlignedRect();
+    }
     store_->beginPaint(rect);
     if (QPaintDevice* device = store_->paintDevice()) {
         QPainter painter(device);
-        paint_scene(scene, painter, platform_.raster_cache(), platform_.assets());
+        if (rect.size() == size) paint_scene(scene, painter, platform_.raster_cache(), platform_.assets());
+        else paint_scene_area(scene, damage_.marks(), rect, painter, platform_.raster_cache(), platform_.assets());
     }
     store_->endPaint();
     store_->flush(rect);
+    last_repaint_ = rect;
+    ++flushes_;
     ++frames_;
     follow_input_handler();
 }
@@ -289,10 +320,10 @@ bool QtWindow::handle(QEvent* e) {
     switch (e->type()) {
         case QEvent::Expose: {
             if (!surface_->isExposed()) return true;
-            auto before = frames_;
+            auto before = flushes_;
             draw_frame();
-            // Without a new frame the last one is shown again.
-            if (frames_ == before && store_ && store_->size() == surface_->size())
+            // Without new pixels the last frame's are shown again.
+            if (flushes_ == before && store_ && store_->size() == surface_->size())
                 store_->flush(QRect(QPoint(0, 0), surface_->size()));
             return true;
         }

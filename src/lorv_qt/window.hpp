@@ -10,8 +10,10 @@
 
 #include "lorv_qt/mouse.hpp"
 #include "lorv_ui/platform.hpp"
+#include "lorv_ui/scene_damage.hpp"
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -68,6 +70,9 @@ public:
     // The last presented frame, in device pixels (its pixel ratio set).
     QImage snapshot() const;
     std::uint64_t frames_presented() const { return frames_; }
+    // The part of the window the last frame repainted (empty when it
+    // changed nothing).
+    QRect last_repaint() const { return last_repaint_; }
     ui::CursorStyle cursor_style() const { return cursor_; }
 
     // From the platform: the desktop's appearance changed.
@@ -102,6 +107,10 @@ private:
     bool dropping_ = false;       // a drag of files is over the window
     int dispatch_depth_ = 0;      // inside Surface::event
     std::uint64_t frames_ = 0;
+    std::uint64_t flushes_ = 0;
+    QRect last_repaint_;  // frames that sent pixels to the window system
+    // What the backing store holds: the next frame repaints only what changed.
+    ui::SceneDamage damage_;
 };
 
 }  // namespace lorv::qt

@@ -34,6 +34,10 @@ Bounds Path::bounds() const {
 void Scene::clear() { primitives_.clear(); }
 
 void Scene::replay(Painter& painter) const {
+    for (const auto& prim : primitives_) replay_one(prim, painter);
+}
+
+void Scene::replay_one(const Primitive& prim, Painter& painter) {
     struct Visit {
         Painter& p;
         void operator()(const Quad& q) const { p.quad(q); }
@@ -46,7 +50,7 @@ void Scene::replay(Painter& painter) const {
         void operator()(const ClipPush& c) const { p.push_clip(c); }
         void operator()(const ClipPop&) const { p.pop_clip(); }
     };
-    for (const auto& prim : primitives_) std::visit(Visit{painter}, prim);
+    std::visit(Visit{painter}, prim);
 }
 
 }  // namespace lorv::ui

@@ -172,6 +172,8 @@ public:
 
     // Sends every primitive to the painter in order.
     void replay(Painter& painter) const;
+    // One primitive to the painter (clips included).
+    static void replay_one(const Primitive& prim, Painter& painter);
 
 private:
     std::vector<Primitive> primitives_;

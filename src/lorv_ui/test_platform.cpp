@@ -13,13 +13,24 @@ std::uint64_t TestDispatcher::post_delayed(Duration delay, Task0 task) {
     return id;
 }
 
+void TestDispatcher::post_main(Task0 task) {
+    std::lock_guard lock(main_mu_);
+    main_.push_back(std::move(task));
+}
+
 bool TestDispatcher::run_ready() {
     bool ran = false;
     for (;;) {
-        if (!main_.empty()) {
-            Task0 t = std::move(main_.front());
-            main_.pop_front();
-            t();
+        Task0 next;
+        {
+            std::lock_guard lock(main_mu_);
+            if (!main_.empty()) {
+                next = std::move(main_.front());
+                main_.pop_front();
+            }
+        }
+        if (next) {
+            next();
             ran = true;
             continue;
         }
@@ -43,7 +54,11 @@ bool TestDispatcher::run_ready() {
 }
 
 bool TestDispatcher::idle() const {
-    if (!main_.empty() || !background_.empty()) return false;
+    {
+        std::lock_guard lock(main_mu_);
+        if (!main_.empty()) return false;
+    }
+    if (!background_.empty()) return false;
     return std::none_of(delayed_.begin(), delayed_.end(), [&](const auto& d) { return d.second.when <= now_; });
 }
 

@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ namespace lorv::ui {
 class TestDispatcher : public Dispatcher {
 public:
     bool is_main_thread() const override { return true; }
-    void post_main(Task0 task) override { main_.push_back(std::move(task)); }
+    // Any thread may post to the interface thread, as on a real platform.
+    void post_main(Task0 task) override;
     void post_background(Task0 task) override { background_.push_back(std::move(task)); }
     std::uint64_t post_delayed(Duration delay, Task0 task) override;
     void cancel_delayed(std::uint64_t id) override { delayed_.erase(id); }
@@ -44,6 +46,7 @@ private:
         Task0 task;
     };
     Instant now_{};
+    mutable std::mutex main_mu_;
     std::deque<Task0> main_;
     std::deque<Task0> background_;
     std::map<std::uint64_t, Delayed> delayed_;

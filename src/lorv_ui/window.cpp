@@ -66,6 +66,7 @@ Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_w
 }
 
 Window::~Window() {
+    if (paced_frame_) app_.dispatcher().cancel_delayed(paced_frame_);
     if (platform_) platform_->set_callbacks({});
 }
 
@@ -83,12 +84,29 @@ void Window::refresh() {
 
 void Window::request_animation_frame() {
     animation_requested_ = true;
-    if (!drawing_) platform_->request_frame();
+    schedule_animation_frame();
 }
 
 void Window::on_next_frame(std::function<void(Window&, App&)> fn) {
     next_frame_callbacks_.push_back(std::move(fn));
     if (!drawing_) platform_->request_frame();
+}
+
+void Window::schedule_animation_frame() {
+    // A frame being drawn asks again at its end for what it left.
+    if (drawing_ || paced_frame_) return;
+    Duration wait = pacer_.wait(app_.now());
+    if (wait == Duration::zero()) {
+        platform_->request_frame();
+        return;
+    }
+    paced_frame_ = app_.dispatcher().post_delayed(wait, [token = app_token_, id = id_] {
+        auto t = token.lock();
+        Window* w = t ? (*t)->window(id) : nullptr;
+        if (!w) return;
+        w->paced_frame_ = 0;
+        w->platform_->request_frame();
+    });
 }
 
 // --- Platform callbacks ----------------------------------------------------------
@@ -133,6 +151,12 @@ Subscription Window::on_should_close(std::function<bool(Window&, App&)> fn) { re
 void Window::draw() {
     if (drawing_) return;
     drawing_ = true;
+    pacer_.started(app_.now());
+    if (paced_frame_) {
+        // Drawn before its time (the platform asked): the delayed request is moot.
+        app_.dispatcher().cancel_delayed(paced_frame_);
+        paced_frame_ = 0;
+    }
     dirty_ = false;
     animation_requested_ = false;
     viewport_ = platform_->content_size();
@@ -240,7 +264,8 @@ void Window::draw() {
     drawing_ = false;
     fire_focus_changes();
     app_.end_update();
-    if (dirty_ || animation_requested_ || !next_frame_callbacks_.empty()) platform_->request_frame();
+    if (dirty_ || !next_frame_callbacks_.empty()) platform_->request_frame();
+    else if (animation_requested_) schedule_animation_frame();
 }
 
 void Window::gc_element_states() {

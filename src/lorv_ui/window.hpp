@@ -11,6 +11,7 @@
 #include "lorv_ui/app.hpp"
 #include "lorv_ui/element.hpp"
 #include "lorv_ui/focus.hpp"
+#include "lorv_ui/frame_pacer.hpp"
 #include "lorv_ui/scene.hpp"
 #include "lorv_ui/style.hpp"
 #include "lorv_ui/view.hpp"
@@ -233,6 +234,10 @@ private:
     void run_hover_test(FrameData& frame);
     void draw_top_layers();
     void gc_element_states();
+    // An animation's next frame: now, or once the pacer allows one, so a
+    // running animation draws at most the pacer's rate however fast the
+    // platform could draw.
+    void schedule_animation_frame();
 
     App& app_;
     WindowId id_;
@@ -251,6 +256,8 @@ private:
     bool painting_ = false;
     bool animation_requested_ = false;
     std::uint64_t frames_drawn_ = 0;
+    FramePacer pacer_;
+    std::uint64_t paced_frame_ = 0;  // the delayed task of a paced frame, or 0
     std::vector<std::function<void(Window&, App&)>> next_frame_callbacks_;
 
     LayoutEngine layout_;

@@ -4,6 +4,7 @@
 
 #include "lorv_qt/platform.hpp"
 #include "lorv_qt/qt_test_support.hpp"
+#include "lorv_qt/raster_painter.hpp"
 #include "lorv_qt/screenshot.hpp"
 #include "lorv_qt/window.hpp"
 
@@ -43,6 +44,8 @@ protected:
             q.bounds = {{0, 0}, scene.viewport};
             q.background = frame_colour;
             scene.push(q);
+            for (const auto& box : boxes) scene.push(box);
+            last_scene = scene;
             window->present(scene);
         };
         cb.input = [this](const ui::InputEvent& e) {
@@ -75,6 +78,8 @@ protected:
     bool handled = true;
     bool allow_close = true;
     int frames = 0;
+    std::vector<ui::Quad> boxes;  // drawn over the background
+    ui::Scene last_scene;
     int closed = 0;
     ui::Size last_size;
 };
@@ -266,6 +271,36 @@ TEST_F(WindowTest, FramesAreDrawnWhenAskedForAndCoalesced) {
     // Nothing asked for: nothing drawn.
     testing::pump_for(300ms);
     EXPECT_EQ(frames, before + 1);
+}
+
+TEST_F(WindowTest, AFrameRepaintsOnlyWhatChangedAndShowsWhatAWholeRepaintWould) {
+    if (qw()->devicePixelRatio() != 1) GTEST_SKIP() << "whole repaints at this scale";
+    auto box_at = [](float x) {
+        ui::Quad q;
+        q.bounds = {{x, 10}, {20, 20}};
+        q.background = ui::rgb(0x0000ff);
+        return q;
+    };
+    boxes = {box_at(10)};
+    window->request_frame();
+    ASSERT_TRUE(wait_until([&] { return pixel(window->snapshot(), 15, 15) == QColor(0, 0, 255); }));
+    // The box moves: the frame repaints where it was and where it is, not the window.
+    boxes = {box_at(60)};
+    window->request_frame();
+    ASSERT_TRUE(wait_until([&] { return pixel(window->snapshot(), 65, 15) == QColor(0, 0, 255); }));
+    QRect area = window->last_repaint();
+    EXPECT_TRUE(area.contains(QRect(10, 10, 70, 20))) << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+    EXPECT_LT(area.width() * area.height(), 200 * 100 / 4);
+    RasterCache cache;
+    QImage whole = render_scene(last_scene, cache).convertToFormat(QImage::Format_RGB32);
+    QImage shown = window->snapshot().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(whole.size(), shown.size());
+    EXPECT_TRUE(whole == shown);
+    // A frame that changes nothing repaints nothing.
+    window->request_frame();
+    int before = frames;
+    ASSERT_TRUE(wait_until([&] { return frames > before; }));
+    EXPECT_TRUE(window->last_repaint().isEmpty());
 }
 
 TEST_F(WindowTest, PresentedFramesCanBeReadBackAndSaved) {

@@ -17,9 +17,6 @@ using lorv::ui::ClipboardItem;
 
 namespace {
 
-// The pump takes what the reader queued once per interface turn at most
-// this often; it never waits on the queue.
-constexpr auto kPumpInterval = 8ms;
 constexpr auto kBellFlash = 150ms;
 
 const lorv_core::config::Config* config_of(App& app) {
@@ -51,16 +48,14 @@ TerminalView::TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerm
         if (const auto* c = config_of(cx.app())) v.mouse_reporting_allowed = c->mouse_reporting;
         v.paint_state.apply_config(config_of(cx.app()));
     }));
-    pump_ = cx.spawn_repeating(kPumpInterval, [](TerminalView& v, Context<TerminalView>& cx) {
-        v.pump_events(cx);
-        return true;
-    });
     auto weak = cx.weak_entity();
+    wake_pump(terminal.events.queue(), weak, cx.app());
     input_->commit = [weak, &app = cx.app()](const std::string& text) {
         weak.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
+            const bool was_marked = !v.marked_text.empty();
             v.marked_text.clear();
             v.send_to_pty(text, cx);
-            cx.notify();
+            if (was_marked) cx.notify();
         });
     };
     input_->mark = [weak, &app = cx.app()](const std::string& text) {
@@ -119,6 +114,27 @@ TerminalView::~TerminalView() {
 
 // --- events ----------------------------------------------------------------
 
+void TerminalView::wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app) {
+    // Every event the reader, the decoder or the link writer queues posts
+    // one pump to the interface thread, so output on a still screen is taken
+    // at once. Events queued before that pump has run ride on it: heavy
+    // output costs one pump per turn of the interface loop, not one per read.
+    auto posted = std::make_shared<std::atomic<bool>>(false);
+    auto* dispatcher = &app.dispatcher();
+    auto pump = [posted, weak, token = app.token()] {
+        posted->store(false);
+        auto t = token.lock();
+        if (!t) return;
+        weak.update(**t, [](TerminalView& v, Context<TerminalView>& cx) { v.pump_events(cx); });
+    };
+    queue.set_waker([posted, dispatcher, pump] {
+        if (!posted->exchange(true)) dispatcher->post_main(pump);
+    });
+    // What was queued before the waker was set.
+    posted->store(true);
+    dispatcher->post_main(pump);
+}
+
 void TerminalView::pump_events(Context<TerminalView>& cx) {
     auto batch = terminal.events.drain();
     bool woke = false;
@@ -175,11 +191,33 @@ void TerminalView::handle_event(lorv_vt::Event event, Context<TerminalView>& cx)
             } else if constexpr (std::is_same_v<E, ev::Exit> || std::is_same_v<E, ev::ChildExit>) {
                 end_of_session(cx);
             } else if constexpr (std::is_same_v<E, ev::Wakeup>) {
+                // A frame already on its way shows this output too.
+                if (output_frame_due_) return;
                 // Output that changed nothing on screen draws no frame.
-                if (displayed->load() && !terminal.term->lock()->take_damage().empty()) cx.notify();
+                if (displayed->load() && !terminal.term->lock()->take_damage().empty()) show_output(cx);
             }
         },
         event);
+}
+
+void TerminalView::show_output(Context<TerminalView>& cx) {
+    // Output on a still pane is drawn at once; while it keeps coming (a large
+    // file printed), one frame per pacer interval shows all that came since.
+    const auto now = cx.app().now();
+    const auto wait = output_pacer_.wait(now);
+    if (wait == lorv::ui::Duration::zero()) {
+        output_pacer_.started(now);
+        cx.notify();
+        return;
+    }
+    output_frame_due_ = true;
+    output_frame_ = cx.spawn_after(wait, [](TerminalView& v, Context<TerminalView>& cx) {
+        v.output_frame_due_ = false;
+        // This frame shows whatever came while it waited.
+        (void)v.terminal.term->lock()->take_damage();
+        v.output_pacer_.started(cx.app().now());
+        cx.notify();
+    });
 }
 
 void TerminalView::end_of_session(Context<TerminalView>& cx) {
@@ -218,9 +256,12 @@ bool TerminalView::link_gate_closed() const { return terminal.lost_seen; }
 
 void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
     if (link_gate_closed() || bytes.empty()) return;
+    const bool cursor_was_hidden = !cursor_blink_visible;
     write_user_to_pty(bytes, cx);
-    jump_to_prompt(cx);
-    cx.notify();
+    // The echo draws the frame that shows the key; typing draws one of its
+    // own only when it changed what is shown, so that frame never holds up
+    // the echo's.
+    if (jump_to_prompt(cx) || cursor_was_hidden) cx.notify();
 }
 
 void TerminalView::run_command_line(std::string_view line) { send_input(std::string(line) + "\r"); }
@@ -238,13 +279,16 @@ void TerminalView::tab_pressed(bool forward, Context<TerminalView>& cx) {
     send_to_pty(bytes, cx);
 }
 
-void TerminalView::jump_to_prompt(Context<TerminalView>& cx) {
+bool TerminalView::jump_to_prompt(Context<TerminalView>& cx) {
+    bool moved = anim_last_frame.has_value() || scroll_fraction != 0;
     stop_animation();
     scroll_fraction = 0;
     auto term = terminal.term->lock();
+    moved = moved || term->selection.has_value() || term->display_offset() != 0;
     term->selection.reset();
     term->scroll_to_bottom();
     (void)cx;
+    return moved;
 }
 
 // --- clipboard ---------------------------------------------------------------

@@ -167,7 +167,9 @@ public:
     // One auto-scroll step of a drag past the edge; false when the drag
     // ended or a newer one started.
     bool drag_scroll_tick(std::uint64_t generation, Context<TerminalView>& cx);
-    void jump_to_prompt(Context<TerminalView>& cx);
+    // Back to the live screen: no selection, no scrollback; true when that
+    // changed what is shown.
+    bool jump_to_prompt(Context<TerminalView>& cx);
 
     // The grid cell under a window position, clamped to the screen.
     std::pair<std::uint32_t, std::uint32_t> cell_at(lorv::ui::Point position);
@@ -175,6 +177,9 @@ public:
 private:
     friend class element::TerminalElement;  // places the input method's caret
     void send_input(std::string_view bytes);
+    static void wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app);
+    // Draws output that changed the screen: now, or paced while it keeps coming.
+    void show_output(Context<TerminalView>& cx);
     void end_of_session(Context<TerminalView>& cx);
     void schedule_anim_frame(Window& window, Context<TerminalView>& cx);
     void anim_frame(Window& window, std::uint64_t generation, Context<TerminalView>& cx);
@@ -183,8 +188,10 @@ private:
 
     std::shared_ptr<TerminalInput> input_ = std::make_shared<TerminalInput>();
     std::vector<lorv::ui::Subscription> subscriptions_;
-    lorv::ui::Task pump_;
     lorv::ui::Task blink_;
+    lorv::ui::FramePacer output_pacer_;
+    lorv::ui::Task output_frame_;
+    bool output_frame_due_ = false;
     std::shared_ptr<std::function<void(App&)>> blink_cycle_;
     bool focused_ = false;
     bool focus_wired_ = false;

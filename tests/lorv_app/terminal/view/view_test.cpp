@@ -4,6 +4,8 @@
 
 #include "lorv_app/terminal/view/view.hpp"
 
+#include <cstring>
+
 #include "lorv_app/terminal/view/view_actions.hpp"
 
 #include "lorv_app/core/app_config.hpp"
@@ -150,6 +152,63 @@ TEST_F(TerminalViewTest, ALostLinkKeepsThePaneAndShowsItDisconnected) {
     EXPECT_FALSE(exited);
     key("a", nullptr);
     EXPECT_TRUE(v().terminal.lost_seen);
+}
+
+
+TEST_F(TerminalViewTest, OutputIsDrawnAsSoonAsItArrivesWithoutTheClockMoving) {
+    platform.advance_clock(1s);
+    const auto before = window().frames_drawn();
+    peer.send({DaemonMsg::Output{bytes("echo")}});
+    // The reader's wake-up posts the pump to the interface thread; no timer is involved.
+    ASSERT_TRUE(eventually([&] {
+        platform.run_until_parked();
+        return window().frames_drawn() > before;
+    }));
+    EXPECT_EQ(v().terminal.term->lock()->cursor().col, 4);
+}
+
+TEST_F(TerminalViewTest, OutputThatKeepsComingSharesOneFramePerInterval) {
+    platform.advance_clock(1s);
+    auto wake = [&](const char* text) {
+        if (*text) v().terminal.term->lock()->print_ascii(text, std::strlen(text));
+        app.update(view, [](tv::TerminalView& t, Context<tv::TerminalView>& cx) { t.handle_event(lorv_vt::event::Wakeup{}, cx); });
+        platform.run_until_parked();
+        return window().frames_drawn();
+    };
+    const auto frames = window().frames_drawn();
+    // Output on a still pane, and the next right after it, are drawn at once.
+    EXPECT_EQ(wake("a"), frames + 1);
+    EXPECT_EQ(wake("b"), frames + 2);
+    // Then it keeps coming: one frame per interval shows all of it.
+    for (const char* more : {"c", "d", "e"}) EXPECT_EQ(wake(more), frames + 2);
+    platform.advance_clock(lorv::ui::FramePacer::kInterval);
+    EXPECT_EQ(window().frames_drawn(), frames + 3);
+    // A wake-up whose output changed nothing on screen draws nothing.
+    platform.advance_clock(1s);
+    const auto still = window().frames_drawn();
+    EXPECT_EQ(wake(""), still);
+}
+
+TEST_F(TerminalViewTest, TypingDrawsAFrameOfItsOwnOnlyWhenItChangesWhatIsShown) {
+    auto frames = window().frames_drawn();
+    key("x", "x");
+    EXPECT_EQ(next_input(), "x");
+    // Nothing on screen changed: the echo will draw the key.
+    EXPECT_EQ(window().frames_drawn(), frames);
+
+    peer.send({DaemonMsg::Output{bytes("one two")}});
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return v().terminal.term->lock()->cursor().col == 7;
+    }));
+    EXPECT_TRUE(window().dispatch_action(tv::terminal_actions::SelectAll{}));
+    settle();
+    frames = window().frames_drawn();
+    key("y", "y");
+    EXPECT_EQ(next_input(), "y");
+    // Typing cleared the selection: that is drawn at once.
+    EXPECT_EQ(window().frames_drawn(), frames + 1);
+    EXPECT_FALSE(v().terminal.term->lock()->selection.has_value());
 }
 
 

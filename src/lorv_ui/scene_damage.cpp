@@ -1,0 +1,175 @@
+#include "lorv_ui/scene_damage.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+namespace lorv::ui {
+
+namespace {
+
+// Antialiased edges may reach a pixel past a primitive's geometry.
+constexpr float kBleed = 2;
+
+struct Hasher {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    void u64(std::uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h *= 0x100000001b3ull;
+    }
+    void f(float v) { u64(std::bit_cast<std::uint32_t>(v)); }
+    void i(std::int64_t v) { u64(std::uint64_t(v)); }
+    void text(std::string_view s) {
+        for (char c : s) u64(std::uint8_t(c));
+        u64(s.size());
+    }
+    void point(Point p) { f(p.x), f(p.y); }
+    void bounds(const Bounds& b) { point(b.origin), f(b.size.width), f(b.size.height); }
+    void colour(const Hsla& c) { f(c.h), f(c.s), f(c.l), f(c.a); }
+    void corners(const CornerRadii& r) { f(r.top_left), f(r.top_right), f(r.bottom_right), f(r.bottom_left); }
+    void edges(const EdgeWidths& e) { f(e.top), f(e.right), f(e.bottom), f(e.left); }
+    void fill(const Fill& x) {
+        u64(std::uint64_t(x.kind));
+        colour(x.color);
+        f(x.gradient.angle_deg);
+        for (const auto& s : x.gradient.stops) colour(s.color), f(s.position);
+    }
+};
+
+struct Clip {
+    Bounds bounds;
+    std::uint64_t print;
+};
+
+struct Marker {
+    const Scene& scene;
+    std::vector<Clip>& clips;
+    std::vector<SceneDamage::Mark>& out;
+
+    void add(Hasher& h, Bounds area) {
+        h.u64(clips.back().print);
+        area = area.dilate(kBleed).intersect(clips.back().bounds);
+        out.push_back({h.h, area});
+    }
+    void operator()(const Quad& q) {
+        Hasher h{};
+        h.u64(1), h.bounds(q.bounds), h.fill(q.background), h.corners(q.corner_radii), h.edges(q.border_widths),
+            h.colour(q.border_color), h.f(q.opacity);
+        add(h, q.bounds);
+    }
+    void operator()(const Shadow& s) {
+        Hasher h{};
+        h.u64(2), h.bounds(s.bounds), h.corners(s.corner_radii), h.colour(s.color), h.f(s.blur_radius), h.f(s.opacity);
+        add(h, s.bounds.dilate(s.blur_radius * 1.5f));
+    }
+    void operator()(const GlyphRun& g) {
+        Hasher h{};
+        h.u64(3), h.point(g.origin), h.f(g.font_size), h.colour(g.color), h.f(g.opacity);
+        float scale = scene.scale_factor > 0 ? scene.scale_factor : 1;
+        bool any = false;
+        float l = 0, t = 0, r = 0, b = 0;
+        for (const auto& q : g.glyphs) {
+            h.i(q.x), h.i(q.y), h.u64(q.tile.texture), h.i(q.tile.x), h.i(q.tile.y), h.i(q.tile.width),
+                h.i(q.tile.height), h.u64(q.tile.colour);
+            float gl = float(q.x) / scale, gt = float(q.y) / scale;
+            float gr = float(q.x + q.tile.width) / scale, gb = float(q.y + q.tile.height) / scale;
+            l = any ? std::min(l, gl) : gl, t = any ? std::min(t, gt) : gt;
+            r = any ? std::max(r, gr) : gr, b = any ? std::max(b, gb) : gb;
+            any = true;
+        }
+        add(h, any ? Bounds{{l, t}, {r - l, b - t}} : Bounds{g.origin, {}});
+    }
+    void operator()(const Underline& u) {
+        Hasher h{};
+        h.u64(4), h.point(u.origin), h.f(u.width), h.f(u.thickness), h.colour(u.color), h.u64(u.wavy), h.f(u.opacity);
+        float reach = u.wavy ? u.thickness * 3 : 0;
+        add(h, Bounds{{u.origin.x, u.origin.y - reach}, {u.width, u.thickness + 2 * reach}});
+    }
+    void operator()(const Image& i) {
+        Hasher h{};
+        h.u64(5), h.bounds(i.bounds), h.u64(std::uint64_t(i.fit)), h.corners(i.corner_radii), h.u64(i.grayscale),
+            h.f(i.opacity);
+        if (const auto* path = std::get_if<std::filesystem::path>(&i.source)) h.text(path->native());
+        else if (const auto& image = std::get<std::shared_ptr<const RenderImage>>(i.source)) h.u64(image->id);
+        add(h, i.bounds);
+    }
+    void operator()(const Icon& i) {
+        Hasher h{};
+        h.u64(6), h.bounds(i.bounds), h.text(i.asset), h.colour(i.color), h.f(i.opacity), h.f(i.rotation);
+        // Turned about its centre it stays within the circle around the box.
+        float grow = i.rotation != 0 ? std::hypot(i.bounds.size.width, i.bounds.size.height) / 2 : 0;
+        add(h, i.bounds.dilate(grow));
+    }
+    void operator()(const Path& p) {
+        Hasher h{};
+        h.u64(7), h.colour(p.color), h.f(p.stroke_width), h.f(p.opacity);
+        for (const auto& c : p.commands) h.u64(std::uint64_t(c.kind)), h.point(c.to), h.point(c.control1), h.point(c.control2);
+        add(h, p.bounds().dilate(p.stroke_width));
+    }
+    void operator()(const ClipPush& c) {
+        Hasher h{};
+        h.u64(clips.back().print), h.bounds(c.bounds), h.corners(c.corner_radii);
+        clips.push_back({clips.back().bounds.intersect(c.bounds), h.h});
+    }
+    void operator()(const ClipPop&) {
+        if (clips.size() > 1) clips.pop_back();
+    }
+};
+
+}  // namespace
+
+std::vector<SceneDamage::Mark> SceneDamage::marks_of(const Scene& scene) {
+    std::vector<Mark> out;
+    out.reserve(scene.size());
+    std::vector<Clip> clips{{Bounds{{0, 0}, scene.viewport}, 0}};
+    Marker marker{scene, clips, out};
+    for (const auto& p : scene.primitives()) std::visit(marker, p);
+    return out;
+}
+
+SceneDamage::Result SceneDamage::update(const Scene& scene) {
+    std::vector<Mark> marks = marks_of(scene);
+    bool same_frame = have_previous_ && viewport_ == scene.viewport && scale_ == scene.scale_factor;
+    std::swap(previous_, marks);
+    const std::vector<Mark>& before = marks;
+    const std::vector<Mark>& now = previous_;
+    viewport_ = scene.viewport;
+    scale_ = scene.scale_factor;
+    have_previous_ = true;
+    if (!same_frame) return {true, {}};
+
+    // What both frames draw, counted; the rest is damage.
+    std::unordered_map<std::uint64_t, std::int64_t> common;
+    for (const auto& m : before) ++common[m.print];
+    std::unordered_map<std::uint64_t, std::int64_t> shared;
+    for (const auto& m : now) {
+        auto it = common.find(m.print);
+        if (it != common.end() && it->second > 0) --it->second, ++shared[m.print];
+    }
+    // What both draw must be drawn in the same order, or whatever overlaps
+    // it may now be on top where it was below.
+    std::vector<std::uint64_t> order_before, order_now;
+    Bounds area;
+    bool any = false;
+    auto walk = [&](const std::vector<Mark>& list, std::vector<std::uint64_t>& order) {
+        auto left = shared;
+        for (const auto& m : list) {
+            auto it = left.find(m.print);
+            if (it != left.end() && it->second > 0) {
+                --it->second;
+                order.push_back(m.print);
+            } else if (!m.area.empty()) {
+                area = any ? area.union_with(m.area) : m.area;
+                any = true;
+            }
+        }
+    };
+    walk(before, order_before);
+    walk(now, order_now);
+    if (order_before != order_now) return {true, {}};
+    return {false, any ? area : Bounds{}};
+}
+
+}  // namespace lorv::ui
