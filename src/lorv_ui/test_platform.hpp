@@ -153,6 +153,7 @@ public:
     void prompt(PlatformWindow*, const Prompt& prompt, PromptAnswer answer) override;
     void pick_paths(const PathPickerOptions& options, PathsAnswer answer) override;
     void beep() override { ++beeps_; }
+    int beeps() const { return beeps_; }
     void show_notification(const DesktopNotification& n, std::function<void()> on_activate) override {
         notifications_.push_back({n, std::move(on_activate)});
     }

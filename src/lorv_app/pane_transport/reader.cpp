@@ -57,6 +57,7 @@ PaneReader::PaneReader(ReaderSetup s)
       socket_(std::move(s.socket)),
       pending_(std::move(s.pending)),
       state_(std::move(s.state)),
+      closing_(state_->closing),
       decode_(std::move(s.decode)),
       agent_replay_mark_(s.attached) {}
 

@@ -435,6 +435,9 @@ void stream_pane(const RegistryPtr& registry, const PanePtr& pane, wire::transpo
                 } else if constexpr (std::is_same_v<M, ClientMsg::Resize>) {
                     if (!pane->controls(token)) return void(end = true);
                     pane->resize(m.size);
+                } else if constexpr (std::is_same_v<M, ClientMsg::ClearScrollback>) {
+                    if (!pane->controls(token)) return void(end = true);
+                    pane->clear_scrollback();
                 } else if constexpr (std::is_same_v<M, ClientMsg::Detach>) {
                     end = true;
                 } else if constexpr (std::is_same_v<M, ClientMsg::Kill>) {
@@ -471,7 +474,8 @@ void stream_observer(const PanePtr& pane, wire::transport::UnixStream stream, in
     }
     FrameBuffer frames(stream);
     while (auto msg = frames.next()) {
-        if (std::get_if<ClientMsg::Input>(&msg->msg) || std::get_if<ClientMsg::Resize>(&msg->msg)) {
+        if (std::get_if<ClientMsg::Input>(&msg->msg) || std::get_if<ClientMsg::Resize>(&msg->msg) ||
+            std::get_if<ClientMsg::ClearScrollback>(&msg->msg)) {
             if (!own.send(DaemonMsg::Error{"this connection is a read-only observer; attach to write"})) break;
         } else if (std::get_if<ClientMsg::Detach>(&msg->msg)) {
             break;

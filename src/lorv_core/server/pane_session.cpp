@@ -440,6 +440,17 @@ void DaemonPane::resize(wire::protocol::WinSize size) {
     if (master_->master) (void)master_->master->resize(size);
 }
 
+void DaemonPane::clear_scrollback() {
+    // No emulator runs here to rebuild the screen from; the erase at the end
+    // of the replay leaves a re-attaching client the screen without the
+    // lines above it, and the output that follows keeps its order.
+    constexpr std::string_view kEraseSaved = "\x1b[3J";
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    st.ring.append(kEraseSaved);
+    fan_out_output(st, kEraseSaved, {}, *gate_);
+}
+
 void DaemonPane::signal_group(int signal) {
     // A reaped child's process group id may belong to someone else by now.
     if (child_pid_ && !child_->child.reaped()) ::killpg(*child_pid_, signal);

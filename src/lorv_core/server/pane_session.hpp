@@ -238,6 +238,9 @@ public:
     bool detach(std::uint64_t token);
     void write_input(std::string_view bytes);
     void resize(wire::protocol::WinSize size);
+    // Forgets the lines above the screen: the replay ends with an erase of
+    // the saved lines, and every subscriber is sent the same erase.
+    void clear_scrollback();
     void signal_group(int signal);
     // Waits until the shell has exited (and reaps it) or the deadline passes.
     void await_exit(std::chrono::steady_clock::time_point deadline);

@@ -32,6 +32,8 @@ const lorv_core::config::Config* config_of(App& app) { return app.try_global<cor
 
 void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Context<TerminalView>& cx) {
     if (terminal.lost_seen) return;
+    // Keys typed into the find bar's field are the field's.
+    if (!focus_handle.is_focused(window)) return;
     const auto& key = event.keystroke;
     const auto& mods = key.modifiers;
     // Linux shortcuts of the pane: Ctrl+Shift+A, C and V.
@@ -354,6 +356,13 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
             weak.update(app, [](TerminalView& v, Context<TerminalView>& cx) {
                 v.focused_ = true;
                 v.cursor_blink_visible = true;
+                // The agent's result counts as seen, unless asked to stay unread once.
+                if (v.keep_unread_on_focus) {
+                    v.keep_unread_on_focus = false;
+                } else {
+                    v.agent_result_unread = false;
+                    v.note_agent_result_unread(cx.app());
+                }
                 v.report_focus_change(true);
                 cx.notify();
             });
@@ -367,13 +376,24 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
         }));
     }
     window.handle_input(focus_handle, input_);
+    window_id = window.id();
     {
         auto term = terminal.term->try_lock();
         if (term) {
             alt_screen = (term->mode() & lorv_vt::ALT_SCREEN) != 0;
             has_selection = term->selection.has_value();
+            // The input method shows its composition over the cursor cell.
+            const auto cursor = term->cursor();
+            input_->caret = Bounds{{origin.x + float(cursor.col) * cell_width,
+                                    origin.y + float(cursor.line + term->display_offset()) * cell_height},
+                                   {cell_width, cell_height}};
+            input_->cell_width = cell_width;
         }
     }
+    sync_typeahead_owner();
+    sync_scroll_handle();
+    release_hold();
+    typeahead.clear();
     auto root = div().id("terminal-pane").size_full().track_focus(focus_handle).key_context("Terminal");
     root.on_key_down(cx.listener<KeyDownEvent, Window>([](TerminalView& v, const KeyDownEvent& e, Window& w, Context<TerminalView>& cx) {
         v.on_key_down(e, w, cx);
@@ -398,6 +418,10 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     root.drag_over<ExternalPaths>([tint = drag_tint(cx.app())](Style& style) { style.background = Fill(tint); });
     listen_for_actions(root, cx);
     root.child(element::TerminalElement(cx.entity()));
+    // Key bindings can tell a full-screen program from the shell.
+    if (alt_screen) root.key_context("Terminal alt_screen");
+    root.position_relative().child(render_scrollbar());
+    if (search.is_open()) root.child(render_find_bar(window, cx));
     auto weak = cx.weak_entity();
     auto menu = lorv::kit::ContextMenu("terminal-pane-menu").size_full().child(AnyElement(std::move(root)));
     menu.menu([weak](lorv::kit::PopupMenu m, Window&, App& app) {
