@@ -92,9 +92,9 @@ void reader_loop(ReaderParts p) {
     sniff::kitty_graphics::GraphicsSniffer graphics;
     sniff::OscSniffer osc;
     const config::cli_agent::AgentAliases& aliases = config::agent_commands_cached();
-    // Left uninitialised: an idle pane's buffer costs no resident memory
-    // beyond the pages its reads have touched.
-    auto buf = std::make_unique_for_overwrite<char[]>(kReadSize);
+    // Allocated at the first output and left uninitialised: an idle pane's
+    // buffer costs no resident memory beyond the pages its reads touched.
+    std::unique_ptr<char[]> buf;
     bool remote_unset = true;
     {
         std::lock_guard lock(*p.state_mu);
@@ -123,6 +123,7 @@ void reader_loop(ReaderParts p) {
         p.gate->wait_below_high_water();
         auto t0 = std::chrono::steady_clock::now();
         p.pause->wait_readable(p.reader.get());
+        if (!buf) buf = std::make_unique_for_overwrite<char[]>(kReadSize);
         ssize_t n = ::read(p.reader.get(), buf.get(), kReadSize);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -321,8 +322,9 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
     pane->pause_ = *pause;
     rp.pause = *pause;
     try {
-        pane->reader_ = base::threads::spawn_named("lorv-daemon-pane-reader",
-                                                   [rp = std::move(rp)]() mutable { reader_loop(std::move(rp)); });
+        pane->reader_ = base::threads::SizedThread::start(
+            "lorv-daemon-pane-reader", kReaderStack,
+            [rp = std::make_shared<ReaderParts>(std::move(rp))] { reader_loop(std::move(*rp)); });
     } catch (const std::system_error& e) {
         pane->killed_->store(true);
         return base::fail(base::ErrorKind::Other, std::string("could not start the pane reader: ") + e.what());
@@ -342,7 +344,7 @@ DaemonPane::~DaemonPane() {
         std::lock_guard lock(child_->mu);
         if (child_pid_) (void)child_->child.wait();
     }
-    std::thread reader;
+    base::threads::SizedThread reader;
     {
         std::lock_guard lock(reader_mu_);
         reader = std::move(reader_);

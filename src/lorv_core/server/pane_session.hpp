@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lorv_core/base/error.hpp"
+#include "lorv_core/base/threads.hpp"
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/pty.hpp"
@@ -41,6 +42,9 @@ using wire::protocol::ShellSpec;
 inline constexpr std::int64_t kHighWater = 16 << 20;
 inline constexpr std::int64_t kObserverLimit = 8 << 20;
 inline constexpr std::size_t kReadSize = 65536;
+// The pane reader's stack: its deepest path (the sniffers, a foreground
+// probe, a layout note) needs a fraction of this.
+inline constexpr std::size_t kReaderStack = 256u << 10;
 
 // Bytes handed to one subscriber's channel and not yet written to its socket.
 class OutputGate {
@@ -235,7 +239,7 @@ private:
 };
 
 // Joins `handle` on a helper thread, waiting at most `bound` for it.
-void join_bounded(std::thread handle, std::chrono::milliseconds bound);
+void join_bounded(base::threads::SizedThread handle, std::chrono::milliseconds bound);
 
 // The pane's PTY master behind its own lock; emptied by the pane's teardown.
 struct MasterSlot;
@@ -343,7 +347,7 @@ private:
     std::shared_ptr<ControllerView> view_;
     std::shared_ptr<ReadPause> pause_;
     mutable std::mutex reader_mu_;
-    std::thread reader_;
+    base::threads::SizedThread reader_;
 };
 
 }  // namespace lorv_core::server::pane

@@ -19,6 +19,8 @@ namespace {
 
 // Payload buffers grow by at least this much per step.
 constexpr std::size_t kGrowStep = 64 * 1024;
+// Payloads up to this size are given their whole buffer when they start.
+constexpr std::size_t kReserveUpTo = 16u << 20;
 
 Error eof() { return Error(ErrorKind::UnexpectedEof, "failed to fill whole buffer"); }
 Error too_large() { return Error(ErrorKind::InvalidData, "frame payload exceeds MAX_FRAME"); }
@@ -83,6 +85,10 @@ Result<bool> FrameReader::advance() {
         if (head_.size() - pos_ < kFrameHeader) return false;
         partial_.emplace();
         partial_->kind = p[4];
+        // A payload of ordinary size gets its whole buffer at once: growing
+        // it in steps would copy it again at each step. Nothing of it is
+        // resident until bytes are written to it.
+        if (len > kGrowStep && len <= kReserveUpTo) partial_->payload.reserve(len);
         want_ = len;
         filled_ = 0;
         pos_ += kFrameHeader;
