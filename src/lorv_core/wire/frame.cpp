@@ -153,6 +153,8 @@ Result<std::size_t> FrameReader::fill(ByteReader& in) {
     return n;
 }
 
+void FrameReader::feed(std::span<const std::uint8_t> bytes) { head_.insert(head_.end(), bytes.begin(), bytes.end()); }
+
 Result<std::optional<Frame>> FrameReader::next(ByteReader& in) {
     for (;;) {
         if (auto f = LORV_TRY(take_buffered())) return f;

@@ -106,6 +106,9 @@ public:
     Result<std::optional<Frame>> take_buffered();
     // Reads once (as the mode allows) into the buffer; 0 at end of stream.
     Result<std::size_t> fill(ByteReader& in);
+    // Bytes that arrived by another way (read ahead before the reader took
+    // over the stream), taken as if read.
+    void feed(std::span<const std::uint8_t> bytes);
     // Bytes received and not yet handed out as a frame.
     std::size_t pending() const;
     // The kind byte of the frame at hand, once its header is in.

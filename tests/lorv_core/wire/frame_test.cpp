@@ -302,6 +302,19 @@ TEST(FrameReader, TellsTheKindOnceTheHeaderIsInAndKeepsARefusedHeader) {
     StallingReader big(Bytes{std::uint8_t(len), std::uint8_t(len >> 8), std::uint8_t(len >> 16),
                              std::uint8_t(len >> 24), 3},
                        SIZE_MAX, 0);
+    // Bytes read ahead elsewhere come first.
+    Bytes ahead = frame_bytes(4, Bytes{'p'});
+    Bytes rest = frame_bytes(5, Bytes{'q'});
+    ahead.insert(ahead.end(), rest.begin(), rest.begin() + 3);
+    StallingReader tail(Bytes(rest.begin() + 3, rest.end()), SIZE_MAX, 0);
+    FrameReader fed;
+    fed.feed(ahead);
+    auto first = fed.next(tail);
+    auto second = fed.next(tail);
+    ASSERT_TRUE(first && *first && second && *second);
+    EXPECT_EQ((*first)->payload, Bytes{'p'});
+    EXPECT_EQ((*second)->payload, Bytes{'q'});
+
     FrameReader refused;
     auto f = refused.next(big);
     ASSERT_FALSE(f);
