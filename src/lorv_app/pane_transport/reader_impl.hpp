@@ -10,6 +10,7 @@
 #include "lorv_app/pane_transport/notifications.hpp"
 #include "lorv_app/pane_transport/reader.hpp"
 #include "lorv_core/server/sniff/osc.hpp"
+#include "lorv_core/wire/frame.hpp"
 #include "lorv_vt/processor.hpp"
 
 namespace lorv_app::pane_transport {
@@ -63,7 +64,7 @@ private:
     SharedTerm term_;
     EventProxy proxy_;
     UnixStream socket_;
-    Bytes pending_;
+    protocol::FrameReader frames_{protocol::FrameReader::Mode::Buffered, kReceiveBuffer};
     std::shared_ptr<PaneState> state_;
     std::shared_ptr<std::atomic<bool>> closing_;
     ImageDecoder decode_;
