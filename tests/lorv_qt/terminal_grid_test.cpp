@@ -233,6 +233,12 @@ TEST_F(TerminalGrid, AnInlinePictureStaysAtItsAnchorWhenScrolled) {
     for (const char* preset : {"light", "dark"}) {
         SCOPED_TRACE(preset);
         open({preset});
+        {
+            // A server echoes the pane's size to its emulator; the peer does not.
+            auto t = v().terminal.term->lock();
+            t->resize(int(v().terminal.last_rows), int(v().terminal.last_cols));
+        }
+        ASSERT_EQ(v().terminal.last_rows, 15u);
         feed("one\r\ntwo\r\n", "two");
         lorv_core::server::sniff::kitty_graphics::Image img;
         const auto png = encode_png(96, 60);
