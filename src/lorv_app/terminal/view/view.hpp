@@ -202,9 +202,6 @@ public:
     std::uint32_t emulator_mode();
 
     void on_key_down(const lorv::ui::KeyDownEvent& event, Window& window, Context<TerminalView>& cx);
-    void on_mouse_down(const lorv::ui::MouseDownEvent& event, Window& window, Context<TerminalView>& cx);
-    void on_mouse_move(const lorv::ui::MouseMoveEvent& event, Window& window, Context<TerminalView>& cx);
-    void on_mouse_up(const lorv::ui::MouseUpEvent& event, Window& window, Context<TerminalView>& cx);
     void on_scroll(const lorv::ui::ScrollWheelEvent& event, Window& window, Context<TerminalView>& cx);
     void on_drop(const std::vector<std::filesystem::path>& paths, Window& window, Context<TerminalView>& cx);
 
@@ -242,6 +239,10 @@ public:
     // One auto-scroll step of a drag past the edge; false when the drag
     // ended or a newer one started.
     bool drag_scroll_tick(std::uint64_t generation, Context<TerminalView>& cx);
+    // Runs drag_scroll_tick every 50 ms while it answers true.
+    void schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx);
+    // The pane's link was lost: nothing is written to it.
+    bool link_gate_closed() const;
     void jump_to_prompt(Context<TerminalView>& cx);
 
     // The find bar floating over the pane while it is open.
@@ -282,9 +283,6 @@ public:
     // --- remote clipboard writes ---
     void poll_remote_clipboard_write(Context<TerminalView>& cx);
 
-    // The grid cell under a window position, clamped to the screen.
-    std::pair<std::uint32_t, std::uint32_t> cell_at(lorv::ui::Point position);
-
 private:
     friend class element::TerminalElement;  // places the input method's caret
     void send_input(std::string_view bytes);
@@ -298,8 +296,6 @@ private:
     void title_cwd_fallback(const std::string& text);
     void schedule_anim_frame(Window& window, Context<TerminalView>& cx);
     void anim_frame(Window& window, std::uint64_t generation, Context<TerminalView>& cx);
-    bool link_gate_closed() const;
-    void schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx);
 
     std::shared_ptr<TerminalInput> input_ = std::make_shared<TerminalInput>();
     std::vector<lorv::ui::Subscription> subscriptions_;
@@ -313,7 +309,6 @@ private:
     std::shared_ptr<std::function<void(App&)>> blink_cycle_;
     bool focused_ = false;
     bool focus_wired_ = false;
-    std::optional<lorv_vt::Selection> drag_anchor_;
 };
 
 }  // namespace lorv_app::terminal::view

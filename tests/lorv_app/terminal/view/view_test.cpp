@@ -276,11 +276,7 @@ TEST_F(TerminalViewTest, DraggingPastTheTopScrollsBackEachTickByTheOvershoot) {
     const float ch = v().cell_height;
     // The pointer leaves the grid over its top edge: the view's handler
     // gets the moves wherever the pointer is.
-    const auto move = [&](float y) {
-        app.update(view, [&](tv::TerminalView& t, Context<tv::TerminalView>& cx) {
-            t.on_mouse_move(MouseMoveEvent{{20, y}, MouseButton::Left, {}}, window(), cx);
-        });
-    };
+    const auto move = [&](float y) { test_window().simulate(MouseMoveEvent{{20, y}, MouseButton::Left, {}}); };
     test_window().simulate(MouseDownEvent{MouseButton::Left, {20, ch * 2}, {}, 1, false});
     settle();
     // A fifth of a line above the top: one line a tick.
