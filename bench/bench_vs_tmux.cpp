@@ -9,7 +9,7 @@
 //   LORV_BENCH_KEYS       keystrokes of the echo row             (5000)
 //   LORV_BENCH_IDLE_PANES panes of the idle-memory row           (100)
 //   LORV_BENCH_LIST_PANES panes listed by the round-trip and ls rows (50)
-//   LORV_BENCH_ONLY       rows to run: cat,echo,list,ls,attach,memory,upgrade (all)
+//   LORV_BENCH_ONLY       rows to run: cat,echo,list,ls,attach,capture,memory,upgrade (all)
 //   LORV_BENCH_LORV       the `lorv` program of the ls rows    (bin/lorv of this build)
 // See bench/README.md for how each figure is measured.
 
@@ -399,17 +399,23 @@ void round_trip(const Tmux& tmux) {
     tmux({"kill-session", "-t", "list"});
 }
 
+// The built `lorv` program (or LORV_BENCH_LORV).
+std::string lorv_program() {
+    const char* other = std::getenv("LORV_BENCH_LORV");
+    std::string lorv = other && *other ? std::string(other)
+                                       : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
+                                          "lorv").string();
+    if (::access(lorv.c_str(), X_OK) != 0) die(lorv + " is not built");
+    return lorv;
+}
+
 // The client programs as a script runs them: the real `lorv ls --json`
 // process against a `tmux list-panes -a -F` process, each server holding the
 // same panes, and against a bare `true` (the cost of any process at all).
 void ls_process(const fs::path& dir) {
     auto panes = env_size("LORV_BENCH_LIST_PANES", 50);
     auto reps = std::max<std::size_t>(env_size("LORV_BENCH_REPS", 5) * 20, 20);
-    const char* other = std::getenv("LORV_BENCH_LORV");  // another build of the client, to compare
-    const std::string lorv = other && *other ? std::string(other)
-                                             : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
-                                                "lorv").string();
-    if (::access(lorv.c_str(), X_OK) != 0) die(lorv + " is not built");
+    const std::string lorv = lorv_program();
 
     // lorv: one workspace holding one tab per pane, each pane running cat.
     auto lorv_cmd = [&](std::vector<std::string> args) {
@@ -538,20 +544,43 @@ void memory(const Tmux& tmux, const fs::path& dir) {
     fs::remove(lines);
 }
 
-void attach(const Tmux& tmux, const fs::path& dir) {
-    auto reps = env_size("LORV_BENCH_REPS", 5);
-    // Twice the replay ring, so the ring is full when the client attaches.
-    const std::string marker = "LORV-BENCH-FILL-END";
-    auto fill = make_lines(dir / "fill.txt", 16u << 20, wide_line);
-    { std::ofstream(fill, std::ios::app) << marker << "\n"; }
-    auto want = pty_bytes(fill);
-    const std::string cmd = "cat " + quote(fill.string());
+// A 120×24 pane that printed twice the replay ring (so the ring is full),
+// ending in a marker line; detached, still running.
+struct FilledPane {
+    std::uint64_t id = 0;
+    fs::path file;
+    std::string cmd;
+};
+const std::string kFillMarker = "LORV-BENCH-FILL-END";
 
-    auto s = lorv_spawn({"/bin/sh", "-c", cmd + "; exec cat"}, {120, 24, 0, 0});
+FilledPane fill_pane(const fs::path& dir) {
+    FilledPane f;
+    f.file = make_lines(dir / "fill.txt", 16u << 20, wide_line);
+    { std::ofstream(f.file, std::ios::app) << kFillMarker << "\n"; }
+    auto want = pty_bytes(f.file);
+    f.cmd = "cat " + quote(f.file.string());
+    auto s = lorv_spawn({"/bin/sh", "-c", f.cmd + "; exec cat"}, {120, 24, 0, 0});
     if (lorv_read_output(s, want) < want) die("lorv: short fill");
-    auto id = s.pane_id();
+    f.id = s.pane_id();
     (void)std::move(s).detach();
     std::this_thread::sleep_for(300ms);
+    return f;
+}
+
+// The same output in a tmux session "fill" keeping `history` lines.
+void fill_tmux(const Tmux& tmux, const FilledPane& f, std::size_t history) {
+    tmux({"set", "-g", "history-limit", std::to_string(history)});
+    tmux({"new-session", "-d", "-s", "fill", "-x", "120", "-y", "24", f.cmd + "; tmux wait-for -S fill; exec cat"});
+    tmux({"wait-for", "fill"});
+    std::this_thread::sleep_for(300ms);
+}
+
+void attach(const Tmux& tmux, const fs::path& dir) {
+    auto reps = env_size("LORV_BENCH_REPS", 5);
+    const std::string& marker = kFillMarker;
+    auto filled = fill_pane(dir);
+    auto id = filled.id;
+    auto fill = filled.file;
 
     std::vector<double> lorv, tm;
     std::size_t replayed = 0;
@@ -577,10 +606,7 @@ void attach(const Tmux& tmux, const fs::path& dir) {
     // tmux keeps history as cells, not bytes: give it as many lines as the
     // lorv ring held, and read them all back.
     auto history = replayed / 122 + 1;
-    tmux({"set", "-g", "history-limit", std::to_string(history)});
-    tmux({"new-session", "-d", "-s", "fill", "-x", "120", "-y", "24", cmd + "; tmux wait-for -S fill; exec cat"});
-    tmux({"wait-for", "fill"});
-    std::this_thread::sleep_for(300ms);
+    fill_tmux(tmux, filled, history);
     std::size_t captured = 0;
     for (std::size_t r = 0; r < reps; ++r) {
         auto t = Clock::now();
@@ -595,6 +621,53 @@ void attach(const Tmux& tmux, const fs::path& dir) {
         "lorv: observe, " + fmt(double(replayed) / (1 << 20), 1) + " MiB replayed; tmux: `capture-pane -p -e -S -` of " +
             std::to_string(history) + " history lines (" + fmt(double(captured) / (1 << 20), 1) + " MiB)");
     fs::remove(fill);
+}
+
+// `lorv capture` of a pane with a full ring, as a process, against tmux's
+// `capture-pane -p` of the same output kept as history. The capture ends
+// once the server has been silent for 0.3 s, so the figure that matters is
+// the time above that.
+void capture(const Tmux& tmux, const fs::path& dir) {
+    auto reps = env_size("LORV_BENCH_REPS", 5);
+    const std::string lorv = lorv_program();
+    auto filled = fill_pane(dir);
+    fill_tmux(tmux, filled, (16u << 20) / 121 + 1);
+    const std::string pane = "%" + std::to_string(filled.id);
+    auto tmux_capture = tmux.cmd({"capture-pane", "-p", "-S", "-", "-E", "-", "-t", "fill"});
+    tmux_capture.front() = which("tmux");
+    struct Variant {
+        std::string name;
+        std::vector<std::string> argv;
+    };
+    const std::vector<Variant> variants = {{"`lorv capture`", {lorv, "capture", pane}},
+                                           {"`lorv capture --plain`", {lorv, "capture", pane, "--plain"}}};
+    auto ok = [&](const Spawned& s, const std::string& what) {
+        if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 0 || s.out.find(kFillMarker) == std::string::npos)
+            die(what + " failed or lacks the end");
+    };
+    std::vector<std::vector<double>> lo(variants.size());
+    std::vector<double> tm;
+    std::size_t lorv_bytes = 0, tmux_bytes = 0;
+    for (std::size_t r = 0; r < reps; ++r) {
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            auto s = spawn_timed(variants[v].argv);
+            ok(s, variants[v].name);
+            lo[v].push_back(s.ms);
+            if (v == 0) lorv_bytes = s.out.size();
+        }
+        auto s = spawn_timed(tmux_capture);
+        ok(s, "tmux capture-pane");
+        tm.push_back(s.ms);
+        tmux_bytes = s.out.size();
+    }
+    tmux({"kill-session", "-t", "fill"});
+    (void)PaneClient().kill(filled.id);
+    for (std::size_t v = 0; v < variants.size(); ++v)
+        add(variants[v].name + " of a full ring vs `tmux capture-pane -p -S -`", "ms", median(lo[v]), median(tm),
+            "processes; lorv above its 300 ms silence " + fmt(median(lo[v]) - 300) + " ms; lorv " +
+                fmt(double(lorv_bytes) / (1 << 20), 1) + " MiB raw, tmux " + fmt(double(tmux_bytes) / (1 << 20), 1) +
+                " MiB of history");
+    fs::remove(filled.file);
 }
 
 // Numbers counted by a shell in the pane, read back after the hand-off, must
@@ -707,6 +780,7 @@ int main() {
     if (wanted("list")) round_trip(tmux);
     if (wanted("ls")) ls_process(dir);
     if (wanted("attach")) attach(tmux, dir);
+    if (wanted("capture")) capture(tmux, dir);
     if (wanted("memory")) memory(tmux, dir);
     if (wanted("upgrade")) upgrade(dir);
 

@@ -135,9 +135,13 @@ Outcome capture(const cli::CaptureArgs& args, const address::Context& context, B
     for (const auto& s : segments) bytes += s.bytes.size();
     std::string text;
     if (!args.plain) {
-        std::string raw;
-        for (const auto& s : segments) raw += s.bytes;
-        text = lorv_core::base::text::lossy(raw);
+        if (segments.size() == 1) {
+            text = lorv_core::base::text::lossy_owned(std::move(segments.front().bytes));
+        } else {
+            std::string raw;
+            for (const auto& s : segments) raw += s.bytes;
+            text = lorv_core::base::text::lossy_owned(std::move(raw));
+        }
     } else {
         for (const auto& s : segments) {
             std::string part = replay_plain(s);
@@ -152,11 +156,11 @@ Outcome capture(const cli::CaptureArgs& args, const address::Context& context, B
                         "not a capture that came back short");
     if (args.tail) text = tail_lines(std::move(text), *args.tail);
     Verdict v;
-    v.report.text = text;
     v.report.json = Json::object();
     v.report.json["pane"] = pane;
     v.report.json["text"] = text;
     v.report.json["bytes"] = bytes;
+    v.report.text = std::move(text);
     return v;
 }
 

@@ -22,11 +22,9 @@ void emit(const commands::Report& report, bool json, bool quiet) {
         return;
     }
     if (report.text.empty()) return;
-    if (report.text.ends_with('\n')) {
-        stdio::out(report.text);
-    } else {
-        stdio::out(report.text + "\n");
-    }
+    // A text of megabytes (a capture) is not copied to add its newline.
+    stdio::out(report.text);
+    if (!report.text.ends_with('\n')) stdio::out("\n");
 }
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/crash.hpp"
 #include "lorv_core/config/logfile.hpp"
+#include "lorv_core/platform/memory.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/server/handoff.hpp"
@@ -19,6 +20,10 @@
 #include "lorv_core/wire/pane_protocol.hpp"
 
 namespace lorv_core::roles {
+
+namespace {
+constexpr int kServerArenas = 4;
+}  // namespace
 
 std::optional<int> run_headless(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
@@ -29,6 +34,9 @@ std::optional<int> run_headless(int argc, char** argv) {
         return false;
     };
     bool daemon_role = has("--daemon");
+    // Before any thread starts (the log writer is one): a few allocator
+    // arenas serve all of the server's threads, a thread per pane included.
+    if (daemon_role) platform::cap_allocator_arenas(kServerArenas);
     std::string_view role = daemon_role ? "daemon" : "gui";
     base::threads::mark_main_thread();
     config::crash::install(role);

@@ -80,6 +80,10 @@ const QImage* RasterCache::file_image(const std::filesystem::path& path) {
     return entry.image.isNull() ? nullptr : &entry.image;
 }
 
+std::string RasterCache::memory_key(std::uint64_t id) { return "mem:" + std::to_string(id); }
+
+void RasterCache::release_image(std::uint64_t id) { gray_.erase(memory_key(id)); }
+
 const QImage& RasterCache::grayscale(const std::string& key, const QImage& source) {
     return gray_.get(key, frame_, [&] {
         QImage gray = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -51,6 +51,7 @@ public:
     }
     std::size_t size() const { return entries_.size(); }
     void clear() { entries_.clear(); }
+    void erase(const Key& key) { entries_.erase(key); }
 
 private:
     struct Entry {
@@ -90,6 +91,10 @@ public:
     // A decoded image file, premultiplied ARGB; null (and logged once) when
     // it cannot be read. Re-read when the file's modification time changes.
     const QImage* file_image(const std::filesystem::path& path);
+    // Drops what is kept for an in-memory image that is no longer drawn.
+    void release_image(std::uint64_t id);
+    // The key an in-memory image is cached under.
+    static std::string memory_key(std::uint64_t id);
     // The same pixels in gray, alpha kept.
     const QImage& grayscale(const std::string& key, const QImage& source);
     // An SVG asset rendered into `device_size` pixels as an alpha mask

@@ -216,7 +216,7 @@ void RasterPainter::image(const ui::Image& i) {
         // Wraps the scene's pixels for the time of this draw; no copy.
         pixels = QImage(mem->bgra.data(), int(mem->width), int(mem->height), qsizetype(mem->width) * 4,
                         QImage::Format_ARGB32_Premultiplied);
-        key = "mem:" + std::to_string(mem->id);
+        key = RasterCache::memory_key(mem->id);
     }
     if (i.grayscale) pixels = cache_.grayscale(key, pixels);
 

@@ -295,6 +295,8 @@ void QtWindow::invalidate_input_method() {
     if (QGuiApplication::focusWindow() == surface_) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
 }
 
+void QtWindow::release_image(std::uint64_t id) { platform_.raster_cache().release_image(id); }
+
 void QtWindow::close() {
     closing_ = true;
     surface_->close();

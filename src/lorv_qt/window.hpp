@@ -63,6 +63,7 @@ public:
     void request_frame() override;
     void present(const ui::Scene& scene) override;
     void invalidate_input_method() override;
+    void release_image(std::uint64_t id) override;
     void close() override;
 
     // The Qt window (tests drive events into it).

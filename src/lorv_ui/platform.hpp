@@ -166,6 +166,9 @@ public:
     // The input method should re-query the handler (caret moved, marked
     // text changed).
     virtual void invalidate_input_method() = 0;
+    // An in-memory image (`RenderImage::id`) is no longer drawn: whatever
+    // the backend keeps for its pixels can go.
+    virtual void release_image(std::uint64_t) {}
     // Closes the window as the user would: should_close is not asked.
     virtual void close() = 0;
 };

@@ -93,6 +93,7 @@ public:
         ++presents_;
     }
     void invalidate_input_method() override { ++ime_invalidations_; }
+    void release_image(std::uint64_t id) override { released_images_.push_back(id); }
     void close() override;
 
     // --- Test controls ---------------------------------------------------
@@ -117,6 +118,7 @@ public:
     int system_moves() const { return system_moves_; }
     int double_clicks() const { return double_clicks_; }
     bool closed() const { return closed_; }
+    const std::vector<std::uint64_t>& released_images() const { return released_images_; }
 
 private:
     TestPlatform* platform_;
@@ -130,6 +132,7 @@ private:
     bool active_ = true;
     bool maximized_ = false, fullscreen_ = false, minimized_ = false, closed_ = false;
     std::string title_, app_id_;
+    std::vector<std::uint64_t> released_images_;
     int title_sets_ = 0;
     WindowBackground background_ = WindowBackground::Opaque;
     int double_clicks_ = 0, system_moves_ = 0, system_resizes_ = 0, ime_invalidations_ = 0;
@@ -156,6 +159,7 @@ public:
     void prompt(PlatformWindow*, const Prompt& prompt, PromptAnswer answer) override;
     void pick_paths(const PathPickerOptions& options, PathsAnswer answer) override;
     void beep() override { ++beeps_; }
+    int beeps() const { return beeps_; }
     void show_notification(const DesktopNotification& n, std::function<void()> on_activate) override {
         notifications_.push_back({n, std::move(on_activate)});
     }

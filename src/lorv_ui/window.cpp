@@ -458,6 +458,8 @@ void Window::paint_image(Image image) {
     scene_.push(std::move(image));
 }
 
+void Window::release_image(std::uint64_t image_id) { platform_->release_image(image_id); }
+
 void Window::paint_icon(Icon icon) {
     if (element_opacity() <= 0) return;
     if (!icon.bounds.intersects(masks_.back())) return;

@@ -212,6 +212,8 @@ public:
     void paint_shaped_line(const text::ShapedLine& line, Point origin, Hsla color, std::string text);
     void paint_underline(Underline u);
     void paint_image(Image image);
+    // Tells the backend that an in-memory image will not be drawn again.
+    void release_image(std::uint64_t image_id);
     void paint_icon(Icon icon);
     void paint_path(Path path);
 

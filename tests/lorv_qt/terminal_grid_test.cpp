@@ -7,7 +7,9 @@
 
 #include "lorv_app/assets/assets.hpp"
 #include "lorv_app/core/app_config.hpp"
+#include "lorv_app/pane_transport/image_samples.hpp"
 #include "lorv_app/pane_transport/peer.hpp"
+#include "lorv_core/server/sniff/kitty_graphics.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/registry.hpp"
@@ -220,6 +222,53 @@ TEST_F(TerminalGrid, ARealShellSession) {
         }
         wait_for("done");
         frame(std::string("terminal_shell_") + preset);
+        TearDown();
+    }
+}
+
+// A picture shown by the program (red left half, blue right half) sits at
+// the cell where the cursor was, moves up with its text as output scrolls
+// the screen, and down again when the view is scrolled back.
+TEST_F(TerminalGrid, AnInlinePictureStaysAtItsAnchorWhenScrolled) {
+    for (const char* preset : {"light", "dark"}) {
+        SCOPED_TRACE(preset);
+        open({preset});
+        {
+            // A server echoes the pane's size to its emulator; the peer does not.
+            auto t = v().terminal.term->lock();
+            t->resize(int(v().terminal.last_rows), int(v().terminal.last_cols));
+        }
+        ASSERT_EQ(v().terminal.last_rows, 15u);
+        feed("one\r\ntwo\r\n", "two");
+        lorv_core::server::sniff::kitty_graphics::Image img;
+        const auto png = encode_png(96, 60);
+        img.data.assign(png.begin(), png.end());
+        img.format = lorv_core::server::sniff::kitty_graphics::Format::Png;
+        img.image_id = 1;
+        peer->send({DaemonMsg::Image{pane_testing::bytes(img.encode_frame())}});
+        ASSERT_TRUE(testing::wait_until([&] {
+            return v().terminal.state->images->with([](pt::StoreInner& s) { return !s.placements.empty(); });
+        }));
+        std::string more;
+        for (int i = 0; i < 15; ++i) more += "\r\nline " + std::to_string(i);
+        feed(more, "line 14");  // 15 rows: the picture's line moved up by 3 to row -1
+        const int columns = std::max(int(std::lround(96 / std::round(v().cell_width))), 1);
+        const int rows = std::max(int(std::lround(60 / std::round(v().cell_height))), 1);
+        const auto check = [&](const QImage& image, int top) {
+            const QRect area = cell(0, top).united(cell(columns - 1, top + rows - 1));
+            const int y = std::max(area.bottom() - 4, 1);
+            const int left = area.left() + area.width() / 4, right = area.left() + area.width() * 3 / 4;
+            EXPECT_TRUE(testing::near(testing::pixel(image, left, y), QColor(255, 0, 0), 12))
+                << testing::describe(testing::pixel(image, left, y)) << " at " << left << "," << y;
+            EXPECT_TRUE(testing::near(testing::pixel(image, right, y), QColor(0, 0, 255), 12))
+                << testing::describe(testing::pixel(image, right, y)) << " at " << right << "," << y;
+            // Right of the picture: the pane's own background again.
+            EXPECT_FALSE(testing::near(testing::pixel(image, area.right() + 3, y), QColor(0, 0, 255), 60));
+        };
+        check(frame(std::string("terminal_image_scrolled_") + preset), -1);
+        v().terminal.term->lock()->scroll_display(3);  // the whole scrollback
+        settle();
+        check(frame(std::string("terminal_image_") + preset), 2);
         TearDown();
     }
 }

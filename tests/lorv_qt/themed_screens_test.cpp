@@ -10,6 +10,7 @@
 #include "lorv_kit/gallery/gallery_view.hpp"
 #include "lorv_qt/platform.hpp"
 #include "lorv_qt/qt_test_support.hpp"
+#include "lorv_qt/themed_app.hpp"
 #include "lorv_qt/window.hpp"
 #include "lorv_ui/recording_painter.hpp"
 #include "testing/scoped_env.hpp"
@@ -51,37 +52,12 @@ void register_stand_ins(std::integer_sequence<int, N...>) {
     (add(std::integral_constant<int, N>{}), ...);
 }
 
-class ThemedScreens : public ::testing::Test {
+class ThemedScreens : public testing::ThemedApp {
 protected:
     void SetUp() override {
         static bool once = (register_stand_ins(std::make_integer_sequence<int, 64>{}), true);
         (void)once;
     }
-    // A Qt platform with the application's assets, the kit set up and the
-    // theme `preset` in force.
-    ui::App& start(const char* preset) {
-        QtPlatformOptions options;
-        options.assets = &assets;
-        platform = std::make_unique<QtPlatform>(options);
-        app = std::make_unique<ui::App>(*platform);
-        kit::init(*app);
-        lorv_app::core::config::Config c;
-        c.theme_preset = preset;
-        app->set_global(c);
-        theme::load_registry(*app);
-        theme::apply_theme(nullptr, *app);
-        return *app;
-    }
-    void TearDown() override {
-        app.reset();
-        platform.reset();
-    }
-    lorv_testing::TempDir dir;
-    lorv_testing::ScopedEnv data{"LORV_DATA_DIR", dir.path().c_str()};
-    lorv_testing::ScopedEnv config{"LORV_CONFIG_DIR", dir.path().c_str()};
-    lorv_app::ui::assets::Assets assets;
-    std::unique_ptr<QtPlatform> platform;
-    std::unique_ptr<ui::App> app;
 };
 
 class ThemedGallery : public ThemedScreens, public ::testing::WithParamInterface<const char*> {};

@@ -17,9 +17,9 @@ void erase_pending(DecodeInbox& in, const QueuedFrame& f) {
 // Publishes a decoded frame, unless a newer frame or a deletion superseded
 // it meanwhile; true when the store changed.
 bool publish(DecodeInbox& in, ImageStore& store, const QueuedFrame& f, DecodedImage decoded) {
-    rgba_to_bgra(decoded.rgba);
+    rgba_to_premultiplied_bgra(decoded.rgba);
     auto image = std::make_shared<RenderImage>(
-        RenderImage{RenderImage::next_id(), decoded.width, decoded.height, 1, std::move(decoded.rgba)});
+        RenderImage{RenderImage::next_id(), decoded.width, decoded.height, std::move(decoded.rgba)});
     std::lock_guard lock(in.mu);
     in.busy = false;
     if (in.cancel_current && in.cancel_seq == f.seq) {
@@ -78,8 +78,13 @@ void run(const std::shared_ptr<DecodeInbox>& inbox, const std::shared_ptr<ImageS
 
 }  // namespace
 
-void rgba_to_bgra(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+void rgba_to_premultiplied_bgra(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+        std::swap(pixels[i], pixels[i + 2]);
+        const unsigned a = pixels[i + 3];
+        if (a == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c) pixels[i + c] = std::uint8_t((pixels[i + c] * a + 127) / 255);
+    }
 }
 
 DecodeWorker DecodeWorker::spawn_with_decoder(std::shared_ptr<DecodeInbox> inbox, std::shared_ptr<ImageStore> store,

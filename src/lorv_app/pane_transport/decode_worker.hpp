@@ -109,7 +109,7 @@ private:
     std::thread thread_;
 };
 
-// Swaps red and blue of every pixel (RGBA becomes BGRA).
-void rgba_to_bgra(std::vector<std::uint8_t>& pixels);
+// RGBA becomes BGRA with premultiplied alpha, as the painter takes it.
+void rgba_to_premultiplied_bgra(std::vector<std::uint8_t>& pixels);
 
 }  // namespace lorv_app::pane_transport

@@ -2,11 +2,6 @@
 
 namespace lorv_app::pane_transport {
 
-std::uint64_t RenderImage::next_id() {
-    static std::atomic<std::uint64_t> counter{0};
-    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
 void StoreInner::remove_at(std::size_t i) {
     auto& p = placements[i];
     if (p.painted && p.painted->load()) retired.push_back(std::move(p.image));

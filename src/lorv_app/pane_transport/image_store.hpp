@@ -11,18 +11,12 @@
 #include <mutex>
 #include <vector>
 
+#include "lorv_ui/scene.hpp"
+
 namespace lorv_app::pane_transport {
 
-// One frame of BGRA pixels, ready for the painter.
-struct RenderImage {
-    std::uint64_t id = 0;  // unique in the process
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    float scale = 1;
-    std::vector<std::uint8_t> bgra;
-
-    static std::uint64_t next_id();
-};
+// One frame of premultiplied BGRA pixels, as the painter draws it.
+using RenderImage = lorv::ui::RenderImage;
 
 struct PlacedImage {
     std::shared_ptr<const RenderImage> image;

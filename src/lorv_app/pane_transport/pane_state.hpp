@@ -44,7 +44,9 @@ struct PaneState {
     Locked<std::optional<std::filesystem::path>> cwd;
     Locked<ShellState> shell_state;
     Locked<std::optional<lorv_core::wire::protocol::RemoteContext>> remote_context;
-    // Flags shared with the writer's loss record as well.
+    // Flags shared with the writer's loss record as well. `closing` belongs
+    // to the current link: a relink replaces it on the interface thread,
+    // and each reader and loss record keeps the flag it started with.
     std::shared_ptr<std::atomic<bool>> link_lost = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> exited{false};

@@ -32,10 +32,6 @@ bool trace_enabled() {
     return !s.empty() && s != "0" && lorv_core::base::text::is_valid_utf8(s);
 }
 
-std::uint32_t frame_len(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 std::string millis(std::chrono::nanoseconds d) {
     return fmt::format("{:.1f}ms", std::chrono::duration<double, std::milli>(d).count());
 }
@@ -55,17 +51,18 @@ PaneReader::PaneReader(ReaderSetup s)
     : term_(std::move(s.term)),
       proxy_(std::move(s.proxy)),
       socket_(std::move(s.socket)),
-      pending_(std::move(s.pending)),
       state_(std::move(s.state)),
+      closing_(state_->closing),
       decode_(std::move(s.decode)),
-      agent_replay_mark_(s.attached) {}
+      agent_replay_mark_(s.attached) {
+    frames_.feed(s.pending);
+}
 
 void PaneReader::run() {
     threads::promote_to_user_interactive();
     EventProxy wake_proxy = proxy_;
     decoder_.emplace(DecodeWorker::spawn_with_decoder(std::make_shared<DecodeInbox>(), state_->images, decode_,
                                                       [wake_proxy]() mutable { wake_proxy.send_event(lorv_vt::event::Wakeup{}); }));
-    Bytes buffer(kReceiveBuffer);
     trace_.on = trace_enabled();
     trace_.since = Clock::now();
 
@@ -80,7 +77,7 @@ void PaneReader::run() {
         (void)socket_.set_read_timeout(timeout);
         if (trace_.on && Clock::now() - trace_.since >= std::chrono::seconds(1)) report_trace();
         auto started = Clock::now();
-        auto n = socket_.read_some(buffer);
+        auto n = frames_.fill(socket_);
         if (!n) {
             auto kind = n.error().kind();
             if (kind == ErrorKind::WouldBlock || kind == ErrorKind::TimedOut || kind == ErrorKind::Interrupted) continue;
@@ -91,7 +88,6 @@ void PaneReader::run() {
             link_died("the far end closed it (EOF)");
             return;
         }
-        pending_.insert(pending_.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(*n));
         if (trace_.on) {
             ++trace_.reads;
             trace_.bytes += *n;
@@ -101,31 +97,20 @@ void PaneReader::run() {
 }
 
 PaneReader::Flow PaneReader::cut_frames() {
-    std::size_t pos = 0;
-    Flow flow = Flow::Go;
-    while (pending_.size() - pos >= protocol::kFrameHeader) {
-        std::uint32_t len = frame_len(pending_.data() + pos);
-        if (len > protocol::MAX_FRAME) {
-            link_died("unframeable bytes on the link: frame payload exceeds MAX_FRAME");
+    for (;;) {
+        auto frame = frames_.take_buffered();
+        if (!frame) {
+            link_died("unframeable bytes on the link: " + frame.error().to_string());
             return Flow::End;
         }
-        if (pending_.size() - pos < protocol::kFrameHeader + len) break;
-        std::uint8_t kind = pending_[pos + 4];
-        auto begin = pending_.begin() + std::ptrdiff_t(pos + protocol::kFrameHeader);
-        Bytes payload(begin, begin + len);
-        pos += protocol::kFrameHeader + len;
-        auto msg = DaemonMsg::from_frame(kind, std::move(payload));
+        if (!*frame) return Flow::Go;
+        auto msg = DaemonMsg::from_frame((*frame)->kind, std::move((*frame)->payload));
         if (!msg) {
             link_died("undecodable frame on the link: " + msg.error().to_string());
             return Flow::End;
         }
-        if (handle(std::move(*msg)) == Flow::End || closing()) {
-            flow = Flow::End;
-            break;
-        }
+        if (handle(std::move(*msg)) == Flow::End || closing()) return Flow::End;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pos));
-    return flow;
 }
 
 PaneReader::Flow PaneReader::end_sync_if_due(std::chrono::milliseconds& timeout) {

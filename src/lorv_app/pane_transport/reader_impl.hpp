@@ -10,6 +10,7 @@
 #include "lorv_app/pane_transport/notifications.hpp"
 #include "lorv_app/pane_transport/reader.hpp"
 #include "lorv_core/server/sniff/osc.hpp"
+#include "lorv_core/wire/frame.hpp"
 #include "lorv_vt/processor.hpp"
 
 namespace lorv_app::pane_transport {
@@ -36,7 +37,9 @@ private:
         std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
     };
 
-    bool closing() const { return state_->is_closing(); }
+    // The flag of this reader's link, taken at its start: a relink gives the
+    // pane a new one and leaves this reader with its own, set.
+    bool closing() const { return closing_->load(std::memory_order_acquire); }
     void wake() { proxy_.send_event(lorv_vt::event::Wakeup{}); }
     Flow cut_frames();
     Flow end_sync_if_due(std::chrono::milliseconds& timeout);
@@ -61,8 +64,9 @@ private:
     SharedTerm term_;
     EventProxy proxy_;
     UnixStream socket_;
-    Bytes pending_;
+    protocol::FrameReader frames_{protocol::FrameReader::Mode::Buffered, kReceiveBuffer};
     std::shared_ptr<PaneState> state_;
+    std::shared_ptr<std::atomic<bool>> closing_;
     ImageDecoder decode_;
     Bytes batch_;
     lorv_vt::Processor parser_;

@@ -53,6 +53,32 @@ Result<RemoteTerminal> RemoteTerminal::from_stream_parts(UnixStream socket, Byte
     return rt;
 }
 
+Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size) {
+    state->closing->store(true, std::memory_order_release);
+    if (writer) {
+        writer->close();
+        writer.reset();
+    }
+    (void)events.drain();
+    state->clipboard_writes.with([](auto& queue) { queue.clear(); });
+    state->clipboard_write_pending.store(false, std::memory_order_release);
+    auto reader_socket = LORV_TRY(socket.try_clone());
+    state->agent_slot.with([](AgentSlot& slot) { slot.from_replay = false; });
+    state->link_lost->store(false, std::memory_order_release);
+    lost_seen = false;
+    term->lock()->reset();
+    state->images->clear();
+    state->closing = std::make_shared<std::atomic<bool>>(false);
+    auto reader = spawn_reader(ReaderSetup{term, proxy, std::move(reader_socket), std::move(leading), state, true});
+    if (!reader) return std::unexpected(std::move(reader.error()));
+    reader->detach();
+    writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
+    route = std::move(new_route);
+    size_sent = false;
+    resize(size.cols, size.rows, size.cell_w, size.cell_h);
+    return {};
+}
+
 RemoteTerminal::RemoteTerminal(RemoteTerminal&& o) noexcept
     : term(std::move(o.term)),
       events(std::move(o.events)),
@@ -107,6 +133,10 @@ std::optional<protocol::RemoteContext> RemoteTerminal::remote_context() const { 
 std::optional<std::filesystem::path> RemoteTerminal::cwd() const { return state->cwd.get(); }
 
 void RemoteTerminal::set_foreground_cwd(std::optional<std::filesystem::path> cwd) { state->cwd.set(std::move(cwd)); }
+
+bool RemoteTerminal::server_clears_scrollback() const {
+    return route.is_local() && lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureClearScrollback);
+}
 
 bool RemoteTerminal::server_echoes_size() const {
     if (route.is_local()) return lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureResizeEcho);

@@ -79,6 +79,13 @@ public:
     RemoteTerminal& operator=(RemoteTerminal&&) = delete;
     ~RemoteTerminal();
 
+    // Moves the pane onto a new connection that has attached to it (its
+    // first bytes already read): the old link is retired, what it queued is
+    // dropped, the emulator is reset for the replay, and the size is sent
+    // again. Fails when the connection cannot be duplicated for the reader
+    // (the old link is gone by then) or the writer cannot start.
+    Result<void> relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size);
+
     // --- queries: one short lock each, never the emulator ---
     std::uint64_t prompt_seq() const;
     bool shell_active() const;
@@ -111,6 +118,10 @@ public:
     bool size_sent = false;
     // Set by the view when it has seen the link go; its state poll then rests.
     bool lost_seen = false;
+
+    // Whether the pane's server takes ClearScrollback: the local one says so
+    // in its version record; a routed one is not asked, so it is not sent.
+    bool server_clears_scrollback() const;
 
 private:
     RemoteTerminal(SharedTerm term, EventReceiver events, std::shared_ptr<PaneState> state, EventProxy proxy)

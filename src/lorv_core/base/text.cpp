@@ -98,6 +98,10 @@ bool contains_white_space(std::string_view s) {
 
 bool is_valid_utf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         std::size_t bad;
         std::size_t n = utf8_seq(s, i, bad);
         if (n == 0) return false;
@@ -148,18 +152,31 @@ std::string_view cut_utf8(std::string_view s, std::size_t max) {
 std::string lossy(std::string_view s) {
     std::string out;
     out.reserve(s.size());
+    // Valid runs are copied whole, as they end.
+    std::size_t run = 0;
     for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         std::size_t bad;
         std::size_t n = utf8_seq(s, i, bad);
         if (n == 0) {
+            out.append(s.substr(run, i - run));
             out += "\xEF\xBF\xBD";
             i += bad;
+            run = i;
         } else {
-            out.append(s.substr(i, n));
             i += n;
         }
     }
+    out.append(s.substr(run));
     return out;
+}
+
+std::string lossy_owned(std::string s) {
+    if (is_valid_utf8(s)) return s;
+    return lossy(s);
 }
 
 std::string to_lower(std::string_view s) {

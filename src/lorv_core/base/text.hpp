@@ -37,6 +37,8 @@ std::string_view first_chars(std::string_view s, std::size_t n);
 std::string_view cut_utf8(std::string_view s, std::size_t max);
 // Invalid UTF-8 sequences replaced by U+FFFD (one per maximal invalid part).
 std::string lossy(std::string_view s);
+// Same, taking the text: valid text comes back as it is, not copied.
+std::string lossy_owned(std::string s);
 // Full Unicode lower-casing, one code point at a time; invalid sequences
 // become U+FFFD.
 std::string to_lower(std::string_view s);

@@ -3,6 +3,10 @@
 // that logs and crash reports show; the kernel's copy is cut to what the
 // platform allows (15 bytes on Linux).
 
+#include <pthread.h>
+
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +29,31 @@ std::thread spawn_named(std::string name, F&& fn) {
         fn();
     });
 }
+
+// A joinable named thread with a stack of its own size. A thread that waits
+// most of its life (one per pane) then keeps resident only the pages it
+// touched: with the default size it would take over the cached stack of an
+// ended thread, whose deepest pages stay resident.
+class SizedThread {
+public:
+    SizedThread() = default;
+    SizedThread(SizedThread&& other) noexcept { *this = std::move(other); }
+    SizedThread& operator=(SizedThread&& other) noexcept;
+    SizedThread(const SizedThread&) = delete;
+    SizedThread& operator=(const SizedThread&) = delete;
+    // Like std::thread, ending the process when still joinable.
+    ~SizedThread();
+
+    // Throws std::system_error when the system refuses the thread.
+    static SizedThread start(std::string name, std::size_t stack_bytes, std::function<void()> fn);
+    bool joinable() const { return joinable_; }
+    void join();
+    void detach();
+
+private:
+    pthread_t id_{};
+    bool joinable_ = false;
+};
 
 // Marks the calling thread as the process's main thread.
 void mark_main_thread();

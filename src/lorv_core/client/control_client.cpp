@@ -266,15 +266,17 @@ private:
 namespace {
 
 void reader_loop(std::shared_ptr<ClientInner> inner, wire::transport::UnixStream read, EventCallback on_event) {
+    wire::protocol::FrameReader frames;
     for (;;) {
-        auto frame = wire::protocol::read_frame(read);
-        if (!frame) {
-            base::log::debug(kTarget, "control reader stopping: {}", frame.error().to_string());
+        auto frame = frames.next(read);
+        if (!frame || !*frame) {
+            base::log::debug(kTarget, "control reader stopping: {}",
+                             frame ? std::string("end of stream") : frame.error().to_string());
             inner->fail_all("control connection lost");
             break;
         }
         inner->touch();
-        auto msg = wire::control::ControlServerMsg::from_frame(frame->kind, std::move(frame->payload));
+        auto msg = wire::control::ControlServerMsg::from_frame((*frame)->kind, std::move((*frame)->payload));
         if (!msg) {
             base::log::warn(kTarget, "control decode error: {}", msg.error().to_string());
             inner->fail_all("control stream desynchronized");

@@ -15,8 +15,6 @@ using protocol::DaemonMsg;
 
 namespace {
 
-constexpr std::size_t kRecvChunk = 16 * 1024;
-constexpr std::size_t kCheckChunk = 4 * 1024;
 constexpr std::uint8_t kErrorKind = 8;
 
 Error unexpected_reply(std::string_view operation, const DaemonMsg& reply) {
@@ -41,23 +39,9 @@ Result<std::size_t> read_into(UnixStream& s, protocol::Bytes& buffer, std::size_
 // --- PaneOutput ---------------------------------------------------------------
 
 Result<DaemonMsg> PaneOutput::recv() {
-    for (;;) {
-        if (buffer_.size() > 4) {
-            std::uint32_t len = std::uint32_t(buffer_[0]) | std::uint32_t(buffer_[1]) << 8 |
-                                std::uint32_t(buffer_[2]) << 16 | std::uint32_t(buffer_[3]) << 24;
-            if (len > protocol::MAX_FRAME)
-                return std::unexpected(Error(ErrorKind::InvalidData, "frame payload exceeds MAX_FRAME"));
-            std::size_t total = protocol::kFrameHeader + len;
-            if (buffer_.size() >= total) {
-                std::uint8_t kind = buffer_[4];
-                protocol::Bytes payload(buffer_.begin() + protocol::kFrameHeader, buffer_.begin() + total);
-                buffer_.erase(buffer_.begin(), buffer_.begin() + total);
-                return DaemonMsg::from_frame(kind, std::move(payload));
-            }
-        }
-        auto n = LORV_TRY(read_into(reader_, buffer_, kRecvChunk));
-        if (n == 0) return std::unexpected(Error(ErrorKind::UnexpectedEof, "the daemon closed the pane connection"));
-    }
+    auto frame = LORV_TRY(frames_.next(reader_));
+    if (!frame) return std::unexpected(Error(ErrorKind::UnexpectedEof, "the daemon closed the pane connection"));
+    return DaemonMsg::from_frame(frame->kind, std::move(frame->payload));
 }
 
 // --- PaneSession --------------------------------------------------------------
@@ -66,7 +50,7 @@ Result<void> PaneSession::send_and_close(const ClientMsg& msg) {
     auto r = msg.encode(writer_);
     writer_.close();
     output_.reader_.close();
-    protocol::Bytes().swap(output_.buffer_);
+    output_.frames_.release();
     return r;
 }
 
@@ -80,8 +64,8 @@ Result<PaneSession> PaneSession::checked(UnixStream stream, std::string_view ope
     PaneSession session(PaneOutput(std::move(reader)), pane_id, std::move(stream));
     auto& out = session.output_;
     (void)out.reader_.set_read_timeout(wait);
-    while (out.buffer_.size() <= 4) {
-        auto n = read_into(out.reader_, out.buffer_, kCheckChunk);
+    while (!out.frames_.pending_kind()) {
+        auto n = out.frames_.fill(out.reader_);
         if (!n) {
             if (is_timeout(n.error())) break;
             return std::unexpected(std::move(n.error()));
@@ -91,7 +75,7 @@ Result<PaneSession> PaneSession::checked(UnixStream stream, std::string_view ope
                                          fmt::format("the daemon closed the connection without answering {} for pane {}",
                                                      operation, pane_id)));
     }
-    if (out.buffer_.size() > 4 && out.buffer_[4] == kErrorKind) {
+    if (out.frames_.pending_kind() == kErrorKind) {
         auto msg = out.recv();
         if (!msg)
             return std::unexpected(

@@ -44,11 +44,11 @@ public:
     // surfaces as its system error.
     Result<protocol::DaemonMsg> recv();
     UnixStream& reader() { return reader_; }
-    std::size_t buffered() const { return buffer_.size(); }
+    std::size_t buffered() const { return frames_.pending(); }
 
 private:
     friend class PaneSession;
-    protocol::Bytes buffer_{};
+    protocol::FrameReader frames_{protocol::FrameReader::Mode::Buffered, 16 * 1024};
     UnixStream reader_;
 };
 

@@ -1,5 +1,9 @@
 #include "lorv_core/platform/memory.hpp"
 
+// Any C library header defines __GLIBC__; without one the checks below
+// would compile to nothing.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -9,6 +13,14 @@ namespace lorv_core::platform {
 void release_free_memory() noexcept {
 #if defined(__GLIBC__)
     ::malloc_trim(0);
+#endif
+}
+
+void cap_allocator_arenas(int arenas) noexcept {
+#if defined(__GLIBC__)
+    ::mallopt(M_ARENA_MAX, arenas);
+#else
+    (void)arenas;
 #endif
 }
 

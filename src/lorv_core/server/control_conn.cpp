@@ -306,13 +306,15 @@ void serve_connection(wire::transport::UnixStream stream, std::shared_ptr<host::
     }
 
     Error ended;
+    wire::protocol::FrameReader frames;
     for (;;) {
-        auto frame = wire::protocol::read_frame(read);
-        if (!frame) {
-            ended = std::move(frame.error());
+        auto frame = frames.next(read);
+        if (!frame || !*frame) {
+            ended = frame ? Error(ErrorKind::UnexpectedEof, "the control peer closed the connection")
+                          : std::move(frame.error());
             break;
         }
-        auto msg = control::ControlClientMsg::from_frame(frame->kind, std::move(frame->payload));
+        auto msg = control::ControlClientMsg::from_frame((*frame)->kind, std::move((*frame)->payload));
         if (!msg) {
             ended = std::move(msg.error());
             break;

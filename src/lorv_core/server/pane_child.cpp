@@ -122,7 +122,7 @@ void DeathReporter::report(std::mutex& state_mu, PaneState& state, const std::at
     }
 }
 
-void join_bounded(std::thread handle, std::chrono::milliseconds bound) {
+void join_bounded(base::threads::SizedThread handle, std::chrono::milliseconds bound) {
     if (!handle.joinable()) return;
     auto done = std::make_shared<std::promise<void>>();
     auto fut = done->get_future();

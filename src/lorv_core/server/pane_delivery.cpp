@@ -158,14 +158,22 @@ void fan_out_output(PaneState& state, std::string_view output, const std::vector
     }
 }
 
-void replay_state(const PaneState& state, const MsgSender& sender, bool foreground_job_running) {
-    // The modes the retained output sets by itself need no restoring.
-    sniff::term_modes::TerminalModes replayed;
-    for (const auto& seg : state.ring.segments()) {
-        Bytes b = seg.to_vec();
-        replayed.feed(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+const sniff::term_modes::TerminalModes& ReplayedModes::follow(const ReplayRing& ring) {
+    if (!valid || dropped != ring.dropped() || upto > ring.entered()) {
+        modes = {};
+        dropped = ring.dropped();
+        upto = ring.dropped();
+        valid = true;
     }
-    if (auto restore = state.modes.restore_bytes_beyond(replayed.set()))
+    ring.for_each_newest(std::size_t(ring.entered() - upto),
+                         [&](std::span<const std::uint8_t> run) { modes.feed(run); });
+    upto = ring.entered();
+    return modes;
+}
+
+void replay_state(PaneState& state, const MsgSender& sender, bool foreground_job_running) {
+    // The modes the retained output sets by itself need no restoring.
+    if (auto restore = state.modes.restore_bytes_beyond(state.replayed.follow(state.ring).set()))
         (void)sender.send(DaemonMsg::Snapshot{Bytes(restore->begin(), restore->end())});
     for (const auto& seg : state.ring.segments()) {
         (void)sender.send(DaemonMsg::Size{seg.size});

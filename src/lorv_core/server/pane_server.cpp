@@ -1,19 +1,17 @@
+// The session server's table of live panes, hanging panes up, the one
+// shutdown sequence and the keepers that save scrollback and report
+// orphaned panes.
+
 #include "lorv_core/server/pane_server.hpp"
 
-#include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <set>
 #include <system_error>
 
@@ -24,7 +22,6 @@
 #include "lorv_core/server/handoff.hpp"
 #include "lorv_core/server/pane_history.hpp"
 #include "lorv_core/server/scrollback.hpp"
-#include "lorv_core/wire/route.hpp"
 
 namespace lorv_core::server {
 
@@ -32,22 +29,6 @@ namespace {
 
 constexpr std::string_view kTarget = "lorv_core::daemon::server";
 namespace log = base::log;
-namespace threads = base::threads;
-using wire::protocol::ClientMsg;
-using wire::protocol::DaemonMsg;
-
-Result<void> send_reply(int fd, const DaemonMsg& msg) {
-    wire::protocol::FdStream out(fd);
-    return msg.encode(out);
-}
-
-// The length a message counts on its recipient's output gate.
-std::int64_t counted_length(const DaemonMsg& msg) {
-    if (auto* o = msg.get<DaemonMsg::Output>()) return static_cast<std::int64_t>(o->bytes.size());
-    if (auto* i = msg.get<DaemonMsg::Image>()) return static_cast<std::int64_t>(i->bytes.size());
-    if (auto* c = msg.get<DaemonMsg::ClipboardWrite>()) return static_cast<std::int64_t>(c->bytes.size());
-    return 0;
-}
 
 // Serializes scrollback saves so two saves of one pane never overlap.
 std::mutex& save_mutex() {
@@ -66,7 +47,7 @@ void sleep_steady(std::chrono::seconds d) { base::sleep_for(d); }
 
 bool spawn_detached(std::string name, std::function<void()> fn) {
     try {
-        threads::spawn_named(std::move(name), std::move(fn)).detach();
+        base::threads::spawn_named(std::move(name), std::move(fn)).detach();
         return true;
     } catch (const std::system_error&) {
         return false;
@@ -296,320 +277,6 @@ std::function<void()> reaper(const RegistryPtr& registry, std::uint64_t id,
             (void)reg->remove(id);
         });
     };
-}
-
-// --- streams -----------------------------------------------------------------
-
-std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGate> gate) {
-    return threads::spawn_named("lorv-daemon-writer", [rx = std::move(rx), fd, gate]() mutable {
-        threads::promote_to_user_interactive();
-        wire::protocol::FdStream out(fd);
-        std::optional<DaemonMsg> held;
-        for (;;) {
-            std::optional<DaemonMsg> next = std::move(held);
-            held.reset();
-            while (!next) {
-                next = rx.recv_for(std::chrono::milliseconds(1000));
-                if (!next && rx.finished()) break;
-            }
-            if (!next) break;
-            std::int64_t counted = 0;
-            Result<void> wrote;
-            if (auto* first = next->get<DaemonMsg::Output>()) {
-                DaemonMsg::Output batch{std::move(first->bytes)};
-                while (batch.bytes.size() < kWriterBatch) {
-                    auto more = rx.recv_for(std::chrono::milliseconds(0));
-                    if (!more) break;
-                    if (auto* o = more->get<DaemonMsg::Output>()) {
-                        batch.bytes.insert(batch.bytes.end(), o->bytes.begin(), o->bytes.end());
-                    } else {
-                        held = std::move(more);
-                        break;
-                    }
-                }
-                counted = static_cast<std::int64_t>(batch.bytes.size());
-                wrote = DaemonMsg(std::move(batch)).encode(out);
-            } else {
-                counted = counted_length(*next);
-                wrote = next->encode(out);
-            }
-            if (counted > 0 && gate) gate->sub(counted);
-            if (!wrote) break;
-        }
-        ::shutdown(fd, SHUT_RD);
-        { auto drop = std::move(rx); }
-        ::close(fd);
-    });
-}
-
-namespace {
-
-// Starts the writer; when that fails the caller releases its subscription.
-std::optional<std::thread> start_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGate> gate) {
-    try {
-        return spawn_writer(std::move(rx), fd, std::move(gate));
-    } catch (const std::system_error&) {
-        ::close(fd);
-        return std::nullopt;
-    }
-}
-
-// Pulls complete client frames out of a growing buffer, receiving 64 KiB at
-// a time.
-class FrameBuffer {
-public:
-    explicit FrameBuffer(wire::transport::UnixStream& stream) : stream_(stream) {}
-    // The next message; none at end of stream, on an error, an oversized or
-    // undecodable frame.
-    std::optional<ClientMsg> next() {
-        for (;;) {
-            if (buf_.size() - pos_ >= wire::protocol::kFrameHeader) {
-                const auto* p = buf_.data() + pos_;
-                std::uint32_t len = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                                    std::uint32_t(p[3]) << 24;
-                if (len > wire::protocol::MAX_FRAME) return std::nullopt;
-                if (buf_.size() - pos_ >= wire::protocol::kFrameHeader + len) {
-                    std::uint8_t kind = p[4];
-                    wire::protocol::Bytes payload(p + wire::protocol::kFrameHeader, p + wire::protocol::kFrameHeader + len);
-                    pos_ += wire::protocol::kFrameHeader + len;
-                    if (pos_ == buf_.size()) buf_.clear(), pos_ = 0;
-                    auto msg = ClientMsg::from_frame(kind, std::move(payload));
-                    if (!msg) return std::nullopt;
-                    return std::move(*msg);
-                }
-            }
-            if (pos_ > 0) {
-                buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
-                pos_ = 0;
-            }
-            // Read into a scratch buffer and append what arrived: growing
-            // buf_ by 64 KiB per read would zero-fill it for every keystroke.
-            auto n = stream_.read_some(std::span(scratch_->data(), scratch_->size()));
-            while (!n && n.error().kind() == base::ErrorKind::Interrupted)
-                n = stream_.read_some(std::span(scratch_->data(), scratch_->size()));
-            if (!n || *n == 0) return std::nullopt;
-            buf_.insert(buf_.end(), scratch_->data(), scratch_->data() + *n);
-        }
-    }
-
-private:
-    wire::transport::UnixStream& stream_;
-    wire::protocol::Bytes buf_;
-    std::size_t pos_ = 0;
-    // Uninitialised: only the bytes a read fills are ever touched.
-    std::unique_ptr<std::array<std::uint8_t, 65536>> scratch_ =
-        std::make_unique_for_overwrite<std::array<std::uint8_t, 65536>>();
-};
-
-// Whether a tab of the layout still shows the pane. Such a pane outlives
-// its shell when its controller lets go (`lorv run --keep` files a command's
-// pane into a tab and detaches once the command ended), so its tab keeps
-// the finished output to replay until the tab's close hangs it up.
-bool shown_by_a_tab(std::uint64_t id) {
-    auto store = layout::machine::observed_store();
-    return store && tree_pane_ids(store->machine()).contains(id);
-}
-
-void stream_pane(const RegistryPtr& registry, const PanePtr& pane, wire::transport::UnixStream stream, int write_fd,
-                 bool allow_clipboard, const std::shared_ptr<std::atomic<bool>>& claimed = nullptr) {
-    auto [tx, rx] = message_channel();
-    auto token = pane->attach_with_permissions(std::move(tx), allow_clipboard);
-    // Attached: from here the controller's detach decides the pane's fate.
-    if (claimed) claimed->store(false);
-    std::shared_ptr<pane::OutputGate> gate(pane, &pane->gate());
-    auto writer = start_writer(std::move(rx), write_fd, gate);
-    if (!writer) {
-        if (pane->detach(token)) (void)registry->remove(pane->pane_id());
-        return;
-    }
-    bool kill_own = false;
-    FrameBuffer frames(stream);
-    while (auto msg = frames.next()) {
-        bool end = false;
-        std::visit(
-            [&](auto& m) {
-                using M = std::decay_t<decltype(m)>;
-                if constexpr (std::is_same_v<M, ClientMsg::Input>) {
-                    if (!pane->controls(token)) return void(end = true);
-                    pane->write_input(std::string_view(reinterpret_cast<const char*>(m.bytes.data()), m.bytes.size()));
-                } else if constexpr (std::is_same_v<M, ClientMsg::Resize>) {
-                    if (!pane->controls(token)) return void(end = true);
-                    pane->resize(m.size);
-                } else if constexpr (std::is_same_v<M, ClientMsg::Detach>) {
-                    end = true;
-                } else if constexpr (std::is_same_v<M, ClientMsg::Kill>) {
-                    if (m.pane_id == pane->pane_id()) {
-                        kill_own = true;
-                        end = true;
-                    } else {
-                        kill_pane(*registry, m.pane_id);
-                    }
-                }
-            },
-            msg->msg);
-        if (end) break;
-    }
-    bool still = pane->controls(token);
-    bool droppable = pane->detach(token);
-    if (!still) (void)stream.shutdown();
-    writer->join();
-    if (kill_own)
-        kill_pane(*registry, pane->pane_id());
-    else if (droppable && !shown_by_a_tab(pane->pane_id()))
-        (void)registry->remove(pane->pane_id());
-}
-
-void stream_observer(const PanePtr& pane, wire::transport::UnixStream stream, int write_fd) {
-    auto [tx, rx] = message_channel();
-    MsgSender own = tx;
-    auto gate = std::make_shared<pane::OutputGate>();
-    auto id = pane->observe(std::move(tx), gate);
-    auto writer = start_writer(std::move(rx), write_fd, gate);
-    if (!writer) {
-        pane->unobserve(id);
-        return;
-    }
-    FrameBuffer frames(stream);
-    while (auto msg = frames.next()) {
-        if (std::get_if<ClientMsg::Input>(&msg->msg) || std::get_if<ClientMsg::Resize>(&msg->msg)) {
-            if (!own.send(DaemonMsg::Error{"this connection is a read-only observer; attach to write"})) break;
-        } else if (std::get_if<ClientMsg::Detach>(&msg->msg)) {
-            break;
-        }
-    }
-    pane->unobserve(id);
-    { auto drop = std::move(own); }
-    writer->join();
-}
-
-}  // namespace
-
-std::optional<pane::Restore> restored_screen(const wire::protocol::RestoreFrom& from) {
-    auto stored = scrollback::load(from.pane_id);
-    if (!stored) return std::nullopt;
-    scrollback::forget(from.pane_id);
-    if (stored->segments.empty()) return std::nullopt;
-    log::info(kTarget, "pane {} is gone; its last screen is restored into a fresh pane", from.pane_id);
-    return pane::Restore{std::move(stored->segments), std::move(stored->tail), from.banner};
-}
-
-// --- connections ---------------------------------------------------------------
-
-namespace {
-
-// Where a routed connection is handed to the relay; until the relay exists
-// the connection is ended.
-Result<void> route_connection(wire::transport::UnixStream stream, const wire::router::RouteHeader& header) {
-    return wire::router::RemoteRouter::route(std::move(stream), header);
-}
-
-Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixStream& stream, int& write_fd,
-                            ClientMsg msg) {
-    auto no_such = [&](std::uint64_t id) {
-        return send_reply(write_fd, DaemonMsg::Error{fmt::format("no such pane {}", id)});
-    };
-    if (auto* spawn = std::get_if<ClientMsg::Spawn>(&msg.msg)) {
-        auto admitted = handoff::admit_spawn();
-        if (!admitted) return send_reply(write_fd, DaemonMsg::Error{std::string(handoff::kSpawnRefused)});
-        auto id = registry->take_id();
-        auto claimed = std::make_shared<std::atomic<bool>>(true);
-        std::optional<pane::Restore> restore;
-        if (spawn->restore) {
-            history::carry(spawn->restore->pane_id, id);
-            restore = restored_screen(*spawn->restore);
-        }
-        auto created = DaemonPane::spawn(id, spawn->cwd, spawn->size, spawn->shell, spawn->owner, spawn->workspace,
-                                         std::move(restore), spawn->allow_remote_clipboard_write,
-                                         reaper(registry, id, claimed));
-        if (!created) {
-            (void)send_reply(write_fd, DaemonMsg::Error{created.error().message()});
-            return std::unexpected(created.error());
-        }
-        registry->insert(*created);
-        // Admitted until the answer is out: a handoff then never ends a
-        // connection whose pane it carries before the client heard of it,
-        // so a client that lost the connection may spawn again.
-        auto answered = send_reply(write_fd, DaemonMsg::Spawned{id});
-        admitted.reset();
-        LORV_TRY_VOID(std::move(answered));
-        int fd = std::exchange(write_fd, -1);
-        stream_pane(registry, *created, std::move(stream), fd, spawn->allow_remote_clipboard_write, claimed);
-        return {};
-    }
-    if (auto* attach = std::get_if<ClientMsg::Attach>(&msg.msg)) {
-        auto pane = registry->get(attach->pane_id);
-        if (!pane) return no_such(attach->pane_id);
-        int fd = std::exchange(write_fd, -1);
-        stream_pane(registry, pane, std::move(stream), fd, attach->allow_remote_clipboard_write);
-        return {};
-    }
-    if (auto* observe = std::get_if<ClientMsg::Observe>(&msg.msg)) {
-        auto pane = registry->get(observe->pane_id);
-        if (!pane) return no_such(observe->pane_id);
-        int fd = std::exchange(write_fd, -1);
-        stream_observer(pane, std::move(stream), fd);
-        return {};
-    }
-    if (auto* input = std::get_if<ClientMsg::SendInput>(&msg.msg)) {
-        auto pane = registry->get(input->pane_id);
-        if (!pane) return no_such(input->pane_id);
-        if (!pane->alive())
-            return send_reply(write_fd, DaemonMsg::Error{fmt::format("pane {} is not running", input->pane_id)});
-        pane->write_input(std::string_view(reinterpret_cast<const char*>(input->bytes.data()), input->bytes.size()));
-        return send_reply(write_fd, DaemonMsg::InputAck{input->pane_id});
-    }
-    if (auto* kill = std::get_if<ClientMsg::Kill>(&msg.msg)) {
-        kill_pane(*registry, kill->pane_id);
-        return {};
-    }
-    if (std::get_if<ClientMsg::List>(&msg.msg)) return send_reply(write_fd, DaemonMsg::PaneList{registry->list()});
-    if (std::get_if<ClientMsg::Shutdown>(&msg.msg)) {
-        log::info(kTarget, "daemon shutting down on client request");
-        shutdown_sequence(registry);
-    }
-    if (auto* handoff = std::get_if<ClientMsg::Handoff>(&msg.msg)) {
-        auto failure = handoff::hand_over(*registry, handoff->exe);
-        log::error(kTarget, "handoff to {} did not happen: {}", handoff->exe, failure);
-        return send_reply(write_fd, DaemonMsg::Error{failure});
-    }
-    if (std::get_if<ClientMsg::EnsureLoopbackForward>(&msg.msg))
-        return send_reply(write_fd,
-                          DaemonMsg::Error{"loopback port forwarding is not a daemon feature; use OpenSSH -L/-R/-D"});
-    if (auto* q = std::get_if<ClientMsg::QueryProcs>(&msg.msg))
-        return send_reply(write_fd, DaemonMsg::Procs{registry->pane_procs(q->pane_id)});
-    if (std::get_if<ClientMsg::Version>(&msg.msg))
-        return send_reply(write_fd, DaemonMsg::Version{wire::protocol::DaemonVersion::current()});
-    log::debug(kTarget, "unexpected opening message: {}", msg.debug());
-    return {};
-}
-
-}  // namespace
-
-void serve_connection(const RegistryPtr& registry, wire::transport::UnixStream stream) {
-    threads::promote_to_user_interactive();
-    auto result = [&]() -> Result<void> {
-        auto dup = stream.try_clone();
-        if (!dup) return std::unexpected(dup.error());
-        wire::protocol::DeadlineReader opening(stream.fd(),
-                                         std::chrono::steady_clock::now() + wire::protocol::kOpeningDeadline);
-        auto frame = wire::protocol::read_frame(opening);
-        if (!frame) return std::unexpected(frame.error());
-        if (frame->kind == wire::router::kRouteHeader) {
-            dup->close();
-            auto header = wire::router::RouteHeader::decode(frame->payload);
-            if (!header) return std::unexpected(header.error());
-            return route_connection(std::move(stream), *header);
-        }
-        auto msg = ClientMsg::from_frame(frame->kind, std::move(frame->payload));
-        if (!msg) return std::unexpected(msg.error());
-        // The write descriptor is released here unless a stream took it.
-        int write_fd = ::fcntl(dup->fd(), F_DUPFD_CLOEXEC, 3);
-        dup->close();
-        auto handled = handle_opening(registry, stream, write_fd, std::move(*msg));
-        if (write_fd >= 0) ::close(write_fd);
-        return handled;
-    }();
-    if (!result) log::debug(kTarget, "connection ended: {}", result.error().to_string());
 }
 
 }  // namespace lorv_core::server

@@ -72,6 +72,7 @@ struct ReaderParts {
     std::shared_ptr<MasterSlot> master;
     std::shared_ptr<std::mutex> state_mu;
     std::shared_ptr<PaneState> state;
+    std::shared_ptr<ControllerView> view;
     std::shared_ptr<OutputGate> gate;
     platform::UniqueFd reader;
     std::function<void(std::string_view)> reply;
@@ -91,9 +92,14 @@ void reader_loop(ReaderParts p) {
     sniff::kitty_graphics::GraphicsSniffer graphics;
     sniff::OscSniffer osc;
     const config::cli_agent::AgentAliases& aliases = config::agent_commands_cached();
-    // Left uninitialised: an idle pane's buffer costs no resident memory
-    // beyond the pages its reads have touched.
-    auto buf = std::make_unique_for_overwrite<char[]>(kReadSize);
+    // Allocated at the first output and left uninitialised: an idle pane's
+    // buffer costs no resident memory beyond the pages its reads touched.
+    std::unique_ptr<char[]> buf;
+    bool remote_unset = true;
+    {
+        std::lock_guard lock(*p.state_mu);
+        remote_unset = !p.state->remote.has_value();
+    }
     auto window_start = std::chrono::steady_clock::now();
     std::uint64_t reads = 0, bytes_read = 0;
     std::chrono::nanoseconds pty_wait{0}, dispatch{0};
@@ -117,6 +123,7 @@ void reader_loop(ReaderParts p) {
         p.gate->wait_below_high_water();
         auto t0 = std::chrono::steady_clock::now();
         p.pause->wait_readable(p.reader.get());
+        if (!buf) buf = std::make_unique_for_overwrite<char[]>(kReadSize);
         ssize_t n = ::read(p.reader.get(), buf.get(), kReadSize);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -127,34 +134,23 @@ void reader_loop(ReaderParts p) {
         }
         std::string_view chunk(buf.get(), std::size_t(n));
 
-        bool attached = false, allow = false, remote_unset = true;
-        std::uint64_t token = 0;
-        {
-            std::lock_guard lock(*p.state_mu);
-            attached = p.state->controller.has_value();
-            token = p.state->controller_token;
-            allow = p.state->allow_remote_clipboard_write;
-            remote_unset = !p.state->remote.has_value();
-        }
+        // The state lock is taken once per read, below; what comes before
+        // it reads the controller through its view, and the remote context,
+        // which only this thread changes, from the last pass.
+        auto seen = p.view->load();
+        bool attached = seen.attached;
         // A new controller drops a clipboard write begun for the previous one.
-        clipboard.set_controller(attached ? std::optional<std::string>(std::to_string(token)) : std::nullopt, allow);
+        clipboard.set_controller(attached ? std::optional<std::string>(std::to_string(seen.token)) : std::nullopt,
+                                 seen.allow_remote_clipboard_write);
         // Only a local program may name files of this machine for an image.
         graphics.parser().allow_file_media = remote_unset;
         sniff::FilteredChunk filtered = sniff::filter_chunk(clipboard, graphics, chunk, attached, p.reply);
         sniff::SniffSignals signals = osc.feed(filtered.output);
 
-        {
-            std::lock_guard lock(*p.state_mu);
-            remote_unset = !p.state->remote.has_value();
-        }
         std::optional<pid_t> fg;
         if (remote_unset) fg = p.on_master(pty_foreground_pgid);
         if (prompt_marks_relayed(signals, remote_unset, p.child_pid, fg))
             signals = sniff::suppress_relayed_prompt_marks(std::move(signals));
-        {
-            std::lock_guard lock(*p.state_mu);
-            remote_unset = !p.state->remote.has_value();
-        }
         if (remote_unset && !fg) fg = p.on_master(pty_foreground_pgid);
         std::optional<ForegroundHop> hop;
         std::optional<AgentProbe> agent;
@@ -188,6 +184,7 @@ void reader_loop(ReaderParts p) {
             apply_probed_cwd(st, probed_cwd, to_subscribers);
             if (may_change) after = observed_facts(st);
             alive = st.alive;
+            remote_unset = !st.remote.has_value();
         }
         if (trace) dispatch += std::chrono::steady_clock::now() - t1;
         if (!p.killed->load() && before && after && facts_changed(*before, *after)) {
@@ -270,7 +267,7 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
     pane->pane_id_ = pane_id;
     pane->owner_ = std::move(owner);
     pane->integration_dir_ = std::move(integration_dir);
-    pane->child_pid_ = parts.child_pid;
+    if (parts.child_pid > 0) pane->child_pid_ = parts.child_pid;
     pane->master_ = std::make_shared<MasterSlot>();
     pane->master_->master.emplace(std::move(parts.master));
     pane->child_ = std::make_shared<ChildSlot>(parts.child_pid);
@@ -281,8 +278,11 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
     pane->state_mu_ = std::make_shared<std::mutex>();
     initial.pane_id = pane_id;
     pane->state_ = std::make_shared<PaneState>(std::move(initial));
+    pane->view_ = std::make_shared<ControllerView>();
+    pane->publish_view();
 
-    std::weak_ptr<ChildSlot> child = pane->child_;
+    std::weak_ptr<ChildSlot> child;
+    if (pane->child_pid_) child = pane->child_;
     auto status_probe = [child]() -> std::optional<int> {
         auto slot = child.lock();
         if (!slot) return std::nullopt;
@@ -302,11 +302,12 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
 
     ReaderParts rp;
     rp.pane_id = pane_id;
-    rp.child_pid = parts.child_pid;
+    rp.child_pid = pane->child_pid_;
     auto master = pane->master_;
     rp.master = master;
     rp.state_mu = pane->state_mu_;
     rp.state = pane->state_;
+    rp.view = pane->view_;
     rp.gate = pane->gate_;
     rp.reader = std::move(*reader);
     auto writer = pane->writer_;
@@ -321,8 +322,9 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
     pane->pause_ = *pause;
     rp.pause = *pause;
     try {
-        pane->reader_ = base::threads::spawn_named("lorv-daemon-pane-reader",
-                                                   [rp = std::move(rp)]() mutable { reader_loop(std::move(rp)); });
+        pane->reader_ = base::threads::SizedThread::start(
+            "lorv-daemon-pane-reader", kReaderStack,
+            [rp = std::make_shared<ReaderParts>(std::move(rp))] { reader_loop(std::move(*rp)); });
     } catch (const std::system_error& e) {
         pane->killed_->store(true);
         return base::fail(base::ErrorKind::Other, std::string("could not start the pane reader: ") + e.what());
@@ -340,9 +342,9 @@ DaemonPane::~DaemonPane() {
     signal_group(SIGKILL);
     {
         std::lock_guard lock(child_->mu);
-        (void)child_->child.wait();
+        if (child_pid_) (void)child_->child.wait();
     }
-    std::thread reader;
+    base::threads::SizedThread reader;
     {
         std::lock_guard lock(reader_mu_);
         reader = std::move(reader_);
@@ -357,13 +359,17 @@ DaemonPane::~DaemonPane() {
 
 void DaemonPane::await_exit(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(child_->mu);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (child_pid_ && std::chrono::steady_clock::now() < deadline) {
         auto r = child_->child.try_wait();
         if (!r || *r) break;
         lock.unlock();
         std::this_thread::sleep_for(20ms);
         lock.lock();
     }
+}
+
+void DaemonPane::publish_view() const {
+    view_->publish(state_->controller_token, state_->controller.has_value(), state_->allow_remote_clipboard_write);
 }
 
 bool DaemonPane::foreground_job_running() const { return foreground_job(child_pid_, foreground_group()); }
@@ -382,6 +388,7 @@ std::uint64_t DaemonPane::attach_with_permissions(MsgSender sender, bool allow) 
     replay_state(st, sender, job);
     st.controller.reset();
     st.controller.emplace(std::move(sender));
+    publish_view();
     gate_->reset();
     return st.controller_token;
 }
@@ -417,6 +424,7 @@ bool DaemonPane::detach(std::uint64_t token) {
     if (token == st.controller_token) {
         st.controller.reset();
         st.allow_remote_clipboard_write = false;
+        publish_view();
         gate_->reset();
     }
     return !st.alive && !st.controller;
@@ -438,6 +446,17 @@ void DaemonPane::resize(wire::protocol::WinSize size) {
     }
     std::lock_guard lock(master_->mu);
     if (master_->master) (void)master_->master->resize(size);
+}
+
+void DaemonPane::clear_scrollback() {
+    // No emulator runs here to rebuild the screen from; the erase at the end
+    // of the replay leaves a re-attaching client the screen without the
+    // lines above it, and the output that follows keeps its order.
+    constexpr std::string_view kEraseSaved = "\x1b[3J";
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    st.ring.append(kEraseSaved);
+    fan_out_output(st, kEraseSaved, {}, *gate_);
 }
 
 void DaemonPane::signal_group(int signal) {
@@ -544,6 +563,7 @@ void DaemonPane::close_subscribers() {
     PaneState& st = *state_;
     if (st.controller) st.controller->close();
     st.controller.reset();
+    publish_view();
     for (const auto& o : st.observers) o.sender.close();
     st.observers.clear();
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lorv_core/base/error.hpp"
+#include "lorv_core/base/threads.hpp"
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/pty.hpp"
@@ -41,6 +42,9 @@ using wire::protocol::ShellSpec;
 inline constexpr std::int64_t kHighWater = 16 << 20;
 inline constexpr std::int64_t kObserverLimit = 8 << 20;
 inline constexpr std::size_t kReadSize = 65536;
+// The pane reader's stack: its deepest path (the sniffers, a foreground
+// probe, a layout note) needs a fraction of this.
+inline constexpr std::size_t kReaderStack = 256u << 10;
 
 // Bytes handed to one subscriber's channel and not yet written to its socket.
 class OutputGate {
@@ -69,11 +73,46 @@ struct Observer {
 // Everything of a pane behind its state lock: the facts its output and
 // foreground process tell (the base), its subscribers, replay ring and
 // tracked modes.
+// The modes the replay ring's bytes set by themselves, parsed as the ring
+// grows and anew only once it has dropped bytes from its front.
+struct ReplayedModes {
+    sniff::term_modes::TerminalModes modes;
+    std::uint64_t dropped = 0;  // the ring's dropped count they hold for
+    std::uint64_t upto = 0;     // the ring's entered count they are parsed to
+    bool valid = false;
+    // Brings the modes up to the ring's bytes; answers them.
+    const sniff::term_modes::TerminalModes& follow(const ReplayRing& ring);
+};
+
+// What the pane reader needs to know of its controller before it sniffs a
+// chunk, readable without the state lock: the controller's token, whether
+// one is attached and may write the clipboard from a remote program.
+// Written under the state lock whenever one of them changes.
+class ControllerView {
+public:
+    struct Seen {
+        std::uint64_t token = 0;
+        bool attached = false;
+        bool allow_remote_clipboard_write = false;
+    };
+    void publish(std::uint64_t token, bool attached, bool allow) {
+        word_.store(token << 2 | (attached ? 1u : 0u) | (allow ? 2u : 0u), std::memory_order_release);
+    }
+    Seen load() const {
+        auto w = word_.load(std::memory_order_acquire);
+        return {w >> 2, (w & 1u) != 0, (w & 2u) != 0};
+    }
+
+private:
+    std::atomic<std::uint64_t> word_{0};
+};
+
 struct PaneState : PaneFacts {
     std::optional<MsgSender> controller;
     ReplayRing ring{wire::protocol::WinSize{}};
     std::vector<Observer> observers;
     sniff::term_modes::TerminalModes modes;
+    ReplayedModes replayed;
     std::optional<std::int32_t> exit_code;
     std::uint64_t pane_id = 0;
     std::uint64_t controller_token = 0;
@@ -92,7 +131,7 @@ void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, Ou
 void fan_out_output(PaneState& state, std::string_view output, const std::vector<sniff::GraphicsFrame>& frames,
                     OutputGate& gate);
 // Sends a new subscriber the pane as it stands. State lock held.
-void replay_state(const PaneState& state, const MsgSender& sender, bool foreground_job);
+void replay_state(PaneState& state, const MsgSender& sender, bool foreground_job);
 
 // The pseudo-terminal master, fresh or inherited.
 class AdoptedMaster {
@@ -200,11 +239,15 @@ private:
 };
 
 // Joins `handle` on a helper thread, waiting at most `bound` for it.
-void join_bounded(std::thread handle, std::chrono::milliseconds bound);
+void join_bounded(base::threads::SizedThread handle, std::chrono::milliseconds bound);
 
 // The pane's PTY master behind its own lock; emptied by the pane's teardown.
 struct MasterSlot;
 
+// A pane's terminal and the process on it. A child pid of 0 means no
+// process: whoever holds the terminal's other end plays the program (a
+// pane driven by a test), signals reach nobody and the pane ends when that
+// end is closed, its exit code unknown.
 struct PtyParts {
     AdoptedMaster master;
     int child_pid = 0;
@@ -238,6 +281,9 @@ public:
     bool detach(std::uint64_t token);
     void write_input(std::string_view bytes);
     void resize(wire::protocol::WinSize size);
+    // Forgets the lines above the screen: the replay ends with an erase of
+    // the saved lines, and every subscriber is sent the same erase.
+    void clear_scrollback();
     void signal_group(int signal);
     // Waits until the shell has exited (and reaps it) or the deadline passes.
     void await_exit(std::chrono::steady_clock::time_point deadline);
@@ -286,6 +332,8 @@ private:
     };
     DaemonPane() = default;
     bool foreground_job_running() const;
+    // State lock held.
+    void publish_view() const;
     std::optional<int> foreground_group() const;
 
     std::uint64_t pane_id_ = 0;
@@ -299,9 +347,10 @@ private:
     std::shared_ptr<OutputGate> gate_;
     std::shared_ptr<std::mutex> state_mu_;
     std::shared_ptr<PaneState> state_;
+    std::shared_ptr<ControllerView> view_;
     std::shared_ptr<ReadPause> pause_;
     mutable std::mutex reader_mu_;
-    std::thread reader_;
+    base::threads::SizedThread reader_;
 };
 
 }  // namespace lorv_core::server::pane

@@ -4,43 +4,94 @@
 
 namespace lorv_core::server::pane {
 
+Bytes RingSegment::to_vec() const {
+    Bytes out;
+    out.reserve(bytes);
+    for_each([&](std::span<const std::uint8_t> run) { out.insert(out.end(), run.begin(), run.end()); });
+    return out;
+}
+
+namespace {
+
+// Appends a run of bytes (of either byte type) to a segment.
+template <class Range>
+void push_run(RingSegment& seg, const Range& data) {
+    auto& chunks = seg.chunks;
+    if (data.empty()) return;
+    seg.bytes += data.size();
+    if (!chunks.empty() && chunks.back().size() + data.size() <= kRingChunk) {
+        chunks.back().insert(chunks.back().end(), data.begin(), data.end());
+        return;
+    }
+    // The chunk that is full now keeps no spare capacity for its life in
+    // the ring.
+    if (!chunks.empty() && chunks.back().capacity() > chunks.back().size() + chunks.back().size() / 4)
+        chunks.back().shrink_to_fit();
+    chunks.emplace_back(data.begin(), data.end());
+}
+
+}  // namespace
+
+void RingSegment::push(std::span<const std::uint8_t> data) { push_run(*this, data); }
+
+std::size_t RingSegment::trim_front(std::size_t n) {
+    std::size_t dropped = 0;
+    while (n > 0 && !chunks.empty()) {
+        std::size_t held = chunks.front().size() - skip;
+        if (held > n) {
+            skip += n;
+            dropped += n;
+            break;
+        }
+        n -= held;
+        dropped += held;
+        chunks.pop_front();
+        skip = 0;
+    }
+    bytes -= dropped;
+    return dropped;
+}
+
 ReplayRing ReplayRing::seeded(const SegmentList& list, WinSize size) {
     ReplayRing ring(size);
     if (list.empty()) return ring;
     ring.segments_.clear();
     for (const auto& s : list) {
-        ring.segments_.push_back({std::deque<std::uint8_t>(s.bytes.begin(), s.bytes.end()), s.size});
+        RingSegment seg;
+        seg.size = s.size;
+        seg.push(s.bytes);
+        ring.segments_.push_back(std::move(seg));
         ring.total_ += s.bytes.size();
     }
+    ring.entered_ = ring.total_;
     ring.resize(size);
     return ring;
 }
 
-void ReplayRing::append(std::string_view bytes) {
-    std::size_t n = bytes.size();
+void ReplayRing::append(std::string_view text) {
+    std::size_t n = text.size();
     appended_ = (appended_ > UINT64_MAX - n) ? UINT64_MAX : appended_ + n;
+    entered_ += n;
     if (n >= kRingBudget) {
         WinSize size = segments_.back().size;
         segments_.clear();
-        auto tail = bytes.substr(n - kRingBudget);
-        segments_.push_back({std::deque<std::uint8_t>(tail.begin(), tail.end()), size});
+        RingSegment seg;
+        seg.size = size;
+        push_run(seg, text.substr(n - kRingBudget));
+        segments_.push_back(std::move(seg));
+        dropped_ = entered_ - kRingBudget;
         total_ = kRingBudget;
         return;
     }
-    auto& newest = segments_.back().bytes;
-    newest.insert(newest.end(), bytes.begin(), bytes.end());
+    push_run(segments_.back(), text);
     total_ += n;
     if (total_ <= kRingBudget) return;
     std::size_t excess = total_ - kRingBudget;
     while (excess > 0) {
-        auto& oldest = segments_.front().bytes;
-        if (oldest.size() > excess) {
-            oldest.erase(oldest.begin(), oldest.begin() + std::ptrdiff_t(excess));
-            excess = 0;
-            break;
-        }
-        excess -= oldest.size();
-        oldest.clear();
+        std::size_t gone = segments_.front().trim_front(excess);
+        excess -= gone;
+        dropped_ += gone;
+        if (excess == 0) break;
         if (segments_.size() > 1) segments_.pop_front();
         else break;
     }
@@ -50,23 +101,34 @@ void ReplayRing::append(std::string_view bytes) {
 void ReplayRing::resize(WinSize size) {
     auto& newest = segments_.back();
     if (newest.size == size) return;
-    if (newest.bytes.empty()) {
+    if (newest.empty()) {
         newest.size = size;
         return;
     }
     if (segments_.size() >= kRingMaxSegments) {
         auto oldest = std::move(segments_.front());
         segments_.pop_front();
-        auto& second = segments_.front().bytes;
-        second.insert(second.begin(), oldest.bytes.begin(), oldest.bytes.end());
+        auto& second = segments_.front();
+        if (!second.chunks.empty() && second.skip > 0) {
+            second.chunks.front().erase(second.chunks.front().begin(),
+                                        second.chunks.front().begin() + std::ptrdiff_t(second.skip));
+            second.skip = 0;
+        }
+        if (!oldest.chunks.empty() && oldest.skip > 0) {
+            oldest.chunks.front().erase(oldest.chunks.front().begin(),
+                                        oldest.chunks.front().begin() + std::ptrdiff_t(oldest.skip));
+        }
+        second.chunks.insert(second.chunks.begin(), std::make_move_iterator(oldest.chunks.begin()),
+                             std::make_move_iterator(oldest.chunks.end()));
+        second.bytes += oldest.bytes;
     }
-    segments_.push_back({{}, size});
+    segments_.push_back(RingSegment{{}, 0, 0, size});
 }
 
 SegmentList ReplayRing::snapshot() const {
     SegmentList out;
     for (const auto& s : segments_)
-        if (!s.bytes.empty()) out.push_back({s.size, s.to_vec()});
+        if (!s.empty()) out.push_back({s.size, s.to_vec()});
     return out;
 }
 

@@ -19,40 +19,14 @@ namespace {
 
 // Payload buffers grow by at least this much per step.
 constexpr std::size_t kGrowStep = 64 * 1024;
+// Payloads up to this size are given their whole buffer when they start.
+constexpr std::size_t kReserveUpTo = 16u << 20;
 
 Error eof() { return Error(ErrorKind::UnexpectedEof, "failed to fill whole buffer"); }
 Error too_large() { return Error(ErrorKind::InvalidData, "frame payload exceeds MAX_FRAME"); }
 
-// Reads until `out` is full; `got_any` tells whether any byte arrived.
-Result<void> read_exact(ByteReader& in, std::span<std::uint8_t> out, bool* got_any = nullptr) {
-    std::size_t filled = 0;
-    while (filled < out.size()) {
-        auto n = in.read_some(out.subspan(filled));
-        if (!n) {
-            if (n.error().kind() == ErrorKind::Interrupted) continue;
-            return std::unexpected(std::move(n.error()));
-        }
-        if (*n == 0) return std::unexpected(eof());
-        filled += *n;
-        if (got_any) *got_any = true;
-    }
-    return {};
-}
-
-Result<Frame> read_rest(ByteReader& in, const std::array<std::uint8_t, 4>& head) {
-    std::uint32_t len = std::uint32_t(head[0]) | std::uint32_t(head[1]) << 8 | std::uint32_t(head[2]) << 16 |
-                        std::uint32_t(head[3]) << 24;
-    if (len > MAX_FRAME) return std::unexpected(too_large());
-    Frame f;
-    LORV_TRY_VOID(read_exact(in, std::span(&f.kind, 1)));
-    std::size_t filled = 0;
-    while (filled < len) {
-        std::size_t step = std::min<std::size_t>(len - filled, std::max(kGrowStep, filled));
-        f.payload.resize(filled + step);
-        LORV_TRY_VOID(read_exact(in, std::span(f.payload).subspan(filled, step)));
-        filled += step;
-    }
-    return f;
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
 }  // namespace
@@ -91,21 +65,133 @@ Result<std::size_t> VecWriter::write_some(std::span<const iovec> bufs) {
     return total;
 }
 
+// --- FrameReader ---------------------------------------------------------------
+
+Result<std::size_t> FrameReader::read_some(ByteReader& in, std::span<std::uint8_t> out) {
+    for (;;) {
+        auto n = in.read_some(out);
+        if (!n && n.error().kind() == ErrorKind::Interrupted) continue;
+        return n;
+    }
+}
+
+Result<bool> FrameReader::advance() {
+    if (!partial_) {
+        // The length is judged before the kind byte is asked for.
+        if (head_.size() - pos_ < 4) return false;
+        const auto* p = head_.data() + pos_;
+        std::uint32_t len = le32(p);
+        if (len > MAX_FRAME) return std::unexpected(too_large());
+        if (head_.size() - pos_ < kFrameHeader) return false;
+        partial_.emplace();
+        partial_->kind = p[4];
+        // A payload of ordinary size gets its whole buffer at once: growing
+        // it in steps would copy it again at each step. Nothing of it is
+        // resident until bytes are written to it.
+        if (len > kGrowStep && len <= kReserveUpTo) partial_->payload.reserve(len);
+        want_ = len;
+        filled_ = 0;
+        pos_ += kFrameHeader;
+    }
+    std::size_t take = std::min<std::size_t>(want_ - filled_, head_.size() - pos_);
+    if (take > 0) {
+        auto& payload = partial_->payload;
+        payload.resize(filled_);
+        const auto* from = head_.data() + pos_;
+        payload.insert(payload.end(), from, from + take);
+        pos_ += take;
+        filled_ += take;
+    }
+    if (pos_ == head_.size()) {
+        head_.clear();
+        pos_ = 0;
+    }
+    return filled_ == want_;
+}
+
+Result<std::optional<Frame>> FrameReader::take_buffered() {
+    if (!LORV_TRY(advance())) return std::optional<Frame>();
+    Frame f = std::move(*partial_);
+    f.payload.resize(want_);
+    partial_.reset();
+    want_ = 0;
+    filled_ = 0;
+    return std::optional<Frame>(std::move(f));
+}
+
+Result<std::size_t> FrameReader::fill(ByteReader& in) {
+    if (partial_) {
+        std::size_t missing = want_ - filled_;
+        // A large rest goes straight into the payload, in steps that grow
+        // with what arrived.
+        if (mode_ == Mode::Exact || missing >= chunk_) {
+            std::size_t step = std::min(missing, std::max(kGrowStep, filled_));
+            auto& payload = partial_->payload;
+            if (payload.size() < filled_ + step) payload.resize(filled_ + step);
+            auto n = LORV_TRY(read_some(in, std::span(payload).subspan(filled_, step)));
+            filled_ += n;
+            return n;
+        }
+    }
+    if (pos_ > 0) {
+        head_.erase(head_.begin(), head_.begin() + static_cast<std::ptrdiff_t>(pos_));
+        pos_ = 0;
+    }
+    if (mode_ == Mode::Exact) {
+        std::array<std::uint8_t, kFrameHeader> header{};
+        std::size_t want = (head_.size() < 4 ? 4 : kFrameHeader) - head_.size();
+        auto n = LORV_TRY(read_some(in, std::span(header).first(want)));
+        head_.insert(head_.end(), header.begin(), header.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
+    }
+    // Read into scratch and append what arrived: growing the buffer by a
+    // chunk per read would zero-fill it for every keystroke. Uninitialised:
+    // only the bytes reads fill are ever touched.
+    if (!scratch_) scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_);
+    auto n = LORV_TRY(read_some(in, std::span(scratch_.get(), chunk_)));
+    head_.insert(head_.end(), scratch_.get(), scratch_.get() + n);
+    return n;
+}
+
+void FrameReader::feed(std::span<const std::uint8_t> bytes) { head_.insert(head_.end(), bytes.begin(), bytes.end()); }
+
+Result<std::optional<Frame>> FrameReader::next(ByteReader& in) {
+    for (;;) {
+        if (auto f = LORV_TRY(take_buffered())) return f;
+        bool empty = pending() == 0;
+        if (LORV_TRY(fill(in)) == 0) {
+            if (empty) return std::optional<Frame>();
+            return std::unexpected(eof());
+        }
+    }
+}
+
+std::size_t FrameReader::pending() const { return head_.size() - pos_ + (partial_ ? kFrameHeader + filled_ : 0); }
+
+std::optional<std::uint8_t> FrameReader::pending_kind() const {
+    if (partial_) return partial_->kind;
+    if (head_.size() - pos_ >= kFrameHeader) return head_[pos_ + 4];
+    return std::nullopt;
+}
+
+void FrameReader::release() {
+    Bytes().swap(head_);
+    pos_ = 0;
+    partial_.reset();
+    want_ = 0;
+    filled_ = 0;
+    scratch_.reset();
+}
+
 Result<Frame> read_frame(ByteReader& in) {
-    std::array<std::uint8_t, 4> head{};
-    LORV_TRY_VOID(read_exact(in, head));
-    return read_rest(in, head);
+    auto f = LORV_TRY(read_frame_or_end(in));
+    if (!f) return std::unexpected(eof());
+    return std::move(*f);
 }
 
 Result<std::optional<Frame>> read_frame_or_end(ByteReader& in) {
-    std::array<std::uint8_t, 4> head{};
-    bool got_any = false;
-    auto r = read_exact(in, head, &got_any);
-    if (!r) {
-        if (!got_any && r.error().kind() == ErrorKind::UnexpectedEof) return std::optional<Frame>();
-        return std::unexpected(std::move(r.error()));
-    }
-    return std::optional<Frame>(LORV_TRY(read_rest(in, head)));
+    FrameReader exact(FrameReader::Mode::Exact);
+    return exact.next(in);
 }
 
 Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std::uint8_t> head,

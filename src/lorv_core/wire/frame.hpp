@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -83,9 +84,56 @@ struct Frame {
     Bytes payload;
 };
 
-// Reads exactly one frame, asking the stream for no byte beyond it. The
-// payload buffer grows as bytes arrive, so a header announcing a large
-// payload costs nothing until the bytes are really there.
+// The one reader of frames. Buffered, it reads as much as a chunk holds and
+// keeps what lies beyond a frame for the next call, so several small frames
+// cost one read; exact, it never asks the stream for a byte beyond the frame
+// at hand (an opening message after which the stream changes hands). Either
+// way a payload grows as its bytes arrive, so a header announcing a large
+// payload costs nothing until the bytes are really there, and a large
+// payload is read straight into its frame. A read that fails (a time-out)
+// loses nothing: the next call goes on where it stopped.
+class FrameReader {
+public:
+    enum class Mode : std::uint8_t { Buffered, Exact };
+    static constexpr std::size_t kDefaultChunk = 64 * 1024;
+
+    explicit FrameReader(Mode mode = Mode::Buffered, std::size_t chunk = kDefaultChunk)
+        : mode_(mode), chunk_(chunk) {}
+
+    // The next frame; none at a clean end of stream before its first byte.
+    Result<std::optional<Frame>> next(ByteReader& in);
+    // A whole frame already buffered, without reading.
+    Result<std::optional<Frame>> take_buffered();
+    // Reads once (as the mode allows) into the buffer; 0 at end of stream.
+    Result<std::size_t> fill(ByteReader& in);
+    // Bytes that arrived by another way (read ahead before the reader took
+    // over the stream), taken as if read.
+    void feed(std::span<const std::uint8_t> bytes);
+    // Bytes received and not yet handed out as a frame.
+    std::size_t pending() const;
+    // The kind byte of the frame at hand, once its header is in.
+    std::optional<std::uint8_t> pending_kind() const;
+    // Drops every buffered byte and the buffers themselves.
+    void release();
+
+private:
+    Result<std::size_t> read_some(ByteReader& in, std::span<std::uint8_t> out);
+    // Starts the frame whose header leads the buffer and moves buffered
+    // payload bytes into it; true once it is whole.
+    Result<bool> advance();
+
+    Mode mode_;
+    std::size_t chunk_;
+    Bytes head_;                 // bytes read beyond the frame in progress
+    std::size_t pos_ = 0;        // first unread byte of head_
+    std::optional<Frame> partial_;  // the frame whose header is in
+    std::uint32_t want_ = 0;     // its payload length
+    std::size_t filled_ = 0;     // payload bytes it holds
+    std::unique_ptr<std::uint8_t[]> scratch_;
+};
+
+// One frame read exactly (see FrameReader), an end of stream before it an
+// error.
 Result<Frame> read_frame(ByteReader& in);
 // Same, but a clean end of stream before the frame's first byte gives no
 // frame instead of an error.

@@ -264,6 +264,8 @@ std::string ClientMsg::debug() const {
                 return tuple("EnsureLoopbackForward", m.request);
             else if constexpr (std::same_as<T, M::QueryProcs>)
                 return Rec("QueryProcs").f("pane_id", m.pane_id).done();
+            else if constexpr (std::same_as<T, M::ClearScrollback>)
+                return "ClearScrollback";
             else
                 return "Version";
         },

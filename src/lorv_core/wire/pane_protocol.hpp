@@ -51,6 +51,8 @@ inline constexpr std::string_view kFeaturePaneOwner = "pane-owner";
 inline constexpr std::string_view kFeatureResizeEcho = "resize-echo";
 inline constexpr std::string_view kFeatureRestoreScrollback = "restore-scrollback";
 inline constexpr std::string_view kFeatureHandoff = "handoff";
+// Takes ClientMsg::ClearScrollback; an older server would end the stream on it.
+inline constexpr std::string_view kFeatureClearScrollback = "clear-scrollback";
 
 inline constexpr std::uint32_t kPaneProtocol = 6;
 
@@ -223,9 +225,14 @@ struct ClientMsg {
     struct Version {
         bool operator==(const Version&) const = default;
     };
+    // The controller cleared its scrollback: the pane's replay and its
+    // other subscribers drop the lines above the screen too.
+    struct ClearScrollback {
+        bool operator==(const ClearScrollback&) const = default;
+    };
 
     using Variant = std::variant<Spawn, Attach, Observe, Input, SendInput, Resize, Detach, Kill, List, Shutdown,
-                                 Handoff, EnsureLoopbackForward, QueryProcs, Version>;
+                                 Handoff, EnsureLoopbackForward, QueryProcs, Version, ClearScrollback>;
     Variant msg;
 
     template <class M>

@@ -46,7 +46,8 @@ DaemonVersion DaemonVersion::current() {
         .protocol = kPaneProtocol,
         .build = std::string(base::version()),
         .features = {std::string(kFeaturePaneOwner), std::string(kFeatureResizeEcho),
-                     std::string(kFeatureRestoreScrollback), std::string(kFeatureHandoff)},
+                     std::string(kFeatureRestoreScrollback), std::string(kFeatureHandoff),
+                     std::string(kFeatureClearScrollback)},
         .instance = process_instance(),
     };
 }

@@ -16,9 +16,11 @@ TEST(Text, LossyReplacesEachMaximalInvalidPart) {
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // overlong
         {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                       // a real U+FFFD stays
+        {"ok \xFF mid \xC3\xA9 end\x80", "ok \xEF\xBF\xBD mid \xC3\xA9 end\xEF\xBF\xBD"},  // runs between
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text::lossy(c.in), c.out);
+        EXPECT_EQ(text::lossy_owned(c.in), c.out);
         EXPECT_EQ(text::is_valid_utf8(c.in), c.in == c.out);
     }
 }

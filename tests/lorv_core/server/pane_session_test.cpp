@@ -20,12 +20,15 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/layout/machine.hpp"
 #include "lorv_core/server/pane_spawn.hpp"
+#include "lorv_core/server/pane_inbox.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 using namespace lorv_core::server;
 using namespace lorv_core::server::pane;
 using namespace std::chrono_literals;
+using lorv_testing::Inbox;
+using lorv_testing::subscriber;
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,45 +46,6 @@ struct Sandbox {
         fs::create_directories(dir.path() / "home");
     }
 };
-
-// Collects what a subscriber receives.
-struct Inbox {
-    MsgReceiver rx;
-    std::vector<DaemonMsg> got;
-    std::string text;  // Output and Snapshot bytes so far
-
-    bool pump(std::chrono::milliseconds wait = 50ms) {
-        auto m = rx.recv_for(wait);
-        if (!m) return false;
-        if (auto o = m->get<DaemonMsg::Output>()) text.append(o->bytes.begin(), o->bytes.end());
-        if (auto s = m->get<DaemonMsg::Snapshot>()) text.append(s->bytes.begin(), s->bytes.end());
-        got.push_back(std::move(*m));
-        return true;
-    }
-    // Waits (at most 30 s) until `pred` holds.
-    template <class P>
-    bool until(P pred) {
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            pump();
-        }
-        return true;
-    }
-    bool saw(std::string_view s) {
-        return until([&] { return text.find(s) != std::string::npos; });
-    }
-    std::optional<std::optional<std::int32_t>> exited() const {
-        for (const auto& m : got)
-            if (auto e = m.get<DaemonMsg::Exited>()) return e->code;
-        return std::nullopt;
-    }
-};
-
-std::pair<MsgSender, Inbox> subscriber() {
-    auto [tx, rx] = message_channel();
-    return {std::move(tx), Inbox{std::move(rx), {}, {}}};
-}
 
 std::shared_ptr<DaemonPane> spawn_shell(std::uint64_t id, ShellSpec shell, std::function<void()> on_exit = {},
                                         std::optional<Restore> restore = std::nullopt,

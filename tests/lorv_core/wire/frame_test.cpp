@@ -210,4 +210,116 @@ TEST(FrameCodec, TwoFramesInOneSocketWriteComeBackFromTwoReads) {
     EXPECT_EQ(end.error().kind(), ErrorKind::UnexpectedEof);
 }
 
+// Hands out its bytes `chunk` at a time, failing with a time-out before
+// every `fail_every`-th read.
+class StallingReader final : public ByteReader {
+public:
+    StallingReader(Bytes data, std::size_t chunk, int fail_every) : inner_(std::move(data), chunk), every_(fail_every) {}
+    Result<std::size_t> read_some(std::span<std::uint8_t> out) override {
+        if (every_ && ++count_ % every_ == 0) return std::unexpected(Error(ErrorKind::WouldBlock, "timed out"));
+        return inner_.read_some(out);
+    }
+    std::size_t remaining() const { return inner_.remaining(); }
+    int calls() const { return inner_.calls; }
+
+private:
+    ScriptedReader inner_;
+    int every_;
+    int count_ = 0;
+};
+
+TEST(FrameReader, EveryModeAndCutGivesTheFramesBackWholeAndAReadThatFailsLosesNothing) {
+    std::vector<Frame> sent = {{3, Bytes{'x'}}, {4, {}}, {5, Bytes(200 * 1024, 0x5a)}, {6, Bytes{'y', 'z'}}};
+    sent[2].payload.back() = 0x01;
+    Bytes wire;
+    for (const auto& f : sent) ASSERT_TRUE(write_frame(wire, f.kind, f.payload));
+    struct Case {
+        FrameReader::Mode mode;
+        std::size_t chunk;
+        int fail_every;
+    };
+    for (auto mode : {FrameReader::Mode::Buffered, FrameReader::Mode::Exact})
+        for (std::size_t chunk : {std::size_t(1), std::size_t(3), std::size_t(4096), SIZE_MAX})
+            for (int fail_every : {0, 2, 3}) {
+                SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " chunk " << chunk << " fail " << fail_every);
+                StallingReader in(wire, chunk, fail_every);
+                FrameReader reader(mode, 1024);
+                std::vector<Frame> got;
+                for (int guard = 0; guard < 1'000'000; ++guard) {
+                    auto f = reader.next(in);
+                    if (!f) {
+                        ASSERT_EQ(f.error().kind(), ErrorKind::WouldBlock);
+                        continue;
+                    }
+                    if (!*f) break;
+                    got.push_back(std::move(**f));
+                }
+                ASSERT_EQ(got.size(), sent.size());
+                for (std::size_t i = 0; i < sent.size(); ++i) {
+                    EXPECT_EQ(got[i].kind, sent[i].kind);
+                    EXPECT_EQ(got[i].payload, sent[i].payload);
+                }
+                EXPECT_EQ(reader.pending(), 0u);
+            }
+}
+
+TEST(FrameReader, BufferedTakesSeveralFramesFromOneReadAndExactNeverReadsPastItsFrame) {
+    Bytes wire = frame_bytes(3, Bytes{'a'});
+    for (std::uint8_t k = 4; k < 8; ++k) {
+        auto more = frame_bytes(k, Bytes(10, k));
+        wire.insert(wire.end(), more.begin(), more.end());
+    }
+    StallingReader buffered_in(wire, SIZE_MAX, 0);
+    FrameReader buffered;
+    for (std::uint8_t k = 3; k < 8; ++k) {
+        auto f = buffered.next(buffered_in);
+        ASSERT_TRUE(f && *f);
+        EXPECT_EQ((*f)->kind, k);
+    }
+    EXPECT_EQ(buffered_in.calls(), 1);
+
+    StallingReader exact_in(wire, SIZE_MAX, 0);
+    FrameReader exact(FrameReader::Mode::Exact);
+    auto first = exact.next(exact_in);
+    ASSERT_TRUE(first && *first);
+    EXPECT_EQ(exact_in.remaining(), wire.size() - kFrameHeader - 1);
+    EXPECT_EQ(exact.pending(), 0u);
+}
+
+TEST(FrameReader, TellsTheKindOnceTheHeaderIsInAndKeepsARefusedHeader) {
+    Bytes wire = frame_bytes(8, Bytes(100, 'e'));
+    StallingReader in(wire, 5, 0);
+    FrameReader reader;
+    EXPECT_FALSE(reader.pending_kind());
+    ASSERT_TRUE(reader.fill(in));
+    EXPECT_EQ(reader.pending_kind(), 8);
+    EXPECT_EQ(reader.pending(), 5u);
+    auto whole = reader.take_buffered();
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(*whole);  // the payload is not in yet
+
+    std::uint32_t len = MAX_FRAME + 1;
+    StallingReader big(Bytes{std::uint8_t(len), std::uint8_t(len >> 8), std::uint8_t(len >> 16),
+                             std::uint8_t(len >> 24), 3},
+                       SIZE_MAX, 0);
+    // Bytes read ahead elsewhere come first.
+    Bytes ahead = frame_bytes(4, Bytes{'p'});
+    Bytes rest = frame_bytes(5, Bytes{'q'});
+    ahead.insert(ahead.end(), rest.begin(), rest.begin() + 3);
+    StallingReader tail(Bytes(rest.begin() + 3, rest.end()), SIZE_MAX, 0);
+    FrameReader fed;
+    fed.feed(ahead);
+    auto first = fed.next(tail);
+    auto second = fed.next(tail);
+    ASSERT_TRUE(first && *first && second && *second);
+    EXPECT_EQ((*first)->payload, Bytes{'p'});
+    EXPECT_EQ((*second)->payload, Bytes{'q'});
+
+    FrameReader refused;
+    auto f = refused.next(big);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().to_string(), "frame payload exceeds MAX_FRAME");
+    EXPECT_EQ(refused.pending(), 5u);
+}
+
 }  // namespace

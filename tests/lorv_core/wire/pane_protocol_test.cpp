@@ -127,7 +127,7 @@ TEST(PaneRecords, VersionRecordCarriesProtocolFeaturesAndOneInstance) {
     auto v = DaemonVersion::current();
     EXPECT_EQ(v.protocol, 6u);
     EXPECT_FALSE(v.build.empty());
-    EXPECT_EQ(v.features, (std::vector<std::string>{"pane-owner", "resize-echo", "restore-scrollback", "handoff"}));
+    EXPECT_EQ(v.features, (std::vector<std::string>{"pane-owner", "resize-echo", "restore-scrollback", "handoff", "clear-scrollback"}));
     EXPECT_EQ(v.instance, process_instance());
     EXPECT_EQ(&process_instance(), &process_instance());
     EXPECT_TRUE(std::regex_match(v.instance, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
@@ -195,6 +195,7 @@ TEST(ClientMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         {M::EnsureLoopbackForward{{7, "localhost", 5432}}, 10, R"({"pane_id":7,"remote_host":"localhost","remote_port":5432})"},
         {M::QueryProcs{18446744073709551615ull}, 50, "18446744073709551615"},
         {M::Version{}, 40, ""},
+        {M::ClearScrollback{}, 57, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msg.debug());
@@ -245,7 +246,7 @@ struct Refusal {
 const std::vector<Refusal> kClientRefusals = {
     {0, "", "unknown ClientMsg kind 0"},
     {11, "", "unknown ClientMsg kind 11"},
-    {57, "", "unknown ClientMsg kind 57"},
+    {58, "", "unknown ClientMsg kind 58"},
     {2, "[7," + std::string(kSizeJson) + "]", "invalid length 2"},
     {2, "[7," + std::string(kSizeJson) + ",true,1]", "trailing characters"},
     {1, "[null]", "invalid length 1"},

@@ -7,8 +7,9 @@
 #include "lorv_app/terminal/element/backgrounds.hpp"
 #include "lorv_app/terminal/element/colours.hpp"
 #include "lorv_app/terminal/element/fps.hpp"
-#include "lorv_app/terminal/element/frame_hooks.hpp"
 #include "lorv_app/terminal/element/glyphs.hpp"
+#include "lorv_app/terminal/element/images.hpp"
+#include "lorv_app/terminal/element/pointer.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_text/text_system.hpp"
 #include "lorv_ui/window.hpp"
@@ -137,7 +138,7 @@ void TerminalElement::prepaint(Bounds bounds, Window& window, App& app) {
 }
 
 void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
-    view_.update(app, [&](TerminalView& v, lorv::ui::Context<TerminalView>&) {
+    view_.update(app, [&](TerminalView& v, lorv::ui::Context<TerminalView>& view_cx) {
         const auto started = fps::frame_start();
         GridState& st = v.paint_state;
         const float fraction = std::clamp(v.scroll_fraction, 0.f, 1.f);
@@ -176,11 +177,11 @@ void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
             v.input_->caret = {{g.x_of(std::size_t(snap.cursor->ime_column)), g.y_of(std::size_t(snap.cursor->line))},
                                {g.cell_width, g.line_height}};
         }
-        ImageFrame images = collect_images(v);
+        ImageFrame images = collect_images(v.terminal.state->images);
 
         window.push_content_mask(bounds);
         paint_cells(window, app, g, cells, snap, cx, st, draw_bold, true);
-        paint_images(window, images, g, snap, st.dim);
+        paint_images(window, images, g, snap, std::clamp(st.dim, 0.f, 1.f), dim_target);
         if (snap.row_above) {
             GridGeometry above = g;
             above.origin_y -= g.line_height;
@@ -193,7 +194,7 @@ void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
         if (v.bell_flash) fill(window, bounds, cx.foreground.with_alpha(0.12f));
         window.pop_content_mask();
 
-        register_pointer_handlers(window, v, g, layout_.hitbox, bounds);
+        GridPointer::register_handlers(window, view_cx.weak_entity(), {g, bounds, layout_.hitbox});
         if (st.hover_link && st.hover_link->modifier_held)
             window.set_cursor_style(lorv::ui::CursorStyle::PointingHand, layout_.hitbox);
         else if (!v.mouse_mode())

@@ -73,6 +73,9 @@ struct GridSnapshot {
     std::optional<CursorRecord> cursor;
     std::size_t history_size = 0;
     std::int32_t display_offset = 0;
+    // Lines the grid ever pushed into its scrollback (inline images are
+    // anchored on this count).
+    std::uint64_t lines_pushed = 0;
     bool any_selected = false;
     bool any_match = false;
     bool current_match_visible = false;

@@ -122,6 +122,7 @@ GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInput
     }
     snap.history_size = history;
     snap.display_offset = offset;
+    snap.lines_pushed = grid.lines_pushed();
     return snap;
 }
 

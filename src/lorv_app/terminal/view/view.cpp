@@ -4,6 +4,11 @@
 
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/core/shell_quote.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_kit/edit_buffer.hpp"
+#include "lorv_kit/theme.hpp"
+#include "lorv_app/terminal/view/pane_status.hpp"
+#include "lorv_core/layout/tab_view.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_vt/modes.hpp"
 #include "lorv_vt/utf8.hpp"
@@ -18,6 +23,10 @@ using lorv::ui::ClipboardItem;
 namespace {
 
 constexpr auto kBellFlash = 150ms;
+constexpr auto kSearchDebounce = 120ms;
+constexpr auto kStatePoll = 300ms;
+constexpr ui::i18n::L10nKey kDisconnected = 1379;
+constexpr ui::i18n::L10nKey kProcessExited = 1380;
 
 const lorv_core::config::Config* config_of(App& app) {
     return app.try_global<core::config::Config>();
@@ -48,6 +57,34 @@ TerminalView::TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerm
         if (const auto* c = config_of(cx.app())) v.mouse_reporting_allowed = c->mouse_reporting;
         v.paint_state.apply_config(config_of(cx.app()));
     }));
+    state_poll_ = cx.spawn_repeating(kStatePoll, [](TerminalView& v, Context<TerminalView>& cx) {
+        if (auto* w = cx.app().window(v.window_id)) v.poll_tick(*w, cx);
+        return true;
+    });
+    identity = lorv_core::layout::tab_view::local_connection_identity();
+    home_identity = identity;
+    // Password triggers read the keychain off the interface thread and type
+    // the secret straight onto the link.
+    terminal_text::TriggerIo io;
+    io.read_secret = terminal_text::keychain_secret;
+    io.send = [weak = cx.weak_entity(), &app = cx.app()](std::string bytes) {
+        weak.update(app, [&](TerminalView& v, Context<TerminalView>&) { v.send_input(bytes); });
+    };
+    io.post = [&dispatcher = cx.app().dispatcher()](std::function<void()> f) { dispatcher.post_main(std::move(f)); };
+    password_triggers_ = terminal_text::PasswordTriggers::create(std::move(io));
+    // The windows set the displayed flag as they draw; the entry goes with the view.
+    if (!cx.app().template has_global<DisplayedRegistry>()) cx.app().set_global(DisplayedRegistry{});
+    {
+        auto table = cx.app().template try_global<DisplayedRegistry>()->table;
+        {
+            std::lock_guard lock(table->mu);
+            table->flags[cx.entity_id()] = displayed;
+        }
+        cx.app().on_release(cx.entity_id(), [table, id = cx.entity_id()](App&) {
+            std::lock_guard lock(table->mu);
+            table->flags.erase(id);
+        }).detach();
+    }
     auto weak = cx.weak_entity();
     wake_pump(terminal.events.queue(), weak, cx.app());
     input_->commit = [weak, &app = cx.app()](const std::string& text) {
@@ -150,25 +187,23 @@ void TerminalView::pump_events(Context<TerminalView>& cx) {
 
 void TerminalView::handle_event(lorv_vt::Event event, Context<TerminalView>& cx) {
     if (terminal.state->link_lost->load()) terminal.lost_seen = true;
+    sync_typeahead_owner();
+    poll_remote_clipboard_write(cx);
     std::visit(
         [&](auto& e) {
             using E = std::decay_t<decltype(e)>;
             namespace ev = lorv_vt::event;
             if constexpr (std::is_same_v<E, ev::Title>) {
-                pending_title.reset();
-                title = e.text;
-                cx.notify();
+                title_cwd_fallback(e.text);
+                set_title_when_settled(e.text, cx);
             } else if constexpr (std::is_same_v<E, ev::ResetTitle>) {
-                pending_title.reset();
-                title = default_title;
-                cx.notify();
+                set_title_when_settled(default_title, cx);
             } else if constexpr (std::is_same_v<E, ev::ClipboardStore>) {
                 cx.write_to_clipboard(ClipboardItem{{lorv::ui::ClipboardEntry::of_text(e.text)}});
             } else if constexpr (std::is_same_v<E, ev::ClipboardLoad>) {
                 // A program never reads the user's clipboard: nothing is sent.
             } else if constexpr (std::is_same_v<E, ev::ColorRequest>) {
-                const auto index = e.index <= 255 ? e.index : (e.index == 256 ? 7 : e.index == 257 ? 0 : e.index == 258 ? 7 : 255);
-                send_input(e.format(terminal.palette[index]));
+                send_input(e.format(query_colour(e.index, cx.app())));
             } else if constexpr (std::is_same_v<E, ev::PtyWrite>) {
                 send_input(e.text);
             } else if constexpr (std::is_same_v<E, ev::TextAreaSizeRequest>) {
@@ -178,23 +213,13 @@ void TerminalView::handle_event(lorv_vt::Event event, Context<TerminalView>& cx)
             } else if constexpr (std::is_same_v<E, ev::Bell>) {
                 const auto* c = config_of(cx.app());
                 const auto mode = c ? c->bell : lorv_core::config::BellMode::Visual;
-                if (mode == lorv_core::config::BellMode::Visual || mode == lorv_core::config::BellMode::Both) {
-                    const auto generation = ++bell_generation;
-                    bell_flash = true;
-                    cx.notify();
-                    cx.spawn_after(kBellFlash, [generation](TerminalView& v, Context<TerminalView>& cx) {
-                        if (v.bell_generation != generation) return;
-                        v.bell_flash = false;
-                        cx.notify();
-                    }).detach();
-                }
+                using BM = lorv_core::config::BellMode;
+                if (mode == BM::Audible || mode == BM::Both) cx.app().platform().beep();
+                if (mode == BM::Visual || mode == BM::Both) flash_bell(cx);
             } else if constexpr (std::is_same_v<E, ev::Exit> || std::is_same_v<E, ev::ChildExit>) {
                 end_of_session(cx);
             } else if constexpr (std::is_same_v<E, ev::Wakeup>) {
-                // A frame already on its way shows this output too.
-                if (output_frame_due_) return;
-                // Output that changed nothing on screen draws no frame.
-                if (displayed->load() && !terminal.term->lock()->take_damage().empty()) show_output(cx);
+                wake_up(cx);
             }
         },
         event);
@@ -220,14 +245,82 @@ void TerminalView::show_output(Context<TerminalView>& cx) {
     });
 }
 
+void TerminalView::wake_up(Context<TerminalView>& cx) {
+    // Output since the last wake-up goes to the password triggers.
+    std::vector<std::uint8_t> recent;
+    terminal.state->recent_output.with([&](std::vector<std::uint8_t>& r) { recent.swap(r); });
+    if (!recent.empty() && password_triggers_) {
+        const auto* c = config_of(cx.app());
+        static const std::vector<lorv_core::config::PasswordTrigger> kNone;
+        password_triggers_->on_output(std::string_view(reinterpret_cast<const char*>(recent.data()), recent.size()),
+                                      c ? c->password_triggers : kNone, terminal_text::TriggerClock::now());
+    }
+    track_ssh_hop(cx);
+    track_running_command(cx);
+    read_prompt(cx);
+    if (search.is_open()) {
+        bool debounce = false;
+        {
+            auto term = terminal.term->lock();
+            debounce = search.note_output(*term);
+        }
+        if (debounce) schedule_search_refresh(cx);
+    }
+    // A frame already on its way shows this output too; output that changed
+    // nothing on screen draws no frame.
+    if (output_frame_due_) return;
+    if (displayed->load() && !terminal.term->lock()->take_damage().empty()) show_output(cx);
+}
+
+void TerminalView::schedule_search_refresh(Context<TerminalView>& cx) {
+    auto d = std::make_shared<terminal_text::FindBar::Debounce>(search.debounce_begin());
+    cx.spawn_repeating(kSearchDebounce, [d](TerminalView& v, Context<TerminalView>& cx) {
+        if (!v.search.debounce_due(*d)) return true;
+        if (v.search.is_open()) {
+            auto term = v.terminal.term->lock();
+            v.search.refresh_after_output(*term);
+        }
+        cx.notify();
+        return false;
+    }).detach();
+}
+
+lorv_vt::Rgb TerminalView::query_colour(std::uint16_t index, App& app) const {
+    using lorv::kit::Slot;
+    const auto from_theme = [&](Slot slot) {
+        const auto c = lorv::kit::Theme::of(app).color(slot).to_rgba();
+        return lorv_vt::Rgb{c.r, c.g, c.b};
+    };
+    switch (index) {
+        case 256: return from_theme(Slot::Foreground);
+        case 257: return from_theme(Slot::Background);
+        case 258: return from_theme(Slot::Caret);
+        default: return terminal.palette[index <= 255 ? index : 255];
+    }
+}
+
 void TerminalView::end_of_session(Context<TerminalView>& cx) {
     terminal.lost_seen = true;
     pending_title.reset();
     const bool exited = terminal.state->exited.load();
     // A lost link keeps the pane: it is shown disconnected and never closed.
-    title = default_title + (exited ? " — process exited" : " — disconnected");
+    title = ui::i18n::t_fmt(exited ? kProcessExited : kDisconnected, {{"title", default_title}});
     if (exited) cx.emit(ChildExited{});
     cx.notify();
+}
+
+lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transport::UnixStream socket,
+                                                        pane_transport::Bytes leading, pane_transport::PaneRoute route,
+                                                        protocol::WinSize size, Context<TerminalView>& cx) {
+    // A clipboard write checked for the old link lands without effect.
+    ++link_generation;
+    clipboard_write_in_flight = false;
+    auto relinked = terminal.relink(std::move(socket), std::move(leading), std::move(route), size);
+    if (!relinked) return relinked;
+    title = default_title;
+    pending_title.reset();
+    cx.notify();
+    return {};
 }
 
 // --- modes -------------------------------------------------------------------
@@ -257,6 +350,7 @@ bool TerminalView::link_gate_closed() const { return terminal.lost_seen; }
 void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
     if (link_gate_closed() || bytes.empty()) return;
     const bool cursor_was_hidden = !cursor_blink_visible;
+    release_hold();
     write_user_to_pty(bytes, cx);
     // The echo draws the frame that shows the key; typing draws one of its
     // own only when it changed what is shown, so that frame never holds up
@@ -354,6 +448,7 @@ void TerminalView::paste(std::string_view text, Context<TerminalView>& cx) {
         }
     }
     if (bracketed) out = "\x1b[200~" + out + "\x1b[201~";
+    release_hold();
     write_user_to_pty(out, cx);
     cx.notify();
 }
@@ -374,7 +469,13 @@ void TerminalView::paste_from_clipboard(Context<TerminalView>& cx) {
     } else if (auto t = item->text()) {
         text = *t;
     }
-    if (!text.empty()) paste(text, cx);
+    if (!text.empty()) return paste(text, cx);
+    // An image: the program reads it itself once it sees Ctrl+V.
+    const bool image = std::ranges::any_of(item->entries, [](const auto& e) { return e.kind == lorv::ui::ClipboardEntry::Kind::Image; });
+    if (!image || link_gate_closed()) return;
+    send_input("\x16");
+    terminal.term->lock()->selection.reset();
+    cx.notify();
 }
 
 void TerminalView::on_drop(const std::vector<std::filesystem::path>& paths, Window& window, Context<TerminalView>& cx) {
@@ -391,12 +492,17 @@ void TerminalView::on_drop(const std::vector<std::filesystem::path>& paths, Wind
 }
 
 void TerminalView::clear_scrollback(Context<TerminalView>& cx) {
+    stop_animation();
     {
         auto term = terminal.term->lock();
         term->clear_screen(lorv_vt::ClearMode::Saved);
     }
     terminal.state->images->clear();
     scroll_fraction = 0;
+    // The server forgets the lines too, so a re-attach does not bring them
+    // back; the program in the pane is told nothing.
+    if (terminal.writer && terminal.server_clears_scrollback())
+        terminal.writer->send(protocol::ClientMsg{protocol::ClientMsg::ClearScrollback{}});
     cx.notify();
 }
 
@@ -405,9 +511,10 @@ void TerminalView::clear_scrollback(Context<TerminalView>& cx) {
 std::optional<lorv::ui::Utf16Range> TerminalInput::selected_text_range() { return lorv::ui::Utf16Range{0, 0}; }
 std::optional<lorv::ui::Utf16Range> TerminalInput::marked_text_range() {
     if (marked.empty()) return std::nullopt;
-    return lorv::ui::Utf16Range{0, marked.size()};
+    return lorv::ui::Utf16Range{0, lorv::kit::utf16_offset(marked, marked.size())};
 }
-std::optional<std::string> TerminalInput::text_for_range(lorv::ui::Utf16Range) { return marked; }
+// The terminal shows the input method none of its text.
+std::optional<std::string> TerminalInput::text_for_range(lorv::ui::Utf16Range) { return std::nullopt; }
 void TerminalInput::replace_text_in_range(std::optional<lorv::ui::Utf16Range>, const std::string& text) {
     marked.clear();
     if (commit) commit(text);
@@ -421,6 +528,11 @@ void TerminalInput::unmark_text() {
     marked.clear();
     if (mark) mark({});
 }
-std::optional<lorv::ui::Bounds> TerminalInput::bounds_for_range(lorv::ui::Utf16Range) { return caret; }
+std::optional<lorv::ui::Bounds> TerminalInput::bounds_for_range(lorv::ui::Utf16Range range) {
+    if (!caret) return std::nullopt;
+    auto b = *caret;
+    b.origin.x += cell_width * float(range.start);
+    return b;
+}
 
 }  // namespace lorv_app::terminal::view

@@ -16,8 +16,12 @@
 #include "lorv_app/pane_transport/remote_terminal.hpp"
 #include "lorv_app/terminal/element/grid_state.hpp"
 #include "lorv_app/terminal/view/key_encoding.hpp"
+#include "lorv_app/terminal/view/scroll_handle.hpp"
 #include "lorv_app/terminal/view/view_actions.hpp"
 #include "lorv_app/terminal_text/find.hpp"
+#include "lorv_app/terminal_text/password_firing.hpp"
+#include "lorv_core/config/cli_agent.hpp"
+#include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::terminal::element {
@@ -39,13 +43,55 @@ struct BroadcastInput {
 
 class TerminalView;
 
+// The agent session a result belongs to: its id and launch arguments.
+struct AgentSessionKey {
+    std::optional<std::string> session_id;
+    std::optional<std::vector<std::string>> argv;
+    bool operator==(const AgentSessionKey&) const = default;
+};
+
+// How long queued follow-up commands wait for the shell: an SSH login waits
+// up to 12 s for a line that looks like its prompt, a cloned pane 0.8 s.
+struct FollowUpWait {
+    std::chrono::milliseconds limit{800};
+    std::optional<std::string> ending;  // the prompt's expected last text
+    bool require_prompt = false;
+};
+
+// What the pane's state poll remembers between its ticks.
+struct PollState {
+    std::optional<lorv::ui::Instant> command_started;
+    std::optional<lorv_core::config::cli_agent::CLIAgent> command_agent;
+    std::string command_title;
+    bool at_prompt_seen = false;
+    bool agent_rich = false;
+    std::uint64_t agent_activity = 0;
+    std::optional<lorv::ui::Instant> turn_started;
+};
+
+// Text typed ahead of the shell's echo; the pane predicts no echo, so the
+// record only follows who owns the line.
+struct Typeahead {
+    std::string text;
+    bool pending = false;
+    bool echoed = false;
+    void clear() { *this = {}; }
+};
+
+// Output held back while the user types; nothing is held without an
+// editor, so releasing only clears it.
+struct GapHold {
+    std::string held;
+};
+
 // The pane's input-method handler: committed text goes to the program,
 // composition is kept as marked text until it is committed.
 struct TerminalInput final : lorv::ui::InputHandler {
     std::function<void(const std::string&)> commit;
     std::function<void(const std::string&)> mark;
     std::string marked;
-    lorv::ui::Bounds caret;
+    std::optional<lorv::ui::Bounds> caret;  // the cursor cell at the last render
+    float cell_width = 0;
 
     std::optional<lorv::ui::Utf16Range> selected_text_range() override;
     std::optional<lorv::ui::Utf16Range> marked_text_range() override;
@@ -77,10 +123,35 @@ public:
     lorv::ui::FocusHandle focus_handle = lorv::ui::FocusHandle::make();
     std::shared_ptr<std::atomic<bool>> displayed = std::make_shared<std::atomic<bool>>(true);
 
-    // --- title ---
+    // --- title and identity ---
     std::string title = "lorv";
     std::string default_title = "lorv";
     std::optional<std::string> pending_title;
+    std::optional<std::string> identity;       // user@host the pane shows
+    std::optional<std::string> home_identity;  // of the pane's own shell
+    std::optional<std::string> pinned_identity;
+    bool prompt_identity = false;  // the identity was read from a prompt line
+    std::optional<std::string> hop_target;
+    std::optional<std::string> identity_command;
+    std::vector<std::string> follow_ups;
+
+    // --- status and agents ---
+    std::optional<std::filesystem::path> git_cwd;
+    bool agent_result_unread = false;
+    bool keep_unread_on_focus = false;
+    std::optional<lorv_core::config::cli_agent::AgentStatus> agent_status_seen;
+    AgentSessionKey agent_session_key;
+    PollState poll;
+
+    // --- local echo bookkeeping (no command editor) ---
+    bool typeahead_suspended = false;
+    Typeahead typeahead;
+    GapHold hold;
+
+    // --- remote clipboard writes and links ---
+    bool clipboard_write_in_flight = false;
+    std::uint64_t clipboard_write_generation = 0;
+    std::uint64_t link_generation = 0;
 
     // --- rendering and input state ---
     float cell_width = 8;
@@ -109,6 +180,9 @@ public:
     terminal_text::FindBar search;
     // The grid painter's fonts, fade, hovered link and cell buffer.
     element::GridState paint_state;
+    std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search_field;  // while the find bar is open
+    lorv::ui::WindowId window_id = 0;  // the window that last drew the pane
+    std::shared_ptr<TerminalScrollHandle> scroll_handle = std::make_shared<TerminalScrollHandle>();
 
     // --- scrolling ---
     float scroll_fraction = 0;
@@ -128,9 +202,6 @@ public:
     std::uint32_t emulator_mode();
 
     void on_key_down(const lorv::ui::KeyDownEvent& event, Window& window, Context<TerminalView>& cx);
-    void on_mouse_down(const lorv::ui::MouseDownEvent& event, Window& window, Context<TerminalView>& cx);
-    void on_mouse_move(const lorv::ui::MouseMoveEvent& event, Window& window, Context<TerminalView>& cx);
-    void on_mouse_up(const lorv::ui::MouseUpEvent& event, Window& window, Context<TerminalView>& cx);
     void on_scroll(const lorv::ui::ScrollWheelEvent& event, Window& window, Context<TerminalView>& cx);
     void on_drop(const std::vector<std::filesystem::path>& paths, Window& window, Context<TerminalView>& cx);
 
@@ -152,7 +223,8 @@ public:
     // --- actions and context menu ---
     void listen_for_actions(lorv::ui::Div& root, Context<TerminalView>& cx);
     MenuFacts menu_facts() const;
-    void open_search(Context<TerminalView>& cx);
+    void open_search(Window& window, Context<TerminalView>& cx);
+    void close_search(Window& window, Context<TerminalView>& cx);
     void step_match(bool forward, Context<TerminalView>& cx);
     // Sends a line feed for a plain Shift+Enter; false when the keystroke
     // is left to the key-down handling.
@@ -167,12 +239,51 @@ public:
     // One auto-scroll step of a drag past the edge; false when the drag
     // ended or a newer one started.
     bool drag_scroll_tick(std::uint64_t generation, Context<TerminalView>& cx);
+    // Runs drag_scroll_tick every 50 ms while it answers true.
+    void schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx);
+    // The pane's link was lost: nothing is written to it.
+    bool link_gate_closed() const;
     // Back to the live screen: no selection, no scrollback; true when that
     // changed what is shown.
     bool jump_to_prompt(Context<TerminalView>& cx);
 
-    // The grid cell under a window position, clamped to the screen.
-    std::pair<std::uint32_t, std::uint32_t> cell_at(lorv::ui::Point position);
+    // The find bar floating over the pane while it is open.
+    lorv::ui::AnyElement render_find_bar(Window& window, Context<TerminalView>& cx);
+    // Applies the offset the scroll bar asked for and refreshes what it reads.
+    void sync_scroll_handle();
+    // The scroll bar strip along the pane's right edge.
+    lorv::ui::AnyElement render_scrollbar();
+
+    // --- titles, identity and small operations ---
+    void set_title_when_settled(std::string text, Context<TerminalView>& cx);
+    void set_terminal_identity(std::string identity, Context<TerminalView>& cx);
+    void queue_follow_up(std::vector<std::optional<std::string>> lines, FollowUpWait limits, Context<TerminalView>& cx);
+    void flush_clone_follow_up();
+    void sync_typeahead_owner();
+    void release_hold();
+    std::optional<std::filesystem::path> cwd() const;
+    bool cwd_is_on_host() const;
+    std::uint64_t effective_host_id() const;
+    bool paths_are_local() const;
+    std::optional<std::filesystem::path> spawnable_cwd() const;
+    bool is_ssh_hop() const { return terminal.remote_context().has_value(); }
+    std::optional<std::string> last_visible_line();
+    void flash_bell(Context<TerminalView>& cx);
+
+    // --- agent read marks and git status ---
+    void record_agent_read_mark(std::uint64_t seq, App& app);
+    void note_agent_result_unread(App& app);
+    void refresh_git_status(std::optional<std::filesystem::path> dir, bool throttle, Context<TerminalView>& cx);
+    void poll_tick(Window& window, Context<TerminalView>& cx);
+
+    // Moves the pane onto a new link to the same pane after its server came
+    // back; the view keeps its place and history.
+    lorv_core::base::Result<void> adopt_relink(lorv_core::wire::transport::UnixStream socket, pane_transport::Bytes leading,
+                                               pane_transport::PaneRoute route, lorv_core::wire::protocol::WinSize size,
+                                               Context<TerminalView>& cx);
+
+    // --- remote clipboard writes ---
+    void poll_remote_clipboard_write(Context<TerminalView>& cx);
 
 private:
     friend class element::TerminalElement;  // places the input method's caret
@@ -181,13 +292,23 @@ private:
     // Draws output that changed the screen: now, or paced while it keeps coming.
     void show_output(Context<TerminalView>& cx);
     void end_of_session(Context<TerminalView>& cx);
+    void wake_up(Context<TerminalView>& cx);
+    void schedule_search_refresh(Context<TerminalView>& cx);
+    lorv_vt::Rgb query_colour(std::uint16_t index, App& app) const;
+    void track_ssh_hop(Context<TerminalView>& cx);
+    void track_running_command(Context<TerminalView>& cx);
+    void read_prompt(Context<TerminalView>& cx);
+    void title_cwd_fallback(const std::string& text);
     void schedule_anim_frame(Window& window, Context<TerminalView>& cx);
     void anim_frame(Window& window, std::uint64_t generation, Context<TerminalView>& cx);
-    bool link_gate_closed() const;
-    void schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx);
 
     std::shared_ptr<TerminalInput> input_ = std::make_shared<TerminalInput>();
     std::vector<lorv::ui::Subscription> subscriptions_;
+    lorv::ui::Subscription search_events_;
+    lorv::ui::Task settle_;
+    lorv::ui::Task follow_up_wait_;
+    lorv::ui::Task state_poll_;
+    std::shared_ptr<terminal_text::PasswordTriggers> password_triggers_;
     lorv::ui::Task blink_;
     lorv::ui::FramePacer output_pacer_;
     lorv::ui::Task output_frame_;
@@ -195,7 +316,6 @@ private:
     std::shared_ptr<std::function<void(App&)>> blink_cycle_;
     bool focused_ = false;
     bool focus_wired_ = false;
-    std::optional<lorv_vt::Selection> drag_anchor_;
 };
 
 }  // namespace lorv_app::terminal::view

@@ -108,15 +108,6 @@ MenuFacts TerminalView::menu_facts() const {
     return f;
 }
 
-void TerminalView::open_search(Context<TerminalView>& cx) {
-    {
-        auto term = terminal.term->lock();
-        search.open(*term, terminal_text::find_bar_margin(cell_height));
-    }
-    search.set_focused(true);
-    cx.notify();
-}
-
 void TerminalView::step_match(bool forward, Context<TerminalView>& cx) {
     {
         auto term = terminal.term->lock();
@@ -144,7 +135,7 @@ static void listen(lorv::ui::Div& root, Context<TerminalView>& cx, F f) {
 void TerminalView::listen_for_actions(lorv::ui::Div& root, Context<TerminalView>& cx) {
     listen<actions::SendTab>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.tab_pressed(true, cx); });
     listen<actions::SendBackTab>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.tab_pressed(false, cx); });
-    listen<ta::FindInTerminal>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.open_search(cx); });
+    listen<ta::FindInTerminal>(root, cx, [](TerminalView& v, Window& w, Context<TerminalView>& cx) { v.open_search(w, cx); });
     listen<ta::FindNext>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
         if (v.search.is_open()) v.step_match(true, cx);
         else cx.propagate();

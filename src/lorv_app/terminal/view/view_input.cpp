@@ -32,6 +32,8 @@ const lorv_core::config::Config* config_of(App& app) { return app.try_global<cor
 
 void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Context<TerminalView>& cx) {
     if (terminal.lost_seen) return;
+    // Keys typed into the find bar's field are the field's.
+    if (!focus_handle.is_focused(window)) return;
     const auto& key = event.keystroke;
     const auto& mods = key.modifiers;
     // Linux shortcuts of the pane: Ctrl+Shift+A, C and V.
@@ -61,101 +63,10 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
 
 // --- mouse ---------------------------------------------------------------------
 
-std::pair<std::uint32_t, std::uint32_t> TerminalView::cell_at(Point position) {
-    auto term = terminal.term->lock();
-    const float x = std::max(0.f, float(position.x) - float(origin.x));
-    const float y = std::max(0.f, float(position.y) - float(origin.y));
-    const auto col = std::min<std::uint32_t>(std::uint32_t(x / cell_width), std::uint32_t(std::max(term->columns() - 1, 0)));
-    const auto line = std::min<std::uint32_t>(std::uint32_t(y / cell_height), std::uint32_t(std::max(term->screen_lines() - 1, 0)));
-    return {col, line};
-}
-
 void TerminalView::write_mouse(std::uint8_t button, const Modifiers& mods, std::uint32_t column, std::uint32_t line,
                                bool pressed) {
     const auto report = mouse_report(button, mods, column, line, pressed, mouse_encoding_from_mode(emulator_mode()));
     send_input(report);
-}
-
-namespace {
-
-std::uint8_t button_code(MouseButton b) {
-    switch (b) {
-        case MouseButton::Left: return kButtonLeft;
-        case MouseButton::Middle: return kButtonMiddle;
-        case MouseButton::Right: return kButtonRight;
-        default: return kNoButton;
-    }
-}
-
-}  // namespace
-
-void TerminalView::on_mouse_down(const MouseDownEvent& event, Window& window, Context<TerminalView>& cx) {
-    if (event.button == MouseButton::Left) window.focus(focus_handle);
-    const bool report = mouse_mode() && !event.modifiers.shift;
-    if (event.button == MouseButton::Right) context_menu_allowed = !report;
-    const auto [col, line] = cell_at(event.position);
-    last_pointer_cell = {{col, line}};
-    if (report) {
-        if (link_gate_closed()) return;
-        write_mouse(button_code(event.button), event.modifiers, col, line, true);
-        last_reported_cell = {{col, line}};
-        cx.stop_propagation();
-        return;
-    }
-    if (event.button != MouseButton::Left) return;
-    {
-        auto term = terminal.term->lock();
-        const lorv_vt::Point point{int(line) - term->display_offset(), int(col)};
-        const auto type = event.click_count >= 3   ? lorv_vt::SelectionType::Lines
-                          : event.click_count == 2 ? lorv_vt::SelectionType::Semantic
-                          : event.modifiers.alt    ? lorv_vt::SelectionType::Block
-                                                   : lorv_vt::SelectionType::Simple;
-        if (type == lorv_vt::SelectionType::Simple) term->selection.reset();
-        else term->selection = lorv_vt::Selection(type, point, lorv_vt::Side::Left);
-        dragging = true;
-        drag_anchor_ = lorv_vt::Selection(type, point, lorv_vt::Side::Left);
-    }
-    cx.notify();
-}
-
-void TerminalView::on_mouse_move(const MouseMoveEvent& event, Window&, Context<TerminalView>& cx) {
-    const auto [col, line] = cell_at(event.position);
-    last_pointer_cell = {{col, line}};
-    const auto mode = emulator_mode();
-    if (mouse_mode() && !event.modifiers.shift) {
-        // Button-motion reports only with a button held; any-motion always.
-        const bool any = (mode & lorv_vt::MOUSE_MOTION) != 0;
-        const bool drag = (mode & lorv_vt::MOUSE_DRAG) != 0 && event.pressed_button;
-        if (!any && !drag) return;
-        if (last_reported_cell && *last_reported_cell == std::pair{col, line}) return;
-        if (link_gate_closed()) return;
-        const std::uint8_t b = event.pressed_button ? button_code(*event.pressed_button) : kNoButton;
-        write_mouse(std::uint8_t(b + kMotion), event.modifiers, col, line, true);
-        last_reported_cell = {{col, line}};
-        return;
-    }
-    if (!dragging || event.pressed_button != MouseButton::Left || !drag_anchor_) return;
-    // Past the top or bottom edge the view keeps scrolling while the drag lasts.
-    const float y = float(event.position.y) - float(origin.y);
-    const float height = float(terminal.term->lock()->screen_lines()) * cell_height;
-    const float over = y < 0 ? -y / cell_height : y > height ? -(y - height) / cell_height : 0.f;
-    drag_column = col;
-    drag_overshoot = over;
-    if (over == 0) {
-        drag_side.reset();
-    } else if (!drag_side) {
-        drag_side = lorv_vt::Side::Right;
-        const auto generation = ++drag_generation;
-        schedule_drag_tick(generation, cx);
-    }
-    {
-        auto term = terminal.term->lock();
-        const lorv_vt::Point point{int(line) - term->display_offset(), int(col)};
-        auto sel = *drag_anchor_;
-        sel.update(point, lorv_vt::Side::Right);
-        term->selection = sel;
-    }
-    cx.notify();
 }
 
 void TerminalView::schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx) {
@@ -190,19 +101,6 @@ bool TerminalView::drag_scroll_tick(std::uint64_t generation, Context<TerminalVi
         cx.notify();
     }
     return true;
-}
-
-void TerminalView::on_mouse_up(const MouseUpEvent& event, Window&, Context<TerminalView>& cx) {
-    dragging = false;
-    drag_side.reset();
-    if (mouse_mode() && !event.modifiers.shift) {
-        if (link_gate_closed()) return;
-        const auto [col, line] = cell_at(event.position);
-        write_mouse(button_code(event.button), event.modifiers, col, line, false);
-        last_reported_cell.reset();
-        return;
-    }
-    cx.notify();
 }
 
 // --- wheel ---------------------------------------------------------------------
@@ -354,6 +252,13 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
             weak.update(app, [](TerminalView& v, Context<TerminalView>& cx) {
                 v.focused_ = true;
                 v.cursor_blink_visible = true;
+                // The agent's result counts as seen, unless asked to stay unread once.
+                if (v.keep_unread_on_focus) {
+                    v.keep_unread_on_focus = false;
+                } else {
+                    v.agent_result_unread = false;
+                    v.note_agent_result_unread(cx.app());
+                }
                 v.report_focus_change(true);
                 cx.notify();
             });
@@ -367,27 +272,27 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
         }));
     }
     window.handle_input(focus_handle, input_);
+    window_id = window.id();
     {
         auto term = terminal.term->try_lock();
         if (term) {
             alt_screen = (term->mode() & lorv_vt::ALT_SCREEN) != 0;
             has_selection = term->selection.has_value();
+            // The input method shows its composition over the cursor cell.
+            const auto cursor = term->cursor();
+            input_->caret = Bounds{{origin.x + float(cursor.col) * cell_width,
+                                    origin.y + float(cursor.line + term->display_offset()) * cell_height},
+                                   {cell_width, cell_height}};
+            input_->cell_width = cell_width;
         }
     }
+    sync_typeahead_owner();
+    sync_scroll_handle();
+    release_hold();
+    typeahead.clear();
     auto root = div().id("terminal-pane").size_full().track_focus(focus_handle).key_context("Terminal");
     root.on_key_down(cx.listener<KeyDownEvent, Window>([](TerminalView& v, const KeyDownEvent& e, Window& w, Context<TerminalView>& cx) {
         v.on_key_down(e, w, cx);
-    }));
-    for (auto b : {MouseButton::Left, MouseButton::Middle, MouseButton::Right}) {
-        root.on_mouse_down(b, cx.listener<MouseDownEvent, Window>([](TerminalView& v, const MouseDownEvent& e, Window& w, Context<TerminalView>& cx) {
-            v.on_mouse_down(e, w, cx);
-        }));
-        root.on_mouse_up(b, cx.listener<MouseUpEvent, Window>([](TerminalView& v, const MouseUpEvent& e, Window& w, Context<TerminalView>& cx) {
-            v.on_mouse_up(e, w, cx);
-        }));
-    }
-    root.on_mouse_move(cx.listener<MouseMoveEvent, Window>([](TerminalView& v, const MouseMoveEvent& e, Window& w, Context<TerminalView>& cx) {
-        v.on_mouse_move(e, w, cx);
     }));
     root.on_scroll_wheel(cx.listener<ScrollWheelEvent, Window>([](TerminalView& v, const ScrollWheelEvent& e, Window& w, Context<TerminalView>& cx) {
         v.on_scroll(e, w, cx);
@@ -398,6 +303,10 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     root.drag_over<ExternalPaths>([tint = drag_tint(cx.app())](Style& style) { style.background = Fill(tint); });
     listen_for_actions(root, cx);
     root.child(element::TerminalElement(cx.entity()));
+    // Key bindings can tell a full-screen program from the shell.
+    if (alt_screen) root.key_context("Terminal alt_screen");
+    root.position_relative().child(render_scrollbar());
+    if (search.is_open()) root.child(render_find_bar(window, cx));
     auto weak = cx.weak_entity();
     auto menu = lorv::kit::ContextMenu("terminal-pane-menu").size_full().child(AnyElement(std::move(root)));
     menu.menu([weak](lorv::kit::PopupMenu m, Window&, App& app) {

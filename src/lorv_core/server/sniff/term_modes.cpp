@@ -43,19 +43,26 @@ void TerminalModes::apply(bool on) {
     }
 }
 
-void TerminalModes::feed(std::string_view bytes) {
+void TerminalModes::feed(std::string_view bytes) { feed_run(bytes); }
+
+void TerminalModes::feed(std::span<const std::uint8_t> bytes) { feed_run(bytes); }
+
+template <class Run>
+void TerminalModes::feed_run(Run bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         switch (state_) {
         case State::Ground: {
             const void* p = std::memchr(bytes.data() + i, '\x1b', bytes.size() - i);
             if (!p) return;
-            i = static_cast<std::size_t>(static_cast<const char*>(p) - bytes.data()) + 1;
+            i = static_cast<std::size_t>(static_cast<const unsigned char*>(p) -
+                                         static_cast<const unsigned char*>(static_cast<const void*>(bytes.data()))) +
+                1;
             state_ = State::Escape;
             break;
         }
         case State::Escape: {
-            char c = bytes[i++];
+            char c = static_cast<char>(bytes[i++]);
             if (c == '\x1b') break;
             if (c == '[') {
                 params_.clear();
@@ -70,7 +77,7 @@ void TerminalModes::feed(std::string_view bytes) {
         }
         case State::Csi:
         case State::PrivateCsi: {
-            char c = bytes[i++];
+            char c = static_cast<char>(bytes[i++]);
             if ((c >= '0' && c <= '9') || c == ';') {
                 if (params_.size() >= kMaxParams) {
                     state_ = State::Ground;
@@ -89,13 +96,13 @@ void TerminalModes::feed(std::string_view bytes) {
             break;
         }
         case State::Osc: {
-            char c = bytes[i++];
+            char c = static_cast<char>(bytes[i++]);
             if (c == '\x07') state_ = State::Ground;
             else if (c == '\x1b') state_ = State::OscEscape;
             break;
         }
         case State::OscEscape: {
-            char c = bytes[i++];
+            char c = static_cast<char>(bytes[i++]);
             if (c == '\x1b') break;
             state_ = c == '\\' ? State::Ground : State::Osc;
             break;

@@ -17,6 +17,7 @@ public:
     static constexpr std::size_t kMaxParams = 64;
 
     void feed(std::string_view bytes);
+    void feed(std::span<const std::uint8_t> bytes);
     // ESC [ ? n h for every set mode missing from `baseline`, in the order
     // the modes were last set; none when there is none.
     std::optional<std::string> restore_bytes_beyond(std::span<const std::uint16_t> baseline) const;
@@ -25,6 +26,8 @@ public:
 private:
     enum class State { Ground, Escape, Csi, PrivateCsi, Osc, OscEscape };
     void apply(bool on);
+    template <class Run>
+    void feed_run(Run bytes);
 
     std::vector<std::uint16_t> set_;
     std::string params_;

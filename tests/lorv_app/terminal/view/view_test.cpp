@@ -2,68 +2,15 @@
 // is played by the test: keys, committed text, paste, focus, mouse and a
 // lost link, through the window's real event paths.
 
-#include "lorv_app/terminal/view/view.hpp"
-
 #include <cstring>
 
 #include "lorv_app/terminal/view/view_actions.hpp"
 
-#include "lorv_app/core/app_config.hpp"
-#include "lorv_ui/test_platform.hpp"
-
-#include "../../pane_transport/peer.hpp"
+#include "view_fixture.hpp"
 
 namespace {
 
-using namespace pane_testing;
-using namespace lorv::ui;
-namespace tv = lorv_app::terminal::view;
-
-class TerminalViewTest : public ::testing::Test {
-protected:
-    TestPlatform platform;
-    App app{platform};
-    Peer peer;
-    Entity<tv::TerminalView> view;
-    WindowId window_id = 0;
-
-    void SetUp() override {
-        view = tv::TerminalView::with_terminal(app, std::move(*peer.rt), 7);
-        peer.rt.reset();
-        WindowOptions o;
-        o.size = {640, 408};
-        window_id = app.open_window(o, [this](Window&, App&) { return AnyView(view); });
-        settle();
-        window().focus(view.read(app)->focus_handle);
-        settle();
-    }
-    Window& window() { return *app.window(window_id); }
-    TestWindow& test_window() { return platform.window(0); }
-    void settle() {
-        platform.run_until_parked();
-        platform.advance_clock(std::chrono::milliseconds(10));
-        platform.run_until_parked();
-    }
-    tv::TerminalView& v() { return *const_cast<tv::TerminalView*>(view.read(app)); }
-
-    std::string next_input() {
-        while (auto m = peer.next_client_msg(10s)) {
-            if (auto* in = std::get_if<ClientMsg::Input>(&m->msg)) return std::string(in->bytes.begin(), in->bytes.end());
-        }
-        return "<none>";
-    }
-    // Feeds output and waits until the emulator has the mode bit.
-    void program_sets(std::string_view seq, std::uint32_t bit) {
-        peer.send({DaemonMsg::Output{bytes(seq)}});
-        ASSERT_TRUE(eventually([&] { return (v().terminal.term->lock()->mode() & bit) != 0; }));
-    }
-    void key(const char* stroke, const char* text = nullptr) {
-        auto k = *Keystroke::parse(stroke);
-        if (text) k.key_char = text;
-        test_window().simulate(KeyDownEvent{k, false});
-        settle();
-    }
-};
+using namespace view_testing;
 
 TEST_F(TerminalViewTest, KeysReachTheProgramEncoded) {
     key("ctrl-c");
@@ -274,8 +221,25 @@ TEST_F(TerminalViewTest, SelectAllThenCopyAndClearScrollbackThroughActions) {
     for (int i = 0; i < 60; ++i) many += "line\r\n";
     peer.send({DaemonMsg::Output{bytes(many)}});
     ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->history_size() > 0; }));
+    // A server that predates the message is not sent it: it would end the link.
+    namespace spawn = lorv_core::server::spawn;
+    spawn::note_local_daemon(protocol::DaemonVersion{.protocol = 6, .features = {}});
     EXPECT_TRUE(window().dispatch_action(ta::ClearScrollback{}));
     EXPECT_EQ(v().terminal.term->lock()->history_size(), 0);
+    spawn::note_local_daemon(protocol::DaemonVersion::current());
+    peer.send({DaemonMsg::Output{bytes(many)}});
+    ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->history_size() > 0; }));
+    EXPECT_TRUE(window().dispatch_action(ta::ClearScrollback{}));
+    spawn::note_local_daemon(std::nullopt);
+    // The server is told once; the program gets no keystroke for it.
+    int told = 0;
+    bool typed = false;
+    while (auto m = peer.next_client_msg(300ms)) {
+        typed = typed || std::holds_alternative<ClientMsg::Input>(m->msg);
+        told += std::holds_alternative<ClientMsg::ClearScrollback>(m->msg);
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(typed);
 }
 
 TEST_F(TerminalViewTest, ARightPressReportedToTheProgramLeavesTheMenuEmpty) {
@@ -371,11 +335,7 @@ TEST_F(TerminalViewTest, DraggingPastTheTopScrollsBackEachTickByTheOvershoot) {
     const float ch = v().cell_height;
     // The pointer leaves the grid over its top edge: the view's handler
     // gets the moves wherever the pointer is.
-    const auto move = [&](float y) {
-        app.update(view, [&](tv::TerminalView& t, Context<tv::TerminalView>& cx) {
-            t.on_mouse_move(MouseMoveEvent{{20, y}, MouseButton::Left, {}}, window(), cx);
-        });
-    };
+    const auto move = [&](float y) { test_window().simulate(MouseMoveEvent{{20, y}, MouseButton::Left, {}}); };
     test_window().simulate(MouseDownEvent{MouseButton::Left, {20, ch * 2}, {}, 1, false});
     settle();
     // A fifth of a line above the top: one line a tick.

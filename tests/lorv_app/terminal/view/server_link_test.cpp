@@ -1,0 +1,99 @@
+// The pane view over a real server: clearing the scrollback reaches the
+// server's replay, and a server that dies leaves the pane shown
+// disconnected.
+
+#include <csignal>
+
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/terminal/view/view_actions.hpp"
+#include "lorv_ui/test_platform.hpp"
+
+#include "../../pane_transport/pane_fixture.hpp"
+
+namespace {
+
+using namespace pane_testing;
+using namespace lorv::ui;
+namespace tv = lorv_app::terminal::view;
+
+class ServerLinkTest : public ::testing::Test {
+protected:
+    LocalServer server;
+    TestPlatform platform;
+    App app{platform};
+    Entity<tv::TerminalView> view;
+    WindowId window_id = 0;
+
+    void open(std::string script) {
+        auto spawned = pt::RemoteTerminal::spawn_on(pt::PaneRoute::local(), {.shell = sh(std::move(script))});
+        ASSERT_TRUE(spawned) << spawned.error().to_string();
+        view = tv::TerminalView::with_terminal(app, std::move(spawned->first), spawned->second);
+        WindowOptions o;
+        o.size = {640, 408};
+        window_id = app.open_window(o, [this](Window&, App&) { return AnyView(view); });
+        settle();
+        window().focus(v().focus_handle);
+        settle();
+    }
+    Window& window() { return *app.window(window_id); }
+    tv::TerminalView& v() { return *const_cast<tv::TerminalView*>(view.read(app)); }
+    void settle() {
+        platform.run_until_parked();
+        platform.advance_clock(std::chrono::milliseconds(10));
+        platform.run_until_parked();
+    }
+    void type(std::string_view text) {
+        auto* handler = platform.window(0).input_handler();
+        ASSERT_NE(handler, nullptr);
+        handler->replace_text_in_range(std::nullopt, std::string(text));
+        platform.window(0).simulate(KeyDownEvent{*Keystroke::parse("enter"), false});
+        settle();
+    }
+};
+
+TEST_F(ServerLinkTest, ClearedScrollbackStaysClearedForAPaneAttachedAgain) {
+    open("seq 1 200; echo numbers-done; exec /bin/sh");
+    ASSERT_TRUE(shows(v().terminal, "numbers-done")) << screen(v().terminal);
+    ASSERT_GT(v().terminal.term->lock()->history_size(), 100);
+
+    ASSERT_TRUE(window().dispatch_action(tv::terminal_actions::ClearScrollback{}));
+    EXPECT_EQ(v().terminal.term->lock()->history_size(), 0);
+    EXPECT_NE(screen(v().terminal).find("numbers-done"), std::string::npos) << "the screen itself stays";
+    // The server reads the pane's messages in order: once this echo shows,
+    // the clear before it has been handled.
+    type("echo after-$((40+2))");
+    ASSERT_TRUE(shows(v().terminal, "after-42")) << screen(v().terminal);
+    EXPECT_EQ(screen(v().terminal).find("\n150\n"), std::string::npos);
+
+    auto again = pt::RemoteTerminal::attach_on(pt::PaneRoute::local(), v().pane_id);
+    ASSERT_TRUE(again) << again.error().to_string();
+    ASSERT_TRUE(shows(*again, "after-42")) << screen(*again);
+    const auto replayed = screen(*again);
+    EXPECT_NE(replayed.find("numbers-done"), std::string::npos) << replayed;
+    EXPECT_EQ(replayed.find("\n150\n"), std::string::npos) << replayed;
+    EXPECT_LT(again->term->lock()->history_size(), 10);
+}
+
+TEST_F(ServerLinkTest, AKilledServerLeavesThePaneShownDisconnected) {
+    open("echo pane-up; exec /bin/sh");
+    ASSERT_TRUE(shows(v().terminal, "pane-up")) << screen(v().terminal);
+    bool exited = false;
+    auto sub = app.subscribe<tv::ChildExited, tv::TerminalView>(view, [&](auto&, const auto&, App&) { exited = true; });
+
+    const pid_t pid = server.dir().recorded_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return v().title.ends_with("disconnected");
+    })) << v().title;
+    EXPECT_FALSE(exited);
+    EXPECT_TRUE(v().terminal.lost_seen);
+    // The pane keeps its screen and takes no more input.
+    type("echo never");
+    EXPECT_NE(screen(v().terminal).find("pane-up"), std::string::npos);
+    EXPECT_EQ(screen(v().terminal).find("never"), std::string::npos);
+    EXPECT_TRUE(view.read(app) != nullptr);
+}
+
+}  // namespace
