@@ -17,6 +17,7 @@
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/platform.hpp"
 #include "lorv_qt/qt_test_support.hpp"
+#include "lorv_qt/themed_app.hpp"
 #include "lorv_qt/window.hpp"
 #include "lorv_text/embedded_fonts.hpp"
 #include "lorv_text/text_system.hpp"
@@ -52,25 +53,17 @@ struct Options {
     ui::Size size{560, 300};
 };
 
-class TerminalGrid : public ::testing::Test {
+class TerminalGrid : public testing::ThemedApp {
 protected:
     // Opens the pane over a test-played peer, or over `session` when given.
     void open(const Options& o, std::optional<pt::RemoteTerminal> session = std::nullopt) {
-        QtPlatformOptions po;
-        po.assets = &assets;
-        platform = std::make_unique<QtPlatform>(po);
-        app = std::make_unique<ui::App>(*platform);
-        kit::init(*app);
-        for (const auto& f : text::embedded_terminal_fonts()) (void)app->text_system().register_static_font(f.data);
-        lorv_app::core::config::Config c;
-        c.theme_preset = o.preset;
-        c.font_family = "Bitstream Vera Sans Mono";
-        c.font_size = o.font_size;
-        c.line_height = o.line_height;
-        c.cursor_blink = false;
-        app->set_global(c);
-        theme::load_registry(*app);
-        theme::apply_theme(nullptr, *app);
+        start(o.preset, [&](ui::App& a, lorv_app::core::config::Config& c) {
+            for (const auto& f : text::embedded_terminal_fonts()) (void)a.text_system().register_static_font(f.data);
+            c.font_family = "Bitstream Vera Sans Mono";
+            c.font_size = o.font_size;
+            c.line_height = o.line_height;
+            c.cursor_blink = false;
+        });
         if (!session) {
             peer.emplace();
             session.emplace(std::move(*peer->rt));
@@ -89,8 +82,7 @@ protected:
     }
     void TearDown() override {
         view = {};
-        app.reset();
-        platform.reset();
+        ThemedApp::TearDown();
     }
     ui::Window& window() { return *app->window(id); }
     QtWindow& qt_window() { return static_cast<QtWindow&>(window().platform_window()); }
@@ -126,12 +118,6 @@ protected:
                      int(std::round(tv.cell_width * s)), int(std::round(tv.cell_height * s)));
     }
 
-    lorv_testing::TempDir dir;
-    lorv_testing::ScopedEnv data{"LORV_DATA_DIR", dir.path().c_str()};
-    lorv_testing::ScopedEnv config{"LORV_CONFIG_DIR", dir.path().c_str()};
-    lorv_app::ui::assets::Assets assets;
-    std::unique_ptr<QtPlatform> platform;
-    std::unique_ptr<ui::App> app;
     std::optional<Peer> peer;
     ui::Entity<tv::TerminalView> view;
     ui::WindowId id = 0;

@@ -14,13 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace lorv::qt::testing {
 
 class ThemedApp : public ::testing::Test {
 protected:
-    ui::App& start(const char* preset) {
+    // `adjust` may register fonts and change the configuration before the
+    // theme is applied.
+    using Adjust = std::function<void(ui::App&, lorv_app::core::config::Config&)>;
+    ui::App& start(const char* preset, const Adjust& adjust = {}) {
         QtPlatformOptions options;
         options.assets = &assets;
         platform = std::make_unique<QtPlatform>(options);
@@ -28,6 +32,7 @@ protected:
         kit::init(*app);
         lorv_app::core::config::Config c;
         c.theme_preset = preset;
+        if (adjust) adjust(*app, c);
         app->set_global(c);
         lorv_app::ui::theme::load_registry(*app);
         lorv_app::ui::theme::apply_theme(nullptr, *app);
