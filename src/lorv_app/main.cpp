@@ -3,6 +3,7 @@
 
 #include "lorv_app/assets/assets.hpp"
 #include "lorv_app/entry/app_main.hpp"
+#include "lorv_app/pane_transport/desktop_notifications.hpp"
 #include "lorv_core/roles.hpp"
 #include "lorv_qt/platform.hpp"
 #include "lorv_ui/lorv_ui.hpp"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         options.assets = &assets;
         lorv::qt::QtPlatform platform(options);
         lorv::ui::App app(platform);
+        // Notices of the panes (their programs' and their own) reach the desktop.
+        lorv_app::pane_transport::DesktopNotificationBridge notices(platform);
         platform.run([&] { lorv_app::startup::start_interface(app, std::move(hand_over)); });
     });
 }

@@ -72,6 +72,38 @@ TEST_P(TerminalBars, FindBarAndScrollBarInTheTheme) {
     EXPECT_EQ(m.display_offset, 0);
 }
 
+TEST_P(TerminalBars, NoticePillOverTheGrid) {
+    start(GetParam());
+
+    pane_testing::Peer peer;
+    auto view = tv::TerminalView::with_terminal(*app, std::move(*peer.rt), 1);
+    peer.rt.reset();
+    peer.send({pane_testing::DaemonMsg::Output{pane_testing::bytes("$ npm run dev\r\nready on localhost:5173\r\n")}});
+    ui::WindowOptions o;
+    o.size = {640, 420};
+    ui::WindowId id = app->open_window(o, [&](ui::Window&, ui::App& a) {
+        auto page = a.new_entity<OnBackground>([&](ui::Context<OnBackground>&) { return OnBackground{ui::AnyView(view)}; });
+        return ui::AnyView(kit::Root::make(a, ui::AnyView(page)));
+    });
+    ui::Window& w = *app->window(id);
+    theme::apply_theme(&w, *app);
+    auto& window = static_cast<QtWindow&>(w.platform_window());
+    ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
+    app->update(view, [](tv::TerminalView& v, ui::Context<tv::TerminalView>& cx) {
+        v.notice_text = "localhost:5173 lives on the pane's machine";
+        cx.notify();
+    });
+    w.refresh();
+    const auto before = window.frames_presented();
+    ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > before; }));
+    testing::pump_for(300ms);
+    testing::keep_screenshot(window.snapshot(), std::string("terminal_notice_pill_") + GetParam());
+
+    std::string scene;
+    for (const auto& l : ui::record(w.last_scene())) scene += l + "\n";
+    EXPECT_NE(scene.find("lives on the pane's machine"), std::string::npos) << scene;
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, TerminalBars, ::testing::Values("light", "dark"),
                          [](const auto& info) { return std::string(info.param); });
 

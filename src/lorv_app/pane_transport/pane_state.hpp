@@ -54,7 +54,8 @@ struct PaneState {
     std::atomic<bool> vi_mode{false};
     Locked<std::string> running_command;
     Locked<std::vector<std::uint8_t>> recent_output;
-    ZmodemPipe zmodem_pipe;
+    // Shared with the view, which runs the transfers.
+    std::shared_ptr<ZmodemPipe> zmodem_pipe = std::make_shared<ZmodemPipe>();
     Locked<std::optional<lorv_core::config::cli_agent::CLIAgent>> foreground_agent;
     Locked<AgentSlot> agent_slot;
     std::shared_ptr<ImageStore> images = std::make_shared<ImageStore>();

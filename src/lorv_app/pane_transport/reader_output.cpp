@@ -14,83 +14,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kLookBehind = 8;
-constexpr std::size_t kTrailerScan = 16;
-constexpr std::uint8_t kZdle = 0x18;
-
-bool trailer_byte(std::uint8_t b) { return b == 0x08 || b == 0x0a || b == 0x0d || b == 0x11 || b == 0x8a || b == 'O'; }
-
-// A ZMODEM header at `i` that starts a transfer: the start request it asks
-// for, or 0.
-std::uint8_t transfer_start_at(const Bytes& b, std::size_t i) {
-    const std::size_t left = b.size() - i;
-    if (left >= 6 && b[i] == '*' && b[i + 1] == '*' && b[i + 2] == kZdle && b[i + 3] == 'B' && b[i + 4] == '0') {
-        if (b[i + 5] == '0') return ZmodemPipe::kReceive;
-        if (b[i + 5] == '1') return ZmodemPipe::kSend;
-    }
-    if (b[i] == '*' && b[i + 1] == kZdle && (b[i + 2] == 'A' || b[i + 2] == 'C')) {
-        if (b[i + 3] == 0) return ZmodemPipe::kReceive;
-        if (b[i + 3] == 1) return ZmodemPipe::kSend;
-    }
-    return 0;
-}
-
-// The first transfer header in `b`: its position and request.
-std::optional<std::pair<std::size_t, std::uint8_t>> find_transfer_start(const Bytes& b) {
-    std::size_t i = 0;
-    while (b.size() >= 4 && i + 4 <= b.size()) {
-        const void* star = std::memchr(b.data() + i, '*', b.size() - i);
-        if (!star) return std::nullopt;
-        i = std::size_t(static_cast<const std::uint8_t*>(star) - b.data());
-        if (i + 4 > b.size()) return std::nullopt;
-        if (auto req = transfer_start_at(b, i)) return std::pair{i, req};
-        ++i;
-    }
-    return std::nullopt;
-}
-
 std::string_view as_text(std::span<const std::uint8_t> b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
 }  // namespace
 
 void PaneReader::on_output(Bytes p) {
-    ZmodemPipe& pipe = state_->zmodem_pipe;
+    ZmodemPipe& pipe = *state_->zmodem_pipe;
     agent_replay_mark_ = false;
-    if (pipe.active.load()) {
+    if (pipe.active()) {
         pipe.push_inbound(p);
+        // The emulator gets what came before the transfer first.
         if (!batch_.empty() && flush() == Flow::End) return;
         wake();
         return;
     }
-    if (p.empty()) return;
-    std::span<const std::uint8_t> rest(p);
-    if (pipe.trailer.load()) {
-        std::size_t n = 0;
-        while (n < std::min(rest.size(), kTrailerScan) && trailer_byte(rest[n])) ++n;
-        if (n == rest.size()) return;  // only the end of the finished transfer
-        pipe.trailer.store(false);
-        rest = rest.subspan(n);
-    }
-    Bytes carried = pipe.take_look_behind();
-    const std::size_t c = carried.size();
-    Bytes b = std::move(carried);
-    b.insert(b.end(), rest.begin(), rest.end());
-    std::span<const std::uint8_t> out;
-    if (auto start = find_transfer_start(b)) {
-        auto [i, request] = *start;
-        if (i > c) out = std::span<const std::uint8_t>(b).subspan(c, i - c);
-        pipe.start_request.store(request);
-        pipe.trailer.store(false);
-        pipe.active.store(true);
-        pipe.set_look_behind({});
-        pipe.push_inbound(std::span<const std::uint8_t>(b).subspan(i));
-        // The view starts the transfer when it sees the request.
-        wake();
-    } else {
-        std::size_t keep = std::min(b.size(), kLookBehind);
-        pipe.set_look_behind(Bytes(b.end() - std::ptrdiff_t(keep), b.end()));
-        out = rest;
-    }
+    const auto out = pipe.route_output(p);
+    // The view starts the transfer when it sees the request.
+    if (pipe.active()) wake();
     if (out.empty()) return;
     state_->recent_output.with([&](Bytes& recent) {
         recent.insert(recent.end(), out.begin(), out.end());

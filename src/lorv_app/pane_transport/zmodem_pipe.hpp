@@ -1,9 +1,9 @@
 #pragma once
-// Where a pane's output goes while a ZMODEM transfer owns the stream: the
-// reader thread queues the bytes here instead of feeding the emulator, and
-// the view's transfer takes them. Also the flags the two sides hand the
-// transfer over with, and the few bytes the reader keeps to recognise a
-// transfer header split across two output messages.
+// The hand-over of a pane's ZMODEM transfer between the pane's reader
+// thread, which sees a transfer start in the output and from then on
+// diverts the output here, and the interface thread, which runs the
+// transfer on those bytes and ends it. One pipe per pane, shared by the
+// reader and the view.
 
 #include <atomic>
 #include <cstddef>
@@ -14,36 +14,58 @@
 
 namespace lorv_app::pane_transport {
 
-using Bytes = std::vector<std::uint8_t>;
+// What the reader saw start.
+enum class ZmodemKind : std::uint8_t {
+    None = 0,
+    Receive = 1,  // a sender's ZRQINIT: the far side offers files, the pane receives
+    Send = 2,     // a receiver's ZRINIT: the far side waits for files, the pane sends
+};
 
 class ZmodemPipe {
 public:
-    // The inbound queue keeps at most the newest 4 MiB.
-    static constexpr std::size_t kInboundLimit = 4 * 1024 * 1024;
+    using Bytes = std::vector<std::uint8_t>;
 
-    enum Start : std::uint8_t { kNone = 0, kReceive = 1, kSend = 2 };
+    // Diverted output kept at most before a push.
+    static constexpr std::size_t kInboundLimit = 4u << 20;
+    // Closing bytes of a finished transfer dropped at most.
+    static constexpr std::size_t kTrailerLimit = 16;
+    // Output kept between reads so a start header split across two reads
+    // is still seen.
+    static constexpr std::size_t kLookBehind = 8;
 
-    // Set while a transfer owns the stream.
-    std::atomic<bool> active{false};
-    // What the program in the pane asked for (Start).
-    std::atomic<std::uint8_t> start_request{kNone};
-    // A transfer ended well: its closing bytes may still arrive.
-    std::atomic<bool> trailer{false};
-
+    // Reader thread: appends, keeping only the newest part of what is held
+    // so that it and the new bytes fit 4 MiB; the new bytes go in whole.
     void push_inbound(std::span<const std::uint8_t> bytes);
+    // Interface thread: everything diverted so far.
     Bytes take_inbound();
-    // Back to idle: flags cleared, queue and look-behind emptied.
+    // Interface thread, when a transfer stops for whatever reason: the
+    // flags cleared, the queue and the look-behind emptied.
     void end();
 
-    // The look-behind buffer (written and read by the reader thread).
-    Bytes take_look_behind();
-    void set_look_behind(Bytes bytes);
+    // Reader thread, on a start header: kind, trailer cleared, active.
+    void begin(ZmodemKind kind);
+    // Interface thread: the start request, reset to none in the same step.
+    ZmodemKind take_kind();
+    // Interface thread, after a transfer that completed (and after end()).
+    void swallow_trailer() { trailer_.store(true, std::memory_order_release); }
+
+    bool active() const { return active_.load(std::memory_order_relaxed); }
+    bool trailer() const { return trailer_.load(std::memory_order_acquire); }
+
+    // Reader thread: routes one chunk of pane output. While a transfer runs
+    // all of it goes to inbound; otherwise a finished transfer's leftovers
+    // are dropped and a start header diverts the output from it on. The
+    // result, a part of `output`, is what the terminal emulator gets.
+    std::span<const std::uint8_t> route_output(std::span<const std::uint8_t> output);
 
 private:
-    std::mutex inbound_mu_;
+    std::mutex inbound_mutex_;
     Bytes inbound_;
-    std::mutex look_behind_mu_;
-    Bytes look_behind_;
+    std::mutex held_mutex_;
+    Bytes held_;
+    std::atomic<bool> active_{false};
+    std::atomic<std::uint8_t> kind_{0};
+    std::atomic<bool> trailer_{false};
 };
 
 }  // namespace lorv_app::pane_transport

@@ -12,13 +12,16 @@
 #include <variant>
 
 #include "lorv_app/terminal/zmodem_files.hpp"
-#include "lorv_app/terminal/zmodem_pipe.hpp"
+#include "lorv_app/pane_transport/zmodem_pipe.hpp"
 #include "tarnwire/receiver.hpp"
 #include "tarnwire/sender.hpp"
 
 namespace lorv_app::terminal::zmodem {
 
 using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+using pane_transport::ZmodemPipe;
+using Kind = pane_transport::ZmodemKind;
 
 // The far side offered files; the folder picker is open.
 struct AwaitingFolder {

@@ -4,6 +4,7 @@
 #include "lorv_app/terminal/view/pane_status.hpp"
 
 #include "lorv_app/core/app_config.hpp"
+#include "lorv_app/terminal/view/notices.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/ui/host_registry.hpp"
 #include "lorv_core/base/log.hpp"
@@ -141,6 +142,24 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
     if (terminal.lost_seen) return;
     auto& app = cx.app();
     const bool at = terminal.at_prompt();
+    auto& pane_hist = pane_history(cx);
+
+    // A command is recorded once the shell has shown its next prompt.
+    if (at && pane_hist.pending() && terminal.prompt_seq() > pane_hist.pending()->prompt_seq) {
+        pane_hist.flush_pending();
+        cx.notify();
+    }
+    if (const auto dir = cwd()) {
+        const auto& ranked = pane_hist.ranked_dir();
+        if (!ranked || !same_dir(std::filesystem::path(*ranked), dir)) {
+            pane_hist.rerank(dir->string());
+            cx.notify();
+        }
+    }
+    if (notice_text && terminal.shell_active()) {
+        notice_text.reset();
+        cx.notify();
+    }
     if (at != poll.at_prompt_seen) {
         poll.at_prompt_seen = at;
         cx.notify();
@@ -150,6 +169,15 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
         cx.notify();
     }
 
+    const auto* config = app.try_global<core::config::Config>();
+    const auto mode = config ? config->notify_on_command_finish : lorv_core::config::NotifyMode::Unfocused;
+    const std::uint64_t threshold = config ? config->notify_threshold_secs : 10;
+    const bool notices = mode == lorv_core::config::NotifyMode::Always ||
+                         (mode == lorv_core::config::NotifyMode::Unfocused && !window.is_window_active());
+    const auto whole_secs = [&](Instant since) {
+        return std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(app.now() - since).count());
+    };
+
     // A command ends when the shell is back at its prompt.
     bool command_finished = false;
     if (!at) {
@@ -158,11 +186,24 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
             poll.command_started = app.now();
             poll.command_title = title;
             poll.command_agent = terminal.foreground_agent();
+            // The command the shell reported running is recorded at its next prompt.
+            if (auto command = terminal.running_command(); !command.empty()) {
+                const auto wall = std::chrono::system_clock::now().time_since_epoch();
+                const auto dir = cwd();
+                pane_hist.set_pending({std::move(command), dir ? std::optional(dir->string()) : std::nullopt,
+                                       std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(wall).count()),
+                                       terminal.prompt_seq()});
+            }
         }
     } else if (poll.command_started) {
+        const auto secs = whole_secs(*poll.command_started);
+        const auto command_title = std::exchange(poll.command_title, {});
+        const auto agent = std::exchange(poll.command_agent, std::nullopt);
         poll.command_started.reset();
-        poll.command_agent.reset();
         command_finished = true;
+        if (notices && !agent && secs >= threshold) notify_command_finished(command_title, secs, cx);
+        else if (notices && agent && !poll.agent_rich)
+            notify_pane(std::string(lorv_core::config::cli_agent::label(*agent)), finished_after_body(secs), cx);
     }
 
     // Replayed agent status: taken over without a notice.
@@ -206,7 +247,20 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
             agent_result_unread = status == AgentStatus::Done && !focused;
             turn_completed = status == AgentStatus::Done;
         }
-        if (status == AgentStatus::Working) poll.turn_started = app.now();
+        const auto previous = agent_status_seen;
+        const auto agent_name = [&] {
+            const auto agent = terminal.foreground_agent();
+            return std::string(agent ? lorv_core::config::cli_agent::label(*agent) : "Agent");
+        };
+        if (state && status == AgentStatus::Working) {
+            poll.turn_started = app.now();
+        } else if (state && status == AgentStatus::Waiting && notices && poll.agent_rich) {
+            notify_pane(agent_name(), state->message ? *state->message : agent_waiting_body(), cx);
+        } else if (state && status == AgentStatus::Done && notices && poll.agent_rich &&
+                   (previous == AgentStatus::Working || previous == AgentStatus::Waiting)) {
+            const auto started = std::exchange(poll.turn_started, std::nullopt);
+            notify_pane(agent_name(), started ? finished_after_body(whole_secs(*started)) : turn_finished_body(), cx);
+        }
         agent_status_seen = status;
         keep_unread_on_focus = false;
         record_agent_read_mark(state ? state->turns : 0, app);
@@ -224,6 +278,7 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
     if (command_finished || turn_completed) refresh_git_status(dir, false, cx);
     else if (!same_dir(dir, git_cwd)) refresh_git_status(dir, false, cx);
     else if (activity_changed) refresh_git_status(dir, true, cx);
+    follow_history_scope(cx);
 }
 
 }  // namespace lorv_app::terminal::view

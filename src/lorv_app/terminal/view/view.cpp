@@ -145,6 +145,11 @@ lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, pane_transp
 }
 
 TerminalView::~TerminalView() {
+    // A command still waiting to be recorded is recorded now.
+    if (history) {
+        history->flush_pending();
+        history.reset();
+    }
     // Detach without ending the shell: it keeps running in the server.
     if (terminal.writer) terminal.writer->send(protocol::ClientMsg{protocol::ClientMsg::Detach{}});
 }
@@ -255,6 +260,7 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
         password_triggers_->on_output(std::string_view(reinterpret_cast<const char*>(recent.data()), recent.size()),
                                       c ? c->password_triggers : kNone, terminal_text::TriggerClock::now());
     }
+    poll_zmodem(cx);
     track_ssh_hop(cx);
     track_running_command(cx);
     read_prompt(cx);
@@ -339,6 +345,8 @@ void TerminalView::send_input(std::string_view bytes) {
 
 void TerminalView::write_user_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
     if (bytes.empty()) return;
+    // While a transfer owns the pane the program gets none of the user's input.
+    if (zmodem_takes_input(bytes)) return cx.notify();
     cursor_blink_visible = true;
     cursor_blink_hold = true;
     send_input(bytes);
@@ -361,6 +369,7 @@ void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx
 void TerminalView::run_command_line(std::string_view line) { send_input(std::string(line) + "\r"); }
 
 void TerminalView::report_focus_change(bool focused) {
+    if (zmodem_running()) return;  // it would land in the transfer's stream
     if (emulator_mode() & lorv_vt::FOCUS_IN_OUT) send_input(focused ? "\x1b[I" : "\x1b[O");
 }
 
@@ -472,7 +481,7 @@ void TerminalView::paste_from_clipboard(Context<TerminalView>& cx) {
     if (!text.empty()) return paste(text, cx);
     // An image: the program reads it itself once it sees Ctrl+V.
     const bool image = std::ranges::any_of(item->entries, [](const auto& e) { return e.kind == lorv::ui::ClipboardEntry::Kind::Image; });
-    if (!image || link_gate_closed()) return;
+    if (!image || link_gate_closed() || zmodem_takes_input("\x16")) return;
     send_input("\x16");
     terminal.term->lock()->selection.reset();
     cx.notify();

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
+#include "lorv_app/terminal/pane_zmodem.hpp"
 #include "lorv_app/terminal/element/grid_state.hpp"
 #include "lorv_app/terminal/view/key_encoding.hpp"
 #include "lorv_app/terminal/view/scroll_handle.hpp"
 #include "lorv_app/terminal/view/view_actions.hpp"
 #include "lorv_app/terminal_text/find.hpp"
+#include "lorv_app/terminal_text/pane_history.hpp"
 #include "lorv_app/terminal_text/password_firing.hpp"
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_kit/text_input.hpp"
@@ -282,11 +284,48 @@ public:
                                                pane_transport::PaneRoute route, lorv_core::wire::protocol::WinSize size,
                                                Context<TerminalView>& cx);
 
+    // --- notices ---
+    // A notice shown over the grid until the shell runs a command.
+    std::optional<std::string> notice_text;
+    // A desktop notice for this pane; a click on it brings the pane forward.
+    void notify_pane(std::optional<std::string> title, std::string body, Context<TerminalView>& cx);
+    void notify_command_finished(std::string_view command, std::uint64_t secs, Context<TerminalView>& cx);
+
+    // --- shell history ---
+    // The pane's history, made on the first state poll.
+    std::shared_ptr<terminal_text::PaneHistory> history;
+    void follow_history_scope(Context<TerminalView>& cx);
+
+    // Localhost links printed in the pane are opened through the pane's
+    // forward: its workspace is on another machine reached through a local
+    // program, and the configuration allows it.
+    bool loopback_plan(App& app) const;
+
     // --- remote clipboard writes ---
     void poll_remote_clipboard_write(Context<TerminalView>& cx);
 
+    // --- file transfers ---
+    // Starts a transfer the reader saw begin, times out a stalled one and
+    // feeds it the diverted output; on every output wake-up.
+    void poll_zmodem(Context<TerminalView>& cx);
+    // Ends the running transfer: ok carries the success message, else the
+    // failure (the far program then gets the abort sequence).
+    void finish_zmodem(bool ok, const std::string& message, Context<TerminalView>& cx);
+    // A transfer owns the pane's input.
+    bool zmodem_running() const { return zmodem_ && zmodem_->running(); }
+    zmodem::TransferState zmodem_state() const { return zmodem_ ? zmodem_->state() : zmodem::TransferState{}; }
+    // Polls the transfer every 5 s while one runs.
+    static void arm_zmodem_watchdog(lorv::ui::WeakEntity<TerminalView> weak, App& app);
+
 private:
     friend class element::TerminalElement;  // places the input method's caret
+    // The transfer driver, made on first use: its hooks hold this view's
+    // address, which is stable only once the view sits in its entity.
+    zmodem::PaneZmodem& zmodem_driver(Context<TerminalView>& cx);
+    static void open_zmodem_picker(bool folder, lorv::ui::WeakEntity<TerminalView> weak, App& app);
+    // User input while a transfer runs: a lone Ctrl+C or CAN bytes cancel
+    // it, anything else is dropped; true when the input was taken.
+    bool zmodem_takes_input(std::string_view bytes);
     void send_input(std::string_view bytes);
     static void wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app);
     // Draws output that changed the screen: now, or paced while it keeps coming.
@@ -303,6 +342,11 @@ private:
     void anim_frame(Window& window, std::uint64_t generation, Context<TerminalView>& cx);
 
     std::shared_ptr<TerminalInput> input_ = std::make_shared<TerminalInput>();
+    std::unique_ptr<zmodem::PaneZmodem> zmodem_;
+    // What the history asks of the pane; the view's destructor lets the
+    // history go first.
+    std::unique_ptr<terminal_text::HistorySession> history_session_;
+    terminal_text::PaneHistory& pane_history(Context<TerminalView>& cx);
     std::vector<lorv::ui::Subscription> subscriptions_;
     lorv::ui::Subscription search_events_;
     lorv::ui::Task settle_;

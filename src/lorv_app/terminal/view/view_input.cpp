@@ -7,6 +7,7 @@
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/terminal/element/element.hpp"
 #include "lorv_app/terminal/view/mouse_report.hpp"
+#include "lorv_app/terminal/view/notices.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_kit/menu.hpp"
 #include "lorv_vt/modes.hpp"
@@ -65,6 +66,7 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
 
 void TerminalView::write_mouse(std::uint8_t button, const Modifiers& mods, std::uint32_t column, std::uint32_t line,
                                bool pressed) {
+    if (zmodem_running()) return;  // it would land in the transfer's stream
     const auto report = mouse_report(button, mods, column, line, pressed, mouse_encoding_from_mode(emulator_mode()));
     send_input(report);
 }
@@ -214,7 +216,7 @@ void TerminalView::on_scroll(const ScrollWheelEvent& event, Window& window, Cont
             const bool app = (mode & lorv_vt::APP_CURSOR) != 0;
             std::string arrows;
             for (int i = 0; i < std::abs(steps); ++i) arrows += std::string{'\x1b', app ? 'O' : '[', steps > 0 ? 'A' : 'B'};
-            send_input(arrows);
+            if (!zmodem_takes_input(arrows)) send_input(arrows);
         } else {
             scroll_fraction = 0;
             terminal.term->lock()->scroll_display(steps);
@@ -307,6 +309,9 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     if (alt_screen) root.key_context("Terminal alt_screen");
     root.position_relative().child(render_scrollbar());
     if (search.is_open()) root.child(render_find_bar(window, cx));
+    if (notice_text)
+        root.child(div().position_absolute().bottom(px(12)).left(px(12)).right(px(12)).flex().justify_center().child(
+            notice_pill(*notice_text, cx.app())));
     auto weak = cx.weak_entity();
     auto menu = lorv::kit::ContextMenu("terminal-pane-menu").size_full().child(AnyElement(std::move(root)));
     menu.menu([weak](lorv::kit::PopupMenu m, Window&, App& app) {

@@ -4,8 +4,12 @@
 
 #include "lorv_app/terminal/view/pane_status.hpp"
 
+#include "lorv_app/pane_transport/desktop_notifications.hpp"
+#include "lorv_app/terminal/view/notices.hpp"
+
 #include <fmt/format.h>
 
+#include "lorv_core/base/log_capture.hpp"
 #include "lorv_kit/theme.hpp"
 #include "view_fixture.hpp"
 
@@ -212,6 +216,137 @@ TEST_F(PaneStatusTest, ARelinkMovesThePaneOntoTheNewLinkAndDropsTheOldWrite) {
     EXPECT_TRUE(std::holds_alternative<ClientMsg::Resize>(first->msg)) << first->debug();
     key("x", "x");
     EXPECT_EQ(next_input(), "x");
+}
+
+// --- notices and history ------------------------------------------------------
+
+class PaneNoticeTest : public PaneStatusTest {
+protected:
+    pt::DesktopNotificationBridge bridge{platform};
+
+    std::vector<DesktopNotification> notices() {
+        settle();
+        std::vector<DesktopNotification> out;
+        for (auto& n : platform.notifications_) out.push_back(n.notification);
+        platform.notifications_.clear();
+        return out;
+    }
+    void prompt(bool at) { peer.send({DaemonMsg::Prompt{true, at, std::nullopt}}); }
+    void agent_turn(AgentStatus status, std::optional<std::string> message = std::nullopt) {
+        lorv_core::config::cli_agent::AgentSessionState s;
+        s.status = status;
+        s.rich = true;
+        s.session_id = "s1";
+        s.message = std::move(message);
+        peer.send({DaemonMsg::AgentStatus{s}});
+        ASSERT_TRUE(until([&] { return v().agent_status_seen == status; }));
+    }
+};
+
+TEST_F(PaneNoticeTest, ALongCommandIsAnnouncedWhileTheWindowIsNotActive) {
+    // The shell sits at its prompt before the commands start.
+    prompt(true);
+    ASSERT_TRUE(until([&] { return v().terminal.at_prompt() && !v().poll.command_started; }));
+    output("\x1b]0;make\x07");
+    ASSERT_TRUE(until([&] { return v().title == "make"; }));
+    notices();
+    struct Case {
+        std::chrono::seconds runs;
+        bool active;
+        std::vector<std::string> bodies;
+    };
+    const std::vector<Case> cases = {
+        {12s, false, {"make \u2014 finished after 12s"}},
+        {12s, true, {}},
+        {9s, false, {}},
+    };
+    for (const auto& c : cases) {
+        test_window().simulate_active(c.active);
+        prompt(false);
+        ASSERT_TRUE(until([&] { return v().poll.command_started.has_value(); }));
+        platform.advance_clock(c.runs);
+        prompt(true);
+        ASSERT_TRUE(until([&] { return !v().poll.command_started; }));
+        std::vector<std::string> bodies;
+        for (const auto& n : notices()) {
+            EXPECT_EQ(n.title, "lorv");
+            bodies.push_back(n.body);
+        }
+        EXPECT_EQ(bodies, c.bodies) << c.runs.count() << "s, active " << c.active;
+    }
+}
+
+TEST_F(PaneNoticeTest, ARichAgentsTurnsAreAnnouncedUnderItsName) {
+    test_window().simulate_active(false);
+    // A result in a pane without the focus is unread.
+    window().blur();
+    peer.send({DaemonMsg::Agent{lorv_core::config::cli_agent::CLIAgent::Codex}});
+    ASSERT_TRUE(until([&] { return v().terminal.foreground_agent().has_value(); }));
+    const std::string name(lorv_core::config::cli_agent::label(lorv_core::config::cli_agent::CLIAgent::Codex));
+    // Done straight from no status says nothing.
+    agent_turn(AgentStatus::Done);
+    EXPECT_TRUE(notices().empty());
+
+    agent_turn(AgentStatus::Working);
+    platform.advance_clock(7s);
+    agent_turn(AgentStatus::Done);
+    auto got = notices();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].title, name);
+    EXPECT_EQ(got[0].body, "Finished after 7s");
+    EXPECT_TRUE(v().agent_result_unread);
+
+    agent_turn(AgentStatus::Waiting);
+    got = notices();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].body, "Waiting for your input");
+    agent_turn(AgentStatus::Done);
+    got = notices();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].body, "Turn finished") << "no turn start was seen";
+}
+
+TEST_F(PaneNoticeTest, AFinishedCommandIsRecordedInTheHistoryAtTheNextPrompt) {
+    prompt(true);
+    output("\x1b]133;C;make test\x07");
+    ASSERT_TRUE(until([&] { return v().terminal.running_command() == "make test"; }));
+    prompt(false);
+    ASSERT_TRUE(until([&] { return v().history && v().history->pending(); }));
+    EXPECT_EQ(v().history->pending()->command, "make test");
+    peer.send({DaemonMsg::Prompt{true, true, 2}});
+    ASSERT_TRUE(until([&] { return !v().history->pending(); }));
+    const auto store = lorv_testing::read_file(config_dir.path() / "history.d" / "global");
+    EXPECT_NE(store.find("\tmake test\n"), std::string::npos) << store;
+    EXPECT_NE(store.find("\t2\t"), std::string::npos) << "with its exit status: " << store;
+}
+
+TEST(NoticeTexts, TitlesAndBodies) {
+    EXPECT_EQ(tv::notice_title(std::nullopt, std::nullopt, std::nullopt), "lorv");
+    EXPECT_EQ(tv::notice_title("Codex", std::nullopt, "api"), "Codex \u00b7 api");
+    EXPECT_EQ(tv::notice_title(std::nullopt, "box", "api"), "box \u00b7 api");
+    EXPECT_EQ(tv::notice_title(std::nullopt, std::nullopt, "api"), "api");
+    EXPECT_EQ(tv::command_finished_body("   ", 12), "Command finished after 12s");
+    EXPECT_EQ(tv::command_finished_body(" make ", 3), "make \u2014 finished after 3s");
+}
+
+TEST_F(PaneStatusTest, LoopbackLinksAreForwardedOnlyForARoutedPane) {
+    lorv_testing::LogCapture log;
+    const auto plan = [&](pt::PaneRoute route, bool forward) {
+        lorv_core::config::Config c;
+        c.ssh_loopback_forward = forward;
+        app.set_global(lorv_app::core::config::Config(c));
+        v().terminal.route = std::move(route);
+        return v().loopback_plan(app);
+    };
+    const pt::PaneRoute routed{pt::PaneRoute::Routed{}};
+    const pt::PaneRoute unroutable{pt::PaneRoute::Unroutable{"no program"}};
+    EXPECT_FALSE(plan(pt::PaneRoute::local(), true));
+    EXPECT_TRUE(plan(routed, true));
+    EXPECT_FALSE(plan(routed, false));
+    const std::string warning = "lorv_app::terminal::view | remote workspace has no connection spec; not forwarding localhost links";
+    EXPECT_EQ(std::ranges::count(log.lines(), warning), 0);
+    EXPECT_FALSE(plan(unroutable, true));
+    EXPECT_EQ(std::ranges::count(log.lines(), warning), 1);
 }
 
 }  // namespace

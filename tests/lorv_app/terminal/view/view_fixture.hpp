@@ -8,6 +8,8 @@
 #include "lorv_ui/test_platform.hpp"
 
 #include "../../pane_transport/peer.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/support.hpp"
 
 namespace view_testing {
 
@@ -17,6 +19,9 @@ namespace tv = lorv_app::terminal::view;
 
 class TerminalViewTest : public ::testing::Test {
 protected:
+    // The pane's history store and anything else it keeps stay in here.
+    lorv_testing::TempDir config_dir;
+    lorv_testing::ScopedEnv config_env{"LORV_CONFIG_DIR", config_dir.path().c_str()};
     TestPlatform platform;
     App app{platform};
     Peer peer;

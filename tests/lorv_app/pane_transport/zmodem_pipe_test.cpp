@@ -1,4 +1,4 @@
-#include "lorv_app/terminal/zmodem_pipe.hpp"
+#include "lorv_app/pane_transport/zmodem_pipe.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,12 @@
 
 namespace {
 
-using namespace lorv_app::terminal::zmodem;
+using namespace lorv_app::pane_transport;
+using Bytes = ZmodemPipe::Bytes;
+using Kind = ZmodemKind;
 
 Bytes b(std::string_view s) { return Bytes(s.begin(), s.end()); }
-std::string s(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string s(std::span<const std::uint8_t> b) { return std::string(b.begin(), b.end()); }
 
 TEST(ZmodemPipe, InboundKeepsTheNewestFourMiB) {
     constexpr std::size_t MiB = 1 << 20;

@@ -1,0 +1,77 @@
+// The pane's desktop notices (a long command finished, a coding agent's
+// turn ended or waits for the user) and the notice pill over its grid.
+
+#include "lorv_app/terminal/view/notices.hpp"
+
+#include <fmt/format.h>
+
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/pane_transport/notifications.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_kit/theme.hpp"
+
+namespace lorv_app::terminal::view {
+
+namespace i18n = lorv_app::ui::i18n;
+using namespace lorv::ui;
+
+namespace {
+
+constexpr i18n::L10nKey kCommandFinished = 1004;
+constexpr i18n::L10nKey kNamedCommandFinished = 1005;
+constexpr i18n::L10nKey kFinishedAfter = 1006;
+constexpr i18n::L10nKey kWaitingForInput = 1007;
+constexpr i18n::L10nKey kTurnFinished = 1008;
+
+}  // namespace
+
+std::string notice_title(const std::optional<std::string>& title, const std::optional<std::string>& label,
+                         const std::optional<std::string>& workspace) {
+    const auto with_workspace = [&](const std::string& head) {
+        return workspace ? fmt::format("{} \u00b7 {}", head, *workspace) : head;
+    };
+    if (title) return with_workspace(*title);
+    if (label) return with_workspace(*label);
+    return workspace ? *workspace : std::string("lorv");
+}
+
+std::string command_finished_body(std::string_view command, std::uint64_t secs) {
+    const auto trimmed = lorv_core::base::text::trim(command);
+    const std::string s = std::to_string(secs);
+    if (trimmed.empty()) return i18n::t_fmt(kCommandFinished, {{"secs", s}});
+    return i18n::t_fmt(kNamedCommandFinished, {{"command", trimmed}, {"secs", s}});
+}
+
+std::string finished_after_body(std::uint64_t secs) { return i18n::t_fmt(kFinishedAfter, {{"secs", std::to_string(secs)}}); }
+std::string turn_finished_body() { return std::string(i18n::t(kTurnFinished)); }
+std::string agent_waiting_body() { return std::string(i18n::t(kWaitingForInput)); }
+
+void TerminalView::notify_pane(std::optional<std::string> notice, std::string body, Context<TerminalView>& cx) {
+    // The pane's place (the remote target's label, the workspace's name) is
+    // not known to the view yet: the title falls back to "lorv".
+    pane_transport::notify_desktop_for_pane(notice_title(notice, std::nullopt, std::nullopt), std::move(body),
+                                            cx.entity_id());
+}
+
+void TerminalView::notify_command_finished(std::string_view command, std::uint64_t secs, Context<TerminalView>& cx) {
+    notify_pane(std::nullopt, command_finished_body(command, secs), cx);
+}
+
+AnyElement notice_pill(std::string text, App& app) {
+    const auto& theme = lorv::kit::Theme::of(app);
+    return AnyElement(div()
+                          .id("terminal-notice-pill")
+                          .max_w(px(560))
+                          .p_y(rems(0.25f))
+                          .p_x(rems(0.75f))
+                          .rounded(px(6))
+                          .border(1)
+                          .border_color(theme.color(lorv::kit::Slot::Border))
+                          .bg(theme.color(lorv::kit::Slot::PopoverBackground))
+                          .text_color(theme.color(lorv::kit::Slot::PopoverForeground))
+                          .text_sm()
+                          .child(lorv::ui::text(std::move(text))));
+}
+
+}  // namespace lorv_app::terminal::view
