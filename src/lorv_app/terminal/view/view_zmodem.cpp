@@ -52,12 +52,20 @@ void TerminalView::open_zmodem_picker(bool folder, lorv::ui::WeakEntity<Terminal
     options.files = !folder;
     options.directories = folder;
     options.multiple = !folder;
-    app.platform().pick_paths(options, [weak, token = app.token(), folder](std::optional<std::vector<std::filesystem::path>> paths) {
+    // The dialog is over once answered, whether or not the pane still exists,
+    // and also when the platform drops the request unanswered.
+    auto open = std::shared_ptr<bool>(new bool(true), [](bool* still_open) {
+        if (*still_open) ui::theme::SYSTEM_FILE_DIALOG_DEPTH.fetch_sub(1, std::memory_order_acq_rel);
+        delete still_open;
+    });
+    app.platform().pick_paths(options, [weak, token = app.token(), folder, open](std::optional<std::vector<std::filesystem::path>> paths) {
         auto t = token.lock();
         if (!t) return;
         App& a = **t;
-        // The dialog is over whether or not the pane still exists.
-        ui::theme::end_system_file_dialog_appearance(a);
+        if (*open) {
+            *open = false;
+            ui::theme::end_system_file_dialog_appearance(a);
+        }
         weak.update(a, [&](TerminalView& v, Context<TerminalView>& cx) {
             if (!v.zmodem_) return;
             if (folder) {
