@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "lorv_core/server/sniff/kitty_graphics.hpp"
 #include "lorv_vt/terminal.hpp"
 
 namespace lorv_app::pane_transport {
@@ -16,6 +17,24 @@ struct ImageAnchor {
     std::int64_t line = 0;
     std::uint64_t column = 0;
 };
+
+// The cells an image covers: the ones the program asked for, else its
+// pixel size over the cell size in device pixels, rounded, at least one
+// (as the grid paints it). None when neither is known.
+struct ImageCells {
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+    bool operator==(const ImageCells&) const = default;
+};
+std::uint32_t cells_for_pixels(std::uint32_t pixels, std::uint32_t device_cell);
+std::optional<ImageCells> image_cells(const lorv_core::server::sniff::kitty_graphics::Image& image,
+                                      std::uint32_t cell_width, std::uint32_t cell_height);
+
+// After an image is placed at the cursor, the cursor moves right by the
+// image's columns and down by its rows, scrolling the screen when it runs
+// past the bottom; past the right edge it goes to the start of the next
+// line. Text that follows starts below the picture.
+void move_cursor_past_image(lorv_vt::Terminal& term, ImageCells cells);
 
 // The cursor's cell as an anchor.
 ImageAnchor image_anchor(const lorv_vt::Terminal& term);

@@ -35,6 +35,22 @@ std::optional<EncodedFormat> sniff_format(std::span<const std::uint8_t> bytes) {
     return std::nullopt;
 }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> encoded_size(std::span<const std::uint8_t> bytes) {
+    const auto format = sniff_format(bytes);
+    // PNG: the IHDR chunk's big-endian width and height follow the signature.
+    if (format == EncodedFormat::Png && bytes.size() >= 24 && starts_with(bytes, "IHDR", 12)) {
+        const auto be = [&](std::size_t at) {
+            return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+                   std::uint32_t(bytes[at + 2]) << 8 | std::uint32_t(bytes[at + 3]);
+        };
+        return std::pair{be(16), be(20)};
+    }
+    // GIF: the logical screen's little-endian width and height.
+    if (format == EncodedFormat::Gif && bytes.size() >= 10)
+        return std::pair{std::uint32_t(bytes[6] | bytes[7] << 8), std::uint32_t(bytes[8] | bytes[9] << 8)};
+    return std::nullopt;
+}
+
 std::optional<DecodedImage> decode_encoded(std::span<const std::uint8_t> bytes) {
     auto format = sniff_format(bytes);
     if (!format) return std::nullopt;

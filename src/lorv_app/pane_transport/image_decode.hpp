@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "lorv_core/server/sniff/kitty_graphics.hpp"
@@ -30,6 +31,8 @@ enum class EncodedFormat : std::uint8_t { Png, Jpeg, Gif, WebP };
 bool within_image_limits(std::uint64_t width, std::uint64_t height);
 // The format the bytes start like, if any of the four.
 std::optional<EncodedFormat> sniff_format(std::span<const std::uint8_t> bytes);
+// The pixel size a PNG or GIF header states, read without decoding.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> encoded_size(std::span<const std::uint8_t> bytes);
 // Decodes an encoded image; none when the format is unknown, the data is
 // broken or the image is too large. Animated images give their first frame.
 std::optional<DecodedImage> decode_encoded(std::span<const std::uint8_t> bytes);

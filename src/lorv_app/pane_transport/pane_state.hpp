@@ -59,6 +59,9 @@ struct PaneState {
     Locked<std::optional<lorv_core::config::cli_agent::CLIAgent>> foreground_agent;
     Locked<AgentSlot> agent_slot;
     std::shared_ptr<ImageStore> images = std::make_shared<ImageStore>();
+    // The cell size last sent to the server, in device pixels (width in the
+    // high 16 bits): how many cells an image covers.
+    std::atomic<std::uint32_t> cell_pixels{0};
     Locked<std::deque<lorv_core::server::sniff::clipboard::ClipboardWrite>> clipboard_writes;
     std::atomic<bool> clipboard_write_pending{false};
 

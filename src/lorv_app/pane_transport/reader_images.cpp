@@ -12,12 +12,16 @@ namespace kg = lorv_core::server::sniff::kitty_graphics;
 PaneReader::Flow PaneReader::on_image(Bytes payload) {
     auto image = kg::Image::decode_frame_owned(std::string(payload.begin(), payload.end()));
     if (!image) return Flow::Go;
+    const std::uint32_t cell = state_->cell_pixels.load(std::memory_order_relaxed);
+    const auto cells = image_cells(*image, cell >> 16, cell & 0xffff);
     ImageAnchor anchor;
     {
         auto t = term_->lock();
         if (closing()) return Flow::End;
         anchor = image_anchor(*t);
+        if (cells) move_cursor_past_image(*t, *cells);
     }
+    wake();
     decoder_->enqueue(std::move(*image), anchor.line, anchor.column);
     return Flow::Go;
 }

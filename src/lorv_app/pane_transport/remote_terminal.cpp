@@ -157,6 +157,7 @@ void RemoteTerminal::resize(std::uint16_t cols, std::uint16_t rows, std::uint16_
     last_cell_w = cell_w;
     last_cell_h = cell_h;
     size_sent = true;
+    if (state) state->cell_pixels.store(std::uint32_t(cell_w) << 16 | cell_h, std::memory_order_relaxed);
     if (!echo) {
         auto t = term->lock();
         t->resize(rows, cols);

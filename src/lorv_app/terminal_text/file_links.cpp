@@ -1,5 +1,6 @@
 #include "lorv_app/terminal_text/file_links.hpp"
 
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 
@@ -12,6 +13,10 @@ using lorv_core::base::Error;
 using lorv_core::base::ErrorKind;
 
 constexpr std::string_view kLog = "lorv_app::terminal::view";
+// The notices for a path that names nothing, in the active language.
+constexpr ui::i18n::L10nKey kNothingUnderDir = 369;
+constexpr ui::i18n::L10nKey kNoBaseDir = 370;
+constexpr ui::i18n::L10nKey kNothingAtPath = 371;
 
 using Args = std::initializer_list<std::pair<std::string_view, std::string_view>>;
 
@@ -93,15 +98,12 @@ std::optional<std::string> open_file_link(const FileLink& link, lorv_core::host:
 
 std::optional<std::string> unresolved_notice(std::string_view path, bool pending, const LinkRoots& roots) {
     if (pending || path.empty()) return std::nullopt;
-    if (path.starts_with('~')) return fill("{path} — nothing at that path", {{"{path}", path}});
     const bool windows = roots.style == PathStyle::Windows;
     if (path.find('/') == std::string_view::npos && !(windows && path.find('\\') != std::string_view::npos))
         return std::nullopt;
-    if (is_absolute(roots.style, path)) return fill("{path} — nothing at that path", {{"{path}", path}});
-    if (roots.roots.empty())
-        return fill("{path} — this pane has not said which directory it is in, so a relative path has no base",
-                    {{"{path}", path}});
-    return fill("{path} — nothing by that name under {dir}", {{"{path}", path}, {"{dir}", roots.roots.front()}});
+    if (path.starts_with('~') || is_absolute(roots.style, path)) return fill(ui::i18n::t(kNothingAtPath), {{"{path}", path}});
+    if (roots.roots.empty()) return fill(ui::i18n::t(kNoBaseDir), {{"{path}", path}});
+    return fill(ui::i18n::t(kNothingUnderDir), {{"{path}", path}, {"{dir}", roots.roots.front()}});
 }
 
 std::optional<std::string> open_link_under_pointer(const std::optional<LinkTarget>& link, lorv_core::host::HostId host,

@@ -35,6 +35,15 @@ struct LinkMatch {
     bool operator==(const LinkMatch&) const = default;
 };
 
+// The link under the pointer as the grid marks it: its cells, and whether
+// the link modifier is held (the link is then underlined as one to open).
+struct HoverLink {
+    lorv_vt::Point start;
+    lorv_vt::Point end;
+    bool modifier = false;
+    bool operator==(const HoverLink&) const = default;
+};
+
 // A path-like reference that names nothing found; `pending` while one of
 // the paths tried has not been answered yet.
 struct UnresolvedLink {

@@ -73,6 +73,11 @@ void PaneLinks::modifier_changed(bool modifier) {
     hover_link_at(*hover_pos_, modifier);
 }
 
+void PaneLinks::forget_hover() {
+    hover_pos_.reset();
+    clear_hover();
+}
+
 void PaneLinks::hover_again() {
     if (!hover_pos_) return;
     const ViewCell at = *hover_pos_;

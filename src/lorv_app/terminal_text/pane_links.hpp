@@ -58,13 +58,6 @@ struct ViewCell {
     bool operator==(const ViewCell&) const = default;
 };
 
-struct HoverLink {
-    lorv_vt::Point start;
-    lorv_vt::Point end;
-    bool modifier = false;
-    bool operator==(const HoverLink&) const = default;
-};
-
 class PaneLinks : public std::enable_shared_from_this<PaneLinks> {
 public:
     // `view` owns the result and outlives it.
@@ -78,6 +71,9 @@ public:
     void hover_link_at(ViewCell cell, bool modifier);
     // The link modifier went down or up without the pointer moving.
     void modifier_changed(bool modifier);
+    // The pointer left the grid, or the grid changed size: no hover link
+    // until the pointer moves over one again.
+    void forget_hover();
     const std::optional<HoverLink>& hover_link() const { return hover_link_; }
 
     // The pane's roots; may start a repository-root request.

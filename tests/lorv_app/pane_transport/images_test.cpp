@@ -291,4 +291,49 @@ TEST(ImageMessages, AnImageIsPlacedAtTheCursorAndDeleted) {
     ASSERT_TRUE(eventually([&] { return placed().empty(); }));
 }
 
+TEST(ImageCells, RequestedCellsElseThePixelSizeOverTheCell) {
+    kg::Image png = encoded(encode_png(40, 50));
+    EXPECT_EQ(pt::image_cells(png, 10, 20), (pt::ImageCells{4, 3}));  // 2.5 rows round up
+    png.rows = 1;
+    EXPECT_EQ(pt::image_cells(png, 10, 20), (pt::ImageCells{4, 1}));
+    EXPECT_EQ(pt::image_cells(encoded(encode_png(40, 50)), 0, 0), std::nullopt);  // no cell size yet
+    kg::Image raw;
+    raw.format = kg::Format::Rgba;
+    raw.width = 3;
+    raw.height = 70;
+    EXPECT_EQ(pt::image_cells(raw, 10, 20), (pt::ImageCells{1, 4}));  // at least one column
+    raw.columns = 6;
+    raw.rows = 2;
+    EXPECT_EQ(pt::image_cells(raw, 0, 0), (pt::ImageCells{6, 2}));
+    raw = {};
+    raw.format = kg::Format::Rgba;
+    EXPECT_EQ(pt::image_cells(raw, 10, 20), std::nullopt);  // no size at all
+}
+
+TEST(ImageMessages, TheCursorMovesPastAPlacedImageSoTheTextAfterItStartsBelow) {
+    Peer p;
+    p.rt->resize(20, 6, 10, 20);
+    p.send({DaemonMsg::Output{bytes("line\r\nnext ")}});
+    ASSERT_TRUE(shows(*p.rt, "next"));
+    auto cursor = [&] { return p.rt->term->lock()->cursor(); };
+    // 40 × 50 pixels at cells of 10 × 20: 4 columns, 3 rows.
+    p.send({DaemonMsg::Image{bytes(encoded(encode_png(40, 50)).encode_frame())}});
+    p.send({DaemonMsg::Output{bytes("after")}});
+    ASSERT_TRUE(shows(*p.rt, "after"));
+    EXPECT_EQ(cursor(), (lorv_vt::Point{4, 14}));
+
+    // Past the bottom the screen scrolls; the first image keeps to its text.
+    kg::Image tall = encoded(encode_png(8, 8));
+    tall.columns = 10;
+    tall.rows = 3;
+    p.send({DaemonMsg::Image{bytes(tall.encode_frame())}});
+    p.send({DaemonMsg::Output{bytes("X")}});
+    ASSERT_TRUE(shows(*p.rt, "X"));
+    EXPECT_EQ(cursor(), (lorv_vt::Point{5, 1}));  // 14 + 10 runs past the edge: the next line's start
+    EXPECT_EQ(p.rt->term->lock()->history_size(), 3);
+    auto placed = [&] { return p.state().images->with([](pt::StoreInner& s) { return s.placements; }); };
+    ASSERT_TRUE(eventually([&] { return placed().size() == 2; }));
+    EXPECT_EQ(pt::anchor_grid_line(*p.rt->term->lock(), placed()[0].anchor_line), std::optional<int>(1 - 3));
+}
+
 }  // namespace

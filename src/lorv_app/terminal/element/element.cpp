@@ -124,7 +124,7 @@ void TerminalElement::prepaint(Bounds bounds, Window& window, App& app) {
         const std::size_t columns = std::max<std::size_t>(std::size_t(bounds.size.width / cell_width), 1);
         const std::size_t rows = std::max<std::size_t>(std::size_t(bounds.size.height / line_height), 1);
         const bool columns_changed = columns != v.terminal.last_cols;
-        if (columns_changed || rows != v.terminal.last_rows) v.paint_state.hover_link.reset();
+        if ((columns_changed || rows != v.terminal.last_rows) && v.links) v.links->forget_hover();
         v.cell_width = cell_width;
         v.cell_height = line_height;
         v.origin = bounds.origin;
@@ -155,13 +155,15 @@ void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
 
         SnapshotInputs in{layout_.columns, layout_.rows, &table, &cx, std::clamp(st.dim, 0.f, 1.f), dim_target,
                           fraction};
+        const std::optional<LinkHover> no_hover;
+        const std::optional<LinkHover>& hover = v.links ? v.links->hover_link() : no_hover;
         SnapshotSource source = SnapshotSource::Rebuilt;
         GridSnapshot snap = take_snapshot(*v.terminal.term, in, st.snapshot, &source);
         if (source == SnapshotSource::Rebuilt) {
             const bool searching = v.search.is_open();
             lay_marks(snap, st.snapshot.cells, layout_.columns, layout_.rows,
                       searching ? &v.search.matches() : nullptr, searching ? v.search.current() : std::nullopt,
-                      st.hover_link);
+                      hover);
             st.snapshot.last = snap;
         }
         auto& cells = st.snapshot.cells;
@@ -195,7 +197,7 @@ void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
         window.pop_content_mask();
 
         GridPointer::register_handlers(window, view_cx.weak_entity(), {g, bounds, layout_.hitbox});
-        if (st.hover_link && st.hover_link->modifier_held)
+        if (hover && hover->modifier)
             window.set_cursor_style(lorv::ui::CursorStyle::PointingHand, layout_.hitbox);
         else if (!v.mouse_mode())
             window.set_cursor_style(lorv::ui::CursorStyle::IBeam, layout_.hitbox);

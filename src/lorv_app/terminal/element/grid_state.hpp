@@ -1,8 +1,7 @@
 #pragma once
 // What a pane's view keeps for its grid painter between frames: the fonts
-// and their size, the fade of an inactive pane, the link under the pointer,
-// and the cell buffer with the last snapshot (reused, so a frame allocates
-// no cells).
+// and their size, the fade of an inactive pane, and the cell buffer with
+// the last snapshot (reused, so a frame allocates no cells).
 
 #include <optional>
 
@@ -19,7 +18,6 @@ struct GridState {
     // Set by the pane tree before each paint of an inactive pane; paint
     // puts it back to 1.
     float dim = 1;
-    std::optional<LinkHover> hover_link;
     SnapshotCache snapshot;
 
     // The fonts and sizes the configuration names (defaults without one).

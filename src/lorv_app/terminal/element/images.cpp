@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lorv_app/pane_transport/image_anchor.hpp"
+
 namespace lorv_app::terminal::element {
 
 namespace {
 
 std::uint32_t cells_for(std::uint32_t pixels, float cell, float scale) {
-    const float device_cell = std::max(std::round(cell * scale), 1.f);
-    return std::max<std::uint32_t>(std::uint32_t(std::round(float(pixels) / device_cell)), 1);
+    return pane_transport::cells_for_pixels(pixels, std::uint32_t(std::max(std::round(cell * scale), 1.f)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/terminal/view/mouse_report.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/terminal/view/view_links.hpp"
 #include "lorv_app/terminal_text/smart_select.hpp"
 
 namespace lorv_app::terminal::element {
@@ -18,6 +19,7 @@ using lorv::ui::MouseDownEvent;
 using lorv::ui::MouseMoveEvent;
 using lorv::ui::MouseUpEvent;
 using lorv::ui::Window;
+using view::link_modifier;
 using view::TerminalView;
 
 namespace {
@@ -35,6 +37,8 @@ std::optional<std::uint8_t> report_code(MouseButton b) {
 }
 
 const lorv_core::config::Config* config_of(App& app) { return app.try_global<core::config::Config>(); }
+
+terminal_text::ViewCell view_cell(PointerCell c) { return {int(c.column), int(c.row)}; }
 
 }  // namespace
 
@@ -78,8 +82,17 @@ struct Handlers {
         const PointerCell c = pointer_cell(grid.geometry, e.position);
         const bool report_it = reporting(e.modifiers);
         if (e.button == MouseButton::Left) window.focus(v.focus_handle);
-        if (e.button == MouseButton::Right) v.context_menu_allowed = !report_it;
+        if (e.button == MouseButton::Right) {
+            v.context_menu_allowed = !report_it;
+            // A file link under a secondary press is kept for the context menu.
+            v.keep_context_link(view_cell(c), !report_it);
+        }
         v.last_pointer_cell = Cell{c.column, c.row};
+        if (e.button == MouseButton::Left && (link_modifier(e.modifiers) || v.link_modifier_active) &&
+            v.open_link_at(view_cell(c), window, app)) {
+            app.stop_propagation();
+            return;
+        }
         if (report_it) {
             if (const auto code = report_code(e.button)) report(*code, e.modifiers, c, true);
             app.stop_propagation();
@@ -114,10 +127,7 @@ struct Handlers {
         const PointerCell c = pointer_cell(grid.geometry, e.position);
         if (!window.is_hovered(grid.hitbox)) {
             v.last_pointer_cell.reset();
-            if (v.paint_state.hover_link) {
-                v.paint_state.hover_link.reset();
-                cx.notify();
-            }
+            if (v.links) v.links->forget_hover();
             return;
         }
         v.last_pointer_cell = Cell{c.column, c.row};
@@ -126,6 +136,7 @@ struct Handlers {
         if (!e.modifiers.shift && v.mouse_reporting_allowed && v.last_reported_cell != Cell{c.column, c.row} &&
             (v.emulator_mode() & lorv_vt::MOUSE_MOTION) != 0)
             report(std::uint8_t(view::kNoButton + view::kMotion), e.modifiers, c, true);
+        v.hover_link_at(view_cell(c), link_modifier(e.modifiers) || v.link_modifier_active);
     }
 
     void drag(const MouseMoveEvent& e) {

@@ -179,7 +179,7 @@ void lay_marks(GridSnapshot& snap, std::vector<RenderCell>& cells, std::size_t c
     if (hover) {
         visible_rows(hover->start, hover->end, [&](RenderCell& c) {
             c.link_underline = true;
-            if (!hover->modifier_held && c.underline == kUnderlineNone && !c.underline_color)
+            if (!hover->modifier && c.underline == kUnderlineNone && !c.underline_color)
                 c.underline_color = c.fg.with_alpha(0.45f * c.fg.a);
         });
     }

@@ -12,18 +12,14 @@
 #include "lorv_app/terminal/element/colours.hpp"
 #include "lorv_app/terminal/element/render_cell.hpp"
 #include "lorv_app/terminal_text/find.hpp"
+#include "lorv_app/terminal_text/link_resolve.hpp"
 #include "lorv_vt/fair_mutex.hpp"
 #include "lorv_vt/terminal.hpp"
 
 namespace lorv_app::terminal::element {
 
 // The link under the pointer: inclusive, lines relative to the screen top.
-struct LinkHover {
-    lorv_vt::Point start;
-    lorv_vt::Point end;
-    bool modifier_held = false;
-    bool operator==(const LinkHover&) const = default;
-};
+using LinkHover = terminal_text::HoverLink;
 
 struct SnapshotInputs {
     std::size_t columns = 1;

@@ -8,6 +8,7 @@
 #include "lorv_kit/edit_buffer.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
+#include "lorv_app/terminal/view/view_links.hpp"
 #include "lorv_core/layout/tab_view.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_vt/modes.hpp"
@@ -135,7 +136,8 @@ lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, pane_transp
         });
         weak.update(app, [&](TerminalView& v, Context<TerminalView>&) { v.blink_ = std::move(next); });
     };
-    view.update(app, [&](TerminalView& v, Context<TerminalView>&) {
+    view.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
+        v.attach_links(cx);
         v.blink_cycle_ = cycle;
         v.blink_ = app.spawn_after(blink_interval(app), [weak_cycle](App& a) {
             if (auto c = weak_cycle.lock()) (*c)(a);

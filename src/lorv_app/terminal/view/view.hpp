@@ -21,6 +21,7 @@
 #include "lorv_app/terminal/view/view_actions.hpp"
 #include "lorv_app/terminal_text/find.hpp"
 #include "lorv_app/terminal_text/pane_history.hpp"
+#include "lorv_app/terminal_text/pane_links.hpp"
 #include "lorv_app/terminal_text/password_firing.hpp"
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_kit/text_input.hpp"
@@ -44,6 +45,7 @@ struct BroadcastInput {
 };
 
 class TerminalView;
+class ViewLinkSource;
 
 // The agent session a result belongs to: its id and launch arguments.
 struct AgentSessionKey {
@@ -178,7 +180,11 @@ public:
     bool drag_over = false;
     bool alt_screen = false;
     bool has_selection = false;
-    std::optional<terminal_text::LinkTarget> context_link;  // under the last secondary click
+    // The pane's links: the hover link, the link under the last secondary
+    // click (for the context menu) and the probes of paths.
+    std::shared_ptr<terminal_text::PaneLinks> links;
+    // The link modifier is held (as the last change of modifiers said).
+    bool link_modifier_active = false;
     terminal_text::FindBar search;
     // The grid painter's fonts, fade, hovered link and cell buffer.
     element::GridState paint_state;
@@ -255,6 +261,22 @@ public:
     void sync_scroll_handle();
     // The scroll bar strip along the pane's right edge.
     lorv::ui::AnyElement render_scrollbar();
+
+    // --- links ---
+    // Follows the pointer over the grid (the cell of the visible window).
+    void hover_link_at(terminal_text::ViewCell cell, bool modifier);
+    // The link modifier went down or up; the hover link follows.
+    void link_modifier_changed(bool held);
+    // A secondary press: keeps the file link at the cell for the context
+    // menu when `resolve`, else forgets the kept one.
+    void keep_context_link(terminal_text::ViewCell cell, bool resolve);
+    // A modifier-click: opens the link at the cell, or shows why there is
+    // nothing to open; false when the press is an ordinary one.
+    bool open_link_at(terminal_text::ViewCell cell, Window& window, App& app);
+    void open_url(const std::string& url, Window& window, App& app);
+    void open_file_link(const terminal_text::FileLink& link, Window& window, App& app);
+    // A notification in the pane's window (logged when it has none).
+    static void show_notice(std::string text, Window& window, App& app);
 
     // --- titles, identity and small operations ---
     void set_title_when_settled(std::string text, Context<TerminalView>& cx);
@@ -341,6 +363,10 @@ private:
     void schedule_anim_frame(Window& window, Context<TerminalView>& cx);
     void anim_frame(Window& window, std::uint64_t generation, Context<TerminalView>& cx);
 
+    // Made once the view sits in its entity (PaneLinks reads the view through it).
+    void attach_links(Context<TerminalView>& cx);
+
+    std::unique_ptr<ViewLinkSource> link_source_;
     std::shared_ptr<TerminalInput> input_ = std::make_shared<TerminalInput>();
     std::unique_ptr<zmodem::PaneZmodem> zmodem_;
     // What the history asks of the pane; the view's destructor lets the

@@ -98,7 +98,7 @@ MenuFacts TerminalView::menu_facts() const {
     f.local_right_press = context_menu_allowed;
     f.has_selection = has_selection;
     f.broadcast_excluded = broadcast_excluded;
-    f.context_link = context_link;
+    if (links) f.context_link = links->context_link();
     f.host_id = host_id;
     f.context = focus_handle;
     const auto agent = terminal.foreground_agent();

@@ -9,6 +9,7 @@
 #include "lorv_app/terminal/view/mouse_report.hpp"
 #include "lorv_app/terminal/view/notices.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/terminal/view/view_links.hpp"
 #include "lorv_kit/menu.hpp"
 #include "lorv_vt/modes.hpp"
 
@@ -296,6 +297,10 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     root.on_key_down(cx.listener<KeyDownEvent, Window>([](TerminalView& v, const KeyDownEvent& e, Window& w, Context<TerminalView>& cx) {
         v.on_key_down(e, w, cx);
     }));
+    root.on_modifiers_changed(cx.listener<ModifiersChangedEvent, Window>(
+        [](TerminalView& v, const ModifiersChangedEvent& e, Window&, Context<TerminalView>&) {
+            v.link_modifier_changed(link_modifier(e.modifiers));
+        }));
     root.on_scroll_wheel(cx.listener<ScrollWheelEvent, Window>([](TerminalView& v, const ScrollWheelEvent& e, Window& w, Context<TerminalView>& cx) {
         v.on_scroll(e, w, cx);
     }));

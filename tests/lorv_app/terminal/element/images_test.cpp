@@ -120,14 +120,15 @@ TEST_F(GridImages, APictureSitsAtTheCursorAndScrollsWithItsText) {
     EXPECT_TRUE(drawn(id).starts_with(at(6 * cw, 40, columns * cw, 60))) << drawn(id);
     EXPECT_TRUE(placements()[0].painted->load());
 
-    // Twelve lines later the picture's text has left the screen, and so has
-    // the picture; scrolling back brings both.
+    // Twelve lines later (below the picture's three rows, where the cursor
+    // went) the picture's text has left the screen, and so has the picture;
+    // scrolling back brings both.
     std::string more;
     for (int i = 0; i < 12; ++i) more += "\r\nmore" + std::to_string(i);
     output(more, "more11");
     redraw();
     EXPECT_EQ(drawn(id), "");
-    v().terminal.term->lock()->scroll_display(5);
+    v().terminal.term->lock()->scroll_display(8);
     redraw();
     EXPECT_TRUE(drawn(id).starts_with(at(6 * cw, 40, columns * cw, 60))) << drawn(id);
     // Its top row above the screen, its bottom row on it: drawn and clipped.

@@ -11,6 +11,7 @@
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/terminal/element/element.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_kit/notifications.hpp"
 #include "lorv_text/embedded_fonts.hpp"
 #include "lorv_ui/recording_painter.hpp"
 #include "lorv_ui/test_platform.hpp"
@@ -39,6 +40,8 @@ class GridElement : public ::testing::Test {
 protected:
     // Pixels above the pane in its window; set before SetUp.
     float header = 0;
+    // The window's root is the widget kit's (it shows notifications).
+    bool kit_root = false;
     TestPlatform platform;
     App app{platform};
     Peer peer;
@@ -57,6 +60,7 @@ protected:
         WindowOptions o;
         o.size = {400, 200};
         window_id = app.open_window(o, [this](Window&, App& a) {
+            if (kit_root) return AnyView(lorv::kit::Root::make(a, AnyView(view)));
             if (header <= 0) return AnyView(view);
             auto pane = view;
             const float above = header;

@@ -1,0 +1,168 @@
+#include "lorv_app/terminal/view/view_links.hpp"
+
+#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/pane_transport/loopback.hpp"
+#include "lorv_app/terminal/view/pane_status.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/ui/host_registry.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/platform/process.hpp"
+#include "lorv_kit/notifications.hpp"
+
+namespace lorv_app::terminal::view {
+
+namespace registry = ui::host_registry;
+using terminal_text::HostId;
+using terminal_text::LinkMatch;
+using terminal_text::UnresolvedLink;
+
+namespace {
+
+constexpr std::string_view kLog = "lorv_app::terminal::view";
+
+const lorv_core::config::Config* config_of(App& app) { return app.try_global<core::config::Config>(); }
+
+std::optional<std::string> as_text(const std::optional<std::filesystem::path>& p) {
+    if (!p) return std::nullopt;
+    return p->string();
+}
+
+}  // namespace
+
+// --- the platform's opener ---------------------------------------------------------
+
+lorv_core::base::Result<void> PlatformOpener::open_path(const std::string& path) {
+    app_.platform().open_path(path);
+    return {};
+}
+
+lorv_core::base::Result<void> PlatformOpener::reveal_path(const std::string& path) {
+    app_.reveal_path(path);
+    return {};
+}
+
+lorv_core::base::Result<void> PlatformOpener::start(const std::vector<std::string>& argv) {
+    if (argv.empty()) return {};
+    return lorv_core::platform::process::start_detached(argv.front(), {argv.begin() + 1, argv.end()});
+}
+
+// --- what the links read of the view ------------------------------------------------
+
+void ViewLinkSource::with_terminal(const std::function<void(const lorv_vt::Terminal&)>& f) {
+    auto term = view_.terminal.term->lock();
+    f(*term);
+}
+
+HostId ViewLinkSource::host_field() const { return HostId{view_.host_id}; }
+HostId ViewLinkSource::host_id() const { return HostId{view_.effective_host_id()}; }
+bool ViewLinkSource::cwd_is_on_host() const { return view_.cwd_is_on_host(); }
+bool ViewLinkSource::paths_are_local() const { return view_.paths_are_local(); }
+std::optional<std::string> ViewLinkSource::git_cwd() const { return as_text(view_.git_cwd); }
+std::optional<std::string> ViewLinkSource::cwd() const { return as_text(view_.cwd()); }
+bool ViewLinkSource::on_alt_screen() const { return view_.on_alt_screen(); }
+
+bool ViewLinkSource::link_url() const {
+    const auto* c = config_of(app_);
+    return !c || c->link_url;
+}
+
+// No address of another machine is forwarded here.
+bool ViewLinkSource::loopback_plan() const { return false; }
+
+std::optional<std::string> ViewLinkSource::parse_loopback(std::string_view word) const {
+    auto url = pane_transport::parse_loopback_url(word);
+    if (!url) return std::nullopt;
+    return url->normalized();
+}
+
+std::optional<std::optional<std::string>> ViewLinkSource::cached_repo_root(HostId host, const std::string& dir) const {
+    const auto* cache = app_.try_global<GitStatusCache>();
+    if (!cache) return std::nullopt;
+    const auto* root = cache->repo_by_dir.get(host, dir);
+    if (!root) return std::nullopt;
+    return as_text(*root);
+}
+
+std::shared_ptr<lorv_core::host::Host> ViewLinkSource::lookup_host(HostId host) const {
+    const auto* hosts = app_.try_global<std::optional<registry::HostRegistry>>();
+    return registry::HostRegistry::lookup(hosts ? *hosts : std::optional<registry::HostRegistry>{}, host);
+}
+
+ui::host_ops::Post ViewLinkSource::poster() {
+    return [dispatcher = &app_.dispatcher(), token = app_.token()](std::function<void()> f) {
+        if (token.expired()) return;
+        dispatcher->post_main(std::move(f));
+    };
+}
+
+void ViewLinkSource::repaint() { app_.notify(id_); }
+
+// --- the view's link operations -----------------------------------------------------
+
+void TerminalView::attach_links(Context<TerminalView>& cx) {
+    link_source_ = std::make_unique<ViewLinkSource>(*this, cx.app(), cx.entity_id());
+    links = terminal_text::PaneLinks::create(*link_source_);
+}
+
+void TerminalView::hover_link_at(terminal_text::ViewCell cell, bool modifier) {
+    if (links) links->hover_link_at(cell, modifier);
+}
+
+void TerminalView::link_modifier_changed(bool held) {
+    link_modifier_active = held;
+    if (links) links->modifier_changed(held);
+}
+
+void TerminalView::keep_context_link(terminal_text::ViewCell cell, bool resolve) {
+    if (!links) return;
+    std::optional<terminal_text::LinkTarget> kept;
+    if (resolve && link_source_->link_url()) {
+        auto found = links->resolve_link_at(cell, link_source_->loopback_plan());
+        if (const auto* m = std::get_if<LinkMatch>(&found); m && std::holds_alternative<terminal_text::FileLink>(m->target))
+            kept = m->target;
+    }
+    links->set_context_link(std::move(kept));
+}
+
+void TerminalView::show_notice(std::string text, Window& window, App& app) {
+    if (!lorv::kit::push_notification(window, app, text)) lorv_core::base::log::info(kLog, "{}", text);
+}
+
+void TerminalView::open_url(const std::string& url, Window& window, App& app) {
+    if (auto loopback = pane_transport::parse_loopback_url(url); loopback && !paths_are_local()) {
+        const auto machine = hop_target ? hop_target : identity;
+        auto action = pane_transport::loopback_action(*loopback, machine ? machine : std::optional<std::string>("another machine"));
+        if (auto* notice = std::get_if<pane_transport::LoopbackNotice>(&action)) {
+            show_notice(notice->message, window, app);
+            return;
+        }
+    }
+    app.open_url(url);
+}
+
+void TerminalView::open_file_link(const terminal_text::FileLink& link, Window& window, App& app) {
+    const auto* config = config_of(app);
+    PlatformOpener opener(app);
+    auto notice = terminal_text::open_file_link(link, HostId{effective_host_id()},
+                                                config ? *config : lorv_core::config::Config{}, opener);
+    if (notice) show_notice(std::move(*notice), window, app);
+}
+
+bool TerminalView::open_link_at(terminal_text::ViewCell cell, Window& window, App& app) {
+    if (!links || !link_source_->link_url()) return false;
+    auto found = links->resolve_link_at(cell, link_source_->loopback_plan());
+    if (const auto* m = std::get_if<LinkMatch>(&found)) {
+        if (const auto* url = std::get_if<terminal_text::UrlLink>(&m->target)) open_url(url->url, window, app);
+        else open_file_link(std::get<terminal_text::FileLink>(m->target), window, app);
+        return true;
+    }
+    if (const auto* missing = std::get_if<UnresolvedLink>(&found)) {
+        auto notice = terminal_text::unresolved_notice(missing->path, missing->pending, links->link_roots());
+        if (!notice) return false;
+        show_notice(std::move(*notice), window, app);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace lorv_app::terminal::view
