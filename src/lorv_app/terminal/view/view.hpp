@@ -124,6 +124,8 @@ public:
     std::uint64_t pane_id = 0;
     std::uint64_t host_id = 0;
     std::optional<std::string> shell_program;
+    // The shell the pane was started with, when it was not the default one.
+    std::optional<lorv_core::config::shells::ShellSpec> shell;
     lorv::ui::FocusHandle focus_handle = lorv::ui::FocusHandle::make();
     std::shared_ptr<std::atomic<bool>> displayed = std::make_shared<std::atomic<bool>>(true);
 

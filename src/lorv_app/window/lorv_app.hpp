@@ -1,0 +1,156 @@
+#pragma once
+// The root view of one window: the workspace it shows, its tabs with their
+// pane trees, the closed-tabs stack, and the operations on them. Every
+// pane is started on the background pool behind a placeholder; the window
+// wires each landed terminal's events to itself and is the one party that
+// kills server panes. Interface thread only; background work holds weak
+// handles and ends quietly when the window is gone.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lorv_app/pane_transport/route.hpp"
+#include "lorv_app/pane_tree/pending_pane.hpp"
+#include "lorv_app/terminal/view/shell_slot.hpp"
+#include "lorv_app/window/broadcast.hpp"
+#include "lorv_app/window/close_reason.hpp"
+#include "lorv_app/window/session.hpp"
+#include "lorv_app/window/session_convert.hpp"
+#include "lorv_app/window/tab.hpp"
+#include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::window {
+
+using lorv::ui::App;
+using lorv::ui::Context;
+using lorv::ui::Entity;
+using lorv::ui::Window;
+using pane_tree::PendingPane;
+
+// Emitted after every change of the window's tabs or panes has been
+// recorded, for the layout push to the server's workspace tree.
+struct SessionSaved {};
+
+// The closed-tabs stack keeps this many records.
+inline constexpr std::size_t kClosedTabsKept = 20;
+
+enum class CloseTargetKind : std::uint8_t { Pane, Tab };
+struct CloseTarget {
+    CloseTargetKind kind = CloseTargetKind::Pane;
+    TabId tab;  // for a tab
+};
+
+class LorvApp {
+public:
+    LorvApp(Context<LorvApp>& cx, lorv::ui::WindowId window, WorkspaceId workspace,
+            std::optional<pane_transport::PaneWorkspace> remote, float font_size);
+
+    lorv::ui::AnyElement render(Window& window, Context<LorvApp>& cx);
+
+    // --- state ---
+    WorkspaceId workspace_id;
+    std::optional<pane_transport::PaneWorkspace> remote;  // the route part of a workspace elsewhere
+    std::vector<Tab> tabs;
+    std::size_t active = 0;
+    std::vector<SessionTab> closed_tabs;
+    std::optional<Entity<TerminalView>> zoomed;
+    std::uint64_t activation_clock = 0;
+    bool close_prompt_open = false;
+    std::optional<std::string> notice;
+    float font_size = 14;
+    lorv::ui::FocusHandle focus_handle = lorv::ui::FocusHandle::make();
+    bool restore_agent_sessions = true;
+    bool ssh_warn_on_close = false;
+    bool new_tab_at_end = false;
+    // The role each terminal of the active tab shows while it broadcasts.
+    std::map<lorv::ui::EntityId, BroadcastRole> broadcast_roles;
+
+    Tab* active_tab() { return active < tabs.size() ? &tabs[active] : nullptr; }
+
+    // --- creating panes ---
+    // A placeholder whose shell starts on the background pool; the
+    // terminal replaces it when the spawn lands.
+    PaneSlot new_terminal(std::optional<std::string> cwd, std::optional<std::uint64_t> attach,
+                          std::optional<ShellSpec> shell, Context<LorvApp>& cx);
+    void start_pane_spawn(const Entity<PendingPane>& placeholder, Context<LorvApp>& cx);
+    // Restores a session's tabs; returns how many could not be restored.
+    std::size_t restore_session(const Session& session, Context<LorvApp>& cx);
+    std::optional<Pane> restore_pane(const SessionPane& record, const std::optional<LivePanes>& live, Context<LorvApp>& cx);
+
+    // --- tabs ---
+    void new_tab_with_cwd(std::optional<std::string> cwd, std::optional<ShellSpec> shell, Context<LorvApp>& cx);
+    void new_tab_with_shell(std::optional<ShellSpec> shell, Context<LorvApp>& cx);
+    void copy_tab(std::size_t index, Context<LorvApp>& cx);
+    void reopen_closed_tab(Context<LorvApp>& cx);
+    void activate(std::size_t index, Context<LorvApp>& cx);
+    std::size_t insertion_index() const;
+    // Lines a clone plan types into the new pane once its shell is ready.
+    void apply_clone_follow_up(const PaneSlot& slot, std::vector<std::string> lines);
+
+    // --- panes of the active tab ---
+    void split_into(pane_tree::Axis axis, std::optional<ShellSpec> shell, Context<LorvApp>& cx);
+    void resize_pane(Dir d, Context<LorvApp>& cx);
+    void cycle_pane(bool forward, Context<LorvApp>& cx);
+    void swap_pane(bool forward, Context<LorvApp>& cx);
+    void toggle_maximize(Context<LorvApp>& cx);
+    void focus_pane_dir(Dir d, Context<LorvApp>& cx);
+    bool tab_is_zoomed(std::size_t index);
+    void focus_leaf(const PaneSlot& slot, Context<LorvApp>& cx);
+    void focus_active(Context<LorvApp>& cx);
+
+    // --- closing ---
+    std::optional<CloseReason> leaf_close_reason(const Entity<TerminalView>& view, App& app) const;
+    bool leaf_is_warn_ssh(const Entity<TerminalView>& view, App& app) const;
+    void ask_before_closing(CloseTarget target, CloseReason reason, Context<LorvApp>& cx);
+    void close_pane_inner(bool force, Context<LorvApp>& cx);
+    void close_tab_inner(std::size_t index, bool force, Context<LorvApp>& cx);
+    // Closes the other tabs (or those right of `index`) after one
+    // confirmation that lists the ones with work in them; tabs with a live
+    // SSH connection are kept.
+    void close_other_tabs(std::size_t kept, Context<LorvApp>& cx);
+    void close_tabs_right_of(std::size_t index, Context<LorvApp>& cx);
+
+    // --- broadcast ---
+    void toggle_broadcast_input(Context<LorvApp>& cx);
+    void toggle_broadcast_pane(Context<LorvApp>& cx);
+    void sync_broadcast_roles(Context<LorvApp>& cx);
+
+    // --- saving ---
+    // Updates the window's entry in views.json and announces the change.
+    void save_session(Context<LorvApp>& cx);
+    Session session_now(App& app) const;
+
+    Window* window(App& app) const { return app.window(window_); }
+    pane_transport::PaneRoute route() const { return pane_transport::PaneRoute::for_workspace(remote); }
+
+private:
+    struct SpawnContext {
+        std::optional<std::uint64_t> attach;
+        std::optional<ShellSpec> shell;
+        std::vector<std::string> follow_up;  // typed once the cloned pane's shell is ready
+    };
+    void landed(lorv::ui::EntityId placeholder, std::expected<terminal::view::ShellParts, std::string> parts,
+                Context<LorvApp>& cx);
+    PaneSlot build_terminal_view(terminal::view::ShellParts parts, Context<LorvApp>& cx);
+    void watch_pane_focus(const lorv::ui::FocusHandle& handle, lorv::ui::EntityId leaf, Context<LorvApp>& cx);
+    void on_child_exited(const Entity<TerminalView>& view, Context<LorvApp>& cx);
+    void on_broadcast(const Entity<TerminalView>& view, const std::string& bytes, Context<LorvApp>& cx);
+    void leave_active_tab(Context<LorvApp>& cx);
+    void add_tab(Tab tab, Context<LorvApp>& cx);
+    void close_many(std::vector<std::size_t> indices, Context<LorvApp>& cx);
+    void kill_pane(const Entity<TerminalView>& view, App& app);
+    std::optional<lorv::ui::EntityId> focused_leaf_id(Context<LorvApp>& cx);
+    void notify_window(std::string text, Context<LorvApp>& cx);
+
+    lorv::ui::WindowId window_;
+    std::map<lorv::ui::EntityId, SpawnContext> spawns_;
+    std::vector<lorv::ui::Subscription> subscriptions_;
+};
+
+// Asks the server behind a route to end a pane, on the background pool.
+void kill_pane_off_thread(App& app, pane_transport::PaneRoute route, std::uint64_t pane_id);
+
+}  // namespace lorv_app::window
