@@ -235,9 +235,14 @@ TEST_F(TerminalGrid, AnInlinePictureStaysAtItsAnchorWhenScrolled) {
         ASSERT_TRUE(testing::wait_until([&] {
             return v().terminal.state->images->with([](pt::StoreInner& s) { return !s.placements.empty(); });
         }));
+        // The text after a picture starts below it: from where the cursor was
+        // left, enough lines to scroll the picture's line up by 3 to row -1.
+        const int after = v().terminal.term->lock()->cursor().line;
+        const int scrolled = 3, lines = 14 - after + scrolled;
+        ASSERT_GT(lines, 0);
         std::string more;
-        for (int i = 0; i < 15; ++i) more += "\r\nline " + std::to_string(i);
-        feed(more, "line 14");  // 15 rows: the picture's line moved up by 3 to row -1
+        for (int i = 0; i < lines; ++i) more += "\r\nline " + std::to_string(i);
+        feed(more, "line " + std::to_string(lines - 1));
         const int columns = std::max(int(std::lround(96 / std::round(v().cell_width))), 1);
         const int rows = std::max(int(std::lround(60 / std::round(v().cell_height))), 1);
         const auto check = [&](const QImage& image, int top) {
@@ -251,8 +256,8 @@ TEST_F(TerminalGrid, AnInlinePictureStaysAtItsAnchorWhenScrolled) {
             // Right of the picture: the pane's own background again.
             EXPECT_FALSE(testing::near(testing::pixel(image, area.right() + 3, y), QColor(0, 0, 255), 60));
         };
-        check(frame(std::string("terminal_image_scrolled_") + preset), -1);
-        v().terminal.term->lock()->scroll_display(3);  // the whole scrollback
+        check(frame(std::string("terminal_image_scrolled_") + preset), 2 - scrolled);
+        v().terminal.term->lock()->scroll_display(scrolled);  // the whole scrollback
         settle();
         check(frame(std::string("terminal_image_") + preset), 2);
         TearDown();

@@ -35,10 +35,12 @@ std::optional<ImageCells> image_cells(const lorv_core::server::sniff::kitty_grap
 }
 
 void move_cursor_past_image(lorv_vt::Terminal& term, ImageCells cells) {
-    // Index (scrolling at the bottom margin) once per row, then the column
-    // right of the picture, or the start of the next line past the edge.
+    // The cursor ends on the picture's last row, right of it, so a newline
+    // puts the next text straight below: index (scrolling at the bottom
+    // margin) once per row after the first, then the column right of the
+    // picture, or the start of the next line past the edge.
     std::string moves;
-    for (std::uint32_t i = 0; i < cells.rows; ++i) moves += "\033D";
+    for (std::uint32_t i = 1; i < cells.rows; ++i) moves += "\033D";
     const std::int64_t column = std::int64_t(term.cursor().col) + cells.columns;
     if (column < term.columns()) moves += fmt::format("\x1b[{}G", column + 1);
     else moves += "\r\033D";

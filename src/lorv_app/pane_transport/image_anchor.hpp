@@ -31,9 +31,9 @@ std::optional<ImageCells> image_cells(const lorv_core::server::sniff::kitty_grap
                                       std::uint32_t cell_width, std::uint32_t cell_height);
 
 // After an image is placed at the cursor, the cursor moves right by the
-// image's columns and down by its rows, scrolling the screen when it runs
-// past the bottom; past the right edge it goes to the start of the next
-// line. Text that follows starts below the picture.
+// image's columns and down to its last row, scrolling the screen when it
+// runs past the bottom; past the right edge it goes to the start of the next
+// line. Text after a newline starts right below the picture.
 void move_cursor_past_image(lorv_vt::Terminal& term, ImageCells cells);
 
 // The cursor's cell as an anchor.
