@@ -154,8 +154,15 @@ protected:
         ASSERT_TRUE(until([&] { return b.window->tabs.size() == 1 && b.state().mirror; }));
         EXPECT_EQ(b.shape(), a.shape());
     }
-    // Both windows, both mirrors and the machine hold the same single tab.
+    bool idle(Side& s) { return s.state().mirror && s.state().unsent.empty() && !s.state().in_flight; }
+    // Both windows, both mirrors and the machine hold the same single tab,
+    // once both sides have nothing left to send or apply.
     void expect_agreement() {
+        ASSERT_TRUE(until([&] {
+            if (!idle(a) || !idle(b)) return false;
+            const auto server = server_workspace();
+            return a.state().mirror->tabs == server.tabs && b.state().mirror->tabs == server.tabs;
+        }));
         const auto server = server_workspace();
         ASSERT_EQ(server.tabs.size(), 1u);
         EXPECT_EQ(a.window->tabs.size(), 1u);
