@@ -41,7 +41,7 @@ AnyElement PendingPane::render(Window&, Context<PendingPane>& cx) {
     auto column = div().flex().flex_col().items_center().gap(px(10));
     if (!error) {
         const Hsla spin_colour = with_alpha(muted, 0.75f);
-        column = std::move(column)
+        column
                      .child(AnyElement(with_animation(
                          div().size(px(18)), ElementId("pending-pane-spin"), Animation{kSpinTurn, linear, true},
                          std::function<Div(Div&&, float)>([spin_colour](Div&& d, float t) {
@@ -55,7 +55,7 @@ AnyElement PendingPane::render(Window&, Context<PendingPane>& cx) {
                              i18n::t_fmt(kConnecting, {{"machine", label}}))))));
     } else {
         auto weak = cx.weak_entity();
-        column = std::move(column)
+        column
                      .max_w(px(420))
                      .child(AnyElement(div().text_sm().text_color(theme.color(Slot::Foreground)).child(
                          AnyElement(text(i18n::t_fmt(kCouldNotReach, {{"machine", label}}))))))
@@ -70,7 +70,7 @@ AnyElement PendingPane::render(Window&, Context<PendingPane>& cx) {
     }
     auto root = div().size_full().flex().flex_row().items_center().justify_center().track_focus(focus_handle).child(
         AnyElement(std::move(column)));
-    if (opacity < 1) root = std::move(root).opacity(opacity);
+    if (opacity < 1) root.opacity(opacity);
     return AnyElement(std::move(root));
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/url_open.hpp"
 #include "lorv_core/base/log.hpp"
@@ -40,6 +41,17 @@ lorv_core::base::Result<std::unique_ptr<control_client::ControlClient>> connect(
     return control_client::ControlClient::over_unix(std::move(stream), hello, std::move(on_event));
 }
 
+// The layout deltas and preemptions of this computer's workspaces, whose
+// tree ids are their own ids.
+void hand_to_tree_sync(App& app, const control::ControlEvent& event) {
+    namespace sync = lorv_app::layout_sync;
+    if (const auto* l = std::get_if<control::event::Layout>(&event)) {
+        if (auto ws = lorv_core::config::session::WorkspaceId::parse(l->workspace)) sync::on_layout_delta(app, *ws, l->delta);
+    } else if (const auto* p = std::get_if<control::event::Preempted>(&event)) {
+        if (auto ws = lorv_core::config::session::WorkspaceId::parse(p->workspace)) sync::on_preempted(app, *ws);
+    }
+}
+
 }  // namespace
 
 void handle_gui_open(App& app, UrlQueue& urls, const std::optional<std::string>& path) {
@@ -63,6 +75,17 @@ void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
     // The queue belongs to the entry; the link only uses it while it lives.
     std::weak_ptr<UrlQueue> weak_urls = urls;
     control_client::EventCallback on_event = [token, weak_urls, &dispatcher](control::ControlEvent event) {
+        if (std::holds_alternative<control::event::Layout>(event) || std::holds_alternative<control::event::Preempted>(event)) {
+            dispatcher.post_main([token, event = std::move(event)] {
+                auto alive = token.lock();
+                if (!alive || !*alive) return;
+                App& a = **alive;
+                a.begin_update();
+                hand_to_tree_sync(a, event);
+                a.end_update();
+            });
+            return;
+        }
         auto* open = std::get_if<control::event::GuiOpen>(&event);
         if (!open) return;
         dispatcher.post_main([token, weak_urls, path = open->path] {
@@ -87,11 +110,14 @@ void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
                  }
                  return std::shared_ptr<control_client::ControlClient>(std::move(*client));
              },
-             [state](std::shared_ptr<control_client::ControlClient> client, App&) {
+             [state](std::shared_ptr<control_client::ControlClient> client, App& a) {
                  state->connecting = false;
                  if (!client) return;
                  log::info(kLog, "local control link up");
                  state->client = std::move(client);
+                 // The workspaces of this computer push and pull their
+                 // layout over this link.
+                 lorv_app::layout_sync::link_came_up(a, lorv_core::config::HostId::local(), state->client);
              })
             .detach();
         return true;

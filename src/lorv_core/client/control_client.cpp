@@ -343,6 +343,20 @@ base::Result<std::unique_ptr<ControlClient>> ControlClient::over_unix(wire::tran
 
 base::Result<CallReply> ControlClient::call_with_deadline(wire::control::ControlRequest request, std::span<const std::uint8_t> blob,
                                                     std::chrono::milliseconds deadline) {
+    auto raw = LORV_TRY(call_raw(std::move(request), blob, deadline));
+    if (auto* err = std::get_if<wire::control::ReplyErrBody>(&raw.reply)) return std::unexpected(std::move(err->value).into_io());
+    return CallReply{std::move(std::get<wire::control::ReplyOkBody>(raw.reply).value), std::move(raw.blob)};
+}
+
+base::Result<wire::control::ControlReply> ControlClient::call_reply(wire::control::ControlRequest request) {
+    auto deadline = default_deadline(request);
+    auto raw = LORV_TRY(call_raw(std::move(request), {}, deadline));
+    return std::move(raw.reply);
+}
+
+base::Result<ControlClient::RawReply> ControlClient::call_raw(wire::control::ControlRequest request,
+                                                              std::span<const std::uint8_t> blob,
+                                                              std::chrono::milliseconds deadline) {
     auto& in = *inner_;
     if (!in.alive.load(std::memory_order_acquire))
         return base::fail(ErrorKind::ConnectionReset, "control connection is down");
@@ -384,12 +398,11 @@ base::Result<CallReply> ControlClient::call_with_deadline(wire::control::Control
         return timed_out();
     }
     wire::control::Bytes reply_blob = in.take_blob(id);
-    if (auto* err = std::get_if<wire::control::ReplyErrBody>(&*reply)) return std::unexpected(std::move(err->value).into_io());
-    if (is_ping) {
+    if (is_ping && std::holds_alternative<wire::control::ReplyOkBody>(*reply)) {
         auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         in.rtt_micros.store(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::max<std::int64_t>(us, 0))));
     }
-    return CallReply{std::move(std::get<wire::control::ReplyOkBody>(*reply).value), std::move(reply_blob)};
+    return RawReply{std::move(*reply), std::move(reply_blob)};
 }
 
 base::Result<CallReply> ControlClient::call_full(wire::control::ControlRequest request, std::span<const std::uint8_t> blob) {

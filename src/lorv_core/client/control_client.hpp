@@ -60,6 +60,10 @@ public:
     base::Result<CallReply> call_with_deadline(wire::control::ControlRequest request, std::span<const std::uint8_t> blob,
                                          std::chrono::milliseconds deadline);
     base::Result<CallReply> call_full(wire::control::ControlRequest request, std::span<const std::uint8_t> blob = {});
+    // As call_full, but an error reply comes back as the server sent it, its
+    // wire kind kept (a local error names fewer kinds); only transport
+    // failures are errors.
+    base::Result<wire::control::ControlReply> call_reply(wire::control::ControlRequest request);
 
     // Fails every waiting call, shuts the link and waits at most 500 ms for
     // the reader (never when called from the reader itself).
@@ -73,6 +77,12 @@ public:
     std::uint64_t rtt_micros() const;
 
 private:
+    struct RawReply {
+        wire::control::ControlReply reply;
+        wire::control::Bytes blob;
+    };
+    base::Result<RawReply> call_raw(wire::control::ControlRequest request, std::span<const std::uint8_t> blob,
+                                    std::chrono::milliseconds deadline);
     ControlClient(std::shared_ptr<ClientInner> inner, std::thread reader);
 
     std::shared_ptr<ClientInner> inner_;

@@ -1,0 +1,228 @@
+// A tab's panes painted through Qt: four terminals in nested splits, the
+// landing preview of every kind of drop zone, placeholder panes and the
+// docked document column, in the light and dark themes. The pictures are
+// kept for a person to look at; a few pixels are checked.
+
+#include "lorv_app/pane_transport/peer.hpp"
+#include "lorv_app/pane_tree/pane_area.hpp"
+#include "lorv_app/pane_tree/pending_pane.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_kit/theme.hpp"
+#include "lorv_qt/qt_test_support.hpp"
+#include "lorv_qt/themed_app.hpp"
+#include "lorv_qt/window.hpp"
+#include "lorv_text/embedded_fonts.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lorv::qt {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace pane_testing;
+namespace ptree = lorv_app::pane_tree;
+namespace tv = lorv_app::terminal::view;
+
+// The pane area on the theme's background, as a window shows it.
+struct Host {
+    ui::Entity<ptree::PaneArea> area;
+    ui::AnyElement render(ui::Window&, ui::Context<Host>& cx) {
+        return ui::AnyElement(
+            ui::div().size_full().bg(kit::Theme::of(cx.app()).color(kit::Slot::Background)).child(ui::AnyView(area)));
+    }
+};
+
+class PaneScreens : public testing::ThemedApp {
+protected:
+    void begin(const char* p) {
+        preset = p;
+        start(p, [](ui::App& a, lorv_app::core::config::Config& c) {
+            for (const auto& f : text::embedded_terminal_fonts()) (void)a.text_system().register_static_font(f.data);
+            c.font_family = "Bitstream Vera Sans Mono";
+            c.font_size = 13;
+            c.cursor_blink = false;
+        });
+    }
+    // Runs `body` once in the dark theme and once in the light one.
+    void in_both_themes(const std::function<void()>& body) {
+        for (const char* p : {"dark", "light"}) {
+            SCOPED_TRACE(p);
+            begin(p);
+            body();
+            TearDown();
+        }
+    }
+    void TearDown() override {
+        area = {};
+        views.clear();
+        peers.clear();
+        ThemedApp::TearDown();
+    }
+public:
+    ptree::PaneSlot terminal(std::string_view output) {
+        auto& peer = peers.emplace_back(std::make_unique<Peer>());
+        auto view = tv::TerminalView::with_terminal(*app, std::move(*peer->rt), peers.size());
+        peer->rt.reset();
+        peer->send({DaemonMsg::Output{pane_testing::bytes(output)}});
+        views.push_back(view);
+        return ptree::PaneSlot::terminal(view);
+    }
+protected:
+    ptree::PaneSlot pending(std::string label, std::optional<std::string> error = std::nullopt) {
+        auto e = app->new_entity<ptree::PendingPane>([&](ui::Context<ptree::PendingPane>&) {
+            ptree::PendingPane p({}, std::move(label));
+            p.error = std::move(error);
+            return p;
+        });
+        return ptree::PaneSlot::pending(e);
+    }
+    void show(ptree::Pane tree, ui::Size size, const std::function<void(ptree::PaneArea&)>& adjust = {}) {
+        area = app->new_entity<ptree::PaneArea>([&](ui::Context<ptree::PaneArea>&) { return ptree::PaneArea(std::move(tree)); });
+        if (adjust) area.update(*app, [&](ptree::PaneArea& a, ui::Context<ptree::PaneArea>&) { adjust(a); });
+        ui::WindowOptions wo;
+        wo.size = size;
+        auto a = area;
+        id = app->open_window(wo, [a](ui::Window&, ui::App& app) {
+            return ui::AnyView(app.new_entity<Host>([&](ui::Context<Host>&) { return Host{a}; }));
+        });
+        ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > 0; }));
+    }
+    void wait_for_text() {
+        for (auto& v : views) {
+            const auto* view = v.read(*app);
+            ASSERT_TRUE(testing::wait_until([&] { return screen(const_cast<tv::TerminalView*>(view)->terminal).find("$") != std::string::npos; }));
+        }
+        settle();
+    }
+    void settle() {
+        const auto before = qt_window().frames_presented();
+        window().refresh();
+        ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > before; }));
+        testing::pump_for(80ms);
+    }
+    QImage frame(const std::string& name) {
+        QImage image = qt_window().snapshot();
+        testing::keep_screenshot(image, "pane_tree_" + name + "_" + preset);
+        return image.convertToFormat(QImage::Format_ARGB32);
+    }
+    // A pane drag of `pane` with the pointer at `at`.
+    void drag_over(ui::EntityId pane, ui::Point at) {
+        ui::ActiveDrag d;
+        d.type = typeid(ptree::DragPane);
+        d.value = std::make_shared<const ptree::DragPane>(ptree::DragPane{pane});
+        d.view = [](ui::Window&, ui::App&) { return ui::AnyElement(ui::div()); };
+        d.window = id;
+        app->set_active_drag(std::move(d));
+        window().dispatch_event(ui::MouseMoveEvent{at, ui::MouseButton::Left, {}});
+        settle();
+    }
+    ui::Window& window() { return *app->window(id); }
+    QtWindow& qt_window() { return static_cast<QtWindow&>(window().platform_window()); }
+
+    std::string preset;
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<ui::Entity<tv::TerminalView>> views;
+    ui::Entity<ptree::PaneArea> area;
+    ui::WindowId id = 0;
+};
+
+constexpr std::string_view kListing =
+    "\x1b[1;34msrc\x1b[0m  \x1b[1;34mtests\x1b[0m  \x1b[1;32mbuild.sh\x1b[0m  README.md\r\n$ ";
+constexpr std::string_view kLog = "\x1b[33m12:00:01\x1b[0m server up\r\n\x1b[33m12:00:02\x1b[0m \x1b[32mGET /\x1b[0m 200\r\n$ ";
+constexpr std::string_view kGit = "On branch \x1b[1;32mmain\x1b[0m\r\n\x1b[31mmodified:   view.cpp\x1b[0m\r\n$ ";
+constexpr std::string_view kTop = "load 0.42 0.38\r\n\x1b[7m PID  CPU  CMD     \x1b[0m\r\n 812  3.1 lorv-app\r\n$ ";
+
+// alpha | (beta / (gamma | delta))
+ptree::Pane four(PaneScreens& t, std::vector<ptree::PaneSlot>& out) {
+    out = {t.terminal(kListing), t.terminal(kLog), t.terminal(kGit), t.terminal(kTop)};
+    return ptree::Pane::split_node(
+        ptree::Axis::Horizontal, ptree::Pane(out[0]),
+        ptree::Pane::split_node(ptree::Axis::Vertical, ptree::Pane(out[1]),
+                                ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(out[2]), ptree::Pane(out[3]), 0.5f),
+                                0.45f),
+        0.42f);
+}
+
+TEST_F(PaneScreens, FourPanesInNestedSplits) {
+    in_both_themes([&] {
+    std::vector<ptree::PaneSlot> slots;
+    show(four(*this, slots), {1000, 560});
+    slots[0].focus(*app)->focus(window());
+    wait_for_text();
+    QImage image = frame("four");
+    // The dividers are drawn in the theme's border colour: the root's
+    // line about 42 % across, the nested column's a row below the middle.
+    const QColor bg = testing::pixel(image, 300, 400);
+    auto line_at = [&](int x0, int x1, int y0, int y1) {
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y)
+                if (!testing::near(testing::pixel(image, x, y), bg, 6)) return true;
+        return false;
+    };
+    EXPECT_TRUE(line_at(417, 424, 400, 400));
+    EXPECT_TRUE(line_at(800, 800, 248, 256));
+    EXPECT_FALSE(line_at(300, 300, 380, 420));
+    });
+}
+
+TEST_F(PaneScreens, TheLandingPreviewOfEveryDropZone) {
+    in_both_themes([&] {
+    std::vector<ptree::PaneSlot> slots;
+    show(four(*this, slots), {1000, 560});
+    slots[0].focus(*app)->focus(window());
+    wait_for_text();
+    // gamma (bottom middle) dragged over each kind of zone.
+    const std::pair<const char*, ui::Point> zones[] = {
+        {"outer_left", {10, 300}},    {"outer_right", {990, 300}}, {"outer_top", {700, 8}},
+        {"outer_bottom", {600, 552}}, {"beside_left", {440, 120}}, {"beside_up", {860, 300}},
+        {"centre", {860, 420}},
+    };
+    for (const auto& [name, at] : zones) {
+        drag_over(slots[2].id(), at);
+        EXPECT_TRUE(area.read(*app)->landing) << name;
+        frame(std::string("drop_") + name);
+    }
+    app->set_active_drag(std::nullopt);
+    });
+}
+
+TEST_F(PaneScreens, PlaceholderPanes) {
+    in_both_themes([&] {
+    auto t = terminal(kListing);
+    auto tree = ptree::Pane::split_node(
+        ptree::Axis::Horizontal, ptree::Pane(t),
+        ptree::Pane::split_node(ptree::Axis::Vertical, ptree::Pane(pending("build-box")),
+                                ptree::Pane(pending("gpu-01", "ssh: connect to host gpu-01 port 22: Connection refused")),
+                                0.5f),
+        0.5f);
+    show(std::move(tree), {1000, 560});
+    t.focus(*app)->focus(window());
+    wait_for_text();
+    frame("placeholder");
+    });
+}
+
+TEST_F(PaneScreens, TheDocumentColumn) {
+    in_both_themes([&] {
+    auto t = terminal(kGit);
+    show(ptree::Pane(t), {1200, 560}, [](ptree::PaneArea& a) {
+        a.dock.content = [](ui::Window&, ui::App& app) {
+            const auto& theme = kit::Theme::of(app);
+            auto col = ui::div().size_full().p(ui::px(16)).flex().flex_col().gap(ui::px(6)).bg(
+                theme.color(kit::Slot::MutedBackground));
+            col.child(ui::AnyElement(ui::div().text_sm().text_color(theme.color(kit::Slot::Foreground)).child(
+                ui::AnyElement(ui::text("src/lorv_app/terminal/view/view.cpp")))));
+            for (const char* line : {"@@ -12,6 +12,7 @@", "- float dim = 1;", "+ float dim = 0.55f;", "  int rows = 0;"})
+                col.child(ui::AnyElement(ui::div().text_xs().text_color(theme.color(kit::Slot::MutedForeground)).child(
+                    ui::AnyElement(ui::text(line)))));
+            return ui::AnyElement(std::move(col));
+        };
+    });
+    t.focus(*app)->focus(window());
+    wait_for_text();
+    frame("document_column");
+    });
+}
+
+}  // namespace
+}  // namespace lorv::qt
