@@ -30,7 +30,10 @@ Result<std::uint64_t> target_pane(const std::optional<std::string>& given, const
 // Pane-channel verbs.
 Outcome run(const cli::RunArgs& args, const address::Context& context, Backend& backend);
 Outcome send(const cli::SendArgs& args, const address::Context& context, Backend& backend);
-Outcome capture(const cli::CaptureArgs& args, const address::Context& context, Backend& backend);
+// With `to_stdout`, a capture printed as text writes the segments out as
+// they arrived and reports nothing more.
+Outcome capture(const cli::CaptureArgs& args, const address::Context& context, Backend& backend,
+                bool to_stdout = false);
 Outcome procs(const std::optional<std::string>& target, const address::Context& context, Backend& backend);
 
 // The text `capture --plain` gives for one segment replayed at its size.

@@ -114,7 +114,10 @@ cli::CaptureArgs capture_read(Reader& r) {
     if (auto t = r.one("tail")) a.tail = words::decimal_u64(*t);
     return a;
 }
-Outcome capture_run(const cli::CaptureArgs& a, const Call& c) { return commands::capture(a, c.context, c.backend); }
+// Printed as text, the capture goes to standard output as it arrived.
+Outcome capture_run(const cli::CaptureArgs& a, const Call& c) {
+    return commands::capture(a, c.context, c.backend, !c.cli.json && !c.cli.quiet);
+}
 
 argparse::Command procs_grammar() {
     return cmd("procs", "Processes and listening ports inside a pane", {positional("target", "%PANE", false)});
