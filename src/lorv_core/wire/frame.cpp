@@ -22,19 +22,6 @@ namespace {
 constexpr std::size_t kGrowStep = 64 * 1024;
 // Payloads up to this size are given their whole buffer when they start.
 constexpr std::size_t kReserveUpTo = 16u << 20;
-// Payloads from this size are backed by huge pages where the system allows.
-constexpr std::size_t kHugeFrom = 4u << 20;
-
-// A fresh buffer of megabytes costs a page fault per 4 KiB when it is
-// filled (two thousand for a replay ring); with huge pages, a handful.
-// Only a hint: the allocation is the buffer's own mapping at that size.
-void advise_huge(const Bytes& b) {
-    constexpr std::uintptr_t kHuge = 2u << 20;
-    auto at = reinterpret_cast<std::uintptr_t>(b.data());
-    auto begin = at & ~(kHuge - 1);
-    auto end = (at + b.capacity() + kHuge - 1) & ~(kHuge - 1);
-    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 Error eof() { return Error(ErrorKind::UnexpectedEof, "failed to fill whole buffer"); }
 Error too_large() { return Error(ErrorKind::InvalidData, "frame payload exceeds MAX_FRAME"); }
@@ -79,6 +66,21 @@ Result<std::size_t> VecWriter::write_some(std::span<const iovec> bufs) {
     return total;
 }
 
+// A fresh buffer of megabytes costs a page fault per 4 KiB when it is
+// filled (two thousand for a replay ring); with huge pages, a handful. The
+// advice is a hint: it may reach past the buffer's own mapping, where it
+// changes nothing that is read or written.
+void reserve_payload(Bytes& b, std::size_t n) {
+    constexpr std::size_t kHugeFrom = 4u << 20;
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    b.reserve(n);
+    if (n < kHugeFrom) return;
+    auto at = reinterpret_cast<std::uintptr_t>(b.data());
+    auto begin = at & ~(kHuge - 1);
+    auto end = (at + b.capacity() + kHuge - 1) & ~(kHuge - 1);
+    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // --- FrameReader ---------------------------------------------------------------
 
 Result<std::size_t> FrameReader::read_some(ByteReader& in, std::span<std::uint8_t> out) {
@@ -102,10 +104,7 @@ Result<bool> FrameReader::advance() {
         // A payload of ordinary size gets its whole buffer at once: growing
         // it in steps would copy it again at each step. Nothing of it is
         // resident until bytes are written to it.
-        if (len > kGrowStep && len <= kReserveUpTo) {
-            partial_->payload.reserve(len);
-            if (len >= kHugeFrom) advise_huge(partial_->payload);
-        }
+        if (len > kGrowStep && len <= kReserveUpTo) reserve_payload(partial_->payload, len);
         want_ = len;
         filled_ = 0;
         pos_ += kFrameHeader;
