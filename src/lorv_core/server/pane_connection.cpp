@@ -97,8 +97,11 @@ namespace {
 std::optional<std::thread> start_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGate> gate,
                                         std::shared_ptr<StreamLink> link) {
     try {
-        return spawn_writer(std::move(rx), fd, std::move(gate), std::move(link));
+        return spawn_writer(std::move(rx), fd, std::move(gate), link);
     } catch (const std::system_error&) {
+        // The pane's reader may hold the sender already: it must not write
+        // to the descriptor once it is closed (and perhaps reused).
+        if (link) link->close();
         ::close(fd);
         return std::nullopt;
     }
