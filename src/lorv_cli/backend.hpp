@@ -34,6 +34,13 @@ struct CaptureSegment {
     protocol::WinSize size{};
 };
 
+// A segment as the server sent it, for a caller that writes the bytes out
+// as they are rather than holding them as text.
+struct RawSegment {
+    protocol::Bytes bytes{};
+    protocol::WinSize size{};
+};
+
 struct RunCommand {
     std::vector<std::string> argv{};
     std::optional<std::string> cwd{};
@@ -60,6 +67,8 @@ public:
     virtual Result<std::uint64_t> spawn_shell(const WorkspaceId& workspace, const std::optional<std::string>& cwd) = 0;
     virtual Result<void> send_input(std::uint64_t pane, const std::string& bytes) = 0;
     virtual Result<std::vector<CaptureSegment>> capture(std::uint64_t pane, bool scrollback) = 0;
+    // The segments `capture` answers, as received; by default through it.
+    virtual Result<std::vector<RawSegment>> capture_raw(std::uint64_t pane, bool scrollback);
     virtual Result<protocol::PaneProcs> procs(std::uint64_t pane) = 0;
     virtual std::optional<hooks::HooksState> agent_hooks_state(hooks::HookAgent agent) = 0;
     virtual Result<std::vector<protocol::PaneInfo>> list_panes() = 0;
@@ -132,6 +141,7 @@ public:
     Result<std::uint64_t> spawn_shell(const WorkspaceId& workspace, const std::optional<std::string>& cwd) override;
     Result<void> send_input(std::uint64_t pane, const std::string& bytes) override;
     Result<std::vector<CaptureSegment>> capture(std::uint64_t pane, bool scrollback) override;
+    Result<std::vector<RawSegment>> capture_raw(std::uint64_t pane, bool scrollback) override;
     Result<protocol::PaneProcs> procs(std::uint64_t pane) override;
     std::optional<hooks::HooksState> agent_hooks_state(hooks::HookAgent agent) override;
     Result<std::vector<protocol::PaneInfo>> list_panes() override;

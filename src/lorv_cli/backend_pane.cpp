@@ -12,6 +12,17 @@
 #include "lorv_core/host/local_host.hpp"
 #include "lorv_core/server/handoff.hpp"
 
+namespace lorv_cli::backend {
+
+Result<std::vector<RawSegment>> Backend::capture_raw(std::uint64_t pane, bool scrollback) {
+    auto segments = LORV_TRY(capture(pane, scrollback));
+    std::vector<RawSegment> raw;
+    for (const auto& s : segments) raw.push_back({protocol::Bytes(s.bytes.begin(), s.bytes.end()), s.size});
+    return raw;
+}
+
+}  // namespace lorv_cli::backend
+
 namespace lorv_cli::backend::real {
 
 using lorv_core::base::Error;
@@ -97,6 +108,14 @@ Result<void> RealBackend::send_input(std::uint64_t pane, const std::string& byte
 }
 
 Result<std::vector<CaptureSegment>> RealBackend::capture(std::uint64_t pane, bool scrollback) {
+    auto raw = LORV_TRY(capture_raw(pane, scrollback));
+    std::vector<CaptureSegment> segments;
+    segments.reserve(raw.size());
+    for (auto& r : raw) segments.push_back({as_text(r.bytes), r.size});
+    return segments;
+}
+
+Result<std::vector<RawSegment>> RealBackend::capture_raw(std::uint64_t pane, bool scrollback) {
     const PaneClient* client = LORV_TRY(pane_client());
     auto session = on_pane_channel(
         [&] { return with_context(client->observe(pane, kWinSize), "observing pane %" + std::to_string(pane)); },
@@ -104,7 +123,8 @@ Result<std::vector<CaptureSegment>> RealBackend::capture(std::uint64_t pane, boo
     if (!session) return std::unexpected(std::move(session.error()));
     auto& reader = session->output().reader();
     (void)reader.set_read_timeout(std::chrono::seconds(10));
-    std::vector<CaptureSegment> segments;
+    // Each payload is kept as it arrived: an 8 MiB ring is not copied again.
+    std::vector<RawSegment> segments;
     protocol::WinSize size = kWinSize;
     while (true) {
         auto msg = session->output().recv();
@@ -114,15 +134,15 @@ Result<std::vector<CaptureSegment>> RealBackend::capture(std::uint64_t pane, boo
         }
         if (const auto* s = msg->get<DaemonMsg::Size>()) {
             size = s->size;
-        } else if (const auto* snap = msg->get<DaemonMsg::Snapshot>()) {
-            segments.push_back({as_text(snap->bytes), size});
+        } else if (auto* snap = std::get_if<DaemonMsg::Snapshot>(&msg->msg)) {
+            segments.push_back({std::move(snap->bytes), size});
         } else if (msg->get<DaemonMsg::Output>() || msg->get<DaemonMsg::Exited>()) {
             break;
         }
         (void)reader.set_read_timeout(std::chrono::milliseconds(300));
     }
     (void)std::move(*session).detach();
-    std::erase_if(segments, [](const CaptureSegment& s) { return s.bytes.empty(); });
+    std::erase_if(segments, [](const RawSegment& s) { return s.bytes.empty(); });
     if (!scrollback && segments.size() > 1) segments.erase(segments.begin(), segments.end() - 1);
     return segments;
 }

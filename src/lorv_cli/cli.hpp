@@ -2,6 +2,7 @@
 // The command line of `lorv`: the parsed record of the global options and
 // the one verb, and the grammar that yields it.
 
+#include <any>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,10 @@
 
 #include "lorv_cli/argparse.hpp"
 #include "lorv_cli/keys.hpp"
+
+namespace lorv_cli::verbs {
+struct Verb;
+}
 
 namespace lorv_cli::cli {
 
@@ -53,32 +58,22 @@ struct WaitArgs {
     std::uint64_t interval = 500;
 };
 
-namespace verb {
-struct Ls {};
-struct New {
+struct ProcsArgs {
+    std::optional<std::string> target{};
+};
+
+struct NewArgs {
     std::optional<std::string> path{};
     bool open = false;
 };
-struct Procs {
-    std::optional<std::string> target{};
-};
-struct Agents {};
-struct Events {};
-struct Status {};
-struct Doctor {};
-}  // namespace verb
 
 namespace ws {
-struct Ls {};
 struct Tree { std::optional<std::string> ws{}; };
 struct New { std::optional<std::string> name{}; };
 struct Rename { std::string ws{}; std::string name{}; };
-struct Stop { std::string ws{}; };
-struct Rm { std::string ws{}; };
-struct Attach { std::string ws{}; };
-struct Detach { std::string ws{}; };
+// stop, rm, attach, detach
+struct Named { std::string ws{}; };
 }  // namespace ws
-using WsCmd = std::variant<ws::Ls, ws::Tree, ws::New, ws::Rename, ws::Stop, ws::Rm, ws::Attach, ws::Detach>;
 
 namespace tab {
 struct Ls { std::optional<std::string> ws{}; };
@@ -91,7 +86,6 @@ struct Close { std::string tab{}; };
 struct Rename { std::string tab{}; std::string name{}; };
 struct Move { std::string tab{}; std::uint64_t index = 0; };
 }  // namespace tab
-using TabCmd = std::variant<tab::Ls, tab::New, tab::Close, tab::Rename, tab::Move>;
 
 namespace pane {
 struct Ls {
@@ -103,28 +97,27 @@ struct Close {
     bool orphans = false;
 };
 }  // namespace pane
-using PaneCmd = std::variant<pane::Ls, SplitArgs, pane::Close>;
 
 namespace machine {
-struct Ls {};
-struct Connect { std::string profile{}; };
-struct Disconnect { std::string machine{}; };
+// connect, disconnect
+struct Named { std::string name{}; };
 }  // namespace machine
-using MachineCmd = std::variant<machine::Ls, machine::Connect, machine::Disconnect>;
 
 namespace server {
-struct Start {};
-struct Stop {};
 struct Restart { bool hard = false; };
-struct Status {};
-struct Logs {};
 }  // namespace server
-using ServerCmd = std::variant<server::Start, server::Stop, server::Restart, server::Status, server::Logs>;
 
-// One alternative per verb, in the grammar's order.
-using Command = std::variant<verb::Ls, RunArgs, verb::New, SplitArgs, SendArgs, CaptureArgs, verb::Procs, verb::Agents,
-                             WaitArgs, verb::Events, verb::Status, verb::Doctor, WsCmd, TabCmd, PaneCmd, MachineCmd,
-                             ServerCmd>;
+// The verb given, by its row in the verbs' table, and its record (one of
+// the records above, or none for verbs without arguments).
+struct Command {
+    const verbs::Verb* verb = nullptr;
+    std::any record{};
+
+    template <class T>
+    const T* get() const {
+        return std::any_cast<T>(&record);
+    }
+};
 
 struct Cli {
     std::optional<std::string> machine{};
@@ -133,7 +126,7 @@ struct Cli {
     std::optional<std::string> path{};
     std::optional<Command> command{};
 
-    // The root command with every verb attached.
+    // The root command with every verb of the table attached.
     static argparse::Command command_spec();
 };
 

@@ -1,23 +1,16 @@
 #include "lorv_cli/commands.hpp"
-#include "lorv_core/base/overload.hpp"
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
-#include <type_traits>
 
 #include "lorv_cli/stdio.hpp"
+#include "lorv_cli/verbs.hpp"
 
 namespace lorv_cli::commands {
 
 using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
-
-namespace {
-
-using lorv_core::base::Overload;
-
-}  // namespace
 
 Result<std::filesystem::path> local_dir(const std::string& typed) {
     namespace fs = std::filesystem;
@@ -88,77 +81,9 @@ Outcome run(const cli::RunArgs& args, const address::Context& context, Backend& 
 }
 
 Outcome execute(cli::Cli cli, const address::Context& context, Backend& backend) {
-    std::optional<std::string> machine = cli.machine;
-    if (!cli.command) return open_gui(cli.path, machine);
-    return std::visit(
-        Overload{
-            [&](const cli::verb::Ls&) { return ls(backend); },
-            [&](const cli::RunArgs& a) { return run(a, context, backend); },
-            [&](const cli::verb::New& a) { return new_workspace(a, backend); },
-            [&](const cli::SplitArgs& a) { return split(a, context, backend); },
-            [&](const cli::SendArgs& a) { return send(a, context, backend); },
-            [&](const cli::CaptureArgs& a) { return capture(a, context, backend); },
-            [&](const cli::verb::Procs& a) { return procs(a.target, context, backend); },
-            [&](const cli::verb::Agents&) { return agents(backend); },
-            [&](const cli::WaitArgs& a) { return wait(a, context, backend); },
-            [&](const cli::verb::Events&) { return events(cli.json, backend); },
-            [&](const cli::verb::Status&) { return status(backend); },
-            [&](const cli::verb::Doctor&) { return doctor(context, backend); },
-            [&](const cli::WsCmd& w) {
-                return std::visit(
-                    Overload{
-                        [&](const cli::ws::Ls&) { return ls(backend); },
-                        [&](const cli::ws::Tree& a) { return ws_tree(a.ws, context, backend); },
-                        [&](const cli::ws::New& a) { return ws_new(a.name, backend); },
-                        [&](const cli::ws::Rename& a) { return ws_rename(a.ws, a.name, backend); },
-                        [&](const cli::ws::Stop&) -> Outcome {
-                            return fail(ErrorKind::Unsupported,
-                                        "`lorv ws stop` is not implemented yet — the control dialect has no "
-                                        "workspace-stop request; it arrives with the multi-subscriber slice");
-                        },
-                        [&](const cli::ws::Rm& a) { return ws_rm(a.ws, backend); },
-                        [&](const cli::ws::Attach& a) { return ws_attach(address::parse_workspace(a.ws), backend); },
-                        [&](const cli::ws::Detach& a) { return ws_detach(a.ws, backend); },
-                    },
-                    w);
-            },
-            [&](const cli::TabCmd& t) {
-                return std::visit(Overload{
-                                      [&](const cli::tab::Ls& a) { return tab_ls(a.ws, context, backend); },
-                                      [&](const cli::tab::New& a) { return tab_new(a, context, backend); },
-                                      [&](const cli::tab::Close& a) { return tab_close(a.tab, backend); },
-                                      [&](const cli::tab::Rename& a) { return tab_rename(a.tab, a.name, backend); },
-                                      [&](const cli::tab::Move& a) { return tab_move(a.tab, a.index, backend); },
-                                  },
-                                  t);
-            },
-            [&](const cli::PaneCmd& p) {
-                return std::visit(Overload{
-                                      [&](const cli::pane::Ls& a) { return pane_ls(a.ws, a.all, backend); },
-                                      [&](const cli::SplitArgs& a) { return split(a, context, backend); },
-                                      [&](const cli::pane::Close& a) {
-                                          return pane_close(a.targets, a.orphans, context, backend);
-                                      },
-                                  },
-                                  p);
-            },
-            [&](const cli::MachineCmd& m) {
-                return std::visit(Overload{
-                                      [&](const cli::machine::Ls&) { return machine_ls(backend); },
-                                      [&](const auto&) -> Outcome {
-                                          return fail(ErrorKind::Unsupported,
-                                                      "managing machine links from the CLI is not implemented yet — "
-                                                      "use the GUI's connection manager for now");
-                                      },
-                                  },
-                                  m);
-            },
-            [&](const cli::ServerCmd& s) {
-                if (std::holds_alternative<cli::server::Status>(s)) return status(backend);
-                return local_server(server_verb_name(s), machine, s);
-            },
-        },
-        *cli.command);
+    if (!cli.command) return open_gui(cli.path, cli.machine);
+    const cli::Command& command = *cli.command;
+    return command.verb->run(command.record, verbs::Call{cli, context, backend});
 }
 
 }  // namespace lorv_cli::commands

@@ -21,6 +21,7 @@ using backend::real::RealBackend;
 using lorv_core::layout::machine::Machine;
 using lorv_core::config::session::WorkspaceId;
 
+// The verb given, through its row of the verbs' table; the GUI without one.
 Outcome execute(cli::Cli cli, const address::Context& context, Backend& backend);
 
 // The pane a verb acts on: the address given, else LORV_PANE.
@@ -29,7 +30,10 @@ Result<std::uint64_t> target_pane(const std::optional<std::string>& given, const
 // Pane-channel verbs.
 Outcome run(const cli::RunArgs& args, const address::Context& context, Backend& backend);
 Outcome send(const cli::SendArgs& args, const address::Context& context, Backend& backend);
-Outcome capture(const cli::CaptureArgs& args, const address::Context& context, Backend& backend);
+// With `to_stdout`, a capture printed as text writes the segments out as
+// they arrived and reports nothing more.
+Outcome capture(const cli::CaptureArgs& args, const address::Context& context, Backend& backend,
+                bool to_stdout = false);
 Outcome procs(const std::optional<std::string>& target, const address::Context& context, Backend& backend);
 
 // The text `capture --plain` gives for one segment replayed at its size.
@@ -79,7 +83,7 @@ Outcome status(Backend& backend);
 Outcome machine_ls(Backend& backend);
 Outcome agents(Backend& backend);
 Outcome events(bool json, Backend& backend);
-Outcome new_workspace(const cli::verb::New& args, Backend& backend);
+Outcome new_workspace(const cli::NewArgs& args, Backend& backend);
 Outcome split(const cli::SplitArgs& args, const address::Context& context, Backend& backend);
 Outcome wait(const cli::WaitArgs& args, const address::Context& context, Backend& backend);
 Outcome doctor(const address::Context& context, Backend& backend);
@@ -106,9 +110,5 @@ struct Probe {
     std::string reason{};
 };
 Probe judge_free(const lorv_core::wire::protocol::PaneProcs& procs);
-
-// Server verbs act on this computer only.
-std::string_view server_verb_name(const cli::ServerCmd& cmd);
-Outcome local_server(std::string_view verb, const std::optional<std::string>& machine, const cli::ServerCmd& cmd);
 
 }  // namespace lorv_cli::commands

@@ -168,7 +168,7 @@ Outcome ls(Backend& backend) {
     return report(std::move(text), std::move(j));
 }
 
-Outcome new_workspace(const cli::verb::New& args, Backend& backend) {
+Outcome new_workspace(const cli::NewArgs& args, Backend& backend) {
     // A directory that is not there stops the verb before anything is made.
     OptText path = LORV_TRY(client_path(args.path, backend));
     auto r = LORV_TRY(backend.control(req::WorkspaceCreate{std::nullopt, std::nullopt}));

@@ -126,8 +126,46 @@ std::string tail_lines(std::string text, std::uint64_t n) {
     return text;
 }
 
-Outcome capture(const cli::CaptureArgs& args, const address::Context& context, Backend& backend) {
+namespace {
+
+// Writes the segments as one text decoded as UTF-8 (invalid bytes become
+// U+FFFD), straight from the buffers they arrived in, ending with a line
+// feed: what printing the `capture` report gives, without making the text.
+// Valid segments end on a character, so once one is not the rest is
+// decoded together.
+void print_segments(const std::vector<backend::RawSegment>& segments) {
+    std::string rest;
+    bool valid = true;
+    char last = '\n';
+    for (const auto& s : segments) {
+        std::string_view bytes(reinterpret_cast<const char*>(s.bytes.data()), s.bytes.size());
+        if (bytes.empty()) continue;
+        valid = valid && lorv_core::base::text::is_valid_utf8(bytes);
+        if (valid) {
+            stdio::out(bytes);
+            last = bytes.back();
+        } else {
+            rest += bytes;
+        }
+    }
+    if (!rest.empty()) {
+        rest = lorv_core::base::text::lossy_owned(std::move(rest));
+        stdio::out(rest);
+        last = rest.back();
+    }
+    if (last != '\n') stdio::out("\n");
+}
+
+}  // namespace
+
+Outcome capture(const cli::CaptureArgs& args, const address::Context& context, Backend& backend, bool to_stdout) {
     std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
+    if (to_stdout && !args.plain && !args.tail) {
+        auto captured = backend.capture_raw(pane, args.scrollback);
+        if (!captured) return fail(known_pane_or(backend, pane, std::move(captured.error())));
+        print_segments(*captured);
+        return Verdict{};
+    }
     auto captured = backend.capture(pane, args.scrollback);
     if (!captured) return fail(known_pane_or(backend, pane, std::move(captured.error())));
     auto segments = std::move(*captured);

@@ -23,11 +23,11 @@ cli::Cli parsed(std::vector<std::string> words) {
 template <class T>
 T verb(std::vector<std::string> words) {
     auto c = parsed(std::move(words));
-    if (!c.command || !std::holds_alternative<T>(*c.command)) {
+    if (!c.command || !c.command->get<T>()) {
         ADD_FAILURE() << "other verb";
         return T{};
     }
-    return std::get<T>(*c.command);
+    return *c.command->get<T>();
 }
 
 TEST(CliGrammar, RejectedCommandLinesExitTwo) {
@@ -150,7 +150,7 @@ TEST(CliGrammar, RecordsOfTheVerbs) {
 
     auto run = parsed({"run", "--", "ls", "-q"});
     EXPECT_FALSE(run.quiet);
-    EXPECT_EQ(std::get<cli::RunArgs>(*run.command).cmd, (std::vector<std::string>{"ls", "-q"}));
+    EXPECT_EQ(run.command->get<cli::RunArgs>()->cmd, (std::vector<std::string>{"ls", "-q"}));
 
     auto send = verb<cli::SendArgs>({"send", "%3", "--key", "C-c", "--key", "enter"});
     ASSERT_EQ(send.keys.size(), 2u);
@@ -162,21 +162,21 @@ TEST(CliGrammar, RecordsOfTheVerbs) {
 
     EXPECT_EQ(verb<cli::CaptureArgs>({"capture", "--tail", "1"}).tail, 1u);
 
-    auto move = std::get<cli::tab::Move>(verb<cli::TabCmd>({"tab", "move", "@2", "0"}));
+    auto move = verb<cli::tab::Move>({"tab", "move", "@2", "0"});
     EXPECT_EQ(move.index, 0u);
-    auto close = std::get<cli::pane::Close>(verb<cli::PaneCmd>({"pane", "close", "%1", "%2", "%3"}));
+    auto close = verb<cli::pane::Close>({"pane", "close", "%1", "%2", "%3"});
     EXPECT_EQ(close.targets, (std::vector<std::string>{"%1", "%2", "%3"}));
-    EXPECT_TRUE(std::get<cli::pane::Close>(verb<cli::PaneCmd>({"pane", "close"})).targets.empty());
-    EXPECT_TRUE(std::get<cli::pane::Ls>(verb<cli::PaneCmd>({"pane", "ls", "--all"})).all);
-    auto psplit = std::get<cli::SplitArgs>(verb<cli::PaneCmd>({"pane", "split", "--v", "%4"}));
+    EXPECT_TRUE(verb<cli::pane::Close>({"pane", "close"}).targets.empty());
+    EXPECT_TRUE(verb<cli::pane::Ls>({"pane", "ls", "--all"}).all);
+    auto psplit = verb<cli::SplitArgs>({"pane", "split", "--v", "%4"});
     EXPECT_TRUE(psplit.vertical);
     EXPECT_EQ(psplit.target, "%4");
-    EXPECT_FALSE(std::get<cli::ws::New>(verb<cli::WsCmd>({"ws", "new"})).name);
-    EXPECT_EQ(std::get<cli::ws::New>(verb<cli::WsCmd>({"ws", "new", "team"})).name, "team");
+    EXPECT_FALSE(verb<cli::ws::New>({"ws", "new"}).name);
+    EXPECT_EQ(verb<cli::ws::New>({"ws", "new", "team"}).name, "team");
 
     auto global = parsed({"server", "restart", "--hard", "--json"});
     EXPECT_TRUE(global.json);
-    EXPECT_TRUE(std::get<cli::server::Restart>(std::get<cli::ServerCmd>(*global.command)).hard);
+    EXPECT_TRUE(global.command->get<cli::server::Restart>()->hard);
     auto before = parsed({"-m", "box", "-q", "ls"});
     EXPECT_EQ(before.machine, "box");
     EXPECT_TRUE(before.quiet);

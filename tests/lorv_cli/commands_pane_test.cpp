@@ -386,6 +386,27 @@ TEST_F(LivePanes, SendTypesTextAndKeysAndCaptureReadsThemBack) {
     EXPECT_EQ((*v)["bytes"], (*v)["text"].get<std::string>().size());
 }
 
+// Printed as text, a capture goes out as it arrived: the same text the
+// report holds, invalid bytes decoded to U+FFFD, a line feed added only
+// when the output does not end with one.
+TEST_F(LivePanes, CaptureAsTextIsTheReportsText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"printf 'one\\ntwo\\n'", "two\r\n"},
+        {"printf 'caf\\303\\251 bad:\\377\\376 end'", " end"},
+        {"printf 'cut:\\342\\202'", "cut:"},
+    };
+    for (const auto& [script, needle] : cases) {
+        std::string pane = start_pane(script + "; sleep 60");
+        auto text = capture_until(dir, {"capture", pane}, needle);
+        ASSERT_EQ(text.code, 0) << text.err;
+        auto report = json::parse(lorv(dir.path(), {"--json", "capture", pane}).out);
+        ASSERT_TRUE(report) << script;
+        std::string want = (*report)["text"].get<std::string>();
+        if (!want.ends_with('\n')) want += '\n';
+        EXPECT_EQ(text.out, want) << script;
+    }
+}
+
 TEST_F(LivePanes, CapturePlainJoinsSoftWrappedLines) {
     std::string pane = start_pane("printf 'start\\n'; printf '%0150d\\n' 7; printf 'abc\\rX\\n'; sleep 60");
     auto r = capture_until(dir, {"capture", pane, "--plain"}, "Xbc");

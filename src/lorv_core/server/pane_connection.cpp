@@ -43,8 +43,9 @@ std::int64_t counted_length(const DaemonMsg& msg) {
 
 // --- streams -----------------------------------------------------------------
 
-std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGate> gate) {
-    return threads::spawn_named("lorv-daemon-writer", [rx = std::move(rx), fd, gate]() mutable {
+std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGate> gate,
+                         std::shared_ptr<StreamLink> link) {
+    return threads::spawn_named("lorv-daemon-writer", [rx = std::move(rx), fd, gate, link]() mutable {
         threads::promote_to_user_interactive();
         wire::protocol::FdStream out(fd);
         std::optional<DaemonMsg> held;
@@ -57,14 +58,16 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
             }
             if (!next) break;
             std::int64_t counted = 0;
+            std::size_t taken = 1;
             Result<void> wrote;
-            if (auto* first = next->get<DaemonMsg::Output>()) {
+            if (auto* first = std::get_if<DaemonMsg::Output>(&next->msg)) {
                 DaemonMsg::Output batch{std::move(first->bytes)};
                 while (batch.bytes.size() < kWriterBatch) {
                     auto more = rx.recv_for(std::chrono::milliseconds(0));
                     if (!more) break;
                     if (auto* o = more->get<DaemonMsg::Output>()) {
                         batch.bytes.insert(batch.bytes.end(), o->bytes.begin(), o->bytes.end());
+                        ++taken;
                     } else {
                         held = std::move(more);
                         break;
@@ -77,8 +80,11 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
                 wrote = next->encode(out);
             }
             if (counted > 0 && gate) gate->sub(counted);
+            if (link) link->written(taken);
             if (!wrote) break;
         }
+        // Nothing more goes to the socket past its writer.
+        if (link) link->close();
         ::shutdown(fd, SHUT_RD);
         { auto drop = std::move(rx); }
         ::close(fd);
@@ -88,10 +94,14 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
 namespace {
 
 // Starts the writer; when that fails the caller releases its subscription.
-std::optional<std::thread> start_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGate> gate) {
+std::optional<std::thread> start_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGate> gate,
+                                        std::shared_ptr<StreamLink> link) {
     try {
-        return spawn_writer(std::move(rx), fd, std::move(gate));
+        return spawn_writer(std::move(rx), fd, std::move(gate), link);
     } catch (const std::system_error&) {
+        // The pane's reader may hold the sender already: it must not write
+        // to the descriptor once it is closed (and perhaps reused).
+        if (link) link->close();
         ::close(fd);
         return std::nullopt;
     }
@@ -126,12 +136,12 @@ bool shown_by_a_tab(std::uint64_t id) {
 
 void stream_pane(const RegistryPtr& registry, const PanePtr& pane, wire::transport::UnixStream stream, int write_fd,
                  bool allow_clipboard, const std::shared_ptr<std::atomic<bool>>& claimed = nullptr) {
-    auto [tx, rx] = message_channel();
+    auto [tx, rx, link] = stream_channel(write_fd);
     auto token = pane->attach_with_permissions(std::move(tx), allow_clipboard);
     // Attached: from here the controller's detach decides the pane's fate.
     if (claimed) claimed->store(false);
     std::shared_ptr<pane::OutputGate> gate(pane, &pane->gate());
-    auto writer = start_writer(std::move(rx), write_fd, gate);
+    auto writer = start_writer(std::move(rx), write_fd, gate, link);
     if (!writer) {
         if (pane->detach(token)) (void)registry->remove(pane->pane_id());
         return;
@@ -177,11 +187,11 @@ void stream_pane(const RegistryPtr& registry, const PanePtr& pane, wire::transpo
 }
 
 void stream_observer(const PanePtr& pane, wire::transport::UnixStream stream, int write_fd) {
-    auto [tx, rx] = message_channel();
+    auto [tx, rx, link] = stream_channel(write_fd);
     MsgSender own = tx;
     auto gate = std::make_shared<pane::OutputGate>();
     auto id = pane->observe(std::move(tx), gate);
-    auto writer = start_writer(std::move(rx), write_fd, gate);
+    auto writer = start_writer(std::move(rx), write_fd, gate, link);
     if (!writer) {
         pane->unobserve(id);
         return;

@@ -116,8 +116,14 @@ namespace {
 // queued: the writer lowers the count once it has written them, so counting
 // after the send would let it lower the count first (and a reader see bytes
 // not yet counted). A message that is not queued takes its count back.
+// Output that went to the socket directly was never in flight.
 bool send_counted(const MsgSender& sender, const DaemonMsg& msg, std::int64_t length, OutputGate& gate) {
     gate.add(length);
+    if (const auto* out = msg.get<DaemonMsg::Output>()) {
+        auto sent = sender.send_output(*out);
+        if (sent != MsgSender::Sent::Queued) gate.sub(length);
+        return sent != MsgSender::Sent::Failed;
+    }
     if (sender.send(msg)) return true;
     gate.sub(length);
     return false;

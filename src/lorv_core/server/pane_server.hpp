@@ -116,7 +116,8 @@ std::optional<pane::Restore> restored_screen(const wire::protocol::RestoreFrom& 
 
 // Drains `rx` onto `fd`, merging queued output into large frames and
 // lowering `gate` by what it wrote; shuts the read direction at its end.
-std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGate> gate);
+std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGate> gate,
+                         std::shared_ptr<StreamLink> link = nullptr);
 
 void store_scrollback_now(Registry& registry);
 void serve_sigterm(const RegistryPtr& registry, sigset_t set);

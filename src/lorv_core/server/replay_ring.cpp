@@ -1,12 +1,13 @@
 #include "lorv_core/server/replay_ring.hpp"
 
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/wire/frame.hpp"
 
 namespace lorv_core::server::pane {
 
 Bytes RingSegment::to_vec() const {
     Bytes out;
-    out.reserve(bytes);
+    wire::protocol::reserve_payload(out, bytes);
     for_each([&](std::span<const std::uint8_t> run) { out.insert(out.end(), run.begin(), run.end()); });
     return out;
 }

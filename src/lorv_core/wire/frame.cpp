@@ -1,6 +1,7 @@
 #include "lorv_core/wire/frame.hpp"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,21 @@ Result<std::size_t> VecWriter::write_some(std::span<const iovec> bufs) {
     return total;
 }
 
+// A fresh buffer of megabytes costs a page fault per 4 KiB when it is
+// filled (two thousand for a replay ring); with huge pages, a handful. The
+// advice is a hint: it may reach past the buffer's own mapping, where it
+// changes nothing that is read or written.
+void reserve_payload(Bytes& b, std::size_t n) {
+    constexpr std::size_t kHugeFrom = 4u << 20;
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    b.reserve(n);
+    if (n < kHugeFrom) return;
+    auto at = reinterpret_cast<std::uintptr_t>(b.data());
+    auto begin = at & ~(kHuge - 1);
+    auto end = (at + b.capacity() + kHuge - 1) & ~(kHuge - 1);
+    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // --- FrameReader ---------------------------------------------------------------
 
 Result<std::size_t> FrameReader::read_some(ByteReader& in, std::span<std::uint8_t> out) {
@@ -88,7 +104,7 @@ Result<bool> FrameReader::advance() {
         // A payload of ordinary size gets its whole buffer at once: growing
         // it in steps would copy it again at each step. Nothing of it is
         // resident until bytes are written to it.
-        if (len > kGrowStep && len <= kReserveUpTo) partial_->payload.reserve(len);
+        if (len > kGrowStep && len <= kReserveUpTo) reserve_payload(partial_->payload, len);
         want_ = len;
         filled_ = 0;
         pos_ += kFrameHeader;

@@ -92,6 +92,9 @@ struct Frame {
 // payload costs nothing until the bytes are really there, and a large
 // payload is read straight into its frame. A read that fails (a time-out)
 // loses nothing: the next call goes on where it stopped.
+// Reserves room for `n` bytes; a buffer of megabytes asks for huge pages.
+void reserve_payload(Bytes& b, std::size_t n);
+
 class FrameReader {
 public:
     enum class Mode : std::uint8_t { Buffered, Exact };

@@ -1,0 +1,102 @@
+// A streamed subscriber's channel: small output goes to the socket at once
+// only when nothing is queued ahead of it, so the stream keeps its order.
+
+#include "lorv_core/server/pane_channel.hpp"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "lorv_core/server/pane_server.hpp"
+#include "lorv_core/wire/frame.hpp"
+
+namespace {
+
+using namespace lorv_core::server;
+using lorv_core::wire::protocol::Bytes;
+using lorv_core::wire::protocol::DaemonMsg;
+using Sent = MsgSender::Sent;
+
+DaemonMsg::Output out(std::string text) { return {Bytes(text.begin(), text.end())}; }
+
+// Every message on the socket until its end, Output as "o:<bytes>", others
+// by their debug form.
+std::vector<std::string> read_all(int fd) {
+    lorv_core::wire::protocol::FdStream in(fd);
+    lorv_core::wire::protocol::FrameReader reader;
+    std::vector<std::string> seen;
+    for (;;) {
+        auto frame = reader.next(in);
+        if (!frame || !*frame) break;
+        auto msg = DaemonMsg::from_frame((*frame)->kind, std::move((*frame)->payload));
+        if (!msg) break;
+        if (auto* o = msg->get<DaemonMsg::Output>())
+            seen.push_back("o:" + std::string(o->bytes.begin(), o->bytes.end()));
+        else
+            seen.push_back("other");
+    }
+    return seen;
+}
+
+TEST(PaneChannel, SmallOutputGoesDirectOnlyWithNothingQueuedAhead) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    auto [tx, rx, link] = stream_channel(sv[0]);
+    EXPECT_EQ(tx.send_output(out("a")), Sent::Direct);
+    // A large output queues, and what follows it queues behind it: small
+    // output, and any other message.
+    std::string large(kDirectMax + 1, 'b');
+    EXPECT_EQ(tx.send_output(out(large)), Sent::Queued);
+    EXPECT_EQ(tx.send_output(out("c")), Sent::Queued);
+    EXPECT_TRUE(tx.send(DaemonMsg::Cwd{"/"}));
+    EXPECT_EQ(tx.send_output(out("d")), Sent::Queued);
+    auto writer = spawn_writer(std::move(rx), sv[0], nullptr, link);
+    // Once the writer has written the queue, small output goes direct again.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(link->mu);
+            if (link->queued == 0) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(tx.send_output(out("e")), Sent::Direct);
+    { auto drop = std::move(tx); }
+    writer.join();
+    auto seen = read_all(sv[1]);
+    ::close(sv[1]);
+    // The writer joins consecutive output into one message.
+    std::vector<std::string> want{"o:a", "o:" + large + "c", "other", "o:d", "o:e"};
+    EXPECT_EQ(seen, want);
+}
+
+TEST(PaneChannel, OutputOfManyWritesArrivesInOrder) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    auto [tx, rx, link] = stream_channel(sv[0]);
+    // Sizes on both sides of the direct limit, fast enough to fill the socket.
+    std::vector<std::string> pieces;
+    std::string want;
+    for (int i = 0; i < 3000; ++i) {
+        pieces.emplace_back(std::size_t(i % 7 == 0 ? kDirectMax * 2 : 1 + i % 300), char('a' + i % 26));
+        want += pieces.back();
+    }
+    auto writer = spawn_writer(std::move(rx), sv[0], nullptr, link);
+    std::thread reader_side([&, fd = sv[1]] {
+        std::string got;
+        for (const auto& m : read_all(fd)) got += m.substr(2);
+        EXPECT_EQ(got, want);
+    });
+    for (const auto& piece : pieces) ASSERT_NE(tx.send_output(out(piece)), Sent::Failed);
+    { auto drop = std::move(tx); }
+    writer.join();
+    reader_side.join();
+    ::close(sv[1]);
+}
+
+}  // namespace
