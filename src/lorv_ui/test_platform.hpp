@@ -160,6 +160,7 @@ public:
     void pick_paths(const PathPickerOptions& options, PathsAnswer answer) override;
     void beep() override { ++beeps_; }
     int beeps() const { return beeps_; }
+    bool quit_requested() const { return quit_; }
     void show_notification(const DesktopNotification& n, std::function<void()> on_activate) override {
         notifications_.push_back({n, std::move(on_activate)});
     }

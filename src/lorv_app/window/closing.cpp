@@ -22,6 +22,7 @@ constexpr i18n::L10nKey kTabTitle = 58;
 constexpr i18n::L10nKey kRunning = 59;
 constexpr i18n::L10nKey kAgentBusy = 60;
 constexpr i18n::L10nKey kKeep = 61;
+constexpr i18n::L10nKey kCloseTabs = 1391;
 
 std::string reason_detail(const CloseReason& reason) {
     if (const auto* a = std::get_if<AgentBusy>(&reason)) return i18n::t_fmt(kAgentBusy, {{"agent", a->agent}});
@@ -160,8 +161,7 @@ void LorvApp::close_many(std::vector<std::size_t> indices, Context<LorvApp>& cx)
     if (busy.empty()) return close_all(*this, cx);
     if (close_prompt_open) return;
     Prompt prompt;
-    prompt.message = busy.size() == 1 ? std::string(i18n::t(kTabTitle))
-                                      : i18n::apply_template("Close {count} tabs?", {}, busy.size());
+    prompt.message = busy.size() == 1 ? std::string(i18n::t(kTabTitle)) : i18n::t_plural(kCloseTabs, busy.size());
     for (const auto& line : busy) prompt.detail += (prompt.detail.empty() ? "" : "\n") + line;
     ask(*this, std::move(prompt), close_all, cx);
 }

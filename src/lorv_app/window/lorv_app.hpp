@@ -20,6 +20,7 @@
 #include "lorv_app/window/session.hpp"
 #include "lorv_app/window/session_convert.hpp"
 #include "lorv_app/window/tab.hpp"
+#include "lorv_core/server/ensure_server.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::window {
@@ -113,10 +114,31 @@ public:
     void close_other_tabs(std::size_t kept, Context<LorvApp>& cx);
     void close_tabs_right_of(std::size_t index, Context<LorvApp>& cx);
 
+    // --- tab status ---
+    // Whether this window may start shells: always on this computer; for a
+    // workspace elsewhere only when its route can be built (else it says why).
+    bool guard_local_spawn(Context<LorvApp>& cx);
+    std::optional<std::string> tab_cwd_text(std::size_t index, App& app) const;
+    void copy_active_cwd(Context<LorvApp>& cx);
+    // Marks the finished agent results of a tab's panes unread again.
+    void mark_tab_unread(std::size_t index, Context<LorvApp>& cx);
+
     // --- broadcast ---
     void toggle_broadcast_input(Context<LorvApp>& cx);
     void toggle_broadcast_pane(Context<LorvApp>& cx);
     void sync_broadcast_roles(Context<LorvApp>& cx);
+
+    // --- the local server ---
+    // Asks before restarting the local server; the restart keeps the
+    // layout and comes back attached to the shells the server still holds.
+    void restart_daemon(Context<LorvApp>& cx);
+    void restart_daemon_confirmed(Context<LorvApp>& cx);
+    // Asks what to do about a local server of another version: quit, or
+    // restart it; an unanswered question stays pending.
+    void prompt_daemon_version_mismatch(lorv_core::server::spawn::DaemonMismatch mismatch, Context<LorvApp>& cx);
+    void ask_about_local_server(Context<LorvApp>& cx);
+    // Asks, then stops the local server and quits.
+    void quit_stop_sessions(Context<LorvApp>& cx);
 
     // --- saving ---
     // Updates the window's entry in views.json and announces the change.
@@ -149,6 +171,9 @@ private:
     std::map<lorv::ui::EntityId, SpawnContext> spawns_;
     std::vector<lorv::ui::Subscription> subscriptions_;
 };
+
+// The tab's focus target is a pane whose shell has hopped over SSH.
+bool tab_ssh_dot(const Tab& tab, App& app);
 
 // Asks the server behind a route to end a pane, on the background pool.
 void kill_pane_off_thread(App& app, pane_transport::PaneRoute route, std::uint64_t pane_id);

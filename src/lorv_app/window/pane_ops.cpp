@@ -21,7 +21,7 @@ void LorvApp::split_into(pane_tree::Axis axis, std::optional<ShellSpec> shell, C
     auto source = tab->pane.focused_or_first(*w, cx.app());
     if (!source) return;
     const auto* v = source->read(cx.app());
-    if (!v) return;
+    if (!v || !guard_local_spawn(cx)) return;
     std::optional<std::string> cwd;
     std::vector<std::string> follow_up;
     if (!shell) {

@@ -36,6 +36,7 @@ void LorvApp::add_tab(Tab tab, Context<LorvApp>& cx) {
 }
 
 void LorvApp::new_tab_with_cwd(std::optional<std::string> cwd, std::optional<ShellSpec> shell, Context<LorvApp>& cx) {
+    if (!guard_local_spawn(cx)) return;
     PaneSlot slot = new_terminal(cwd, std::nullopt, std::move(shell), cx);
     notice.reset();
     leave_active_tab(cx);
@@ -60,7 +61,7 @@ void LorvApp::copy_tab(std::size_t index, Context<LorvApp>& cx) {
     auto slot = tabs[index].focused_or_first_slot(*w, cx.app());
     if (!slot || !slot->as_terminal()) return;
     const auto* source = slot->as_terminal()->read(cx.app());
-    if (!source) return;
+    if (!source || !guard_local_spawn(cx)) return;
     auto plan = pane_tree::plan_for(*source);
     std::optional<std::string> cwd = plan.cwd ? std::optional(plan.cwd->string()) : std::nullopt;
     PaneSlot made = new_terminal(cwd, std::nullopt, plan.shell, cx);

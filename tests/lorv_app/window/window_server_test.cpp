@@ -3,74 +3,12 @@
 // and the server's panes, broadcast input reaches every included pane once,
 // and a saved session comes back attached to the panes still alive.
 
-#include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/window/lorv_app.hpp"
-#include "lorv_ui/test_platform.hpp"
-
-#include "../pane_transport/pane_fixture.hpp"
+#include "window_fixture.hpp"
 
 namespace {
 
-using namespace pane_testing;
-using namespace lorv::ui;
-namespace w = lorv_app::window;
-namespace tv = lorv_app::terminal::view;
+using namespace window_testing;
 using lorv_app::pane_tree::Axis;
-
-class WindowServerTest : public ::testing::Test {
-protected:
-    LocalServer server;
-    TestPlatform platform;
-    App app{platform};
-    Entity<w::LorvApp> root;
-    WindowId window_id = 0;
-
-    void SetUp() override {
-        WindowOptions o;
-        o.size = {800, 500};
-        window_id = app.open_window(o, [this](Window& win, App& a) {
-            root = a.new_entity<w::LorvApp>([&](Context<w::LorvApp>& cx) {
-                return w::LorvApp(cx, win.id(), w::WorkspaceId::new_v4(), std::nullopt, 14);
-            });
-            return AnyView(root);
-        });
-        platform.run_until_parked();
-    }
-    w::LorvApp& state() { return *const_cast<w::LorvApp*>(root.read(app)); }
-    template <class F>
-    void act(F&& f) {
-        root.update(app, [&](w::LorvApp& s, Context<w::LorvApp>& cx) { f(s, cx); });
-        platform.run_until_parked();
-    }
-    // Every leaf of every tab is a terminal.
-    bool all_landed() {
-        return eventually([&] {
-            platform.run_until_parked();
-            platform.advance_clock(std::chrono::milliseconds(10));
-            for (const auto& t : state().tabs)
-                for (const auto& l : t.pane.leaves())
-                    if (!l.is_terminal()) return false;
-            return true;
-        });
-    }
-    std::vector<std::uint64_t> pane_ids(std::size_t tab) {
-        std::vector<std::uint64_t> out;
-        for (const auto& t : state().tabs.at(tab).pane.terminals()) out.push_back(t.read(app)->pane_id);
-        return out;
-    }
-    bool alive_on_server(std::uint64_t id) {
-        auto listed = pt::RemoteTerminal::try_list_panes_on(pt::PaneRoute::local(), std::chrono::seconds(5));
-        if (!listed) return false;
-        for (const auto& p : *listed)
-            if (p.pane_id == id) return p.alive;
-        return false;
-    }
-    tv::TerminalView& view(std::size_t tab, std::size_t leaf) {
-        auto t = state().tabs.at(tab).pane.terminals().at(leaf);
-        return *const_cast<tv::TerminalView*>(t.read(app));
-    }
-    Window& window() { return *app.window(window_id); }
-};
 
 TEST_F(WindowServerTest, TabsAndSplitsStartPanesThatClosingKills) {
     act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("echo one; sleep 60"), cx); });
