@@ -141,10 +141,14 @@ TEST_F(PaneTransfer, CtrlCAndCanBytesCancelAndTheShellComesBack) {
 }
 
 // The far program dies in the middle: the transfer times out, and the
-// shell, which then owns the pane again, takes commands.
+// shell, which then owns the pane again, takes commands. A killed rz leaves
+// the terminal raw with file data it never read queued as input, which the
+// shell would read as commands; as a user would, the line sets the terminal
+// sane and throws that input away before the shell reads again.
 TEST_F(PaneTransfer, FarProgramThatDiesLeavesAUsablePane) {
     lorv_testing::write_file(src / "big.bin", random_text(16 << 20, 34));
-    type("cd " + dst.string() + " && sh -c 'echo $$ > " + (dir / "rz.pid").string() + "; exec rz -q -b'\r");
+    type("cd " + dst.string() + " && sh -c 'sh -c \"echo \\$\\$ > " + (dir / "rz.pid").string() +
+         "; exec rz -q -b\"; stty sane; timeout 5 cat > /dev/null; echo drained-$((2*3))'\r");
     ASSERT_TRUE(h->run_until([&] { return h->file_pickers == 1; })) << h->screen_text();
     h->pane.files_chosen({src / "big.bin"});
     ASSERT_TRUE(h->run_until([&] { return h->pane.state().progress.done > 0; }));
@@ -156,6 +160,8 @@ TEST_F(PaneTransfer, FarProgramThatDiesLeavesAUsablePane) {
     EXPECT_TRUE(h->pane.running());
     h->skew += 46s;
     EXPECT_FALSE(h->pane.watchdog_tick());
+    ASSERT_TRUE(h->run_until([&] { return h->screen_text().find("drained-6") != std::string::npos; }, 60s))
+        << h->screen_text();
     ASSERT_TRUE(shell_answers("after-crash")) << h->screen_text();
 }
 
