@@ -10,12 +10,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/server/sniff/osc.hpp"
 
@@ -129,8 +129,9 @@ std::string notification(std::string_view agent, std::string_view event, std::st
 // The terminal of process `pid` and its parent, from /proc: the stand-in
 // for `ps` where that program is missing.
 std::pair<std::string, long> proc_tty_and_parent(long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read without a stream: a process that exits during the read fails it
+    // with ESRCH, which a stream would throw.
+    std::string stat = platform::read_file(("/proc/" + std::to_string(pid) + "/stat").c_str()).value_or("");
     // The command name may hold spaces and parentheses; fields resume after the last ')'.
     auto close = stat.rfind(')');
     if (close == std::string::npos) return {"", 1};

@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
 
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/platform/fd.hpp"
 
 namespace lorv_core::platform::proc_info {
 
@@ -33,10 +32,12 @@ std::optional<std::string> read_link(const std::string& path) {
     return buf;
 }
 
+// A process can exit between the open and the read, which then fails with
+// ESRCH: that is "no such process", not an error to throw.
 std::optional<std::string> slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    auto text = read_file(path.c_str());
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 template <class T>
