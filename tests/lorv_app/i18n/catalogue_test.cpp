@@ -7,9 +7,39 @@
 
 #include <regex>
 #include <set>
+#include <span>
+
+#include "lorv_ui/embedded_files.hpp"
+
+namespace lorv::embedded {
+extern const File i18n_texts[];
+extern const std::size_t i18n_texts_count;
+}  // namespace lorv::embedded
 
 namespace lorv_app::ui::i18n {
 namespace {
+
+// The tables have room for kMessageCount ids; a text with a larger id would
+// never be found, so every id in every language's file must fit.
+TEST(CatalogueFiles, EveryIdFitsTheTables) {
+    std::span<const lorv::embedded::File> files(lorv::embedded::i18n_texts, lorv::embedded::i18n_texts_count);
+    ASSERT_EQ(files.size(), 3u);
+    for (const auto& file : files) {
+        std::string_view bytes = file.bytes();
+        std::size_t lines = 0;
+        while (!bytes.empty()) {
+            std::size_t eol = bytes.find('\n');
+            std::string_view line = bytes.substr(0, eol);
+            bytes = eol == std::string_view::npos ? std::string_view{} : bytes.substr(eol + 1);
+            if (line.empty() || line.front() == '#' || line.find('\t') == std::string_view::npos) continue;
+            ++lines;
+            std::string_view key = line.substr(0, std::min(line.find('\t'), line.find(':')));
+            unsigned long id = std::stoul(std::string(key));
+            EXPECT_LT(id, kMessageCount) << file.path << ": " << line.substr(0, 40);
+        }
+        EXPECT_GT(lines, 1000u) << file.path;
+    }
+}
 
 class Catalogue : public ::testing::Test {
 protected:
