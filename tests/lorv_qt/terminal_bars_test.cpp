@@ -20,13 +20,41 @@ using namespace std::chrono_literals;
 namespace theme = lorv_app::ui::theme;
 namespace tv = lorv_app::terminal::view;
 
-class TerminalBars : public testing::ThemedApp, public ::testing::WithParamInterface<const char*> {};
-
 // The pane on the theme's background, as a window shows it.
 struct OnBackground {
     ui::AnyView pane;
     ui::AnyElement render(ui::Window&, ui::Context<OnBackground>& cx) {
         return ui::AnyElement(ui::div().size_full().bg(kit::Theme::of(cx.app()).color(kit::Slot::Background)).child(ui::AnyView(pane)));
+    }
+};
+
+class TerminalBars : public testing::ThemedApp, public ::testing::WithParamInterface<const char*> {
+protected:
+    // A 640x420 window showing the pane in the theme.
+    ui::Window& show(ui::Entity<tv::TerminalView> view) {
+        ui::WindowOptions o;
+        o.size = {640, 420};
+        ui::WindowId id = app->open_window(o, [&](ui::Window&, ui::App& a) {
+            auto page = a.new_entity<OnBackground>([&](ui::Context<OnBackground>&) { return OnBackground{ui::AnyView(view)}; });
+            return ui::AnyView(kit::Root::make(a, ui::AnyView(page)));
+        });
+        ui::Window& w = *app->window(id);
+        theme::apply_theme(&w, *app);
+        return w;
+    }
+
+    // Draws the window once more, keeps its picture under `name` and the
+    // theme, and returns the frame's recorded scene.
+    std::string photograph(ui::Window& w, const std::string& name) {
+        auto& window = static_cast<QtWindow&>(w.platform_window());
+        w.refresh();
+        const auto before = window.frames_presented();
+        EXPECT_TRUE(testing::wait_until([&] { return window.frames_presented() > before; }));
+        testing::pump_for(300ms);
+        testing::keep_screenshot(window.snapshot(), name + GetParam());
+        std::string scene;
+        for (const auto& l : ui::record(w.last_scene())) scene += l + "\n";
+        return scene;
     }
 };
 
@@ -39,14 +67,7 @@ TEST_P(TerminalBars, FindBarAndScrollBarInTheTheme) {
     std::string lines;
     for (int i = 1; i <= 120; ++i) lines += "line " + std::to_string(i) + (i % 10 == 0 ? " needle" : "") + "\r\n";
     peer.send({pane_testing::DaemonMsg::Output{pane_testing::bytes(lines)}});
-    ui::WindowOptions o;
-    o.size = {640, 420};
-    ui::WindowId id = app->open_window(o, [&](ui::Window&, ui::App& a) {
-        auto page = a.new_entity<OnBackground>([&](ui::Context<OnBackground>&) { return OnBackground{ui::AnyView(view)}; });
-        return ui::AnyView(kit::Root::make(a, ui::AnyView(page)));
-    });
-    ui::Window& w = *app->window(id);
-    theme::apply_theme(&w, *app);
+    ui::Window& w = show(view);
     auto& window = static_cast<QtWindow&>(w.platform_window());
     ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
     ASSERT_TRUE(testing::wait_until([&] { return view.read(*app)->terminal.term->lock()->history_size() > 90; }));
@@ -57,14 +78,7 @@ TEST_P(TerminalBars, FindBarAndScrollBarInTheTheme) {
         // The match-case switch on, to show a selected switch.
         v.search.toggle_match_case(*v.terminal.term->lock(), 0);
     });
-    w.refresh();
-    const auto before = window.frames_presented();
-    ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > before; }));
-    testing::pump_for(300ms);
-    testing::keep_screenshot(window.snapshot(), std::string("terminal_bars_") + GetParam());
-
-    std::string scene;
-    for (const auto& l : ui::record(w.last_scene())) scene += l + "\n";
+    const std::string scene = photograph(w, "terminal_bars_");
     EXPECT_NE(scene.find("12/12"), std::string::npos) << scene;
     EXPECT_NE(scene.find("Aa"), std::string::npos) << scene;
     const auto m = view.read(*app)->scroll_handle->metrics();
@@ -79,28 +93,14 @@ TEST_P(TerminalBars, NoticePillOverTheGrid) {
     auto view = tv::TerminalView::with_terminal(*app, std::move(*peer.rt), 1);
     peer.rt.reset();
     peer.send({pane_testing::DaemonMsg::Output{pane_testing::bytes("$ npm run dev\r\nready on localhost:5173\r\n")}});
-    ui::WindowOptions o;
-    o.size = {640, 420};
-    ui::WindowId id = app->open_window(o, [&](ui::Window&, ui::App& a) {
-        auto page = a.new_entity<OnBackground>([&](ui::Context<OnBackground>&) { return OnBackground{ui::AnyView(view)}; });
-        return ui::AnyView(kit::Root::make(a, ui::AnyView(page)));
-    });
-    ui::Window& w = *app->window(id);
-    theme::apply_theme(&w, *app);
+    ui::Window& w = show(view);
     auto& window = static_cast<QtWindow&>(w.platform_window());
     ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
     app->update(view, [](tv::TerminalView& v, ui::Context<tv::TerminalView>& cx) {
         v.notice_text = "localhost:5173 lives on the pane's machine";
         cx.notify();
     });
-    w.refresh();
-    const auto before = window.frames_presented();
-    ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > before; }));
-    testing::pump_for(300ms);
-    testing::keep_screenshot(window.snapshot(), std::string("terminal_notice_pill_") + GetParam());
-
-    std::string scene;
-    for (const auto& l : ui::record(w.last_scene())) scene += l + "\n";
+    const std::string scene = photograph(w, "terminal_notice_pill_");
     EXPECT_NE(scene.find("lives on the pane's machine"), std::string::npos) << scene;
 }
 
