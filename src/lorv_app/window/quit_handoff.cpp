@@ -22,7 +22,7 @@ using lorv::ui::App;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::ui::app";
-constexpr i18n::L10nKey kHandoffFailed = 1600;
+constexpr i18n::L10nKey kHandoffFailed = 1392;
 
 // One quit at a time: a second Quit while the panes move is dropped.
 struct QuitUnderWay {
