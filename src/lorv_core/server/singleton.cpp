@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,15 +75,17 @@ void record_holder_pid(int seat) {
     auto fail = [] {
         base::log::warn(kTarget, "could not record this server's pid in its lock file: {}", std::strerror(errno));
     };
-    int rc;
-    do rc = ::ftruncate(seat, 0);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) return fail();
-    if (::lseek(seat, 0, SEEK_SET) < 0) return fail();
+    // The pid replaces the previous holder's in one write, padded with
+    // spaces over any longer text, and the file is never emptied first: a
+    // client that reads it while a new server adopts the seat in place sees
+    // one holder or the other, never nobody, and keeps waiting.
     auto text = std::to_string(::getpid());
+    struct stat st {};
+    if (::fstat(seat, &st) == 0 && st.st_size > static_cast<off_t>(text.size()))
+        text.append(static_cast<std::size_t>(st.st_size) - text.size(), ' ');
     std::size_t done = 0;
     while (done < text.size()) {
-        auto n = ::write(seat, text.data() + done, text.size() - done);
+        auto n = ::pwrite(seat, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail();
         if (n == 0) {
