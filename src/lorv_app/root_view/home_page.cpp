@@ -23,14 +23,29 @@ constexpr i18n::L10nKey kMsgNewTab = 944;
 constexpr i18n::L10nKey kMsgReopen = 959;
 constexpr i18n::L10nKey kMsgPalette = 972;
 
-// The product name; the last row ends where the cursor glyph follows.
-constexpr std::string_view kArt[] = {
-    "█                   ",
-    "█    ▄▀▀▄  █▄▀▀  █   █",
-    "█    █  █  █     ▀▄ ▄▀",
-    "▀▀▀   ▀▀   ▀       ▀ ",
+// The product name in block elements, one character a cell: full,
+// upper-half and lower-half blocks; the cursor follows the last row.
+constexpr std::u32string_view kArt[] = {
+    U"█                     ",
+    U"█    ▄▀▀▄  █▄▀▀  █   █",
+    U"█    █  █  █     ▀▄ ▄▀",
+    U"▀▀▀   ▀▀   ▀       ▀  ",
 };
-constexpr std::string_view kCursorGlyph = "▌";
+constexpr float kCellWidth = 10;
+constexpr float kCellHeight = 20;
+
+// One cell of the art, drawn as boxes so that no font's metrics can break
+// the picture.
+AnyElement art_cell(char32_t c, Hsla colour) {
+    auto cell = div().position_relative().flex_none().w(px(kCellWidth)).h(px(kCellHeight));
+    auto block = [&](float top, float height) {
+        return AnyElement(div().position_absolute().left(px(0)).top(px(top)).w(px(kCellWidth)).h(px(height)).bg(colour));
+    };
+    if (c == U'█') cell.child(block(0, kCellHeight));
+    else if (c == U'▀') cell.child(block(0, kCellHeight / 2));
+    else if (c == U'▄') cell.child(block(kCellHeight / 2, kCellHeight / 2));
+    return AnyElement(std::move(cell));
+}
 
 std::optional<std::string> first_leaf_cwd(const window::SessionPane& pane) {
     if (const auto* leaf = pane.as_leaf()) return leaf->cwd;
@@ -72,22 +87,19 @@ AnyElement home_page(const HomeInputs& in, Window& window, App& app) {
     const Hsla muted = t.color(Slot::MutedForeground);
     const Hsla fg = t.color(Slot::Foreground);
 
-    auto art = div().flex().flex_col().font_family(in.terminal_font).text_size(px(20)).line_height(px(20)).text_color(muted);
+    auto art = div().id("home-art").flex().flex_col();
     for (std::size_t i = 0; i < std::size(kArt); ++i) {
-        if (i + 1 < std::size(kArt)) {
-            art.child(AnyElement(div().whitespace_nowrap().child(AnyElement(text(std::string(kArt[i]))))));
-            continue;
-        }
-        art.child(AnyElement(div()
-                                 .flex()
-                                 .flex_row()
-                                 .whitespace_nowrap()
-                                 .child(AnyElement(text(std::string(kArt[i]))))
-                                 .child(AnyElement(div()
-                                                       .id("home-cursor")
-                                                       .text_color(t.color(Slot::Caret))
-                                                       .opacity(in.cursor_visible ? 1.f : 0.f)
-                                                       .child(AnyElement(text(std::string(kCursorGlyph))))))));
+        auto row = div().flex().flex_row();
+        for (char32_t c : kArt[i]) row.child(art_cell(c, muted));
+        if (i + 1 == std::size(kArt))
+            row.child(AnyElement(div()
+                                     .id("home-cursor")
+                                     .flex_none()
+                                     .w(px(kCellWidth / 2))
+                                     .h(px(kCellHeight))
+                                     .bg(t.color(Slot::Caret))
+                                     .opacity(in.cursor_visible ? 1.f : 0.f)));
+        art.child(AnyElement(std::move(row)));
     }
 
     auto page = div()
