@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -11,13 +12,15 @@
 #include "lorv_cli/stdio.hpp"
 #include "lorv_core/host/local_host.hpp"
 #include "lorv_core/server/handoff.hpp"
+#include "lorv_core/server/replay_ring.hpp"
+#include "lorv_core/wire/frame.hpp"
 
 namespace lorv_cli::backend {
 
 Result<std::vector<RawSegment>> Backend::capture_raw(std::uint64_t pane, bool scrollback) {
     auto segments = LORV_TRY(capture(pane, scrollback));
     std::vector<RawSegment> raw;
-    for (const auto& s : segments) raw.push_back({protocol::Bytes(s.bytes.begin(), s.bytes.end()), s.size});
+    for (const auto& s : segments) raw.push_back({{protocol::Bytes(s.bytes.begin(), s.bytes.end())}, s.size});
     return raw;
 }
 
@@ -115,6 +118,26 @@ Result<std::vector<CaptureSegment>> RealBackend::capture(std::uint64_t pane, boo
     return segments;
 }
 
+namespace {
+
+// Joins a segment's next piece to it. A segment of more than one piece
+// grows at once to the most a ring holds, in a buffer backed by huge pages:
+// filling it then takes a handful of page faults, not one per 4 KiB, it is
+// not copied again as it grows, and each piece's own buffer is freed for the
+// next one to reuse.
+void append_piece(protocol::Bytes& to, const protocol::Bytes& piece) {
+    if (to.capacity() < to.size() + piece.size()) {
+        protocol::Bytes grown;
+        protocol::reserve_payload(grown,
+                                  std::max({to.size() + piece.size(), 2 * to.capacity(), lorv_core::server::pane::kRingBudget}));
+        grown.insert(grown.end(), to.begin(), to.end());
+        to = std::move(grown);
+    }
+    to.insert(to.end(), piece.begin(), piece.end());
+}
+
+}  // namespace
+
 Result<std::vector<RawSegment>> RealBackend::capture_raw(std::uint64_t pane, bool scrollback) {
     const PaneClient* client = LORV_TRY(pane_client());
     auto session = on_pane_channel(
@@ -124,8 +147,10 @@ Result<std::vector<RawSegment>> RealBackend::capture_raw(std::uint64_t pane, boo
     auto& reader = session->output().reader();
     (void)reader.set_read_timeout(std::chrono::seconds(10));
     // Each payload is kept as it arrived: an 8 MiB ring is not copied again.
+    // A segment comes as a size and the snapshots that follow it.
     std::vector<RawSegment> segments;
     protocol::WinSize size = kWinSize;
+    bool sized = true;
     while (true) {
         auto msg = session->output().recv();
         if (!msg) {
@@ -134,8 +159,13 @@ Result<std::vector<RawSegment>> RealBackend::capture_raw(std::uint64_t pane, boo
         }
         if (const auto* s = msg->get<DaemonMsg::Size>()) {
             size = s->size;
+            sized = true;
         } else if (auto* snap = std::get_if<DaemonMsg::Snapshot>(&msg->msg)) {
-            segments.push_back({std::move(snap->bytes), size});
+            if (sized || segments.empty())
+                segments.push_back({std::move(snap->bytes), size});
+            else
+                append_piece(segments.back().bytes, snap->bytes);
+            sized = false;
         } else if (msg->get<DaemonMsg::Output>() || msg->get<DaemonMsg::Exited>()) {
             break;
         }

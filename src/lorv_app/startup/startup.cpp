@@ -7,6 +7,7 @@
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/url_open.hpp"
 #include "lorv_app/theme/follow_system.hpp"
+#include "lorv_app/window/quit_handoff.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/kit.hpp"
@@ -34,7 +35,9 @@ void init_keymap(App& app) {
     auto& seams = Seams::of(app);
     if (!app.has_global<BaseBindings>()) app.set_global(BaseBindings{app.keymap().bindings()});
     seams.keymap.rebuild(app);
-    app.on_action<core::actions::Quit>([](const core::actions::Quit&, App& a) { a.quit(); });
+    // The shells outlive the application: an in-process server hands its
+    // panes to a headless one before the quit.
+    app.on_action<core::actions::Quit>([](const core::actions::Quit&, App& a) { window::quit_keeping_shells(a); });
     app.on_action<core::actions::NewWindow>(
         [](const core::actions::NewWindow&, App& a) { Seams::of(a).windows.new_window(a); });
 }

@@ -17,6 +17,7 @@
 #include "lorv_app/terminal/view/shell_slot.hpp"
 #include "lorv_app/window/broadcast.hpp"
 #include "lorv_app/window/close_reason.hpp"
+#include "lorv_app/window/server_prompts.hpp"
 #include "lorv_app/window/session.hpp"
 #include "lorv_app/window/session_convert.hpp"
 #include "lorv_app/window/tab.hpp"
@@ -44,12 +45,33 @@ struct CloseTarget {
     TabId tab;  // for a tab
 };
 
+// One entry of the workspace slots (the first nine workspaces by recency).
+struct WorkspaceSlot {
+    WorkspaceId workspace;
+    bool open = false;
+};
+// The open views by recency, then the closed ones, at most nine.
+std::vector<WorkspaceSlot> workspace_slots(const std::vector<lorv_core::config::session::WindowView>& views);
+
+class LorvApp;
+// Records a window's root view, for finding the window that shows a workspace.
+void register_root(const lorv::ui::WeakEntity<LorvApp>& root, App& app);
+
 class LorvApp {
 public:
     LorvApp(Context<LorvApp>& cx, lorv::ui::WindowId window, WorkspaceId workspace,
             std::optional<pane_transport::PaneWorkspace> remote, float font_size);
 
     lorv::ui::AnyElement render(Window& window, Context<LorvApp>& cx);
+
+    // The root view of a window at `workspace` (a new one when absent):
+    // the session's tabs, reattached to the panes the server still holds
+    // (an empty session leaves the window waiting for its workspace's
+    // tree), or without a session one first terminal in `cwd`.
+    static Entity<LorvApp> with_session_at(App& app, Window& window, std::optional<WorkspaceId> workspace,
+                                           std::optional<Session> session, std::optional<std::string> cwd,
+                                           std::optional<pane_transport::PaneWorkspace> remote = std::nullopt);
+    void open_first_content(std::optional<Session> session, std::optional<std::string> cwd, Context<LorvApp>& cx);
 
     // --- state ---
     WorkspaceId workspace_id;
@@ -61,6 +83,8 @@ public:
     std::uint64_t activation_clock = 0;
     bool close_prompt_open = false;
     std::optional<std::string> notice;
+    // The tab to activate once a newly shown workspace's tabs arrive.
+    std::optional<TabId> pending_tab;
     float font_size = 14;
     lorv::ui::FocusHandle focus_handle = lorv::ui::FocusHandle::make();
     bool restore_agent_sessions = true;
@@ -140,6 +164,26 @@ public:
     // Asks, then stops the local server and quits.
     void quit_stop_sessions(Context<LorvApp>& cx);
 
+    // --- workspaces ---
+    // Shows another workspace (a new one when absent); the old one keeps
+    // running, unless it is empty and disposable, when it is removed.
+    void switch_workspace(std::optional<WorkspaceId> target, Context<LorvApp>& cx);
+    // Makes `id` this window's workspace, its tabs built from `session`.
+    void adopt_workspace(const WorkspaceId& id, const Session& session, Context<LorvApp>& cx);
+    // Brings forward the window showing `id`, else switches this one to it.
+    void reveal_workspace(const WorkspaceId& id, Context<LorvApp>& cx);
+    void select_workspace_slot(std::size_t slot, Context<LorvApp>& cx);
+    // Ask, then end every shell of the workspace; deleting also removes it
+    // from its server's tree and the workspace store.
+    void stop_workspace(const WorkspaceId& id, Context<LorvApp>& cx);
+    void delete_workspace(const WorkspaceId& id, Context<LorvApp>& cx);
+    void end_workspace(const WorkspaceId& id, bool remove, Context<LorvApp>& cx);
+
+    // A warning-level prompt on the window; `on_answer` runs in the window
+    // with the answer (none when dismissed), unless the window is gone.
+    using PromptAnswer = std::function<void(LorvApp&, std::optional<std::size_t>, Context<LorvApp>&)>;
+    void ask_prompt(ServerPrompt text, PromptAnswer on_answer, Context<LorvApp>& cx);
+
     // --- saving ---
     // Updates the window's entry in views.json and announces the change.
     void save_session(Context<LorvApp>& cx);
@@ -166,6 +210,8 @@ private:
     void kill_pane(const Entity<TerminalView>& view, App& app);
     std::optional<lorv::ui::EntityId> focused_leaf_id(Context<LorvApp>& cx);
     void notify_window(std::string text, Context<LorvApp>& cx);
+    void confirm_workspace_end(const WorkspaceId& id, bool remove, Context<LorvApp>& cx);
+    void let_go_of_workspace(const WorkspaceId& id, bool removed, Context<LorvApp>& cx);
 
     lorv::ui::WindowId window_;
     std::map<lorv::ui::EntityId, SpawnContext> spawns_;

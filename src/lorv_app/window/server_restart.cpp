@@ -21,26 +21,6 @@ namespace {
 constexpr std::string_view kLog = "lorv_app::ui::app";
 constexpr ui::i18n::L10nKey kRestartFailed = 1259;
 
-using Answer = std::function<void(LorvApp&, std::optional<std::size_t>, Context<LorvApp>&)>;
-
-// A warning-level prompt on the window; `on_answer` runs in the window with
-// the answer (none when the prompt was dismissed), unless the window is gone.
-void ask(LorvApp& self, ServerPrompt text, Answer on_answer, Context<LorvApp>& cx) {
-    Window* w = self.window(cx.app());
-    if (!w) return;
-    Prompt prompt;
-    prompt.level = PromptLevel::Warning;
-    prompt.message = std::move(text.title);
-    prompt.detail = std::move(text.detail);
-    prompt.buttons = std::move(text.buttons);
-    App* app = &cx.app();
-    auto weak = cx.weak_entity();
-    app->platform().prompt(&w->platform_window(), prompt,
-                           [app, weak, on_answer = std::move(on_answer)](std::optional<std::size_t> answer) {
-                               weak.update(*app, [&](LorvApp& s, Context<LorvApp>& scx) { on_answer(s, answer, scx); });
-                           });
-}
-
 // Replaces the server in place with this build, keeping every shell, when
 // it can; otherwise stops it and starts a fresh one.
 std::optional<std::string> restart_server() {
@@ -55,8 +35,24 @@ std::optional<std::string> restart_server() {
 
 }  // namespace
 
+void LorvApp::ask_prompt(ServerPrompt text, PromptAnswer on_answer, Context<LorvApp>& cx) {
+    Window* w = window(cx.app());
+    if (!w) return;
+    Prompt prompt;
+    prompt.level = PromptLevel::Warning;
+    prompt.message = std::move(text.title);
+    prompt.detail = std::move(text.detail);
+    prompt.buttons = std::move(text.buttons);
+    App* app = &cx.app();
+    auto weak = cx.weak_entity();
+    app->platform().prompt(&w->platform_window(), prompt,
+                           [app, weak, on_answer = std::move(on_answer)](std::optional<std::size_t> answer) {
+                               weak.update(*app, [&](LorvApp& s, Context<LorvApp>& scx) { on_answer(s, answer, scx); });
+                           });
+}
+
 void LorvApp::restart_daemon(Context<LorvApp>& cx) {
-    ask(*this, restart_prompt(spawn::local_daemon_supports("handoff")),
+    ask_prompt(restart_prompt(spawn::local_daemon_supports("handoff")),
         [](LorvApp& self, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
             if (answer == 0) self.restart_daemon_confirmed(cx);
         },
@@ -91,7 +87,7 @@ void LorvApp::restart_daemon_confirmed(Context<LorvApp>& cx) {
 }
 
 void LorvApp::prompt_daemon_version_mismatch(spawn::DaemonMismatch mismatch, Context<LorvApp>& cx) {
-    ask(*this, mismatch_prompt(mismatch),
+    ask_prompt(mismatch_prompt(mismatch),
         [mismatch](LorvApp& self, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
             if (answer == 1) return self.restart_daemon_confirmed(cx);
             if (answer == 0) return cx.app().quit();
@@ -107,7 +103,7 @@ void LorvApp::ask_about_local_server(Context<LorvApp>& cx) {
 
 void LorvApp::quit_stop_sessions(Context<LorvApp>& cx) {
     if (Window* w = window(cx.app())) w->activate_window();
-    ask(*this, quit_stop_prompt(),
+    ask_prompt(quit_stop_prompt(),
         [](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
             if (answer != 0) return;
             auto task = cx.app().spawn_background<bool>(

@@ -211,7 +211,8 @@ std::optional<std::string> find_on_path(const std::string& name) {
 
 }  // namespace
 
-base::Result<void> start_detached(const std::string& program, const std::vector<std::string>& args) {
+base::Result<void> start_detached(const std::string& program, const std::vector<std::string>& args,
+                                  const std::vector<int>& kept) {
     std::string exe = program;
     if (program.find('/') == std::string::npos) {
         auto found = find_on_path(program);
@@ -239,6 +240,10 @@ base::Result<void> start_detached(const std::string& program, const std::vector<
         ::dup2(devnull.get(), 0);
         ::dup2(devnull.get(), 1);
         ::dup2(devnull.get(), 2);
+        for (int fd : kept) {
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0) ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+        }
         sigset_t empty;
         sigemptyset(&empty);
         ::sigprocmask(SIG_SETMASK, &empty, nullptr);

@@ -52,8 +52,10 @@ base::Result<Output> run(const Command& command);
 // Starts a program that outlives the call and is never waited for: a bare
 // name is looked up on PATH first; it runs in a session of its own with
 // this process's environment and working directory and its standard
-// streams on /dev/null. Fails when it cannot be found or executed.
-base::Result<void> start_detached(const std::string& program, const std::vector<std::string>& args);
+// streams on /dev/null. The descriptors in `kept` stay open in it. Fails
+// when it cannot be found or executed.
+base::Result<void> start_detached(const std::string& program, const std::vector<std::string>& args,
+                                  const std::vector<int>& kept = {});
 
 // The conventional short form: "{program}: exit status N" / "killed by signal N" / "timed out".
 std::string describe_status(const Output& out);

@@ -111,6 +111,7 @@ std::optional<std::shared_lock<std::shared_mutex>> admit_spawn() {
     return lock;
 }
 void set_embedded(bool embedded) { g_embedded.store(embedded); }
+bool embedded() { return g_embedded.load(); }
 
 base::Result<void> set_cloexec(int fd, bool on) {
     int flags = ::fcntl(fd, F_GETFD);
@@ -255,7 +256,19 @@ std::string hand_over(server::Registry& registry, const std::string& exe) {
         return fmt::format("cannot become {}: not an executable file", exe);
     // Exec is final: an image that is not a server would end every shell.
     if (auto refused = not_a_successor(exe)) return *refused;
-    ProgressFlag progress;
+    SpawnsHeld progress = hold_spawns();
+    auto [carried, stopped] = carry_all(registry);
+    auto next = registry.take_id();
+    int seat = singleton::HELD.load();
+    auto failure = take_over(exe, carried, next, seat >= 0 ? std::optional(seat) : std::nullopt);
+    // Still this image: the carried panes read on from where they stopped.
+    for (const auto& pane : stopped) pane->resume_reading();
+    return failure;
+}
+
+SpawnsHeld hold_spawns() { return std::make_shared<ProgressFlag>(); }
+
+std::pair<std::vector<pane::Carried>, std::vector<server::PanePtr>> carry_all(server::Registry& registry) {
     std::vector<pane::Carried> carried;
     std::vector<server::PanePtr> stopped;
     for (const auto& pane : registry.all()) {
@@ -268,18 +281,12 @@ std::string hand_over(server::Registry& registry, const std::string& exe) {
         }
     }
     if (auto store = layout::machine::observed_store()) store->flush();
-    auto next = registry.take_id();
-    int seat = singleton::HELD.load();
-    auto failure = take_over(exe, carried, next, seat >= 0 ? std::optional(seat) : std::nullopt);
-    // Still this image: the carried panes read on from where they stopped.
-    for (const auto& pane : stopped) pane->resume_reading();
-    return failure;
+    return {std::move(carried), std::move(stopped)};
 }
 
-std::string take_over(const std::string& exe, const std::vector<pane::Carried>& panes, std::uint64_t next_pane_id,
-                      std::optional<int> seat) {
+std::expected<int, std::string> stage(const std::vector<pane::Carried>& panes, std::uint64_t next_pane_id) {
     auto bytes = encode(panes, next_pane_id);
-    if (!bytes) return fmt::format("could not stage the handoff: {}", bytes.error().to_string());
+    if (!bytes) return std::unexpected(fmt::format("could not stage the handoff: {}", bytes.error().to_string()));
     // In a directory only this user may enter, under a name nobody can
     // guess: no one else can see the file or keep it from being made.
     std::filesystem::path dir;
@@ -288,11 +295,11 @@ std::string take_over(const std::string& exe, const std::vector<pane::Carried>& 
     } else {
         dir = wire::transport::private_temp_dir();
         if (auto ok = wire::transport::ensure_private_temp_dir(dir); !ok)
-            return fmt::format("could not stage the handoff: {}", ok.error().to_string());
+            return std::unexpected(fmt::format("could not stage the handoff: {}", ok.error().to_string()));
     }
     std::string name = (dir / fmt::format("lorv-handoff-{}-XXXXXX", ::getpid())).native();
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return fmt::format("could not stage the handoff: {}", std::strerror(errno));
+    if (fd < 0) return std::unexpected(fmt::format("could not stage the handoff: {}", std::strerror(errno)));
     ::unlink(name.c_str());
     for (std::size_t done = 0; done < bytes->size();) {
         auto w = ::write(fd, bytes->data() + done, bytes->size() - done);
@@ -300,11 +307,34 @@ std::string take_over(const std::string& exe, const std::vector<pane::Carried>& 
         if (w <= 0) {
             auto err = std::strerror(errno);
             ::close(fd);
-            return fmt::format("could not stage the handoff: {}", err);
+            return std::unexpected(fmt::format("could not stage the handoff: {}", err));
         }
         done += static_cast<std::size_t>(w);
     }
     ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::vector<std::string> successor_args(const std::string& exe, int file_fd, std::optional<int> seat) {
+    std::vector<std::string> args{exe, "--daemon"};
+    if (auto dir = config::config_dir()) {
+        args.push_back("--config-dir");
+        args.push_back(dir->string());
+    }
+    args.push_back("--handoff");
+    args.push_back(std::to_string(file_fd));
+    if (seat) {
+        args.push_back("--handoff-seat");
+        args.push_back(std::to_string(*seat));
+    }
+    return args;
+}
+
+std::string take_over(const std::string& exe, const std::vector<pane::Carried>& panes, std::uint64_t next_pane_id,
+                      std::optional<int> seat) {
+    auto staged = stage(panes, next_pane_id);
+    if (!staged) return staged.error();
+    const int fd = *staged;
 
     std::vector<int> kept{fd};
     if (seat) kept.push_back(*seat);
@@ -319,17 +349,7 @@ std::string take_over(const std::string& exe, const std::vector<pane::Carried>& 
         cleared.push_back(k);
     }
 
-    std::vector<std::string> args{exe, "--daemon"};
-    if (auto dir = config::config_dir()) {
-        args.push_back("--config-dir");
-        args.push_back(dir->string());
-    }
-    args.push_back("--handoff");
-    args.push_back(std::to_string(fd));
-    if (seat) {
-        args.push_back("--handoff-seat");
-        args.push_back(std::to_string(*seat));
-    }
+    std::vector<std::string> args = successor_args(exe, fd, seat);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -51,10 +51,10 @@ bool finish(int fd, std::array<iovec, 2> bufs, std::size_t done) {
 
 }  // namespace
 
-bool MsgSender::send(const DaemonMsg& msg) const {
-    if (!link_) return tx_.send(msg);
+bool MsgSender::send(DaemonMsg msg) const {
+    if (!link_) return tx_.send(std::move(msg));
     std::lock_guard lock(link_->mu);
-    if (!tx_.send(msg)) return false;
+    if (!tx_.send(std::move(msg))) return false;
     ++link_->queued;
     return true;
 }

@@ -51,7 +51,7 @@ public:
         : tx_(std::move(tx)), link_(std::move(link)) {}
 
     // Queues the message; false once the receiver is gone.
-    bool send(const wire::protocol::DaemonMsg& msg) const;
+    bool send(wire::protocol::DaemonMsg msg) const;
 
     enum class Sent { Direct, Queued, Failed };
     // Output: written to the socket when nothing is queued ahead of it and

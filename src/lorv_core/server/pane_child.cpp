@@ -9,10 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <future>
 
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/base/threads.hpp"
 
 namespace lorv_core::server::pane {
 
@@ -94,13 +92,14 @@ Result<void> AdoptedChild::kill() {
 
 // --- death -------------------------------------------------------------------
 
-void DeathReporter::report(std::mutex& state_mu, PaneState& state, const std::atomic<bool>& killed) {
+std::optional<int> DeathReporter::probe() {
+    std::lock_guard lock(probe_mu_);
+    return status_probe_ ? status_probe_() : std::nullopt;
+}
+
+void DeathReporter::report(std::mutex& state_mu, PaneState& state, const std::atomic<bool>& killed,
+                           std::optional<int> code) {
     if (reported_.exchange(true)) return;
-    std::optional<int> code;
-    {
-        std::lock_guard lock(probe_mu_);
-        if (status_probe_) code = status_probe_();
-    }
     bool controlled = false;
     std::uint64_t pane_id = 0;
     {
@@ -120,22 +119,6 @@ void DeathReporter::report(std::mutex& state_mu, PaneState& state, const std::at
         }
         if (hook) hook();
     }
-}
-
-void join_bounded(base::threads::SizedThread handle, std::chrono::milliseconds bound) {
-    if (!handle.joinable()) return;
-    auto done = std::make_shared<std::promise<void>>();
-    auto fut = done->get_future();
-    try {
-        std::thread joiner = base::threads::spawn_named("lorv-daemon-pane-join", [h = std::move(handle), done]() mutable {
-            h.join();
-            done->set_value();
-        });
-        joiner.detach();
-    } catch (const std::system_error&) {
-        return;  // the handle went with the failed lambda; it is released unjoined
-    }
-    fut.wait_for(bound);
 }
 
 }  // namespace lorv_core::server::pane

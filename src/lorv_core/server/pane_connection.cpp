@@ -190,12 +190,11 @@ void stream_observer(const PanePtr& pane, wire::transport::UnixStream stream, in
     auto [tx, rx, link] = stream_channel(write_fd);
     MsgSender own = tx;
     auto gate = std::make_shared<pane::OutputGate>();
-    auto id = pane->observe(std::move(tx), gate);
+    // The writer runs first: it sends the replay's first pieces while the
+    // rest are still being copied.
     auto writer = start_writer(std::move(rx), write_fd, gate, link);
-    if (!writer) {
-        pane->unobserve(id);
-        return;
-    }
+    if (!writer) return;
+    auto id = pane->observe(std::move(tx), gate);
     ClientFrames frames(stream);
     while (auto msg = frames.next()) {
         if (std::get_if<ClientMsg::Input>(&msg->msg) || std::get_if<ClientMsg::Resize>(&msg->msg) ||

@@ -4,100 +4,88 @@
 
 #include "lorv_core/server/pane_session.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace lorv_core::server::pane {
-
-using namespace std::chrono_literals;
-using base::Result;
 
 // --- read pause --------------------------------------------------------------
 
-Result<std::shared_ptr<ReadPause>> ReadPause::create() {
-    auto pipe = platform::make_pipe();
-    if (!pipe) return std::unexpected(pipe.error());
-    auto out = std::make_shared<ReadPause>();
-    out->wake_read_ = std::move(pipe->read);
-    out->wake_write_ = std::move(pipe->write);
-    return out;
-}
-
 bool ReadPause::pause() {
-    std::unique_lock lock(mu_);
-    if (ended_) return false;
-    if (!requested_) {
+    {
+        std::lock_guard lock(mu_);
+        if (ended_) return false;
         requested_ = true;
-        char byte = 1;
-        (void)!::write(wake_write_.get(), &byte, 1);
     }
+    wake();
+    std::unique_lock lock(mu_);
     cv_.wait(lock, [&] { return paused_ || ended_; });
     return paused_;
 }
 
 void ReadPause::resume() {
+    {
+        std::lock_guard lock(mu_);
+        if (!requested_) return;
+        requested_ = false;
+    }
+    wake();
+}
+
+bool ReadPause::wait_ended(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, bound, [&] { return ended_; });
+}
+
+void ReadPause::on_change(std::function<void()> waker) {
     std::lock_guard lock(mu_);
-    requested_ = false;
+    waker_ = std::move(waker);
+}
+
+bool ReadPause::requested() {
+    std::lock_guard lock(mu_);
+    return requested_;
+}
+
+void ReadPause::set_paused(bool paused) {
+    std::lock_guard lock(mu_);
+    paused_ = paused;
     cv_.notify_all();
 }
 
 void ReadPause::reader_ended() {
     std::lock_guard lock(mu_);
     ended_ = true;
+    paused_ = false;
     cv_.notify_all();
 }
 
-void ReadPause::wait_readable(int fd) {
-    for (;;) {
-        {
-            std::unique_lock lock(mu_);
-            if (requested_) {
-                paused_ = true;
-                cv_.notify_all();
-                cv_.wait(lock, [&] { return !requested_; });
-                paused_ = false;
-            }
-        }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
-        int r = ::poll(fds, 2, -1);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return;  // the read reports what is wrong
-        }
-        if (fds[1].revents & POLLIN) {
-            char drain[16];
-            (void)!::read(wake_read_.get(), drain, sizeof drain);
-            continue;
-        }
-        if (fds[0].revents) return;
+void ReadPause::wake() {
+    std::function<void()> waker;
+    {
+        std::lock_guard lock(mu_);
+        waker = waker_;
     }
+    if (waker) waker();
 }
 
 // --- output gate -------------------------------------------------------------
 
-void OutputGate::wait_below_high_water() {
-    if (in_flight_.load() < kHighWater) return;
-    auto deadline = std::chrono::steady_clock::now() + 2s;
-    std::unique_lock lock(mu_);
-    while (in_flight_.load() >= kHighWater) {
-        if (cv_.wait_until(lock, deadline) == std::cv_status::timeout) break;
-    }
-}
-
 void OutputGate::sub(std::int64_t n) {
     std::int64_t before = in_flight_.fetch_sub(n);
-    if (before >= kHighWater && before - n < kHighWater) {
-        std::lock_guard lock(mu_);
-        cv_.notify_all();
-    }
+    if (before >= kHighWater && before - n < kHighWater) lowered();
 }
 
 void OutputGate::reset() {
     in_flight_.store(0);
+    lowered();
+}
+
+void OutputGate::on_lowered(std::function<void()> waker) {
     std::lock_guard lock(mu_);
-    cv_.notify_all();
+    waker_ = std::move(waker);
+}
+
+void OutputGate::lowered() {
+    std::lock_guard lock(mu_);
+    if (waker_) waker_();
 }
 
 // --- fan-out -----------------------------------------------------------------
@@ -183,7 +171,7 @@ void replay_state(PaneState& state, const MsgSender& sender, bool foreground_job
         (void)sender.send(DaemonMsg::Snapshot{Bytes(restore->begin(), restore->end())});
     for (const auto& seg : state.ring.segments()) {
         (void)sender.send(DaemonMsg::Size{seg.size});
-        (void)sender.send(DaemonMsg::Snapshot{seg.to_vec()});
+        seg.for_each_piece(kReplayPiece, [&](Bytes piece) { (void)sender.send(DaemonMsg::Snapshot{std::move(piece)}); });
     }
     if (state.cwd) (void)sender.send(DaemonMsg::Cwd{*state.cwd});
     if (state.shell_active)

@@ -160,6 +160,7 @@ Result<void> run_daemon(std::optional<HandoffRequest> handoff_request) {
     };
 
     auto registry = std::make_shared<Registry>();
+    handoff::note_embedded_registry(registry);
     bool seat_held = false;
     int seat_fd = -1;
     if (handoff_request) {

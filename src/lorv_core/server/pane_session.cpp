@@ -9,18 +9,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <system_error>
 
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/base/text.hpp"
-#include "lorv_core/base/threads.hpp"
-#include "lorv_core/config/config.hpp"
 #include "lorv_core/layout/machine.hpp"
 #include "lorv_core/layout/tab_view.hpp"
 #include "lorv_core/platform/proc_info.hpp"
 #include "lorv_core/server/pane_history.hpp"
 #include "lorv_core/server/pane_procs.hpp"
+#include "lorv_core/server/pane_reader.hpp"
 #include "lorv_core/server/pane_spawn.hpp"
 
 namespace lorv_core::server::pane {
@@ -31,168 +28,14 @@ using base::Error;
 using base::Result;
 using wire::protocol::Bytes;
 
-struct MasterSlot {
-    std::mutex mu;
-    std::optional<AdoptedMaster> master;
-};
-
 namespace {
 
 constexpr std::string_view kTarget = "lorv_core::daemon::pane";
-
-
-std::string format_duration(std::chrono::nanoseconds d) {
-    double ns = double(d.count());
-    if (ns >= 1e9) return fmt::format("{}s", ns / 1e9);
-    if (ns >= 1e6) return fmt::format("{}ms", ns / 1e6);
-    if (ns >= 1e3) return fmt::format("{}\u00b5s", ns / 1e3);
-    return fmt::format("{}ns", d.count());
-}
-
-bool tracing_enabled() {
-    const char* v = std::getenv("LORV_TRACE");
-    if (!v) return false;
-    std::string_view s(v);
-    return !s.empty() && s != "0" && base::text::is_valid_utf8(s);
-}
-
-// Everything the reader thread holds; never the pane itself, so the pane's
-// teardown never runs on the reader.
-struct ReaderParts {
-    std::uint64_t pane_id = 0;
-    std::optional<int> child_pid;
-    // Runs a probe on the PTY master's descriptor under the master's lock;
-    // none once the master is gone.
-    template <class F>
-    auto on_master(F&& probe) const -> decltype(probe(0)) {
-        std::lock_guard lock(master->mu);
-        if (!master->master) return std::nullopt;
-        return probe(master->master->raw());
-    }
-    std::shared_ptr<MasterSlot> master;
-    std::shared_ptr<std::mutex> state_mu;
-    std::shared_ptr<PaneState> state;
-    std::shared_ptr<ControllerView> view;
-    std::shared_ptr<OutputGate> gate;
-    platform::UniqueFd reader;
-    std::function<void(std::string_view)> reply;
-    std::shared_ptr<std::atomic<bool>> killed;
-    std::shared_ptr<DeathReporter> death;
-    std::shared_ptr<ReadPause> pause;
-};
+// How long an answer to the program waits for room in its input queue.
+constexpr std::chrono::milliseconds kReplyWait{100};
 
 bool foreground_job(const std::optional<int>& child, const std::optional<int>& group) {
     return child && group && *group > 0 && *group != *child;
-}
-
-void reader_loop(ReaderParts p) {
-    base::threads::promote_to_user_interactive();
-    const bool trace = tracing_enabled();
-    sniff::clipboard::ClipboardSniffer clipboard;
-    sniff::kitty_graphics::GraphicsSniffer graphics;
-    sniff::OscSniffer osc;
-    const config::cli_agent::AgentAliases& aliases = config::agent_commands_cached();
-    // Allocated at the first output and left uninitialised: an idle pane's
-    // buffer costs no resident memory beyond the pages its reads touched.
-    std::unique_ptr<char[]> buf;
-    bool remote_unset = true;
-    {
-        std::lock_guard lock(*p.state_mu);
-        remote_unset = !p.state->remote.has_value();
-    }
-    auto window_start = std::chrono::steady_clock::now();
-    std::uint64_t reads = 0, bytes_read = 0;
-    std::chrono::nanoseconds pty_wait{0}, dispatch{0};
-
-    for (;;) {
-        if (trace) {
-            auto now = std::chrono::steady_clock::now();
-            auto span = now - window_start;
-            if (span >= 1s) {
-                double secs = std::chrono::duration<double>(span).count();
-                std::string line = fmt::format(
-                    "[trace daemon] {:.1f} MB/s | {} reads ({} B/read) | pty wait {} dispatch {}\n",
-                    double(bytes_read) / secs / 1e6, reads, reads ? bytes_read / reads : 0, format_duration(pty_wait),
-                    format_duration(dispatch));
-                (void)!::write(2, line.data(), line.size());
-                window_start = now;
-                reads = bytes_read = 0;
-                pty_wait = dispatch = {};
-            }
-        }
-        p.gate->wait_below_high_water();
-        auto t0 = std::chrono::steady_clock::now();
-        p.pause->wait_readable(p.reader.get());
-        if (!buf) buf = std::make_unique_for_overwrite<char[]>(kReadSize);
-        ssize_t n = ::read(p.reader.get(), buf.get(), kReadSize);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (trace) {
-            pty_wait += std::chrono::steady_clock::now() - t0;
-            ++reads;
-            bytes_read += std::uint64_t(n);
-        }
-        std::string_view chunk(buf.get(), std::size_t(n));
-
-        // The state lock is taken once per read, below; what comes before
-        // it reads the controller through its view, and the remote context,
-        // which only this thread changes, from the last pass.
-        auto seen = p.view->load();
-        bool attached = seen.attached;
-        // A new controller drops a clipboard write begun for the previous one.
-        clipboard.set_controller(attached ? std::optional<std::string>(std::to_string(seen.token)) : std::nullopt,
-                                 seen.allow_remote_clipboard_write);
-        // Only a local program may name files of this machine for an image.
-        graphics.parser().allow_file_media = remote_unset;
-        sniff::FilteredChunk filtered = sniff::filter_chunk(clipboard, graphics, chunk, attached, p.reply);
-        sniff::SniffSignals signals = osc.feed(filtered.output);
-
-        std::optional<pid_t> fg;
-        if (remote_unset) fg = p.on_master(pty_foreground_pgid);
-        if (prompt_marks_relayed(signals, remote_unset, p.child_pid, fg))
-            signals = sniff::suppress_relayed_prompt_marks(std::move(signals));
-        if (remote_unset && !fg) fg = p.on_master(pty_foreground_pgid);
-        std::optional<ForegroundHop> hop;
-        std::optional<AgentProbe> agent;
-        std::optional<std::string> probed_cwd;
-        const bool probed = probes_due(signals, remote_unset, p.child_pid, fg);
-        if (probed) {
-            hop = p.on_master([](int fd) { return std::optional<ForegroundHop>(inspect_foreground_hop(fd)); });
-            if (hop && hop->kind == ForegroundHop::Kind::Unknown) hop.reset();
-            agent = p.on_master([&](int fd) { return foreground_agent(fd, aliases); });
-            probed_cwd = p.on_master([&](int fd) { return foreground_cwd(fd, p.child_pid); });
-        }
-
-        auto t1 = std::chrono::steady_clock::now();
-        bool may_change = signals.cwd || signals.remote_host || signals.title || !signals.prompts.empty() ||
-                          !signals.agent_events.empty() || signals.notification || hop || agent || probed_cwd;
-        std::optional<ObservedFacts> before, after;
-        bool alive = true;
-        {
-            std::lock_guard lock(*p.state_mu);
-            PaneState& st = *p.state;
-            Notify to_subscribers = [&st](const DaemonMsg& msg) { notify(st, msg); };
-            if (may_change) before = observed_facts(st);
-            st.ring.append(filtered.output);
-            st.modes.feed(filtered.output);
-            fan_out_output(st, filtered.output, filtered.frames, *p.gate);
-            apply_signals(st, signals, aliases, to_subscribers);
-            if (hop) adopt_probed_remote(st, *hop, to_subscribers);
-            if (st.remote && signals.any_mark_at_prompt()) st.remote_prompt_seen = true;
-            // A probe that found no agent clears the one the pane had.
-            if (probed && !st.remote) apply_agent(st, agent, to_subscribers);
-            apply_probed_cwd(st, probed_cwd, to_subscribers);
-            if (may_change) after = observed_facts(st);
-            alive = st.alive;
-            remote_unset = !st.remote.has_value();
-        }
-        if (trace) dispatch += std::chrono::steady_clock::now() - t1;
-        if (!p.killed->load() && before && after && facts_changed(*before, *after)) {
-            if (auto store = layout::machine::observed_store()) store->note_pane_facts(p.pane_id, *after, alive);
-        }
-    }
-    p.pause->reader_ended();
-    p.death->report(*p.state_mu, *p.state, *p.killed);
 }
 
 }  // namespace
@@ -283,51 +126,46 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
 
     std::weak_ptr<ChildSlot> child;
     if (pane->child_pid_) child = pane->child_;
+    // One look, never a wait: the reader loop asks again until the status
+    // is known or its wait for it is over.
     auto status_probe = [child]() -> std::optional<int> {
         auto slot = child.lock();
         if (!slot) return std::nullopt;
-        auto deadline = std::chrono::steady_clock::now() + 500ms;
-        for (;;) {
-            std::unique_lock lock(slot->mu, std::try_to_lock);
-            if (lock.owns_lock()) {
-                auto r = slot->child.try_wait();
-                if (!r) return std::nullopt;
-                if (*r) return **r;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-            lock = {};
-            std::this_thread::sleep_for(10ms);
-        }
+        std::unique_lock lock(slot->mu, std::try_to_lock);
+        if (!lock.owns_lock()) return std::nullopt;
+        auto r = slot->child.try_wait();
+        if (!r || !*r) return std::nullopt;
+        return **r;
     };
 
     ReaderParts rp;
     rp.pane_id = pane_id;
     rp.child_pid = pane->child_pid_;
-    auto master = pane->master_;
-    rp.master = master;
+    rp.master = pane->master_;
     rp.state_mu = pane->state_mu_;
     rp.state = pane->state_;
     rp.view = pane->view_;
     rp.gate = pane->gate_;
     rp.reader = std::move(*reader);
     auto writer = pane->writer_;
-    rp.reply = [writer](std::string_view bytes) {
+    rp.reply = [writer, pane_id](std::string_view bytes) {
         std::lock_guard lock(writer->mu);
+        // One loop reads every pane: a program that leaves a full input
+        // queue unread loses the answer rather than holding up the others.
+        pollfd room{writer->fd.get(), POLLOUT, 0};
+        if (::poll(&room, 1, int(kReplyWait.count())) <= 0 || !(room.revents & POLLOUT)) {
+            base::log::warn(kTarget, "pane {}: its program reads no input; an answer to it was dropped", pane_id);
+            return;
+        }
         (void)platform::write_all(writer->fd.get(), bytes);
     };
     rp.killed = pane->killed_;
     rp.death = std::make_shared<DeathReporter>(std::move(on_exit), std::move(status_probe));
-    auto pause = ReadPause::create();
-    if (!pause) return std::unexpected(pause.error());
-    pane->pause_ = *pause;
-    rp.pause = *pause;
-    try {
-        pane->reader_ = base::threads::SizedThread::start(
-            "lorv-daemon-pane-reader", kReaderStack,
-            [rp = std::make_shared<ReaderParts>(std::move(rp))] { reader_loop(std::move(*rp)); });
-    } catch (const std::system_error& e) {
+    pane->pause_ = std::make_shared<ReadPause>();
+    rp.pause = pane->pause_;
+    if (auto served = serve(std::make_unique<PaneReader>(std::move(rp))); !served) {
         pane->killed_->store(true);
-        return base::fail(base::ErrorKind::Other, std::string("could not start the pane reader: ") + e.what());
+        return std::unexpected(served.error());
     }
     return pane;
 }
@@ -344,12 +182,9 @@ DaemonPane::~DaemonPane() {
         std::lock_guard lock(child_->mu);
         if (child_pid_) (void)child_->child.wait();
     }
-    base::threads::SizedThread reader;
-    {
-        std::lock_guard lock(reader_mu_);
-        reader = std::move(reader_);
-    }
-    join_bounded(std::move(reader), 2s);
+    // The loop reads what the shell's end left and lets the pane go; a
+    // process outside the group still holding the terminal keeps it read.
+    (void)pause_->wait_ended(2s);
     if (integration_dir_) {
         std::error_code ec;
         fs::remove_all(*integration_dir_, ec);

@@ -1,7 +1,7 @@
 #pragma once
 // One shell held by the session server on a pseudo-terminal: its facts, its
-// controlling client and observers, the reader thread that fans its output
-// out, and its end.
+// controlling client and observers, its output read and fanned out by the
+// reader loop, and its end.
 
 #include <sys/wait.h>
 
@@ -45,23 +45,29 @@ inline constexpr std::size_t kReadSize = 65536;
 // The pane reader's stack: its deepest path (the sniffers, a foreground
 // probe, a layout note) needs a fraction of this.
 inline constexpr std::size_t kReaderStack = 256u << 10;
+// How long the reader looks for the exit status of a shell whose PTY ended.
+inline constexpr std::chrono::milliseconds kStatusWait{500};
 
 // Bytes handed to one subscriber's channel and not yet written to its socket.
+// At the high water the pane's reader stops reading the PTY (for at most
+// two seconds at a time) until the count falls below it again.
 class OutputGate {
 public:
-    // Reader side: returns at once below the high water, else waits until the
-    // count drops below it or 2 s pass.
-    void wait_below_high_water();
+    bool below_high_water() const { return in_flight_.load() < kHighWater; }
     void add(std::int64_t n) { in_flight_.fetch_add(n); }
     // Writer side, after writing `n` counted bytes.
     void sub(std::int64_t n);
     void reset();
     std::int64_t in_flight() const { return in_flight_.load(); }
+    // Called whenever the count falls below the high water or is reset: the
+    // reader loop's wake-up for the pane.
+    void on_lowered(std::function<void()> waker);
 
 private:
+    void lowered();
     std::atomic<std::int64_t> in_flight_{0};
     std::mutex mu_;
-    std::condition_variable cv_;
+    std::function<void()> waker_;
 };
 
 struct Observer {
@@ -203,7 +209,10 @@ class DeathReporter {
 public:
     DeathReporter(std::function<void()> on_exit, std::function<std::optional<int>()> status_probe)
         : on_exit_(std::move(on_exit)), status_probe_(std::move(status_probe)) {}
-    void report(std::mutex& state_mu, PaneState& state, const std::atomic<bool>& killed);
+    // The shell's exit status when it can be had now; none while it runs
+    // (or its slot is busy), or when there is no shell.
+    std::optional<int> probe();
+    void report(std::mutex& state_mu, PaneState& state, const std::atomic<bool>& killed, std::optional<int> code);
 
 private:
     std::mutex exit_mu_;
@@ -218,28 +227,29 @@ private:
 // writes afterwards stays in the kernel for the next reader.
 class ReadPause {
 public:
-    static base::Result<std::shared_ptr<ReadPause>> create();
     // Asks the reader to stop before its next read and waits until it has
     // (or has ended). True when the reader is stopped, false when it ended.
     bool pause();
     void resume();
-    // Reader side: returns once `fd` has something to read (or has hung
-    // up); parks in between while a pause is requested.
-    void wait_readable(int fd);
+    // Waits at most `bound` for the reader to end; true once it has.
+    bool wait_ended(std::chrono::milliseconds bound);
+
+    // Reader side: the loop's wake-up for the pane, whether a pause is
+    // asked for, and the reader's answers.
+    void on_change(std::function<void()> waker);
+    bool requested();
+    void set_paused(bool paused);
     void reader_ended();
 
 private:
+    void wake();
     std::mutex mu_;
     std::condition_variable cv_;
     bool requested_ = false;
     bool paused_ = false;
     bool ended_ = false;
-    platform::UniqueFd wake_read_;
-    platform::UniqueFd wake_write_;
+    std::function<void()> waker_;
 };
-
-// Joins `handle` on a helper thread, waiting at most `bound` for it.
-void join_bounded(base::threads::SizedThread handle, std::chrono::milliseconds bound);
 
 // The pane's PTY master behind its own lock; emptied by the pane's teardown.
 struct MasterSlot;
@@ -349,8 +359,6 @@ private:
     std::shared_ptr<PaneState> state_;
     std::shared_ptr<ControllerView> view_;
     std::shared_ptr<ReadPause> pause_;
-    mutable std::mutex reader_mu_;
-    base::threads::SizedThread reader_;
 };
 
 }  // namespace lorv_core::server::pane

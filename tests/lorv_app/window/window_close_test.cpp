@@ -19,11 +19,19 @@ protocol::ShellSpec working_agent() {
         "(sleep 1; printf '\\033]777;notify;lorv://cli-agent;{\"agent\":\"claude\",\"event\":\"prompt-submit\"}\\007') "
         "& exec -a claude sleep 600");
 }
-// An ssh client in the foreground; the later output makes the server look.
-protocol::ShellSpec live_ssh() { return bash("(sleep 1; printf 'connected') & exec -a ssh sleep 600"); }
+// An ssh client in the foreground, as a shell with job control runs it: in
+// a process group of its own, which is what makes the server look at the
+// foreground when output arrives.
+protocol::ShellSpec live_ssh() {
+    return bash("set -m; (sleep 1; printf 'connected') & bash -c 'exec -a ssh sleep 600'");
+}
 protocol::ShellSpec idle() { return sh("sleep 600"); }
 
-const std::string kAgentName(lorv_core::config::cli_agent::label(lorv_core::config::cli_agent::CLIAgent::Claude));
+// Read when a test runs: the catalogue's names are not there yet while
+// this file's statics are made.
+std::string agent_name() {
+    return std::string(lorv_core::config::cli_agent::label(lorv_core::config::cli_agent::CLIAgent::Claude));
+}
 
 struct ReasonCase {
     std::string name;
@@ -35,8 +43,8 @@ struct ReasonCase {
 
 std::vector<ReasonCase> reason_cases() {
     return {
-        {"agent", working_agent(), w::AgentBusy{kAgentName}, "Close this pane?",
-         kAgentName + " is still working. Closing ends its turn."},
+        {"agent", working_agent(), w::AgentBusy{agent_name()}, "Close this pane?",
+         agent_name() + " is still working. Closing ends its turn."},
         {"ssh", live_ssh(), w::LiveSsh{}, "Close this SSH connection?", "The connection is live. Closing will end it."},
     };
 }
@@ -50,7 +58,7 @@ protected:
     std::size_t prompts() { return platform.prompts().size(); }
 };
 
-TEST_F(WindowCloseTest, DISABLED_ABusyPaneAsksAndKeepLeavesItWhileCloseEndsIt) {
+TEST_F(WindowCloseTest, ABusyPaneAsksAndKeepLeavesItWhileCloseEndsIt) {
     for (const auto& c : reason_cases()) {
         SCOPED_TRACE(c.name);
         act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, idle(), cx); });
@@ -106,7 +114,7 @@ TEST_F(WindowCloseTest, TheOnlyBusyPaneOfATabAsksToCloseTheTab) {
     EXPECT_EQ(state().closed_tabs.size(), 1u);
 }
 
-TEST_F(WindowCloseTest, DISABLED_CloseOtherTabsAsksOnceForTheBusyOnesAndKeepsLiveSsh) {
+TEST_F(WindowCloseTest, CloseOtherTabsAsksOnceForTheBusyOnesAndKeepsLiveSsh) {
     act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, idle(), cx); });
     act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, working_agent(), cx); });
     act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, working_agent(), cx); });
@@ -122,7 +130,7 @@ TEST_F(WindowCloseTest, DISABLED_CloseOtherTabsAsksOnceForTheBusyOnesAndKeepsLiv
     ASSERT_EQ(prompts(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Close 2 tabs?");
     EXPECT_EQ(platform.prompts()[0].detail,
-              kAgentName + " is still working. Closing ends its turn.\n" + kAgentName +
+              agent_name() + " is still working. Closing ends its turn.\n" + agent_name() +
                   " is still working. Closing ends its turn.");
     ASSERT_TRUE(platform.answer_prompt(1));
     EXPECT_EQ(state().tabs.size(), 5u);
@@ -150,3 +158,4 @@ TEST_F(WindowCloseTest, TabsToTheRightWithNothingRunningCloseWithoutAQuestion) {
 }
 
 }  // namespace
+

@@ -16,6 +16,47 @@ namespace w = lorv_app::window;
 namespace tv = lorv_app::terminal::view;
 using lorv_app::pane_tree::Axis;
 
+// Waits, moving the fake clock along, until `done` holds.
+template <class F>
+bool advance_until(TestPlatform& platform, F done) {
+    return eventually([&] {
+        platform.run_until_parked();
+        platform.advance_clock(std::chrono::milliseconds(50));
+        platform.run_until_parked();
+        return done();
+    });
+}
+
+// Every leaf of every tab of a window is a terminal.
+inline bool every_leaf_landed(const w::LorvApp& s) {
+    for (const auto& t : s.tabs)
+        for (const auto& l : t.pane.leaves())
+            if (!l.is_terminal()) return false;
+    return true;
+}
+
+// The server pane ids of a window's tab, in tree order.
+inline std::vector<std::uint64_t> pane_ids_in(const w::LorvApp& s, std::size_t tab, App& app) {
+    std::vector<std::uint64_t> out;
+    for (const auto& t : s.tabs.at(tab).pane.terminals()) out.push_back(t.read(app)->pane_id);
+    return out;
+}
+
+// Another window, its root view built from a session by the window's constructor.
+inline Entity<w::LorvApp> open_window_from(App& app, TestPlatform& platform, const w::WorkspaceId& ws,
+                                           std::optional<w::Session> session,
+                                           std::optional<std::string> cwd = std::nullopt) {
+    Entity<w::LorvApp> built;
+    WindowOptions o;
+    o.size = {800, 500};
+    app.open_window(o, [&](Window& win, App& a) {
+        built = w::LorvApp::with_session_at(a, win, ws, std::move(session), std::move(cwd));
+        return AnyView(built);
+    });
+    platform.run_until_parked();
+    return built;
+}
+
 class WindowServerTest : public ::testing::Test {
 protected:
     LocalServer server;
@@ -42,21 +83,8 @@ protected:
         platform.run_until_parked();
     }
     // Every leaf of every tab is a terminal.
-    bool all_landed() {
-        return eventually([&] {
-            platform.run_until_parked();
-            platform.advance_clock(std::chrono::milliseconds(10));
-            for (const auto& t : state().tabs)
-                for (const auto& l : t.pane.leaves())
-                    if (!l.is_terminal()) return false;
-            return true;
-        });
-    }
-    std::vector<std::uint64_t> pane_ids(std::size_t tab) {
-        std::vector<std::uint64_t> out;
-        for (const auto& t : state().tabs.at(tab).pane.terminals()) out.push_back(t.read(app)->pane_id);
-        return out;
-    }
+    bool all_landed() { return advance_until(platform, [&] { return every_leaf_landed(state()); }); }
+    std::vector<std::uint64_t> pane_ids(std::size_t tab) { return pane_ids_in(state(), tab, app); }
     bool alive_on_server(std::uint64_t id) {
         auto listed = pt::RemoteTerminal::try_list_panes_on(pt::PaneRoute::local(), std::chrono::seconds(5));
         if (!listed) return false;
@@ -72,12 +100,7 @@ protected:
     // Waits, moving the fake clock along, until `done` holds.
     template <class F>
     bool until(F done) {
-        return eventually([&] {
-            platform.run_until_parked();
-            platform.advance_clock(std::chrono::milliseconds(50));
-            platform.run_until_parked();
-            return done();
-        });
+        return advance_until(platform, done);
     }
     std::optional<w::CloseReason> reason_of(std::size_t tab, std::size_t leaf) {
         return state().leaf_close_reason(state().tabs.at(tab).pane.terminals().at(leaf), app);

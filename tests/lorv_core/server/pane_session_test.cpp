@@ -293,10 +293,14 @@ TEST(DaemonPane, SlowControllerHoldsTheReaderBack) {
     pane->attach_with_permissions(std::move(tx), false);
     ASSERT_TRUE(eventually([&] { return pane->gate().in_flight() >= kHighWater; }));
     auto held = pane->scrollback_snapshot().appended;
+    auto full_at = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(500ms);
     // At most a read per two seconds while the gate is full.
     EXPECT_LE(pane->scrollback_snapshot().appended, held + 2 * kReadSize);
     EXPECT_LT(pane->scrollback_snapshot().appended, kTotal);
+    // Never drained, the gate lets one read through every two seconds.
+    ASSERT_TRUE(eventually([&] { return pane->scrollback_snapshot().appended > held; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - full_at, 1900ms);
     // The writer catching up opens the gate again. 40 MB through a PTY
     // under the sanitizers on a busy two-core machine can take a while.
     pane->gate().sub(pane->gate().in_flight());
@@ -307,20 +311,44 @@ TEST(DaemonPane, SlowControllerHoldsTheReaderBack) {
     pane->mark_killed();
 }
 
-TEST(OutputGate, WaitEndsAfterTwoSecondsWhenNeverDrained) {
-    OutputGate gate;
-    gate.wait_below_high_water();  // empty: returns at once
-    gate.add(kHighWater);
-    auto t0 = std::chrono::steady_clock::now();
-    gate.wait_below_high_water();
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, 1900ms);
+// One loop reads every pane: a pane it must not read (its gate full, its
+// reader paused for a hand-off) leaves the others flowing.
+TEST(DaemonPane, AHeldBackPaneLeavesTheOthersRead) {
+    Sandbox box;
+    auto flood = spawn_shell(20, sh("head -c 40000000 /dev/zero; read x"));
+    ASSERT_TRUE(flood);
+    auto [ftx, never_read] = subscriber();
+    flood->attach_with_permissions(std::move(ftx), false);
+    ASSERT_TRUE(eventually([&] { return flood->gate().in_flight() >= kHighWater; }));
+    auto paused = spawn_shell(21, sh("read x"));
+    ASSERT_TRUE(paused);
+    paused->stop_reading();
 
-    std::thread waiter([&] { gate.wait_below_high_water(); });
-    gate.sub(1);  // 16777215: below the high water, wakes the waiter
-    waiter.join();
-    EXPECT_EQ(gate.in_flight(), kHighWater - 1);
+    auto quiet = spawn_shell(22, sh("read x; printf 'got:%s' \"$x\"; read y"));
+    ASSERT_TRUE(quiet);
+    auto [qtx, q] = subscriber();
+    quiet->attach_with_permissions(std::move(qtx), false);
+    quiet->write_input("abc\r");
+    EXPECT_TRUE(q.saw("got:abc"));
+    EXPECT_GE(flood->gate().in_flight(), kHighWater);
+    for (auto* pane : {&flood, &paused, &quiet}) (*pane)->mark_killed();
+}
+
+TEST(OutputGate, FallingBelowTheHighWaterWakesTheReader) {
+    OutputGate gate;
+    std::atomic<int> wakes{0};
+    gate.on_lowered([&] { wakes++; });
+    EXPECT_TRUE(gate.below_high_water());
+    gate.add(kHighWater);
+    EXPECT_FALSE(gate.below_high_water());
+    gate.sub(1);  // 16777215: below the high water
+    EXPECT_TRUE(gate.below_high_water());
+    EXPECT_EQ(wakes.load(), 1);
+    gate.sub(1);  // already below: nothing to wake
+    EXPECT_EQ(wakes.load(), 1);
     gate.reset();
     EXPECT_EQ(gate.in_flight(), 0);
+    EXPECT_EQ(wakes.load(), 2);
 }
 
 TEST(OutputGate, ObserverLimitCutsOffLaggingObservers) {

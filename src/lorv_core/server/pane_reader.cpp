@@ -1,0 +1,131 @@
+// What the reader does with one chunk of a pane's output: the stream's side
+// channels, the replay ring, the subscribers and the pane's facts.
+
+#include "lorv_core/server/pane_reader.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/server/pane_procs.hpp"
+#include "lorv_core/server/sniff/pane_output.hpp"
+
+namespace lorv_core::server::pane {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string format_duration(std::chrono::nanoseconds d) {
+    double ns = double(d.count());
+    if (ns >= 1e9) return fmt::format("{}s", ns / 1e9);
+    if (ns >= 1e6) return fmt::format("{}ms", ns / 1e6);
+    if (ns >= 1e3) return fmt::format("{}\u00b5s", ns / 1e3);
+    return fmt::format("{}ns", d.count());
+}
+
+bool tracing_enabled() {
+    const char* v = std::getenv("LORV_TRACE");
+    if (!v) return false;
+    std::string_view s(v);
+    return !s.empty() && s != "0" && base::text::is_valid_utf8(s);
+}
+
+}  // namespace
+
+PaneReader::PaneReader(ReaderParts parts) : parts_(std::move(parts)), trace_(tracing_enabled()) {
+    {
+        std::lock_guard lock(*parts_.state_mu);
+        remote_unset_ = !parts_.state->remote.has_value();
+    }
+    window_start_ = last_chunk_ = std::chrono::steady_clock::now();
+}
+
+void PaneReader::take(std::string_view chunk) {
+    ReaderParts& p = parts_;
+    const config::cli_agent::AgentAliases& aliases = config::agent_commands_cached();
+    if (trace_) {
+        auto now = std::chrono::steady_clock::now();
+        pty_wait_ += now - last_chunk_;
+        ++reads_;
+        bytes_read_ += chunk.size();
+        auto span = now - window_start_;
+        if (span >= 1s) {
+            double secs = std::chrono::duration<double>(span).count();
+            std::string line = fmt::format(
+                "[trace daemon] {:.1f} MB/s | {} reads ({} B/read) | pty wait {} dispatch {}\n",
+                double(bytes_read_) / secs / 1e6, reads_, reads_ ? bytes_read_ / reads_ : 0,
+                format_duration(pty_wait_), format_duration(dispatch_));
+            (void)!::write(2, line.data(), line.size());
+            window_start_ = now;
+            reads_ = bytes_read_ = 0;
+            pty_wait_ = dispatch_ = {};
+        }
+    }
+
+    // The state lock is taken once per read, below; what comes before it
+    // reads the controller through its view, and the remote context, which
+    // only the reader changes, from the last pass.
+    auto seen = p.view->load();
+    bool attached = seen.attached;
+    // A new controller drops a clipboard write begun for the previous one.
+    clipboard_.set_controller(attached ? std::optional<std::string>(std::to_string(seen.token)) : std::nullopt,
+                              seen.allow_remote_clipboard_write);
+    // Only a local program may name files of this machine for an image.
+    graphics_.parser().allow_file_media = remote_unset_;
+    sniff::FilteredChunk filtered = sniff::filter_chunk(clipboard_, graphics_, chunk, attached, p.reply);
+    sniff::SniffSignals signals = osc_.feed(filtered.output);
+
+    std::optional<pid_t> fg;
+    if (remote_unset_) fg = p.on_master(pty_foreground_pgid);
+    if (prompt_marks_relayed(signals, remote_unset_, p.child_pid, fg))
+        signals = sniff::suppress_relayed_prompt_marks(std::move(signals));
+    if (remote_unset_ && !fg) fg = p.on_master(pty_foreground_pgid);
+    std::optional<ForegroundHop> hop;
+    std::optional<AgentProbe> agent;
+    std::optional<std::string> probed_cwd;
+    const bool probed = probes_due(signals, remote_unset_, p.child_pid, fg);
+    if (probed) {
+        hop = p.on_master([](int fd) { return std::optional<ForegroundHop>(inspect_foreground_hop(fd)); });
+        if (hop && hop->kind == ForegroundHop::Kind::Unknown) hop.reset();
+        agent = p.on_master([&](int fd) { return foreground_agent(fd, aliases); });
+        probed_cwd = p.on_master([&](int fd) { return foreground_cwd(fd, p.child_pid); });
+    }
+
+    auto t1 = std::chrono::steady_clock::now();
+    bool may_change = signals.cwd || signals.remote_host || signals.title || !signals.prompts.empty() ||
+                      !signals.agent_events.empty() || signals.notification || hop || agent || probed_cwd;
+    std::optional<ObservedFacts> before, after;
+    bool alive = true;
+    {
+        std::lock_guard lock(*p.state_mu);
+        PaneState& st = *p.state;
+        Notify to_subscribers = [&st](const DaemonMsg& msg) { notify(st, msg); };
+        if (may_change) before = observed_facts(st);
+        st.ring.append(filtered.output);
+        st.modes.feed(filtered.output);
+        fan_out_output(st, filtered.output, filtered.frames, *p.gate);
+        apply_signals(st, signals, aliases, to_subscribers);
+        if (hop) adopt_probed_remote(st, *hop, to_subscribers);
+        if (st.remote && signals.any_mark_at_prompt()) st.remote_prompt_seen = true;
+        // A probe that found no agent clears the one the pane had.
+        if (probed && !st.remote) apply_agent(st, agent, to_subscribers);
+        apply_probed_cwd(st, probed_cwd, to_subscribers);
+        if (may_change) after = observed_facts(st);
+        alive = st.alive;
+        remote_unset_ = !st.remote.has_value();
+    }
+    if (trace_) {
+        last_chunk_ = std::chrono::steady_clock::now();
+        dispatch_ += last_chunk_ - t1;
+    }
+    if (!p.killed->load() && before && after && facts_changed(*before, *after)) {
+        if (auto store = layout::machine::observed_store()) store->note_pane_facts(p.pane_id, *after, alive);
+    }
+}
+
+}  // namespace lorv_core::server::pane

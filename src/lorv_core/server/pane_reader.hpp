@@ -1,0 +1,83 @@
+#pragma once
+// The reading side of a pane: what the server keeps per pane to take its
+// output (sniffers, the pieces of the pane it touches), and the one loop
+// that reads every pane's pseudo-terminal through epoll.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/platform/fd.hpp"
+#include "lorv_core/server/pane_session.hpp"
+#include "lorv_core/server/sniff/clipboard.hpp"
+#include "lorv_core/server/sniff/kitty_graphics.hpp"
+#include "lorv_core/server/sniff/pane_sniff.hpp"
+
+namespace lorv_core::server::pane {
+
+struct MasterSlot {
+    std::mutex mu;
+    std::optional<AdoptedMaster> master;
+};
+
+// Everything the reader holds of a pane; never the pane itself, so the
+// pane's teardown never runs on the reader.
+struct ReaderParts {
+    std::uint64_t pane_id = 0;
+    std::optional<int> child_pid;
+    // Runs a probe on the PTY master's descriptor under the master's lock;
+    // none once the master is gone.
+    template <class F>
+    auto on_master(F&& probe) const -> decltype(probe(0)) {
+        std::lock_guard lock(master->mu);
+        if (!master->master) return std::nullopt;
+        return probe(master->master->raw());
+    }
+    std::shared_ptr<MasterSlot> master;
+    std::shared_ptr<std::mutex> state_mu;
+    std::shared_ptr<PaneState> state;
+    std::shared_ptr<ControllerView> view;
+    std::shared_ptr<OutputGate> gate;
+    platform::UniqueFd reader;
+    std::function<void(std::string_view)> reply;
+    std::shared_ptr<std::atomic<bool>> killed;
+    std::shared_ptr<DeathReporter> death;
+    std::shared_ptr<ReadPause> pause;
+};
+
+// One pane as the loop serves it: its parts and the stream state its
+// sniffers carry from one chunk to the next.
+class PaneReader {
+public:
+    explicit PaneReader(ReaderParts parts);
+    // Passes one chunk read from the PTY through the sniffers, the replay
+    // ring and out to the subscribers; takes the state lock once.
+    void take(std::string_view chunk);
+    ReaderParts& parts() { return parts_; }
+
+private:
+    ReaderParts parts_;
+    sniff::clipboard::ClipboardSniffer clipboard_;
+    sniff::kitty_graphics::GraphicsSniffer graphics_;
+    sniff::OscSniffer osc_;
+    bool remote_unset_ = true;
+    // LORV_TRACE: reads and time spent per second.
+    bool trace_ = false;
+    std::chrono::steady_clock::time_point window_start_;
+    std::chrono::steady_clock::time_point last_chunk_;
+    std::uint64_t reads_ = 0, bytes_read_ = 0;
+    std::chrono::nanoseconds pty_wait_{0}, dispatch_{0};
+};
+
+// Hands the pane's reader to the loop (started on first use, a thread
+// named `lorv-daemon-pane-reader`). The loop reads it until its PTY ends,
+// then reports the death; the pane's pause and gate reach it through their
+// wakers.
+base::Result<void> serve(std::unique_ptr<PaneReader> reader);
+
+}  // namespace lorv_core::server::pane

@@ -1,0 +1,314 @@
+// The one loop that reads every pane's pseudo-terminal: a thread waiting in
+// epoll on all of them, so an idle pane costs its descriptor and its state,
+// not a thread. A pane leaves the epoll set while its reader is paused or
+// its output gate is full, and comes back when its pause or gate wakes the
+// loop; the others go on being read meanwhile.
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <set>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/threads.hpp"
+#include "lorv_core/server/pane_reader.hpp"
+
+namespace lorv_core::server::pane {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::string_view kTarget = "lorv_core::daemon::pane";
+// While the gate is full a pane is read at most once in this long.
+constexpr auto kGateHold = 2s;
+// How often a pane whose PTY ended is asked for its shell's exit status.
+constexpr auto kStatusPoll = 10ms;
+constexpr std::uint64_t kWakeToken = 0;
+constexpr int kEventBatch = 64;
+
+class ReaderLoop {
+public:
+    static base::Result<ReaderLoop*> shared();
+
+    void add(std::uint64_t token, std::unique_ptr<PaneReader> reader) {
+        std::lock_guard lock(mu_);
+        pending_.emplace_back(token, std::move(reader));
+        wake();
+    }
+    // The pane's pause or gate changed: the loop looks at it again.
+    void touch(std::uint64_t token) {
+        std::lock_guard lock(mu_);
+        touched_.push_back(token);
+        wake();
+    }
+    std::uint64_t next_token() { return next_token_.fetch_add(1); }
+
+private:
+    struct Entry {
+        std::unique_ptr<PaneReader> reader;
+        bool armed = false;
+        bool paused = false;
+        // The gate is full: not read again before then (unless it lowers).
+        std::optional<Clock::time_point> held_until;
+    };
+    struct Dying {
+        std::unique_ptr<PaneReader> reader;
+        Clock::time_point give_up;
+    };
+
+    ReaderLoop() = default;
+    void wake() {
+        std::uint64_t one = 1;
+        (void)!::write(wake_fd_.get(), &one, sizeof one);
+    }
+    void run();
+    int timeout_ms(Clock::time_point now) const;
+    void take_requests(Clock::time_point now);
+    void evaluate(std::uint64_t token, Clock::time_point now);
+    void serve(std::uint64_t token);
+    void arm(std::uint64_t token, Entry& e);
+    void disarm(Entry& e);
+    void end(std::uint64_t token);
+    void tend_dying(Clock::time_point now);
+
+    platform::UniqueFd epoll_fd_;
+    platform::UniqueFd wake_fd_;
+    std::atomic<std::uint64_t> next_token_{kWakeToken + 1};
+    std::mutex mu_;
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<PaneReader>>> pending_;
+    std::vector<std::uint64_t> touched_;
+    // The loop thread's own.
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    std::set<std::uint64_t> held_;
+    std::vector<Dying> dying_;
+    std::unique_ptr<char[]> buf_;
+    base::threads::SizedThread thread_;
+};
+
+base::Result<ReaderLoop*> ReaderLoop::shared() {
+    static std::mutex start_mu;
+    // Lives as long as the process: panes still open at exit keep being
+    // read until it ends, as a thread of their own would.
+    static ReaderLoop* loop = nullptr;
+    std::lock_guard lock(start_mu);
+    if (loop) return loop;
+    int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    if (ep < 0) return std::unexpected(base::Error::last_os("could not start the pane reader"));
+    platform::UniqueFd epoll_fd(ep);
+    int ev = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (ev < 0) return std::unexpected(base::Error::last_os("could not start the pane reader"));
+    platform::UniqueFd wake_fd(ev);
+    epoll_event we{};
+    we.events = EPOLLIN;
+    we.data.u64 = kWakeToken;
+    if (::epoll_ctl(ep, EPOLL_CTL_ADD, ev, &we) != 0)
+        return std::unexpected(base::Error::last_os("could not start the pane reader"));
+    auto* made = new ReaderLoop();
+    made->epoll_fd_ = std::move(epoll_fd);
+    made->wake_fd_ = std::move(wake_fd);
+    try {
+        made->thread_ = base::threads::SizedThread::start("lorv-daemon-pane-reader", kReaderStack, [made] {
+            base::threads::promote_to_user_interactive();
+            made->run();
+        });
+    } catch (const std::system_error& e) {
+        delete made;
+        return base::fail(base::ErrorKind::Other, std::string("could not start the pane reader: ") + e.what());
+    }
+    loop = made;
+    return loop;
+}
+
+void ReaderLoop::run() {
+    std::array<epoll_event, kEventBatch> events{};
+    std::vector<std::uint64_t> ready;
+    for (;;) {
+        int n = ::epoll_wait(epoll_fd_.get(), events.data(), kEventBatch, timeout_ms(Clock::now()));
+        if (n < 0 && errno != EINTR) {
+            base::log::error(kTarget, "the pane reader's wait failed: {}", base::Error::last_os().to_string());
+            std::this_thread::sleep_for(100ms);
+            continue;
+        }
+        ready.clear();
+        for (int i = 0; i < n; ++i) {
+            if (events[std::size_t(i)].data.u64 == kWakeToken) {
+                std::uint64_t count = 0;
+                (void)!::read(wake_fd_.get(), &count, sizeof count);
+            } else {
+                ready.push_back(events[std::size_t(i)].data.u64);
+            }
+        }
+        // Pauses first: a pane asked to stop is not read again.
+        take_requests(Clock::now());
+        for (auto token : ready) serve(token);
+        auto now = Clock::now();
+        for (auto it = held_.begin(); it != held_.end();) {
+            auto token = *it++;
+            evaluate(token, now);
+        }
+        tend_dying(now);
+    }
+}
+
+int ReaderLoop::timeout_ms(Clock::time_point now) const {
+    if (!dying_.empty()) return int(kStatusPoll.count());
+    std::optional<Clock::time_point> first;
+    for (auto token : held_) {
+        auto it = entries_.find(token);
+        if (it == entries_.end() || !it->second.held_until) continue;
+        if (!first || *it->second.held_until < *first) first = it->second.held_until;
+    }
+    if (!first) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - now).count();
+    return int(std::clamp<std::int64_t>(left, 0, 60'000));
+}
+
+void ReaderLoop::take_requests(Clock::time_point now) {
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<PaneReader>>> added;
+    std::vector<std::uint64_t> touched;
+    {
+        std::lock_guard lock(mu_);
+        added.swap(pending_);
+        touched.swap(touched_);
+    }
+    for (auto& [token, reader] : added) {
+        Entry e;
+        e.reader = std::move(reader);
+        entries_.emplace(token, std::move(e));
+        evaluate(token, now);
+    }
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (auto token : touched) evaluate(token, now);
+}
+
+// Puts the pane in or out of the epoll set as its pause and gate say.
+void ReaderLoop::evaluate(std::uint64_t token, Clock::time_point now) {
+    auto it = entries_.find(token);
+    if (it == entries_.end()) {
+        held_.erase(token);
+        return;
+    }
+    Entry& e = it->second;
+    ReaderParts& p = e.reader->parts();
+    if (p.pause->requested()) {
+        if (e.armed) disarm(e);
+        held_.erase(token);
+        if (!e.paused) {
+            e.paused = true;
+            p.pause->set_paused(true);
+        }
+        return;
+    }
+    if (e.paused) {
+        e.paused = false;
+        p.pause->set_paused(false);
+    }
+    if (p.gate->below_high_water()) e.held_until.reset();
+    if (e.held_until && now < *e.held_until) {
+        if (e.armed) disarm(e);
+        held_.insert(token);
+        return;
+    }
+    held_.erase(token);
+    if (!e.armed) arm(token, e);
+}
+
+void ReaderLoop::arm(std::uint64_t token, Entry& e) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = token;
+    if (::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, e.reader->parts().reader.get(), &ev) != 0) {
+        base::log::warn(kTarget, "pane {}: its terminal cannot be read: {}", e.reader->parts().pane_id,
+                        base::Error::last_os().to_string());
+        end(token);
+        return;
+    }
+    e.armed = true;
+}
+
+void ReaderLoop::disarm(Entry& e) {
+    // Removed before its descriptor can be closed: epoll keeps watching a
+    // file while any duplicate of it (the pane's master) stays open.
+    (void)::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, e.reader->parts().reader.get(), nullptr);
+    e.armed = false;
+}
+
+void ReaderLoop::serve(std::uint64_t token) {
+    auto it = entries_.find(token);
+    if (it == entries_.end() || !it->second.armed) return;
+    Entry& e = it->second;
+    ReaderParts& p = e.reader->parts();
+    if (!p.gate->below_high_water()) {
+        auto now = Clock::now();
+        if (!e.held_until) e.held_until = now + kGateHold;
+        if (now < *e.held_until) {
+            disarm(e);
+            held_.insert(token);
+            return;
+        }
+    }
+    // Past the hold (or below the high water): one read, then the gate
+    // holds the pane again if it is still full.
+    e.held_until.reset();
+    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kReadSize);
+    ssize_t n = ::read(p.reader.get(), buf_.get(), kReadSize);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        end(token);
+        return;
+    }
+    e.reader->take(std::string_view(buf_.get(), std::size_t(n)));
+}
+
+// The PTY ended: the pane leaves the loop; its death is reported once the
+// shell's status is known or the wait for it is over.
+void ReaderLoop::end(std::uint64_t token) {
+    auto it = entries_.find(token);
+    if (it == entries_.end()) return;
+    if (it->second.armed) disarm(it->second);
+    held_.erase(token);
+    auto reader = std::move(it->second.reader);
+    entries_.erase(it);
+    reader->parts().gate->on_lowered(nullptr);
+    reader->parts().pause->on_change(nullptr);
+    reader->parts().reader.reset();
+    reader->parts().pause->reader_ended();
+    dying_.push_back({std::move(reader), Clock::now() + kStatusWait});
+    tend_dying(Clock::now());
+}
+
+void ReaderLoop::tend_dying(Clock::time_point now) {
+    std::erase_if(dying_, [&](Dying& d) {
+        ReaderParts& p = d.reader->parts();
+        auto code = p.death->probe();
+        if (!code && now < d.give_up) return false;
+        p.death->report(*p.state_mu, *p.state, *p.killed, code);
+        return true;
+    });
+}
+
+}  // namespace
+
+base::Result<void> serve(std::unique_ptr<PaneReader> reader) {
+    auto loop = ReaderLoop::shared();
+    if (!loop) return std::unexpected(loop.error());
+    ReaderLoop* l = *loop;
+    auto token = l->next_token();
+    ReaderParts& p = reader->parts();
+    p.gate->on_lowered([l, token] { l->touch(token); });
+    p.pause->on_change([l, token] { l->touch(token); });
+    l->add(token, std::move(reader));
+    return {};
+}
+
+}  // namespace lorv_core::server::pane
