@@ -64,13 +64,26 @@ struct ShellEntry {
     ShellSpec spec;
 };
 
+// The settings the area follows, copied from the configuration.
+struct AreaSettings {
+    bool tabs_left = false;  // tab_bar_position "left"
+    bool sidebar_collapsed = false;
+    bool show_git = true;
+    bool show_agent = true;
+    lorv_core::config::SidebarGrouping grouping = lorv_core::config::SidebarGrouping::Repo;
+    float sidebar_width = 220;
+    std::vector<std::string> collapsed_groups;
+    bool diff_preview = true;
+};
+
 struct AreaModel {
     std::vector<TabInfo> tabs;
     std::size_t active = 0;
     float right_panel = 0;   // R: the right panel's width while shown with tabs
     float document = 0;      // D: the docked document column's width
     bool key_hints = false;
-    const lorv_core::config::Config* config = nullptr;  // never null while drawing
+    bool right_panel_visible = false;
+    AreaSettings settings;
     // The new-tab menu's contents.
     std::vector<ShellEntry> shells;
     std::string default_shell;
@@ -98,6 +111,7 @@ struct AreaOps {
     // Changes the application-wide configuration and saves it.
     std::function<void(std::function<void(lorv_core::config::Config&)>)> update_config;
     std::function<void()> title_double_click;
+    std::function<void()> hide_right_panel;
     std::function<void()> focus_active;
 };
 

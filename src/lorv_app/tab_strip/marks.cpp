@@ -113,7 +113,9 @@ AnyElement tab_avatar(ElementId id, std::optional<CLIAgent> agent, std::optional
 }
 
 TooltipBuilder chord_tooltip(std::string label, std::string_view action, Window& window) {
-    return lorv::kit::tooltip_for_action(std::move(label), action, window);
+    // The bare names of the application's actions live under "lorv::".
+    const std::string name = action.find("::") == std::string_view::npos ? "lorv::" + std::string(action) : std::string(action);
+    return lorv::kit::tooltip_for_action(std::move(label), name, window);
 }
 
 AnyElement zoom_mark(ElementId id, Window& window, App& app) {
