@@ -18,6 +18,7 @@
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/git/git.hpp"
+#include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::tab_strip {
@@ -134,7 +135,8 @@ struct AreaState {
     std::optional<float> sidebar_width;              // the live width; the config's until changed
     bool sidebar_resizing = false;
     std::optional<float> sidebar_left;
-    std::string query;
+    // The sidebar's search field, made when the sidebar is first drawn.
+    std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search;
 };
 
 // The drag payloads: empty markers; what is dragged lives in the reorder.

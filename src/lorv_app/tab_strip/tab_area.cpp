@@ -8,6 +8,7 @@
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/tab_strip/labels.hpp"
 #include "lorv_app/tab_strip/menu_lists.hpp"
+#include "lorv_app/tab_strip/sidebar_view.hpp"
 #include "lorv_app/tab_strip/strip_view.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
@@ -85,6 +86,8 @@ std::optional<FinishedDrag> take_finished_drag(const Entity<AreaState>& state, s
 TabArea tab_area_of(const AreaModel& model, const AreaOps& ops, const Entity<AreaState>& state, Window& window, App& app) {
     TabArea area;
     area.strip = tab_strip(model, ops, state, window, app);
+    if (model.settings.tabs_left && !model.settings.sidebar_collapsed && !model.tabs.empty())
+        area.sidebar = tab_sidebar(model, ops, state, window, app);
     return area;
 }
 
