@@ -121,6 +121,28 @@ std::optional<Preview> preview(Reorder* r, const Scope& scope, std::size_t n, Po
     return p;
 }
 
+Reorder make_reorder(Scope scope, std::vector<Bounds> slots, std::size_t at, Point grab, Point start, float gap,
+                     bool horizontal, std::optional<window::TabId> tab) {
+    Reorder r;
+    r.scope = std::move(scope);
+    r.slots = std::move(slots);
+    r.dragged = r.target = at;
+    r.grab = grab;
+    r.start = start;
+    r.gap = gap;
+    r.horizontal = horizontal;
+    r.tab_drag = tab.has_value();
+    if (tab) r.tab_id = *tab;
+    return r;
+}
+
+void begin_reorder(std::optional<Reorder>& cell, Reorder r) {
+    if (cell && !cell->finished && cell->tab_drag == r.tab_drag && same_scope(cell->scope, r.scope) &&
+        cell->dragged == r.dragged && cell->tab_id == r.tab_id)
+        return;
+    cell = std::move(r);
+}
+
 void set_pending(Reorder* r, const Scope& scope, std::vector<std::size_t> order) {
     if (r && same_scope(r->scope, scope)) r->pending = std::move(order);
 }

@@ -58,6 +58,14 @@ struct Reorder {
     float displacement(std::size_t item, std::size_t target_at) const;
 };
 
+// A drag of the item at `at` of `slots`, grabbed `grab` from its corner
+// with the pointer at `start`; `tab` for tab drags.
+Reorder make_reorder(Scope scope, std::vector<Bounds> slots, std::size_t at, Point grab, Point start, float gap,
+                     bool horizontal, std::optional<window::TabId> tab);
+// Puts the drag in the cell unless that very drag is already under way
+// (its drag view is drawn every frame of the drag).
+void begin_reorder(std::optional<Reorder>& cell, Reorder r);
+
 struct Preview {
     std::vector<std::size_t> order;  // item indices in display order
     std::vector<float> offsets;      // per item index: the jump just made

@@ -131,18 +131,8 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
     });
     row.on_drag<DragTab>(DragTab{}, [state = f.state, s, pos, key = f.sections[s].key, id = t.id](const DragTab&, Point grab, Window& w, App& a) {
         state.update(a, [&](AreaState& st, Context<AreaState>&) {
-            if (st.reorder && st.reorder->tab_drag && st.reorder->tab_id == id && !st.reorder->finished) return;
-            Reorder r;
-            r.scope = SectionScope{key};
-            if (s < st.section_rows.size()) r.slots = st.section_rows[s];
-            r.dragged = r.target = pos;
-            r.grab = grab;
-            r.start = w.mouse_position();
-            r.gap = 2;
-            r.horizontal = false;
-            r.tab_drag = true;
-            r.tab_id = id;
-            st.reorder = std::move(r);
+            std::vector<Bounds> slots = s < st.section_rows.size() ? st.section_rows[s] : std::vector<Bounds>{};
+            begin_reorder(st.reorder, make_reorder(SectionScope{key}, std::move(slots), pos, grab, w.mouse_position(), 2, false, id));
         });
         return AnyElement(div());
     }, CursorStyle::ClosedHand);
@@ -210,17 +200,7 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
         header.cursor(CursorStyle::OpenHand);
         header.on_drag<DragGroup>(DragGroup{}, [state = f.state, p = *pos](const DragGroup&, Point grab, Window& w, App& a) {
             state.update(a, [&](AreaState& st, Context<AreaState>&) {
-                if (st.reorder && !st.reorder->tab_drag && !st.reorder->finished) return;
-                Reorder r;
-                r.scope = GroupsScope{};
-                r.slots = st.header_bounds;
-                r.dragged = r.target = p;
-                r.grab = grab;
-                r.start = w.mouse_position();
-                r.gap = 2;
-                r.horizontal = false;
-                r.tab_drag = false;
-                st.reorder = std::move(r);
+                begin_reorder(st.reorder, make_reorder(GroupsScope{}, st.header_bounds, p, grab, w.mouse_position(), 2, false, std::nullopt));
             });
             return AnyElement(div());
         }, CursorStyle::ClosedHand);

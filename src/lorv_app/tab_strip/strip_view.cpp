@@ -169,18 +169,7 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
     });
     c.on_drag<DragTab>(DragTab{}, [state = f.state, i, id = t.id](const DragTab&, Point grab, Window& w, App& a) {
         state.update(a, [&](AreaState& s, Context<AreaState>&) {
-            if (s.reorder && s.reorder->tab_drag && s.reorder->tab_id == id && !s.reorder->finished) return;
-            Reorder r;
-            r.scope = StripScope{};
-            r.slots = s.tab_bounds;
-            r.dragged = r.target = i;
-            r.grab = grab;
-            r.start = w.mouse_position();
-            r.gap = 6;
-            r.horizontal = true;
-            r.tab_drag = true;
-            r.tab_id = id;
-            s.reorder = std::move(r);
+            begin_reorder(s.reorder, make_reorder(StripScope{}, s.tab_bounds, i, grab, w.mouse_position(), 6, true, id));
         });
         return AnyElement(div());
     }, CursorStyle::ClosedHand);
