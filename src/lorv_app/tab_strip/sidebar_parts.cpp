@@ -67,7 +67,7 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
     const float title_room = std::max(budget - (t.suffix ? suffix_w + 6 : 0.f), 48.f);
     const std::string title = elide_label(label, title_room, title_m);
     const float left = budget - title_m(title) - 6;
-    const bool show_suffix = t.suffix && left >= 24;
+    const bool show_suffix = t.suffix && *t.suffix != label && left >= 24;
 
     const Hsla fill = active ? f.look.active_fill : f.look.resting_fill;
     auto row = div().id(ElementId("tab-row", i)).group("tab-row-" + std::to_string(i)).cursor_pointer().w_full().p_y(rems(0.25f))

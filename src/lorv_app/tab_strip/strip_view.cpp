@@ -131,7 +131,8 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
             c.child(text_part("tab-path").child(std::move(shown)));
         }
     }
-    c.child(div().flex_1().min_w(px(0)));
+    // The git part sits at the chip's end; a name already fills the room.
+    if (!t.name) c.child(div().flex_1().min_w(px(0)));
     if (fit.git && git) c.child(git_part(i, *git, f.look));
 
     if (cm.hint) {
