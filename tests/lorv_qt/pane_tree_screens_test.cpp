@@ -94,12 +94,7 @@ protected:
         }
         settle();
     }
-    void settle() {
-        const auto before = qt_window().frames_presented();
-        window().refresh();
-        ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > before; }));
-        testing::pump_for(80ms);
-    }
+    void settle() { ASSERT_TRUE(testing::present_frame(window())); }
     QImage frame(const std::string& name) {
         QImage image = qt_window().snapshot();
         testing::keep_screenshot(image, "pane_tree_" + name + "_" + preset);

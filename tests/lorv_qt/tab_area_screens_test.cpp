@@ -88,13 +88,10 @@ protected:
         ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > 0; }));
         settle();
     }
+    // Two frames: a preview reads the pointer of the frame before.
     void settle() {
-        const auto before = qt_window().frames_presented();
-        window().refresh();
-        ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > before; }));
-        testing::pump_for(80ms);
-        window().refresh();
-        testing::pump_for(80ms);
+        ASSERT_TRUE(testing::present_frame(window()));
+        ASSERT_TRUE(testing::present_frame(window()));
     }
     void move(ui::Point p, std::optional<ui::MouseButton> held = std::nullopt) {
         window().dispatch_event(ui::MouseMoveEvent{p, held, {}});
