@@ -68,12 +68,7 @@ protected:
         }
         settle();
     }
-    void settle() {
-        const auto before = qt_window().frames_presented();
-        window().refresh();
-        ASSERT_TRUE(wait_until([&] { return qt_window().frames_presented() > before; }));
-        pump_for(std::chrono::milliseconds(80));
-    }
+    void settle() { ASSERT_TRUE(present_frame(window())); }
     QImage frame(const std::string& name) {
         QImage image = qt_window().snapshot();
         keep_screenshot(image, prefix_ + name + "_" + preset);

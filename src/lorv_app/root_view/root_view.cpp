@@ -111,8 +111,12 @@ AnyElement RootView::pane_element(Window& window, Context<RootView>& cx) {
 }
 
 AnyElement RootView::rename_overlay(Context<RootView>&) {
-    if (!workspace_rename) return AnyElement(div());
-    return AnyElement(div().id("workspace-rename").w(px(220)).flex_none().occlude().child(AnyView(workspace_rename->input)));
+    // A tab's new name is typed here too: the strip's chips are too narrow
+    // for an input, and the sidebar may be folded away.
+    if (workspace_rename)
+        return AnyElement(div().id("workspace-rename").w(px(220)).flex_none().occlude().child(AnyView(workspace_rename->input)));
+    if (renaming) return AnyElement(div().id("tab-rename").w(px(220)).flex_none().occlude().child(AnyView(renaming->input)));
+    return AnyElement(div());
 }
 
 AnyElement RootView::title_area(Window& window, Context<RootView>& cx) {
@@ -134,10 +138,9 @@ AnyElement RootView::title_area(Window& window, Context<RootView>& cx) {
                    .border_color(t.color(Slot::TitleBarBorder))
                    .bg(t.color(Slot::TitleBarBackground))
                    .text_color(t.color(Slot::Foreground));
-    bar.child(hover_sheet("strip-chrome-hover", strip_hover));
     if (tabs_on_top) bar.child(Slots::of(app).tab_area(*this, false, window, cx));
     else bar.child(AnyElement(div().flex_grow(1)));
-    if (workspace_rename) bar.child(rename_overlay(cx));
+    if (workspace_rename || renaming) bar.child(rename_overlay(cx));
     bar.child(window_buttons(window, app));
     return AnyElement(title_bar_drag(std::move(bar), "title-bar", window, app));
 }
@@ -180,6 +183,7 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     apply_pending_activation(cx);
     stamp_active_tab(cx);
     mark_displayed(app_state(app), app);
+    record_tab_bounds(*this, window, app);
     apply_drops(window, cx);
     settle_reconnects(cx);
     // Sets the native title only when it changed.
@@ -226,25 +230,7 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     if (right_panel_visible && any_tabs) body.child(right_panel(window, cx));
 
     auto workspace = div().flex().flex_row().flex_grow(1).min_h(px(0)).w_full();
-    if (sidebar_shown) {
-        auto sidebar = div()
-                           .id("tab-sidebar")
-                           .position_relative()
-                           .flex()
-                           .flex_col()
-                           .flex_none()
-                           .w(px(220))
-                           .h_full()
-                           .bg(t.color(Slot::SidebarBackground))
-                           .border_r(1)
-                           .border_color(t.color(Slot::SidebarBorder));
-        sidebar.child(hover_sheet("sidebar-chrome-hover", sidebar_hover));
-        sidebar.child(AnyElement(
-            title_bar_drag(div().id("sidebar-titlebar-drag").h(px(lorv::kit::kTitleBarHeight)).flex_none(),
-                           "sidebar-titlebar-drag", window, app)));
-        sidebar.child(slots.tab_area(*this, true, window, cx));
-        workspace.child(AnyElement(std::move(sidebar)));
-    }
+    if (sidebar_shown) workspace.child(slots.tab_area(*this, true, window, cx));
     workspace.child(AnyElement(std::move(body)));
     root.child(AnyElement(std::move(workspace)));
 

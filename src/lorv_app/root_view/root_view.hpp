@@ -71,9 +71,6 @@ public:
     // opens it yet.
     bool palette_open = false;
     std::string last_title;
-    // Whether the pointer is over the tab strip's and the sidebar's region.
-    std::shared_ptr<bool> strip_hover = std::make_shared<bool>(false);
-    std::shared_ptr<bool> sidebar_hover = std::make_shared<bool>(false);
     // The home page cursor's blink phase.
     bool home_cursor_visible = true;
     // An SSH reconnect waits for its clone to land before an ended

@@ -2,8 +2,7 @@
 // The places of the window that later parts of the interface fill: the tab
 // area, the right panel's body, the document column and the full-window
 // overlays. Each is a hook of the application; an empty hook draws
-// nothing, except the tab area, which has a plain row of tabs until the
-// tab strip replaces it.
+// nothing. The tab area is the tab strip's, unless a test installs its own.
 
 #include <functional>
 #include <optional>
@@ -27,13 +26,15 @@ struct Slots {
     SlotFn worktree_prompt;
     SlotFn palette;
 
-    // The installed slots, with the tab area filled by the plain row.
+    // The installed slots, with the tab area filled by the tab strip.
     static Slots& of(lorv::ui::App& app);
 };
 
-// The plain row of tabs: a chip per tab (the active one marked; a click
-// activates it, the tab under rename shows its input) and a new-tab
-// button. It records each chip's bounds for the drops.
+// The tab strip (`left` false) or the tab sidebar (`left` true); records
+// the chips' and rows' bounds of the last paint for the drops.
 lorv::ui::AnyElement tab_area(RootView& root, bool left, lorv::ui::Window& window, lorv::ui::Context<RootView>& cx);
+// Copies the chips' and rows' places of the tab area's last paint into the
+// window's drop records, for a pane dragged onto the tab bar or the sidebar.
+void record_tab_bounds(RootView& root, lorv::ui::Window& window, lorv::ui::App& app);
 
 }  // namespace lorv_app::root_view

@@ -79,18 +79,6 @@ Div title_bar_drag(Div element, std::string_view key, Window& window, App& app) 
         });
 }
 
-AnyElement hover_sheet(std::string_view id, std::shared_ptr<bool> flag) {
-    return AnyElement(div()
-                          .id(ElementId(std::string(id)))
-                          .position_absolute()
-                          .inset(px(0))
-                          .on_hover([flag](bool hovered, Window& w, App&) {
-                              if (*flag == hovered) return;
-                              *flag = hovered;
-                              w.refresh();
-                          }));
-}
-
 AnyElement window_buttons(Window& window, App& app) {
     const auto& t = lorv::kit::Theme::of(app);
     const Hsla fg = t.color(Slot::MutedForeground);

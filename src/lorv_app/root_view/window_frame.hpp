@@ -23,9 +23,6 @@ lorv::ui::Div window_move_gesture(lorv::ui::Div element, std::string_view key, l
 // The move gesture plus the desktop's title-bar double-click action.
 lorv::ui::Div title_bar_drag(lorv::ui::Div element, std::string_view key, lorv::ui::Window& window,
                              lorv::ui::App& app);
-// Covers its parent (which must position it); writes whether the pointer
-// is over it into `flag` and repaints on each change.
-lorv::ui::AnyElement hover_sheet(std::string_view id, std::shared_ptr<bool> flag);
 
 // Room the window buttons take at the title area's right end.
 inline constexpr float kWindowButtonsWidth = 108;

@@ -77,10 +77,13 @@ TEST_F(RootViewTest, TheSidebarShowsOnlyWithTabsOnTheLeftAndNotCollapsed) {
     for (const auto& c : cases) {
         config().tab_bar_position = c.position;
         view().sidebar_collapsed = c.collapsed;
-        window().refresh();
-        frame();
         // The sidebar's rows record their bounds as they paint; the
-        // strip's chips record theirs.
+        // strip's chips record theirs; the window takes them at its next
+        // frame.
+        for (int i = 0; i < 2; ++i) {
+            window().refresh();
+            frame();
+        }
         EXPECT_EQ(!view().drops.row_bounds->empty(), c.sidebar);
         EXPECT_EQ(!view().drops.tab_bounds->empty(), !c.sidebar && !c.collapsed);
         view().drops.row_bounds->clear();

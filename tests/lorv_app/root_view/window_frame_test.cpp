@@ -117,15 +117,4 @@ TEST_F(WindowFrameTest, EdgesShowAResizeCursorAndAPressThereMovesNothing) {
     EXPECT_NE(tw().cursor(), CursorStyle::ResizeUpDown);
 }
 
-TEST_F(WindowFrameTest, TheStripsHoverFlagFollowsThePointer) {
-    move(kPanes);
-    EXPECT_FALSE(*view().strip_hover);
-    move(kTitle);
-    EXPECT_TRUE(*view().strip_hover);
-    move({540, 20});
-    EXPECT_TRUE(*view().strip_hover);
-    move(kPanes);
-    EXPECT_FALSE(*view().strip_hover);
-}
-
 }  // namespace
