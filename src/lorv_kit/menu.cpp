@@ -145,6 +145,7 @@ ui::AnyElement ContextMenu::render(ui::Window& window, ui::App& app) {
     auto state = window.use_keyed_state<MenuState>(id_, app, [](ui::App&) { return MenuState{}; });
     auto wrapper = ui::div().id(id_).flex().flex_col().child(std::move(child_));
     if (full_) wrapper.size_full();
+    if (area_style_) area_style_(wrapper);
     wrapper.on_mouse_down(ui::MouseButton::Right, [state, builder = builder_](const ui::MouseDownEvent& e, ui::Window& w, ui::App& a) {
         // The innermost context menu under the pointer wins.
         a.stop_propagation();

@@ -143,6 +143,11 @@ public:
         full_ = true;
         return std::move(*this);
     }
+    // Styles the area around the child (a flex item sharing a row).
+    ContextMenu&& area_style(std::function<void(ui::Div&)> f) {
+        area_style_ = std::move(f);
+        return std::move(*this);
+    }
     ui::AnyElement render(ui::Window& window, ui::App& app);
 
 private:
@@ -150,6 +155,7 @@ private:
     ui::AnyElement child_;
     MenuBuilder builder_;
     bool full_ = false;
+    std::function<void(ui::Div&)> area_style_;
 };
 
 class DropdownMenu : public Component<DropdownMenu> {

@@ -9,7 +9,7 @@
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/qt_test_support.hpp"
-#include "lorv_qt/themed_app.hpp"
+#include "lorv_qt/terminal_screens.hpp"
 #include "lorv_qt/window.hpp"
 #include "lorv_text/embedded_fonts.hpp"
 
@@ -32,41 +32,15 @@ struct Host {
     }
 };
 
-class PaneScreens : public testing::ThemedApp {
+class PaneScreens : public testing::TerminalScreens {
 protected:
-    void begin(const char* p) {
-        preset = p;
-        start(p, [](ui::App& a, lorv_app::core::config::Config& c) {
-            for (const auto& f : text::embedded_terminal_fonts()) (void)a.text_system().register_static_font(f.data);
-            c.font_family = "Bitstream Vera Sans Mono";
-            c.font_size = 13;
-            c.cursor_blink = false;
-        });
-    }
-    // Runs `body` once in the dark theme and once in the light one.
-    void in_both_themes(const std::function<void()>& body) {
-        for (const char* p : {"dark", "light"}) {
-            SCOPED_TRACE(p);
-            begin(p);
-            body();
-            TearDown();
-        }
-    }
+    PaneScreens() : TerminalScreens("pane_tree_") {}
     void TearDown() override {
         area = {};
-        views.clear();
-        peers.clear();
-        ThemedApp::TearDown();
+        TerminalScreens::TearDown();
     }
 public:
-    ptree::PaneSlot terminal(std::string_view output) {
-        auto& peer = peers.emplace_back(std::make_unique<Peer>());
-        auto view = tv::TerminalView::with_terminal(*app, std::move(*peer->rt), peers.size());
-        peer->rt.reset();
-        peer->send({DaemonMsg::Output{pane_testing::bytes(output)}});
-        views.push_back(view);
-        return ptree::PaneSlot::terminal(view);
-    }
+    using TerminalScreens::terminal;
 protected:
     ptree::PaneSlot pending(std::string label, std::optional<std::string> error = std::nullopt) {
         auto e = app->new_entity<ptree::PendingPane>([&](ui::Context<ptree::PendingPane>&) {
@@ -87,24 +61,6 @@ protected:
         });
         ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > 0; }));
     }
-    void wait_for_text() {
-        for (auto& v : views) {
-            const auto* view = v.read(*app);
-            ASSERT_TRUE(testing::wait_until([&] { return screen(const_cast<tv::TerminalView*>(view)->terminal).find("$") != std::string::npos; }));
-        }
-        settle();
-    }
-    void settle() {
-        const auto before = qt_window().frames_presented();
-        window().refresh();
-        ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > before; }));
-        testing::pump_for(80ms);
-    }
-    QImage frame(const std::string& name) {
-        QImage image = qt_window().snapshot();
-        testing::keep_screenshot(image, "pane_tree_" + name + "_" + preset);
-        return image.convertToFormat(QImage::Format_ARGB32);
-    }
     // A pane drag of `pane` with the pointer at `at`.
     void drag_over(ui::EntityId pane, ui::Point at) {
         ui::ActiveDrag d;
@@ -116,14 +72,8 @@ protected:
         window().dispatch_event(ui::MouseMoveEvent{at, ui::MouseButton::Left, {}});
         settle();
     }
-    ui::Window& window() { return *app->window(id); }
-    QtWindow& qt_window() { return static_cast<QtWindow&>(window().platform_window()); }
 
-    std::string preset;
-    std::vector<std::unique_ptr<Peer>> peers;
-    std::vector<ui::Entity<tv::TerminalView>> views;
     ui::Entity<ptree::PaneArea> area;
-    ui::WindowId id = 0;
 };
 
 constexpr std::string_view kListing =

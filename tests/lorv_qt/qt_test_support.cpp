@@ -1,5 +1,7 @@
 #include "lorv_qt/qt_test_support.hpp"
 
+#include "lorv_qt/window.hpp"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -106,6 +108,15 @@ std::optional<std::vector<std::uint8_t>> MapAssets::load(const std::string& path
     auto it = files.find(path);
     if (it == files.end()) return std::nullopt;
     return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
+}
+
+bool present_frame(ui::Window& window, std::chrono::milliseconds after) {
+    auto& qt = static_cast<QtWindow&>(window.platform_window());
+    const auto before = qt.frames_presented();
+    window.refresh();
+    if (!wait_until([&] { return qt.frames_presented() > before; })) return false;
+    pump_for(after);
+    return true;
 }
 
 }  // namespace lorv::qt::testing

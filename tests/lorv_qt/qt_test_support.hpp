@@ -4,6 +4,7 @@
 
 #include "lorv_text/atlas.hpp"
 #include "lorv_ui/platform.hpp"
+#include "lorv_ui/window.hpp"
 
 #include <QColor>
 #include <QImage>
@@ -21,6 +22,10 @@ namespace lorv::qt::testing {
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(20));
 // Runs the event loop for `span` (for checks that something does NOT happen).
 void pump_for(std::chrono::milliseconds span);
+
+// Asks the window for a frame, waits until it is on screen, then runs the
+// event loop for `after`; false when no frame came.
+bool present_frame(ui::Window& window, std::chrono::milliseconds after = std::chrono::milliseconds(80));
 
 // A dbus-daemon of our own, stopped (by its process id) on destruction.
 class PrivateBus {

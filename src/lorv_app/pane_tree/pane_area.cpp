@@ -127,6 +127,7 @@ AnyElement PaneArea::render(Window& window, Context<PaneArea>& cx) {
                      .on_paint_bounds([panes_bounds](Bounds b, Window&, App&) { *panes_bounds = b; })
                      .on_drop<DragPane>([weak](const DragPane&, Window& w, App& a) {
                          weak.update(a, [&](PaneArea& area, Context<PaneArea>& c) {
+                             if (area.on_drop_requested) return area.on_drop_requested(w, a);
                              area.drop(w, a);
                              c.notify();
                          });

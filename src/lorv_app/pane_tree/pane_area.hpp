@@ -46,6 +46,10 @@ public:
     DocumentDock dock;
     // The measured bounds of the panes' own area (without the column).
     std::shared_ptr<std::optional<lorv::ui::Bounds>> pane_bounds = std::make_shared<std::optional<lorv::ui::Bounds>>();
+    // When set, a pane dropped on the area is left to its owner: the drag
+    // state keeps the pane and the zone, and this is called instead of
+    // `drop` (a window applies drops at its next frame).
+    std::function<void(lorv::ui::Window&, lorv::ui::App&)> on_drop_requested;
     // The landing rectangle the preview shows, in window pixels.
     std::optional<Quad> landing;
 };

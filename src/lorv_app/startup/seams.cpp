@@ -1,12 +1,11 @@
 #include "lorv_app/startup/seams.hpp"
 
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/terminal/view/shell_slot.hpp"
+#include "lorv_app/root_view/open.hpp"
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/menus.hpp"
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_core/base/log.hpp"
-#include "lorv_kit/theme.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::startup {
@@ -17,36 +16,12 @@ namespace log = lorv_core::base::log;
 using namespace lorv::ui;
 constexpr std::string_view kLog = "lorv_app";
 
-// The window the interface shows until the root view of a workspace exists:
-// one pane on a shell of this computer, over the theme's background.
-struct PaneWindow {
-    Entity<lorv_app::terminal::view::ShellSlot> pane;
-    AnyElement render(Window&, Context<PaneWindow>& cx) {
-        return div()
-            .size_full()
-            .bg(lorv::kit::Theme::of(cx.app()).color(lorv::kit::Slot::Background))
-            .child(AnyView(pane));
-    }
-};
-
 void open_pane_window(App& app, const std::optional<std::filesystem::path>& cwd) {
-    namespace tv = lorv_app::terminal::view;
-    WindowOptions options;
-    options.title = "lorv";
-    options.app_id = "lorv";
-    auto id = app.open_window(options, [cwd](Window& window, App& a) {
-        auto pane = a.new_entity<tv::ShellSlot>(
-            [&](Context<tv::ShellSlot>& cx) { return tv::ShellSlot(cx, window.id(), tv::ShellRequest{.cwd = cwd}); });
-        // The pane's view takes the focus from its placeholder when it lands.
-        window.focus(pane.read(a)->focus_handle);
-        auto root = a.new_entity<PaneWindow>([&](Context<PaneWindow>&) { return PaneWindow{pane}; });
-        return AnyView(root);
-    });
-    // The window's background (opacity, transparency) follows the theme.
-    if (Window* w = app.window(id)) Seams::of(app).looks.apply_theme_to(w, app);
+    lorv_app::root_view::open_root_window(app, {.cwd = cwd});
 }
 
-void open_home_window(App& app) { open_pane_window(app, std::nullopt); }
+// A new workspace's window, with one tab in the home folder.
+void open_home_window(App& app) { lorv_app::root_view::open_root_window(app, {}); }
 
 void front_window(App& app) {
     auto ids = app.window_ids();
@@ -58,7 +33,10 @@ Windows default_windows() {
     Windows w;
     w.open_at_launch = open_pane_window;
     w.reopen = front_window;
-    w.open_from_cli = [](App& app, const std::optional<std::filesystem::path>&) { front_window(app); };
+    w.open_from_cli = [](App& app, const std::optional<std::filesystem::path>& path) {
+        if (!path) return front_window(app);
+        if (!lorv_app::root_view::new_tab_in_latest_window(app, *path)) open_pane_window(app, path);
+    };
     w.run_local_command = [](App& app, const std::optional<std::filesystem::path>&, const std::string& command) {
         log::info(kLog, "no terminal window can run {} yet", command);
         front_window(app);

@@ -112,6 +112,12 @@ public:
     void reopen_closed_tab(Context<LorvApp>& cx);
     void activate(std::size_t index, Context<LorvApp>& cx);
     std::size_t insertion_index() const;
+    // Puts the tabs in `order` (entry i is the old index of the tab that goes
+    // to i); the active tab stays active. Anything but a permutation of the
+    // tabs, or the order they have, changes nothing.
+    void reorder_tabs(const std::vector<std::size_t>& order, Context<LorvApp>& cx);
+    // Replaces a tab's sidebar group (none: grouped automatically again).
+    void set_tab_group(std::size_t index, std::optional<GroupKey> key, Context<LorvApp>& cx);
     // Lines a clone plan types into the new pane once its shell is ready.
     void apply_clone_follow_up(const PaneSlot& slot, std::vector<std::string> lines);
 

@@ -13,9 +13,9 @@ namespace {
 
 std::string text(const Assets::Bytes& b) { return std::string(b.begin(), b.end()); }
 
-TEST(Assets, ThirtySevenOwnIcons) {
+TEST(Assets, FortyOwnIcons) {
     auto paths = own_paths();
-    EXPECT_EQ(paths.size(), 37u);
+    EXPECT_EQ(paths.size(), 40u);
     EXPECT_EQ(std::count_if(paths.begin(), paths.end(), [](const std::string& p) { return p.starts_with("icons/agents/"); }), 17);
     Assets a;
     for (const auto& p : paths) {

@@ -1,0 +1,112 @@
+// Renaming a tab or the window's workspace in place: an input prefilled
+// with the name and selected whole, committed by Enter or by moving the
+// focus away.
+
+#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/startup/seams.hpp"
+#include "lorv_app/ui/prefill.hpp"
+#include "lorv_core/base/text.hpp"
+
+namespace lorv_app::root_view {
+
+namespace {
+
+using namespace lorv::ui;
+using lorv::kit::TextInput;
+using lorv::kit::TextInputEvent;
+namespace btext = lorv_core::base::text;
+using core::session::WorkspaceStore;
+
+bool commits(const TextInputEvent& e) {
+    return e.kind == TextInputEvent::Kind::PressEnter || e.kind == TextInputEvent::Kind::Blur;
+}
+
+std::string tab_label_of(const window::Tab& tab, Window* window, App& app) {
+    const auto v = tab.label_view(window, app);
+    if (v.name && !v.name->empty()) return *v.name;
+    if (v.title && !v.title->empty()) return *v.title;
+    if (v.cwd) return *v.cwd;
+    return v.fallback;
+}
+
+std::string workspace_name(App& app, const WorkspaceId& id) {
+    const auto* views = WorkspaceStore::try_store(app);
+    auto* store = app.try_global<WorkspaceStore>();
+    if (!views) return {};
+    for (const auto& view : views->views) {
+        if (view.id != id) continue;
+        if (store && store->display_hint)
+            if (auto hint = store->display_hint(app, view)) return hint->name;
+        return view.label.value_or(std::string());
+    }
+    return {};
+}
+
+}  // namespace
+
+Entity<TextInput> RootView::rename_box(std::string initial, Window& window, Context<RootView>& cx) {
+    auto input = cx.app().new_entity<TextInput>([](Context<TextInput>& icx) { return TextInput(icx); });
+    const bool prefilled = !initial.empty();
+    input.update(cx.app(), [&](TextInput& t, Context<TextInput>& icx) { t.set_value(std::move(initial), icx); });
+    if (prefilled) ui::prefill::try_select(window, input, ui::prefill::kAttempts);
+    if (const TextInput* t = input.read(cx.app())) t->focus(window);
+    return input;
+}
+
+void RootView::start_rename(std::size_t index, Window& window, Context<RootView>& cx) {
+    const LorvApp& s = app_state(cx.app());
+    if (index >= s.tabs.size()) return;
+    std::string label = tab_label_of(s.tabs[index], &window, cx.app());
+    const TabId id = s.tabs[index].id;
+    renaming.reset();
+    auto input = rename_box(label, window, cx);
+    auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
+                                                      Context<RootView>& rcx) {
+        if (!commits(e) || !r.renaming || r.renaming->input.id() != from.id()) return;
+        TabRename done = std::move(*r.renaming);
+        r.renaming.reset();
+        const TextInput* box = from.read(rcx.app());
+        const std::string value(btext::trim(box ? box->value() : std::string()));
+        Window* w = rcx.app().window(r.window_id());
+        if (value != btext::trim(done.label_at_start)) {
+            std::optional<std::string> name = value.empty() ? std::nullopt : std::optional<std::string>(value);
+            r.with_state(rcx.app(), [&](LorvApp& st, Context<LorvApp>& scx) {
+                for (auto& t : st.tabs)
+                    if (t.id == done.tab_id) t.name = name;
+                st.save_session(scx);
+                scx.notify();
+            });
+            startup::Seams::of(rcx.app()).looks.set_menus(rcx.app());
+        }
+        if (w) r.focus_active(*w, rcx);
+        rcx.notify();
+    });
+    TabRename next{std::move(label), input, id, {}};
+    next.subscriptions.push_back(std::move(sub));
+    renaming = std::move(next);
+    cx.notify();
+}
+
+void RootView::start_workspace_rename(Window& window, Context<RootView>& cx) {
+    workspace_rename.reset();
+    auto input = rename_box(workspace_name(cx.app(), app_state(cx.app()).workspace_id), window, cx);
+    auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
+                                                      Context<RootView>& rcx) {
+        if (!commits(e) || !r.workspace_rename || r.workspace_rename->input.id() != from.id()) return;
+        r.workspace_rename.reset();
+        const TextInput* box = from.read(rcx.app());
+        const std::string value(btext::trim(box ? box->value() : std::string()));
+        // Every commit renames, an unchanged name too; an empty one clears it.
+        r.send_workspace_rename(rcx.app(), r.app_state(rcx.app()).workspace_id, value);
+        startup::Seams::of(rcx.app()).looks.set_menus(rcx.app());
+        if (Window* w = rcx.app().window(r.window_id())) r.focus_active(*w, rcx);
+        rcx.notify();
+    });
+    WorkspaceRename next{input, {}};
+    next.subscriptions.push_back(std::move(sub));
+    workspace_rename = std::move(next);
+    cx.notify();
+}
+
+}  // namespace lorv_app::root_view

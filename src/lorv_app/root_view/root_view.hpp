@@ -1,0 +1,144 @@
+#pragma once
+// A window's root view: it owns the window's `LorvApp` (tabs, panes and
+// their operations) and composes the whole window every frame: the title
+// area with the window buttons, the tab area, the active tab's panes (or
+// the home page of an empty window), the right panel's slot and the
+// overlays. Its root element carries the listeners of every application
+// action the window answers. Drags write requests into shared cells; the
+// next frame applies them before it draws. Interface thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lorv_app/pane_tree/pane_area.hpp"
+#include "lorv_app/root_view/drops.hpp"
+#include "lorv_app/window/lorv_app.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_kit/text_input.hpp"
+#include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::root_view {
+
+using lorv::ui::AnyElement;
+using lorv::ui::App;
+using lorv::ui::Context;
+using lorv::ui::Entity;
+using lorv::ui::Window;
+using lorv::ui::WindowId;
+using lorv_core::config::RightPanelTab;
+using window::LorvApp;
+using window::TabId;
+using window::WorkspaceId;
+
+// The tab rename in progress; it follows the tab by id.
+struct TabRename {
+    std::string label_at_start;
+    Entity<lorv::kit::TextInput> input;
+    TabId tab_id;
+    std::vector<lorv::ui::Subscription> subscriptions;
+};
+
+// The workspace rename in progress; the commit renames whatever workspace
+// the window shows then.
+struct WorkspaceRename {
+    Entity<lorv::kit::TextInput> input;
+    std::vector<lorv::ui::Subscription> subscriptions;
+};
+
+class RootView {
+public:
+    RootView(Context<RootView>& cx, WindowId window, Entity<LorvApp> state);
+
+    AnyElement render(Window& window, Context<RootView>& cx);
+
+    // --- window state ---
+    Entity<LorvApp> state;
+    Entity<pane_tree::PaneArea> area;
+    lorv::ui::FocusHandle home_focus = lorv::ui::FocusHandle::make();
+    std::optional<TabId> pending_activation;
+    DropRecords drops;
+    std::optional<TabRename> renaming;
+    std::optional<WorkspaceRename> workspace_rename;
+    // This window's copies of the layout settings.
+    bool right_panel_visible = false;
+    RightPanelTab right_panel_tab = RightPanelTab::Info;
+    bool sidebar_collapsed = false;
+    bool scm_graph_expanded = false;
+    // Whether the palette is open; its list view arrives later, so nothing
+    // opens it yet.
+    bool palette_open = false;
+    std::string last_title;
+    // The home page cursor's blink phase.
+    bool home_cursor_visible = true;
+    // An SSH reconnect waits for its clone to land before an ended
+    // original tab closes.
+    struct Reconnect {
+        TabId original;
+        TabId clone;
+    };
+    std::vector<Reconnect> reconnects;
+    // Sends a workspace's new name to its machine (empty: no name).
+    std::function<void(App&, const WorkspaceId&, std::string)> send_workspace_rename;
+
+    WindowId window_id() const { return window_; }
+    const LorvApp& app_state(App& app) const { return *state.read(app); }
+    // Runs `f` on the window's `LorvApp`.
+    template <class F>
+    void with_state(App& app, F&& f) {
+        state.update(app, [&](LorvApp& s, Context<LorvApp>& scx) { f(s, scx); });
+    }
+
+    // --- window toggles and title ---
+    void toggle_sftp(Context<RootView>& cx);
+    void show_ssh_forwards(Context<RootView>& cx);
+    void toggle_left_panel(Context<RootView>& cx);
+    void toggle_tab_sidebar(Context<RootView>& cx);
+    void toggle_right_panel(Context<RootView>& cx);
+    void set_right_panel_tab(RightPanelTab tab, Context<RootView>& cx);
+    void toggle_scm_graph(Context<RootView>& cx);
+    void sync_window_title(Window& window, Context<RootView>& cx);
+
+    // Duplicates the active tab; once the copy has landed, an original
+    // whose session has ended closes.
+    void reconnect_active_tab(Context<RootView>& cx);
+    void settle_reconnects(Context<RootView>& cx);
+
+    // --- palette ---
+    void open_palette(Context<RootView>& cx);
+    void close_palette(Context<RootView>& cx);
+
+    // --- inline rename ---
+    Entity<lorv::kit::TextInput> rename_box(std::string initial, Window& window, Context<RootView>& cx);
+    void start_rename(std::size_t tab, Window& window, Context<RootView>& cx);
+    void start_workspace_rename(Window& window, Context<RootView>& cx);
+    // Gives the focus back to the active tab and refreshes the title.
+    void focus_active(Window& window, Context<RootView>& cx);
+
+    // --- frame bookkeeping (the drops live in drops.cpp) ---
+    void apply_pending_activation(Context<RootView>& cx);
+    void stamp_active_tab(Context<RootView>& cx);
+    void apply_drops(Window& window, Context<RootView>& cx);
+    // While a pane of a tab of two or more is dragged over the tab bar:
+    // records where it would become a tab and returns the bar marking it.
+    std::optional<AnyElement> detach_marker(Window& window, Context<RootView>& cx);
+
+private:
+    AnyElement pane_element(Window& window, Context<RootView>& cx);
+    AnyElement title_area(Window& window, Context<RootView>& cx);
+    AnyElement right_panel(Window& window, Context<RootView>& cx);
+    AnyElement rename_overlay(Context<RootView>& cx);
+
+    WindowId window_;
+    std::vector<lorv::ui::Subscription> subscriptions_;
+    lorv::ui::Task blink_;
+};
+
+// The window's configuration, or null before one is installed.
+lorv_core::config::Config* config_of(App& app);
+// The tabs show in the left sidebar (else on top).
+bool tab_bar_is_left(App& app);
+
+}  // namespace lorv_app::root_view

@@ -1,0 +1,146 @@
+#pragma once
+// What the tab area draws and what its controls do, apart from where it
+// comes from: a snapshot of the window's tabs and settings taken once per
+// frame (`AreaModel`), the operations the controls call (`AreaOps`), and
+// the cells kept across frames (`AreaState`: the drag reorder, the bounds
+// recorded while painting, hover flags, checked hosts, the sidebar width).
+// `tab_area` fills the first two from the window's `LorvApp`.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lorv_app/tab_strip/reorder.hpp"
+#include "lorv_app/window/session.hpp"
+#include "lorv_core/config/cli_agent.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/git/git.hpp"
+#include "lorv_kit/text_input.hpp"
+#include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::tab_strip {
+
+using lorv_core::config::cli_agent::AgentStatus;
+using lorv_core::config::cli_agent::CLIAgent;
+using lorv_core::config::shells::ShellSpec;
+using lorv_core::git::GitStatus;
+using Uuid = lorv_core::base::Uuid;
+
+// One tab as the area shows it.
+struct TabInfo {
+    window::TabId id;
+    std::string label;                      // the tab's one-line label
+    std::optional<std::string> name;        // its own name, trimmed
+    std::optional<std::string> identity;    // user@host from the title
+    std::optional<std::string> directory;   // working directory, trimmed
+    std::optional<std::string> suffix;      // the sidebar's short directory
+    std::optional<std::string> title;       // the raw terminal title
+    std::optional<std::string> cwd_text;    // for "Copy Working Directory"
+    std::optional<std::string> machine;     // remote machine of the focused pane
+    std::optional<GitStatus> git;
+    std::optional<CLIAgent> agent;          // the title pane's agent
+    std::optional<AgentStatus> status;
+    std::optional<std::string> session_id;  // the focused pane agent's session
+    std::uint64_t unread = 0;
+    std::optional<GroupKey> group;
+    bool ssh_dot = false;
+    bool zoomed = false;
+    bool broadcast = false;
+};
+
+struct HostRow {
+    Uuid id;
+    std::string title;
+    std::string subtitle;
+};
+struct HostGroup {
+    std::string name;
+    std::vector<HostRow> rows;
+};
+struct ShellEntry {
+    std::string label;
+    ShellSpec spec;
+};
+
+// The settings the area follows, copied from the configuration.
+struct AreaSettings {
+    bool tabs_left = false;  // tab_bar_position "left"
+    bool sidebar_collapsed = false;
+    bool show_git = true;
+    bool show_agent = true;
+    lorv_core::config::SidebarGrouping grouping = lorv_core::config::SidebarGrouping::Repo;
+    float sidebar_width = 220;
+    std::vector<std::string> collapsed_groups;
+    bool diff_preview = true;
+};
+
+struct AreaModel {
+    std::vector<TabInfo> tabs;
+    std::size_t active = 0;
+    float right_panel = 0;   // R: the right panel's width while shown with tabs
+    float document = 0;      // D: the docked document column's width
+    bool key_hints = false;
+    bool right_panel_visible = false;
+    AreaSettings settings;
+    // The new-tab menu's contents.
+    std::vector<ShellEntry> shells;
+    std::string default_shell;
+    std::vector<HostGroup> hosts;
+};
+
+struct AreaOps {
+    std::function<void(std::size_t)> activate;
+    std::function<void(std::size_t)> close_tab;
+    std::function<void(std::size_t)> rename_tab;
+    std::function<void(std::size_t)> mark_unread;
+    std::function<void(std::size_t)> copy_tab;
+    std::function<void(std::size_t)> close_others;
+    std::function<void(std::size_t)> close_right;
+    std::function<void(std::size_t, std::optional<GroupKey>)> set_group;
+    std::function<void(std::optional<GroupKey>)> rename_group;
+    // A permutation of the tab indices: entry i is the old index of the tab
+    // that goes to position i.
+    std::function<void(std::vector<std::size_t>)> apply_order;
+    std::function<void(std::optional<ShellSpec>, bool split)> new_tab;
+    std::function<void(Uuid, bool split)> connect_host;
+    std::function<void(std::vector<Uuid>)> open_hosts;
+    std::function<void()> add_ssh_host;
+    std::function<void(std::string)> copy_text;
+    // Changes the application-wide configuration and saves it.
+    std::function<void(std::function<void(lorv_core::config::Config&)>)> update_config;
+    std::function<void()> title_double_click;
+    std::function<void()> hide_right_panel;
+    std::function<void()> focus_active;
+};
+
+struct GroupZone {
+    GroupKey key;
+    Bounds bounds;
+};
+
+struct AreaState {
+    std::optional<Reorder> reorder;
+    std::vector<Bounds> tab_bounds;                  // per tab index, the strip's chips
+    std::vector<std::optional<Bounds>> row_bounds;   // per tab index, the sidebar's rows
+    // Per shown section (by section index): its rows' bounds in row order.
+    std::vector<std::vector<Bounds>> section_rows;
+    std::vector<Bounds> header_bounds;               // per draggable header
+    std::vector<GroupZone> group_zones;
+    bool strip_hovered = false;
+    bool sidebar_hovered = false;
+    std::set<Uuid> checked_hosts;
+    std::optional<float> sidebar_width;              // the live width; the config's until changed
+    bool sidebar_resizing = false;
+    std::optional<float> sidebar_left;
+    // The sidebar's search field, made when the sidebar is first drawn.
+    std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search;
+};
+
+// The drag payloads: empty markers; what is dragged lives in the reorder.
+struct DragTab {};
+struct DragGroup {};
+
+}  // namespace lorv_app::tab_strip

@@ -1,0 +1,170 @@
+#include "lorv_app/tab_strip/new_tab_menu.hpp"
+
+#include <algorithm>
+
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/tab_strip/look.hpp"
+#include "lorv_app/tab_strip/marks.hpp"
+#include "lorv_app/theme/colour.hpp"
+#include "lorv_app/theme/derived.hpp"
+#include "lorv_kit/popover.hpp"
+#include "lorv_kit/theme.hpp"
+
+namespace lorv_app::tab_strip {
+
+using namespace lorv::ui;
+using lorv::kit::Slot;
+using lorv::kit::PopoverHandle;
+
+namespace {
+
+constexpr ui::i18n::L10nKey kNewTab = 15, kLocal = 697, kSsh = 65, kDefault = 1024, kAddHost = 656,
+                            kHoldToSplit = 1019, kOpenCount = 1020;
+constexpr Hsla kRowHover = {0.6667f, 0.0588f, 0.2667f, 1};  // #3F3F46
+constexpr Hsla kBadge = {0.6111f, 0.0894f, 0.6490f, 1};     // #9CA3AF
+
+std::string msg(ui::i18n::L10nKey k) { return std::string(ui::i18n::t(k)); }
+
+Div small_muted(const AreaLook& look) { return div().text_size(rems(0.75f)).text_color(look.muted); }
+
+// A row that acts on a left press, then closes the menu.
+Div press_row(std::string id, PopoverHandle popover, std::function<void(bool alt)> act) {
+    return div().id(std::move(id)).w_full().h(px(26)).p_x(rems(0.5f)).rounded(rems(0.375f)).cursor_pointer()
+        .hover([](Style& s) { s.background = kRowHover; })
+        .on_mouse_down(MouseButton::Left, [popover, act = std::move(act)](const MouseDownEvent& e, Window& w, App& a) {
+            a.stop_propagation();
+            act(e.modifiers.alt);
+            lorv::kit::dismiss_popover(popover, w, a);
+        });
+}
+
+AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const AreaOps& ops, const Entity<AreaState>& state,
+                        PopoverHandle popover, Window& window, App& app) {
+    const AreaLook look = area_look(app);
+    const float height = std::min(0.8f * window.viewport_size().height, 560.f);
+    const float list_limit = std::max(height - 160, 120.f);
+    const AreaState* st = state.read(app);
+    const std::set<Uuid> checked = st ? st->checked_hosts : std::set<Uuid>{};
+    auto list = div().id("new-tab-menu-list").flex_col().w(px(300)).max_w(px(360)).max_h(px(height)).text_sm();
+    list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(msg(kLocal)));
+    if (model->shells.empty()) {
+        list.child(press_row(msg(kNewTab), popover, [ops](bool alt) { if (ops.new_tab) ops.new_tab(std::nullopt, alt); })
+                       .child(div().truncate().child(msg(kNewTab))));
+    }
+    for (const auto& shell : model->shells) {
+        auto row = press_row(shell.label, popover, [ops, spec = shell.spec](bool alt) { if (ops.new_tab) ops.new_tab(spec, alt); })
+                       .flex().items_center();
+        row.child(div().flex_1().min_w(px(0)).truncate().child(shell.label));
+        if (model->shells.size() > 1 && shell.label == model->default_shell)
+            row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(kBadge).child(msg(kDefault)));
+        list.child(std::move(row));
+    }
+    list.child(div().h(px(1)).m_x(rems(0.5f)).m_y(rems(0.25f)).bg(kRowHover));
+    std::size_t count = 0;
+    for (const auto& g : model->hosts) count += g.rows.size();
+    auto header = div().flex().items_center().w_full().p_x(rems(0.5f)).pt(rems(0.25f));
+    header.child(small_muted(look).flex_1().child(msg(kSsh)));
+    if (count > 0) header.child(small_muted(look).child(std::to_string(count)));
+    list.child(std::move(header));
+    if (model->hosts.empty()) {
+        list.child(press_row(msg(kAddHost), popover, [ops](bool) { if (ops.add_ssh_host) ops.add_ssh_host(); })
+                       .child(div().truncate().child(msg(kAddHost))));
+        return AnyElement(std::move(list));
+    }
+    auto hosts = div().id("new-tab-host-list").flex_col().w_full().max_h(px(list_limit)).overflow_y_scroll()
+                     .rounded(rems(0.375f)).bg(look.secondary_surface).p_y(rems(0.125f));
+    for (const auto& g : model->hosts) {
+        if (!g.name.empty())
+            hosts.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).pb(rems(0.125f)).child(g.name));
+        for (const auto& r : g.rows) {
+            const std::string uuid = r.id.to_string();
+            const bool on = checked.contains(r.id);
+            auto box = div().size(px(14)).border(1).border_color(look.border).rounded(px(3)).flex().items_center().justify_center();
+            if (on) box.bg(look.accent).child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::Check)).size(px(10)).text_color(look.accent_foreground));
+            auto check = div().id("new-tab-host-check-" + uuid).h_full().w(px(36)).flex_shrink_0().flex().items_center()
+                             .justify_center().cursor_pointer().child(std::move(box))
+                             .on_mouse_down(MouseButton::Left, [state, id = r.id](const MouseDownEvent&, Window& w, App& a) {
+                                 a.stop_propagation();
+                                 state.update(a, [&](AreaState& s, Context<AreaState>& cx) {
+                                     if (!s.checked_hosts.erase(id)) s.checked_hosts.insert(id);
+                                     cx.notify();
+                                 });
+                                 w.refresh();
+                             });
+            auto names = div().flex().items_center().justify_between().w_full().gap(rems(0.75f));
+            names.child(div().flex_1().min_w(px(0)).truncate().child(r.title));
+            if (!r.subtitle.empty()) names.child(div().flex_shrink_0().max_w(relative(0.5f)).truncate().text_color(look.muted).child(r.subtitle));
+            auto open = div().id("new-tab-host-open-" + uuid).flex_1().min_w(px(0)).h_full().pl(rems(0.75f)).pr(rems(0.5f))
+                            .flex().items_center().cursor_pointer().child(std::move(names))
+                            .on_mouse_down(MouseButton::Left, [ops, state, popover, id = r.id](const MouseDownEvent& e, Window& w, App& a) {
+                                a.stop_propagation();
+                                if (ops.connect_host) ops.connect_host(id, e.modifiers.alt);
+                                state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
+                                lorv::kit::dismiss_popover(popover, w, a);
+                            });
+            hosts.child(div().id("new-tab-host-" + uuid).flex().items_center().w_full().h(px(30)).rounded(rems(0.375f))
+                            .hover([c = look.list_hover](Style& s) { s.background = c; })
+                            .child(std::move(check)).child(std::move(open)));
+        }
+    }
+    list.child(div().p_x(rems(0.5f)).pt(rems(0.25f)).child(std::move(hosts)));
+    const std::string hint = ui::i18n::t_fmt(kHoldToSplit, {{"key", "Alt"}});
+    if (checked.empty()) {
+        list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(hint));
+    } else {
+        auto ids = shown_checked_hosts(model->hosts, checked);
+        auto open = div().id("new-tab-open-selected").flex_1().h(px(30)).p_x(rems(0.5f)).rounded(rems(0.375f)).bg(look.accent)
+                        .text_color(look.accent_foreground).flex().items_center().justify_center().cursor_pointer()
+                        .child(ui::i18n::t_fmt(kOpenCount, {{"count", std::to_string(checked.size())}}))
+                        .on_mouse_down(MouseButton::Left, [ops, state, popover, ids](const MouseDownEvent&, Window& w, App& a) {
+                            a.stop_propagation();
+                            if (ops.open_hosts) ops.open_hosts(ids);
+                            state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
+                            lorv::kit::dismiss_popover(popover, w, a);
+                        });
+        list.child(div().flex().items_center().w_full().gap(rems(0.5f)).p_x(rems(0.5f)).pt(rems(0.5f))
+                       .child(std::move(open)).child(small_muted(look).flex_shrink_0().child(hint)));
+    }
+    return AnyElement(std::move(list));
+}
+
+}  // namespace
+
+lorv::kit::ButtonColors chrome_tile_variant_for(bool active, App& app) {
+    const auto& t = lorv::kit::Theme::of(app);
+    lorv::kit::ButtonColors c;
+    c.base = Hsla{0, 0, 0, 0};
+    c.text = active ? t.color(Slot::Foreground) : t.color(Slot::SidebarForeground);
+    c.hover = t.color(Slot::SecondaryHoverBackground);
+    if (const auto* s = app.try_global<ui::theme::Surfaces>()) c.hover = ui::theme::to_hsla(s->base_tint_130);
+    c.pressed = t.color(Slot::SidebarAccentBackground);
+    c.border = Hsla{0, 0, 0, 0};
+    c.shadow = false;
+    return c;
+}
+
+std::vector<Uuid> shown_checked_hosts(const std::vector<HostGroup>& groups, const std::set<Uuid>& checked) {
+    std::vector<Uuid> out;
+    for (const auto& g : groups)
+        for (const auto& r : g.rows)
+            if (checked.contains(r.id)) out.push_back(r.id);
+    return out;
+}
+
+AnyElement new_tab_button(std::string id, float size, std::shared_ptr<const AreaModel> model, AreaOps ops,
+                          Entity<AreaState> state, Window& window, App& app) {
+    auto button = lorv::kit::Button(ElementId(id)).icon("icons/plus.svg").width(32).height(32).custom_size(size / 0.75f)
+                      .rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
+                      .tooltip(chord_tooltip(msg(kNewTab), "NewTab", window));
+    return AnyElement(
+        lorv::kit::Popover(ElementId("new-tab-menu-" + id))
+            .trigger(AnyElement(std::move(button)))
+            .content([model, ops, state](PopoverHandle h, Window& w, App& a) { return menu_content(model, ops, state, h, w, a); })
+            .on_open_change([state](bool open, Window& w, App& a) {
+                if (open) return;
+                state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
+                w.refresh();
+            }));
+}
+
+}  // namespace lorv_app::tab_strip

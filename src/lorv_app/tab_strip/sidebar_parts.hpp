@@ -1,0 +1,48 @@
+#pragma once
+// The pieces of the tab sidebar: its per-frame plan (sections, visible
+// rows, the orders a drag previews) and the elements of one section (its
+// group header and its rows).
+
+#include <memory>
+
+#include "lorv_app/tab_strip/area_model.hpp"
+#include "lorv_app/tab_strip/look.hpp"
+#include "lorv_app/tab_strip/sections.hpp"
+
+namespace lorv_app::tab_strip {
+
+struct SidebarFrame {
+    std::shared_ptr<const AreaModel> model;
+    AreaOps ops;
+    lorv::ui::Entity<AreaState> state;
+    AreaLook look;
+    float rem = 16;
+    float width = 220;
+    std::vector<Section> sections;
+    std::vector<std::vector<std::size_t>> rows;         // per section: the visible tabs, in display order
+    std::vector<std::size_t> visual;                     // tab indices in the order the user sees them
+    std::vector<std::size_t> section_order;              // sections in display order
+    std::vector<std::optional<std::size_t>> drag_pos;    // per section: place among the draggable headers
+    // A group drag.
+    std::optional<std::size_t> dragged_section;
+    std::vector<float> section_slide;                    // per section
+    float group_offset = 0;
+    // A row drag.
+    std::optional<std::size_t> row_section;
+    std::optional<std::size_t> dragged_tab;
+    std::vector<float> row_slide;                        // per tab index
+    float row_offset = 0;
+    std::uint64_t generation = 0;
+    bool row_drag = false;
+    std::optional<GroupKey> drop_key;
+    std::size_t next_slot = 0;
+};
+
+// Orders and slides of a drag under way; records the tab permutation a
+// drop applies.
+void plan_drags(SidebarFrame& f, const std::vector<std::optional<GroupKey>>& keys, lorv::ui::Window& window,
+                lorv::ui::App& app);
+
+lorv::ui::AnyElement section_element(SidebarFrame& f, std::size_t section, lorv::ui::Window& window, lorv::ui::App& app);
+
+}  // namespace lorv_app::tab_strip

@@ -1,0 +1,188 @@
+// The tab area of a window's root view: the snapshot of its tabs, the
+// operations its controls call on the window, and the drop of a drag.
+
+#include "lorv_app/tab_strip/tab_area.hpp"
+
+#include <cstdlib>
+
+#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/tab_strip/labels.hpp"
+#include "lorv_app/tab_strip/menu_lists.hpp"
+#include "lorv_app/tab_strip/sidebar_view.hpp"
+#include "lorv_app/tab_strip/strip_view.hpp"
+#include "lorv_app/terminal/view/pane_status.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/layout/tab_view.hpp"
+
+namespace lorv_app::tab_strip {
+
+using namespace lorv::ui;
+using window::LorvApp;
+namespace text = lorv_core::base::text;
+namespace tv = lorv_core::layout::tab_view;
+namespace cfg = lorv_core::config;
+
+namespace {
+
+std::optional<std::string> non_blank(const std::optional<std::string>& s) {
+    if (!s) return std::nullopt;
+    auto t = text::trim(*s);
+    return t.empty() ? std::nullopt : std::optional<std::string>(t);
+}
+
+AreaSettings settings_of(const cfg::Config& c) {
+    AreaSettings s;
+    s.tabs_left = c.tab_bar_position == cfg::TabBarPosition::Left;
+    s.sidebar_collapsed = c.sidebar_collapsed;
+    s.show_git = c.tab_show_git_branch;
+    s.show_agent = c.tab_show_agent_icon;
+    s.grouping = c.sidebar_grouping;
+    s.sidebar_width = c.sidebar_width;
+    s.collapsed_groups = c.sidebar_collapsed_groups;
+    s.diff_preview = c.sidebar_diff_preview;
+    return s;
+}
+
+// The window's tabs without a terminal keep no git, agent or directory.
+void read_panes(TabInfo& info, const window::Tab& tab, Window& window, App& app) {
+    auto leaf = tab.title_leaf(&window, app);
+    const auto* view = leaf ? leaf->read(app) : nullptr;
+    if (!view) return;
+    std::uint64_t unread = 0;
+    for (const auto& t : tab.pane.terminals())
+        if (const auto* v = t.read(app); v && v->agent_result_unread) ++unread;
+    info.unread = info.status == AgentStatus::Done ? unread : 0;
+    if (auto ctx = view->terminal.remote_context()) info.machine = ctx->target;
+    if (auto session = view->terminal.agent_session()) info.session_id = session->session_id;
+    if (const auto* cache = app.try_global<terminal::view::GitStatusCache>(); cache && view->git_cwd)
+        info.git = terminal::view::cached_git_status(*cache, terminal::view::HostId{view->host_id}, *view->git_cwd);
+}
+
+}  // namespace
+
+Entity<AreaState> area_state(Window& window, App& app) {
+    return window.use_keyed_state<AreaState>("tab-area-state", app, [](App&) { return AreaState{}; });
+}
+
+std::optional<FinishedDrag> take_finished_drag(const Entity<AreaState>& state, std::size_t n, App& app) {
+    const AreaState* s = state.read(app);
+    if (!s || !s->reorder || app.has_active_drag()) {
+        // During a drag every frame writes the order anew.
+        if (s && s->reorder && s->reorder->pending)
+            state.update(app, [](AreaState& st, Context<AreaState>&) { st.reorder->pending.reset(); });
+        return std::nullopt;
+    }
+    FinishedDrag out;
+    state.update(app, [&](AreaState& st, Context<AreaState>&) {
+        Reorder r = std::move(*st.reorder);
+        st.reorder.reset();
+        if (r.tab_drag && r.pending_group) out.group = {r.tab_id, r.pending_group};
+        if (r.pending && r.pending->size() == n && !is_identity(*r.pending)) out.order = std::move(r.pending);
+    });
+    return out;
+}
+
+TabArea tab_area_of(const AreaModel& model, const AreaOps& ops, const Entity<AreaState>& state, Window& window, App& app) {
+    TabArea area;
+    area.strip = tab_strip(model, ops, state, window, app);
+    if (model.settings.tabs_left && !model.settings.sidebar_collapsed && !model.tabs.empty())
+        area.sidebar = tab_sidebar(model, ops, state, window, app);
+    return area;
+}
+
+AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>&, Window& window, App& app) {
+    AreaModel m;
+    const auto* config = app.try_global<core::config::Config>();
+    const cfg::Config defaults;
+    const cfg::Config& c = config ? static_cast<const cfg::Config&>(*config) : defaults;
+    m.settings = settings_of(c);
+    m.active = lorv.active;
+    const LabelOptions options{c.tab_show_user_host, c.tab_show_cwd_basename, c.tab_show_agent_icon};
+    const char* home_env = std::getenv("HOME");
+    const std::optional<std::string_view> home = lorv.remote || !home_env ? std::nullopt : std::optional<std::string_view>(home_env);
+    for (std::size_t i = 0; i < lorv.tabs.size(); ++i) {
+        const window::Tab& tab = lorv.tabs[i];
+        const window::TabLabelView v = tab.label_view(&window, app);
+        TabInfo info;
+        info.id = tab.id;
+        info.label = label_of_with(v, i, home, options);
+        info.name = non_blank(tab.name);
+        info.title = v.title;
+        if (v.title) info.identity = tv::identity_from_title(*v.title);
+        info.directory = non_blank(v.cwd);
+        if (!info.directory && v.title) info.directory = non_blank(tv::cwd_from_title(*v.title));
+        if (info.directory) {
+            auto suffix = short_title(*info.directory, home);
+            if (!suffix.empty() && suffix != info.label) info.suffix = suffix;
+        }
+        info.agent = v.agent;
+        info.status = v.agent_status;
+        info.group = tab.group;
+        info.broadcast = tab.broadcast;
+        info.ssh_dot = window::tab_ssh_dot(tab, app);
+        info.zoomed = lorv.tab_is_zoomed(i);
+        info.cwd_text = lorv.tab_cwd_text(i, app);
+        read_panes(info, tab, window, app);
+        m.tabs.push_back(std::move(info));
+    }
+    m.hosts = menu_host_groups(c.ssh_profiles, c.ssh_profiles);
+    return m;
+}
+
+AreaOps area_ops_of(WeakEntity<LorvApp> weak, WindowId window_id, App& app) {
+    App* a = &app;
+    const auto on_app = [weak, a](auto f) {
+        return [weak, a, f](auto... args) {
+            weak.update(*a, [&](LorvApp& l, Context<LorvApp>& cx) { f(l, cx, args...); });
+        };
+    };
+    AreaOps ops;
+    ops.activate = on_app([](LorvApp& l, Context<LorvApp>& cx, std::size_t i) { l.activate(i, cx); });
+    ops.close_tab = on_app([](LorvApp& l, Context<LorvApp>& cx, std::size_t i) { l.close_tab_inner(i, false, cx); });
+    ops.mark_unread = on_app([](LorvApp& l, Context<LorvApp>& cx, std::size_t i) { l.mark_tab_unread(i, cx); });
+    ops.copy_tab = on_app([](LorvApp& l, Context<LorvApp>& cx, std::size_t i) { l.copy_tab(i, cx); });
+    ops.close_others = on_app([](LorvApp& l, Context<LorvApp>& cx, std::size_t i) { l.close_other_tabs(i, cx); });
+    ops.close_right = on_app([](LorvApp& l, Context<LorvApp>& cx, std::size_t i) { l.close_tabs_right_of(i, cx); });
+    ops.set_group = on_app([](LorvApp& l, Context<LorvApp>& cx, std::size_t i, std::optional<GroupKey> k) {
+        l.set_tab_group(i, std::move(k), cx);
+    });
+    ops.apply_order = on_app([](LorvApp& l, Context<LorvApp>& cx, std::vector<std::size_t> o) { l.reorder_tabs(o, cx); });
+    ops.new_tab = on_app([](LorvApp& l, Context<LorvApp>& cx, std::optional<ShellSpec> shell, bool split) {
+        if (split)
+            l.split_into(pane_tree::Axis::Horizontal, std::move(shell), cx);
+        else
+            l.new_tab_with_shell(std::move(shell), cx);
+    });
+    ops.focus_active = on_app([](LorvApp& l, Context<LorvApp>& cx) { l.focus_active(cx); });
+    ops.copy_text = [a](std::string s) { a->write_to_clipboard(ClipboardItem{{ClipboardEntry::of_text(std::move(s))}}); };
+    ops.update_config = [a, window_id](std::function<void(cfg::Config&)> f) {
+        if (!a->has_global<core::config::Config>()) return;
+        a->update_global<core::config::Config>([&](core::config::Config& c, App&) {
+            f(c);
+            c.save();
+        });
+        if (Window* w = a->window(window_id)) w->refresh();
+    };
+    ops.title_double_click = [a, window_id] {
+        if (Window* w = a->window(window_id)) w->titlebar_double_click();
+    };
+    return ops;
+}
+
+TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std::function<void(AreaOps&)>& window_ops) {
+    App& app = cx.app();
+    auto state = area_state(window, app);
+    if (auto done = take_finished_drag(state, lorv.tabs.size(), app)) {
+        if (done->group)
+            for (std::size_t i = 0; i < lorv.tabs.size(); ++i)
+                if (lorv.tabs[i].id == done->group->first) lorv.set_tab_group(i, done->group->second, cx);
+        if (done->order) lorv.reorder_tabs(*done->order, cx);
+    }
+    AreaModel model = area_model_of(lorv, state, window, app);
+    AreaOps ops = area_ops_of(cx.weak_entity(), window.id(), app);
+    if (window_ops) window_ops(ops);
+    return tab_area_of(model, ops, state, window, app);
+}
+
+}  // namespace lorv_app::tab_strip

@@ -1,0 +1,92 @@
+#include "lorv_app/tab_strip/tab_menu.hpp"
+
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/tab_strip/sections.hpp"
+
+namespace lorv_app::tab_strip {
+
+using lorv::kit::MenuItem;
+using lorv::kit::PopupMenu;
+using namespace lorv::ui;
+
+namespace {
+
+constexpr ui::i18n::L10nKey kCloseTab = 1031, kRename = 951, kMarkUnread = 1033, kMoveToGroup = 1026,
+                            kNewGroupDots = 1027, kGroupAuto = 1028, kCopyTab = 952, kCopyCwd = 953,
+                            kCopySession = 954, kCloseOthers = 957, kCloseBelow = 1032, kCloseRight = 958,
+                            kNewGroup = 1029;
+
+std::string msg(ui::i18n::L10nKey k) { return std::string(ui::i18n::t(k)); }
+
+MenuItem item(ui::i18n::L10nKey label, std::string_view action, std::function<void()> f) {
+    MenuItem it(msg(label));
+    if (!action.empty())
+        if (auto a = ActionRegistry::global().build(action)) it.with_action(std::move(a));
+    it.on_select([f = std::move(f)](Window&, App&) {
+        if (f) f();
+    });
+    return it;
+}
+
+std::vector<std::optional<GroupKey>> keys_of(const AreaModel& m) {
+    std::vector<std::optional<GroupKey>> out;
+    for (const auto& t : m.tabs) out.push_back(t.group);
+    return out;
+}
+
+}  // namespace
+
+PopupMenu tab_context_menu(PopupMenu menu, std::size_t i, bool vertical, const std::shared_ptr<const AreaModel>& model,
+                           const AreaOps& ops) {
+    if (!model) return menu;
+    const AreaModel& m = *model;
+    const TabInfo* tab = i < m.tabs.size() ? &m.tabs[i] : nullptr;
+    menu.min_width(200);
+    menu.item(item(kRename, "lorv::RenameTab", [ops, i] { if (ops.rename_tab) ops.rename_tab(i); }));
+    if (tab && tab->agent)
+        menu.item(item(kMarkUnread, "lorv::MarkTabUnread", [ops, i] { if (ops.mark_unread) ops.mark_unread(i); })
+                      .set_disabled(tab->status != AgentStatus::Done));
+    if (m.settings.grouping != lorv_core::config::SidebarGrouping::None) {
+        menu.separator().heading(msg(kMoveToGroup));
+        const std::optional<std::string> current =
+            tab && tab->group && tab->group->as_custom() ? std::optional(tab->group->as_custom()->name) : std::nullopt;
+        for (const auto& name : custom_group_names(keys_of(m))) {
+            MenuItem it(name);
+            it.set_checked(current == name);
+            it.on_select([ops, i, name](Window&, App&) {
+                if (ops.set_group) ops.set_group(i, GroupKey::custom(name));
+            });
+            menu.item(std::move(it));
+        }
+        menu.item(item(kNewGroupDots, "", [ops, i, model] {
+            auto key = GroupKey::custom(next_group_name(ui::i18n::t(kNewGroup), custom_group_names(keys_of(*model))));
+            if (!key) return;
+            if (ops.set_group) ops.set_group(i, key);
+            if (ops.rename_group) ops.rename_group(key);
+        }));
+        if (current) menu.item(item(kGroupAuto, "", [ops, i] { if (ops.set_group) ops.set_group(i, std::nullopt); }));
+    }
+    menu.separator();
+    menu.item(item(kCopyTab, "lorv::CopyTab", [ops, i] { if (ops.copy_tab) ops.copy_tab(i); }));
+    menu.separator();
+    const std::optional<std::string> cwd = tab ? tab->cwd_text : std::nullopt;
+    menu.item(item(kCopyCwd, "lorv::CopyWorkingDirectory", [ops, cwd] {
+                  if (cwd && ops.copy_text) ops.copy_text(*cwd);
+              }).set_disabled(!cwd));
+    if (tab && tab->agent) {
+        const std::optional<std::string> sid = tab->session_id;
+        menu.item(item(kCopySession, "lorv::CopyAgentSessionId", [ops, sid] {
+                      if (sid && ops.copy_text) ops.copy_text(*sid);
+                  }).set_disabled(!sid));
+    }
+    menu.separator();
+    menu.item(item(kCloseTab, "lorv::CloseActiveTab", [ops, i] { if (ops.close_tab) ops.close_tab(i); }));
+    menu.item(item(kCloseOthers, "lorv::CloseOtherTabs", [ops, i] { if (ops.close_others) ops.close_others(i); })
+                  .set_disabled(m.tabs.size() < 2));
+    menu.item(item(vertical ? kCloseBelow : kCloseRight, "lorv::CloseTabsToTheRight", [ops, i] {
+                  if (ops.close_right) ops.close_right(i);
+              }).set_disabled(i + 1 >= m.tabs.size()));
+    return menu;
+}
+
+}  // namespace lorv_app::tab_strip

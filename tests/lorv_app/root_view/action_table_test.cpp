@@ -1,0 +1,235 @@
+// The window's action binding table: which actions the root view answers,
+// that each of them stops at the window (or, for the editor's save, goes
+// on), and what the tab rows do, reached from key bindings and dispatches.
+
+#include <set>
+
+#include "lorv_app/core/actions.hpp"
+#include "lorv_app/root_view/action_table.hpp"
+#include "lorv_app/root_view/services.hpp"
+#include "lorv_app/startup/seams.hpp"
+#include "root_fixture.hpp"
+
+namespace {
+
+using namespace root_testing;
+namespace a = lorv_app::core::actions;
+
+// Actions that deeper elements answer (the terminal pane, the switcher).
+const std::set<std::string_view> kAnsweredElsewhere = {
+    "lorv::SendTab",        "lorv::SendBackTab",           "lorv::OpenLinkUnderPointer",
+    "lorv::RevealLinkUnderPointer", "lorv::CopyLinkPathUnderPointer", "lorv::SwitcherAcross",
+    "lorv::SwitcherAcrossBack",
+};
+
+TEST(ActionTable, BindsEveryApplicationActionButThoseOfDeeperElementsOnce) {
+    std::set<std::string_view> bound;
+    for (const auto& row : rv::action_rows()) {
+        EXPECT_TRUE(bound.insert(row.name).second) << row.name << " is bound twice";
+        EXPECT_EQ(kAnsweredElsewhere.count(row.name), 0u) << row.name;
+    }
+    for (const auto& record : a::application_actions())
+        EXPECT_TRUE(bound.count(record.registered_name) || kAnsweredElsewhere.count(record.registered_name))
+            << record.registered_name << " reaches no listener of the window";
+    EXPECT_EQ(bound.size(), a::application_actions().size() - kAnsweredElsewhere.size());
+}
+
+class ActionDispatchTest : public RootServerTest {
+protected:
+    std::vector<std::string> calls;
+    int global_reached = 0;
+
+    void SetUp() override {
+        RootServerTest::SetUp();
+        auto& s = rv::Services::of(app);
+        auto note = [this](std::string name) {
+            return [this, name](rv::RootView&, Window&, Context<rv::RootView>&, auto&&...) { calls.push_back(name); };
+        };
+        s.select_workspace_slot = [this](rv::RootView&, Window&, Context<rv::RootView>&, std::size_t slot) {
+            calls.push_back("workspace-" + std::to_string(slot));
+        };
+        s.toggle_switcher = note("switcher");
+        s.open_workspace_form = note("workspace-form");
+        s.stop_workspace = note("stop-workspace");
+        s.delete_workspace = note("delete-workspace");
+        s.toggle_settings = note("settings");
+        s.open_settings_section = [this](rv::RootView&, Window&, Context<rv::RootView>&, rv::SettingsPage p) {
+            calls.push_back("page-" + std::to_string(static_cast<int>(p)));
+        };
+        s.run_scm_action = [this](rv::RootView&, Window&, Context<rv::RootView>&, rv::ScmAction act) {
+            calls.push_back("scm-" + std::to_string(static_cast<int>(act)));
+        };
+        s.set_font_size = [this](rv::RootView&, Window&, Context<rv::RootView>&, float size) {
+            calls.push_back("font-" + std::to_string(static_cast<int>(size)));
+        };
+        s.set_document_ratio = [this](rv::RootView&, Window&, Context<rv::RootView>&, float r) {
+            calls.push_back("ratio-" + std::to_string(static_cast<int>(r * 100)));
+        };
+        s.fork_active_pane_session = [this](rv::RootView&, Window&, Context<rv::RootView>&,
+                                            std::optional<rv::ForkPlacement> p) {
+            calls.push_back("fork-" + (p ? std::to_string(static_cast<int>(*p)) : std::string("tab")));
+        };
+        lorv_app::startup::Seams::of(app).windows.new_window = [this](App&) { calls.push_back("new-window"); };
+        app.on_action<a::EditorSave>([this](const a::EditorSave&, App&) { ++global_reached; });
+        app.on_action<a::Quit>([this](const a::Quit&, App&) { ++global_reached; });
+        app.on_action<a::NewWindow>([this](const a::NewWindow&, App&) { ++global_reached; });
+        app.on_action<a::RestartDaemon>([this](const a::RestartDaemon&, App&) { ++global_reached; });
+        app.on_action<a::NewWorktreeTab>([this](const a::NewWorktreeTab&, App&) { ++global_reached; });
+        app.on_action<a::ToggleCodePanel>([this](const a::ToggleCodePanel&, App&) { ++global_reached; });
+    }
+};
+
+TEST_F(ActionDispatchTest, EveryRowStopsItsActionAtTheWindowExceptTheEditorsSave) {
+    for (const auto& row : rv::action_rows()) {
+        // Closing would end the window and quitting asks on a prompt.
+        if (row.name == a::CloseWindow::action_name) continue;
+        SCOPED_TRACE(std::string(row.name));
+        auto action = lorv::ui::ActionRegistry::global().build(row.name);
+        ASSERT_TRUE(action);
+        const int before = global_reached;
+        EXPECT_TRUE(dispatch(*action));
+        // Stopped at the window, or gone on to the application's listener.
+        EXPECT_EQ(global_reached - before, row.passes_on ? 1 : 0);
+    }
+    // Only the editor's save goes on.
+    for (const auto& row : rv::action_rows()) EXPECT_EQ(row.passes_on, row.name == a::EditorSave::action_name) << row.name;
+}
+
+TEST_F(ActionDispatchTest, RowsCallTheirOperationWithTheirArguments) {
+    const std::pair<std::unique_ptr<Action>, std::string> cases[] = {
+        {std::make_unique<a::SelectWorkspace1>(), "workspace-0"},
+        {std::make_unique<a::SelectWorkspace9>(), "workspace-8"},
+        {std::make_unique<a::ToggleSwitcher>(), "switcher"},
+        {std::make_unique<a::NewWorkspace>(), "workspace-form"},
+        {std::make_unique<a::StopWorkspace>(), "stop-workspace"},
+        {std::make_unique<a::DeleteWorkspace>(), "delete-workspace"},
+        {std::make_unique<a::NewWindow>(), "new-window"},
+        {std::make_unique<a::OpenSettings>(), "settings"},
+        {std::make_unique<a::OpenSshProfiles>(), "page-3"},
+        {std::make_unique<a::ShowKeyboardShortcuts>(), "page-7"},
+        {std::make_unique<a::About>(), "page-8"},
+        {std::make_unique<a::ScmCommit>(), "scm-0"},
+        {std::make_unique<a::ScmCreateBranch>(), "scm-11"},
+        {std::make_unique<a::IncreaseFontSize>(), "font-15"},
+        {std::make_unique<a::DecreaseFontSize>(), "font-13"},
+        {std::make_unique<a::ResetFontSize>(), "font-18"},
+        {std::make_unique<a::DocumentWidthHalf>(), "ratio-50"},
+        {std::make_unique<a::DocumentWidthTwoThirds>(), "ratio-66"},
+        {std::make_unique<a::ForkAgentSession>(), "fork-tab"},
+        {std::make_unique<a::ForkAgentSessionUp>(), "fork-3"},
+    };
+    for (const auto& [action, expected] : cases) {
+        SCOPED_TRACE(expected);
+        calls.clear();
+        dispatch(*action);
+        EXPECT_EQ(calls, std::vector<std::string>{expected});
+    }
+}
+
+TEST_F(ActionDispatchTest, AKeyBindingReachesItsRow) {
+    app.bind_keys({*KeyBinding::make("ctrl-shift-p", "lorv::ToggleSwitcher"),
+                   *KeyBinding::make("ctrl-alt-1", "lorv::SelectWorkspace1")});
+    key("ctrl-shift-p");
+    key("ctrl-alt-1");
+    EXPECT_EQ(calls, (std::vector<std::string>{"switcher", "workspace-0"}));
+}
+
+TEST_F(ActionDispatchTest, WindowRowsActOnThePlatformWindow) {
+    dispatch(a::ToggleFullscreen{});
+    EXPECT_TRUE(tw().is_fullscreen());
+    dispatch(a::ToggleFullscreen{});
+    EXPECT_FALSE(tw().is_fullscreen());
+    dispatch(a::ZoomWindow{});
+    EXPECT_TRUE(tw().is_maximized());
+    dispatch(a::MinimizeWindow{});
+    EXPECT_TRUE(tw().is_minimized());
+    // Full screen is the platform's: nothing was written.
+    EXPECT_FALSE(std::filesystem::exists(server.path() / "config.json"));
+}
+
+TEST_F(ActionDispatchTest, TogglePaletteOpensNothingYet) {
+    EXPECT_TRUE(dispatch(a::TogglePalette{}));
+    EXPECT_FALSE(view().palette_open);
+}
+
+TEST_F(ActionDispatchTest, CloseWindowSavesAndClosesIt) {
+    int saved = 0;
+    auto sub = app.subscribe<w::SessionSaved, w::LorvApp>(state, [&](const Entity<w::LorvApp>&, const w::SessionSaved&, App&) { ++saved; });
+    dispatch(a::CloseWindow{});
+    EXPECT_EQ(app.window(window_id), nullptr);
+    EXPECT_EQ(saved, 1);
+}
+
+class TabActionTest : public RootServerTest {};
+
+TEST_F(TabActionTest, NextAndPreviousStepInListOrderAndWrap) {
+    open_tabs(1);
+    dispatch(a::NextTab{});
+    dispatch(a::PrevTab{});
+    EXPECT_EQ(st().active, 0u);
+    open_tabs(2);
+    ASSERT_EQ(st().active, 2u);
+    dispatch(a::NextTab{});
+    EXPECT_EQ(st().active, 0u);
+    dispatch(a::PrevTab{});
+    EXPECT_EQ(st().active, 2u);
+    dispatch(a::PrevTab{});
+    EXPECT_EQ(st().active, 1u);
+}
+
+TEST_F(TabActionTest, ActivateTabCountsInVisualOrder) {
+    open_tabs(5);
+    dispatch(a::ActivateTab2{});
+    EXPECT_EQ(st().active, 1u);
+    const auto active = st().active;
+    dispatch(a::ActivateTab9{});
+    EXPECT_EQ(st().active, active);
+    // The tab bar shows the tabs in another order: the digit counts there.
+    rv::Services::of(app).visual_tab_order = [](rv::RootView&, App&) { return std::vector<std::size_t>{4, 3, 2, 1, 0}; };
+    dispatch(a::ActivateTab1{});
+    EXPECT_EQ(st().active, 4u);
+    dispatch(a::NextTab{});
+    EXPECT_EQ(st().active, 0u);
+}
+
+TEST_F(TabActionTest, NewTabFromItsKeyBindingAndCopyTabsAlike) {
+    app.bind_keys({*KeyBinding::make("ctrl-shift-t", "lorv::NewTab")});
+    key("ctrl-shift-t");
+    ASSERT_TRUE(until([&] { return st().tabs.size() == 1; }));
+    ASSERT_TRUE(all_landed());
+    dispatch(a::CopyTab{});
+    ASSERT_TRUE(until([&] { return st().tabs.size() == 2; }));
+    ASSERT_TRUE(all_landed());
+    // A reconnect of a live tab duplicates it and keeps the original.
+    dispatch(a::RestartSshSession{});
+    ASSERT_TRUE(until([&] { return st().tabs.size() == 3; }));
+    ASSERT_TRUE(all_landed());
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(st().tabs.size(), 3u);
+}
+
+TEST_F(TabActionTest, ReconnectClosesAnEndedOriginalOnceTheCloneHasLanded) {
+    open_tabs(1);
+    const auto original = st().tabs.at(0).id;
+    // The original's session is over (as a dropped SSH connection leaves it).
+    st().tabs.at(0).pane.terminals().at(0).read(app)->terminal.state->exited.store(true);
+    dispatch(a::RestartSshSession{});
+    ASSERT_TRUE(until([&] {
+        return st().tabs.size() == 1 && st().tabs[0].id != original && st().tabs[0].pane.leaves().at(0).is_terminal();
+    }));
+}
+
+TEST_F(TabActionTest, SplitAndCloseRowsWorkOnTheActivePane) {
+    open_tabs(1);
+    dispatch(a::SplitRight{});
+    ASSERT_TRUE(until([&] { return st().tabs[0].pane.leaves().size() == 2; }));
+    dispatch(a::SplitDown{});
+    ASSERT_TRUE(until([&] { return st().tabs[0].pane.leaves().size() == 3; }));
+    ASSERT_TRUE(all_landed());
+    dispatch(a::ToggleMaximizePane{});
+    EXPECT_TRUE(st().zoomed.has_value());
+    dispatch(a::ToggleMaximizePane{});
+    EXPECT_FALSE(st().zoomed.has_value());
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// Tab labels and their elision to a width.
+
+#include "lorv_app/tab_strip/labels.hpp"
+
+#include <gtest/gtest.h>
+
+#include "measure.hpp"
+
+namespace lorv_app::tab_strip {
+namespace {
+
+using lorv_core::config::cli_agent::CLIAgent;
+using tab_strip_testing::cluster_width;
+
+struct LabelCase {
+    const char* what;
+    std::optional<std::string> name, title, cwd;
+    std::optional<CLIAgent> agent;
+    LabelOptions options;
+    std::size_t index;
+    std::string fallback;
+    std::string expected;
+};
+
+TEST(TabLabel, FollowsNameAgentTitleDirectoryAndFallback) {
+    const LabelOptions plain{false, true, true};
+    const LabelOptions user_host{true, true, true};
+    const LabelOptions neither{false, false, true};
+    const std::string forty(40, 'x');
+    const std::vector<LabelCase> cases = {
+        {"a name wins over a running agent", " api ", "vim", std::nullopt, CLIAgent::Claude, plain, 0, "lorv", "api"},
+        {"the agent's name", {}, "zsh", std::nullopt, CLIAgent::Qwen, plain, 0, "lorv", "Qwen Code"},
+        {"agent option off: the title", {}, "vim notes.txt", std::nullopt, CLIAgent::Claude, {false, true, false}, 0, "lorv",
+         "vim notes.txt"},
+        {"identity shown", {}, "user@host:~/src/app", std::nullopt, {}, user_host, 2, "lorv", "user@host"},
+        {"basename after the identity", {}, "user@host:~/src/app", std::nullopt, {}, plain, 2, "lorv", "app"},
+        {"neither option: numbered", {}, "user@host:~/src/app", std::nullopt, {}, neither, 2, "lorv", "Shell 3"},
+        {"a port is not a path: the directory", {}, "user@host:2222", "/home/u/proj", {}, plain, 0, "lorv", "proj"},
+        {"plain title kept", {}, "vim notes.txt", std::nullopt, {}, plain, 0, "lorv", "vim notes.txt"},
+        {"trailing separators dropped", {}, "~/a/b/", std::nullopt, {}, plain, 0, "lorv", "b"},
+        {"the root stays", {}, "/", std::nullopt, {}, plain, 0, "lorv", "/"},
+        {"41 clusters cut to 40", {}, forty + "y", std::nullopt, {}, plain, 0, "lorv", forty + "\u2026"},
+        {"40 clusters kept", {}, forty, std::nullopt, {}, plain, 0, "lorv", forty},
+        {"a fresh terminal tab", {}, std::nullopt, std::nullopt, {}, plain, 0, "lorv", "lorv"},
+        {"no terminal, nothing known", {}, std::nullopt, std::nullopt, {}, plain, 4, "", "Shell 5"},
+        {"the directory's last part", {}, std::nullopt, "/srv/www/site/", {}, plain, 0, "lorv", "site"},
+        {"a title of separators only", {}, "///", std::nullopt, {}, plain, 1, "lorv", "///"},
+    };
+    for (const auto& c : cases) {
+        window::TabLabelView v;
+        v.name = c.name;
+        v.title = c.title;
+        v.cwd = c.cwd;
+        v.agent = c.agent;
+        v.fallback = c.fallback;
+        EXPECT_EQ(label_of_with(v, c.index, std::string_view("/home/u"), c.options), c.expected) << c.what;
+    }
+}
+
+TEST(TabLabel, ShortTitleAndLastComponent) {
+    EXPECT_EQ(short_title("  /home/u/src/lorv  ", std::string_view("/home/u")), "lorv");
+    EXPECT_EQ(short_title("/home/u", std::string_view("/home/u")), "~");
+    EXPECT_EQ(short_title("   ", std::nullopt), "");
+    EXPECT_EQ(short_title("C:\\Users\\me\\proj\\", std::nullopt), "proj");
+    // 41 wide clusters: cut after 40, never inside a cluster.
+    std::string han;
+    for (int i = 0; i < 41; ++i) han += "\u6f22";
+    EXPECT_EQ(clusters(short_title(han, std::nullopt)).size(), 41u);
+    EXPECT_TRUE(short_title(han, std::nullopt).ends_with("\u2026"));
+    EXPECT_EQ(last_path_component("/a/b/c//"), "c");
+    EXPECT_EQ(last_path_component("C:\\x\\y"), "y");
+    EXPECT_EQ(last_path_component("//"), "//");
+}
+
+struct ElideCase {
+    const char* what;
+    std::string text;
+    float width;
+    std::string expected;
+};
+
+void check(const std::vector<ElideCase>& cases, std::string (*f)(std::string_view, float, const MeasureFn&)) {
+    for (const auto& c : cases) {
+        const std::string got = f(c.text, c.width, cluster_width);
+        EXPECT_EQ(got, c.expected) << c.what;
+        if (!got.empty() && got != kEllipsis) {
+            EXPECT_LE(cluster_width(got), c.width) << c.what;
+        }
+    }
+}
+
+TEST(Elision, MiddleKeepsBothEnds) {
+    check({
+              {"fits", "  short  ", 100, "short"},
+              {"head ends at the separator", "feature-branch-with-a-long-name", 150, "feature-\u2026g-name"},
+              {"no separator early: six clusters", "abcdefghijklmnopqrstuvwxyz", 120, "abcdef\u2026vwxyz"},
+              {"CJK: short tail from head 3", "\u6f22\u5b57\u6f22\u5b57\u6f22\u5b57\u6f22\u5b57\u6f22\u5b57", 100,
+               "\u6f22\u5b57\u6f22\u2026\u5b57"},
+              {"narrower than the ellipsis", "abcdefgh", 5, "\u2026"},
+              {"blank", "   ", 50, ""},
+          },
+          elide_keep_edges);
+}
+
+TEST(Elision, TailKeepsWholeEmojiClusters) {
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string thumbs = "\U0001F44D\U0001F3FD";
+    check({
+              {"a ZWJ family is one cluster", "ab" + family + family, 35, "\u2026" + family},
+              {"skin tone stays with its emoji", "x" + thumbs + thumbs + thumbs, 50, "\u2026" + thumbs + thumbs},
+              {"room for nothing", "abc", 10, "\u2026"},
+          },
+          elide_tail_clusters);
+}
+
+TEST(Elision, PathsDropLeadingComponents) {
+    check({
+              {"absolute, first step", "/Users/me/src/app", 130, "/\u2026/me/src/app"},
+              {"absolute, down to the last", "/Users/me/src/app", 70, "/\u2026/app"},
+              {"absolute, tail of the last", "/Users/me/src/appliance", 60, "\u2026iance"},
+              {"relative", "a/b/c/d", 60, "\u2026/c/d"},
+              {"home", "~/work/lorv/src", 120, "~/\u2026/lorv/src"},
+              {"drive letters keep backslashes", "C:\\Users\\me\\proj", 130, "C:\\\u2026\\me\\proj"},
+              {"drive, last only", "C:\\Users\\me\\proj", 110, "C:\\\u2026\\proj"},
+              {"fits whole", "a/b", 100, "a/b"},
+              {"not a path: middle elision", "plain-label-text-here", 120, "plain-\u2026-here"},
+          },
+          elide_label);
+}
+
+TEST(Elision, EndKeepsThePrefix) {
+    check({
+              {"fits", "/srv/www", 100, "/srv/www"},
+              {"prefix and ellipsis", "/srv/www/site", 60, "/srv/\u2026"},
+              {"CJK prefix", "\u6f22\u5b57\u6f22\u5b57", 55, "\u6f22\u5b57\u2026"},
+              {"only the ellipsis fits", "abc", 12, "\u2026"},
+          },
+          elide_end);
+}
+
+}  // namespace
+}  // namespace lorv_app::tab_strip

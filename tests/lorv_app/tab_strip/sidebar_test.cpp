@@ -1,0 +1,130 @@
+// The tab sidebar driven by pointer events: sections and their headers,
+// rows, search, folding, and dragging rows and whole groups.
+
+#include <gtest/gtest.h>
+
+#include "lorv_app/tab_strip/sidebar_view.hpp"
+#include "strip_fixture.hpp"
+
+namespace tab_strip_testing {
+namespace {
+
+using ts::GroupKey;
+
+class Sidebar : public AreaTest {
+protected:
+    std::vector<std::string> config_changes;
+
+    void SetUp() override {
+        AreaTest::SetUp();
+        settings.tabs_left = true;
+        ops.update_config = [this](std::function<void(lorv_core::config::Config&)> f) {
+            lorv_core::config::Config c;
+            c.sidebar_collapsed_groups = settings.collapsed_groups;
+            f(c);
+            settings.collapsed_groups = c.sidebar_collapsed_groups;
+            config_changes.push_back("config");
+        };
+    }
+    // Repository a (tabs 0, 2), custom group web (1, 3), tab 4 in no group.
+    void grouped() {
+        tabs = {tab("a1"), tab("w1"), tab("a2"), tab("w2"), tab("loose")};
+        tabs[0].group = tabs[2].group = GroupKey::path("/src/a");
+        tabs[1].group = tabs[3].group = GroupKey::custom("web");
+        tabs[0].git = tabs[2].git = ts::GitStatus{"main", 4, 1};
+        open_area({900, 500});
+    }
+    Point row(std::size_t i) { return st().row_bounds.at(i)->center(); }
+    std::optional<Bounds> header(const std::string& encoded) {
+        for (const auto& z : st().group_zones)
+            if (z.key.encode() == encoded) return z.bounds;
+        return std::nullopt;
+    }
+    void drag(Point from, Point to) {
+        press(from);
+        for (int k = 1; k <= 4; ++k) drag_to({from.x, from.y + (to.y - from.y) * static_cast<float>(k) / 4});
+        drag_to(to);
+        release(to);
+        redraw();
+    }
+};
+
+TEST_F(Sidebar, SectionsWithHeadersSharedGitAndScratchLast) {
+    grouped();
+    const std::string s = scene_text();
+    const auto at = [&](const char* t) { return s.find(std::string("\"") + t + "\""); };
+    ASSERT_NE(at("A"), std::string::npos);
+    ASSERT_NE(at("WEB"), std::string::npos);
+    ASSERT_NE(at("SCRATCH"), std::string::npos);
+    EXPECT_LT(at("A"), at("WEB"));
+    EXPECT_LT(at("WEB"), at("SCRATCH"));
+    EXPECT_LT(at("a1"), at("a2"));
+    EXPECT_LT(at("a2"), at("w1"));
+    // The repository's tabs agree on their branch: the header shows it once.
+    std::size_t mains = 0;
+    for (std::size_t p = s.find("\"main\""); p != std::string::npos; p = s.find("\"main\"", p + 1)) ++mains;
+    EXPECT_EQ(mains, 1u);
+    EXPECT_NE(s.find("icons/asterisk.svg"), std::string::npos);  // the custom group's mark
+    click(row(3));
+    EXPECT_EQ(log, (std::vector<std::string>{"activate 3"}));
+}
+
+TEST_F(Sidebar, HeaderClickFoldsAndShowsTheCount) {
+    grouped();
+    click(header("custom:web")->center());
+    EXPECT_EQ(settings.collapsed_groups, (std::vector<std::string>{"custom:web"}));
+    redraw();
+    EXPECT_FALSE(has("\"w1\""));
+    EXPECT_TRUE(has("\"2\""));
+    click(header("custom:web")->center());
+    EXPECT_TRUE(settings.collapsed_groups.empty());
+}
+
+TEST_F(Sidebar, SearchFiltersRowsAndSaysWhenNothingMatches) {
+    grouped();
+    const auto input = *st().search;
+    input.update(app, [](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_value("  W2 ", cx); });
+    redraw();
+    EXPECT_TRUE(has("\"w2\""));
+    EXPECT_FALSE(has("\"a1\""));
+    EXPECT_FALSE(has("\"A\""));  // a section without a match is not shown
+    input.update(app, [](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_value("zzz", cx); });
+    redraw();
+    EXPECT_TRUE(has("\"Nothing matches zzz.\""));
+}
+
+TEST_F(Sidebar, DraggingARowReordersWithinItsSection) {
+    grouped();
+    const Bounds second = *st().row_bounds.at(2);
+    drag(row(0), {row(0).x, second.bottom() + 2});
+    // The repository's rows swap; the other sections keep their order.
+    EXPECT_EQ(applied, (std::vector<std::size_t>{2, 0, 1, 3, 4}));
+}
+
+TEST_F(Sidebar, DroppingARowOnAnotherGroupsHeaderMovesItThere) {
+    grouped();
+    const Bounds web = *header("custom:web");
+    drag(row(4), {web.center().x, web.center().y});
+    EXPECT_NE(std::find(log.begin(), log.end(), "group 4 custom:web"), log.end());
+}
+
+TEST_F(Sidebar, DraggingAGroupHeaderMovesTheWholeGroup) {
+    grouped();
+    const Bounds a = *header("/src/a");
+    const Bounds web_row = *st().row_bounds.at(3);
+    drag(a.center(), {a.center().x, web_row.bottom() + 4});
+    EXPECT_EQ(applied, (std::vector<std::size_t>{1, 3, 0, 2, 4}));
+}
+
+TEST(SidebarSearch, MatchesLabelTitleAndBranch) {
+    ts::TabInfo t;
+    t.label = "Server Logs";
+    t.title = "tail -f /var/log/Syslog";
+    t.git = ts::GitStatus{"feature/Login", 0, 0};
+    for (const char* q : {"", "server", "syslog", "login"}) EXPECT_TRUE(ts::matches_query(t, q)) << q;
+    EXPECT_FALSE(ts::matches_query(t, "nothing"));
+    EXPECT_EQ(ts::upper("stra\u00dfe \u00e9t\u00e9"), "STRASSE \u00c9T\u00c9");
+}
+
+}  // namespace
+}  // namespace tab_strip_testing

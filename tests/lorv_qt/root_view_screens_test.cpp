@@ -1,0 +1,112 @@
+// A whole window painted through Qt: the title area with its tabs and
+// window buttons over one tab's panes, several tabs, and the home page of
+// an empty window, in the light and dark themes. The pictures are kept for
+// a person to look at; a few pixels are checked.
+
+#include "lorv_app/pane_transport/peer.hpp"
+#include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_kit/notifications.hpp"
+#include "lorv_kit/theme.hpp"
+#include "lorv_qt/qt_test_support.hpp"
+#include "lorv_qt/terminal_screens.hpp"
+#include "lorv_qt/window.hpp"
+#include "lorv_text/embedded_fonts.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lorv::qt {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace pane_testing;
+namespace ptree = lorv_app::pane_tree;
+namespace tv = lorv_app::terminal::view;
+namespace rv = lorv_app::root_view;
+namespace w = lorv_app::window;
+
+constexpr std::string_view kPrompt = "\x1b[1;32mdev@box\x1b[0m:\x1b[1;34m~/src/lorv\x1b[0m$ ls\r\n"
+                                     "\x1b[1;34mbuild\x1b[0m  \x1b[1;34msrc\x1b[0m  \x1b[1;34mtests\x1b[0m  CMakeLists.txt  README.md\r\n"
+                                     "\x1b[1;32mdev@box\x1b[0m:\x1b[1;34m~/src/lorv\x1b[0m$ ";
+constexpr std::string_view kLog = "\x1b[33m12:00:01\x1b[0m server up\r\n\x1b[33m12:00:02\x1b[0m \x1b[32mGET /\x1b[0m 200\r\n$ ";
+
+class RootScreens : public testing::TerminalScreens {
+protected:
+    RootScreens() : TerminalScreens("root_view_") {}
+    void TearDown() override {
+        root = {};
+        state = {};
+        TerminalScreens::TearDown();
+    }
+    // Once per theme: a window of the given tabs (none: the home page).
+    void each_theme(lorv_core::config::TabBarPosition position, const std::string& name,
+                    const std::function<void(w::LorvApp&)>& tabs, const std::function<void(const QImage&)>& check = {}) {
+        in_both_themes(
+            [&] {
+                app->bind_keys({*ui::KeyBinding::make("ctrl-shift-t", "lorv::NewTab"),
+                                *ui::KeyBinding::make("ctrl-shift-p", "lorv::TogglePalette")});
+                show(tabs);
+                QImage image = frame(name);
+                if (check) check(image);
+            },
+            [position](ui::App&, lorv_app::core::config::Config& c) { c.tab_bar_position = position; });
+    }
+    void show(const std::function<void(w::LorvApp&)>& tabs) {
+        ui::WindowOptions wo;
+        wo.size = {1100, 620};
+        wo.client_side_title = true;
+        id = app->open_window(wo, [&](ui::Window& win, ui::App& a) {
+            state = a.new_entity<w::LorvApp>([&](ui::Context<w::LorvApp>& cx) {
+                return w::LorvApp(cx, win.id(), w::WorkspaceId::new_v4(), std::nullopt, 13);
+            });
+            state.update(a, [&](w::LorvApp& s, ui::Context<w::LorvApp>&) { tabs(s); });
+            root = a.new_entity<rv::RootView>([&](ui::Context<rv::RootView>& cx) { return rv::RootView(cx, win.id(), state); });
+            if (const auto* s = state.read(a); s->tabs.empty()) win.focus(s->focus_handle);
+            else if (auto f = s->tabs[s->active].focus_target()) f->focus(a)->focus(win);
+            return ui::AnyView(kit::Root::make(a, ui::AnyView(root)));
+        });
+        ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > 0; }));
+        wait_for_text();
+        testing::pump_for(200ms);
+    }
+
+    ui::Entity<w::LorvApp> state;
+    ui::Entity<rv::RootView> root;
+};
+
+using lorv_core::config::TabBarPosition;
+
+TEST_F(RootScreens, OneTab) {
+    each_theme(TabBarPosition::Top, "one_tab", [&](w::LorvApp& s) { s.tabs.emplace_back(ptree::Pane(terminal(kPrompt))); },
+               [](const QImage& image) {
+                   // The title area stands apart from the panes below it.
+                   EXPECT_FALSE(testing::near(testing::pixel(image, 600, 20), testing::pixel(image, 600, 400), 2));
+               });
+}
+
+TEST_F(RootScreens, SeveralTabs) {
+    each_theme(TabBarPosition::Top, "several_tabs", [&](w::LorvApp& s) {
+        s.tabs.emplace_back(ptree::Pane(terminal(kPrompt)));
+        s.tabs.back().name = "editor";
+        s.tabs.emplace_back(ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(terminal(kLog)),
+                                                    ptree::Pane(terminal(kPrompt)), 0.5f));
+        s.tabs.back().name = "server";
+        s.tabs.emplace_back(ptree::Pane(terminal(kLog)));
+        s.tabs.back().name = "logs";
+        s.active = 1;
+    });
+}
+
+TEST_F(RootScreens, SeveralTabsInTheSidebar) {
+    each_theme(TabBarPosition::Left, "sidebar", [&](w::LorvApp& s) {
+        s.tabs.emplace_back(ptree::Pane(terminal(kPrompt)));
+        s.tabs.back().name = "editor";
+        s.tabs.emplace_back(ptree::Pane(terminal(kLog)));
+        s.tabs.back().name = "logs";
+    });
+}
+
+TEST_F(RootScreens, HomePage) { each_theme(TabBarPosition::Top, "home", [](w::LorvApp&) {}); }
+
+}  // namespace
+}  // namespace lorv::qt

@@ -1,0 +1,205 @@
+// The tab strip and the tab sidebar painted through Qt: strips of 1, 6 and
+// 30 tabs (marks, git parts, a hovered close button, key hints), the
+// sidebar grouped by repository with agents in several states, and drags
+// in progress, in the dark and light themes. The pictures are kept for a
+// person to look at; a few facts are checked.
+
+#include "lorv_app/tab_strip/labels.hpp"
+#include "lorv_app/tab_strip/tab_area.hpp"
+#include "lorv_kit/theme.hpp"
+#include "lorv_qt/qt_test_support.hpp"
+#include "lorv_qt/themed_app.hpp"
+#include "lorv_qt/window.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lorv::qt {
+namespace {
+
+using namespace std::chrono_literals;
+namespace ts = lorv_app::tab_strip;
+using ts::GroupKey;
+
+struct AreaHost {
+    std::shared_ptr<ts::AreaModel> model;
+    std::shared_ptr<std::optional<ui::Entity<ts::AreaState>>> seen;
+    ts::AreaOps ops;
+    ui::AnyElement render(ui::Window& w, ui::Context<AreaHost>& cx) {
+        auto state = ts::area_state(w, cx.app());
+        *seen = state;
+        auto area = ts::tab_area_of(*model, ops, state, w, cx.app());
+        const auto& theme = kit::Theme::of(cx.app());
+        auto root = ui::div().size_full().flex().flex_col().bg(theme.color(kit::Slot::Background)).text_color(theme.color(kit::Slot::Foreground));
+        root.child(ui::div().flex().items_center().h(ui::px(40)).w_full().flex_shrink_0().border_b(1)
+                       .border_color(theme.color(kit::Slot::TitleBarBorder)).child(std::move(area.strip)));
+        auto body = ui::div().flex().flex_1().min_h(ui::px(0)).w_full();
+        if (area.sidebar) body.child(std::move(area.sidebar));
+        body.child(ui::div().flex_1());
+        root.child(std::move(body));
+        return ui::AnyElement(std::move(root));
+    }
+};
+
+ts::TabInfo info(std::string label, std::optional<std::string> identity, std::optional<std::string> dir,
+                 std::optional<ts::GitStatus> git = std::nullopt) {
+    ts::TabInfo t;
+    t.label = std::move(label);
+    t.identity = std::move(identity);
+    t.directory = dir;
+    if (dir) t.suffix = lorv_app::tab_strip::short_title(*dir, std::nullopt);
+    t.git = std::move(git);
+    return t;
+}
+
+std::vector<ts::TabInfo> six() {
+    std::vector<ts::TabInfo> t;
+    t.push_back(info("lorv", "ana@dev-box", "~/src/lorv", ts::GitStatus{"main", 42, 7}));
+    t.back().agent = ts::CLIAgent::Claude;
+    t.back().status = ts::AgentStatus::Working;
+    t.push_back(info("server", std::nullopt, "~/src/lorv/server", ts::GitStatus{"feature/tab-strip", 3, 0}));
+    t.back().agent = ts::CLIAgent::Codex;
+    t.back().status = ts::AgentStatus::Waiting;
+    t.push_back(info("logs", "ops@web-01", "/var/log/nginx"));
+    t.back().ssh_dot = true;
+    t.back().machine = "web-01";
+    t.push_back(info("docs", std::nullopt, "~/notes", std::nullopt));
+    t.back().name = "Release notes";
+    t.back().zoomed = true;
+    t.push_back(info("api", std::nullopt, "~/src/api", ts::GitStatus{"main", 0, 12}));
+    t.back().agent = ts::CLIAgent::Gemini;
+    t.back().status = ts::AgentStatus::Done;
+    t.back().unread = 3;
+    t.back().broadcast = true;
+    t.push_back(info("\u6f22\u5b57 build \U0001F680", std::nullopt, "~/src/\u6f22\u5b57-project"));
+    return t;
+}
+
+class TabAreaScreens : public testing::ThemedApp {
+protected:
+    void show(ts::AreaModel m, ui::Size size) {
+        model = std::make_shared<ts::AreaModel>(std::move(m));
+        ui::WindowOptions wo;
+        wo.size = size;
+        auto mod = model;
+        auto out = seen;
+        id = app->open_window(wo, [mod, out](ui::Window&, ui::App& a) {
+            return ui::AnyView(a.new_entity<AreaHost>([&](ui::Context<AreaHost>&) { return AreaHost{mod, out, {}}; }));
+        });
+        ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > 0; }));
+        settle();
+    }
+    // Two frames: a preview reads the pointer of the frame before.
+    void settle() {
+        ASSERT_TRUE(testing::present_frame(window()));
+        ASSERT_TRUE(testing::present_frame(window()));
+    }
+    void move(ui::Point p, std::optional<ui::MouseButton> held = std::nullopt) {
+        window().dispatch_event(ui::MouseMoveEvent{p, held, {}});
+        settle();
+    }
+    QImage frame(const std::string& name) {
+        QImage image = qt_window().snapshot();
+        testing::keep_screenshot(image, "tab_area_" + name + "_" + preset);
+        return image.convertToFormat(QImage::Format_ARGB32);
+    }
+    const ts::AreaState& state() { return *seen->value().read(*app); }
+    ui::Window& window() { return *app->window(id); }
+    QtWindow& qt_window() { return static_cast<QtWindow&>(window().platform_window()); }
+    void in_both_themes(const std::function<void()>& body) {
+        for (const char* p : {"dark", "light"}) {
+            SCOPED_TRACE(p);
+            preset = p;
+            start(p);
+            body();
+            TearDown();
+        }
+    }
+
+    std::string preset;
+    std::shared_ptr<ts::AreaModel> model;
+    std::shared_ptr<std::optional<ui::Entity<ts::AreaState>>> seen = std::make_shared<std::optional<ui::Entity<ts::AreaState>>>();
+    ui::WindowId id = 0;
+};
+
+TEST_F(TabAreaScreens, StripsOfOneSixAndThirtyTabs) {
+    in_both_themes([&] {
+        ts::AreaModel m;
+        m.settings.tabs_left = false;
+        m.tabs = {six()[0]};
+        show(m, {1100, 120});
+        frame("strip_1");
+        app->close_window(id);
+
+        m.tabs = six();
+        m.active = 1;
+        show(m, {1400, 120});
+        const ui::Bounds third = state().tab_bounds.at(2);
+        move(third.center());
+        const QImage hovered = frame("strip_6_hover");
+        EXPECT_GT(third.size.width, 100.f);
+        app->close_window(id);
+
+        m.key_hints = true;
+        show(m, {1400, 120});
+        frame("strip_6_hints");
+        app->close_window(id);
+
+        m.key_hints = false;
+        m.tabs.clear();
+        for (int i = 0; i < 5; ++i)
+            for (auto& t : six()) m.tabs.push_back(t);
+        m.active = 4;
+        show(m, {1400, 120});
+        frame("strip_30");
+        EXPECT_EQ(state().tab_bounds.size(), 30u);
+        app->close_window(id);
+    });
+}
+
+TEST_F(TabAreaScreens, StripDragInProgress) {
+    in_both_themes([&] {
+        ts::AreaModel m;
+        m.tabs = six();
+        show(m, {1400, 120});
+        const ui::Point from = state().tab_bounds.at(0).center();
+        window().dispatch_event(ui::MouseDownEvent{ui::MouseButton::Left, from, {}, 1, false});
+        for (float dx : {5.f, 60.f, 200.f, 260.f, 260.f}) move({from.x + dx, from.y}, ui::MouseButton::Left);
+        frame("strip_drag");
+        ASSERT_TRUE(state().reorder);
+        EXPECT_EQ(state().reorder->target, 1u);
+        window().dispatch_event(ui::MouseUpEvent{ui::MouseButton::Left, {from.x + 260, from.y}, {}, 1});
+        app->close_window(id);
+    });
+}
+
+ts::AreaModel grouped() {
+    ts::AreaModel m;
+    m.settings.tabs_left = true;
+    m.tabs = six();
+    const auto lorv = GroupKey::path("/home/ana/src/lorv");
+    m.tabs[0].group = m.tabs[1].group = lorv;
+    m.tabs[1].git = m.tabs[0].git;
+    m.tabs[2].group = GroupKey::custom("servers");
+    m.tabs[4].group = GroupKey::path("/home/ana/src/api");
+    m.tabs[5].group = GroupKey::custom("servers");
+    m.active = 1;
+    return m;
+}
+
+TEST_F(TabAreaScreens, SidebarGroupedByRepository) {
+    in_both_themes([&] {
+        show(grouped(), {900, 560});
+        frame("sidebar");
+        EXPECT_TRUE(state().row_bounds.at(0).has_value());
+        const ui::Point from = state().row_bounds.at(0)->center();
+        window().dispatch_event(ui::MouseDownEvent{ui::MouseButton::Left, from, {}, 1, false});
+        const float to = state().row_bounds.at(1)->bottom() + 6;
+        for (float y : {from.y + 4, from.y + 20, to, to}) move({from.x, y}, ui::MouseButton::Left);
+        frame("sidebar_drag");
+        window().dispatch_event(ui::MouseUpEvent{ui::MouseButton::Left, {from.x, to}, {}, 1});
+        app->close_window(id);
+    });
+}
+
+}  // namespace
+}  // namespace lorv::qt
