@@ -29,5 +29,5 @@ function(lorv_tests name)
   target_link_libraries(${name}_tests PRIVATE ${name} lorv_testing ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "LORV_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
+    PROPERTIES TIMEOUT 300 LABELS ${name} ENVIRONMENT "LORV_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
 endfunction()
