@@ -119,10 +119,16 @@ AnyElement RootView::rename_overlay(Context<RootView>&) {
     return AnyElement(div());
 }
 
+bool RootView::sidebar_shown(App& app) const {
+    return tab_bar_is_left(app) && !app_state(app).tabs.empty() && !sidebar_collapsed;
+}
+
 AnyElement RootView::title_area(Window& window, Context<RootView>& cx) {
     App& app = cx.app();
     const auto& t = lorv::kit::Theme::of(app);
-    const bool tabs_on_top = !tab_bar_is_left(app) || app_state(app).tabs.empty();
+    // The strip is drawn whenever the sidebar is not: with the sidebar
+    // folded away it holds the button that brings it back.
+    const bool tabs_on_top = !sidebar_shown(app);
     auto bar = div()
                    .id("title-bar")
                    .position_relative()
@@ -197,7 +203,7 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
 
     const LorvApp& s = app_state(app);
     const bool any_tabs = !s.tabs.empty();
-    const bool sidebar_shown = tab_bar_is_left(app) && any_tabs && !sidebar_collapsed;
+    const bool with_sidebar = sidebar_shown(app);
     Slots& slots = Slots::of(app);
 
     auto root = div()
@@ -230,7 +236,7 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     if (right_panel_visible && any_tabs) body.child(right_panel(window, cx));
 
     auto workspace = div().flex().flex_row().flex_grow(1).min_h(px(0)).w_full();
-    if (sidebar_shown) workspace.child(slots.tab_area(*this, true, window, cx));
+    if (with_sidebar) workspace.child(slots.tab_area(*this, true, window, cx));
     workspace.child(AnyElement(std::move(body)));
     root.child(AnyElement(std::move(workspace)));
 

@@ -84,6 +84,8 @@ public:
     std::function<void(App&, const WorkspaceId&, std::string)> send_workspace_rename;
 
     WindowId window_id() const { return window_; }
+    // The tabs show in the sidebar: at the left, not folded, and some tabs.
+    bool sidebar_shown(App& app) const;
     const LorvApp& app_state(App& app) const { return *state.read(app); }
     // Runs `f` on the window's `LorvApp`.
     template <class F>

@@ -25,7 +25,7 @@ void record_tab_bounds(RootView& root, Window& window, App& app) {
     if (!left)
         for (std::size_t i = 0; i < st.tab_bounds.size(); ++i)
             if (st.tab_bounds[i].size.width > 0) root.drops.tab_bounds->push_back({i, st.tab_bounds[i]});
-    if (left && !root.sidebar_collapsed)
+    if (root.sidebar_shown(app))
         for (std::size_t i = 0; i < st.row_bounds.size(); ++i)
             if (st.row_bounds[i]) root.drops.row_bounds->push_back({i, *st.row_bounds[i]});
 }
