@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <mutex>
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/pane_tree/pending_pane.hpp"
@@ -43,8 +41,6 @@ struct Side {
     lorv::ui::TestPlatform platform;
     App app{platform};
     std::shared_ptr<TestWindow> window;
-    std::mutex mu;
-    std::deque<control::ControlEvent> events;
     bool preempted = false;
 
     void connect(const std::string& token) {
@@ -57,9 +53,11 @@ struct Side {
             control::ControlHello hello;
             hello.client_token = token;
             hello.client_hostname = token;
+            // Each event goes to the interface thread the moment it is read,
+            // as the application's link does, so it is handled before any
+            // reply that came after it on the connection.
             auto c = cc::ControlClient::over_unix(std::move(*stream), hello, [this](control::ControlEvent e) {
-                std::lock_guard lock(mu);
-                events.push_back(std::move(e));
+                app.dispatcher().post_main([this, e = std::move(e)] { handle(e); });
             });
             if (!c) return false;
             client = std::shared_ptr<cc::ControlClient>(std::move(*c));
@@ -68,24 +66,18 @@ struct Side {
         SyncEnv::of(app).is_preempted = [this](App&, const WorkspaceId&) { return preempted; };
         link_came_up(app, HostId::local(), client);
     }
-    // Hands the events that arrived to the tree sync, as the interface's
-    // control-event handling does, and runs what is due.
-    void pump() {
-        std::deque<control::ControlEvent> got;
-        {
-            std::lock_guard lock(mu);
-            got.swap(events);
+    // Hands an event to the tree sync, as the interface's control-event
+    // handling does.
+    void handle(const control::ControlEvent& e) {
+        if (auto* l = std::get_if<control::event::Layout>(&e)) {
+            if (auto ws = WorkspaceId::parse(l->workspace)) on_layout_delta(app, *ws, l->delta);
+        } else if (auto* p = std::get_if<control::event::Preempted>(&e)) {
+            preempted = true;
+            if (auto ws = WorkspaceId::parse(p->workspace)) on_preempted(app, *ws);
         }
-        for (auto& e : got) {
-            if (auto* l = std::get_if<control::event::Layout>(&e)) {
-                if (auto ws = WorkspaceId::parse(l->workspace)) on_layout_delta(app, *ws, l->delta);
-            } else if (auto* p = std::get_if<control::event::Preempted>(&e)) {
-                preempted = true;
-                if (auto ws = WorkspaceId::parse(p->workspace)) on_preempted(app, *ws);
-            }
-        }
-        platform.run_until_parked();
     }
+    // Runs what is due on the interface thread.
+    void pump() { platform.run_until_parked(); }
     WsState& state() { return *find_state(app, window->workspace); }
     ControlClient& client() { return *SyncEnv::of(app).links.at(HostId::local()); }
     // The window's first tab's tree in the machine's form.
@@ -196,7 +188,7 @@ TEST_F(TreeSyncE2E, TwoWindowsSeeEachOthersSplitsClosesAndRatios) {
     // B splits 102 with 103 below it; A gets the restructured tab.
     b.edit([&](Pane& p) { p.split_leaf(b.leaf(102), ptree::Axis::Vertical, false, TestWindow::slot(b.app, 103)); });
     ASSERT_TRUE(until([&] { return a.window->tabs[0].tree.leaves().size() == 3; }));
-    EXPECT_EQ(a.shape(), b.shape());
+    EXPECT_EQ(a.shape(), b.shape()) << machine::debug_string(a.shape()) << " vs " << machine::debug_string(b.shape());
 
     // A drags the root divider; B gets the ratio.
     a.edit([&](Pane& p) { *p.as_split()->ratio = 0.3f; });

@@ -44,9 +44,13 @@ TEST_F(GridElement, BeamAndUnderlineCursorsHaveTheirThickness) {
     output("\x1b[6 q$ ", "$");
     const float beam = std::clamp(v().cell_width * 0.15f, 1.f, 3.f);
     EXPECT_TRUE(has(at_cursor(2) + n(beam) + "x20"));
-    output("\x1b[4 q", "$");
-    redraw();
-    EXPECT_TRUE(has("quad " + n(2 * v().cell_width) + ",17.6 " + n(v().cell_width) + "x2.4"));
+    // The screen already shows "$", so wait for the new shape itself.
+    peer.send({DaemonMsg::Output{bytes("\x1b[4 q")}});
+    const std::string underline = "quad " + n(2 * v().cell_width) + ",17.6 " + n(v().cell_width) + "x2.4";
+    EXPECT_TRUE(eventually([&] {
+        redraw();
+        return has(underline);
+    }));
 }
 
 TEST_F(GridElement, ComposedTextIsDrawnAtTheCursorUnderlined) {
