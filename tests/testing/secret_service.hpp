@@ -45,7 +45,20 @@ public:
         keyring.stdin_data = "test-keyring-password";
         keyring.timeout = std::chrono::seconds(30);
         auto unlocked = process::run(keyring);
-        ready_ = unlocked && unlocked->success();
+        // The daemon can return before its secrets service owns its name on
+        // the bus; a first request in that gap finds no service at all.
+        ready_ = unlocked && unlocked->success() && eventually([] {
+                     auto owned = process::run({"dbus-send",
+                                                {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                                 "string:org.freedesktop.secrets"},
+                                                {},
+                                                {},
+                                                {},
+                                                {},
+                                                std::chrono::seconds(10)});
+                     return owned && owned->success() && owned->out.find("boolean true") != std::string::npos;
+                 });
     }
     ~SecretServiceSession() {
         // The keyring daemon leaves with its bus.
