@@ -104,8 +104,10 @@ void init(App& app) {
     if (st.task) return;
     {
         std::lock_guard lock(g_sender_mutex);
-        g_sender = [token = app.token(), &dispatcher = app.dispatcher()](TrayAction action) {
-            dispatcher.post_main([token, action] {
+        g_sender = [token = app.token()](TrayAction action) {
+            auto owner = token.lock();
+            if (!owner || !*owner) return;
+            (*owner)->dispatcher().post_main([token, action] {
                 auto alive = token.lock();
                 if (!alive || !*alive) return;
                 App& a = **alive;
