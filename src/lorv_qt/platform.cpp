@@ -1,4 +1,5 @@
 #include "lorv_qt/platform.hpp"
+#include "lorv_qt/status_icon.hpp"
 
 #include "lorv_qt/clipboard.hpp"
 #include "lorv_qt/convert.hpp"
@@ -10,6 +11,8 @@
 #include "lorv_ui/log.hpp"
 
 #include <QApplication>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QClipboard>
 #include <QCursor>
 #include <QDBusConnection>
@@ -97,6 +100,40 @@ ui::Bounds QtPlatform::primary_display_bounds() const {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     return screen ? from_qrect(QRectF(screen->geometry())) : ui::Bounds{};
+}
+
+std::vector<ui::Bounds> QtPlatform::display_bounds() const {
+    std::vector<ui::Bounds> out;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) out.push_back(from_qrect(QRectF(primary->geometry())));
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen()) out.push_back(from_qrect(QRectF(screen->geometry())));
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> QtPlatform::svg_alpha_mask(const std::string& asset, int size) const {
+    const ui::AssetSource* source = assets();
+    auto bytes = source ? source->load(asset) : std::nullopt;
+    if (!bytes || size <= 0) return std::nullopt;
+    QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+    if (!renderer.isValid()) return std::nullopt;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QSizeF doc = renderer.defaultSize();
+    const double scale = size / std::max({doc.width(), doc.height(), 1.0});
+    const QSizeF drawn = doc * scale;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF((size - drawn.width()) / 2, (size - drawn.height()) / 2, drawn.width(), drawn.height()));
+    painter.end();
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(size * size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) alpha[y * size + x] = static_cast<std::uint8_t>(qAlpha(image.pixel(x, y)));
+    return alpha;
+}
+
+std::expected<std::unique_ptr<ui::StatusIcon>, std::string> QtPlatform::create_status_icon(const ui::RgbaImage& image,
+                                                                                            ui::StatusMenuChosen chosen) {
+    return make_status_icon(image, std::move(chosen));
 }
 
 std::optional<ui::ClipboardItem> QtPlatform::read_clipboard() {

@@ -80,6 +80,10 @@ public:
         choose_menu_ = std::move(choose);
     }
     bool has_native_menu_bar() const override { return false; }
+    std::vector<ui::Bounds> display_bounds() const override;
+    std::optional<std::vector<std::uint8_t>> svg_alpha_mask(const std::string& asset, int size) const override;
+    std::expected<std::unique_ptr<ui::StatusIcon>, std::string> create_status_icon(const ui::RgbaImage& image,
+                                                                                    ui::StatusMenuChosen chosen) override;
 
     // For the windows.
     RasterCache& raster_cache() { return cache_; }

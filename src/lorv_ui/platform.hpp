@@ -13,9 +13,11 @@
 #include "lorv_ui/events.hpp"
 #include "lorv_ui/geometry.hpp"
 #include "lorv_ui/menu_bar.hpp"
+#include "lorv_ui/status_icon.hpp"
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -292,6 +294,20 @@ public:
     // Whether the desktop shows the menu bar (a global menu); false: the
     // interface must offer the menus itself.
     virtual bool has_native_menu_bar() const = 0;
+
+    // Every connected display's bounds, in logical pixels; the first is the
+    // main one.
+    virtual std::vector<Bounds> display_bounds() const { return {primary_display_bounds()}; }
+    // An SVG asset drawn into a `size` x `size` alpha mask (aspect kept,
+    // centred); none when it is missing or does not draw.
+    virtual std::optional<std::vector<std::uint8_t>> svg_alpha_mask(const std::string&, int) const {
+        return std::nullopt;
+    }
+    // A status icon in the desktop's tray, or why there is none.
+    virtual std::expected<std::unique_ptr<StatusIcon>, std::string> create_status_icon(const RgbaImage&,
+                                                                                        StatusMenuChosen) {
+        return std::unexpected(std::string("this platform has no status icons"));
+    }
 };
 
 }  // namespace lorv::ui

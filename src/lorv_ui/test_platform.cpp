@@ -163,6 +163,17 @@ bool TestPlatform::answer_picker(std::optional<std::vector<std::filesystem::path
     return true;
 }
 
+std::expected<std::unique_ptr<StatusIcon>, std::string> TestPlatform::create_status_icon(const RgbaImage& image,
+                                                                                         StatusMenuChosen chosen) {
+    ++status_icon_attempts;
+    if (status_icon_error) return std::unexpected(*status_icon_error);
+    auto icon = std::make_unique<TestStatusIcon>([this] { live_icon_ = nullptr; });
+    icon->image = image;
+    live_icon_ = icon.get();
+    status_chosen_ = std::move(chosen);
+    return icon;
+}
+
 void TestPlatform::set_appearance(Appearance a) {
     appearance_ = a;
     for (auto& cb : appearance_callbacks_) cb(a);

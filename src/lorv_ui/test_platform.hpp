@@ -142,6 +142,27 @@ private:
     std::uint64_t presents_ = 0;
 };
 
+// A status icon that records what it was given.
+class TestStatusIcon : public StatusIcon {
+public:
+    explicit TestStatusIcon(std::function<void()> on_drop) : on_drop_(std::move(on_drop)) {}
+    ~TestStatusIcon() override { on_drop_(); }
+    void set_menu(const std::vector<StatusMenuItem>& m) override {
+        menu = m;
+        ++menu_sets;
+    }
+    void set_tooltip(const std::string& t) override { tooltip = t; }
+    void set_image(const RgbaImage& i) override { image = i; }
+
+    std::vector<StatusMenuItem> menu;
+    int menu_sets = 0;
+    std::string tooltip;
+    RgbaImage image;
+
+private:
+    std::function<void()> on_drop_;
+};
+
 class TestPlatform : public Platform {
 public:
     Dispatcher& dispatcher() override { return dispatcher_; }
@@ -169,6 +190,16 @@ public:
         choose_menu_ = std::move(choose);
     }
     bool has_native_menu_bar() const override { return native_menu_bar_; }
+    std::vector<Bounds> display_bounds() const override { return displays_; }
+    // Every asset but `missing_svg` draws as a mask of `svg_mask_alpha`.
+    std::optional<std::vector<std::uint8_t>> svg_alpha_mask(const std::string& asset, int size) const override {
+        if (asset == missing_svg) return std::nullopt;
+        return std::vector<std::uint8_t>(static_cast<std::size_t>(size * size), svg_mask_alpha);
+    }
+    std::string missing_svg;
+    std::uint8_t svg_mask_alpha = 255;
+    std::expected<std::unique_ptr<StatusIcon>, std::string> create_status_icon(const RgbaImage& image,
+                                                                                StatusMenuChosen chosen) override;
     // The installed menus, and picking one of their entries as the user would.
     const std::vector<MenuBarMenu>& menus() const { return menus_; }
     void choose_menu_entry(const std::string& action) {
@@ -198,6 +229,16 @@ public:
     bool answer_picker(std::optional<std::vector<std::filesystem::path>> paths);
     const std::vector<Prompt>& prompts() const { return prompt_log_; }
     void set_appearance(Appearance a);
+    // The connected displays (one 1920 x 1080 display to start).
+    void set_displays(std::vector<Bounds> displays) { displays_ = std::move(displays); }
+    // Status icons: creation fails while `status_icon_error` is set; the
+    // live icon (null when none) and choosing one of its menu entries.
+    std::optional<std::string> status_icon_error;
+    int status_icon_attempts = 0;
+    TestStatusIcon* status_icon() const { return live_icon_; }
+    void choose_status_entry(const std::string& id) {
+        if (status_chosen_) status_chosen_(id);
+    }
 
     std::vector<std::string> opened_urls_;
     std::vector<std::filesystem::path> opened_paths_, revealed_paths_;
@@ -223,6 +264,9 @@ private:
     std::function<void(const std::string&)> choose_menu_;
     bool native_menu_bar_ = false;
     bool quit_ = false;
+    std::vector<Bounds> displays_{Bounds{{0, 0}, {1920, 1080}}};
+    TestStatusIcon* live_icon_ = nullptr;
+    StatusMenuChosen status_chosen_;
 };
 
 }  // namespace lorv::ui

@@ -1,11 +1,13 @@
 #pragma once
-// Opening a window on a workspace of this computer: a frameless window
-// whose root view owns the workspace's tabs, with one tab in the starting
-// folder (or the home folder).
+// Opening a window: a frameless window whose root view owns a workspace's
+// tabs. A new workspace's window starts with one tab in the starting folder
+// (or the home folder); a stored workspace's window pulls its tabs from the
+// workspace's tree (and adds a tab in the starting folder when one is given).
 
 #include <filesystem>
 #include <optional>
 
+#include "lorv_core/config/views.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::root_view {
@@ -14,11 +16,15 @@ struct OpenOptions {
     std::optional<std::filesystem::path> cwd;
     // False: the window opens on the home page, without a tab.
     bool first_tab = true;
+    std::optional<lorv_core::config::session::WorkspaceId> workspace;
+    // The window's frame (the platform centres a default-sized window
+    // without one), minimum size and state.
+    std::optional<lorv::ui::Bounds> frame;
+    lorv::ui::Size minimum_size{720, 520};
+    bool maximized = false;
+    bool fullscreen = false;
 };
 
 lorv::ui::WindowId open_root_window(lorv::ui::App& app, const OpenOptions& options);
-// A new tab in that folder in the most recently opened window that still
-// lives, brought forward; false when there is none.
-bool new_tab_in_latest_window(lorv::ui::App& app, const std::filesystem::path& cwd);
 
 }  // namespace lorv_app::root_view

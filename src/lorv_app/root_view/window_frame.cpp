@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lorv_app/core/actions.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/theme.hpp"
@@ -108,7 +109,10 @@ AnyElement window_buttons(Window& window, App& app) {
             .child(window_button("window-maximize", AnyElement(std::move(frame)), hover, text,
                                  std::string(i18n::t(kMsgZoom)), [](Window& w) { w.zoom(); }))
             .child(window_button("window-close", icon(lorv::kit::IconName::Close), danger, danger_text,
-                                 std::string(i18n::t(kMsgClose)), [](Window& w) { w.remove_window(); })));
+                                 std::string(i18n::t(kMsgClose)), [](Window& w) {
+                                     // Through the action, so the window's workspace is let go of first.
+                                     w.dispatch_action(core::actions::CloseWindow{});
+                                 })));
 }
 
 void add_resize_edges(Div& root, Window& window) {

@@ -5,6 +5,7 @@
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/url_open.hpp"
+#include "lorv_app/windows/open.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/server/control_service.hpp"
@@ -54,8 +55,10 @@ void hand_to_tree_sync(App& app, const control::ControlEvent& event) {
 
 }  // namespace
 
-void handle_gui_open(App& app, UrlQueue& urls, const std::optional<std::string>& path) {
+void handle_gui_open(App& app, UrlQueue& urls, const std::optional<std::string>& path,
+                     const std::optional<lorv_core::config::session::WorkspaceId>& workspace) {
     log::info(kLog, "open request handed over: {}", path ? *path : std::string("(no path)"));
+    if (workspace) return lorv_app::windows::open_at(app, *workspace, std::nullopt);
     if (path && is_openable_url(*path)) {
         urls.push({*path});
         return;
@@ -88,13 +91,13 @@ void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
         }
         auto* open = std::get_if<control::event::GuiOpen>(&event);
         if (!open) return;
-        dispatcher.post_main([token, weak_urls, path = open->path] {
+        dispatcher.post_main([token, weak_urls, path = open->path, workspace = open->workspace] {
             auto alive = token.lock();
             auto urls = weak_urls.lock();
             if (!alive || !*alive || !urls) return;
             App& a = **alive;
             a.begin_update();
-            handle_gui_open(a, *urls, path);
+            handle_gui_open(a, *urls, path, workspace);
             a.end_update();
         });
     };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "lorv_core/config/views.hpp"
 #include "lorv_ui/app.hpp"
 
 namespace lorv_app::startup {
@@ -18,7 +19,9 @@ class UrlQueue;
 // to the URL task when they hold a URL, else open a tab in that folder.
 void install_local_link(lorv::ui::App& app, std::shared_ptr<UrlQueue> urls);
 
-// Carries out one open request the server pushed.
-void handle_gui_open(lorv::ui::App& app, UrlQueue& urls, const std::optional<std::string>& path);
+// Carries out one open request the server pushed: a workspace of this
+// computer opens in its window (one is opened for it when none shows it).
+void handle_gui_open(lorv::ui::App& app, UrlQueue& urls, const std::optional<std::string>& path,
+                     const std::optional<lorv_core::config::session::WorkspaceId>& workspace = std::nullopt);
 
 }  // namespace lorv_app::startup

@@ -1,7 +1,11 @@
 #include "lorv_app/startup/seams.hpp"
 
+#include <cstdlib>
+
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/root_view/open.hpp"
+#include "lorv_app/windows/open.hpp"
+#include "lorv_app/windows/requests.hpp"
+#include "lorv_kit/notifications.hpp"
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/menus.hpp"
 #include "lorv_app/theme/registry.hpp"
@@ -16,42 +20,31 @@ namespace log = lorv_core::base::log;
 using namespace lorv::ui;
 constexpr std::string_view kLog = "lorv_app";
 
-void open_pane_window(App& app, const std::optional<std::filesystem::path>& cwd) {
-    lorv_app::root_view::open_root_window(app, {.cwd = cwd});
-}
-
-// A new workspace's window, with one tab in the home folder.
-void open_home_window(App& app) { lorv_app::root_view::open_root_window(app, {}); }
-
-void front_window(App& app) {
-    auto ids = app.window_ids();
-    if (ids.empty()) return open_home_window(app);
-    if (auto* w = app.window(ids.back())) w->platform_window().activate();
-}
-
 Windows default_windows() {
+    namespace windows = lorv_app::windows;
     Windows w;
-    w.open_at_launch = open_pane_window;
-    w.reopen = front_window;
-    w.open_from_cli = [](App& app, const std::optional<std::filesystem::path>& path) {
-        if (!path) return front_window(app);
-        if (!lorv_app::root_view::new_tab_in_latest_window(app, *path)) open_pane_window(app, path);
-    };
-    w.run_local_command = [](App& app, const std::optional<std::filesystem::path>&, const std::string& command) {
-        log::info(kLog, "no terminal window can run {} yet", command);
-        front_window(app);
+    w.open_at_launch = windows::open_for_launch;
+    w.reopen = windows::reopen;
+    w.open_from_cli = windows::open_from_cli;
+    w.run_local_command = [](App& app, const std::optional<std::filesystem::path>& cwd, const std::string& command) {
+        const char* home = std::getenv("HOME");
+        windows::run_local_command(app, cwd.value_or(home ? home : "/"), command);
     };
     w.quick_connect = [](App& app, const lorv_core::config::ssh_profile::QuickConnect& qc) {
         log::info(kLog, "no terminal window can connect to {} yet", qc.host);
-        front_window(app);
+        windows::reopen(app);
     };
-    w.new_window = open_home_window;
+    w.new_window = [](App& app) { windows::open_at(app, std::nullopt, std::nullopt); };
     w.notify = [](App& app, const std::string& text) {
-        if (app.window_ids().empty()) return false;
+        auto ws = windows::WindowRegistry::most_recent(app);
+        auto id = ws ? windows::WindowRegistry::window_for(app, *ws) : std::nullopt;
+        Window* window = id ? app.window(*id) : nullptr;
+        if (!window) return false;
         log::warn(kLog, "{}", text);
+        lorv::kit::push_notification(*window, app, text);
         return true;
     };
-    w.refresh_after_reload = [](App&) {};
+    w.refresh_after_reload = [](App& app) { windows::WindowRegistry::refresh_locale(app, std::nullopt); };
     return w;
 }
 

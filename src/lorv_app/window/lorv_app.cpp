@@ -49,7 +49,7 @@ LorvApp::LorvApp(Context<LorvApp>& cx, WindowId window, WorkspaceId workspace,
         ssh_warn_on_close = c->ssh_warn_on_close;
         new_tab_at_end = c->new_tab_position == lorv_core::config::NewTabPosition::End;
     }
-    register_root(cx.weak_entity(), cx.app());
+    register_root(window, workspace, cx.weak_entity(), cx.app());
 }
 
 AnyElement LorvApp::render(Window&, Context<LorvApp>& cx) {

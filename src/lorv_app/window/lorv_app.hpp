@@ -54,8 +54,8 @@ struct WorkspaceSlot {
 std::vector<WorkspaceSlot> workspace_slots(const std::vector<lorv_core::config::session::WindowView>& views);
 
 class LorvApp;
-// Records a window's root view, for finding the window that shows a workspace.
-void register_root(const lorv::ui::WeakEntity<LorvApp>& root, App& app);
+// Records a window's root view in the window registry.
+void register_root(lorv::ui::WindowId window, const WorkspaceId& ws, const lorv::ui::WeakEntity<LorvApp>& root, App& app);
 
 class LorvApp {
 public:
@@ -183,7 +183,6 @@ public:
     // from its server's tree and the workspace store.
     void stop_workspace(const WorkspaceId& id, Context<LorvApp>& cx);
     void delete_workspace(const WorkspaceId& id, Context<LorvApp>& cx);
-    void end_workspace(const WorkspaceId& id, bool remove, Context<LorvApp>& cx);
 
     // A warning-level prompt on the window; `on_answer` runs in the window
     // with the answer (none when dismissed), unless the window is gone.
@@ -196,6 +195,7 @@ public:
     Session session_now(App& app) const;
 
     Window* window(App& app) const { return app.window(window_); }
+    lorv::ui::WindowId window_id() const { return window_; }
     pane_transport::PaneRoute route() const { return pane_transport::PaneRoute::for_workspace(remote); }
 
 private:
@@ -216,8 +216,6 @@ private:
     void kill_pane(const Entity<TerminalView>& view, App& app);
     std::optional<lorv::ui::EntityId> focused_leaf_id(Context<LorvApp>& cx);
     void notify_window(std::string text, Context<LorvApp>& cx);
-    void confirm_workspace_end(const WorkspaceId& id, bool remove, Context<LorvApp>& cx);
-    void let_go_of_workspace(const WorkspaceId& id, bool removed, Context<LorvApp>& cx);
 
     lorv::ui::WindowId window_;
     std::map<lorv::ui::EntityId, SpawnContext> spawns_;

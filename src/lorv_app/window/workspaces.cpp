@@ -11,6 +11,8 @@
 #include "lorv_app/pane_transport/remote_terminal.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/workspace_route.hpp"
+#include "lorv_app/windows/registry.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::window {
@@ -26,31 +28,18 @@ using namespace lorv::ui;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::ui::app";
-constexpr i18n::L10nKey kCancel = 50;
-constexpr i18n::L10nKey kStop = 880;
-constexpr i18n::L10nKey kDelete = 881;
-constexpr i18n::L10nKey kThisWorkspace = 882;
-constexpr i18n::L10nKey kTitle = 883;
-constexpr i18n::L10nKey kShellsEnded = 886;
 constexpr i18n::L10nKey kTabsNotReopened = 1279;
 constexpr std::size_t kSlots = 9;
 
-// Every window's root view, in the order they were made.
-struct OpenRoots {
-    std::vector<WeakEntity<LorvApp>> roots;
-};
-
 std::vector<Entity<LorvApp>> live_roots(App& app) {
     std::vector<Entity<LorvApp>> out;
-    auto* open = app.try_global<OpenRoots>();
-    if (!open) return out;
-    std::erase_if(open->roots, [](const auto& w) { return w.expired(); });
-    for (const auto& w : open->roots)
-        if (auto e = w.upgrade()) out.push_back(*e);
+    for (const auto& e : windows::WindowRegistry::entries(app))
+        if (auto root = e.app.upgrade()) out.push_back(*root);
     return out;
 }
 
-// The route part of a workspace that lives on another machine.
+}  // namespace
+
 std::optional<pt::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws) {
     auto ref = WorkspaceStore::remote_ref(app, ws);
     if (!ref) return std::nullopt;
@@ -61,31 +50,8 @@ std::optional<pt::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId&
     return out;
 }
 
-std::string workspace_name(App& app, const WorkspaceId& ws) {
-    if (const auto* views = WorkspaceStore::try_store(app))
-        for (const auto& v : views->views)
-            if (v.id == ws && v.label && !v.label->empty()) return *v.label;
-    return std::string(i18n::t(kThisWorkspace));
-}
-
-// The live panes the server holds for a workspace (blocking; background only).
-std::vector<std::uint64_t> panes_owned_by(const pt::PaneRoute& route, const std::string& owner) {
-    std::vector<std::uint64_t> out;
-    auto listed = pt::RemoteTerminal::try_list_panes_on(route, std::chrono::seconds(5));
-    if (!listed) {
-        log::warn(kLog, "could not list the panes of workspace {}: {}", owner, listed.error().to_string());
-        return out;
-    }
-    for (const auto& p : *listed)
-        if (p.alive && p.owner == owner) out.push_back(p.pane_id);
-    return out;
-}
-
-}  // namespace
-
-void register_root(const WeakEntity<LorvApp>& root, App& app) {
-    if (!app.has_global<OpenRoots>()) app.set_global(OpenRoots{});
-    app.try_global<OpenRoots>()->roots.push_back(root);
+void register_root(WindowId window, const WorkspaceId& ws, const WeakEntity<LorvApp>& root, App& app) {
+    windows::WindowRegistry::add(app, {window, root, ws});
 }
 
 std::vector<WorkspaceSlot> workspace_slots(const std::vector<core::session::WindowView>& views) {
@@ -124,6 +90,7 @@ void LorvApp::switch_workspace(std::optional<WorkspaceId> target, Context<LorvAp
 
 void LorvApp::adopt_workspace(const WorkspaceId& id, const Session& session, Context<LorvApp>& cx) {
     App& app = cx.app();
+    windows::WindowRegistry::retarget(app, workspace_id, id);
     const bool other_machine = WorkspaceStore::host_of(app, workspace_id) != WorkspaceStore::host_of(app, id);
     workspace_id = id;
     if (other_machine) closed_tabs.clear();
@@ -155,62 +122,6 @@ void LorvApp::select_workspace_slot(std::size_t slot, Context<LorvApp>& cx) {
     const auto* views = WorkspaceStore::try_store(cx.app());
     const auto slots = workspace_slots(views ? views->views : std::vector<core::session::WindowView>{});
     if (slot < slots.size()) reveal_workspace(slots[slot].workspace, cx);
-}
-
-void LorvApp::stop_workspace(const WorkspaceId& id, Context<LorvApp>& cx) { confirm_workspace_end(id, false, cx); }
-void LorvApp::delete_workspace(const WorkspaceId& id, Context<LorvApp>& cx) { confirm_workspace_end(id, true, cx); }
-
-void LorvApp::confirm_workspace_end(const WorkspaceId& id, bool remove, Context<LorvApp>& cx) {
-    const pt::PaneRoute route = pt::PaneRoute::for_workspace(pane_workspace_for(cx.app(), id));
-    const std::string verb(i18n::t(remove ? kDelete : kStop));
-    const std::string name = workspace_name(cx.app(), id);
-    // The count in the question comes from the server, off this thread.
-    using Panes = std::shared_ptr<std::vector<std::uint64_t>>;
-    auto task = cx.template spawn_background<Panes>(
-        [route, owner = id.to_string()] { return std::make_shared<std::vector<std::uint64_t>>(panes_owned_by(route, owner)); },
-        [id, remove, verb, name](LorvApp& self, Panes panes, Context<LorvApp>& cx) {
-            ServerPrompt prompt{i18n::t_fmt(kTitle, {{"verb", verb}, {"name", name}}),
-                                i18n::t_plural(kShellsEnded, panes->size()),
-                                {verb, std::string(i18n::t(kCancel))}};
-            self.ask_prompt(std::move(prompt), [id, remove](LorvApp& self, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
-                if (answer == 0) self.end_workspace(id, remove, cx);
-            }, cx);
-        });
-    task.detach();
-}
-
-void LorvApp::end_workspace(const WorkspaceId& id, bool remove, Context<LorvApp>& cx) {
-    App& app = cx.app();
-    const pt::PaneRoute route = pt::PaneRoute::for_workspace(pane_workspace_for(app, id));
-    // A window showing the workspace lets go of its tabs first, so nothing
-    // it shows is taken for a pane that died on its own.
-    for (const auto& root : live_roots(app)) {
-        if (root.id() == cx.entity_id()) continue;
-        root.update(app, [&](LorvApp& other, Context<LorvApp>& ocx) {
-            if (other.workspace_id == id) other.let_go_of_workspace(id, remove, ocx);
-        });
-    }
-    if (workspace_id == id) let_go_of_workspace(id, remove, cx);
-    if (remove) {
-        sync::fire_workspace_op(app, id, control::req::WorkspaceRemove{sync::tree_workspace_id(app, id)});
-        sync::forget(app, id);
-        WorkspaceStore::remove(app, id);
-    }
-    auto task = app.spawn_background<bool>(
-        [route, owner = id.to_string()] {
-            for (auto pane : panes_owned_by(route, owner)) pt::RemoteTerminal::kill_pane_on(route, pane);
-            return true;
-        },
-        [](bool, App&) {});
-    task.detach();
-    cx.notify();
-}
-
-void LorvApp::let_go_of_workspace(const WorkspaceId& id, bool removed, Context<LorvApp>& cx) {
-    // A stopped workspace stays this window's, empty; a deleted one gives
-    // way to a new workspace.
-    if (!removed) return adopt_workspace(id, Session{}, cx);
-    adopt_workspace(WorkspaceStore::claim(cx.app(), std::nullopt), Session{}, cx);
 }
 
 }  // namespace lorv_app::window

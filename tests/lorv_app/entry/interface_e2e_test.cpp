@@ -76,6 +76,12 @@ protected:
         return list && std::ranges::any_of(*list, [&](const auto& p) { return p.pane_id == pane_id && p.alive; });
     }
 
+    // A live pane whose shell stands in `folder`.
+    bool pane_in(const std::filesystem::path& folder) const {
+        auto list = panes().list();
+        return list && std::ranges::any_of(*list, [&](const auto& p) { return p.alive && p.cwd == folder.string(); });
+    }
+
     void start_server() {
         server_ = lorv_testing::spawn_server_daemon(dir());
         ASSERT_GT(server_, 0);
@@ -163,6 +169,27 @@ TEST_F(Interface, ASecondLaunchHandsItsOpenRequestToTheRunningInterface) {
         << diagnostics();
     EXPECT_FALSE(ended(app_)) << diagnostics();
     EXPECT_EQ(recorded_pid(), app_);  // the second one ran no server of its own
+    // The running interface opened a tab there.
+    EXPECT_TRUE(eventually([&] { return pane_in(folder); }, 60s)) << diagnostics();
+}
+
+// `lorv PATH` asks the running interface for a tab in that folder.
+TEST_F(Interface, TheCommandLineClientOpensATabInTheRunningInterface) {
+    start_app();
+    ASSERT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return live_panes() == 1; }, 60s)) << diagnostics();
+    const auto folder = dir() / "home" / "project";
+    std::filesystem::create_directories(folder);
+
+    process::Command c{lorv_testing::program("lorv").string(), {folder.string()}};
+    c.env = {{"LORV_CONFIG_DIR", dir().string()}};
+    c.timeout = 60s;
+    auto out = process::run(c);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->success()) << out->err;
+    EXPECT_TRUE(eventually([&] { return pane_in(folder); }, 60s)) << diagnostics();
+    EXPECT_EQ(live_panes(), 2u);
+    EXPECT_FALSE(ended(app_)) << diagnostics();
 }
 
 }  // namespace

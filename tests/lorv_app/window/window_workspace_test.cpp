@@ -5,6 +5,8 @@
 
 #include "lorv_app/core/session/workspace_store.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
+#include "lorv_app/windows/registry.hpp"
+#include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/wire/control_socket.hpp"
 #include "window_fixture.hpp"
@@ -136,26 +138,95 @@ TEST_F(WindowWorkspaceTest, StopAndDeleteAskThenEndTheShellsAndDeleteForgetsTheW
     EXPECT_EQ(pane_ids(0), ids);
     for (auto id : ids) EXPECT_TRUE(alive_on_server(id));
 
-    // Stopped: the shells end, the window stays on the workspace, empty.
+    // Stopped: the shells end; the only window stays open on a new empty
+    // workspace, and the stopped one keeps its place on the tree, closed.
     act([&](w::LorvApp& s, auto& cx) { s.stop_workspace(ws, cx); });
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 2; }));
     ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(until([&] { return state().workspace_id != ws; }));
     EXPECT_TRUE(state().tabs.empty());
-    EXPECT_EQ(state().workspace_id, ws);
+    ASSERT_TRUE(view_of(ws));
+    EXPECT_FALSE(view_of(ws)->open);
     EXPECT_TRUE(eventually([&] { return !alive_on_server(ids[0]) && !alive_on_server(ids[1]); }));
     EXPECT_TRUE(on_tree(ws));
 
     // Deleted: the workspace leaves the tree and the store; the window
     // goes on with a new one.
+    const w::WorkspaceId current = state().workspace_id;
+    ASSERT_TRUE(client->call_full(control::req::WorkspaceCreate{std::string("second"), current}));
     const auto more = start_two_panes();
-    act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(ws, cx); });
+    act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(current, cx); });
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 3; }));
     EXPECT_EQ(platform.prompts()[2].message, "Delete Workspace \"this workspace\"?");
+    EXPECT_EQ(platform.prompts()[2].detail, "2 running shells will be ended and the layout forgotten.");
     ASSERT_TRUE(platform.answer_prompt(0));
-    EXPECT_NE(state().workspace_id, ws);
-    EXPECT_TRUE(eventually([&] { return !on_tree(ws); }));
-    EXPECT_FALSE(view_of(ws));
+    ASSERT_TRUE(until([&] { return state().workspace_id != current; }));
+    EXPECT_TRUE(eventually([&] { return !on_tree(current); }));
+    EXPECT_FALSE(view_of(current));
     EXPECT_TRUE(eventually([&] { return !alive_on_server(more[0]) && !alive_on_server(more[1]); }));
+}
+
+TEST_F(WindowWorkspaceTest, StopWithoutRunningShellsAsksNothingAndDeleteAsksWithTheLayoutText) {
+    const w::WorkspaceId ws = state().workspace_id;
+    act([&](w::LorvApp& s, auto& cx) { s.stop_workspace(ws, cx); });
+    ASSERT_TRUE(until([&] { return state().workspace_id != ws; }));
+    EXPECT_TRUE(platform.prompts().empty());
+
+    const w::WorkspaceId current = state().workspace_id;
+    act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(current, cx); });
+    ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
+    EXPECT_EQ(platform.prompts()[0].detail, "Its layout and working directories will be forgotten.");
+    ASSERT_TRUE(platform.answer_prompt(1));
+    platform.run_until_parked();
+    EXPECT_EQ(state().workspace_id, current);
+    EXPECT_TRUE(view_of(current));
+}
+
+TEST_F(WindowWorkspaceTest, OneShellGivesTheSingularTexts) {
+    const w::WorkspaceId ws = state().workspace_id;
+    act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("sleep 120"), cx); });
+    ASSERT_TRUE(all_landed());
+    act([&](w::LorvApp& s, auto& cx) { s.stop_workspace(ws, cx); });
+    ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
+    EXPECT_EQ(platform.prompts()[0].detail, "1 running shell will be ended.");
+    ASSERT_TRUE(platform.answer_prompt(1));
+    act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(ws, cx); });
+    ASSERT_TRUE(until([&] { return platform.prompts().size() == 2; }));
+    EXPECT_EQ(platform.prompts()[1].detail, "1 running shell will be ended and its layout forgotten.");
+}
+
+TEST_F(WindowWorkspaceTest, StoppingOneOfTwoWindowsClosesIt) {
+    const w::WorkspaceId first = state().workspace_id;
+    const w::WorkspaceId other = WorkspaceStore::claim(app, std::nullopt);
+    open_window_from(app, platform, other, w::Session{});
+    ASSERT_EQ(lorv_app::windows::WindowRegistry::count(app), 2u);
+    act([&](w::LorvApp& s, auto& cx) { s.stop_workspace(other, cx); });
+    ASSERT_TRUE(until([&] { return lorv_app::windows::WindowRegistry::count(app) == 1; }));
+    EXPECT_TRUE(until([&] { return app.window_ids().size() == 1; }));
+    EXPECT_EQ(state().workspace_id, first);
+    EXPECT_FALSE(view_of(other)->open);
+}
+
+TEST_F(WindowWorkspaceTest, AServerThatDoesNotAnswerIsNotStoppedUnasked) {
+    const w::WorkspaceId ws = state().workspace_id;
+    lorv_core::server::spawn::stop();
+    act([&](w::LorvApp& s, auto& cx) { s.stop_workspace(ws, cx); });
+    ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
+    EXPECT_EQ(platform.prompts()[0].detail, "Its machine could not be reached. Any shells still running there will be ended.");
+    ASSERT_TRUE(platform.answer_prompt(1));
+    platform.run_until_parked();
+    EXPECT_EQ(state().workspace_id, ws);
+}
+
+TEST_F(WindowWorkspaceTest, DeleteWithoutALinkToTheServerIsRefusedAndKeepsTheWorkspace) {
+    const w::WorkspaceId ws = state().workspace_id;
+    sync::set_link(app, lorv_core::config::HostId::local(), nullptr);
+    act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(ws, cx); });
+    platform.run_until_parked();
+    EXPECT_TRUE(platform.prompts().empty());
+    EXPECT_EQ(state().workspace_id, ws);
+    EXPECT_TRUE(view_of(ws));
+    EXPECT_TRUE(on_tree(ws));
 }
 
 TEST(WorkspaceSlots, OpenViewsByRecencyThenClosedOnesUpToNine) {

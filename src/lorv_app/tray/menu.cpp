@@ -1,0 +1,124 @@
+#include "lorv_app/tray/menu.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "lorv_app/i18n/catalogue.hpp"
+
+namespace lorv_app::tray {
+
+namespace i18n = lorv_app::ui::i18n;
+using lorv::ui::StatusMenuItem;
+using Kind = StatusMenuItem::Kind;
+
+namespace {
+
+constexpr i18n::L10nKey kShow = 998;
+constexpr i18n::L10nKey kNotifications = 999;
+constexpr i18n::L10nKey kNeedsInput = 1000;
+constexpr i18n::L10nKey kWorking = 790;
+constexpr i18n::L10nKey kWaiting = 791;
+constexpr i18n::L10nKey kDone = 792;
+constexpr i18n::L10nKey kNever = 443;
+constexpr i18n::L10nKey kUnfocused = 444;
+constexpr i18n::L10nKey kAlways = 445;
+constexpr i18n::L10nKey kSettings = 933;
+constexpr i18n::L10nKey kUpdates = 932;
+constexpr i18n::L10nKey kQuit = 938;
+constexpr i18n::L10nKey kTooltip = 1382;
+constexpr i18n::L10nKey kJoin = 1383;
+
+StatusMenuItem plain(std::string id, i18n::L10nKey label) { return {Kind::Plain, std::move(id), std::string(i18n::t(label)), false, {}, {}}; }
+StatusMenuItem check(std::string id, i18n::L10nKey label, bool on) {
+    return {Kind::Check, std::move(id), std::string(i18n::t(label)), on, {}, {}};
+}
+StatusMenuItem separator() { return {Kind::Separator, {}, {}, false, {}, {}}; }
+
+std::string row_label(const AgentRow& row) {
+    std::string out(lorv_core::config::cli_agent::label(row.agent));
+    out += " · " + row.title;
+    switch (row.status) {
+        case AgentStatus::Working: out += " — " + std::string(i18n::t(kWorking)); break;
+        case AgentStatus::Waiting: out += " — " + std::string(i18n::t(kNeedsInput)); break;
+        case AgentStatus::Done: out += " — " + std::string(i18n::t(kDone)); break;
+        case AgentStatus::Idle: break;
+    }
+    return out;
+}
+
+int priority(AgentStatus s) {
+    switch (s) {
+        case AgentStatus::Waiting: return 3;
+        case AgentStatus::Working: return 2;
+        case AgentStatus::Done: return 1;
+        case AgentStatus::Idle: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<StatusMenuItem> build_menu(const TraySnapshot& snapshot, const LogoMask& logo) {
+    std::vector<StatusMenuItem> menu;
+    menu.push_back(plain("show", kShow));
+    menu.push_back(separator());
+    for (const auto& row : snapshot.rows) {
+        StatusMenuItem item{Kind::Plain, "agent:" + std::to_string(row.pane), row_label(row), false, {}, {}};
+        if (auto avatar = agent_avatar(row.agent, row.status, logo)) item.icon = std::move(*avatar);
+        menu.push_back(std::move(item));
+    }
+    if (!snapshot.rows.empty()) menu.push_back(separator());
+    StatusMenuItem notify{Kind::Submenu, {}, std::string(i18n::t(kNotifications)), false, {}, {}};
+    notify.items = {check("notify:never", kNever, snapshot.notify == 0),
+                    check("notify:unfocused", kUnfocused, snapshot.notify == 1),
+                    check("notify:always", kAlways, snapshot.notify == 2)};
+    menu.push_back(std::move(notify));
+    menu.push_back(plain("settings", kSettings));
+    menu.push_back(plain("updates", kUpdates));
+    menu.push_back(separator());
+    menu.push_back(plain("quit", kQuit));
+    return menu;
+}
+
+std::string tooltip(const TraySnapshot& snapshot) {
+    std::size_t waiting = 0, working = 0, done = 0;
+    for (const auto& row : snapshot.rows) {
+        waiting += row.status == AgentStatus::Waiting;
+        working += row.status == AgentStatus::Working;
+        done += row.status == AgentStatus::Done;
+    }
+    std::string parts;
+    for (auto [count, word] : {std::pair{waiting, kWaiting}, std::pair{working, kWorking}, std::pair{done, kDone}}) {
+        if (count == 0) continue;
+        if (!parts.empty()) parts += i18n::t(kJoin);
+        parts += std::to_string(count) + " " + std::string(i18n::t(word));
+    }
+    if (parts.empty()) return "lorv";
+    return i18n::t_fmt(kTooltip, {{"parts", parts}});
+}
+
+std::optional<TrayAction> action_for_id(std::string_view id) {
+    using K = TrayAction::Kind;
+    if (id == "show") return TrayAction{K::Show};
+    if (id == "settings") return TrayAction{K::OpenSettings};
+    if (id == "updates") return TrayAction{K::CheckForUpdates};
+    if (id == "quit") return TrayAction{K::QuitAndStop};
+    if (id == "notify:never") return TrayAction{K::SetNotifyMode, 0};
+    if (id == "notify:unfocused") return TrayAction{K::SetNotifyMode, 1};
+    if (id == "notify:always") return TrayAction{K::SetNotifyMode, 2};
+    constexpr std::string_view kAgent = "agent:";
+    if (!id.starts_with(kAgent)) return std::nullopt;
+    std::string_view number = id.substr(kAgent.size());
+    if (number.starts_with('+')) number.remove_prefix(1);
+    if (number.empty() || !std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    std::uint64_t pane = 0;
+    auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), pane);
+    if (err != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    return TrayAction{K::FocusPane, 0, pane};
+}
+
+void sort_rows(std::vector<AgentRow>& rows) {
+    std::ranges::stable_sort(rows, [](const AgentRow& a, const AgentRow& b) { return priority(a.status) > priority(b.status); });
+}
+
+}  // namespace lorv_app::tray

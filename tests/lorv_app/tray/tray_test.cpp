@@ -1,0 +1,159 @@
+// The status icon's life on the test platform: made at the first pass,
+// tried again every 31 passes when the desktop refuses it and given up
+// after ten tries, dropped when `show_tray_icon` is off, its menu rebuilt
+// only when the agents or the notification mode change, and its commands
+// delivered to a window.
+
+#include <gtest/gtest.h>
+
+#include "lorv_app/tray/tray.hpp"
+#include "lorv_app/windows/open.hpp"
+#include "../windows/windows_fixture.hpp"
+
+namespace {
+
+using namespace windows_testing;
+namespace tray = lorv_app::tray;
+
+class TrayTest : public WindowsTest {
+protected:
+    void passes(int n) {
+        for (int i = 0; i < n; ++i) tray::refresh_pass(app);
+    }
+    lorv_app::core::config::Config& config() { return *app.try_global<lorv_app::core::config::Config>(); }
+    // A window of a stored workspace (it starts no shell).
+    WorkspaceId window() {
+        const auto id = view(1);
+        ws::open_at(app, id, std::nullopt);
+        platform.run_until_parked();
+        return id;
+    }
+};
+
+TEST_F(TrayTest, TheFirstPassMakesTheIconWithTheGlyphTooltipAndMenu) {
+    passes(1);
+    auto* icon = platform.status_icon();
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(tray::tray_present());
+    EXPECT_EQ(icon->image.width, tray::kGlyphSize);
+    EXPECT_EQ(icon->tooltip, "lorv");
+    ASSERT_FALSE(icon->menu.empty());
+    EXPECT_EQ(icon->menu.front().id, "show");
+    EXPECT_EQ(icon->menu.back().id, "quit");
+}
+
+TEST_F(TrayTest, TheMenuIsRebuiltOnlyWhenTheSnapshotChanges) {
+    passes(1);
+    auto* icon = platform.status_icon();
+    ASSERT_TRUE(icon);
+    const int sets = icon->menu_sets;
+    passes(5);
+    EXPECT_EQ(icon->menu_sets, sets);
+    config().notify_on_command_finish = lorv_core::config::NotifyMode::Always;
+    passes(1);
+    EXPECT_EQ(icon->menu_sets, sets + 1);
+    const auto& notify = icon->menu[2].items;
+    ASSERT_EQ(notify.size(), 3u);
+    EXPECT_TRUE(notify[2].checked);
+    EXPECT_FALSE(notify[1].checked);
+}
+
+TEST_F(TrayTest, ARefusedIconIsTriedEvery31PassesTenTimesThenGivenUp) {
+    platform.status_icon_error = "no tray here";
+    passes(1);
+    EXPECT_EQ(platform.status_icon_attempts, 1);
+    EXPECT_FALSE(tray::tray_present());
+    passes(30);
+    EXPECT_EQ(platform.status_icon_attempts, 1);
+    passes(1);
+    EXPECT_EQ(platform.status_icon_attempts, 2);
+    passes(31 * 12);
+    EXPECT_EQ(platform.status_icon_attempts, 10);
+    EXPECT_TRUE(tray::tray_given_up(app));
+    // The desktop offers a tray again: nothing is tried until the setting
+    // is turned off and on.
+    platform.status_icon_error.reset();
+    passes(40);
+    EXPECT_FALSE(platform.status_icon());
+    config().show_tray_icon = false;
+    window();  // so that turning it off does not quit
+    passes(1);
+    config().show_tray_icon = true;
+    passes(1);
+    EXPECT_TRUE(platform.status_icon());
+    EXPECT_EQ(platform.status_icon_attempts, 11);
+}
+
+TEST_F(TrayTest, TurningTheIconOffDropsItAndQuitsOnlyWithoutWindows) {
+    window();
+    passes(1);
+    ASSERT_TRUE(platform.status_icon());
+    config().show_tray_icon = false;
+    passes(1);
+    EXPECT_FALSE(platform.status_icon());
+    EXPECT_FALSE(tray::tray_present());
+    EXPECT_FALSE(platform.quit_requested());
+    // No window and no shell inside this process: nothing keeps it.
+    ASSERT_TRUE(platform.window(0).simulate_close_request());
+    platform.run_until_parked();
+    passes(1);
+    EXPECT_TRUE(platform.quit_requested());
+}
+
+TEST_F(TrayTest, ClosingTheLastWindowQuitsOnlyOnceTheIconIsGivenUp) {
+    window();
+    passes(1);
+    ASSERT_TRUE(platform.window(0).simulate_close_request());
+    platform.run_until_parked();
+    EXPECT_FALSE(platform.quit_requested());
+
+    platform.status_icon_error = "no tray here";
+    config().show_tray_icon = false;
+    window();
+    passes(1);
+    config().show_tray_icon = true;
+    passes(31 * 10);
+    ASSERT_TRUE(tray::tray_given_up(app));
+    ASSERT_TRUE(platform.window(1).simulate_close_request());
+    platform.run_until_parked();
+    EXPECT_TRUE(platform.quit_requested());
+}
+
+TEST_F(TrayTest, MenuCommandsReachAWindow) {
+    window();
+    passes(1);
+    platform.window(0).simulate_active(false);
+    // The notification mode is saved and the check mark follows.
+    platform.choose_status_entry("notify:never");
+    platform.run_until_parked();
+    EXPECT_EQ(config().notify_on_command_finish, lorv_core::config::NotifyMode::Never);
+    EXPECT_FALSE(platform.window(0).is_active());
+    passes(1);
+    EXPECT_TRUE(platform.status_icon()->menu[2].items[0].checked);
+    // Show, and a pane that no longer exists, bring the window forward.
+    platform.choose_status_entry("agent:123456");
+    platform.run_until_parked();
+    EXPECT_TRUE(platform.window(0).is_active());
+    // Quit asks in that window first.
+    platform.choose_status_entry("quit");
+    platform.run_until_parked();
+    ASSERT_EQ(platform.prompts().size(), 1u);
+    EXPECT_EQ(platform.prompts()[0].message, "Quit and Stop Server?");
+    ASSERT_TRUE(platform.answer_prompt(1));
+    platform.run_until_parked();
+    EXPECT_FALSE(platform.quit_requested());
+}
+
+TEST_F(TrayTest, QuitWithEveryWindowClosedReopensTheLastWorkspaceToAskThere) {
+    const auto id = window();
+    ASSERT_TRUE(platform.window(0).simulate_close_request());
+    platform.run_until_parked();
+    ASSERT_EQ(ws::WindowRegistry::count(app), 0u);
+    tray::dispatch(app, tray::TrayAction{tray::TrayAction::Kind::QuitAndStop});
+    platform.run_until_parked();
+    EXPECT_EQ(ws::WindowRegistry::most_recent(app), id);
+    ASSERT_EQ(platform.prompts().size(), 1u);
+    EXPECT_EQ(platform.prompts()[0].message, "Quit and Stop Server?");
+}
+
+}  // namespace
