@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace lorv::qt {
 namespace {
 
@@ -197,6 +199,40 @@ TEST_F(TabAreaScreens, SidebarGroupedByRepository) {
         for (float y : {from.y + 4, from.y + 20, to, to}) move({from.x, y}, ui::MouseButton::Left);
         frame("sidebar_drag");
         window().dispatch_event(ui::MouseUpEvent{ui::MouseButton::Left, {from.x, to}, {}, 1});
+        app->close_window(id);
+    });
+}
+
+// The sidebar's hover card for a row that left out its place and machine,
+// and the new-tab menu with the shells of the machine and saved hosts.
+TEST_F(TabAreaScreens, SidebarHoverCardAndNewTabMenu) {
+    in_both_themes([&] {
+        ts::AreaModel m = grouped();
+        m.tabs[2].location = "ops@web-01 /var/log/nginx";
+        show(m, {900, 560});
+        ASSERT_TRUE(state().row_bounds.at(2).has_value());
+        const ui::Bounds row = *state().row_bounds.at(2);
+        move({row.left() + 60, row.top() + 12});
+        for (int i = 0; i < 8; ++i) {
+            std::this_thread::sleep_for(100ms);
+            settle();
+        }
+        frame("sidebar_card");
+        app->close_window(id);
+
+        ts::AreaModel top;
+        top.tabs = {six()[0], six()[2]};
+        top.shells = {{"bash", {"/bin/bash", {}, true}}, {"fish", {"/usr/bin/fish", {}, false}}};
+        top.default_shell = "bash";
+        top.hosts = {{"Prod", {{ts::Uuid::new_v4(), "web-01", "ops@web-01.lan"}, {ts::Uuid::new_v4(), "db-01", "ops@db-01.lan"}}},
+                     {"", {{ts::Uuid::new_v4(), "lab", "me@lab:2222"}}}};
+        show(top, {1000, 520});
+        const ui::Point plus{state().tab_bounds.at(1).right() + 6 + 16, state().tab_bounds.at(1).center().y};
+        window().dispatch_event(ui::MouseMoveEvent{plus, std::nullopt, {}});
+        window().dispatch_event(ui::MouseDownEvent{ui::MouseButton::Left, plus, {}, 1, false});
+        window().dispatch_event(ui::MouseUpEvent{ui::MouseButton::Left, plus, {}, 1});
+        settle();
+        frame("new_tab_menu");
         app->close_window(id);
     });
 }

@@ -109,4 +109,33 @@ void RootView::start_workspace_rename(Window& window, Context<RootView>& cx) {
     cx.notify();
 }
 
+void RootView::start_group_rename(const std::optional<window::GroupKey>& key, Window& window, Context<RootView>& cx) {
+    const auto* custom = key ? key->as_custom() : nullptr;
+    if (!custom) return;
+    group_rename.reset();
+    auto input = rename_box(custom->name, window, cx);
+    auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
+                                                      Context<RootView>& rcx) {
+        if (!commits(e) || !r.group_rename || r.group_rename->input.id() != from.id()) return;
+        const std::string old = std::move(r.group_rename->name);
+        r.group_rename.reset();
+        const TextInput* box = from.read(rcx.app());
+        // An empty name keeps the group as it was.
+        auto renamed = window::GroupKey::custom(std::string(btext::trim(box ? box->value() : std::string())));
+        if (renamed && renamed->as_custom()->name != old)
+            r.with_state(rcx.app(), [&](LorvApp& st, Context<LorvApp>& scx) {
+                for (auto& t : st.tabs)
+                    if (t.group && t.group->as_custom() && t.group->as_custom()->name == old) t.group = renamed;
+                st.save_session(scx);
+                scx.notify();
+            });
+        if (Window* w = rcx.app().window(r.window_id())) r.focus_active(*w, rcx);
+        rcx.notify();
+    });
+    GroupRename next{custom->name, input, {}};
+    next.subscriptions.push_back(std::move(sub));
+    group_rename = std::move(next);
+    cx.notify();
+}
+
 }  // namespace lorv_app::root_view

@@ -115,6 +115,8 @@ AnyElement RootView::rename_overlay(Context<RootView>&) {
     // for an input, and the sidebar may be folded away.
     if (workspace_rename)
         return AnyElement(div().id("workspace-rename").w(px(220)).flex_none().occlude().child(AnyView(workspace_rename->input)));
+    if (group_rename)
+        return AnyElement(div().id("group-rename").w(px(220)).flex_none().occlude().child(AnyView(group_rename->input)));
     if (renaming) return AnyElement(div().id("tab-rename").w(px(220)).flex_none().occlude().child(AnyView(renaming->input)));
     return AnyElement(div());
 }
@@ -146,7 +148,7 @@ AnyElement RootView::title_area(Window& window, Context<RootView>& cx) {
                    .text_color(t.color(Slot::Foreground));
     if (tabs_on_top) bar.child(Slots::of(app).tab_area(*this, false, window, cx));
     else bar.child(AnyElement(div().flex_grow(1)));
-    if (workspace_rename || renaming) bar.child(rename_overlay(cx));
+    if (workspace_rename || renaming || group_rename) bar.child(rename_overlay(cx));
     bar.child(window_buttons(window, app));
     return AnyElement(title_bar_drag(std::move(bar), "title-bar", window, app));
 }

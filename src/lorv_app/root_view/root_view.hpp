@@ -41,6 +41,14 @@ struct TabRename {
     std::vector<lorv::ui::Subscription> subscriptions;
 };
 
+// The rename of a custom sidebar group in progress; the commit moves every
+// tab of the group to the new name.
+struct GroupRename {
+    std::string name;
+    Entity<lorv::kit::TextInput> input;
+    std::vector<lorv::ui::Subscription> subscriptions;
+};
+
 // The workspace rename in progress; the commit renames whatever workspace
 // the window shows then.
 struct WorkspaceRename {
@@ -62,6 +70,7 @@ public:
     DropRecords drops;
     std::optional<TabRename> renaming;
     std::optional<WorkspaceRename> workspace_rename;
+    std::optional<GroupRename> group_rename;
     // This window's copies of the layout settings.
     bool right_panel_visible = false;
     RightPanelTab right_panel_tab = RightPanelTab::Info;
@@ -116,6 +125,8 @@ public:
     Entity<lorv::kit::TextInput> rename_box(std::string initial, Window& window, Context<RootView>& cx);
     void start_rename(std::size_t tab, Window& window, Context<RootView>& cx);
     void start_workspace_rename(Window& window, Context<RootView>& cx);
+    // A custom group's rename; any other key does nothing.
+    void start_group_rename(const std::optional<window::GroupKey>& key, Window& window, Context<RootView>& cx);
     // Gives the focus back to the active tab and refreshes the title.
     void focus_active(Window& window, Context<RootView>& cx);
 

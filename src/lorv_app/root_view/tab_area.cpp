@@ -1,6 +1,8 @@
 #include <optional>
 
+#include "lorv_app/core/app_config.hpp"
 #include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/root_view/services.hpp"
 #include "lorv_app/root_view/slots.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 
@@ -30,19 +32,49 @@ void record_tab_bounds(RootView& root, Window& window, App& app) {
             if (st.row_bounds[i]) root.drops.row_bounds->push_back({i, *st.row_bounds[i]});
 }
 
+namespace {
+
+void open_ssh_settings(RootView& r, Window& w, Context<RootView>& cx) {
+    if (auto& open = Services::of(cx.app()).open_settings_section) open(r, w, cx, SettingsPage::Ssh);
+}
+
+// A host reached over a pane's SSH hop, saved as a profile of its own.
+void save_ssh_host(lorv_core::config::ssh_profile::SshProfile profile, App& app) {
+    if (!app.has_global<core::config::Config>()) return;
+    app.update_global<core::config::Config>([&](core::config::Config& c, App&) {
+        c.ssh_profiles.push_back(std::move(profile));
+        c.save();
+    });
+}
+
+}  // namespace
+
 AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>& cx) {
     App& app = cx.app();
     std::optional<tab_strip::TabArea> area;
     auto weak = cx.weak_entity();
     const WindowId wid = window.id();
     App* a = &app;
-    auto window_ops = [weak, wid, a](tab_strip::AreaOps& ops) {
-        ops.rename_tab = [weak, wid, a](std::size_t index) {
-            // Later: the menu that asks is still being dispatched.
-            a->defer([weak, wid, index](App& app) {
-                Window* w = app.window(wid);
-                if (!w) return;
-                weak.update(app, [&](RootView& r, Context<RootView>& rcx) { r.start_rename(index, *w, rcx); });
+    // Later: the menu that asks is still being dispatched.
+    const auto later = [weak, wid, a](auto f) {
+        a->defer([weak, wid, f](App& app) {
+            Window* w = app.window(wid);
+            if (!w) return;
+            weak.update(app, [&](RootView& r, Context<RootView>& rcx) { f(r, *w, rcx); });
+        });
+    };
+    auto window_ops = [later](tab_strip::AreaOps& ops) {
+        ops.rename_tab = [later](std::size_t index) {
+            later([index](RootView& r, Window& w, Context<RootView>& rcx) { r.start_rename(index, w, rcx); });
+        };
+        ops.rename_group = [later](std::optional<window::GroupKey> key) {
+            later([key](RootView& r, Window& w, Context<RootView>& rcx) { r.start_group_rename(key, w, rcx); });
+        };
+        ops.add_ssh_host = [later] { later(open_ssh_settings); };
+        ops.edit_host = [later](window::SshHostTarget target) {
+            later([target](RootView& r, Window& w, Context<RootView>& rcx) {
+                if (!target.saved) save_ssh_host(target.profile, rcx.app());
+                open_ssh_settings(r, w, rcx);
             });
         };
     };

@@ -15,8 +15,10 @@
 
 #include "lorv_app/tab_strip/reorder.hpp"
 #include "lorv_app/window/session.hpp"
+#include "lorv_app/window/ssh_tabs.hpp"
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/config/shells.hpp"
 #include "lorv_core/git/git.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
@@ -33,10 +35,12 @@ using Uuid = lorv_core::base::Uuid;
 struct TabInfo {
     window::TabId id;
     std::string label;                      // the tab's one-line label
+    std::string chip_label;                 // the strip's, when it knows no identity or directory
     std::optional<std::string> name;        // its own name, trimmed
     std::optional<std::string> identity;    // user@host from the title
     std::optional<std::string> directory;   // working directory, trimmed
     std::optional<std::string> suffix;      // the sidebar's short directory
+    std::optional<std::string> location;    // the hover card's place: [identity ]directory, home as "~"
     std::optional<std::string> title;       // the raw terminal title
     std::optional<std::string> cwd_text;    // for "Copy Working Directory"
     std::optional<std::string> machine;     // remote machine of the focused pane
@@ -44,6 +48,9 @@ struct TabInfo {
     std::optional<CLIAgent> agent;          // the title pane's agent
     std::optional<AgentStatus> status;
     std::optional<std::string> session_id;  // the focused pane agent's session
+    bool can_fork = false;                  // the focused pane's agent has a fork command
+    bool pane_remote = false;               // the focused pane's program reached another machine
+    std::optional<window::SshHostTarget> ssh_target;  // the machine the focused pane's SSH hop reaches
     std::uint64_t unread = 0;
     std::optional<GroupKey> group;
     bool ssh_dot = false;
@@ -108,6 +115,10 @@ struct AreaOps {
     std::function<void(Uuid, bool split)> connect_host;
     std::function<void(std::vector<Uuid>)> open_hosts;
     std::function<void()> add_ssh_host;
+    std::function<void()> refresh_shells;
+    std::function<void(std::size_t)> fork_session;
+    // The settings' form of a saved host; a new one is saved first.
+    std::function<void(window::SshHostTarget)> edit_host;
     std::function<void(std::string)> copy_text;
     // Changes the application-wide configuration and saves it.
     std::function<void(std::function<void(lorv_core::config::Config&)>)> update_config;
@@ -137,6 +148,9 @@ struct AreaState {
     std::optional<float> sidebar_left;
     // The sidebar's search field, made when the sidebar is first drawn.
     std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search;
+    // The shells of this computer, looked up off the interface thread.
+    std::optional<lorv_core::config::shells::ShellInventory> shells;
+    bool shells_loading = false;
 };
 
 // The drag payloads: empty markers; what is dragged lives in the reorder.

@@ -114,6 +114,16 @@ std::string label_of_with(const window::TabLabelView& view, std::size_t index, s
     return numbered_label(index);
 }
 
+std::string tab_label(const window::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
+                      const LabelOptions& options) {
+    if (text::trim(view.fallback) != "lorv") return label_of_with(view, index, home, options);
+    window::TabLabelView v = view;
+    v.fallback.clear();
+    // A terminal is titled by the product name until its shell says otherwise.
+    if (v.title && text::trim(*v.title) == "lorv") v.title.reset();
+    return label_of_with(v, index, home, options);
+}
+
 std::string elide_tail_clusters(std::string_view s, float max_width, const MeasureFn& measure) {
     const float room = max_width - measure(kEllipsis);
     if (room <= 0) return std::string(kEllipsis);

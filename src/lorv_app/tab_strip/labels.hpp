@@ -31,6 +31,11 @@ struct LabelOptions {
 // where nothing is left.
 std::string label_of_with(const window::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
                           const LabelOptions& options);
+// The strip's label: as `label_of_with`, but the product name a fresh
+// terminal falls back to (and is titled by until its shell sets a title)
+// names no tab, so such a tab is "Shell {n}".
+std::string tab_label(const window::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
+                      const LabelOptions& options);
 // "Shell {n}" in the interface language.
 std::string numbered_label(std::size_t index);
 

@@ -115,7 +115,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
         auto ids = shown_checked_hosts(model->hosts, checked);
         auto open = div().id("new-tab-open-selected").flex_1().h(px(30)).p_x(rems(0.5f)).rounded(rems(0.375f)).bg(look.accent)
                         .text_color(look.accent_foreground).flex().items_center().justify_center().cursor_pointer()
-                        .child(ui::i18n::t_fmt(kOpenCount, {{"count", std::to_string(checked.size())}}))
+                        .child(ui::i18n::t_fmt(kOpenCount, {{"count", std::to_string(ids.size())}}))
                         .on_mouse_down(MouseButton::Left, [ops, state, popover, ids](const MouseDownEvent&, Window& w, App& a) {
                             a.stop_propagation();
                             if (ops.open_hosts) ops.open_hosts(ids);
@@ -160,8 +160,12 @@ AnyElement new_tab_button(std::string id, float size, std::shared_ptr<const Area
         lorv::kit::Popover(ElementId("new-tab-menu-" + id))
             .trigger(AnyElement(std::move(button)))
             .content([model, ops, state](PopoverHandle h, Window& w, App& a) { return menu_content(model, ops, state, h, w, a); })
-            .on_open_change([state](bool open, Window& w, App& a) {
-                if (open) return;
+            .on_open_change([state, ops](bool open, Window& w, App& a) {
+                // An open menu shows the shells as they are now.
+                if (open) {
+                    if (ops.refresh_shells) ops.refresh_shells();
+                    return;
+                }
                 state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
                 w.refresh();
             }));

@@ -52,6 +52,27 @@ std::optional<GitStatus> shared_git(const SidebarFrame& f, std::size_t s) {
     return g;
 }
 
+struct HoverCard {
+    std::optional<std::string> location, suffix, machine;
+    std::optional<GitStatus> git;
+};
+
+AnyElement hover_card(const HoverCard& c, const AreaLook& look) {
+    auto card = div().flex().flex_col().gap(rems(0.25f));
+    if (c.location) card.child(div().max_w(px(420)).text_size(rems(0.875f)).font_weight(500).child(*c.location));
+    if (c.git)
+        card.child(div().flex().items_center().gap(rems(0.375f)).text_size(rems(0.75f)).text_color(look.muted)
+                       .child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(look.muted))
+                       .child(div().child(c.git->branch))
+                       .child(counts(*c.git, look)));
+    if (c.suffix) card.child(div().max_w(px(420)).text_size(rems(0.75f)).text_color(look.muted).child(*c.suffix));
+    if (c.machine)
+        card.child(div().flex().items_center().gap(rems(0.375f)).text_size(rems(0.75f)).text_color(look.muted)
+                       .child(svg().path("icons/machine-remote.svg").size(px(11)).flex_shrink_0().text_color(look.muted))
+                       .child(div().child(*c.machine)));
+    return AnyElement(std::move(card));
+}
+
 AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::size_t i, bool shared, Window& window, App& app) {
     const AreaModel& m = *f.model;
     const TabInfo& t = m.tabs[i];
@@ -94,10 +115,21 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
                          .child(div().flex_1().min_w(px(0)).truncate().child(t.git->branch))
                          .child(counts(*t.git, f.look).id(ElementId("sidebar-diff", i))));
     }
-    std::string tip;
-    for (const auto& line : {t.directory, t.git ? std::optional(t.git->branch) : std::nullopt, t.machine})
-        if (line) tip += (tip.empty() ? "" : "\n") + *line;
-    if (!tip.empty()) column.tooltip(lorv::kit::tooltip(tip));
+    // The hover card brings back what the row had to shorten or leave out.
+    HoverCard card;
+    if (t.location && *t.location != title) card.location = t.location;
+    if (t.git && m.settings.show_git && !shared) {
+        const float counts_w = (t.git->added ? small_m("+" + std::to_string(t.git->added)) + 6 : 0) +
+                               (t.git->deleted ? small_m(minus(t.git->deleted)) + 6 : 0);
+        if (small_m(t.git->branch) + 17 + counts_w > budget) card.git = t.git;
+    }
+    if (t.suffix && *t.suffix != label && (!show_suffix || elide_label(*t.suffix, left, small_m) != *t.suffix))
+        card.suffix = t.suffix;
+    card.machine = t.machine;
+    if (card.location || card.git || card.suffix || card.machine)
+        column.tooltip(lorv::kit::tooltip_card([card = std::move(card), look = f.look](Window&, App&) {
+            return hover_card(card, look);
+        }));
     row.child(std::move(column));
 
     if (badge) {

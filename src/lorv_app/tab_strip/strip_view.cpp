@@ -115,8 +115,10 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
     const auto text_part = [&](const char* id) {
         return div().id(ElementId(id, i)).min_w(px(0)).text_sm().font_weight(weight).truncate();
     };
-    if (t.name) {
-        c.child(text_part("tab-label").flex_1().child(*t.name));
+    // Without identity or directory the chip still says which tab it is.
+    const bool labelled = t.name || (!t.identity && !t.directory);
+    if (labelled) {
+        c.child(text_part("tab-label").flex_1().child(t.name ? *t.name : t.chip_label));
     } else {
         if (fit.identity != IdentityForm::None && t.identity) {
             std::string shown = fit.identity == IdentityForm::Whole
@@ -131,8 +133,8 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
             c.child(text_part("tab-path").child(std::move(shown)));
         }
     }
-    // The git part sits at the chip's end; a name already fills the room.
-    if (!t.name) c.child(div().flex_1().min_w(px(0)));
+    // The git part sits at the chip's end; a label already fills the room.
+    if (!labelled) c.child(div().flex_1().min_w(px(0)));
     if (fit.git && git) c.child(git_part(i, *git, f.look));
 
     if (cm.hint) {
@@ -291,7 +293,9 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
             row.child(AnyElement(std::move(menu)));
         }
     }
-    if (!show_tabs) row.w(px(0));
+    // Without chips the row takes no room, so the new-tab button of an empty
+    // window stands at the strip's start rather than far along the bar.
+    if (!show_tabs || n == 0) row.w(px(0));
     strip.child(std::move(row));
     if (show_tabs) strip.child(blocking(new_tab_button("tab-add", 13, shared, ops, state, window, app)));
     strip.child(div().flex_1().min_w(px(80)));

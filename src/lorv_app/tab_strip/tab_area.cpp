@@ -11,6 +11,7 @@
 #include "lorv_app/tab_strip/sidebar_view.hpp"
 #include "lorv_app/tab_strip/strip_view.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
+#include "lorv_app/ui/path_display.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/layout/tab_view.hpp"
@@ -57,6 +58,44 @@ void read_panes(TabInfo& info, const window::Tab& tab, Window& window, App& app)
     if (auto session = view->terminal.agent_session()) info.session_id = session->session_id;
     if (const auto* cache = app.try_global<terminal::view::GitStatusCache>(); cache && view->git_cwd)
         info.git = terminal::view::cached_git_status(*cache, terminal::view::HostId{view->host_id}, *view->git_cwd);
+    // The fork and host entries act on the focused pane, not the title's.
+    auto focused = tab.focused_or_first_slot(window, app);
+    const auto* fv = focused && focused->as_terminal() ? focused->as_terminal()->read(app) : nullptr;
+    if (!fv) return;
+    const auto agent = fv->terminal.foreground_agent();
+    info.can_fork = agent && lorv_core::config::cli_agent::can_fork(*agent);
+    info.pane_remote = fv->terminal.remote_context().has_value();
+    auto session = fv->terminal.agent_session();
+    info.session_id = session ? session->session_id : std::nullopt;
+    if (auto ctx = fv->terminal.remote_context(); ctx && ctx->kind == lorv_core::wire::protocol::RemoteKind::Ssh)
+        if (const auto* c = app.try_global<core::config::Config>()) info.ssh_target = window::ssh_host_target(ctx->target, c->ssh_profiles);
+}
+
+// Looks for the shells again, unless a look is under way; a window on
+// another machine offers only its default shell.
+void refresh_shells(const Entity<AreaState>& state, bool local, WindowId window_id, App& app) {
+    bool start = false;
+    state.update(app, [&](AreaState& s, Context<AreaState>&) {
+        start = local && !s.shells_loading;
+        if (start) s.shells_loading = true;
+    });
+    if (!start) return;
+    const auto* config = app.try_global<core::config::Config>();
+    cfg::Config copy = config ? static_cast<const cfg::Config&>(*config) : cfg::Config{};
+    using Found = std::shared_ptr<cfg::shells::ShellInventory>;
+    app.spawn_background<Found>(
+           [copy = std::move(copy)] {
+               return std::make_shared<cfg::shells::ShellInventory>(
+                   cfg::shells::inventory_from(copy, cfg::shells::detect_shells(), cfg::shells::login_shell()));
+           },
+           [state, window_id](Found found, App& a) {
+               state.update(a, [&](AreaState& s, Context<AreaState>&) {
+                   s.shells = std::move(*found);
+                   s.shells_loading = false;
+               });
+               if (Window* w = a.window(window_id)) w->refresh();
+           })
+        .detach();
 }
 
 }  // namespace
@@ -91,7 +130,7 @@ TabArea tab_area_of(const AreaModel& model, const AreaOps& ops, const Entity<Are
     return area;
 }
 
-AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>&, Window& window, App& app) {
+AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& window, App& app) {
     AreaModel m;
     const auto* config = app.try_global<core::config::Config>();
     const cfg::Config defaults;
@@ -107,6 +146,7 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>&, Window& window,
         TabInfo info;
         info.id = tab.id;
         info.label = label_of_with(v, i, home, options);
+        info.chip_label = tab_label(v, i, home, options);
         info.name = non_blank(tab.name);
         info.title = v.title;
         if (v.title) info.identity = tv::identity_from_title(*v.title);
@@ -115,6 +155,13 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>&, Window& window,
         if (info.directory) {
             auto suffix = short_title(*info.directory, home);
             if (!suffix.empty() && suffix != info.label) info.suffix = suffix;
+        }
+        if (info.directory) {
+            std::string path = info.directory->starts_with('~') ? *info.directory
+                                                                 : ui::path_display::abbreviate_home(*info.directory, home);
+            const std::string_view title = v.title ? text::trim(*v.title) : std::string_view{};
+            if (info.identity && !title.starts_with(*info.identity)) path = *info.identity + " " + path;
+            if (!text::is_blank(path) && path != info.label) info.location = std::move(path);
         }
         info.agent = v.agent;
         info.status = v.agent_status;
@@ -126,7 +173,12 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>&, Window& window,
         read_panes(info, tab, window, app);
         m.tabs.push_back(std::move(info));
     }
-    m.hosts = menu_host_groups(c.ssh_profiles, c.ssh_profiles);
+    m.hosts = menu_host_groups(window::ssh_profiles_by_frecency(c.ssh_profiles, c.ssh_profile_frecency, cfg::unix_now()),
+                               c.ssh_profiles);
+    if (const AreaState* st = state.read(app); st && st->shells) {
+        m.shells = menu_local_shells(*st->shells);
+        m.default_shell = st->shells->default_name;
+    }
     return m;
 }
 
@@ -154,6 +206,9 @@ AreaOps area_ops_of(WeakEntity<LorvApp> weak, WindowId window_id, App& app) {
         else
             l.new_tab_with_shell(std::move(shell), cx);
     });
+    ops.connect_host = on_app([](LorvApp& l, Context<LorvApp>& cx, Uuid id, bool split) { l.connect_ssh_profile_at(id, split, cx); });
+    ops.open_hosts = on_app([](LorvApp& l, Context<LorvApp>& cx, std::vector<Uuid> ids) { l.open_checked_hosts(ids, cx); });
+    ops.fork_session = on_app([](LorvApp& l, Context<LorvApp>& cx, std::size_t i) { l.fork_agent_session(i, cx); });
     ops.focus_active = on_app([](LorvApp& l, Context<LorvApp>& cx) { l.focus_active(cx); });
     ops.copy_text = [a](std::string s) { a->write_to_clipboard(ClipboardItem{{ClipboardEntry::of_text(std::move(s))}}); };
     ops.update_config = [a, window_id](std::function<void(cfg::Config&)> f) {
@@ -181,6 +236,9 @@ TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std:
     }
     AreaModel model = area_model_of(lorv, state, window, app);
     AreaOps ops = area_ops_of(cx.weak_entity(), window.id(), app);
+    const bool local = !lorv.remote;
+    ops.refresh_shells = [state, local, id = window.id(), a = &app] { refresh_shells(state, local, id, *a); };
+    if (const AreaState* st = state.read(app); st && !st->shells) ops.refresh_shells();
     if (window_ops) window_ops(ops);
     return tab_area_of(model, ops, state, window, app);
 }

@@ -14,7 +14,9 @@ namespace {
 constexpr ui::i18n::L10nKey kCloseTab = 1031, kRename = 951, kMarkUnread = 1033, kMoveToGroup = 1026,
                             kNewGroupDots = 1027, kGroupAuto = 1028, kCopyTab = 952, kCopyCwd = 953,
                             kCopySession = 954, kCloseOthers = 957, kCloseBelow = 1032, kCloseRight = 958,
-                            kNewGroup = 1029;
+                            kNewGroup = 1029, kEditHost = 1098, kSaveHost = 1099;
+// The fork entry reads the same in every interface language.
+constexpr std::string_view kForkSession = "Fork Session";
 
 std::string msg(ui::i18n::L10nKey k) { return std::string(ui::i18n::t(k)); }
 
@@ -65,6 +67,21 @@ PopupMenu tab_context_menu(PopupMenu menu, std::size_t i, bool vertical, const s
             if (ops.rename_group) ops.rename_group(key);
         }));
         if (current) menu.item(item(kGroupAuto, "", [ops, i] { if (ops.set_group) ops.set_group(i, std::nullopt); }));
+    }
+    if (tab && tab->can_fork) {
+        menu.separator();
+        MenuItem fork{std::string(kForkSession)};
+        if (auto a = ActionRegistry::global().build("lorv::ForkAgentSession")) fork.with_action(std::move(a));
+        fork.on_select([ops, i](Window&, App&) {
+            if (ops.fork_session) ops.fork_session(i);
+        });
+        menu.item(std::move(fork.set_disabled(!tab->session_id || tab->pane_remote)));
+    }
+    if (tab && tab->ssh_target) {
+        menu.separator();
+        menu.item(item(tab->ssh_target->saved ? kEditHost : kSaveHost, "", [ops, target = *tab->ssh_target] {
+            if (ops.edit_host) ops.edit_host(target);
+        }));
     }
     menu.separator();
     menu.item(item(kCopyTab, "lorv::CopyTab", [ops, i] { if (ops.copy_tab) ops.copy_tab(i); }));

@@ -21,6 +21,7 @@
 #include "lorv_app/window/session.hpp"
 #include "lorv_app/window/session_convert.hpp"
 #include "lorv_app/window/tab.hpp"
+#include "lorv_core/config/ssh_profile.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -153,6 +154,21 @@ public:
     // Marks the finished agent results of a tab's panes unread again.
     void mark_tab_unread(std::size_t index, Context<LorvApp>& cx);
 
+    // --- SSH hosts and agent sessions ---
+    // Counts a use of the saved profile and saves the configuration.
+    void bump_ssh_frecency(const lorv_core::base::Uuid& id, Context<LorvApp>& cx);
+    // The saved profile with the id in a new tab, or with `split` beside
+    // the focused pane; nothing when no profile has that id.
+    void connect_ssh_profile_at(const lorv_core::base::Uuid& id, bool split, Context<LorvApp>& cx);
+    // Several saved profiles (at most eight) as one tab of panes in a grid
+    // with broadcast input on; one alone as an ordinary SSH tab.
+    void open_checked_hosts(const std::vector<lorv_core::base::Uuid>& ids, Context<LorvApp>& cx);
+    // A new tab holding `pane`, placed like any new tab, active and focused.
+    void insert_pane_tab(Pane pane, Context<LorvApp>& cx);
+    // Forks the coding-agent session of the tab's focused pane into a new
+    // tab in the same directory; says why when it cannot.
+    void fork_agent_session(std::size_t index, Context<LorvApp>& cx);
+
     // --- broadcast ---
     void toggle_broadcast_input(Context<LorvApp>& cx);
     void toggle_broadcast_pane(Context<LorvApp>& cx);
@@ -203,7 +219,12 @@ private:
         std::optional<std::uint64_t> attach;
         std::optional<ShellSpec> shell;
         std::vector<std::string> follow_up;  // typed once the cloned pane's shell is ready
+        std::optional<std::string> follow_up_prompt;  // the prompt the lines wait for
+        std::optional<std::string> identity;          // the user@host the pane stands for
     };
+    std::optional<PaneSlot> start_ssh_pane(const lorv_core::config::ssh_profile::SshProfile& profile,
+                                           const std::vector<lorv_core::config::ssh_profile::SshProfile>& all,
+                                           Context<LorvApp>& cx);
     void landed(lorv::ui::EntityId placeholder, std::expected<terminal::view::ShellParts, std::string> parts,
                 Context<LorvApp>& cx);
     PaneSlot build_terminal_view(terminal::view::ShellParts parts, Context<LorvApp>& cx);

@@ -98,12 +98,20 @@ void LorvApp::landed(EntityId placeholder, std::expected<tv::ShellParts, std::st
             {p->spawn.agent->agent, p->spawn.agent->session_id, p->spawn.agent->launch_argv}, restore_agent_sessions);
     const bool attached = parts->attached;
     PaneSlot slot = build_terminal_view(std::move(*parts), cx);
-    std::vector<std::string> follow_up = std::move(spawns_[placeholder].follow_up);
+    SpawnContext spawned = std::move(spawns_[placeholder]);
     slot.as_terminal()->update(cx.app(), [&](TerminalView& v, Context<TerminalView>& vcx) {
         if (resume && !attached) v.run_command_line(*resume);
-        if (!follow_up.empty()) {
-            std::vector<std::optional<std::string>> lines(follow_up.begin(), follow_up.end());
-            v.queue_follow_up(std::move(lines), tv::FollowUpWait{}, vcx);
+        if (spawned.identity) v.set_terminal_identity(*spawned.identity, vcx);
+        if (!spawned.follow_up.empty()) {
+            std::vector<std::optional<std::string>> lines(spawned.follow_up.begin(), spawned.follow_up.end());
+            tv::FollowUpWait wait;
+            if (spawned.follow_up_prompt) {
+                // A hop host answers over the network: wait for its prompt.
+                wait.limit = std::chrono::seconds(20);
+                wait.ending = spawned.follow_up_prompt;
+                wait.require_prompt = true;
+            }
+            v.queue_follow_up(std::move(lines), wait, vcx);
         }
     });
     home->pane.replace_leaf(placeholder, slot);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -46,6 +47,12 @@ std::string user_shell(const std::map<std::string, std::string>& env) {
     auto it = env.find("SHELL");
     if (it != env.end() && is_executable_file(it->second)) return it->second;
     return config::shells::login_shell();
+}
+
+bool names_a_shell(const std::string& path) {
+    if (si::classify(path)) return true;
+    const auto listed = config::shells::parse_etc_shells();
+    return std::find(listed.begin(), listed.end(), path) != listed.end();
 }
 
 std::optional<std::string> resolve_shell_path(std::string program, const std::map<std::string, std::string>& extra,
@@ -251,7 +258,10 @@ base::Result<SpawnConfig> build_spawn_config(std::uint64_t pane_id, std::optiona
     std::string shell_program = default_mode ? program : out.command.argv.front();
     if (auto pair = history::env_for(pane_id, shell_program)) env[pair->first] = pair->second;
     auto extra = config::extra_env();
-    if (auto sh = resolve_shell_path(shell_program, extra, server_env)) env["SHELL"] = *sh;
+    // SHELL names the pane's program only when that is a shell: a program
+    // such as ssh runs its ProxyCommand and LocalCommand through $SHELL.
+    if (auto sh = resolve_shell_path(shell_program, extra, server_env); sh && names_a_shell(*sh)) env["SHELL"] = *sh;
+    else if (!env.contains("SHELL")) env["SHELL"] = user_shell(server_env);
     for (const auto& [k, v] : extra)
         if (k != "TERM" && k != "COLORTERM") env[k] = v;
 

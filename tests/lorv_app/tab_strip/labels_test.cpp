@@ -57,6 +57,36 @@ TEST(TabLabel, FollowsNameAgentTitleDirectoryAndFallback) {
     }
 }
 
+// The strip's label differs from the sidebar's only where a fresh terminal
+// would be called by the product name.
+TEST(TabLabel, StripCallsAFreshTerminalByNumber) {
+    const LabelOptions plain{false, true, true};
+    struct Case {
+        const char* what;
+        std::optional<std::string> title, cwd;
+        std::size_t index;
+        std::string fallback;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a fresh terminal tab", std::nullopt, std::nullopt, 0, "lorv", "Shell 1"},
+        {"its fallback padded", std::nullopt, std::nullopt, 2, "  lorv ", "Shell 3"},
+        {"the title a terminal starts with", "lorv", std::nullopt, 0, "lorv", "Shell 1"},
+        {"that title with a directory known", "lorv", "/srv/www/site", 0, "lorv", "site"},
+        {"a title that shortens to nothing", "  ", std::nullopt, 1, "lorv", "Shell 2"},
+        {"a plain title", "vim notes.txt", std::nullopt, 0, "lorv", "vim notes.txt"},
+        {"a directory", std::nullopt, "/srv/www/site", 0, "lorv", "site"},
+        {"another fallback text stays", std::nullopt, std::nullopt, 0, "build", "build"},
+    };
+    for (const auto& c : cases) {
+        window::TabLabelView v;
+        v.title = c.title;
+        v.cwd = c.cwd;
+        v.fallback = c.fallback;
+        EXPECT_EQ(tab_label(v, c.index, std::string_view("/home/u"), plain), c.expected) << c.what;
+    }
+}
+
 TEST(TabLabel, ShortTitleAndLastComponent) {
     EXPECT_EQ(short_title("  /home/u/src/lorv  ", std::string_view("/home/u")), "lorv");
     EXPECT_EQ(short_title("/home/u", std::string_view("/home/u")), "~");

@@ -116,6 +116,29 @@ TEST_F(Sidebar, DraggingAGroupHeaderMovesTheWholeGroup) {
     EXPECT_EQ(applied, (std::vector<std::size_t>{1, 3, 0, 2, 4}));
 }
 
+TEST_F(Sidebar, HoverCardBringsBackWhatTheRowLeftOut) {
+    using namespace std::chrono_literals;
+    tabs = {tab("api"), tab("plain")};
+    tabs[0].location = "dev@build ~/src/services/api";
+    tabs[0].machine = "build.lan";
+    tabs[0].git = ts::GitStatus{"feature/a-branch-name-far-too-long-for-a-sidebar-row", 7, 2};
+    open_area({900, 500});
+    const auto label = text_at("api");
+    ASSERT_TRUE(label);
+    move_to(*label);
+    platform.advance_clock(600ms);
+    EXPECT_TRUE(has("\"dev@build ~/src/services/api\""));
+    EXPECT_TRUE(has("\"build.lan\""));
+    EXPECT_TRUE(has("icons/machine-remote.svg"));
+    EXPECT_TRUE(has("\"feature/a-branch-name-far-too-long-for-a-sidebar-row\""));
+    // A row with nothing left out has no card.
+    const auto other = text_at("plain");
+    ASSERT_TRUE(other);
+    move_to(*other);
+    platform.advance_clock(600ms);
+    EXPECT_FALSE(has("\"build.lan\""));
+}
+
 TEST(SidebarSearch, MatchesLabelTitleAndBranch) {
     ts::TabInfo t;
     t.label = "Server Logs";

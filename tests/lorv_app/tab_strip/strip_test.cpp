@@ -53,6 +53,42 @@ TEST_F(Strip, ChipsShowIdentityDirectoryAndGitWhileTheyFit) {
     EXPECT_GE(st().tab_bounds[29].size.width, 0.f);
 }
 
+TEST_F(Strip, AChipWithNothingToShowStillSaysWhichTabItIs) {
+    ts::TabInfo fresh;
+    fresh.label = "lorv";
+    fresh.chip_label = "Shell 1";
+    ts::TabInfo titled = fresh;
+    titled.chip_label = "vim notes.txt";
+    tabs = {fresh, titled};
+    open_area({1200, 200});
+    EXPECT_TRUE(has("\"Shell 1\""));
+    EXPECT_TRUE(has("\"vim notes.txt\""));
+    // A chip that knows a directory shows the directory instead.
+    tabs[0].directory = "/srv/www";
+    redraw();
+    EXPECT_FALSE(has("\"Shell 1\""));
+    EXPECT_TRUE(has("\"/srv/www\""));
+}
+
+// The chips and their close buttons take the pointer, yet the strip still
+// counts as hovered, so the window's chrome stays visible over a chip.
+TEST_F(Strip, ChromeShowsWhileThePointerIsOverAChip) {
+    three();
+    EXPECT_FALSE(has("icons/ellipsis.svg"));
+    move_to(chip(1));
+    redraw();
+    EXPECT_TRUE(st().strip_hovered);
+    EXPECT_TRUE(has("icons/ellipsis.svg"));
+    const Bounds b = st().tab_bounds.at(1);
+    move_to({b.right() - 6 - 12, b.top() + 3 + 12});  // the close button
+    redraw();
+    EXPECT_TRUE(st().strip_hovered);
+    move_to({500, 300});  // below the strip
+    redraw();
+    EXPECT_FALSE(st().strip_hovered);
+    EXPECT_FALSE(has("icons/ellipsis.svg"));
+}
+
 TEST_F(Strip, KeyHintsReplaceTheCloseButtonForTheFirstNine) {
     tabs.assign(10, tab("t"));
     key_hints = true;
@@ -162,6 +198,22 @@ TEST(TabContextMenu, EntriesAndTheirStates) {
     es = entries(m, 0);
     EXPECT_TRUE(has_entry(es, "Mark as Unread"));
     EXPECT_TRUE(has_entry(es, "Copy Session ID"));
+    // The fork and host entries follow the focused pane.
+    EXPECT_FALSE(has_entry(es, "Fork Session") || has_entry(es, "Fork Session", true));
+    m.tabs[0].can_fork = true;
+    EXPECT_TRUE(has_entry(entries(m, 0), "Fork Session"));
+    m.tabs[0].pane_remote = true;
+    EXPECT_TRUE(has_entry(entries(m, 0), "Fork Session", true));
+    m.tabs[0].pane_remote = false;
+    m.tabs[0].session_id.reset();
+    EXPECT_TRUE(has_entry(entries(m, 0), "Fork Session", true));
+    EXPECT_FALSE(has_entry(entries(m, 0), "Edit Host\u2026") || has_entry(entries(m, 0), "Save as SSH Host\u2026"));
+    lorv_core::config::ssh_profile::SshProfile saved;
+    saved.host = "build";
+    m.tabs[0].ssh_target = lorv_app::window::SshHostTarget{saved.id, saved};
+    EXPECT_TRUE(has_entry(entries(m, 0), "Edit Host\u2026"));
+    m.tabs[0].ssh_target->saved.reset();
+    EXPECT_TRUE(has_entry(entries(m, 0), "Save as SSH Host\u2026"));
     m.settings.grouping = lorv_core::config::SidebarGrouping::None;
     es = entries(m, 0);
     EXPECT_FALSE(has_entry(es, "# Move to Group"));
@@ -202,7 +254,9 @@ TEST_F(Strip, NewTabMenuOpensShellsAndCheckedHosts) {
     EXPECT_TRUE(has("\"Local\""));
     EXPECT_TRUE(has("\"default\"") == false);  // the default name matches no shell here
     EXPECT_TRUE(has("\"Hold Alt to split\""));
-    // Check a host: the open button counts it.
+    // Check a host: the open button counts it, and no host the menu
+    // does not show (one deleted meanwhile).
+    state.update(app, [](ts::AreaState& s, Context<ts::AreaState>&) { s.checked_hosts.insert(ts::Uuid::new_v4()); });
     auto alpha = text_at("alpha");
     ASSERT_TRUE(alpha);
     click({alpha->x - 12 - 18, alpha->y});

@@ -117,6 +117,18 @@ TEST(SpawnConfig, EnvironmentTableAndConfiguredVariables) {
     EXPECT_EQ(env.at("SHELL"), "/bin/sh");
 }
 
+// ssh runs its ProxyCommand through $SHELL: a pane running ssh keeps the
+// user's shell there.
+TEST(SpawnConfig, AProgramThatIsNoShellIsNotTheShell) {
+    Box box;
+    auto c = build_spawn_config(7, std::nullopt,
+                                lorv_core::wire::protocol::ShellSpec{"/usr/bin/ssh", {"-o", "ProxyCommand=nc %h %p", "--", "host"}, false},
+                                std::nullopt);
+    ASSERT_TRUE(c);
+    EXPECT_NE(c->command.env["SHELL"], "/usr/bin/ssh");
+    EXPECT_FALSE(c->command.env["SHELL"].empty());
+}
+
 TEST(SpawnConfig, LocaleFallsBackToAnInstalledOne) {
     Box box;
     ScopedEnv lang("LANG", nullptr), all("LC_ALL", nullptr), ctype("LC_CTYPE", nullptr);
