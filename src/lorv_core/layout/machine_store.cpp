@@ -45,8 +45,16 @@ void carry_attachments(const Machine& live, Machine& edited) {
     }
 }
 
-std::mutex g_observed_mu;
-std::shared_ptr<MachineStore> g_observed;
+// Never destroyed: the server's detached snapshot and sweep threads may
+// still ask for the store while the process's statics are torn down.
+struct Observed {
+    std::mutex mu;
+    std::shared_ptr<MachineStore> store;
+};
+Observed& observed() {
+    static auto* o = new Observed;
+    return *o;
+}
 
 }  // namespace
 
@@ -226,13 +234,13 @@ void MachineStore::note_pane_exited(PaneId pane) {
 
 void publish_observations(std::shared_ptr<MachineStore> store) {
     std::shared_ptr<MachineStore> previous;  // released after the lock
-    std::lock_guard lock(g_observed_mu);
-    previous = std::exchange(g_observed, std::move(store));
+    std::lock_guard lock(observed().mu);
+    previous = std::exchange(observed().store, std::move(store));
 }
 
 std::shared_ptr<MachineStore> observed_store() {
-    std::lock_guard lock(g_observed_mu);
-    return g_observed;
+    std::lock_guard lock(observed().mu);
+    return observed().store;
 }
 
 }  // namespace lorv_core::layout::machine

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <stdexcept>
 
 #include "lorv_core/base/log.hpp"
@@ -228,6 +229,26 @@ TEST_F(MachineStoreCore, ObservationsGoThroughThePublishedStore) {
     EXPECT_EQ(observed_store(), store);
     publish_observations(nullptr);
     EXPECT_EQ(observed_store(), nullptr);
+}
+
+// A detached thread that keeps reading the published store while the
+// process exits, as the server's snapshot keeper may, finds it still there.
+TEST_F(MachineStoreCore, ThePublishedStoreOutlivesTheProcesssStatics) {
+    EXPECT_EXIT(
+        {
+            // Held by the publication alone, as in a server.
+            publish_observations(MachineStore::open(dir / "exiting.json"));
+            std::atomic<bool> reading{false};
+            std::thread([&reading] {
+                for (;;) {
+                    if (auto s = observed_store()) (void)s->machine();
+                    reading.store(true);
+                }
+            }).detach();
+            while (!reading.load()) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MachineStoreCore, ReadersAreNotHeldUpBySubscribers) {
