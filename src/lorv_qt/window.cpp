@@ -59,6 +59,8 @@ constexpr CursorShape kCursors[] = {
     {ui::CursorStyle::ClosedHand, Qt::ClosedHandCursor},
     {ui::CursorStyle::ResizeLeftRight, Qt::SizeHorCursor},
     {ui::CursorStyle::ResizeUpDown, Qt::SizeVerCursor},
+    {ui::CursorStyle::ResizeUpLeftDownRight, Qt::SizeFDiagCursor},
+    {ui::CursorStyle::ResizeUpRightDownLeft, Qt::SizeBDiagCursor},
     {ui::CursorStyle::ResizeColumn, Qt::SplitHCursor},
     {ui::CursorStyle::ResizeRow, Qt::SplitVCursor},
     {ui::CursorStyle::Crosshair, Qt::CrossCursor},

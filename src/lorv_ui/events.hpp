@@ -99,6 +99,10 @@ enum class CursorStyle : std::uint8_t {
     ClosedHand,
     ResizeLeftRight,
     ResizeUpDown,
+    // The diagonals of a window's corners: top-left to bottom-right, and
+    // top-right to bottom-left.
+    ResizeUpLeftDownRight,
+    ResizeUpRightDownLeft,
     ResizeColumn,
     ResizeRow,
     Crosshair,

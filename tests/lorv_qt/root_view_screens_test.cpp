@@ -5,6 +5,7 @@
 
 #include "lorv_app/pane_transport/peer.hpp"
 #include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/theme.hpp"
@@ -13,6 +14,7 @@
 #include "lorv_qt/window.hpp"
 #include "lorv_text/embedded_fonts.hpp"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace lorv::qt {
@@ -104,6 +106,40 @@ TEST_F(RootScreens, SeveralTabsInTheSidebar) {
         s.tabs.emplace_back(ptree::Pane(terminal(kLog)));
         s.tabs.back().name = "logs";
     });
+}
+
+// The "logs" tab dragged by its chip over the right edge of the active
+// tab's panes: the place it would take is outlined there.
+TEST_F(RootScreens, TabDraggedOverThePanes) {
+    each_theme(
+        TabBarPosition::Top, "tab_over_panes",
+        [&](w::LorvApp& s) {
+            s.tabs.emplace_back(ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(terminal(kLog)),
+                                                        ptree::Pane(terminal(kPrompt)), 0.5f));
+            s.tabs.back().name = "server";
+            s.tabs.emplace_back(ptree::Pane(terminal(kLog)));
+            s.tabs.back().name = "logs";
+        },
+        [&](const QImage&) {
+            // Pressed on the chip and dragged down to the panes' right edge.
+            const auto chips = *root.read(*app)->drops.tab_bounds;
+            ASSERT_EQ(chips.size(), 2u);
+            const ui::Bounds chip = chips[1].bounds;
+            QPoint at(int(chip.origin.x + chip.size.width / 2), int(chip.origin.y + chip.size.height / 2));
+            QTest::mousePress(qt_window().qwindow(), Qt::LeftButton, {}, at);
+            for (const QPoint to : {QPoint(at.x() + 30, at.y()), QPoint(at.x() + 200, 200), QPoint(1075, 330)}) {
+                QTest::mouseMove(qt_window().qwindow(), to);
+                testing::pump_for(60ms);
+            }
+            window().refresh();
+            testing::pump_for(200ms);
+            QImage image = frame("tab_over_panes_landing");
+            EXPECT_TRUE(root.read(*app)->tab_landing.has_value());
+            // The outline's accent stands out of the pane it covers.
+            EXPECT_FALSE(testing::near(testing::pixel(image, 1090, 330), testing::pixel(image, 300, 330), 2));
+            QTest::mouseRelease(qt_window().qwindow(), Qt::LeftButton, {}, QPoint(1075, 330));
+            testing::pump_for(60ms);
+        });
 }
 
 TEST_F(RootScreens, HomePage) { each_theme(TabBarPosition::Top, "home", [](w::LorvApp&) {}); }

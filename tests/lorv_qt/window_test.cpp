@@ -351,9 +351,16 @@ TEST_F(WindowTest, TheWindowMayBeDroppedFromInsideItsOwnEvent) {
 TEST_F(WindowTest, StateTitleCursorAndSize) {
     window->set_title("renamed");
     EXPECT_EQ(qw()->title(), "renamed");
-    window->set_cursor_style(ui::CursorStyle::IBeam);
-    EXPECT_EQ(qw()->cursor().shape(), Qt::IBeamCursor);
-    EXPECT_EQ(window->cursor_style(), ui::CursorStyle::IBeam);
+    const std::pair<ui::CursorStyle, Qt::CursorShape> cursors[] = {
+        {ui::CursorStyle::IBeam, Qt::IBeamCursor},
+        {ui::CursorStyle::ResizeUpLeftDownRight, Qt::SizeFDiagCursor},
+        {ui::CursorStyle::ResizeUpRightDownLeft, Qt::SizeBDiagCursor},
+    };
+    for (auto [style, shape] : cursors) {
+        window->set_cursor_style(style);
+        EXPECT_EQ(qw()->cursor().shape(), shape);
+        EXPECT_EQ(window->cursor_style(), style);
+    }
 
     window->resize({320, 160});
     ASSERT_TRUE(wait_until([&] { return last_size == ui::Size{320, 160}; }));

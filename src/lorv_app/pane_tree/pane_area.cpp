@@ -113,6 +113,7 @@ AnyElement PaneArea::render(Window& window, Context<PaneArea>& cx) {
         chrome.drag_state->zone = found ? std::optional<IndexZone>(found->first) : std::nullopt;
         if (found) landing = found->second;
     }
+    if (!dragged) landing = outside_landing;
 
     auto panes_bounds = pane_bounds;
     auto weak = cx.weak_entity();

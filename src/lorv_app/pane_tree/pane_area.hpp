@@ -52,6 +52,9 @@ public:
     std::function<void(lorv::ui::Window&, lorv::ui::App&)> on_drop_requested;
     // The landing rectangle the preview shows, in window pixels.
     std::optional<Quad> landing;
+    // A landing the owner found for something else dragged over the area
+    // (a whole tab); drawn like a pane's when no pane is dragged.
+    std::optional<Quad> outside_landing;
 };
 
 // The zone and landing for a pointer over the area while `dragged` is

@@ -40,8 +40,18 @@ void hook(RootView& r, Window& w, Cx& cx, A... args) {
 }
 
 template <std::size_t Slot>
-void select_workspace(RootView& r, Window& w, Cx& cx) {
-    hook<&Services::select_workspace_slot>(r, w, cx, Slot);
+void select_workspace(RootView& r, Window&, Cx& cx) {
+    on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) { s.select_workspace_slot(Slot, scx); });
+}
+
+// Stopping or deleting the window's own workspace asks first.
+template <bool Remove>
+void end_workspace(RootView& r, Window& w, Cx& cx) {
+    on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) {
+        if (Remove) s.delete_workspace(s.workspace_id, scx);
+        else s.stop_workspace(s.workspace_id, scx);
+    });
+    w.refresh();
 }
 
 void step_tab(RootView& r, Cx& cx, bool forward) {
@@ -112,8 +122,8 @@ const std::array kRows{
     row<a::SelectWorkspace9>(select_workspace<8>),
     row<a::RenameWorkspace>([](RootView& r, Window& w, Cx& cx) { r.start_workspace_rename(w, cx); }),
     row<a::ToggleSwitcher>(hook<&Services::toggle_switcher>),
-    row<a::StopWorkspace>(hook<&Services::stop_workspace>),
-    row<a::DeleteWorkspace>(hook<&Services::delete_workspace>),
+    row<a::StopWorkspace>(end_workspace<false>),
+    row<a::DeleteWorkspace>(end_workspace<true>),
     row<a::NewWorkspace>(hook<&Services::open_workspace_form>),
     row<a::NewWindow>([](RootView&, Window&, Cx& cx) { startup::Seams::of(cx.app()).windows.new_window(cx.app()); }),
     row<a::CloseWindow>([](RootView& r, Window& w, Cx& cx) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/theme.hpp"
@@ -178,8 +179,13 @@ void RootView::apply_drops(Window& window, Context<RootView>& cx) {
     } else {
         reorder = std::exchange(*drops.reorder, std::nullopt);
     }
-    // 2. A tab onto a pane replaces the reorder it ended.
+    // 2. A tab onto a pane replaces the reorder it ended, the strip's too.
     auto onto = std::exchange(*drops.tab_onto_pane, std::nullopt);
+    if (onto) {
+        tab_strip::area_state(window, app).update(app, [](tab_strip::AreaState& a, Context<tab_strip::AreaState>&) {
+            a.reorder.reset();
+        });
+    }
     // 3. The pane drag of the last frame, taken once.
     pane_tree::DragState pane_drag;
     const bool pane_dropped = std::exchange(*drops.pane_dropped, false);
@@ -205,7 +211,40 @@ void RootView::apply_drops(Window& window, Context<RootView>& cx) {
         if (std::none_of(tabs.begin(), tabs.end(), [&](const Tab& t) { return t.id == renaming->tab_id; }))
             renaming.reset();
     }
-    (void)window;
+}
+
+bool RootView::track_tab_drag(Window& window, Context<RootView>& cx) {
+    App& app = cx.app();
+    tab_landing.reset();
+    drops.tab_hover->reset();
+    const ActiveDrag* drag = app.active_drag();
+    if (!drag || !drag->get<tab_strip::DragTab>()) return false;
+    auto strip = tab_strip::area_state(window, app);
+    const tab_strip::AreaState* st = strip.read(app);
+    if (!st || !st->reorder || !st->reorder->tab_drag || st->reorder->finished) return true;
+    const TabId dragged = st->reorder->tab_id;
+    const LorvApp& s = app_state(app);
+    const auto& measured = *area.read(app)->pane_bounds;
+    // A tab lands beside a pane of the active tab: not onto itself, and
+    // not while one pane fills the window.
+    const Tab* host = s.active < s.tabs.size() ? &s.tabs[s.active] : nullptr;
+    auto source = std::find_if(s.tabs.begin(), s.tabs.end(), [&](const Tab& t) { return t.id == dragged; });
+    if (host && host->id != dragged && source != s.tabs.end() && measured && !(s.zoomed && host->holds(s.zoomed->id()))) {
+        const pane_tree::Quad whole{measured->origin.x, measured->origin.y, measured->size.width, measured->size.height};
+        const Point pointer = window.mouse_position();
+        auto zone = pane_tree::zone_at(whole, pane_tree::leaf_bounds(host->pane, whole), pointer.x, pointer.y);
+        auto mapped = zone ? pane_tree::map_zone(*zone, host->pane.leaves()) : std::nullopt;
+        tab_landing = mapped ? pane_tree::graft_landing(host->pane, source->pane, *mapped, whole) : std::nullopt;
+        if (tab_landing) *drops.tab_hover = TabOntoPane{dragged, *mapped};
+    }
+    // Over a pane the strip shows no reorder, and a release grafts the tab.
+    const bool over = drops.tab_hover->has_value();
+    if (st->reorder->over_pane != over || (over && st->reorder->pending))
+        strip.update(app, [over](tab_strip::AreaState& a, Context<tab_strip::AreaState>&) {
+            a.reorder->over_pane = over;
+            if (over) a.reorder->pending.reset();
+        });
+    return true;
 }
 
 std::optional<AnyElement> RootView::detach_marker(Window& window, Context<RootView>& cx) {

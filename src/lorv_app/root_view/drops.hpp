@@ -52,6 +52,9 @@ struct DropRecords {
     std::shared_ptr<std::optional<NewTabSlot>> new_tab_slot = std::make_shared<std::optional<NewTabSlot>>();
     // The pane area reported a pane dropped on it; its drag state says where.
     std::shared_ptr<bool> pane_dropped = std::make_shared<bool>(false);
+    // The tab dragged over a pane of the active tab, where the last frame
+    // found it; a release over the panes makes it `tab_onto_pane`.
+    std::shared_ptr<std::optional<TabOntoPane>> tab_hover = std::make_shared<std::optional<TabOntoPane>>();
     std::shared_ptr<std::vector<EntryBounds>> tab_bounds = std::make_shared<std::vector<EntryBounds>>();
     std::shared_ptr<std::vector<EntryBounds>> row_bounds = std::make_shared<std::vector<EntryBounds>>();
 };

@@ -9,6 +9,7 @@
 #include "lorv_app/root_view/slots.hpp"
 #include "lorv_app/root_view/surfaces.hpp"
 #include "lorv_app/root_view/window_frame.hpp"
+#include "lorv_app/tab_strip/area_model.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/theme/background.hpp"
@@ -101,6 +102,7 @@ AnyElement RootView::pane_element(Window& window, Context<RootView>& cx) {
     area.update(app, [&](pane_tree::PaneArea& a, Context<pane_tree::PaneArea>&) {
         a.tree = tab->pane.shallow_clone();
         a.chrome.dim_inactive = c ? c->dim_inactive_panes : true;
+        a.outside_landing = tab_landing;
         auto roles = s.broadcast_roles;
         a.chrome.broadcasting = [roles](EntityId id) {
             auto it = roles.find(id);
@@ -196,7 +198,9 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     settle_reconnects(cx);
     // Sets the native title only when it changed.
     sync_window_title(window, cx);
-    const bool dragging = *drops.reorder || (app.active_drag() && app.active_drag()->get<pane_tree::DragPane>());
+    const bool tab_dragged = track_tab_drag(window, cx);
+    const bool dragging =
+        tab_dragged || *drops.reorder || (app.active_drag() && app.active_drag()->get<pane_tree::DragPane>());
     if (dragging) window.platform_window().set_cursor_style(CursorStyle::ClosedHand);
     with_state(app, [](LorvApp& s, Context<LorvApp>& scx) { s.sync_broadcast_roles(scx); });
     // The tab-insertion marker of a pane dragged over the tab bar, from the
@@ -231,6 +235,13 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
                               .overflow_hidden()
                               // Terminal text keeps off the window's and the sidebar's edges.
                               .p(px(kPaneInset))
+                              // A tab released over a pane joins the active tab beside it.
+                              .on_drop<tab_strip::DragTab>([hover = drops.tab_hover, onto = drops.tab_onto_pane](
+                                                               const tab_strip::DragTab&, Window& w, App&) {
+                                  if (!*hover) return;
+                                  *onto = *hover;
+                                  w.refresh();
+                              })
                               .child(pane_element(window, cx))));
 
     auto body = div().flex().flex_row().flex_grow(1).min_w(px(0)).min_h(px(0));

@@ -134,6 +134,12 @@ public:
     void apply_pending_activation(Context<RootView>& cx);
     void stamp_active_tab(Context<RootView>& cx);
     void apply_drops(Window& window, Context<RootView>& cx);
+    // While a tab is dragged: whether it hovers a pane of the active tab
+    // (the strip then shows no reorder) and where it would land there.
+    // True while a tab is dragged.
+    bool track_tab_drag(Window& window, Context<RootView>& cx);
+    // The landing of the tab dragged over the panes, in window pixels.
+    std::optional<pane_tree::Quad> tab_landing;
     // While a pane of a tab of two or more is dragged over the tab bar:
     // records where it would become a tab and returns the bar marking it.
     std::optional<AnyElement> detach_marker(Window& window, Context<RootView>& cx);

@@ -52,11 +52,8 @@ struct Services {
     using Hook = std::function<void(RootView&, lorv::ui::Window&, lorv::ui::Context<RootView>&, A...)>;
 
     // Workspaces.
-    Hook<std::size_t> select_workspace_slot;
     Hook<> toggle_switcher;
     Hook<> open_workspace_form;
-    Hook<> stop_workspace;
-    Hook<> delete_workspace;
     // Before the window closes: its session saved, its workspace detached.
     Hook<> prepare_window_close;
     // Settings window.

@@ -137,11 +137,12 @@ void add_resize_edges(Div& root, Window& window) {
     root.child(AnyElement(band({E::Bottom, C::ResizeUpDown}).bottom(px(0)).left(px(c)).right(px(c)).h(px(b))));
     root.child(AnyElement(band({E::Left, C::ResizeLeftRight}).left(px(0)).top(px(c)).bottom(px(c)).w(px(b))));
     root.child(AnyElement(band({E::Right, C::ResizeLeftRight}).right(px(0)).top(px(c)).bottom(px(c)).w(px(b))));
-    root.child(AnyElement(band({E::TopLeft, C::ResizeLeftRight}).top(px(0)).left(px(0)).w(px(c)).h(px(c))));
-    root.child(AnyElement(band({E::TopRight, C::ResizeLeftRight}).top(px(0)).right(px(0)).w(px(c)).h(px(c))));
-    root.child(AnyElement(band({E::BottomLeft, C::ResizeLeftRight}).bottom(px(0)).left(px(0)).w(px(c)).h(px(c))));
+    root.child(AnyElement(band({E::TopLeft, C::ResizeUpLeftDownRight}).top(px(0)).left(px(0)).w(px(c)).h(px(c))));
+    root.child(AnyElement(band({E::TopRight, C::ResizeUpRightDownLeft}).top(px(0)).right(px(0)).w(px(c)).h(px(c))));
     root.child(
-        AnyElement(band({E::BottomRight, C::ResizeLeftRight}).bottom(px(0)).right(px(0)).w(px(c)).h(px(c))));
+        AnyElement(band({E::BottomLeft, C::ResizeUpRightDownLeft}).bottom(px(0)).left(px(0)).w(px(c)).h(px(c))));
+    root.child(
+        AnyElement(band({E::BottomRight, C::ResizeUpLeftDownRight}).bottom(px(0)).right(px(0)).w(px(c)).h(px(c))));
 }
 
 }  // namespace lorv_app::root_view

@@ -2,6 +2,7 @@
 // tab's other panes.
 
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/ui/remote_links.hpp"
 #include "lorv_app/window/lorv_app.hpp"
 
 namespace lorv_app::window {
@@ -56,11 +57,14 @@ void LorvApp::on_broadcast(const Entity<TerminalView>& view, const std::string& 
         if (tabs[i].holds(view.id())) return;
     std::vector<BroadcastPane> panes;
     const auto terminals = tab->pane.terminals();
+    // A workspace on another machine takes input only while its link is up.
+    namespace rw = lorv_app::ui::remote_workspace;
+    const bool link_down = !rw::input_allowed(rw::RemoteLinks::status_of(cx.app(), workspace_id));
     for (const auto& t : terminals) {
         const auto* v = t.read(cx.app());
         if (!v) continue;
-        panes.push_back({t.id(), v->broadcast_excluded, v->terminal.state->exited.load(), v->link_gate_closed(),
-                         v->zmodem_running()});
+        panes.push_back({t.id(), v->broadcast_excluded, v->terminal.state->exited.load(),
+                         link_down || v->link_gate_closed(), v->zmodem_running()});
     }
     for (EntityId target : broadcast_targets(view.id(), panes))
         for (const auto& t : terminals) {

@@ -130,6 +130,9 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
     std::optional<lorv::ui::FocusHandle> restore = w ? std::optional(w->focused_handle()) : std::nullopt;
     auto view = tv::TerminalView::with_terminal(cx.app(), std::move(parts.terminal), parts.pane_id);
     view.update(cx.app(), [&](TerminalView& v, Context<TerminalView>&) {
+        // The view's state poll runs for the window that holds it, drawn or
+        // not: a busy program in a tab never shown still counts on close.
+        v.window_id = window_;
         v.shell = parts.shell;
         if (parts.shell) v.shell_program = parts.shell->program;
         if (parts.workspace) {

@@ -10,6 +10,7 @@
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/pane_transport/remote_terminal.hpp"
 #include "lorv_app/startup/seams.hpp"
+#include "lorv_app/ui/remote_links.hpp"
 #include "lorv_app/window/lorv_app.hpp"
 #include "lorv_app/window/workspace_route.hpp"
 #include "lorv_app/windows/registry.hpp"
@@ -86,6 +87,7 @@ void LorvApp::switch_workspace(std::optional<WorkspaceId> target, Context<LorvAp
     sync::forget(app, next);
     adopt_workspace(next, Session{}, cx);
     sync::hydrate_with(app, next, false, {});
+    lorv_app::ui::remote_workspace::RemoteLinks::supervise(app, next);
 }
 
 void LorvApp::adopt_workspace(const WorkspaceId& id, const Session& session, Context<LorvApp>& cx) {

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace root_testing;
+using lorv_app::core::session::WorkspaceStore;
 namespace a = lorv_app::core::actions;
 
 // Actions that deeper elements answer (the terminal pane, the switcher).
@@ -45,13 +46,8 @@ protected:
         auto note = [this](std::string name) {
             return [this, name](rv::RootView&, Window&, Context<rv::RootView>&, auto&&...) { calls.push_back(name); };
         };
-        s.select_workspace_slot = [this](rv::RootView&, Window&, Context<rv::RootView>&, std::size_t slot) {
-            calls.push_back("workspace-" + std::to_string(slot));
-        };
         s.toggle_switcher = note("switcher");
         s.open_workspace_form = note("workspace-form");
-        s.stop_workspace = note("stop-workspace");
-        s.delete_workspace = note("delete-workspace");
         s.toggle_settings = note("settings");
         s.open_settings_section = [this](rv::RootView&, Window&, Context<rv::RootView>&, rv::SettingsPage p) {
             calls.push_back("page-" + std::to_string(static_cast<int>(p)));
@@ -97,12 +93,8 @@ TEST_F(ActionDispatchTest, EveryRowStopsItsActionAtTheWindowExceptTheEditorsSave
 
 TEST_F(ActionDispatchTest, RowsCallTheirOperationWithTheirArguments) {
     const std::pair<std::unique_ptr<Action>, std::string> cases[] = {
-        {std::make_unique<a::SelectWorkspace1>(), "workspace-0"},
-        {std::make_unique<a::SelectWorkspace9>(), "workspace-8"},
         {std::make_unique<a::ToggleSwitcher>(), "switcher"},
         {std::make_unique<a::NewWorkspace>(), "workspace-form"},
-        {std::make_unique<a::StopWorkspace>(), "stop-workspace"},
-        {std::make_unique<a::DeleteWorkspace>(), "delete-workspace"},
         {std::make_unique<a::NewWindow>(), "new-window"},
         {std::make_unique<a::OpenSettings>(), "settings"},
         {std::make_unique<a::OpenSshProfiles>(), "page-3"},
@@ -128,10 +120,10 @@ TEST_F(ActionDispatchTest, RowsCallTheirOperationWithTheirArguments) {
 
 TEST_F(ActionDispatchTest, AKeyBindingReachesItsRow) {
     app.bind_keys({*KeyBinding::make("ctrl-shift-p", "lorv::ToggleSwitcher"),
-                   *KeyBinding::make("ctrl-alt-1", "lorv::SelectWorkspace1")});
+                   *KeyBinding::make("ctrl-alt-n", "lorv::NewWorkspace")});
     key("ctrl-shift-p");
-    key("ctrl-alt-1");
-    EXPECT_EQ(calls, (std::vector<std::string>{"switcher", "workspace-0"}));
+    key("ctrl-alt-n");
+    EXPECT_EQ(calls, (std::vector<std::string>{"switcher", "workspace-form"}));
 }
 
 TEST_F(ActionDispatchTest, WindowRowsActOnThePlatformWindow) {
@@ -158,6 +150,58 @@ TEST_F(ActionDispatchTest, CloseWindowSavesAndClosesIt) {
     dispatch(a::CloseWindow{});
     EXPECT_EQ(app.window(window_id), nullptr);
     EXPECT_EQ(saved, 1);
+}
+
+// The workspace keys reach the window's workspace operations: a slot
+// shows the workspace it names, stop and delete ask about the window's own.
+class WorkspaceKeyTest : public RootServerTest {
+protected:
+    void SetUp() override {
+        RootServerTest::SetUp();
+        app.bind_keys({*KeyBinding::make("ctrl-alt-1", "lorv::SelectWorkspace1"),
+                       *KeyBinding::make("ctrl-alt-2", "lorv::SelectWorkspace2"),
+                       *KeyBinding::make("ctrl-alt-9", "lorv::SelectWorkspace9"),
+                       *KeyBinding::make("ctrl-alt-s", "lorv::StopWorkspace"),
+                       *KeyBinding::make("ctrl-alt-d", "lorv::DeleteWorkspace")});
+    }
+    bool in_store(const w::WorkspaceId& ws) {
+        for (const auto& v : WorkspaceStore::try_store(app)->views)
+            if (v.id == ws) return true;
+        return false;
+    }
+};
+
+TEST_F(WorkspaceKeyTest, ASlotKeyShowsTheWorkspaceItNamesAndAnEmptySlotDoesNothing) {
+    const w::WorkspaceId first = st().workspace_id;
+    // Another workspace, closed: the open one is slot 1, the closed one slot 2.
+    const w::WorkspaceId other = WorkspaceStore::claim(app, std::nullopt);
+    WorkspaceStore::close_window(app, other);
+
+    key("ctrl-alt-1");
+    EXPECT_EQ(st().workspace_id, first);
+    key("ctrl-alt-9");
+    EXPECT_EQ(st().workspace_id, first);
+    key("ctrl-alt-2");
+    EXPECT_EQ(st().workspace_id, other);
+}
+
+TEST_F(WorkspaceKeyTest, StopAndDeleteKeysAskAboutTheWindowsWorkspace) {
+    const w::WorkspaceId ws = st().workspace_id;
+    key("ctrl-alt-s");
+    ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
+    EXPECT_EQ(platform.prompts()[0].message, "Stop Workspace \"this workspace\"?");
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Stop", "Cancel"}));
+    ASSERT_TRUE(platform.answer_prompt(1));
+    EXPECT_EQ(st().workspace_id, ws);
+
+    key("ctrl-alt-d");
+    ASSERT_TRUE(until([&] { return platform.prompts().size() == 2; }));
+    EXPECT_EQ(platform.prompts()[1].message, "Delete Workspace \"this workspace\"?");
+    ASSERT_TRUE(platform.answer_prompt(0));
+    frame();
+    EXPECT_NE(st().workspace_id, ws);
+    EXPECT_FALSE(in_store(ws));
+    EXPECT_TRUE(in_store(st().workspace_id));
 }
 
 class TabActionTest : public RootServerTest {};

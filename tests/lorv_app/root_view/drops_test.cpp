@@ -204,6 +204,64 @@ TEST_F(DropsTest, APaneDraggedOverTheStripMarksItsSlotAndLandsThereAfterTheRelea
     EXPECT_EQ(st().tabs[0].pane.leaves().at(0).id(), moved.id());
 }
 
+// A tab chip dragged with the pointer over the panes of the active tab:
+// the strip stops previewing a reorder, the panes show where the tab would
+// land, and the release grafts it there.
+TEST_F(DropsTest, ATabDraggedOverAPaneShowsItsLandingAndJoinsThereOnRelease) {
+    config().tab_bar_position = lorv_core::config::TabBarPosition::Top;
+    open_tabs(2);
+    next_frame();
+    const auto before = ids();
+    ASSERT_EQ(st().active, 1u);
+    const auto chip_of = [&](std::size_t tab) {
+        for (const auto& e : *view().drops.tab_bounds)
+            if (e.tab == tab) return e.bounds;
+        ADD_FAILURE() << "no chip for tab " << tab;
+        return Bounds{};
+    };
+    const auto panes = *view().area.read(app)->pane_bounds;
+    ASSERT_TRUE(panes);
+    const Point right_edge{panes->origin.x + panes->size.width - 10, panes->origin.y + panes->size.height / 2};
+    // The window's record of the tab over a pane, which a release takes.
+    const auto over_pane = [&] { return view().drops.tab_hover->has_value(); };
+    const auto drag_chip_to = [&](std::size_t tab, Point to) {
+        const Bounds chip = chip_of(tab);
+        const Point grab{chip.origin.x + chip.size.width / 2, chip.origin.y + chip.size.height / 2};
+        press(grab);
+        move({grab.x + 20, grab.y}, MouseButton::Left);
+        move({grab.x + 40, grab.y + 60}, MouseButton::Left);
+        move(to, MouseButton::Left);
+        next_frame();
+    };
+
+    // The active tab over its own panes: nothing to show, nothing happens.
+    drag_chip_to(1, right_edge);
+    ASSERT_TRUE(app.has_active_drag());
+    EXPECT_FALSE(view().tab_landing);
+    EXPECT_FALSE(over_pane());
+    release(right_edge);
+    next_frame();
+    EXPECT_EQ(ids(), before);
+
+    // The other tab over the right edge: it would take the right side.
+    drag_chip_to(0, right_edge);
+    ASSERT_TRUE(view().tab_landing);
+    const auto landing = *view().tab_landing;
+    EXPECT_GT(landing.x, panes->origin.x + panes->size.width / 3);
+    EXPECT_LE(landing.x + landing.w, panes->origin.x + panes->size.width + 1);
+    EXPECT_TRUE(over_pane());
+    EXPECT_EQ(view().area.read(app)->landing, std::optional(landing));
+    EXPECT_EQ(st().tabs.size(), 2u);
+
+    release(right_edge);
+    next_frame();
+    ASSERT_EQ(st().tabs.size(), 1u);
+    EXPECT_EQ(st().tabs[0].id, before[1]);
+    EXPECT_EQ(st().tabs[0].pane.leaves().size(), 2u);
+    EXPECT_FALSE(view().tab_landing);
+    EXPECT_FALSE(view().area.read(app)->landing);
+}
+
 TEST_F(DropsTest, APaneDroppedInItsTabMovesAtTheNextFrame) {
     open_tabs(1);
     split_active();

@@ -26,6 +26,10 @@ protocol::ShellSpec live_ssh() {
     return bash("set -m; (sleep 1; printf 'connected') & bash -c 'exec -a ssh sleep 600'");
 }
 protocol::ShellSpec idle() { return sh("sleep 600"); }
+// A shell that marks its prompt and then reports a command running.
+protocol::ShellSpec busy() {
+    return bash("printf '\\033]133;A\\007$ \\033]133;B\\007'; printf '\\033]133;C;make test\\007'; exec sleep 600");
+}
 
 // Read when a test runs: the catalogue's names are not there yet while
 // this file's statics are made.
@@ -146,6 +150,25 @@ TEST_F(WindowCloseTest, CloseOtherTabsAsksOnceForTheBusyOnesAndKeepsLiveSsh) {
     EXPECT_EQ(state().tabs[1].id, ids[3]);
     EXPECT_EQ(state().closed_tabs.size(), 3u);
     EXPECT_TRUE(eventually([&] { return !alive_on_server(doomed[0]); }));
+}
+
+// A tab whose pane the window never drew still has its state polled, so
+// a program running there makes Close Other Tabs ask.
+TEST_F(WindowCloseTest, ABusyProgramInATabNeverShownMakesCloseOthersAsk) {
+    act([](w::LorvApp& s, auto& cx) {
+        s.new_tab_with_cwd(std::nullopt, busy(), cx);
+        s.new_tab_with_cwd(std::nullopt, idle(), cx);
+    });
+    ASSERT_TRUE(all_landed());
+    ASSERT_EQ(state().active, 1u);
+    ASSERT_TRUE(until([&] { return reason_of(0, 0).has_value(); }));
+    EXPECT_TRUE(std::holds_alternative<w::Running>(*reason_of(0, 0)));
+
+    act([](w::LorvApp& s, auto& cx) { s.close_other_tabs(1, cx); });
+    ASSERT_EQ(prompts(), 1u);
+    EXPECT_EQ(platform.prompts()[0].message, "Close this tab?");
+    ASSERT_TRUE(platform.answer_prompt(1));
+    EXPECT_EQ(state().tabs.size(), 2u);
 }
 
 TEST_F(WindowCloseTest, TabsToTheRightWithNothingRunningCloseWithoutAQuestion) {

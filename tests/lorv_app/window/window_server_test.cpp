@@ -3,6 +3,8 @@
 // and the server's panes, broadcast input reaches every included pane once,
 // and a saved session comes back attached to the panes still alive.
 
+#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/ui/remote_links.hpp"
 #include "window_fixture.hpp"
 
 namespace {
@@ -84,6 +86,39 @@ TEST_F(WindowServerTest, BroadcastReachesEveryIncludedPaneOnce) {
     };
     EXPECT_EQ(count(screen(view(0, 2).terminal), "got:ping"), 1u) << screen(view(0, 2).terminal);
     EXPECT_EQ(count(screen(view(0, 1).terminal), "got:"), 0u) << screen(view(0, 1).terminal);
+}
+
+// A workspace on another machine takes no copies while its link is down.
+TEST_F(WindowServerTest, BroadcastSkipsThePanesOfARemoteWorkspaceWhileItsLinkIsDown) {
+    namespace rw = lorv_app::ui::remote_workspace;
+    using namespace lorv_core::config::session;
+    const auto counter = sh("stty -echo 2>/dev/null; while read l; do echo \"got:$l\"; done");
+    act([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, counter, cx); });
+    act([&](w::LorvApp& s, auto& cx) { s.split_into(Axis::Horizontal, counter, cx); });
+    ASSERT_TRUE(all_landed());
+    act([](w::LorvApp& s, auto& cx) { s.toggle_broadcast_input(cx); });
+    act([&](w::LorvApp& s, auto& cx) { s.focus_leaf(s.tabs[0].pane.leaves()[0], cx); });
+
+    const RemoteTarget far{RemoteTarget::Direct{"me", "far", 22}};
+    WindowViews views;
+    views.views.push_back(WindowView::on_remote(RemoteRef{far, WorkspaceId::new_v4(), std::nullopt}));
+    lorv_app::core::session::WorkspaceStore::install(app, views);
+    act([&](w::LorvApp& s, auto&) { s.workspace_id = views.views[0].id; });
+    auto& link = rw::RemoteLinks::get(app).links[far.host_id()];
+    link.state = rw::LinkState::Reconnecting;
+    const auto type = [&](const char* text) {
+        state().tabs[0].pane.terminals()[0].update(app, [&](tv::TerminalView& v, Context<tv::TerminalView>& cx) {
+            v.write_user_to_pty(text, cx);
+        });
+        platform.run_until_parked();
+    };
+    type("ping\r");
+    ASSERT_TRUE(shows(view(0, 0).terminal, "got:ping"));
+
+    link.state = rw::LinkState::Up;
+    type("pong\r");
+    ASSERT_TRUE(shows(view(0, 1).terminal, "got:pong"));
+    EXPECT_EQ(screen(view(0, 1).terminal).find("got:ping"), std::string::npos) << screen(view(0, 1).terminal);
 }
 
 TEST_F(WindowServerTest, ASavedSessionReattachesLivePanesAndReplacesGoneOnes) {
