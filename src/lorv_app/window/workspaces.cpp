@@ -50,17 +50,6 @@ std::vector<Entity<LorvApp>> live_roots(App& app) {
     return out;
 }
 
-// The route part of a workspace that lives on another machine.
-std::optional<pt::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws) {
-    auto ref = WorkspaceStore::remote_ref(app, ws);
-    if (!ref) return std::nullopt;
-    pt::PaneWorkspace out{std::nullopt, ref->target, false};
-    if (const auto* views = WorkspaceStore::try_store(app))
-        for (const auto& v : views->views)
-            if (v.id == ws && v.label) out.label = *v.label;
-    return out;
-}
-
 std::string workspace_name(App& app, const WorkspaceId& ws) {
     if (const auto* views = WorkspaceStore::try_store(app))
         for (const auto& v : views->views)
@@ -82,6 +71,16 @@ std::vector<std::uint64_t> panes_owned_by(const pt::PaneRoute& route, const std:
 }
 
 }  // namespace
+
+std::optional<pt::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws) {
+    auto ref = WorkspaceStore::remote_ref(app, ws);
+    if (!ref) return std::nullopt;
+    pt::PaneWorkspace out{std::nullopt, ref->target, false};
+    if (const auto* views = WorkspaceStore::try_store(app))
+        for (const auto& v : views->views)
+            if (v.id == ws && v.label) out.label = *v.label;
+    return out;
+}
 
 void register_root(const WeakEntity<LorvApp>& root, App& app) {
     if (!app.has_global<OpenRoots>()) app.set_global(OpenRoots{});
