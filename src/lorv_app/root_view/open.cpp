@@ -25,18 +25,19 @@ WindowId open_root_window(App& app, const OpenOptions& options) {
     const auto* config = config_of(app);
     const float font_size = config ? config->font_size : 14.f;
     auto id = app.open_window(o, [&](Window& window, App& a) {
-        std::optional<std::string> cwd;
-        if (options.cwd) cwd = options.cwd->string();
-        // Fresh with a first tab, or waiting for the workspace's tabs.
-        auto state = options.first_tab ? LorvApp::for_workspace_at(a, window, options.workspace, cwd)
-                                       : a.new_entity<LorvApp>([&](Context<LorvApp>& cx) {
-                                             return LorvApp(cx, window.id(), core::session::WorkspaceStore::claim(a, options.workspace),
-                                                            std::nullopt, font_size);
-                                         });
+        const WorkspaceId ws = core::session::WorkspaceStore::claim(a, std::nullopt);
+        auto state = a.new_entity<LorvApp>(
+            [&](Context<LorvApp>& cx) { return LorvApp(cx, window.id(), ws, std::nullopt, font_size); });
         auto root = a.new_entity<RootView>([&](Context<RootView>& cx) { return RootView(cx, window.id(), state); });
         if (!a.has_global<RootViews>()) a.set_global(RootViews{});
         a.try_global<RootViews>()->views.push_back(root.downgrade());
-        if (!options.first_tab) window.focus(state.read(a)->focus_handle);
+        if (options.first_tab) {
+            std::optional<std::string> cwd;
+            if (options.cwd) cwd = options.cwd->string();
+            state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { s.new_tab_with_cwd(cwd, std::nullopt, cx); });
+        } else {
+            window.focus(state.read(a)->focus_handle);
+        }
         return AnyView(lorv::kit::Root::make(a, AnyView(root)));
     });
     // The window's background (opacity, transparency) follows the theme.

@@ -6,15 +6,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "lorv_core/config/views.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::root_view {
 
 struct OpenOptions {
     std::optional<std::filesystem::path> cwd;
-    // The workspace to show (a new one when absent).
-    std::optional<lorv_core::config::session::WorkspaceId> workspace;
     // False: the window opens on the home page, without a tab.
     bool first_tab = true;
 };

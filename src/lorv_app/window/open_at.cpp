@@ -25,7 +25,10 @@ Entity<LorvApp> LorvApp::for_workspace_at(App& app, Window& window, std::optiona
     bool known = false;
     if (const auto* views = WorkspaceStore::try_store(app); views && requested)
         for (const auto& v : views->views) known = known || v.id == *requested;
-    const WorkspaceId ws = WorkspaceStore::claim(app, requested);
+    // Without a store nothing is recorded; the window still shows what it
+    // was asked to.
+    const WorkspaceId ws = WorkspaceStore::try_store(app) ? WorkspaceStore::claim(app, requested)
+                                                          : requested.value_or(WorkspaceId::new_v4());
     const bool elsewhere = WorkspaceStore::remote_ref(app, ws).has_value();
     std::optional<std::size_t> mirrored_tabs;
     if (const auto* m = sync::MachineMirrors::machine(app, sync::HostId::local()); m && requested)

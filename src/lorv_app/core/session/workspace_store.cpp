@@ -65,7 +65,7 @@ WindowViews* WorkspaceStore::try_store(App& app) {
 
 WorkspaceId WorkspaceStore::claim(App& app, std::optional<WorkspaceId> id) {
     auto* v = try_store(app);
-    if (!v) return id.value_or(WorkspaceId::new_v4());
+    if (!v) return WorkspaceId::new_v4();
     WindowView* record = id ? find(*v, *id) : nullptr;
     if (!record) {
         v->views.push_back(WindowView::new_local());
