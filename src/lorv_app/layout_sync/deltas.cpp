@@ -3,6 +3,7 @@
 // delta cleanly the window starts over from the machine's tree.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/layout/machine.hpp"
@@ -105,6 +106,8 @@ void on_layout_delta(App& app, const WorkspaceId& ws, const machine::LayoutDelta
         }
         return;
     }
+    if (const auto* renamed = std::get_if<d::WorkspaceRenamed>(&delta))
+        MachineMirrors::note_workspace_name(app, host_of(app, ws), tree_workspace_id(app, ws), renamed->name);
     WsState* st = find_state(app, ws);
     if (!st || !st->mirror) return;
     const bool mirror_ok = apply_to_mirror(*st->mirror, delta);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/layout/codename.hpp"
@@ -70,7 +71,10 @@ void settle_hydration(App& app, const Task& task, Pulled pulled) {
     std::optional<std::string> pulled_name;
     for (const auto& w : pulled.tree.workspaces)
         if (w.id == task.tree_ws) pulled_name = w.name;
-    (void)settle_chosen_name(app, task.ws, pulled_name, pulled.arrival);
+    const HostId host = host_of(app, task.ws);
+    const WorkspaceId tree_ws = tree_workspace_id(app, task.ws);
+    MachineMirrors::store(app, host, pulled.tree);
+    MachineMirrors::note_workspace_name(app, host, tree_ws, settle_chosen_name(app, task.ws, pulled_name, pulled.arrival));
     WsState* st = find_state(app, task.ws);
     if (!st) return;
     const bool finish = st->mirror ? false : st->finish_after_pull;

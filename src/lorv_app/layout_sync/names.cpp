@@ -4,6 +4,7 @@
 // empty enough to be removed.
 
 #include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/layout/codename.hpp"
@@ -42,7 +43,10 @@ void rename_workspace(App& app, const WorkspaceId& ws, std::string name) {
 
 void fire_workspace_op(App& app, const WorkspaceId& ws, control::ControlRequest op) {
     if (!lorv_app::core::session::WorkspaceStore::try_store(app)) return;
-    const TreeControl control = tree_control_for(app, host_of(app, ws));
+    const HostId host = host_of(app, ws);
+    // What this interface shows follows the change before the machine's echo.
+    MachineMirrors::note_workspace_op(app, host, op);
+    const TreeControl control = tree_control_for(app, host);
     if (control.kind == TreeControl::Kind::NoTree) return unsendable(op, kNoTreeReason);
     if (control.kind == TreeControl::Kind::NoLink) return unsendable(op, kNoLinkReason);
     app.spawn_background<std::optional<std::string>>(

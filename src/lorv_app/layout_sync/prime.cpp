@@ -2,6 +2,7 @@
 // the window, creating the workspace on its machine when (and only when)
 // the machine answers that it does not know it.
 
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
 
@@ -58,7 +59,7 @@ void start_prime(App& app, const WorkspaceId& ws) {
                                                                                      : fresh_workspace_name(app, host);
     app.spawn_background<Result<Primed>>(
            [client = control.client, tree_ws, name] { return prime_pull(client, tree_ws, name); },
-           [ws, generation](Result<Primed> result, App& a) {
+           [ws, host, tree_ws, generation](Result<Primed> result, App& a) {
                WsState* s = find_state(a, ws);
                if (!s || s->generation != generation || s->mirror || !s->pulling) {
                    log::debug(kLog, "workspace {}: dropping a superseded tree pull", ws.to_string());
@@ -73,8 +74,10 @@ void start_prime(App& app, const WorkspaceId& ws) {
                const bool finish = s->finish_after_pull;
                if (result->mirror.tabs.empty()) s->informed = true;
                s->attempts = 0;
+               MachineMirrors::note_synced_workspace(a, host, tree_ws, result->mirror.tabs, result->mirror.active_tab);
                s->store_mirror(std::move(result->mirror));
-               (void)settle_chosen_name(a, ws, result->name, result->arrival);
+               MachineMirrors::note_workspace_name(a, host, tree_ws,
+                                                   settle_chosen_name(a, ws, result->name, result->arrival));
                if (finish) finish_prime(a, ws);
            })
         .detach();

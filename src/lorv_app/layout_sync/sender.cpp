@@ -4,6 +4,7 @@
 // the tree again; the window's edits stay in the window and are decided
 // again against the fresh mirror.
 
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
 
@@ -81,6 +82,7 @@ bool note_instance(App& app, HostId host, const std::string& instance) {
 void link_came_up(App& app, HostId host, std::shared_ptr<ControlClient> client) {
     const std::string instance = client ? client->hello_ok().instance : std::string();
     set_link(app, host, std::move(client));
+    MachineMirrors::refresh(app, host);
     if (!note_instance(app, host, instance)) return on_link_up(app, host);
     for (auto& w : live_windows(app))
         if (host_of(app, w->workspace) == host) resync_window_from_tree(app, w->workspace);

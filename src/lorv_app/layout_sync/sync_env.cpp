@@ -1,6 +1,7 @@
 #include "lorv_app/layout_sync/sync_env.hpp"
 
 #include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 
 namespace lorv_app::layout_sync {
 
@@ -25,6 +26,9 @@ SyncEnv& SyncEnv::of(App& app) {
     fill(env.is_preempted, std::function<bool(App&, const WorkspaceId&)>([](App&, const WorkspaceId&) { return false; }));
     fill(env.names_in_use, std::function<std::vector<std::string>(App&, HostId)>([](App& a, HostId host) {
              std::vector<std::string> names;
+             if (const auto* m = MachineMirrors::machine(a, host))
+                 for (const auto& w : m->workspaces)
+                     if (w.name) names.push_back(*w.name);
              if (auto* views = WorkspaceStore::try_store(a))
                  for (const auto& v : views->views)
                      if (v.label && WorkspaceStore::host_of(a, v.id) == host.value) names.push_back(*v.label);
@@ -57,8 +61,10 @@ std::vector<std::shared_ptr<SyncedWindow>> live_windows(App& app) {
 }
 
 std::shared_ptr<SyncedWindow> window_for(App& app, const WorkspaceId& ws) {
-    for (auto& w : live_windows(app))
+    for (auto& w : live_windows(app)) {
+        w->read_window(app);
         if (w->workspace == ws) return w;
+    }
     return nullptr;
 }
 

@@ -42,9 +42,13 @@ public:
     std::vector<std::string> notices;
 
     std::vector<TabId> tab_ids() const;
+    // Brings the tabs above up to date with the window they stand for; the
+    // sync calls it before it reads them.
+    virtual void read_window(App&) {}
     // A view attached to an existing pane of the machine.
     virtual lorv_core::base::Result<PaneSlot> attach(App& app, PaneId pane) = 0;
-    // The window is to be drawn again.
+    // The tabs above changed (a delta, a rebuild, a tab taking back its
+    // machine's id): the window takes them over and is drawn again.
     virtual void refresh(App&) {}
     virtual void notify(App&, std::string text) { notices.push_back(std::move(text)); }
     // Carries out an open request parked while the layout was pending.
@@ -82,7 +86,7 @@ struct SyncEnv {
 
 void set_link(App& app, HostId host, std::shared_ptr<ControlClient> client);
 void register_window(App& app, std::shared_ptr<SyncedWindow> window);
-// The first live window that shows the workspace.
+// The first live window that shows the workspace, its tabs read afresh.
 std::shared_ptr<SyncedWindow> window_for(App& app, const WorkspaceId& ws);
 // Every live window, dead entries dropped.
 std::vector<std::shared_ptr<SyncedWindow>> live_windows(App& app);

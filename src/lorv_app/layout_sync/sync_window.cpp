@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/reconcile.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
@@ -20,9 +21,11 @@ bool has(const std::vector<TabId>& ids, const TabId& id) { return std::find(ids.
 
 // A window tab rebuilt under a new id takes back the id its machine knows
 // it by: that of the first mirror tab no window tab has that holds one of
-// its panes. An id is taken the moment a tab claims it.
-void reidentify(App& app, SyncedWindow& window, const WsMirror& mirror) {
+// its panes. An id is taken the moment a tab claims it. True when a tab
+// changed its id.
+bool reidentify(App& app, SyncedWindow& window, const WsMirror& mirror) {
     std::vector<TabId> taken = window.tab_ids();
+    bool changed = false;
     for (auto& tab : window.tabs) {
         if (mirror.index_of(tab.id)) continue;
         std::vector<PaneId> panes;
@@ -34,10 +37,12 @@ void reidentify(App& app, SyncedWindow& window, const WsMirror& mirror) {
             if (std::any_of(panes.begin(), panes.end(), [&](PaneId p) { return m.root.contains(p); })) {
                 tab.id = m.id;
                 taken.push_back(m.id);
+                changed = true;
                 break;
             }
         }
     }
+    return changed;
 }
 
 std::optional<std::size_t> tab_holding(const WsMirror& mirror, PaneId p) {
@@ -94,9 +99,36 @@ void migrate(const WorkspaceId& ws, WsMirror& mirror, const std::vector<DesiredT
     }
 }
 
+// The pane records of the desired panes, live when a terminal of the window
+// shows them.
+std::vector<machine::PaneRecord> seeded_records(App& app, const SyncedWindow& window,
+                                                const std::vector<DesiredTab>& desired) {
+    std::vector<PaneId> shown;
+    for (const auto& tab : window.tabs)
+        for (const auto& slot : tab.tree.leaves())
+            if (slot.is_terminal())
+                if (auto p = slot.pane_id(app)) shown.push_back(*p);
+    std::vector<machine::PaneRecord> out;
+    for (const auto& d : desired) {
+        std::vector<const machine::PaneSeed*> seeds;
+        d.root.leaves(seeds);
+        for (const auto* seed : seeds) {
+            machine::PaneRecord r;
+            r.id = seed->pane;
+            r.cwd = seed->cwd;
+            r.agent = seed->agent;
+            r.shell = seed->shell;
+            r.live = std::find(shown.begin(), shown.end(), seed->pane) != shown.end();
+            out.push_back(std::move(r));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void sync_window(App& app, SyncedWindow& window) {
+    window.read_window(app);
     const WorkspaceId ws = window.workspace;
     if (SyncEnv::of(app).is_preempted(app, ws)) return;
 
@@ -110,7 +142,7 @@ void sync_window(App& app, SyncedWindow& window) {
         if (all_seen || !resync) return hydrate_with(app, ws, resync, ids);
         st->attempts = 0;
     }
-    if (WsState* st = find_state(app, ws); st && st->mirror) reidentify(app, window, *st->mirror);
+    if (WsState* st = find_state(app, ws); st && st->mirror && reidentify(app, window, *st->mirror)) window.refresh(app);
 
     std::vector<DesiredTab> desired;
     std::vector<TabId> skip;
@@ -175,7 +207,10 @@ void sync_window(App& app, SyncedWindow& window) {
     }
     if (ops.empty()) return;
     log::debug(kLog, "workspace {}: {} tree operation(s) decided", ws.to_string(), ops.size());
+    const HostId host = host_of(app, ws);
+    MachineMirrors::note_synced_workspace(app, host, tree_ws, mirror.tabs, mirror.active_tab);
     for (auto& op : ops) st.unsent.push_back(std::move(op));
+    MachineMirrors::note_seeded_panes(app, host, seeded_records(app, window, desired));
     pump(app, ws);
 }
 

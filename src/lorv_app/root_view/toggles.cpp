@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/root_view/root_view.hpp"
 #include "lorv_app/root_view/services.hpp"
 #include "lorv_app/terminal/view/view.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 using namespace lorv::ui;
 using lorv_core::config::TabBarPosition;
-using core::session::WorkspaceStore;
 
 constexpr std::string_view kProductTitle = "lorv";
 
@@ -92,18 +92,9 @@ void RootView::toggle_scm_graph(Context<RootView>& cx) {
 
 void RootView::sync_window_title(Window& window, Context<RootView>& cx) {
     App& app = cx.app();
-    std::string title(kProductTitle);
-    const LorvApp& s = app_state(app);
-    const bool has_pane = std::any_of(s.tabs.begin(), s.tabs.end(), [](const window::Tab& t) { return !t.pane.leaves().empty(); });
-    if (const auto* views = WorkspaceStore::try_store(app); views && has_pane) {
-        auto* store = app.try_global<WorkspaceStore>();
-        for (const auto& view : views->views) {
-            if (view.id != s.workspace_id) continue;
-            if (store && store->display_hint)
-                if (auto hint = store->display_hint(app, view); hint && !hint->name.empty()) title = hint->name;
-            break;
-        }
-    }
+    // The workspace's name in its machine's mirrored tree, once that tree
+    // holds a pane of it.
+    std::string title = layout_sync::window_title_for(app, app_state(app).workspace_id).value_or(std::string(kProductTitle));
     if (title == last_title) return;
     window.set_title(title);
     last_title = std::move(title);

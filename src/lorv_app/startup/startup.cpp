@@ -2,6 +2,7 @@
 
 #include "lorv_app/core/actions.hpp"
 #include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/startup/config_reload.hpp"
 #include "lorv_app/startup/local_link.hpp"
 #include "lorv_app/startup/seams.hpp"
@@ -57,6 +58,8 @@ void start_interface(App& app, HandOver h) {
     app.set_global(core::config::Config(std::move(h.config)));
     lorv_app::ui::theme::follow_system_appearance(app);
     core::session::WorkspaceStore::install(app, lorv_core::config::session::WindowViews::load());
+    // Workspace names come from the machines' mirrored trees.
+    core::session::WorkspaceStore::set_display_hints(app, lorv_app::layout_sync::display_hint);
     // 11-13. Themes, then their and the configuration's hot reload.
     seams.looks.load_theme_registry(app);
     seams.looks.apply_theme(app);

@@ -3,6 +3,7 @@
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/core/session/workspace_store.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/window/tree_link.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/theme.hpp"
@@ -50,6 +51,7 @@ LorvApp::LorvApp(Context<LorvApp>& cx, WindowId window, WorkspaceId workspace,
         new_tab_at_end = c->new_tab_position == lorv_core::config::NewTabPosition::End;
     }
     register_root(window, workspace, cx.weak_entity(), cx.app());
+    tree_link = link_tree_sync(cx, workspace_id);
 }
 
 AnyElement LorvApp::render(Window&, Context<LorvApp>& cx) {

@@ -55,6 +55,7 @@ struct WorkspaceSlot {
 std::vector<WorkspaceSlot> workspace_slots(const std::vector<lorv_core::config::session::WindowView>& views);
 
 class LorvApp;
+class TreeLink;
 // Records a window's root view in the window registry.
 void register_root(lorv::ui::WindowId window, const WorkspaceId& ws, const lorv::ui::WeakEntity<LorvApp>& root, App& app);
 
@@ -72,6 +73,12 @@ public:
     static Entity<LorvApp> with_session_at(App& app, Window& window, std::optional<WorkspaceId> workspace,
                                            std::optional<Session> session, std::optional<std::string> cwd,
                                            std::optional<pane_transport::PaneWorkspace> remote = std::nullopt);
+    // The root view of a new window at a workspace (a new one when absent):
+    // fresh, with a first terminal in `cwd`, or, for a workspace whose tabs
+    // its machine holds, empty until they arrive (`cwd` then opens as a tab
+    // once they have).
+    static Entity<LorvApp> for_workspace_at(App& app, Window& window, std::optional<WorkspaceId> requested,
+                                            std::optional<std::string> cwd);
     void open_first_content(std::optional<Session> session, std::optional<std::string> cwd, Context<LorvApp>& cx);
 
     // --- state ---
@@ -93,6 +100,8 @@ public:
     bool new_tab_at_end = false;
     // The role each terminal of the active tab shows while it broadcasts.
     std::map<lorv::ui::EntityId, BroadcastRole> broadcast_roles;
+    // The window's part in its workspace's tree sync.
+    std::shared_ptr<TreeLink> tree_link;
 
     Tab* active_tab() { return active < tabs.size() ? &tabs[active] : nullptr; }
 
@@ -109,6 +118,8 @@ public:
     // --- tabs ---
     void new_tab_with_cwd(std::optional<std::string> cwd, std::optional<ShellSpec> shell, Context<LorvApp>& cx);
     void new_tab_with_shell(std::optional<ShellSpec> shell, Context<LorvApp>& cx);
+    // A new tab in `cwd` whose shell runs `command` once it is ready.
+    void new_tab_running(std::optional<std::string> cwd, std::string command, Context<LorvApp>& cx);
     void copy_tab(std::size_t index, Context<LorvApp>& cx);
     void reopen_closed_tab(Context<LorvApp>& cx);
     void activate(std::size_t index, Context<LorvApp>& cx);

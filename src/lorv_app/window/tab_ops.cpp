@@ -45,6 +45,23 @@ void LorvApp::new_tab_with_cwd(std::optional<std::string> cwd, std::optional<She
     add_tab(std::move(tab), cx);
 }
 
+void LorvApp::new_tab_running(std::optional<std::string> cwd, std::string command, Context<LorvApp>& cx) {
+    const std::size_t before = tabs.size();
+    new_tab_with_cwd(std::move(cwd), std::nullopt, cx);
+    Tab* tab = active_tab();
+    if (tabs.size() == before || !tab) {
+        log::warn("lorv_app::ui::app", "no tab opened for {:?}; not writing it to another pane", command);
+        return;
+    }
+    auto slot = tab->pane.first_leaf();
+    if (!slot) return;
+    // Every shell starts behind a placeholder: the command is typed once
+    // the shell has landed and is ready.
+    if (slot->as_pending()) return apply_clone_follow_up(*slot, {std::move(command)});
+    if (const auto* v = slot->as_terminal())
+        v->update(cx.app(), [&](TerminalView& view, Context<TerminalView>&) { view.run_command_line(command); });
+}
+
 void LorvApp::new_tab_with_shell(std::optional<ShellSpec> shell, Context<LorvApp>& cx) {
     std::optional<std::string> cwd;
     Window* w = window(cx.app());

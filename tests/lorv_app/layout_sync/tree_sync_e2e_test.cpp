@@ -6,22 +6,16 @@
 
 #include <gtest/gtest.h>
 
-
-#include "lorv_app/layout_sync/tree_sync.hpp"
+#include "control_side.hpp"
 #include "lorv_app/pane_tree/pending_pane.hpp"
-#include "lorv_core/client/control_client.hpp"
-#include "lorv_core/wire/control_socket.hpp"
-#include "lorv_ui/test_platform.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/server_process.hpp"
-#include "testing/support.hpp"
 
 namespace lorv_app::layout_sync {
 namespace {
 
 using namespace std::chrono_literals;
 namespace ptree = lorv_app::pane_tree;
-namespace cc = lorv_core::client::control;
 namespace req = control::req;
 
 // A window whose panes are placeholders that know their pane ids.
@@ -37,49 +31,10 @@ public:
 };
 
 // One interface process: its application, its control link, its window.
-struct Side {
-    lorv::ui::TestPlatform platform;
-    App app{platform};
+struct Side : sync_testing::ControlSide {
     std::shared_ptr<TestWindow> window;
-    bool preempted = false;
 
-    void connect(const std::string& token) {
-        auto path = lorv_core::wire::control_socket::control_socket_path();
-        ASSERT_TRUE(path);
-        std::shared_ptr<cc::ControlClient> client;
-        ASSERT_TRUE(lorv_testing::eventually([&] {
-            auto stream = lorv_core::wire::transport::connect_path(*path);
-            if (!stream) return false;
-            control::ControlHello hello;
-            hello.client_token = token;
-            hello.client_hostname = token;
-            // Each event goes to the interface thread the moment it is read,
-            // as the application's link does, so it is handled before any
-            // reply that came after it on the connection.
-            auto c = cc::ControlClient::over_unix(std::move(*stream), hello, [this](control::ControlEvent e) {
-                app.dispatcher().post_main([this, e = std::move(e)] { handle(e); });
-            });
-            if (!c) return false;
-            client = std::shared_ptr<cc::ControlClient>(std::move(*c));
-            return true;
-        }));
-        SyncEnv::of(app).is_preempted = [this](App&, const WorkspaceId&) { return preempted; };
-        link_came_up(app, HostId::local(), client);
-    }
-    // Hands an event to the tree sync, as the interface's control-event
-    // handling does.
-    void handle(const control::ControlEvent& e) {
-        if (auto* l = std::get_if<control::event::Layout>(&e)) {
-            if (auto ws = WorkspaceId::parse(l->workspace)) on_layout_delta(app, *ws, l->delta);
-        } else if (auto* p = std::get_if<control::event::Preempted>(&e)) {
-            preempted = true;
-            if (auto ws = WorkspaceId::parse(p->workspace)) on_preempted(app, *ws);
-        }
-    }
-    // Runs what is due on the interface thread.
-    void pump() { platform.run_until_parked(); }
     WsState& state() { return *find_state(app, window->workspace); }
-    ControlClient& client() { return *SyncEnv::of(app).links.at(HostId::local()); }
     // The window's first tab's tree in the machine's form.
     machine::PaneNode shape(std::size_t tab = 0) { return to_node(window->tabs.at(tab).tree); }
     machine::PaneNode to_node(const Pane& p) {
@@ -146,7 +101,7 @@ protected:
         ASSERT_TRUE(until([&] { return b.window->tabs.size() == 1 && b.state().mirror; }));
         EXPECT_EQ(b.shape(), a.shape());
     }
-    bool idle(Side& s) { return s.state().mirror && s.state().unsent.empty() && !s.state().in_flight; }
+    bool idle(Side& s) { return s.idle(ws); }
     // Both windows, both mirrors and the machine hold the same single tab,
     // once both sides have nothing left to send or apply.
     void expect_agreement() {

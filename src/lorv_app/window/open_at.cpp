@@ -1,0 +1,50 @@
+// Opening a window at a workspace: claimed in the workspace store, then
+// either fresh with a first terminal (its tab becomes the workspace's
+// content) or empty while the workspace's tree is pulled, a requested
+// directory parked until the tabs have landed.
+
+#include "lorv_app/window/open_at.hpp"
+
+#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/layout_sync/tree_sync.hpp"
+#include "lorv_app/window/lorv_app.hpp"
+
+namespace lorv_app::window {
+
+namespace sync = lorv_app::layout_sync;
+using core::session::WorkspaceStore;
+using namespace lorv::ui;
+
+bool starts_hydrated(bool requested, bool known_elsewhere, std::optional<std::size_t> mirrored_tabs) {
+    return requested && (known_elsewhere || mirrored_tabs.value_or(0) > 0);
+}
+
+Entity<LorvApp> LorvApp::for_workspace_at(App& app, Window& window, std::optional<WorkspaceId> requested,
+                                          std::optional<std::string> cwd) {
+    bool known = false;
+    if (const auto* views = WorkspaceStore::try_store(app); views && requested)
+        for (const auto& v : views->views) known = known || v.id == *requested;
+    // Without a store nothing is recorded; the window still shows what it
+    // was asked to.
+    const WorkspaceId ws = WorkspaceStore::try_store(app) ? WorkspaceStore::claim(app, requested)
+                                                          : requested.value_or(WorkspaceId::new_v4());
+    const bool elsewhere = WorkspaceStore::remote_ref(app, ws).has_value();
+    std::optional<std::size_t> mirrored_tabs;
+    if (const auto* m = sync::MachineMirrors::machine(app, sync::HostId::local()); m && requested)
+        for (const auto& w : m->workspaces)
+            if (w.id == *requested) mirrored_tabs = w.tabs.size();
+    if (!starts_hydrated(requested.has_value(), known && elsewhere, mirrored_tabs)) {
+        auto root = with_session_at(app, window, ws, std::nullopt, std::move(cwd), pane_workspace_for(app, ws));
+        // Its first tab is what the workspace holds from now on.
+        if (!elsewhere) sync::mark_window_informed(app, ws);
+        root.update(app, [](LorvApp& s, Context<LorvApp>& cx) { s.save_session(cx); });
+        return root;
+    }
+    auto root = with_session_at(app, window, ws, Session{}, std::nullopt, pane_workspace_for(app, ws));
+    if (cwd) sync::parked_for(app, ws).push_back(sync::ParkedOpen{sync::ParkedOpen::Open{*cwd}});
+    sync::hydrate_with(app, ws, false, sync::tabs_on_screen(app, ws));
+    return root;
+}
+
+}  // namespace lorv_app::window
