@@ -9,6 +9,7 @@
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/workspace_route.hpp"
 
 namespace lorv_app::window {
 

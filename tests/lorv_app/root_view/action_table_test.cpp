@@ -186,6 +186,8 @@ TEST_F(WorkspaceKeyTest, ASlotKeyShowsTheWorkspaceItNamesAndAnEmptySlotDoesNothi
 }
 
 TEST_F(WorkspaceKeyTest, StopAndDeleteKeysAskAboutTheWindowsWorkspace) {
+    // A workspace with no running shell is stopped without a question.
+    open_tabs(1);
     const w::WorkspaceId ws = st().workspace_id;
     key("ctrl-alt-s");
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
@@ -194,14 +196,13 @@ TEST_F(WorkspaceKeyTest, StopAndDeleteKeysAskAboutTheWindowsWorkspace) {
     ASSERT_TRUE(platform.answer_prompt(1));
     EXPECT_EQ(st().workspace_id, ws);
 
+    // This window has no control link to its server, so a delete would
+    // leave the workspace there: it is refused without a question.
     key("ctrl-alt-d");
-    ASSERT_TRUE(until([&] { return platform.prompts().size() == 2; }));
-    EXPECT_EQ(platform.prompts()[1].message, "Delete Workspace \"this workspace\"?");
-    ASSERT_TRUE(platform.answer_prompt(0));
     frame();
-    EXPECT_NE(st().workspace_id, ws);
-    EXPECT_FALSE(in_store(ws));
-    EXPECT_TRUE(in_store(st().workspace_id));
+    EXPECT_EQ(platform.prompts().size(), 1u);
+    EXPECT_EQ(st().workspace_id, ws);
+    EXPECT_TRUE(in_store(ws));
 }
 
 class TabActionTest : public RootServerTest {};

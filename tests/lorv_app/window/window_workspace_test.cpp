@@ -153,8 +153,9 @@ TEST_F(WindowWorkspaceTest, StopAndDeleteAskThenEndTheShellsAndDeleteForgetsTheW
     // Deleted: the workspace leaves the tree and the store; the window
     // goes on with a new one.
     const w::WorkspaceId current = state().workspace_id;
-    ASSERT_TRUE(client->call_full(control::req::WorkspaceCreate{std::string("second"), current}));
     const auto more = start_two_panes();
+    // The window's tree sync puts its new workspace on the server.
+    ASSERT_TRUE(until([&] { return on_tree(current); }));
     act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(current, cx); });
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 3; }));
     EXPECT_EQ(platform.prompts()[2].message, "Delete Workspace \"this workspace\"?");
