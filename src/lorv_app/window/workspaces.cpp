@@ -14,11 +14,9 @@
 #include "lorv_app/window/lorv_app.hpp"
 #include "lorv_app/window/workspace_route.hpp"
 #include "lorv_app/windows/registry.hpp"
-#include "lorv_core/base/log.hpp"
 
 namespace lorv_app::window {
 
-namespace log = lorv_core::base::log;
 namespace i18n = lorv_app::ui::i18n;
 namespace pt = lorv_app::pane_transport;
 namespace sync = lorv_app::layout_sync;
@@ -28,7 +26,6 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::ui::app";
 constexpr i18n::L10nKey kTabsNotReopened = 1279;
 constexpr std::size_t kSlots = 9;
 
