@@ -35,7 +35,19 @@ protected:
             return !v().zmodem_running();
         }, 60s);
     }
-    void shell_answers() {
+    // The transfer program reads the pane's input until it exits, so a line
+    // typed before the shell's prompt is back would go to it, as in any
+    // terminal: wait for a prompt after the command first.
+    bool prompt_after(std::string_view command) {
+        return eventually([&] {
+            settle();
+            auto text = screen(v().terminal);
+            auto at = text.find(command);
+            return at != std::string::npos && text.find_first_of("#$", at + command.size()) != std::string::npos;
+        });
+    }
+    void shell_answers(std::string_view command) {
+        ASSERT_TRUE(prompt_after(command)) << screen(v().terminal);
         type("echo back-$((40+2))");
         EXPECT_TRUE(shows(v().terminal, "back-42")) << screen(v().terminal);
     }
@@ -50,7 +62,7 @@ TEST_F(ServerTransferTest, SzInThePaneSavesIntoThePickedFolder) {
     ASSERT_TRUE(transfer_ends());
     EXPECT_EQ(lorv_testing::read_file(dst / "noise.bin"), data);
     EXPECT_EQ(fs::status(dst / "noise.bin").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    shell_answers();
+    shell_answers("sz noise.bin");
 }
 
 TEST_F(ServerTransferTest, RzInThePaneTakesThePickedFiles) {
@@ -62,7 +74,7 @@ TEST_F(ServerTransferTest, RzInThePaneTakesThePickedFiles) {
     ASSERT_TRUE(transfer_ends());
     EXPECT_TRUE(eventually([&] { return fs::exists(dst / "empty.txt"); }));
     EXPECT_EQ(lorv_testing::read_file(dst / "one.txt"), "1");
-    shell_answers();
+    shell_answers("rz");
 }
 
 TEST_F(ServerTransferTest, CtrlCWhileTheFolderPickerIsOpenGivesTheShellBack) {
@@ -76,7 +88,7 @@ TEST_F(ServerTransferTest, CtrlCWhileTheFolderPickerIsOpenGivesTheShellBack) {
     platform.window(0).simulate(KeyDownEvent{*Keystroke::parse("ctrl-c"), false});
     settle();
     EXPECT_FALSE(v().zmodem_running());
-    shell_answers();
+    shell_answers("sz f");
 }
 
 }  // namespace
