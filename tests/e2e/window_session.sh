@@ -8,6 +8,8 @@
 # ends it all. A photograph of the screen is taken at every step.
 #
 # Usage: window_session.sh BIN_DIR SHOT_DIR
+# The temporary directory with the logs is kept after a failure, or always
+# when LORV_SESSION_KEEP is set.
 # Exit status 77 (skipped) when the X tools are not installed.
 set -u
 
@@ -47,7 +49,7 @@ cleanup() {
     for pid in $app $tray $xvfb; do
         wait "$pid" 2>/dev/null || true
     done
-    if [ "$failed" -eq 0 ]; then
+    if [ "$failed" -eq 0 ] && [ -z "${LORV_SESSION_KEEP:-}" ]; then
         rm -rf "$root"
     else
         echo "session: kept $root for a look (config/lorv.log holds the log)"
@@ -144,14 +146,24 @@ focus_pane_area() {
     xdotool click 1
 }
 
+# A fingerprint of the screen's rectangle $1,$2 of size $3 x $4.
+region_sum() { xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pamcut "$1" "$2" "$3" "$4" 2>/dev/null | md5sum; }
+region_changed() { [ "$(region_sum "$1" "$2" "$3" "$4")" != "$5" ]; }
+
 # Opens the pane menu of window $1 and picks the entry $2 places above its
-# last one (the menu ends "New Tab", "Close Tab").
+# last one (the menu ends "New Tab", "Close Pane / Tab"). The keys go out
+# only once the menu is drawn below and right of the pointer.
 pane_menu_pick() {
     local X Y WIDTH HEIGHT SCREEN WINDOW
     geometry "$1"
-    xdotool mousemove "$((X + WIDTH / 3))" "$((Y + HEIGHT / 2))"
+    local px=$((X + WIDTH / 3)) py=$((Y + HEIGHT / 2))
+    xdotool mousemove "$px" "$py"
+    sleep 0.3
+    local before
+    before="$(region_sum $((px + 10)) $((py + 10)) 120 120)"
     xdotool click 3
-    sleep 0.5
+    wait_for 30 region_changed $((px + 10)) $((py + 10)) 120 120 "$before" || fail "the pane menu did not open"
+    sleep 0.3
     shoot "$3-menu"
     xdotool key End
     local i=0
@@ -160,6 +172,20 @@ pane_menu_pick() {
         i=$((i + 1))
     done
     xdotool key Return
+}
+
+# Runs "$@" (an action) until the check $1 holds, at most three times,
+# each given 15 s: typing is lost when it lands before the focus does.
+until_holds() {
+    local check="$1"
+    shift
+    local n
+    for n in 1 2 3; do
+        "$@"
+        wait_for 15 $check && return 0
+        echo "session: retrying ($check)"
+    done
+    return 1
 }
 
 # Clicks the close button at the right end of window $1's title bar.
@@ -204,11 +230,13 @@ wait_for 30 shape_is "$ws1" "1 1" || fail "the workspace is not one tab of one p
 shoot "started"
 
 # 2. Type into the first pane; the server's capture shows the output.
-focus_pane_area "$first"
-sleep 1
-xdotool type --delay 40 'echo hello'
-xdotool key Return
-wait_for 30 captured_hello "$pane1" || fail "lorv capture of %$pane1 does not show hello: $(lorv capture --plain "%$pane1" 2>&1 | tail -5)"
+type_hello() {
+    focus_pane_area "$first"
+    sleep 0.5
+    xdotool type --delay 40 'echo hello'
+    xdotool key Return
+}
+until_holds "captured_hello $pane1" type_hello || fail "lorv capture of %$pane1 does not show hello: $(lorv capture --plain "%$pane1" 2>&1 | tail -5)"
 shoot "echo-hello"
 
 # 3. Split the pane (the menu's "Split Right", six entries above its end).
@@ -263,13 +291,17 @@ if grep -q "could not attach pane" "$log"; then fail "the restored window left p
 
 # The split tab, picked in the sidebar (its second row), shows both panes
 # again, and the left one still takes typing into the first shell.
-geometry "$back"
-xdotool mousemove "$((X + 100))" "$((Y + 194))" click 1
-sleep 1
-focus_pane_area "$back" 4
-xdotool type --delay 40 'echo back'
-xdotool key Return
-wait_for 30 captured_back "$pane1" || fail "typing into the restored pane did not reach %$pane1"
+type_back() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    geometry "$back"
+    xdotool mousemove "$((X + 100))" "$((Y + 194))" click 1
+    sleep 0.5
+    focus_pane_area "$back" 4
+    sleep 0.5
+    xdotool type --delay 40 'echo back'
+    xdotool key Return
+}
+until_holds "captured_back $pane1" type_back || fail "typing into the restored pane did not reach %$pane1"
 shoot "restored-split"
 
 # 8. Quit through the tray: "Quit lorv", the last entry of its menu, then
@@ -301,11 +333,17 @@ wait_for 30 has_new_window "$before_menu"$'\n'"$menu" || fail "choosing Quit lor
 prompt="$(new_window "$before_menu"$'\n'"$menu")"
 sleep 0.5
 shoot "quit-prompt"
-xdotool windowfocus --sync "$prompt" 2>/dev/null || xdotool windowfocus "$prompt"
-xdotool key Return
-wait_for 60 sh -c "! kill -0 $app 2>/dev/null" || fail "the interface did not quit"
+confirm() {
+    visible_windows | grep -qx "$prompt" || return 0
+    xdotool windowfocus --sync "$prompt" 2>/dev/null || xdotool windowfocus "$prompt"
+    xdotool key Return
+}
+app_gone() { ! kill -0 "$app" 2>/dev/null; }
+until_holds app_gone confirm || wait_for 30 app_gone || fail "the interface did not quit"
 wait "$app"
+status=$?
 app=""
+[ "$status" -eq 0 ] || fail "the interface quit with status $status: $(tail -n 20 "$root/app.err")"
 shoot "quit"
 if lorv ls >/dev/null 2>&1; then fail "the server still answers after Quit and Stop"; fi
 echo "session: passed"
