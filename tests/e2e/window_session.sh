@@ -115,11 +115,14 @@ captured_back() { lorv capture --plain "%$1" 2>/dev/null | grep -qx 'back'; }
 
 # --- the windows -------------------------------------------------------------------
 
+# Every mapped window of the interface's class: windows, menus, prompts, the
+# tray icon.
+visible_windows() { xdotool search --onlyvisible --class '^lorv' 2>/dev/null | sort -n; }
 # The interface's windows that are mapped, one id a line; its tray icon,
 # a small window of the same class, is not one of them.
 app_windows() {
     local w X Y WIDTH HEIGHT SCREEN WINDOW
-    for w in $(xdotool search --onlyvisible --class '^lorv' 2>/dev/null | sort -n); do
+    for w in $(visible_windows); do
         eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
         [ "${WIDTH:-0}" -ge 400 ] && echo "$w"
     done
@@ -210,6 +213,7 @@ Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$root/xvfb.err" 2>&1 &
 xvfb=$!
 export DISPLAY="$display"
 wait_for 30 xdpyinfo || fail "the virtual display did not start"
+kill -0 "$xvfb" 2>/dev/null || fail "the virtual display $display did not start: $(cat "$root/xvfb.err")"
 
 # An XEmbed system tray along the top edge, as a desktop panel would offer.
 trayer --edge top --align right --widthtype request --height 28 --SetDockType false --transparent false \
@@ -306,16 +310,20 @@ shoot "restored-split"
 
 # 8. Quit through the tray: "Quit lorv", the last entry of its menu, then
 # the confirmation.
-visible_windows() { xdotool search --onlyvisible --class '^lorv' 2>/dev/null | sort -n; }
-icon=""
-for w in $(visible_windows); do
-    geometry "$w"
-    if [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ]; then
-        icon="$w"
-        break
-    fi
-done
-[ -n "$icon" ] || fail "the tray holds no lorv icon"
+# The tray icon: a small window of the interface's class, in the tray.
+tray_icon() {
+    local w X Y WIDTH HEIGHT SCREEN WINDOW
+    for w in $(visible_windows); do
+        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+        if [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+wait_for 30 tray_icon || fail "the tray holds no lorv icon"
+icon="$(tray_icon)"
 before_menu="$(visible_windows)"
 geometry "$icon"
 xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT / 2))" click 1
