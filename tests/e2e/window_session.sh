@@ -4,8 +4,8 @@
 # typed into its first pane shows up in `lorv capture`, the pane is split
 # and a tab opened from the pane's menu, a second window opens, every
 # window is closed (the shells stay in the server), a second launch brings
-# the last window back with its panes, and "Quit lorv" in the tray's menu
-# ends it all. A photograph of the screen is taken at every step.
+# the last window back with its panes, `lorv DIR` adds a tab to it, and
+# "Quit lorv" in the tray's menu ends it all. A photograph of the screen is taken at every step.
 #
 # Usage: window_session.sh BIN_DIR SHOT_DIR
 # The temporary directory with the logs is kept after a failure, or always
@@ -307,6 +307,15 @@ type_back() {
 }
 until_holds "captured_back $pane1" type_back || fail "typing into the restored pane did not reach %$pane1"
 shoot "restored-split"
+
+# `lorv DIR` reaches the running interface: a new tab there, in that directory.
+mkdir -p "$HOME/third"
+lorv "$HOME/third" >"$root/open.out" 2>&1 || fail "lorv DIR failed: $(cat "$root/open.out")"
+wait_for 30 shape_is "$ws1" "3 4" || fail "lorv DIR opened no tab in the window: $(shape_of "$ws1")"
+wait_for 30 live_panes_are 5 || fail "the tab of lorv DIR has no live pane"
+window_count_is 1 || fail "lorv DIR opened another window"
+sleep 1
+shoot "open-path"
 
 # 8. Quit through the tray: "Quit lorv", the last entry of its menu, then
 # the confirmation.
