@@ -185,6 +185,8 @@ until_holds() {
     local n
     for n in 1 2 3; do
         "$@"
+        # The check is a command with its arguments, split on purpose.
+        # shellcheck disable=SC2086
         wait_for 15 $check && return 0
         echo "session: retrying ($check)"
     done
@@ -321,6 +323,7 @@ shoot "open-path"
 # the confirmation.
 # The tray icon: a small window of the interface's class, in the tray.
 tray_icon() {
+    # shellcheck disable=SC2034  # set by the geometry's shell form
     local w X Y WIDTH HEIGHT SCREEN WINDOW
     for w in $(visible_windows); do
         eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
