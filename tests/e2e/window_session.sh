@@ -203,19 +203,27 @@ window_gone() { ! app_windows | grep -qx "$1"; }
 
 # --- the session -------------------------------------------------------------------
 
+# A free display number: another X server that takes the same number first
+# makes ours exit, and the next number is tried.
+xvfb_up() { kill -0 "$xvfb" 2>/dev/null && DISPLAY="$1" xdpyinfo >/dev/null 2>&1; }
+xvfb_down() { ! kill -0 "$xvfb" 2>/dev/null; }
 display=""
 for n in $(seq 140 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$root/xvfb.err" 2>&1 &
+    xvfb=$!
+    end=$((SECONDS + 30))
+    until xvfb_up ":$n" || xvfb_down || [ "$SECONDS" -ge "$end" ]; do sleep 0.1; done
+    if xvfb_up ":$n"; then
         display=":$n"
         break
     fi
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    xvfb=""
 done
-[ -n "$display" ] || fail "no free X display number"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$root/xvfb.err" 2>&1 &
-xvfb=$!
+[ -n "$display" ] || fail "no virtual display could be started: $(cat "$root/xvfb.err")"
 export DISPLAY="$display"
-wait_for 30 xdpyinfo || fail "the virtual display did not start"
-kill -0 "$xvfb" 2>/dev/null || fail "the virtual display $display did not start: $(cat "$root/xvfb.err")"
 
 # An XEmbed system tray along the top edge, as a desktop panel would offer.
 trayer --edge top --align right --widthtype request --height 28 --SetDockType false --transparent false \
