@@ -299,6 +299,8 @@ shoot "relaunched"
 wait_for 30 shape_is "$ws1" "2 3" || fail "the restored workspace changed on the server: $(shape_of "$ws1")"
 live_panes_are 4 || fail "relaunching changed the shells: $(live_panes) live"
 [ "$back" != "$second" ] || fail "the window brought back is the second one"
+grep -q "launch: no window was open at quit; reattaching the last one closed" "$log" ||
+    fail "the launch did not reattach the last window closed"
 wait_for 30 grep -q "rebuilding 2 tab(s) of workspace $ws1" "$log" ||
     fail "the restored window did not rebuild its two tabs from the server"
 if grep -q "could not attach pane" "$log"; then fail "the restored window left panes out"; fi
@@ -374,4 +376,5 @@ app=""
 [ "$status" -eq 0 ] || fail "the interface quit with status $status: $(tail -n 20 "$root/app.err")"
 shoot "quit"
 if lorv ls >/dev/null 2>&1; then fail "the server still answers after Quit and Stop"; fi
+if grep -q " ERROR " "$log"; then fail "the log holds errors: $(grep " ERROR " "$log" | head -5)"; fi
 echo "session: passed"
