@@ -305,12 +305,17 @@ wait_for 30 grep -q "rebuilding 2 tab(s) of workspace $ws1" "$log" ||
     fail "the restored window did not rebuild its two tabs from the server"
 if grep -q "could not attach pane" "$log"; then fail "the restored window left panes out"; fi
 
-# The split tab, picked in the sidebar (its second row), shows both panes
-# again, and the left one still takes typing into the first shell.
+# The split tab, picked in the sidebar, shows both panes again, and the left
+# one still takes typing into the first shell. The sidebar groups the two
+# tabs in two sections; the split tab's row is the second one, and the
+# first row is tried too should the sections come in the other order.
+rows=(194 130 194)
+tries=0
 type_back() {
     local X Y WIDTH HEIGHT SCREEN WINDOW
     geometry "$back"
-    xdotool mousemove "$((X + 100))" "$((Y + 194))" click 1
+    xdotool mousemove "$((X + 100))" "$((Y + rows[tries]))" click 1
+    tries=$((tries + 1))
     sleep 0.5
     focus_pane_area "$back" 4
     sleep 0.5
