@@ -227,7 +227,7 @@ export DISPLAY="$display"
 
 # An XEmbed system tray along the top edge, as a desktop panel would offer.
 trayer --edge top --align right --widthtype request --height 28 --SetDockType false --transparent false \
-    --tint 0x303030 >"$root/tray.err" 2>&1 &
+    >"$root/tray.err" 2>&1 &
 tray=$!
 wait_for 30 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "the tray did not start"
 
