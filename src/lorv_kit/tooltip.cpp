@@ -5,11 +5,12 @@
 
 namespace lorv::kit {
 
-ui::AnyElement tooltip_frame(ui::AnyElement content, ui::App& app) {
+ui::AnyElement tooltip_frame(ui::AnyElement content, ui::App& app, std::optional<float> max_width) {
     const Theme& t = Theme::of(app);
-    return ui::div()
+    auto frame = ui::div();
+    if (max_width) frame.max_w(ui::px(*max_width));
+    return std::move(frame)
         .flex_col()
-        .max_w(ui::px(360))
         .p_x(ui::px(8))
         .p_y(ui::px(5))
         .gap(ui::px(2))
@@ -51,7 +52,7 @@ ui::TooltipBuilder tooltip_for_action(std::string label, std::string_view action
 }
 
 ui::TooltipBuilder tooltip_card(std::function<ui::AnyElement(ui::Window&, ui::App&)> content) {
-    return [content = std::move(content)](ui::Window& w, ui::App& app) { return tooltip_frame(content(w, app), app); };
+    return [content = std::move(content)](ui::Window& w, ui::App& app) { return tooltip_frame(content(w, app), app, std::nullopt); };
 }
 
 }  // namespace lorv::kit

@@ -16,9 +16,11 @@ ui::TooltipBuilder tooltip_with_keys(std::string label, std::optional<std::strin
 // The label and the keystroke bound to `action_name` for the focused
 // element of `window` at the time the builder is made.
 ui::TooltipBuilder tooltip_for_action(std::string label, std::string_view action_name, const ui::Window& window);
+// The card is as wide as its content asks (its lines set their own limits),
+// within the window.
 ui::TooltipBuilder tooltip_card(std::function<ui::AnyElement(ui::Window&, ui::App&)> content);
 
-// The tooltip's frame around content.
-ui::AnyElement tooltip_frame(ui::AnyElement content, ui::App& app);
+// The tooltip's frame around content; text in it wraps at `max_width`.
+ui::AnyElement tooltip_frame(ui::AnyElement content, ui::App& app, std::optional<float> max_width = 360.f);
 
 }  // namespace lorv::kit

@@ -83,6 +83,32 @@ void LayoutEngine::compute(LayoutId root, Size available) {
     nodes_[root].location = {};
 }
 
+void LayoutEngine::compute_fit(LayoutId root, Size limit) {
+    if (root >= nodes_.size()) return;
+    const LayoutStyle& s = nodes_[root].style;
+    const float aw = sane(limit.width), ah = sane(limit.height);
+    const auto min_w = res(s.min_size.x, aw), max_w = res(s.max_size.x, aw);
+    const auto min_h = res(s.min_size.y, ah), max_h = res(s.max_size.y, ah);
+    std::optional<float> w = res(s.size.x, aw), h = res(s.size.y, ah);
+    if (h) h = clamp_mm(*h, min_h, max_h);
+    // The width first: the content unwrapped, then no wider than the window.
+    if (w) {
+        w = clamp_mm(*w, min_w, max_w);
+    } else {
+        const Size natural = layout(root, std::nullopt, h, AvailableSpace::max_content(),
+                                    h ? AvailableSpace::definite(*h) : AvailableSpace::max_content(), aw, false);
+        w = clamp_mm(std::min(natural.width, aw), min_w, max_w);
+    }
+    // Then the height the content takes at that width (text wraps to it).
+    if (!h) {
+        const Size wrapped =
+            layout(root, w, std::nullopt, AvailableSpace::definite(*w), AvailableSpace::definite(ah), aw, false);
+        h = clamp_mm(std::min(wrapped.height, ah), min_h, max_h);
+    }
+    layout(root, w, h, AvailableSpace::definite(*w), AvailableSpace::definite(*h), aw, true);
+    nodes_[root].location = {};
+}
+
 Size LayoutEngine::layout(LayoutId id, std::optional<float> kw, std::optional<float> kh, AvailableSpace aw,
                           AvailableSpace ah, std::optional<float> pw, bool perform) {
     if (!perform && kw && kh) return {sane(*kw), sane(*kh)};

@@ -55,8 +55,13 @@ public:
     LayoutId add_leaf(const LayoutStyle& style, MeasureFn measure);
     std::size_t node_count() const { return nodes_.size(); }
 
-    // Lays the tree under `root` out in a window of `available` size.
+    // Lays the tree under `root` out in a window of `available` size: a
+    // root without a size of its own fills the window.
     void compute(LayoutId root, Size available);
+    // Lays the tree under `root` out at the size its content asks for (a
+    // tooltip): as wide as its widest line, as tall as its content at that
+    // width, neither beyond `limit`. A size the root sets stands.
+    void compute_fit(LayoutId root, Size limit);
 
     // The node's border box relative to its parent's border box (the
     // root's to the window).

@@ -210,7 +210,8 @@ void Window::draw() {
         tooltip = tooltip_->build(*this, app_);
         if (tooltip) {
             LayoutId lid = tooltip.request_layout(*this, app_);
-            layout_.compute(lid, viewport_);
+            // A tooltip is as large as what it shows, not as the window.
+            layout_.compute_fit(lid, viewport_);
             Bounds placed = place_tooltip(layout_.bounds(lid).size, tooltip_->anchor, viewport_);
             tooltip.prepaint_at(placed.origin, *this, app_);
         }

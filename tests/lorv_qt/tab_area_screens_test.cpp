@@ -203,12 +203,13 @@ TEST_F(TabAreaScreens, SidebarGroupedByRepository) {
     });
 }
 
-// The sidebar's hover card for a row that left out its place and machine,
-// and the new-tab menu with the shells of the machine and saved hosts.
+// The sidebar's hover card for a row that left out its place and machine
+// (a machine label too long for the card), and the new-tab menu with the shells of the machine and saved hosts.
 TEST_F(TabAreaScreens, SidebarHoverCardAndNewTabMenu) {
     in_both_themes([&] {
         ts::AreaModel m = grouped();
         m.tabs[2].location = "ops@web-01 /var/log/nginx";
+        m.tabs[2].machine = "web-01.eu-central-1.compute.internal.infrastructure.example-company.lan (jump host)";
         show(m, {900, 560});
         ASSERT_TRUE(state().row_bounds.at(2).has_value());
         const ui::Bounds row = *state().row_bounds.at(2);

@@ -274,5 +274,39 @@ TEST(Layout, RemsFollowTheRemSize) {
     EXPECT_EQ(engine.bounds(c).size, (Size{25, 10}));
 }
 
+// A tooltip's root: the size of its content within the window, not the
+// window's size as `compute` gives a root without one.
+TEST(Layout, FitRootsTakeTheSizeOfTheirContentWithinTheLimit) {
+    struct FitCase {
+        const char* name;
+        std::function<void(LayoutStyle&)> root;
+        std::optional<Size> child;  // a fixed box, else one line of text 200 wide
+        Size limit;
+        Size expected;
+    };
+    const auto padded = [](LayoutStyle& s) { s.padding = Edges<Length>::all(px(4)); };
+    const FitCase cases[] = {
+        {"one line of text", padded, std::nullopt, {500, 300}, {208, 18}},
+        {"wraps at the root's max width", [&](LayoutStyle& s) { padded(s); s.max_size.x = px(100); }, std::nullopt,
+         {500, 300}, {100, 38}},
+        {"wraps at the window's width", padded, std::nullopt, {150, 300}, {150, 28}},
+        {"no taller than the window", padded, Size{50, 1000}, {500, 300}, {58, 300}},
+        {"a size of its own stands", [&](LayoutStyle& s) { padded(s); s.size.x = px(300); }, Size{50, 20}, {500, 300},
+         {300, 28}},
+    };
+    for (const auto& c : cases) {
+        LayoutEngine engine;
+        LayoutId child = c.child ? engine.add_node(sized(c.child->width, c.child->height), {})
+                                 : engine.add_leaf(LayoutStyle{}, text_like(40, 200));
+        LayoutId ids[] = {child};
+        LayoutId root = engine.add_node(with(col(), c.root), ids);
+        engine.compute_fit(root, c.limit);
+        EXPECT_EQ(engine.bounds(root), (Bounds{{0, 0}, c.expected})) << c.name;
+        // Laid out as a window's root it would fill the window.
+        engine.compute(root, c.limit);
+        EXPECT_EQ(engine.bounds(root).size.height, c.limit.height) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace lorv::ui

@@ -210,6 +210,20 @@ TEST_F(Render, TooltipShowsAfterTheDelayAndHidesWhenThePointerLeaves) {
     EXPECT_FALSE(window().tooltip_visible());
 }
 
+TEST_F(Render, ATooltipIsAsLargeAsWhatItShowsNotAsTheWindow) {
+    open([&](Window&, Context<FnView>&) {
+        return AnyElement(div().size_full().child(
+            div().id("chip").position_absolute().left(px(10)).top(px(10)).w(px(100)).h(px(30)).tooltip([](Window&, App&) {
+                // No size of its own: the padding around the content decides.
+                return AnyElement(div().flex_col().p(px(4)).bg(rgb(0x444444)).child(div().w(px(112)).h(px(24))));
+            })));
+    });
+    move_to({50, 20});
+    platform.advance_clock(600ms);
+    ASSERT_TRUE(window().tooltip_visible());
+    EXPECT_NE(scene_text().find("quad 60,38 120x32 bg=#444444ff"), std::string::npos) << scene_text();
+}
+
 TEST_F(Render, AnIdleWindowDrawsNoFrames) {
     open([&](Window&, Context<FnView>&) { return AnyElement(div().size_full().bg(rgb(0x101010)).child(text("idle"))); });
     auto frames = window().frames_drawn();

@@ -66,10 +66,11 @@ AnyElement hover_card(const HoverCard& c, const AreaLook& look) {
                        .child(div().child(c.git->branch))
                        .child(counts(*c.git, look)));
     if (c.suffix) card.child(div().max_w(px(420)).text_size(rems(0.75f)).text_color(look.muted).child(*c.suffix));
+    // A long machine label ends in an ellipsis at the card's width.
     if (c.machine)
-        card.child(div().flex().items_center().gap(rems(0.375f)).text_size(rems(0.75f)).text_color(look.muted)
+        card.child(div().flex().items_center().max_w(px(420)).gap(rems(0.375f)).text_size(rems(0.75f)).text_color(look.muted)
                        .child(svg().path("icons/machine-remote.svg").size(px(11)).flex_shrink_0().text_color(look.muted))
-                       .child(div().child(*c.machine)));
+                       .child(div().min_w(px(0)).truncate().child(*c.machine)));
     return AnyElement(std::move(card));
 }
 

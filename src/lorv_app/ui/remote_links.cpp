@@ -6,6 +6,7 @@
 #include "lorv_app/core/session/workspace_store.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/pane_transport/route.hpp"
+#include "lorv_app/terminal/view/view.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 
@@ -163,6 +164,19 @@ LinkHooks LinkHooks::defaults() {
         });
     };
     h.link_up = [](App& app, HostId host) { layout_sync::on_link_up(app, host); };
+    h.gate_panes = [](App& app, const std::function<bool(const WorkspaceId&)>& allowed) {
+        using terminal::view::TerminalView;
+        for (const auto& w : layout_sync::live_windows(app)) {
+            w->read_window(app);
+            const bool down = !allowed(w->workspace);
+            for (const auto& tab : w->tabs)
+                for (const auto& view : tab.tree.terminals()) {
+                    const auto* v = view.read(app);
+                    if (!v || v->remote_link_down == down) continue;
+                    view.update(app, [down](TerminalView& t, lorv::ui::Context<TerminalView>&) { t.remote_link_down = down; });
+                }
+        }
+    };
     return h;
 }
 
@@ -214,7 +228,13 @@ void RemoteLinks::retry_now(App& app, const WorkspaceId& ws) {
         link.state_text.clear();
     }
     ensure_running(app);
+    gate_panes(app);
     app.refresh_windows();
+}
+
+void RemoteLinks::gate_panes(App& app) {
+    if (auto& gate = LinkHooks::of(app).gate_panes)
+        gate(app, [&app](const WorkspaceId& ws) { return input_allowed(status_of(app, ws)); });
 }
 
 std::optional<RemoteStatus> RemoteLinks::status_of(App& app, const WorkspaceId& ws) {
@@ -248,6 +268,7 @@ bool RemoteLinks::pump_tick(App& app) {
         r.attaching.clear();
         r.parked.clear();
         log::info(kLog, "supervisor stopped: no open remote workspace ({} link(s) dropped)", dropped);
+        gate_panes(app);
         return false;
     }
     std::erase_if(r.parked, [&](HostId h) {
@@ -264,6 +285,8 @@ bool RemoteLinks::pump_tick(App& app) {
             if (auto it = r.links.find(h); it != r.links.end() && it->second.in_flight) continue;
         changed = (connected ? connected_pass(app, r, h, t) : not_connected_pass(app, r, h, t, now)) || changed;
     }
+    // Every pass, so a pane made or moved since the last one follows too.
+    gate_panes(app);
     if (changed) app.refresh_windows();
     return true;
 }
@@ -287,6 +310,7 @@ void RemoteLinks::land_launch(App& app, const LaunchRequest& request, const Laun
             if (link.attempt < std::numeric_limits<std::uint32_t>::max()) ++link.attempt;
         }
         link.last_failure = *outcome.error;
+        gate_panes(app);
         app.refresh_windows();
         return;
     }
@@ -300,6 +324,7 @@ void RemoteLinks::land_launch(App& app, const LaunchRequest& request, const Laun
         it = ref && ref->target.host_id() == host ? r.taking_back.erase(it) : std::next(it);
     }
     if (auto& up = LinkHooks::of(app).link_up) up(app, host);
+    gate_panes(app);
     app.refresh_windows();
 }
 

@@ -105,6 +105,9 @@ struct LinkHooks {
     std::function<void(App&, LaunchRequest)> launch;
     // The machine's link came up again: its windows re-sync.
     std::function<void(App&, HostId)> link_up;
+    // Tells the panes of every open window whether they may take input;
+    // `allowed` answers for a window's workspace.
+    std::function<void(App&, const std::function<bool(const WorkspaceId&)>& allowed)> gate_panes;
     // The default hooks: no link is known, every target resolves, the route
     // is the pane route's header, and no attempt can be made yet.
     static LinkHooks defaults();
@@ -131,6 +134,9 @@ struct RemoteLinks {
     static std::optional<RemoteStatus> status_of(App& app, const WorkspaceId& ws);
     // One pass; false when no open window shows a remote workspace.
     static bool pump_tick(App& app);
+    // Lets the panes of each window take input while their workspace's link
+    // is up (or it lives on this computer) and stops them otherwise.
+    static void gate_panes(App& app);
     // Applies the end of a launch attempt.
     static void land_launch(App& app, const LaunchRequest& request, const LaunchOutcome& outcome);
 

@@ -3,6 +3,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/ui/remote_links.hpp"
 #include "lorv_app/window/agent_resume.hpp"
 #include "lorv_app/window/lorv_app.hpp"
 #include "lorv_core/base/log.hpp"
@@ -136,6 +137,10 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
         v.shell = parts.shell;
         if (parts.shell) v.shell_program = parts.shell->program;
         if (parts.workspace) {
+            // The view starts as its workspace's link stands; the remote
+            // supervisor keeps the mark after that.
+            namespace rw = lorv_app::ui::remote_workspace;
+            v.remote_link_down = !rw::input_allowed(rw::RemoteLinks::status_of(cx.app(), workspace_id));
             v.host_id = parts.workspace->target.host_id().value;
             if (parts.workspace->label) {
                 if (v.title == v.default_title) v.title = *parts.workspace->label;

@@ -139,6 +139,34 @@ TEST_F(Sidebar, HoverCardBringsBackWhatTheRowLeftOut) {
     EXPECT_FALSE(has("\"build.lan\""));
 }
 
+TEST_F(Sidebar, HoverCardIsAsLargeAsItsLinesAndCutsALongMachineLabel) {
+    using namespace std::chrono_literals;
+    tabs = {tab("api")};
+    tabs[0].machine = "build-" + std::string(150, 'x') + ".lan";
+    open_area({900, 500});
+    move_to(*text_at("api"));
+    platform.advance_clock(600ms);
+    // The card's frame is the last quad in the popover colour.
+    const std::string fill = " bg=" + to_string(lorv::kit::Theme::of(app).color(lorv::kit::Slot::PopoverBackground));
+    std::optional<Bounds> card;
+    for (const auto& l : scene()) {
+        float x = 0, y = 0, w = 0, h = 0;
+        if (l.starts_with("quad ") && l.find(fill) != std::string::npos &&
+            std::sscanf(l.c_str(), "quad %f,%f %fx%f", &x, &y, &w, &h) == 4)
+            card = Bounds{{x, y}, {w, h}};
+    }
+    ASSERT_TRUE(card) << scene_text();
+    // One line: the card is not as tall as the window, and no wider than
+    // the line's 420 px with the frame's padding and border.
+    EXPECT_LT(card->size.height, 60) << scene_text();
+    EXPECT_LE(card->size.width, 420 + 16 + 2);
+    // The label ends in an ellipsis inside the card instead of running out of it.
+    bool cut = false;
+    for (const auto& l : scene())
+        if (l.starts_with("text ") && l.find("\"build-x") != std::string::npos) cut = l.find("\u2026\"") != std::string::npos;
+    EXPECT_TRUE(cut) << scene_text();
+}
+
 TEST(SidebarSearch, MatchesLabelTitleAndBranch) {
     ts::TabInfo t;
     t.label = "Server Logs";

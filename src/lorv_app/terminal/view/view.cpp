@@ -28,6 +28,7 @@ constexpr auto kSearchDebounce = 120ms;
 constexpr auto kStatePoll = 300ms;
 constexpr ui::i18n::L10nKey kDisconnected = 1379;
 constexpr ui::i18n::L10nKey kProcessExited = 1380;
+constexpr std::string_view kCompletionLog = "lorv::completion";
 
 const lorv_core::config::Config* config_of(App& app) {
     return app.try_global<core::config::Config>();
@@ -358,7 +359,7 @@ void TerminalView::write_user_to_pty(std::string_view bytes, Context<TerminalVie
 bool TerminalView::link_gate_closed() const { return terminal.lost_seen; }
 
 void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
-    if (link_gate_closed() || bytes.empty()) return;
+    if (link_gate_closed() || remote_link_down || bytes.empty()) return;
     const bool cursor_was_hidden = !cursor_blink_visible;
     release_hold();
     write_user_to_pty(bytes, cx);
@@ -376,6 +377,11 @@ void TerminalView::report_focus_change(bool focused) {
 }
 
 void TerminalView::tab_pressed(bool forward, Context<TerminalView>& cx) {
+    if (remote_link_down) {
+        lorv_core::base::log::debug(kCompletionLog, "Tab does nothing and the line stays: the remote link is not attached");
+        return;
+    }
+    lorv_core::base::log::debug(kCompletionLog, "Tab goes straight to the PTY: the inline prompt editor was removed");
     const auto flags = key_flags();
     std::string bytes;
     if (flags.report_all) bytes = forward ? "\x1b[9u" : "\x1b[9;2u";
@@ -436,7 +442,7 @@ void TerminalView::select_all_contextual(Context<TerminalView>& cx) {
 }
 
 void TerminalView::paste(std::string_view text, Context<TerminalView>& cx) {
-    if (link_gate_closed() || text.empty()) return;
+    if (link_gate_closed() || remote_link_down || text.empty()) return;
     jump_to_prompt(cx);
     const bool bracketed = (emulator_mode() & lorv_vt::BRACKETED_PASTE) != 0;
     std::string out;
@@ -483,7 +489,7 @@ void TerminalView::paste_from_clipboard(Context<TerminalView>& cx) {
     if (!text.empty()) return paste(text, cx);
     // An image: the program reads it itself once it sees Ctrl+V.
     const bool image = std::ranges::any_of(item->entries, [](const auto& e) { return e.kind == lorv::ui::ClipboardEntry::Kind::Image; });
-    if (!image || link_gate_closed() || zmodem_takes_input("\x16")) return;
+    if (!image || link_gate_closed() || remote_link_down || zmodem_takes_input("\x16")) return;
     send_input("\x16");
     terminal.term->lock()->selection.reset();
     cx.notify();

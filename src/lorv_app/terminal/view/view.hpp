@@ -155,6 +155,10 @@ public:
     GapHold hold;
 
     // --- remote clipboard writes and links ---
+    // The pane's workspace lives on another machine whose link is down (the
+    // remote supervisor keeps it): typed keys, commits, pastes and drops go
+    // nowhere until the link is back.
+    bool remote_link_down = false;
     bool clipboard_write_in_flight = false;
     std::uint64_t clipboard_write_generation = 0;
     std::uint64_t link_generation = 0;

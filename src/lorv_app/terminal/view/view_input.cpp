@@ -55,6 +55,8 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
             return;
         }
     }
+    // Nothing is typed into a workspace whose link is down; the key goes on.
+    if (remote_link_down) return;
     const auto flags = key_flags();
     if (left_to_input_handler(key, flags, window.has_pending_keystrokes())) return;
     const std::string bytes = encode_key(key, flags);
