@@ -2,7 +2,7 @@
 // Opening a window: a frameless window whose root view owns a workspace's
 // tabs. A new workspace's window starts with one tab in the starting folder
 // (or the home folder); a stored workspace's window pulls its tabs from the
-// workspace's tree (and adds a tab in the starting folder when one is given).
+// workspace's tree (and adds a tab in the starting folder once they are in).
 
 #include <filesystem>
 #include <optional>
@@ -14,8 +14,6 @@ namespace lorv_app::root_view {
 
 struct OpenOptions {
     std::optional<std::filesystem::path> cwd;
-    // False: the window opens on the home page, without a tab.
-    bool first_tab = true;
     std::optional<lorv_core::config::session::WorkspaceId> workspace;
     // The window's frame (the platform centres a default-sized window
     // without one), minimum size and state.

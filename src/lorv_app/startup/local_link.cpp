@@ -68,6 +68,14 @@ void handle_gui_open(App& app, UrlQueue& urls, const std::optional<std::string>&
     Seams::of(app).windows.open_from_cli(app, dir);
 }
 
+void drop_local_link(App& app) {
+    if (auto* link = app.try_global<LocalLink>(); link && link->state->client) {
+        link->state->client.reset();
+        log::info(kLog, "dropped the control link to the local daemon; it was restarted");
+    }
+    lorv_app::layout_sync::set_link(app, lorv_core::config::HostId::local(), nullptr);
+}
+
 void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
     if (app.has_global<LocalLink>()) return;
     app.set_global(LocalLink{});

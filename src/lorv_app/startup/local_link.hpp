@@ -19,6 +19,11 @@ class UrlQueue;
 // to the URL task when they hold a URL, else open a tab in that folder.
 void install_local_link(lorv::ui::App& app, std::shared_ptr<UrlQueue> urls);
 
+// The local server was restarted: the link to its old process is dropped
+// (the supervisor's next tick connects to the one that answers now), and
+// tree sync stops using it.
+void drop_local_link(lorv::ui::App& app);
+
 // Carries out one open request the server pushed: a workspace of this
 // computer opens in its window (one is opened for it when none shows it).
 void handle_gui_open(lorv::ui::App& app, UrlQueue& urls, const std::optional<std::string>& path,

@@ -7,6 +7,7 @@
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/pane_transport/route.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/ui/remote_connect.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 
@@ -205,6 +206,7 @@ void RemoteLinks::ensure_running(App& app) {
 void RemoteLinks::supervise(App& app, const WorkspaceId& ws) {
     auto ref = WorkspaceStore::remote_ref(app, ws);
     if (!ref) return;
+    remote_connect::register_hooks(app);
     log::info(kLog, "supervising {} for a workspace that just opened", ref->target.display());
     ensure_running(app);
 }

@@ -197,6 +197,20 @@ public:
     // Asks, then stops the local server and quits.
     void quit_stop_sessions(Context<LorvApp>& cx);
 
+    // --- servers on other machines ---
+    // Asks about the machines whose server speaks another dialect, the last
+    // one first and the next once the previous one was answered; a question
+    // that goes away unanswered puts it and the rest back for later.
+    void ask_next_daemon_mismatch(std::vector<lorv_core::wire::install::MismatchedRemoteDaemon> queue,
+                                  Context<LorvApp>& cx);
+    // Replaces a machine's server with this build's through the local
+    // server; on success its links are made again at once.
+    void replace_remote_server(lorv_core::config::session::RemoteTarget target, std::string machine,
+                               Context<LorvApp>& cx);
+    // Tells the user that a machine's server was not replaced.
+    void report_remote_host_error(std::optional<lorv_core::config::session::RemoteTarget> target, std::string machine,
+                                  std::string error, Context<LorvApp>& cx);
+
     // --- workspaces ---
     // Shows another workspace (a new one when absent); the old one keeps
     // running, unless it is empty and disposable, when it is removed.
@@ -215,6 +229,9 @@ public:
     // with the answer (none when dismissed), unless the window is gone.
     using PromptAnswer = std::function<void(LorvApp&, std::optional<std::size_t>, Context<LorvApp>&)>;
     void ask_prompt(ServerPrompt text, PromptAnswer on_answer, Context<LorvApp>& cx);
+    // The same prompt whose answer is handed over as it is, the window gone
+    // or not; false when the window is gone and nothing was asked.
+    bool show_prompt(ServerPrompt text, lorv::ui::PromptAnswer answer, App& app) const;
 
     // --- saving ---
     // Updates the window's entry in views.json and announces the change.

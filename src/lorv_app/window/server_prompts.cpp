@@ -13,6 +13,15 @@ constexpr i18n::L10nKey kCancel = 50;
 constexpr i18n::L10nKey kQuitStopTitle = 52;
 constexpr i18n::L10nKey kQuitStopDetail = 53;
 constexpr i18n::L10nKey kQuitStop = 54;
+constexpr i18n::L10nKey kOk = 660;
+constexpr i18n::L10nKey kNotRestartedTitle = 1057;
+constexpr i18n::L10nKey kNotRestartedDetail = 1058;
+constexpr i18n::L10nKey kUpdateTitle = 1069;
+constexpr i18n::L10nKey kUpdateDetail = 1070;
+constexpr i18n::L10nKey kUnknownBuild = 1071;
+constexpr i18n::L10nKey kUnknownBuildFrom = 1072;
+constexpr i18n::L10nKey kUpdateServer = 1073;
+constexpr i18n::L10nKey kBuildFrom = 1088;
 constexpr i18n::L10nKey kRestartServer = 658;
 constexpr i18n::L10nKey kQuitLorv = 1253;
 constexpr i18n::L10nKey kRestartTitle = 1258;
@@ -51,5 +60,28 @@ ServerPrompt restart_prompt(bool handoff) {
 }
 
 ServerPrompt quit_stop_prompt() { return {s(kQuitStopTitle), s(kQuitStopDetail), {s(kQuitStop), s(kCancel)}}; }
+
+std::string running_build_text(const lorv_core::wire::install::MismatchedRemoteDaemon& e) {
+    if (e.running_version && e.running_exe)
+        return i18n::t_fmt(kBuildFrom, {{"version", *e.running_version}, {"exe", *e.running_exe}});
+    if (e.running_version) return *e.running_version;
+    if (e.running_exe) return i18n::t_fmt(kUnknownBuildFrom, {{"exe", *e.running_exe}});
+    return s(kUnknownBuild);
+}
+
+ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRemoteDaemon& e) {
+    const std::string update = s(kUpdateServer), cancel = s(kCancel);
+    std::string detail = i18n::t_fmt(kUpdateDetail, {{"machine", e.host},
+                                                     {"running", running_build_text(e)},
+                                                     {"wanted", e.wanted_version},
+                                                     {"replace_server", update},
+                                                     {"cancel", cancel}});
+    return {i18n::t_fmt(kUpdateTitle, {{"machine", e.host}}), std::move(detail), {update, cancel}};
+}
+
+ServerPrompt remote_not_restarted_prompt(const std::string& machine, const std::string& error) {
+    return {i18n::t_fmt(kNotRestartedTitle, {{"machine", machine}}), i18n::t_fmt(kNotRestartedDetail, {{"error", error}}),
+            {s(kOk)}};
+}
 
 }  // namespace lorv_app::window

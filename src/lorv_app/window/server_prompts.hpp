@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/wire/install.hpp"
 
 namespace lorv_app::window {
 
@@ -23,5 +24,14 @@ ServerPrompt mismatch_prompt(const lorv_core::server::spawn::DaemonMismatch& mis
 ServerPrompt restart_prompt(bool handoff);
 // "Quit and Stop Server?": Quit and Stop (0) or Cancel (1).
 ServerPrompt quit_stop_prompt();
+
+// What another machine's server was found running: its version, the
+// executable it runs from, both, or neither.
+std::string running_build_text(const lorv_core::wire::install::MismatchedRemoteDaemon& entry);
+// "Update lorv's server on ...?" for a machine whose server speaks another
+// dialect: Update Server (0) or Cancel (1).
+ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRemoteDaemon& entry);
+// A replacement of a machine's server that failed, with OK alone.
+ServerPrompt remote_not_restarted_prompt(const std::string& machine, const std::string& error);
 
 }  // namespace lorv_app::window

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/layout_sync/tree_sync.hpp"
+#include "lorv_app/startup/local_link.hpp"
 #include "lorv_app/window/lorv_app.hpp"
 #include "lorv_app/window/server_prompts.hpp"
 #include "lorv_core/base/log.hpp"
@@ -35,20 +37,26 @@ std::optional<std::string> restart_server() {
 
 }  // namespace
 
-void LorvApp::ask_prompt(ServerPrompt text, PromptAnswer on_answer, Context<LorvApp>& cx) {
-    Window* w = window(cx.app());
-    if (!w) return;
+bool LorvApp::show_prompt(ServerPrompt text, lorv::ui::PromptAnswer answer, App& app) const {
+    Window* w = window(app);
+    if (!w) return false;
     Prompt prompt;
     prompt.level = PromptLevel::Warning;
     prompt.message = std::move(text.title);
     prompt.detail = std::move(text.detail);
     prompt.buttons = std::move(text.buttons);
+    app.platform().prompt(&w->platform_window(), prompt, std::move(answer));
+    return true;
+}
+
+void LorvApp::ask_prompt(ServerPrompt text, PromptAnswer on_answer, Context<LorvApp>& cx) {
     App* app = &cx.app();
     auto weak = cx.weak_entity();
-    app->platform().prompt(&w->platform_window(), prompt,
-                           [app, weak, on_answer = std::move(on_answer)](std::optional<std::size_t> answer) {
-                               weak.update(*app, [&](LorvApp& s, Context<LorvApp>& scx) { on_answer(s, answer, scx); });
-                           });
+    show_prompt(std::move(text),
+                [app, weak, on_answer = std::move(on_answer)](std::optional<std::size_t> answer) {
+                    weak.update(*app, [&](LorvApp& s, Context<LorvApp>& scx) { on_answer(s, answer, scx); });
+                },
+                *app);
 }
 
 void LorvApp::restart_daemon(Context<LorvApp>& cx) {
@@ -60,10 +68,12 @@ void LorvApp::restart_daemon(Context<LorvApp>& cx) {
 }
 
 void LorvApp::restart_daemon_confirmed(Context<LorvApp>& cx) {
-    // The layout is kept; the views let go of their panes without ending
-    // the shells, and come back attached to whatever the server now holds.
+    // The layout is in the server's tree; the views let go of their panes
+    // without ending the shells, and the tabs come back from the tree.
     save_session(cx);
-    Session kept = session_now(cx.app());
+    // Until they are back, nothing this window does may pass for the
+    // workspace's whole layout and close the tree's tabs.
+    if (auto* st = layout_sync::find_state(cx.app(), workspace_id)) st->informed = false;
     zoomed.reset();
     tabs.clear();
     active = 0;
@@ -71,16 +81,20 @@ void LorvApp::restart_daemon_confirmed(Context<LorvApp>& cx) {
     using Outcome = std::shared_ptr<std::optional<std::string>>;
     auto task = cx.template spawn_background<Outcome>(
         [] { return std::make_shared<std::optional<std::string>>(restart_server()); },
-        [kept = std::move(kept)](LorvApp& self, Outcome failure, Context<LorvApp>& cx) {
+        [](LorvApp& self, Outcome failure, Context<LorvApp>& cx) {
             if (*failure) {
                 log::error(kLog, "restart background service failed, resyncing from the tree: {}", **failure);
                 std::string text = ui::i18n::t_fmt(kRestartFailed, {{"error", **failure}});
                 self.notice = text;
                 self.notify_window(std::move(text), cx);
             }
-            self.restore_session(kept, cx);
+            // The link to the old process goes (the next one is made to the
+            // server that answers now) and every window of this computer
+            // rebuilds from the tree: attached to the shells that kept
+            // running, or with fresh ones where they ended.
+            startup::drop_local_link(cx.app());
+            layout_sync::resync_local_windows_from_tree(cx.app());
             self.focus_active(cx);
-            self.save_session(cx);
             cx.notify();
         });
     task.detach();

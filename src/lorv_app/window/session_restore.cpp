@@ -2,7 +2,6 @@
 // the panes the server still holds, or one first terminal.
 
 #include "lorv_app/core/app_config.hpp"
-#include "lorv_app/ui/remote_links.hpp"
 #include "lorv_app/window/lorv_app.hpp"
 
 namespace lorv_app::window {
@@ -20,8 +19,6 @@ Entity<LorvApp> LorvApp::with_session_at(App& app, Window& window, std::optional
     auto root = app.new_entity<LorvApp>(
         [&](Context<LorvApp>& cx) { return LorvApp(cx, window.id(), id, std::move(remote), size); });
     root.update(app, [&](LorvApp& self, Context<LorvApp>& cx) { self.open_first_content(std::move(session), std::move(cwd), cx); });
-    // A workspace on another machine has its link watched while it shows.
-    lorv_app::ui::remote_workspace::RemoteLinks::supervise(app, id);
     return root;
 }
 

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <thread>
 
 #include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/layout/machine.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/server_process.hpp"
@@ -65,6 +67,28 @@ protected:
     }
     std::string log() const { return lorv_testing::read_file(dir() / "lorv.log"); }
     bool logged(std::string_view text) const { return log().find(text) != std::string::npos; }
+    std::size_t times_logged(std::string_view text) const {
+        const std::string all = log();
+        std::size_t n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
+        return n;
+    }
+    // The panes the machine's stored tree places in tabs.
+    std::vector<std::uint64_t> panes_in_tree() const {
+        std::vector<std::uint64_t> out;
+        const auto tree = lorv_core::layout::machine::load_machine(dir() / "machine.json");
+        for (const auto& w : tree.workspaces)
+            for (const auto& t : w.tabs)
+                for (auto id : t.root.pane_ids()) out.push_back(id);
+        return out;
+    }
+    std::vector<std::uint64_t> live_pane_ids() const {
+        std::vector<std::uint64_t> out;
+        if (auto list = panes().list())
+            for (const auto& p : *list)
+                if (p.alive) out.push_back(p.pane_id);
+        return out;
+    }
     pane::PaneClient panes() const { return pane::PaneClient(pane::PaneClient::Path{dir() / "daemon.sock"}, 10s); }
     std::size_t live_panes() const {
         auto list = panes().list();
@@ -86,6 +110,16 @@ protected:
         server_ = lorv_testing::spawn_server_daemon(dir());
         ASSERT_GT(server_, 0);
         ASSERT_TRUE(eventually([&] { return panes().version().has_value(); })) << diagnostics();
+    }
+    // A shell of the user's on the running server, left running detached.
+    void users_shell(std::uint64_t& pane_id) {
+        pane::SpawnOptions shell;
+        shell.size = {80, 24, 0, 0};
+        shell.shell = lorv_core::wire::protocol::ShellSpec{"/bin/sh", {"-c", "sleep 600"}, false};
+        auto session = panes().spawn(shell);
+        ASSERT_TRUE(session) << session.error().to_string();
+        pane_id = session->pane_id();
+        ASSERT_TRUE(std::move(*session).detach());
     }
     void start_app() {
         app_ = lorv_testing::spawn_program("lorv-app", {"--config-dir", dir().string()}, dir() / "app.err");
@@ -123,13 +157,8 @@ protected:
 // it is and the shell lives on.
 TEST_F(Interface, UsesARunningHeadlessServerThatHoldsShells) {
     start_server();
-    pane::SpawnOptions shell;
-    shell.size = {80, 24, 0, 0};
-    shell.shell = lorv_core::wire::protocol::ShellSpec{"/bin/sh", {"-c", "sleep 600"}, false};
-    auto session = panes().spawn(shell);
-    ASSERT_TRUE(session) << session.error().to_string();
-    const auto users_pane = session->pane_id();
-    ASSERT_TRUE(std::move(*session).detach());
+    std::uint64_t users_pane = 0;
+    ASSERT_NO_FATAL_FAILURE(users_shell(users_pane));
     ASSERT_TRUE(eventually([&] { return live_panes() == 1; })) << diagnostics();
 
     start_app();
@@ -140,6 +169,34 @@ TEST_F(Interface, UsesARunningHeadlessServerThatHoldsShells) {
     EXPECT_TRUE(alive(users_pane));
     EXPECT_TRUE(eventually([&] { return live_panes() == 2; }, 60s)) << diagnostics();
     EXPECT_FALSE(logged("stopping the headless server")) << diagnostics();
+}
+
+// Launched again, the interface shows the workspace it left open with the
+// shells it had, rather than a fresh shell in place of them.
+TEST_F(Interface, ARelaunchShowsTheWorkspacesShellsAgain) {
+    // A server that holds a shell of the user's is used as it is, so the
+    // window's shell lives there too and outlives the interface.
+    start_server();
+    std::uint64_t users_pane = 0;
+    ASSERT_NO_FATAL_FAILURE(users_shell(users_pane));
+    start_app();
+    ASSERT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return live_panes() == 2; }, 60s)) << diagnostics();
+    const auto first = live_pane_ids();
+    std::vector<std::uint64_t> windows;
+    std::ranges::copy_if(first, std::back_inserter(windows), [&](auto id) { return id != users_pane; });
+    // The window's tab has reached the machine's tree.
+    ASSERT_TRUE(eventually([&] { return panes_in_tree() == windows; }, 60s)) << diagnostics();
+    stop(app_);
+    ASSERT_EQ(live_pane_ids(), first) << "the shells outlive the interface";
+
+    start_app();
+    ASSERT_TRUE(eventually([&] { return times_logged("local control link up") == 2; }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return logged("rebuilding 1 tab(s) of workspace"); }, 60s)) << diagnostics();
+    // Give a wrongly started first shell time to show up.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(live_pane_ids(), first) << diagnostics();
+    EXPECT_EQ(panes_in_tree(), windows) << diagnostics();
 }
 
 // A headless server with no live pane holds nothing of the user's: it is

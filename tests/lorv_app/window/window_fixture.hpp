@@ -2,7 +2,10 @@
 // A window's root view on the test platform, with its panes on a real
 // lorv-server in a temporary configuration directory.
 
+#include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_core/client/control_client.hpp"
+#include "lorv_core/wire/control_socket.hpp"
 #include "lorv_app/window/lorv_app.hpp"
 #include "lorv_ui/test_platform.hpp"
 
@@ -55,6 +58,28 @@ inline Entity<w::LorvApp> open_window_from(App& app, TestPlatform& platform, con
     });
     platform.run_until_parked();
     return built;
+}
+
+// A control link of this interface to the server, as the local link makes
+// one when it connects: the windows' tree sync pushes and pulls over it.
+inline void link_local_server(App& app, TestPlatform& platform) {
+    namespace cc = lorv_core::client::control;
+    auto path = lorv_core::wire::control_socket::control_socket_path();
+    ASSERT_TRUE(path);
+    std::shared_ptr<cc::ControlClient> client;
+    ASSERT_TRUE(eventually([&] {
+        auto stream = lorv_core::wire::transport::connect_path(*path);
+        if (!stream) return false;
+        lorv_core::wire::control::ControlHello hello;
+        hello.client_token = "window-test";
+        hello.client_hostname = "window-test";
+        auto c = cc::ControlClient::over_unix(std::move(*stream), hello, [](lorv_core::wire::control::ControlEvent) {});
+        if (!c) return false;
+        client = std::shared_ptr<cc::ControlClient>(std::move(*c));
+        return true;
+    }));
+    lorv_app::layout_sync::link_came_up(app, lorv_core::config::HostId::local(), client);
+    platform.run_until_parked();
 }
 
 class WindowServerTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // quit-and-stop ends the server and the application, and a server of
 // another version is named as it is.
 
+#include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/window/server_prompts.hpp"
 #include "window_fixture.hpp"
 
@@ -11,6 +12,8 @@ namespace {
 using namespace window_testing;
 using lorv_app::pane_tree::Axis;
 namespace spawn = lorv_core::server::spawn;
+namespace sync = lorv_app::layout_sync;
+using lorv_core::config::HostId;
 
 TEST(ServerPromptTexts, AMismatchNamesWhatTheServerSpeaks) {
     const std::string quit = "\n\nQuit: nothing changes — the server and your shells keep running.";
@@ -44,15 +47,31 @@ TEST(ServerPromptTexts, AMismatchNamesWhatTheServerSpeaks) {
     }
 }
 
-class WindowRestartTest : public WindowServerTest {};
+class WindowRestartTest : public WindowServerTest {
+protected:
+    void link_up() { link_local_server(app, platform); }
+    // The restart let go of the link to the old process.
+    bool dropped() {
+        auto& links = sync::SyncEnv::of(app).links;
+        auto it = links.find(HostId::local());
+        return it != links.end() && !it->second;
+    }
+    // The window's layout is all on the server.
+    bool pushed(std::size_t tabs) {
+        auto* st = sync::find_state(app, state().workspace_id);
+        return st && st->mirror && st->mirror->tabs.size() == tabs && st->unsent.empty() && !st->in_flight;
+    }
+};
 
 TEST_F(WindowRestartTest, ARestartKeepsTheShellsAndTheLayout) {
+    link_up();
     act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("echo before-restart; sleep 600"), cx); });
     act([](w::LorvApp& s, auto& cx) { s.split_into(Axis::Horizontal, sh("sleep 600"), cx); });
     act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("sleep 600"), cx); });
     ASSERT_TRUE(all_landed());
     ASSERT_TRUE(shows(view(0, 0).terminal, "before-restart"));
     const auto first = pane_ids(0), second = pane_ids(1);
+    ASSERT_TRUE(until([&] { return pushed(2); }));
 
     // Cancel changes nothing.
     act([](w::LorvApp& s, auto& cx) { s.restart_daemon(cx); });
@@ -67,6 +86,11 @@ TEST_F(WindowRestartTest, ARestartKeepsTheShellsAndTheLayout) {
 
     act([](w::LorvApp& s, auto& cx) { s.restart_daemon(cx); });
     ASSERT_TRUE(platform.answer_prompt(0));
+    // The link to the old process is dropped, and the tabs come back from
+    // the tree once a link to the server is up again.
+    ASSERT_TRUE(until([&] { return dropped(); }));
+    EXPECT_TRUE(state().tabs.empty());
+    link_up();
     ASSERT_TRUE(until([&] { return state().tabs.size() == 2; }));
     ASSERT_TRUE(all_landed());
     EXPECT_FALSE(state().notice) << *state().notice;
