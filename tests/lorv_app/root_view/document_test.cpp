@@ -5,6 +5,7 @@
 
 #include "lorv_app/core/actions.hpp"
 #include "lorv_app/root_view/slots.hpp"
+#include "lorv_app/tab_strip/tab_area.hpp"
 #include "root_fixture.hpp"
 
 namespace {
@@ -93,6 +94,26 @@ TEST_F(DocumentTest, TheColumnLeavesRoomForTheSidebarAndTheRightPanel) {
     EXPECT_FALSE(rview().document_dock_px(900, app));
     EXPECT_TRUE(text_at("FULL"));
     EXPECT_FALSE(text_at("DOCKED"));
+}
+
+TEST_F(DocumentTest, TheSidebarWidensOnlyAsFarAsADockedColumnLeaves) {
+    config().tab_bar_position = TabBarPosition::Left;
+    window().refresh();
+    frame();
+    ASSERT_TRUE(dock_px());
+    EXPECT_FLOAT_EQ(*dock_px(), 490);
+    // The sidebar's handle on its right edge, dragged far to the right,
+    // stops at 1200 − 360 − 280 = 560, so 640 stay for panes and column:
+    // the column keeps its 280 px (a wider sidebar would undock it).
+    press({218, 300});
+    move({1000, 300}, MouseButton::Left);
+    release({1000, 300});
+    window().refresh();
+    frame();
+    ASSERT_TRUE(dock_px());
+    EXPECT_FLOAT_EQ(*dock_px(), 280);
+    // The panes start right of the sidebar and the pane inset.
+    EXPECT_FLOAT_EQ((*view().area.read(app)->pane_bounds)->origin.x, 560 + 6);
 }
 
 TEST_F(DocumentTest, WidthActionsSetTheRatioSaveItAndDockTheTab) {
