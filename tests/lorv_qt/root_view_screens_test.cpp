@@ -5,6 +5,8 @@
 
 #include "lorv_app/pane_transport/peer.hpp"
 #include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/root_view/slots.hpp"
+#include "lorv_kit/menu.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_kit/notifications.hpp"
@@ -139,6 +141,69 @@ TEST_F(RootScreens, TabDraggedOverThePanes) {
             EXPECT_FALSE(testing::near(testing::pixel(image, 1090, 330), testing::pixel(image, 300, 330), 2));
             QTest::mouseRelease(qt_window().qwindow(), Qt::LeftButton, {}, QPoint(1075, 330));
             testing::pump_for(60ms);
+        });
+}
+
+// A small diff as the tab's document, its header carrying the layout menu.
+rv::DocumentFn sample_document(ui::WeakEntity<rv::RootView> root) {
+    return [root](ui::Window&, ui::App& app, bool) {
+        const auto& t = kit::Theme::of(app);
+        auto header = kit::ContextMenu("document-header")
+                          .menu([root](kit::PopupMenu m, ui::Window&, ui::App& a) {
+                              return rv::document_header_menu(std::move(m), root, a);
+                          })
+                          .child(ui::AnyElement(ui::div()
+                                                    .flex()
+                                                    .items_center()
+                                                    .h(ui::px(32))
+                                                    .p_x(ui::px(12))
+                                                    .border_b(1)
+                                                    .border_color(t.color(kit::Slot::Border))
+                                                    .text_sm()
+                                                    .child(ui::AnyElement(ui::text("src/lorv_app/terminal/view/view.cpp")))));
+        auto body = ui::div().flex().flex_col().p(ui::px(12)).gap(ui::px(2)).text_xs();
+        const std::pair<const char*, kit::Slot> lines[] = {
+            {"@@ -12,6 +12,7 @@ void TerminalView::dim()", kit::Slot::MutedForeground},
+            {"   const float base = 1;", kit::Slot::Foreground},
+            {"-  float dim = 1;", kit::Slot::DangerBackground},
+            {"+  float dim = 0.55f;", kit::Slot::SuccessBackground},
+            {"   int rows = 0;", kit::Slot::Foreground},
+        };
+        for (const auto& [line, slot] : lines)
+            body.child(ui::AnyElement(ui::div().text_color(t.color(slot)).child(ui::AnyElement(ui::text(line)))));
+        return ui::AnyElement(ui::div()
+                                  .size_full()
+                                  .flex()
+                                  .flex_col()
+                                  .bg(t.color(kit::Slot::Background))
+                                  .child(ui::AnyElement(std::move(header)))
+                                  .child(ui::AnyElement(std::move(body))));
+    };
+}
+
+// The tab's document docked beside its terminal, then its header's menu.
+TEST_F(RootScreens, DocumentColumnAndItsHeaderMenu) {
+    each_theme(
+        TabBarPosition::Top, "document_column",
+        [&](w::LorvApp& s) {
+            rv::Slots::of(*app).document = [](rv::RootView&, ui::Window&, ui::Context<rv::RootView>& cx) {
+                return sample_document(cx.weak_entity());
+            };
+            s.tabs.emplace_back(ptree::Pane(terminal(kPrompt)));
+        },
+        [&](const QImage& image) {
+            // 1100 wide at half: the column starts 550 from the right.
+            EXPECT_FLOAT_EQ(*root.read(*app)->document_dock_px(1100, *app), 550);
+            // The handle's line stands between the panes and the column.
+            bool line = false;
+            for (int x = 544; x <= 550; ++x)
+                line = line || !testing::near(testing::pixel(image, x, 300), testing::pixel(image, 520, 300), 6);
+            EXPECT_TRUE(line);
+            QTest::mouseClick(qt_window().qwindow(), Qt::RightButton, {}, QPoint(700, 61));
+            testing::pump_for(200ms);
+            window().refresh();
+            testing::pump_for(100ms);
+            frame("document_menu");
         });
 }
 

@@ -35,13 +35,16 @@ AnyElement dock_handle(const DocumentDock& dock, Hsla line, Hsla active) {
             .flex()
             .justify_center()
             .cursor(CursorStyle::ResizeColumn)
-            .child(AnyElement(div().w(px(1)).h_full().bg(*resizing ? active : line)))
+            .group("document-resize-handle")
+            // The line lights up while the handle is hovered or dragged.
+            .child(AnyElement(div().w(px(1)).h_full().bg(*resizing ? active : line).group_hover(
+                "document-resize-handle", [active](Style& s) { s.background = active; })))
             .on_mouse_down(MouseButton::Left,
                            [ratio, resizing, committed](const MouseDownEvent& e, Window& w, App& a) {
                                if (e.click_count >= 2) {
                                    *resizing = false;
                                    *ratio = next_preset(*ratio);
-                                   if (committed) committed(*ratio, a);
+                                   if (committed) committed(*ratio, true, a);
                                } else {
                                    *resizing = true;
                                }
@@ -61,13 +64,24 @@ AnyElement dock_handle(const DocumentDock& dock, Hsla line, Hsla active) {
                                                                            Window& ww, App& a) {
                     if (p != DispatchPhase::Capture || !*resizing) return;
                     *resizing = false;
-                    if (committed) committed(*ratio, a);
+                    if (committed) committed(*ratio, false, a);
                     ww.refresh();
                 });
             }));
 }
 
 }  // namespace
+
+DockInputs DocumentDock::inputs(float window_width) const {
+    DockInputs in;
+    in.fill = fill;
+    in.shows_document = static_cast<bool>(content);
+    in.window_width = window_width;
+    in.sidebar_width = sidebar_width;
+    in.right_panel_width = right_panel_width;
+    in.ratio = *ratio;
+    return in;
+}
 
 std::optional<std::pair<IndexZone, Quad>> preview_drop(const Pane& tree, EntityId dragged, const Quad& area,
                                                         Point pointer) {
@@ -153,11 +167,7 @@ AnyElement PaneArea::render(Window& window, Context<PaneArea>& cx) {
     auto row = div().size_full().flex().flex_row().on_paint_bounds(
         [bounds = dock.bounds](Bounds b, Window&, App&) { *bounds = b; });
     row.child(AnyElement(std::move(panes)));
-    DockInputs in;
-    in.fill = dock.fill;
-    in.shows_document = static_cast<bool>(dock.content);
-    in.window_width = dock.bounds->has_value() ? (*dock.bounds)->size.width : window.viewport_size().width;
-    in.ratio = *dock.ratio;
+    const DockInputs in = dock.inputs(window.viewport_size().width);
     if (auto width = document_dock_px(in)) {
         *dock.available = dock_available(in);
         row

@@ -25,10 +25,18 @@ struct DocumentDock {
     // The area holding panes and column, measured each frame.
     std::shared_ptr<std::optional<lorv::ui::Bounds>> bounds = std::make_shared<std::optional<lorv::ui::Bounds>>();
     bool fill = false;
+    // What the window keeps beside the panes and the column: the tab
+    // sidebar and the right panel, while they show.
+    float sidebar_width = 0;
+    float right_panel_width = 0;
     // The document's own content; none when the tab shows no document.
     std::function<lorv::ui::AnyElement(lorv::ui::Window&, lorv::ui::App&)> content;
-    // The handle was released or double-clicked: the ratio is to be kept.
-    std::function<void(float ratio, lorv::ui::App&)> on_ratio_committed;
+    // The handle was released (`preset` false) or double-clicked onto the
+    // next preset: the ratio is to be kept.
+    std::function<void(float ratio, bool preset, lorv::ui::App&)> on_ratio_committed;
+
+    // What the column's width depends on in a window `window_width` wide.
+    DockInputs inputs(float window_width) const;
 };
 
 class PaneArea {

@@ -39,6 +39,12 @@ void hook(RootView& r, Window& w, Cx& cx, A... args) {
     if (h) h(r, w, cx, args...);
 }
 
+// The docked document column's share as the float the fraction gives.
+template <int N, int D>
+void document_ratio(RootView& r, Window&, Cx& cx) {
+    r.set_document_ratio(static_cast<float>(N) / static_cast<float>(D), cx);
+}
+
 template <std::size_t Slot>
 void select_workspace(RootView& r, Window&, Cx& cx) {
     on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) { s.select_workspace_slot(Slot, scx); });
@@ -202,11 +208,10 @@ const std::array kRows{
     row<a::ShowRightPanelFiles>(panel_tab<RightPanelTab::Files>),
     row<a::ScmToggleGraph>([](RootView& r, Window&, Cx& cx) { r.toggle_scm_graph(cx); }),
     row<a::ToggleDiffViewMode>(hook<&Services::toggle_diff_view_mode>),
-    row<a::ToggleDocumentFill>(hook<&Services::toggle_document_fill>),
-    row<a::DocumentWidthThird>([](RootView& r, Window& w, Cx& cx) { hook<&Services::set_document_ratio>(r, w, cx, 1.f / 3.f); }),
-    row<a::DocumentWidthHalf>([](RootView& r, Window& w, Cx& cx) { hook<&Services::set_document_ratio>(r, w, cx, 0.5f); }),
-    row<a::DocumentWidthTwoThirds>(
-        [](RootView& r, Window& w, Cx& cx) { hook<&Services::set_document_ratio>(r, w, cx, 2.f / 3.f); }),
+    row<a::ToggleDocumentFill>([](RootView& r, Window&, Cx& cx) { r.toggle_document_fill(cx); }),
+    row<a::DocumentWidthThird>(document_ratio<1, 3>),
+    row<a::DocumentWidthHalf>(document_ratio<1, 2>),
+    row<a::DocumentWidthTwoThirds>(document_ratio<2, 3>),
     row<a::ScmCommit>(scm<ScmAction::Commit>),
     row<a::ScmCommitAmend>(scm<ScmAction::CommitAmend>),
     row<a::ScmStageAll>(scm<ScmAction::StageAll>),

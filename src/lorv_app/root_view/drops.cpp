@@ -1,6 +1,7 @@
 #include "lorv_app/root_view/drops.hpp"
 
 #include <algorithm>
+#include <compare>
 
 #include "lorv_app/root_view/root_view.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
@@ -102,10 +103,12 @@ void apply_new_tab_slot(const NewTabSlot& slot, LorvApp& s, Context<LorvApp>& cx
     for (const auto& l : active->pane.leaves())
         if (l.id() == slot.pane) leaf = l;
     if (!leaf || active->pane.close_leaf(slot.pane) != pane_tree::CloseResult::Closed) return;
-    // The tab goes into the group its directory would give a new pane.
-    std::optional<window::GroupKey> group = active->group;
+    // The tab goes into the group its directory would give a new pane; a
+    // placeholder has no directory yet and takes the default group.
     Tab tab{pane_tree::Pane(*leaf)};
-    tab.group = group;
+    if (const auto* view = leaf->as_terminal())
+        if (const auto* v = view->read(cx.app()))
+            if (auto cwd = v->spawnable_cwd()) tab.group = window::GroupKey::path(cwd->string());
     const std::size_t at = std::min(slot.index, s.tabs.size());
     s.tabs.insert(s.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(tab));
     s.active = at;
@@ -132,9 +135,12 @@ void apply_pane_drop(const pane_tree::DragState& drag, LorvApp& s, Context<LorvA
 
 std::optional<DetachSlot> detach_slot(std::vector<EntryBounds> entries, Point pointer, bool horizontal,
                                       std::size_t tab_count) {
+    // Entries not laid out (no width or height, or not a number) mark no
+    // place; the rest go in total order, so a stray NaN cannot upset the sort.
+    std::erase_if(entries, [](const EntryBounds& e) { return !(e.bounds.size.width > 0 && e.bounds.size.height > 0); });
     if (entries.empty()) return std::nullopt;
-    std::sort(entries.begin(), entries.end(), [&](const EntryBounds& a, const EntryBounds& b) {
-        return start_of(a.bounds, horizontal) < start_of(b.bounds, horizontal);
+    std::stable_sort(entries.begin(), entries.end(), [&](const EntryBounds& a, const EntryBounds& b) {
+        return std::strong_order(start_of(a.bounds, horizontal), start_of(b.bounds, horizontal)) < 0;
     });
     const float at = horizontal ? pointer.x : pointer.y;
     std::size_t slot = 0;

@@ -25,7 +25,6 @@ using namespace lorv::ui;
 using lorv::kit::Slot;
 namespace theme = lorv_app::ui::theme;
 
-constexpr float kRightPanelWidth = 320;
 constexpr float kPaneInset = 6;
 constexpr auto kHomeBlink = std::chrono::milliseconds(530);
 
@@ -66,6 +65,10 @@ RootView::RootView(Context<RootView>& cx, WindowId window, Entity<LorvApp> s)
         a.on_drop_requested = [dropped](Window& w, App&) {
             *dropped = true;
             w.refresh();
+        };
+        if (const auto* c = config_of(cx.app())) *a.dock.ratio = c->document_ratio;
+        a.dock.on_ratio_committed = [weak](float ratio, bool preset, App& app) {
+            weak.update(app, [&](RootView& r, Context<RootView>& rcx) { r.commit_document_ratio(ratio, preset, rcx); });
         };
         a.chrome.on_layout_changed = [weak](App& app) {
             weak.update(app, [](RootView& r, Context<RootView>& rcx) {
@@ -206,6 +209,8 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     // The tab-insertion marker of a pane dragged over the tab bar, from the
     // bounds the tab bar painted last frame (drawing it anew clears them).
     auto marker = detach_marker(window, cx);
+    // Before the tab area, which leaves room for a docked column.
+    auto full_document = prepare_document(window, cx);
 
     const LorvApp& s = app_state(app);
     const bool any_tabs = !s.tabs.empty();
@@ -243,6 +248,17 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
                                   w.refresh();
                               })
                               .child(pane_element(window, cx))));
+    // A document that is not docked lies over the whole pane area.
+    if (full_document)
+        main.child(AnyElement(div()
+                                  .id("document-full")
+                                  .position_absolute()
+                                  .top(px(lorv::kit::kTitleBarHeight))
+                                  .left(px(0))
+                                  .right(px(0))
+                                  .bottom(px(0))
+                                  .occlude()
+                                  .child(std::move(*full_document))));
 
     auto body = div().flex().flex_row().flex_grow(1).min_w(px(0)).min_h(px(0));
     body.child(AnyElement(std::move(main)));

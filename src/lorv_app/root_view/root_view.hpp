@@ -17,6 +17,7 @@
 #include "lorv_app/root_view/drops.hpp"
 #include "lorv_app/window/lorv_app.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_kit/menu.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -117,6 +118,31 @@ public:
     void reconnect_active_tab(Context<RootView>& cx);
     void settle_reconnects(Context<RootView>& cx);
 
+    // --- document column (document.cpp) ---
+    // The docked column's width in a window `window_width` wide; none when
+    // the active tab's document is not docked (no document, the fill
+    // layout, or too little room).
+    // Reads what `prepare_document` gave the pane area this frame.
+    std::optional<float> document_dock_px(float window_width, App& app) const;
+    // Hands the pane area the active tab's document, its layout and what
+    // else the window shows beside it; returns the document for the whole
+    // pane area when it is not docked.
+    std::optional<AnyElement> prepare_document(Window& window, Context<RootView>& cx);
+    // The docked column's share of the width, for this window and the
+    // configuration; the active tab docks its document.
+    void set_document_ratio(float ratio, Context<RootView>& cx);
+    // Flips the active tab between docking its document and filling the
+    // window.
+    void toggle_document_fill(Context<RootView>& cx);
+    // The active tab's own choice: fill the window (true) or dock.
+    void set_document_fill(bool fill, Context<RootView>& cx);
+    // The column's handle let go (`preset` false) or double-clicked onto
+    // the next preset.
+    void commit_document_ratio(float ratio, bool preset, Context<RootView>& cx);
+    // Whether the active tab's document fills the window: its own choice,
+    // else `document_layout`; none without an active tab.
+    std::optional<bool> document_fills(App& app) const;
+
     // --- palette ---
     void open_palette(Context<RootView>& cx);
     void close_palette(Context<RootView>& cx);
@@ -155,8 +181,25 @@ private:
     lorv::ui::Task blink_;
 };
 
+// The right panel's width while it shows.
+inline constexpr float kRightPanelWidth = 320;
+
+// The document header's menu: "Dock beside terminal" or "Fill window" for
+// the window's active tab, the one in force checked.
+lorv::kit::PopupMenu document_header_menu(lorv::kit::PopupMenu menu, const lorv::ui::WeakEntity<RootView>& root,
+                                          App& app);
+
 // The window's configuration, or null before one is installed.
 lorv_core::config::Config* config_of(App& app);
+// Writes settings this window changed and saves them; a failed save keeps
+// the values in memory.
+template <class F>
+void write_config(App& app, F&& f) {
+    auto* c = config_of(app);
+    if (!c) return;
+    f(*c);
+    c->save();
+}
 // The tabs show in the left sidebar (else on top).
 bool tab_bar_is_left(App& app);
 

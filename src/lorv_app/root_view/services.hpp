@@ -1,7 +1,7 @@
 #pragma once
 // What the window's actions ask of parts of the interface that live
 // elsewhere: the workspaces and their switcher, the settings window, the
-// source-control panel, the document column, coding agents, the font size,
+// source-control panel, coding agents, the font size,
 // the update check and the order the tab bar shows the tabs in. Each is a
 // hook of the application that its part installs; an empty hook does
 // nothing (the action still stops at the window).
@@ -63,9 +63,6 @@ struct Services {
     // Source control and the diff.
     Hook<ScmAction> run_scm_action;
     Hook<> toggle_diff_view_mode;
-    // Document column.
-    Hook<> toggle_document_fill;
-    Hook<float> set_document_ratio;
     // Coding agents.
     Hook<std::optional<ForkPlacement>> fork_active_pane_session;
     Hook<> copy_agent_session_id;

@@ -16,11 +16,17 @@ class RootView;
 using SlotFn = std::function<std::optional<lorv::ui::AnyElement>(RootView&, lorv::ui::Window&,
                                                                  lorv::ui::Context<RootView>&)>;
 
+// The active tab's document (its diff or its editor) drawn docked beside
+// the panes (`docked` true) or over the whole pane area.
+using DocumentFn = std::function<lorv::ui::AnyElement(lorv::ui::Window&, lorv::ui::App&, bool docked)>;
+
 struct Slots {
     // The tabs in the title area (`left` false) or in the sidebar (`left`
     // true, only when the sidebar shows).
     std::function<lorv::ui::AnyElement(RootView&, bool left, lorv::ui::Window&, lorv::ui::Context<RootView>&)> tab_area;
     SlotFn right_panel_body;
+    // The active tab's document; empty when the tab shows none.
+    std::function<DocumentFn(RootView&, lorv::ui::Window&, lorv::ui::Context<RootView>&)> document;
     SlotFn settings;
     SlotFn switcher;
     SlotFn worktree_prompt;

@@ -78,7 +78,13 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
             });
         };
     };
-    root.with_state(app, [&](LorvApp& s, Context<LorvApp>& scx) { area = tab_strip::tab_area(s, window, scx, window_ops); });
+    // The sidebar keeps room on the right for a docked document column.
+    // The strip spans the column in the title area, so it keeps none.
+    const float docked = left ? root.document_dock_px(window.viewport_size().width, app).value_or(0.f) : 0.f;
+    auto window_model = [docked](tab_strip::AreaModel& m) { m.document = docked; };
+    root.with_state(app, [&](LorvApp& s, Context<LorvApp>& scx) {
+        area = tab_strip::tab_area(s, window, scx, window_ops, window_model);
+    });
     if (!area) return AnyElement(div());
     if (left) return area->sidebar ? std::move(area->sidebar) : AnyElement(div());
     return std::move(area->strip);

@@ -18,16 +18,6 @@ using lorv_core::config::TabBarPosition;
 
 constexpr std::string_view kProductTitle = "lorv";
 
-// Writes the layout settings this window changed and saves them; a failed
-// save keeps the values in memory.
-template <class F>
-void write_config(App& app, F&& f) {
-    auto* c = config_of(app);
-    if (!c) return;
-    f(*c);
-    c->save();
-}
-
 // Every terminal of the tab has ended.
 bool tab_has_ended(const window::Tab& tab, App& app) {
     auto terminals = tab.pane.terminals();

@@ -225,7 +225,8 @@ AreaOps area_ops_of(WeakEntity<LorvApp> weak, WindowId window_id, App& app) {
     return ops;
 }
 
-TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std::function<void(AreaOps&)>& window_ops) {
+TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std::function<void(AreaOps&)>& window_ops,
+                 const std::function<void(AreaModel&)>& window_model) {
     App& app = cx.app();
     auto state = area_state(window, app);
     if (auto done = take_finished_drag(state, lorv.tabs.size(), app)) {
@@ -235,6 +236,7 @@ TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std:
         if (done->order) lorv.reorder_tabs(*done->order, cx);
     }
     AreaModel model = area_model_of(lorv, state, window, app);
+    if (window_model) window_model(model);
     AreaOps ops = area_ops_of(cx.weak_entity(), window.id(), app);
     const bool local = !lorv.remote;
     ops.refresh_shells = [state, local, id = window.id(), a = &app] { refresh_shells(state, local, id, *a); };

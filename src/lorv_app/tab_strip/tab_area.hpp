@@ -22,9 +22,11 @@ struct TabArea {
 };
 
 // `window_ops` fills in the operations that belong to the window around
-// the tab area (renaming a tab in place).
+// the tab area (renaming a tab in place); `window_model` what the window
+// shows beside the tabs (a docked document column).
 TabArea tab_area(window::LorvApp& lorv, lorv::ui::Window& window, lorv::ui::Context<window::LorvApp>& cx,
-                 const std::function<void(AreaOps&)>& window_ops = {});
+                 const std::function<void(AreaOps&)>& window_ops = {},
+                 const std::function<void(AreaModel&)>& window_model = {});
 
 // --- the parts, for views that bring their own model -------------------------
 

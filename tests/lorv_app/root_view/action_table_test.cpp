@@ -58,9 +58,6 @@ protected:
         s.set_font_size = [this](rv::RootView&, Window&, Context<rv::RootView>&, float size) {
             calls.push_back("font-" + std::to_string(static_cast<int>(size)));
         };
-        s.set_document_ratio = [this](rv::RootView&, Window&, Context<rv::RootView>&, float r) {
-            calls.push_back("ratio-" + std::to_string(static_cast<int>(r * 100)));
-        };
         s.fork_active_pane_session = [this](rv::RootView&, Window&, Context<rv::RootView>&,
                                             std::optional<rv::ForkPlacement> p) {
             calls.push_back("fork-" + (p ? std::to_string(static_cast<int>(*p)) : std::string("tab")));
@@ -105,8 +102,6 @@ TEST_F(ActionDispatchTest, RowsCallTheirOperationWithTheirArguments) {
         {std::make_unique<a::IncreaseFontSize>(), "font-15"},
         {std::make_unique<a::DecreaseFontSize>(), "font-13"},
         {std::make_unique<a::ResetFontSize>(), "font-18"},
-        {std::make_unique<a::DocumentWidthHalf>(), "ratio-50"},
-        {std::make_unique<a::DocumentWidthTwoThirds>(), "ratio-66"},
         {std::make_unique<a::ForkAgentSession>(), "fork-tab"},
         {std::make_unique<a::ForkAgentSessionUp>(), "fork-3"},
     };

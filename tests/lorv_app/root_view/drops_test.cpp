@@ -3,7 +3,10 @@
 // a tab dropped onto a pane, a pane detached into a tab and a pane moved
 // inside its tab.
 
+#include <limits>
+
 #include "lorv_app/pane_tree/drop_zone.hpp"
+#include "lorv_app/pane_tree/pane_area.hpp"
 #include "root_fixture.hpp"
 
 namespace {
@@ -53,6 +56,26 @@ TEST(DetachSlot, SidebarRowsAreSortedAndCountedDownwards) {
     EXPECT_FLOAT_EQ(slot->marker.size.width, 200);
 }
 
+TEST(DetachSlot, EntriesWithoutAnExtentOrWithNaNsMarkNoPlace) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<rv::EntryBounds> entries = strip_entries();
+    entries.push_back({7, Bounds{{50, 6}, {0, 28}}});     // no width
+    entries.push_back({8, Bounds{{150, 6}, {100, 0}}});   // no height
+    entries.push_back({9, Bounds{{120, 6}, {nan, 28}}});  // not laid out
+    auto slot = rv::detach_slot(entries, {140, 20}, true, 3);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->slot, 1u);
+    EXPECT_EQ(slot->insert_at, 1u);
+    EXPECT_FLOAT_EQ(slot->marker.origin.x, 98.5f);
+    // A NaN edge sorts last and never breaks the order of the others.
+    entries = strip_entries();
+    entries.insert(entries.begin(), {5, Bounds{{nan, 6}, {100, 28}}});
+    slot = rv::detach_slot(entries, {140, 20}, true, 4);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->insert_at, 1u);
+    EXPECT_FALSE(rv::detach_slot({{0, Bounds{{0, 0}, {0, 0}}}}, {0, 0}, true, 1));
+}
+
 class DropsTest : public RootServerTest {
 protected:
     int saves = 0;
@@ -72,6 +95,13 @@ protected:
     void next_frame() {
         window().refresh();
         frame();
+    }
+    // The middle of the top of a leaf of the active tab, where its grip is.
+    Point grip_of(std::size_t leaf) {
+        const Bounds area = **view().area.read(app)->pane_bounds;
+        const ptree::Quad whole{area.origin.x, area.origin.y, area.size.width, area.size.height};
+        const auto rect = ptree::leaf_bounds(st().tabs[st().active].pane, whole).at(leaf);
+        return {rect.x + rect.w / 2 - 2, rect.y + 4};
     }
     void split_active() {
         on_state([](w::LorvApp& s, auto& cx) { s.split_into(ptree::Axis::Horizontal, sh("sleep 600"), cx); });
@@ -283,6 +313,66 @@ TEST_F(DropsTest, APaneDroppedInItsTabMovesAtTheNextFrame) {
     // Taken once.
     next_frame();
     EXPECT_EQ(saves, 1);
+}
+
+// The whole gesture through the pointer: the grip pressed and dragged up
+// onto the strip, the marker drawn, the pane a tab of its own after the
+// release, grouped by its own directory.
+TEST_F(DropsTest, APaneDraggedByItsGripOntoTheStripBecomesATabOfItsOwn) {
+    config().tab_bar_position = lorv_core::config::TabBarPosition::Top;
+    open_tabs(2);
+    split_active();
+    const auto moved = st().tabs[1].pane.leaves().at(1);
+    const Point grip = grip_of(1);
+    move(grip);
+    press(grip);
+    move({grip.x + 20, grip.y + 40}, MouseButton::Left);
+    ASSERT_TRUE(app.active_drag() && app.active_drag()->get<ptree::DragPane>());
+    const auto first = view().drops.tab_bounds->front().bounds;
+    const Point over{first.origin.x + 4, first.origin.y + first.size.height / 2};
+    move(over, MouseButton::Left);
+    next_frame();
+    ASSERT_TRUE(view().drops.new_tab_slot->has_value());
+    EXPECT_EQ((*view().drops.new_tab_slot)->index, 0u);
+    bool marker = false;
+    for (const auto& line : record(window().last_scene())) {
+        float x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(line.c_str(), "quad %f,%f %fx%f", &x, &y, &w, &h) == 4 && w == 3)
+            marker = marker || std::abs(x - (first.origin.x - 5 - 1.5f)) < 0.5f;
+    }
+    EXPECT_TRUE(marker);
+    release(over);
+    next_frame();
+    EXPECT_FALSE(app.has_active_drag());
+    ASSERT_EQ(st().tabs.size(), 3u);
+    EXPECT_EQ(st().active, 0u);
+    ASSERT_EQ(st().tabs[0].pane.leaves().size(), 1u);
+    EXPECT_EQ(st().tabs[0].pane.leaves()[0].id(), moved.id());
+    EXPECT_EQ(st().tabs[2].pane.leaves().size(), 1u);
+    const auto cwd = moved.as_terminal()->read(app)->spawnable_cwd();
+    ASSERT_TRUE(cwd);
+    EXPECT_EQ(st().tabs[0].group, std::optional(w::GroupKey::path(cwd->string())));
+}
+
+// Released over the panes instead, the pane stays in its tab.
+TEST_F(DropsTest, APaneDraggedOffTheStripAgainIsNoNewTab) {
+    config().tab_bar_position = lorv_core::config::TabBarPosition::Top;
+    open_tabs(1);
+    split_active();
+    const Point grip = grip_of(1);
+    move(grip);
+    press(grip);
+    move({grip.x + 20, grip.y + 40}, MouseButton::Left);
+    const auto first = view().drops.tab_bounds->front().bounds;
+    move({first.origin.x + 4, first.origin.y + 10}, MouseButton::Left);
+    next_frame();
+    ASSERT_TRUE(view().drops.new_tab_slot->has_value());
+    move({grip.x, 300}, MouseButton::Left);
+    next_frame();
+    EXPECT_FALSE(view().drops.new_tab_slot->has_value());
+    release({grip.x, 300});
+    next_frame();
+    EXPECT_EQ(st().tabs.size(), 1u);
 }
 
 }  // namespace
