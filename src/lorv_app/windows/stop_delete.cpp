@@ -10,6 +10,7 @@
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/workspace_route.hpp"
+#include "lorv_app/windows/host_release.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/notifications.hpp"
 
@@ -173,6 +174,7 @@ void delete_workspace(App& app, const WorkspaceId& ws) {
     sync::forget(app, ws);
     stop_workspace_keeping(app, ws, std::move(panes));
     WorkspaceStore::remove(app, ws);
+    release_unused_hosts(app);
     startup::Seams::of(app).looks.set_menus(app);
 }
 
