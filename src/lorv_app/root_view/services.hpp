@@ -68,7 +68,8 @@ struct Services {
     Hook<> copy_agent_session_id;
     // Terminal font size of the window.
     Hook<float> set_font_size;
-    // The tab indices in the order the tab bar shows them; none: list order.
+    // The tab indices in the order the tab bar or the sidebar shows them
+    // (the window's own order unless replaced).
     std::function<std::vector<std::size_t>(RootView&, lorv::ui::App&)> visual_tab_order;
 
     static Services& of(lorv::ui::App& app);

@@ -32,7 +32,14 @@ bool tab_has_ended(const window::Tab& tab, App& app) {
 
 Services& Services::of(App& app) {
     if (!app.has_global<Services>()) app.set_global(Services{});
-    return *app.try_global<Services>();
+    Services& s = *app.try_global<Services>();
+    if (!s.visual_tab_order)
+        s.visual_tab_order = [](RootView& r, App& a) {
+            std::vector<std::size_t> order;
+            r.with_state(a, [&](LorvApp& l, Context<LorvApp>& cx) { order = l.visual_tab_order(cx.app()); });
+            return order;
+        };
+    return s;
 }
 
 // Neither toggles: the panel ends up shown on that tab whatever it showed.

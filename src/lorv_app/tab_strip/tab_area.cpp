@@ -140,6 +140,7 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
     const LabelOptions options{c.tab_show_user_host, c.tab_show_cwd_basename, c.tab_show_agent_icon};
     const char* home_env = std::getenv("HOME");
     const std::optional<std::string_view> home = lorv.remote || !home_env ? std::nullopt : std::optional<std::string_view>(home_env);
+    const auto groups = lorv.sidebar_group_keys(app);
     for (std::size_t i = 0; i < lorv.tabs.size(); ++i) {
         const window::Tab& tab = lorv.tabs[i];
         const window::TabLabelView v = tab.label_view(&window, app);
@@ -165,7 +166,7 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
         }
         info.agent = v.agent;
         info.status = v.agent_status;
-        info.group = tab.group;
+        info.group = groups[i];
         info.broadcast = tab.broadcast;
         info.ssh_dot = window::tab_ssh_dot(tab, app);
         info.zoomed = lorv.tab_is_zoomed(i);

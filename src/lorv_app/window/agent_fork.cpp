@@ -39,7 +39,7 @@ void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx) {
     apply_clone_follow_up(made, {std::move(*command)});
     leave_active_tab(cx);
     Tab tab(Pane::leaf(made));
-    if (cwd) tab.group = GroupKey::path(*cwd);
+    if (auto group = spawn_group(cwd, cx.app())) tab.group = std::move(*group);
     add_tab(std::move(tab), cx);
 }
 

@@ -130,6 +130,15 @@ public:
     void reorder_tabs(const std::vector<std::size_t>& order, Context<LorvApp>& cx);
     // Replaces a tab's sidebar group (none: grouped automatically again).
     void set_tab_group(std::size_t index, std::optional<GroupKey> key, Context<LorvApp>& cx);
+    // One sidebar group per tab, in tab order. A tab's automatic key
+    // follows what the repository cache already knows of its first pane's
+    // directory (never probed here); a custom key stays.
+    std::vector<std::optional<GroupKey>> sidebar_group_keys(App& app);
+    // The tab indices in the order the tab bar or the sidebar shows them.
+    std::vector<std::size_t> visual_tab_order(App& app);
+    // The group cell a new tab opened in `cwd` starts with; none: no
+    // decision, the tab starts without a group.
+    std::optional<std::optional<GroupKey>> spawn_group(const std::optional<std::string>& cwd, App& app) const;
     // Lines a clone plan types into the new pane once its shell is ready.
     void apply_clone_follow_up(const PaneSlot& slot, std::vector<std::string> lines);
 

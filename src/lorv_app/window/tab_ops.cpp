@@ -41,7 +41,7 @@ void LorvApp::new_tab_with_cwd(std::optional<std::string> cwd, std::optional<She
     notice.reset();
     leave_active_tab(cx);
     Tab tab(Pane::leaf(slot));
-    if (cwd) tab.group = GroupKey::path(*cwd);
+    if (auto group = spawn_group(cwd, cx.app())) tab.group = std::move(*group);
     add_tab(std::move(tab), cx);
 }
 
@@ -85,7 +85,7 @@ void LorvApp::copy_tab(std::size_t index, Context<LorvApp>& cx) {
     apply_clone_follow_up(made, std::move(plan.follow_up));
     leave_active_tab(cx);
     Tab tab(Pane::leaf(made));
-    if (cwd) tab.group = GroupKey::path(*cwd);
+    if (auto group = spawn_group(cwd, cx.app())) tab.group = std::move(*group);
     add_tab(std::move(tab), cx);
 }
 

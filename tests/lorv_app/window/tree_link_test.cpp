@@ -184,7 +184,8 @@ TEST_F(WindowTreeSync, RequestsParkedWhileTheLayoutIsPendingRunOnceItLands) {
         return b.window().tabs.size() == 2 && every_leaf_landed(b.window());
     }));
     EXPECT_EQ(b.window().tabs[0].id, a.window().tabs[0].id);
-    EXPECT_EQ(b.window().tabs[1].group, w::GroupKey::path(dir.string()));
+    // Nothing is known yet of the directory's repository: the tab starts without a group.
+    EXPECT_EQ(b.window().tabs[1].group, std::nullopt);
     const auto* view = b.window().tabs[1].pane.terminals().at(0).read(b.app);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->follow_ups, std::vector<std::string>{"echo parked-$((6*7))"});

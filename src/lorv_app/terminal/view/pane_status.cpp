@@ -69,6 +69,12 @@ bool land_git_probe(GitStatusCache& cache, HostId host, const std::filesystem::p
     return again;
 }
 
+std::optional<std::optional<GitStatusCache::Path>> GitStatusCache::known_repo_for(HostId host, const Path& dir) const {
+    const auto* root = repo_by_dir.get(host, dir);
+    if (!root) return std::nullopt;
+    return *root;
+}
+
 std::optional<lorv_core::git::GitStatus> cached_git_status(const GitStatusCache& cache, HostId host,
                                                           const std::filesystem::path& dir) {
     const auto* root = cache.repo_by_dir.get(host, dir);

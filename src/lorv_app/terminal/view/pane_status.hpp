@@ -62,6 +62,10 @@ struct GitStatusCache {
     std::set<Pair> probe_again;
     // When a refresh last started, by repository root (else directory).
     ui::host_ops::ByHost<lorv::ui::Instant> probed_at;
+
+    // What the cache holds about `dir`, without probing: none while it was
+    // never answered; an absent root when it lies outside any repository.
+    std::optional<std::optional<Path>> known_repo_for(HostId host, const Path& dir) const;
 };
 
 // A throttled refresh starts nothing while the same repository was probed

@@ -78,7 +78,7 @@ std::optional<std::string> ViewLinkSource::parse_loopback(std::string_view word)
 std::optional<std::optional<std::string>> ViewLinkSource::cached_repo_root(HostId host, const std::string& dir) const {
     const auto* cache = app_.try_global<GitStatusCache>();
     if (!cache) return std::nullopt;
-    const auto* root = cache->repo_by_dir.get(host, dir);
+    const auto root = cache->known_repo_for(host, dir);
     if (!root) return std::nullopt;
     return as_text(*root);
 }
