@@ -306,10 +306,10 @@ wait_for 30 grep -q "rebuilding 2 tab(s) of workspace $ws1" "$log" ||
 if grep -q "could not attach pane" "$log"; then fail "the restored window left panes out"; fi
 
 # The split tab, picked in the sidebar, shows both panes again, and the left
-# one still takes typing into the first shell. The sidebar groups the two
-# tabs in two sections; the split tab's row is the second one, and the
-# first row is tried too should the sections come in the other order.
-rows=(194 130 194)
+# one still takes typing into the first shell. Both tabs stand in the home
+# folder, which is in no repository, so the sidebar shows them in one
+# section without a header, the split tab first.
+rows=(100 100 100)
 tries=0
 type_back() {
     local X Y WIDTH HEIGHT SCREEN WINDOW

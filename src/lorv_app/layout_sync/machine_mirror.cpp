@@ -53,14 +53,16 @@ const machine::Machine* MachineMirrors::machine(App& app, HostId host) {
     return it == m->machines.end() ? nullptr : &it->second;
 }
 
-void MachineMirrors::refresh(App& app, HostId host) {
+void MachineMirrors::refresh(App& app, HostId host, std::function<void(App&)> then) {
     const TreeControl control = tree_control_for(app, host);
-    if (control.kind == TreeControl::Kind::NoLink) return;
-    if (control.kind == TreeControl::Kind::NoTree) {
-        log::debug(kMirrorLog, "not pulling {}: its server does not serve the machine tree", host.debug());
+    if (control.kind != TreeControl::Kind::Ready) {
+        if (control.kind == TreeControl::Kind::NoTree)
+            log::debug(kMirrorLog, "not pulling {}: its server does not serve the machine tree", host.debug());
+        if (then) then(app);
         return;
     }
     auto& m = mirrors(app);
+    if (then) m.after_pull[host].push_back(std::move(then));
     if (m.in_flight.contains(host)) return;
     m.in_flight[host];
     app.spawn_background<std::optional<machine::Machine>>(
@@ -76,10 +78,14 @@ void MachineMirrors::refresh(App& app, HostId host) {
                auto& m = mirrors(a);
                auto notes = std::move(m.in_flight[host]);
                m.in_flight.erase(host);
-               if (!tree) return;
-               for (auto& n : notes) n(*tree);
-               m.machines[host] = std::move(*tree);
-               a.refresh_windows();
+               auto waiting = std::move(m.after_pull[host]);
+               m.after_pull.erase(host);
+               if (tree) {
+                   for (auto& n : notes) n(*tree);
+                   m.machines[host] = std::move(*tree);
+                   a.refresh_windows();
+               }
+               for (auto& w : waiting) w(a);
            })
         .detach();
 }

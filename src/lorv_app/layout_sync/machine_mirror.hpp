@@ -24,11 +24,13 @@ struct MachineMirrors {
     // Notes recorded while a host's pull is under way; an entry exactly
     // while it is.
     std::map<HostId, std::vector<Note>> in_flight;
+    std::map<HostId, std::vector<std::function<void(App&)>>> after_pull;
 
     // The mirrored tree of a host, when one was pulled.
     static const machine::Machine* machine(App& app, HostId host);
-    // Pulls the host's tree on the background pool, one pull at a time.
-    static void refresh(App& app, HostId host);
+    // Pulls the host's tree on the background pool, one pull at a time;
+    // `then` runs once that pull has ended (at once when none can start).
+    static void refresh(App& app, HostId host, std::function<void(App&)> then = {});
     // Replaces the host's tree by one just pulled; windows redraw.
     static void store(App& app, HostId host, machine::Machine tree);
 

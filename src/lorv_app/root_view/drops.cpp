@@ -106,9 +106,12 @@ void apply_new_tab_slot(const NewTabSlot& slot, LorvApp& s, Context<LorvApp>& cx
     // The tab goes into the group its directory would give a new pane; a
     // placeholder has no directory yet and takes the default group.
     Tab tab{pane_tree::Pane(*leaf)};
+    std::optional<std::string> cwd;
     if (const auto* view = leaf->as_terminal())
         if (const auto* v = view->read(cx.app()))
-            if (auto cwd = v->spawnable_cwd()) tab.group = window::GroupKey::path(cwd->string());
+            if (auto dir = v->spawnable_cwd()) cwd = dir->string();
+    if (cwd)
+        if (auto group = s.spawn_group(cwd, cx.app())) tab.group = std::move(*group);
     const std::size_t at = std::min(slot.index, s.tabs.size());
     s.tabs.insert(s.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(tab));
     s.active = at;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/url_open.hpp"
@@ -58,7 +59,16 @@ void hand_to_tree_sync(App& app, const control::ControlEvent& event) {
 void handle_gui_open(App& app, UrlQueue& urls, const std::optional<std::string>& path,
                      const std::optional<lorv_core::config::session::WorkspaceId>& workspace) {
     log::info(kLog, "open request handed over: {}", path ? *path : std::string("(no path)"));
-    if (workspace) return lorv_app::windows::open_at(app, *workspace, std::nullopt);
+    if (workspace) {
+        // The command line made it on the server a moment ago; the mirror
+        // may not hold it yet, and a window that thought it new would
+        // replace its tree with a fresh tab. Pull first, then open.
+        namespace sync = lorv_app::layout_sync;
+        const auto ws = *workspace;
+        sync::MachineMirrors::refresh(app, sync::HostId::local(),
+                                      [ws](App& a) { lorv_app::windows::open_at(a, ws, std::nullopt); });
+        return;
+    }
     if (path && is_openable_url(*path)) {
         urls.push({*path});
         return;

@@ -25,8 +25,7 @@ bool starts_hydrated(bool requested, bool known, bool elsewhere, bool tree_mirro
                      std::optional<std::size_t> mirrored_tabs) {
     if (!requested) return false;
     if (mirrored_tabs) return (known && elsewhere) || *mirrored_tabs > 0;
-    if (!known) return true;
-    return elsewhere || !tree_mirrored;
+    return known && (elsewhere || !tree_mirrored);
 }
 
 Entity<LorvApp> LorvApp::for_workspace_at(App& app, Window& window, std::optional<WorkspaceId> requested,

@@ -14,9 +14,7 @@ namespace lorv_app::window {
 // elsewhere, or one whose mirrored tabs exist, waits for them; so does a
 // known one of this computer while nothing tells whether its machine holds
 // tabs for it (at launch, before the control link is up), so that they are
-// shown rather than replaced by a fresh one. An id this interface never
-// stored came from its server (`lorv new --open`), whose tree may reach the
-// mirror only after the window opens: it waits for its tabs as well.
+// shown rather than replaced by a fresh one.
 bool starts_hydrated(bool requested, bool known, bool elsewhere, bool tree_mirrored,
                      std::optional<std::size_t> mirrored_tabs);
 

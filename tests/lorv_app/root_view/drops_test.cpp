@@ -7,6 +7,7 @@
 
 #include "lorv_app/pane_tree/drop_zone.hpp"
 #include "lorv_app/pane_tree/pane_area.hpp"
+#include "lorv_app/terminal/view/pane_status.hpp"
 #include "root_fixture.hpp"
 
 namespace {
@@ -317,12 +318,17 @@ TEST_F(DropsTest, APaneDroppedInItsTabMovesAtTheNextFrame) {
 
 // The whole gesture through the pointer: the grip pressed and dragged up
 // onto the strip, the marker drawn, the pane a tab of its own after the
-// release, grouped by its own directory.
+// release, grouped as a new pane in its directory would be.
 TEST_F(DropsTest, APaneDraggedByItsGripOntoTheStripBecomesATabOfItsOwn) {
     config().tab_bar_position = lorv_core::config::TabBarPosition::Top;
     open_tabs(2);
     split_active();
     const auto moved = st().tabs[1].pane.leaves().at(1);
+    const auto cwd = moved.as_terminal()->read(app)->spawnable_cwd();
+    ASSERT_TRUE(cwd);
+    lorv_app::terminal::view::GitStatusCache cache;
+    cache.repo_by_dir.insert(lorv_core::config::HostId::local(), *cwd, std::filesystem::path("/src/repo"));
+    app.set_global(cache);
     const Point grip = grip_of(1);
     move(grip);
     press(grip);
@@ -349,9 +355,7 @@ TEST_F(DropsTest, APaneDraggedByItsGripOntoTheStripBecomesATabOfItsOwn) {
     ASSERT_EQ(st().tabs[0].pane.leaves().size(), 1u);
     EXPECT_EQ(st().tabs[0].pane.leaves()[0].id(), moved.id());
     EXPECT_EQ(st().tabs[2].pane.leaves().size(), 1u);
-    const auto cwd = moved.as_terminal()->read(app)->spawnable_cwd();
-    ASSERT_TRUE(cwd);
-    EXPECT_EQ(st().tabs[0].group, std::optional(w::GroupKey::path(cwd->string())));
+    EXPECT_EQ(st().tabs[0].group, std::optional(w::GroupKey::path("/src/repo")));
 }
 
 // Released over the panes instead, the pane stays in its tab.

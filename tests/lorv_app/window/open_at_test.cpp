@@ -22,8 +22,7 @@ TEST(OpenAt, FreshOrWaitingForTheMachinesTabs) {
         {true, false, false, true, 2, true},
         {true, true, false, true, 0, false},                // one without tabs: the first tab becomes its content
         {true, true, false, true, std::nullopt, false},     // its machine does not hold it
-        {true, false, false, false, std::nullopt, true},    // never stored here: the id came from its server
-        {true, false, false, true, std::nullopt, true},     // made by `lorv new --open`, not yet mirrored
+        {true, false, false, false, std::nullopt, false},   // never seen here, nothing mirrored
         {true, true, false, false, std::nullopt, true},     // restored at launch: its tabs may be on the machine
         {true, true, true, false, std::nullopt, true},      // a known workspace elsewhere, even unmirrored
         {true, true, true, true, std::nullopt, true},
