@@ -359,7 +359,7 @@ void TerminalView::write_user_to_pty(std::string_view bytes, Context<TerminalVie
 bool TerminalView::link_gate_closed() const { return terminal.lost_seen; }
 
 void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
-    if (link_gate_closed() || remote_link_down || bytes.empty()) return;
+    if (typing_gate_closed() || bytes.empty()) return;
     const bool cursor_was_hidden = !cursor_blink_visible;
     release_hold();
     write_user_to_pty(bytes, cx);
@@ -442,7 +442,7 @@ void TerminalView::select_all_contextual(Context<TerminalView>& cx) {
 }
 
 void TerminalView::paste(std::string_view text, Context<TerminalView>& cx) {
-    if (link_gate_closed() || remote_link_down || text.empty()) return;
+    if (typing_gate_closed() || text.empty()) return;
     jump_to_prompt(cx);
     const bool bracketed = (emulator_mode() & lorv_vt::BRACKETED_PASTE) != 0;
     std::string out;
@@ -489,7 +489,7 @@ void TerminalView::paste_from_clipboard(Context<TerminalView>& cx) {
     if (!text.empty()) return paste(text, cx);
     // An image: the program reads it itself once it sees Ctrl+V.
     const bool image = std::ranges::any_of(item->entries, [](const auto& e) { return e.kind == lorv::ui::ClipboardEntry::Kind::Image; });
-    if (!image || link_gate_closed() || remote_link_down || zmodem_takes_input("\x16")) return;
+    if (!image || typing_gate_closed() || zmodem_takes_input("\x16")) return;
     send_input("\x16");
     terminal.term->lock()->selection.reset();
     cx.notify();

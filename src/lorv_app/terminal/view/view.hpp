@@ -257,6 +257,9 @@ public:
     void schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx);
     // The pane's link was lost: nothing is written to it.
     bool link_gate_closed() const;
+    // Nor is anything typed, pasted or dropped while its workspace's link to
+    // another machine is down (pointer reports only need the pane's link).
+    bool typing_gate_closed() const { return link_gate_closed() || remote_link_down; }
     // Back to the live screen: no selection, no scrollback; true when that
     // changed what is shown.
     bool jump_to_prompt(Context<TerminalView>& cx);
