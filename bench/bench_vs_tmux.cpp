@@ -624,9 +624,9 @@ void attach(const Tmux& tmux, const fs::path& dir) {
 }
 
 // `lorv capture` of a pane with a full ring, as a process, against tmux's
-// `capture-pane -p` of the same output kept as history. The capture ends
-// once the server has been silent for 0.3 s, so the figure that matters is
-// the time above that.
+// `capture-pane -p` of the same output kept as history. The replay ends
+// with the pane's state after its last segment (the pane has a directory),
+// so no silence is waited out.
 void capture(const Tmux& tmux, const fs::path& dir) {
     auto reps = env_size("LORV_BENCH_REPS", 5);
     const std::string lorv = lorv_program();
@@ -664,7 +664,7 @@ void capture(const Tmux& tmux, const fs::path& dir) {
     (void)PaneClient().kill(filled.id);
     for (std::size_t v = 0; v < variants.size(); ++v)
         add(variants[v].name + " of a full ring vs `tmux capture-pane -p -S -`", "ms", median(lo[v]), median(tm),
-            "processes; lorv above its 300 ms silence " + fmt(median(lo[v]) - 300) + " ms; lorv " +
+            "processes; lorv " +
                 fmt(double(lorv_bytes) / (1 << 20), 1) + " MiB raw, tmux " + fmt(double(tmux_bytes) / (1 << 20), 1) +
                 " MiB of history");
     fs::remove(filled.file);

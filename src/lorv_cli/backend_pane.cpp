@@ -2,18 +2,16 @@
 
 #include <poll.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
 #include "lorv_cli/backend.hpp"
 #include "lorv_cli/gui.hpp"
 #include "lorv_cli/reach.hpp"
+#include "lorv_cli/replay_segments.hpp"
 #include "lorv_cli/stdio.hpp"
 #include "lorv_core/host/local_host.hpp"
 #include "lorv_core/server/handoff.hpp"
-#include "lorv_core/server/replay_ring.hpp"
-#include "lorv_core/wire/frame.hpp"
 
 namespace lorv_cli::backend {
 
@@ -118,26 +116,6 @@ Result<std::vector<CaptureSegment>> RealBackend::capture(std::uint64_t pane, boo
     return segments;
 }
 
-namespace {
-
-// Joins a segment's next piece to it. A segment of more than one piece
-// grows at once to the most a ring holds, in a buffer backed by huge pages:
-// filling it then takes a handful of page faults, not one per 4 KiB, it is
-// not copied again as it grows, and each piece's own buffer is freed for the
-// next one to reuse.
-void append_piece(protocol::Bytes& to, const protocol::Bytes& piece) {
-    if (to.capacity() < to.size() + piece.size()) {
-        protocol::Bytes grown;
-        protocol::reserve_payload(grown,
-                                  std::max({to.size() + piece.size(), 2 * to.capacity(), lorv_core::server::pane::kRingBudget}));
-        grown.insert(grown.end(), to.begin(), to.end());
-        to = std::move(grown);
-    }
-    to.insert(to.end(), piece.begin(), piece.end());
-}
-
-}  // namespace
-
 Result<std::vector<RawSegment>> RealBackend::capture_raw(std::uint64_t pane, bool scrollback) {
     const PaneClient* client = LORV_TRY(pane_client());
     auto session = on_pane_channel(
@@ -146,35 +124,20 @@ Result<std::vector<RawSegment>> RealBackend::capture_raw(std::uint64_t pane, boo
     if (!session) return std::unexpected(std::move(session.error()));
     auto& reader = session->output().reader();
     (void)reader.set_read_timeout(std::chrono::seconds(10));
-    // Each payload is kept as it arrived: an 8 MiB ring is not copied again.
-    // A segment comes as a size and the snapshots that follow it.
-    std::vector<RawSegment> segments;
-    protocol::WinSize size = kWinSize;
-    bool sized = true;
+    // The replay ends with its last segment, or after a spell of silence
+    // from a server that sends nothing after it.
+    ReplaySegments replay(kWinSize);
     while (true) {
         auto msg = session->output().recv();
         if (!msg) {
             if (ends_replay_quietly(msg.error())) break;
             return std::unexpected(std::move(msg.error()).context("reading the pane replay"));
         }
-        if (const auto* s = msg->get<DaemonMsg::Size>()) {
-            size = s->size;
-            sized = true;
-        } else if (auto* snap = std::get_if<DaemonMsg::Snapshot>(&msg->msg)) {
-            if (sized || segments.empty())
-                segments.push_back({std::move(snap->bytes), size});
-            else
-                append_piece(segments.back().bytes, snap->bytes);
-            sized = false;
-        } else if (msg->get<DaemonMsg::Output>() || msg->get<DaemonMsg::Exited>()) {
-            break;
-        }
+        if (!replay.take(*msg)) break;
         (void)reader.set_read_timeout(std::chrono::milliseconds(300));
     }
     (void)std::move(*session).detach();
-    std::erase_if(segments, [](const RawSegment& s) { return s.bytes.empty(); });
-    if (!scrollback && segments.size() > 1) segments.erase(segments.begin(), segments.end() - 1);
-    return segments;
+    return std::move(replay).finish(scrollback);
 }
 
 Result<protocol::PaneProcs> RealBackend::procs(std::uint64_t pane) {
