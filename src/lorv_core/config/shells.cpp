@@ -9,17 +9,20 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <ranges>
 #include <set>
-#include <sstream>
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/platform/fd.hpp"
 
 namespace lorv_core::config::shells {
 
 namespace {
+
+// /etc/shells is a short list; anything longer is not one.
+constexpr std::size_t kShellsFileLimit = 1 << 20;
 
 constexpr std::string_view kTarget = "lorv_core::core::shells";
 
@@ -112,16 +115,11 @@ std::vector<std::string> path_shell_candidates() {
 }
 
 std::vector<std::string> parse_etc_shells(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string contents = ss.str();
-    if (in.bad() || !base::text::is_valid_utf8(contents)) return {};
+    auto contents = platform::read_file(file.c_str(), kShellsFileLimit);
+    if (!contents || !base::text::is_valid_utf8(*contents)) return {};
     std::vector<std::string> out;
-    std::istringstream lines(contents);
-    for (std::string line; std::getline(lines, line);) {
-        auto t = trimmed(line);
+    for (auto part : std::views::split(std::string_view(*contents), '\n')) {
+        auto t = trimmed(std::string_view(part.begin(), part.end()));
         if (t.empty() || t.starts_with('#')) continue;
         out.push_back(std::move(t));
     }

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "lorv_core/base/log.hpp"
@@ -23,11 +21,9 @@ namespace {
 constexpr std::string_view kTarget = "lorv_core::daemon::history";
 
 std::optional<std::string> slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string s((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) return std::nullopt;
-    return s;
+    auto s = platform::read_file(p.c_str());
+    if (!s) return std::nullopt;
+    return std::move(*s);
 }
 
 // The file stem, lower-cased: "/usr/local/bin/ZSH" → "zsh", "bash.exe" → "bash".

@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <ranges>
 #include <system_error>
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/shells.hpp"
+#include "lorv_core/platform/fd.hpp"
 #include "lorv_core/server/pane_history.hpp"
 #include "lorv_core/server/shell_integration.hpp"
 #include "lorv_core/server/ssh_invocation.hpp"
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 namespace si = shell_integration;
 
 namespace {
+
+// /etc/default/locale holds a few assignments.
+constexpr std::size_t kSmallFileLimit = 1 << 20;
 
 constexpr std::string_view kTarget = "lorv_core::daemon::pane";
 
@@ -89,10 +93,10 @@ bool locale_exists(const std::string& name) {
 
 // The system locale: LANG from /etc/default/locale.
 std::optional<std::string> system_locale_identifier() {
-    std::ifstream in("/etc/default/locale");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string_view l = base::text::trim(line);
+    auto contents = platform::read_file("/etc/default/locale", kSmallFileLimit);
+    if (!contents) return std::nullopt;
+    for (auto part : std::views::split(std::string_view(*contents), '\n')) {
+        std::string_view l = base::text::trim(std::string_view(part.begin(), part.end()));
         if (!l.starts_with("LANG=")) continue;
         std::string v(l.substr(5));
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
