@@ -1,7 +1,9 @@
 #include "lorv_app/pane_transport/link_writer.hpp"
 
 #include <fmt/format.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "lorv_core/base/log.hpp"
@@ -16,6 +18,21 @@ using lorv_core::base::ErrorKind;
 namespace {
 
 constexpr std::string_view kTarget = "lorv_app::pane_transport::remote";
+
+// Frames up to this size (a key, a short paste) may be written by the
+// sending thread itself.
+constexpr std::size_t kDirectMax = 4096;
+
+// Writes what the socket takes of `frame` at once; the bytes written, or 0
+// when it takes nothing (full, or failing: the writer thread meets the
+// failure itself and reports it).
+std::size_t write_without_waiting(int fd, const protocol::Bytes& frame) {
+    ssize_t n;
+    do {
+        n = ::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
 
 void write_loop(UnixStream socket, const std::shared_ptr<LinkWriter::Shared>& shared, const InputLoss& loss) {
     std::unique_lock lock(shared->mu);
@@ -86,7 +103,7 @@ LinkWriter& LinkWriter::operator=(LinkWriter&& o) noexcept {
         shared_ = std::move(o.shared_);
         loss_ = std::move(o.loss_);
         thread_ = std::move(o.thread_);
-        shutdown_ = std::move(o.shutdown_);
+        link_ = std::move(o.link_);
     }
     return *this;
 }
@@ -105,6 +122,14 @@ void LinkWriter::send(const protocol::ClientMsg& msg) {
         std::lock_guard lock(shared_->mu);
         SendQueue& q = shared_->queue;
         if (q.closed) return;
+        // A small frame with nothing queued or being written ahead of it
+        // goes out from here when the socket takes it without waiting: a
+        // key then reaches the server without waking the writer thread.
+        if (frame.size() <= kDirectMax && q.queued_bytes == 0) {
+            std::size_t written = write_without_waiting(link_.fd(), frame);
+            if (written == frame.size()) return;
+            frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(written));
+        }
         std::size_t len = frame.size();
         if (len > kQueueLimit && q.queued_bytes == 0) {
             // One oversized frame (a large paste) may pass an empty queue.
@@ -136,8 +161,8 @@ void LinkWriter::close() {
         shared_->cv.notify_all();
         shared_->cv.wait_for(lock, kCloseWait, [&] { return shared_->queue.idle; });
     }
-    (void)shutdown_.shutdown();
-    shutdown_.close();
+    (void)link_.shutdown();
+    link_.close();
     thread_.detach();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Everything the interface sends to a pane's server once the pane is open
 // goes through its LinkWriter: `send` encodes one frame and queues it, and
-// the thread "lorv-pane-writer" writes queued frames in order. A slow or
+// the thread "lorv-pane-writer" writes queued frames in order (a small
+// frame with nothing ahead of it is written by `send` itself when the
+// socket takes it without waiting). A slow or
 // dead link never blocks the interface: the queue holds at most 4 MiB
 // (beyond one oversized frame let into an empty queue), and when a frame
 // does not fit or a write fails the pane is told once that its link stopped
@@ -81,12 +83,13 @@ public:
 
 private:
     LinkWriter(std::shared_ptr<Shared> shared, InputLoss loss, UnixStream shutdown)
-        : shared_(std::move(shared)), loss_(std::move(loss)), shutdown_(std::move(shutdown)) {}
+        : shared_(std::move(shared)), loss_(std::move(loss)), link_(std::move(shutdown)) {}
 
     std::shared_ptr<Shared> shared_;
     std::optional<InputLoss> loss_;
     std::thread thread_;
-    UnixStream shutdown_;
+    // The link's socket once more: for `send`'s own writes and the shutdown.
+    UnixStream link_;
 };
 
 }  // namespace lorv_app::pane_transport

@@ -66,6 +66,27 @@ TEST(LinkWriter, AFullQueueRefusesWhatDoesNotFitAndReportsOnce) {
     EXPECT_EQ(inputs, 2u);
 }
 
+// Small frames go out from the sender when nothing is ahead of them; behind
+// a large frame still being written they wait their turn.
+TEST(LinkWriter, FramesArriveInTheOrderSent) {
+    Writer w;
+    std::vector<std::size_t> sizes{1, 2, 3 * MiB, 4, 5, 4096, 6};
+    for (auto n : sizes) w.input(n);
+    (void)w.far.set_read_timeout(5000ms);
+    for (auto n : sizes) {
+        auto f = protocol::read_frame(w.far);
+        ASSERT_TRUE(f);
+        auto m = ClientMsg::from_frame(f->kind, std::move(f->payload));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(std::get<ClientMsg::Input>(m->msg).bytes.size(), n);
+    }
+    w.input(7);  // the queue has drained: straight out again
+    auto f = protocol::read_frame(w.far);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::get<ClientMsg::Input>(ClientMsg::from_frame(f->kind, std::move(f->payload))->msg).bytes.size(), 7u);
+    EXPECT_FALSE(w.lost->load());
+}
+
 TEST(LinkWriter, CloseOfABlockedWriterReturnsSoonAndLaterSendsVanish) {
     Writer w;
     w.input(3 * MiB);  // the writer thread blocks on the full socket
