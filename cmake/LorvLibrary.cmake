@@ -31,3 +31,21 @@ function(lorv_tests name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS ${name} ENVIRONMENT "LORV_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
 endfunction()
+
+# A release build is made for size (-Os, set at the root): most of the
+# interface runs once per frame or per action, and the pages of code a
+# process touches as it starts are the larger part of its memory. The code
+# every byte of a pane's output runs through keeps -O3: the files (or
+# folders, below src/) named here.
+function(lorv_speed_critical)
+  set(files)
+  foreach(path ${ARGN})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${path})
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${path}/*.cpp)
+      list(APPEND files ${found})
+    else()
+      list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${path})
+    endif()
+  endforeach()
+  set_source_files_properties(${files} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O3>")
+endfunction()
