@@ -3,12 +3,12 @@
 #include <array>
 #include <cstddef>
 
+#include "embedded_font_sizes.hpp"
+
 // Bytes generated at build time from the installed font files
 // (cmake/EmbedFonts.cmake).
 namespace lorv::embedded {
-#define LORV_EMBEDDED_FONT(name)            \
-    extern const unsigned char name[];      \
-    extern const std::size_t name##_size;
+#define LORV_EMBEDDED_FONT(name) extern const unsigned char name[];
 LORV_EMBEDDED_FONT(font_vera_mono_regular)
 LORV_EMBEDDED_FONT(font_vera_mono_bold)
 LORV_EMBEDDED_FONT(font_vera_mono_oblique)

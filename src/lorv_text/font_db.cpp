@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include <fontconfig/fontconfig.h>
 
@@ -81,7 +82,7 @@ Result<std::vector<std::string>> FontDatabase::add(std::span<const std::uint8_t>
             return fail(d.error().kind, "font " + std::to_string(i) + ": " + d.error().message);
         }
         if ((*d)->family().empty()) continue;
-        registered_.push_back({family_key((*d)->family()), *d});
+        registered_.push_back({family_key((*d)->family()), (*d)->family(), *d});
         if (std::find(added.begin(), added.end(), (*d)->family()) == added.end()) added.push_back((*d)->family());
     }
     hb_blob_destroy(blob);
@@ -90,9 +91,26 @@ Result<std::vector<std::string>> FontDatabase::add(std::span<const std::uint8_t>
     return added;
 }
 
+void FontDatabase::add_deferred(std::string_view family, std::span<const std::uint8_t> bytes) {
+    if (family.empty() || bytes.empty()) return;
+    registered_.push_back({family_key(family), std::string(family), nullptr, bytes});
+    found_.clear();  // a registered family now wins over an installed one
+}
+
+const std::shared_ptr<FaceData>& FontDatabase::loaded(Registered& r) {
+    if (r.data || r.deferred.empty()) return r.data;
+    const auto bytes = std::exchange(r.deferred, {});
+    hb_blob_t* blob = hb_blob_create_or_fail(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                             nullptr);
+    if (!blob) return r.data;
+    if (auto d = FaceData::load(ft_, blob, 0)) r.data = *d;
+    return r.data;
+}
+
 std::vector<std::string> FontDatabase::families() {
     std::set<std::string> names;
-    for (const auto& r : registered_) names.insert(r.data->family());
+    for (const auto& r : registered_) names.insert(r.family);
     FcPattern* pat = FcPatternCreate();
     FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
     if (FcFontSet* set = FcFontList(config(fc_config_), pat, os)) {
@@ -168,8 +186,8 @@ FontId FontDatabase::intern(std::shared_ptr<FaceData> data, bool bold, bool ital
 std::optional<FontId> FontDatabase::from_registered(const std::string& key, float weight, bool italic) {
     const Registered* best = nullptr;
     float best_d = 0;
-    for (const auto& r : registered_) {
-        if (r.family_key != key) continue;
+    for (auto& r : registered_) {
+        if (r.family_key != key || !loaded(r)) continue;
         const float d = style_distance(weight, italic, r.data->weight(), r.data->italic());
         if (!best || d < best_d) best = &r, best_d = d;
     }
@@ -212,7 +230,10 @@ FontId FontDatabase::fallback_default(float weight, bool italic) {
     std::optional<FontId> id;
     if (auto m = fc_match("sans-serif", weight, italic)) id = from_match(*m, weight, italic);
     // No usable installed font at all: any registered face will do.
-    if (!id && !registered_.empty()) id = intern(registered_.front().data, false, false, true);
+    for (auto& r : registered_) {
+        if (id) break;
+        if (loaded(r)) id = intern(r.data, false, false, true);
+    }
     if (!id) id = FontId{0};  // an empty table: callers check face_count()
     defaults_.emplace(key, *id);
     return *id;
@@ -221,16 +242,22 @@ FontId FontDatabase::fallback_default(float weight, bool italic) {
 std::optional<FontId> FontDatabase::find_for_char(char32_t c) {
     if (auto it = by_char_.find(c); it != by_char_.end()) return it->second;
     std::optional<FontId> result;
-    for (const auto& r : registered_)
-        if (r.data->has(c)) {
-            result = intern(r.data, false, false, true);
-            break;
+    // Registered fonts already read first, then the installed ones, then
+    // registered fonts not read yet: one character is no reason to page in a
+    // font nothing else uses.
+    auto from_registered_with = [&](bool read) {
+        for (auto& r : registered_) {
+            if (bool(r.data) != read || result) continue;
+            if (loaded(r) && r.data->has(c)) result = intern(r.data, false, false, true);
         }
+    };
+    from_registered_with(true);
     if (!result)
         if (auto m = fc_match("", kWeightNormal, false, c)) {
             result = from_match(*m, kWeightNormal, false);
             if (result && !faces_[result->value].data->has(c)) result.reset();
         }
+    if (!result) from_registered_with(false);
     by_char_.emplace(c, result);
     return result;
 }

@@ -28,6 +28,12 @@ public:
     // Every face of the font data; `copy` false keeps a reference to the
     // bytes instead of copying them. Returns the families added.
     Result<std::vector<std::string>> add(std::span<const std::uint8_t> bytes, bool copy);
+    // The first face of font data that outlives the database, under the
+    // family it is known to have, read only when that family is asked for or
+    // the registered faces are searched for a character: until then its
+    // bytes are not touched, so a program that never uses them does not page
+    // them in. Data that turns out not to be a font is passed over.
+    void add_deferred(std::string_view family, std::span<const std::uint8_t> bytes);
 
     std::vector<std::string> families();
 
@@ -48,7 +54,9 @@ public:
 private:
     struct Registered {
         std::string family_key;  // case-folded family
-        std::shared_ptr<FaceData> data;
+        std::string family;
+        std::shared_ptr<FaceData> data;           // empty until a deferred face is read
+        std::span<const std::uint8_t> deferred{};  // the bytes of a face not yet read
     };
     struct Match {
         std::string file;
@@ -59,6 +67,9 @@ private:
     };
 
     std::optional<Match> fc_match(std::string_view family, float weight, bool italic, char32_t c = 0);
+    // The face of a registered entry, reading a deferred one first; empty
+    // when its data is no font.
+    const std::shared_ptr<FaceData>& loaded(Registered& r);
     std::optional<FontId> from_registered(const std::string& key, float weight, bool italic);
     std::optional<FontId> from_match(const Match& m, float weight, bool italic);
     FontId intern(std::shared_ptr<FaceData> data, bool bold, bool italic, bool registered);

@@ -83,6 +83,12 @@ Result<std::vector<std::string>> TextSystem::register_static_font(std::span<cons
     return impl_->registered(impl_->db.add(data, false));
 }
 
+void TextSystem::register_static_font_deferred(std::string_view family, std::span<const std::uint8_t> data) {
+    impl_->db.add_deferred(family, data);
+    impl_->fonts.clear();
+    impl_->lines.clear();
+}
+
 std::vector<std::string> TextSystem::all_font_families() { return impl_->db.families(); }
 
 FontId TextSystem::resolve_font(const Font& font) { return impl_->fonts.get(impl_->fonts.intern(font)).primary; }

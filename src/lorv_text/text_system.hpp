@@ -46,6 +46,10 @@ public:
     // Same without the copy: the bytes must outlive the text system (data
     // compiled into the program).
     Result<std::vector<std::string>> register_static_font(std::span<const std::uint8_t> data);
+    // A font compiled into the program, read only once its family is used
+    // (or a character is searched for among the registered fonts), so the
+    // pages of fonts a user never picks stay out of memory.
+    void register_static_font_deferred(std::string_view family, std::span<const std::uint8_t> data);
 
     // Every family known: installed ones and registered ones, sorted, each
     // once.

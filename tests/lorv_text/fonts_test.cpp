@@ -47,6 +47,27 @@ TEST(EmbeddedFonts, RegisterUnderTheirFamilies) {
         EXPECT_TRUE(std::binary_search(all.begin(), all.end(), name)) << name;
 }
 
+// The program registers its fonts without reading them: a family is listed
+// at once and read when it is first used; data that is no font is passed
+// over for the installed fonts.
+TEST(EmbeddedFonts, DeferredRegistration) {
+    TextSystem ts;
+    const std::vector<std::uint8_t> junk(100, 0x42);
+    ts.register_static_font_deferred("Junk Mono", junk);
+    for (const auto& f : embedded_terminal_fonts()) ts.register_static_font_deferred(f.family, f.data);
+    const auto all = ts.all_font_families();
+    for (const char* name : {"Bitstream Vera Sans Mono", "Hack", "Junk Mono", "DejaVu Sans"})
+        EXPECT_TRUE(std::binary_search(all.begin(), all.end(), name)) << name;
+    const auto bold = ts.font_info(ts.resolve_font(font("Hack", kWeightBold)));
+    EXPECT_TRUE(bold.registered);
+    EXPECT_EQ(bold.style, "Bold");
+    EXPECT_FALSE(bold.synthetic_bold);
+    const auto junk_face = ts.font_info(ts.resolve_font(font("Junk Mono")));
+    EXPECT_FALSE(junk_face.registered);
+    EXPECT_FALSE(junk_face.family.empty());
+    EXPECT_GT(ts.measure("abc", font("Junk Mono"), 14), 0);
+}
+
 struct StyleCase {
     std::string family;
     float weight;

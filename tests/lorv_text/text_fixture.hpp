@@ -13,7 +13,7 @@ namespace lorv_text_testing {
 inline lorv::text::TextSystem& text_system() {
     static lorv::text::TextSystem* ts = [] {
         auto* t = new lorv::text::TextSystem();
-        for (const auto& f : lorv::text::embedded_terminal_fonts()) (void)t->register_static_font(f.data);
+        for (const auto& f : lorv::text::embedded_terminal_fonts()) t->register_static_font_deferred(f.family, f.data);
         return t;
     }();
     return *ts;

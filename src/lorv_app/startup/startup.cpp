@@ -24,12 +24,8 @@ using lorv::ui::App;
 constexpr std::string_view kLog = "lorv_app";
 
 void register_fonts(App& app) {
-    for (const auto& font : lorv::text::embedded_terminal_fonts()) {
-        if (auto r = app.text_system().register_static_font(font.data); !r) {
-            log::warn(kLog, "failed to register bundled terminal fonts: {}", r.error().message);
-            return;
-        }
-    }
+    for (const auto& font : lorv::text::embedded_terminal_fonts())
+        app.text_system().register_static_font_deferred(font.family, font.data);
 }
 
 void init_keymap(App& app) {
