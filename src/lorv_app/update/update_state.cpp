@@ -1,6 +1,5 @@
 #include "lorv_app/update/update_state.hpp"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/base/version.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/platform/digest.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/platform/text_file.hpp"
 
@@ -56,12 +56,7 @@ std::optional<std::string> sha256_of(const fs::path& path) {
     std::ostringstream buf;
     buf << in.rdbuf();
     std::string bytes = buf.str();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr)) return std::nullopt;
-    std::string hex;
-    for (unsigned int i = 0; i < len; ++i) hex += fmt::format("{:02x}", digest[i]);
-    return hex;
+    return lorv_core::platform::hex_digest(lorv_core::platform::Digest::Sha256, bytes);
 }
 
 // Inside `dir` after links are resolved: ".." or another link cannot lead

@@ -1,7 +1,8 @@
 #include "lorv_core/config/keychain.hpp"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
+
+#include "lorv_core/platform/digest.hpp"
 
 namespace lorv_core::config::keychain {
 
@@ -10,17 +11,7 @@ std::string endpoint_account(std::string_view user, std::string_view host, std::
 }
 
 std::string key_account_from_contents(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha512(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(len * 2);
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0xF]);
-    }
-    return out;
+    return platform::hex_digest(platform::Digest::Sha512, bytes).value_or(std::string());
 }
 
 }  // namespace lorv_core::config::keychain

@@ -1,0 +1,56 @@
+#include "lorv_core/platform/digest.hpp"
+
+#include <dlfcn.h>
+#include <openssl/evp.h>
+
+namespace lorv_core::platform {
+
+namespace {
+
+// The library's name of OpenSSL 3, the ABI these declarations come from.
+constexpr const char* kLibcrypto = "libcrypto.so.3";
+
+struct Libcrypto {
+    decltype(&EVP_Digest) digest = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_sha512) sha512 = nullptr;
+};
+
+template <class F>
+F symbol(void* handle, const char* name) {
+    return reinterpret_cast<F>(::dlsym(handle, name));
+}
+
+// Loaded once and kept for the process's life; nothing when it cannot be.
+const Libcrypto* libcrypto() {
+    static const std::optional<Libcrypto> loaded = []() -> std::optional<Libcrypto> {
+        void* handle = ::dlopen(kLibcrypto, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return std::nullopt;
+        Libcrypto c{symbol<decltype(c.digest)>(handle, "EVP_Digest"), symbol<decltype(c.sha256)>(handle, "EVP_sha256"),
+                    symbol<decltype(c.sha512)>(handle, "EVP_sha512")};
+        if (!c.digest || !c.sha256 || !c.sha512) return std::nullopt;
+        return c;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> hex_digest(Digest kind, std::string_view bytes) {
+    const Libcrypto* c = libcrypto();
+    if (!c) return std::nullopt;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    const EVP_MD* md = kind == Digest::Sha256 ? c->sha256() : c->sha512();
+    if (!c->digest(bytes.data(), bytes.size(), digest, &len, md, nullptr)) return std::nullopt;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(std::size_t(len) * 2);
+    for (unsigned int i = 0; i < len; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 0xF]);
+    }
+    return out;
+}
+
+}  // namespace lorv_core::platform
