@@ -1,7 +1,8 @@
 #include "lorv_core/platform/digest.hpp"
 
-#include <dlfcn.h>
 #include <openssl/evp.h>
+
+#include "lorv_core/platform/shared_library.hpp"
 
 namespace lorv_core::platform {
 
@@ -16,18 +17,13 @@ struct Libcrypto {
     decltype(&EVP_sha512) sha512 = nullptr;
 };
 
-template <class F>
-F symbol(void* handle, const char* name) {
-    return reinterpret_cast<F>(::dlsym(handle, name));
-}
-
 // Loaded once and kept for the process's life; nothing when it cannot be.
 const Libcrypto* libcrypto() {
     static const std::optional<Libcrypto> loaded = []() -> std::optional<Libcrypto> {
-        void* handle = ::dlopen(kLibcrypto, RTLD_NOW | RTLD_LOCAL);
+        void* handle = load_library(kLibcrypto);
         if (!handle) return std::nullopt;
-        Libcrypto c{symbol<decltype(c.digest)>(handle, "EVP_Digest"), symbol<decltype(c.sha256)>(handle, "EVP_sha256"),
-                    symbol<decltype(c.sha512)>(handle, "EVP_sha512")};
+        Libcrypto c{library_symbol<decltype(c.digest)>(handle, "EVP_Digest"), library_symbol<decltype(c.sha256)>(handle, "EVP_sha256"),
+                    library_symbol<decltype(c.sha512)>(handle, "EVP_sha512")};
         if (!c.digest || !c.sha256 || !c.sha512) return std::nullopt;
         return c;
     }();

@@ -1,9 +1,9 @@
 #include "lorv_core/platform/secret_store.hpp"
 
-#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/platform/shared_library.hpp"
 
 namespace lorv_core::platform {
 
@@ -38,23 +38,18 @@ struct Libsecret {
     decltype(&g_io_error_quark) io_error = nullptr;
 };
 
-template <class F>
-F symbol(void* handle, const char* name) {
-    return reinterpret_cast<F>(::dlsym(handle, name));
-}
-
 // Loaded once and kept for the process's life.
 base::Result<const Libsecret*> libsecret() {
     static const std::optional<Libsecret> loaded = []() -> std::optional<Libsecret> {
-        void* h = ::dlopen(kLibsecret, RTLD_NOW | RTLD_LOCAL);
+        void* h = load_library(kLibsecret);
         if (!h) return std::nullopt;
-        Libsecret l{symbol<decltype(l.lookup)>(h, "secret_password_lookup_sync"),
-                    symbol<decltype(l.store)>(h, "secret_password_store_sync"),
-                    symbol<decltype(l.clear)>(h, "secret_password_clear_sync"),
-                    symbol<decltype(l.free_password)>(h, "secret_password_free"),
-                    symbol<decltype(l.error_free)>(h, "g_error_free"),
-                    symbol<decltype(l.dbus_error)>(h, "g_dbus_error_quark"),
-                    symbol<decltype(l.io_error)>(h, "g_io_error_quark")};
+        Libsecret l{library_symbol<decltype(l.lookup)>(h, "secret_password_lookup_sync"),
+                    library_symbol<decltype(l.store)>(h, "secret_password_store_sync"),
+                    library_symbol<decltype(l.clear)>(h, "secret_password_clear_sync"),
+                    library_symbol<decltype(l.free_password)>(h, "secret_password_free"),
+                    library_symbol<decltype(l.error_free)>(h, "g_error_free"),
+                    library_symbol<decltype(l.dbus_error)>(h, "g_dbus_error_quark"),
+                    library_symbol<decltype(l.io_error)>(h, "g_io_error_quark")};
         if (!l.lookup || !l.store || !l.clear || !l.free_password || !l.error_free || !l.dbus_error || !l.io_error)
             return std::nullopt;
         return l;
