@@ -4,12 +4,11 @@
 
 #include <pthread.h>
 
+#include <system_error>
+
 namespace lorv::ui {
 
-ThreadPool::ThreadPool(std::size_t threads, std::string name) : name_(std::move(name)) {
-    if (threads == 0) threads = 1;
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
-}
+ThreadPool::ThreadPool(std::size_t threads, std::string name) : max_(threads ? threads : 1), name_(std::move(name)) {}
 
 ThreadPool::~ThreadPool() {
     {
@@ -26,6 +25,14 @@ void ThreadPool::post(std::function<void()> work) {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         queue_.push_back(std::move(work));
+        if (queue_.size() > idle_ && threads_.size() < max_) {
+            try {
+                threads_.emplace_back([this] { run(); });
+            } catch (const std::system_error& e) {
+                // The threads already running take the work in turn.
+                log_error("could not start a {} thread: {}", name_, e.what());
+            }
+        }
     }
     wake_.notify_one();
 }
@@ -36,7 +43,9 @@ void ThreadPool::run() {
         std::function<void()> work;
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            --idle_;
             if (stopping_) return;
             work = std::move(queue_.front());
             queue_.pop_front();

@@ -46,8 +46,11 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 
-// A fixed set of named worker threads over one queue. Joined on destruction;
-// queued work that has not started by then is dropped.
+// Named worker threads over one queue, started as work comes in while no
+// thread is free, up to `threads`: an interface that runs little in the
+// background keeps few threads (each holds a stack and an allocator arena).
+// Joined on destruction; queued work that has not started by then is
+// dropped.
 class ThreadPool {
 public:
     ThreadPool(std::size_t threads, std::string name);
@@ -64,6 +67,8 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
+    std::size_t max_ = 1;
+    std::size_t idle_ = 0;  // threads waiting for work
     std::string name_;
     std::vector<std::thread> threads_;
 };
