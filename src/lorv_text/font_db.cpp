@@ -230,10 +230,12 @@ FontId FontDatabase::fallback_default(float weight, bool italic) {
     std::optional<FontId> id;
     if (auto m = fc_match("sans-serif", weight, italic)) id = from_match(*m, weight, italic);
     // No usable installed font at all: any registered face will do.
-    for (auto& r : registered_) {
-        if (id) break;
-        if (loaded(r)) id = intern(r.data, false, false, true);
-    }
+    if (!id)
+        for (auto& r : registered_)
+            if (loaded(r)) {
+                id = intern(r.data, false, false, true);
+                break;
+            }
     if (!id) id = FontId{0};  // an empty table: callers check face_count()
     defaults_.emplace(key, *id);
     return *id;
@@ -245,19 +247,20 @@ std::optional<FontId> FontDatabase::find_for_char(char32_t c) {
     // Registered fonts already read first, then the installed ones, then
     // registered fonts not read yet: one character is no reason to page in a
     // font nothing else uses.
-    auto from_registered_with = [&](bool read) {
-        for (auto& r : registered_) {
-            if (bool(r.data) != read || result) continue;
-            if (loaded(r) && r.data->has(c)) result = intern(r.data, false, false, true);
-        }
+    auto registered_with_char = [&](bool already_read) {
+        for (auto& r : registered_)
+            if (bool(r.data) == already_read && loaded(r) && r.data->has(c)) {
+                result = intern(r.data, false, false, true);
+                return;
+            }
     };
-    from_registered_with(true);
+    registered_with_char(true);
     if (!result)
         if (auto m = fc_match("", kWeightNormal, false, c)) {
             result = from_match(*m, kWeightNormal, false);
             if (result && !faces_[result->value].data->has(c)) result.reset();
         }
-    if (!result) from_registered_with(false);
+    if (!result) registered_with_char(false);
     by_char_.emplace(c, result);
     return result;
 }

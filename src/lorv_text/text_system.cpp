@@ -33,11 +33,12 @@ struct TextSystem::Impl {
     // A new family may take over a name: fonts are resolved again, and lines
     // shaped with the old faces are dropped (their keys name resolved fonts).
     Result<std::vector<std::string>> registered(Result<std::vector<std::string>> r) {
-        if (r) {
-            fonts.clear();
-            lines.clear();
-        }
+        if (r) forget_resolved();
         return r;
+    }
+    void forget_resolved() {
+        fonts.clear();
+        lines.clear();
     }
 
     bool known(FontId id) const { return id.value < db.face_count(); }
@@ -85,8 +86,7 @@ Result<std::vector<std::string>> TextSystem::register_static_font(std::span<cons
 
 void TextSystem::register_static_font_deferred(std::string_view family, std::span<const std::uint8_t> data) {
     impl_->db.add_deferred(family, data);
-    impl_->fonts.clear();
-    impl_->lines.clear();
+    impl_->forget_resolved();
 }
 
 std::vector<std::string> TextSystem::all_font_families() { return impl_->db.families(); }

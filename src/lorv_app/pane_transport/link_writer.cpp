@@ -1,13 +1,12 @@
 #include "lorv_app/pane_transport/link_writer.hpp"
 
 #include <fmt/format.h>
-#include <sys/socket.h>
 
-#include <cerrno>
 #include <system_error>
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/threads.hpp"
+#include "lorv_core/platform/socket.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -26,11 +25,9 @@ constexpr std::size_t kDirectMax = 4096;
 // Writes what the socket takes of `frame` at once; the bytes written, or 0
 // when it takes nothing (full, or failing: the writer thread meets the
 // failure itself and reports it).
-std::size_t write_without_waiting(int fd, const protocol::Bytes& frame) {
-    ssize_t n;
-    do {
-        n = ::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
+std::size_t write_without_waiting(int fd, protocol::Bytes& frame) {
+    const iovec iov{frame.data(), frame.size()};
+    const ssize_t n = lorv_core::platform::gather_send_now(fd, &iov, 1);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 

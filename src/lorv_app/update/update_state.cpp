@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "lorv_core/base/log.hpp"
@@ -11,6 +9,7 @@
 #include "lorv_core/base/version.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/platform/digest.hpp"
+#include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/platform/text_file.hpp"
 
@@ -51,12 +50,9 @@ std::optional<Version> parse_version(std::string_view text) {
 }
 
 std::optional<std::string> sha256_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    std::string bytes = buf.str();
-    return lorv_core::platform::hex_digest(lorv_core::platform::Digest::Sha256, bytes);
+    auto bytes = lorv_core::platform::read_file(path.c_str());
+    if (!bytes) return std::nullopt;
+    return lorv_core::platform::hex_digest(lorv_core::platform::Digest::Sha256, *bytes);
 }
 
 // Inside `dir` after links are resolved: ".." or another link cannot lead

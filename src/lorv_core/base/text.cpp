@@ -193,4 +193,15 @@ std::string to_lower(std::string_view s) {
     return out;
 }
 
+std::string hex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 0xF]);
+    }
+    return out;
+}
+
 }  // namespace lorv_core::base::text

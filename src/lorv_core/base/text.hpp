@@ -3,6 +3,8 @@
 // white space (the White_Space property) and trimming.
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,5 +44,7 @@ std::string lossy_owned(std::string s);
 // Full Unicode lower-casing, one code point at a time; invalid sequences
 // become U+FFFD.
 std::string to_lower(std::string_view s);
+// Bytes as lower-case hexadecimal, two digits each.
+std::string hex(std::span<const std::uint8_t> bytes);
 
 }  // namespace lorv_core::base::text

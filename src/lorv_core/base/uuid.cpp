@@ -2,6 +2,7 @@
 
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/base/random.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_core::base {
 
@@ -56,14 +57,9 @@ Result<Uuid> Uuid::parse(std::string_view text) {
 }
 
 std::string Uuid::to_string() const {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(36);
-    for (std::size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(kHex[bytes_[i] >> 4]);
-        out.push_back(kHex[bytes_[i] & 0xf]);
-    }
+    std::string out = text::hex(bytes_);
+    // 8-4-4-4-12 digits; inserted from the end so the places stay put.
+    for (std::size_t at : {20, 16, 12, 8}) out.insert(at, 1, '-');
     return out;
 }
 

@@ -12,6 +12,7 @@
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/threads.hpp"
+#include "lorv_core/platform/socket.hpp"
 #include "lorv_core/wire/duplex.hpp"
 
 namespace lorv_core::client::control {
@@ -51,10 +52,7 @@ base::Result<void> send_frame(int fd, const wire::control::EncodedFrame& frame, 
         if (in_payload < frame.payload.size())
             iov[n++] = {const_cast<std::uint8_t*>(frame.payload.data()) + in_payload,
                         frame.payload.size() - in_payload};
-        msghdr m{};
-        m.msg_iov = iov;
-        m.msg_iovlen = static_cast<std::size_t>(n);
-        ssize_t w = ::sendmsg(fd, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
+        ssize_t w = platform::gather_send_now(fd, iov, n);
         if (w > 0) {
             done += static_cast<std::size_t>(w);
             continue;

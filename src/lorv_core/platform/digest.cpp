@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "lorv_core/base/text.hpp"
 #include "lorv_core/platform/shared_library.hpp"
 
 namespace lorv_core::platform {
@@ -22,7 +23,8 @@ const Libcrypto* libcrypto() {
     static const std::optional<Libcrypto> loaded = []() -> std::optional<Libcrypto> {
         void* handle = load_library(kLibcrypto);
         if (!handle) return std::nullopt;
-        Libcrypto c{library_symbol<decltype(c.digest)>(handle, "EVP_Digest"), library_symbol<decltype(c.sha256)>(handle, "EVP_sha256"),
+        Libcrypto c{library_symbol<decltype(c.digest)>(handle, "EVP_Digest"),
+                    library_symbol<decltype(c.sha256)>(handle, "EVP_sha256"),
                     library_symbol<decltype(c.sha512)>(handle, "EVP_sha512")};
         if (!c.digest || !c.sha256 || !c.sha512) return std::nullopt;
         return c;
@@ -39,14 +41,7 @@ std::optional<std::string> hex_digest(Digest kind, std::string_view bytes) {
     unsigned int len = 0;
     const EVP_MD* md = kind == Digest::Sha256 ? c->sha256() : c->sha512();
     if (!c->digest(bytes.data(), bytes.size(), digest, &len, md, nullptr)) return std::nullopt;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(std::size_t(len) * 2);
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0xF]);
-    }
-    return out;
+    return base::text::hex(std::span<const std::uint8_t>(digest, len));
 }
 
 }  // namespace lorv_core::platform

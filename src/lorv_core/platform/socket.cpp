@@ -31,15 +31,39 @@ void set_no_sigpipe(int fd) {
 #endif
 }
 
-ssize_t gather_send(int fd, const iovec* iov, int count) {
+namespace {
+
+// Where sends carry the flag, it keeps a closed peer from raising SIGPIPE
+// (elsewhere set_no_sigpipe does).
 #if defined(MSG_NOSIGNAL)
+constexpr int kNoSignal = MSG_NOSIGNAL;
+#else
+constexpr int kNoSignal = 0;
+#endif
+
+ssize_t send_iov(int fd, const iovec* iov, int count, int flags) {
     msghdr msg{};
     msg.msg_iov = const_cast<iovec*>(iov);
     msg.msg_iovlen = static_cast<decltype(msg.msg_iovlen)>(count);
-    ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
-    if (n >= 0 || errno != ENOTSOCK) return n;
-#endif
+    return ::sendmsg(fd, &msg, flags | kNoSignal);
+}
+
+}  // namespace
+
+ssize_t gather_send(int fd, const iovec* iov, int count) {
+    if (kNoSignal != 0) {
+        ssize_t n = send_iov(fd, iov, count, 0);
+        if (n >= 0 || errno != ENOTSOCK) return n;
+    }
     return ::writev(fd, iov, count);
+}
+
+ssize_t gather_send_now(int fd, const iovec* iov, int count) {
+    ssize_t n;
+    do {
+        n = send_iov(fd, iov, count, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n;
 }
 
 }  // namespace lorv_core::platform

@@ -22,4 +22,9 @@ void set_no_sigpipe(int fd);
 // or -1 with errno set.
 ssize_t gather_send(int fd, const iovec* iov, int count);
 
+// The same on a socket, taking only what it accepts without waiting
+// (interrupted sends are repeated): the bytes taken, or -1 with errno set
+// (EAGAIN when it is full).
+ssize_t gather_send_now(int fd, const iovec* iov, int count);
+
 }  // namespace lorv_core::platform

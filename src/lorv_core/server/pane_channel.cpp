@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 
+#include "lorv_core/platform/socket.hpp"
+
 namespace lorv_core::server {
 
 using wire::protocol::DaemonMsg;
@@ -31,10 +33,7 @@ bool finish(int fd, std::array<iovec, 2> bufs, std::size_t done) {
         bufs[first].iov_base = static_cast<std::uint8_t*>(bufs[first].iov_base) + done;
         bufs[first].iov_len -= done;
         done = 0;
-        msghdr msg{};
-        msg.msg_iov = bufs.data() + first;
-        msg.msg_iovlen = bufs.size() - first;
-        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        ssize_t n = platform::gather_send(fd, bufs.data() + first, int(bufs.size() - first));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{fd, POLLOUT, 0};
@@ -68,13 +67,7 @@ MsgSender::Sent MsgSender::send_output(const DaemonMsg::Output& out) const {
             std::uint8_t(len), std::uint8_t(len >> 8), std::uint8_t(len >> 16), std::uint8_t(len >> 24), kOutputKind};
         std::array<iovec, 2> bufs{iovec{header.data(), header.size()},
                                   iovec{const_cast<std::uint8_t*>(out.bytes.data()), out.bytes.size()}};
-        msghdr msg{};
-        msg.msg_iov = bufs.data();
-        msg.msg_iovlen = bufs.size();
-        ssize_t n;
-        do {
-            n = ::sendmsg(link_->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n = platform::gather_send_now(link_->fd, bufs.data(), int(bufs.size()));
         if (n > 0) return finish(link_->fd, bufs, std::size_t(n)) ? Sent::Direct : Sent::Failed;
         // A full socket, or one that fails: the writer takes it from here,
         // in order, and ends the stream on the failure itself.
