@@ -198,7 +198,7 @@ std::optional<MirroredWorkspace> mirrored(App& app, const WindowView& view) {
 }
 
 std::optional<std::string> window_title_for(App& app, const WorkspaceId& ws) {
-    const auto* views = WorkspaceStore::try_store(app);
+    const auto* views = WorkspaceStore::read(app);
     if (!views) return std::nullopt;
     for (const auto& view : views->views) {
         if (view.id != ws) continue;

@@ -29,7 +29,7 @@ SyncEnv& SyncEnv::of(App& app) {
              if (const auto* m = MachineMirrors::machine(a, host))
                  for (const auto& w : m->workspaces)
                      if (w.name) names.push_back(*w.name);
-             if (auto* views = WorkspaceStore::try_store(a))
+             if (const auto* views = WorkspaceStore::read(a))
                  for (const auto& v : views->views)
                      if (v.label && WorkspaceStore::host_of(a, v.id) == host.value) names.push_back(*v.label);
              return names;

@@ -31,7 +31,7 @@ std::string tab_label_of(const window::Tab& tab, Window* window, App& app) {
 }
 
 std::string workspace_name(App& app, const WorkspaceId& id) {
-    const auto* views = WorkspaceStore::try_store(app);
+    const auto* views = WorkspaceStore::read(app);
     auto* store = app.try_global<WorkspaceStore>();
     if (!views) return {};
     for (const auto& view : views->views) {

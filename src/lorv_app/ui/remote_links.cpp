@@ -38,7 +38,7 @@ MachineLink& link_of(RemoteLinks& r, HostId h, LinkState fresh = LinkState::Conn
 // in the order of the stored views.
 std::vector<std::pair<HostId, RemoteTarget>> machines_in_use(App& app) {
     std::vector<std::pair<HostId, RemoteTarget>> out;
-    const auto* views = WorkspaceStore::try_store(app);
+    const auto* views = WorkspaceStore::read(app);
     if (!views) return out;
     for (const auto& v : views->views) {
         if (!v.open || !v.host) continue;
@@ -51,7 +51,7 @@ std::vector<std::pair<HostId, RemoteTarget>> machines_in_use(App& app) {
 // The store keys of the open workspaces on a machine, in the stored order.
 std::vector<std::string> store_keys_on(App& app, HostId h) {
     std::vector<std::string> out;
-    if (const auto* views = WorkspaceStore::try_store(app))
+    if (const auto* views = WorkspaceStore::read(app))
         for (const auto& v : views->views)
             if (v.open && v.host && v.host->target.host_id() == h) out.push_back(v.host->store_key());
     return out;

@@ -31,11 +31,11 @@ bool starts_hydrated(bool requested, bool known, bool elsewhere, bool tree_mirro
 Entity<LorvApp> LorvApp::for_workspace_at(App& app, Window& window, std::optional<WorkspaceId> requested,
                                           std::optional<std::string> cwd) {
     bool known = false;
-    if (const auto* views = WorkspaceStore::try_store(app); views && requested)
+    if (const auto* views = WorkspaceStore::read(app); views && requested)
         for (const auto& v : views->views) known = known || v.id == *requested;
     // Without a store nothing is recorded; the window still shows what it
     // was asked to.
-    const WorkspaceId ws = WorkspaceStore::try_store(app) ? WorkspaceStore::claim(app, requested)
+    const WorkspaceId ws = WorkspaceStore::read(app) ? WorkspaceStore::claim(app, requested)
                                                           : requested.value_or(WorkspaceId::new_v4());
     const bool elsewhere = WorkspaceStore::remote_ref(app, ws).has_value();
     const auto* mirrored = sync::MachineMirrors::machine(app, sync::HostId::local());

@@ -55,7 +55,7 @@ void relink_after_replace(App& app, const std::string& origin) {
     const auto host = connect::origin_host(origin);
     if (!host) return;
     connect::HostLinks::remove(app, *host);
-    if (const auto* views = core::session::WorkspaceStore::try_store(app))
+    if (const auto* views = core::session::WorkspaceStore::read(app))
         for (const auto& v : views->views)
             if (v.host && v.host->target.host_id() == *host) remote::RemoteLinks::retry_now(app, v.id);
     remote::RemoteLinks::ensure_running(app);

@@ -42,7 +42,7 @@ std::optional<pt::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId&
     auto ref = WorkspaceStore::remote_ref(app, ws);
     if (!ref) return std::nullopt;
     pt::PaneWorkspace out{std::nullopt, ref->target, false};
-    if (const auto* views = WorkspaceStore::try_store(app))
+    if (const auto* views = WorkspaceStore::read(app))
         for (const auto& v : views->views)
             if (v.id == ws && v.label) out.label = *v.label;
     return out;
@@ -118,7 +118,7 @@ void LorvApp::reveal_workspace(const WorkspaceId& id, Context<LorvApp>& cx) {
 }
 
 void LorvApp::select_workspace_slot(std::size_t slot, Context<LorvApp>& cx) {
-    const auto* views = WorkspaceStore::try_store(cx.app());
+    const auto* views = WorkspaceStore::read(cx.app());
     const auto slots = workspace_slots(views ? views->views : std::vector<core::session::WindowView>{});
     if (slot < slots.size()) reveal_workspace(slots[slot].workspace, cx);
 }

@@ -25,7 +25,7 @@ constexpr std::string_view kLog = "lorv_app::ui::windows";
 
 std::set<HostId> hosts_in_use(App& app) {
     std::set<HostId> used;
-    if (const auto* views = WorkspaceStore::try_store(app))
+    if (const auto* views = WorkspaceStore::read(app))
         for (const auto& v : views->views)
             if (v.host) used.insert(HostId::from_connection_key(v.host->target.connection_key()));
     return used;
@@ -59,7 +59,7 @@ void release_unused_hosts(App& app) {
 
 std::vector<WorkspaceId> cascade_for_profile(App& app, const lorv_core::base::Uuid& profile) {
     std::vector<WorkspaceId> kept;
-    const auto* views = WorkspaceStore::try_store(app);
+    const auto* views = WorkspaceStore::read(app);
     if (!views) return kept;
     const auto shown = WindowRegistry::entries(app);
     for (const WorkspaceId& ws : views->workspaces_via_profile(profile)) {

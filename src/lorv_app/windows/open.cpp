@@ -43,7 +43,7 @@ std::optional<Bounds> saved_frame(App& app, const std::optional<WorkspaceId>& ws
         return Bounds{{s.x, s.y}, {s.width, s.height}};
     };
     if (ws)
-        if (const auto* store = WorkspaceStore::try_store(app))
+        if (const auto* store = WorkspaceStore::read(app))
             for (const auto& v : store->views)
                 if (v.id == *ws && v.window) return bounds_of(*v.window);
     if (auto app_wide = lorv_core::config::window_state::WindowState::load()) return bounds_of(*app_wide);

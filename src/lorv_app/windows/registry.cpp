@@ -19,14 +19,14 @@ WindowRegistry& registry(App& app) {
 }
 
 const WindowView* view_of(App& app, const WorkspaceId& ws) {
-    if (const auto* store = WorkspaceStore::try_store(app))
+    if (const auto* store = WorkspaceStore::read(app))
         for (const auto& v : store->views)
             if (v.id == ws) return &v;
     return nullptr;
 }
 
 std::optional<WorkspaceId> active_marker(App& app) {
-    if (const auto* store = WorkspaceStore::try_store(app)) return store->active;
+    if (const auto* store = WorkspaceStore::read(app)) return store->active;
     return std::nullopt;
 }
 

@@ -39,7 +39,7 @@ constexpr i18n::L10nKey kDeleteCount = 887;
 constexpr i18n::L10nKey kDeleteRefused = 1393;
 
 std::string workspace_name(App& app, const WorkspaceId& ws) {
-    if (const auto* views = WorkspaceStore::try_store(app))
+    if (const auto* views = WorkspaceStore::read(app))
         for (const auto& v : views->views)
             if (v.id == ws && v.label && !v.label->empty()) return *v.label;
     return std::string(i18n::t(kThisWorkspace));
@@ -169,7 +169,7 @@ void delete_workspace(App& app, const WorkspaceId& ws) {
         return refuse_delete(app, entries.empty() ? WindowId{0} : entries.front().window);
     }
     auto panes = doomed_pane_ids(app, ws);
-    if (WorkspaceStore::try_store(app))
+    if (WorkspaceStore::read(app))
         sync::fire_workspace_op(app, ws, control::req::WorkspaceRemove{sync::tree_workspace_id(app, ws)});
     sync::forget(app, ws);
     stop_workspace_keeping(app, ws, std::move(panes));

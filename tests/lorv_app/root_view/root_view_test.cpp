@@ -51,6 +51,20 @@ TEST_F(RootViewTest, AnEmptyWindowShowsTheHomePageWithItsChords) {
         EXPECT_NE(text.find(row), std::string::npos) << row << " in\n" << text;
 }
 
+// Drawing reads the workspace records for the title; a window that is still
+// must not ask for another frame because of it (it would redraw forever).
+TEST_F(RootViewTest, AStillWindowAsksForNoFurtherFrame) {
+    for (std::size_t tabs : {0, 1}) {
+        if (tabs) open_tabs(tabs);
+        frame();
+        const auto drawn = window().frames_drawn();
+        frame();
+        frame();
+        EXPECT_EQ(window().frames_drawn(), drawn) << tabs << " tabs";
+        EXPECT_FALSE(tw().frame_requested()) << tabs << " tabs";
+    }
+}
+
 TEST_F(RootViewTest, ClosingTheLastTabShowsTheHomePageAndItsReopenRow) {
     open_tabs(1);
     EXPECT_EQ(drawn_text(platform, window()).find("\"Command Palette…\""), std::string::npos);

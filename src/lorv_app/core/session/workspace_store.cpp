@@ -38,11 +38,6 @@ std::optional<RouteSnapshot> profile_snapshot(App& app, const RemoteTarget& targ
     return std::nullopt;
 }
 
-const WindowViews* read_store(App& app) {
-    auto* store = app.try_global<WorkspaceStore>();
-    return store ? &store->views : nullptr;
-}
-
 }  // namespace
 
 void WorkspaceStore::install(App& app, std::optional<WindowViews> loaded) {
@@ -54,6 +49,11 @@ void WorkspaceStore::install(App& app, std::optional<WindowViews> loaded) {
 
 void WorkspaceStore::set_display_hints(App& app, DisplayHintSource source) {
     if (auto* store = app.try_global<WorkspaceStore>()) store->display_hint = std::move(source);
+}
+
+const WindowViews* WorkspaceStore::read(App& app) {
+    auto* store = app.try_global<WorkspaceStore>();
+    return store ? &store->views : nullptr;
 }
 
 WindowViews* WorkspaceStore::try_store(App& app) {
@@ -154,7 +154,7 @@ std::uint64_t WorkspaceStore::host_of(App& app, const WorkspaceId& id) {
 }
 
 std::optional<RemoteRef> WorkspaceStore::remote_ref(App& app, const WorkspaceId& id) {
-    const WindowViews* v = read_store(app);
+    const WindowViews* v = read(app);
     if (!v) return std::nullopt;
     auto it = std::ranges::find_if(v->views, [&](const WindowView& w) { return w.id == id; });
     if (it == v->views.end()) return std::nullopt;

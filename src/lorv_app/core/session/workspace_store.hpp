@@ -44,8 +44,11 @@ public:
     static void install(lorv::ui::App& app, std::optional<WindowViews> loaded);
     static void set_display_hints(lorv::ui::App& app, DisplayHintSource source);
 
+    // The records to look at, or null without a store. Reading announces
+    // nothing: a window that reads them while it draws is not drawn again.
+    static const WindowViews* read(lorv::ui::App& app);
     // The records to edit, or null without a store; observers of the store
-    // run after the current update.
+    // (every window among them) run after the current update.
     static WindowViews* try_store(lorv::ui::App& app);
 
     static WorkspaceId claim(lorv::ui::App& app, std::optional<WorkspaceId> id);
