@@ -19,7 +19,7 @@ using pane_tree::Dir;
 using Cx = Context<RootView>;
 
 template <class A>
-void listen_for(Div& element, RowListener listener);
+void listen_for(Div& element, const ActionRow& row, RowListener listener);
 
 template <class A>
 ActionRow row(void (*run)(RootView&, Window&, Cx&), bool passes_on = false) {
@@ -278,11 +278,8 @@ const std::array kRows{
 };
 
 template <class A>
-void listen_for(Div& element, RowListener listener) {
-    const ActionRow* self = nullptr;
-    for (const auto& r : kRows)
-        if (r.kind == typeid(A)) self = &r;
-    element.on_action<A>([self, listener = std::move(listener)](const A&, Window& w, App& app) { listener(*self, w, app); });
+void listen_for(Div& element, const ActionRow& row, RowListener listener) {
+    element.on_action<A>([&row, listener = std::move(listener)](const A&, Window& w, App& app) { listener(row, w, app); });
 }
 
 }  // namespace
@@ -291,7 +288,7 @@ std::span<const ActionRow> action_rows() { return kRows; }
 
 void bind_actions(Div& root, WeakEntity<RootView> view) {
     for (const ActionRow& r : kRows) {
-        r.listen(root, [view](const ActionRow& row, Window& w, App& app) {
+        r.listen(root, r, [view](const ActionRow& row, Window& w, App& app) {
             view.update(app, [&](RootView& rv, Context<RootView>& cx) { row.run(rv, w, cx); });
             if (row.passes_on) app.propagate();
         });

@@ -24,8 +24,9 @@ struct ActionRow {
     std::string_view name;
     void (*run)(RootView&, lorv::ui::Window&, lorv::ui::Context<RootView>&);
     bool passes_on = false;
-    // Puts a listener for this row's kind on an element.
-    void (*listen)(lorv::ui::Div&, RowListener) = nullptr;
+    // Puts a listener for this row's kind on an element; the row is the
+    // table's own (rows live as long as the program).
+    void (*listen)(lorv::ui::Div&, const ActionRow&, RowListener) = nullptr;
 };
 
 std::span<const ActionRow> action_rows();

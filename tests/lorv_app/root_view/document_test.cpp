@@ -117,7 +117,10 @@ TEST_F(DocumentTest, TheSidebarWidensOnlyAsFarAsADockedColumnLeaves) {
 }
 
 TEST_F(DocumentTest, WidthActionsSetTheRatioSaveItAndDockTheTab) {
-    on_state([](w::LorvApp& s, auto&) { s.tabs[s.active].document_fill = true; });
+    on_state([](w::LorvApp& s, auto& cx) {
+        s.tabs[s.active].document_fill = true;
+        cx.notify();
+    });
     EXPECT_FALSE(dock_px());
     const std::pair<std::unique_ptr<Action>, float> cases[] = {
         {std::make_unique<a::DocumentWidthThird>(), 400},
@@ -231,7 +234,10 @@ TEST_F(DocumentTest, TheHeaderMenuChecksTheLayoutInForce) {
     auto docked = rv::document_header_menu(lorv::kit::PopupMenu{}, weak, app);
     EXPECT_GE(docked.min_width(), 220.f);
     EXPECT_EQ(checked(docked), (std::vector<std::pair<std::string, bool>>{{"Dock beside terminal", true}, {"Fill window", false}}));
-    on_state([](w::LorvApp& s, auto&) { s.tabs[s.active].document_fill = true; });
+    on_state([](w::LorvApp& s, auto& cx) {
+        s.tabs[s.active].document_fill = true;
+        cx.notify();
+    });
     EXPECT_EQ(checked(rv::document_header_menu(lorv::kit::PopupMenu{}, weak, app)),
               (std::vector<std::pair<std::string, bool>>{{"Dock beside terminal", false}, {"Fill window", true}}));
     // A window that has gone shows the default.

@@ -39,6 +39,7 @@ struct ColourContext {
     Rgb default_fg = 0;  // never faded
     Rgb default_bg = 0;
     bool legible = true;
+    bool operator==(const ColourContext&) const = default;
 };
 
 // The theme's three terminal colours and the application records a frame

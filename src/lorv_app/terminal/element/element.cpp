@@ -170,10 +170,12 @@ void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
 
         std::optional<CursorRecord> shape;
         if (snap.cursor && !snap.cursor->hidden) {
-            if (snap.cursor->style == kCursorBlock && focused && v.cursor_blink_visible)
+            if (snap.cursor->style == kCursorBlock && focused && v.cursor_blink_visible) {
                 recolour_block_cursor(cells, layout_.columns, *snap.cursor, cx);
-            else
+                st.snapshot.cursor_row = snap.cursor->line;
+            } else {
                 shape = snap.cursor;
+            }
         }
         if (snap.cursor) {
             v.input_->caret = {{g.x_of(std::size_t(snap.cursor->ime_column)), g.y_of(std::size_t(snap.cursor->line))},

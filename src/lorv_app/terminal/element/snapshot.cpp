@@ -1,6 +1,7 @@
 #include "lorv_app/terminal/element/snapshot.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "lorv_vt/utf8.hpp"
 
@@ -52,11 +53,9 @@ bool columns_on(lorv_vt::Point start, lorv_vt::Point end, int line, std::size_t 
 
 }  // namespace
 
-GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInputs& in,
-                              std::vector<RenderCell>& cells) {
+GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInputs& in, SnapshotCache& cache) {
     const std::size_t columns = std::max<std::size_t>(in.columns, 1), rows = std::max<std::size_t>(in.rows, 1);
-    cells.clear();
-    cells.resize(columns * rows);
+    std::vector<RenderCell>& cells = cache.cells;
 
     GridSnapshot snap;
     const lorv_vt::Grid& grid = term.grid();
@@ -70,13 +69,41 @@ GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInput
     const int visible_cols = std::min(grid_cols, int(columns));
     InverseRuns inverse;
 
+    // Rows are kept only while nothing but their own grid cells feeds them;
+    // a selection is drawn into the cells, so with one every row is built.
+    SnapshotKey key{columns, rows, screen, grid_cols, *in.table, *in.colours, in.dim, in.dim_target};
+    const bool keep_rows = !selection && cache.key && *cache.key == key && cells.size() == columns * rows &&
+                           cache.source.size() == columns * rows;
+    if (!keep_rows) {
+        cells.clear();
+        cells.resize(columns * rows);
+        cache.source.assign(columns * rows, lorv_vt::Cell{});
+    }
+    cache.key = selection ? std::nullopt : std::optional<SnapshotKey>(key);
+    const int cursor_row = cursor.line + offset;
+    const int recoloured_row = std::exchange(cache.cursor_row, -1);
+
     for (int line = -offset; line < screen - offset; ++line) {
         const int row = line + offset;
         if (row < 0 || std::size_t(row) >= rows) continue;
         const lorv_vt::LineRef ref = grid.line(line);
         RenderCell* out = cells.data() + std::size_t(row) * columns;
+        lorv_vt::Cell* was = cache.source.data() + std::size_t(row) * columns;
+        if (keep_rows && row != cursor_row && row != recoloured_row) {
+            // Search and link marks are laid on the cells after the copy;
+            // a row that carries some is built again.
+            bool same = true;
+            for (int col = 0; col < visible_cols && same; ++col) {
+                const lorv_vt::Cell cell = ref.cell(col);
+                const RenderCell& r = out[col];
+                same = cell == was[col] && !cell.has(lorv_vt::EXTRA) && !r.search_match && !r.current_match &&
+                       !r.link_underline;
+            }
+            if (same) continue;
+        }
         for (int col = 0; col < visible_cols; ++col) {
             const lorv_vt::Cell cell = ref.cell(col);
+            was[col] = cell;
             if (hidden && line == cursor.line && cell.has(lorv_vt::INVERSE) && !cell.has(lorv_vt::SPACER) &&
                 !cell.has(lorv_vt::LEADING_SPACER))
                 inverse.add(col);
@@ -134,7 +161,7 @@ GridSnapshot take_snapshot(lorv_vt::Fair<lorv_vt::Terminal>& term, const Snapsho
         auto guard = term.try_lock();
         if (guard) {
             if (source) *source = SnapshotSource::Rebuilt;
-            return rebuild_snapshot(*guard, in, cache.cells);
+            return rebuild_snapshot(*guard, in, cache);
         }
     }
     if (usable) {
@@ -144,7 +171,7 @@ GridSnapshot take_snapshot(lorv_vt::Fair<lorv_vt::Terminal>& term, const Snapsho
     // The frame has nothing to show without the grid: queue fairly.
     auto guard = term.lock();
     if (source) *source = SnapshotSource::Rebuilt;
-    return rebuild_snapshot(*guard, in, cache.cells);
+    return rebuild_snapshot(*guard, in, cache);
 }
 
 void lay_marks(GridSnapshot& snap, std::vector<RenderCell>& cells, std::size_t columns, std::size_t rows,

@@ -31,10 +31,31 @@ struct SnapshotInputs {
     float scroll_fraction = 0;
 };
 
+// What every cell of a snapshot was built with besides its own grid cell:
+// while it stays the same, a row whose grid cells did not change keeps the
+// cells built for it (typing re-builds a row or two, not the screen).
+struct SnapshotKey {
+    std::size_t columns = 0;
+    std::size_t rows = 0;
+    int grid_lines = 0;
+    int grid_cols = 0;
+    ColourTable table{};
+    ColourContext colours;
+    float dim = 1;
+    RgbF dim_target;
+    bool operator==(const SnapshotKey&) const = default;
+};
+
 // The buffer and the cached snapshot the pane keeps between frames.
 struct SnapshotCache {
     std::vector<RenderCell> cells;
     std::optional<GridSnapshot> last;
+    // The grid cells `cells` were built from, row by row, and the key they
+    // were built with (none: nothing to keep).
+    std::vector<lorv_vt::Cell> source;
+    std::optional<SnapshotKey> key;
+    // The row the block cursor was drawn into (its cells were recoloured).
+    int cursor_row = -1;
 };
 
 enum class SnapshotSource : std::uint8_t { Rebuilt, Cached };
@@ -44,9 +65,9 @@ enum class SnapshotSource : std::uint8_t { Rebuilt, Cached };
 GridSnapshot take_snapshot(lorv_vt::Fair<lorv_vt::Terminal>& term, const SnapshotInputs& in, SnapshotCache& cache,
                            SnapshotSource* source = nullptr);
 
-// Copies the visible grid under an already held lock.
-GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInputs& in,
-                              std::vector<RenderCell>& cells);
+// Copies the visible grid under an already held lock, keeping the rows of
+// the last copy that are still the same.
+GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInputs& in, SnapshotCache& cache);
 
 // Search matches and the hovered link on the main buffer.
 void lay_marks(GridSnapshot& snap, std::vector<RenderCell>& cells, std::size_t columns, std::size_t rows,

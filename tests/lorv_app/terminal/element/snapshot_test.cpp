@@ -4,6 +4,9 @@
 
 #include "grid_fixture.hpp"
 
+#include <fmt/format.h>
+
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -196,6 +199,69 @@ TEST(GridSnapshot, ABusyLockRepaintsTheLastFrameUnlessTheSizeChanged) {
     reader.join();
     EXPECT_EQ(source, el::SnapshotSource::Rebuilt);
     EXPECT_EQ(g.at(5, 0, 0).ch, U'n');
+}
+
+// A snapshot keeps the rows whose grid cells did not change since the last
+// one; after every kind of change it must equal a copy made from nothing.
+TEST(GridSnapshot, KeptRowsMatchAFreshCopyAfterEveryChange) {
+    constexpr std::size_t kCols = 8, kRows = 4;
+    auto describe = [](const std::vector<el::RenderCell>& cells) {
+        std::string out;
+        for (const auto& c : cells)
+            out += fmt::format("{}:{},{},{},{}|{}{}{}{}{}{}{} ", std::uint32_t(c.ch), c.fg.h, c.fg.l, c.bg.l, c.bg.a,
+                               c.own_bg, c.bold, c.selected, c.search_match, c.current_match, c.link_underline,
+                               c.underline_color ? c.underline_color->a : -1.f);
+        return out;
+    };
+    using Step = std::function<void(Grid&, el::GridSnapshot&)>;
+    const std::pair<const char*, Step> steps[] = {
+        {"a key echoed", [](Grid& g, el::GridSnapshot&) { g.feed("a"); }},
+        {"a new line", [](Grid& g, el::GridSnapshot&) { g.feed("\r\n\x1b[31mred\x1b[0m"); }},
+        {"the palette", [](Grid& g, el::GridSnapshot&) { g.table[1] = 0x00CC00; }},
+        {"the theme", [](Grid& g, el::GridSnapshot&) { g.colours.foreground = el::painting(0xEEEEEE); }},
+        {"a search mark",
+         [](Grid& g, el::GridSnapshot& s) {
+             const std::vector<lorv_vt::Match> m{{{0, 0}, {0, 1}}};
+             el::lay_marks(s, g.cache.cells, kCols, kRows, &m, std::nullopt, std::nullopt);
+         }},
+        {"the mark gone", [](Grid&, el::GridSnapshot&) {}},
+        {"a hovered link",
+         [](Grid& g, el::GridSnapshot& s) {
+             el::lay_marks(s, g.cache.cells, kCols, kRows, nullptr, std::nullopt, el::LinkHover{{0, 0}, {0, 2}, false});
+         }},
+        {"the link left", [](Grid&, el::GridSnapshot&) {}},
+        {"a block cursor drawn into its cell, then moved",
+         [](Grid& g, el::GridSnapshot& s) {
+             ASSERT_TRUE(s.cursor);
+             g.cache.cells[std::size_t(s.cursor->line) * kCols + std::size_t(s.cursor->column)].bg =
+                 el::painting(0x00FF00);
+             g.cache.cursor_row = s.cursor->line;
+             g.feed("\x1b[H");
+         }},
+        {"a selection",
+         [](Grid& g, el::GridSnapshot&) {
+             auto t = g.term.lock();
+             lorv_vt::Selection sel(lorv_vt::SelectionType::Simple, {1, 0}, lorv_vt::Side::Left);
+             sel.update({1, 2}, lorv_vt::Side::Right);
+             t->selection = sel;
+         }},
+        {"the selection cleared", [](Grid& g, el::GridSnapshot&) { g.term.lock()->selection.reset(); }},
+        {"scrolled back a line",
+         [](Grid& g, el::GridSnapshot&) {
+             g.feed("\x1b[4;1H\r\n\r\nmore");
+             g.term.lock()->scroll_display(1);
+         }},
+    };
+    Grid g(static_cast<int>(kRows), static_cast<int>(kCols));
+    g.feed("first\r\nsecond");
+    auto s = g.snap(kCols, kRows);
+    for (const auto& [what, step] : steps) {
+        step(g, s);
+        s = g.snap(kCols, kRows);
+        el::SnapshotCache fresh;
+        el::take_snapshot(g.term, g.inputs(kCols, kRows), fresh);
+        EXPECT_EQ(describe(g.cache.cells), describe(fresh.cells)) << what;
+    }
 }
 
 }  // namespace
