@@ -47,6 +47,12 @@ void wrap_paragraph(std::string_view text, std::size_t base, float wrap_width, c
         return;
     }
     const auto whole = shape(text);
+    // A paragraph that fits is one line; its break opportunities (and the
+    // line-break rules they are read from) are not needed.
+    if (whole->width <= wrap_width) {
+        emit(0, text.size());
+        return;
+    }
     const XIndex x(*whole);
     const auto breaks = line_break_opportunities(text);
     std::vector<std::size_t> clusters;  // computed only when a word has to be split
