@@ -25,8 +25,8 @@ constexpr std::size_t kDirectMax = 4096;
 // Writes what the socket takes of `frame` at once; the bytes written, or 0
 // when it takes nothing (full, or failing: the writer thread meets the
 // failure itself and reports it).
-std::size_t write_without_waiting(int fd, protocol::Bytes& frame) {
-    const iovec iov{frame.data(), frame.size()};
+std::size_t write_without_waiting(int fd, const protocol::Bytes& frame) {
+    const iovec iov{const_cast<std::uint8_t*>(frame.data()), frame.size()};
     const ssize_t n = lorv_core::platform::gather_send_now(fd, &iov, 1);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }

@@ -31,12 +31,11 @@ std::string tab_label_of(const window::Tab& tab, Window* window, App& app) {
 }
 
 std::string workspace_name(App& app, const WorkspaceId& id) {
-    const auto* views = WorkspaceStore::read(app);
-    auto* store = app.try_global<WorkspaceStore>();
-    if (!views) return {};
-    for (const auto& view : views->views) {
+    const auto* store = app.try_global<WorkspaceStore>();
+    if (!store) return {};
+    for (const auto& view : store->views.views) {
         if (view.id != id) continue;
-        if (store && store->display_hint)
+        if (store->display_hint)
             if (auto hint = store->display_hint(app, view)) return hint->name;
         return view.label.value_or(std::string());
     }

@@ -72,8 +72,8 @@ GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInput
     // Rows are kept only while nothing but their own grid cells feeds them;
     // a selection is drawn into the cells, so with one every row is built.
     SnapshotKey key{columns, rows, screen, grid_cols, *in.table, *in.colours, in.dim, in.dim_target};
-    const bool keep_rows = !selection && cache.key && *cache.key == key && cells.size() == columns * rows &&
-                           cache.source.size() == columns * rows;
+    // The key holds the size, so kept buffers are of the size asked for.
+    const bool keep_rows = !selection && cache.key == key;
     if (!keep_rows) {
         cells.clear();
         cells.resize(columns * rows);
