@@ -150,8 +150,9 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
 
     p_.save();
     p_.setOpacity(p_.opacity() * unit(g.opacity));
-    // Device pixels from here on.
-    p_.setWorldTransform(QTransform::fromScale(1 / scale_, 1 / scale_));
+    // Device pixels from here on (relative to where the painter was moved:
+    // a strip of the window is painted with its origin moved to the strip's).
+    p_.setWorldTransform(QTransform::fromScale(1 / scale_, 1 / scale_), true);
     p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (!box.isEmpty()) {
         // Coverage tiles are stamped into a layer (black with their

@@ -6,6 +6,7 @@
 #include "lorv_ui/log.hpp"
 #include "lorv_qt/platform.hpp"
 #include "lorv_qt/raster_painter.hpp"
+#include "lorv_qt/x11_output.hpp"
 
 #include <QBackingStore>
 #include <QCoreApplication>
@@ -114,7 +115,6 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
         origin = area.center() - QPoint(size.width() / 2, size.height() / 2);
     }
     surface_->setGeometry(QRect(origin, size));
-    store_ = std::make_unique<QBackingStore>(surface_);
     last_scale_ = float(surface_->devicePixelRatio());
 
     QObject::connect(surface_, &QWindow::activeChanged, surface_, [s = surface_] {
@@ -141,6 +141,7 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
 
 QtWindow::~QtWindow() {
     platform_.unregister_window(this);
+    x11_.reset();
     store_.reset();
     surface_->owner_ = nullptr;
     surface_->destroy();
@@ -183,11 +184,12 @@ void QtWindow::set_background(ui::WindowBackground background) {
 void QtWindow::apply_background(ui::WindowBackground background) {
     // The alpha channel is chosen when the native window is made: make it anew.
     bool visible = surface_->isVisible();
+    x11_.reset();
     store_.reset();
+    output_chosen_ = false;
     damage_.reset();
     surface_->destroy();
     surface_->setFormat(format_for(background));
-    store_ = std::make_unique<QBackingStore>(surface_);
     if (visible) surface_->show();
     request_frame();
 }
@@ -238,12 +240,18 @@ void QtWindow::draw_frame() {
 }
 
 void QtWindow::present(const ui::Scene& scene) {
-    if (!store_ || !surface_->isExposed()) {
+    if (!surface_->isExposed()) {
         damage_.reset();
         return;
     }
+    if (!output_chosen_) {
+        // Chosen once the native window exists: its visual decides.
+        output_chosen_ = true;
+        x11_ = X11Output::open(*surface_);
+        if (!x11_) store_ = std::make_unique<QBackingStore>(surface_);
+    }
     QSize size = surface_->size();
-    if (store_->size() != size) {
+    if (store_ && store_->size() != size) {
         store_->resize(size);
         damage_.reset();
     }
@@ -255,8 +263,7 @@ void QtWindow::present(const ui::Scene& scene) {
     bool whole_pixels = scale > 0 && std::floor(scale) == scale;
     if (!damage.full && whole_pixels) {
         if (damage.area.empty()) {
-            // Nothing on screen changed: the store already holds this frame
-            // (an expose flushes it as it is).
+            // Nothing on screen changed: the window already shows this frame.
             last_repaint_ = QRect();
             ++frames_;
             follow_input_handler();
@@ -265,14 +272,21 @@ void QtWindow::present(const ui::Scene& scene) {
         const auto& a = damage.area;
         rect &= QRectF(a.origin.x, a.origin.y, a.size.width, a.size.height).toAlignedRect();
     }
-    store_->beginPaint(rect);
-    if (QPaintDevice* device = store_->paintDevice()) {
-        QPainter painter(device);
-        if (rect.size() == size) paint_scene(scene, painter, platform_.raster_cache(), platform_.assets());
-        else paint_scene_area(scene, damage_.marks(), rect, painter, platform_.raster_cache(), platform_.assets());
+    const auto& marks = damage_.marks();
+    if (x11_) {
+        x11_->put(rect, size, scale, [&](QPainter& painter, QRect strip) {
+            paint_scene_area(scene, marks, strip, painter, platform_.raster_cache(), platform_.assets());
+        });
+    } else {
+        store_->beginPaint(rect);
+        if (QPaintDevice* device = store_->paintDevice()) {
+            QPainter painter(device);
+            if (rect.size() == size) paint_scene(scene, painter, platform_.raster_cache(), platform_.assets());
+            else paint_scene_area(scene, marks, rect, painter, platform_.raster_cache(), platform_.assets());
+        }
+        store_->endPaint();
+        store_->flush(rect);
     }
-    store_->endPaint();
-    store_->flush(rect);
     last_repaint_ = rect;
     ++flushes_;
     ++frames_;
@@ -324,6 +338,9 @@ bool QtWindow::handle(QEvent* e) {
     switch (e->type()) {
         case QEvent::Expose: {
             if (!surface_->isExposed()) return true;
+            // Sent straight to the window, pixels are kept nowhere: the
+            // uncovered window is painted again from the frame.
+            if (x11_) damage_.reset();
             auto before = flushes_;
             draw_frame();
             // Without new pixels the last frame's are shown again.

@@ -26,6 +26,7 @@ namespace lorv::qt {
 
 class QtPlatform;
 class Surface;
+class X11Output;
 
 class QtWindow : public ui::PlatformWindow {
 public:
@@ -68,7 +69,8 @@ public:
 
     // The Qt window (tests drive events into it).
     QWindow* qwindow() const;
-    // The last presented frame, in device pixels (its pixel ratio set).
+    // The last presented frame, in device pixels (its pixel ratio set);
+    // null where frames go straight to an X11 window, which keeps no copy.
     QImage snapshot() const;
     std::uint64_t frames_presented() const { return frames_; }
     // The part of the window the last frame repainted (empty when it
@@ -95,7 +97,11 @@ private:
 
     QtPlatform& platform_;
     Surface* surface_ = nullptr;
+    // Where frames go: straight to the X11 window, or else (other platforms,
+    // offscreen) into Qt's backing store, which also keeps the last frame.
+    std::unique_ptr<X11Output> x11_;
     std::unique_ptr<QBackingStore> store_;
+    bool output_chosen_ = false;
     ui::WindowCallbacks callbacks_;
     ClickCounter clicks_;
     ui::Point last_mouse_;
