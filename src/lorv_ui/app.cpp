@@ -40,6 +40,14 @@ void App::notify(EntityId id) {
     if (update_depth_ == 0) flush_effects();
 }
 
+void App::repaint(EntityId id) {
+    Effect e;
+    e.kind = Effect::Kind::Repaint;
+    e.id = id;
+    queue(std::move(e));
+    if (update_depth_ == 0) flush_effects();
+}
+
 void App::entity_released(EntityId id) {
     Effect e;
     e.kind = Effect::Kind::Release;
@@ -74,6 +82,13 @@ void App::apply(Effect& e) {
                 if (w->depends_on(e.id)) w->refresh();
             for (auto& slot : observers_.snapshot(e.id))
                 if (slot->alive) slot->fn(*this);
+            break;
+        }
+        case Effect::Kind::Repaint: {
+            for (auto& w : windows_) {
+                if (w->has_region(e.id)) w->repaint_region(e.id);
+                else if (w->depends_on(e.id)) w->refresh();
+            }
             break;
         }
         case Effect::Kind::Emit: {

@@ -99,6 +99,9 @@ public:
 
     // Queues the entity's observers and redraws the windows that drew it.
     void notify(EntityId id);
+    // Only the entity's content changed: windows that painted it as a region
+    // paint that region again, others that drew it redraw; no observer runs.
+    void repaint(EntityId id);
     template <class E>
     void emit(EntityId emitter, E event);
 
@@ -195,7 +198,7 @@ public:
 
 private:
     struct Effect {
-        enum class Kind { Notify, Emit, Release, GlobalChanged, Defer };
+        enum class Kind { Notify, Repaint, Emit, Release, GlobalChanged, Defer };
         Kind kind = Kind::Notify;
         EntityId id = 0;
         std::type_index type{typeid(void)};

@@ -24,6 +24,9 @@ public:
 
     // Redraw the windows that show this entity; run its observers.
     void notify() { app_.notify(self_.id()); }
+    // Redraw only what this entity painted as a region (Window::paint_region)
+    // where a window can; elsewhere as notify. Observers are not run.
+    void repaint() { app_.repaint(self_.id()); }
     template <class E>
     void emit(E event) {
         app_.emit<E>(self_.id(), std::move(event));

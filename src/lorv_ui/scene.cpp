@@ -33,6 +33,16 @@ Bounds Path::bounds() const {
 
 void Scene::clear() { primitives_.clear(); }
 
+void Scene::replace_with_tail(std::size_t begin, std::size_t end, std::size_t tail) {
+    if (begin > end || end > tail || tail > primitives_.size()) return;
+    std::vector<Primitive> fresh(std::make_move_iterator(primitives_.begin() + std::ptrdiff_t(tail)),
+                                 std::make_move_iterator(primitives_.end()));
+    primitives_.resize(tail);
+    primitives_.erase(primitives_.begin() + std::ptrdiff_t(begin), primitives_.begin() + std::ptrdiff_t(end));
+    primitives_.insert(primitives_.begin() + std::ptrdiff_t(begin), std::make_move_iterator(fresh.begin()),
+                       std::make_move_iterator(fresh.end()));
+}
+
 void Scene::replay(Painter& painter) const {
     for (const auto& prim : primitives_) replay_one(prim, painter);
 }

@@ -169,6 +169,9 @@ public:
     void push(Primitive p) { primitives_.push_back(std::move(p)); }
     const std::vector<Primitive>& primitives() const { return primitives_; }
     std::size_t size() const { return primitives_.size(); }
+    // Replaces the primitives [begin, end) with those from `tail` to the
+    // end of the scene (pushed since), which are moved into their place.
+    void replace_with_tail(std::size_t begin, std::size_t end, std::size_t tail);
 
     // Sends every primitive to the painter in order.
     void replay(Painter& painter) const;

@@ -150,6 +150,10 @@ Subscription Window::on_should_close(std::function<bool(Window&, App&)> fn) { re
 
 void Window::draw() {
     if (drawing_) return;
+    if (!dirty_ && !animation_requested_ && next_frame_callbacks_.empty() && !regions_due_.empty() &&
+        draw_regions())
+        return;
+    regions_due_.clear();
     drawing_ = true;
     pacer_.started(app_.now());
     if (paced_frame_) {
@@ -171,6 +175,7 @@ void Window::draw() {
     app_.begin_update();
     app_.set_drawing_window(this);
     next_.clear();
+    next_regions_.clear();
     layout_.clear();
     layout_.set_rem_size(rem_size_);
     scene_.clear();
@@ -259,13 +264,15 @@ void Window::draw() {
     gc_element_states();
     std::swap(rendered_, next_);
     next_.clear();
+    regions_.swap(next_regions_);
+    next_regions_.clear();
     app_.set_drawing_window(nullptr);
     ++frames_drawn_;
     platform_->present(scene_);
     drawing_ = false;
     fire_focus_changes();
     app_.end_update();
-    if (dirty_ || !next_frame_callbacks_.empty()) platform_->request_frame();
+    if (dirty_ || !next_frame_callbacks_.empty() || !regions_due_.empty()) platform_->request_frame();
     else if (animation_requested_) schedule_animation_frame();
 }
 

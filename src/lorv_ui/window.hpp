@@ -204,6 +204,19 @@ public:
     // Records an entity as drawn by this frame.
     void note_dependency(EntityId id) { next_.deps.insert(id); }
 
+    // --- Regions painted again on their own ---------------------------------
+    // Paint: `paint` paints what depends on `entity`'s content and on nothing
+    // else of the frame but its own inputs (a terminal's cells). It runs now,
+    // and again for `App::repaint(entity)` in a frame that then rebuilds
+    // nothing else: its primitives take the place of the ones it painted
+    // before, under the same content mask and opacity. It only paints (no
+    // hitboxes or listeners), and returns false when it cannot be painted
+    // apart (its inputs changed): a whole frame is drawn instead.
+    using RegionPaint = std::function<bool(Window&, App&)>;
+    void paint_region(EntityId entity, RegionPaint paint);
+    bool has_region(EntityId entity) const;
+    void repaint_region(EntityId entity);
+
     void paint_quad(const Quad& q);
     void paint_shadows(Bounds bounds, CornerRadii radii, const std::vector<BoxShadow>& shadows);
     void paint_glyph_run(GlyphRun run);
@@ -236,6 +249,8 @@ private:
     void run_hover_test(FrameData& frame);
     void draw_top_layers();
     void gc_element_states();
+    // The frame for regions due alone; false when a whole frame must be drawn.
+    bool draw_regions();
     // An animation's next frame: now, or once the pacer allows one, so a
     // running animation draws at most the pacer's rate however fast the
     // platform could draw.
@@ -256,6 +271,7 @@ private:
     bool dirty_ = true;
     bool drawing_ = false;
     bool painting_ = false;
+    bool in_region_ = false;
     bool animation_requested_ = false;
     std::uint64_t frames_drawn_ = 0;
     FramePacer pacer_;
@@ -266,6 +282,17 @@ private:
     Scene scene_;
     FrameData rendered_;  // serves input
     FrameData next_;      // being built
+    struct Region {
+        EntityId entity = 0;
+        std::size_t begin = 0;  // its primitives in `scene_`
+        std::size_t end = 0;
+        Bounds mask;
+        float opacity = 1;
+        RegionPaint paint;
+    };
+    std::vector<Region> regions_;       // of the scene shown, in scene order
+    std::vector<Region> next_regions_;  // of the frame being built
+    std::vector<EntityId> regions_due_;
     std::vector<std::uint64_t> id_stack_;
     std::unordered_set<std::uint64_t> ids_seen_;
     std::vector<Point> offsets_;

@@ -137,74 +137,125 @@ void TerminalElement::prepaint(Bounds bounds, Window& window, App& app) {
     });
 }
 
+namespace {
+
+// What the grid's paint depends on besides the terminal's cells. The grid is
+// painted again on its own only while these stay as the whole frame left
+// them; anything else changes with a whole frame.
+struct GridInputs {
+    Bounds bounds;
+    TermLayout layout;
+    float fraction = 0;
+    float dim = 1;
+    bool focused = false;
+    bool pointing_hand = false;  // a link under the pointer with its modifier held
+    bool mouse_mode = false;
+    bool operator==(const GridInputs&) const = default;
+};
+
+GridInputs inputs_of(TerminalView& v, Window& window, Bounds bounds, const TermLayout& layout) {
+    const auto& hover = v.links ? v.links->hover_link() : std::optional<LinkHover>();
+    return {bounds,
+            layout,
+            std::clamp(v.scroll_fraction, 0.f, 1.f),
+            std::clamp(v.paint_state.dim, 0.f, 1.f),
+            v.focus_handle.is_focused(window),
+            hover && hover->modifier,
+            v.mouse_mode()};
+}
+
+GridGeometry geometry_of(const GridInputs& in) {
+    return {in.bounds.origin.x,    in.bounds.origin.y + in.fraction * in.layout.line_height,
+            in.layout.columns,     in.layout.rows,
+            in.layout.cell_width,  in.layout.line_height};
+}
+
+// The grid: cells, pictures, the cursor and the composition, clipped to the
+// element. Returns the cursor's cell (where the input method composes).
+std::optional<Bounds> paint_grid(Window& window, App& app, TerminalView& v, const GridInputs& inputs) {
+    const auto started = fps::frame_start();
+    GridState& st = v.paint_state;
+    const GridGeometry g = geometry_of(inputs);
+    const TermLayout& layout = inputs.layout;
+
+    RgbF dim_target;
+    const ColourContext cx = colour_context(theme_inputs(app), inputs.dim, dim_target);
+    const ColourTable table = colour_table(app, v.terminal.palette);
+    const auto* config = app.try_global<core::config::Config>();
+    const bool draw_bold = config ? config->draw_bold_font : true;
+
+    SnapshotInputs in{layout.columns, layout.rows, &table, &cx, inputs.dim, dim_target, inputs.fraction};
+    const std::optional<LinkHover> no_hover;
+    const std::optional<LinkHover>& hover = v.links ? v.links->hover_link() : no_hover;
+    SnapshotSource source = SnapshotSource::Rebuilt;
+    GridSnapshot snap = take_snapshot(*v.terminal.term, in, st.snapshot, &source);
+    if (source == SnapshotSource::Rebuilt) {
+        const bool searching = v.search.is_open();
+        lay_marks(snap, st.snapshot.cells, layout.columns, layout.rows,
+                  searching ? &v.search.matches() : nullptr, searching ? v.search.current() : std::nullopt, hover);
+        st.snapshot.last = snap;
+    }
+    auto& cells = st.snapshot.cells;
+
+    std::optional<CursorRecord> shape;
+    if (snap.cursor && !snap.cursor->hidden) {
+        if (snap.cursor->style == kCursorBlock && inputs.focused && v.cursor_blink_visible) {
+            recolour_block_cursor(cells, layout.columns, *snap.cursor, cx);
+            st.snapshot.cursor_row = snap.cursor->line;
+        } else {
+            shape = snap.cursor;
+        }
+    }
+    std::optional<Bounds> caret;
+    if (snap.cursor)
+        caret = Bounds{{g.x_of(std::size_t(snap.cursor->ime_column)), g.y_of(std::size_t(snap.cursor->line))},
+                       {g.cell_width, g.line_height}};
+    ImageFrame images = collect_images(v.terminal.state->images);
+
+    window.push_content_mask(inputs.bounds);
+    paint_cells(window, app, g, cells, snap, cx, st, draw_bold, true);
+    paint_images(window, images, g, snap, inputs.dim, dim_target);
+    if (snap.row_above) {
+        GridGeometry above = g;
+        above.origin_y -= g.line_height;
+        above.rows = 1;
+        paint_cells(window, app, above, *snap.row_above, snap, cx, st, draw_bold, false);
+    }
+    if (shape) paint_cursor_shape(window, g, *shape, inputs.focused, v.cursor_blink_visible, cx.cursor);
+    if (snap.cursor && !v.marked_text.empty()) paint_composition(window, app, g, *snap.cursor, v.marked_text, st, cx);
+    if (v.bell_flash) fill(window, inputs.bounds, cx.foreground.with_alpha(0.12f));
+    window.pop_content_mask();
+    fps::frame_end(started);
+    return caret;
+}
+
+}  // namespace
+
 void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
+    std::optional<GridInputs> inputs;
+    view_.update(app, [&](TerminalView& v, lorv::ui::Context<TerminalView>&) {
+        inputs = inputs_of(v, window, bounds, layout_);
+    });
+    if (!inputs) return;
+    // New output repaints the grid alone while nothing else changed.
+    window.paint_region(view_.id(), [weak = view_.downgrade(), first = *inputs](Window& w, App& a) {
+        bool painted = false;
+        weak.update(a, [&](TerminalView& v, lorv::ui::Context<TerminalView>&) {
+            GridInputs now = inputs_of(v, w, first.bounds, first.layout);
+            now.dim = first.dim;  // the pane's dimming is set for each whole frame
+            if (now != first) return;
+            if (auto caret = paint_grid(w, a, v, first)) v.input_->caret = *caret;
+            painted = true;
+        });
+        return painted;
+    });
     view_.update(app, [&](TerminalView& v, lorv::ui::Context<TerminalView>& view_cx) {
-        const auto started = fps::frame_start();
-        GridState& st = v.paint_state;
-        const float fraction = std::clamp(v.scroll_fraction, 0.f, 1.f);
-        const GridGeometry g{bounds.origin.x,    bounds.origin.y + fraction * layout_.line_height,
-                             layout_.columns,    layout_.rows,
-                             layout_.cell_width, layout_.line_height};
-
-        RgbF dim_target;
-        const ColourContext cx = colour_context(theme_inputs(app), st.dim, dim_target);
-        const ColourTable table = colour_table(app, v.terminal.palette);
-        const auto* config = app.try_global<core::config::Config>();
-        const bool draw_bold = config ? config->draw_bold_font : true;
-        const bool focused = v.focus_handle.is_focused(window);
-
-        SnapshotInputs in{layout_.columns, layout_.rows, &table, &cx, std::clamp(st.dim, 0.f, 1.f), dim_target,
-                          fraction};
-        const std::optional<LinkHover> no_hover;
-        const std::optional<LinkHover>& hover = v.links ? v.links->hover_link() : no_hover;
-        SnapshotSource source = SnapshotSource::Rebuilt;
-        GridSnapshot snap = take_snapshot(*v.terminal.term, in, st.snapshot, &source);
-        if (source == SnapshotSource::Rebuilt) {
-            const bool searching = v.search.is_open();
-            lay_marks(snap, st.snapshot.cells, layout_.columns, layout_.rows,
-                      searching ? &v.search.matches() : nullptr, searching ? v.search.current() : std::nullopt,
-                      hover);
-            st.snapshot.last = snap;
-        }
-        auto& cells = st.snapshot.cells;
-
-        std::optional<CursorRecord> shape;
-        if (snap.cursor && !snap.cursor->hidden) {
-            if (snap.cursor->style == kCursorBlock && focused && v.cursor_blink_visible) {
-                recolour_block_cursor(cells, layout_.columns, *snap.cursor, cx);
-                st.snapshot.cursor_row = snap.cursor->line;
-            } else {
-                shape = snap.cursor;
-            }
-        }
-        if (snap.cursor) {
-            v.input_->caret = {{g.x_of(std::size_t(snap.cursor->ime_column)), g.y_of(std::size_t(snap.cursor->line))},
-                               {g.cell_width, g.line_height}};
-        }
-        ImageFrame images = collect_images(v.terminal.state->images);
-
-        window.push_content_mask(bounds);
-        paint_cells(window, app, g, cells, snap, cx, st, draw_bold, true);
-        paint_images(window, images, g, snap, std::clamp(st.dim, 0.f, 1.f), dim_target);
-        if (snap.row_above) {
-            GridGeometry above = g;
-            above.origin_y -= g.line_height;
-            above.rows = 1;
-            paint_cells(window, app, above, *snap.row_above, snap, cx, st, draw_bold, false);
-        }
-        if (shape) paint_cursor_shape(window, g, *shape, focused, v.cursor_blink_visible, cx.cursor);
-        if (snap.cursor && !v.marked_text.empty())
-            paint_composition(window, app, g, *snap.cursor, v.marked_text, st, cx);
-        if (v.bell_flash) fill(window, bounds, cx.foreground.with_alpha(0.12f));
-        window.pop_content_mask();
-
-        GridPointer::register_handlers(window, view_cx.weak_entity(), {g, bounds, layout_.hitbox});
-        if (hover && hover->modifier)
+        GridPointer::register_handlers(window, view_cx.weak_entity(), {geometry_of(*inputs), bounds, layout_.hitbox});
+        if (inputs->pointing_hand)
             window.set_cursor_style(lorv::ui::CursorStyle::PointingHand, layout_.hitbox);
-        else if (!v.mouse_mode())
+        else if (!inputs->mouse_mode)
             window.set_cursor_style(lorv::ui::CursorStyle::IBeam, layout_.hitbox);
-        fps::frame_end(started);
-        st.dim = 1;
+        v.paint_state.dim = 1;
     });
 }
 

@@ -88,6 +88,7 @@ struct TermLayout {
     lorv::ui::HitboxId hitbox = 0;
     float cell_width = 1;
     float line_height = 1;
+    bool operator==(const TermLayout&) const = default;
 };
 
 // Where one paint puts the grid.

@@ -240,7 +240,7 @@ void TerminalView::show_output(Context<TerminalView>& cx) {
     const auto wait = output_pacer_.wait(now);
     if (wait == lorv::ui::Duration::zero()) {
         output_pacer_.started(now);
-        cx.notify();
+        redraw_output(cx);
         return;
     }
     output_frame_due_ = true;
@@ -249,8 +249,22 @@ void TerminalView::show_output(Context<TerminalView>& cx) {
         // This frame shows whatever came while it waited.
         (void)v.terminal.term->lock()->take_damage();
         v.output_pacer_.started(cx.app().now());
-        cx.notify();
+        v.redraw_output(cx);
     });
+}
+
+void TerminalView::redraw_output(Context<TerminalView>& cx) {
+    bool cells_only = !search.is_open();
+    if (cells_only) {
+        const auto drawn = scroll_handle->metrics();
+        auto term = terminal.term->lock();
+        cells_only = term->history_size() == drawn.history && term->display_offset() == drawn.display_offset &&
+                     int(term->screen_lines()) == drawn.screen_lines &&
+                     ((term->mode() & lorv_vt::ALT_SCREEN) != 0) == alt_screen &&
+                     term->selection.has_value() == has_selection;
+    }
+    if (cells_only) cx.repaint();
+    else cx.notify();
 }
 
 void TerminalView::wake_up(Context<TerminalView>& cx) {

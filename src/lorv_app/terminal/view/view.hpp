@@ -361,6 +361,10 @@ private:
     static void wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app);
     // Draws output that changed the screen: now, or paced while it keeps coming.
     void show_output(Context<TerminalView>& cx);
+    // Output that changed only the grid's cells repaints the grid alone;
+    // otherwise (the scroll bar, the key context, the selection or the
+    // find bar's matches changed with it) the view is drawn again.
+    void redraw_output(Context<TerminalView>& cx);
     void end_of_session(Context<TerminalView>& cx);
     void wake_up(Context<TerminalView>& cx);
     void schedule_search_refresh(Context<TerminalView>& cx);

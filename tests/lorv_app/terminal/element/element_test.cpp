@@ -103,6 +103,38 @@ TEST_F(GridElement, OutputThatChangesNothingOnScreenDrawsNoFrame) {
     EXPECT_GT(window().frames_drawn(), before);
 }
 
+class FramedGrid : public GridElement {
+protected:
+    FramedGrid() { header = 20; }
+};
+
+TEST_F(FramedGrid, OutputOnAStillScreenRepaintsTheGridAlone) {
+    output("$ ", "$");
+    const int renders = *framed_renders;
+    const auto frames = window().frames_drawn();
+    output("echo", "$ echo");
+    EXPECT_GT(window().frames_drawn(), frames);
+    EXPECT_EQ(*framed_renders, renders) << "the window around the grid was built again";
+    // What the repaint left is what a whole frame draws.
+    const auto repainted = lines();
+    redraw();
+    EXPECT_EQ(lines(), repainted);
+    EXPECT_EQ(*framed_renders, renders + 1);
+}
+
+TEST_F(FramedGrid, OutputThatScrollsIntoTheHistoryDrawsTheWholePane) {
+    output("$ ", "$");
+    const int renders = *framed_renders;
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "\r\nline " + std::to_string(i);
+    output(many, "line 39");
+    // The scroll bar now has history to show: a whole frame.
+    EXPECT_GT(*framed_renders, renders);
+    const auto drawn = lines();
+    redraw();
+    EXPECT_EQ(lines(), drawn);
+}
+
 TEST(FrameRateMeter, OnForAnyValueButEmptyAndZero) {
     EXPECT_FALSE(el::fps::enabled_by(nullptr));
     EXPECT_FALSE(el::fps::enabled_by(""));

@@ -30,7 +30,9 @@ namespace el = lorv_app::terminal::element;
 struct Framed {
     Entity<tv::TerminalView> pane;
     float header = 0;
+    std::shared_ptr<int> renders;  // whole frames: the root renders in each
     AnyElement render(Window&, Context<Framed>&) {
+        ++*renders;
         return AnyElement(div().flex().flex_col().size_full().child(div().w_full().h(px(header)).flex_none()).child(
             div().w_full().flex_1().child(AnyView(pane))));
     }
@@ -47,6 +49,7 @@ protected:
     Peer peer;
     Entity<tv::TerminalView> view;
     WindowId window_id = 0;
+    std::shared_ptr<int> framed_renders = std::make_shared<int>(0);
 
     void SetUp() override {
         for (const auto& f : lorv::text::embedded_terminal_fonts()) (void)app.text_system().register_static_font(f.data);
@@ -64,7 +67,8 @@ protected:
             if (header <= 0) return AnyView(view);
             auto pane = view;
             const float above = header;
-            return AnyView(a.new_entity<Framed>([&](Context<Framed>&) { return Framed{pane, above}; }));
+            return AnyView(
+                a.new_entity<Framed>([&](Context<Framed>&) { return Framed{pane, above, framed_renders}; }));
         });
         settle();
         window().focus(v().focus_handle);
