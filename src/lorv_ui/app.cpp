@@ -32,29 +32,19 @@ void App::end_update() {
     if (--update_depth_ == 0) flush_effects();
 }
 
-void App::notify(EntityId id) {
+void App::entity_effect(Effect::Kind kind, EntityId id) {
     Effect e;
-    e.kind = Effect::Kind::Notify;
+    e.kind = kind;
     e.id = id;
     queue(std::move(e));
     if (update_depth_ == 0) flush_effects();
 }
 
-void App::repaint(EntityId id) {
-    Effect e;
-    e.kind = Effect::Kind::Repaint;
-    e.id = id;
-    queue(std::move(e));
-    if (update_depth_ == 0) flush_effects();
-}
+void App::notify(EntityId id) { entity_effect(Effect::Kind::Notify, id); }
 
-void App::entity_released(EntityId id) {
-    Effect e;
-    e.kind = Effect::Kind::Release;
-    e.id = id;
-    queue(std::move(e));
-    if (update_depth_ == 0) flush_effects();
-}
+void App::repaint(EntityId id) { entity_effect(Effect::Kind::Repaint, id); }
+
+void App::entity_released(EntityId id) { entity_effect(Effect::Kind::Release, id); }
 
 void App::note_read(EntityId id) {
     if (drawing_window_) drawing_window_->note_dependency(id);

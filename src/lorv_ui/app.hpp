@@ -212,6 +212,8 @@ private:
     };
 
     void queue(Effect e) { effects_.push_back(std::move(e)); }
+    // Queues an effect on one entity; applied at once outside any update.
+    void entity_effect(Effect::Kind kind, EntityId id);
     void apply(Effect& e);
     Subscription subscribe_raw(EntityId emitter, std::type_index type, EmitFn fn);
 
