@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <sys/mman.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -18,10 +19,39 @@ namespace lorv::qt {
 
 namespace {
 
-// A strip's buffer stays below this (one request without the big-requests
-// extension carries 256 KiB); a full repaint of a large window is a few strips.
-constexpr std::size_t kStripBytes = 256 * 1024 - 64;
 constexpr std::size_t kPutHeaderBytes = 24;
+// A frame larger than one request (a window of several screens, or a server
+// without big requests, 256 KiB) goes out in strips.
+constexpr std::size_t kMaxPutBytes = 64u << 20;
+// Buffers up to this size (a key's echo, a few rows of output) are kept
+// between frames; larger ones are mapped for their frame only.
+constexpr std::size_t kKeptBytes = 256u << 10;
+
+// Pixels for one frame's put: mapped and unmapped with the frame when large.
+class FrameBuffer {
+public:
+    FrameBuffer(std::vector<unsigned char>& kept, std::size_t bytes) {
+        if (bytes <= kKeptBytes) {
+            if (kept.size() < bytes) kept.resize(bytes);
+            data_ = kept.data();
+            return;
+        }
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        data_ = static_cast<unsigned char*>(p);
+        mapped_ = bytes;
+    }
+    ~FrameBuffer() {
+        if (mapped_) munmap(data_, mapped_);
+    }
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+    unsigned char* data() const { return data_; }
+
+private:
+    unsigned char* data_ = nullptr;
+    std::size_t mapped_ = 0;
+};
 
 xcb_connection_t* x11_connection() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
@@ -74,7 +104,7 @@ std::unique_ptr<X11Output> X11Output::open(QWindow& window) {
     out->gc_ = xcb_generate_id(c);
     xcb_create_gc(c, out->gc_, id, 0, nullptr);
     std::size_t max_request = std::size_t(xcb_get_maximum_request_length(c)) * 4;
-    out->max_put_bytes_ = std::min(kStripBytes, max_request > kPutHeaderBytes ? max_request - kPutHeaderBytes : 0);
+    out->max_put_bytes_ = std::min(kMaxPutBytes, max_request > kPutHeaderBytes ? max_request - kPutHeaderBytes : 0);
     return out;
 }
 
@@ -139,16 +169,20 @@ void X11Output::put(QRect area, QSize window_size, float scale, const PaintArea&
     }
     const auto format = depth_ == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     const std::size_t stride = std::size_t(px.width()) * 4;
+    FrameBuffer buffer(small_, stride * std::size_t(strips.front().height()));
+    if (!buffer.data()) {
+        ui::log_warn("no memory for a frame of {}x{} pixels; frame skipped", px.width(), px.height());
+        return;
+    }
     for (const QRect& strip : strips) {
         const std::size_t bytes = stride * std::size_t(strip.height());
-        if (strip_.size() < bytes) strip_.resize(bytes);
         {
-            QImage image(strip_.data(), strip.width(), strip.height(), qsizetype(stride), format);
+            QImage image(buffer.data(), strip.width(), strip.height(), qsizetype(stride), format);
             paint_strip(image, strip, scale, paint);
         }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, std::uint16_t(strip.width()),
                       std::uint16_t(strip.height()), std::int16_t(strip.x()), std::int16_t(strip.y()), 0, depth_,
-                      std::uint32_t(bytes), strip_.data());
+                      std::uint32_t(bytes), buffer.data());
     }
     xcb_flush(c);
 }

@@ -5,11 +5,14 @@
 // the X server, and before painting into it again waits for the server to
 // have read the last frame out of it: a round trip that queues behind every
 // request the server has from other clients. Here each frame paints only
-// the area that changed, a strip of rows at a time, into a small buffer and
-// puts it into the window; nothing waits on the server, and no copy of the
-// window is kept (an expose repaints from the frame's scene).
+// the area that changed into a buffer and puts it into the window in one
+// request (so nothing on screen shows half a frame); nothing waits on the
+// server, and no copy of the window is kept: a buffer as large as a whole
+// repaint is returned to the system after its frame (an expose repaints
+// from the frame's scene).
 
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -64,7 +67,7 @@ private:
     std::uint32_t gc_ = 0;
     std::uint8_t depth_ = 24;
     std::size_t max_put_bytes_ = 0;  // image bytes one request may carry
-    std::vector<unsigned char> strip_;
+    std::vector<unsigned char> small_;  // kept for the next frame
 };
 
 }  // namespace lorv::qt
