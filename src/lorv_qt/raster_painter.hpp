@@ -1,6 +1,7 @@
 #pragma once
 // The raster backend: replays a scene with QPainter onto any paint device
-// (a window's backing store, or an image in tests and screenshots).
+// (a window's backing store, a strip of an X11 window, or an image in tests
+// and screenshots).
 //
 // The painter's coordinates are the scene's logical pixels; the device's
 // pixel ratio is the scene's scale factor, so QPainter maps logical to

@@ -1,6 +1,6 @@
 #pragma once
-// One interface window: a Qt window with a backing store that hosts the
-// framework's element tree. Qt supplies the window, its events and the
+// One interface window: a Qt window that hosts the framework's element
+// tree. Qt supplies the window, its events and the
 // input method; the framework draws each frame as a scene, painted here
 // with the raster backend.
 //
@@ -116,7 +116,7 @@ private:
     std::uint64_t frames_ = 0;
     std::uint64_t flushes_ = 0;
     QRect last_repaint_;  // frames that sent pixels to the window system
-    // What the backing store holds: the next frame repaints only what changed.
+    // What the window shows: the next frame repaints only what changed.
     ui::SceneDamage damage_;
 };
 
