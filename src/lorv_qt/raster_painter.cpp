@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
 
 namespace lorv::qt {
@@ -144,9 +145,19 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
         ui::log_warn("glyph run without an atlas skipped");
         return;
     }
+    // Only glyphs inside the clip are drawn: a frame that repaints a cell or
+    // two of a long line stamps those cells' glyphs, not the whole line's.
+    std::optional<QRect> limit;
+    if (p_.hasClipping()) {
+        const QRectF c = p_.clipBoundingRect();
+        limit = QRectF(c.x() * scale_, c.y() * scale_, c.width() * scale_, c.height() * scale_).toAlignedRect();
+    }
+    const auto visible = [&](const text::GlyphQuad& q) {
+        return !limit || limit->intersects(QRect(q.x, q.y, q.tile.width, q.tile.height));
+    };
     QRect box;
     for (const auto& q : g.glyphs)
-        if (!q.tile.colour) box |= QRect(q.x, q.y, q.tile.width, q.tile.height);
+        if (!q.tile.colour && visible(q)) box |= QRect(q.x, q.y, q.tile.width, q.tile.height);
 
     p_.save();
     p_.setOpacity(p_.opacity() * unit(g.opacity));
@@ -162,7 +173,7 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
         layer.fill(Qt::transparent);
         QPainter lp(&layer);
         for (const auto& q : g.glyphs) {
-            if (q.tile.colour) continue;
+            if (q.tile.colour || !visible(q)) continue;
             const QImage* tex = cache_.atlas_texture(*atlas_, q.tile.texture);
             if (!tex) continue;
             lp.drawImage(QPoint(q.x - box.x(), q.y - box.y()), *tex,
@@ -174,7 +185,7 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
         p_.drawImage(box.topLeft(), layer);
     }
     for (const auto& q : g.glyphs) {
-        if (!q.tile.colour) continue;
+        if (!q.tile.colour || !visible(q)) continue;
         const QImage* tex = cache_.atlas_texture(*atlas_, q.tile.texture);
         if (tex) p_.drawImage(QPoint(q.x, q.y), *tex, QRect(q.tile.x, q.tile.y, q.tile.width, q.tile.height));
     }
