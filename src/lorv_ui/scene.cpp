@@ -1,5 +1,6 @@
 #include "lorv_ui/scene.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -35,12 +36,11 @@ void Scene::clear() { primitives_.clear(); }
 
 void Scene::replace_with_tail(std::size_t begin, std::size_t end, std::size_t tail) {
     if (begin > end || end > tail || tail > primitives_.size()) return;
-    std::vector<Primitive> fresh(std::make_move_iterator(primitives_.begin() + std::ptrdiff_t(tail)),
-                                 std::make_move_iterator(primitives_.end()));
-    primitives_.resize(tail);
-    primitives_.erase(primitives_.begin() + std::ptrdiff_t(begin), primitives_.begin() + std::ptrdiff_t(end));
-    primitives_.insert(primitives_.begin() + std::ptrdiff_t(begin), std::make_move_iterator(fresh.begin()),
-                       std::make_move_iterator(fresh.end()));
+    const auto at = [&](std::size_t i) { return primitives_.begin() + std::ptrdiff_t(i); };
+    // The tail moves to `begin`; the replaced primitives follow it and go.
+    const std::size_t fresh = primitives_.size() - tail;
+    std::rotate(at(begin), at(tail), primitives_.end());
+    primitives_.erase(at(begin + fresh), at(begin + fresh + (end - begin)));
 }
 
 void Scene::replay(Painter& painter) const {

@@ -154,13 +154,7 @@ void Window::draw() {
         draw_regions())
         return;
     regions_due_.clear();
-    drawing_ = true;
-    pacer_.started(app_.now());
-    if (paced_frame_) {
-        // Drawn before its time (the platform asked): the delayed request is moot.
-        app_.dispatcher().cancel_delayed(paced_frame_);
-        paced_frame_ = 0;
-    }
+    start_frame();
     dirty_ = false;
     animation_requested_ = false;
     viewport_ = platform_->content_size();
@@ -272,6 +266,20 @@ void Window::draw() {
     drawing_ = false;
     fire_focus_changes();
     app_.end_update();
+    ask_for_next_frame();
+}
+
+void Window::start_frame() {
+    drawing_ = true;
+    pacer_.started(app_.now());
+    if (paced_frame_) {
+        // Drawn before its time (the platform asked): the delayed request is moot.
+        app_.dispatcher().cancel_delayed(paced_frame_);
+        paced_frame_ = 0;
+    }
+}
+
+void Window::ask_for_next_frame() {
     if (dirty_ || !next_frame_callbacks_.empty() || !regions_due_.empty()) platform_->request_frame();
     else if (animation_requested_) schedule_animation_frame();
 }

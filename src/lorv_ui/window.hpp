@@ -251,6 +251,10 @@ private:
     void gc_element_states();
     // The frame for regions due alone; false when a whole frame must be drawn.
     bool draw_regions();
+    // Every frame's start (drawing, paced) and end (the next one asked for
+    // when something is still due).
+    void start_frame();
+    void ask_for_next_frame();
     // An animation's next frame: now, or once the pacer allows one, so a
     // running animation draws at most the pacer's rate however fast the
     // platform could draw.

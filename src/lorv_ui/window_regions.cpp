@@ -43,12 +43,7 @@ bool Window::draw_regions() {
     if (platform_->content_size() != viewport_ || scale != scale_) return false;
     if (std::none_of(regions_.begin(), regions_.end(), due)) return false;
 
-    drawing_ = true;
-    pacer_.started(app_.now());
-    if (paced_frame_) {
-        app_.dispatcher().cancel_delayed(paced_frame_);
-        paced_frame_ = 0;
-    }
+    start_frame();
     app_.begin_update();
     app_.set_drawing_window(this);
     next_.clear();
@@ -89,8 +84,7 @@ bool Window::draw_regions() {
     drawing_ = false;
     app_.end_update();
     if (!painted) return false;  // the scene is half replaced: a whole frame follows
-    if (dirty_ || !next_frame_callbacks_.empty() || !regions_due_.empty()) platform_->request_frame();
-    else if (animation_requested_) schedule_animation_frame();
+    ask_for_next_frame();
     return true;
 }
 

@@ -233,8 +233,15 @@ std::optional<Bounds> paint_grid(Window& window, App& app, TerminalView& v, cons
 
 void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
     std::optional<GridInputs> inputs;
-    view_.update(app, [&](TerminalView& v, lorv::ui::Context<TerminalView>&) {
+    view_.update(app, [&](TerminalView& v, lorv::ui::Context<TerminalView>& view_cx) {
         inputs = inputs_of(v, window, bounds, layout_);
+        GridPointer::register_handlers(window, view_cx.weak_entity(), {geometry_of(*inputs), bounds, layout_.hitbox});
+        if (inputs->pointing_hand)
+            window.set_cursor_style(lorv::ui::CursorStyle::PointingHand, layout_.hitbox);
+        else if (!inputs->mouse_mode)
+            window.set_cursor_style(lorv::ui::CursorStyle::IBeam, layout_.hitbox);
+        // The pane's dimming is set again before each whole frame.
+        v.paint_state.dim = 1;
     });
     if (!inputs) return;
     // New output repaints the grid alone while nothing else changed.
@@ -242,20 +249,12 @@ void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
         bool painted = false;
         weak.update(a, [&](TerminalView& v, lorv::ui::Context<TerminalView>&) {
             GridInputs now = inputs_of(v, w, first.bounds, first.layout);
-            now.dim = first.dim;  // the pane's dimming is set for each whole frame
+            now.dim = first.dim;
             if (now != first) return;
             if (auto caret = paint_grid(w, a, v, first)) v.input_->caret = *caret;
             painted = true;
         });
         return painted;
-    });
-    view_.update(app, [&](TerminalView& v, lorv::ui::Context<TerminalView>& view_cx) {
-        GridPointer::register_handlers(window, view_cx.weak_entity(), {geometry_of(*inputs), bounds, layout_.hitbox});
-        if (inputs->pointing_hand)
-            window.set_cursor_style(lorv::ui::CursorStyle::PointingHand, layout_.hitbox);
-        else if (!inputs->mouse_mode)
-            window.set_cursor_style(lorv::ui::CursorStyle::IBeam, layout_.hitbox);
-        v.paint_state.dim = 1;
     });
 }
 
