@@ -63,6 +63,8 @@ void App::flush_effects() {
     }
     --update_depth_;
     flushing_ = false;
+    // Regions are drawn once everything the update changed has been applied.
+    for (std::size_t i = 0; i < windows_.size(); ++i) windows_[i]->draw_asked_regions();
 }
 
 void App::apply(Effect& e) {

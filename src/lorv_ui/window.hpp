@@ -216,6 +216,11 @@ public:
     void paint_region(EntityId entity, RegionPaint paint);
     bool has_region(EntityId entity) const;
     void repaint_region(EntityId entity);
+    // Draws the regions repainted since the last frame, once the update
+    // that asked for them has ended: output on a still pane is shown in the
+    // same turn of the event loop that read it. A window with anything else
+    // due asks the platform for a whole frame instead.
+    void draw_asked_regions();
 
     void paint_quad(const Quad& q);
     void paint_shadows(Bounds bounds, CornerRadii radii, const std::vector<BoxShadow>& shadows);
@@ -297,6 +302,7 @@ private:
     std::vector<Region> regions_;       // of the scene shown, in scene order
     std::vector<Region> next_regions_;  // of the frame being built
     std::vector<EntityId> regions_due_;
+    bool regions_asked_ = false;  // due outside a frame, drawn when the update ends
     std::vector<std::uint64_t> id_stack_;
     std::unordered_set<std::uint64_t> ids_seen_;
     std::vector<Point> offsets_;

@@ -32,7 +32,15 @@ bool Window::has_region(EntityId entity) const {
 void Window::repaint_region(EntityId entity) {
     if (std::find(regions_due_.begin(), regions_due_.end(), entity) == regions_due_.end())
         regions_due_.push_back(entity);
-    if (!drawing_) platform_->request_frame();
+    // A frame being drawn asks for the next one at its end.
+    if (!drawing_) regions_asked_ = true;
+}
+
+void Window::draw_asked_regions() {
+    if (!regions_asked_ || drawing_) return;
+    regions_asked_ = false;
+    if (regions_due_.empty()) return;  // a whole frame has shown them
+    if (dirty_ || animation_requested_ || !next_frame_callbacks_.empty() || !draw_regions()) platform_->request_frame();
 }
 
 bool Window::draw_regions() {

@@ -90,6 +90,23 @@ TEST_F(Regions, ARepaintReplacesOnlyTheRegionAndRendersNothingElse) {
     EXPECT_EQ(renders, rendered + 1);
 }
 
+TEST_F(Regions, ARepaintIsDrawnWhenItsUpdateEndsWithoutAskingForAFrame) {
+    open_two_regions();
+    const auto frames = window().frames_drawn();
+    first.update(app, [](Cells& c, Context<Cells>& cx) {
+        c.count = 2;
+        cx.repaint();
+    });
+    // Shown before the event loop turns again: no frame waits in the queue.
+    EXPECT_EQ(window().frames_drawn(), frames + 1);
+    EXPECT_FALSE(test_window().frame_requested());
+    auto shown = scene();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "quad 10,0 5x5 bg=#00ff00ff"), 1);
+    // A later whole frame leaves nothing behind to draw again.
+    redraw();
+    EXPECT_FALSE(test_window().frame_requested());
+}
+
 TEST_F(Regions, ARegionThatCannotPaintAloneGetsAWholeFrame) {
     open_two_regions();
     const int rendered = renders;
