@@ -2,6 +2,7 @@
 
 #include "lorv_qt/blur.hpp"
 #include "lorv_qt/convert.hpp"
+#include "lorv_qt/glyph_blit.hpp"
 #include "lorv_ui/log.hpp"
 #include "lorv_qt/shapes.hpp"
 #include "lorv_text/atlas.hpp"
@@ -159,8 +160,26 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
     for (const auto& q : g.glyphs)
         if (!q.tile.colour && visible(q)) box |= QRect(q.x, q.y, q.tile.width, q.tile.height);
 
+    const qreal opacity = p_.opacity() * unit(g.opacity);
+    if (!box.isEmpty()) {
+        if (auto direct = blit_target(p_, scale_, rounded_clips_ == 0)) {
+            const std::uint32_t colour = premultiplied(to_qcolor(g.color), opacity);
+            const text::AtlasTexture* texture = nullptr;
+            std::optional<std::uint32_t> texture_id;
+            for (const auto& q : g.glyphs) {
+                if (q.tile.colour || !visible(q)) continue;
+                if (texture_id != q.tile.texture) {
+                    texture_id = q.tile.texture;
+                    texture = atlas_->texture(q.tile.texture);
+                }
+                if (texture) blit_coverage(*direct, *texture, q.tile, q.x, q.y, colour);
+            }
+            box = QRect();
+        }
+    }
+
     p_.save();
-    p_.setOpacity(p_.opacity() * unit(g.opacity));
+    p_.setOpacity(opacity);
     // Device pixels from here on (relative to where the painter was moved:
     // a strip of the window is painted with its origin moved to the strip's).
     p_.setWorldTransform(QTransform::fromScale(1 / scale_, 1 / scale_), true);
@@ -280,8 +299,14 @@ void RasterPainter::path(const ui::Path& path) {
 void RasterPainter::push_clip(const ui::ClipPush& c) {
     p_.save();
     ++clip_depth_;
-    if (ui::any_nonzero(c.corner_radii)) p_.setClipPath(rounded_box(c.bounds, c.corner_radii), Qt::IntersectClip);
-    else p_.setClipRect(to_qrect(c.bounds), Qt::IntersectClip);
+    const bool rounded = ui::any_nonzero(c.corner_radii);
+    clip_rounded_.push_back(rounded);
+    if (rounded) {
+        ++rounded_clips_;
+        p_.setClipPath(rounded_box(c.bounds, c.corner_radii), Qt::IntersectClip);
+    } else {
+        p_.setClipRect(to_qrect(c.bounds), Qt::IntersectClip);
+    }
 }
 
 void RasterPainter::pop_clip() {
@@ -290,6 +315,10 @@ void RasterPainter::pop_clip() {
         return;
     }
     --clip_depth_;
+    if (!clip_rounded_.empty()) {
+        if (clip_rounded_.back()) --rounded_clips_;
+        clip_rounded_.pop_back();
+    }
     p_.restore();
 }
 

@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <vector>
+
 namespace lorv::qt {
 
 class RasterPainter : public ui::Painter {
@@ -46,6 +48,9 @@ private:
     const text::AtlasView* atlas_;
     const ui::AssetSource* assets_;
     int clip_depth_ = 0;
+    // Which pushed clips are rounded: glyphs under one go through the painter.
+    std::vector<bool> clip_rounded_;
+    int rounded_clips_ = 0;
 };
 
 // Clears the device to transparent and paints the scene on it.

@@ -255,7 +255,22 @@ TEST(Raster, GlyphPositionsAreDevicePixelsAtAnyScale) {
     EXPECT_PIXEL(img, 7, 10, kTransparent);
 }
 
-TEST(Raster, AtlasTexturesAreReloadedWhenTheirGenerationChanges) {
+TEST(Raster, ColourTexturesAreReloadedWhenTheirGenerationChanges) {
+    auto atlas = coverage_atlas();
+    auto s = scene_of(10, 10);
+    s.atlas = &atlas;
+    s.push(run_of({glyph(1, {0, 0, 1, 1}, 1, 1, true)}, ui::rgb(0xff0000)));
+    RasterCache cache;
+    EXPECT_PIXEL(render_scene(s, cache), 1, 1, kBlue);
+    atlas.at(1).pixels = {255, 0, 0, 255};
+    EXPECT_PIXEL(render_scene(s, cache), 1, 1, kBlue);  // same generation: the cached copy
+    EXPECT_EQ(cache.atlas_uploads(), 1u);
+    atlas.at(1).generation = 2;
+    EXPECT_PIXEL(render_scene(s, cache), 1, 1, kRed);
+    EXPECT_EQ(cache.atlas_uploads(), 2u);
+}
+
+TEST(Raster, CoverageIsReadFromTheAtlasAsItIs) {
     auto atlas = coverage_atlas();
     auto s = scene_of(10, 10);
     s.atlas = &atlas;
@@ -263,11 +278,8 @@ TEST(Raster, AtlasTexturesAreReloadedWhenTheirGenerationChanges) {
     RasterCache cache;
     EXPECT_PIXEL(render_scene(s, cache), 1, 1, kTransparent);  // texel (2,0) is empty
     atlas.at(0).pixels[2] = 255;
-    EXPECT_PIXEL(render_scene(s, cache), 1, 1, kTransparent);  // same generation: the cached copy
-    EXPECT_EQ(cache.atlas_uploads(), 1u);
-    atlas.at(0).generation = 2;
     EXPECT_PIXEL(render_scene(s, cache), 1, 1, kRed);
-    EXPECT_EQ(cache.atlas_uploads(), 2u);
+    EXPECT_EQ(cache.atlas_uploads(), 0u);
 }
 
 TEST(Raster, GlyphRunWithoutAtlasOrWithUnknownTextureIsSkipped) {

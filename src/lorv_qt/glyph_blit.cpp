@@ -1,0 +1,89 @@
+#include "lorv_qt/glyph_blit.hpp"
+
+#include <QPaintDevice>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lorv::qt {
+
+namespace {
+
+// x / 255, rounded, for x up to 255 * 255 (Qt's own rounding).
+inline std::uint32_t div_255(std::uint32_t x) { return (x + (x >> 8) + 0x80) >> 8; }
+
+// Each of the four channels of `c` times `a` / 255.
+inline std::uint32_t byte_mul(std::uint32_t c, std::uint32_t a) {
+    std::uint32_t rb = (c & 0x00ff00ffu) * a;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((c >> 8) & 0x00ff00ffu) * a;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return rb | ag;
+}
+
+bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+}  // namespace
+
+std::optional<BlitTarget> blit_target(QPainter& painter, float scale, bool rectangular_clip) {
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || !rectangular_clip) return std::nullopt;
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    const auto format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
+    // Glyph positions are device pixels: the painter's transform of them.
+    const QTransform t = QTransform::fromScale(1 / scale, 1 / scale) * painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || !whole(t.dx()) || !whole(t.dy())) return std::nullopt;
+    BlitTarget out;
+    // Read through the constant accessor: the painter holds the image, which
+    // must not be detached under it.
+    out.pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits()));
+    out.stride = image->bytesPerLine() / 4;
+    out.offset = QPoint(int(std::lround(t.dx())), int(std::lround(t.dy())));
+    out.clip = QRect(QPoint(0, 0), image->size());
+    if (painter.hasClipping()) {
+        // A rectangular clip under a transform that only scales and moves is
+        // kept by the raster engine as whole device pixels, each edge
+        // rounded to the nearest one: the same pixels are written here.
+        if (painter.deviceTransform().type() > QTransform::TxScale) return std::nullopt;
+        const QRectF d = painter.deviceTransform().mapRect(painter.clipBoundingRect());
+        const int left = qRound(d.left()), top = qRound(d.top());
+        out.clip &= QRect(left, top, qRound(d.right()) - left, qRound(d.bottom()) - top);
+    }
+    return out;
+}
+
+std::uint32_t premultiplied(const QColor& color, double opacity) {
+    const auto a = std::uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * color.alpha()));
+    const auto r = div_255(std::uint32_t(color.red()) * a);
+    const auto g = div_255(std::uint32_t(color.green()) * a);
+    const auto b = div_255(std::uint32_t(color.blue()) * a);
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+void blit_coverage(const BlitTarget& target, const text::AtlasTexture& texture, const text::AtlasTile& tile, int x,
+                   int y, std::uint32_t colour) {
+    if (texture.format != text::AtlasFormat::Coverage8 || colour == 0) return;
+    const QRect placed = QRect(x + target.offset.x(), y + target.offset.y(), tile.width, tile.height) & target.clip;
+    if (placed.isEmpty()) return;
+    // The tile must lie inside its texture; a bad tile draws nothing.
+    if (tile.x < 0 || tile.y < 0 || tile.x + tile.width > texture.width || tile.y + tile.height > texture.height)
+        return;
+    const int sx = tile.x + placed.x() - (x + target.offset.x());
+    const int sy = tile.y + placed.y() - (y + target.offset.y());
+    const std::size_t stride = texture.stride();
+    for (int row = 0; row < placed.height(); ++row) {
+        const std::uint8_t* cover = texture.pixels.data() + std::size_t(sy + row) * stride + std::size_t(sx);
+        std::uint32_t* dst = target.pixels + qsizetype(placed.y() + row) * target.stride + placed.x();
+        for (int col = 0; col < placed.width(); ++col) {
+            const std::uint32_t k = cover[col];
+            if (k == 0) continue;
+            const std::uint32_t src = k == 255 ? colour : byte_mul(colour, k);
+            const std::uint32_t inverse = 255 - (src >> 24);
+            dst[col] = src + byte_mul(dst[col], inverse);
+        }
+    }
+}
+
+}  // namespace lorv::qt
