@@ -48,10 +48,10 @@ struct Marker {
     std::vector<Clip>& clips;
     std::vector<SceneDamage::Mark>& out;
 
+    Bounds clipped(Bounds area) const { return area.dilate(kBleed).intersect(clips.back().bounds); }
     void add(Hasher& h, Bounds area) {
         h.u64(clips.back().print);
-        area = area.dilate(kBleed).intersect(clips.back().bounds);
-        out.push_back({h.h, area});
+        out.push_back({h.h, clipped(area), 0, {}});
     }
     void operator()(const Quad& q) {
         Hasher h{};
@@ -65,21 +65,30 @@ struct Marker {
         add(h, s.bounds.dilate(s.blur_radius * 1.5f));
     }
     void operator()(const GlyphRun& g) {
-        Hasher h{};
-        h.u64(3), h.point(g.origin), h.f(g.font_size), h.colour(g.color), h.f(g.opacity);
+        Hasher head{};
+        head.u64(3), head.point(g.origin), head.f(g.font_size), head.colour(g.color), head.f(g.opacity),
+            head.u64(clips.back().print);
+        Hasher h = head;
         float scale = scene.scale_factor > 0 ? scene.scale_factor : 1;
         bool any = false;
         float l = 0, t = 0, r = 0, b = 0;
+        std::vector<SceneDamage::Glyph> glyphs;
+        glyphs.reserve(g.glyphs.size());
         for (const auto& q : g.glyphs) {
-            h.i(q.x), h.i(q.y), h.u64(q.tile.texture), h.i(q.tile.x), h.i(q.tile.y), h.i(q.tile.width),
-                h.i(q.tile.height), h.u64(q.tile.colour);
+            Hasher gh{};
+            gh.i(q.x), gh.i(q.y), gh.u64(q.tile.texture), gh.i(q.tile.x), gh.i(q.tile.y), gh.i(q.tile.width),
+                gh.i(q.tile.height), gh.u64(q.tile.colour);
+            h.u64(gh.h);
             float gl = float(q.x) / scale, gt = float(q.y) / scale;
             float gr = float(q.x + q.tile.width) / scale, gb = float(q.y + q.tile.height) / scale;
+            glyphs.push_back({gh.h, clipped(Bounds{{gl, gt}, {gr - gl, gb - gt}})});
             l = any ? std::min(l, gl) : gl, t = any ? std::min(t, gt) : gt;
             r = any ? std::max(r, gr) : gr, b = any ? std::max(b, gb) : gb;
             any = true;
         }
         add(h, any ? Bounds{{l, t}, {r - l, b - t}} : Bounds{g.origin, {}});
+        out.back().head = head.h;
+        out.back().glyphs = std::move(glyphs);
     }
     void operator()(const Underline& u) {
         Hasher h{};
@@ -118,6 +127,18 @@ struct Marker {
     }
 };
 
+// The areas of the glyphs of `run` that `other` does not have.
+template <typename Damage>
+void glyph_damage(const SceneDamage::Mark& run, const SceneDamage::Mark& other, Damage& damage) {
+    std::unordered_map<std::uint64_t, std::int64_t> theirs;
+    for (const auto& g : other.glyphs) ++theirs[g.print];
+    for (const auto& g : run.glyphs) {
+        auto it = theirs.find(g.print);
+        if (it != theirs.end() && it->second > 0) --it->second;
+        else damage(g.area);
+    }
+}
+
 }  // namespace
 
 std::vector<SceneDamage::Mark> SceneDamage::marks_of(const Scene& scene) {
@@ -148,11 +169,41 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
         auto it = common.find(m.print);
         if (it != common.end() && it->second > 0) --it->second, ++shared[m.print];
     }
-    // What both draw must be drawn in the same order, or whatever overlaps
-    // it may now be on top where it was below.
+    // A glyph run of one frame that the other does not draw pairs with the
+    // next such run of the same head (place, size, colour, clip) in the
+    // other: only their glyphs that differ are damage.
+    std::unordered_map<std::uint64_t, std::vector<const Mark*>> unpaired;
+    auto unshared = [&](const std::vector<Mark>& list, auto&& each) {
+        auto left = shared;
+        for (const auto& m : list) {
+            auto it = left.find(m.print);
+            if (it != left.end() && it->second > 0) --it->second;
+            else each(m);
+        }
+    };
+    unshared(before, [&](const Mark& m) {
+        if (m.head) unpaired[m.head].push_back(&m);
+    });
+    for (auto& [head, runs] : unpaired) std::reverse(runs.begin(), runs.end());
+    std::unordered_map<const Mark*, const Mark*> partner;  // both ways
+    unshared(now, [&](const Mark& m) {
+        auto it = m.head ? unpaired.find(m.head) : unpaired.end();
+        if (it == unpaired.end() || it->second.empty()) return;
+        partner[&m] = it->second.back();
+        partner[it->second.back()] = &m;
+        it->second.pop_back();
+    });
+
+    // What both draw (paired runs included) must be drawn in the same order,
+    // or whatever overlaps it may now be on top where it was below.
     std::vector<std::uint64_t> order_before, order_now;
     Bounds area;
     bool any = false;
+    auto damage = [&](Bounds b) {
+        if (b.empty()) return;
+        area = any ? area.union_with(b) : b;
+        any = true;
+    };
     auto walk = [&](const std::vector<Mark>& list, std::vector<std::uint64_t>& order) {
         auto left = shared;
         for (const auto& m : list) {
@@ -160,9 +211,11 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
             if (it != left.end() && it->second > 0) {
                 --it->second;
                 order.push_back(m.print);
-            } else if (!m.area.empty()) {
-                area = any ? area.union_with(m.area) : m.area;
-                any = true;
+            } else if (auto p = partner.find(&m); p != partner.end()) {
+                order.push_back(m.head);
+                glyph_damage(m, *p->second, damage);
+            } else {
+                damage(m.area);
             }
         }
     };

@@ -17,9 +17,17 @@ namespace lorv::ui {
 
 class SceneDamage {
 public:
+    struct Glyph {
+        std::uint64_t print = 0;
+        Bounds area;
+    };
     struct Mark {
         std::uint64_t print = 0;
         Bounds area;
+        // A glyph run's: everything but its glyphs (0 for other primitives),
+        // and each glyph's fingerprint and area.
+        std::uint64_t head = 0;
+        std::vector<Glyph> glyphs;
     };
     struct Result {
         bool full = false;  // everything (first frame, new size or scale, a change of order)

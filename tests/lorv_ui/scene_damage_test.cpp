@@ -33,6 +33,23 @@ GlyphRun glyph_at(int x, int y, std::uint32_t tile_x) {
     return g;
 }
 
+// A line of glyphs 8 pixels apart from x = 10, one tile per character.
+GlyphRun line_of(std::string_view text, Hsla colour = kRed, float origin_x = 10) {
+    GlyphRun g;
+    g.origin = {origin_x, 22};
+    g.color = colour;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text::GlyphQuad q;
+        q.x = int(origin_x) + 8 * int(i);
+        q.y = 10;
+        q.tile.x = 8 * int(static_cast<unsigned char>(text[i]) - 'a');
+        q.tile.width = 8;
+        q.tile.height = 14;
+        g.glyphs.push_back(q);
+    }
+    return g;
+}
+
 Scene scene_of(std::vector<Primitive> prims, Size viewport = {800, 480}, float scale = 1) {
     Scene s;
     s.viewport = viewport;
@@ -102,6 +119,49 @@ TEST(SceneDamage, RepeatedPrimitivesAreCountedNotJustSeen) {
     auto r = d.update(scene_of({glyph_at(10, 10, 0)}));
     ASSERT_FALSE(r.full);
     EXPECT_FALSE(r.area.empty());
+}
+
+TEST(SceneDamage, ALineThatChangedRepaintsOnlyTheGlyphsThatDiffer) {
+    struct Case {
+        const char* name;
+        std::string_view before, now;
+        float left, right;  // glyph columns that changed: x from, x to
+    };
+    const Case cases[] = {
+        {"a key typed at the end", "abcabc", "abcabca", 58, 66},
+        {"a glyph changed inside", "abcabc", "abbabc", 26, 34},
+        {"the last glyph erased", "abcabc", "abcab", 50, 58},
+        {"two glyphs apart", "abcabc", "bbcabb", 10, 58},
+    };
+    for (const auto& c : cases) {
+        SceneDamage d;
+        d.update(scene_of({box(0, 0, 800, 480, kBlue), line_of(c.before)}));
+        auto r = d.update(scene_of({box(0, 0, 800, 480, kBlue), line_of(c.now)}));
+        ASSERT_FALSE(r.full) << c.name;
+        EXPECT_LE(r.area.left(), c.left) << c.name;
+        EXPECT_GE(r.area.right(), c.right) << c.name;
+        // The bleed around the changed glyphs, not the line.
+        EXPECT_GE(r.area.left(), c.left - 3) << c.name;
+        EXPECT_LE(r.area.right(), c.right + 3) << c.name;
+    }
+}
+
+TEST(SceneDamage, ALineThatMovedOrChangedColourRepaintsWhole) {
+    for (const auto& now : {line_of("abcabc", kBlue), line_of("abcabc", kRed, 12)}) {
+        SceneDamage d;
+        d.update(scene_of({line_of("abcabc")}));
+        auto r = d.update(scene_of({now}));
+        ASSERT_FALSE(r.full);
+        EXPECT_LE(r.area.left(), 10);
+        EXPECT_GE(r.area.right(), 58);
+    }
+}
+
+TEST(SceneDamage, AChangedLineThatSwappedPlacesWithWhatOverlapsItRepaintsEverything) {
+    SceneDamage d;
+    d.update(scene_of({box(0, 0, 100, 40, kBlue), line_of("abc")}));
+    // Drawn under the box now: its unchanged glyphs are hidden.
+    EXPECT_TRUE(d.update(scene_of({line_of("abca"), box(0, 0, 100, 40, kBlue)})).full);
 }
 
 }  // namespace
