@@ -5,15 +5,17 @@
 namespace lorv_app::pane_transport {
 
 void EventQueue::push(Event event) {
-    std::shared_ptr<const std::function<void()>> waker;
     {
         std::lock_guard lock(mu_);
         if (receiver_gone_) return;
         events_.push_back(std::move(event));
-        waker = waker_;
     }
     cv_.notify_one();
-    if (waker && *waker) (*waker)();
+    // Called under its own lock, which the receiver's closing takes too:
+    // once the receiver is gone no wake is under way, so nothing is posted
+    // to an interface that is being torn down.
+    std::lock_guard wake(wake_mu_);
+    if (waker_) waker_();
 }
 
 std::optional<Event> EventQueue::try_pop() {
@@ -37,15 +39,18 @@ bool EventQueue::wait_for(std::chrono::milliseconds limit) {
 }
 
 void EventQueue::set_waker(std::function<void()> waker) {
-    std::lock_guard lock(mu_);
-    waker_ = std::make_shared<const std::function<void()>>(std::move(waker));
+    std::lock_guard wake(wake_mu_);
+    waker_ = std::move(waker);
 }
 
 void EventQueue::close_receiver() {
-    std::lock_guard lock(mu_);
-    receiver_gone_ = true;
-    events_.clear();
-    waker_.reset();
+    {
+        std::lock_guard lock(mu_);
+        receiver_gone_ = true;
+        events_.clear();
+    }
+    std::lock_guard wake(wake_mu_);
+    waker_ = nullptr;
 }
 
 std::pair<EventProxy, EventReceiver> EventProxy::channel() {

@@ -30,9 +30,11 @@ public:
     std::vector<Event> drain();
     // Waits until an event is queued or `limit` passes; true when one is.
     bool wait_for(std::chrono::milliseconds limit);
-    // Called after every push, outside the lock (the view posts its event
-    // pump to the interface thread from here). Set before events flow.
+    // Called after every push, outside the queue's lock (the view posts its
+    // event pump to the interface thread from here). Set before events flow.
     void set_waker(std::function<void()> waker);
+    // Drops what is queued and what comes later; returns once no call of
+    // the waker is under way, and none follows.
     void close_receiver();
 
 private:
@@ -40,7 +42,8 @@ private:
     std::condition_variable cv_;
     std::deque<Event> events_;
     bool receiver_gone_ = false;
-    std::shared_ptr<const std::function<void()>> waker_;
+    std::mutex wake_mu_;
+    std::function<void()> waker_;
 };
 
 // The receiving end; dropping it makes later sends vanish.
