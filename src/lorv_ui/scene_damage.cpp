@@ -41,6 +41,7 @@ struct Hasher {
 struct Clip {
     Bounds bounds;
     std::uint64_t print;
+    bool rounded = false;  // this clip or one it lies in
 };
 
 struct Marker {
@@ -65,9 +66,13 @@ struct Marker {
         add(h, s.bounds.dilate(s.blur_radius * 1.5f));
     }
     void operator()(const GlyphRun& g) {
+        // Rectangular clips count in each glyph's clipped area instead of in
+        // the head: a run whose clip grew with it (a line being typed) still
+        // pairs with its last frame's, and a glyph the clip cut differently
+        // is damage. A rounded clip cuts by more than its bounds say.
         Hasher head{};
         head.u64(3), head.point(g.origin), head.f(g.font_size), head.colour(g.color), head.f(g.opacity),
-            head.u64(clips.back().print);
+            head.u64(clips.back().rounded ? clips.back().print : 0);
         Hasher h = head;
         float scale = scene.scale_factor > 0 ? scene.scale_factor : 1;
         bool any = false;
@@ -81,7 +86,10 @@ struct Marker {
             h.u64(gh.h);
             float gl = float(q.x) / scale, gt = float(q.y) / scale;
             float gr = float(q.x + q.tile.width) / scale, gb = float(q.y + q.tile.height) / scale;
-            glyphs.push_back({gh.h, clipped(Bounds{{gl, gt}, {gr - gl, gb - gt}})});
+            // Known by what of it the clip leaves, damage with the bleed.
+            const Bounds tile{{gl, gt}, {gr - gl, gb - gt}};
+            gh.bounds(tile.intersect(clips.back().bounds));
+            glyphs.push_back({gh.h, clipped(tile)});
             l = any ? std::min(l, gl) : gl, t = any ? std::min(t, gt) : gt;
             r = any ? std::max(r, gr) : gr, b = any ? std::max(b, gb) : gb;
             any = true;
@@ -120,7 +128,7 @@ struct Marker {
     void operator()(const ClipPush& c) {
         Hasher h{};
         h.u64(clips.back().print), h.bounds(c.bounds), h.corners(c.corner_radii);
-        clips.push_back({clips.back().bounds.intersect(c.bounds), h.h});
+        clips.push_back({clips.back().bounds.intersect(c.bounds), h.h, clips.back().rounded || any_nonzero(c.corner_radii)});
     }
     void operator()(const ClipPop&) {
         if (clips.size() > 1) clips.pop_back();
@@ -144,7 +152,7 @@ void glyph_damage(const SceneDamage::Mark& run, const SceneDamage::Mark& other, 
 std::vector<SceneDamage::Mark> SceneDamage::marks_of(const Scene& scene) {
     std::vector<Mark> out;
     out.reserve(scene.size());
-    std::vector<Clip> clips{{Bounds{{0, 0}, scene.viewport}, 0}};
+    std::vector<Clip> clips{{Bounds{{0, 0}, scene.viewport}, 0, false}};
     Marker marker{scene, clips, out};
     for (const auto& p : scene.primitives()) std::visit(marker, p);
     return out;

@@ -146,6 +146,26 @@ TEST(SceneDamage, ALineThatChangedRepaintsOnlyTheGlyphsThatDiffer) {
     }
 }
 
+TEST(SceneDamage, ALineUnderAClipThatGrowsWithItRepaintsOnlyTheNewGlyph) {
+    // Each piece of a line is clipped to its cells, so typing widens the clip.
+    auto clipped = [](std::string_view text, float width) {
+        return scene_of({box(0, 0, 800, 480, kBlue), ClipPush{{{10, 10}, {width, 16}}, {}}, line_of(text), ClipPop{}});
+    };
+    SceneDamage d;
+    d.update(clipped("abc", 24));
+    auto r = d.update(clipped("abca", 32));
+    ASSERT_FALSE(r.full);
+    EXPECT_LE(r.area.left(), 34);
+    EXPECT_GE(r.area.right(), 42);
+    EXPECT_GE(r.area.left(), 31);
+    // Narrowed past the last glyph: that glyph, cut away, is damage.
+    r = d.update(clipped("abca", 28));
+    ASSERT_FALSE(r.full);
+    EXPECT_LE(r.area.left(), 36);
+    EXPECT_GE(r.area.right(), 38);
+    EXPECT_GE(r.area.left(), 31);
+}
+
 TEST(SceneDamage, ALineThatMovedOrChangedColourRepaintsWhole) {
     for (const auto& now : {line_of("abcabc", kBlue), line_of("abcabc", kRed, 12)}) {
         SceneDamage d;
