@@ -138,11 +138,15 @@ struct Marker {
 // The areas of the glyphs of `run` that `other` does not have.
 template <typename Damage>
 void glyph_damage(const SceneDamage::Mark& run, const SceneDamage::Mark& other, Damage& damage) {
-    std::unordered_map<std::uint64_t, std::int64_t> theirs;
-    for (const auto& g : other.glyphs) ++theirs[g.print];
+    std::vector<std::uint64_t> theirs;
+    theirs.reserve(other.glyphs.size());
+    for (const auto& g : other.glyphs) theirs.push_back(g.print);
+    std::sort(theirs.begin(), theirs.end());
+    std::vector<bool> taken(theirs.size());
     for (const auto& g : run.glyphs) {
-        auto it = theirs.find(g.print);
-        if (it != theirs.end() && it->second > 0) --it->second;
+        auto i = std::size_t(std::lower_bound(theirs.begin(), theirs.end(), g.print) - theirs.begin());
+        while (i < theirs.size() && theirs[i] == g.print && taken[i]) ++i;
+        if (i < theirs.size() && theirs[i] == g.print) taken[i] = true;
         else damage(g.area);
     }
 }
@@ -177,30 +181,33 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
         auto it = common.find(m.print);
         if (it != common.end() && it->second > 0) --it->second, ++shared[m.print];
     }
-    // A glyph run of one frame that the other does not draw pairs with the
-    // next such run of the same head (place, size, colour, clip) in the
-    // other: only their glyphs that differ are damage.
-    std::unordered_map<std::uint64_t, std::vector<const Mark*>> unpaired;
-    auto unshared = [&](const std::vector<Mark>& list, auto&& each) {
+    // Which marks of each frame the other draws too.
+    auto shared_in = [&](const std::vector<Mark>& list) {
+        std::vector<bool> out(list.size());
         auto left = shared;
-        for (const auto& m : list) {
-            auto it = left.find(m.print);
-            if (it != left.end() && it->second > 0) --it->second;
-            else each(m);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto it = left.find(list[i].print);
+            if (it != left.end() && it->second > 0) --it->second, out[i] = true;
         }
+        return out;
     };
-    unshared(before, [&](const Mark& m) {
-        if (m.head) unpaired[m.head].push_back(&m);
-    });
-    for (auto& [head, runs] : unpaired) std::reverse(runs.begin(), runs.end());
-    std::unordered_map<const Mark*, const Mark*> partner;  // both ways
-    unshared(now, [&](const Mark& m) {
-        auto it = m.head ? unpaired.find(m.head) : unpaired.end();
-        if (it == unpaired.end() || it->second.empty()) return;
-        partner[&m] = it->second.back();
-        partner[it->second.back()] = &m;
+    const std::vector<bool> kept_before = shared_in(before), kept_now = shared_in(now);
+    // A glyph run of one frame that the other does not draw pairs with the
+    // next such run of the same head (place, size, colour) in the other:
+    // only their glyphs that differ are damage.
+    constexpr std::size_t kNone = ~std::size_t(0);
+    std::vector<std::size_t> partner_before(before.size(), kNone), partner_now(now.size(), kNone);
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> unpaired;
+    for (std::size_t i = before.size(); i-- > 0;)
+        if (!kept_before[i] && before[i].head) unpaired[before[i].head].push_back(i);
+    for (std::size_t j = 0; j < now.size() && !unpaired.empty(); ++j) {
+        if (kept_now[j] || !now[j].head) continue;
+        auto it = unpaired.find(now[j].head);
+        if (it == unpaired.end() || it->second.empty()) continue;
+        partner_now[j] = it->second.back();
+        partner_before[it->second.back()] = j;
         it->second.pop_back();
-    });
+    }
 
     // What both draw (paired runs included) must be drawn in the same order,
     // or whatever overlaps it may now be on top where it was below.
@@ -212,23 +219,23 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
         area = any ? area.union_with(b) : b;
         any = true;
     };
-    auto walk = [&](const std::vector<Mark>& list, std::vector<std::uint64_t>& order) {
-        auto left = shared;
-        for (const auto& m : list) {
-            auto it = left.find(m.print);
-            if (it != left.end() && it->second > 0) {
-                --it->second;
+    auto walk = [&](const std::vector<Mark>& list, const std::vector<bool>& kept,
+                    const std::vector<std::size_t>& partner, const std::vector<Mark>& other,
+                    std::vector<std::uint64_t>& order) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Mark& m = list[i];
+            if (kept[i]) {
                 order.push_back(m.print);
-            } else if (auto p = partner.find(&m); p != partner.end()) {
+            } else if (partner[i] != kNone) {
                 order.push_back(m.head);
-                glyph_damage(m, *p->second, damage);
+                glyph_damage(m, other[partner[i]], damage);
             } else {
                 damage(m.area);
             }
         }
     };
-    walk(before, order_before);
-    walk(now, order_now);
+    walk(before, kept_before, partner_before, now, order_before);
+    walk(now, kept_now, partner_now, before, order_now);
     if (order_before != order_now) return {true, {}};
     return {false, any ? area : Bounds{}};
 }
