@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "floor_window.hpp"
 #include "measure.hpp"
 #include "png_out.hpp"
 #include "proc_tree.hpp"
@@ -136,6 +137,8 @@ int text(Desktop*, const std::vector<long>&, const Args& a) {
     return ok ? 0 : fail("cannot write " + a[2]);
 }
 
+int floor_window(Desktop*, const std::vector<long>&, const Args&) { return run_floor_window(); }
+
 const std::map<std::string, Verb>& verbs() {
     static const std::map<std::string, Verb> table{
         {"window", {"PID TIMEOUT_MS", 2, true, find_window}},
@@ -146,6 +149,7 @@ const std::map<std::string, Verb>& verbs() {
         {"magenta", {"WINDOW INTERVAL_MS TIMEOUT_MS", 3, true, magenta}},
         {"pss", {"PID", 1, false, pss}},
         {"text", {"plain|colour MIB FILE | lines COUNT FILE", 3, false, text}},
+        {"floor", {"", 0, false, floor_window}},
     };
     return table;
 }
