@@ -48,12 +48,24 @@ struct Marker {
     const Scene& scene;
     std::vector<Clip>& clips;
     std::vector<SceneDamage::Mark>& out;
+    // Marks of `out` filled so far; those past it are reused, their glyph
+    // lists keeping their room from frame to frame.
+    std::size_t used = 0;
 
-    Bounds clipped(Bounds area) const { return area.dilate(kBleed).intersect(clips.back().bounds); }
-    void add(Hasher& h, Bounds area) {
-        h.u64(clips.back().print);
-        out.push_back({h.h, clipped(area), 0, {}});
+    SceneDamage::Mark& next() {
+        if (used == out.size()) out.emplace_back();
+        SceneDamage::Mark& m = out[used++];
+        m.head = 0;
+        m.clip = {};
+        m.glyphs.clear();
+        return m;
     }
+    void finish(SceneDamage::Mark& m, Hasher& h, Bounds area) {
+        h.u64(clips.back().print);
+        m.print = h.h;
+        m.area = area.dilate(kBleed).intersect(clips.back().bounds);
+    }
+    void add(Hasher& h, Bounds area) { finish(next(), h, area); }
     void operator()(const Quad& q) {
         Hasher h{};
         h.u64(1), h.bounds(q.bounds), h.fill(q.background), h.corners(q.corner_radii), h.edges(q.border_widths),
@@ -77,7 +89,8 @@ struct Marker {
         float scale = scene.scale_factor > 0 ? scene.scale_factor : 1;
         bool any = false;
         float l = 0, t = 0, r = 0, b = 0;
-        std::vector<SceneDamage::Glyph> glyphs;
+        SceneDamage::Mark& m = next();
+        std::vector<SceneDamage::Glyph>& glyphs = m.glyphs;
         glyphs.reserve(g.glyphs.size());
         for (const auto& q : g.glyphs) {
             Hasher gh{};
@@ -86,17 +99,14 @@ struct Marker {
             h.u64(gh.h);
             float gl = float(q.x) / scale, gt = float(q.y) / scale;
             float gr = float(q.x + q.tile.width) / scale, gb = float(q.y + q.tile.height) / scale;
-            // Known by what of it the clip leaves, damage with the bleed.
-            const Bounds tile{{gl, gt}, {gr - gl, gb - gt}};
-            gh.bounds(tile.intersect(clips.back().bounds));
-            glyphs.push_back({gh.h, clipped(tile)});
+            glyphs.push_back({gh.h, Bounds{{gl, gt}, {gr - gl, gb - gt}}});
             l = any ? std::min(l, gl) : gl, t = any ? std::min(t, gt) : gt;
             r = any ? std::max(r, gr) : gr, b = any ? std::max(b, gb) : gb;
             any = true;
         }
-        add(h, any ? Bounds{{l, t}, {r - l, b - t}} : Bounds{g.origin, {}});
-        out.back().head = head.h;
-        out.back().glyphs = std::move(glyphs);
+        finish(m, h, any ? Bounds{{l, t}, {r - l, b - t}} : Bounds{g.origin, {}});
+        m.head = head.h;
+        m.clip = clips.back().bounds;
     }
     void operator()(const Underline& u) {
         Hasher h{};
@@ -135,38 +145,43 @@ struct Marker {
     }
 };
 
-// The areas of the glyphs of `run` that `other` does not have.
+// The areas of the glyphs of `run` that `other` does not have in the same
+// place of its glyphs, each glyph known by what of it the clip leaves. A
+// line's glyphs keep their order from frame to frame (a glyph typed into
+// the middle moves those after it, which then differ anyway), so one pass
+// in step finds them, and a glyph order that changed is only more damage.
 template <typename Damage>
 void glyph_damage(const SceneDamage::Mark& run, const SceneDamage::Mark& other, Damage& damage) {
-    std::vector<std::uint64_t> theirs;
-    theirs.reserve(other.glyphs.size());
-    for (const auto& g : other.glyphs) theirs.push_back(g.print);
-    std::sort(theirs.begin(), theirs.end());
-    std::vector<bool> taken(theirs.size());
-    for (const auto& g : run.glyphs) {
-        auto i = std::size_t(std::lower_bound(theirs.begin(), theirs.end(), g.print) - theirs.begin());
-        while (i < theirs.size() && theirs[i] == g.print && taken[i]) ++i;
-        if (i < theirs.size() && theirs[i] == g.print) taken[i] = true;
-        else damage(g.area);
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        const SceneDamage::Glyph& g = run.glyphs[i];
+        const bool same = i < other.glyphs.size() && other.glyphs[i].print == g.print &&
+                          other.glyphs[i].tile.intersect(other.clip) == g.tile.intersect(run.clip);
+        if (!same) damage(g.tile.dilate(kBleed).intersect(run.clip));
     }
 }
 
 }  // namespace
 
-std::vector<SceneDamage::Mark> SceneDamage::marks_of(const Scene& scene) {
-    std::vector<Mark> out;
-    out.reserve(scene.size());
+void SceneDamage::fill_marks(const Scene& scene, std::vector<Mark>& out) {
     std::vector<Clip> clips{{Bounds{{0, 0}, scene.viewport}, 0, false}};
     Marker marker{scene, clips, out};
     for (const auto& p : scene.primitives()) std::visit(marker, p);
+    out.resize(marker.used);
+}
+
+std::vector<SceneDamage::Mark> SceneDamage::marks_of(const Scene& scene) {
+    std::vector<Mark> out;
+    out.reserve(scene.size());
+    fill_marks(scene, out);
     return out;
 }
 
 SceneDamage::Result SceneDamage::update(const Scene& scene) {
-    std::vector<Mark> marks = marks_of(scene);
+    // The marks of the frame before last are filled again for this one.
+    fill_marks(scene, spare_);
     bool same_frame = have_previous_ && viewport_ == scene.viewport && scale_ == scene.scale_factor;
-    std::swap(previous_, marks);
-    const std::vector<Mark>& before = marks;
+    std::swap(previous_, spare_);
+    const std::vector<Mark>& before = spare_;
     const std::vector<Mark>& now = previous_;
     viewport_ = scene.viewport;
     scale_ = scene.scale_factor;

@@ -18,15 +18,16 @@ namespace lorv::ui {
 class SceneDamage {
 public:
     struct Glyph {
-        std::uint64_t print = 0;
-        Bounds area;
+        std::uint64_t print = 0;  // what it draws and where
+        Bounds tile;              // logical pixels, before any clip
     };
     struct Mark {
         std::uint64_t print = 0;
         Bounds area;
-        // A glyph run's: everything but its glyphs (0 for other primitives),
-        // and each glyph's fingerprint and area.
+        // A glyph run's: everything but its glyphs and clip (0 for other
+        // primitives), the clip it is drawn under, and its glyphs.
         std::uint64_t head = 0;
+        Bounds clip;
         std::vector<Glyph> glyphs;
     };
     struct Result {
@@ -46,7 +47,10 @@ public:
     static std::vector<Mark> marks_of(const Scene& scene);
 
 private:
+    static void fill_marks(const Scene& scene, std::vector<Mark>& out);
+
     std::vector<Mark> previous_;
+    std::vector<Mark> spare_;  // the frame before's, kept for their room
     Size viewport_;
     float scale_ = 0;
     bool have_previous_ = false;
