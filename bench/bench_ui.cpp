@@ -1,9 +1,12 @@
 // The interface framework per frame: element tree, layout and scene of a
 // 2 000-element tree and of a window-like tree (a strip of 20 tabs, a
 // sidebar of 50 rows, two pane areas), on the test platform. And an idle
-// window over five seconds, which should draw no frame at all.
+// window over five seconds, which should draw no frame at all. And the
+// damage between two frames of a full terminal grid: a key's echo (one
+// glyph more on a line) and a scroll (every line changed).
 
 #include "lorv_ui/lorv_ui.hpp"
+#include "lorv_ui/scene_damage.hpp"
 #include "lorv_ui/test_platform.hpp"
 
 #include <benchmark/benchmark.h>
@@ -133,6 +136,48 @@ void BM_FrameWindowLikeTree(benchmark::State& state) {
     state.counters["primitives"] = static_cast<double>(f.window().last_scene().size());
 }
 BENCHMARK(BM_FrameWindowLikeTree)->Unit(benchmark::kMicrosecond);
+
+// 24 lines of 80 glyphs, each line one run clipped to its cells, the line
+// `first` at the top; the last line `typed` glyphs long.
+Scene grid_scene(int first, int typed) {
+    Scene s;
+    s.viewport = {804, 460};
+    s.scale_factor = 1;
+    for (int row = 0; row < 24; ++row) {
+        const int length = row == 23 ? typed : 80;
+        s.push(ClipPush{{{2, 19.f * float(row)}, {10.f * float(length), 19}}, {}});
+        GlyphRun g;
+        g.origin = {2, 19.f * float(row) + 15};
+        g.color = rgb(0xfafafa);
+        for (int col = 0; col < length; ++col) {
+            lorv::text::GlyphQuad q;
+            q.x = 2 + 10 * col;
+            q.y = 19 * row + 3;
+            q.tile.x = 8 * ((first + row + col) % 90);
+            q.tile.width = 8;
+            q.tile.height = 14;
+            g.glyphs.push_back(q);
+        }
+        s.push(std::move(g));
+        s.push(ClipPop{});
+    }
+    return s;
+}
+
+// The damage of `after` against `before`, the frame drawn again each time.
+void damage_between(benchmark::State& state, const Scene& before, const Scene& after) {
+    SceneDamage damage;
+    for (auto _ : state) {
+        damage.update(before);
+        benchmark::DoNotOptimize(damage.update(after).area);
+    }
+}
+
+void BM_DamageOfAnEcho(benchmark::State& state) { damage_between(state, grid_scene(0, 40), grid_scene(0, 41)); }
+BENCHMARK(BM_DamageOfAnEcho)->Unit(benchmark::kMicrosecond);
+
+void BM_DamageOfAScroll(benchmark::State& state) { damage_between(state, grid_scene(0, 80), grid_scene(1, 80)); }
+BENCHMARK(BM_DamageOfAScroll)->Unit(benchmark::kMicrosecond);
 
 void BM_Layout2000Boxes(benchmark::State& state) {
     // The solver alone, on the same tree shape.
