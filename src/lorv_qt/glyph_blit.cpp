@@ -43,10 +43,10 @@ std::optional<BlitTarget> blit_target(QPainter& painter, float scale, bool recta
     out.offset = QPoint(int(std::lround(t.dx())), int(std::lround(t.dy())));
     out.clip = QRect(QPoint(0, 0), image->size());
     if (painter.hasClipping()) {
-        // A rectangular clip under a transform that only scales and moves is
-        // kept by the raster engine as whole device pixels, each edge
-        // rounded to the nearest one: the same pixels are written here.
-        if (painter.deviceTransform().type() > QTransform::TxScale) return std::nullopt;
+        // A rectangular clip under a transform that only scales and moves (as
+        // this one does, the glyphs' only moving) is kept by the raster
+        // engine as whole device pixels, each edge rounded to the nearest
+        // one: the same pixels are written here.
         const QRectF d = painter.deviceTransform().mapRect(painter.clipBoundingRect());
         const int left = qRound(d.left()), top = qRound(d.top());
         out.clip &= QRect(left, top, qRound(d.right()) - left, qRound(d.bottom()) - top);

@@ -71,8 +71,8 @@ RasterPainter::RasterPainter(QPainter& painter, RasterCache& cache, float scale_
 }
 
 RasterPainter::~RasterPainter() {
-    if (clip_depth_ > 0) ui::log_warn("scene left {} clip(s) pushed", clip_depth_);
-    while (clip_depth_ > 0) pop_clip();
+    if (!clips_.empty()) ui::log_warn("scene left {} clip(s) pushed", clips_.size());
+    while (!clips_.empty()) pop_clip();
 }
 
 void RasterPainter::quad(const ui::Quad& q) {
@@ -162,7 +162,7 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
 
     const qreal opacity = p_.opacity() * unit(g.opacity);
     if (!box.isEmpty()) {
-        if (auto direct = blit_target(p_, scale_, rounded_clips_ == 0)) {
+        if (auto direct = blit_target(p_, scale_, clips_.empty() || !clips_.back())) {
             const std::uint32_t colour = premultiplied(to_qcolor(g.color), opacity);
             const text::AtlasTexture* texture = nullptr;
             std::optional<std::uint32_t> texture_id;
@@ -298,11 +298,9 @@ void RasterPainter::path(const ui::Path& path) {
 
 void RasterPainter::push_clip(const ui::ClipPush& c) {
     p_.save();
-    ++clip_depth_;
     const bool rounded = ui::any_nonzero(c.corner_radii);
-    clip_rounded_.push_back(rounded);
+    clips_.push_back(rounded || (!clips_.empty() && clips_.back()));
     if (rounded) {
-        ++rounded_clips_;
         p_.setClipPath(rounded_box(c.bounds, c.corner_radii), Qt::IntersectClip);
     } else {
         p_.setClipRect(to_qrect(c.bounds), Qt::IntersectClip);
@@ -310,15 +308,11 @@ void RasterPainter::push_clip(const ui::ClipPush& c) {
 }
 
 void RasterPainter::pop_clip() {
-    if (clip_depth_ == 0) {
+    if (clips_.empty()) {
         ui::log_warn("clip popped without a push, ignored");
         return;
     }
-    --clip_depth_;
-    if (!clip_rounded_.empty()) {
-        if (clip_rounded_.back()) --rounded_clips_;
-        clip_rounded_.pop_back();
-    }
+    clips_.pop_back();
     p_.restore();
 }
 

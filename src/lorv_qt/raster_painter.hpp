@@ -47,10 +47,9 @@ private:
     float scale_;
     const text::AtlasView* atlas_;
     const ui::AssetSource* assets_;
-    int clip_depth_ = 0;
-    // Which pushed clips are rounded: glyphs under one go through the painter.
-    std::vector<bool> clip_rounded_;
-    int rounded_clips_ = 0;
+    // The pushed clips, innermost last: whether each is rounded or lies in
+    // a rounded one (glyphs under such a clip go through the painter).
+    std::vector<bool> clips_;
 };
 
 // Clears the device to transparent and paints the scene on it.
