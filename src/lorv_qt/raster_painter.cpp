@@ -2,12 +2,12 @@
 
 #include "lorv_qt/blur.hpp"
 #include "lorv_qt/convert.hpp"
-#include "lorv_qt/glyph_blit.hpp"
 #include "lorv_ui/log.hpp"
 #include "lorv_qt/shapes.hpp"
 #include "lorv_text/atlas.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <cstring>
@@ -60,29 +60,64 @@ Placement place(ui::ObjectFit fit, const QRectF& box, QSizeF natural) {
     return {box, whole};
 }
 
-}  // namespace
-
-RasterPainter::RasterPainter(QPainter& painter, RasterCache& cache, float scale_factor,
-                             const text::AtlasView* atlas, const ui::AssetSource* assets)
-    : p_(painter), cache_(cache), scale_(scale_factor > 0 ? scale_factor : 1), atlas_(atlas), assets_(assets) {
-    p_.setRenderHint(QPainter::Antialiasing);
-    p_.setRenderHint(QPainter::SmoothPixmapTransform);
-    p_.setPen(Qt::NoPen);
+// Whether all of a quad that `clip` (logical pixels) shows is a plain
+// rectangle of its background: no rounded corner and no border reaches into
+// it (a key's echo in a window with rounded corners, inside a bordered pane).
+bool plain_within(const ui::Quad& q, const QRectF& clip) {
+    // A pixel's margin for the edges' antialiasing.
+    const QRectF near = clip.adjusted(-1, -1, 1, 1);
+    const QRectF b = to_qrect(q.bounds);
+    const auto& r = q.corner_radii;
+    const std::array<QRectF, 4> corners{QRectF(b.left(), b.top(), r.top_left, r.top_left),
+                                        QRectF(b.right() - r.top_right, b.top(), r.top_right, r.top_right),
+                                        QRectF(b.right() - r.bottom_right, b.bottom() - r.bottom_right,
+                                               r.bottom_right, r.bottom_right),
+                                        QRectF(b.left(), b.bottom() - r.bottom_left, r.bottom_left, r.bottom_left)};
+    for (const QRectF& corner : corners)
+        if (corner.width() > 0 && corner.intersects(near)) return false;
+    if (ui::any_nonzero(q.border_widths) && !q.border_color.transparent()) {
+        const auto& w = q.border_widths;
+        const QRectF inner = b.adjusted(w.left, w.top, -w.right, -w.bottom);
+        if (!inner.contains(near)) return false;
+    }
+    return true;
 }
 
+}  // namespace
+
+RasterPainter::RasterPainter(Canvas& canvas, RasterCache& cache, const text::AtlasView* atlas,
+                             const ui::AssetSource* assets)
+    : canvas_(canvas), cache_(cache), scale_(canvas.scale()), atlas_(atlas), assets_(assets),
+      base_clips_(canvas.clip_depth()) {}
+
 RasterPainter::~RasterPainter() {
-    if (!clips_.empty()) ui::log_warn("scene left {} clip(s) pushed", clips_.size());
-    while (!clips_.empty()) pop_clip();
+    if (canvas_.clip_depth() > base_clips_)
+        ui::log_warn("scene left {} clip(s) pushed", canvas_.clip_depth() - base_clips_);
+    while (canvas_.clip_depth() > base_clips_) canvas_.pop_clip();
 }
 
 void RasterPainter::quad(const ui::Quad& q) {
     if (q.bounds.empty() || !(q.opacity > 0)) return;
     bool border = ui::any_nonzero(q.border_widths) && !q.border_color.transparent();
     if (!q.background.visible() && !border) return;
-    p_.save();
-    p_.setOpacity(p_.opacity() * unit(q.opacity));
     QRectF rect = to_qrect(q.bounds);
     bool round = ui::any_nonzero(q.corner_radii);
+    if (round || border) {
+        // Only what the clip shows is drawn: where that is clear of the
+        // corners and the border, the quad is its background's rectangle.
+        if (auto clip = canvas_.clip_box();
+            clip && plain_within(q, QRectF(clip->x() / scale_, clip->y() / scale_, clip->width() / scale_,
+                                           clip->height() / scale_))) {
+            if (!q.background.visible()) return;
+            round = border = false;
+        }
+    }
+    if (!border && !round && q.background.kind == ui::Fill::Kind::Solid &&
+        canvas_.fill_directly(rect, to_qcolor(q.background.color), canvas_.opacity() * unit(q.opacity)))
+        return;
+    QPainter& p_ = p();
+    p_.save();
+    p_.setOpacity(p_.opacity() * unit(q.opacity));
     if (q.background.visible()) {
         QBrush brush = fill_brush(q.background, rect);
         if (round) p_.fillPath(rounded_box(q.bounds, q.corner_radii), brush);
@@ -132,6 +167,7 @@ void RasterPainter::shadow(const ui::Shadow& s) {
     ShadowKey key{device.width(), device.height(), s.corner_radii, blur, scale_,
                   std::uint32_t(rgba.r) << 24 | rgba.g << 16 | rgba.b << 8 | rgba.a};
     const QImage& img = cache_.shadow(key, [&] { return make_shadow(s, margin, device); });
+    QPainter& p_ = p();
     p_.save();
     p_.setOpacity(p_.opacity() * unit(s.opacity));
     p_.drawImage(QRectF(s.bounds.left() - margin, s.bounds.top() - margin, device.width() / scale_,
@@ -148,21 +184,21 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
     }
     // Only glyphs inside the clip are drawn: a frame that repaints a cell or
     // two of a long line stamps those cells' glyphs, not the whole line's.
-    std::optional<QRect> limit;
-    if (p_.hasClipping()) {
-        const QRectF c = p_.clipBoundingRect();
-        limit = QRectF(c.x() * scale_, c.y() * scale_, c.width() * scale_, c.height() * scale_).toAlignedRect();
-    }
+    const std::optional<QRect> limit = canvas_.clip_box();
     const auto visible = [&](const text::GlyphQuad& q) {
         return !limit || limit->intersects(QRect(q.x, q.y, q.tile.width, q.tile.height));
     };
     QRect box;
-    for (const auto& q : g.glyphs)
-        if (!q.tile.colour && visible(q)) box |= QRect(q.x, q.y, q.tile.width, q.tile.height);
+    bool colour_glyphs = false;
+    for (const auto& q : g.glyphs) {
+        if (!visible(q)) continue;
+        if (q.tile.colour) colour_glyphs = true;
+        else box |= QRect(q.x, q.y, q.tile.width, q.tile.height);
+    }
 
-    const qreal opacity = p_.opacity() * unit(g.opacity);
+    const qreal opacity = canvas_.opacity() * unit(g.opacity);
     if (!box.isEmpty()) {
-        if (auto direct = blit_target(p_, scale_, clips_.empty() || !clips_.back())) {
+        if (auto direct = canvas_.direct()) {
             const std::uint32_t colour = premultiplied(to_qcolor(g.color), opacity);
             const text::AtlasTexture* texture = nullptr;
             std::optional<std::uint32_t> texture_id;
@@ -177,7 +213,9 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
             box = QRect();
         }
     }
+    if (box.isEmpty() && !colour_glyphs) return;
 
+    QPainter& p_ = p();
     p_.save();
     p_.setOpacity(opacity);
     // Device pixels from here on (relative to where the painter was moved:
@@ -213,9 +251,13 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
 
 void RasterPainter::underline(const ui::Underline& u) {
     if (!(u.width > 0) || !(u.thickness > 0) || u.color.transparent() || !(u.opacity > 0)) return;
+    QColor color = to_qcolor(u.color);
+    if (!u.wavy && canvas_.fill_directly(QRectF(u.origin.x, u.origin.y, u.width, u.thickness), color,
+                                         canvas_.opacity() * unit(u.opacity)))
+        return;
+    QPainter& p_ = p();
     p_.save();
     p_.setOpacity(p_.opacity() * unit(u.opacity));
-    QColor color = to_qcolor(u.color);
     if (!u.wavy) {
         p_.fillRect(QRectF(u.origin.x, u.origin.y, u.width, u.thickness), color);
     } else {
@@ -253,6 +295,7 @@ void RasterPainter::image(const ui::Image& i) {
 
     QRectF box = to_qrect(i.bounds);
     Placement at = place(i.fit, box, QSizeF(pixels.size()));
+    QPainter& p_ = p();
     p_.save();
     p_.setOpacity(p_.opacity() * unit(i.opacity));
     if (ui::any_nonzero(i.corner_radii)) p_.setClipPath(rounded_box(i.bounds, i.corner_radii), Qt::IntersectClip);
@@ -267,6 +310,7 @@ void RasterPainter::icon(const ui::Icon& i) {
     const QImage* mask = cache_.icon_mask(assets_, i.asset, device);
     if (!mask) return;
     QImage image = tinted(*mask, to_qcolor(i.color));
+    QPainter& p_ = p();
     p_.save();
     p_.setOpacity(p_.opacity() * unit(i.opacity));
     if (i.rotation != 0) {
@@ -282,6 +326,7 @@ void RasterPainter::icon(const ui::Icon& i) {
 
 void RasterPainter::path(const ui::Path& path) {
     if (path.commands.empty() || path.color.transparent() || !(path.opacity > 0)) return;
+    QPainter& p_ = p();
     p_.save();
     p_.setOpacity(p_.opacity() * unit(path.opacity));
     QPainterPath qp = to_qpath(path);
@@ -296,50 +341,45 @@ void RasterPainter::path(const ui::Path& path) {
     p_.restore();
 }
 
-void RasterPainter::push_clip(const ui::ClipPush& c) {
-    p_.save();
-    const bool rounded = ui::any_nonzero(c.corner_radii);
-    clips_.push_back(rounded || (!clips_.empty() && clips_.back()));
-    if (rounded) {
-        p_.setClipPath(rounded_box(c.bounds, c.corner_radii), Qt::IntersectClip);
-    } else {
-        p_.setClipRect(to_qrect(c.bounds), Qt::IntersectClip);
-    }
-}
+void RasterPainter::push_clip(const ui::ClipPush& c) { canvas_.push_clip(c); }
 
 void RasterPainter::pop_clip() {
-    if (clips_.empty()) {
+    if (canvas_.clip_depth() <= base_clips_) {
         ui::log_warn("clip popped without a push, ignored");
         return;
     }
-    clips_.pop_back();
-    p_.restore();
+    canvas_.pop_clip();
 }
 
-void paint_scene(const ui::Scene& scene, QPainter& painter, RasterCache& cache, const ui::AssetSource* assets) {
-    cache.begin_frame();
+namespace {
+
+// Makes `rect` (logical pixels) of the canvas transparent.
+void clear(Canvas& canvas, const QRectF& rect) {
+    if (canvas.fill_directly(rect, Qt::transparent, 1, true)) return;
+    QPainter& painter = canvas.painter();
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRectF(0, 0, scene.viewport.width, scene.viewport.height), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    {
-        RasterPainter raster(painter, cache, scene.scale_factor, scene.atlas, assets);
-        scene.replay(raster);
-    }
+    painter.fillRect(rect, Qt::transparent);
     painter.restore();
 }
 
-void paint_scene_area(const ui::Scene& scene, const std::vector<ui::SceneDamage::Mark>& marks, QRect area,
-                      QPainter& painter, RasterCache& cache, const ui::AssetSource* assets) {
+}  // namespace
+
+void paint_scene(const ui::Scene& scene, Canvas& canvas, RasterCache& cache, const ui::AssetSource* assets) {
     cache.begin_frame();
-    painter.save();
-    painter.setClipRect(area);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area, Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    clear(canvas, QRectF(0, 0, scene.viewport.width, scene.viewport.height));
+    RasterPainter raster(canvas, cache, scene.atlas, assets);
+    scene.replay(raster);
+}
+
+void paint_scene_area(const ui::Scene& scene, const std::vector<ui::SceneDamage::Mark>& marks, QRect area,
+                      Canvas& canvas, RasterCache& cache, const ui::AssetSource* assets) {
+    cache.begin_frame();
+    const ui::Bounds only{{float(area.x()), float(area.y())}, {float(area.width()), float(area.height())}};
+    canvas.push_clip(ui::ClipPush{only, {}});
+    clear(canvas, QRectF(area));
     {
-        RasterPainter raster(painter, cache, scene.scale_factor, scene.atlas, assets);
-        ui::Bounds only{{float(area.x()), float(area.y())}, {float(area.width()), float(area.height())}};
+        RasterPainter raster(canvas, cache, scene.atlas, assets);
         std::size_t next = 0;
         for (const auto& prim : scene.primitives()) {
             if (const auto* clip = std::get_if<ui::ClipPush>(&prim)) {
@@ -355,7 +395,7 @@ void paint_scene_area(const ui::Scene& scene, const std::vector<ui::SceneDamage:
             ui::Scene::replay_one(prim, raster);
         }
     }
-    painter.restore();
+    canvas.pop_clip();
 }
 
 QImage render_scene(const ui::Scene& scene, RasterCache& cache, const ui::AssetSource* assets) {
@@ -364,10 +404,9 @@ QImage render_scene(const ui::Scene& scene, RasterCache& cache, const ui::AssetS
                int(std::ceil(std::max(scene.viewport.height, 0.f) * scale)));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
-    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paint_scene(scene, painter, cache, assets);
+    Canvas canvas(image, QPoint(0, 0), scale);
+    paint_scene(scene, canvas, cache, assets);
     return image;
 }
 

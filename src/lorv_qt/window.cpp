@@ -274,15 +274,16 @@ void QtWindow::present(const ui::Scene& scene) {
     }
     const auto& marks = damage_.marks();
     if (x11_) {
-        x11_->put(rect, size, scale, [&](QPainter& painter, QRect strip) {
-            paint_scene_area(scene, marks, strip, painter, platform_.raster_cache(), platform_.assets());
+        x11_->put(rect, size, scale, [&](Canvas& canvas, QRect strip) {
+            paint_scene_area(scene, marks, strip, canvas, platform_.raster_cache(), platform_.assets());
         });
     } else {
         store_->beginPaint(rect);
         if (QPaintDevice* device = store_->paintDevice()) {
             QPainter painter(device);
-            if (rect.size() == size) paint_scene(scene, painter, platform_.raster_cache(), platform_.assets());
-            else paint_scene_area(scene, marks, rect, painter, platform_.raster_cache(), platform_.assets());
+            Canvas canvas(painter, scale);
+            if (rect.size() == size) paint_scene(scene, canvas, platform_.raster_cache(), platform_.assets());
+            else paint_scene_area(scene, marks, rect, canvas, platform_.raster_cache(), platform_.assets());
         }
         store_->endPaint();
         store_->flush(rect);

@@ -1,10 +1,10 @@
 #include "lorv_qt/x11_output.hpp"
 
+#include "lorv_qt/canvas.hpp"
 #include "lorv_ui/log.hpp"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -148,11 +148,9 @@ std::vector<QRect> strips_of(QRect px, std::size_t max_bytes, int row_step) {
 
 void paint_strip(QImage& image, QRect strip, float scale, const PaintArea& paint) {
     if (!(scale > 0)) scale = 1;
-    image.setDevicePixelRatio(scale);
-    QPainter painter(&image);
-    painter.translate(-strip.x() / scale, -strip.y() / scale);
-    paint(painter, QRectF(strip.x() / scale, strip.y() / scale, strip.width() / scale, strip.height() / scale)
-                       .toAlignedRect());
+    Canvas canvas(image, strip.topLeft(), scale);
+    paint(canvas, QRectF(strip.x() / scale, strip.y() / scale, strip.width() / scale, strip.height() / scale)
+                      .toAlignedRect());
 }
 
 void X11Output::put(QRect area, QSize window_size, float scale, const PaintArea& paint) {

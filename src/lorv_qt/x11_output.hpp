@@ -20,14 +20,15 @@
 #include <vector>
 
 class QImage;
-class QPainter;
 class QWindow;
 
 namespace lorv::qt {
 
-// Paints the logical rectangle `area` of the window; `painter` draws in
-// logical pixels of the window.
-using PaintArea = std::function<void(QPainter& painter, QRect area)>;
+class Canvas;
+
+// Paints the logical rectangle `area` of the window on `canvas`, which
+// holds the window's pixels there.
+using PaintArea = std::function<void(Canvas& canvas, QRect area)>;
 
 // The device pixels of the window that a logical `area` covers.
 QRect device_area(QRect area, QSize window_size, float scale);

@@ -457,6 +457,9 @@ void Window::paint_shaped_line(const text::ShapedLine& line, Point origin, Hsla 
     run.font_size = line.font_size;
     run.color = color;
     run.text = std::move(text);
+    std::size_t glyphs = 0;
+    for (const auto& r : line.runs) glyphs += r.glyphs.size();
+    run.glyphs.reserve(glyphs);
     app_.text_system().place_glyphs(line, origin.x, origin.y, scale_, run.glyphs);
     paint_glyph_run(std::move(run));
 }

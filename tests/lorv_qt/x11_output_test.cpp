@@ -2,6 +2,7 @@
 // by row within the request size, and a frame painted strip by strip has
 // the pixels of the frame painted whole.
 
+#include "lorv_qt/canvas.hpp"
 #include "lorv_qt/qt_test_support.hpp"
 #include "lorv_qt/raster_painter.hpp"
 #include "lorv_qt/x11_output.hpp"
@@ -121,8 +122,8 @@ TEST(X11Strips, AFramePaintedInStripsHasTheWholeFramesPixels) {
         assembled.fill(Qt::transparent);
         for (const QRect& strip : strips) {
             QImage image(strip.size(), QImage::Format_ARGB32_Premultiplied);
-            paint_strip(image, strip, scale, [&](QPainter& painter, QRect area) {
-                paint_scene_area(scene, marks, area, painter, cache, nullptr);
+            paint_strip(image, strip, scale, [&](Canvas& canvas, QRect area) {
+                paint_scene_area(scene, marks, area, canvas, cache, nullptr);
             });
             QPainter copy(&assembled);
             copy.setCompositionMode(QPainter::CompositionMode_Source);

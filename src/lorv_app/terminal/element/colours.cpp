@@ -96,7 +96,9 @@ ThemeInputs theme_inputs(lorv::ui::App& app) {
     return in;
 }
 
-ColourContext colour_context(const ThemeInputs& in, float dim, RgbF& target) {
+namespace {
+
+ColourContext work_out_colours(const ThemeInputs& in, float dim, RgbF& target) {
     ColourContext cx;
     cx.foreground = in.foreground;
     cx.background = in.background;
@@ -125,6 +127,27 @@ ColourContext colour_context(const ThemeInputs& in, float dim, RgbF& target) {
             *c = blend_toward(*c, target, f);
     }
     return cx;
+}
+
+}  // namespace
+
+ColourContext colour_context(const ThemeInputs& in, float dim, RgbF& target) {
+    // Worked out again only when what they come from changed: the contrast
+    // searches take longer than the rest of a key's echo.
+    struct Last {
+        std::optional<ThemeInputs> in;
+        float dim = 0;
+        ColourContext cx;
+        RgbF target;
+    };
+    thread_local Last last;
+    if (!last.in || !(*last.in == in) || !(last.dim == dim)) {
+        last.cx = work_out_colours(in, dim, last.target);
+        last.in = in;
+        last.dim = dim;
+    }
+    target = last.target;
+    return last.cx;
 }
 
 ColourTable colour_table(lorv::ui::App& app, const std::array<lorv_vt::Rgb, 256>& session) {

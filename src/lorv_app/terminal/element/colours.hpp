@@ -56,8 +56,10 @@ struct ThemeInputs {
         Rgb colour = 0;
         std::optional<Rgb> second;
         std::optional<float> opacity;
+        bool operator==(const Backdrop&) const = default;
     };
     std::optional<Backdrop> backdrop;
+    bool operator==(const ThemeInputs&) const = default;
 };
 
 ThemeInputs theme_inputs(lorv::ui::App& app);

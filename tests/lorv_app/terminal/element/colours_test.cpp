@@ -127,6 +127,24 @@ TEST(CellColours, AnInactivePaneFadesEveryColourTowardTheBackdrop) {
     EXPECT_FLOAT_EQ(same.a, 0.5f);
 }
 
+TEST(CellColours, ColoursFollowEachChangeOfWhatTheyComeFrom) {
+    // Frames with the same theme reuse the colours worked out for the first;
+    // any change of the theme, the backdrop or the dim factor is seen.
+    el::ThemeInputs in = dark_theme();
+    el::RgbF target;
+    const auto first = el::colour_context(in, 1, target);
+    EXPECT_EQ(el::colour_context(in, 1, target), first);
+    in.backdrop = el::ThemeInputs::Backdrop{0x000000, std::nullopt, 0.5f};
+    (void)el::colour_context(in, 0.5f, target);
+    in.backdrop->opacity = 1.f;
+    const auto faded = el::colour_context(in, 0.5f, target);
+    EXPECT_FLOAT_EQ(target.r, 0.f);
+    EXPECT_EQ(faded.foreground, el::blend_toward(dark_theme().foreground, el::RgbF{0, 0, 0}, 0.5f));
+    in.accent = 0xCC3366;
+    EXPECT_NE(el::colour_context(in, 0.5f, target).match, faded.match);
+    EXPECT_EQ(el::colour_context(dark_theme(), 1, target), first);
+}
+
 TEST(CellColours, TheActivePaletteReplacesTheFirstSixteenEntries) {
     std::array<lorv_vt::Rgb, 256> session{};
     session[1] = rgb(0x010101);

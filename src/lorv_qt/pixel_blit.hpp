@@ -1,8 +1,9 @@
 #pragma once
-// Coverage glyphs composed straight into the pixels of an image: a glyph
-// run's few visible glyphs (an echoed key, a blinking cursor's cell) cost a
-// pass over their tiles, not a layer image, a second painter and three
-// compositions.
+// Pixels written straight into an image: coverage glyphs and solid
+// rectangles. A glyph run's few visible glyphs (an echoed key, a blinking
+// cursor's cell) cost a pass over their tiles, not a layer image, a second
+// painter and three compositions; a cell's background costs a loop over its
+// pixels, not a painter's state and span functions.
 
 #include <QImage>
 #include <QPainter>
@@ -15,7 +16,7 @@
 
 namespace lorv::qt {
 
-// Where coverage goes: premultiplied 32-bit pixels, the part of them that
+// Where pixels go: premultiplied 32-bit pixels, the part of them that
 // may change (device pixels), and how far the glyphs' device positions move
 // to land in them.
 struct BlitTarget {
@@ -23,6 +24,9 @@ struct BlitTarget {
     qsizetype stride = 0;  // in pixels
     QRect clip;
     QPoint offset;
+    // What every written pixel is ORed with: an opaque alpha for an image
+    // without one (as the painter keeps it).
+    std::uint32_t alpha_fill = 0;
 };
 
 // The target for glyphs painted with `painter` in device pixels scaled by
@@ -39,5 +43,14 @@ std::uint32_t premultiplied(const QColor& color, double opacity);
 // at device position (x, y) source over the target, within its clip.
 void blit_coverage(const BlitTarget& target, const text::AtlasTexture& texture, const text::AtlasTile& tile, int x,
                    int y, std::uint32_t colour);
+
+// Fills the device rectangle `rect` (moved by the target's offset) with
+// `colour` (from `premultiplied`) within the target's clip: source over, or
+// replacing what is there when `replace`.
+void fill_solid(const BlitTarget& target, QRect rect, std::uint32_t colour, bool replace = false);
+// The same for a rectangle whose edges may fall inside pixels, source over:
+// an edge pixel takes the colour by how much of it the rectangle covers,
+// as the painter's antialiasing gives it.
+void fill_solid(const BlitTarget& target, const QRectF& rect, std::uint32_t colour);
 
 }  // namespace lorv::qt

@@ -1,4 +1,4 @@
-#include "lorv_qt/glyph_blit.hpp"
+#include "lorv_qt/pixel_blit.hpp"
 
 #include <QPaintDevice>
 
@@ -42,6 +42,7 @@ std::optional<BlitTarget> blit_target(QPainter& painter, float scale, bool recta
     out.stride = image->bytesPerLine() / 4;
     out.offset = QPoint(int(std::lround(t.dx())), int(std::lround(t.dy())));
     out.clip = QRect(QPoint(0, 0), image->size());
+    if (format == QImage::Format_RGB32) out.alpha_fill = 0xff000000u;
     if (painter.hasClipping()) {
         // A rectangular clip under a transform that only scales and moves (as
         // this one does, the glyphs' only moving) is kept by the raster
@@ -81,7 +82,49 @@ void blit_coverage(const BlitTarget& target, const text::AtlasTexture& texture, 
             if (k == 0) continue;
             const std::uint32_t src = k == 255 ? colour : byte_mul(colour, k);
             const std::uint32_t inverse = 255 - (src >> 24);
-            dst[col] = src + byte_mul(dst[col], inverse);
+            dst[col] = (src + byte_mul(dst[col], inverse)) | target.alpha_fill;
+        }
+    }
+}
+
+void fill_solid(const BlitTarget& target, QRect rect, std::uint32_t colour, bool replace) {
+    const QRect placed = rect.translated(target.offset) & target.clip;
+    if (placed.isEmpty() || (colour == 0 && !replace)) return;
+    const std::uint32_t inverse = 255 - (colour >> 24);
+    const bool opaque = replace || inverse == 0;
+    const std::uint32_t written = colour | target.alpha_fill;
+    for (int row = 0; row < placed.height(); ++row) {
+        std::uint32_t* dst = target.pixels + qsizetype(placed.y() + row) * target.stride + placed.x();
+        if (opaque) {
+            std::fill(dst, dst + placed.width(), written);
+            continue;
+        }
+        for (int col = 0; col < placed.width(); ++col)
+            dst[col] = (colour + byte_mul(dst[col], inverse)) | target.alpha_fill;
+    }
+}
+
+void fill_solid(const BlitTarget& target, const QRectF& rect, std::uint32_t colour) {
+    if (colour == 0 || rect.isEmpty()) return;
+    const QRectF r = rect.translated(target.offset);
+    const int x0 = int(std::floor(r.left())), x1 = int(std::ceil(r.right()));
+    const int y0 = int(std::floor(r.top())), y1 = int(std::ceil(r.bottom()));
+    const QRect placed = QRect(x0, y0, x1 - x0, y1 - y0) & target.clip;
+    if (placed.isEmpty()) return;
+    // How much of pixel `p` the span [lo, hi) covers.
+    const auto cover = [](double lo, double hi, int p) {
+        return std::clamp(std::min(hi, p + 1.0) - std::max(lo, double(p)), 0.0, 1.0);
+    };
+    for (int y = placed.top(); y <= placed.bottom(); ++y) {
+        const double cy = cover(r.top(), r.bottom(), y);
+        std::uint32_t* dst = target.pixels + qsizetype(y) * target.stride;
+        for (int x = placed.left(); x <= placed.right(); ++x) {
+            // Inside the edge columns a row's coverage is its own.
+            const double cx = (x == x0 || x == x1 - 1) ? cover(r.left(), r.right(), x) : 1.0;
+            const auto k = std::uint32_t(std::lround(cx * cy * 255));
+            if (k == 0) continue;
+            const std::uint32_t src = k == 255 ? colour : byte_mul(colour, k);
+            dst[x] = (src + byte_mul(dst[x], 255 - (src >> 24))) | target.alpha_fill;
         }
     }
 }
