@@ -53,6 +53,9 @@ public:
     static bool dispatch_key_listeners(Window& w, const InputEvent& ev, const std::vector<std::size_t>& path) {
         App& app = w.app_;
         std::vector<std::pair<std::size_t, KeyListener>> listeners;
+        std::size_t count = 0;
+        for (std::size_t n : path) count += w.rendered_.dispatch[n].key_listeners.size();
+        listeners.reserve(count);
         for (std::size_t n : path)
             for (auto& l : w.rendered_.dispatch[n].key_listeners) listeners.emplace_back(n, l);
         app.propagate();
