@@ -115,16 +115,31 @@ void fill_solid(const BlitTarget& target, const QRectF& rect, std::uint32_t colo
     const auto cover = [](double lo, double hi, int p) {
         return std::clamp(std::min(hi, p + 1.0) - std::max(lo, double(p)), 0.0, 1.0);
     };
+    const auto blend = [&](std::uint32_t& dst, std::uint32_t src) {
+        dst = (src + byte_mul(dst, 255 - (src >> 24))) | target.alpha_fill;
+    };
+    // The edge columns, each with its own coverage; the columns between
+    // are covered whole, so a row's coverage is its own there.
+    const double cover_left = cover(r.left(), r.right(), x0);
+    const double cover_right = x1 - 1 > x0 ? cover(r.left(), r.right(), x1 - 1) : cover_left;
+    const int inner_from = std::max(placed.left(), x0 + 1), inner_to = std::min(placed.right() + 1, x1 - 1);
     for (int y = placed.top(); y <= placed.bottom(); ++y) {
         const double cy = cover(r.top(), r.bottom(), y);
-        std::uint32_t* dst = target.pixels + qsizetype(y) * target.stride;
-        for (int x = placed.left(); x <= placed.right(); ++x) {
-            // Inside the edge columns a row's coverage is its own.
-            const double cx = (x == x0 || x == x1 - 1) ? cover(r.left(), r.right(), x) : 1.0;
+        std::uint32_t* row = target.pixels + qsizetype(y) * target.stride;
+        const auto edge = [&](int x, double cx) {
             const auto k = std::uint32_t(std::lround(cx * cy * 255));
-            if (k == 0) continue;
-            const std::uint32_t src = k == 255 ? colour : byte_mul(colour, k);
-            dst[x] = (src + byte_mul(dst[x], 255 - (src >> 24))) | target.alpha_fill;
+            if (k != 0) blend(row[x], k == 255 ? colour : byte_mul(colour, k));
+        };
+        if (placed.left() <= x0) edge(x0, cover_left);
+        if (x1 - 1 > x0 && placed.right() >= x1 - 1) edge(x1 - 1, cover_right);
+        if (inner_from >= inner_to) continue;
+        const auto k = std::uint32_t(std::lround(cy * 255));
+        if (k == 0) continue;
+        const std::uint32_t src = k == 255 ? colour : byte_mul(colour, k);
+        if (src >> 24 == 255) {
+            std::fill(row + inner_from, row + inner_to, src | target.alpha_fill);
+        } else {
+            for (int x = inner_from; x < inner_to; ++x) blend(row[x], src);
         }
     }
 }

@@ -213,6 +213,11 @@ TEST(SolidFill, FillsAsThePainterDoes) {
                              i == 1 ? ui::rgb(0xc08040) : ui::rgba(0xf0f0f0c0)));
          }},
         {"narrower than a pixel", [&](ui::Scene& s) { s.push(quad({{7.2f, 1.1f}, {0.4f, 0.7f}}, ui::rgb(0xffffff))); }},
+        {"across two pixels and nothing between",
+         [&](ui::Scene& s) {
+             s.push(ground);
+             s.push(quad({{7.5f, 2.25f}, {0.8f, 5}}, ui::rgb(0xffffff)));
+         }},
         {"fractional inside a clip inside pixels",
          [&](ui::Scene& s) {
              s.push(ui::ClipPush{{{6.4f, 2.6f}, {10, 10}}, {}});
