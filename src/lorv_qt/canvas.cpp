@@ -18,14 +18,11 @@ void set_up(QPainter& painter) {
 
 bool whole(double v) { return std::abs(v - std::round(v)) < 1e-4; }
 
-// A logical rectangle in device pixels, each edge rounded to the nearest
-// one: how the raster engine keeps a rectangular clip under a transform
-// that only scales and moves.
-// Edges are summed in double, as the painter's rectangles do.
+// A logical clip in device pixels as the painter keeps it; its edges are
+// summed in double, as the painter's rectangles do.
 QRect rounded_device(const ui::Bounds& b, float scale) {
     const QRectF r = to_qrect(b);
-    const int left = qRound(r.left() * scale), top = qRound(r.top() * scale);
-    return QRect(left, top, qRound(r.right() * scale) - left, qRound(r.bottom() * scale) - top);
+    return rounded_edges(r.left() * scale, r.top() * scale, r.right() * scale, r.bottom() * scale);
 }
 
 }  // namespace
@@ -45,8 +42,6 @@ Canvas::Canvas(QImage& image, QPoint origin, float scale)
 Canvas::Canvas(QPainter& painter, float scale) : painter_(&painter), scale_(scale > 0 ? scale : 1) {
     set_up(painter);
 }
-
-Canvas::~Canvas() = default;
 
 void Canvas::begin_painter() {
     own_.emplace(image_);

@@ -28,7 +28,6 @@ public:
     Canvas(QImage& image, QPoint origin, float scale);
     // Everything through `painter`, which draws in the frame's logical pixels.
     Canvas(QPainter& painter, float scale);
-    ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 

@@ -25,6 +25,11 @@ bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 }  // namespace
 
+QRect rounded_edges(double left, double top, double right, double bottom) {
+    const int l = qRound(left), t = qRound(top);
+    return QRect(l, t, qRound(right) - l, qRound(bottom) - t);
+}
+
 std::optional<BlitTarget> blit_target(QPainter& painter, float scale, bool rectangular_clip) {
     QPaintDevice* device = painter.device();
     if (!device || device->devType() != QInternal::Image || !rectangular_clip) return std::nullopt;
@@ -44,13 +49,9 @@ std::optional<BlitTarget> blit_target(QPainter& painter, float scale, bool recta
     out.clip = QRect(QPoint(0, 0), image->size());
     if (format == QImage::Format_RGB32) out.alpha_fill = 0xff000000u;
     if (painter.hasClipping()) {
-        // A rectangular clip under a transform that only scales and moves (as
-        // this one does, the glyphs' only moving) is kept by the raster
-        // engine as whole device pixels, each edge rounded to the nearest
-        // one: the same pixels are written here.
+        // The transform only scales and moves (the glyphs' only moving).
         const QRectF d = painter.deviceTransform().mapRect(painter.clipBoundingRect());
-        const int left = qRound(d.left()), top = qRound(d.top());
-        out.clip &= QRect(left, top, qRound(d.right()) - left, qRound(d.bottom()) - top);
+        out.clip &= rounded_edges(d.left(), d.top(), d.right(), d.bottom());
     }
     return out;
 }

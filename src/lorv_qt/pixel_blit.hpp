@@ -29,6 +29,12 @@ struct BlitTarget {
     std::uint32_t alpha_fill = 0;
 };
 
+// The device rectangle with these edges, each rounded to the nearest whole
+// pixel: how the raster engine keeps a rectangular clip under a transform
+// that only scales and moves, so the pixels written straight are the ones
+// the painter would write.
+QRect rounded_edges(double left, double top, double right, double bottom);
+
 // The target for glyphs painted with `painter` in device pixels scaled by
 // `1 / scale`, when the painter draws into a 32-bit image, only moves by
 // whole device pixels, composes source over and clips to a rectangle
