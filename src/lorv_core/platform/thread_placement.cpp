@@ -1,6 +1,7 @@
 #include "lorv_core/platform/thread_placement.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,6 +13,16 @@
 namespace lorv_core::platform {
 
 namespace {
+
+struct SchedStat {
+    int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    SchedStat() = default;
+    SchedStat(const SchedStat&) = delete;
+    SchedStat& operator=(const SchedStat&) = delete;
+    ~SchedStat() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 class LinuxPlacement final : public ThreadPlacement {
 public:
@@ -40,10 +51,20 @@ public:
     }
 
     std::optional<std::chrono::nanoseconds> waited_to_run() override {
-        // "time on the processor, time waiting for one, time slices", in ns.
-        std::ifstream in("/proc/thread-self/schedstat");
-        unsigned long long ran = 0, waited = 0;
-        if (!(in >> ran >> waited)) return std::nullopt;
+        // "time on the processor, time waiting for one, time slices", in ns;
+        // asked on every key, so the file stays open for the thread.
+        thread_local SchedStat stat;
+        if (stat.fd < 0) return std::nullopt;
+        char text[128];
+        const ssize_t n = ::pread(stat.fd, text, sizeof text - 1, 0);
+        if (n <= 0) return std::nullopt;
+        text[n] = '\0';
+        char* end = nullptr;
+        (void)std::strtoull(text, &end, 10);
+        if (!end || *end != ' ') return std::nullopt;
+        const char* waited_at = end + 1;
+        const unsigned long long waited = std::strtoull(waited_at, &end, 10);
+        if (end == waited_at) return std::nullopt;
         return std::chrono::nanoseconds(waited);
     }
 

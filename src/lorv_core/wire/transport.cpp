@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "lorv_core/base/hash.hpp"
 #include "lorv_core/base/log.hpp"
@@ -152,9 +153,29 @@ Result<std::pair<UnixStream, UnixStream>> UnixStream::pair() {
 }
 
 Result<std::size_t> UnixStream::read_some(std::span<std::uint8_t> out) {
-    ssize_t n = ::read(fd_.get(), out.data(), out.size());
-    if (n < 0) return std::unexpected(Error::last_os());
-    return static_cast<std::size_t>(n);
+    // A thread blocked in read() on a Unix socket is also woken each time
+    // the peer takes in what this side wrote (the socket has room again):
+    // a pane's reader at every typed key, a server's connection at every
+    // echo. Waiting in poll for input alone spares it those wakes.
+    for (;;) {
+        const ssize_t n = ::recv(fd_.get(), out.data(), out.size(), MSG_DONTWAIT);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(Error::last_os());
+        const int flags = ::fcntl(fd_.get(), F_GETFL);
+        if (flags < 0 || (flags & O_NONBLOCK)) return std::unexpected(Error::os(EAGAIN));
+        // The read time-out set on the socket bounds the wait, as it bounds
+        // a blocking read; a read that runs out of time reports WouldBlock.
+        timeval tv{};
+        socklen_t len = sizeof tv;
+        int wait_ms = -1;
+        if (::getsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, &len) == 0 && (tv.tv_sec > 0 || tv.tv_usec > 0))
+            wait_ms = static_cast<int>(std::min<std::int64_t>(std::int64_t(tv.tv_sec) * 1000 + (tv.tv_usec + 999) / 1000,
+                                                              std::numeric_limits<int>::max()));
+        pollfd p{fd_.get(), POLLIN, 0};
+        const int ready = ::poll(&p, 1, wait_ms);
+        if (ready < 0) return std::unexpected(Error::last_os());
+        if (ready == 0) return std::unexpected(Error::os(EAGAIN));
+    }
 }
 
 Result<std::size_t> UnixStream::write_some(std::span<const iovec> bufs) {

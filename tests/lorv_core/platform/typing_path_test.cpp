@@ -194,7 +194,12 @@ TEST(SystemThreadPlacement, KeepsAThreadOnOneProcessorAndLetsItGoAgain) {
     const auto here = placement.current_processor();
     ASSERT_TRUE(here);
     ASSERT_EQ(placement.current_thread(), self_id());
-    EXPECT_TRUE(placement.waited_to_run());
+    const auto waited = placement.waited_to_run();
+    ASSERT_TRUE(waited);
+    std::this_thread::yield();
+    const auto later = placement.waited_to_run();
+    ASSERT_TRUE(later);
+    EXPECT_GE(*later, *waited);
 
     ASSERT_TRUE(placement.place(self_id(), *here));
     cpu_set_t one = affinity_of(self_id());

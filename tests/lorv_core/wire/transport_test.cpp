@@ -1,10 +1,12 @@
 #include "lorv_core/wire/transport.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -265,3 +267,69 @@ TEST(Duplex, ShutdownEndsABlockedReadAndLaterWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+long voluntary_switches() {
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
+}  // namespace
+
+TEST(UnixStreamRead, AWaitingReaderIsNotWokenByThePeerTakingInWhatThisSideWrote) {
+    auto pair = UnixStream::pair();
+    ASSERT_TRUE(pair);
+    auto& [near, far] = *pair;
+    auto reader_side = near.try_clone();
+    ASSERT_TRUE(reader_side);
+    std::atomic<bool> waiting{false};
+    long switches = -1;
+    std::size_t got = 0;
+    std::thread reader([&] {
+        std::uint8_t buf[16];
+        const long before = voluntary_switches();
+        waiting = true;
+        auto n = reader_side->read_some(buf);
+        switches = voluntary_switches() - before;
+        got = n ? *n : 0;
+    });
+    while (!waiting) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A hundred keys go out on this side and the far end takes each in; the
+    // reader on this side waits for the far end's answer meanwhile.
+    for (int i = 0; i < 100; ++i) {
+        const std::uint8_t key = 'a';
+        ASSERT_TRUE(near.write_all(std::span(&key, 1)));
+        std::uint8_t in = 0;
+        ASSERT_EQ(far.read_some(std::span(&in, 1)).value_or(0), 1u);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const std::uint8_t echo[] = {'e', 'c', 'h', 'o'};
+    ASSERT_TRUE(far.write_all(echo));
+    reader.join();
+    EXPECT_EQ(got, 4u);
+    // Woken once, for the echo (a blocking read would have been woken at
+    // every key the far end took in).
+    EXPECT_LE(switches, 5);
+}
+
+TEST(UnixStreamRead, TheSocketsReadTimeOutEndsAWaitAsWouldBlock) {
+    auto pair = UnixStream::pair();
+    ASSERT_TRUE(pair);
+    auto& [near, far] = *pair;
+    ASSERT_TRUE(near.set_read_timeout(std::chrono::milliseconds(30)));
+    std::uint8_t buf[4];
+    auto n = near.read_some(buf);
+    ASSERT_FALSE(n);
+    EXPECT_EQ(n.error().kind(), ErrorKind::WouldBlock);
+    // What comes is read, and the far end's close reads as the end.
+    const std::uint8_t two[] = {1, 2};
+    ASSERT_TRUE(far.write_all(two));
+    EXPECT_EQ(near.read_some(buf).value_or(0), 2u);
+    far.close();
+    auto end = near.read_some(buf);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, 0u);
+}
