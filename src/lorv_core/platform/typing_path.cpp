@@ -27,16 +27,18 @@ void TypingPath::join_named(std::string name) {
 void TypingPath::key_typed(std::chrono::steady_clock::time_point now) {
     const auto here = placement_.current_processor();
     if (!here) return;
-    const auto waited = placement_.waited_to_run();
     std::lock_guard lock(mu_);
-    const auto before = std::exchange(waited_, waited);
-    const auto since = now - std::exchange(typed_at_, now);
     const int kept = processor_.load(std::memory_order_relaxed);
-    if (kept >= 0 && waited && before) {
-        const auto grew = *waited - *before;
-        if (grew > kCrowdedAtLeast && double(grew.count()) > kCrowded * double(since.count())) {
-            place_all(std::nullopt);
-            return;
+    if (kept < 0 || now - looked_at_ >= kLookEvery) {
+        const auto waited = placement_.waited_to_run();
+        const auto before = std::exchange(waited_, waited);
+        const auto since = now - std::exchange(looked_at_, now);
+        if (kept >= 0 && waited && before) {
+            const auto grew = *waited - *before;
+            if (grew > kCrowdedAtLeast && double(grew.count()) > kCrowded * double(since.count())) {
+                place_all(std::nullopt);
+                return;
+            }
         }
     }
     if (*here != kept) place_all(here);

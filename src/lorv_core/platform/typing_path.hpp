@@ -38,14 +38,16 @@ public:
 
     // A key was typed on the calling thread: every member moves to its
     // processor, unless they are there already. When the calling thread
-    // spent more than `kCrowded` of the time since the last key (and at
+    // spent more than `kCrowded` of the time since the last look (and at
     // least `kCrowdedAtLeast`) waiting for its processor, something else is
     // busy there: every member runs anywhere until the next key, which
-    // finds the processor the scheduler chose meanwhile. `now` is the
-    // steady clock's.
+    // finds the processor the scheduler chose meanwhile. A crowd lasts, so
+    // the wait is looked at once in `kLookEvery` at most, not at every key.
+    // `now` is the steady clock's.
     void key_typed(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
     static constexpr double kCrowded = 0.02;
     static constexpr std::chrono::microseconds kCrowdedAtLeast{500};
+    static constexpr std::chrono::milliseconds kLookEvery{250};
     // Output pours into a pane: every member may run anywhere until the
     // next key.
     void let_go();
@@ -77,9 +79,9 @@ private:
     mutable std::mutex mu_;
     std::vector<ThreadId> members_;
     std::vector<std::string> named_;
-    // At the last key: how long the typing thread had waited, and when.
+    // At the last look: how long the typing thread had waited, and when.
     std::optional<std::chrono::nanoseconds> waited_;
-    std::chrono::steady_clock::time_point typed_at_{};
+    std::chrono::steady_clock::time_point looked_at_{};
     // -1 while nothing is kept in place; read without the lock first.
     std::atomic<int> processor_{-1};
 };

@@ -114,9 +114,14 @@ TEST(TypingPath, ACrowdedProcessorLetsEveryMemberGoUntilTheNextKey) {
         EXPECT_EQ(path.processor(), 3);
     }
 
-    // Something else kept the processor busy between two keys.
+    // Something else keeps the processor busy: keys in quick succession do
+    // not look, the first one after a while does.
     t += 100ms;
     *fake.waited += 3ms;
+    path.key_typed(t);
+    EXPECT_EQ(path.processor(), 3) << "looked 100 ms ago";
+    t += TypingPath::kLookEvery;
+    *fake.waited += 10ms;
     path.key_typed(t);
     EXPECT_EQ(path.processor(), std::nullopt);
     EXPECT_EQ(fake.placed, (std::map<ThreadId, std::optional<int>>{{1, std::nullopt}, {2, std::nullopt}}));
@@ -131,7 +136,7 @@ TEST(TypingPath, ACrowdedProcessorLetsEveryMemberGoUntilTheNextKey) {
 
     // A wait that cannot be read never lets go.
     fake.waited = std::nullopt;
-    t += 100ms;
+    t += TypingPath::kLookEvery;
     path.key_typed(t);
     EXPECT_EQ(path.processor(), 9);
 }
