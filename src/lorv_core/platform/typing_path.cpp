@@ -29,6 +29,7 @@ void TypingPath::key_typed(std::chrono::steady_clock::time_point now) {
     if (!here) return;
     std::lock_guard lock(mu_);
     const int kept = processor_.load(std::memory_order_relaxed);
+    if (kept < 0 && now < resting_until_) return;
     if (kept < 0 || now - looked_at_ >= kLookEvery) {
         const auto waited = placement_.waited_to_run();
         const auto before = std::exchange(waited_, waited);
@@ -44,10 +45,10 @@ void TypingPath::key_typed(std::chrono::steady_clock::time_point now) {
     if (*here != kept) place_all(here);
 }
 
-void TypingPath::let_go() {
-    if (processor_.load(std::memory_order_acquire) < 0) return;
+void TypingPath::let_go(std::chrono::steady_clock::time_point now) {
     std::lock_guard lock(mu_);
-    place_all(std::nullopt);
+    resting_until_ = now + kRest;
+    if (processor_.load(std::memory_order_relaxed) >= 0) place_all(std::nullopt);
 }
 
 std::optional<int> TypingPath::processor() const {

@@ -48,9 +48,11 @@ public:
     static constexpr double kCrowded = 0.02;
     static constexpr std::chrono::microseconds kCrowdedAtLeast{500};
     static constexpr std::chrono::milliseconds kLookEvery{250};
-    // Output pours into a pane: every member may run anywhere until the
-    // next key.
-    void let_go();
+    // Output pours into a pane: every member may run anywhere until a key
+    // typed `kRest` later or after (output that keeps pouring while the
+    // user types does not gather and scatter them at every key).
+    void let_go(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    static constexpr std::chrono::milliseconds kRest{500};
     // The processor the members are kept on, if any.
     std::optional<int> processor() const;
     // The calling thread runs anywhere (a thread just started by a member).
@@ -82,6 +84,7 @@ private:
     // At the last look: how long the typing thread had waited, and when.
     std::optional<std::chrono::nanoseconds> waited_;
     std::chrono::steady_clock::time_point looked_at_{};
+    std::chrono::steady_clock::time_point resting_until_{};
     // -1 while nothing is kept in place; read without the lock first.
     std::atomic<int> processor_{-1};
 };

@@ -70,15 +70,20 @@ TEST(TypingPath, PouringOutputLetsEveryMemberGoUntilTheNextKey) {
     TypingPath path(fake);
     path.join(1);
     path.join(2);
-    path.let_go();
+    auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    path.let_go(t - std::chrono::seconds(10));
     EXPECT_TRUE(fake.placed.empty()) << "letting go of nothing kept makes no call";
 
-    path.key_typed();
-    path.let_go();
+    path.key_typed(t);
+    path.let_go(t);
     EXPECT_EQ(path.processor(), std::nullopt);
     EXPECT_EQ(fake.placed, (std::map<ThreadId, std::optional<int>>{{1, std::nullopt}, {2, std::nullopt}}));
 
-    path.key_typed();
+    // Keys typed while the output still pours leave them free; one after a
+    // rest gathers them again.
+    path.key_typed(t + TypingPath::kRest / 2);
+    EXPECT_EQ(path.processor(), std::nullopt);
+    path.key_typed(t + TypingPath::kRest);
     EXPECT_EQ(fake.placed, (std::map<ThreadId, std::optional<int>>{{1, 3}, {2, 3}}));
 }
 
