@@ -7,11 +7,11 @@
 // each hand-over from one to the next finds a processor that is already
 // awake instead of waking an idle one (on a virtual machine that can cost
 // milliseconds). A pane pouring out output lets them run anywhere again
-// until the next key, so reading, parsing and painting share the machine.
+// for a while, so reading, parsing and painting share the machine.
 //
 // A thread started by a thread kept in place, and a process started from
 // one, would inherit its processor: named threads are let go as they start
-// (`threads::spawn_named`), and a process is started under `LetGo`.
+// (`threads::begin_thread`), and a process is started under `LetGo`.
 
 #include <atomic>
 #include <chrono>
