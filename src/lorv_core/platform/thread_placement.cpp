@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,7 +30,7 @@ public:
         if (::sched_getaffinity(0, sizeof everywhere_, &everywhere_) != 0) known_ = false;
     }
 
-    ThreadId current_thread() override { return ThreadId(::syscall(SYS_gettid)); }
+    ThreadId current_thread() override { return ThreadId(::gettid()); }
 
     std::optional<int> current_processor() override {
         const int cpu = ::sched_getcpu();

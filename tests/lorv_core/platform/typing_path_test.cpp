@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <map>
@@ -187,7 +186,7 @@ TEST(TypingPath, AMemberStartingAProcessIsLetGoMeanwhile) {
 
 namespace {
 
-ThreadId self_id() { return ThreadId(::syscall(SYS_gettid)); }
+ThreadId self_id() { return ThreadId(::gettid()); }
 
 cpu_set_t affinity_of(ThreadId thread) {
     cpu_set_t set;
