@@ -54,6 +54,7 @@ LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& option
     std::minstd_rand random(42);
     std::uniform_int_distribution<int> pause_ms(10, 40);
     int misses_in_a_row = 0;
+    int warm_up = std::max(options.warm_up, 0);
     Image before, now;
     while (static_cast<int>(result.samples_ms.size()) < options.samples &&
            misses_in_a_row < options.give_up_after_misses) {
@@ -75,7 +76,9 @@ LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& option
         const auto seen = Clock::now();
         XTestFakeKeyEvent(dpy, key, False, CurrentTime);
         XSync(dpy, False);
-        if (changed) {
+        if (warm_up > 0) {
+            --warm_up;
+        } else if (changed) {
             result.samples_ms.push_back(std::chrono::duration<double, std::milli>(seen - pressed).count());
             misses_in_a_row = 0;
         } else {

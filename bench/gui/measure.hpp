@@ -25,6 +25,9 @@ struct LatencyOptions {
     int samples = 200;
     Millis per_key_deadline{1000};
     int give_up_after_misses = 5;  // in a row
+    // Keys typed first and not counted: a fresh launch's first key meets
+    // cold caches (glyphs not yet drawn, pages not yet touched).
+    int warm_up = 1;
 };
 
 // Types a letter with XTest into the focused window, polls the window's
