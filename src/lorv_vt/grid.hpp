@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
     explicit LineRef(const Row& row) : row_(&row) {}
     explicit LineRef(const PackedRow& row) : packed_(&row) {}
     Cell cell(int col) const { return row_ ? row_->cells[size_t(col)] : packed_->cell(col); }
+    // A screen row's cells where they lie; empty for a history row, which
+    // is kept packed (read it with cell()).
+    std::span<const Cell> unpacked_cells() const {
+        return row_ ? std::span<const Cell>(row_->cells) : std::span<const Cell>();
+    }
     const CellExtra* extra(int col) const { return row_ ? row_->extra(col) : packed_->extra(col); }
     bool wrapped() const { return row_ ? row_->wrapped : packed_->wrapped(); }
     // Appends the row's text at `cols` columns as search reads it: each

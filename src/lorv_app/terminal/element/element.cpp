@@ -191,7 +191,7 @@ std::optional<Bounds> paint_grid(Window& window, App& app, TerminalView& v, cons
     GridSnapshot snap = take_snapshot(*v.terminal.term, in, st.snapshot, &source);
     if (source == SnapshotSource::Rebuilt) {
         const bool searching = v.search.is_open();
-        lay_marks(snap, st.snapshot.cells, layout.columns, layout.rows,
+        lay_marks(snap, st.snapshot, layout.columns, layout.rows,
                   searching ? &v.search.matches() : nullptr, searching ? v.search.current() : std::nullopt, hover);
         st.snapshot.last = snap;
     }

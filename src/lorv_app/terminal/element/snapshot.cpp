@@ -1,6 +1,8 @@
 #include "lorv_app/terminal/element/snapshot.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "lorv_vt/utf8.hpp"
@@ -40,6 +42,17 @@ private:
     std::pair<int, int> last_{0, 0};
 };
 
+// Whether a row's grid cells are those it was built from.
+bool same_cells(const lorv_vt::LineRef& ref, const lorv_vt::Cell* was, int count) {
+    static_assert(std::has_unique_object_representations_v<lorv_vt::Cell>);
+    const auto cells = ref.unpacked_cells();
+    if (cells.size() >= std::size_t(count))
+        return std::memcmp(cells.data(), was, std::size_t(count) * sizeof(lorv_vt::Cell)) == 0;
+    for (int col = 0; col < count; ++col)
+        if (!(ref.cell(col) == was[col])) return false;
+    return true;
+}
+
 // The column range [first, last] a multi-line range covers on `line`.
 bool columns_on(lorv_vt::Point start, lorv_vt::Point end, int line, std::size_t columns, std::size_t& first,
                 std::size_t& last) {
@@ -73,11 +86,12 @@ GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInput
     // a selection is drawn into the cells, so with one every row is built.
     SnapshotKey key{columns, rows, screen, grid_cols, *in.table, *in.colours, in.dim, in.dim_target};
     // The key holds the size, so kept buffers are of the size asked for.
-    const bool keep_rows = !selection && cache.key == key;
+    const bool keep_rows = !selection && cache.key == key && cache.row_flags.size() == rows;
     if (!keep_rows) {
         cells.clear();
         cells.resize(columns * rows);
         cache.source.assign(columns * rows, lorv_vt::Cell{});
+        cache.row_flags.assign(rows, 0);
     }
     cache.key = selection ? std::nullopt : std::optional<SnapshotKey>(key);
     const int cursor_row = cursor.line + offset;
@@ -89,21 +103,15 @@ GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInput
         const lorv_vt::LineRef ref = grid.line(line);
         RenderCell* out = cells.data() + std::size_t(row) * columns;
         lorv_vt::Cell* was = cache.source.data() + std::size_t(row) * columns;
-        if (keep_rows && row != cursor_row && row != recoloured_row) {
-            // Search and link marks are laid on the cells after the copy;
-            // a row that carries some is built again.
-            bool same = true;
-            for (int col = 0; col < visible_cols && same; ++col) {
-                const lorv_vt::Cell cell = ref.cell(col);
-                const RenderCell& r = out[col];
-                same = cell == was[col] && !cell.has(lorv_vt::EXTRA) && !r.search_match && !r.current_match &&
-                       !r.link_underline;
-            }
-            if (same) continue;
-        }
+        std::uint8_t& flags = cache.row_flags[std::size_t(row)];
+        if (keep_rows && row != cursor_row && row != recoloured_row && flags == 0 &&
+            same_cells(ref, was, visible_cols))
+            continue;
+        flags = 0;
         for (int col = 0; col < visible_cols; ++col) {
             const lorv_vt::Cell cell = ref.cell(col);
             was[col] = cell;
+            if (cell.has(lorv_vt::EXTRA)) flags |= kRowHasExtra;
             if (hidden && line == cursor.line && cell.has(lorv_vt::INVERSE) && !cell.has(lorv_vt::SPACER) &&
                 !cell.has(lorv_vt::LEADING_SPACER))
                 inverse.add(col);
@@ -174,9 +182,11 @@ GridSnapshot take_snapshot(lorv_vt::Fair<lorv_vt::Terminal>& term, const Snapsho
     return rebuild_snapshot(*guard, in, cache);
 }
 
-void lay_marks(GridSnapshot& snap, std::vector<RenderCell>& cells, std::size_t columns, std::size_t rows,
+void lay_marks(GridSnapshot& snap, SnapshotCache& cache, std::size_t columns, std::size_t rows,
                const std::vector<lorv_vt::Match>* matches, std::optional<std::size_t> focused,
                const std::optional<LinkHover>& hover) {
+    std::vector<RenderCell>& cells = cache.cells;
+    if (cache.row_flags.size() < rows) cache.row_flags.resize(rows, 0);
     const int offset = snap.display_offset;
     auto visible_rows = [&](lorv_vt::Point start, lorv_vt::Point end, auto&& mark) {
         for (int line = std::max(start.line, -offset); line <= end.line; ++line) {
@@ -187,6 +197,7 @@ void lay_marks(GridSnapshot& snap, std::vector<RenderCell>& cells, std::size_t c
             if (!columns_on(start, end, line, columns, first, last)) continue;
             RenderCell* at = cells.data() + std::size_t(row) * columns;
             for (std::size_t c = first; c <= last; ++c) mark(at[c]);
+            cache.row_flags[std::size_t(row)] |= kRowMarked;
         }
     };
     if (matches && !matches->empty()) {

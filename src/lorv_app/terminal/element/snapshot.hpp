@@ -6,6 +6,7 @@
 // are laid after the lock is released.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -56,7 +57,16 @@ struct SnapshotCache {
     std::optional<SnapshotKey> key;
     // The row the block cursor was drawn into (its cells were recoloured).
     int cursor_row = -1;
+    // Per row: what makes it be built again even when its grid cells are
+    // the same (kRowMarked, kRowHasExtra).
+    std::vector<std::uint8_t> row_flags;
 };
+
+// Search or link marks were laid on the row's cells after the copy.
+inline constexpr std::uint8_t kRowMarked = 1;
+// A cell of the row has side data (combining characters, an underline
+// colour, a link), which can change while the cell stays the same.
+inline constexpr std::uint8_t kRowHasExtra = 2;
 
 enum class SnapshotSource : std::uint8_t { Rebuilt, Cached };
 
@@ -69,8 +79,9 @@ GridSnapshot take_snapshot(lorv_vt::Fair<lorv_vt::Terminal>& term, const Snapsho
 // the last copy that are still the same.
 GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInputs& in, SnapshotCache& cache);
 
-// Search matches and the hovered link on the main buffer.
-void lay_marks(GridSnapshot& snap, std::vector<RenderCell>& cells, std::size_t columns, std::size_t rows,
+// Search matches and the hovered link on the main buffer, laid on
+// `cache.cells`; the rows they touch are flagged kRowMarked.
+void lay_marks(GridSnapshot& snap, SnapshotCache& cache, std::size_t columns, std::size_t rows,
                const std::vector<lorv_vt::Match>* matches, std::optional<std::size_t> focused,
                const std::optional<LinkHover>& hover);
 

@@ -137,7 +137,7 @@ TEST(GridSnapshot, SearchMarksSkipMatchesAboveAndSpanRows) {
         {{3, 0}, {3, 1}},    // the focused one
         {{9, 0}, {9, 1}},    // below
     };
-    el::lay_marks(s, g.cache.cells, 6, 4, &matches, 2, std::nullopt);
+    el::lay_marks(s, g.cache, 6, 4, &matches, 2, std::nullopt);
     EXPECT_TRUE(s.any_match);
     EXPECT_TRUE(s.current_match_visible);
     auto marked = [&](std::size_t row) {
@@ -159,7 +159,7 @@ TEST(GridSnapshot, AHoveredLinkIsUnderlinedInAFadedForegroundUnlessTheModifierIs
         Grid g(2, 8);
         g.feed("see url");
         auto s = g.snap(8, 2);
-        el::lay_marks(s, g.cache.cells, 8, 2, nullptr, std::nullopt, el::LinkHover{{0, 4}, {0, 6}, held});
+        el::lay_marks(s, g.cache, 8, 2, nullptr, std::nullopt, el::LinkHover{{0, 4}, {0, 6}, held});
         const auto& cell = g.at(8, 5, 0);
         EXPECT_TRUE(cell.link_underline);
         EXPECT_FALSE(g.at(8, 3, 0).link_underline);
@@ -208,26 +208,31 @@ TEST(GridSnapshot, KeptRowsMatchAFreshCopyAfterEveryChange) {
     auto describe = [](const std::vector<el::RenderCell>& cells) {
         std::string out;
         for (const auto& c : cells)
-            out += fmt::format("{}:{},{},{},{}|{}{}{}{}{}{}{} ", std::uint32_t(c.ch), c.fg.h, c.fg.l, c.bg.l, c.bg.a,
-                               c.own_bg, c.bold, c.selected, c.search_match, c.current_match, c.link_underline,
-                               c.underline_color ? c.underline_color->a : -1.f);
+            out += fmt::format("{}+{}:{},{},{},{}|{}{}{}{}{}{}{} ", std::uint32_t(c.ch), c.zerowidth.size(), c.fg.h,
+                               c.fg.l, c.bg.l, c.bg.a, c.own_bg, c.bold, c.selected, c.search_match, c.current_match,
+                               c.link_underline, c.underline_color ? c.underline_color->a : -1.f);
         return out;
     };
     using Step = std::function<void(Grid&, el::GridSnapshot&)>;
     const std::pair<const char*, Step> steps[] = {
         {"a key echoed", [](Grid& g, el::GridSnapshot&) { g.feed("a"); }},
         {"a new line", [](Grid& g, el::GridSnapshot&) { g.feed("\r\n\x1b[31mred\x1b[0m"); }},
+        // The cursor goes back under "second": its row is always built again.
+        {"a combining mark", [](Grid& g, el::GridSnapshot&) { g.feed("\x1b[1;1He\xcc\x81\x1b[2;7H"); }},
+        // The cell stays as it was; only its side data changes.
+        {"a second combining mark on the same cell",
+         [](Grid& g, el::GridSnapshot&) { g.feed("\x1b[1;2H\xcc\x88\x1b[2;7H"); }},
         {"the palette", [](Grid& g, el::GridSnapshot&) { g.table[1] = 0x00CC00; }},
         {"the theme", [](Grid& g, el::GridSnapshot&) { g.colours.foreground = el::painting(0xEEEEEE); }},
         {"a search mark",
          [](Grid& g, el::GridSnapshot& s) {
              const std::vector<lorv_vt::Match> m{{{0, 0}, {0, 1}}};
-             el::lay_marks(s, g.cache.cells, kCols, kRows, &m, std::nullopt, std::nullopt);
+             el::lay_marks(s, g.cache, kCols, kRows, &m, std::nullopt, std::nullopt);
          }},
         {"the mark gone", [](Grid&, el::GridSnapshot&) {}},
         {"a hovered link",
          [](Grid& g, el::GridSnapshot& s) {
-             el::lay_marks(s, g.cache.cells, kCols, kRows, nullptr, std::nullopt, el::LinkHover{{0, 0}, {0, 2}, false});
+             el::lay_marks(s, g.cache, kCols, kRows, nullptr, std::nullopt, el::LinkHover{{0, 0}, {0, 2}, false});
          }},
         {"the link left", [](Grid&, el::GridSnapshot&) {}},
         {"a block cursor drawn into its cell, then moved",
