@@ -111,6 +111,19 @@ int latency(Desktop* s, const std::vector<long>& n, const Args& a) {
     return 0;
 }
 
+// "P50 P99 SAMPLES" of the samples in FILE (one a line in milliseconds,
+// those of several latency runs pooled), or "none" when it holds none.
+int percentiles(Desktop*, const std::vector<long>&, const Args& a) {
+    std::FILE* f = std::fopen(a[0].c_str(), "r");
+    if (!f) return fail("cannot read " + a[0]);
+    std::vector<double> samples;
+    for (double ms = 0; std::fscanf(f, "%lf", &ms) == 1;) samples.push_back(ms);
+    std::fclose(f);
+    if (samples.empty()) std::printf("none\n");
+    else std::printf("%.3f %.3f %zu\n", percentile(samples, 0.5), percentile(samples, 0.99), samples.size());
+    return 0;
+}
+
 int magenta(Desktop* s, const std::vector<long>& n, const Args&) {
     auto t = wait_for_magenta(*s, Window(n[0]), Millis(n[1]), Millis(n[2]));
     if (!t) std::printf("none\n");
@@ -146,6 +159,7 @@ const std::map<std::string, Verb>& verbs() {
         {"settle", {"WINDOW QUIET_MS TIMEOUT_MS", 3, true, settle_verb}},
         {"shot", {"WINDOW FILE.png", 2, true, shot}},
         {"latency", {"WINDOW SAMPLES KEY_TIMEOUT_MS SAMPLES_FILE", 4, true, latency}},
+        {"percentiles", {"SAMPLES_FILE", 1, false, percentiles}},
         {"magenta", {"WINDOW INTERVAL_MS TIMEOUT_MS", 3, true, magenta}},
         {"pss", {"PID", 1, false, pss}},
         {"text", {"plain|colour MIB FILE | lines COUNT FILE", 3, false, text}},
