@@ -90,10 +90,18 @@ TEST_F(FindBarTest, TheScrollBarMovesTheViewportOnTheNextRender) {
     std::string many;
     for (int i = 0; i < 100; ++i) many += "line\r\n";
     output(many);
-    ASSERT_TRUE(eventually([&] { return v().terminal.term->lock()->history_size() > 50; }));
-    settle();
+    // All hundred lines are in once the cursor has scrolled past them.
+    ASSERT_TRUE(eventually([&] {
+        auto term = v().terminal.term->lock();
+        return term->history_size() == 100 - (term->screen_lines() - 1);
+    }));
+    // The view hears of the output from the pane's reader thread, so its
+    // next render may come a moment after the emulator has it.
     auto handle = v().scroll_handle;
-    EXPECT_EQ(handle->metrics().history, v().terminal.term->lock()->history_size());
+    EXPECT_TRUE(eventually([&] {
+        settle();
+        return handle->metrics().history == v().terminal.term->lock()->history_size();
+    }));
     handle->set_offset({0, 0});
     window().refresh();
     settle();
