@@ -81,10 +81,16 @@ struct PaneTransfer : ::testing::Test {
     // The shell answers a command again. A far program killed outright
     // leaves the terminal raw and the abort sequence on the shell's line:
     // Ctrl+U clears a cooked line, the "true" absorbs a raw one's leftovers
-    // as its argument, and LF ends the line either way.
+    // as its argument, and LF ends the line either way. The line is typed
+    // again while nothing answers: a far program still ending when it is
+    // first typed can read the line as its own input, or flush it.
     bool shell_answers(const std::string& tag) {
-        type("\x15 true; stty sane; echo " + tag + "-$((6*7))\n");
-        return h->run_until([&] { return h->screen_text().find(tag + "-42") != std::string::npos; });
+        for (int tries = 0; tries < 12; ++tries) {
+            type("\x15 true; stty sane; echo " + tag + "-$((6*7))\n");
+            if (h->run_until([&] { return h->screen_text().find(tag + "-42") != std::string::npos; }, 5s))
+                return true;
+        }
+        return false;
     }
 };
 
