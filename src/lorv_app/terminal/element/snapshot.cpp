@@ -86,7 +86,7 @@ GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInput
     // a selection is drawn into the cells, so with one every row is built.
     SnapshotKey key{columns, rows, screen, grid_cols, *in.table, *in.colours, in.dim, in.dim_target};
     // The key holds the size, so kept buffers are of the size asked for.
-    const bool keep_rows = !selection && cache.key == key && cache.row_flags.size() == rows;
+    const bool keep_rows = !selection && cache.key == key;
     if (!keep_rows) {
         cells.clear();
         cells.resize(columns * rows);
@@ -186,7 +186,6 @@ void lay_marks(GridSnapshot& snap, SnapshotCache& cache, std::size_t columns, st
                const std::vector<lorv_vt::Match>* matches, std::optional<std::size_t> focused,
                const std::optional<LinkHover>& hover) {
     std::vector<RenderCell>& cells = cache.cells;
-    if (cache.row_flags.size() < rows) cache.row_flags.resize(rows, 0);
     const int offset = snap.display_offset;
     auto visible_rows = [&](lorv_vt::Point start, lorv_vt::Point end, auto&& mark) {
         for (int line = std::max(start.line, -offset); line <= end.line; ++line) {
