@@ -347,8 +347,13 @@ TEST(LorvServer, TabsAndInputGoThroughRestartsInPlace) {
             }
         });
     };
-    std::thread tabbing = keep_running({"tab", "new", ws}, tabs);
-    std::thread sending = keep_running({"send", pane, "x"}, sends);
+    // A few clients of each at once, so that some meet each restart's
+    // closing moment.
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(keep_running({"tab", "new", ws}, tabs));
+        clients.push_back(keep_running({"send", pane, "x"}, sends));
+    }
     // Each restart meets both verbs at work: it waits until each has
     // finished another run since the last one.
     auto both_ran = [&](int t, int s) {
@@ -366,8 +371,7 @@ TEST(LorvServer, TabsAndInputGoThroughRestartsInPlace) {
     }
     EXPECT_TRUE(both_ran(tabs.load(), sends.load()));
     stop.store(true);
-    tabbing.join();
-    sending.join();
+    for (auto& c : clients) c.join();
     for (const auto& f : failures) ADD_FAILURE() << f;
 
     auto listed = json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
