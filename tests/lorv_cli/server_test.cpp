@@ -309,9 +309,9 @@ TEST(LorvServer, ExecutableBesideTheClientThenOnPath) {
     }
 }
 
-// Restarts in place while new tabs are made and input is sent, one client
-// after another: no verb fails, every tab new made one tab around its own
-// shell (no pane is left in no tab), and every send arrived once.
+// Restarts in place while clients keep making new tabs and sending input:
+// no verb fails, every tab new made one tab around its own shell (no pane
+// is left in no tab), and every send arrived once.
 TEST(LorvServer, TabsAndInputGoThroughRestartsInPlace) {
     namespace json = lorv_core::base::json;
     TempDir dir;
