@@ -230,7 +230,7 @@ Result<ReplyOk> RealBackend::control(ControlRequest request) {
         if (!reply) return std::unexpected(std::move(reply.error()));
         return std::move(reply->reply);
     }
-    bool repeatable = only_reads(request);
+    bool repeatable = repeats_harmlessly(request);
     return on_direct([&](DirectControl& direct) { return direct.call(request); }, repeatable);
 }
 

@@ -56,7 +56,7 @@ Outcome run(const cli::RunArgs& args, const address::Context& context, Backend& 
                     "inside a lorv shell where $LORV_WS names one");
     OptText cwd = LORV_TRY(client_path(args.cwd, backend));
     std::uint64_t pane = LORV_TRY(backend.run_spawn({args.cmd, cwd, workspace, args.keep}));
-    if (args.keep) LORV_TRY_VOID(file_into_tab(backend, *workspace, pane, cwd));
+    if (args.keep) LORV_TRY(create_tab(backend, *workspace, pane, cwd));
     auto waited = backend.run_wait();
     if (auto signal = backend.interrupted_by()) {
         stdio::err_line(args.keep ? "lorv: interrupted — pane %" + std::to_string(pane) + " keeps running in its tab"

@@ -64,9 +64,10 @@ Result<void> require_pane(Backend& backend, std::uint64_t pane);
 // The error of a pane operation that failed: "no pane %N ..." when the pane
 // does not exist, else the failure itself.
 Error known_pane_or(Backend& backend, std::uint64_t pane, Error failure);
-// Files a running pane as the workspace's last tab.
-Result<void> file_into_tab(Backend& backend, const WorkspaceId& workspace, std::uint64_t pane,
-                           const std::optional<std::string>& cwd);
+// Files a running pane as the workspace's last tab; the tab made. Safe to
+// repeat through a lost connection: one tab is made at most.
+Result<lorv_core::layout::machine::Tab> create_tab(Backend& backend, const WorkspaceId& workspace, std::uint64_t pane,
+                                                 const std::optional<std::string>& cwd);
 
 // "the server answered {request} with {reply}".
 Error wrong_reply(std::string_view request, const backend::ReplyOk& reply);

@@ -122,28 +122,30 @@ Result<WorkspaceId> resolve_ws(const OptText& given, const address::Context& con
     return ws->id;
 }
 
-namespace {
-
-// Sends tab_create for a running pane; the created tab, or the error.
-Result<lorv_core::layout::machine::Tab> create_tab(Backend& backend, const WorkspaceId& ws, std::uint64_t pane,
+Result<lorv_core::layout::machine::Tab> create_tab(Backend& backend, const WorkspaceId& workspace, std::uint64_t pane,
                                                  const std::optional<std::string>& cwd) {
     PaneSeed seed;
     seed.pane = pane;
     seed.cwd = cwd;
-    auto r = LORV_TRY(backend.control(req::TabCreate{ws, std::nullopt, seed, std::nullopt}));
-    if (auto* t = std::get_if<reply::TabTree>(&r)) return *t->tree;
-    return fail(wrong_reply("TabCreate", r));
-}
-
-}  // namespace
-
-Result<void> file_into_tab(Backend& backend, const WorkspaceId& workspace, std::uint64_t pane,
-                           const std::optional<std::string>& cwd) {
-    PaneSeed seed;
-    seed.pane = pane;
-    seed.cwd = cwd;
-    LORV_TRY(backend.control(req::TabCreate{workspace, std::nullopt, seed, std::nullopt}));
-    return {};
+    // The id is chosen here, so the request may go again when the connection
+    // was lost on its way (the server may have made the tab before it went):
+    // the server refuses a second tab of that id, and the first one is found
+    // in the tree instead.
+    const auto id = lorv_core::layout::machine::TabId::new_v4();
+    auto r = backend.control(req::TabCreate{workspace, std::nullopt, seed, id});
+    if (!r) {
+        if (backend::connection_lost(r.error())) return std::unexpected(std::move(r.error()));
+        if (auto m = fetch_machine(backend)) {
+            if (auto ws = std::find_if(m->workspaces.begin(), m->workspaces.end(),
+                                       [&](const Workspace& w) { return w.id == workspace; });
+                ws != m->workspaces.end())
+                for (const auto& t : ws->tabs)
+                    if (t.id == id && t.root.contains(pane)) return t;
+        }
+        return std::unexpected(std::move(r.error()));
+    }
+    if (auto* t = std::get_if<reply::TabTree>(&*r)) return *t->tree;
+    return fail(wrong_reply("TabCreate", *r));
 }
 
 Outcome ls(Backend& backend) {
@@ -176,7 +178,7 @@ Outcome new_workspace(const cli::NewArgs& args, Backend& backend) {
     if (!created) return fail(wrong_reply("WorkspaceCreate", r));
     WorkspaceId id = created->tree->id;
     std::uint64_t pane = LORV_TRY(backend.spawn_shell(id, path));
-    LORV_TRY_VOID(file_into_tab(backend, id, pane, path));
+    LORV_TRY(create_tab(backend, id, pane, path));
     bool opened = false;
     if (args.open) {
         auto g = backend.control(req::GuiOpen{std::nullopt, id});

@@ -16,6 +16,17 @@ namespace {
 template <class T, class... Ts>
 constexpr bool one_of = (std::is_same_v<T, Ts> || ...);
 
+bool only_reads(const lorv_core::wire::control::ControlRequest& request) {
+    namespace req = lorv_core::wire::control::req;
+    return std::visit(
+        []<class R>(const R&) {
+            return one_of<R, req::Ping, req::ReadDir, req::Stat, req::Exists, req::Canonicalize, req::ReadFile,
+                          req::Search, req::RepoRoot, req::Shells, req::MachineGet, req::WorkspaceTree,
+                          req::AgentStates, req::PaneProcs, req::Routes, req::Status>;
+        },
+        request);
+}
+
 }  // namespace
 
 bool nothing_listens(const Error& e) { return e.os_errno() == ENOENT || e.os_errno() == ECONNREFUSED; }
@@ -33,17 +44,13 @@ bool connection_lost(const Error& e) {
     }
 }
 
-bool never_delivered(const Error& e) { return nothing_listens(e) || e.kind() == ErrorKind::BrokenPipe; }
+bool never_delivered(const Error& e) {
+    return nothing_listens(e) || e.kind() == ErrorKind::BrokenPipe || e.kind() == ErrorKind::ConnectionReset;
+}
 
-bool only_reads(const lorv_core::wire::control::ControlRequest& request) {
-    namespace req = lorv_core::wire::control::req;
-    return std::visit(
-        []<class R>(const R&) {
-            return one_of<R, req::Ping, req::ReadDir, req::Stat, req::Exists, req::Canonicalize, req::ReadFile,
-                          req::Search, req::RepoRoot, req::Shells, req::MachineGet, req::WorkspaceTree,
-                          req::AgentStates, req::PaneProcs, req::Routes, req::Status>;
-        },
-        request);
+bool repeats_harmlessly(const lorv_core::wire::control::ControlRequest& request) {
+    if (const auto* tab = std::get_if<lorv_core::wire::control::req::TabCreate>(&request)) return tab->tab.has_value();
+    return only_reads(request);
 }
 
 Error name_missing_server(Error e) {

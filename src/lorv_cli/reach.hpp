@@ -23,14 +23,18 @@ bool nothing_listens(const Error& e);
 // listens, or it was refused, reset or closed.
 bool connection_lost(const Error& e);
 // The request never reached a server that could act on it: nothing
-// listened, or the server had closed the connection before it was written.
+// listened, the server had closed the connection before it was written, or
+// it closed the connection with bytes still unread (a reset, on a Unix
+// socket: the one request the client wrote was not taken whole).
 bool never_delivered(const Error& e);
 // Says so, and how to start one, when nothing listens.
 Error name_missing_server(Error e);
 
-// Whether the request only reads: asked again after the connection was lost
-// on the way, it cannot do twice what the first one may have done.
-bool only_reads(const lorv_core::wire::control::ControlRequest& request);
+// Whether the request may be asked again after the connection was lost on
+// the way: it cannot do twice what the first one may have done, because it
+// only reads or names what it makes (a tab of a given id, which the server
+// makes once and refuses to make again).
+bool repeats_harmlessly(const lorv_core::wire::control::ControlRequest& request);
 
 // The pause before each retry, and how long an in-place restart may keep the
 // sockets closed.

@@ -28,9 +28,11 @@ void append_piece(protocol::Bytes& to, const protocol::Bytes& piece) {
 }  // namespace
 
 bool ReplaySegments::take(protocol::DaemonMsg& msg) {
-    // A segment comes as a size and the snapshots that follow it; the
-    // first snapshot may come without a size (the modes restored ahead of
-    // the ring). Each payload is kept as it arrived.
+    // A segment comes as a size and one snapshot of its bytes; the first
+    // snapshot may come without a size (the modes restored ahead of the
+    // ring). A server of an earlier build sent a segment as several
+    // snapshots after its size: those are joined. Each payload is kept as
+    // it arrived.
     if (const auto* s = msg.get<protocol::DaemonMsg::Size>()) {
         size_ = s->size;
         sized_ = true;

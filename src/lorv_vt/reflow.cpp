@@ -170,11 +170,16 @@ void Grid::resize(int lines, int cols, bool reflow, Point& cursor, bool& pending
         // Blank rows below the cursor are not kept: the text sits at the top
         // of a taller screen.
         int keep = std::max({cur_new.line + 1, saved_new.line + 1, 1});
-        while (int(out.size()) > keep && !out.back().wrapped() && out.back().blank()) out.pop_back();
+        int dropped_blank = 0;
+        while (int(out.size()) > keep && !out.back().wrapped() && out.back().blank()) {
+            out.pop_back();
+            ++dropped_blank;
+        }
         // A shorter screen gives up as many rows below the cursor as it
-        // lost; what it still cannot hold goes into history, as long as the
-        // cursor's row stays on screen.
-        int give = lines_ - lines;
+        // lost, the blank ones just dropped first; what it still cannot
+        // hold goes into history, as long as the cursor's row stays on
+        // screen.
+        int give = lines_ - lines - dropped_blank;
         while (int(out.size()) > lines && give-- > 0 && int(out.size()) - 1 > std::max(cur_new.line, 0)) out.pop_back();
         while (int(out.size()) - lines > std::max(cur_new.line, 0)) out.pop_back();
         scratch.reset(cols, blank);

@@ -2,6 +2,7 @@
 // what it makes of the answers, with no server running.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,11 @@ public:
 
     const std::optional<std::string>& machine() const override { return machine_; }
     std::optional<int> interrupted_by() const override { return std::nullopt; }
+    // Hears each request before it is answered (and may script the answer).
+    std::function<void(const control::ControlRequest&)> heard;
+
     Result<control::ReplyOk> control(control::ControlRequest request) override {
+        if (heard) heard(request);
         asked.push_back(std::move(request));
         if (answers.empty()) return fail(ErrorKind::Other, "no answer scripted");
         auto a = std::move(answers.front());
@@ -132,4 +137,66 @@ TEST(VerbsOnAFakeBackend, RunKeepWithoutAWorkspaceIsRefusedBeforeAnythingRuns) {
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error().kind(), ErrorKind::InvalidInput);
     EXPECT_TRUE(fake.asked.empty());
+}
+
+// A tab is made with an id the client chose, so a request repeated after its
+// answer was lost (the server may have made the tab before it went) finds
+// the tab the first one made instead of failing and leaving the pane in no
+// tab; any other failure is the verb's.
+TEST(VerbsOnAFakeBackend, TabCreationIsSafeToRepeat) {
+    struct Case {
+        const char* name;
+        // The answer to the TabCreate, given its tab; `made` also puts the
+        // tab in the tree.
+        std::function<Result<control::ReplyOk>(const machine::Tab&)> answer;
+        bool made;
+        bool ok;
+        std::size_t asked;  // requests sent, the TabCreate first
+    };
+    const std::vector<Case> cases = {
+        {"made at once", [](const machine::Tab& t) { return control::ReplyOk(reply::TabTree{machine::Box(t)}); },
+         true, true, 1},
+        {"made by the first request; the repeat is refused, and the tab found",
+         [](const machine::Tab& t) -> Result<control::ReplyOk> {
+             return fail(ErrorKind::InvalidInput, "tab " + t.id.to_string() + " already exists");
+         },
+         true, true, 2},
+        {"refused for another reason", [](const machine::Tab&) -> Result<control::ReplyOk> {
+             return fail(ErrorKind::NotFound, "no such workspace");
+         },
+         false, false, 2},
+        {"the server went and did not come back", [](const machine::Tab&) -> Result<control::ReplyOk> {
+             return fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
+         },
+         false, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBackend fake;
+        auto m = two_workspaces();
+        const auto ws = m.workspaces[1].id;
+        std::optional<machine::TabId> sent;
+        fake.heard = [&](const control::ControlRequest& r) {
+            const auto* create = std::get_if<req::TabCreate>(&r);
+            if (!create) return;
+            ASSERT_TRUE(create->tab.has_value());
+            sent = create->tab;
+            machine::Tab t;
+            t.id = *create->tab;
+            t.root = machine::PaneNode::leaf(create->pane.pane);
+            if (c.made) m.workspaces[1].tabs.push_back(t);
+            fake.answers = {c.answer(t), tree(m)};
+        };
+        auto tab = commands::create_tab(fake, ws, 42, std::string("/srv"));
+        ASSERT_EQ(fake.asked.size(), c.asked);
+        const auto& create = std::get<req::TabCreate>(fake.asked[0]);
+        EXPECT_EQ(create.workspace, ws);
+        EXPECT_EQ(create.pane.pane, 42u);
+        EXPECT_EQ(create.pane.cwd, std::optional<std::string>("/srv"));
+        ASSERT_EQ(bool(tab), c.ok) << (tab ? "" : tab.error().to_string());
+        if (tab) {
+            EXPECT_EQ(tab->id, *sent);
+            EXPECT_TRUE(tab->root.contains(42));
+        }
+    }
 }

@@ -394,8 +394,8 @@ TEST_F(LivePanes, CaptureAsTextIsTheReportsText) {
         {"printf 'one\\ntwo\\n'", "two\r\n"},
         {"printf 'caf\\303\\251 bad:\\377\\376 end'", " end"},
         {"printf 'cut:\\342\\202'", "cut:"},
-        // A replay comes in pieces of 64 KiB: in two of these three a
-        // three-byte character is cut between two pieces.
+        // Long lines of three-byte characters, starting at each offset
+        // of the character.
         {"yes \"$(printf '\\342\\202\\254')\" | head -n 30000 | tr -d '\\n'; printf ' end0'", " end0"},
         {"printf x; yes \"$(printf '\\342\\202\\254')\" | head -n 30000 | tr -d '\\n'; printf ' end1'", " end1"},
         {"printf xx; yes \"$(printf '\\342\\202\\254')\" | head -n 30000 | tr -d '\\n'; printf ' end2'", " end2"},

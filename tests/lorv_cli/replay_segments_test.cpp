@@ -28,7 +28,12 @@ struct Case {
 
 std::vector<Case> cases() {
     return {
-        {"pieces of one segment are joined, the directory ends the replay",
+        {"one snapshot per segment, the directory ends the replay",
+         {size(80), snap("abcd"), size(90), snap(""), Msg{Msg::Cwd{"/tmp"}}, snap("late")},
+         5,
+         {"abcd"},
+         {80}},
+        {"an earlier build's pieces of one segment are joined",
          {size(80), snap("ab"), snap("cd"), Msg{Msg::Cwd{"/tmp"}}, snap("late")},
          4,
          {"abcd"},

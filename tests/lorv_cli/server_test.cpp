@@ -15,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -305,6 +307,85 @@ TEST(LorvServer, ExecutableBesideTheClientThenOnPath) {
         EXPECT_EQ(out->code, 0) << c.name << ": " << out->err;
         EXPECT_TRUE(out->out.starts_with("started " + c.expected.string() + " (pid ")) << c.name << ": " << out->out;
     }
+}
+
+// Restarts in place while clients keep making new tabs and sending input:
+// no verb fails, every tab new made one tab around its own shell (no pane
+// is left in no tab), and every send arrived once.
+TEST(LorvServer, TabsAndInputGoThroughRestartsInPlace) {
+    namespace json = lorv_core::base::json;
+    TempDir dir;
+    lorv_cli_testing::Server server(dir.path());
+    ASSERT_EQ(server.started.code, 0) << server.started.err;
+    auto made = lorv(dir.path(), {"--json", "ws", "new", "busy"});
+    ASSERT_EQ(made.code, 0) << made.err;
+    const std::string ws = json::parse(made.out).value()["id"].get<std::string>();
+
+    // The pane input goes to keeps each byte it reads in a file.
+    auto typed = dir / "typed";
+    lorv_core::client::pane::PaneClient client(lorv_core::client::pane::PaneClient::Path{dir / "daemon.sock"});
+    auto session = client.spawn(
+        {.size = {80, 24, 8, 16},
+         .shell = lorv_core::wire::protocol::ShellSpec{
+             "/bin/sh", {"-c", "stty raw -echo; exec cat > '" + typed.string() + "'"}, false}});
+    ASSERT_TRUE(session) << session.error().to_string();
+    const std::string pane = "%" + std::to_string(session->pane_id());
+    ASSERT_TRUE(std::move(*session).detach());
+    ASSERT_EQ(lorv(dir.path(), {"tab", "new", ws, "--pane", pane}).code, 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> tabs{0}, sends{0};
+    std::mutex mu;
+    std::vector<std::string> failures;
+    auto keep_running = [&](std::vector<std::string> args, std::atomic<int>& done) {
+        return std::thread([&, args] {
+            while (!stop.load()) {
+                auto r = lorv(dir.path(), args);
+                std::lock_guard lock(mu);
+                if (r.code != 0) failures.push_back(args[0] + ": " + r.err);
+                else ++done;
+            }
+        });
+    };
+    // A few clients of each at once, so that some meet each restart's
+    // closing moment.
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(keep_running({"tab", "new", ws}, tabs));
+        clients.push_back(keep_running({"send", pane, "x"}, sends));
+    }
+    // Each restart meets both verbs at work: it waits until each has
+    // finished another run since the last one.
+    auto both_ran = [&](int t, int s) {
+        for (int i = 0; i < 1200; ++i) {
+            if (tabs.load() > t && sends.load() > s) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(both_ran(tabs.load(), sends.load())) << "round " << round;
+        auto restart = lorv(dir.path(), {"server", "restart"});
+        EXPECT_EQ(restart.code, 0) << restart.err;
+        EXPECT_TRUE(restart.out.starts_with("restarted in place")) << restart.out;
+    }
+    EXPECT_TRUE(both_ran(tabs.load(), sends.load()));
+    stop.store(true);
+    for (auto& c : clients) c.join();
+    for (const auto& f : failures) ADD_FAILURE() << f;
+
+    auto listed = json::parse(lorv(dir.path(), {"--json", "pane", "ls", "--all"}).out);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)["orphans"], 0) << listed->dump();
+    auto tree = json::parse(lorv(dir.path(), {"--json", "tab", "ls", ws}).out);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ((*tree)["tabs"].size(), std::size_t(tabs.load() + 1)) << tree->dump();
+    std::string got;
+    for (int i = 0; i < 600 && got.size() < std::size_t(sends.load()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        got = lorv_testing::read_file(typed);
+    }
+    EXPECT_EQ(got, std::string(std::size_t(sends.load()), 'x'));
 }
 
 }  // namespace

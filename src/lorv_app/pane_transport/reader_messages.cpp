@@ -25,10 +25,13 @@ PaneReader::Flow PaneReader::on_size(const protocol::WinSize& size) {
 PaneReader::Flow PaneReader::on_snapshot(const Bytes& bytes) {
     // Answers, clipboard requests and bells of old output are not delivered.
     proxy_.set_replaying(true);
-    {
+    // A segment of megabytes is parsed a slice at a time, the terminal's
+    // lock let go in between, so the view is not held up behind all of it.
+    constexpr std::size_t kSlice = 64 * 1024;
+    for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
         auto t = term_->lock();
         if (closing()) return Flow::End;
-        parser_.advance(*t, bytes);
+        parser_.advance(*t, std::span(bytes).subspan(at, std::min(kSlice, bytes.size() - at)));
         // The whole replay is shown at once, even when it ends inside an update.
         if (parser_.sync_deadline()) parser_.stop_sync(*t);
     }

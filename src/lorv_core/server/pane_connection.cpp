@@ -191,7 +191,7 @@ void stream_observer(const PanePtr& pane, wire::transport::UnixStream stream, in
     auto [tx, rx, link] = stream_channel(write_fd);
     MsgSender own = tx;
     auto gate = std::make_shared<pane::OutputGate>();
-    // The writer runs first: it sends the replay's first pieces while the
+    // The writer runs first: it sends the replay's first segments while the
     // rest are still being copied.
     auto writer = start_writer(std::move(rx), write_fd, gate, link);
     if (!writer) return;

@@ -3,6 +3,7 @@
 // attach gets first.
 
 #include "lorv_core/server/pane_session.hpp"
+#include "lorv_core/wire/frame.hpp"
 
 namespace lorv_core::server::pane {
 
@@ -169,9 +170,13 @@ void replay_state(PaneState& state, const MsgSender& sender, bool foreground_job
     // The modes the retained output sets by itself need no restoring.
     if (auto restore = state.modes.restore_bytes_beyond(state.replayed.follow(state.ring).set()))
         (void)sender.send(DaemonMsg::Snapshot{Bytes(restore->begin(), restore->end())});
+    // Each segment is one size and one snapshot, an empty one too: a reader
+    // takes every snapshot for a segment of its own. A segment is at most
+    // the ring's budget, well within a frame.
+    static_assert(kRingBudget < wire::protocol::MAX_FRAME);
     for (const auto& seg : state.ring.segments()) {
         (void)sender.send(DaemonMsg::Size{seg.size});
-        seg.for_each_piece(kReplayPiece, [&](Bytes piece) { (void)sender.send(DaemonMsg::Snapshot{std::move(piece)}); });
+        (void)sender.send(DaemonMsg::Snapshot{seg.to_vec()});
     }
     if (state.cwd) (void)sender.send(DaemonMsg::Cwd{*state.cwd});
     if (state.shell_active)

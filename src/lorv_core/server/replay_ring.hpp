@@ -28,11 +28,6 @@ inline constexpr std::size_t kScrollbackSnapshot = 256u << 10;
 // Small appends share a chunk up to this size; a larger read is a chunk of
 // its own.
 inline constexpr std::size_t kRingChunk = 16u << 10;
-// A segment is replayed as snapshots of at most this size: the first bytes
-// leave before the rest is copied, and no buffer of megabytes is needed on
-// either side.
-inline constexpr std::size_t kReplayPiece = 64u << 10;
-
 // The output of one window size, as the chunks it arrived in: trimming the
 // oldest bytes drops whole chunks and moves an offset into the first.
 struct RingSegment {
@@ -52,22 +47,6 @@ struct RingSegment {
         }
     }
     Bytes to_vec() const;
-    // Calls `f` with the held bytes as pieces of at most `max` bytes, oldest
-    // first, each handed over as soon as it is full.
-    template <class F>
-    void for_each_piece(std::size_t max, F&& f) const {
-        Bytes piece;
-        for_each([&](std::span<const std::uint8_t> run) {
-            while (!run.empty()) {
-                if (piece.empty()) piece.reserve(std::min(max, bytes));
-                auto take = std::min(run.size(), max - piece.size());
-                piece.insert(piece.end(), run.begin(), run.begin() + std::ptrdiff_t(take));
-                run = run.subspan(take);
-                if (piece.size() == max) f(std::exchange(piece, Bytes()));
-            }
-        });
-        if (!piece.empty()) f(std::move(piece));
-    }
     void push(std::span<const std::uint8_t> data);
     // Drops up to `n` of the oldest bytes; the count dropped.
     std::size_t trim_front(std::size_t n);

@@ -51,7 +51,10 @@ inline constexpr std::string_view kFeaturePaneOwner = "pane-owner";
 inline constexpr std::string_view kFeatureResizeEcho = "resize-echo";
 inline constexpr std::string_view kFeatureRestoreScrollback = "restore-scrollback";
 inline constexpr std::string_view kFeatureHandoff = "handoff";
-// Takes ClientMsg::ClearScrollback; an older server would end the stream on it.
+// This system's one extension of the pane protocol, listed after the
+// protocol's own features: the server takes ClientMsg::ClearScrollback
+// (kind 57) and forgets its copy of the scrollback. A server without it
+// would end the stream on that message.
 inline constexpr std::string_view kFeatureClearScrollback = "clear-scrollback";
 
 inline constexpr std::uint32_t kPaneProtocol = 6;

@@ -139,6 +139,20 @@ TEST(Reader, ReplayedSnapshotAnswersNothingAndEndsAnOpenUpdate) {
     EXPECT_TRUE(p.wait_event<ev::PtyWrite>());
 }
 
+// A segment of megabytes comes as one snapshot; it is parsed a slice at a
+// time, and a sequence cut between two slices is still one sequence.
+TEST(Reader, ALargeSnapshotIsParsedWholeAndAnswersNothing) {
+    Peer p;
+    std::string big(65534, 'x');
+    big += "\x1b[6n";  // across the first slice's end
+    big += std::string(200'000, 'y') + "\r\nlarge-tail";
+    p.send({DaemonMsg::Snapshot{bytes(big)}});
+    ASSERT_TRUE(shows(*p.rt, "large-tail", 10s));
+    EXPECT_EQ(count_of<ev::PtyWrite>(p.events_after()), 0u);
+    auto t = p.rt->term->lock();
+    EXPECT_EQ(t->cursor().col, 10);
+}
+
 TEST(Reader, PromptRecordAndLeftoverModes) {
     Peer p;
     p.send({DaemonMsg::Output{bytes("\x1b[?1049h\x1b[?1003h\x1b[?1006h\x1b[?25l")},

@@ -166,3 +166,33 @@ TEST(PaneDelivery, ReplayRestoresOnlyTheModesTheRingNoLongerSets) {
         }
     }
 }
+
+// A new subscriber gets each segment of the ring as its size and one
+// snapshot of all its bytes, however large, and an empty segment (a fresh
+// pane's) as its size and an empty snapshot: a reader takes every snapshot
+// for a segment of its own.
+TEST(PaneDelivery, ReplayIsOneSizeAndOneSnapshotPerSegment) {
+    FakeProgram prog;
+    ASSERT_TRUE(prog.pane);
+    auto controller = control(*prog.pane);
+    // Sizes and snapshots, in order: "S<cols>" and "<byte count>:<first byte>".
+    auto replay = [&] {
+        std::vector<std::string> seen;
+        for (const auto& m : observe(*prog.pane).got) {
+            if (auto z = m.get<DaemonMsg::Size>()) seen.push_back("S" + std::to_string(z->size.cols));
+            if (auto s = m.get<DaemonMsg::Snapshot>())
+                seen.push_back(std::to_string(s->bytes.size()) + ":" +
+                               (s->bytes.empty() ? std::string() : std::string(1, char(s->bytes.front()))));
+        }
+        return seen;
+    };
+    EXPECT_EQ(replay(), (std::vector<std::string>{"S80", "0:"}));
+
+    const std::string big(200'000, 'a');
+    prog.print(big);
+    ASSERT_TRUE(controller.until([&] { return controller.text.size() >= big.size(); }));
+    prog.pane->resize({100, 30, 0, 0});
+    prog.print("tail");
+    ASSERT_TRUE(controller.until([&] { return controller.text.size() >= big.size() + 4; }));
+    EXPECT_EQ(replay(), (std::vector<std::string>{"S80", "200000:a", "S100", "4:t"}));
+}
