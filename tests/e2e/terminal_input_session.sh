@@ -65,7 +65,7 @@ wait_for 30 grep -qx '[0-9]*[02-9]' "$top" || fail "one notch did not scroll vim
 xdotool type --delay 30 ':call writefile(["after ".line("w0")], "'"$top"'")'
 xdotool key Return
 wait_for 30 grep -q '^after' "$top" || fail "vim did not answer after the notch"
-[ "$(cat "$top")" = "after 4" ] || fail "one notch scrolled vim to line $(cat "$top"), not to line 4"
+[ "$(cat "$top")" = "after 4" ] || fail "one notch scrolled vim to line $(cut -d" " -f2 "$top"), not to line 4"
 shoot "vim-one-notch"
 xdotool type --delay 30 ':qa!'
 xdotool key Return
