@@ -5,6 +5,7 @@
 
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lorv::qt {
@@ -46,7 +47,7 @@ ui::ScrollWheelEvent to_scroll_event(const QWheelEvent& event, int lines_per_not
         out.delta = {ui::ScrollDelta::Unit::Pixels, from_qpoint(event.pixelDelta())};
     } else {
         QPointF notches = QPointF(event.angleDelta()) / 120.0;
-        out.delta = {ui::ScrollDelta::Unit::Lines, from_qpoint(notches * lines_per_notch)};
+        out.delta = {ui::ScrollDelta::Unit::Lines, from_qpoint(notches * lines_per_notch), float(std::max(lines_per_notch, 1))};
     }
     switch (event.phase()) {
         case Qt::ScrollBegin: out.touch_phase = ui::TouchPhase::Started; break;

@@ -151,6 +151,19 @@ void QtPlatform::write_clipboard(const ui::ClipboardItem& item) {
     QGuiApplication::clipboard()->setMimeData(to_mime_data(item).release(), QClipboard::Clipboard);
 }
 
+std::optional<std::string> QtPlatform::read_primary_selection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) return std::nullopt;
+    const QMimeData* mime = clipboard->mimeData(QClipboard::Selection);
+    if (!mime || !mime->hasText()) return std::nullopt;
+    return from_qstring(mime->text());
+}
+
+void QtPlatform::write_primary_selection(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection()) clipboard->setText(to_qstring(text), QClipboard::Selection);
+}
+
 void QtPlatform::open_url(const std::string& url) { qt::open_url(url); }
 void QtPlatform::open_path(const std::filesystem::path& path) { qt::open_path(path); }
 void QtPlatform::reveal_path(const std::filesystem::path& path) { qt::reveal_path(QDBusConnection::sessionBus(), path); }

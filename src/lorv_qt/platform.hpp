@@ -55,6 +55,8 @@ public:
 
     std::optional<ui::ClipboardItem> read_clipboard() override;
     void write_clipboard(const ui::ClipboardItem& item) override;
+    std::optional<std::string> read_primary_selection() override;
+    void write_primary_selection(const std::string& text) override;
 
     void open_url(const std::string& url) override;
     void open_path(const std::filesystem::path& path) override;

@@ -178,6 +178,8 @@ public:
 
     void write_to_clipboard(const ClipboardItem& item) { platform_.write_clipboard(item); }
     std::optional<ClipboardItem> read_from_clipboard() { return platform_.read_clipboard(); }
+    void write_to_primary_selection(const std::string& text) { platform_.write_primary_selection(text); }
+    std::optional<std::string> read_from_primary_selection() { return platform_.read_primary_selection(); }
     void open_url(const std::string& url) { platform_.open_url(url); }
     void reveal_path(const std::filesystem::path& p) { platform_.reveal_path(p); }
     Appearance appearance() const { return platform_.appearance(); }

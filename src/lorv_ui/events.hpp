@@ -66,6 +66,9 @@ struct ScrollDelta {
     enum class Unit : std::uint8_t { Pixels, Lines };
     Unit unit = Unit::Lines;
     Point delta;
+    // Line deltas: the lines one notch of the wheel is worth (the desktop's
+    // setting), for whatever counts notches rather than lines.
+    float lines_per_notch = 1;
 
     // Pixels, a line counting `line_height`.
     Point pixels(float line_height) const { return unit == Unit::Pixels ? delta : delta * line_height; }

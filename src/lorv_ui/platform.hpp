@@ -255,6 +255,11 @@ public:
 
     virtual std::optional<ClipboardItem> read_clipboard() = 0;
     virtual void write_clipboard(const ClipboardItem& item) = 0;
+    // The primary selection: the text last selected anywhere on the
+    // desktop, pasted with the middle button. Nothing where the desktop
+    // has none.
+    virtual std::optional<std::string> read_primary_selection() = 0;
+    virtual void write_primary_selection(const std::string& text) = 0;
 
     // A web address or a file, with the desktop's handler.
     virtual void open_url(const std::string& url) = 0;

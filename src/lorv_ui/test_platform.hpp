@@ -174,6 +174,8 @@ public:
 
     std::optional<ClipboardItem> read_clipboard() override { return clipboard_; }
     void write_clipboard(const ClipboardItem& item) override { clipboard_ = item; }
+    std::optional<std::string> read_primary_selection() override { return primary_; }
+    void write_primary_selection(const std::string& text) override { primary_ = text; }
     void open_url(const std::string& url) override { opened_urls_.push_back(url); }
     void open_path(const std::filesystem::path& p) override { opened_paths_.push_back(p); }
     void reveal_path(const std::filesystem::path& p) override { revealed_paths_.push_back(p); }
@@ -255,6 +257,7 @@ private:
     // Null once the application dropped the window.
     std::vector<TestWindow*> windows_;
     std::optional<ClipboardItem> clipboard_;
+    std::optional<std::string> primary_;
     std::deque<PromptAnswer> open_prompts_;
     std::vector<Prompt> prompt_log_;
     std::deque<PathsAnswer> open_pickers_;

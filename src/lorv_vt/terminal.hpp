@@ -116,7 +116,14 @@ private:
     Cell blank() const;
     void write_cells(const Cell* src, int n);
     void put_char(char32_t c, int width);
+    // The column of the cluster written last, which a zero-width character
+    // joins (-1 when none), and its last character.
+    int cluster_column();
+    char32_t cluster_last_char();
     void attach_zerowidth(char32_t c);
+    void widen_emoji();
+    // The cursor just past column `end`, waiting to wrap at the row's end.
+    void move_past(int end);
     void wrap_line();
     void linefeed();
     void reverse_index();

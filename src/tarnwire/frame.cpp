@@ -99,9 +99,9 @@ Result<void> Buffer::append(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-Result<void> Buffer::append_decimal(std::uint64_t value) {
+Result<void> Buffer::append_number(std::uint64_t value, int base) {
     char text[24];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, base);
     (void)ec;
     return append({reinterpret_cast<const std::uint8_t*>(text), static_cast<std::size_t>(end - text)});
 }

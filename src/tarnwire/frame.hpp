@@ -97,7 +97,8 @@ public:
     void clear() { len_ = 0; }
     // OutOfMemory, with nothing appended, when the write would pass 1024.
     Result<void> append(std::span<const std::uint8_t> bytes);
-    Result<void> append_decimal(std::uint64_t value);
+    // The number's digits in `base` (10 or 8).
+    Result<void> append_number(std::uint64_t value, int base);
 
 private:
     std::array<std::uint8_t, kCapacity> data_{};

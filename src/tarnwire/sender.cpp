@@ -14,12 +14,14 @@ Header hex(Frame f) { return Header::with_offset(ZHEX, f, 0); }
 
 }  // namespace
 
-Result<void> Sender::start_file(std::span<const std::uint8_t> name, std::uint32_t size) {
+Result<void> Sender::start_file(std::span<const std::uint8_t> name, std::uint32_t size,
+                                std::optional<FileAttributes> attributes) {
     if (state_ != State::WaitingRinit && state_ != State::Ready) return fail(ErrorKind::InvalidState);
     if (name.size() > name_.size()) return fail(ErrorKind::OutOfMemory);
     std::copy(name.begin(), name.end(), name_.begin());
     name_len_ = name.size();
     size_ = size;
+    attributes_ = attributes;
     file_pending_ = true;
     request_ = {};
     subpackets_left_ = 0;
@@ -36,7 +38,16 @@ Result<void> Sender::queue_zfile() {
     info_.clear();
     if (auto ok = info_.append(std::span(name_.data(), name_len_)); !ok) return ok;
     if (auto ok = info_.append(nul); !ok) return ok;
-    if (auto ok = info_.append_decimal(size_); !ok) return ok;
+    if (auto ok = info_.append_number(size_, 10); !ok) return ok;
+    // "length mtime mode", the time and the mode in octal, as the file
+    // header has them.
+    if (attributes_) {
+        static constexpr std::uint8_t space[] = {' '};
+        for (std::uint64_t field : {attributes_->mtime, std::uint64_t{attributes_->mode}}) {
+            if (auto ok = info_.append(space); !ok) return ok;
+            if (auto ok = info_.append_number(field, 8); !ok) return ok;
+        }
+    }
     if (auto ok = info_.append(nul); !ok) return ok;
     Header h = Header::with_offset(ZBIN32, Frame::ZFILE, 0);
     return out_.subpacket(&h, ZCRCW, info_.bytes());

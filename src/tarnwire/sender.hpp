@@ -20,6 +20,16 @@ enum class SenderEvent : std::uint8_t {
     SessionAborted,    // ZABORT or a cancel from the receiver
 };
 
+// What the file header tells the receiver besides the name and the length:
+// `rz` gives the file this modification time (seconds since 1970) and mode
+// (the `st_mode` bits, file type included). Unknown when absent; `rz` then
+// makes up a time of its own.
+struct FileAttributes {
+    std::uint64_t mtime = 0;
+    std::uint32_t mode = 0;
+    bool operator==(const FileAttributes&) const = default;
+};
+
 struct FileRequest {
     bool wanted = false;
     std::uint32_t offset = 0;
@@ -48,7 +58,8 @@ public:
 
     // Allowed before the receiver's ZRINIT (the ZFILE then waits for it) or
     // when ready (queued at once; Backpressure while output is undrained).
-    Result<void> start_file(std::span<const std::uint8_t> name, std::uint32_t size);
+    Result<void> start_file(std::span<const std::uint8_t> name, std::uint32_t size,
+                            std::optional<FileAttributes> attributes = std::nullopt);
     // Reads headers while output is drained, no file data is wanted and the
     // session is not over; the number of bytes consumed.
     Result<std::size_t> feed_incoming(std::span<const std::uint8_t> bytes);
@@ -77,6 +88,7 @@ private:
     std::array<std::uint8_t, 256> name_{};
     std::size_t name_len_ = 0;
     std::uint32_t size_ = 0;
+    std::optional<FileAttributes> attributes_{};
     bool file_pending_ = false;
     bool header_needed_ = false;
     bool finishing_ = false;

@@ -411,6 +411,47 @@ TEST_F(TerminalGrid, WideCharactersAndEmojiFillTwoCells) {
     EXPECT_GT(coloured, 10);
 }
 
+// A skin tone joins its emoji and the emoji selector widens a narrow one:
+// each sequence is one colour glyph in two cells, and the letter after it
+// has its own cell, untouched.
+TEST_F(TerminalGrid, EmojiSequencesAreOneGlyphInTwoCells) {
+    for (const char* preset : {"light", "dark"}) {
+        SCOPED_TRACE(preset);
+        open({preset, 16});
+        // Thumbs up with a skin tone, a heart with the emoji selector, a
+        // person at a computer with a skin tone, a keycap.
+        feed("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbdx thumbs\r\n"
+             "\xe2\x9d\xa4\xef\xb8\x8fx heart\r\n"
+             "\xf0\x9f\x91\xa9\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x92\xbbx coder\r\n"
+             "1\xef\xb8\x8f\xe2\x83\xa3x keycap\r\n\x1b[?25l",
+             "keycap");
+        QImage image = frame(std::string("terminal_emoji_sequences_") + preset);
+        const auto coloured = [&](QRect r) {
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = testing::pixel(image, x, y);
+                    n += std::abs(c.red() - c.blue()) > 60 || std::abs(c.green() - c.blue()) > 60;
+                }
+            return n;
+        };
+        // Pixels of a cell that are not the theme's background.
+        const QColor background = testing::pixel(image, image.width() - 2, image.height() - 2);
+        const auto marked = [&](QRect r) {
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) n += !testing::near(testing::pixel(image, x, y), background, 60);
+            return n;
+        };
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_GT(coloured(cell(0, row).united(cell(1, row))), 10) << "row " << row << " shows a colour emoji";
+            EXPECT_GT(marked(cell(2, row)), 4) << "row " << row << ": the letter follows in the third cell";
+            EXPECT_EQ(coloured(cell(2, row)), 0) << "row " << row << ": nothing of the emoji spills into the letter";
+        }
+        TearDown();
+    }
+}
+
 TEST_F(TerminalGrid, SelectionAndMatchTints) {
     open({"dark", 16});
     feed("find me find\r\n\x1b[?25l", "find me");

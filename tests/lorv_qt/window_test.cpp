@@ -147,6 +147,8 @@ TEST_F(WindowTest, WheelDeltasAreLinesForNotchesAndPixelsForTouchpads) {
     int lines = QGuiApplication::styleHints()->wheelScrollLines();
     EXPECT_EQ(wheels[0].delta.unit, ui::ScrollDelta::Unit::Lines);
     EXPECT_EQ(wheels[0].delta.delta, (ui::Point{0, -2.f * lines}));
+    // Two notches, whatever a notch is worth in lines.
+    EXPECT_EQ(wheels[0].delta.delta.y / wheels[0].delta.lines_per_notch, -2.f);
     EXPECT_TRUE(wheels[0].modifiers.shift);
     EXPECT_EQ(wheels[0].position, (ui::Point{20, 30}));
     EXPECT_EQ(wheels[1].delta.unit, ui::ScrollDelta::Unit::Pixels);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -91,10 +92,10 @@ std::map<std::string, std::string> receive_from_sz(LrzszPeer& peer, bool* clean 
     return files;
 }
 
-// Our sender offers `files` (name, content) to `rz`; true when the session
-// completed.
+// Our sender offers `files` (name, content) to `rz`, the nth with the nth
+// of `attributes` when there is one; true when the session completed.
 bool send_to_rz(LrzszPeer& peer, const std::vector<std::pair<std::string, std::string>>& files,
-                SenderEvent* last = nullptr) {
+                SenderEvent* last = nullptr, const std::vector<FileAttributes>& attributes = {}) {
     Sender s;
     std::size_t next = 0;
     const std::string* current = nullptr;
@@ -104,7 +105,9 @@ bool send_to_rz(LrzszPeer& peer, const std::vector<std::pair<std::string, std::s
             return;
         }
         current = &files[next].second;
-        EXPECT_TRUE(s.start_file(bytes(files[next].first), static_cast<std::uint32_t>(current->size())));
+        std::optional<FileAttributes> attrs;
+        if (next < attributes.size()) attrs = attributes[next];
+        EXPECT_TRUE(s.start_file(bytes(files[next].first), static_cast<std::uint32_t>(current->size()), attrs));
         ++next;
     };
     start_next();
@@ -186,6 +189,32 @@ TEST_F(LrzszTest, OurSenderToRz) {
     for (const auto& [name, content] : kFiles) {
         ASSERT_TRUE(fs::exists(dst / name)) << name;
         EXPECT_TRUE(lorv_testing::read_file(dst / name) == content) << name;
+    }
+}
+
+// rz gives each file the modification time and the mode of its header.
+TEST_F(LrzszTest, RzKeepsTheTimeAndModeOffered) {
+    struct Want {
+        std::string name;
+        FileAttributes attributes;
+    };
+    const std::vector<Want> wants = {{"script.sh", {1600000000, 0100755}}, {"private.txt", {946684800, 0100640}},
+                                     {"plain", {1234567890, 0100644}}};
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<FileAttributes> attributes;
+    for (const auto& w : wants) {
+        files.emplace_back(w.name, "content of " + w.name);
+        attributes.push_back(w.attributes);
+    }
+    LrzszPeer peer({"rz", "-q", "-b"}, dst, err);
+    ASSERT_TRUE(peer.started());
+    EXPECT_TRUE(send_to_rz(peer, files, nullptr, attributes)) << log();
+    EXPECT_EQ(peer.wait(20s), 0) << log();
+    for (const auto& w : wants) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dst / w.name).c_str(), &st), 0) << w.name;
+        EXPECT_EQ(st.st_mtime, static_cast<time_t>(w.attributes.mtime)) << w.name;
+        EXPECT_EQ(st.st_mode & 07777, w.attributes.mode & 07777) << w.name;
     }
 }
 

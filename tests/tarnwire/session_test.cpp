@@ -72,6 +72,22 @@ TEST(Sender, FileStartedBeforeRinitWaitsForIt) {
     EXPECT_EQ(s.state(), Sender::State::FileSent);
 }
 
+// The file header carries "length mtime mode", the last two in octal, so a
+// receiver can keep them; without them it holds the length alone.
+TEST(Sender, FileHeaderCarriesTimeAndModeInOctal) {
+    struct Case {
+        std::optional<FileAttributes> attributes;
+        std::string info;
+    };
+    for (const auto& c : {Case{FileAttributes{1700000000, 0100644}, "a.txt\x18@3 14524770400 100644\x18@"},
+                          Case{std::nullopt, "a.txt\x18@3\x18@"}}) {
+        Sender s;
+        ASSERT_TRUE(s.start_file(bytes("a.txt"), 3, c.attributes));
+        auto out = run_sender(s, rinit(0, CANFDX | CANOVIO), bytes("abc"));
+        EXPECT_NE(text(out).find(c.info), std::string::npos) << text(out);
+    }
+}
+
 TEST(Sender, WindowDecidesTheSubpacketEnds) {
     struct Case {
         std::uint16_t buffer;

@@ -148,8 +148,7 @@ Result<Bytes> PaneZmodem::accept_files(const std::vector<std::filesystem::path>&
     tarnwire::Sender sender = std::move(*waiting->sender);
     SendFile first = std::move(files->front());
     files->pop_front();
-    auto name = std::span(reinterpret_cast<const std::uint8_t*>(first.name.data()), first.name.size());
-    if (auto ok = sender.start_file(name, first.size); !ok)
+    if (auto ok = offer_file(sender, first); !ok)
         return refused(fmt::format("zmodem start_file: {}", ok.error().debug()));
     Bytes out = std::move(p->out);
     auto queued = sender.drain_outgoing();

@@ -82,7 +82,10 @@ Result<std::deque<SendFile>> open_uploads(const std::vector<fs::path>& paths) {
         std::string name = last.empty() || last == "." || last == ".." ? "file" : text::lossy(last.string());
         int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return fail(path_error(p, errno));
-        files.push_back(SendFile{std::move(name), UniqueFd(fd), static_cast<std::uint32_t>(st.st_size)});
+        // Set-id and sticky bits stay on this machine.
+        const auto mode = static_cast<std::uint32_t>(st.st_mode & (S_IFMT | 0777));
+        const auto mtime = static_cast<std::uint64_t>(std::max<decltype(st.st_mtime)>(st.st_mtime, 0));
+        files.push_back(SendFile{std::move(name), UniqueFd(fd), static_cast<std::uint32_t>(st.st_size), mtime, mode});
     }
     return files;
 }

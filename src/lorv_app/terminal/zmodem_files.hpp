@@ -40,6 +40,9 @@ struct SendFile {
     std::string name;  // offered to the receiver
     UniqueFd file;
     std::uint32_t size = 0;
+    // Offered too, so the receiver keeps them.
+    std::uint64_t mtime = 0;
+    std::uint32_t mode = 0;  // the file type and the permission bits
 };
 
 // The chosen paths that are regular files (links followed), opened for

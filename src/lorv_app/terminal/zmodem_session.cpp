@@ -32,6 +32,11 @@ void move_out(auto& engine, Bytes& out, bool& moved) {
 
 }  // namespace
 
+tarnwire::Result<void> offer_file(tarnwire::Sender& sender, const SendFile& file) {
+    const auto name = std::span(reinterpret_cast<const std::uint8_t*>(file.name.data()), file.name.size());
+    return sender.start_file(name, file.size, tarnwire::FileAttributes{file.mtime, file.mode});
+}
+
 Bytes opening_header(Kind kind) {
     tarnwire::BufferWriter w;
     (void)(kind == Kind::Receive ? tarnwire::Receiver::kRinit : tarnwire::Sender::kRqinit).write(w);
@@ -127,8 +132,7 @@ Result<Outcome> ZmodemSession::pump_send(Bytes& out) {
                     {
                         SendFile next = std::move(st.queue.front());
                         st.queue.pop_front();
-                        auto name = std::span(reinterpret_cast<const std::uint8_t*>(next.name.data()), next.name.size());
-                        if (auto ok = s.start_file(name, next.size); !ok)
+                        if (auto ok = offer_file(s, next); !ok)
                             return engine_error("zmodem start_file", ok.error());
                         progress.file = next.name;
                         progress.size = next.size;

@@ -88,6 +88,9 @@ private:
     Result<std::size_t> feed_pending(auto& engine);
 };
 
+// Offers `file` to the receiver: its name, length, modification time and mode.
+tarnwire::Result<void> offer_file(tarnwire::Sender& sender, const SendFile& file);
+
 // The opening header the caller sends for a new receiver (ZRINIT) or
 // sender (ZRQINIT): the engine's objects start with nothing queued.
 Bytes opening_header(Kind kind);

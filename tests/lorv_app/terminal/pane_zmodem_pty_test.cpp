@@ -3,6 +3,7 @@
 // input, and lrzsz runs in the shell. After every transfer, finished,
 // cancelled or broken off, the shell must take commands again.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -114,12 +115,20 @@ TEST_F(PaneTransfer, SzIntoThePane) {
 TEST_F(PaneTransfer, PaneIntoRz) {
     lorv_testing::write_file(src / "up.bin", random_text(1 << 20, 32));
     lorv_testing::write_file(src / "zero", "");
+    // rz keeps the time and the mode each file had here.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1500000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (src / "up.bin").c_str(), times, 0), 0);
+    ASSERT_EQ(::chmod((src / "up.bin").c_str(), 0750), 0);
     type("cd " + dst.string() + " && rz -q -b\r");
     ASSERT_TRUE(h->run_until([&] { return h->file_pickers == 1; })) << h->screen_text();
     h->pane.files_chosen({src / "up.bin", src / "zero"});
     ASSERT_TRUE(h->run_until([&] { return !h->pane.running(); })) << h->screen_text();
     EXPECT_TRUE(lorv_testing::read_file(dst / "up.bin") == lorv_testing::read_file(src / "up.bin"));
     EXPECT_TRUE(fs::exists(dst / "zero"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dst / "up.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1500000000);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
     ASSERT_TRUE(shell_answers("after-rz")) << h->screen_text();
 }
 

@@ -98,6 +98,11 @@ struct Handlers {
             app.stop_propagation();
             return;
         }
+        if (e.button == MouseButton::Middle) {
+            v.paste_primary_selection(cx);
+            app.stop_propagation();
+            return;
+        }
         if (e.button != MouseButton::Left) return;
         const auto* config = config_of(app);
         {
@@ -180,7 +185,10 @@ struct Handlers {
             return;
         }
         const auto* config = config_of(app);
-        if (config && config->copy_on_select && v.dragging) v.copy_selection(cx);
+        if (v.dragging) {
+            v.share_selection(cx);
+            if (config && config->copy_on_select) v.copy_selection(cx);
+        }
         v.dragging = false;
         v.drag_side.reset();
         cx.notify();

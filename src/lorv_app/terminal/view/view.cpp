@@ -421,10 +421,12 @@ bool TerminalView::jump_to_prompt(Context<TerminalView>& cx) {
 
 // --- clipboard ---------------------------------------------------------------
 
-void TerminalView::copy_selection(Context<TerminalView>& cx) {
-    std::string text = terminal.term->lock()->selection_to_string();
-    if (text.empty()) return;
-    const auto* c = config_of(cx.app());
+namespace {
+
+// The selection as copied: its trailing blanks dropped when the settings
+// ask for it.
+std::string selected_text(lorv_vt::Terminal& term, const lorv_core::config::Config* c) {
+    std::string text = term.selection_to_string();
     if (c && c->clipboard_trim_trailing_spaces) {
         std::string out;
         std::size_t start = 0;
@@ -439,7 +441,19 @@ void TerminalView::copy_selection(Context<TerminalView>& cx) {
         }
         text = std::move(out);
     }
-    cx.write_to_clipboard(ClipboardItem{{lorv::ui::ClipboardEntry::of_text(text)}});
+    return text;
+}
+
+}  // namespace
+
+void TerminalView::copy_selection(Context<TerminalView>& cx) {
+    const std::string text = selected_text(*terminal.term->lock(), config_of(cx.app()));
+    if (!text.empty()) cx.write_to_clipboard(ClipboardItem{{lorv::ui::ClipboardEntry::of_text(text)}});
+}
+
+void TerminalView::share_selection(Context<TerminalView>& cx) {
+    const std::string text = selected_text(*terminal.term->lock(), config_of(cx.app()));
+    if (!text.empty()) cx.app().write_to_primary_selection(text);
 }
 
 bool TerminalView::copy_contextual(Context<TerminalView>& cx) {
@@ -455,6 +469,7 @@ void TerminalView::select_all_contextual(Context<TerminalView>& cx) {
         sel.update({term->screen_lines() - 1, term->columns() - 1}, lorv_vt::Side::Right);
         term->selection = sel;
     }
+    share_selection(cx);
     cx.notify();
 }
 
@@ -510,6 +525,28 @@ void TerminalView::paste_from_clipboard(Context<TerminalView>& cx) {
     send_input("\x16");
     terminal.term->lock()->selection.reset();
     cx.notify();
+}
+
+void TerminalView::paste_primary_selection(Context<TerminalView>& cx) {
+    if (auto text = cx->read_from_primary_selection()) paste(*text, cx);
+}
+
+bool TerminalView::scroll_by_key(std::string_view key, Context<TerminalView>& cx) {
+    {
+        auto term = terminal.term->lock();
+        if (term->mode() & lorv_vt::ALT_SCREEN) return false;
+        int lines = 0;
+        if (key == "pageup") lines = term->screen_lines();
+        else if (key == "pagedown") lines = -term->screen_lines();
+        else if (key == "home") lines = term->history_size();
+        else if (key == "end") lines = -term->display_offset();
+        else return false;
+        stop_animation();
+        scroll_fraction = 0;
+        term->scroll_display(lines);
+    }
+    cx.notify();
+    return true;
 }
 
 void TerminalView::on_drop(const std::vector<std::filesystem::path>& paths, Window& window, Context<TerminalView>& cx) {

@@ -229,9 +229,18 @@ public:
 
     bool copy_contextual(Context<TerminalView>& cx);
     void copy_selection(Context<TerminalView>& cx);
+    // A finished selection becomes the desktop's primary selection, as on
+    // every Linux terminal; an empty one leaves it as it was.
+    void share_selection(Context<TerminalView>& cx);
     void select_all_contextual(Context<TerminalView>& cx);
     void paste(std::string_view text, Context<TerminalView>& cx);
     void paste_from_clipboard(Context<TerminalView>& cx);
+    // The middle button's paste.
+    void paste_primary_selection(Context<TerminalView>& cx);
+    // Shift+PageUp, PageDown, Home and End move the viewport through the
+    // scrollback of the main screen; false (the key goes to the program)
+    // for another key or in the alternate screen.
+    bool scroll_by_key(std::string_view key, Context<TerminalView>& cx);
     void clear_scrollback(Context<TerminalView>& cx);
 
     // --- actions and context menu ---

@@ -55,6 +55,10 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
             return;
         }
     }
+    if (mods.shift && !mods.control && !mods.alt && !mods.platform && !mods.function && scroll_by_key(key.key, cx)) {
+        cx.stop_propagation();
+        return;
+    }
     // Nothing is typed into a workspace whose link is down; the key goes on.
     if (remote_link_down) return;
     const auto flags = key_flags();
@@ -170,8 +174,12 @@ void TerminalView::anim_frame(Window& window, std::uint64_t generation, Context<
 void TerminalView::on_scroll(const ScrollWheelEvent& event, Window& window, Context<TerminalView>& cx) {
     const auto* config = config_of(cx.app());
     const auto now = cx->now();
-    const float lines = event.delta.unit == ScrollDelta::Unit::Pixels ? float(event.delta.delta.y) / cell_height
-                                                                      : float(event.delta.delta.y);
+    const bool pixels = event.delta.unit == ScrollDelta::Unit::Pixels;
+    const float lines = pixels ? float(event.delta.delta.y) / cell_height : float(event.delta.delta.y);
+    // A program that reports the mouse gets one wheel report a notch, as
+    // from xterm and VTE (a line's worth of pixels from a touchpad), and
+    // scrolls by its own step.
+    const float notches = pixels ? lines : lines / std::max(event.delta.lines_per_notch, 1.f);
     const auto& mods = event.modifiers;
     const int held = int(mods.control) + int(mods.alt) + int(mods.shift) + int(mods.platform) + int(mods.function);
     const auto zoom_mod = config ? config->mouse_zoom_modifier : lorv_core::config::MouseZoomModifier::Platform;
@@ -199,7 +207,8 @@ void TerminalView::on_scroll(const ScrollWheelEvent& event, Window& window, Cont
         }
         return;
     }
-    const float delta = (config ? config->mouse_scroll_multiplier : 1.f) * lines;
+    const float multiplier = config ? config->mouse_scroll_multiplier : 1.f;
+    const float delta = multiplier * lines;
     if (in_gesture) gesture_deadline = now + kGestureWindow;
     else gesture_deadline.reset();
     const auto mode = emulator_mode();
@@ -207,11 +216,12 @@ void TerminalView::on_scroll(const ScrollWheelEvent& event, Window& window, Cont
     const bool alt_scroll = (mode & lorv_vt::ALT_SCREEN) && (mode & lorv_vt::ALTERNATE_SCROLL);
     if (!mods.shift && (reporting || alt_scroll)) {
         stop_animation();
-        const float total = wheel_remainder + delta;
+        const bool reports = reporting && mouse_reporting_allowed;
+        const float total = wheel_remainder + (reports ? multiplier * notches : delta);
         const int steps = int(std::trunc(total));
         wheel_remainder = total - float(steps);
         if (steps == 0 || link_gate_closed()) return;
-        if (reporting && mouse_reporting_allowed) {
+        if (reports) {
             const auto cell = last_pointer_cell.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});
             for (int i = 0; i < std::abs(steps); ++i)
                 write_mouse(steps > 0 ? kWheelUp : kWheelDown, mods, cell.first, cell.second, true);
