@@ -43,6 +43,8 @@ app=$!
 wait_for 90 window_count_is 1 || fail "no window appeared"
 wait_for 60 live_panes_are 1 || fail "the first window has no live pane"
 first="$(app_windows | head -1)"
+# The window carries the application's icon for the desktop's switcher.
+xprop -id "$first" _NET_WM_ICON 2>/dev/null | grep -q '^_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
 until_holds "cwds_are $HOME/alpha" type_into "$first" 3 'cd ~/alpha' ||
     fail "the shell did not move to ~/alpha: $(running_cwds)"
 
