@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         lorv::qt::QtPlatformOptions options;
         options.application_name = "lorv";
         options.assets = &assets;
+        // The icon the desktop entry names, drawn from the same picture.
+        options.window_icon = "app/lorv.svg";
         lorv::qt::QtPlatform platform(options);
         // A typed key passes through the toolkit's event thread and this
         // one: both are kept with the rest of the key's way while typing.

@@ -34,6 +34,9 @@ struct MenuItem {
     bool disabled = false;
     bool checked = false;
     bool danger = false;
+    // The key the item's action answers to when the key map binds it to
+    // none (a fixed key of a view), as a badge shows it: "Ctrl+Shift+C".
+    std::string keys;
     MenuBuilder submenu;
 
     MenuItem() = default;
@@ -44,6 +47,7 @@ struct MenuItem {
     MenuItem&& set_disabled(bool d = true) { disabled = d; return std::move(*this); }
     MenuItem&& set_checked(bool c = true) { checked = c; return std::move(*this); }
     MenuItem&& set_danger(bool d = true) { danger = d; return std::move(*this); }
+    MenuItem&& with_keys(std::string k) { keys = std::move(k); return std::move(*this); }
     MenuItem&& with_submenu(MenuBuilder b) { submenu = std::move(b); return std::move(*this); }
 };
 

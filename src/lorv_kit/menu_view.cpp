@@ -71,11 +71,13 @@ ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const M
         r.child(std::move(glyph));
     }
     r.child(ui::div().flex_grow().min_w(ui::px(0)).truncate().child(ui::text(item.label)));
+    std::optional<std::string> keys;
     if (item.action) {
         const ui::FocusHandle& ctx = level.menu.context();
-        if (auto keys = window.keystroke_text_for(item.action->name(), ctx ? &ctx : nullptr))
-            r.child(ui::div().ml(ui::px(16)).child(KeyBadge::from_text(*keys).plain()));
+        keys = window.keystroke_text_for(item.action->name(), ctx ? &ctx : nullptr);
     }
+    if (!keys && !item.keys.empty()) keys = item.keys;
+    if (keys) r.child(ui::div().ml(ui::px(16)).child(KeyBadge::from_text(*keys).plain()));
     if (item.submenu) r.child(Icon(IconName::ChevronRight).size(12).color(t.color(Slot::MutedForeground)));
     r.on_paint_bounds([state, depth, i](ui::Bounds b, ui::Window&, ui::App& a) {
         state.update(a, [&](MenuState& s, ui::Context<MenuState>&) {

@@ -11,6 +11,8 @@
 #include "lorv_ui/log.hpp"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QClipboard>
@@ -52,6 +54,34 @@ void forward_qt_message(QtMsgType type, const QMessageLogContext&, const QString
     }
 }
 
+// An SVG asset drawn centred into a square of `size` pixels; none when the
+// asset is missing or does not draw.
+std::optional<QImage> render_svg(const ui::AssetSource* source, const std::string& asset, int size) {
+    auto bytes = source ? source->load(asset) : std::nullopt;
+    if (!bytes || size <= 0) return std::nullopt;
+    QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+    if (!renderer.isValid()) return std::nullopt;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QSizeF doc = renderer.defaultSize();
+    const double scale = size / std::max({doc.width(), doc.height(), 1.0});
+    const QSizeF drawn = doc * scale;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF((size - drawn.width()) / 2, (size - drawn.height()) / 2, drawn.width(), drawn.height()));
+    painter.end();
+    return image;
+}
+
+// The application's icon at the sizes panels, switchers and title bars ask
+// for; null when the asset does not draw.
+QIcon application_icon(const ui::AssetSource* source, const std::string& asset) {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        if (auto image = render_svg(source, asset, size)) icon.addPixmap(QPixmap::fromImage(*image));
+    return icon;
+}
+
 }  // namespace
 
 std::vector<std::string> input_thread_names() {
@@ -69,6 +99,11 @@ QtPlatform::QtPlatform(QtPlatformOptions options) : options_(std::move(options))
     QCoreApplication::setApplicationName(to_qstring(options_.application_name));
     // Which window closing ends the program is the interface's decision.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (!options_.window_icon.empty()) {
+        window_icon_ = std::make_unique<QIcon>(application_icon(options_.assets, options_.window_icon));
+        if (window_icon_->isNull()) ui::log_warn("the window icon {} does not draw", options_.window_icon);
+        else QGuiApplication::setWindowIcon(*window_icon_);
+    }
     dispatcher_ = std::make_unique<QtDispatcher>(options_.background_threads);
     settings_ = std::make_unique<DesktopSettings>(QDBusConnection::sessionBus());
     notifications_ = std::make_unique<DesktopNotifications>(QDBusConnection::sessionBus(),
@@ -85,6 +120,7 @@ QtPlatform::~QtPlatform() {
         QObject::disconnect(dialog.data(), nullptr, nullptr, nullptr);
         delete dialog.data();
     }
+    if (window_icon_ && !window_icon_->isNull()) QGuiApplication::setWindowIcon(QIcon());
     notifications_.reset();
     settings_.reset();
     dispatcher_.reset();
@@ -117,23 +153,11 @@ std::vector<ui::Bounds> QtPlatform::display_bounds() const {
 }
 
 std::optional<std::vector<std::uint8_t>> QtPlatform::svg_alpha_mask(const std::string& asset, int size) const {
-    const ui::AssetSource* source = assets();
-    auto bytes = source ? source->load(asset) : std::nullopt;
-    if (!bytes || size <= 0) return std::nullopt;
-    QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
-    if (!renderer.isValid()) return std::nullopt;
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const QSizeF doc = renderer.defaultSize();
-    const double scale = size / std::max({doc.width(), doc.height(), 1.0});
-    const QSizeF drawn = doc * scale;
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF((size - drawn.width()) / 2, (size - drawn.height()) / 2, drawn.width(), drawn.height()));
-    painter.end();
+    auto image = render_svg(assets(), asset, size);
+    if (!image) return std::nullopt;
     std::vector<std::uint8_t> alpha(static_cast<std::size_t>(size * size));
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) alpha[y * size + x] = static_cast<std::uint8_t>(qAlpha(image.pixel(x, y)));
+        for (int x = 0; x < size; ++x) alpha[y * size + x] = static_cast<std::uint8_t>(qAlpha(image->pixel(x, y)));
     return alpha;
 }
 

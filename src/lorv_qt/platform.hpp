@@ -15,6 +15,7 @@
 #include <vector>
 
 class QApplication;
+class QIcon;
 class QWidget;
 
 namespace lorv::qt {
@@ -28,6 +29,9 @@ struct QtPlatformOptions {
     std::string application_name = "lorv";
     // The application's bundled assets (icons); may be null.
     const ui::AssetSource* assets = nullptr;
+    // The asset path of the SVG every window, dialog and the desktop's
+    // switcher show as the application's icon; empty for none.
+    std::string window_icon;
     // Threads of the background pool; 0 picks by the machine's cores.
     unsigned background_threads = 0;
 };
@@ -94,6 +98,8 @@ public:
 
     // For the windows.
     RasterCache& raster_cache() { return cache_; }
+    // The application's icon; null when none was asked for or it did not draw.
+    const QIcon* window_icon() const { return window_icon_.get(); }
     void register_window(QtWindow* window);
     void unregister_window(QtWindow* window);
 
@@ -102,6 +108,7 @@ private:
 
     QtPlatformOptions options_;
     std::unique_ptr<QApplication> owned_app_;
+    std::unique_ptr<QIcon> window_icon_;
     QtMessageHandler previous_handler_ = nullptr;
     std::unique_ptr<QtDispatcher> dispatcher_;
     std::unique_ptr<DesktopSettings> settings_;

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -101,6 +102,7 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
     surface_->setFlags(flags);
     surface_->setFormat(format_for(options.background));
     surface_->setTitle(to_qstring(options.title));
+    if (const QIcon* icon = platform.window_icon(); icon && !icon->isNull()) surface_->setIcon(*icon);
     if (!options.app_id.empty()) QGuiApplication::setDesktopFileName(to_qstring(options.app_id));
     surface_->setMinimumSize(qsize_of(options.minimum_size));
 

@@ -121,50 +121,6 @@ shoot "open-path"
 
 # 8. Quit through the tray: "Quit lorv", the last entry of its menu, then
 # the confirmation.
-# The tray icon: a small window of the interface's class, in the tray.
-tray_icon() {
-    # shellcheck disable=SC2034  # set by the geometry's shell form
-    local w X Y WIDTH HEIGHT SCREEN WINDOW
-    for w in $(visible_windows); do
-        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-        if [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ]; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
-}
-wait_for 30 tray_icon || fail "the tray holds no lorv icon"
-icon="$(tray_icon)"
-before_menu="$(visible_windows)"
-geometry "$icon"
-xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT / 2))" click 1
-new_window() { visible_windows | grep -vxF "$1" | head -1; }
-has_new_window() { [ -n "$(new_window "$1")" ]; }
-wait_for 30 has_new_window "$before_menu" || fail "the tray icon opened no menu"
-menu="$(new_window "$before_menu")"
-sleep 0.5
-shoot "tray-menu"
-geometry "$menu"
-xdotool mousemove "$((X + 40))" "$((Y + HEIGHT - 12))"
-sleep 0.3
-xdotool click 1
-wait_for 30 has_new_window "$before_menu"$'\n'"$menu" || fail "choosing Quit lorv asked nothing"
-prompt="$(new_window "$before_menu"$'\n'"$menu")"
-sleep 0.5
-shoot "quit-prompt"
-confirm() {
-    visible_windows | grep -qx "$prompt" || return 0
-    xdotool windowfocus --sync "$prompt" 2>/dev/null || xdotool windowfocus "$prompt"
-    xdotool key Return
-}
-app_gone() { ! kill -0 "$app" 2>/dev/null; }
-until_holds app_gone confirm || wait_for 30 app_gone || fail "the interface did not quit"
-wait "$app"
-status=$?
-app=""
-[ "$status" -eq 0 ] || fail "the interface quit with status $status: $(tail -n 20 "$root/app.err")"
-shoot "quit"
-if lorv ls >/dev/null 2>&1; then fail "the server still answers after Quit and Stop"; fi
+quit_and_stop_from_tray
 if grep -q " ERROR " "$log"; then fail "the log holds errors: $(grep " ERROR " "$log" | head -5)"; fi
 echo "session: passed"

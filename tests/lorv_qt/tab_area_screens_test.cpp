@@ -10,9 +10,11 @@
 #include "lorv_qt/qt_test_support.hpp"
 #include "lorv_qt/themed_app.hpp"
 #include "lorv_qt/window.hpp"
+#include "lorv_ui/recording_painter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace lorv::qt {
@@ -76,8 +78,28 @@ std::vector<ts::TabInfo> six() {
     return t;
 }
 
+// The x of the first text run that reads `what` in a recorded scene.
+std::optional<float> text_x(const std::vector<std::string>& scene, const std::string& what) {
+    for (const auto& line : scene)
+        if (line.starts_with("text ") && line.find("\"" + what + "\"") != std::string::npos) return std::stof(line.substr(5));
+    return std::nullopt;
+}
+// The left edge of the first icon drawn from an asset whose path holds `asset`.
+std::optional<float> icon_x(const std::vector<std::string>& scene, const std::string& asset) {
+    for (const auto& line : scene)
+        if (line.starts_with("icon ") && line.find(asset) != std::string::npos) return std::stof(line.substr(5));
+    return std::nullopt;
+}
+
 class TabAreaScreens : public testing::ThemedApp {
 protected:
+    std::vector<std::string> scene() { return ui::record(window().last_scene()); }
+    std::string texts() {
+        std::string out;
+        for (const auto& l : scene())
+            if (l.starts_with("text ") || l.starts_with("icon ")) out += l + "\n";
+        return out;
+    }
     void show(ts::AreaModel m, ui::Size size) {
         model = std::make_shared<ts::AreaModel>(std::move(m));
         ui::WindowOptions wo;
@@ -130,6 +152,18 @@ TEST_F(TabAreaScreens, StripsOfOneSixAndThirtyTabs) {
         m.tabs = {six()[0]};
         show(m, {1100, 120});
         frame("strip_1");
+        // The chip's git part ends the chip; hovered, the chip's close button
+        // takes the end and the git part moves out from under it.
+        const ui::Bounds first = state().tab_bounds.at(0);
+        const auto removed_at = text_x(scene(), "\u22127");
+        ASSERT_TRUE(removed_at) << texts();
+        const float removed_width = first.right() - 1 - 6 - *removed_at;
+        move({first.left() + 20, first.center().y});
+        frame("strip_1_hover");
+        const auto moved_to = text_x(scene(), "\u22127");
+        const auto close_at = icon_x(scene(), "close");
+        ASSERT_TRUE(moved_to && close_at) << texts();
+        EXPECT_LE(*moved_to + removed_width, *close_at + 0.5f) << "the close button covers the git part";
         app->close_window(id);
 
         m.tabs = six();
@@ -192,6 +226,7 @@ TEST_F(TabAreaScreens, SidebarGroupedByRepository) {
     in_both_themes([&] {
         show(grouped(), {900, 560});
         frame("sidebar");
+        EXPECT_TRUE(text_x(scene(), "Search tabs\u2026")) << "the sidebar's search says what it searches";
         EXPECT_TRUE(state().row_bounds.at(0).has_value());
         const ui::Point from = state().row_bounds.at(0)->center();
         window().dispatch_event(ui::MouseDownEvent{ui::MouseButton::Left, from, {}, 1, false});
@@ -234,6 +269,12 @@ TEST_F(TabAreaScreens, SidebarHoverCardAndNewTabMenu) {
         window().dispatch_event(ui::MouseUpEvent{ui::MouseButton::Left, plus, {}, 1});
         settle();
         frame("new_tab_menu");
+        // Its separator is the line every menu draws, in the theme's border colour.
+        const std::string line = "x1 bg=" + ui::to_string(kit::Theme::of(*app).color(kit::Slot::Border));
+        const auto frame_scene = scene();
+        EXPECT_TRUE(std::ranges::any_of(frame_scene, [&](const std::string& l) {
+            return l.starts_with("quad ") && l.find(line) != std::string::npos;
+        })) << "no separator of the border colour";
         app->close_window(id);
     });
 }

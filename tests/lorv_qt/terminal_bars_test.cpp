@@ -30,10 +30,10 @@ struct OnBackground {
 
 class TerminalBars : public testing::ThemedApp, public ::testing::WithParamInterface<const char*> {
 protected:
-    // A 640x420 window showing the pane in the theme.
-    ui::Window& show(ui::Entity<tv::TerminalView> view) {
+    // A window showing the pane in the theme, 640x420 unless asked.
+    ui::Window& show(ui::Entity<tv::TerminalView> view, ui::Size size = {640, 420}) {
         ui::WindowOptions o;
-        o.size = {640, 420};
+        o.size = size;
         ui::WindowId id = app->open_window(o, [&](ui::Window&, ui::App& a) {
             auto page = a.new_entity<OnBackground>([&](ui::Context<OnBackground>&) { return OnBackground{ui::AnyView(view)}; });
             return ui::AnyView(kit::Root::make(a, ui::AnyView(page)));
@@ -42,6 +42,21 @@ protected:
         theme::apply_theme(&w, *app);
         return w;
     }
+
+    // The pane, fed `output`, in a window of `size`, drawn once.
+    ui::Window& show_output(const std::string& output, ui::Size size = {640, 420}) {
+        start(GetParam());
+        view = tv::TerminalView::with_terminal(*app, std::move(*peer.rt), 1);
+        peer.rt.reset();
+        peer.send({pane_testing::DaemonMsg::Output{pane_testing::bytes(output)}});
+        ui::Window& w = show(view, size);
+        auto& window = static_cast<QtWindow&>(w.platform_window());
+        EXPECT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
+        return w;
+    }
+
+    pane_testing::Peer peer;
+    ui::Entity<tv::TerminalView> view;
 
     // Draws the window once more, keeps its picture under `name` and the
     // theme, and returns the frame's recorded scene.
@@ -59,17 +74,9 @@ protected:
 };
 
 TEST_P(TerminalBars, FindBarAndScrollBarInTheTheme) {
-    start(GetParam());
-
-    pane_testing::Peer peer;
-    auto view = tv::TerminalView::with_terminal(*app, std::move(*peer.rt), 1);
-    peer.rt.reset();
     std::string lines;
     for (int i = 1; i <= 120; ++i) lines += "line " + std::to_string(i) + (i % 10 == 0 ? " needle" : "") + "\r\n";
-    peer.send({pane_testing::DaemonMsg::Output{pane_testing::bytes(lines)}});
-    ui::Window& w = show(view);
-    auto& window = static_cast<QtWindow&>(w.platform_window());
-    ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
+    ui::Window& w = show_output(lines);
     ASSERT_TRUE(testing::wait_until([&] { return view.read(*app)->terminal.term->lock()->history_size() > 90; }));
     w.focus(view.read(*app)->focus_handle);
     ASSERT_TRUE(w.dispatch_action(tv::terminal_actions::FindInTerminal{}));
@@ -87,21 +94,49 @@ TEST_P(TerminalBars, FindBarAndScrollBarInTheTheme) {
 }
 
 TEST_P(TerminalBars, NoticePillOverTheGrid) {
-    start(GetParam());
-
-    pane_testing::Peer peer;
-    auto view = tv::TerminalView::with_terminal(*app, std::move(*peer.rt), 1);
-    peer.rt.reset();
-    peer.send({pane_testing::DaemonMsg::Output{pane_testing::bytes("$ npm run dev\r\nready on localhost:5173\r\n")}});
-    ui::Window& w = show(view);
-    auto& window = static_cast<QtWindow&>(w.platform_window());
-    ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
+    ui::Window& w = show_output("$ npm run dev\r\nready on localhost:5173\r\n");
     app->update(view, [](tv::TerminalView& v, ui::Context<tv::TerminalView>& cx) {
         v.notice_text = "localhost:5173 lives on the pane's machine";
         cx.notify();
     });
     const std::string scene = photograph(w, "terminal_notice_pill_");
     EXPECT_NE(scene.find("lives on the pane's machine"), std::string::npos) << scene;
+}
+
+// The pane's menu, opened on a pane where nothing is selected: Copy and Cut
+// are greyed, and Copy, Paste and Select All show the pane's own keys.
+TEST_P(TerminalBars, ContextMenuWithThePanesKeys) {
+    ui::Window& w = show_output("$ ls\r\nnotes.md  src\r\n$ ");
+    // A plain click leaves an empty selection: still nothing to copy.
+    const ui::Point at{120, 60};
+    w.dispatch_event(ui::MouseDownEvent{ui::MouseButton::Left, at, {}, 1, false});
+    w.dispatch_event(ui::MouseUpEvent{ui::MouseButton::Left, at, {}, 1});
+    w.dispatch_event(ui::MouseDownEvent{ui::MouseButton::Right, at, {}, 1, false});
+    w.dispatch_event(ui::MouseUpEvent{ui::MouseButton::Right, at, {}, 1});
+    const std::string scene = photograph(w, "terminal_context_menu_");
+    for (const char* keys : {"\"Ctrl+Shift+C\"", "\"Ctrl+Shift+V\"", "\"Ctrl+Shift+A\""})
+        EXPECT_NE(scene.find(keys), std::string::npos) << keys << "\n" << scene;
+    EXPECT_EQ(scene.find("Ctrl+Shift+X"), std::string::npos);
+    const auto line_of = [&](const std::string& text) {
+        const auto at = scene.find("\"" + text + "\"");
+        if (at == std::string::npos) return std::string();
+        return scene.substr(at, scene.find('\n', at) - at);
+    };
+    EXPECT_NE(line_of("Copy").find("opacity=0.45"), std::string::npos) << line_of("Copy");
+    EXPECT_NE(line_of("Cut").find("opacity=0.45"), std::string::npos) << line_of("Cut");
+    EXPECT_EQ(line_of("Paste").find("opacity"), std::string::npos) << line_of("Paste");
+}
+
+// A narrow pane with scrollback: its columns end before the scroll bar.
+TEST_P(TerminalBars, TheScrollBarLeavesTheLastColumnFree) {
+    std::string lines;
+    for (int i = 1; i <= 60; ++i) lines += std::string(40, char('a' + i % 26)) + "\r\n";
+    ui::Window& w = show_output(lines, {163, 300});
+    ASSERT_TRUE(testing::wait_until([&] { return view.read(*app)->terminal.term->lock()->history_size() > 20; }));
+    photograph(w, "terminal_narrow_scrollbar_");
+    const auto* v = view.read(*app);
+    const float grid_right = v->origin.x + float(v->terminal.last_cols) * v->cell_width;
+    EXPECT_LE(grid_right, 163 - tv::TerminalView::kScrollbarWidth) << v->terminal.last_cols << " columns of " << v->cell_width;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, TerminalBars, ::testing::Values("light", "dark"),

@@ -130,6 +130,27 @@ std::string apply_template(std::string_view text, std::span<const Arg> args, std
     return out;
 }
 
+std::string fill_once(std::string_view text, std::initializer_list<Arg> args) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        if (text[i] == '{') {
+            for (const auto& [name, value] : args) {
+                const std::string_view rest = text.substr(i + 1);
+                if (rest.starts_with(name) && rest.substr(name.size()).starts_with('}')) {
+                    out.append(value);
+                    i += name.size() + 2;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out.push_back(text[i++]);
+    }
+    return out;
+}
+
 std::string t_fmt(L10nKey id, std::span<const Arg> args) { return apply_template(t(id), args, std::nullopt); }
 std::string t_fmt(L10nKey id, std::initializer_list<Arg> args) { return t_fmt(id, std::span<const Arg>(args.begin(), args.size())); }
 

@@ -20,7 +20,7 @@
 namespace lorv_app::ui::i18n {
 
 using L10nKey = std::uint16_t;
-inline constexpr std::size_t kMessageCount = 1394;
+inline constexpr std::size_t kMessageCount = 1396;
 
 using TextLookup = std::optional<std::string_view> (*)(L10nKey);
 using VariantLookup = std::optional<std::string_view> (*)(L10nKey, std::string_view category);
@@ -54,6 +54,10 @@ std::string t_plural(L10nKey id, std::uint64_t count, std::initializer_list<Arg>
 // Plain substitution, the count first, then each argument in order; a
 // placeholder without an argument stays as written.
 std::string apply_template(std::string_view text, std::span<const Arg> args, std::optional<std::uint64_t> count);
+// Every "{name}" of the arguments replaced in one pass over `text`, so that a
+// value holding a placeholder (a path, an address from a pane) stays as it
+// is; other "{…}" stay.
+std::string fill_once(std::string_view text, std::initializer_list<Arg> args);
 
 std::string_view translate_en(L10nKey id);
 std::optional<std::string_view> translate_zh(L10nKey id);

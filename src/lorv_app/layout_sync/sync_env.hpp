@@ -45,8 +45,11 @@ public:
     // Brings the tabs above up to date with the window they stand for; the
     // sync calls it before it reads them.
     virtual void read_window(App&) {}
-    // A view attached to an existing pane of the machine.
-    virtual lorv_core::base::Result<PaneSlot> attach(App& app, PaneId pane) = 0;
+    // A view attached to an existing pane of the machine. `record` is what
+    // the machine's tree remembers of the pane (null when nothing): a pane
+    // gone with its server (stopped, restarted) comes back as a fresh shell
+    // in the pane's last directory, with its shell.
+    virtual lorv_core::base::Result<PaneSlot> attach(App& app, PaneId pane, const machine::PaneRecord* record) = 0;
     // The tabs above changed (a delta, a rebuild, a tab taking back its
     // machine's id): the window takes them over and is drawn again.
     virtual void refresh(App&) {}

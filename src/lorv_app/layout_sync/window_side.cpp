@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "lorv_app/layout_sync/desired.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
 
@@ -28,6 +29,15 @@ std::map<PaneId, PaneSlot> reusable_of(App& app, const Pane& tree) {
     return out;
 }
 
+// What the workspace's machine tree remembers of the pane.
+const machine::PaneRecord* record_of(App& app, const WorkspaceId& ws, PaneId pane) {
+    const auto* tree = MachineMirrors::machine(app, host_of(app, ws));
+    if (!tree) return nullptr;
+    for (const auto& r : tree->panes)
+        if (r.id == pane) return &r;
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<Pane> SyncedWindow::build_pane_from_tree(App& app, const machine::PaneNode& node,
@@ -45,7 +55,7 @@ std::optional<Pane> SyncedWindow::build_pane_from_tree(App& app, const machine::
         reusable.erase(it);
         return leaf;
     }
-    auto slot = attach(app, p);
+    auto slot = attach(app, p, record_of(app, workspace, p));
     if (!slot) {
         log::warn(kLog, "could not attach pane {} from a delta: {}", p, slot.error().to_string());
         return std::nullopt;

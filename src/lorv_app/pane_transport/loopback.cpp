@@ -2,11 +2,18 @@
 
 #include <fmt/format.h>
 
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_core/base/text.hpp"
 
 namespace lorv_app::pane_transport {
 
 namespace text = lorv_core::base::text;
+namespace i18n = lorv_app::ui::i18n;
+
+// The notice for an address that lives on the pane's machine, and the name
+// it gives a machine it knows no name of.
+constexpr i18n::L10nKey kNotReachableHere = 1394;
+constexpr i18n::L10nKey kAnotherMachine = 1395;
 
 std::string_view loopback_host_text(LoopbackHost host) {
     switch (host) {
@@ -65,8 +72,8 @@ std::optional<LoopbackUrl> parse_loopback_url(std::string_view s) {
 
 LoopbackAction loopback_action(const LoopbackUrl& url, const std::optional<std::string>& remote_machine) {
     if (!remote_machine) return OpenLoopback{url.normalized()};
-    return LoopbackNotice{fmt::format("{} is an address on {}; it is not reachable from this computer",
-                                      url.normalized(), *remote_machine)};
+    const std::string machine = remote_machine->empty() ? std::string(i18n::t(kAnotherMachine)) : *remote_machine;
+    return LoopbackNotice{i18n::fill_once(i18n::t(kNotReachableHere), {{"url", url.normalized()}, {"machine", machine}})};
 }
 
 }  // namespace lorv_app::pane_transport

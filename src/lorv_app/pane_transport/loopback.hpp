@@ -41,7 +41,8 @@ struct LoopbackNotice {
 };
 using LoopbackAction = std::variant<OpenLoopback, LoopbackNotice>;
 
-// `remote_machine` names the pane's machine when it is not this computer.
+// `remote_machine` names the pane's machine when it is not this computer
+// (empty when it has no known name); the notice is in the active language.
 LoopbackAction loopback_action(const LoopbackUrl& url, const std::optional<std::string>& remote_machine);
 
 }  // namespace lorv_app::pane_transport

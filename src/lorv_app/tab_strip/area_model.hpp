@@ -141,6 +141,9 @@ struct AreaState {
     std::vector<Bounds> header_bounds;               // per draggable header
     std::vector<GroupZone> group_zones;
     bool strip_hovered = false;
+    // The chip under the pointer: its close button shows, and the chip's
+    // content makes room for it.
+    std::optional<std::size_t> hovered_chip;
     bool sidebar_hovered = false;
     std::set<Uuid> checked_hosts;
     std::optional<float> sidebar_width;              // the live width; the config's until changed

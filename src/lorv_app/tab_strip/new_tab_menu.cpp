@@ -59,7 +59,8 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
             row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(kBadge).child(msg(kDefault)));
         list.child(std::move(row));
     }
-    list.child(div().h(px(1)).m_x(rems(0.5f)).m_y(rems(0.25f)).bg(kRowHover));
+    // The separator every menu draws: a line of the theme's border colour.
+    list.child(div().flex_none().h(px(1)).m_y(px(4)).bg(lorv::kit::Theme::of(app).color(lorv::kit::Slot::Border)));
     std::size_t count = 0;
     for (const auto& g : model->hosts) count += g.rows.size();
     auto header = div().flex().items_center().w_full().p_x(rems(0.5f)).pt(rems(0.25f));

@@ -27,7 +27,7 @@ namespace text = lorv_core::base::text;
 
 namespace {
 
-constexpr ui::i18n::L10nKey kHideSidebar = 1011, kNothingMatches = 166;
+constexpr ui::i18n::L10nKey kHideSidebar = 1011, kNothingMatches = 166, kSearchTabs = 0;
 
 std::vector<std::optional<GroupKey>> keys_of(const AreaModel& m) {
     std::vector<std::optional<GroupKey>> out;
@@ -99,7 +99,12 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
         }
         s.group_zones.clear();
     });
-    if (const auto* input = search ? search->read(app) : nullptr) query = text::to_lower(text::trim(input->value()));
+    if (const auto* input = search ? search->read(app) : nullptr) {
+        query = text::to_lower(text::trim(input->value()));
+        // In the language of the moment, also after a change of language.
+        if (std::string hint(ui::i18n::t(kSearchTabs)); input->options().placeholder != hint)
+            search->update(app, [&](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_placeholder(std::move(hint), cx); });
+    }
 
     const auto keys = keys_of(m);
     f.sections = sidebar_sections(keys);

@@ -30,6 +30,10 @@ constexpr ui::i18n::L10nKey kCloseTab = 1031, kShowSidebar = 1010, kMore = 664, 
                             kSettings = 21;
 constexpr Hsla kSshDot = {0.6111f, 0.0894f, 0.6490f, 1};  // #9CA3AF
 constexpr auto kSlide = std::chrono::milliseconds(140);
+// The close button of a hovered chip: 24 px wide, 6 px in from the chip's
+// right edge; the content ends 4 px before it.
+constexpr float kCloseRight = 6;
+constexpr float kCloseRoom = kCloseRight + 24 + 4;
 
 std::string msg(ui::i18n::L10nKey k) { return std::string(ui::i18n::t(k)); }
 std::string minus(std::uint32_t n) { return "\u2212" + std::to_string(n); }
@@ -43,6 +47,7 @@ struct StripFrame {
     StripWidths widths;
     std::optional<Preview> preview;
     std::vector<float> slide;  // the current slide's distances
+    std::optional<std::size_t> hovered_chip;
 };
 
 AnyElement git_part(std::size_t i, const GitStatus& git, const AreaLook& look) {
@@ -99,9 +104,21 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
 
     const Hsla fill = active ? f.look.active_fill : f.look.background;
     const std::string group = "tab-chip-" + std::to_string(i);
+    // A hovered chip's close button takes the chip's end: the content ends
+    // before it instead of under it.
+    const bool closing = !cm.hint && f.hovered_chip == i;
     auto c = div().id(ElementId("tab-chip", i)).group(group).flex().items_center().gap(rems(0.375f)).w_full().min_w(px(0))
-                 .h(px(30)).pl(rems(0.75f)).pr(rems(0.375f)).rounded(rems(0.5f)).border(1).border_color(f.look.border)
+                 .h(px(30)).pl(rems(0.75f)).rounded(rems(0.5f)).border(1).border_color(f.look.border)
                  .cursor_pointer().position_relative().overflow_hidden();
+    if (closing) c.pr(px(kCloseRoom));
+    else c.pr(rems(0.375f));
+    c.on_hover([state = f.state, i](bool over, Window& w, App& a) {
+        state.update(a, [&](AreaState& s, Context<AreaState>&) {
+            if (over) s.hovered_chip = i;
+            else if (s.hovered_chip == i) s.hovered_chip.reset();
+        });
+        w.refresh();
+    });
     if (active)
         c.bg(f.look.active_fill).text_color(f.look.active_text);
     else
@@ -141,17 +158,14 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
         c.child(div().size(px(20)).flex_shrink_0().flex().items_center().justify_center().text_xs().font_weight(500)
                     .text_color(active ? f.look.foreground : f.look.muted).child(std::to_string(i + 1)));
     } else {
-        auto transparent = fill;
-        transparent.a = 0;
         auto close = lorv::kit::Button(ElementId("tab-close", i)).icon(lorv::kit::IconName::Close).ghost().custom_size(24)
                          .width(24).height(24).tooltip(msg(kCloseTab))
                          .on_click([ops = f.ops, i](const ClickEvent&, Window&, App& a) {
                              a.stop_propagation();
                              if (ops.close_tab) ops.close_tab(i);
                          });
-        c.child(div().position_absolute().top(px(3)).right(px(6)).flex().items_center().opacity(0)
+        c.child(div().position_absolute().top(px(3)).right(px(kCloseRight)).flex().items_center().opacity(0)
                     .group_hover(group, [](Style& s) { s.opacity = 1; })
-                    .child(div().w(px(10)).h(px(24)).bg(linear_gradient(90, {transparent, 0}, {fill, 1})))
                     .child(div().bg(fill).child(AnyElement(std::move(close)))));
     }
 
@@ -241,6 +255,7 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
         // frame paints, since a drag that starts while drawing copies them.
         s.tab_bounds.resize(n);
         hovered = s.strip_hovered;
+        f.hovered_chip = s.hovered_chip;
         if (!s.reorder) return;
         f.preview = preview(&*s.reorder, StripScope{}, n, window.mouse_position());
         if (f.preview) {

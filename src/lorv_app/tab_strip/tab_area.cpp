@@ -138,12 +138,11 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
     m.settings = settings_of(c);
     m.active = lorv.active;
     const LabelOptions options{c.tab_show_user_host, c.tab_show_cwd_basename, c.tab_show_agent_icon};
-    const char* home_env = std::getenv("HOME");
-    const std::optional<std::string_view> home = lorv.remote || !home_env ? std::nullopt : std::optional<std::string_view>(home_env);
     const auto groups = lorv.sidebar_group_keys(app);
     for (std::size_t i = 0; i < lorv.tabs.size(); ++i) {
         const window::Tab& tab = lorv.tabs[i];
         const window::TabLabelView v = tab.label_view(&window, app);
+        const std::optional<std::string_view> home = v.home ? std::optional<std::string_view>(*v.home) : std::nullopt;
         TabInfo info;
         info.id = tab.id;
         info.label = label_of_with(v, i, home, options);

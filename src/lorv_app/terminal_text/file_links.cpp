@@ -17,30 +17,7 @@ constexpr std::string_view kLog = "lorv_app::terminal::view";
 constexpr ui::i18n::L10nKey kNothingUnderDir = 369;
 constexpr ui::i18n::L10nKey kNoBaseDir = 370;
 constexpr ui::i18n::L10nKey kNothingAtPath = 371;
-
-using Args = std::initializer_list<std::pair<std::string_view, std::string_view>>;
-
-// Every "{name}" of `args` replaced by its value in one pass, so that a
-// value holding a placeholder stays as it is; other "{name}" stay.
-std::string fill(std::string_view message, Args args) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < message.size()) {
-        bool replaced = false;
-        if (message[i] == '{') {
-            for (auto [name, value] : args) {
-                if (message.substr(i).starts_with(name)) {
-                    out.append(value);
-                    i += name.size();
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced) out.push_back(message[i++]);
-    }
-    return out;
-}
+constexpr ui::i18n::L10nKey kCouldNotOpen = 691;
 
 const FileLink* file_of(const std::optional<LinkTarget>& link) {
     return link ? std::get_if<FileLink>(&*link) : nullptr;
@@ -56,7 +33,7 @@ std::optional<std::string> expand_file_command_template(std::string_view word, s
         return std::nullopt;
     const std::string l = line ? std::to_string(*line) : std::string();
     const std::string c = column ? std::to_string(*column) : std::string();
-    return fill(word, {{"{path}", path}, {"{line}", l}, {"{column}", c}});
+    return ui::i18n::fill_once(word, {{"path", path}, {"line", l}, {"column", c}});
 }
 
 lorv_core::base::Result<std::vector<std::string>> file_command(std::string_view command_template,
@@ -79,7 +56,7 @@ lorv_core::base::Result<std::vector<std::string>> file_command(std::string_view 
 
 std::string open_failed_notice(std::string_view path, const Error& error) {
     lorv_core::base::log::warn(kLog, "failed to open file link {}: {}", path, error.to_string());
-    return fill("Could not open {path}: {error}", {{"{path}", path}, {"{error}", error.to_string()}});
+    return ui::i18n::fill_once(ui::i18n::t(kCouldNotOpen), {{"path", path}, {"error", error.to_string()}});
 }
 
 std::optional<std::string> open_file_link(const FileLink& link, lorv_core::host::HostId host,
@@ -101,9 +78,9 @@ std::optional<std::string> unresolved_notice(std::string_view path, bool pending
     const bool windows = roots.style == PathStyle::Windows;
     if (path.find('/') == std::string_view::npos && !(windows && path.find('\\') != std::string_view::npos))
         return std::nullopt;
-    if (path.starts_with('~') || is_absolute(roots.style, path)) return fill(ui::i18n::t(kNothingAtPath), {{"{path}", path}});
-    if (roots.roots.empty()) return fill(ui::i18n::t(kNoBaseDir), {{"{path}", path}});
-    return fill(ui::i18n::t(kNothingUnderDir), {{"{path}", path}, {"{dir}", roots.roots.front()}});
+    if (path.starts_with('~') || is_absolute(roots.style, path)) return ui::i18n::fill_once(ui::i18n::t(kNothingAtPath), {{"path", path}});
+    if (roots.roots.empty()) return ui::i18n::fill_once(ui::i18n::t(kNoBaseDir), {{"path", path}});
+    return ui::i18n::fill_once(ui::i18n::t(kNothingUnderDir), {{"path", path}, {"dir", roots.roots.front()}});
 }
 
 std::optional<std::string> open_link_under_pointer(const std::optional<LinkTarget>& link, lorv_core::host::HostId host,

@@ -32,6 +32,8 @@ struct AgentRow {
 struct TraySnapshot {
     std::vector<AgentRow> rows;  // waiting first, then working, done, idle
     std::uint8_t notify = 1;
+    // The interface language the menu's texts are in.
+    std::size_t language = 0;
     bool operator==(const TraySnapshot&) const = default;
 };
 

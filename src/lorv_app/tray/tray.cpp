@@ -6,6 +6,7 @@
 
 #include "lorv_app/core/actions.hpp"
 #include "lorv_app/core/app_config.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/pane_transport/notifications.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
@@ -18,6 +19,7 @@ namespace lorv_app::tray {
 
 namespace log = lorv_core::base::log;
 namespace tv = lorv_app::terminal::view;
+namespace i18n = lorv_app::ui::i18n;
 using lorv_app::windows::WindowRegistry;
 using namespace lorv::ui;
 using namespace std::chrono_literals;
@@ -177,6 +179,7 @@ std::pair<bool, TraySnapshot> app_snapshot(App& app) {
     const auto* config = app.try_global<core::config::Config>();
     TraySnapshot snap;
     snap.notify = config ? static_cast<std::uint8_t>(config->notify_on_command_finish) : 1;
+    snap.language = i18n::active_language();
     for (const auto& e : WindowRegistry::entries(app)) {
         auto root = e.app.upgrade();
         const window::LorvApp* s = root ? root->read(app) : nullptr;

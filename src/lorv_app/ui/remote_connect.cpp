@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "lorv_app/core/session/workspace_store.hpp"
 #include "lorv_app/ui/remote_links.hpp"
 
 namespace lorv_app::ui::remote_connect {
@@ -47,6 +48,13 @@ std::optional<RouteOrigin> find_origin(std::string_view key) {
 }
 
 }  // namespace
+
+std::string target_label(App& app, const RemoteTarget& target) {
+    if (const auto* views = core::session::WorkspaceStore::read(app))
+        for (const auto& v : views->views)
+            if (v.host && v.host->target == target) return v.host->route_label(target.display());
+    return target.display();
+}
 
 std::optional<std::string> HostLinks::home(App& app, HostId host) {
     const auto* links = app.try_global<HostLinks>();

@@ -70,6 +70,11 @@ void note_origin(const RouteHeader& header, const RemoteTarget& target);
 std::optional<HostId> origin_host(std::string_view key);
 std::optional<RemoteTarget> origin_target(std::string_view key);
 
+// The name people know the target's machine by: the route label of a
+// stored window view that reaches it (the saved profile's name or its
+// endpoint), else the target written out.
+std::string target_label(App& app, const RemoteTarget& target);
+
 std::optional<InstallPhase> install_progress_for(HostId host);
 void clear_install_progress(HostId host);
 

@@ -134,6 +134,7 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
         // The view's state poll runs for the window that holds it, drawn or
         // not: a busy program in a tab never shown still counts on close.
         v.window_id = window_;
+        v.workspace_id = workspace_id;
         v.shell = parts.shell;
         if (parts.shell) v.shell_program = parts.shell->program;
         if (parts.workspace) {
@@ -142,6 +143,7 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
             namespace rw = lorv_app::ui::remote_workspace;
             v.remote_link_down = !rw::input_allowed(rw::RemoteLinks::status_of(cx.app(), workspace_id));
             v.host_id = parts.workspace->target.host_id().value;
+            v.remote_target = parts.workspace->target;
             if (parts.workspace->label) {
                 if (v.title == v.default_title) v.title = *parts.workspace->label;
                 v.default_title = *parts.workspace->label;

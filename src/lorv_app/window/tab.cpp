@@ -39,7 +39,8 @@ TabLabelView Tab::label_view(lorv::ui::Window* window, lorv::ui::App& app) const
     const TerminalView* v = leaf->read(app);
     if (!v) return out;
     out.fallback = "lorv";
-    out.title = v->title;
+    if (auto stated = v->stated_title()) out.title = std::string(*stated);
+    out.home = v->display_home(app);
     if (auto cwd = v->cwd()) out.cwd = lorv_core::base::text::lossy(cwd->string());
     out.alive = !v->terminal.state->exited.load();
     if (auto s = v->terminal.agent_session()) out.agent_status = s->status;

@@ -28,8 +28,9 @@ using TerminalView = lorv_app::terminal::view::TerminalView;
 struct TabLabelView {
     std::string fallback;  // "lorv" with a terminal title leaf, else empty
     std::optional<std::string> name;
-    std::optional<std::string> title;
+    std::optional<std::string> title;  // the title its pane states
     std::optional<std::string> cwd;
+    std::optional<std::string> home;  // what shortens its paths to "~"
     TabId id;
     std::size_t pane_count = 0;  // terminal panes; placeholders are not counted
     bool alive = false;

@@ -41,9 +41,13 @@ std::optional<Tab> take_tab(std::vector<Tab>& from, const sync::WindowTab& wante
 
 }  // namespace
 
-Result<PaneSlot> TreeLink::attach(App& app, sync::PaneId pane) {
+Result<PaneSlot> TreeLink::attach(App& app, sync::PaneId pane, const sync::machine::PaneRecord* record) {
     std::optional<PaneSlot> slot;
-    root_.update(app, [&](LorvApp& s, Context<LorvApp>& cx) { slot = s.new_terminal(std::nullopt, pane, std::nullopt, cx); });
+    // The directory and shell only count when the pane is gone and a fresh
+    // shell takes its place.
+    std::optional<std::string> cwd = record ? record->cwd : std::nullopt;
+    std::optional<lorv_core::config::shells::ShellSpec> shell = record ? record->shell : std::nullopt;
+    root_.update(app, [&](LorvApp& s, Context<LorvApp>& cx) { slot = s.new_terminal(cwd, pane, shell, cx); });
     if (!slot) return std::unexpected(Error(ErrorKind::NotConnected, "the window is gone"));
     return *slot;
 }

@@ -20,7 +20,8 @@ public:
     TreeLink(lorv::ui::WeakEntity<LorvApp> root, layout_sync::WorkspaceId ws)
         : SyncedWindow(std::move(ws)), root_(std::move(root)) {}
 
-    lorv_core::base::Result<layout_sync::PaneSlot> attach(lorv::ui::App& app, layout_sync::PaneId pane) override;
+    lorv_core::base::Result<layout_sync::PaneSlot> attach(lorv::ui::App& app, layout_sync::PaneId pane,
+                                                         const layout_sync::machine::PaneRecord* record) override;
     void read_window(lorv::ui::App& app) override;
     void refresh(lorv::ui::App& app) override;
     void notify(lorv::ui::App& app, std::string text) override;

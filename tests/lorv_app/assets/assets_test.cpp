@@ -13,9 +13,10 @@ namespace {
 
 std::string text(const Assets::Bytes& b) { return std::string(b.begin(), b.end()); }
 
-TEST(Assets, FortyOwnIcons) {
+TEST(Assets, FortyOwnIconsAndTheApplicationIcon) {
     auto paths = own_paths();
-    EXPECT_EQ(paths.size(), 40u);
+    EXPECT_EQ(paths.size(), 41u);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "app/lorv.svg"), 1);
     EXPECT_EQ(std::count_if(paths.begin(), paths.end(), [](const std::string& p) { return p.starts_with("icons/agents/"); }), 17);
     Assets a;
     for (const auto& p : paths) {
@@ -23,7 +24,7 @@ TEST(Assets, FortyOwnIcons) {
         ASSERT_TRUE(got && *got) << p;
         std::string svg = text(**got);
         EXPECT_TRUE(svg.starts_with("<svg")) << p;
-        if (p.starts_with("icons/agents/")) continue;
+        if (!p.starts_with("icons/") || p.starts_with("icons/agents/")) continue;
         // Interface icons: a 24 x 24 view box drawn in the text colour.
         EXPECT_NE(svg.find("viewBox=\"0 0 24 24\""), std::string::npos) << p;
         EXPECT_NE(svg.find("currentColor"), std::string::npos) << p;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/pane_tree/pending_pane.hpp"
 #include "lorv_ui/test_platform.hpp"
@@ -125,10 +126,13 @@ protected:
     class Window : public SyncedWindow {
     public:
         using SyncedWindow::SyncedWindow;
-        lorv_core::base::Result<PaneSlot> attach(App& app, PaneId pane) override {
+        lorv_core::base::Result<PaneSlot> attach(App& app, PaneId pane, const machine::PaneRecord* record) override {
+            remembered.push_back(record ? record->cwd : std::nullopt);
             return PaneSlot::pending(app.new_entity<pane_tree::PendingPane>(
                 [&](lorv::ui::Context<pane_tree::PendingPane>&) { return pane_tree::PendingPane({pane}, "t"); }));
         }
+        // The directory the machine remembered for each attached pane.
+        std::vector<std::optional<std::string>> remembered;
     };
     lorv::ui::TestPlatform platform;
     App app{platform};
@@ -137,7 +141,7 @@ protected:
     void SetUp() override {
         for (PaneId p : {1, 2, 3}) {
             ids.push_back(lorv_core::base::Uuid::new_v4());
-            window.tabs.push_back(WindowTab{ids.back(), {}, {}, Pane(*window.attach(app, p))});
+            window.tabs.push_back(WindowTab{ids.back(), {}, {}, Pane(*window.attach(app, p, nullptr))});
         }
     }
 };
@@ -157,8 +161,8 @@ TEST_F(WindowDeltas, MovesFollowTheActiveTabAndStopAtTheEnd) {
 }
 
 TEST_F(WindowDeltas, RatiosAreClampedIntoTheOneRange) {
-    window.tabs[0].tree = Pane::split_node(pane_tree::Axis::Horizontal, Pane(*window.attach(app, 4)),
-                                           Pane(*window.attach(app, 5)), 0.5f);
+    window.tabs[0].tree = Pane::split_node(pane_tree::Axis::Horizontal, Pane(*window.attach(app, 4, nullptr)),
+                                           Pane(*window.attach(app, 5, nullptr)), 0.5f);
     EXPECT_TRUE(window.apply_delta(app, machine::delta::RatioChanged{ids[0], {}, 0.99f}));
     EXPECT_FLOAT_EQ(*window.tabs[0].tree.as_split()->ratio, 0.9f);
     EXPECT_FALSE(window.apply_delta(app, machine::delta::RatioChanged{ids[0], {machine::Side::B}, 0.5f}));
@@ -172,6 +176,19 @@ TEST_F(WindowDeltas, ARestructureKeepsTheViewsOfPanesItStillHas) {
     EXPECT_EQ(window.tabs[0].tree.leaves().size(), 2u);
     EXPECT_EQ(window.tabs[0].title, "renamed");
     EXPECT_FALSE(window.apply_delta(app, machine::delta::TabRestructured{machine::Tab{lorv_core::base::Uuid::new_v4(), {}, {}, leaf(1)}, {}}));
+}
+
+// A pane of the tree that is gone with its server comes back where it was:
+// the window's attach hears the directory the machine remembers for it.
+TEST_F(WindowDeltas, AttachingAPaneHandsOnWhatTheMachineRemembersOfIt) {
+    machine::Machine tree;
+    tree.panes.push_back(machine::PaneRecord{.id = 8, .cwd = std::string("/srv/app")});
+    tree.panes.push_back(machine::PaneRecord{.id = 9});
+    MachineMirrors::store(app, HostId::local(), tree);
+    window.remembered.clear();
+    machine::Tab tab{ids[0], {}, {}, h(leaf(8), v(leaf(9), leaf(10)))};
+    ASSERT_TRUE(window.apply_delta(app, machine::delta::TabRestructured{tab, std::nullopt}));
+    EXPECT_EQ(window.remembered, (std::vector<std::optional<std::string>>{"/srv/app", std::nullopt, std::nullopt}));
 }
 
 TEST(SyncRecord, Queries) {

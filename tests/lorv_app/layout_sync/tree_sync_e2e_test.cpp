@@ -22,7 +22,9 @@ namespace req = control::req;
 class TestWindow : public SyncedWindow {
 public:
     using SyncedWindow::SyncedWindow;
-    lorv_core::base::Result<PaneSlot> attach(App& app, PaneId pane) override { return slot(app, pane); }
+    lorv_core::base::Result<PaneSlot> attach(App& app, PaneId pane, const machine::PaneRecord*) override {
+        return slot(app, pane);
+    }
     static PaneSlot slot(App& app, PaneId pane) {
         return PaneSlot::pending(app.new_entity<ptree::PendingPane>([&](lorv::ui::Context<ptree::PendingPane>&) {
             return ptree::PendingPane(ptree::PendingSpawn{pane}, "test");

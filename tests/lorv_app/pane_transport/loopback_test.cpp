@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_app/i18n/catalogue.hpp"
+
 namespace {
 
 namespace pt = lorv_app::pane_transport;
@@ -55,6 +57,22 @@ TEST(Loopback, OpensOnThisComputerButNotForAPaneOnAnotherMachine) {
     EXPECT_EQ(pt::loopback_action(url, std::nullopt), pt::LoopbackAction(pt::OpenLoopback{"http://localhost:3000/app"}));
     auto notice = std::get<pt::LoopbackNotice>(pt::loopback_action(url, "build-box"));
     EXPECT_EQ(notice.message, "http://localhost:3000/app is an address on build-box; it is not reachable from this computer");
+}
+
+// The notice speaks the interface's language, names a machine it knows no
+// name of, and keeps an address that holds a placeholder as it is.
+TEST(Loopback, TheNoticeIsInTheActiveLanguage) {
+    namespace i18n = lorv_app::ui::i18n;
+    auto url = *pt::parse_loopback_url("localhost:3000/{machine}");
+    EXPECT_EQ(std::get<pt::LoopbackNotice>(pt::loopback_action(url, "")).message,
+              "http://localhost:3000/{machine} is an address on another machine; it is not reachable from this computer");
+    i18n::set_active_language(1);
+    const auto zh = std::get<pt::LoopbackNotice>(pt::loopback_action(url, "")).message;
+    i18n::set_active_language(2);
+    const auto ja = std::get<pt::LoopbackNotice>(pt::loopback_action(url, "box")).message;
+    i18n::set_active_language(0);
+    EXPECT_EQ(zh, "http://localhost:3000/{machine} 是 另一台机器 上的地址，从这台电脑无法访问");
+    EXPECT_EQ(ja, "http://localhost:3000/{machine} は box 上のアドレスです。このコンピューターからは接続できません");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_app/i18n/catalogue.hpp"
+
 
 namespace {
 
@@ -92,6 +94,22 @@ TEST(FileLinks, FailureNoticeAndOtherMachines) {
     Opener remote;
     EXPECT_EQ(open_file_link(kLink, HostId{5}, Config{}, remote), std::nullopt);
     EXPECT_TRUE(remote.opened.empty());
+}
+
+// The failure notice comes from the catalogue in the active language, and a
+// path holding a placeholder stays as it is.
+TEST(FileLinks, TheFailureNoticeIsInTheActiveLanguage) {
+    namespace i18n = lorv_app::ui::i18n;
+    Opener o;
+    o.fail = true;
+    const FileLink odd{"/w/{error}.rs", std::nullopt, std::nullopt};
+    i18n::set_active_language(2);
+    const auto ja = open_file_link(odd, HostId{0}, Config{}, o);
+    i18n::set_active_language(1);
+    const auto zh = open_file_link(odd, HostId{0}, Config{}, o);
+    i18n::set_active_language(0);
+    EXPECT_EQ(ja, "/w/{error}.rs を開けませんでした：no such program");
+    EXPECT_EQ(zh, "无法打开 /w/{error}.rs：no such program");
 }
 
 TEST(FileLinks, UnresolvedNotices) {

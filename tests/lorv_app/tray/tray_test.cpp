@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_app/i18n/catalogue.hpp"
+
 #include "lorv_app/tray/tray.hpp"
 #include "lorv_app/windows/open.hpp"
 #include "../windows/windows_fixture.hpp"
@@ -56,6 +58,25 @@ TEST_F(TrayTest, TheMenuIsRebuiltOnlyWhenTheSnapshotChanges) {
     ASSERT_EQ(notify.size(), 3u);
     EXPECT_TRUE(notify[2].checked);
     EXPECT_FALSE(notify[1].checked);
+}
+
+// A language picked while the interface runs reaches the menu at the next
+// pass, though nothing else in it changed.
+TEST_F(TrayTest, TheMenuSpeaksTheLanguageJustPicked) {
+    namespace i18n = lorv_app::ui::i18n;
+    passes(1);
+    auto* icon = platform.status_icon();
+    ASSERT_TRUE(icon);
+    const std::string english = icon->menu.back().label;
+    i18n::set_active_language(2);
+    passes(1);
+    const std::string japanese = icon->menu.back().label;
+    i18n::set_active_language(0);
+    passes(1);
+    EXPECT_EQ(english, std::string(i18n::translate_en(938)));
+    EXPECT_EQ(japanese, std::string(*i18n::translate_ja(938)));
+    EXPECT_NE(japanese, english);
+    EXPECT_EQ(icon->menu.back().label, english);
 }
 
 TEST_F(TrayTest, ARefusedIconIsTriedEvery31PassesTenTimesThenGivenUp) {

@@ -27,7 +27,7 @@ using lorv_core::config::session::WorkspaceId;
 class OnePaneWindow : public sync::SyncedWindow {
 public:
     using SyncedWindow::SyncedWindow;
-    lorv_core::base::Result<sync::PaneSlot> attach(App&, sync::PaneId) override {
+    lorv_core::base::Result<sync::PaneSlot> attach(App&, sync::PaneId, const sync::machine::PaneRecord*) override {
         return lorv_core::base::fail(lorv_core::base::ErrorKind::Other, "no new panes here");
     }
 };

@@ -121,7 +121,9 @@ void TerminalElement::prepaint(Bounds bounds, Window& window, App& app) {
         const float cell_width = measured > 1 ? measured : 1;
         const float lh = std::round(st.font_size * st.line_height_factor);
         const float line_height = lh > 1 ? lh : 1;
-        const std::size_t columns = std::max<std::size_t>(std::size_t(bounds.size.width / cell_width), 1);
+        // The scroll bar's strip takes the right edge.
+        const float room = bounds.size.width - TerminalView::kScrollbarWidth;
+        const std::size_t columns = std::max<std::size_t>(std::size_t(std::max(room, 0.f) / cell_width), 1);
         const std::size_t rows = std::max<std::size_t>(std::size_t(bounds.size.height / line_height), 1);
         const bool columns_changed = columns != v.terminal.last_cols;
         if ((columns_changed || rows != v.terminal.last_rows) && v.links) v.links->forget_hover();

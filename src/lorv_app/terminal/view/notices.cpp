@@ -6,8 +6,10 @@
 #include <fmt/format.h>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/pane_transport/notifications.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/ui/remote_connect.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/theme.hpp"
 
@@ -48,10 +50,12 @@ std::string turn_finished_body() { return std::string(i18n::t(kTurnFinished)); }
 std::string agent_waiting_body() { return std::string(i18n::t(kWaitingForInput)); }
 
 void TerminalView::notify_pane(std::optional<std::string> notice, std::string body, Context<TerminalView>& cx) {
-    // The pane's place (the remote target's label, the workspace's name) is
-    // not known to the view yet: the title falls back to "lorv".
-    pane_transport::notify_desktop_for_pane(notice_title(notice, std::nullopt, std::nullopt), std::move(body),
-                                            cx.entity_id());
+    // The notice says where the pane is: its machine and its workspace.
+    std::optional<std::string> label;
+    if (remote_target) label = lorv_app::ui::remote_connect::target_label(cx.app(), *remote_target);
+    std::optional<std::string> workspace;
+    if (workspace_id) workspace = lorv_app::layout_sync::window_title_for(cx.app(), *workspace_id);
+    pane_transport::notify_desktop_for_pane(notice_title(notice, label, workspace), std::move(body), cx.entity_id());
 }
 
 void TerminalView::notify_command_finished(std::string_view command, std::uint64_t secs, Context<TerminalView>& cx) {

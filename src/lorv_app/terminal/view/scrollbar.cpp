@@ -7,12 +7,6 @@ namespace lorv_app::terminal::view {
 
 using namespace lorv::ui;
 
-namespace {
-
-constexpr float kStripWidth = 10;
-
-}  // namespace
-
 void TerminalView::sync_scroll_handle() {
     const auto requested = scroll_handle->take_requested_offset();
     if (requested) stop_animation();
@@ -35,7 +29,7 @@ AnyElement TerminalView::render_scrollbar() {
                           .position_absolute()
                           .top(px(0))
                           .right(px(0))
-                          .w(px(kStripWidth))
+                          .w(px(kScrollbarWidth))
                           .h(px(float(m.screen_lines) * std::max(m.line_height, 1.0f)))
                           .flex()
                           .child(lorv::kit::Scrollbar("terminal-scrollbar", scroll_handle)));

@@ -254,6 +254,8 @@ void TerminalView::show_output(Context<TerminalView>& cx) {
     });
 }
 
+bool selects_text(const lorv_vt::Terminal& term) { return term.selection && term.selection->to_range(term).has_value(); }
+
 void TerminalView::redraw_output(Context<TerminalView>& cx) {
     bool cells_only = !search.is_open();
     if (cells_only) {
@@ -262,7 +264,7 @@ void TerminalView::redraw_output(Context<TerminalView>& cx) {
         cells_only = term->history_size() == drawn.history && term->display_offset() == drawn.display_offset &&
                      int(term->screen_lines()) == drawn.screen_lines &&
                      ((term->mode() & lorv_vt::ALT_SCREEN) != 0) == alt_screen &&
-                     term->selection.has_value() == has_selection;
+                     selects_text(*term) == has_selection;
     }
     if (cells_only) cx.repaint();
     else cx.notify();

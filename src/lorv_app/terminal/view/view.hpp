@@ -107,8 +107,16 @@ struct TerminalInput final : lorv::ui::InputHandler {
     std::optional<lorv::ui::Bounds> bounds_for_range(lorv::ui::Utf16Range range) override;
 };
 
+// The emulator's selection covers at least one cell (a plain click leaves
+// an empty one behind).
+bool selects_text(const lorv_vt::Terminal& term);
+
 class TerminalView {
 public:
+    // The scroll bar's strip along the pane's right edge; the grid's
+    // columns end before it, so it never covers the last one.
+    static constexpr float kScrollbarWidth = 10;
+
     // Builds the view over a pane session and starts its event pump and
     // cursor blink; the pane's window focuses it.
     TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerminal terminal, std::uint64_t pane_id);
@@ -121,6 +129,10 @@ public:
 
     // --- session and place ---
     pane_transport::RemoteTerminal terminal;
+    // The machine the pane's workspace lives on when it is not this
+    // computer, and the workspace: a desktop notice names both.
+    std::optional<lorv_core::config::session::RemoteTarget> remote_target;
+    std::optional<lorv_core::config::session::WorkspaceId> workspace_id;
     std::uint64_t pane_id = 0;
     std::uint64_t host_id = 0;
     std::optional<std::string> shell_program;
@@ -309,6 +321,14 @@ public:
     bool paths_are_local() const;
     std::optional<std::filesystem::path> spawnable_cwd() const;
     bool is_ssh_hop() const { return terminal.remote_context().has_value(); }
+    // The title tab rows and the sidebar show: a plain shell's user@host,
+    // else its trimmed title; while a coding agent runs or has a session
+    // here, the title first. The product name or a blank title is none.
+    std::optional<std::string_view> stated_title() const;
+    // The home that shortens the pane's paths to "~": none for an SSH hop,
+    // the home its server reported for another machine's pane, else $HOME
+    // (or $USERPROFILE).
+    std::optional<std::string> display_home(App& app) const;
     std::optional<std::string> last_visible_line();
     void flash_bell(Context<TerminalView>& cx);
 

@@ -42,6 +42,12 @@ MenuItem item(i18n::L10nKey text, std::string_view action, bool disabled = false
     return m;
 }
 
+// How a badge writes the pane's Ctrl+Shift shortcut of `key`.
+std::string fixed_key(std::string_view key) {
+    auto stroke = lorv::ui::Keystroke::parse("ctrl-shift-" + std::string(key));
+    return stroke ? stroke->display() : std::string();
+}
+
 }  // namespace
 
 std::string link_label(const std::string& path) {
@@ -65,9 +71,12 @@ PopupMenu build_pane_menu(PopupMenu menu, const MenuFacts& f) {
             menu.separator();
         }
     }
-    menu.item(item(966, "terminal::CopyText", !f.has_selection));
+    // The pane's fixed keys (a terminal has no key for Cut). Nothing
+    // selected: nothing to copy or cut.
+    menu.item(item(966, "terminal::CopyText", !f.has_selection).with_keys(fixed_key("c")));
     menu.item(item(965, "terminal::CutText", !f.has_selection));
-    add_rows(std::move(menu), {{967, "terminal::PasteText"}, {968, "terminal::SelectAll"}});
+    menu.item(item(967, "terminal::PasteText").with_keys(fixed_key("v")));
+    menu.item(item(968, "terminal::SelectAll").with_keys(fixed_key("a")));
     menu.separator();
     add_rows(std::move(menu), {{969, "terminal::FindInTerminal"}, {986, "terminal::ClearScrollback"}});
     if (f.agent_can_fork) {

@@ -292,7 +292,7 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
         auto term = terminal.term->try_lock();
         if (term) {
             alt_screen = (term->mode() & lorv_vt::ALT_SCREEN) != 0;
-            has_selection = term->selection.has_value();
+            has_selection = selects_text(*term);
             // The input method shows its composition over the cursor cell.
             const auto cursor = term->cursor();
             input_->caret = Bounds{{origin.x + float(cursor.col) * cell_width,

@@ -66,8 +66,9 @@ bool ViewLinkSource::link_url() const {
     return !c || c->link_url;
 }
 
-// No address of another machine is forwarded here.
-bool ViewLinkSource::loopback_plan() const { return false; }
+// A pane whose workspace is reached through a local program has its
+// localhost addresses offered as links and opened here.
+bool ViewLinkSource::loopback_plan() const { return view_.loopback_plan(app_); }
 
 std::optional<std::string> ViewLinkSource::parse_loopback(std::string_view word) const {
     auto url = pane_transport::parse_loopback_url(word);
@@ -129,9 +130,13 @@ void TerminalView::show_notice(std::string text, Window& window, App& app) {
 }
 
 void TerminalView::open_url(const std::string& url, Window& window, App& app) {
-    if (auto loopback = pane_transport::parse_loopback_url(url); loopback && !paths_are_local()) {
+    // A localhost address of the pane's machine opens here when the pane's
+    // link forwards it (not for an SSH hop inside the pane: that address
+    // lives on the hop's machine).
+    const bool forwarded = !is_ssh_hop() && loopback_plan(app);
+    if (auto loopback = pane_transport::parse_loopback_url(url); loopback && !paths_are_local() && !forwarded) {
         const auto machine = hop_target ? hop_target : identity;
-        auto action = pane_transport::loopback_action(*loopback, machine ? machine : std::optional<std::string>("another machine"));
+        auto action = pane_transport::loopback_action(*loopback, machine.value_or(std::string()));
         if (auto* notice = std::get_if<pane_transport::LoopbackNotice>(&action)) {
             show_notice(notice->message, window, app);
             return;

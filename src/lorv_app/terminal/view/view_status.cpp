@@ -4,8 +4,11 @@
 // working directory as the pane's neighbours see it.
 
 #include <cctype>
+#include <cstdlib>
 
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/ui/remote_connect.hpp"
+#include "lorv_core/base/text.hpp"
 #include "lorv_app/terminal_text/prompt.hpp"
 #include "lorv_core/layout/tab_view.hpp"
 #include "lorv_vt/modes.hpp"
@@ -246,6 +249,31 @@ std::uint64_t TerminalView::effective_host_id() const {
 }
 
 bool TerminalView::paths_are_local() const { return !is_ssh_hop() && effective_host_id() == 0; }
+
+std::optional<std::string_view> TerminalView::stated_title() const {
+    const std::string_view t = lorv_core::base::text::trim(title);
+    const bool blank = t.empty() || t == "lorv";
+    const auto told = [&]() -> std::optional<std::string_view> {
+        if (blank) return std::nullopt;
+        return t;
+    };
+    // A plain shell is named by its user@host; a coding agent by what it
+    // titles the pane.
+    const bool agent = terminal.foreground_agent() || terminal.agent_session();
+    if (!agent) return identity ? std::optional<std::string_view>(*identity) : told();
+    if (auto said = told()) return said;
+    if (identity) return std::string_view(*identity);
+    return std::nullopt;
+}
+
+std::optional<std::string> TerminalView::display_home(App& app) const {
+    // Paths of an SSH hop inside the pane are the hop's, whose home is unknown.
+    if (is_ssh_hop()) return std::nullopt;
+    if (host_id != 0) return lorv_app::ui::remote_connect::HostLinks::home(app, lorv_core::config::HostId{host_id});
+    for (const char* name : {"HOME", "USERPROFILE"})
+        if (const char* value = std::getenv(name); value && *value) return std::string(value);
+    return std::nullopt;
+}
 
 std::optional<std::filesystem::path> TerminalView::spawnable_cwd() const {
     if (is_ssh_hop()) return std::nullopt;

@@ -18,7 +18,7 @@ TEST_F(GridElement, LayoutFitsWholeCellsAndResizesThePane) {
     EXPECT_EQ(v().cell_height, 20);
     EXPECT_GT(v().cell_width, 8);
     EXPECT_EQ(v().terminal.last_rows, 10u);
-    EXPECT_EQ(v().terminal.last_cols, std::size_t(400 / v().cell_width));
+    EXPECT_EQ(v().terminal.last_cols, std::size_t((400 - tv::TerminalView::kScrollbarWidth) / v().cell_width));
     std::optional<protocol::WinSize> sent;
     while (auto m = peer.next_client_msg(2s))
         if (auto* r = std::get_if<ClientMsg::Resize>(&m->msg)) sent = r->size;

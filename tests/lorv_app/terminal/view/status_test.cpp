@@ -4,8 +4,12 @@
 
 #include "lorv_app/terminal/view/pane_status.hpp"
 
+#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/pane_transport/desktop_notifications.hpp"
 #include "lorv_app/terminal/view/notices.hpp"
+#include "lorv_app/ui/remote_connect.hpp"
+#include "lorv_app/window/tab.hpp"
 
 #include <fmt/format.h>
 
@@ -320,6 +324,83 @@ TEST_F(PaneNoticeTest, AFinishedCommandIsRecordedInTheHistoryAtTheNextPrompt) {
     EXPECT_NE(store.find("\t2\t"), std::string::npos) << "with its exit status: " << store;
 }
 
+// A notice of a pane on another machine says which machine (the route's
+// name) and which workspace it comes from.
+TEST_F(PaneNoticeTest, ANoticeNamesThePanesMachineAndWorkspace) {
+    namespace session = lorv_core::config::session;
+    namespace machine = lorv_core::layout::machine;
+    const session::RemoteTarget target{session::RemoteTarget::Direct{"me", "box", 22}};
+    const session::WorkspaceId remote_ws = session::WorkspaceId::new_v4();
+    session::WindowView shown = session::WindowView::on_remote(
+        session::RemoteRef{target, remote_ws, session::RouteSnapshot{"Build box", "me", "box", 22}});
+    lorv_app::core::session::WorkspaceStore::install(app, session::WindowViews{{shown}, std::nullopt});
+    machine::Machine tree;
+    machine::Workspace api;
+    api.id = remote_ws;
+    api.name = "api";
+    api.tabs.push_back(machine::Tab{lorv_core::base::Uuid::new_v4(), {}, {}, machine::PaneNode::leaf(4)});
+    tree.workspaces.push_back(api);
+    lorv_app::layout_sync::MachineMirrors::store(app, target.host_id(), tree);
+    const auto notify = [&] {
+        view.update(app, [](tv::TerminalView& v, Context<tv::TerminalView>& cx) { v.notify_pane(std::nullopt, "done", cx); });
+        auto got = notices();
+        return got.size() == 1 ? got[0].title : "<" + std::to_string(got.size()) + " notices>";
+    };
+    EXPECT_EQ(notify(), "lorv");
+    v().remote_target = target;
+    EXPECT_EQ(notify(), "Build box");
+    v().workspace_id = shown.id;
+    EXPECT_EQ(notify(), "Build box \u00b7 api");
+}
+
+// Tab rows and the sidebar read the title the pane states, never the
+// product name or a blank one; a plain shell states its user@host.
+TEST_F(PaneStatusTest, TheStatedTitle) {
+    struct Case {
+        std::string title;
+        std::optional<std::string> identity;
+        bool agent;
+        std::optional<std::string> stated;
+    };
+    const std::vector<Case> cases = {
+        {"  vim notes  ", std::nullopt, false, "vim notes"},
+        {"lorv", std::nullopt, false, std::nullopt},
+        {"   ", std::nullopt, false, std::nullopt},
+        {"vim", "me@box", false, "me@box"},
+        {"Fixing tests", "me@box", true, "Fixing tests"},
+        {" lorv ", "me@box", true, "me@box"},
+        {"lorv", std::nullopt, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        peer.send({DaemonMsg::Agent{c.agent ? std::optional(lorv_core::config::cli_agent::CLIAgent::Claude) : std::nullopt}});
+        ASSERT_TRUE(until([&] { return v().terminal.foreground_agent().has_value() == c.agent; }));
+        v().title = c.title;
+        v().identity = c.identity;
+        const auto stated = v().stated_title();
+        EXPECT_EQ(stated ? std::optional<std::string>(*stated) : std::nullopt, c.stated) << c.title;
+    }
+    // The tab's label view takes the stated title.
+    v().title = "lorv";
+    v().identity = "me@box";
+    const lorv_app::window::Tab tab(lorv_app::pane_tree::Pane(lorv_app::pane_tree::PaneSlot::terminal(view)));
+    EXPECT_EQ(tab.label_view(&window(), app).title, "me@box");
+}
+
+TEST_F(PaneStatusTest, TheDisplayHome) {
+    lorv_testing::ScopedEnv home("HOME", "");
+    lorv_testing::ScopedEnv profile("USERPROFILE", "/users/me");
+    EXPECT_EQ(v().display_home(app), "/users/me");
+    {
+        lorv_testing::ScopedEnv set("HOME", "/home/me");
+        EXPECT_EQ(v().display_home(app), "/home/me");
+    }
+    // Another machine's pane: the home its server reported, when known.
+    v().host_id = 9;
+    EXPECT_EQ(v().display_home(app), std::nullopt);
+    lorv_app::ui::remote_connect::HostLinks::insert(app, lorv_core::config::HostId{9}, nullptr, "/srv/me");
+    EXPECT_EQ(v().display_home(app), "/srv/me");
+}
+
 TEST(NoticeTexts, TitlesAndBodies) {
     EXPECT_EQ(tv::notice_title(std::nullopt, std::nullopt, std::nullopt), "lorv");
     EXPECT_EQ(tv::notice_title("Codex", std::nullopt, "api"), "Codex \u00b7 api");
@@ -347,6 +428,25 @@ TEST_F(PaneStatusTest, LoopbackLinksAreForwardedOnlyForARoutedPane) {
     EXPECT_EQ(std::ranges::count(log.lines(), warning), 0);
     EXPECT_FALSE(plan(unroutable, true));
     EXPECT_EQ(std::ranges::count(log.lines(), warning), 1);
+}
+
+// A development server's address printed in a pane of another machine
+// reached through a local program: with forwarding on it opens here; with it
+// off it is not opened (the pane says where it lives).
+TEST_F(PaneStatusTest, ARoutedPanesLocalhostAddressOpensHereWhileForwardingIsOn) {
+    v().terminal.route = pt::PaneRoute{pt::PaneRoute::Routed{}};
+    v().host_id = 5;
+    output("serving at localhost:5173/app\r\n");
+    ASSERT_TRUE(until([&] { return v().last_visible_line() == "serving at localhost:5173/app"; }));
+    for (bool forward : {false, true}) {
+        lorv_core::config::Config c;
+        c.ssh_loopback_forward = forward;
+        app.set_global(lorv_app::core::config::Config(c));
+        platform.opened_urls_.clear();
+        v().open_link_at({14, 0}, window(), app);
+        EXPECT_EQ(platform.opened_urls_, forward ? std::vector<std::string>{"http://localhost:5173/app"}
+                                                 : std::vector<std::string>{});
+    }
 }
 
 }  // namespace

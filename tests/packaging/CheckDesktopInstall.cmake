@@ -1,0 +1,36 @@
+# The desktop component installed into a fresh prefix: the desktop entry,
+# and the icon it names in the hicolor theme as a drawing and as pictures of
+# the sizes their folders say.
+#   cmake -DBUILD=<build dir> -DPREFIX=<empty dir> -P CheckDesktopInstall.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${PREFIX}" --component desktop
+  RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "installing the desktop component failed (${rc})")
+endif()
+set(share "${PREFIX}/share")
+file(STRINGS "${share}/applications/lorv.desktop" icon_line REGEX "^Icon=")
+string(REGEX REPLACE "^Icon=" "" icon "${icon_line}")
+if(NOT icon STREQUAL "lorv")
+  message(FATAL_ERROR "the desktop entry names the icon \"${icon}\"")
+endif()
+if(NOT EXISTS "${share}/icons/hicolor/scalable/apps/${icon}.svg")
+  message(FATAL_ERROR "no drawing of the icon at hicolor/scalable/apps/${icon}.svg")
+endif()
+foreach(size 16 22 24 32 48 64 128 256 512)
+  set(png "${share}/icons/hicolor/${size}x${size}/apps/${icon}.png")
+  if(NOT EXISTS "${png}")
+    message(FATAL_ERROR "no ${size}x${size} picture of the icon")
+  endif()
+  # A PNG's width and height are the big-endian words at bytes 16 and 20.
+  file(READ "${png}" head HEX LIMIT 24)
+  string(SUBSTRING "${head}" 0 16 magic)
+  string(SUBSTRING "${head}" 32 8 width_hex)
+  string(SUBSTRING "${head}" 40 8 height_hex)
+  math(EXPR width "0x${width_hex}")
+  math(EXPR height "0x${height_hex}")
+  if(NOT magic STREQUAL "89504e470d0a1a0a" OR NOT width EQUAL size OR NOT height EQUAL size)
+    message(FATAL_ERROR "${png} is not a ${size}x${size} PNG (${width}x${height})")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")
