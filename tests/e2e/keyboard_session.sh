@@ -47,16 +47,16 @@ shoot "tab-completed"
 # The application menu's tile stands left of the window buttons; it shows
 # while the pointer is over the title bar.
 open_app_menu() {
-    local mx=$((X + WIDTH - 137)) my=$((Y + 20))
-    xdotool mousemove "$((mx - 200))" "$my"
+    local mx=$((X + WIDTH - 137)) my=$((Y + 20)) tile before
+    # From the pane onto the tile: the click waits until the tile is drawn.
+    xdotool mousemove "$mx" "$((Y + 300))"
     sleep 0.3
+    tile="$(region_sum $((mx - 16)) $((my - 16)) 32 32)"
     xdotool mousemove "$mx" "$my"
-    sleep 0.5
-    local before
+    wait_for 30 region_changed $((mx - 16)) $((my - 16)) 32 32 "$tile" || fail "the application menu's tile did not show"
     before="$(region_sum $((mx - 260)) $((my + 20)) 260 300)"
     xdotool click 1
     wait_for 30 region_changed $((mx - 260)) $((my + 20)) 260 300 "$before" || fail "the application menu did not open"
-    sleep 0.3
 }
 # Picks the View menu's entry $1 places below its first: the menu ends
 # with Help, View stands two above it.
@@ -96,10 +96,8 @@ sleep 1
 shoot "sidebar-folded-light"
 
 # 4. The title bar's expand button (after its new-tab button) brings it back.
-xdotool mousemove "$((X + 58))" "$((Y + 20))"
-sleep 0.3
-xdotool click 1
-wait_for 30 setting_is sidebar_collapsed false || fail "the title bar's button did not bring the sidebar back"
+expand_sidebar() { xdotool mousemove "$((X + 58))" "$((Y + 20))" click 1; }
+until_holds "setting_is sidebar_collapsed false" expand_sidebar || fail "the title bar's button did not bring the sidebar back"
 sleep 1
 shoot "sidebar-back"
 
@@ -149,9 +147,9 @@ xdotool key Escape Return
 sleep 0.5
 
 # 7. The same places in the dark theme.
+bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
 sed -i 's/"theme_preset": *"light"/"theme_preset": "dark"/' "$config"
-wait_for 30 grep -q '"theme_preset": *"dark"' "$config" || fail "the theme could not be changed"
-sleep 2
+wait_for 30 region_changed "$X" "$Y" "$WIDTH" 40 "$bar" || fail "the dark theme did not reach the window"
 open_app_menu
 xdotool key End Up Up Right
 sleep 0.5
