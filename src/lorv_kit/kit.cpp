@@ -1,4 +1,5 @@
 #include "lorv_kit/kit.hpp"
+#include "lorv_kit/tab_stop.hpp"
 
 #include "lorv_kit/actions.hpp"
 #include "lorv_kit/component.hpp"
@@ -26,10 +27,15 @@ struct BindingSpec {
 };
 
 // Text fields take the editing keys every desktop uses; menus and lists
-// the arrows, Enter and Escape.
+// the arrows, Enter and Escape. Tab steps through the controls: from
+// anywhere, and from a focused control (each declares `kTabStopContext`)
+// even where an application takes Tab back without a context, as a
+// terminal does for the program in its panes.
 constexpr BindingSpec kBindings[] = {
     {"tab", "kit::FocusNext", ""},
     {"shift-tab", "kit::FocusPrevious", ""},
+    {"tab", "kit::FocusNext", "TabStop"},
+    {"shift-tab", "kit::FocusPrevious", "TabStop"},
     {"up", "kit::SelectPrevious", "Menu"},
     {"down", "kit::SelectNext", "Menu"},
     {"home", "kit::SelectFirst", "Menu"},
@@ -107,7 +113,7 @@ void init(ui::App& app, ThemeMode mode) {
 
 void pressable(ui::Div& box, const ui::FocusHandle& focus, bool disabled, ClickHandler on_click) {
     if (disabled) return;
-    if (focus) box.track_focus(focus).tab_stop();
+    if (focus) box.track_focus(focus).tab_stop().key_context(kTabStopContext);
     if (!on_click) return;
     box.on_click(on_click);
     box.on_key_down([on_click](const ui::KeyDownEvent& e, ui::Window& w, ui::App& app) {

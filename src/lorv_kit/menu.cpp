@@ -156,7 +156,7 @@ ui::AnyElement ContextMenu::render(ui::Window& window, ui::App& app) {
 }
 
 ui::AnyElement DropdownMenu::render(ui::Window& window, ui::App& app) {
-    auto state = window.use_keyed_state<MenuState>(id_, app, [](ui::App&) { return MenuState{}; });
+    auto state = state_ ? *state_ : window.use_keyed_state<MenuState>(id_, app, [](ui::App&) { return MenuState{}; });
     auto wrapper = ui::div().id(id_).flex().flex_none().child(std::move(trigger_));
     wrapper.on_paint_bounds([state](ui::Bounds b, ui::Window&, ui::App& a) {
         state.update(a, [&](MenuState& s, ui::Context<MenuState>&) { s.trigger = b; });

@@ -178,6 +178,12 @@ public:
         anchor_ = c;
         return std::move(*this);
     }
+    // Keeps its open state in the caller's cell (else in one of its own
+    // per element), so the caller can see while the menu is open.
+    DropdownMenu&& state(ui::Entity<MenuState> s) {
+        state_ = std::move(s);
+        return std::move(*this);
+    }
     ui::AnyElement render(ui::Window& window, ui::App& app);
 
 private:
@@ -185,6 +191,7 @@ private:
     ui::AnyElement trigger_;
     MenuBuilder builder_;
     ui::Corner anchor_ = ui::Corner::TopRight;
+    std::optional<ui::Entity<MenuState>> state_;
 };
 
 }  // namespace lorv::kit

@@ -1,4 +1,5 @@
 #include "lorv_kit/segmented.hpp"
+#include "lorv_kit/tab_stop.hpp"
 
 namespace lorv::kit {
 
@@ -48,7 +49,7 @@ ui::AnyElement Segmented::render(ui::Window& window, ui::App& app) {
         bar.child(std::move(seg));
     }
     if (disabled_) return bar.opacity(0.5f);
-    bar.track_focus(focus).tab_stop();
+    bar.track_focus(focus).tab_stop().key_context(kTabStopContext);
     if (on_change_ && n > 0) {
         auto f = on_change_;
         std::size_t current = selected_;

@@ -1,4 +1,5 @@
 #include "lorv_kit/select.hpp"
+#include "lorv_kit/tab_stop.hpp"
 
 #include "lorv_kit/actions.hpp"
 #include "lorv_kit/icons.hpp"
@@ -68,7 +69,7 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
     trigger.cursor_pointer();
     // Keyed apart from the popover's own state, which takes the id itself.
     ui::FocusHandle focus = keyed_focus(window, app, ui::ElementId(id_.name + "-focus", id_.index.value_or(0)));
-    trigger.track_focus(focus).tab_stop();
+    trigger.track_focus(focus).tab_stop().key_context(kTabStopContext);
     if (focus.is_focused(window)) trigger.border_color(t.color(Slot::Ring));
 
     auto options = options_;

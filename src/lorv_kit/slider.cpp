@@ -1,4 +1,5 @@
 #include "lorv_kit/slider.hpp"
+#include "lorv_kit/tab_stop.hpp"
 
 #include "lorv_kit/theme.hpp"
 
@@ -73,7 +74,7 @@ ui::AnyElement Slider::render(ui::Window& window, ui::App& app) {
 
     auto box = ui::div().id(id_).flex().items_center().w_full().h(ui::px(20)).p_x(ui::px(kThumb / 2)).child(std::move(track));
     if (disabled_ || !on_change_) return box.opacity(disabled_ ? 0.5f : 1.f);
-    box.cursor_pointer().track_focus(focus).tab_stop();
+    box.cursor_pointer().track_focus(focus).tab_stop().key_context(kTabStopContext);
 
     auto report = on_change_;
     const SliderScale scale = scale_;

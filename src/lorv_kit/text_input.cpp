@@ -1,4 +1,5 @@
 #include "lorv_kit/text_input.hpp"
+#include "lorv_kit/tab_stop.hpp"
 
 #include "lorv_kit/actions.hpp"
 #include "lorv_kit/input_line.hpp"
@@ -185,7 +186,7 @@ ui::AnyElement TextInput::render(ui::Window& window, ui::Context<TextInput>& cx)
 
     auto frame = ui::div()
                      .id("text-input")
-                     .key_context("TextInput")
+                     .key_context(ui::KeyContext::parse(std::string("TextInput ") + std::string(kTabStopContext)))
                      .flex()
                      .w_full()
                      .min_w(ui::px(0))

@@ -43,6 +43,27 @@ TEST_F(Controls, ButtonsClickWithThePointerAndWithEnterOrSpaceWhenFocused) {
     EXPECT_EQ(log, (std::vector<std::string>{"save:mouse", "save:key", "more:key", "save:key"}));
 }
 
+// An application that takes Tab back everywhere (a terminal gives it to
+// the program in its panes) still lets it step from a focused control.
+TEST_F(Controls, TabStepsFromAFocusedControlWhereTheApplicationUnbindsIt) {
+    app.bind_keys({*ui::KeyBinding::make("tab", ""), *ui::KeyBinding::make("shift-tab", "")});
+    std::vector<std::string> log;
+    open([&](ui::Window&, ui::Context<FnView>&) {
+        auto record = [&log](std::string name) {
+            return [&log, name](const ui::ClickEvent&, ui::Window&, ui::App&) { log.push_back(name); };
+        };
+        return ui::AnyElement(ui::div().flex().gap(ui::px(8)).p(ui::px(8))
+                                  .child(probe("a", Button("a").label("A").on_click(record("a"))))
+                                  .child(probe("b", Button("b").label("B").on_click(record("b")))));
+    });
+    click(center("a"));
+    key("tab");
+    key("enter");
+    key("shift-tab");
+    key("enter");
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "a"}));
+}
+
 TEST_F(Controls, AnIconOnlyButtonIsSquareAndDrawsItsIconAtThreeQuartersOfItsSize) {
     open([&](ui::Window&, ui::Context<FnView>&) {
         return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe(

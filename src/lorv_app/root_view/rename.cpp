@@ -5,6 +5,7 @@
 #include "lorv_app/core/session/workspace_store.hpp"
 #include "lorv_app/root_view/root_view.hpp"
 #include "lorv_app/startup/seams.hpp"
+#include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/ui/prefill.hpp"
 #include "lorv_core/base/text.hpp"
 
@@ -22,14 +23,6 @@ bool commits(const TextInputEvent& e) {
     return e.kind == TextInputEvent::Kind::PressEnter || e.kind == TextInputEvent::Kind::Blur;
 }
 
-std::string tab_label_of(const window::Tab& tab, Window* window, App& app) {
-    const auto v = tab.label_view(window, app);
-    if (v.name && !v.name->empty()) return *v.name;
-    if (v.title && !v.title->empty()) return *v.title;
-    if (v.cwd) return *v.cwd;
-    return v.fallback;
-}
-
 std::string workspace_name(App& app, const WorkspaceId& id) {
     const auto* store = app.try_global<WorkspaceStore>();
     if (!store) return {};
@@ -44,8 +37,11 @@ std::string workspace_name(App& app, const WorkspaceId& id) {
 
 }  // namespace
 
-Entity<TextInput> RootView::rename_box(std::string initial, Window& window, Context<RootView>& cx) {
-    auto input = cx.app().new_entity<TextInput>([](Context<TextInput>& icx) { return TextInput(icx); });
+Entity<TextInput> RootView::rename_box(std::string initial, Window& window, Context<RootView>& cx,
+                                       lorv::kit::ComponentSize size) {
+    lorv::kit::TextInputOptions options;
+    options.size = size;
+    auto input = cx.app().new_entity<TextInput>([&](Context<TextInput>& icx) { return TextInput(icx, options); });
     const bool prefilled = !initial.empty();
     input.update(cx.app(), [&](TextInput& t, Context<TextInput>& icx) { t.set_value(std::move(initial), icx); });
     if (prefilled) ui::prefill::try_select(window, input, ui::prefill::kAttempts);
@@ -56,10 +52,11 @@ Entity<TextInput> RootView::rename_box(std::string initial, Window& window, Cont
 void RootView::start_rename(std::size_t index, Window& window, Context<RootView>& cx) {
     const LorvApp& s = app_state(cx.app());
     if (index >= s.tabs.size()) return;
-    std::string label = tab_label_of(s.tabs[index], &window, cx.app());
+    // The box stands where the label was and starts from the same text.
+    std::string label = tab_strip::shown_label(s, index, window, cx.app());
     const TabId id = s.tabs[index].id;
     renaming.reset();
-    auto input = rename_box(label, window, cx);
+    auto input = rename_box(label, window, cx, lorv::kit::ComponentSize::Small);
     auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
                                                       Context<RootView>& rcx) {
         if (!commits(e) || !r.renaming || r.renaming->input.id() != from.id()) return;

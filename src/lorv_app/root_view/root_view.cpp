@@ -116,14 +116,19 @@ AnyElement RootView::pane_element(Window& window, Context<RootView>& cx) {
 }
 
 AnyElement RootView::rename_overlay(Context<RootView>&) {
-    // A tab's new name is typed here too: the strip's chips are too narrow
-    // for an input, and the sidebar may be folded away.
     if (workspace_rename)
         return AnyElement(div().id("workspace-rename").w(px(220)).flex_none().occlude().child(AnyView(workspace_rename->input)));
     if (group_rename)
         return AnyElement(div().id("group-rename").w(px(220)).flex_none().occlude().child(AnyView(group_rename->input)));
     if (renaming) return AnyElement(div().id("tab-rename").w(px(220)).flex_none().occlude().child(AnyView(renaming->input)));
     return AnyElement(div());
+}
+
+bool RootView::rename_in_title_bar(App& app) const {
+    if (workspace_rename || group_rename) return true;
+    // A chip or a sidebar row draws its tab's rename in place of its
+    // label; with the sidebar folded away no row shows the tab.
+    return renaming && tab_bar_is_left(app) && !sidebar_shown(app);
 }
 
 bool RootView::sidebar_shown(App& app) const {
@@ -133,9 +138,9 @@ bool RootView::sidebar_shown(App& app) const {
 AnyElement RootView::title_area(Window& window, Context<RootView>& cx) {
     App& app = cx.app();
     const auto& t = lorv::kit::Theme::of(app);
-    // The strip is drawn whenever the sidebar is not: with the sidebar
-    // folded away it holds the button that brings it back.
-    const bool tabs_on_top = !sidebar_shown(app);
+    // The strip is always drawn: beside the sidebar it shows no chips but
+    // keeps the window's chrome, and with the sidebar folded away it holds
+    // the buttons that bring it back.
     auto bar = div()
                    .id("title-bar")
                    .position_relative()
@@ -151,9 +156,8 @@ AnyElement RootView::title_area(Window& window, Context<RootView>& cx) {
                    .border_color(t.color(Slot::TitleBarBorder))
                    .bg(t.color(Slot::TitleBarBackground))
                    .text_color(t.color(Slot::Foreground));
-    if (tabs_on_top) bar.child(Slots::of(app).tab_area(*this, false, window, cx));
-    else bar.child(AnyElement(div().flex_grow(1)));
-    if (workspace_rename || renaming || group_rename) bar.child(rename_overlay(cx));
+    bar.child(Slots::of(app).tab_area(*this, false, window, cx));
+    if (rename_in_title_bar(app)) bar.child(rename_overlay(cx));
     bar.child(window_buttons(window, app));
     return AnyElement(title_bar_drag(std::move(bar), "title-bar", window, app));
 }

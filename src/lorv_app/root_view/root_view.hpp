@@ -90,6 +90,8 @@ public:
         TabId clone;
     };
     std::vector<Reconnect> reconnects;
+    // The sidebar built with this frame's strip, until the frame places it.
+    std::optional<AnyElement> sidebar_of_frame;
     // Sends a workspace's new name to its machine (empty: no name).
     std::function<void(App&, const WorkspaceId&, std::string)> send_workspace_rename;
 
@@ -143,12 +145,23 @@ public:
     // else `document_layout`; none without an active tab.
     std::optional<bool> document_fills(App& app) const;
 
+    // --- SSH hosts in the settings (ssh_settings.cpp) ---
+    // The settings' SSH page with the saved profile of that id in its host
+    // form; without such a profile the page shows its form as it was.
+    void open_ssh_profile_in_settings(const lorv_core::base::Uuid& id, Window& window, Context<RootView>& cx);
+    // The SSH page with a new profile in the form, filled from a
+    // [user@]host[:port] target (its host also names it); a target that
+    // does not read leaves the new profile empty.
+    void open_ssh_profile_new_from_target(std::string_view target, Window& window, Context<RootView>& cx);
+
     // --- palette ---
     void open_palette(Context<RootView>& cx);
     void close_palette(Context<RootView>& cx);
 
     // --- inline rename ---
-    Entity<lorv::kit::TextInput> rename_box(std::string initial, Window& window, Context<RootView>& cx);
+    // A tab's box is small, to stand inside its chip or row.
+    Entity<lorv::kit::TextInput> rename_box(std::string initial, Window& window, Context<RootView>& cx,
+                                            lorv::kit::ComponentSize size = lorv::kit::ComponentSize::Medium);
     void start_rename(std::size_t tab, Window& window, Context<RootView>& cx);
     void start_workspace_rename(Window& window, Context<RootView>& cx);
     // A custom group's rename; any other key does nothing.
@@ -175,6 +188,8 @@ private:
     AnyElement title_area(Window& window, Context<RootView>& cx);
     AnyElement right_panel(Window& window, Context<RootView>& cx);
     AnyElement rename_overlay(Context<RootView>& cx);
+    // A rename that no part of the tab area shows is typed in the title bar.
+    bool rename_in_title_bar(App& app) const;
 
     WindowId window_;
     std::vector<lorv::ui::Subscription> subscriptions_;

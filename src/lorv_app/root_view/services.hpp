@@ -13,6 +13,10 @@
 
 #include "lorv_ui/lorv_ui.hpp"
 
+namespace lorv_core::config::ssh_profile {
+struct SshProfile;
+}
+
 namespace lorv_app::root_view {
 
 class RootView;
@@ -59,6 +63,8 @@ struct Services {
     // Settings window.
     Hook<> toggle_settings;
     Hook<SettingsPage> open_settings_section;
+    // Puts a profile into the SSH page's host form, to be edited and saved.
+    Hook<const lorv_core::config::ssh_profile::SshProfile&> load_ssh_form;
     Hook<> check_for_updates_now;
     // Source control and the diff.
     Hook<ScmAction> run_scm_action;

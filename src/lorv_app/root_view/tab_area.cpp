@@ -71,6 +71,10 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
             later([key](RootView& r, Window& w, Context<RootView>& rcx) { r.start_group_rename(key, w, rcx); });
         };
         ops.add_ssh_host = [later] { later(open_ssh_settings); };
+        // The window keeps its own folded state beside the settings'.
+        ops.toggle_sidebar = [later] {
+            later([](RootView& r, Window&, Context<RootView>& rcx) { r.toggle_left_panel(rcx); });
+        };
         ops.edit_host = [later](window::SshHostTarget target) {
             later([target](RootView& r, Window& w, Context<RootView>& rcx) {
                 if (!target.saved) save_ssh_host(target.profile, rcx.app());
@@ -80,13 +84,28 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
     };
     // The sidebar keeps room on the right for a docked document column.
     // The strip spans the column in the title area, so it keeps none.
-    const float docked = left ? root.document_dock_px(window.viewport_size().width, app).value_or(0.f) : 0.f;
-    auto window_model = [docked](tab_strip::AreaModel& m) { m.document = docked; };
+    // The strip is drawn first each frame; the sidebar it built with it
+    // waits for its place.
+    if (left && root.sidebar_of_frame) {
+        AnyElement sidebar = std::move(*root.sidebar_of_frame);
+        root.sidebar_of_frame.reset();
+        return sidebar ? std::move(sidebar) : AnyElement(div());
+    }
+    const float docked = tab_bar_is_left(app) ? root.document_dock_px(window.viewport_size().width, app).value_or(0.f) : 0.f;
+    auto window_model = [docked, collapsed = root.sidebar_collapsed, &root](tab_strip::AreaModel& m) {
+        m.document = docked;
+        m.settings.sidebar_collapsed = collapsed;
+        if (root.renaming) {
+            m.renaming = root.renaming->tab_id;
+            m.rename_input = root.renaming->input;
+        }
+    };
     root.with_state(app, [&](LorvApp& s, Context<LorvApp>& scx) {
         area = tab_strip::tab_area(s, window, scx, window_ops, window_model);
     });
     if (!area) return AnyElement(div());
     if (left) return area->sidebar ? std::move(area->sidebar) : AnyElement(div());
+    root.sidebar_of_frame = std::move(area->sidebar);
     return std::move(area->strip);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/startup/keymap.hpp"
 #include "lorv_app/windows/open.hpp"
 #include "lorv_app/windows/requests.hpp"
 #include "lorv_kit/notifications.hpp"
@@ -89,7 +90,7 @@ Seams& Seams::of(App& app) {
     fill(s.looks.apply_theme, l.apply_theme);
     fill(s.looks.apply_theme_to, l.apply_theme_to);
     fill(s.looks.set_menus, l.set_menus);
-    fill(s.keymap.rebuild, nothing);
+    fill(s.keymap.rebuild, std::function<void(App&)>(rebuild_keymap));
     fill(s.keymap.binding_settings, std::function<std::string(App&)>([](App&) { return std::string(); }));
     fill(s.remote.install_event_observer, nothing);
     fill(s.updates.spawn_check, nothing);

@@ -4,7 +4,8 @@
 // the update check and the remote workspaces. Each hook is a function any
 // of those parts may replace; until one does, the hook does nothing (the
 // windows hooks open plain windows, so that the interface has something to
-// show). The looks (language, themes, menu bar) are the theme system's.
+// show). The looks (language, themes, menu bar) are the theme system's,
+// the key map's rebuild the fixed bindings' (`keymap.hpp`).
 
 #include <any>
 #include <filesystem>

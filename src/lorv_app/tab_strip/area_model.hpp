@@ -20,6 +20,7 @@
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/shells.hpp"
 #include "lorv_core/git/git.hpp"
+#include "lorv_kit/menu.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -96,6 +97,12 @@ struct AreaModel {
     std::vector<ShellEntry> shells;
     std::string default_shell;
     std::vector<HostGroup> hosts;
+    // Where the application menu sends its actions (and whose key badges it
+    // shows): the active tab's focused terminal, else the window.
+    lorv::ui::FocusHandle action_target;
+    // The tab under rename and its input, drawn in place of its label.
+    std::optional<window::TabId> renaming;
+    std::optional<lorv::ui::Entity<lorv::kit::TextInput>> rename_input;
 };
 
 struct AreaOps {
@@ -124,6 +131,8 @@ struct AreaOps {
     std::function<void(std::function<void(lorv_core::config::Config&)>)> update_config;
     std::function<void()> title_double_click;
     std::function<void()> hide_right_panel;
+    // Folds the sidebar away, or brings it back.
+    std::function<void()> toggle_sidebar;
     std::function<void()> focus_active;
 };
 
@@ -144,6 +153,8 @@ struct AreaState {
     // The chip under the pointer: its close button shows, and the chip's
     // content makes room for it.
     std::optional<std::size_t> hovered_chip;
+    // The application menu's open state, so the chrome stays while it is open.
+    std::optional<lorv::ui::Entity<lorv::kit::MenuState>> app_menu;
     bool sidebar_hovered = false;
     std::set<Uuid> checked_hosts;
     std::optional<float> sidebar_width;              // the live width; the config's until changed

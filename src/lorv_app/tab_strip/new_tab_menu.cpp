@@ -27,14 +27,20 @@ std::string msg(ui::i18n::L10nKey k) { return std::string(ui::i18n::t(k)); }
 
 Div small_muted(const AreaLook& look) { return div().text_size(rems(0.75f)).text_color(look.muted); }
 
-// A row that acts on a left press, then closes the menu.
+// Closes the menu, then acts: closing gives the keyboard back to where it
+// was, and a tab or pane the action opens takes it from there.
+void close_then(PopoverHandle popover, Window& w, App& a, const std::function<void()>& act) {
+    lorv::kit::dismiss_popover(popover, w, a);
+    act();
+}
+
+// A row that acts on a left press and closes the menu.
 Div press_row(std::string id, PopoverHandle popover, std::function<void(bool alt)> act) {
     return div().id(std::move(id)).w_full().h(px(26)).p_x(rems(0.5f)).rounded(rems(0.375f)).cursor_pointer()
         .hover([](Style& s) { s.background = kRowHover; })
         .on_mouse_down(MouseButton::Left, [popover, act = std::move(act)](const MouseDownEvent& e, Window& w, App& a) {
             a.stop_propagation();
-            act(e.modifiers.alt);
-            lorv::kit::dismiss_popover(popover, w, a);
+            close_then(popover, w, a, [&] { act(e.modifiers.alt); });
         });
 }
 
@@ -99,9 +105,10 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
                             .flex().items_center().cursor_pointer().child(std::move(names))
                             .on_mouse_down(MouseButton::Left, [ops, state, popover, id = r.id](const MouseDownEvent& e, Window& w, App& a) {
                                 a.stop_propagation();
-                                if (ops.connect_host) ops.connect_host(id, e.modifiers.alt);
                                 state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
-                                lorv::kit::dismiss_popover(popover, w, a);
+                                close_then(popover, w, a, [&] {
+                                    if (ops.connect_host) ops.connect_host(id, e.modifiers.alt);
+                                });
                             });
             hosts.child(div().id("new-tab-host-" + uuid).flex().items_center().w_full().h(px(30)).rounded(rems(0.375f))
                             .hover([c = look.list_hover](Style& s) { s.background = c; })
@@ -119,9 +126,10 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
                         .child(ui::i18n::t_fmt(kOpenCount, {{"count", std::to_string(ids.size())}}))
                         .on_mouse_down(MouseButton::Left, [ops, state, popover, ids](const MouseDownEvent&, Window& w, App& a) {
                             a.stop_propagation();
-                            if (ops.open_hosts) ops.open_hosts(ids);
                             state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
-                            lorv::kit::dismiss_popover(popover, w, a);
+                            close_then(popover, w, a, [&] {
+                                if (ops.open_hosts) ops.open_hosts(ids);
+                            });
                         });
         list.child(div().flex().items_center().w_full().gap(rems(0.5f)).p_x(rems(0.5f)).pt(rems(0.5f))
                        .child(std::move(open)).child(small_muted(look).flex_shrink_0().child(hint)));

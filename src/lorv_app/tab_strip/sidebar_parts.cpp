@@ -7,6 +7,7 @@
 #include "lorv_app/tab_strip/labels.hpp"
 #include "lorv_app/tab_strip/marks.hpp"
 #include "lorv_app/tab_strip/sidebar_view.hpp"
+#include "lorv_app/tab_strip/strip_view.hpp"
 #include "lorv_app/tab_strip/tab_menu.hpp"
 #include "lorv_app/tab_strip/widths.hpp"
 #include "lorv_kit/button.hpp"
@@ -103,9 +104,13 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
                          t.ssh_dot ? std::optional<std::uint32_t>(kNeutral) : std::nullopt, 22, window, app));
     if (t.zoomed) row.child(zoom_mark(ElementId("sidebar-zoom", i), window, app));
 
-    auto title_line = div().flex().items_center().w_full().gap(rems(0.375f))
-                          .child(div().flex_1().min_w(px(0)).truncate().text_sm().font_weight(active ? 500 : 400).child(title));
-    if (show_suffix)
+    const bool renaming = m.renaming && *m.renaming == t.id && m.rename_input;
+    auto title_line = div().flex().items_center().w_full().gap(rems(0.375f));
+    if (renaming)
+        title_line.child(rename_slot(ElementId("sidebar-rename", i), *m.rename_input));
+    else
+        title_line.child(div().flex_1().min_w(px(0)).truncate().text_sm().font_weight(active ? 500 : 400).child(title));
+    if (show_suffix && !renaming)
         title_line.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(f.look.muted)
                              .child(elide_label(*t.suffix, left, small_m)));
     auto column = div().id(ElementId("sidebar-label", i)).flex().flex_col().flex_1().min_w(px(0)).gap(px(2)).child(std::move(title_line));

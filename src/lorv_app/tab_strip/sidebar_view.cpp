@@ -133,12 +133,7 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
                         .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
                         .tooltip(chord_tooltip(std::string(ui::i18n::t(kHideSidebar)), "ToggleLeftPanel", window))
                         .on_click([ops](const ClickEvent&, Window&, App&) {
-                            if (ops.update_config)
-                                ops.update_config([](lorv_core::config::Config& c) {
-                                    const bool left = c.tab_bar_position == lorv_core::config::TabBarPosition::Left;
-                                    c.sidebar_collapsed = left ? !c.sidebar_collapsed : false;
-                                    c.tab_bar_position = lorv_core::config::TabBarPosition::Left;
-                                });
+                            if (ops.toggle_sidebar) ops.toggle_sidebar();
                         });
     auto title = div().id("sidebar-titlebar-drag").flex().items_center().justify_end().h(px(40)).flex_shrink_0().gap(px(2))
                      .pr(px(5)).border_b(1).border_color(f.look.title_border)

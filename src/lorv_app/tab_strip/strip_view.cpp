@@ -16,6 +16,7 @@
 #include "lorv_app/tab_strip/new_tab_menu.hpp"
 #include "lorv_app/tab_strip/tab_menu.hpp"
 #include "lorv_app/tab_strip/widths.hpp"
+#include "lorv_app/theme/menus.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/menu.hpp"
 #include "lorv_kit/tooltip.hpp"
@@ -133,8 +134,11 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
         return div().id(ElementId(id, i)).min_w(px(0)).text_sm().font_weight(weight).truncate();
     };
     // Without identity or directory the chip still says which tab it is.
-    const bool labelled = t.name || (!t.identity && !t.directory);
-    if (labelled) {
+    const bool renaming = m.renaming && *m.renaming == t.id && m.rename_input;
+    const bool labelled = renaming || t.name || (!t.identity && !t.directory);
+    if (renaming) {
+        c.child(rename_slot(ElementId("tab-rename", i), *m.rename_input));
+    } else if (labelled) {
         c.child(text_part("tab-label").flex_1().child(t.name ? *t.name : t.chip_label));
     } else {
         if (fit.identity != IdentityForm::None && t.identity) {
@@ -210,6 +214,19 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
     return placed;
 }
 
+}  // namespace
+
+AnyElement rename_slot(ElementId id, const Entity<lorv::kit::TextInput>& input) {
+    // A press in the box edits the name: it neither activates the tab nor
+    // starts a drag.
+    return AnyElement(div().id(std::move(id)).flex_1().min_w(px(0)).occlude()
+                          .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); })
+                          .on_click([](const ClickEvent&, Window&, App& a) { a.stop_propagation(); })
+                          .child(AnyView(input)));
+}
+
+namespace {
+
 AnyElement tile(std::string id, std::string icon, float size, App& app) {
     return AnyElement(lorv::kit::Button(ElementId(std::move(id))).icon(std::move(icon)).width(32).height(32)
                           .custom_size(size * 4 / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)));
@@ -219,8 +236,16 @@ Div blocking(AnyElement e) { return div().flex_shrink_0().occlude().child(std::m
 
 }  // namespace
 
-AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, Window& window, App& app) {
-    auto row = div().flex().items_center().gap(px(2)).mr(px(5)).flex_shrink_0().visible(visible);
+AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, const Entity<AreaState>& state, Window& window,
+                         App& app) {
+    std::optional<Entity<lorv::kit::MenuState>> menu_state;
+    state.update(app, [&](AreaState& s, Context<AreaState>&) {
+        if (!s.app_menu) s.app_menu = app.new_entity<lorv::kit::MenuState>([](Context<lorv::kit::MenuState>&) { return lorv::kit::MenuState{}; });
+        menu_state = s.app_menu;
+    });
+    // The tiles stay while their menu is open, wherever the pointer went.
+    const lorv::kit::MenuState* open = menu_state->read(app);
+    auto row = div().flex().items_center().gap(px(2)).mr(px(5)).flex_shrink_0().visible(visible || (open && open->open));
     if (m.right_panel_visible && !m.tabs.empty()) {
         auto b = lorv::kit::Button("titlebar-right-panel").icon("icons/panel-right.svg").width(32).height(32)
                      .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
@@ -233,13 +258,25 @@ AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, W
     }
     auto more = lorv::kit::Button("titlebar-app-menu").icon("icons/ellipsis.svg").width(32).height(32).custom_size(52.f / 3)
                     .rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(msg(kMore));
+    // The two commands, then the application's six menus: without a
+    // global menu bar this is where they are reached.
+    // A press on the tile leaves the keyboard with the terminal, so that it
+    // is there again once the menu closes.
+    auto keep_keyboard = [target = m.action_target](const MouseDownEvent&, Window& w, App&) {
+        if (target) w.focus(target);
+    };
     row.child(blocking(AnyElement(lorv::kit::DropdownMenu("titlebar-app-menu-dropdown")
                                       .trigger(AnyElement(std::move(more)))
-                                      .menu([](lorv::kit::PopupMenu menu, Window&, App&) {
-                                          return std::move(menu.min_width(200)
-                                                               .action(msg(kPalette), "lorv::TogglePalette")
-                                                               .action(msg(kSettings), "lorv::OpenSettings"));
-                                      }))));
+                                      .state(*menu_state)
+                                      .menu([target = m.action_target](lorv::kit::PopupMenu menu, Window&, App& a) {
+                                          menu.min_width(200);
+                                          if (target) menu.action_context(target);
+                                          menu.action(msg(kPalette), "lorv::TogglePalette")
+                                              .action(msg(kSettings), "lorv::OpenSettings")
+                                              .separator();
+                                          return ui::theme::append_menu_submenus(std::move(menu), a);
+                                      })))
+                  .on_mouse_down(MouseButton::Left, std::move(keep_keyboard)));
     return AnyElement(std::move(row));
 }
 
@@ -269,10 +306,6 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
         strip.w(px(f.widths.band));
     else
         strip.w_full();
-    strip.on_hover([state](bool over, Window& w, App& a) {
-        state.update(a, [&](AreaState& s, Context<AreaState>&) { s.strip_hovered = over; });
-        w.refresh();
-    });
 
     const bool collapsed_group = !show_tabs && model.settings.tabs_left && n > 0 && model.settings.sidebar_collapsed;
     if (collapsed_group) {
@@ -280,13 +313,7 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
                           .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
                           .tooltip(chord_tooltip(msg(kShowSidebar), "ToggleLeftPanel", window))
                           .on_click([ops](const ClickEvent&, Window&, App&) {
-                              if (ops.update_config)
-                                  ops.update_config([](lorv_core::config::Config& c) {
-                                      const bool collapsed = c.tab_bar_position == lorv_core::config::TabBarPosition::Left &&
-                                                             !c.sidebar_collapsed;
-                                      c.tab_bar_position = lorv_core::config::TabBarPosition::Left;
-                                      c.sidebar_collapsed = collapsed;
-                                  });
+                              if (ops.toggle_sidebar) ops.toggle_sidebar();
                           });
         strip.child(div().flex().items_center().flex_shrink_0().gap(px(2))
                         .child(blocking(new_tab_button("titlebar-add-collapsed", 16, shared, ops, state, window, app)))
@@ -314,7 +341,18 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
     strip.child(std::move(row));
     if (show_tabs) strip.child(blocking(new_tab_button("tab-add", 13, shared, ops, state, window, app)));
     strip.child(div().flex_1().min_w(px(80)));
-    if (!(model.right_panel_visible && n > 0)) strip.child(window_chrome(hovered, model, ops, window, app));
+    if (!(model.right_panel_visible && n > 0)) strip.child(window_chrome(hovered, model, ops, state, window, app));
+    // Over the whole strip and above its tiles, blocking none of them: the
+    // strip counts as hovered while the pointer is over a chip or a tile.
+    strip.child(div().id("strip-chrome-hover").position_absolute().top(px(0)).left(px(0)).right(px(0)).bottom(px(0))
+                    .on_hover([state](bool over, Window& w, App& a) {
+                        bool changed = false;
+                        state.update(a, [&](AreaState& s, Context<AreaState>&) {
+                            changed = s.strip_hovered != over;
+                            s.strip_hovered = over;
+                        });
+                        if (changed) w.refresh();
+                    }));
     if (f.preview || (state.read(app) && state.read(app)->reorder))
         window.on_mouse_event<MouseUpEvent>([](const MouseUpEvent&, DispatchPhase, Window& w, App&) { w.refresh(); });
     return AnyElement(std::move(strip));

@@ -14,8 +14,13 @@ lorv::ui::AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const
 
 // The tiles at the title bar's right end: hiding the right panel (while it
 // is shown with tabs) and the application menu. Laid out even when not
-// `visible`, so the row around it keeps its place.
-lorv::ui::AnyElement window_chrome(bool visible, const AreaModel& model, const AreaOps& ops, lorv::ui::Window& window,
-                                   lorv::ui::App& app);
+// `visible`, so the row around it keeps its place; drawn while the menu
+// is open.
+lorv::ui::AnyElement window_chrome(bool visible, const AreaModel& model, const AreaOps& ops,
+                                   const lorv::ui::Entity<AreaState>& state, lorv::ui::Window& window, lorv::ui::App& app);
+
+// The tab rename input in place of a chip's or a row's label; presses in
+// it stay in it.
+lorv::ui::AnyElement rename_slot(lorv::ui::ElementId id, const lorv::ui::Entity<lorv::kit::TextInput>& input);
 
 }  // namespace lorv_app::tab_strip

@@ -130,19 +130,50 @@ TabArea tab_area_of(const AreaModel& model, const AreaOps& ops, const Entity<Are
     return area;
 }
 
+namespace {
+
+// What the labels follow: the settings, and the home directory of the
+// tab's own machine shown as "~".
+LabelOptions label_options(const cfg::Config& c) {
+    return {c.tab_show_user_host, c.tab_show_cwd_basename, c.tab_show_agent_icon};
+}
+
+std::optional<std::string_view> home_of(const window::TabLabelView& v) {
+    return v.home ? std::optional<std::string_view>(*v.home) : std::nullopt;
+}
+
+const cfg::Config& config_or_defaults(App& app) {
+    static const cfg::Config defaults;
+    const auto* config = app.try_global<core::config::Config>();
+    return config ? static_cast<const cfg::Config&>(*config) : defaults;
+}
+
+}  // namespace
+
+std::string shown_label(const LorvApp& lorv, std::size_t index, Window& window, App& app) {
+    if (index >= lorv.tabs.size()) return {};
+    const window::Tab& tab = lorv.tabs[index];
+    if (auto name = non_blank(tab.name)) return *name;
+    const cfg::Config& c = config_or_defaults(app);
+    const window::TabLabelView v = tab.label_view(&window, app);
+    const LabelOptions options = label_options(c);
+    const auto home = home_of(v);
+    // The sidebar's rows show the label, the strip's chips their own form.
+    return c.tab_bar_position == cfg::TabBarPosition::Left ? label_of_with(v, index, home, options)
+                                                          : tab_label(v, index, home, options);
+}
+
 AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& window, App& app) {
     AreaModel m;
-    const auto* config = app.try_global<core::config::Config>();
-    const cfg::Config defaults;
-    const cfg::Config& c = config ? static_cast<const cfg::Config&>(*config) : defaults;
+    const cfg::Config& c = config_or_defaults(app);
     m.settings = settings_of(c);
     m.active = lorv.active;
-    const LabelOptions options{c.tab_show_user_host, c.tab_show_cwd_basename, c.tab_show_agent_icon};
+    const LabelOptions options = label_options(c);
     const auto groups = lorv.sidebar_group_keys(app);
     for (std::size_t i = 0; i < lorv.tabs.size(); ++i) {
         const window::Tab& tab = lorv.tabs[i];
         const window::TabLabelView v = tab.label_view(&window, app);
-        const std::optional<std::string_view> home = v.home ? std::optional<std::string_view>(*v.home) : std::nullopt;
+        const auto home = home_of(v);
         TabInfo info;
         info.id = tab.id;
         info.label = label_of_with(v, i, home, options);
@@ -173,6 +204,10 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
         read_panes(info, tab, window, app);
         m.tabs.push_back(std::move(info));
     }
+    m.action_target = lorv.focus_handle;
+    if (const window::Tab* tab = lorv.active_tab())
+        if (auto slot = tab->focused_or_first_slot(window, app); slot && slot->as_terminal())
+            if (const auto* view = slot->as_terminal()->read(app)) m.action_target = view->focus_handle;
     m.hosts = menu_host_groups(window::ssh_profiles_by_frecency(c.ssh_profiles, c.ssh_profile_frecency, cfg::unix_now()),
                                c.ssh_profiles);
     if (const AreaState* st = state.read(app); st && st->shells) {
@@ -218,6 +253,14 @@ AreaOps area_ops_of(WeakEntity<LorvApp> weak, WindowId window_id, App& app) {
             c.save();
         });
         if (Window* w = a->window(window_id)) w->refresh();
+    };
+    // A window without its own flag keeps the folded state in the settings.
+    ops.toggle_sidebar = [update = ops.update_config] {
+        update([](cfg::Config& c) {
+            const bool left = c.tab_bar_position == cfg::TabBarPosition::Left;
+            c.sidebar_collapsed = left && !c.sidebar_collapsed;
+            c.tab_bar_position = cfg::TabBarPosition::Left;
+        });
     };
     ops.title_double_click = [a, window_id] {
         if (Window* w = a->window(window_id)) w->titlebar_double_click();

@@ -46,6 +46,10 @@ TabArea tab_area_of(const AreaModel& model, const AreaOps& ops, const lorv::ui::
 
 AreaModel area_model_of(window::LorvApp& lorv, const lorv::ui::Entity<AreaState>& state, lorv::ui::Window& window,
                         lorv::ui::App& app);
+// The label the tab area shows for the tab at `index`: its own name, else
+// the sidebar row's or the strip chip's label; empty outside the list.
+std::string shown_label(const window::LorvApp& lorv, std::size_t index, lorv::ui::Window& window, lorv::ui::App& app);
+
 AreaOps area_ops_of(lorv::ui::WeakEntity<window::LorvApp> lorv, lorv::ui::WindowId window, lorv::ui::App& app);
 
 }  // namespace lorv_app::tab_strip

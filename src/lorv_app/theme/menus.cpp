@@ -72,7 +72,7 @@ const std::vector<MenuSpec>& menu_table() {
          {{992, "lorv::OpenDocumentation"},
           {993, "lorv::ShowKeyboardShortcuts"},
           kSeparator,
-          {994, "lorv::OpenDiscord"},
+          {994, "lorv::OpenCommunityChat"},
           {995, "lorv::ReportIssue"}}},
     };
     return table;

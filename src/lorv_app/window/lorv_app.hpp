@@ -180,6 +180,9 @@ public:
     // The saved profile with the id in a new tab, or with `split` beside
     // the focused pane; nothing when no profile has that id.
     void connect_ssh_profile_at(const lorv_core::base::Uuid& id, bool split, Context<LorvApp>& cx);
+    // An OpenSSH command line typed by the user, opened as a new SSH tab;
+    // a line that cannot be read says why in a notice and opens nothing.
+    void open_typed_ssh_connect(std::string_view text, Context<LorvApp>& cx);
     // Several saved profiles (at most eight) as one tab of panes in a grid
     // with broadcast input on; one alone as an ordinary SSH tab.
     void open_checked_hosts(const std::vector<lorv_core::base::Uuid>& ids, Context<LorvApp>& cx);

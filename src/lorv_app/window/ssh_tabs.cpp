@@ -11,6 +11,7 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/typed_ssh.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/layout/tab_view.hpp"
@@ -144,6 +145,20 @@ void LorvApp::connect_ssh_profile_at(const Uuid& id, bool split, Context<LorvApp
         cx.notify();
         return;
     }
+    insert_pane_tab(Pane::leaf(*slot), cx);
+}
+
+void LorvApp::open_typed_ssh_connect(std::string_view text, Context<LorvApp>& cx) {
+    auto typed = parse_typed_ssh(text, core::ssh_config::resolve_alias_to_profile);
+    if (!typed) return notify_window(std::move(typed.error()), cx);
+    if (!guard_local_spawn(cx)) return;
+    const auto* config = config_of(cx.app());
+    // The tab's jump chain is resolved against the saved profiles and the
+    // hops the line named.
+    std::vector<SshProfile> all = config ? config->ssh_profiles : std::vector<SshProfile>{};
+    all.insert(all.end(), typed->jumps.begin(), typed->jumps.end());
+    auto slot = start_ssh_pane(typed->profile, all, cx);
+    if (!slot) return;
     insert_pane_tab(Pane::leaf(*slot), cx);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lorv_app/core/actions.hpp"
+#include "lorv_app/terminal/view/view_actions.hpp"
 #include "lorv_ui/ui_fixture.hpp"
 
 namespace lorv_app::ui::theme {
@@ -47,6 +48,14 @@ TEST_F(Menus, SixMenusWithTheirEntries) {
             EXPECT_FALSE(m.items[i].kind == MenuBarItem::Kind::Separator &&
                          m.items[i - 1].kind == MenuBarItem::Kind::Separator);
     }
+}
+
+// A row naming an action nobody registered would show, disabled, and do
+// nothing.
+TEST_F(Menus, EveryRowNamesARegisteredAction) {
+    for (const MenuSpec& menu : menu_table())
+        for (const MenuEntrySpec& e : menu.entries)
+            if (e.label != 0) EXPECT_TRUE(lorv::ui::ActionRegistry::global().build(e.action)) << e.action;
 }
 
 TEST_F(Menus, FollowTheLanguage) {
