@@ -63,8 +63,10 @@ function(lorv_speed_critical)
       list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${path})
     endif()
   endforeach()
+  set_source_files_properties(${files} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O3>")
   # A precompiled header holds the optimisation level it was made with, so
-  # these units parse their headers themselves.
-  set_source_files_properties(${files} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O3>"
-    SKIP_PRECOMPILE_HEADERS ON)
+  # in a release build these units parse their headers themselves.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set_source_files_properties(${files} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
