@@ -1,3 +1,17 @@
+# The headers nearly every unit parses: the standard library's most used and
+# fmt (libraries), and GoogleTest as well (test executables). Each target
+# compiles them once into a precompiled header that its units load instead of
+# parsing them again (LORV_PRECOMPILED_HEADERS, on by default).
+set(LORV_PCH_COMMON <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <expected>
+  <filesystem> <functional> <map> <memory> <mutex> <optional> <span> <sstream> <string> <string_view>
+  <thread> <unordered_map> <variant> <vector> <fmt/format.h>)
+
+function(lorv_precompile target)
+  if(LORV_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${LORV_PCH_COMMON} ${ARGN})
+  endif()
+endfunction()
+
 # One static library per top-level folder of src/: every .cpp below the
 # folder belongs to it, except the folder's executable entry files
 # (main.cpp, main_*.cpp directly in the folder).
@@ -10,6 +24,7 @@ function(lorv_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    lorv_precompile(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -27,6 +42,7 @@ function(lorv_tests name)
   add_executable(${name}_tests ${sources})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${name} lorv_testing ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  lorv_precompile(${name}_tests <gtest/gtest.h>)
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS ${name} ENVIRONMENT "LORV_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
@@ -48,4 +64,9 @@ function(lorv_speed_critical)
     endif()
   endforeach()
   set_source_files_properties(${files} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O3>")
+  # A precompiled header holds the optimisation level it was made with, so
+  # in a release build these units parse their headers themselves.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set_source_files_properties(${files} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "lorv_core/base/json.hpp"
+
 namespace lorv_app::core::actions {
 
 namespace {
@@ -30,6 +32,16 @@ const std::array kRecords{LORV_APP_ACTIONS(LORV_APP_RECORD)};
 #undef LORV_APP_RECORD
 
 }  // namespace
+
+bool register_application_actions() {
+#define LORV_APP_REGISTER(Name) lorv::ui::register_action<Name>();
+    static const bool registered = [] {
+        LORV_APP_ACTIONS(LORV_APP_REGISTER)
+        return true;
+    }();
+#undef LORV_APP_REGISTER
+    return registered;
+}
 
 std::span<const ActionRecord> application_actions() { return kRecords; }
 

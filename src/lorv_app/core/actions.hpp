@@ -1,8 +1,9 @@
 #pragma once
 // The application's named actions: commands without data that key chords,
 // the menu bar and context menus send ("lorv::NewTab"). Each kind is its own
-// type, registered by name with the framework before main runs; an action
-// equals only an action of its own kind. Key bindings name a kind by its
+// type, registered by name with the framework before main runs (all of them
+// at once, from actions.cpp: a unit including this header instantiates no
+// registration of its own); an action equals only an action of its own kind. Key bindings name a kind by its
 // short name ("NewTab").
 
 #include <memory>
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <typeindex>
 
-#include "lorv_core/base/json.hpp"
+#include "lorv_core/base/json_describe.hpp"
 #include "lorv_ui/action.hpp"
 
 // Every application kind, by area: tabs, panes, links under the pointer,
@@ -45,9 +46,14 @@
 
 namespace lorv_app::core::actions {
 
-#define LORV_APP_DECLARE_ACTION(Name) LORV_UI_ACTION(lorv, Name)
+#define LORV_APP_DECLARE_ACTION(Name) LORV_UI_ACTION_TYPE(lorv, Name)
 LORV_APP_ACTIONS(LORV_APP_DECLARE_ACTION)
 #undef LORV_APP_DECLARE_ACTION
+
+// Registers every kind with the framework's registry; runs once, however
+// often it is called.
+bool register_application_actions();
+inline const bool application_actions_registered = register_application_actions();
 
 // What the program knows of one kind without an action at hand. No kind
 // has a data schema, deprecated aliases or a deprecation message.

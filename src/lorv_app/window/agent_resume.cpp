@@ -15,7 +15,7 @@ constexpr std::string_view kLog = "lorv_app::ui::app";
 // The catalogue's command is made of its fixed words, the checked id and
 // the launch flags it kept; each is quoted again so that nothing in them
 // can reach the shell as syntax.
-std::string quoted(std::string_view line) {
+std::string quote_words(std::string_view line) {
     using core::shell_quote::QuoteStyle;
     std::string out;
     std::size_t i = 0;
@@ -42,7 +42,7 @@ std::optional<std::string> build(const AgentResume& f, Builder make, std::string
                   cli::label(*f.agent));
         return std::nullopt;
     }
-    return quoted(*line);
+    return quote_words(*line);
 }
 
 }  // namespace

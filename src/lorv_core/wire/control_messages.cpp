@@ -1,27 +1,11 @@
-// JSON and debug forms of the control vocabulary, and the mapping between
-// local error kinds and wire error kinds.
+// The mapping between local error kinds and wire error kinds, the debug
+// forms of errors and replies, and the codecs of raw JSON and git chunks.
+// Requests, replies and events are coded in control_requests.cpp,
+// control_replies.cpp and control_events.cpp.
 
-#include "lorv_core/wire/control_messages.hpp"
-
-#include <fmt/format.h>
+#include "lorv_core/wire/control_codec.hpp"
 
 #include "lorv_core/base/base64.hpp"
-#include "lorv_core/base/json.hpp"
-#include "lorv_core/wire/json_payload.hpp"
-
-namespace lorv_core::base::json {
-
-template <class T>
-struct Codec<layout::machine::Box<T>> {
-    static Result<layout::machine::Box<T>> read(const Value& v) {
-        auto r = Codec<T>::read(v);
-        if (!r) return std::unexpected(std::move(r.error()));
-        return layout::machine::Box<T>(std::move(*r));
-    }
-    static Value write(const layout::machine::Box<T>& b) { return Codec<T>::write(*b); }
-};
-
-}  // namespace lorv_core::base::json
 
 namespace lorv_core::wire::control {
 
@@ -29,75 +13,6 @@ namespace json = base::json;
 using base::Error;
 using base::ErrorKind;
 
-namespace {
-
-template <class T>
-Result<Bytes> encode(const T& value) {
-    auto bytes = protocol::to_json(value);
-    if (!bytes) return std::unexpected(Error(ErrorKind::InvalidData, bytes.error().message()));
-    return bytes;
-}
-
-template <class T>
-Result<T> decode(std::span<const std::uint8_t> head) {
-    auto r = protocol::from_json<T>(head);
-    if (!r) return std::unexpected(Error(ErrorKind::InvalidData, r.error().message()));
-    return r;
-}
-
-// "Name", "Name(value)" for an alternative with one unnamed value, or
-// "Name { key: value, ... }"; values shown in their JSON form.
-template <class A>
-std::string alt_debug(const A& a) {
-    std::string out(json::Describe<A>::name);
-    constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(json::Describe<A>::fields)>>;
-    if constexpr (n == 0) {
-        return out;
-    } else if constexpr (json::NewtypeAlternative<A>) {
-        const auto& f = std::get<0>(json::Describe<A>::fields);
-        using M = std::remove_cvref_t<decltype(a.*(f.member))>;
-        return out + "(" + json::dump(json::Codec<M>::write(a.*(f.member))) + ")";
-    } else {
-        out += " {";
-        bool first = true;
-        std::apply(
-            [&](const auto&... f) {
-                ((out += fmt::format("{} {}: {}", first ? "" : ",", f.key,
-                                     json::dump(json::to_value(a.*(f.member)))),
-                  first = false),
-                 ...);
-            },
-            json::Describe<A>::fields);
-        return out + " }";
-    }
-}
-
-template <class V>
-std::string variant_debug(const V& v) {
-    return std::visit([](const auto& a) { return alt_debug(a); }, v);
-}
-
-}  // namespace
-
-Result<Bytes> to_json(const ControlRequest& r) { return encode(r); }
-Result<Bytes> to_json(const ControlReply& r) { return encode(r); }
-Result<Bytes> to_json(const ControlEvent& e) { return encode(e); }
-
-template <>
-Result<ControlRequest> from_json<ControlRequest>(std::span<const std::uint8_t> head) {
-    return decode<ControlRequest>(head);
-}
-template <>
-Result<ControlReply> from_json<ControlReply>(std::span<const std::uint8_t> head) {
-    return decode<ControlReply>(head);
-}
-template <>
-Result<ControlEvent> from_json<ControlEvent>(std::span<const std::uint8_t> head) {
-    return decode<ControlEvent>(head);
-}
-
-std::string debug(const ControlRequest& r) { return variant_debug(r); }
-std::string debug(const ReplyOk& r) { return variant_debug(r); }
 std::string debug(const WireError& e) {
     return fmt::format("WireError {{ kind: {}, msg: {} }}", json::dump(json::to_value(e.kind)),
                        json::dump(json::Value(e.msg)));
@@ -106,7 +21,6 @@ std::string debug(const ControlReply& r) {
     if (auto* ok = std::get_if<ReplyOkBody>(&r)) return "Ok(" + debug(ok->value) + ")";
     return "Err(" + debug(std::get<ReplyErrBody>(r).value) + ")";
 }
-std::string debug(const ControlEvent& e) { return variant_debug(e); }
 
 std::string_view wire_name(const ControlRequest& r) { return json::tag_of(r); }
 std::string_view wire_name(const ReplyOk& r) { return json::tag_of(r); }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "lorv_app/core/actions.hpp"
+#include "lorv_core/base/json.hpp"
 
 namespace {
 

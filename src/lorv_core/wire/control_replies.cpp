@@ -1,0 +1,11 @@
+// JSON and debug forms of the control replies.
+
+#include "lorv_core/wire/control_codec.hpp"
+
+namespace lorv_core::wire::control {
+
+LORV_CONTROL_JSON_FORMS(ControlReply)
+
+std::string debug(const ReplyOk& r) { return detail::variant_debug(r); }
+
+}  // namespace lorv_core::wire::control
