@@ -3,7 +3,7 @@
 #   make run    install what is missing, build release, run the main job
 #   make fuzz   libFuzzer targets (FUZZ_SECONDS each)
 #   make bench  release build, benchmarks
-#   make bench-gui  lorv-app against xterm, kitty and alacritty under Xvfb
+#   make bench-gui  lorv-app against xterm, kitty, alacritty and two of them running tmux, under Xvfb
 
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)

@@ -4,10 +4,8 @@
 #include "lorv_app/assets/assets.hpp"
 #include "lorv_app/entry/app_main.hpp"
 #include "lorv_app/pane_transport/desktop_notifications.hpp"
-#include "lorv_core/platform/typing_path.hpp"
 #include "lorv_core/roles.hpp"
 #include "lorv_qt/platform.hpp"
-#include "lorv_ui/executor.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 int main(int argc, char** argv) {
@@ -23,11 +21,6 @@ int main(int argc, char** argv) {
         // The icon the desktop entry names, drawn from the same picture.
         options.window_icon = "app/lorv.svg";
         lorv::qt::QtPlatform platform(options);
-        // A typed key passes through the toolkit's event thread and this
-        // one: both are kept with the rest of the key's way while typing.
-        lorv::ui::ThreadPool::set_start_hook([] { lorv_core::platform::typing_path().free_current_thread(); });
-        lorv_core::platform::join_typing_path();
-        for (auto& name : lorv::qt::input_thread_names()) lorv_core::platform::typing_path().join_named(name);
         lorv::ui::App app(platform);
         // Notices of the panes (their programs' and their own) reach the desktop.
         lorv_app::pane_transport::DesktopNotificationBridge notices(platform);

@@ -84,12 +84,6 @@ QIcon application_icon(const ui::AssetSource* source, const std::string& asset) 
 
 }  // namespace
 
-std::vector<std::string> input_thread_names() {
-    // The X11 plugin reads the display's events on a thread of its own.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) return {"QXcbEventQueue"};
-    return {};
-}
-
 QtPlatform::QtPlatform(QtPlatformOptions options) : options_(std::move(options)) {
     if (!QCoreApplication::instance()) {
         Arguments& args = arguments(options_.application_name);

@@ -36,11 +36,6 @@ struct QtPlatformOptions {
     unsigned background_threads = 0;
 };
 
-// The toolkit's own threads a key passes through before the interface
-// thread sees it, by their kernel names (none for a platform plugin that
-// reads its events on the interface thread).
-std::vector<std::string> input_thread_names();
-
 class QtPlatform : public ui::Platform {
 public:
     // Makes the Qt application unless one exists already (tests make their

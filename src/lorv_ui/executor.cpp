@@ -4,16 +4,9 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <system_error>
 
 namespace lorv::ui {
-
-namespace {
-std::atomic<void (*)()> g_start_hook{nullptr};
-}  // namespace
-
-void ThreadPool::set_start_hook(void (*hook)()) { g_start_hook.store(hook, std::memory_order_release); }
 
 ThreadPool::ThreadPool(std::size_t threads, std::string name) : max_(threads ? threads : 1), name_(std::move(name)) {}
 
@@ -46,7 +39,6 @@ void ThreadPool::post(std::function<void()> work) {
 
 void ThreadPool::run() {
     pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
-    if (auto* hook = g_start_hook.load(std::memory_order_acquire)) hook();
     for (;;) {
         std::function<void()> work;
         {

@@ -60,11 +60,6 @@ public:
 
     void post(std::function<void()> work);
 
-    // Runs first on every pool thread of the process: the program lets a
-    // new thread go from the processor its creator may be kept on. Set
-    // before any pool starts a thread; null removes it.
-    static void set_start_hook(void (*hook)());
-
 private:
     void run();
 

@@ -12,7 +12,6 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/base/threads.hpp"
-#include "lorv_core/platform/typing_path.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -61,7 +60,6 @@ PaneReader::PaneReader(ReaderSetup s)
 
 void PaneReader::run() {
     threads::promote_to_user_interactive();
-    lorv_core::platform::join_typing_path();
     EventProxy wake_proxy = proxy_;
     decoder_.emplace(DecodeWorker::spawn_with_decoder(std::make_shared<DecodeInbox>(), state_->images, decode_,
                                                       [wake_proxy]() mutable { wake_proxy.send_event(lorv_vt::event::Wakeup{}); }));

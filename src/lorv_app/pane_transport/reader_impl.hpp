@@ -19,10 +19,6 @@ class PaneReader {
 public:
     static constexpr std::size_t kReceiveBuffer = 262144;
     static constexpr std::chrono::milliseconds kReadTimeout{500};
-    // Output of at least this much within the window is a pane pouring out
-    // text, not an echo or a screen redrawn.
-    static constexpr std::size_t kPouring = 64 * 1024;
-    static constexpr std::chrono::milliseconds kPourWindow{100};
 
     explicit PaneReader(ReaderSetup setup);
     void run();
@@ -53,7 +49,6 @@ private:
     // Output path.
     void on_output(Bytes payload);
     Flow flush();
-    void note_pouring(std::size_t bytes);
     void on_vi_mark(std::string_view body);
     void on_mark(std::string_view body);
 
@@ -81,10 +76,6 @@ private:
     std::optional<DecodeWorker> decoder_;
     bool agent_replay_mark_ = false;
     Trace trace_;
-    struct Pour {
-        std::chrono::steady_clock::time_point since;
-        std::size_t bytes = 0;
-    } pour_;
 };
 
 }  // namespace lorv_app::pane_transport

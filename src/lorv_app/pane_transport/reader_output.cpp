@@ -7,7 +7,6 @@
 
 #include "lorv_app/pane_transport/reader_impl.hpp"
 #include "lorv_core/base/text.hpp"
-#include "lorv_core/platform/typing_path.hpp"
 
 namespace lorv_app::pane_transport {
 
@@ -43,7 +42,6 @@ void PaneReader::on_output(Bytes p) {
 }
 
 PaneReader::Flow PaneReader::flush() {
-    note_pouring(batch_.size());
     {
         auto waited = Clock::now();
         auto t = term_->lock();
@@ -63,17 +61,6 @@ PaneReader::Flow PaneReader::flush() {
     wake();
     batch_.clear();
     return Flow::Go;
-}
-
-void PaneReader::note_pouring(std::size_t bytes) {
-    const auto now = Clock::now();
-    if (now - pour_.since > kPourWindow) pour_ = {now, 0};
-    pour_.bytes += bytes;
-    // Output pouring in is read, parsed and painted on several processors.
-    if (pour_.bytes >= kPouring) {
-        lorv_core::platform::typing_path().let_go();
-        pour_ = {now, 0};
-    }
 }
 
 void PaneReader::on_vi_mark(std::string_view s) {

@@ -3,7 +3,6 @@
 #include <limits.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,15 +18,7 @@ namespace lorv_core::base::threads {
 
 namespace {
 thread_local std::string t_name = "<unnamed>";
-std::atomic<void (*)()> g_start_hook{nullptr};
 }  // namespace
-
-void set_start_hook(void (*hook)()) { g_start_hook.store(hook, std::memory_order_release); }
-
-void begin_thread(std::string_view name) {
-    set_current_name(name);
-    if (auto* hook = g_start_hook.load(std::memory_order_acquire)) hook();
-}
 
 const std::string& current_name() { return t_name; }
 
@@ -47,7 +38,7 @@ struct SizedStart {
 
 void* run_sized(void* arg) {
     std::unique_ptr<SizedStart> start(static_cast<SizedStart*>(arg));
-    begin_thread(start->name);
+    set_current_name(start->name);
     start->fn();
     return nullptr;
 }

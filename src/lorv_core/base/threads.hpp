@@ -21,18 +21,11 @@ const std::string& current_name();
 // Names the calling thread (logical and kernel name).
 void set_current_name(std::string_view name);
 
-// Runs first on every thread started here. The process's thread placement
-// sets it: a new thread inherits the processor its creator is kept on, and
-// is let go from it. One hook per process; null removes it.
-void set_start_hook(void (*hook)());
-// Names the calling thread and runs the start hook.
-void begin_thread(std::string_view name);
-
 // Starts `fn` on a new thread with the given name. The owner joins it.
 template <class F>
 std::thread spawn_named(std::string name, F&& fn) {
     return std::thread([name = std::move(name), fn = std::forward<F>(fn)]() mutable {
-        begin_thread(name);
+        set_current_name(name);
         fn();
     });
 }

@@ -14,7 +14,6 @@
 #include <map>
 
 #include "lorv_core/platform/fd.hpp"
-#include "lorv_core/platform/typing_path.hpp"
 
 extern char** environ;
 
@@ -109,8 +108,6 @@ base::Result<Output> run(const Command& c) {
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    // The child inherits no processor a typing path keeps this thread on.
-    TypingPath::LetGo free_child(typing_path());
     int rc = c.program.find('/') == std::string::npos
                  ? posix_spawnp(&pid, c.program.c_str(), &fa, &attr, argv.data(), envp.data())
                  : posix_spawn(&pid, c.program.c_str(), &fa, &attr, argv.data(), envp.data());
@@ -235,7 +232,6 @@ base::Result<void> start_detached(const std::string& program, const std::vector<
     // Two forks, so that the program is nobody's child to reap here; only
     // async-signal-safe calls between fork and exec. The pipe closes on a
     // successful exec and carries errno otherwise.
-    TypingPath::LetGo free_child(typing_path());
     pid_t first = ::fork();
     if (first < 0) return std::unexpected(base::Error::last_os("fork"));
     if (first == 0) {

@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "lorv_core/platform/limits.hpp"
-#include "lorv_core/platform/typing_path.hpp"
 
 extern char** environ;
 
@@ -87,8 +86,6 @@ Result<int> spawn(const Command& command, int slave) {
     auto errpipe = make_pipe();
     if (!errpipe) return std::unexpected(errpipe.error());
 
-    // The shell inherits no processor a typing path keeps this thread on.
-    TypingPath::LetGo free_child(typing_path());
     pid_t pid = fork();
     if (pid < 0) return std::unexpected(Error::last_os("fork"));
     if (pid == 0) {

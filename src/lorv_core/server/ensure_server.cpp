@@ -26,7 +26,6 @@
 #include "lorv_core/server/pane_server.hpp"
 #include "lorv_core/server/pidfile.hpp"
 #include "lorv_core/server/singleton.hpp"
-#include "lorv_core/platform/typing_path.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 #include "lorv_core/wire/frame.hpp"
 
@@ -85,8 +84,6 @@ Result<void> start_headless() {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The server inherits no processor a typing path keeps this thread on.
-    platform::TypingPath::LetGo free_child(platform::typing_path());
     pid_t first = ::fork();
     if (first < 0) return std::unexpected(base::Error::last_os("fork"));
     if (first == 0) {

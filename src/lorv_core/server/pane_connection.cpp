@@ -10,7 +10,6 @@
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/threads.hpp"
-#include "lorv_core/platform/typing_path.hpp"
 #include "lorv_core/server/handoff.hpp"
 #include "lorv_core/server/pane_history.hpp"
 #include "lorv_core/server/pane_server.hpp"
@@ -315,8 +314,6 @@ Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixSt
 
 void serve_connection(const RegistryPtr& registry, wire::transport::UnixStream stream) {
     threads::promote_to_user_interactive();
-    // A pane's typed keys reach its PTY on this thread.
-    platform::join_typing_path();
     auto result = [&]() -> Result<void> {
         auto dup = stream.try_clone();
         if (!dup) return std::unexpected(dup.error());

@@ -18,7 +18,6 @@
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/threads.hpp"
-#include "lorv_core/platform/typing_path.hpp"
 #include "lorv_core/server/pane_reader.hpp"
 
 namespace lorv_core::server::pane {
@@ -119,7 +118,6 @@ base::Result<ReaderLoop*> ReaderLoop::shared() {
     try {
         made->thread_ = base::threads::SizedThread::start("lorv-daemon-pane-reader", kReaderStack, [made] {
             base::threads::promote_to_user_interactive();
-            platform::join_typing_path();
             made->run();
         });
     } catch (const std::system_error& e) {

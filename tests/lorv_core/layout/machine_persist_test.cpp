@@ -320,6 +320,10 @@ TEST_F(LegacyAdoption, AnImposedConfigDirectoryLeavesTheLegacyTreeAlone) {
 
     // The override is set once per process: impose it in a child.
     env.set("LORV_DATA_DIR", std::nullopt);
+    // A fresh process, not a fork: threads other tests of this process left
+    // running (a directory watch's) would not be in a forked child, and its
+    // leak check would count what they hold as leaked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             lorv_core::config::set_config_dir_override(home / "imposed");

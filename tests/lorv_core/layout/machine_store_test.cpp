@@ -234,6 +234,10 @@ TEST_F(MachineStoreCore, ObservationsGoThroughThePublishedStore) {
 // A detached thread that keeps reading the published store while the
 // process exits, as the server's snapshot keeper may, finds it still there.
 TEST_F(MachineStoreCore, ThePublishedStoreOutlivesTheProcesssStatics) {
+    // A fresh process, not a fork: threads other tests of this process left
+    // running (a directory watch's) would not be in a forked child, and its
+    // leak check would count what they hold as leaked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             // Held by the publication alone, as in a server.

@@ -11,7 +11,6 @@
 #include "lorv_app/terminal/view/view_links.hpp"
 #include "lorv_core/layout/tab_view.hpp"
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/platform/typing_path.hpp"
 #include "lorv_vt/modes.hpp"
 #include "lorv_vt/utf8.hpp"
 
@@ -379,8 +378,6 @@ void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx
     if (typing_gate_closed() || bytes.empty()) return;
     const bool cursor_was_hidden = !cursor_blink_visible;
     release_hold();
-    // The threads its echo passes through gather on this processor first.
-    lorv_core::platform::typing_path().key_typed();
     write_user_to_pty(bytes, cx);
     // The echo draws the frame that shows the key; typing draws one of its
     // own only when it changed what is shown, so that frame never holds up
