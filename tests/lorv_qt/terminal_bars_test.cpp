@@ -12,6 +12,7 @@
 #include "lorv_ui/recording_painter.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace lorv::qt {
 namespace {
@@ -41,6 +42,16 @@ protected:
         ui::Window& w = *app->window(id);
         theme::apply_theme(&w, *app);
         return w;
+    }
+
+    // A pane that got `output` from the peer, shown and drawn once.
+    ui::Entity<tv::TerminalView> shown_with(pane_testing::Peer& peer, std::string_view output) {
+        auto view = tv::TerminalView::with_terminal(*app, std::move(*peer.rt), 1);
+        peer.rt.reset();
+        peer.send({pane_testing::DaemonMsg::Output{pane_testing::bytes(output)}});
+        auto& window = static_cast<QtWindow&>(show(view).platform_window());
+        EXPECT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
+        return view;
     }
 
     // Draws the window once more, keeps its picture under `name` and the
@@ -90,18 +101,34 @@ TEST_P(TerminalBars, NoticePillOverTheGrid) {
     start(GetParam());
 
     pane_testing::Peer peer;
-    auto view = tv::TerminalView::with_terminal(*app, std::move(*peer.rt), 1);
-    peer.rt.reset();
-    peer.send({pane_testing::DaemonMsg::Output{pane_testing::bytes("$ npm run dev\r\nready on localhost:5173\r\n")}});
-    ui::Window& w = show(view);
-    auto& window = static_cast<QtWindow&>(w.platform_window());
-    ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
+    auto view = shown_with(peer, "$ npm run dev\r\nready on localhost:5173\r\n");
+    ui::Window& w = *app->window(view.read(*app)->window_id);
     app->update(view, [](tv::TerminalView& v, ui::Context<tv::TerminalView>& cx) {
         v.notice_text = "localhost:5173 lives on the pane's machine";
         cx.notify();
     });
     const std::string scene = photograph(w, "terminal_notice_pill_");
     EXPECT_NE(scene.find("lives on the pane's machine"), std::string::npos) << scene;
+}
+
+// A pane whose link died says so over its grid, and so does one whose
+// session ended with its server.
+TEST_P(TerminalBars, LinkDownNoticeOverTheGrid) {
+    start(GetParam());
+
+    pane_testing::Peer peer;
+    auto view = shown_with(peer, "$ make -j4\r\n[ 42%] Building foo.o\r\n");
+    ui::Window& w = *app->window(view.read(*app)->window_id);
+    ::shutdown(peer.server.fd(), SHUT_RDWR);
+    ASSERT_TRUE(testing::wait_until([&] { return view.read(*app)->terminal.lost_seen; }));
+    std::string scene = photograph(w, "terminal_link_down_");
+    EXPECT_NE(scene.find("Not connected to the server"), std::string::npos) << scene;
+    EXPECT_NE(scene.find("Building foo.o"), std::string::npos) << "the last output stays under it";
+
+    app->update(view, [](tv::TerminalView& v, ui::Context<tv::TerminalView>& cx) { v.mark_gone(cx); });
+    scene = photograph(w, "terminal_session_ended_");
+    EXPECT_NE(scene.find("This pane's session has ended"), std::string::npos) << scene;
+    EXPECT_EQ(scene.find("Not connected to the server"), std::string::npos) << scene;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, TerminalBars, ::testing::Values("light", "dark"),

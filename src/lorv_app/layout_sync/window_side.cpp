@@ -1,6 +1,7 @@
 // A window's side of the tree sync: rebuilding its tabs from the machine's
 // tree and applying deltas made elsewhere, reusing the views of panes it
-// already shows and attaching views to the others.
+// already shows (the window brings back those whose link died) and
+// attaching views to the others.
 
 #include <algorithm>
 
@@ -43,6 +44,7 @@ std::optional<Pane> SyncedWindow::build_pane_from_tree(App& app, const machine::
     if (auto it = reusable.find(p); it != reusable.end()) {
         Pane leaf(std::move(it->second));
         reusable.erase(it);
+        reused(app, leaf.as_leaf()->slot);
         return leaf;
     }
     auto slot = attach(app, p);

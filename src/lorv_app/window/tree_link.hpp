@@ -21,6 +21,7 @@ public:
         : SyncedWindow(std::move(ws)), root_(std::move(root)) {}
 
     lorv_core::base::Result<layout_sync::PaneSlot> attach(lorv::ui::App& app, layout_sync::PaneId pane) override;
+    void reused(lorv::ui::App& app, const layout_sync::PaneSlot& slot) override;
     void read_window(lorv::ui::App& app) override;
     void refresh(lorv::ui::App& app) override;
     void notify(lorv::ui::App& app, std::string text) override;

@@ -29,6 +29,8 @@ constexpr auto kSearchDebounce = 120ms;
 constexpr auto kStatePoll = 300ms;
 constexpr ui::i18n::L10nKey kDisconnected = 1379;
 constexpr ui::i18n::L10nKey kProcessExited = 1380;
+constexpr ui::i18n::L10nKey kLinkDown = 1394;
+constexpr ui::i18n::L10nKey kSessionEnded = 1395;
 constexpr std::string_view kCompletionLog = "lorv::completion";
 
 const lorv_core::config::Config* config_of(App& app) {
@@ -327,10 +329,32 @@ void TerminalView::end_of_session(Context<TerminalView>& cx) {
     terminal.lost_seen = true;
     pending_title.reset();
     const bool exited = terminal.state->exited.load();
-    // A lost link keeps the pane: it is shown disconnected and never closed.
-    title = ui::i18n::t_fmt(exited ? kProcessExited : kDisconnected, {{"title", default_title}});
+    // A lost link keeps the pane: it is shown disconnected, never closed, and
+    // its window looks for the pane on the server that answers next.
+    title = ui::i18n::t_fmt(exited || gone ? kProcessExited : kDisconnected, {{"title", default_title}});
     if (exited) cx.emit(ChildExited{});
+    else if (!gone) cx.emit(LinkLost{});
     cx.notify();
+}
+
+bool TerminalView::link_lost() const {
+    return (terminal.lost_seen || terminal.state->link_lost->load()) && !terminal.state->exited.load();
+}
+
+void TerminalView::mark_gone(Context<TerminalView>& cx) {
+    gone = true;
+    relinking = false;
+    relink_again = false;
+    terminal.lost_seen = true;
+    pending_title.reset();
+    title = ui::i18n::t_fmt(kProcessExited, {{"title", default_title}});
+    cx.notify();
+}
+
+std::optional<std::string> TerminalView::link_notice() const {
+    if (gone) return std::string(ui::i18n::t(kSessionEnded));
+    if (link_lost() || remote_link_down) return std::string(ui::i18n::t(kLinkDown));
+    return std::nullopt;
 }
 
 lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transport::UnixStream socket,
@@ -341,6 +365,9 @@ lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transp
     clipboard_write_in_flight = false;
     auto relinked = terminal.relink(std::move(socket), std::move(leading), std::move(route), size);
     if (!relinked) return relinked;
+    relinking = false;
+    relink_again = false;
+    relink_failures = 0;
     title = default_title;
     pending_title.reset();
     cx.notify();
