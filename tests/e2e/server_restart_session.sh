@@ -159,7 +159,7 @@ pane_holds() {
     local text verdict
     text="$(copy_pane "$1")"
     verdict="$(printf '%s' "$text" | check_lines "P$1" "$2" "M42$3")" && return 0
-    echo "session: pane %${panes[$1]} of the window: $verdict" >&2
+    echo "$(date +%T) pane %${panes[$1]}: $verdict" >>"$root/copies"
     return 1
 }
 
@@ -179,13 +179,32 @@ while [ "$round" -le "$restarts" ]; do
         until_holds "server_shows ${panes[i]} M42$marker" type_into "$i" "$marker" ||
             fail "after restart $round, typing into pane %${panes[i]} of the window reaches no shell"
         wait_for 30 pane_holds "$i" "${tops[i]:-1}" "$marker" ||
-            fail "after restart $round, the window's copy of pane %${panes[i]} is wrong"
+            fail "after restart $round, the window's copy of pane %${panes[i]} is wrong: $(tail -1 "$root/copies")"
     done
     echo "session: restart $round: every pane back with all its lines ($((SECONDS - started)) s)"
+    [ -s "$root/copies" ] && sed 's/^/session:   copied again after: /' "$root/copies" && : >"$root/copies"
     [ "$round" -eq 1 ] && shoot "after-restart"
     round=$((round + 1))
 done
 live_panes_are 5 || fail "the restarts ended shells: $(live_panes) live"
+# How long the panes were away at each hand-off, from the interface's log:
+# the first link that died to the fourth pane back.
+python3 -c '
+import re, sys
+def secs(line):
+    h, m, s = line.split()[0].split(":")
+    return int(h) * 3600 + int(m) * 60 + float(s)
+died, back, gaps = None, 0, []
+for line in open(sys.argv[1], errors="replace"):
+    if "a pane'"'"'s link died" in line and died is None:
+        died, back = secs(line), 0
+    elif "is back on a new link" in line and died is not None:
+        back += 1
+        if back == 4:
+            gaps.append(secs(line) - died)
+            died = None
+print("session: panes away for " + ", ".join("%.2f s" % g for g in gaps))
+' "$log"
 if grep -q "re-attached but could not be adopted" "$log"; then fail "a relinked pane could not be adopted"; fi
 
 # 4. The server dies: every pane says so inside itself.

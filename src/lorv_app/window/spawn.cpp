@@ -156,7 +156,8 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
         }));
     subscriptions_.push_back(cx.template subscribe<tv::LinkLost>(
         view, [](LorvApp&, const Entity<TerminalView>& v, const tv::LinkLost&, Context<LorvApp>& cx) {
-            relink_if_lost(cx.app(), v);
+            // The link's end is reported more than once; one attempt will do.
+            if (const auto* t = v.read(cx.app()); t && !t->relinking) relink_if_lost(cx.app(), v);
         }));
     subscriptions_.push_back(cx.template subscribe<tv::BroadcastInput>(
         view, [](LorvApp& self, const Entity<TerminalView>& v, const tv::BroadcastInput& e, Context<LorvApp>& cx) {
