@@ -12,7 +12,7 @@
 # within 2 s every pane is back or shows that its session ended.
 #
 # Usage: server_restart_session.sh BIN_DIR SHOT_DIR
-# RESTARTS (default 6) sets the number of hand-offs. The temporary directory
+# RESTARTS (default 8) sets the number of hand-offs. The temporary directory
 # with the logs is kept after a failure, or always when LORV_SESSION_KEEP is
 # set. Exit status 77 (skipped) when the X tools or Python's tkinter (the
 # clipboard reader) are not installed.
@@ -23,7 +23,7 @@ python3 -c 'import tkinter' 2>/dev/null || { echo "session: python3 with tkinter
 # shellcheck source=lib/session.sh
 . "$(dirname "$0")/lib/session.sh"
 
-restarts="${RESTARTS:-6}"
+restarts="${RESTARTS:-8}"
 
 # The CLIPBOARD selection's text, or nothing when no one holds it.
 clipboard() {

@@ -47,8 +47,9 @@ public:
     virtual void read_window(App&) {}
     // A view attached to an existing pane of the machine.
     virtual lorv_core::base::Result<PaneSlot> attach(App& app, PaneId pane) = 0;
-    // A view the window already showed is kept for a pane of the machine's
-    // tree: its link may have died with the server process it was made to.
+    // A rebuild from the machine's tree kept a view the window already
+    // showed: its link may have died with the server process it was made
+    // to, or with another client's takeover of the workspace.
     virtual void reused(App&, const PaneSlot&) {}
     // The tabs above changed (a delta, a rebuild, a tab taking back its
     // machine's id): the window takes them over and is drawn again.

@@ -19,6 +19,9 @@ namespace lorv_app::window {
 // another machine; a relink already under way is tried once more should it
 // fail. A server that does not answer yet is asked again after 1, 2, 4, 8,
 // 16, then every 30 s, and at once whenever the control link comes back.
+// A link that merely died is not enough reason: another client attaching to
+// the pane ends it too, and taking the pane back would fight that client.
+// The callers are the moments the server process is known to have changed.
 void relink_if_lost(lorv::ui::App& app, const lorv::ui::Entity<terminal::view::TerminalView>& view);
 
 // Every view of every window of this computer's workspaces: the control

@@ -6,7 +6,6 @@
 #include "lorv_app/ui/remote_links.hpp"
 #include "lorv_app/window/agent_resume.hpp"
 #include "lorv_app/window/lorv_app.hpp"
-#include "lorv_app/window/pane_relink.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::window {
@@ -153,11 +152,6 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
     subscriptions_.push_back(cx.template subscribe<tv::ChildExited>(
         view, [](LorvApp& self, const Entity<TerminalView>& v, const tv::ChildExited&, Context<LorvApp>& cx) {
             self.on_child_exited(v, cx);
-        }));
-    subscriptions_.push_back(cx.template subscribe<tv::LinkLost>(
-        view, [](LorvApp&, const Entity<TerminalView>& v, const tv::LinkLost&, Context<LorvApp>& cx) {
-            // The link's end is reported more than once; one attempt will do.
-            if (const auto* t = v.read(cx.app()); t && !t->relinking) relink_if_lost(cx.app(), v);
         }));
     subscriptions_.push_back(cx.template subscribe<tv::BroadcastInput>(
         view, [](LorvApp& self, const Entity<TerminalView>& v, const tv::BroadcastInput& e, Context<LorvApp>& cx) {

@@ -329,8 +329,9 @@ void TerminalView::end_of_session(Context<TerminalView>& cx) {
     terminal.lost_seen = true;
     pending_title.reset();
     const bool exited = terminal.state->exited.load();
-    // A lost link keeps the pane: it is shown disconnected, never closed, and
-    // its window looks for the pane on the server that answers next.
+    // A lost link keeps the pane: it is shown disconnected and never closed.
+    // Another client may have taken the pane over, so the window looks for
+    // it again only once the server process it was linked to is gone.
     title = ui::i18n::t_fmt(exited || gone ? kProcessExited : kDisconnected, {{"title", default_title}});
     if (exited) cx.emit(ChildExited{});
     else if (!gone) cx.emit(LinkLost{});
