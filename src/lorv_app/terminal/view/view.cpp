@@ -334,7 +334,6 @@ void TerminalView::end_of_session(Context<TerminalView>& cx) {
     // it again only once the server process it was linked to is gone.
     title = ui::i18n::t_fmt(exited || gone ? kProcessExited : kDisconnected, {{"title", default_title}});
     if (exited) cx.emit(ChildExited{});
-    else if (!gone) cx.emit(LinkLost{});
     cx.notify();
 }
 

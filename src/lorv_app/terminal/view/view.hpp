@@ -39,9 +39,6 @@ using lorv::ui::Window;
 
 // Events the view emits to its subscribers.
 struct ChildExited {};
-// The pane's link to its server died while its shell had not exited: the
-// window may move the view onto a new link to the same pane.
-struct LinkLost {};
 struct AgentSessionChanged {};
 struct BroadcastInput {
     std::string bytes;
