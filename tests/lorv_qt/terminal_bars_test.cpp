@@ -12,6 +12,7 @@
 #include "lorv_ui/recording_painter.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace lorv::qt {
 namespace {
@@ -137,6 +138,21 @@ TEST_P(TerminalBars, TheScrollBarLeavesTheLastColumnFree) {
     const auto* v = view.read(*app);
     const float grid_right = v->origin.x + float(v->terminal.last_cols) * v->cell_width;
     EXPECT_LE(grid_right, 163 - tv::TerminalView::kScrollbarWidth) << v->terminal.last_cols << " columns of " << v->cell_width;
+
+// A pane whose link died says so over its grid, and so does one whose
+// session ended with its server.
+TEST_P(TerminalBars, LinkDownNoticeOverTheGrid) {
+    ui::Window& w = show_output("$ make -j4\r\n[ 42%] Building foo.o\r\n");
+    ::shutdown(peer.server.fd(), SHUT_RDWR);
+    ASSERT_TRUE(testing::wait_until([&] { return view.read(*app)->terminal.lost_seen; }));
+    std::string scene = photograph(w, "terminal_link_down_");
+    EXPECT_NE(scene.find("Not connected to the server"), std::string::npos) << scene;
+    EXPECT_NE(scene.find("Building foo.o"), std::string::npos) << "the last output stays under it";
+
+    app->update(view, [](tv::TerminalView& v, ui::Context<tv::TerminalView>& cx) { v.mark_gone(cx); });
+    scene = photograph(w, "terminal_session_ended_");
+    EXPECT_NE(scene.find("This pane's session has ended"), std::string::npos) << scene;
+    EXPECT_EQ(scene.find("Not connected to the server"), std::string::npos) << scene;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, TerminalBars, ::testing::Values("light", "dark"),

@@ -50,6 +50,10 @@ public:
     // gone with its server (stopped, restarted) comes back as a fresh shell
     // in the pane's last directory, with its shell.
     virtual lorv_core::base::Result<PaneSlot> attach(App& app, PaneId pane, const machine::PaneRecord* record) = 0;
+    // A rebuild from the machine's tree kept a view the window already
+    // showed: its link may have died with the server process it was made
+    // to, or with another client's takeover of the workspace.
+    virtual void reused(App&, const PaneSlot&) {}
     // The tabs above changed (a delta, a rebuild, a tab taking back its
     // machine's id): the window takes them over and is drawn again.
     virtual void refresh(App&) {}

@@ -1,6 +1,7 @@
 // A window's side of the tree sync: rebuilding its tabs from the machine's
 // tree and applying deltas made elsewhere, reusing the views of panes it
-// already shows and attaching views to the others.
+// already shows (a rebuild brings back those whose link died) and
+// attaching views to the others.
 
 #include <algorithm>
 
@@ -67,6 +68,7 @@ std::vector<TabId> SyncedWindow::adopt(App& app, const WsMirror& mirror) {
     std::map<PaneId, PaneSlot> reusable;
     for (const auto& t : tabs)
         for (auto& [p, slot] : reusable_of(app, t.tree)) reusable.emplace(p, slot);
+    const auto shown = reusable;
     std::vector<WindowTab> rebuilt;
     std::vector<TabId> ids;
     for (const auto& t : mirror.tabs) {
@@ -76,6 +78,11 @@ std::vector<TabId> SyncedWindow::adopt(App& app, const WsMirror& mirror) {
         ids.push_back(t.id);
     }
     tabs = std::move(rebuilt);
+    // The views kept: the window is rebuilt after its server became a new
+    // process, or took its workspace back from another client, and a kept
+    // view's link may have died with the process or the client's takeover.
+    for (const auto& [p, slot] : shown)
+        if (!reusable.contains(p)) reused(app, slot);
     active = 0;
     if (mirror.active_tab)
         if (auto i = index_of(*this, *mirror.active_tab)) active = *i;

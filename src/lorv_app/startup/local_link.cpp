@@ -6,6 +6,7 @@
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/startup/url_open.hpp"
+#include "lorv_app/window/pane_relink.hpp"
 #include "lorv_app/windows/open.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/client/control_client.hpp"
@@ -139,6 +140,9 @@ void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
                  // The workspaces of this computer push and pull their
                  // layout over this link.
                  lorv_app::layout_sync::link_came_up(a, lorv_core::config::HostId::local(), state->client);
+                 // A server answers again: panes whose link died with the
+                 // one before attach to it.
+                 lorv_app::window::relink_lost_local_panes(a);
              })
             .detach();
         return true;

@@ -4,6 +4,7 @@
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/pane_relink.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/notifications.hpp"
 
@@ -50,6 +51,10 @@ Result<PaneSlot> TreeLink::attach(App& app, sync::PaneId pane, const sync::machi
     root_.update(app, [&](LorvApp& s, Context<LorvApp>& cx) { slot = s.new_terminal(cwd, pane, shell, cx); });
     if (!slot) return std::unexpected(Error(ErrorKind::NotConnected, "the window is gone"));
     return *slot;
+}
+
+void TreeLink::reused(App& app, const PaneSlot& slot) {
+    if (const auto* view = slot.as_terminal()) relink_if_lost(app, *view);
 }
 
 void TreeLink::read_window(App& app) {

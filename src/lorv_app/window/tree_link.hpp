@@ -22,6 +22,7 @@ public:
 
     lorv_core::base::Result<layout_sync::PaneSlot> attach(lorv::ui::App& app, layout_sync::PaneId pane,
                                                          const layout_sync::machine::PaneRecord* record) override;
+    void reused(lorv::ui::App& app, const layout_sync::PaneSlot& slot) override;
     void read_window(lorv::ui::App& app) override;
     void refresh(lorv::ui::App& app) override;
     void notify(lorv::ui::App& app, std::string text) override;

@@ -62,20 +62,34 @@ void TerminalView::notify_command_finished(std::string_view command, std::uint64
     notify_pane(std::nullopt, command_finished_body(command, secs), cx);
 }
 
+namespace {
+
+Div pill(std::string text, lorv::ui::Hsla edge, App& app) {
+    const auto& theme = lorv::kit::Theme::of(app);
+    return div()
+        .max_w(px(560))
+        .p_y(rems(0.25f))
+        .p_x(rems(0.75f))
+        .rounded(px(6))
+        .border(1)
+        .border_color(edge)
+        .bg(theme.color(lorv::kit::Slot::PopoverBackground))
+        .text_color(theme.color(lorv::kit::Slot::PopoverForeground))
+        .text_sm()
+        .child(lorv::ui::text(std::move(text)));
+}
+
+}  // namespace
+
 AnyElement notice_pill(std::string text, App& app) {
     const auto& theme = lorv::kit::Theme::of(app);
-    return AnyElement(div()
-                          .id("terminal-notice-pill")
-                          .max_w(px(560))
-                          .p_y(rems(0.25f))
-                          .p_x(rems(0.75f))
-                          .rounded(px(6))
-                          .border(1)
-                          .border_color(theme.color(lorv::kit::Slot::Border))
-                          .bg(theme.color(lorv::kit::Slot::PopoverBackground))
-                          .text_color(theme.color(lorv::kit::Slot::PopoverForeground))
-                          .text_sm()
-                          .child(lorv::ui::text(std::move(text))));
+    return AnyElement(pill(std::move(text), theme.color(lorv::kit::Slot::Border), app).id("terminal-notice-pill"));
+}
+
+AnyElement link_notice_pill(std::string text, App& app) {
+    const auto& theme = lorv::kit::Theme::of(app);
+    return AnyElement(
+        pill(std::move(text), theme.color(lorv::kit::Slot::WarningBackground), app).id("terminal-link-notice"));
 }
 
 }  // namespace lorv_app::terminal::view

@@ -25,5 +25,8 @@ std::string agent_waiting_body();
 
 // The small notice shown over the pane's grid.
 lorv::ui::AnyElement notice_pill(std::string text, lorv::ui::App& app);
+// The pill that says the pane takes no input (its link is down, or its
+// session ended): the notice pill with the warning colour along its edge.
+lorv::ui::AnyElement link_notice_pill(std::string text, lorv::ui::App& app);
 
 }  // namespace lorv_app::terminal::view

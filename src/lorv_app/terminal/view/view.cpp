@@ -28,6 +28,8 @@ constexpr auto kSearchDebounce = 120ms;
 constexpr auto kStatePoll = 300ms;
 constexpr ui::i18n::L10nKey kDisconnected = 1379;
 constexpr ui::i18n::L10nKey kProcessExited = 1380;
+constexpr ui::i18n::L10nKey kLinkDown = 1396;
+constexpr ui::i18n::L10nKey kSessionEnded = 1397;
 constexpr std::string_view kCompletionLog = "lorv::completion";
 
 const lorv_core::config::Config* config_of(App& app) {
@@ -329,9 +331,31 @@ void TerminalView::end_of_session(Context<TerminalView>& cx) {
     pending_title.reset();
     const bool exited = terminal.state->exited.load();
     // A lost link keeps the pane: it is shown disconnected and never closed.
-    title = ui::i18n::t_fmt(exited ? kProcessExited : kDisconnected, {{"title", default_title}});
+    // Another client may have taken the pane over, so the window looks for
+    // it again only once the server process it was linked to is gone.
+    title = ui::i18n::t_fmt(exited || gone ? kProcessExited : kDisconnected, {{"title", default_title}});
     if (exited) cx.emit(ChildExited{});
     cx.notify();
+}
+
+bool TerminalView::link_lost() const {
+    return (terminal.lost_seen || terminal.state->link_lost->load()) && !terminal.state->exited.load();
+}
+
+void TerminalView::mark_gone(Context<TerminalView>& cx) {
+    gone = true;
+    relinking = false;
+    relink_again = false;
+    terminal.lost_seen = true;
+    pending_title.reset();
+    title = ui::i18n::t_fmt(kProcessExited, {{"title", default_title}});
+    cx.notify();
+}
+
+std::optional<std::string> TerminalView::link_notice() const {
+    if (gone) return std::string(ui::i18n::t(kSessionEnded));
+    if (link_lost() || remote_link_down) return std::string(ui::i18n::t(kLinkDown));
+    return std::nullopt;
 }
 
 lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transport::UnixStream socket,
@@ -342,6 +366,9 @@ lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transp
     clipboard_write_in_flight = false;
     auto relinked = terminal.relink(std::move(socket), std::move(leading), std::move(route), size);
     if (!relinked) return relinked;
+    relinking = false;
+    relink_again = false;
+    relink_failures = 0;
     title = default_title;
     pending_title.reset();
     cx.notify();

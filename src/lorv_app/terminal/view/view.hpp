@@ -174,6 +174,15 @@ public:
     bool clipboard_write_in_flight = false;
     std::uint64_t clipboard_write_generation = 0;
     std::uint64_t link_generation = 0;
+    // A new link to the pane is being opened (one at a time).
+    bool relinking = false;
+    // Asked again while a relink was under way: tried once more if it fails.
+    bool relink_again = false;
+    // Relinks that failed since the link died; the next waits longer.
+    std::uint32_t relink_failures = 0;
+    // The pane's server no longer has the pane: its session has ended and it
+    // is never asked for again.
+    bool gone = false;
 
     // --- rendering and input state ---
     float cell_width = 8;
@@ -337,6 +346,16 @@ public:
     void note_agent_result_unread(App& app);
     void refresh_git_status(std::optional<std::filesystem::path> dir, bool throttle, Context<TerminalView>& cx);
     void poll_tick(Window& window, Context<TerminalView>& cx);
+
+    // The pane's link died and its shell did not report an exit: a new link
+    // to the same pane may bring it back.
+    bool link_lost() const;
+    // The server answered that it no longer has the pane: the session has
+    // ended for good; the pane says so and takes no input.
+    void mark_gone(Context<TerminalView>& cx);
+    // The text shown inside the pane while it cannot take input because its
+    // link is down or its session ended; none otherwise.
+    std::optional<std::string> link_notice() const;
 
     // Moves the pane onto a new link to the same pane after its server came
     // back; the view keeps its place and history.

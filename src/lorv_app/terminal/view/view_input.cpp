@@ -329,6 +329,10 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     if (notice_text)
         root.child(div().position_absolute().bottom(px(12)).left(px(12)).right(px(12)).flex().justify_center().child(
             notice_pill(*notice_text, cx.app())));
+    // A pane that cannot take input says why, over the top of its grid.
+    if (auto why = link_notice())
+        root.child(div().position_absolute().top(px(12)).left(px(12)).right(px(12)).flex().justify_center().child(
+            link_notice_pill(std::move(*why), cx.app())));
     auto weak = cx.weak_entity();
     auto menu = lorv::kit::ContextMenu("terminal-pane-menu").size_full().child(AnyElement(std::move(root)));
     menu.menu([weak](lorv::kit::PopupMenu m, Window&, App& app) {
