@@ -14,11 +14,13 @@
 # Usage: server_restart_session.sh BIN_DIR SHOT_DIR
 # RESTARTS (default 8) sets the number of hand-offs. The temporary directory
 # with the logs is kept after a failure, or always when LORV_SESSION_KEEP is
-# set. Exit status 77 (skipped) when the X tools or Python's tkinter (the
-# clipboard reader) are not installed.
+# set. Exit status 77 (skipped) when the X tools, xclip (the clipboard
+# reader) or python3 are not installed.
 set -u
 
-python3 -c 'import tkinter' 2>/dev/null || { echo "session: python3 with tkinter is not installed; skipped"; exit 77; }
+for tool in xclip python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "session: $tool is not installed; skipped"; exit 77; }
+done
 
 # shellcheck source=lib/session.sh
 . "$(dirname "$0")/lib/session.sh"
@@ -26,17 +28,7 @@ python3 -c 'import tkinter' 2>/dev/null || { echo "session: python3 with tkinter
 restarts="${RESTARTS:-8}"
 
 # The CLIPBOARD selection's text, or nothing when no one holds it.
-clipboard() {
-    python3 -c '
-import sys, tkinter
-root = tkinter.Tk()
-root.withdraw()
-try:
-    sys.stdout.write(root.clipboard_get())
-except tkinter.TclError:
-    pass
-' 2>/dev/null
-}
+clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 
 # Checks the text on standard input: the lines "$1#NNNNNN" appear once each,
 # numbered from 1 without a gap, up to at least $2, and the text holds $3.
