@@ -138,6 +138,7 @@ TEST_P(TerminalBars, TheScrollBarLeavesTheLastColumnFree) {
     const auto* v = view.read(*app);
     const float grid_right = v->origin.x + float(v->terminal.last_cols) * v->cell_width;
     EXPECT_LE(grid_right, 163 - tv::TerminalView::kScrollbarWidth) << v->terminal.last_cols << " columns of " << v->cell_width;
+}
 
 // A pane whose link died says so over its grid, and so does one whose
 // session ended with its server.
