@@ -177,6 +177,8 @@ public:
     bool broadcast_excluded = false;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> last_reported_cell;  // column, line
     std::optional<std::pair<std::uint32_t, std::uint32_t>> last_pointer_cell;
+    // The hyperlink address the tooltip shows while the pointer is over it.
+    std::optional<std::string> link_tooltip;
     bool dragging = false;
     // Drag auto-scroll: lines beyond the edge (positive above the top).
     std::uint64_t drag_generation = 0;
