@@ -113,11 +113,11 @@ LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& option
         });
 }
 
-LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, int from_row, const LatencyOptions& options) {
+LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, Spot corner, const LatencyOptions& options) {
     Display* dpy = desk.display();
     const auto frame = desk.frame(w);
-    if (!frame || from_row >= frame->h) return {};
-    const Rect pane{frame->x, frame->y + from_row, frame->w, frame->h - from_row};
+    if (!frame || corner.x >= frame->w || corner.y >= frame->h) return {};
+    const Rect pane{frame->x + corner.x, frame->y + corner.y, frame->w - corner.x, frame->h - corner.y};
     return sample_changes(
         desk, options,
         [&](int i) -> std::optional<Rect> {

@@ -43,13 +43,13 @@ std::optional<long long> wait_for_magenta(Desktop& desk, Window w, Millis interv
 
 // Clicks alternately at two points of the window (window coordinates, the
 // pointer moved there and the window settled first), and times each press
-// to the first change of the window's pixels at or below row `from_row`
-// (the pane area: the click's own highlight in the title bar is left out).
+// to the first change of the window's pixels right of and below `corner`
+// (the pane area: the clicked row's own highlight is left out).
 struct Spot {
     int x = 0;
     int y = 0;
 };
-LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, int from_row, const LatencyOptions& options);
+LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, Spot corner, const LatencyOptions& options);
 
 // The value at `fraction` (0 to 1) of the sorted samples, nearest rank.
 double percentile(std::vector<double> samples, double fraction);

@@ -146,13 +146,14 @@ int cpu(Desktop*, const std::vector<long>& n, const Args&) {
 }
 
 // Clicks alternating between two points, each pressed to the first change
-// of the window at or below FROM_ROW, as `latency` reports.
+// of the window right of and below (PANE_X, PANE_Y), as `latency` reports.
 int click_switch(Desktop* s, const std::vector<long>& n, const Args& a) {
     LatencyOptions o;
-    o.samples = int(n[6]);
-    o.per_key_deadline = Millis(n[7]);
-    return report_latency(
-        click_to_pane_change(*s, Window(n[0]), Spot{int(n[1]), int(n[2])}, Spot{int(n[3]), int(n[4])}, int(n[5]), o), a[8]);
+    o.samples = int(n[7]);
+    o.per_key_deadline = Millis(n[8]);
+    return report_latency(click_to_pane_change(*s, Window(n[0]), Spot{int(n[1]), int(n[2])}, Spot{int(n[3]), int(n[4])},
+                                               Spot{int(n[5]), int(n[6])}, o),
+                          a[9]);
 }
 
 int magenta(Desktop* s, const std::vector<long>& n, const Args&) {
@@ -194,7 +195,7 @@ const std::map<std::string, Verb>& verbs() {
         {"magenta", {"WINDOW INTERVAL_MS TIMEOUT_MS", 3, true, magenta}},
         {"pss", {"PID", 1, false, pss}},
         {"cpu", {"PID SECONDS", 2, false, cpu}},
-        {"click_switch", {"WINDOW AX AY BX BY FROM_ROW SAMPLES TIMEOUT_MS SAMPLES_FILE", 9, true, click_switch}},
+        {"click_switch", {"WINDOW AX AY BX BY PANE_X PANE_Y SAMPLES TIMEOUT_MS SAMPLES_FILE", 10, true, click_switch}},
         {"text", {"plain|colour MIB FILE | lines COUNT FILE", 3, false, text}},
         {"floor", {"", 0, false, floor_window}},
     };
