@@ -128,8 +128,12 @@ LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, Spot
             settle(desk, w, Millis(150), Millis(3000));
             return pane;
         },
+        // A tab is picked by a whole click (press and release), as a user
+        // makes it; the clock starts at the press.
         [&](bool down) {
-            XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
+            if (!down) return;
+            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
             XSync(dpy, False);
         },
         [] {});
