@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -47,35 +48,38 @@ bool settle(Desktop& desk, Window w, Millis quiet, Millis deadline) {
     return false;
 }
 
-LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& options) {
+namespace {
+
+// The sampling both latency figures share. `press(i)` readies the i-th
+// sample and gives the rectangle to watch (none ends the run), `act(down)`
+// presses or releases, and `after()` runs once a sample is taken. Each
+// sample is the time from the press to the first read of the rectangle
+// that differs from before it.
+LatencyResult sample_changes(Desktop& desk, const LatencyOptions& options, const std::function<std::optional<Rect>(int)>& ready,
+                             const std::function<void(bool)>& act, const std::function<void()>& after) {
     LatencyResult result;
-    Display* dpy = desk.display();
-    const KeyCode key = XKeysymToKeycode(dpy, XK_a);
-    std::minstd_rand random(42);
-    std::uniform_int_distribution<int> pause_ms(10, 40);
     int misses_in_a_row = 0;
     int warm_up = std::max(options.warm_up, 0);
     Image before, now;
-    while (static_cast<int>(result.samples_ms.size()) < options.samples &&
-           misses_in_a_row < options.give_up_after_misses) {
-        // The frame is read once: polling asks the server for pixels only.
-        auto frame = desk.frame(w);
-        if (!frame || !desk.capture(*frame, before)) break;
-        XTestFakeKeyEvent(dpy, key, True, CurrentTime);
-        XSync(dpy, False);
+    for (int i = 0; static_cast<int>(result.samples_ms.size()) < options.samples &&
+                    misses_in_a_row < options.give_up_after_misses;
+         ++i) {
+        // The rectangle is read once: polling asks the server for pixels only.
+        const auto watched = ready(i);
+        if (!watched || !desk.capture(*watched, before)) break;
+        act(true);
         const auto pressed = Clock::now();
         const auto end = pressed + options.per_key_deadline;
         bool changed = false;
         while (Clock::now() < end) {
-            if (!desk.capture(*frame, now)) break;
+            if (!desk.capture(*watched, now)) break;
             if (now != before) {
                 changed = true;
                 break;
             }
         }
         const auto seen = Clock::now();
-        XTestFakeKeyEvent(dpy, key, False, CurrentTime);
-        XSync(dpy, False);
+        act(false);
         if (warm_up > 0) {
             --warm_up;
         } else if (changed) {
@@ -85,10 +89,54 @@ LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& option
             ++result.misses;
             ++misses_in_a_row;
         }
-        settle(desk, w, Millis(60), Millis(2000));
-        std::this_thread::sleep_for(Millis(pause_ms(random)));
+        after();
     }
     return result;
+}
+
+}  // namespace
+
+LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& options) {
+    Display* dpy = desk.display();
+    const KeyCode key = XKeysymToKeycode(dpy, XK_a);
+    std::minstd_rand random(42);
+    std::uniform_int_distribution<int> pause_ms(10, 40);
+    return sample_changes(
+        desk, options, [&](int) { return desk.frame(w); },
+        [&](bool down) {
+            XTestFakeKeyEvent(dpy, key, down ? True : False, CurrentTime);
+            XSync(dpy, False);
+        },
+        [&] {
+            settle(desk, w, Millis(60), Millis(2000));
+            std::this_thread::sleep_for(Millis(pause_ms(random)));
+        });
+}
+
+LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, Spot corner, const LatencyOptions& options) {
+    Display* dpy = desk.display();
+    const auto frame = desk.frame(w);
+    if (!frame || corner.x >= frame->w || corner.y >= frame->h) return {};
+    const Rect pane{frame->x + corner.x, frame->y + corner.y, frame->w - corner.x, frame->h - corner.y};
+    return sample_changes(
+        desk, options,
+        [&](int i) -> std::optional<Rect> {
+            const Spot at = i % 2 == 0 ? b : a;
+            XTestFakeMotionEvent(dpy, -1, frame->x + at.x, frame->y + at.y, CurrentTime);
+            XSync(dpy, False);
+            // The hover look of what the pointer went over is not the switch.
+            settle(desk, w, Millis(150), Millis(3000));
+            return pane;
+        },
+        // A tab is picked by a whole click (press and release), as a user
+        // makes it; the clock starts at the press.
+        [&](bool down) {
+            if (!down) return;
+            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+            XSync(dpy, False);
+        },
+        [] {});
 }
 
 std::optional<long long> wait_for_magenta(Desktop& desk, Window w, Millis interval, Millis deadline) {

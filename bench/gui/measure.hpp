@@ -41,6 +41,16 @@ LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& option
 // that showed it, in nanoseconds since 1970, or none at the deadline.
 std::optional<long long> wait_for_magenta(Desktop& desk, Window w, Millis interval, Millis deadline);
 
+// Clicks alternately at two points of the window (window coordinates, the
+// pointer moved there and the window settled first), and times each press
+// to the first change of the window's pixels right of and below `corner`
+// (the pane area: the clicked row's own highlight is left out).
+struct Spot {
+    int x = 0;
+    int y = 0;
+};
+LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, Spot corner, const LatencyOptions& options);
+
 // The value at `fraction` (0 to 1) of the sorted samples, nearest rank.
 double percentile(std::vector<double> samples, double fraction);
 

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -93,14 +95,10 @@ int shot(Desktop* s, const std::vector<long>& n, const Args& a) {
     return 0;
 }
 
-// "P50 P99 SAMPLES MISSES" in milliseconds, or "none MISSES" when no press
-// changed a pixel; every sample in order, one a line, into SAMPLES_FILE.
-int latency(Desktop* s, const std::vector<long>& n, const Args& a) {
-    LatencyOptions o;
-    o.samples = int(n[1]);
-    o.per_key_deadline = Millis(n[2]);
-    auto r = key_to_pixel(*s, Window(n[0]), o);
-    if (std::FILE* f = std::fopen(a[3].c_str(), "w")) {
+// Every sample in order, one a line, into `file`; "P50 P99 SAMPLES MISSES"
+// in milliseconds, or "none MISSES" when no press changed a pixel.
+int report_latency(const LatencyResult& r, const std::string& file) {
+    if (std::FILE* f = std::fopen(file.c_str(), "w")) {
         for (double ms : r.samples_ms) std::fprintf(f, "%.3f\n", ms);
         std::fclose(f);
     }
@@ -109,6 +107,14 @@ int latency(Desktop* s, const std::vector<long>& n, const Args& a) {
         std::printf("%.3f %.3f %zu %d\n", percentile(r.samples_ms, 0.5), percentile(r.samples_ms, 0.99),
                     r.samples_ms.size(), r.misses);
     return 0;
+}
+
+// Key press to the first changed pixel, into SAMPLES_FILE.
+int latency(Desktop* s, const std::vector<long>& n, const Args& a) {
+    LatencyOptions o;
+    o.samples = int(n[1]);
+    o.per_key_deadline = Millis(n[2]);
+    return report_latency(key_to_pixel(*s, Window(n[0]), o), a[3]);
 }
 
 // "P50 P99 SAMPLES" of the samples in FILE (one a line in milliseconds,
@@ -122,6 +128,32 @@ int percentiles(Desktop*, const std::vector<long>&, const Args& a) {
     if (samples.empty()) std::printf("none\n");
     else std::printf("%.3f %.3f %zu\n", percentile(samples, 0.5), percentile(samples, 0.99), samples.size());
     return 0;
+}
+
+// "PERCENT" of one processor the process tree (shells left out) used over
+// SECONDS of wall time.
+int cpu(Desktop*, const std::vector<long>& n, const Args&) {
+    const auto tree = process_tree(int(n[0]), true);
+    const auto before = cpu_ticks(tree);
+    const auto started = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(n[1]));
+    const auto after = cpu_ticks(tree);
+    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+    if (!before || !after) return fail(fmt::format("cannot read the processor time of process {}'s tree", n[0]));
+    const double used = double(*after - *before) / double(::sysconf(_SC_CLK_TCK));
+    std::printf("%.3f\n", 100.0 * used / wall);
+    return 0;
+}
+
+// Clicks alternating between two points, each pressed to the first change
+// of the window right of and below (PANE_X, PANE_Y), as `latency` reports.
+int click_switch(Desktop* s, const std::vector<long>& n, const Args& a) {
+    LatencyOptions o;
+    o.samples = int(n[7]);
+    o.per_key_deadline = Millis(n[8]);
+    return report_latency(click_to_pane_change(*s, Window(n[0]), Spot{int(n[1]), int(n[2])}, Spot{int(n[3]), int(n[4])},
+                                               Spot{int(n[5]), int(n[6])}, o),
+                          a[9]);
 }
 
 int magenta(Desktop* s, const std::vector<long>& n, const Args&) {
@@ -162,6 +194,8 @@ const std::map<std::string, Verb>& verbs() {
         {"percentiles", {"SAMPLES_FILE", 1, false, percentiles}},
         {"magenta", {"WINDOW INTERVAL_MS TIMEOUT_MS", 3, true, magenta}},
         {"pss", {"PID", 1, false, pss}},
+        {"cpu", {"PID SECONDS", 2, false, cpu}},
+        {"click_switch", {"WINDOW AX AY BX BY PANE_X PANE_Y SAMPLES TIMEOUT_MS SAMPLES_FILE", 10, true, click_switch}},
         {"text", {"plain|colour MIB FILE | lines COUNT FILE", 3, false, text}},
         {"floor", {"", 0, false, floor_window}},
     };

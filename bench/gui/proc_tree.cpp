@@ -33,6 +33,23 @@ std::set<int> process_tree(int root, bool without_shells) {
     return tree;
 }
 
+std::optional<long long> cpu_ticks(const std::set<int>& pids) {
+    long long total = 0;
+    for (int pid : pids) {
+        auto text = lorv_core::platform::read_file(("/proc/" + std::to_string(pid) + "/stat").c_str());
+        if (!text) return std::nullopt;
+        // The fields after the command name, which may hold spaces and ")".
+        const auto close = text->rfind(')');
+        if (close == std::string::npos) return std::nullopt;
+        std::istringstream fields(text->substr(close + 1));
+        std::string field;
+        // State is field 3; utime and stime are fields 14 and 15.
+        for (int n = 3; n <= 15 && fields >> field; ++n)
+            if (n == 14 || n == 15) total += std::stoll(field);
+    }
+    return total;
+}
+
 std::optional<long> pss_kib(const std::set<int>& pids) {
     long total = 0;
     for (int pid : pids) {

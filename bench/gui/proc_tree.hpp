@@ -11,6 +11,10 @@ namespace gui_probe {
 // terminal's cost.
 std::set<int> process_tree(int root, bool without_shells);
 
+// Processor time the processes used so far (user and system), in clock
+// ticks; none when a process of the set cannot be read.
+std::optional<long long> cpu_ticks(const std::set<int>& pids);
+
 // Proportional set size of the processes in KiB (their "Pss:" lines in
 // /proc/PID/smaps_rollup); none when a process of the set cannot be read.
 std::optional<long> pss_kib(const std::set<int>& pids);

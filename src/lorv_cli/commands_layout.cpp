@@ -4,12 +4,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/reach.hpp"
 #include "lorv_cli/resolve.hpp"
 #include "lorv_cli/stdio.hpp"
+#include "lorv_core/base/sleep.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/layout/tab_view.hpp"
 #include "lorv_core/wire/control_messages.hpp"
@@ -41,6 +43,23 @@ const Workspace* holder_of(const Machine& m, std::uint64_t pane) {
         for (const auto& t : ws.tabs)
             if (t.root.contains(pane)) return &ws;
     return nullptr;
+}
+
+// How long a split waits for the window to place a pane it has just started.
+constexpr auto kTabArrival = std::chrono::seconds(5);
+constexpr auto kTabArrivalStep = std::chrono::milliseconds(100);
+
+// The server runs the pane, live, for a workspace of this machine, and no
+// tab holds it yet: its window is about to place it.
+bool awaits_its_tab(Backend& backend, const Machine& m, std::uint64_t pane) {
+    auto running = backend.list_panes();
+    if (!running) return false;
+    for (const auto& p : *running) {
+        if (p.pane_id != pane || !p.alive || !p.owner) continue;
+        return std::any_of(m.workspaces.begin(), m.workspaces.end(),
+                           [&](const Workspace& ws) { return ws.id.to_string() == *p.owner; });
+    }
+    return false;
 }
 
 Result<WorkspaceId> resolve_given(const Machine& m, const std::string& text) {
@@ -203,6 +222,16 @@ Outcome split(const cli::SplitArgs& args, const address::Context& context, Backe
     std::uint64_t pane = LORV_TRY(target_pane(args.target, context));
     auto m = LORV_TRY(fetch_machine(backend));
     const Workspace* ws = holder_of(m, pane);
+    // A window spawns its pane first and sends its tree after, so for a
+    // moment the server runs the pane for a workspace none of whose tabs
+    // hold it yet. Only the window knows when that ends, so the lookup is
+    // asked again (it changes nothing) while it lasts, for a few seconds.
+    const auto give_up = std::chrono::steady_clock::now() + kTabArrival;
+    while (!ws && awaits_its_tab(backend, m, pane) && std::chrono::steady_clock::now() < give_up) {
+        lorv_core::base::sleep_for(kTabArrivalStep);
+        m = LORV_TRY(fetch_machine(backend));
+        ws = holder_of(m, pane);
+    }
     if (!ws)
         return fail(ErrorKind::NotFound,
                     "no pane %" + std::to_string(pane) + " on this machine — `lorv pane ls` lists them");

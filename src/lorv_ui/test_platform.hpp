@@ -39,6 +39,8 @@ public:
     // when it ran any.
     bool run_ready();
     bool idle() const;
+    // Timers not yet run (a cancelled task's timer counts until it is due).
+    std::size_t pending_timers() const { return delayed_.size(); }
 
 private:
     struct Delayed {

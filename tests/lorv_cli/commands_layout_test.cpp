@@ -301,6 +301,31 @@ TEST_F(Layout, SplitAndPaneVerbs) {
     EXPECT_EQ(run({"pane", "close", "--orphans"}).out, "no orphan panes\n");
 }
 
+TEST_F(Layout, SplitWaitsForTheWindowToPlaceThePaneItJustStarted) {
+    // A window spawns its pane for its workspace, then sends the tree that
+    // places it: a split asked in between is answered once it is there.
+    auto [ws, first] = new_workspace();
+    namespace pane = lorv_core::client::pane;
+    pane::SpawnOptions opts;
+    opts.size = {80, 24, 0, 0};
+    opts.shell = lorv_core::wire::protocol::ShellSpec{"/bin/sh", {"-c", "sleep 600"}, false};
+    opts.owner = ws;
+    opts.workspace = ws;
+    auto session = pane::PaneClient(pane::PaneClient::Path{dir / "daemon.sock"}, std::chrono::seconds(10)).spawn(opts);
+    ASSERT_TRUE(session) << session.error().to_string();
+    const std::string target = "%" + std::to_string(session->pane_id());
+    ASSERT_TRUE(std::move(*session).detach());
+    auto split = std::async(std::launch::async, [&] { return run({"split", "--vertical", target}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_EQ(run({"tab", "new", ws, "--pane", target}).code, 0);
+    auto done = split.get();
+    EXPECT_EQ(done.code, 0) << done.err;
+    EXPECT_TRUE(done.out.starts_with("%")) << done.out;
+    // A pane that no workspace's window will place is refused at once.
+    auto nowhere = run({"split", "--vertical", "%999"});
+    EXPECT_EQ(nowhere.code, 1);
+}
+
 TEST_F(Layout, WsTreeShowsTabsSplitsAndPanes) {
     auto [ws, first] = new_workspace();
     std::string cwd = dir.path().string();

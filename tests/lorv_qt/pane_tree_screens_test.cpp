@@ -7,6 +7,8 @@
 #include "lorv_app/pane_tree/pane_area.hpp"
 #include "lorv_app/pane_tree/pending_pane.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_core/server/replay_ring.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/qt_test_support.hpp"
 #include "lorv_qt/terminal_screens.hpp"
@@ -171,6 +173,51 @@ TEST_F(PaneScreens, TheDocumentColumn) {
     t.focus(*app)->focus(window());
     wait_for_text();
     frame("document_column");
+    });
+}
+
+// A terminal of the screen, as its view holds it.
+tv::TerminalView& view_of(ui::App& app, const ui::Entity<tv::TerminalView>& view) {
+    return *const_cast<tv::TerminalView*>(view.read(app));
+}
+
+TEST_F(PaneScreens, TheRestoredScreensBannerInAHalfWidthPane) {
+    in_both_themes([&] {
+    std::vector<ptree::PaneSlot> slots = {terminal(kListing), terminal("")};
+    show(ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(slots[0]), ptree::Pane(slots[1]), 0.5f), {900, 360});
+    // The banner as the server writes it after a restored screen, at the
+    // width of the right half once the pane is laid out.
+    auto& right = view_of(*app, views[1]);
+    const auto columns_now = [&] { return right.terminal.term->lock()->columns(); };
+    ASSERT_TRUE(testing::wait_until([&] { return columns_now() > 20 && columns_now() < 70; })) << columns_now();
+    const int columns = columns_now();
+    const std::string banner(lorv_app::ui::i18n::t(1372));
+    std::string restored = "make: Nothing to be done for 'all'.\r\n$ exit\r\n";
+    restored += lorv_core::server::pane::restore_preamble(banner, std::size_t(columns));
+    restored += "$ ";
+    peers[1]->send({DaemonMsg::Output{bytes(restored)}});
+    ASSERT_TRUE(testing::wait_until([&] { return screen(right.terminal).find("running") != std::string::npos; }));
+    settle();
+    frame("restored_banner_half_width");
+    });
+}
+
+TEST_F(PaneScreens, AHyperlinksAddressShowsWhileItIsHovered) {
+    in_both_themes([&] {
+    std::vector<ptree::PaneSlot> slots = {
+        terminal("\x1b]8;;https://example.org/docs/getting-started\x1b\\the manual\x1b]8;;\x1b\\ is online\r\n$ ")};
+    show(ptree::Pane(slots[0]), {640, 240});
+    wait_for_text();
+    const auto& v = view_of(*app, views[0]);
+    const ui::Point over{v.origin.x + v.cell_width * 4.5f, v.origin.y + v.cell_height * 0.5f};
+    window().dispatch_event(ui::MouseMoveEvent{over, std::nullopt, {}});
+    settle();
+    EXPECT_TRUE(window().tooltip_visible());
+    frame("hyperlink_tooltip");
+    // Off the link the tooltip goes.
+    window().dispatch_event(ui::MouseMoveEvent{{over.x + v.cell_width * 12, over.y}, std::nullopt, {}});
+    settle();
+    EXPECT_FALSE(window().tooltip_visible());
     });
 }
 

@@ -1,5 +1,6 @@
 #include "lorv_app/entry/app_main.hpp"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ int app_main(int argc, char** argv, const RunInterface& run_interface) {
         return lorv_core::agents::agent_hooks::agent_hook_main(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     Arguments a = parse_arguments(args);
+    // Asked for the usage: no log, no server, no window.
+    if (a.help) {
+        std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (a.config_dir) config::set_config_dir_override(*a.config_dir);
     lorv_core::base::threads::mark_main_thread();
     lorv_core::config::crash::install(a.role());

@@ -4,6 +4,20 @@
 
 namespace lorv_app::entry {
 
+const std::string_view kUsage =
+    "Usage: lorv-app [OPTION]...\n"
+    "The lorv terminal workspace: opens its windows, with the session server\n"
+    "started first when none runs.\n"
+    "\n"
+    "  --open-path PATH          open a tab in PATH (in the interface already\n"
+    "                            running, when there is one)\n"
+    "  --config-dir DIR          keep configuration and state in DIR\n"
+    "  --daemon                  run the headless session server, no window\n"
+    "  --stop-daemon             stop the local session server and exit\n"
+    "  -h, --help                print this help and exit\n"
+    "\n"
+    "The command-line client is lorv; see lorv --help.\n";
+
 std::optional<std::string> option_value(const std::vector<std::string>& args, std::string_view option) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -34,6 +48,7 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
     }
     a.stop_daemon = has("--stop-daemon");
     a.open_path = option_value(args, "--open-path");
+    a.help = has("--help") || has("-h");
     return a;
 }
 

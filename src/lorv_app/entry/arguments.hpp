@@ -25,9 +25,14 @@ struct Arguments {
     bool stop_daemon = false;
     // "--open-path=PATH" or "--open-path PATH"; may be empty.
     std::optional<std::string> open_path;
+    // "--help" or "-h" anywhere: the usage is printed and nothing else runs.
+    bool help = false;
 
     std::string_view role() const { return daemon ? "daemon" : "gui"; }
 };
+
+// What `lorv-app --help` prints.
+extern const std::string_view kUsage;
 
 // `args` without the program name.
 Arguments parse_arguments(const std::vector<std::string>& args);

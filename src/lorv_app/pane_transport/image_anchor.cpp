@@ -22,6 +22,11 @@ std::optional<ImageCells> image_cells(const lorv_core::server::sniff::kitty_grap
         const auto* data = reinterpret_cast<const std::uint8_t*>(image.data.data());
         if (auto size = encoded_size({data, image.data.size()})) std::tie(width, height) = *size;
     }
+    // A picture the decoder will refuse takes no cells: its declared size
+    // is the program's word alone, nothing that arrived backs it.
+    const bool sized_by_pixels = image.columns == 0 || image.rows == 0;
+    if (sized_by_pixels && (width != 0 || height != 0) && !within_image_limits(std::max(width, 1u), std::max(height, 1u)))
+        return std::nullopt;
     ImageCells out{image.columns, image.rows};
     if (out.columns == 0) {
         if (width == 0 || cell_width == 0) return std::nullopt;
@@ -39,8 +44,15 @@ void move_cursor_past_image(lorv_vt::Terminal& term, ImageCells cells) {
     // puts the next text straight below: index (scrolling at the bottom
     // margin) once per row after the first, then the column right of the
     // picture, or the start of the next line past the edge.
+    // Rows past what the screen and the scrollback hold would only push
+    // lines that are dropped again, so the moves stop there: the work done
+    // under the terminal's lock follows what can be shown, not the rows a
+    // program declared.
+    const std::uint64_t reach = std::uint64_t(std::max(term.screen_lines(), 1)) + term.grid().history_limit();
+    const std::uint64_t downs = std::min<std::uint64_t>(cells.rows > 0 ? cells.rows - 1 : 0, reach);
     std::string moves;
-    for (std::uint32_t i = 1; i < cells.rows; ++i) moves += "\033D";
+    moves.reserve(std::size_t(downs) * 2 + 16);
+    for (std::uint64_t i = 0; i < downs; ++i) moves += "\033D";
     const std::int64_t column = std::int64_t(term.cursor().col) + cells.columns;
     if (column < term.columns()) moves += fmt::format("\x1b[{}G", column + 1);
     else moves += "\r\033D";

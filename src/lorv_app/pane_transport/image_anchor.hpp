@@ -20,7 +20,8 @@ struct ImageAnchor {
 
 // The cells an image covers: the ones the program asked for, else its
 // pixel size over the cell size in device pixels, rounded, at least one
-// (as the grid paints it). None when neither is known.
+// (as the grid paints it). None when neither is known, or when the
+// pixel size it would come from is beyond what the decoder takes.
 struct ImageCells {
     std::uint32_t columns = 0;
     std::uint32_t rows = 0;
@@ -33,7 +34,8 @@ std::optional<ImageCells> image_cells(const lorv_core::server::sniff::kitty_grap
 // After an image is placed at the cursor, the cursor moves right by the
 // image's columns and down to its last row, scrolling the screen when it
 // runs past the bottom; past the right edge it goes to the start of the next
-// line. Text after a newline starts right below the picture.
+// line. Text after a newline starts right below the picture. The rows
+// moved are at most what the screen and the scrollback hold.
 void move_cursor_past_image(lorv_vt::Terminal& term, ImageCells cells);
 
 // The cursor's cell as an anchor.

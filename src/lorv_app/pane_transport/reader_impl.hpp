@@ -18,7 +18,10 @@ namespace lorv_app::pane_transport {
 class PaneReader {
 public:
     static constexpr std::size_t kReceiveBuffer = 262144;
-    static constexpr std::chrono::milliseconds kReadTimeout{500};
+    // An idle pane's reader sleeps in its read: closing the pane shuts the
+    // socket down, which ends the read at once, so the timeout is only a
+    // safety net and idle panes do not wake their readers twice a second.
+    static constexpr std::chrono::milliseconds kReadTimeout{5000};
 
     explicit PaneReader(ReaderSetup setup);
     void run();

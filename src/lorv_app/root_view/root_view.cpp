@@ -28,15 +28,26 @@ namespace theme = lorv_app::ui::theme;
 constexpr float kPaneInset = 6;
 constexpr auto kHomeBlink = std::chrono::milliseconds(530);
 
-// Every terminal's displayed flag follows whether its tab is the active one.
+// Every terminal's displayed flag follows whether its tab is the active one;
+// a pane that comes on screen takes up its timers once this frame is built.
 void mark_displayed(const LorvApp& s, App& app) {
     auto* registry = app.try_global<terminal::view::DisplayedRegistry>();
     if (!registry) return;
-    std::lock_guard lock(registry->table->mu);
-    for (std::size_t i = 0; i < s.tabs.size(); ++i)
-        for (const auto& view : s.tabs[i].pane.terminals())
-            if (auto it = registry->table->flags.find(view.id()); it != registry->table->flags.end())
-                it->second->store(i == s.active);
+    std::vector<WeakEntity<terminal::view::TerminalView>> shown;
+    {
+        std::lock_guard lock(registry->table->mu);
+        for (std::size_t i = 0; i < s.tabs.size(); ++i)
+            for (const auto& view : s.tabs[i].pane.terminals())
+                if (auto it = registry->table->flags.find(view.id()); it != registry->table->flags.end())
+                    if (!it->second->exchange(i == s.active) && i == s.active) shown.push_back(view.downgrade());
+    }
+    if (shown.empty()) return;
+    app.defer([shown = std::move(shown)](App& a) {
+        for (const auto& view : shown)
+            view.update(a, [](terminal::view::TerminalView& v, Context<terminal::view::TerminalView>& cx) {
+                v.came_on_screen(cx);
+            });
+    });
 }
 
 }  // namespace

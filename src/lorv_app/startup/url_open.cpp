@@ -83,9 +83,12 @@ Outcome man_request(const ParsedUrl& url) {
     }
     if ((section && !plain_man_word(*section)) || !plain_man_word(page))
         return std::unexpected("the man-page URL names something other than a manual section and page");
-    std::string command = "man";
+    // Everything after "--" is an operand, and man reads a first operand
+    // that names a section as the section: "man 1 -- printf" would look for
+    // a page called "--" in section 1.
+    std::string command = "man --";
     if (section) command += " " + posix_word(*section);
-    command += " -- " + posix_word(page);
+    command += " " + posix_word(page);
     return ShowManPage{std::move(command)};
 }
 

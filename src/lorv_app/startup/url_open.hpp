@@ -31,7 +31,7 @@ struct RunProgram {
     bool operator==(const RunProgram&) const = default;
 };
 struct ShowManPage {
-    std::string command;  // "man [section] -- page", quoted
+    std::string command;  // "man -- [section] page", quoted
     bool operator==(const ShowManPage&) const = default;
 };
 struct ConnectSsh {

@@ -28,7 +28,7 @@ std::uint64_t mtime_secs(const fs::path& p) {
 }
 
 std::optional<std::string> read_lossy(const fs::path& p) {
-    auto bytes = lorv_core::platform::read_file(p.c_str());
+    auto bytes = lorv_core::platform::read_regular_file(p.c_str());
     if (!bytes) return std::nullopt;
     return lorv_core::base::text::lossy(*bytes);
 }

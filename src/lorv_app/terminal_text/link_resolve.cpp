@@ -65,7 +65,7 @@ LinkResolution resolve_link(const lorv_vt::Terminal& term, int col, int row, Lin
     const int line = row - term.display_offset();
     const auto& g = term.grid();
     if (line < -g.history() || line >= g.lines() || col < 0 || col >= g.cols()) return {};
-    if (auto run = hyperlink_run(term, col, line)) return LinkMatch{UrlLink{run->uri}, run->start, run->end};
+    if (auto run = hyperlink_run(term, col, line)) return LinkMatch{UrlLink{run->uri, true}, run->start, run->end};
     auto l = logical_line_at(term, col, line, true);
     if (!l) return {};
     const std::u32string& t = l->text;

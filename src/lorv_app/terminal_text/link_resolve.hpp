@@ -18,6 +18,9 @@ namespace lorv_app::terminal_text {
 
 struct UrlLink {
     std::string url;
+    // A hyperlink the program attached to the cells (OSC 8), whose address
+    // the text need not show.
+    bool attached = false;
     bool operator==(const UrlLink&) const = default;
 };
 struct FileLink {
@@ -41,6 +44,8 @@ struct HoverLink {
     lorv_vt::Point start;
     lorv_vt::Point end;
     bool modifier = false;
+    // The address of a hyperlink the program attached, shown while hovered.
+    std::optional<std::string> attached_address;
     bool operator==(const HoverLink&) const = default;
 };
 

@@ -56,7 +56,8 @@ void PaneLinks::hover_link_at(ViewCell cell, bool modifier) {
     }
     auto found = resolve_link_at(cell, view_.loopback_plan());
     if (auto* m = std::get_if<LinkMatch>(&found)) {
-        HoverLink next{m->start, m->end, modifier};
+        HoverLink next{m->start, m->end, modifier, std::nullopt};
+        if (const auto* url = std::get_if<UrlLink>(&m->target); url && url->attached) next.attached_address = url->url;
         if (hover_link_ == next) return;
         hover_link_ = next;
         view_.repaint();

@@ -105,13 +105,9 @@ lorv::ui::Hsla workspace_surface_color(lorv::ui::App& app) {
 }
 
 std::expected<std::string, std::string> read_background_image(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (ec) return std::unexpected(ec.message());
-    if (!std::filesystem::is_regular_file(status)) return std::unexpected(std::string("not a regular file"));
-    auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxBackgroundImageBytes) return std::unexpected(std::string("larger than 64 MiB"));
-    auto bytes = lorv_core::platform::read_file(path.c_str(), kMaxBackgroundImageBytes);
+    auto bytes = lorv_core::platform::read_regular_file(path.c_str(), kMaxBackgroundImageBytes);
+    if (!bytes && bytes.error().kind() == lorv_core::base::ErrorKind::FileTooLarge)
+        return std::unexpected(std::string("larger than 64 MiB"));
     if (!bytes) return std::unexpected(bytes.error().to_string());
     return std::move(*bytes);
 }

@@ -93,11 +93,7 @@ std::pair<std::string, std::string> id_and_name(const std::filesystem::path& pat
 bool is_utf8(std::string_view text) { return lorv_core::base::text::is_valid_utf8(text); }
 
 std::expected<std::string, std::string> read_theme_bytes(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (ec) return std::unexpected(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
-    if (!std::filesystem::is_regular_file(status)) return std::unexpected(std::string("not a regular file"));
-    auto bytes = lorv_core::platform::read_file(path.c_str(), kMaxThemeFileBytes);
+    auto bytes = lorv_core::platform::read_regular_file(path.c_str(), kMaxThemeFileBytes);
     if (!bytes) return std::unexpected(bytes.error().to_string());
     return std::move(*bytes);
 }

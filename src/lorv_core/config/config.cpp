@@ -54,12 +54,9 @@ std::mutex& path_lock(const fs::path& path) {
 }
 
 std::optional<std::string> read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    auto bytes = platform::read_regular_file(p.c_str());
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 fs::path aside_name(const fs::path& path, int n) {

@@ -115,7 +115,7 @@ std::vector<std::string> path_shell_candidates() {
 }
 
 std::vector<std::string> parse_etc_shells(const std::filesystem::path& file) {
-    auto contents = platform::read_file(file.c_str(), kShellsFileLimit);
+    auto contents = platform::read_regular_file(file.c_str(), kShellsFileLimit);
     if (!contents || !base::text::is_valid_utf8(*contents)) return {};
     std::vector<std::string> out;
     for (auto part : std::views::split(std::string_view(*contents), '\n')) {

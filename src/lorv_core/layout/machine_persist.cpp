@@ -169,7 +169,7 @@ base::Result<void> MachineStore::write_text(const std::string& text) {
 }
 
 void MachineStore::rotate_backups() {
-    auto current = platform::read_file(file_path_.c_str());
+    auto current = platform::read_regular_file(file_path_.c_str());
     if (!current && current.error().os_errno() == ENOENT) return;  // nothing to keep yet
     auto rotated = [&]() -> base::Result<void> {
         if (!current) return base::fail(current.error());
@@ -260,7 +260,7 @@ bool on_standard_config_dir() {
 
 // Writes a copy that never replaces an existing file.
 base::Result<void> copy_exclusive(const fs::path& from, const fs::path& to) {
-    std::string bytes = LORV_TRY(platform::read_file(from.c_str()));
+    std::string bytes = LORV_TRY(platform::read_regular_file(from.c_str()));
     platform::UniqueFd fd(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd) return base::fail(base::Error::last_os());
     auto written = [&]() -> base::Result<void> {

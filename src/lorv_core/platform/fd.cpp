@@ -1,10 +1,12 @@
 #include "lorv_core/platform/fd.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace lorv_core::platform {
 
@@ -46,6 +48,18 @@ base::Result<std::string> read_file(const char* path, std::size_t max_bytes) {
     UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
     if (!fd) return std::unexpected(base::Error::last_os());
     return read_all(fd.get(), max_bytes);
+}
+
+base::Result<std::string> read_regular_file(const char* path, std::size_t max_bytes) {
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return std::unexpected(base::Error::last_os());
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(base::Error::last_os());
+    if (!S_ISREG(st.st_mode))
+        return base::fail(base::ErrorKind::InvalidInput, "not a regular file");
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > max_bytes)
+        return base::fail(base::ErrorKind::FileTooLarge, "exceeded " + std::to_string(max_bytes) + " bytes");
+    return read_all(fd.get(), max_bytes, static_cast<std::size_t>(st.st_size));
 }
 
 base::Result<void> write_all(int fd, std::string_view bytes) {

@@ -2,6 +2,7 @@
 // Owned file descriptors. Every descriptor lorv opens is close-on-exec, so a
 // spawned child inherits only what it is handed explicitly.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,17 @@ base::Result<std::string> read_all(int fd, std::size_t max_bytes = static_cast<s
 
 // The whole file at `path` (opened close-on-exec), with read_all's limit.
 base::Result<std::string> read_file(const char* path, std::size_t max_bytes = static_cast<std::size_t>(-1));
+
+// The largest configuration or state file read: far above any real one,
+// small enough that a wrong file cannot take the memory.
+inline constexpr std::size_t kMaxStateFileBytes = std::size_t{64} << 20;
+
+// The whole file at `path` when it is a regular file of at most `max_bytes`.
+// It is opened without blocking and looked at before anything is read, so a
+// FIFO, a device or a socket put where a configuration or state file
+// belongs fails at once (InvalidInput, "not a regular file")
+// instead of holding the caller; a larger file fails with FileTooLarge.
+base::Result<std::string> read_regular_file(const char* path, std::size_t max_bytes = kMaxStateFileBytes);
 
 // Writes all of `bytes`, repeating short and interrupted writes; a write
 // that accepts nothing fails with WriteZero.

@@ -6,7 +6,7 @@
 namespace lorv_core::platform {
 
 base::Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-    std::string bytes = LORV_TRY(platform::read_file(path.c_str()));
+    std::string bytes = LORV_TRY(platform::read_regular_file(path.c_str()));
     if (!base::text::is_valid_utf8(bytes)) return base::fail(base::ErrorKind::InvalidData, "stream did not contain valid UTF-8");
     return bytes;
 }

@@ -21,7 +21,7 @@ namespace {
 constexpr std::string_view kTarget = "lorv_core::daemon::history";
 
 std::optional<std::string> slurp(const fs::path& p) {
-    auto s = platform::read_file(p.c_str());
+    auto s = platform::read_regular_file(p.c_str());
     if (!s) return std::nullopt;
     return std::move(*s);
 }

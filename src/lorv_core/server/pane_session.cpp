@@ -73,7 +73,7 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::spawn(std::uint64_t pane_id, std
     if (restore) {
         st.ring = ReplayRing::seeded(restore->segments, size);
         if (restore->title) st.ring.append(sniff::retitle(*restore->title));
-        st.ring.append(restore_preamble(restore->banner));
+        st.ring.append(restore_preamble(restore->banner, size.cols));
     } else {
         st.ring = ReplayRing(size);
     }

@@ -93,7 +93,7 @@ bool locale_exists(const std::string& name) {
 
 // The system locale: LANG from /etc/default/locale.
 std::optional<std::string> system_locale_identifier() {
-    auto contents = platform::read_file("/etc/default/locale", kSmallFileLimit);
+    auto contents = platform::read_regular_file("/etc/default/locale", kSmallFileLimit);
     if (!contents) return std::nullopt;
     for (auto part : std::views::split(std::string_view(*contents), '\n')) {
         std::string_view l = base::text::trim(std::string_view(part.begin(), part.end()));

@@ -1,5 +1,10 @@
 #include "lorv_core/server/replay_ring.hpp"
 
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/wire/frame.hpp"
 
@@ -133,7 +138,64 @@ SegmentList ReplayRing::snapshot() const {
     return out;
 }
 
-std::string restore_preamble(const std::optional<std::string>& banner) {
+namespace {
+
+// Columns a terminal gives UTF-8 text: wide characters two, combining
+// marks none.
+std::size_t columns_of(std::string_view s) {
+    std::size_t n = 0;
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+    utf8proc_ssize_t left = utf8proc_ssize_t(s.size());
+    while (left > 0) {
+        utf8proc_int32_t c = 0;
+        utf8proc_ssize_t len = utf8proc_iterate(p, left, &c);
+        if (len <= 0) {
+            len = 1;
+            c = 0xFFFD;
+        }
+        n += std::size_t(std::max(utf8proc_charwidth(c), 0));
+        p += len;
+        left -= len;
+    }
+    return n;
+}
+
+// `line` as lines of at most `columns`, broken at spaces; a word wider than
+// that keeps a line of its own.
+std::vector<std::string> wrap_words(std::string_view line, std::size_t columns) {
+    if (columns == 0 || columns_of(line) <= columns) return {std::string(line)};
+    std::vector<std::string> out;
+    std::string current;
+    std::size_t used = 0;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        const std::string_view word = line.substr(at, end - at);
+        const std::size_t width = columns_of(word);
+        if (!current.empty() && used + 1 + width > columns) {
+            out.push_back(std::move(current));
+            current.clear();
+            used = 0;
+        }
+        if (!current.empty()) {
+            current += ' ';
+            ++used;
+        }
+        current += word;
+        used += width;
+        at = end;
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+}  // namespace
+
+std::string restore_preamble(const std::optional<std::string>& banner, std::size_t columns) {
     std::string out =
         "\x1b[?1049l\x1b[?25h\x1b[?7h\x1b[0m\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l"
         "\x1b[?1006l\x1b[?1015l\x1b[?1016l\x1b[?1004l\x1b[?2004l\x1b[?1l\x1b[=0;1u";
@@ -142,7 +204,14 @@ std::string restore_preamble(const std::optional<std::string>& banner) {
         if (!text.empty()) {
             for (char& c : text)
                 if (c == '\r' || c == '\n') c = ' ';
-            out += "\r\n\x1b[2m\u2500\u2500 " + text + " \u2500\u2500\x1b[0m\r\n";
+            out += "\r\n\x1b[2m";
+            bool first = true;
+            for (const auto& line : wrap_words("\u2500\u2500 " + text + " \u2500\u2500", columns)) {
+                if (!first) out += "\r\n";
+                first = false;
+                out += line;
+            }
+            out += "\x1b[0m\r\n";
         }
     }
     return out;

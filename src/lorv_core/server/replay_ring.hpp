@@ -93,8 +93,10 @@ private:
 };
 
 // Undoes whatever mode a restored screen left behind, then shows `banner`
-// as a dim line when it has text.
-std::string restore_preamble(const std::optional<std::string>& banner);
+// as a dim line when it has text. A banner wider than `columns` (0: no
+// limit) is broken at spaces into lines of at most that many columns, so a
+// narrow pane does not cut it mid-word.
+std::string restore_preamble(const std::optional<std::string>& banner, std::size_t columns = 0);
 
 // The newest kScrollbackSnapshot bytes of `blocks`, cut from the oldest.
 void trim_to_snapshot(SegmentList& blocks);

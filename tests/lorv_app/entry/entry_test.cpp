@@ -51,6 +51,9 @@ TEST(Arguments, HookExplorerAndStopOptions) {
     auto both = parse_arguments({"--register-explorer-menu", "--unregister-explorer-menu", "--daemon"});
     EXPECT_EQ(both.explorer_menu, ExplorerMenu::Register);
     EXPECT_TRUE(both.daemon);
+    EXPECT_TRUE(parse_arguments({"--open-path", "/tmp", "--help"}).help);
+    EXPECT_TRUE(parse_arguments({"-h"}).help);
+    EXPECT_FALSE(parse_arguments({"--helpme"}).help);
     auto stop = parse_arguments({"--daemon", "--stop-daemon"});
     EXPECT_TRUE(stop.daemon);
     EXPECT_TRUE(stop.stop_daemon);  // the caller acts on it in the interface role only

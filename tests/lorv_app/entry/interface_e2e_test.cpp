@@ -250,3 +250,24 @@ TEST_F(Interface, TheCommandLineClientOpensATabInTheRunningInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+// Asked for its usage, lorv-app prints it and ends: no server is started and,
+// with no display to open, nothing aborts or leaves a crash report.
+TEST_F(Interface, HelpPrintsTheUsageAndStartsNothing) {
+    lorv_testing::ScopedEnv no_display{"DISPLAY", nullptr};
+    lorv_testing::ScopedEnv xcb{"QT_QPA_PLATFORM", "xcb"};
+    for (const char* flag : {"--help", "-h"}) {
+        auto out = run_app({flag});
+        EXPECT_EQ(out.code, std::optional<int>(0)) << flag << ": " << out.err;
+        EXPECT_TRUE(out.out.starts_with("Usage: lorv-app")) << out.out;
+        EXPECT_NE(out.out.find("--open-path PATH"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir() / "daemon.sock"));
+    EXPECT_FALSE(std::filesystem::exists(dir() / "daemon.pid"));
+    EXPECT_FALSE(std::filesystem::exists(dir() / "crash.log"));
+    EXPECT_EQ(live_panes(), 0u);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "image_samples.hpp"
 #include "lorv_app/pane_transport/decode_worker.hpp"
 #include "lorv_app/pane_transport/image_anchor.hpp"
+#include "lorv_app/pane_transport/image_decode.hpp"
 #include "lorv_vt/processor.hpp"
 #include "peer.hpp"
 
@@ -308,6 +309,24 @@ TEST(ImageCells, RequestedCellsElseThePixelSizeOverTheCell) {
     raw = {};
     raw.format = kg::Format::Rgba;
     EXPECT_EQ(pt::image_cells(raw, 10, 20), std::nullopt);  // no size at all
+    // A pixel size the decoder refuses covers no cells: nothing will be drawn.
+    raw.width = raw.height = UINT32_MAX;
+    EXPECT_EQ(pt::image_cells(raw, 10, 20), std::nullopt);
+    raw.width = pt::kMaxImageSide + 1;
+    raw.height = 20;
+    EXPECT_EQ(pt::image_cells(raw, 10, 20), std::nullopt);
+}
+
+TEST(ImageCells, APlacementMovesTheCursorNoFurtherThanScreenAndScrollbackReach) {
+    // Rows a program declares are not work to do: past the screen and the
+    // scrollback every further line would only be dropped again.
+    lorv_vt::Terminal term(6, 20, lorv_vt::Config{.scrollback = 50}, nullptr);
+    lorv_vt::Processor parser;
+    parser.advance(term, "top\r\n");
+    pt::move_cursor_past_image(term, pt::ImageCells{3, UINT32_MAX});
+    EXPECT_EQ(term.cursor(), (lorv_vt::Point{5, 3}));
+    EXPECT_EQ(term.history_size(), 50);
+    EXPECT_EQ(term.grid().lines_pushed(), 52u);  // 56 rows down from the second line
 }
 
 TEST(ImageMessages, TheCursorMovesPastAPlacedImageSoTheTextAfterItStartsBelow) {
@@ -334,6 +353,27 @@ TEST(ImageMessages, TheCursorMovesPastAPlacedImageSoTheTextAfterItStartsBelow) {
     auto placed = [&] { return p.state().images->with([](pt::StoreInner& s) { return s.placements; }); };
     ASSERT_TRUE(eventually([&] { return placed().size() == 2; }));
     EXPECT_EQ(pt::anchor_grid_line(*p.rt->term->lock(), placed()[0].anchor_line), std::optional<int>(1 - 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageMessages, SeventyBytesDeclaringAHugePictureLeaveThePaneAtOnce) {
+    // Through the real server: a picture of 4294967295 × 4294967295 pixels
+    // in 70 bytes, then one declaring as many rows, then text. The pane
+    // takes the text at once and its emulator stays free to draw.
+    LocalServer server;
+    auto spawned = pt::RemoteTerminal::spawn_on(
+        pt::PaneRoute::local(),
+        {.shell = sh("read go; printf '\\033_Ga=T,f=32,s=4294967295,v=4294967295;AAAA\\033\\\\'; "
+                     "printf '\\033_Ga=T,f=32,s=1,v=1,c=2,r=4294967295;AAAA\\033\\\\'; echo after-image; sleep 60")});
+    ASSERT_TRUE(spawned) << spawned.error().to_string();
+    auto& rt = spawned->first;
+    rt.resize(40, 10, 10, 20);
+    rt.writer->send(protocol::ClientMsg{protocol::ClientMsg::Input{bytes("go\n")}});
+    ASSERT_TRUE(shows(rt, "after-image", 60s));
+    EXPECT_LE(rt.term->lock()->history_size(), 10000);
 }
 
 }  // namespace

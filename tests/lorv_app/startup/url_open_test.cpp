@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "lorv_app/startup/url_open.hpp"
+#include "lorv_core/platform/process.hpp"
 #include "testing/support.hpp"
 
 namespace {
@@ -18,10 +19,10 @@ TEST(UrlOpen, ManPagesAndSshTargets) {
         std::variant<UrlRequest, std::string> want;
     };
     for (const auto& c : std::vector<Case>{
-             {"x-man-page://1/printf", ShowManPage{"man 1 -- printf"}},
+             {"x-man-page://1/printf", ShowManPage{"man -- 1 printf"}},
              {"x-man-page://ls", ShowManPage{"man -- ls"}},
              {"x-man-page:ls", ShowManPage{"man -- ls"}},
-             {"x-man-page://3/printf/extra", ShowManPage{"man 3 -- printf"}},
+             {"x-man-page://3/printf/extra", ShowManPage{"man -- 3 printf"}},
              {"x-man-page:///", std::string("the man-page URL has no page name")},
              {"x-man-page://-a/ls", std::string("the man-page URL names something other than a manual section and page")},
              {"x-man-page://ls%20-a", std::string("the man-page URL names something other than a manual section and page")},
@@ -51,6 +52,20 @@ TEST(UrlOpen, ManPagesAndSshTargets) {
             }
         }
     }
+}
+
+TEST(UrlOpen, ManFindsThePageInTheSectionTheCommandNames) {
+    // The command as the shell runs it, asked only where the page is (-w).
+    auto where = [](const std::string& command) {
+        lorv_core::platform::process::Command c{"/bin/sh", {"-c", "man -w" + command.substr(3)}};
+        auto out = lorv_core::platform::process::run(c);
+        return out && out->success() ? out->out : std::string();
+    };
+    if (where("man -- printf").empty()) GTEST_SKIP() << "man or the printf page is not installed";
+    auto got = interpret_url("x-man-page://1/printf");
+    ASSERT_TRUE(got);
+    const auto found = where(std::get<ShowManPage>(*got).command);
+    EXPECT_NE(found.find("man1/printf.1"), std::string::npos) << found;
 }
 
 TEST(UrlOpen, SshRefusesOptionLikeHostsAndUsers) {

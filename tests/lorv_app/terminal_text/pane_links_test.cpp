@@ -88,7 +88,18 @@ protected:
 TEST_F(PaneLinksTest, HyperlinkWhateverTheCellsShow) {
     view.vt.feed("go \x1b]8;;file:///etc/hosts\x1b\\the hosts\x1b]8;;\x1b\\ file");
     auto r = links->resolve_link_at({5, 0}, false);
-    EXPECT_EQ(r, LinkResolution(LinkMatch{UrlLink{"file:///etc/hosts"}, {0, 3}, {0, 11}}));
+    EXPECT_EQ(r, LinkResolution(LinkMatch{UrlLink{"file:///etc/hosts", true}, {0, 3}, {0, 11}}));
+}
+
+TEST_F(PaneLinksTest, HoveringAHyperlinkKeepsItsAddressForTheTooltip) {
+    view.vt.feed("\x1b]8;;javascript:alert(1)\x1b\\click me\x1b]8;;\x1b\\ https://a.b/x");
+    links->hover_link_at({2, 0}, false);
+    ASSERT_TRUE(links->hover_link());
+    EXPECT_EQ(links->hover_link()->attached_address, std::optional<std::string>("javascript:alert(1)"));
+    // An address the text shows needs no tooltip.
+    links->hover_link_at({12, 0}, false);
+    ASSERT_TRUE(links->hover_link());
+    EXPECT_EQ(links->hover_link()->attached_address, std::nullopt);
 }
 
 TEST_F(PaneLinksTest, AddressWithoutAWorkingDirectory) {

@@ -10,6 +10,7 @@
 
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/base/log_capture.hpp"
+#include "lorv_core/platform/fd.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
@@ -492,6 +493,40 @@ TEST_F(ConfigLoad, MissingFileGivesDefaultsAndASaveCreatesIt) {
     c.save();
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Config::load_with_outcome().second, LoadOutcome::Loaded);
+}
+
+TEST_F(ConfigLoad, AFifoOrADeviceInItsPlaceIsSkippedWithoutBlocking) {
+    // Opened as a plain file, a FIFO with no writer blocks its reader for
+    // good; it is looked at before anything is read and skipped.
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    LogCapture log;
+    auto [c, outcome] = Config::load_with_outcome();
+    EXPECT_EQ(outcome, LoadOutcome::ReadFailed);
+    EXPECT_TRUE(c.load_failed);
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_NE(log.lines().front().find("not a regular file"), std::string::npos) << log.lines().front();
+    fs::remove(file);
+    fs::create_symlink("/dev/zero", file);
+    EXPECT_EQ(Config::load_with_outcome().second, LoadOutcome::ReadFailed);
+}
+
+TEST(StateFile, OnlyRegularFilesOfASaneSizeAreRead) {
+    lorv_testing::TempDir dir;
+    lorv_testing::write_file(dir / "a.json", "{}");
+    EXPECT_EQ(lorv_core::platform::read_regular_file((dir / "a.json").c_str()).value(), "{}");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const auto& p : {(dir / "fifo").string(), std::string("/dev/zero"), dir.path().string()}) {
+        auto r = lorv_core::platform::read_regular_file(p.c_str());
+        ASSERT_FALSE(r) << p;
+        EXPECT_EQ(r.error().kind(), lorv_core::base::ErrorKind::InvalidInput) << p;
+        EXPECT_EQ(r.error().to_string(), "not a regular file") << p;
+    }
+    fs::resize_file(dir / "a.json", 65);  // sparse: no disk taken
+    auto big = lorv_core::platform::read_regular_file((dir / "a.json").c_str(), 64);
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error().kind(), lorv_core::base::ErrorKind::FileTooLarge);
+    EXPECT_EQ(lorv_core::platform::read_regular_file((dir / "missing").c_str()).error().kind(),
+              lorv_core::base::ErrorKind::NotFound);
 }
 
 TEST(ConfigLoadNoDir, NoDirectoryMeansMissing) {

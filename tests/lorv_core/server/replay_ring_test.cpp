@@ -79,6 +79,31 @@ TEST(ReplayRing, RestorePreambleAndBanner) {
     EXPECT_EQ(restore_preamble(std::string(" \t\n")), restore_preamble(std::nullopt));
     std::string with = restore_preamble(std::string("  old\nline  "));
     EXPECT_EQ(with.substr(112), "\r\n\x1b[2m\u2500\u2500 old line \u2500\u2500\x1b[0m\r\n");
+    EXPECT_EQ(restore_preamble(std::string("old line"), 14), with);  // it fits: one line
+}
+
+TEST(ReplayRing, ABannerWiderThanThePaneBreaksBetweenWords) {
+    const std::string banner = "restored screen \u2014 this shell is new, nothing above it is still running";
+    struct Case {
+        std::size_t columns;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {40, {"\u2500\u2500 restored screen \u2014 this shell is new,", "nothing above it is still running \u2500\u2500"}},
+        {24, {"\u2500\u2500 restored screen \u2014", "this shell is new,", "nothing above it is", "still running \u2500\u2500"}},
+        // A word wider than the pane keeps a line of its own.
+        {6, {"\u2500\u2500", "restored", "screen", "\u2014 this", "shell", "is", "new,", "nothing", "above", "it is",
+             "still", "running", "\u2500\u2500"}},
+    };
+    for (const auto& c : cases) {
+        std::string want = "\r\n\x1b[2m";
+        for (std::size_t i = 0; i < c.lines.size(); ++i) want += (i ? "\r\n" : "") + c.lines[i];
+        want += "\x1b[0m\r\n";
+        EXPECT_EQ(restore_preamble(banner, c.columns).substr(112), want) << c.columns;
+    }
+    // Wide characters take two columns each.
+    EXPECT_EQ(restore_preamble(std::string("\u754c\u9762 \u754c\u9762"), 9).substr(112),
+              "\r\n\x1b[2m\u2500\u2500 \u754c\u9762\r\n\u754c\u9762 \u2500\u2500\x1b[0m\r\n");
 }
 
 TEST(ReplayRing, ScrollbackSnapshotKeepsTheNewest256KiB) {

@@ -8,6 +8,8 @@
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/terminal/view/view_links.hpp"
 #include "lorv_app/terminal_text/smart_select.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_kit/tooltip.hpp"
 
 namespace lorv_app::terminal::element {
 
@@ -39,6 +41,19 @@ std::optional<std::uint8_t> report_code(MouseButton b) {
 const lorv_core::config::Config* config_of(App& app) { return app.try_global<core::config::Config>(); }
 
 terminal_text::ViewCell view_cell(PointerCell c) { return {int(c.column), int(c.row)}; }
+
+const std::optional<terminal_text::HoverLink> kNoHover;
+const std::optional<std::string> kNoAddress;
+// Addresses longer than a tooltip can carry (a data: address holds a whole
+// file) are cut, with an ellipsis.
+constexpr std::size_t kShownAddressBytes = 300;
+
+std::string shown_address(const std::string& address) {
+    if (address.size() <= kShownAddressBytes) return lorv_core::base::text::lossy(address);
+    std::size_t cut = kShownAddressBytes;
+    while (cut > 0 && (static_cast<unsigned char>(address[cut]) & 0xC0) == 0x80) --cut;
+    return lorv_core::base::text::lossy(std::string_view(address).substr(0, cut)) + "\u2026";
+}
 
 }  // namespace
 
@@ -133,6 +148,7 @@ struct Handlers {
         if (!window.is_hovered(grid.hitbox)) {
             v.last_pointer_cell.reset();
             if (v.links) v.links->forget_hover();
+            show_link_address(e.position);
             return;
         }
         v.last_pointer_cell = Cell{c.column, c.row};
@@ -142,6 +158,18 @@ struct Handlers {
             (v.emulator_mode() & lorv_vt::MOUSE_MOTION) != 0)
             report(std::uint8_t(view::kNoButton + view::kMotion), e.modifiers, c, true);
         v.hover_link_at(view_cell(c), link_modifier(e.modifiers) || v.link_modifier_active);
+        show_link_address(e.position);
+    }
+
+    // A hyperlink a program attached may show any text, so its address is
+    // shown beside the pointer while it is hovered.
+    void show_link_address(lorv::ui::Point at) {
+        const auto& hover = v.links ? v.links->hover_link() : kNoHover;
+        const auto& address = hover ? hover->attached_address : kNoAddress;
+        if (address == v.link_tooltip) return;
+        v.link_tooltip = address;
+        if (!address) return window.hide_tooltip(cx.entity_id());
+        window.show_tooltip(cx.entity_id(), at, lorv::kit::tooltip(shown_address(*address)));
     }
 
     void drag(const MouseMoveEvent& e) {

@@ -60,11 +60,10 @@ TerminalView::TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerm
     subscriptions_.push_back(cx.template observe_global<core::config::Config>([](TerminalView& v, Context<TerminalView>& cx) {
         if (const auto* c = config_of(cx.app())) v.mouse_reporting_allowed = c->mouse_reporting;
         v.paint_state.apply_config(config_of(cx.app()));
+        // Blinking turned on again.
+        if (v.focused_) v.start_blink(cx.app());
     }));
-    state_poll_ = cx.spawn_repeating(kStatePoll, [](TerminalView& v, Context<TerminalView>& cx) {
-        if (auto* w = cx.app().window(v.window_id)) v.poll_tick(*w, cx);
-        return true;
-    });
+    start_state_poll(cx);
     identity = lorv_core::layout::tab_view::local_connection_identity();
     home_identity = identity;
     // Password triggers read the keychain off the interface thread and type
@@ -90,7 +89,7 @@ TerminalView::TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerm
         }).detach();
     }
     auto weak = cx.weak_entity();
-    wake_pump(terminal.events.queue(), weak, cx.app());
+    wake_pump(terminal.events.queue(), weak, cx.app(), pump_posted_);
     input_->commit = [weak, &app = cx.app()](const std::string& text) {
         weak.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
             const bool was_marked = !v.marked_text.empty();
@@ -118,10 +117,21 @@ lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, pane_transp
     // The view holds the cycle; each timer holds it only weakly.
     std::weak_ptr<std::function<void(App&)>> weak_cycle = cycle;
     *cycle = [weak, weak_cycle](App& app) {
+        bool stopped = false;
         bool alive = weak.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
-            if (!v.focused_) return;
-            const bool before = v.cursor_blink_visible;
+            // Unfocused or off screen the cursor does not blink: the timer
+            // stops until the pane has the focus on screen again.
             const auto* c = config_of(cx.app());
+            if (!v.focused_ || !v.displayed->load() || (c && !c->cursor_blink)) {
+                stopped = true;
+                v.blink_running_ = false;
+                if (!v.cursor_blink_visible) {
+                    v.cursor_blink_visible = true;
+                    cx.notify();
+                }
+                return;
+            }
+            const bool before = v.cursor_blink_visible;
             if (v.cursor_blink_hold) {
                 v.cursor_blink_hold = false;
                 v.cursor_blink_visible = true;
@@ -133,7 +143,7 @@ lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, pane_transp
             if (before != v.cursor_blink_visible) cx.notify();
         });
         auto again = weak_cycle.lock();
-        if (!alive || !again) return;
+        if (!alive || !again || stopped) return;
         auto next = app.spawn_after(blink_interval(app), [weak_cycle](App& a) {
             if (auto c = weak_cycle.lock()) (*c)(a);
         });
@@ -142,11 +152,42 @@ lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, pane_transp
     view.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
         v.attach_links(cx);
         v.blink_cycle_ = cycle;
-        v.blink_ = app.spawn_after(blink_interval(app), [weak_cycle](App& a) {
-            if (auto c = weak_cycle.lock()) (*c)(a);
-        });
     });
     return view;
+}
+
+void TerminalView::start_blink(App& app) {
+    if (blink_running_ || !blink_cycle_) return;
+    blink_running_ = true;
+    std::weak_ptr<std::function<void(App&)>> weak_cycle = blink_cycle_;
+    blink_ = app.spawn_after(blink_interval(app), [weak_cycle](App& a) {
+        if (auto c = weak_cycle.lock()) (*c)(a);
+    });
+}
+
+void TerminalView::start_state_poll(Context<TerminalView>& cx) {
+    if (state_poll_running_) return;
+    state_poll_running_ = true;
+    state_poll_ = cx.spawn_repeating(kStatePoll, [](TerminalView& v, Context<TerminalView>& cx) {
+        // Off screen the poll stops; the pane's events drive it instead.
+        if (!v.displayed->load()) {
+            v.state_poll_running_ = false;
+            return false;
+        }
+        if (auto* w = cx.app().window(v.window_id)) v.poll_tick(*w, cx);
+        return true;
+    });
+}
+
+void TerminalView::came_on_screen(Context<TerminalView>& cx) {
+    start_state_poll(cx);
+    if (focused_) start_blink(cx.app());
+    if (pump_deferred_) {
+        deferred_pump_.cancel();
+        pump_deferred_ = false;
+        pump_posted_->store(false);
+        pump_events(cx);
+    }
 }
 
 TerminalView::~TerminalView() {
@@ -161,18 +202,17 @@ TerminalView::~TerminalView() {
 
 // --- events ----------------------------------------------------------------
 
-void TerminalView::wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app) {
+void TerminalView::wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app,
+                             std::shared_ptr<std::atomic<bool>> posted) {
     // Every event the reader, the decoder or the link writer queues posts
     // one pump to the interface thread, so output on a still screen is taken
     // at once. Events queued before that pump has run ride on it: heavy
     // output costs one pump per turn of the interface loop, not one per read.
-    auto posted = std::make_shared<std::atomic<bool>>(false);
     auto* dispatcher = &app.dispatcher();
     auto pump = [posted, weak, token = app.token()] {
-        posted->store(false);
         auto t = token.lock();
-        if (!t) return;
-        weak.update(**t, [](TerminalView& v, Context<TerminalView>& cx) { v.pump_events(cx); });
+        if (!t || !weak.update(**t, [](TerminalView& v, Context<TerminalView>& cx) { v.pump_when_due(cx); }))
+            posted->store(false);
     };
     queue.set_waker([posted, dispatcher, pump] {
         if (!posted->exchange(true)) dispatcher->post_main(pump);
@@ -180,6 +220,31 @@ void TerminalView::wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEn
     // What was queued before the waker was set.
     posted->store(true);
     dispatcher->post_main(pump);
+}
+
+void TerminalView::pump_when_due(Context<TerminalView>& cx) {
+    if (pump_deferred_) return;
+    if (!displayed->load()) {
+        // A hidden pane's output is parsed by its reader as it comes; the
+        // interface thread looks at it at most once a poll interval, so
+        // panes pouring output off screen cannot crowd out the one shown.
+        const auto now = cx.app().now();
+        if (last_hidden_pump_ && now - *last_hidden_pump_ < kStatePoll) {
+            pump_deferred_ = true;
+            deferred_pump_ = cx.spawn_after(kStatePoll - (now - *last_hidden_pump_), [](TerminalView& v, Context<TerminalView>& cx) {
+                v.pump_deferred_ = false;
+                v.pump_when_due(cx);
+            });
+            return;
+        }
+        last_hidden_pump_ = now;
+    }
+    // Events queued from here on post the next pump.
+    pump_posted_->store(false);
+    pump_events(cx);
+    // Off screen the pane's own events stand in for the state poll.
+    if (!displayed->load() && !state_poll_running_)
+        if (auto* w = cx.app().window(window_id)) poll_tick(*w, cx);
 }
 
 void TerminalView::pump_events(Context<TerminalView>& cx) {

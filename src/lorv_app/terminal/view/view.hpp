@@ -198,6 +198,8 @@ public:
     bool broadcast_excluded = false;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> last_reported_cell;  // column, line
     std::optional<std::pair<std::uint32_t, std::uint32_t>> last_pointer_cell;
+    // The hyperlink address the tooltip shows while the pointer is over it.
+    std::optional<std::string> link_tooltip;
     bool dragging = false;
     // Drag auto-scroll: lines beyond the edge (positive above the top).
     std::uint64_t drag_generation = 0;
@@ -230,6 +232,12 @@ public:
 
     // --- operations ---
     void pump_events(Context<TerminalView>& cx);
+    // The pane came on screen (its tab became the shown one): the state poll
+    // and, when focused, the cursor blink run again, and events a hidden
+    // pane put off are taken now. Only a pane on screen keeps timers; a
+    // hidden one wakes for its pane's events alone, at most once a poll
+    // interval.
+    void came_on_screen(Context<TerminalView>& cx);
     void handle_event(lorv_vt::Event event, Context<TerminalView>& cx);
     KeyFlags key_flags();
     bool on_alt_screen();
@@ -406,7 +414,14 @@ private:
     // it, anything else is dropped; true when the input was taken.
     bool zmodem_takes_input(std::string_view bytes);
     void send_input(std::string_view bytes);
-    static void wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app);
+    static void wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app,
+                          std::shared_ptr<std::atomic<bool>> posted);
+    // Runs the events the reader queued now, or, for a pane not on screen
+    // pumped less than a poll interval ago, once that interval is over (its
+    // output is parsed meanwhile; no frame is asked for).
+    void pump_when_due(Context<TerminalView>& cx);
+    void start_state_poll(Context<TerminalView>& cx);
+    void start_blink(App& app);
     // Draws output that changed the screen: now, or paced while it keeps coming.
     void show_output(Context<TerminalView>& cx);
     // Output that changed only the grid's cells repaints the grid alone;
@@ -445,6 +460,13 @@ private:
     lorv::ui::Task output_frame_;
     bool output_frame_due_ = false;
     std::shared_ptr<std::function<void(App&)>> blink_cycle_;
+    bool blink_running_ = false;
+    bool state_poll_running_ = false;
+    // Set while a pump is posted or put off; the reader posts no other.
+    std::shared_ptr<std::atomic<bool>> pump_posted_ = std::make_shared<std::atomic<bool>>(false);
+    lorv::ui::Task deferred_pump_;
+    bool pump_deferred_ = false;
+    std::optional<lorv::ui::Instant> last_hidden_pump_;
     bool focused_ = false;
     bool focus_wired_ = false;
 };

@@ -267,6 +267,7 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
             weak.update(app, [](TerminalView& v, Context<TerminalView>& cx) {
                 v.focused_ = true;
                 v.cursor_blink_visible = true;
+                v.start_blink(cx.app());
                 // The agent's result counts as seen, unless asked to stay unread once.
                 if (v.keep_unread_on_focus) {
                     v.keep_unread_on_focus = false;
@@ -288,6 +289,11 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     }
     window.handle_input(focus_handle, input_);
     window_id = window.id();
+    // A pane focused before its first frame heard no focus event.
+    if (!blink_running_ && focus_handle.is_focused(window)) {
+        focused_ = true;
+        start_blink(cx.app());
+    }
     {
         auto term = terminal.term->try_lock();
         if (term) {

@@ -2,6 +2,7 @@
 
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/pane_transport/loopback.hpp"
+#include "lorv_app/terminal_text/address_open.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/ui/host_registry.hpp"
@@ -130,6 +131,13 @@ void TerminalView::show_notice(std::string text, Window& window, App& app) {
 }
 
 void TerminalView::open_url(const std::string& url, Window& window, App& app) {
+    auto action = terminal_text::address_action(url, terminal_text::this_host_name());
+    if (auto* refused = std::get_if<terminal_text::RefusedAddress>(&action)) {
+        lorv_core::base::log::info(kLog, "a link was not opened: {}", refused->notice);
+        return show_notice(std::move(refused->notice), window, app);
+    }
+    if (auto* file = std::get_if<terminal_text::OpenLocalFile>(&action))
+        return open_file_link(terminal_text::FileLink{file->path, std::nullopt, std::nullopt}, window, app);
     // A localhost address of the pane's machine opens here when the pane's
     // link forwards it (not for an SSH hop inside the pane: that address
     // lives on the hop's machine).

@@ -114,6 +114,44 @@ TEST_F(TerminalViewTest, OutputIsDrawnAsSoonAsItArrivesWithoutTheClockMoving) {
     EXPECT_EQ(v().terminal.term->lock()->cursor().col, 4);
 }
 
+TEST_F(TerminalViewTest, AHiddenPaneKeepsNoTimersAndTakesItsOutputAtMostOncePerPoll) {
+    auto& timers = platform.test_dispatcher();
+    platform.advance_clock(1s);
+    EXPECT_GT(timers.pending_timers(), 0u);  // on screen and focused: the poll and the blink
+    // Its tab is no longer shown: once their next turn has passed, nothing
+    // is left, however long it waits.
+    v().displayed->store(false);
+    platform.advance_clock(1s);
+    platform.advance_clock(1s);
+    for (int second = 0; second < 60; ++second) {
+        EXPECT_EQ(timers.pending_timers(), 0u) << second;
+        platform.advance_clock(1s);
+    }
+
+    // Its output is parsed without a frame; the view looks at it once, then
+    // not again before a poll interval has passed.
+    const auto frames = window().frames_drawn();
+    const auto recent = [&] { return v().terminal.state->recent_output.get().size(); };
+    output("one");
+    ASSERT_TRUE(eventually([&] { return screen(v().terminal).find("one") != std::string::npos; }));
+    ASSERT_TRUE(eventually([&] {
+        platform.run_until_parked();
+        return recent() == 0;
+    }));
+    output("two");
+    ASSERT_TRUE(eventually([&] { return screen(v().terminal).find("two") != std::string::npos; }));
+    platform.run_until_parked();
+    EXPECT_EQ(recent(), 3u);  // put off
+    platform.advance_clock(300ms);
+    EXPECT_EQ(recent(), 0u);
+    EXPECT_EQ(window().frames_drawn(), frames);
+
+    // Shown again, it takes up its timers.
+    v().displayed->store(true);
+    app.update(view, [](tv::TerminalView& t, Context<tv::TerminalView>& cx) { t.came_on_screen(cx); });
+    EXPECT_GT(timers.pending_timers(), 0u);
+}
+
 TEST_F(TerminalViewTest, OutputThatKeepsComingSharesOneFramePerInterval) {
     platform.advance_clock(1s);
     auto wake = [&](const char* text) {
