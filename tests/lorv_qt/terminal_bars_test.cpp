@@ -56,6 +56,15 @@ protected:
         return w;
     }
 
+    // The pane goes with the application, before the platform: a handle
+    // kept here past that would keep its link writer running, and a write
+    // failing then would post its wake to a dispatcher already gone.
+    void TearDown() override {
+        view = {};
+        peer.rt.reset();
+        ThemedApp::TearDown();
+    }
+
     pane_testing::Peer peer;
     ui::Entity<tv::TerminalView> view;
 
