@@ -91,9 +91,17 @@ void PaneZmodem::poll_zmodem() {
         finish_zmodem(false, p.error().to_string());
         return;
     }
+    if (auto* d = std::get_if<Done>(&p->outcome)) {
+        // The pipe ends before the last bytes go out: the far program can
+        // exit as soon as it has them, and the shell's prompt that follows
+        // belongs to the terminal, not to the transfer's queue, which the
+        // end empties.
+        finish_zmodem(true, d->message);
+        send(p->out);
+        return;
+    }
     send(p->out);
-    if (auto* d = std::get_if<Done>(&p->outcome)) finish_zmodem(true, d->message);
-    else if (auto* f = std::get_if<Failed>(&p->outcome)) finish_zmodem(false, f->message);
+    if (auto* f = std::get_if<Failed>(&p->outcome)) finish_zmodem(false, f->message);
     else if (hooks_.repaint) hooks_.repaint();
 }
 
