@@ -31,12 +31,7 @@ opener_got() { grep -qF -- "$1" "$opened"; }
 
 # 1. A FIFO where config.json belongs: the window still appears.
 mkfifo "$root/config/config.json"
-(cd "$HOME" && exec lorv-app) >"$root/app.out" 2>"$root/app.err" </dev/null &
-app=$!
-wait_for 180 window_count_is 1 || fail "no window appeared with a FIFO for config.json"
-wait_for 60 live_panes_are 1 || fail "the window has no live pane"
-win="$(app_windows | head -1)"
-pane="$(pane_ids | head -1)"
+launch_app 180
 grep -q "not a regular file" "$log" || fail "the FIFO config.json was not reported in the log"
 shoot "fifo-config-at-launch"
 

@@ -19,12 +19,8 @@ printf '{"tab_bar_position": "top", "theme_preset": "light"}\n' >"$config"
 mkdir -p "$HOME/compl"
 touch "$HOME/compl/tabcompleted_file"
 
-(cd "$HOME" && exec lorv-app) >"$root/app.out" 2>"$root/app.err" </dev/null &
-app=$!
-wait_for 90 window_count_is 1 || fail "no window appeared"
-wait_for 60 live_panes_are 1 || fail "the window has no live pane"
-win="$(app_windows | head -1)"
-pane1="$(pane_ids | head -1)"
+launch_app
+pane1="$pane"
 X=0 Y=0 WIDTH=0 HEIGHT=0
 geometry "$win"
 

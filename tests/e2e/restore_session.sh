@@ -38,11 +38,8 @@ type_into() {
 }
 
 # 1. One window, one pane; its shell goes to ~/alpha.
-(cd "$HOME" && exec lorv-app) >"$root/app.out" 2>"$root/app.err" </dev/null &
-app=$!
-wait_for 90 window_count_is 1 || fail "no window appeared"
-wait_for 60 live_panes_are 1 || fail "the first window has no live pane"
-first="$(app_windows | head -1)"
+launch_app
+first="$win"
 # The window carries the application's icon for the desktop's switcher.
 xprop -id "$first" _NET_WM_ICON 2>/dev/null | grep -q '^_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
 until_holds "cwds_are $HOME/alpha" type_into "$first" 3 'cd ~/alpha' ||

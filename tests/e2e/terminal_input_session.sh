@@ -33,12 +33,7 @@ run_in_pane() {
 
 # A steady cursor, so that a picture of the pane changes only when its text does.
 echo '{"cursor_blink": false}' >"$LORV_CONFIG_DIR/config.json"
-(cd "$HOME" && exec lorv-app) >"$root/app.out" 2>"$root/app.err" </dev/null &
-app=$!
-wait_for 90 window_count_is 1 || fail "no window appeared"
-wait_for 60 live_panes_are 1 || fail "the window has no live pane"
-win="$(app_windows | head -1)"
-pane="$(pane_ids | head -1)"
+launch_app
 run_in_pane "PS1='\$ '; echo ready-\$((6*7))" "ready-42"
 shoot "started"
 

@@ -17,12 +17,8 @@ set -u
 . "$(dirname "$0")/lib/session.sh"
 
 # 1. Start: one window with one pane.
-(cd "$HOME" && exec lorv-app) >"$root/app.out" 2>"$root/app.err" </dev/null &
-app=$!
-wait_for 90 window_count_is 1 || fail "no window appeared"
-wait_for 60 live_panes_are 1 || fail "the first window has no live pane"
-first="$(app_windows | head -1)"
-pane1="$(pane_ids | head -1)"
+launch_app
+first="$win" pane1="$pane"
 ws1="$(workspace_of_pane "$pane1")"
 [ -n "$ws1" ] || fail "pane %$pane1 is in no workspace"
 wait_for 30 shape_is "$ws1" "1 1" || fail "the workspace is not one tab of one pane: $(shape_of "$ws1")"

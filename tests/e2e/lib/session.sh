@@ -132,6 +132,18 @@ list_windows() {
 }
 app_alive() { kill -0 "$app" 2>/dev/null; }
 
+# Starts lorv-app in $HOME and waits for its one window with a live pane:
+# sets $app (its pid), $win (the window) and $pane (the pane's id). The
+# window may take $1 seconds to appear (90 by default).
+launch_app() {
+    (cd "$HOME" && exec lorv-app) >"$root/app.out" 2>"$root/app.err" </dev/null &
+    app=$!
+    wait_for "${1:-90}" window_count_is 1 || fail "no window appeared"
+    wait_for 60 live_panes_are 1 || fail "the window has no live pane"
+    win="$(app_windows | head -1)"
+    pane="$(pane_ids | head -1)"
+}
+
 # Gives window $1 the keyboard and the pointer, at a point of its pane area
 # ($2 of its width from the left, half of it by default).
 focus_pane_area() {
@@ -251,25 +263,20 @@ quit_and_stop_from_tray() {
 
 # --- the session -------------------------------------------------------------------
 
-# A free display number: another X server that takes the same number first
-# makes ours exit, and the next number is tried.
+# A free display number, chosen by the X server itself (-displayfd takes
+# the first number whose lock it can create), so that sessions started at
+# the same moment never share one.
 xvfb_up() { kill -0 "$xvfb" 2>/dev/null && DISPLAY="$1" xdpyinfo >/dev/null 2>&1; }
 xvfb_down() { ! kill -0 "$xvfb" 2>/dev/null; }
 display=""
-for n in $(seq 140 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$root/xvfb.err" 2>&1 &
-    xvfb=$!
-    end=$((SECONDS + 30))
-    until xvfb_up ":$n" || xvfb_down || [ "$SECONDS" -ge "$end" ]; do sleep 0.1; done
-    if xvfb_up ":$n"; then
-        display=":$n"
-        break
-    fi
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
-    xvfb=""
-done
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.err" 2>&1 &
+xvfb=$!
+end=$((SECONDS + 30))
+until [ -s "$root/display" ] || xvfb_down || [ "$SECONDS" -ge "$end" ]; do sleep 0.1; done
+if [ -s "$root/display" ]; then
+    display=":$(tr -dc '0-9' <"$root/display")"
+    wait_for 30 xvfb_up "$display" || display=""
+fi
 [ -n "$display" ] || fail "no virtual display could be started: $(cat "$root/xvfb.err")"
 export DISPLAY="$display"
 
