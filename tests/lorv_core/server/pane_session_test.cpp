@@ -116,7 +116,10 @@ TEST(DaemonPane, ChildLeadsItsOwnSessionWithOnlyTheTerminalOpen) {
     ASSERT_TRUE(pane);
     int pid = *pane->child_pid();
     ASSERT_TRUE(eventually([&] { return proc_file(pid, "cmdline").starts_with("/bin/sleep"); }));
-    EXPECT_EQ(open_fds(pid), (std::set<int>{0, 1, 2}));
+    // The program may hold a file of its own for a moment as it starts (a
+    // locale, say); an inherited descriptor would stay.
+    EXPECT_TRUE(eventually([&] { return open_fds(pid) == std::set<int>{0, 1, 2}; }))
+        << ::testing::PrintToString(open_fds(pid));
     // Session id (field 6 of stat) is the child itself.
     std::string stat = proc_file(pid, "stat");
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
