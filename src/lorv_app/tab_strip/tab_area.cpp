@@ -3,7 +3,6 @@
 
 #include "lorv_app/tab_strip/tab_area.hpp"
 
-#include <cstdlib>
 
 #include "lorv_app/core/app_config.hpp"
 #include "lorv_app/tab_strip/labels.hpp"

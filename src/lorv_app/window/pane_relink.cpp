@@ -5,6 +5,7 @@
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/ui/remote_links.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::window {
@@ -25,12 +26,6 @@ constexpr std::string_view kLog = "lorv_app::ui::relink";
 using Opened = std::shared_ptr<pt::LinkResult<std::pair<pt::UnixStream, pt::Bytes>>>;
 
 std::uint16_t u16(double v) { return std::uint16_t(std::clamp(std::round(v), 0.0, 65535.0)); }
-
-// 1, 2, 4, 8, 16, then 30 s after the n-th failure in a row (n from 1).
-std::chrono::seconds retry_delay(std::uint32_t failures) {
-    const std::uint32_t n = std::min<std::uint32_t>(failures > 0 ? failures - 1 : 0, 5);
-    return std::chrono::seconds(std::min<std::uint32_t>(1u << n, 30));
-}
 
 void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& route, std::uint64_t pane,
           protocol::WinSize size, Opened opened) {
@@ -67,7 +62,9 @@ void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& r
     });
     if (next == Next::Again) return relink_if_lost(app, *view);
     if (next == Next::Later)
-        app.spawn_after(retry_delay(failures), [weak, failures](App& a) {
+        // The links to other machines' servers keep the same schedule: 1, 2,
+        // 4, 8, 16, then 30 s after the n-th failure in a row.
+        app.spawn_after(ui::remote_workspace::reconnect_delay(failures > 0 ? failures - 1 : 0), [weak, failures](App& a) {
                auto v = weak.upgrade();
                // Only the latest failure's timer asks again.
                if (v && v->read(a) && v->read(a)->relink_failures == failures) relink_if_lost(a, *v);

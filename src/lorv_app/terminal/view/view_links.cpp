@@ -144,8 +144,8 @@ void TerminalView::open_url(const std::string& url, Window& window, App& app) {
     const bool forwarded = !is_ssh_hop() && loopback_plan(app);
     if (auto loopback = pane_transport::parse_loopback_url(url); loopback && !paths_are_local() && !forwarded) {
         const auto machine = hop_target ? hop_target : identity;
-        auto action = pane_transport::loopback_action(*loopback, machine.value_or(std::string()));
-        if (auto* notice = std::get_if<pane_transport::LoopbackNotice>(&action)) {
+        auto step = pane_transport::loopback_action(*loopback, machine.value_or(std::string()));
+        if (auto* notice = std::get_if<pane_transport::LoopbackNotice>(&step)) {
             show_notice(notice->message, window, app);
             return;
         }
