@@ -52,10 +52,9 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
         for (;;) {
             std::optional<DaemonMsg> next = std::move(held);
             held.reset();
-            while (!next) {
-                next = rx.recv_for(std::chrono::milliseconds(1000));
-                if (!next && rx.finished()) break;
-            }
+            // An idle subscriber's writer sleeps until a message or the
+            // channel's end: the last sender's going and a close both wake it.
+            if (!next) next = rx.recv();
             if (!next) break;
             std::int64_t counted = 0;
             std::size_t taken = 1;
