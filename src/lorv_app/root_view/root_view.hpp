@@ -190,10 +190,12 @@ private:
     AnyElement rename_overlay(Context<RootView>& cx);
     // A rename that no part of the tab area shows is typed in the title bar.
     bool rename_in_title_bar(App& app) const;
+    void blink_home_cursor(Context<RootView>& cx);
 
     WindowId window_;
     std::vector<lorv::ui::Subscription> subscriptions_;
     lorv::ui::Task blink_;
+    bool home_blinking_ = false;
 };
 
 // The right panel's width while it shows.

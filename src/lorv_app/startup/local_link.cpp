@@ -26,6 +26,9 @@ constexpr std::string_view kLog = "lorv_app::ui::local_link";
 struct LinkState {
     std::shared_ptr<control_client::ControlClient> client;
     bool connecting = false;
+    // Whether the supervisor's attempts run: only while the link is down.
+    bool supervising = false;
+    control_client::EventCallback on_event;
 };
 
 // The application-wide value: installed once.
@@ -53,6 +56,54 @@ void hand_to_tree_sync(App& app, const control::ControlEvent& event) {
     } else if (const auto* p = std::get_if<control::event::Preempted>(&event)) {
         if (auto ws = lorv_core::config::session::WorkspaceId::parse(p->workspace)) sync::on_preempted(app, *ws);
     }
+}
+
+// Tries to connect every 250 ms while the local link is down. Once a link
+// is up the attempts stop, and the link's end (it fails, or is closed or
+// dropped) starts them again, so an idle window is not woken for them.
+void supervise(App& app) {
+    auto* link = app.try_global<LocalLink>();
+    if (!link || link->state->supervising) return;
+    auto state = link->state;
+    state->supervising = true;
+    *link->supervisor = app.spawn_repeating(250ms, [state](App& a) {
+        if (state->connecting) return true;
+        if (state->client && state->client->is_alive()) {
+            state->supervising = false;
+            return false;
+        }
+        state->connecting = true;
+        a.spawn_background<std::shared_ptr<control_client::ControlClient>>(
+             [on_event = state->on_event]() -> std::shared_ptr<control_client::ControlClient> {
+                 auto client = connect(on_event);
+                 if (!client) {
+                     log::debug(kLog, "local control link down: {}", client.error().to_string());
+                     return nullptr;
+                 }
+                 return std::shared_ptr<control_client::ControlClient>(std::move(*client));
+             },
+             [state](std::shared_ptr<control_client::ControlClient> client, App& a) {
+                 state->connecting = false;
+                 if (!client) return;
+                 log::info(kLog, "local control link up");
+                 state->client = client;
+                 auto token = a.token();
+                 auto& dispatcher = a.dispatcher();
+                 client->on_link_down([token, &dispatcher] {
+                     dispatcher.post_main([token] {
+                         if (auto alive = token.lock(); alive && *alive) supervise(**alive);
+                     });
+                 });
+                 // The workspaces of this computer push and pull their
+                 // layout over this link.
+                 lorv_app::layout_sync::link_came_up(a, lorv_core::config::HostId::local(), state->client);
+                 // A server answers again: panes whose link died with the
+                 // one before attach to it.
+                 lorv_app::window::relink_lost_local_panes(a);
+             })
+            .detach();
+        return true;
+    });
 }
 
 }  // namespace
@@ -83,6 +134,7 @@ void drop_local_link(App& app) {
     if (auto* link = app.try_global<LocalLink>(); link && link->state->client) {
         link->state->client.reset();
         log::info(kLog, "dropped the control link to the local daemon; it was restarted");
+        supervise(app);
     }
     lorv_app::layout_sync::set_link(app, lorv_core::config::HostId::local(), nullptr);
 }
@@ -120,33 +172,8 @@ void install_local_link(App& app, std::shared_ptr<UrlQueue> urls) {
             a.end_update();
         });
     };
-    *link.supervisor = app.spawn_repeating(250ms, [state, on_event](App& a) {
-        if (state->connecting || (state->client && state->client->is_alive())) return true;
-        state->connecting = true;
-        a.spawn_background<std::shared_ptr<control_client::ControlClient>>(
-             [on_event]() -> std::shared_ptr<control_client::ControlClient> {
-                 auto client = connect(on_event);
-                 if (!client) {
-                     log::debug(kLog, "local control link down: {}", client.error().to_string());
-                     return nullptr;
-                 }
-                 return std::shared_ptr<control_client::ControlClient>(std::move(*client));
-             },
-             [state](std::shared_ptr<control_client::ControlClient> client, App& a) {
-                 state->connecting = false;
-                 if (!client) return;
-                 log::info(kLog, "local control link up");
-                 state->client = std::move(client);
-                 // The workspaces of this computer push and pull their
-                 // layout over this link.
-                 lorv_app::layout_sync::link_came_up(a, lorv_core::config::HostId::local(), state->client);
-                 // A server answers again: panes whose link died with the
-                 // one before attach to it.
-                 lorv_app::window::relink_lost_local_panes(a);
-             })
-            .detach();
-        return true;
-    });
+    state->on_event = std::move(on_event);
+    supervise(app);
 }
 
 }  // namespace lorv_app::startup
