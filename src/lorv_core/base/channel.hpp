@@ -166,9 +166,8 @@ public:
     ~Receiver() {
         if (ch_) ch_->detach_receiver();
     }
-    // Blocks for the next value; none once the channel is empty and ended.
-    std::optional<T> recv() { return ch_->recv(); }
-    // As recv, but none also when `timeout` passes first.
+    // The next value; none once the channel is empty and ended, or when
+    // `timeout` passes first.
     template <class Rep, class Period>
     std::optional<T> recv_for(std::chrono::duration<Rep, Period> timeout) {
         return ch_->recv_for(timeout);

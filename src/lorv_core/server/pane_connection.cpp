@@ -53,8 +53,12 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
             std::optional<DaemonMsg> next = std::move(held);
             held.reset();
             // An idle subscriber's writer sleeps until a message or the
-            // channel's end: the last sender's going and a close both wake it.
-            if (!next) next = rx.recv();
+            // channel's end (the last sender's going and a close both wake
+            // it); the bound only keeps the wait's arithmetic finite.
+            while (!next) {
+                next = rx.recv_for(std::chrono::hours(24));
+                if (!next && rx.finished()) break;
+            }
             if (!next) break;
             std::int64_t counted = 0;
             std::size_t taken = 1;
