@@ -126,7 +126,7 @@ struct LinkThreads {
         return mine;
     }
     // Whether the threads named by `names` (indexes into kLinkThreads) all end.
-    bool end(std::initializer_list<std::size_t> names) const {
+    bool end(const std::vector<std::size_t>& names) const {
         return eventually([&] {
             auto current = now();
             for (auto i : names)
@@ -158,7 +158,7 @@ TEST(Reader, EveryEndOfTheLinkEndsItsThreads) {
     struct Case {
         const char* name;
         std::function<void(Peer&)> end;
-        std::initializer_list<std::size_t> ended;  // the threads it ends; dropping the record ends the rest
+        std::vector<std::size_t> ended;  // the threads it ends; dropping the record ends the rest
     };
     const std::vector<Case> cases = {
         {"the record is dropped", [](Peer& p) { p.rt.reset(); }, {0, 1, 2}},
