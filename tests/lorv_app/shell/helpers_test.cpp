@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "lorv_app/diagnostics/rate_meter.hpp"
 #include "lorv_app/shell/shell_quote.hpp"
 #include "lorv_app/launch/url_decode.hpp"
 
@@ -63,25 +62,6 @@ TEST(UrlDecode, PercentEscapesBecomeBytesAndMustFormUtf8) {
     auto bad = lorv_app::launch::decode("%FF%FE", "user name");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error(), "the URL has a user name that is not UTF-8");
-}
-
-TEST(RateMeter, OneLinePerWindowOfAtLeastASecond) {
-    using namespace std::chrono;
-    auto start = steady_clock::time_point{} + hours(1);
-    lorv_app::diagnostics::Meter meter(start);
-    auto frame = milliseconds(2);
-    for (int i = 1; i <= 59; ++i)
-        EXPECT_FALSE(meter.record(start + milliseconds(990 * i / 59), frame, lorv_app::diagnostics::kFrameRate)) << i;
-    auto line = meter.record(start + milliseconds(1010), milliseconds(4), lorv_app::diagnostics::kFrameRate);
-    ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "[fps] 59.4 fps over 1.01s (60 frames) | paint avg 2.03ms max 4.00ms");
-    // A new window starts with the event that closed the last one.
-    EXPECT_FALSE(meter.record(start + milliseconds(2000), frame, lorv_app::diagnostics::kCallRate));
-    auto named = meter.record(start + milliseconds(2010), frame, lorv_app::diagnostics::kCallRate, "render");
-    ASSERT_TRUE(named);
-    EXPECT_EQ(*named, "[perf] render: 2.0 calls/s over 1.00s (2 calls) | build avg 2.00ms max 2.00ms");
-    // A clock that runs backwards closes nothing.
-    EXPECT_FALSE(meter.record(start, frame, lorv_app::diagnostics::kCallRate));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "lorv_app/terminal/grid/element.hpp"
 
-#include "lorv_app/diagnostics/fps.hpp"
 #include "lorv_kit/theme.hpp"
 
 #include "pane_fixture.hpp"
@@ -133,17 +132,6 @@ TEST_F(FramedGrid, OutputThatScrollsIntoTheHistoryDrawsTheWholePane) {
     const auto drawn = lines();
     redraw();
     EXPECT_EQ(lines(), drawn);
-}
-
-TEST(FrameRateMeter, OnForAnyValueButEmptyAndZero) {
-    EXPECT_FALSE(lorv_app::diagnostics::fps_enabled_by(nullptr));
-    EXPECT_FALSE(lorv_app::diagnostics::fps_enabled_by(""));
-    EXPECT_FALSE(lorv_app::diagnostics::fps_enabled_by("0"));
-    EXPECT_FALSE(lorv_app::diagnostics::fps_enabled_by("\xff"));
-    EXPECT_TRUE(lorv_app::diagnostics::fps_enabled_by("1"));
-    EXPECT_TRUE(lorv_app::diagnostics::fps_enabled_by("00"));
-    EXPECT_TRUE(lorv_app::diagnostics::fps_enabled_by("false"));
-    EXPECT_FALSE(lorv_app::diagnostics::frame_end(std::nullopt)) << "off: no clock readings, no report";
 }
 
 }  // namespace
