@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_core/server/sniff/pane_sniff.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal_text {
 
@@ -57,7 +57,7 @@ std::optional<std::string> local_file_path(std::string_view url, std::string_vie
         rest.remove_prefix(slash);
     }
     if (!rest.starts_with('/')) return std::nullopt;
-    std::string path = lorv_core::server::sniff::percent_decode(rest);
+    std::string path = lorv_core::base::text::percent_decode(rest);
     // A NUL would cut the path short where the system reads it.
     if (path.find('\0') != std::string::npos) return std::nullopt;
     return path;
