@@ -13,9 +13,7 @@ namespace lorv_app::terminal_text {
 
 namespace {
 
-constexpr ui::i18n::L10nKey kSchemeRefused = 1398;
-constexpr ui::i18n::L10nKey kNotALocalFile = 1399;
-constexpr ui::i18n::L10nKey kNoScheme = 1400;
+namespace msg = lorv_app::i18n::msg;
 
 constexpr std::array<std::string_view, 4> kWebSchemes = {"http", "https", "mailto", "ftp"};
 
@@ -65,16 +63,16 @@ std::optional<std::string> local_file_path(std::string_view url, std::string_vie
 
 AddressAction address_action(std::string_view url, std::string_view host_name) {
     const auto scheme = address_scheme(url);
-    if (!scheme) return RefusedAddress{std::string(ui::i18n::t(kNoScheme))};
+    if (!scheme) return RefusedAddress{std::string(ui::i18n::t(msg::LinkNoScheme))};
     for (auto web : kWebSchemes)
         if (*scheme == web) return OpenWebAddress{std::string(url)};
-    if (*scheme != "file") return RefusedAddress{ui::i18n::t_fmt(kSchemeRefused, {{"scheme", *scheme}})};
+    if (*scheme != "file") return RefusedAddress{ui::i18n::t_fmt(msg::LinkSchemeRefused, {{"scheme", *scheme}})};
     const auto path = local_file_path(url, host_name);
     // stat follows links: a link to a device is refused as the device is.
     struct stat st {};
     if (!path || ::stat(path->c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
         const std::string shown = path ? *path : std::string(url);
-        return RefusedAddress{ui::i18n::t_fmt(kNotALocalFile, {{"path", shown}})};
+        return RefusedAddress{ui::i18n::t_fmt(msg::LinkNotLocalFile, {{"path", shown}})};
     }
     return OpenLocalFile{*path};
 }
