@@ -77,8 +77,7 @@ public:
     RightPanelTab right_panel_tab = RightPanelTab::Info;
     bool sidebar_collapsed = false;
     bool scm_graph_expanded = false;
-    // Whether the palette is open; its list view arrives later, so nothing
-    // opens it yet.
+    // Whether the palette is open (its view is the palette's own).
     bool palette_open = false;
     std::string last_title;
     // The home page cursor's blink phase.

@@ -5,6 +5,7 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/startup/keymap.hpp"
 #include "lorv_app/windows/open.hpp"
+#include "lorv_app/windows/registry.hpp"
 #include "lorv_app/windows/requests.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_app/theme/apply.hpp"
@@ -31,9 +32,18 @@ Windows default_windows() {
         const char* home = std::getenv("HOME");
         windows::run_local_command(app, cwd.value_or(home ? home : "/"), command);
     };
+    // An ssh:// URL opens its tab in the most recent window, a window
+    // opened for it when none is.
     w.quick_connect = [](App& app, const lorv_core::config::ssh_profile::QuickConnect& qc) {
-        log::info(kLog, "no terminal window can connect to {} yet", qc.host);
-        windows::reopen(app);
+        using windows::WindowRegistry;
+        if (!WindowRegistry::most_recent(app)) windows::reopen(app);
+        const auto ws = WindowRegistry::most_recent(app);
+        for (const auto& e : WindowRegistry::entries(app))
+            if (ws && e.workspace == *ws) {
+                e.app.update(app, [&](window::LorvApp& s, Context<window::LorvApp>& cx) { s.quick_connect(qc, cx); });
+                return;
+            }
+        log::info(kLog, "no window could be opened to connect to {}", qc.host);
     };
     w.new_window = [](App& app) { windows::open_at(app, std::nullopt, std::nullopt); };
     w.notify = [](App& app, const std::string& text) {
@@ -91,7 +101,7 @@ Seams& Seams::of(App& app) {
     fill(s.looks.apply_theme_to, l.apply_theme_to);
     fill(s.looks.set_menus, l.set_menus);
     fill(s.keymap.rebuild, std::function<void(App&)>(rebuild_keymap));
-    fill(s.keymap.binding_settings, std::function<std::string(App&)>([](App&) { return std::string(); }));
+    fill(s.keymap.binding_settings, std::function<std::string(App&)>(keybinding_config));
     fill(s.remote.install_event_observer, nothing);
     fill(s.updates.spawn_check, nothing);
     return s;

@@ -3,6 +3,8 @@
 #include "lorv_app/core/actions.hpp"
 #include "lorv_app/core/session/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/palette/window_side.hpp"
+#include "lorv_app/root_view/services.hpp"
 #include "lorv_app/startup/config_reload.hpp"
 #include "lorv_app/startup/local_link.hpp"
 #include "lorv_app/startup/seams.hpp"
@@ -39,6 +41,17 @@ void init_keymap(App& app) {
         [](const core::actions::NewWindow&, App& a) { Seams::of(a).windows.new_window(a); });
 }
 
+// The window's hooks that live above the root view.
+void install_window_hooks(App& app) {
+    palette::install_palette(app);
+    auto& services = root_view::Services::of(app);
+    if (!services.set_font_size)
+        services.set_font_size = [](root_view::RootView& r, lorv::ui::Window&, lorv::ui::Context<root_view::RootView>& cx,
+                                    float size) {
+            r.with_state(cx.app(), [size](window::LorvApp& s, lorv::ui::Context<window::LorvApp>& scx) { s.set_font_size(size, scx); });
+        };
+}
+
 }  // namespace
 
 void start_interface(App& app, HandOver h) {
@@ -71,6 +84,7 @@ void start_interface(App& app, HandOver h) {
         .detach();
     // 16-19. Key map, menu bar, server events, the local control link.
     init_keymap(app);
+    install_window_hooks(app);
     seams.looks.set_menus(app);
     seams.remote.install_event_observer(app);
     install_local_link(app, h.urls);
