@@ -93,9 +93,10 @@ public:
         const bool editable = c->kind.data == CommandKind::Data::OpenSshProfile ||
                               c->kind.data == CommandKind::Data::ConnectTarget;
         if (editable) {
+            // Written as this desktop writes a chord in a line of text.
             std::string hint(i18n::t(31));
-            hint += ' ';
-            for (const auto& token : actions::key_tokens("secondary-e")) hint += token;
+            const auto tokens = actions::key_tokens("secondary-e");
+            for (std::size_t i = 0; i < tokens.size(); ++i) hint += (i == 0 ? " " : "+") + tokens[i];
             row.child(div().text_xs().text_color(t.color(Slot::MutedForeground)).child(text(hint)));
         }
         if (auto keys = row_keys(*c, app)) row.child(key_caps(actions::key_tokens(*keys), t));
