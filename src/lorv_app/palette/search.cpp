@@ -24,20 +24,33 @@ void push_lower(std::u32string& out, char32_t c) {
     out.push_back(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
 }
 
-std::u32string lowered(std::string_view s, bool drop_space) {
-    std::u32string out;
-    out.reserve(s.size());
+void lower_into(std::u32string& out, std::string_view s, bool drop_space) {
+    out.clear();
     while (!s.empty()) {
+        // Most texts are ASCII: no decoding, no table.
+        if (const auto b = static_cast<unsigned char>(s.front()); b < 0x80) {
+            s.remove_prefix(1);
+            if (drop_space && (b == ' ' || (b >= 0x09 && b <= 0x0d))) continue;
+            out.push_back(b >= 'A' && b <= 'Z' ? char32_t(b + 32) : char32_t(b));
+            continue;
+        }
         std::size_t len = 0;
         const char32_t c = text::decode_utf8(s, len);
         s.remove_prefix(len);
         if (drop_space && text::is_white_space(c)) continue;
         push_lower(out, c);
     }
+}
+
+std::u32string lowered(std::string_view s, bool drop_space) {
+    std::u32string out;
+    out.reserve(s.size());
+    lower_into(out, s, drop_space);
     return out;
 }
 
 bool alphanumeric(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     const auto cp = static_cast<UChar32>(c);
     if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
     const auto t = u_charType(cp);
@@ -48,10 +61,14 @@ constexpr std::size_t kRecent = 5;
 
 }  // namespace
 
-std::optional<std::int32_t> fuzzy_score(std::string_view query_text, std::string_view candidate_text) {
-    const std::u32string query = lowered(query_text, true);
+namespace {
+
+// The score of a query already lowered and stripped of white space.
+std::optional<std::int32_t> score_lowered(const std::u32string& query, std::string_view candidate_text) {
     if (query.empty()) return 0;
-    const std::u32string cand = lowered(candidate_text, false);
+    // One buffer for every candidate of a search.
+    thread_local std::u32string cand;
+    lower_into(cand, candidate_text, false);
     if (query.size() > cand.size()) return std::nullopt;
     std::int32_t score = 0;
     std::size_t pos = 0;
@@ -75,6 +92,12 @@ std::optional<std::int32_t> fuzzy_score(std::string_view query_text, std::string
     if (cand == query) score += 120;
     else if (cand.starts_with(query)) score += 50;
     return score - static_cast<std::int32_t>(cand.size() / 6);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> fuzzy_score(std::string_view query, std::string_view candidate) {
+    return score_lowered(lowered(query, true), candidate);
 }
 
 std::optional<double> frecency_weight(const Command& command, const Frecency& frecency, std::uint64_t now) {
@@ -137,23 +160,25 @@ void PaletteModel::perform_search(std::string_view query) {
     if (ssh_mode) {
         sections = {Section{{Command::ssh_connect(query)}, std::nullopt}};
     } else if (!trimmed.empty()) {
+        const std::u32string q = lowered(query, true);
         std::vector<std::pair<std::int32_t, const Command*>> hits;
         for (const auto& c : commands) {
-            std::optional<std::int32_t> best = fuzzy_score(query, c.label);
+            std::optional<std::int32_t> best = score_lowered(q, c.label);
             auto take = [&](std::optional<std::int32_t> s) {
                 if (s && (!best || *s > *best)) best = s;
             };
             if (c.secondary)
-                if (auto s = fuzzy_score(query, *c.secondary)) take(*s / 2 - 25);
+                if (auto s = score_lowered(q, *c.secondary)) take(*s / 2 - 25);
             std::optional<std::int32_t> kw;
             for (const auto& k : c.keywords)
-                if (auto s = fuzzy_score(query, k); s && (!kw || *s > *kw)) kw = s;
+                if (auto s = score_lowered(q, k); s && (!kw || *s > *kw)) kw = s;
             if (kw) take(*kw - 10);
             if (!best) continue;
             hits.emplace_back(*best + frecency_bonus(frecency_weight(c, uses, now)), &c);
         }
         std::ranges::stable_sort(hits, [](const auto& a, const auto& b) { return a.first > b.first; });
         Section s;
+        s.items.reserve(hits.size() + 2);
         if (root && trimmed.find_first_of(".:@") != std::string_view::npos &&
             lorv_core::config::ssh_profile::parse_quick_connect(query)) {
             const std::string target(trimmed);
