@@ -94,6 +94,18 @@ TEST_F(PaletteWindowWithPanes, TypingRanksAndEnterRunsAndCountsTheCommand) {
     EXPECT_EQ(model().sections.front().items.front().label, "Split Down");
 }
 
+// After a config.json that could not be read, uses are counted in memory
+// and the file is left alone.
+TEST_F(PaletteWindowWithPanes, AFailedLoadKeepsTheCountInMemoryOnly) {
+    open_tabs(1);
+    config().load_failed = true;
+    open();
+    type("split right");
+    key("enter");
+    EXPECT_EQ(config().command_frecency["split-right"].count, 1u);
+    EXPECT_FALSE(std::filesystem::exists(server.path() / "config.json"));
+}
+
 TEST_F(PaletteWindow, TheThemeListPreviewsAndEscapeRestores) {
     const std::string configured = config().theme_preset;
     open();
@@ -110,6 +122,8 @@ TEST_F(PaletteWindow, TheThemeListPreviewsAndEscapeRestores) {
     EXPECT_NE(previewed, configured);
     // An unrelated save during the preview keeps the configured theme.
     EXPECT_EQ(config().theme_preset, configured);
+    config().save();
+    EXPECT_EQ(lorv_core::config::Config::load_with_outcome().first.theme_preset, configured);
     key("escape");
     EXPECT_EQ(events.back(), pl::PaletteEvent::Kind::EndPreview);
     EXPECT_EQ(lorv_app::ui::theme::effective_preset_id(app), configured);
