@@ -117,5 +117,19 @@ TEST_F(PaletteScreens, ThemeList) {
 
 TEST_F(PaletteScreens, NarrowWindow) { each_theme("narrow", {480, 600}, {}); }
 
+// The shortcut modifier held: the tabs carry the digits that select them.
+TEST_F(PaletteScreens, TabNumberHints) {
+    in_both_themes([&] {
+        show({1100, 300});
+        root.update(*app, [](rv::RootView& r, ui::Context<rv::RootView>& cx) {
+            r.tab_hints_shown = true;
+            cx.notify();
+        });
+        testing::pump_for(200ms);
+        settle();
+        frame("tab_hints");
+    }, [](ui::App&, lorv_app::core::config::Config& c) { c.tab_bar_position = lorv_core::config::TabBarPosition::Top; });
+}
+
 }  // namespace
 }  // namespace lorv::qt
