@@ -4,8 +4,8 @@
 // pictures are kept for a person to look at; a few pixels are checked.
 
 #include "lorv_app/palette/window_side.hpp"
-#include "lorv_app/root_view/root_view.hpp"
-#include "lorv_app/startup/keymap.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/launch/keymap.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/qt_test_support.hpp"
@@ -20,8 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace ptree = lorv_app::pane_tree;
-namespace rv = lorv_app::root_view;
-namespace w = lorv_app::window;
+namespace rv = lorv_app::window::view;
+namespace w = lorv_app::window::model;
 namespace pl = lorv_app::palette;
 
 constexpr std::string_view kPrompt = "\x1b[1;32mdev@box\x1b[0m:\x1b[1;34m~/src/lorv\x1b[0m$ ";
@@ -40,7 +40,7 @@ protected:
                     const testing::ThemedApp::Adjust& more = {}) {
         in_both_themes(
             [&] {
-                lorv_app::startup::rebuild_keymap(*app);
+                lorv_app::launch::rebuild_keymap(*app);
                 pl::install_palette(*app);
                 show(size);
                 root.update(*app, [](rv::RootView& r, ui::Context<rv::RootView>& cx) { r.open_palette(cx); });
@@ -93,7 +93,7 @@ protected:
 TEST_F(PaletteScreens, RootList) { each_theme("root", {1100, 700}, {}); }
 
 TEST_F(PaletteScreens, RecentFirst) {
-    each_theme("recent", {1100, 700}, {}, [](ui::App&, lorv_app::core::config::Config& c) {
+    each_theme("recent", {1100, 700}, {}, [](ui::App&, lorv_app::config::Config& c) {
         const auto now = lorv_core::config::unix_now();
         c.command_frecency["split-down"] = {3, now};
         c.command_frecency["find"] = {1, now};
@@ -128,7 +128,7 @@ TEST_F(PaletteScreens, TabNumberHints) {
         testing::pump_for(200ms);
         settle();
         frame("tab_hints");
-    }, [](ui::App&, lorv_app::core::config::Config& c) { c.tab_bar_position = lorv_core::config::TabBarPosition::Top; });
+    }, [](ui::App&, lorv_app::config::Config& c) { c.tab_bar_position = lorv_core::config::TabBarPosition::Top; });
 }
 
 }  // namespace

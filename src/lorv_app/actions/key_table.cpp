@@ -139,11 +139,11 @@ constexpr std::array<std::string_view, 8> kPaneActions{"FindInTerminal", "FindNe
 // the window zoom of another desktop.
 constexpr std::array<std::string_view, 3> kUnboundHere{"HideOthers", "ShowAll", "ZoomWindow"};
 
-constexpr std::array<ui::i18n::L10nKey, kCommandGroupCount> kGroupTitles{1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147};
+constexpr std::array<lorv_app::i18n::L10nKey, kCommandGroupCount> kGroupTitles{1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147};
 
 }  // namespace
 
-ui::i18n::L10nKey group_title(CommandGroup group) { return kGroupTitles[static_cast<std::size_t>(group)]; }
+lorv_app::i18n::L10nKey group_title(CommandGroup group) { return kGroupTitles[static_cast<std::size_t>(group)]; }
 
 const std::vector<KeyTableRow>& key_table() { return kTable; }
 

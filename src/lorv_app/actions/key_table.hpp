@@ -27,14 +27,14 @@ enum class CommandGroup : std::uint8_t { TabsPanes, Workspaces, View, Git, Termi
 inline constexpr std::size_t kCommandGroupCount = 8;
 
 // The title of a group's section.
-ui::i18n::L10nKey group_title(CommandGroup group);
+lorv_app::i18n::L10nKey group_title(CommandGroup group);
 
 struct KeyTableRow {
     std::string_view name;      // bare, as in config.json: "NewTab"
     std::string_view keys;      // the written default; empty: none
     std::string_view context;   // empty: anywhere in the window
     CommandGroup group;
-    ui::i18n::L10nKey label;    // with {n} for the numbered rows
+    lorv_app::i18n::L10nKey label;    // with {n} for the numbered rows
 };
 
 // Every bindable action, in order.

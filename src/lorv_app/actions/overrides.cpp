@@ -233,7 +233,7 @@ std::vector<std::string> key_tokens(std::string_view text) {
 }
 
 std::optional<ActionEntry> authored_entry(std::string_view name) {
-    namespace i18n = ui::i18n;
+    namespace i18n = lorv_app::i18n;
     for (auto [prefix, group, label] : {std::tuple{std::string_view("ActivateTab"), CommandGroup::TabsPanes, i18n::L10nKey(465)},
                                         std::tuple{std::string_view("SelectWorkspace"), CommandGroup::Workspaces, i18n::L10nKey(466)}}) {
         if (name.starts_with(prefix))

@@ -9,7 +9,7 @@ namespace lorv_app::palette {
 
 namespace {
 
-namespace i18n = ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 struct KindRow {
     std::string_view id;

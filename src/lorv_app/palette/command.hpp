@@ -67,7 +67,7 @@ struct Command {
     static Command make(std::string label, CommandKind kind);
     // The message in the interface language; the keywords also hold it in
     // the other languages, so a row is found by its name in any of them.
-    static Command localized(ui::i18n::L10nKey message, CommandKind kind);
+    static Command localized(lorv_app::i18n::L10nKey message, CommandKind kind);
     // "SSH: Connect {input}" for a typed ssh command line, or "SSH: Add
     // Connection…" while nothing is typed; the kind keeps the input as
     // typed.

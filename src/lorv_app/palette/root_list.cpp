@@ -4,7 +4,7 @@ namespace lorv_app::palette {
 
 namespace {
 
-namespace i18n = ui::i18n;
+namespace i18n = lorv_app::i18n;
 using G = CommandGroup;
 
 struct Row {

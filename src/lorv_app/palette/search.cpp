@@ -123,7 +123,7 @@ std::vector<Section> grouped_sections(const std::vector<Command>& commands, cons
     std::vector<Section> out;
     std::vector<std::string_view> recent_ids;
     if (!weighted.empty()) {
-        Section recent{{}, std::string(ui::i18n::t(1257))};
+        Section recent{{}, std::string(lorv_app::i18n::t(1257))};
         for (const auto& [c, w] : weighted) {
             recent.items.push_back(*c);
             recent_ids.push_back(*c->kind.id());
@@ -132,7 +132,7 @@ std::vector<Section> grouped_sections(const std::vector<Command>& commands, cons
     }
     for (std::size_t g = 0; g < actions::kCommandGroupCount; ++g) {
         const auto group = static_cast<CommandGroup>(g);
-        Section s{{}, std::string(ui::i18n::t(actions::group_title(group)))};
+        Section s{{}, std::string(lorv_app::i18n::t(actions::group_title(group)))};
         for (const auto& c : commands) {
             if (c.group != group) continue;
             if (auto id = c.kind.id(); id && std::ranges::find(recent_ids, *id) != recent_ids.end()) continue;
@@ -182,9 +182,9 @@ void PaletteModel::perform_search(std::string_view query) {
         if (root && trimmed.find_first_of(".:@") != std::string_view::npos &&
             lorv_core::config::ssh_profile::parse_quick_connect(query)) {
             const std::string target(trimmed);
-            s.items.push_back(Command::make(ui::i18n::fill_once(ui::i18n::t(1255), {{"target", target}}),
+            s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(1255), {{"target", target}}),
                                             CommandKind::typed(CommandKind::Data::ConnectTarget, target)));
-            s.items.push_back(Command::make(ui::i18n::fill_once(ui::i18n::t(1256), {{"target", target}}),
+            s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(1256), {{"target", target}}),
                                             CommandKind::typed(CommandKind::Data::SaveTargetAsProfile, target)));
         }
         for (const auto& [score, c] : hits) s.items.push_back(*c);

@@ -1,7 +1,7 @@
 #include "lorv_app/palette/view.hpp"
 
 #include "lorv_app/actions/overrides.hpp"
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/derived.hpp"
 #include "lorv_app/theme/registry.hpp"
@@ -17,7 +17,7 @@ using lorv::kit::IndexPath;
 using lorv::kit::ListEvent;
 using lorv::kit::SearchableList;
 using lorv::kit::Slot;
-namespace i18n = ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 constexpr float kPanelWidth = 560;
 constexpr float kListHeight = 364;
@@ -54,7 +54,7 @@ std::optional<std::string> row_keys(const Command& c, App& app) {
     if (!keys.fixed.empty()) return std::string(keys.fixed);
     if (keys.action.empty()) return std::nullopt;
     static const actions::Overrides kNone;
-    const auto* config = app.try_global<core::config::Config>();
+    const auto* config = app.try_global<lorv_app::config::Config>();
     return actions::effective_key(keys.action, config ? config->keybindings : kNone);
 }
 
@@ -150,7 +150,7 @@ std::string placeholder_of(PaletteMode mode) {
 PaletteModel root_model(const std::vector<Command>& commands, App& app) {
     PaletteModel m(commands);
     m.root = true;
-    if (const auto* config = app.try_global<core::config::Config>()) m.frecency = &config->command_frecency;
+    if (const auto* config = app.try_global<lorv_app::config::Config>()) m.frecency = &config->command_frecency;
     m.now = lorv_core::config::unix_now();
     m.perform_search("");
     return m;
@@ -194,8 +194,8 @@ void PaletteView::build_root_list(Context<PaletteView>& cx) {
 
 void PaletteView::open_theme_list(Context<PaletteView>& cx) {
     mode = PaletteMode::ThemeList;
-    const auto themes = ui::theme::all(cx.app());
-    const std::string current = ui::theme::effective_preset_id(cx.app());
+    const auto themes = lorv_app::theme::all(cx.app());
+    const std::string current = lorv_app::theme::effective_preset_id(cx.app());
     std::vector<Command> rows;
     std::optional<RowPosition> found;
     for (std::size_t i = 0; i < themes.size(); ++i) {
@@ -305,7 +305,7 @@ AnyElement PaletteView::render(Window& window, Context<PaletteView>& cx) {
                         .left(px(0))
                         .w(px(window.viewport_size().width))
                         .h(px(window.viewport_size().height))
-                        .bg(ui::theme::scrim_fill(app))
+                        .bg(lorv_app::theme::scrim_fill(app))
                         .key_context("Palette")
                         .flex()
                         .justify_center()

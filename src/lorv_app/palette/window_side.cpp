@@ -2,15 +2,15 @@
 
 #include <map>
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/palette/root_list.hpp"
-#include "lorv_app/root_view/services.hpp"
-#include "lorv_app/root_view/slots.hpp"
-#include "lorv_app/startup/seams.hpp"
+#include "lorv_app/window/view/services.hpp"
+#include "lorv_app/window/view/slots.hpp"
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/registry.hpp"
-#include "lorv_app/window/ssh_tabs.hpp"
+#include "lorv_app/window/model/ssh_tabs.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::palette {
@@ -18,7 +18,7 @@ namespace lorv_app::palette {
 namespace {
 
 using namespace lorv::ui;
-using root_view::RootView;
+using lorv_app::window::view::RootView;
 using Cx = Context<RootView>;
 namespace log = lorv_core::base::log;
 constexpr std::string_view kLog = "lorv_app::palette";
@@ -38,16 +38,16 @@ OpenPalettes& open_palettes(App& app) {
     return *app.try_global<OpenPalettes>();
 }
 
-core::config::Config* config_of(App& app) { return app.try_global<core::config::Config>(); }
+lorv_app::config::Config* config_of(App& app) { return app.try_global<lorv_app::config::Config>(); }
 
 std::vector<Command> window_commands(RootView& root, Window& window, App& app) {
-    const window::LorvApp& s = root.app_state(app);
+    const lorv_app::window::model::LorvApp& s = root.app_state(app);
     RootInputs in;
     in.active = s.active;
     for (std::size_t i = 0; i < s.tabs.size(); ++i) in.tab_labels.push_back(tab_strip::shown_label(s, i, window, app));
     if (const auto* c = config_of(app))
-        in.profiles = window::ssh_profiles_by_frecency(c->ssh_profiles, c->ssh_profile_frecency, lorv_core::config::unix_now());
-    in.tab_bar_left = root_view::tab_bar_is_left(app);
+        in.profiles = lorv_app::window::model::ssh_profiles_by_frecency(c->ssh_profiles, c->ssh_profile_frecency, lorv_core::config::unix_now());
+    in.tab_bar_left = lorv_app::window::view::tab_bar_is_left(app);
     in.sidebar_collapsed = root.sidebar_collapsed;
     return root_commands(in);
 }
@@ -80,20 +80,20 @@ std::string action_of(const CommandKind& kind) {
 }
 
 void set_preset(std::uint64_t index, App& app) {
-    const auto themes = ui::theme::all(app);
+    const auto themes = lorv_app::theme::all(app);
     if (index >= themes.size()) return;
     auto* c = config_of(app);
     if (!c) return;
     // Following the desktop's appearance, the choice is the theme of the
     // appearance in force.
     if (c->theme_follow_system) {
-        const auto* sys = app.try_global<ui::theme::SystemAppearance>();
+        const auto* sys = app.try_global<lorv_app::theme::SystemAppearance>();
         (sys && sys->dark ? c->theme_preset_dark : c->theme_preset_light) = themes[index].id;
     } else {
         c->theme_preset = themes[index].id;
     }
     c->save();
-    startup::Seams::of(app).looks.apply_theme(app);
+    lorv_app::hooks::Seams::of(app).looks.apply_theme(app);
 }
 
 void record_use(const CommandKind& kind, App& app) {
@@ -113,20 +113,20 @@ std::optional<Entity<PaletteView>> palette_of(App& app, WindowId window) {
 }
 
 void preview_theme(std::uint64_t index, App& app) {
-    const auto themes = ui::theme::all(app);
+    const auto themes = lorv_app::theme::all(app);
     if (index >= themes.size()) return;
-    app.set_global(ui::theme::PresetPreview{themes[index].id});
-    startup::Seams::of(app).looks.apply_theme(app);
-    startup::Seams::of(app).looks.set_menus(app);
+    app.set_global(lorv_app::theme::PresetPreview{themes[index].id});
+    lorv_app::hooks::Seams::of(app).looks.apply_theme(app);
+    lorv_app::hooks::Seams::of(app).looks.set_menus(app);
     app.refresh_windows();
 }
 
 void end_theme_preview(App& app) {
-    const auto* p = app.try_global<ui::theme::PresetPreview>();
+    const auto* p = app.try_global<lorv_app::theme::PresetPreview>();
     if (!p || p->id.empty()) return;
-    app.set_global(ui::theme::PresetPreview{});
-    startup::Seams::of(app).looks.apply_theme(app);
-    startup::Seams::of(app).looks.set_menus(app);
+    app.set_global(lorv_app::theme::PresetPreview{});
+    lorv_app::hooks::Seams::of(app).looks.apply_theme(app);
+    lorv_app::hooks::Seams::of(app).looks.set_menus(app);
     app.refresh_windows();
 }
 
@@ -173,7 +173,7 @@ void run_command(const CommandKind& kind, RootView& root, Window& window, Cx& cx
     using D = CommandKind::Data;
     App& app = cx.app();
     auto on_state = [&](auto&& f) {
-        root.with_state(app, [&](window::LorvApp& s, Context<window::LorvApp>& scx) { f(s, scx); });
+        root.with_state(app, [&](lorv_app::window::model::LorvApp& s, Context<lorv_app::window::model::LorvApp>& scx) { f(s, scx); });
     };
     switch (kind.data) {
         case D::None: {
@@ -205,10 +205,10 @@ void run_command(const CommandKind& kind, RootView& root, Window& window, Cx& cx
 }
 
 void install_palette(App& app) {
-    auto& services = root_view::Services::of(app);
+    auto& services = lorv_app::window::view::Services::of(app);
     if (!services.open_palette) services.open_palette = open_palette;
     if (!services.close_palette) services.close_palette = close_palette;
-    auto& slots = root_view::Slots::of(app);
+    auto& slots = lorv_app::window::view::Slots::of(app);
     if (!slots.palette)
         slots.palette = [](RootView&, Window& window, Cx& cx) -> std::optional<AnyElement> {
             auto view = palette_of(cx.app(), window.id());

@@ -7,20 +7,20 @@
 #include <optional>
 
 #include "lorv_app/palette/view.hpp"
-#include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/window/view/root_view.hpp"
 
 namespace lorv_app::palette {
 
 // The open palette of a window, if any.
 std::optional<lorv::ui::Entity<PaletteView>> palette_of(lorv::ui::App& app, lorv::ui::WindowId window);
 
-void open_palette(root_view::RootView& root, lorv::ui::Window& window, lorv::ui::Context<root_view::RootView>& cx);
-void close_palette(root_view::RootView& root, lorv::ui::Window& window, lorv::ui::Context<root_view::RootView>& cx);
-void on_palette_event(const PaletteEvent& event, root_view::RootView& root, lorv::ui::Window& window,
-                      lorv::ui::Context<root_view::RootView>& cx);
+void open_palette(lorv_app::window::view::RootView& root, lorv::ui::Window& window, lorv::ui::Context<lorv_app::window::view::RootView>& cx);
+void close_palette(lorv_app::window::view::RootView& root, lorv::ui::Window& window, lorv::ui::Context<lorv_app::window::view::RootView>& cx);
+void on_palette_event(const PaletteEvent& event, lorv_app::window::view::RootView& root, lorv::ui::Window& window,
+                      lorv::ui::Context<lorv_app::window::view::RootView>& cx);
 // Runs one command on the window; stale indices and ids do nothing.
-void run_command(const CommandKind& kind, root_view::RootView& root, lorv::ui::Window& window,
-                 lorv::ui::Context<root_view::RootView>& cx);
+void run_command(const CommandKind& kind, lorv_app::window::view::RootView& root, lorv::ui::Window& window,
+                 lorv::ui::Context<lorv_app::window::view::RootView>& cx);
 
 // The theme at that index of the theme list shown for the moment, and
 // the configured one again.

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "lorv_app/actions/overrides.hpp"
-#include "lorv_app/core/actions.hpp"
+#include "lorv_app/actions/actions.hpp"
 #include "lorv_app/terminal/view/view_actions.hpp"
 #include "lorv_ui/keymap.hpp"
 
@@ -27,7 +27,7 @@ TEST(KeyTable, HasEveryBindableActionOnceWithItsContextAndGroup) {
         auto registered = act::registered_action(row.name);
         ASSERT_TRUE(registered);
         EXPECT_TRUE(lorv::ui::KeyBinding::make("f12", *registered)) << *registered << " is not registered";
-        EXPECT_FALSE(lorv_app::ui::i18n::t(row.label).empty());
+        EXPECT_FALSE(lorv_app::i18n::t(row.label).empty());
     }
     struct Case {
         const char* name;

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "lorv_app/startup/keymap.hpp"
+#include "lorv_app/launch/keymap.hpp"
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/recording_painter.hpp"
 
-#include "../root_view/root_fixture.hpp"
+#include "../window/view/root_fixture.hpp"
 
 namespace {
 
@@ -27,9 +27,9 @@ protected:
 
     void SetUp() override {
         RootWindowTest::SetUp();
-        lorv_app::startup::rebuild_keymap(app);
+        lorv_app::launch::rebuild_keymap(app);
         pl::install_palette(app);
-        lorv_app::ui::theme::load_registry(app);
+        lorv_app::theme::load_registry(app);
     }
     std::optional<Entity<pl::PaletteView>> palette() { return pl::palette_of(app, window_id); }
     const pl::PaletteView& pv() { return *palette()->read(app); }
@@ -118,7 +118,7 @@ TEST_F(PaletteWindow, TheThemeListPreviewsAndEscapeRestores) {
     EXPECT_TRUE(events.empty());
     key("down");
     ASSERT_EQ(events, std::vector{pl::PaletteEvent::Kind::PreviewTheme});
-    const std::string previewed = lorv_app::ui::theme::effective_preset_id(app);
+    const std::string previewed = lorv_app::theme::effective_preset_id(app);
     EXPECT_NE(previewed, configured);
     // An unrelated save during the preview keeps the configured theme.
     EXPECT_EQ(config().theme_preset, configured);
@@ -126,7 +126,7 @@ TEST_F(PaletteWindow, TheThemeListPreviewsAndEscapeRestores) {
     EXPECT_EQ(lorv_core::config::Config::load_with_outcome().first.theme_preset, configured);
     key("escape");
     EXPECT_EQ(events.back(), pl::PaletteEvent::Kind::EndPreview);
-    EXPECT_EQ(lorv_app::ui::theme::effective_preset_id(app), configured);
+    EXPECT_EQ(lorv_app::theme::effective_preset_id(app), configured);
     EXPECT_EQ(pv().mode, pl::PaletteMode::Commands);
     EXPECT_EQ(query(), "");
     // Chosen, the theme stays and is written.
@@ -136,7 +136,7 @@ TEST_F(PaletteWindow, TheThemeListPreviewsAndEscapeRestores) {
     key("enter");
     EXPECT_FALSE(palette());
     EXPECT_EQ(config().theme_preset, previewed);
-    EXPECT_EQ(lorv_app::ui::theme::effective_preset_id(app), previewed);
+    EXPECT_EQ(lorv_app::theme::effective_preset_id(app), previewed);
 }
 
 TEST_F(PaletteWindow, ClosingFromTheThemeListRestoresTheTheme) {
@@ -145,10 +145,10 @@ TEST_F(PaletteWindow, ClosingFromTheThemeListRestoresTheTheme) {
     type("change theme");
     key("enter");
     key("down");
-    EXPECT_NE(lorv_app::ui::theme::effective_preset_id(app), configured);
+    EXPECT_NE(lorv_app::theme::effective_preset_id(app), configured);
     key("ctrl-shift-p");
     EXPECT_FALSE(palette());
-    EXPECT_EQ(lorv_app::ui::theme::effective_preset_id(app), configured);
+    EXPECT_EQ(lorv_app::theme::effective_preset_id(app), configured);
     EXPECT_EQ(config().theme_preset, configured);
 }
 

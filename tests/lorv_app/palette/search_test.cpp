@@ -160,7 +160,7 @@ TEST(PaletteSearch, TheConnectListMakesOneRowOfWhatIsTyped) {
 }
 
 TEST(PaletteCommands, LocalizedRowsAreFoundInEveryLanguage) {
-    namespace i18n = lorv_app::ui::i18n;
+    namespace i18n = lorv_app::i18n;
     const auto before = i18n::active_language();
     i18n::set_active_language(0);
     Command en = Command::localized(1148, *CommandKind::of("new-tab"));
