@@ -256,6 +256,10 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
                     .bg(theme::workspace_background(app))
                     .text_color(t.color(Slot::Foreground));
     bind_actions(root, cx.weak_entity());
+    note_activation(window.is_window_active(), cx);
+    root.on_modifiers_changed([weak = cx.weak_entity()](const lorv::ui::ModifiersChangedEvent& e, Window&, App& a) {
+        weak.update(a, [&](RootView& r, Context<RootView>& c) { r.on_modifiers_changed(e.modifiers, c); });
+    });
     if (auto picture = window_background_image_layer(app)) root.child(std::move(*picture));
 
     auto main = div().flex().flex_col().flex_grow(1).min_w(px(0)).position_relative();
