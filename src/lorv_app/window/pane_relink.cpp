@@ -83,8 +83,7 @@ void relink_if_lost(App& app, const Entity<TerminalView>& view) {
     }
     const pt::PaneRoute route = v->terminal.route;
     const std::uint64_t pane = v->pane_id;
-    const protocol::WinSize size{u16(double(v->terminal.last_cols)), u16(double(v->terminal.last_rows)),
-                                 u16(v->cell_width), u16(v->cell_height)};
+    const protocol::WinSize size = relink_size(*v);
     view.update(app, [](TerminalView& t, Context<TerminalView>&) {
         t.relinking = true;
         t.relink_again = false;
@@ -94,6 +93,10 @@ void relink_if_lost(App& app, const Entity<TerminalView>& view) {
            [route, pane, size] { return std::make_shared<Opened::element_type>(pt::RemoteTerminal::open_relink(route, pane, size)); },
            [weak, route, pane, size](Opened opened, App& a) { land(a, weak, route, pane, size, std::move(opened)); })
         .detach();
+}
+
+protocol::WinSize relink_size(const TerminalView& v) {
+    return {u16(double(v.terminal.last_cols)), u16(double(v.terminal.last_rows)), u16(v.cell_width), u16(v.cell_height)};
 }
 
 void relink_lost_local_panes(App& app) {

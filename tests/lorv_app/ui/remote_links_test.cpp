@@ -72,7 +72,7 @@ protected:
     std::optional<RemoteStatus> status(const WorkspaceId& ws) { return RemoteLinks::status_of(app, ws); }
     void land(const std::optional<std::string>& error) {
         ASSERT_FALSE(launches.empty());
-        RemoteLinks::land_launch(app, launches.back(), LaunchOutcome{error, "instance-1"});
+        RemoteLinks::land_launch(app, launches.back(), LaunchOutcome{error, "instance-1", nullptr, {}});
         platform.run_until_parked();
     }
 };
@@ -117,7 +117,10 @@ TEST_F(RemoteLinksTest, ADroppedLinkIsRetriedWithTheBackOffAndComesBackOnline) {
     land(std::nullopt);
     EXPECT_EQ(status(ws), RemoteStatus(status::Online{}));
     EXPECT_EQ(RemoteLinks::get(app).instances.at(launches[0].host), "instance-1");
-    EXPECT_EQ(came_up.size(), 2u);
+    // The landing re-pulled the machine's windows itself; the next pass
+    // finds the link up as it was.
+    advance(250ms);
+    EXPECT_EQ(came_up.size(), 1u);
 }
 
 TEST_F(RemoteLinksTest, ARefusingServerWaitsFiveMinutesUnlessRetryNow) {

@@ -19,8 +19,7 @@
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/transport.hpp"
 #include "pane_server_testing.hpp"
-#include "testing/scoped_env.hpp"
-#include "testing/server_process.hpp"
+#include "testing/far_server.hpp"
 #include "testing/sshd.hpp"
 #include "testing/support.hpp"
 
@@ -32,15 +31,6 @@ namespace control = lorv_core::wire::control;
 namespace router = lorv_core::wire::router;
 namespace protocol = lorv_core::wire::protocol;
 using lorv_core::client::pane::PaneClient;
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30000ms) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // Everything the stream carries until its end.
 std::string read_to_end(lorv_core::wire::transport::UnixStream& s) {
@@ -64,39 +54,8 @@ bool echo_far(lorv_core::client::pane::PaneSession& session) {
     return server_testing::read_until(session.output(), "far\r\n").find("far\r\n") != std::string::npos;
 }
 
-class StdioBridge : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(far_.path());
-        pid_ = lorv_testing::spawn_server_daemon(near_.path());
-        ASSERT_GT(pid_, 0);
-        ASSERT_TRUE(wait_until([&] {
-            return lorv_core::server::control_service::sock::control_endpoint_answers() &&
-                   fs::exists(near_.path() / "daemon.pid");
-        })) << lorv_testing::read_file(near_.path() / "server.err");
-    }
-    void TearDown() override {
-        lorv_testing::kill_server_daemon(pid_);
-        // The far server was started detached by the bridge: ask it to stop.
-        pid_t stop = lorv_testing::spawn_program("lorv-server", {"--stop-daemon", "--config-dir", far_.path().string()},
-                                                 far_.path() / "stop.err");
-        if (stop > 0) ::waitpid(stop, nullptr, 0);
-    }
-
-    std::vector<std::string> bridge_args(bool pane) const {
-        std::vector<std::string> args{"--stdio", "--config-dir", far_.path().string()};
-        if (pane) args.emplace_back("--pane");
-        return args;
-    }
-    std::string bridge() const { return lorv_testing::program("lorv-server").string(); }
-
-    lorv_testing::TempDir near_;
-    lorv_testing::TempDir far_;
-    lorv_testing::ScopedEnv home_{"HOME", (near_.path() / "home").string()};
-    lorv_testing::ScopedEnv config_{"LORV_CONFIG_DIR", near_.path().string()};
-    lorv_testing::ScopedEnv sock_{"LORV_CONTROL_SOCK", std::nullopt};
-    pid_t pid_ = -1;
-};
+using StdioBridge = lorv_testing::NearAndFarServers;
+using lorv_testing::wait_until;
 
 TEST_F(StdioBridge, ControlRouteReachesTheServerOfTheOtherDirectoryAndStartsIt) {
     ASSERT_FALSE(fs::exists(far_.path() / "daemon.pid"));

@@ -1,0 +1,95 @@
+#include "lorv_app/servers/connect.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/pane_transport/route.hpp"
+#include "lorv_app/ui/remote_connect.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/base/uuid.hpp"
+#include "lorv_core/client/control_client.hpp"
+#include "lorv_core/host/remote_host.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+
+namespace lorv_app::servers {
+
+namespace {
+
+namespace control = lorv_core::wire::control;
+namespace router = lorv_core::wire::router;
+namespace i18n = lorv_app::ui::i18n;
+namespace machine = lorv_core::layout::machine;
+
+constexpr i18n::L10nKey kLocalNotStarted = 1077;
+constexpr i18n::L10nKey kLocalUnreachable = 1078;
+constexpr i18n::L10nKey kUnreachable = 1059;
+constexpr i18n::L10nKey kNotALorvServer = 1083;
+constexpr i18n::L10nKey kListFailed = 1084;
+constexpr i18n::L10nKey kNotATree = 1087;
+
+ConnectResult failed(std::string why) { return ConnectResult{std::nullopt, std::move(why)}; }
+
+}  // namespace
+
+const std::string& client_hostname() {
+    static const std::string name = [] {
+        char buf[HOST_NAME_MAX + 1] = {};
+        if (::gethostname(buf, sizeof buf - 1) == 0) {
+            const std::string decoded = lorv_core::base::text::lossy(buf);
+            std::string n(lorv_core::base::text::trim(decoded));
+            if (!n.empty()) return n;
+        }
+        return std::string("a lorv client");
+    }();
+    return name;
+}
+
+std::vector<RemoteWorkspaceRow> rows_of(const machine::Machine& tree) {
+    std::vector<RemoteWorkspaceRow> rows;
+    for (const auto& ws : tree.workspaces) {
+        std::size_t panes = 0;
+        for (const auto& tab : ws.tabs) panes += tab.root.pane_ids().size();
+        rows.push_back({layout_sync::display_name_of(ws, tree.panes), ws.id, panes, ws.last_active});
+    }
+    std::ranges::stable_sort(rows, [](const auto& a, const auto& b) { return a.last_active > b.last_active; });
+    return rows;
+}
+
+ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHeader& header, const std::string& machine) {
+    if (!std::holds_alternative<RemoteTarget::LocalStdio>(target.kind))
+        return failed("only LocalStdio workspaces can be opened as remote workspaces");
+    ui::remote_connect::note_origin(header, target);
+    if (auto ensured = lorv_core::server::spawn::ensure_running(); !ensured)
+        return failed(i18n::t_fmt(kLocalNotStarted, {{"error", ensured.error().message()}}));
+    auto stream = pane_transport::connect();
+    if (!stream) return failed(i18n::t_fmt(kLocalUnreachable, {{"error", stream.error().message()}}));
+    if (auto ack = router::negotiate(*stream, header); !ack)
+        return failed(i18n::t_fmt(kUnreachable, {{"machine", std::string_view(machine)},
+                                                 {"error", std::string_view(ack.error().to_string())}}));
+    control::ControlHello hello;
+    hello.client_token = lorv_core::base::Uuid::new_v4().to_string();
+    hello.client_hostname = client_hostname();
+    hello.gui = false;
+    auto host = lorv_core::host::remote::RemoteHost::over_unix(std::move(*stream), target.connection_key(), hello);
+    const std::string host_error = host ? std::string() : host.error().to_string();
+    if (!host) return failed(i18n::t_fmt(kNotALorvServer, {{"machine", std::string_view(machine)}, {"error", std::string_view(host_error)}}));
+    auto reply = (*host)->client()->call_full(control::req::MachineGet{});
+    if (!reply) {
+        const std::string e = reply.error().to_string();
+        return failed(i18n::t_fmt(kListFailed, {{"machine", std::string_view(machine)}, {"error", std::string_view(e)}}));
+    }
+    const auto* tree = std::get_if<control::reply::MachineTree>(&reply->reply);
+    if (!tree) {
+        const std::string shown = control::debug(reply->reply);
+        const std::string what = i18n::t_fmt(kNotATree, {{"reply", std::string_view(shown)}});
+        return failed(i18n::t_fmt(kListFailed, {{"machine", std::string_view(machine)}, {"error", std::string_view(what)}}));
+    }
+    Connected c{*host, (*host)->home(), rows_of(*tree->tree), *tree->tree};
+    return ConnectResult{std::move(c), {}};
+}
+
+}  // namespace lorv_app::servers
