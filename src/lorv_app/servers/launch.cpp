@@ -9,7 +9,7 @@
 #include "lorv_app/servers/pane_relink.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/ui/remote_connect.hpp"
-#include "lorv_app/window/workspace_route.hpp"
+#include "lorv_app/servers/drain.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/host/remote_host.hpp"
@@ -139,7 +139,7 @@ void land_connected(App& app, const LaunchRequest& req, const remote::LaunchOutc
         if (forced) {
             layout_sync::hydrate_with(app, ws, true, layout_sync::tabs_on_screen(app, ws));
         } else {
-            const auto route = pane_transport::PaneRoute::for_workspace(window::pane_workspace_for(app, ws));
+            const auto route = pane_transport::PaneRoute::for_workspace(pane_workspace_for(app, ws));
             auto views = panes_of(app, ws);
             if (!route.is_local() && !views.empty()) {
                 log::info(kLog, "relinking {} pane(s) of workspace {}", views.size(), ws.to_string());

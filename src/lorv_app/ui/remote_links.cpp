@@ -10,7 +10,7 @@
 #include "lorv_app/servers/connect.hpp"
 #include "lorv_app/servers/launch.hpp"
 #include "lorv_app/servers/pane_relink.hpp"
-#include "lorv_app/window/workspace_route.hpp"
+#include "lorv_app/servers/drain.hpp"
 #include "lorv_core/host/remote_host.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/ui/remote_connect.hpp"
@@ -214,7 +214,7 @@ LinkHooks LinkHooks::defaults() {
         return views;
     };
     h.relink_dead = [](App& app, const WorkspaceId& ws, std::vector<lorv::ui::Entity<terminal::view::TerminalView>> views) {
-        const auto route = pane_transport::PaneRoute::for_workspace(window::pane_workspace_for(app, ws));
+        const auto route = pane_transport::PaneRoute::for_workspace(servers::pane_workspace_for(app, ws));
         if (!std::holds_alternative<pane_transport::PaneRoute::Routed>(route.kind))
             return servers::note_pane_relink_outcome(app, ws, std::uint32_t(views.size()));
         servers::relink_dead_panes(app, ws, route, std::move(views));
@@ -252,6 +252,11 @@ RemoteLinks& RemoteLinks::get(App& app) {
 }
 
 void RemoteLinks::ensure_running(App& app) {
+    // Replacing the stateless observer by itself changes nothing.
+    servers::install_event_observer();
+    layout_sync::SyncEnv::of(app).is_preempted = [](App& a, const WorkspaceId& ws) {
+        return servers::workspace_is_preempted(a, ws);
+    };
     RemoteLinks& r = get(app);
     if (r.running) return;
     r.running = true;
@@ -321,6 +326,8 @@ std::optional<RemoteStatus> RemoteLinks::status_of(App& app, const WorkspaceId& 
 }
 
 bool RemoteLinks::pump_tick(App& app) {
+    // Layout deltas, takeovers and mirror refreshes first.
+    servers::drain_events(app);
     RemoteLinks& r = get(app);
     const auto machines = machines_in_use(app);
     if (machines.empty()) {

@@ -11,6 +11,7 @@
 #include "lorv_app/pane_transport/remote_terminal.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_app/ui/remote_links.hpp"
+#include "lorv_app/servers/drain.hpp"
 #include "lorv_app/window/lorv_app.hpp"
 #include "lorv_app/window/workspace_route.hpp"
 #include "lorv_app/windows/registry.hpp"
@@ -39,13 +40,7 @@ std::vector<Entity<LorvApp>> live_roots(App& app) {
 }  // namespace
 
 std::optional<pt::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws) {
-    auto ref = WorkspaceStore::remote_ref(app, ws);
-    if (!ref) return std::nullopt;
-    pt::PaneWorkspace out{std::nullopt, ref->target, false};
-    if (const auto* views = WorkspaceStore::read(app))
-        for (const auto& v : views->views)
-            if (v.id == ws && v.label) out.label = *v.label;
-    return out;
+    return servers::pane_workspace_for(app, ws);
 }
 
 void register_root(WindowId window, const WorkspaceId& ws, const WeakEntity<LorvApp>& root, App& app) {

@@ -59,17 +59,21 @@ protected:
         target_ = RemoteTarget{RemoteTarget::LocalStdio{bridge(), bridge_args(false)}};
     }
 
-    // A workspace made on the far server over a link of the test's own.
-    WorkspaceId far_workspace(const std::string& name) {
+    // A client of the far server of the test's own ("another client").
+    std::unique_ptr<lorv_core::client::control::ControlClient> far_client(const std::string& name) {
         auto stream = lorv_core::wire::transport::imp_unix::connect();
         EXPECT_TRUE(stream);
-        auto header = router::RouteHeader::local_stdio(std::get<RemoteTarget::LocalStdio>(target_.kind).program,
-                                                       std::get<RemoteTarget::LocalStdio>(target_.kind).args);
+        auto header = router::RouteHeader::local_stdio(bridge(), bridge_args(false));
         EXPECT_TRUE(router::negotiate(*stream, header));
-        control::ControlHello hello{control::CONTROL_VERSION, std::nullopt, "setup", "test", false};
+        control::ControlHello hello{control::CONTROL_VERSION, std::nullopt, name + "-token", name, false};
         auto client = lorv_core::client::control::ControlClient::over_unix(std::move(*stream), hello, nullptr);
-        EXPECT_TRUE(client);
-        auto made = (*client)->call_full(control::req::WorkspaceCreate{name, std::nullopt});
+        EXPECT_TRUE(client) << client.error().to_string();
+        return client ? std::move(*client) : nullptr;
+    }
+    // A workspace made on the far server over a link of the test's own.
+    WorkspaceId far_workspace(const std::string& name) {
+        auto client = far_client("setup");
+        auto made = client->call_full(control::req::WorkspaceCreate{name, std::nullopt});
         EXPECT_TRUE(made) << made.error().to_string();
         return std::get<control::reply::WorkspaceTree>(made->reply).tree->id;
     }
@@ -144,6 +148,40 @@ TEST_F(RemoteWorkspace, AKilledFarServerIsReconnectingThenComesBackWithTheBackOf
     ASSERT_TRUE(second);
     EXPECT_NE(*second, *first);
     EXPECT_EQ(rw::RemoteLinks::get(app_).instances.size(), 1u);
+}
+
+TEST_F(RemoteWorkspace, ARenameByAnotherClientReachesTheMirrorThroughTheDrain) {
+    const auto far = far_workspace("far work");
+    const auto ws = open_window_on(far);
+    rw::RemoteLinks::supervise(app_, ws);
+    ASSERT_TRUE(tick_until([&] { return online(ws); }));
+    auto other = far_client("other");
+    ASSERT_TRUE(other->call_full(control::req::WorkspaceRename{far, std::string("renamed there")}));
+    const auto h = target_.host_id();
+    ASSERT_TRUE(tick_until([&] {
+        const auto* tree = lorv_app::layout_sync::MachineMirrors::machine(app_, h);
+        auto w = tree ? std::ranges::find_if(tree->workspaces, [&](const auto& x) { return x.id == far; })
+                      : decltype(tree->workspaces.cbegin()){};
+        return tree && w != tree->workspaces.end() && w->name == "renamed there";
+    }));
+}
+
+TEST_F(RemoteWorkspace, AnotherClientTakingTheWorkspaceOverShowsPreemptedUntilTakenBack) {
+    const auto far = far_workspace("far work");
+    const auto ws = open_window_on(far);
+    rw::RemoteLinks::supervise(app_, ws);
+    ASSERT_TRUE(tick_until([&] { return online(ws); }));
+    auto other = far_client("the other laptop");
+    ASSERT_TRUE(other->call_full(control::req::WorkspaceAttach{far.to_string()}));
+    ASSERT_TRUE(tick_until([&] {
+        return rw::RemoteLinks::status_of(app_, ws) == rw::RemoteStatus(rw::status::Preempted{"the other laptop"});
+    }));
+    // Take Back: attached again by force, online, and the other client is
+    // the one told now.
+    rw::RemoteLinks::retry_now(app_, ws);
+    EXPECT_EQ(rw::RemoteLinks::status_of(app_, ws), rw::RemoteStatus(rw::status::Connecting{}));
+    ASSERT_TRUE(tick_until([&] { return online(ws); }));
+    EXPECT_FALSE(rw::RemoteLinks::get(app_).preempted.contains(ws));
 }
 
 TEST_F(RemoteWorkspace, AResultForAMachineNoWindowUsesAnyMoreIsDropped) {
