@@ -3,10 +3,12 @@
 # its own configuration directory, reached over ssh through a private sshd
 # on a loopback port, by the wrapper that LORV_LOCAL_STDIO_SERVER names.
 # The interface opens the window from its stored view, `echo far` typed
-# into its pane shows in `lorv capture` on the far server; the far server
-# is killed, the pane is marked and takes no input; the next attempt of the
-# link (its program starts the far server again) brings the pane back, and
-# typing reaches the far machine again. A photograph at every step.
+# into its pane shows in `lorv capture` on the far server; the link drops,
+# the pane is marked and takes no input; the next attempt brings the pane
+# back with its output and typing reaches the far machine again. Killing
+# the far server outright ends the shell: the link is made again to the
+# server the link's program starts, and the pane says its session ended.
+# A photograph at every step.
 #
 # Usage: remote_workspace_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools or sshd are not installed.
@@ -93,27 +95,38 @@ type_line() {
 until_holds "far_captured far" type_line far || fail "the far capture does not show far: $(far_lorv capture --plain "%$far_pane" 2>&1 | tail -5)"
 shoot "echo-far"
 
-# 4. The far server dies: the link is lost, the pane is marked and typing
-# goes nowhere.
-far_pid="$(cat "$far/daemon.pid")"
-kill -9 "$far_pid"
+# 4. The link drops (the programs that carry it on the far side end): the
+# pane is marked and typing goes nowhere.
+far_bridges() { pgrep -f -- "--stdio --config-dir $far" 2>/dev/null; }
+for pid in $(far_bridges); do kill "$pid"; done
 wait_for 30 grep -q "lost the control connection to" "$log" || fail "the lost link was not noticed"
 sleep 0.5
-shoot "far-server-killed"
+shoot "link-lost"
 focus_pane_area "$win"
 xdotool type --delay 40 "echo lost"
 xdotool key Return
 
-# 5. The next attempt's program starts the far server again; the window
-# links again, its pane comes back and takes input.
+# 5. The next attempt links again; the pane comes back with its output and
+# takes input, and what was typed while it was down went nowhere.
 wait_for 90 sh -c "grep -c 'reconnected to' '$log' | grep -qx 2" || fail "the window did not link again"
-new_pid="$(cat "$far/daemon.pid")"
-[ "$new_pid" != "$far_pid" ] || fail "the far server was not started again"
-sleep 2
-far_pane="$(far_panes | head -1)"
-[ -n "$far_pane" ] || fail "the far workspace has no pane after the restart"
-shoot "far-server-back"
+wait_for 30 grep -q "relinking 1 pane(s)" "$log" || fail "the pane was not relinked"
+sleep 1
+shoot "link-back"
 until_holds "far_captured back" type_line back || fail "typing does not reach the far pane again: $(far_lorv capture --plain "%$far_pane" 2>&1 | tail -5)"
+far_captured far || fail "the far pane lost its output"
 far_captured lost && fail "input typed while the link was down reached the far pane"
 shoot "echo-back"
+
+# 6. The far server itself is killed: its shell goes with it. The link is
+# made again to the server its program starts, and the pane says that its
+# session ended.
+far_pid="$(cat "$far/daemon.pid")"
+kill -9 "$far_pid"
+wait_for 90 sh -c "grep -c 'reconnected to' '$log' | grep -qx 3" || fail "the window did not link to the new far server"
+[ "$(cat "$far/daemon.pid")" != "$far_pid" ] || fail "the far server was not started again"
+wait_for 30 grep -q "is gone on its machine" "$log" || fail "the pane does not say that its session ended"
+sleep 1
+shoot "far-server-restarted"
+app_alive || fail "the interface ended"
+if grep -q " ERROR " "$log"; then fail "the log holds errors: $(grep " ERROR " "$log" | head -5)"; fi
 echo "session: passed"
