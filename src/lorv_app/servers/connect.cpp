@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
+#include <thread>
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/pane_transport/route.hpp"
 #include "lorv_app/ui/remote_connect.hpp"
+#include "lorv_core/agents/agent_hooks.hpp"
+#include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/base/threads.hpp"
 #include "lorv_core/base/uuid.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/host/remote_host.hpp"
@@ -32,6 +37,23 @@ constexpr i18n::L10nKey kListFailed = 1084;
 constexpr i18n::L10nKey kNotATree = 1087;
 
 ConnectResult failed(std::string why) { return ConnectResult{std::nullopt, std::move(why)}; }
+
+// The machines whose agent hooks were refreshed in this process, and the
+// threads doing it; each is joined when the process ends.
+struct HookRefreshes {
+    std::mutex mu;
+    std::vector<lorv_core::config::HostId> done;
+    std::vector<std::thread> threads;
+    ~HookRefreshes() {
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+    }
+};
+
+HookRefreshes& hook_refreshes() {
+    static HookRefreshes r;
+    return r;
+}
 
 }  // namespace
 
@@ -57,6 +79,19 @@ std::vector<RemoteWorkspaceRow> rows_of(const machine::Machine& tree) {
     }
     std::ranges::stable_sort(rows, [](const auto& a, const auto& b) { return a.last_active > b.last_active; });
     return rows;
+}
+
+void refresh_agent_hooks_once(std::shared_ptr<lorv_core::host::remote::RemoteHost> host, std::string home) {
+    HookRefreshes& r = hook_refreshes();
+    std::lock_guard lock(r.mu);
+    if (std::ranges::find(r.done, host->id()) != r.done.end()) return;
+    r.done.push_back(host->id());
+    r.threads.push_back(lorv_core::base::threads::spawn_named("lorv-agent-hooks", [host, home = std::move(home)] {
+        const std::size_t n = lorv_core::agents::agent_hooks::refresh_remote_hooks(*host, home);
+        if (n > 0)
+            lorv_core::base::log::info("lorv_app::servers", "refreshed {} stale agent hook integration(s) on {}", n,
+                                       host->id().debug());
+    }));
 }
 
 ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHeader& header, const std::string& machine) {
@@ -89,6 +124,7 @@ ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHe
         return failed(i18n::t_fmt(kListFailed, {{"machine", std::string_view(machine)}, {"error", std::string_view(what)}}));
     }
     Connected c{*host, (*host)->home(), rows_of(*tree->tree), *tree->tree};
+    refresh_agent_hooks_once(c.host, c.home);
     return ConnectResult{std::move(c), {}};
 }
 

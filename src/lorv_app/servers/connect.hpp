@@ -53,6 +53,10 @@ ConnectResult connect_blocking(const RemoteTarget& target, const lorv_core::wire
 // The machine's workspaces as rows, the last used first (ties in tree order).
 std::vector<RemoteWorkspaceRow> rows_of(const lorv_core::layout::machine::Machine& tree);
 
+// Refreshes the coding-agent hooks on a newly linked machine, once per
+// machine and process, on a thread "lorv-agent-hooks" joined at exit.
+void refresh_agent_hooks_once(std::shared_ptr<lorv_core::host::remote::RemoteHost> host, std::string home);
+
 // This computer's name as every control hello carries it: the host name,
 // else "a lorv client". Worked out once per process.
 const std::string& client_hostname();

@@ -11,6 +11,7 @@
 #include "lorv_app/servers/launch.hpp"
 #include "lorv_app/servers/pane_relink.hpp"
 #include "lorv_app/servers/drain.hpp"
+#include "lorv_app/servers/host_choices.hpp"
 #include "lorv_core/host/remote_host.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/ui/remote_connect.hpp"
@@ -161,7 +162,7 @@ bool not_connected_pass(App& app, RemoteLinks& r, HostId h, const RemoteTarget& 
         return true;
     }
     link.in_flight = true;
-    if (hooks.launch) hooks.launch(app, LaunchRequest{t, t.display(), store_keys_on(app, h), h});
+    if (hooks.launch) hooks.launch(app, LaunchRequest{t, servers::target_label(app, t), store_keys_on(app, h), h});
     return true;
 }
 
@@ -188,7 +189,7 @@ LinkHooks LinkHooks::defaults() {
         return layout_sync::SyncEnv::of(app).links.contains(host) || remote_connect::HostLinks::of(app).hosts.contains(host);
     };
     h.drop_link = [](App& app, HostId host) { remote_connect::HostLinks::remove(app, host); };
-    h.resolvable = [](App&, const RemoteTarget&) { return true; };
+    h.resolvable = [](App& app, const RemoteTarget& t) { return servers::route_resolvable(app, t); };
     h.control_route = [](App&, const RemoteTarget& t) -> lorv_core::base::Result<void> {
         pane_transport::PaneWorkspace ws{std::nullopt, t, false};
         auto header = ws.route_header();
@@ -378,7 +379,7 @@ void RemoteLinks::land_launch(App& app, const LaunchRequest& request, const Laun
     }
     MachineLink& link = found->second;
     link.retry_at.reset();
-    const std::string label = remote_connect::target_label(app, request.target);
+    const std::string label = servers::target_label(app, request.target);
     if (outcome.error) {
         const std::string& e = *outcome.error;
         // A refusal does not count as a failed attempt: it waits longer.
