@@ -16,6 +16,7 @@
 #include "lorv_app/core/session/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/servers/connect.hpp"
+#include "lorv_app/servers/shells.hpp"
 #include "lorv_app/ui/remote_connect.hpp"
 #include "lorv_app/ui/remote_links.hpp"
 #include "lorv_core/client/control_client.hpp"
@@ -124,6 +125,23 @@ TEST_F(RemoteWorkspace, ConnectsAttachesAndMirrorsTheFarMachine) {
     const auto* tree = lorv_app::layout_sync::MachineMirrors::machine(app_, h);
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(std::ranges::any_of(tree->workspaces, [&](const auto& w) { return w.id == far; }));
+}
+
+TEST_F(RemoteWorkspace, AWindowOnTheFarMachineGetsItsShellsOnceTheLinkIsUp) {
+    const auto ws = open_window_on(far_workspace("far work"));
+    const auto h = target_.host_id();
+    std::optional<lorv_core::config::shells::ShellInventory> got;
+    auto done = [&](App&, lorv_core::config::shells::ShellInventory inv) { got = std::move(inv); };
+    EXPECT_FALSE(lorv_app::servers::fetch_machine_shells(app_, h, done));
+    rw::RemoteLinks::supervise(app_, ws);
+    ASSERT_TRUE(tick_until([&] { return online(ws); }));
+    ASSERT_TRUE(lorv_app::servers::fetch_machine_shells(app_, h, done));
+    ASSERT_TRUE(wait_until([&] {
+        platform_.run_until_parked();
+        return got.has_value();
+    }));
+    EXPECT_FALSE(got->shells.empty());
+    EXPECT_FALSE(got->default_name.empty());
 }
 
 TEST_F(RemoteWorkspace, AKilledFarServerIsReconnectingThenComesBackWithTheBackOff) {
