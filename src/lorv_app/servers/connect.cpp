@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/pane_transport/route.hpp"
@@ -17,6 +19,7 @@
 #include "lorv_core/base/threads.hpp"
 #include "lorv_core/base/uuid.hpp"
 #include "lorv_core/client/control_client.hpp"
+#include "lorv_core/wire/control_frames.hpp"
 #include "lorv_core/host/remote_host.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 
@@ -35,6 +38,9 @@ constexpr i18n::L10nKey kUnreachable = 1059;
 constexpr i18n::L10nKey kNotALorvServer = 1083;
 constexpr i18n::L10nKey kListFailed = 1084;
 constexpr i18n::L10nKey kNotATree = 1087;
+constexpr i18n::L10nKey kOldServer = 1075;
+constexpr i18n::L10nKey kNewerServer = 1076;
+constexpr i18n::L10nKey kBytes = 1068;
 
 ConnectResult failed(std::string why) { return ConnectResult{std::nullopt, std::move(why)}; }
 
@@ -68,6 +74,26 @@ const std::string& client_hostname() {
         return std::string("a lorv client");
     }();
     return name;
+}
+
+std::optional<std::string> dialect_complaint(std::string_view refusal, const std::string& machine) {
+    auto r = control::parse_dialect_refusal(refusal);
+    if (!r) return std::nullopt;
+    return i18n::t_fmt(r->peer >= r->ours ? kNewerServer : kOldServer,
+                       {{"machine", std::string_view(machine)}, {"build", std::string_view(r->build)}});
+}
+
+std::string human_bytes(std::uint64_t n) {
+    if (n < 1024) return std::to_string(n) + " " + std::string(i18n::t(kBytes));
+    // The unit is chosen before the value is cut to one decimal.
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB"};
+    double v = double(n) / 1024.0;
+    std::size_t unit = 0;
+    while (v >= 1024.0 && unit + 1 < std::size(kUnits)) {
+        v /= 1024.0;
+        ++unit;
+    }
+    return fmt::format("{:.1f} {}", v, kUnits[unit]);
 }
 
 std::vector<RemoteWorkspaceRow> rows_of(const machine::Machine& tree) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,14 @@ std::vector<RemoteWorkspaceRow> rows_of(const lorv_core::layout::machine::Machin
 // Refreshes the coding-agent hooks on a newly linked machine, once per
 // machine and process, on a thread "lorv-agent-hooks" joined at exit.
 void refresh_agent_hooks_once(std::shared_ptr<lorv_core::host::remote::RemoteHost> host, std::string home);
+
+// The user's words for a control-dialect refusal from `machine`: a newer
+// server (its dialect at least ours) or an old one; none for another text.
+std::optional<std::string> dialect_complaint(std::string_view refusal, const std::string& machine);
+
+// A byte count for the install captions: "1023 bytes", "1.5 KiB", "2.0 MiB",
+// at most in GiB.
+std::string human_bytes(std::uint64_t n);
 
 // This computer's name as every control hello carries it: the host name,
 // else "a lorv client". Worked out once per process.

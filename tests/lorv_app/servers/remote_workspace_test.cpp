@@ -243,3 +243,26 @@ TEST(ConnectBlocking, RowsAreTheLastUsedFirstKeepingTreeOrderOnTies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HumanBytes, TheUnitIsChosenBeforeTheValueIsCut) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 bytes"},           {1023, "1023 bytes"},         {1024, "1.0 KiB"},
+        {1536, "1.5 KiB"},        {1048575, "1024.0 KiB"},      {1048576, "1.0 MiB"},
+        {2ull << 40, "2048.0 GiB"}};
+    for (auto [n, shown] : cases) EXPECT_EQ(lorv_app::servers::human_bytes(n), shown) << n;
+}
+
+TEST(DialectComplaint, NewerWhenTheirDialectIsAtLeastOurs) {
+    namespace control = lorv_core::wire::control;
+    const auto newer = lorv_app::servers::dialect_complaint(control::dialect_refusal("2.0", 9, 9), "box");
+    ASSERT_TRUE(newer);
+    EXPECT_NE(newer->find("box is running a newer lorv server (2.0)"), std::string::npos) << *newer;
+    const auto older = lorv_app::servers::dialect_complaint(control::dialect_refusal("0.1", 3, 9), "box");
+    ASSERT_TRUE(older);
+    EXPECT_NE(older->find("box is running an old lorv server (0.1)"), std::string::npos) << *older;
+    EXPECT_EQ(lorv_app::servers::dialect_complaint("connection refused", "box"), std::nullopt);
+}
+
+}  // namespace
