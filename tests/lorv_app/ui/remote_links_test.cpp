@@ -154,6 +154,37 @@ TEST_F(RemoteLinksTest, ARouteThatCannotBeFormedShowsFailedWithoutRaisingTheAtte
     EXPECT_EQ(status(ws), RemoteStatus(status::Reconnecting{"no route header for this target", 0}));
 }
 
+TEST_F(RemoteLinksTest, AFailedAttachmentIsNotAttachedAndIsRetriedWithTheBackOff) {
+    std::vector<std::pair<Instant, WorkspaceId>> attaches;
+    LinkHooks::of(app).attach = [&](App& a, HostId, const WorkspaceId& ws, std::string) {
+        attaches.emplace_back(a.now(), ws);
+    };
+    const auto ws = open_windows({machine("far")})[0];
+    up = held = true;
+    RemoteLinks::supervise(app, ws);
+    platform.run_until_parked();
+    ASSERT_EQ(attaches.size(), 1u);
+    const HostId h = machine("far").host_id();
+    RemoteLinks::land_attach(app, h, ws, AttachOutcome{std::string("no such workspace"), {}});
+    EXPECT_FALSE(RemoteLinks::get(app).links.at(h).attached.contains(ws));
+    EXPECT_EQ(status(ws), RemoteStatus(status::Reconnecting{"no such workspace", 1}));
+    // Not before a second has passed, then again after two more.
+    advance(750ms);
+    EXPECT_EQ(attaches.size(), 1u);
+    advance(500ms);
+    ASSERT_EQ(attaches.size(), 2u);
+    RemoteLinks::land_attach(app, h, ws, AttachOutcome{std::string("no such workspace"), {}});
+    advance(1750ms);
+    EXPECT_EQ(attaches.size(), 2u);
+    advance(500ms);
+    ASSERT_EQ(attaches.size(), 3u);
+    // Attached at last: online, and no more attempts on this link.
+    RemoteLinks::land_attach(app, h, ws, AttachOutcome{});
+    EXPECT_EQ(status(ws), RemoteStatus(status::Online{}));
+    advance(5000ms);
+    EXPECT_EQ(attaches.size(), 3u);
+}
+
 TEST_F(RemoteLinksTest, TwoWindowsOnOneMachineShareOneLinkAndOneAttempt) {
     const auto ws = open_windows({machine("shared"), machine("shared"), machine("other")});
     RemoteLinks::supervise(app, ws[0]);
