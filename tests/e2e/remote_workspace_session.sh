@@ -55,8 +55,10 @@ sshd_pid=$!
 sshd_listens() { python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 1)"; }
 wait_for 20 sshd_listens || fail "sshd did not listen: $(cat "$ssh_dir/sshd.log")"
 wrapper="$root/far-server"
+# While "$root/far-down" exists the far machine cannot be reached.
 cat >"$wrapper" <<EOF
 #!/bin/sh
+[ -e "$root/far-down" ] && { echo "far machine unreachable" >&2; exit 255; }
 exec ssh -F /dev/null -p $port -i $ssh_dir/client_key -o IdentitiesOnly=yes -o StrictHostKeyChecking=no \
     -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR "$(id -un)@127.0.0.1" "$bin/lorv-server" "\$@" --config-dir "$far"
 EOF
@@ -77,6 +79,8 @@ cat >"$root/config/views.json" <<EOF
 EOF
 
 # 3. The interface opens the window; its pane is the far shell.
+config="$root/config/config.json"
+printf '{"theme_preset": "light"}\n' >"$config"
 (cd "$HOME" && exec lorv-app) >"$root/app.out" 2>"$root/app.err" </dev/null &
 app=$!
 wait_for 90 window_count_is 1 || fail "no window appeared"
@@ -95,16 +99,27 @@ type_line() {
 until_holds "far_captured far" type_line far || fail "the far capture does not show far: $(far_lorv capture --plain "%$far_pane" 2>&1 | tail -5)"
 shoot "echo-far"
 
-# 4. The link drops (the programs that carry it on the far side end): the
-# pane is marked and typing goes nowhere.
+# 4. The link drops (the programs that carry it on the far side end) and
+# the machine stays unreachable for a while: the pane is marked and typing
+# goes nowhere.
 far_bridges() { pgrep -f -- "--stdio --config-dir $far" 2>/dev/null; }
+touch "$root/far-down"
 for pid in $(far_bridges); do kill "$pid"; done
 wait_for 30 grep -q "lost the control connection to" "$log" || fail "the lost link was not noticed"
 sleep 0.5
-shoot "link-lost"
+shoot "link-lost-light"
+# The same mark in the dark theme, which the rest of the session keeps.
+geometry "$win"
+bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
+sed -i 's/"theme_preset": *"light"/"theme_preset": "dark"/' "$config"
+wait_for 30 region_changed "$X" "$Y" "$WIDTH" 40 "$bar" || fail "the dark theme did not reach the window"
+sleep 0.5
+shoot "link-lost-dark"
 focus_pane_area "$win"
 xdotool type --delay 40 "echo lost"
 xdotool key Return
+wait_for 30 grep -q "reconnect to .* failed" "$log" || fail "no failed attempt while the machine was unreachable"
+rm -f "$root/far-down"
 
 # 5. The next attempt links again; the pane comes back with its output and
 # takes input, and what was typed while it was down went nowhere.
