@@ -5,10 +5,11 @@
 # The interface opens the window from its stored view, `echo far` typed
 # into its pane shows in `lorv capture` on the far server; the link drops,
 # the pane is marked and takes no input; the next attempt brings the pane
-# back with its output and typing reaches the far machine again. Killing
-# the far server outright ends the shell: the link is made again to the
-# server the link's program starts, and the pane says its session ended.
-# A photograph at every step.
+# back with its output and typing reaches the far machine again. Another
+# client taking the workspace over freezes the window's pane. Killing the
+# far server outright ends the shell: the link is made again to the server
+# the link's program starts, and the pane says its session ended. A
+# photograph at every step.
 #
 # Usage: remote_workspace_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools or sshd are not installed.
@@ -132,9 +133,21 @@ far_captured far || fail "the far pane lost its output"
 far_captured lost && fail "input typed while the link was down reached the far pane"
 shoot "echo-back"
 
-# 6. The far server itself is killed: its shell goes with it. The link is
-# made again to the server its program starts, and the pane says that its
-# session ended.
+# 6. Another client takes the workspace over: the window lets its pane go;
+# the pane takes no input.
+far_lorv ws attach "$far_ws" >"$root/takeover.out" 2>&1 || fail "the takeover failed: $(cat "$root/takeover.out")"
+wait_for 30 grep -q "was taken over by" "$log" || fail "the window did not notice the takeover"
+sleep 1
+shoot "taken-over"
+focus_pane_area "$win"
+xdotool type --delay 40 "echo frozen"
+xdotool key Return
+sleep 2
+far_captured frozen && fail "a pane taken over by another client still sent input"
+
+# 7. The far server itself is killed: its shell goes with it. The link is
+# made again to the server its program starts (which takes the workspace
+# back), and the pane says that its session ended.
 far_pid="$(cat "$far/daemon.pid")"
 kill -9 "$far_pid"
 wait_for 90 sh -c "grep -c 'reconnected to' '$log' | grep -qx 3" || fail "the window did not link to the new far server"
@@ -142,6 +155,7 @@ wait_for 90 sh -c "grep -c 'reconnected to' '$log' | grep -qx 3" || fail "the wi
 wait_for 30 grep -q "is gone on its machine" "$log" || fail "the pane does not say that its session ended"
 sleep 1
 shoot "far-server-restarted"
+
 app_alive || fail "the interface ended"
 if grep -q " ERROR " "$log"; then fail "the log holds errors: $(grep " ERROR " "$log" | head -5)"; fi
 echo "session: passed"

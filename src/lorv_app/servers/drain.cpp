@@ -165,6 +165,9 @@ void release_panes(App& app, const WorkspaceId& ws) {
                 t.writer->send(lorv_core::wire::protocol::ClientMsg::Detach{});
                 t.writer->close();
             }
+            // Its link is let go: once the workspace is taken back, the
+            // supervisor asks for the pane as for any whose link died.
+            t.lost_seen = true;
             cx.notify();
         });
 }
