@@ -415,6 +415,8 @@ void RemoteLinks::land_launch(App& app, const LaunchRequest& request, const Laun
 void RemoteLinks::land_attach(App& app, HostId host, const WorkspaceId& ws, const AttachOutcome& outcome) {
     RemoteLinks& r = get(app);
     r.attaching.erase(ws);
+    // The window closed, or its workspace lives elsewhere by now.
+    if (std::ranges::none_of(servers::workspaces_on(app, host), [&](const auto& p) { return p.first == ws; })) return;
     bool was_taking_back = false;
     if (outcome.error) {
         if (auto it = r.taking_back.find(ws); it != r.taking_back.end()) {

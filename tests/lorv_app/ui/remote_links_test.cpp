@@ -185,6 +185,20 @@ TEST_F(RemoteLinksTest, AFailedAttachmentIsNotAttachedAndIsRetriedWithTheBackOff
     EXPECT_EQ(attaches.size(), 3u);
 }
 
+TEST_F(RemoteLinksTest, AnAttachmentThatLandsAfterItsWindowClosedChangesNothing) {
+    LinkHooks::of(app).attach = [](App&, HostId, const WorkspaceId&, std::string) {};
+    const auto ws = open_windows({machine("far")})[0];
+    up = held = true;
+    RemoteLinks::supervise(app, ws);
+    platform.run_until_parked();
+    const HostId h = machine("far").host_id();
+    WorkspaceStore::install(app, WindowViews{});
+    RemoteLinks::land_attach(app, h, ws, AttachOutcome{std::string("no such workspace"), {}});
+    EXPECT_FALSE(RemoteLinks::get(app).attaching.contains(ws));
+    EXPECT_FALSE(RemoteLinks::get(app).attach_retries.contains(ws));
+    EXPECT_FALSE(RemoteLinks::get(app).links.at(h).last_failure.has_value());
+}
+
 TEST_F(RemoteLinksTest, TwoWindowsOnOneMachineShareOneLinkAndOneAttempt) {
     const auto ws = open_windows({machine("shared"), machine("shared"), machine("other")});
     RemoteLinks::supervise(app, ws[0]);
