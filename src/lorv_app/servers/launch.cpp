@@ -126,6 +126,8 @@ void land_connected(App& app, const LaunchRequest& req, const remote::LaunchOutc
     const bool new_process = layout_sync::note_instance(app, h, outcome.instance);
     const Connected& c = *outcome.connected;
     ui::remote_connect::HostLinks::insert(app, h, c.host, c.home);
+    // The machine's workspaces push and pull their layout over this link.
+    layout_sync::set_link(app, h, c.host->client());
     layout_sync::MachineMirrors::store(app, h, c.tree);
     std::vector<core::session::RemoteWorkspace> listed;
     for (const auto& row : c.rows) listed.push_back({row.name, row.id, row.last_active});

@@ -1,12 +1,13 @@
 #include "lorv_app/servers/pane_relink.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
 #include "lorv_app/pane_transport/remote_terminal.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/ui/remote_links.hpp"
-#include "lorv_app/window/pane_relink.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::servers {
@@ -23,6 +24,8 @@ using terminal::view::TerminalView;
 constexpr std::string_view kLog = "lorv_app::servers";
 
 using Opened = std::shared_ptr<pt::LinkResult<std::pair<pt::UnixStream, pt::Bytes>>>;
+
+std::uint16_t u16(double v) { return std::uint16_t(std::clamp(std::round(v), 0.0, 65535.0)); }
 
 enum class Landed { Back, Gone, Failed };
 
@@ -60,7 +63,7 @@ void start(App& app, const View& view, const pt::PaneRoute& route, bool dead_pas
     const TerminalView* v = view.read(app);
     if (!v) return done(app, Landed::Failed);
     const std::uint64_t pane = v->pane_id;
-    const auto size = window::relink_size(*v);
+    const auto size = relink_size(*v);
     view.update(app, [](TerminalView& t, Context<TerminalView>&) { t.relinking = true; });
     app.spawn_background<Opened>(
            [route, pane, size] {
@@ -73,6 +76,10 @@ void start(App& app, const View& view, const pt::PaneRoute& route, bool dead_pas
 }
 
 }  // namespace
+
+lorv_core::wire::protocol::WinSize relink_size(const TerminalView& v) {
+    return {u16(double(v.terminal.last_cols)), u16(double(v.terminal.last_rows)), u16(v.cell_width), u16(v.cell_height)};
+}
 
 bool is_dead(App& app, const View& view) {
     const TerminalView* v = view.read(app);

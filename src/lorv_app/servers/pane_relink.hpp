@@ -11,6 +11,7 @@
 
 #include "lorv_app/pane_transport/route.hpp"
 #include "lorv_core/config/views.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::terminal::view {
@@ -34,6 +35,10 @@ void relink_dead_panes(lorv::ui::App& app, const lorv_core::config::session::Wor
 // failures schedule the next request after 1, 2, 4, 8, 16, then 30 s.
 void note_pane_relink_outcome(lorv::ui::App& app, const lorv_core::config::session::WorkspaceId& ws,
                               std::uint32_t failures);
+
+// The size a relink attaches at: the view's grid and cell size, each cell
+// dimension rounded and capped at 65535.
+lorv_core::wire::protocol::WinSize relink_size(const terminal::view::TerminalView& view);
 
 // A pane counts as dead when its link ended without its shell's exit, it
 // is not gone, and no relink of it is under way.

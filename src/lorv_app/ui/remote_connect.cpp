@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "lorv_app/core/session/workspace_store.hpp"
-#include "lorv_app/layout_sync/sync_env.hpp"
 #include "lorv_app/ui/host_registry.hpp"
 #include "lorv_app/ui/remote_links.hpp"
-#include "lorv_core/host/remote_host.hpp"
 
 namespace lorv_app::ui::remote_connect {
 
@@ -71,9 +69,6 @@ void HostLinks::insert(App& app, HostId host, std::shared_ptr<lorv_core::host::H
     if (!app.has_global<std::optional<host_registry::HostRegistry>>())
         app.set_global(std::optional<host_registry::HostRegistry>{});
     host_registry::HostRegistry::link(*app.try_global<std::optional<host_registry::HostRegistry>>(), handle);
-    // The machine's workspaces push and pull their layout over this link.
-    if (auto remote = std::dynamic_pointer_cast<lorv_core::host::remote::RemoteHost>(handle))
-        layout_sync::set_link(app, host, remote->client());
     HostLinks& links = of(app);
     links.hosts[host] = std::move(handle);
     links.homes[host] = std::move(home);
@@ -84,9 +79,9 @@ void HostLinks::remove(App& app, HostId host) {
     links.hosts.erase(host);
     links.homes.erase(host);
     if (host.is_local()) return;
-    layout_sync::SyncEnv::of(app).links.erase(host);
     if (auto* hosts = app.try_global<std::optional<host_registry::HostRegistry>>())
         host_registry::HostRegistry::unlink(*hosts, host);
+    remote_workspace::LinkHooks::of(app).drop_link(app, host);
 }
 
 HostLinks& HostLinks::of(App& app) {

@@ -188,7 +188,11 @@ LinkHooks LinkHooks::defaults() {
     h.has_link = [](App& app, HostId host) {
         return layout_sync::SyncEnv::of(app).links.contains(host) || remote_connect::HostLinks::of(app).hosts.contains(host);
     };
-    h.drop_link = [](App& app, HostId host) { remote_connect::HostLinks::remove(app, host); };
+    h.drop_link = [](App& app, HostId host) {
+        layout_sync::SyncEnv::of(app).links.erase(host);
+        // Removing the host comes back here once, with nothing left to do.
+        if (remote_connect::HostLinks::of(app).hosts.contains(host)) remote_connect::HostLinks::remove(app, host);
+    };
     h.resolvable = [](App& app, const RemoteTarget& t) { return servers::route_resolvable(app, t); };
     h.control_route = [](App&, const RemoteTarget& t) -> lorv_core::base::Result<void> {
         pane_transport::PaneWorkspace ws{std::nullopt, t, false};

@@ -6,7 +6,6 @@
 // and keeps its place in the window. A pane the server no longer has shows
 // that its session ended. Interface thread only.
 
-#include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::terminal::view {
@@ -24,10 +23,6 @@ namespace lorv_app::window {
 // the pane ends it too, and taking the pane back would fight that client.
 // The callers are the moments the server process is known to have changed.
 void relink_if_lost(lorv::ui::App& app, const lorv::ui::Entity<terminal::view::TerminalView>& view);
-
-// The size a relink attaches at: the view's grid and cell size, each cell
-// dimension rounded and capped at 65535.
-lorv_core::wire::protocol::WinSize relink_size(const terminal::view::TerminalView& view);
 
 // Every view of every window of this computer's workspaces: the control
 // link to the local server came back.
