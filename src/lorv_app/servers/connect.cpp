@@ -11,8 +11,8 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
-#include "lorv_app/pane_transport/route.hpp"
-#include "lorv_app/ui/remote_connect.hpp"
+#include "lorv_app/terminal/link/route.hpp"
+#include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
@@ -29,7 +29,7 @@ namespace {
 
 namespace control = lorv_core::wire::control;
 namespace router = lorv_core::wire::router;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 namespace machine = lorv_core::layout::machine;
 
 constexpr i18n::L10nKey kLocalNotStarted = 1077;
@@ -123,10 +123,10 @@ void refresh_agent_hooks_once(std::shared_ptr<lorv_core::host::remote::RemoteHos
 ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHeader& header, const std::string& machine) {
     if (!std::holds_alternative<RemoteTarget::LocalStdio>(target.kind))
         return failed("only LocalStdio workspaces can be opened as remote workspaces");
-    ui::remote_connect::note_origin(header, target);
+    lorv_app::hosts::note_origin(header, target);
     if (auto ensured = lorv_core::server::spawn::ensure_running(); !ensured)
         return failed(i18n::t_fmt(kLocalNotStarted, {{"error", ensured.error().message()}}));
-    auto stream = pane_transport::connect();
+    auto stream = lorv_app::terminal::link::connect();
     if (!stream) return failed(i18n::t_fmt(kLocalUnreachable, {{"error", stream.error().message()}}));
     if (auto ack = router::negotiate(*stream, header); !ack)
         return failed(i18n::t_fmt(kUnreachable, {{"machine", std::string_view(machine)},

@@ -3,15 +3,15 @@
 #include <mutex>
 #include <vector>
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/mirror_deltas.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/launch.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/remote_connect.hpp"
-#include "lorv_app/ui/remote_links.hpp"
+#include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/servers/remote_links.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/client/control_client.hpp"
@@ -24,9 +24,9 @@ namespace {
 namespace log = lorv_core::base::log;
 namespace control = lorv_core::wire::control;
 namespace event = lorv_core::wire::control::event;
-namespace i18n = lorv_app::ui::i18n;
-namespace remote = ui::remote_workspace;
-using core::session::WorkspaceStore;
+namespace i18n = lorv_app::i18n;
+namespace remote = lorv_app::servers;
+using lorv_app::workspaces::WorkspaceStore;
 using terminal::view::TerminalView;
 
 constexpr std::string_view kLog = "lorv_app::servers";
@@ -127,12 +127,12 @@ void drain_events(App& app) {
     for (const auto& [host, ev] : taken) handle(app, host, ev);
 }
 
-std::optional<pane_transport::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws) {
+std::optional<lorv_app::terminal::link::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws) {
     auto ref = WorkspaceStore::remote_ref(app, ws);
     if (!ref) return std::nullopt;
     const HostId h = ref->target.host_id();
     bool echo = false;
-    auto& hosts = ui::remote_connect::HostLinks::of(app).hosts;
+    auto& hosts = lorv_app::hosts::HostLinks::of(app).hosts;
     if (auto it = hosts.find(h); it != hosts.end())
         if (auto r = std::dynamic_pointer_cast<lorv_core::host::remote::RemoteHost>(it->second); r && r->is_connected()) {
             const auto& f = r->client()->hello_ok().features;
@@ -145,8 +145,8 @@ std::optional<pane_transport::PaneWorkspace> pane_workspace_for(App& app, const 
             if (v.id == ws) own = v.label;
     const std::string raw = own ? *own : ref->route_label(i18n::t(kDeletedProfile));
     if (auto trimmed = lorv_core::base::text::trim(raw); !trimmed.empty()) label = std::string(trimmed);
-    pane_transport::PaneWorkspace out{label, ref->target, echo};
-    if (auto header = out.route_header()) ui::remote_connect::note_origin(*header, ref->target);
+    lorv_app::terminal::link::PaneWorkspace out{label, ref->target, echo};
+    if (auto header = out.route_header()) lorv_app::hosts::note_origin(*header, ref->target);
     return out;
 }
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "lorv_app/pane_transport/route.hpp"
+#include "lorv_app/terminal/link/route.hpp"
 #include "lorv_core/config/host_id.hpp"
 #include "lorv_core/config/views.hpp"
 #include "lorv_ui/app.hpp"
@@ -42,7 +42,7 @@ std::size_t pending_events();
 // The workspace as a pane needs it: none for this computer's; for another
 // machine's its target, its label (the view's own, else its route's,
 // trimmed; none when empty) and whether its server echoes sizes.
-std::optional<pane_transport::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws);
+std::optional<lorv_app::terminal::link::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws);
 
 bool workspace_is_preempted(App& app, const WorkspaceId& ws);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "lorv_app/core/app_config.hpp"
-#include "lorv_app/core/ssh_config.hpp"
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/ssh/ssh_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_core/base/text.hpp"
 
@@ -12,13 +12,13 @@ namespace lorv_app::servers {
 
 namespace {
 
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 namespace text = lorv_core::base::text;
 constexpr i18n::L10nKey kThisComputer = 1052;
 constexpr i18n::L10nKey kDeletedProfile = 1053;
 
 const std::vector<lorv_core::config::ssh_profile::SshProfile>* saved_profiles(lorv::ui::App& app) {
-    const auto* c = app.try_global<core::config::Config>();
+    const auto* c = app.try_global<lorv_app::config::Config>();
     return c ? &c->ssh_profiles : nullptr;
 }
 
@@ -48,7 +48,7 @@ std::vector<HostChoice> available_hosts(lorv::ui::App& app) {
             out.push_back({profile_label(p), endpoint_label(p.user, p.host, p.port), RemoteTarget{RemoteTarget::Profile{p.id}}});
             saved_names.push_back(p.name);
         }
-    for (const auto& imported : core::ssh_config::import_profiles()) {
+    for (const auto& imported : lorv_app::ssh::import_profiles()) {
         const auto& name = imported.profile.name;
         if (text::trim(name).empty() || std::ranges::find(saved_names, name) != saved_names.end()) continue;
         out.push_back({name, endpoint_label(imported.profile.user, imported.profile.host, imported.profile.port),
@@ -74,7 +74,7 @@ bool route_resolvable(lorv::ui::App& app, const RemoteTarget& target) {
         return profiles && std::ranges::any_of(*profiles, [&](const auto& s) { return s.id == p->id; });
     }
     if (const auto* a = std::get_if<RemoteTarget::Alias>(&target.kind))
-        return core::ssh_config::alias_still_resolves(a->alias);
+        return lorv_app::ssh::alias_still_resolves(a->alias);
     return true;
 }
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/connect.hpp"
 #include "lorv_app/servers/pane_relink.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/remote_connect.hpp"
+#include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/servers/drain.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/client/control_client.hpp"
@@ -20,8 +20,8 @@ namespace {
 
 namespace log = lorv_core::base::log;
 namespace control = lorv_core::wire::control;
-namespace remote = ui::remote_workspace;
-using core::session::WorkspaceStore;
+namespace remote = lorv_app::servers;
+using lorv_app::workspaces::WorkspaceStore;
 using terminal::view::TerminalView;
 
 constexpr std::string_view kLog = "lorv_app::servers";
@@ -91,7 +91,7 @@ bool still_wanted(App& app, HostId host, const RemoteTarget& target) {
 }
 
 void launch_attempt(App& app, LaunchRequest request) {
-    auto header = ui::remote_connect::control_route(request.target);
+    auto header = lorv_app::hosts::control_route(request.target);
     if (!header) {
         app.defer([request = std::move(request), why = header.error().to_string()](App& a) {
             remote::RemoteLinks::land_launch(a, request, remote::LaunchOutcome{why, {}, nullptr, {}});
@@ -125,11 +125,11 @@ void land_connected(App& app, const LaunchRequest& req, const remote::LaunchOutc
     const HostId h = req.host;
     const bool new_process = layout_sync::note_instance(app, h, outcome.instance);
     const Connected& c = *outcome.connected;
-    ui::remote_connect::HostLinks::insert(app, h, c.host, c.home);
+    lorv_app::hosts::HostLinks::insert(app, h, c.host, c.home);
     // The machine's workspaces push and pull their layout over this link.
     layout_sync::set_link(app, h, c.host->client());
     layout_sync::MachineMirrors::store(app, h, c.tree);
-    std::vector<core::session::RemoteWorkspace> listed;
+    std::vector<lorv_app::workspaces::RemoteWorkspace> listed;
     for (const auto& row : c.rows) listed.push_back({row.name, row.id, row.last_active});
     WorkspaceStore::sync_remote(app, req.target, listed);
     remote::MachineLink& link = r.links[h];
@@ -141,7 +141,7 @@ void land_connected(App& app, const LaunchRequest& req, const remote::LaunchOutc
         if (forced) {
             layout_sync::hydrate_with(app, ws, true, layout_sync::tabs_on_screen(app, ws));
         } else {
-            const auto route = pane_transport::PaneRoute::for_workspace(pane_workspace_for(app, ws));
+            const auto route = lorv_app::terminal::link::PaneRoute::for_workspace(pane_workspace_for(app, ws));
             auto views = panes_of(app, ws);
             if (!route.is_local() && !views.empty()) {
                 log::info(kLog, "relinking {} pane(s) of workspace {}", views.size(), ws.to_string());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lorv_app/ui/remote_links.hpp"
+#include "lorv_app/servers/remote_links.hpp"
 
 namespace lorv_core::host::remote {
 class RemoteHost;
@@ -26,7 +26,7 @@ using lorv::ui::App;
 using lorv_core::config::HostId;
 using lorv_core::config::session::RemoteTarget;
 using lorv_core::config::session::WorkspaceId;
-using ui::remote_workspace::LaunchRequest;
+using lorv_app::servers::LaunchRequest;
 
 // Starts a launch attempt for the machine; its end lands through
 // `RemoteLinks::land_launch`.
@@ -39,7 +39,7 @@ void pump_attachments(App& app, std::shared_ptr<lorv_core::host::remote::RemoteH
 // The success half of a launch attempt's landing: the link is registered,
 // the machine's views follow its workspace list, and every open workspace of
 // the machine is attached, re-pulled and its panes relinked.
-void land_connected(App& app, const LaunchRequest& request, const ui::remote_workspace::LaunchOutcome& outcome);
+void land_connected(App& app, const LaunchRequest& request, const lorv_app::servers::LaunchOutcome& outcome);
 
 // The open workspaces of a machine, each with its store key, in the stored
 // order of the window views. Nothing for this computer.

@@ -4,7 +4,7 @@
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/drain.hpp"
-#include "lorv_app/ui/remote_links.hpp"
+#include "lorv_app/servers/remote_links.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/uuid.hpp"
 #include "lorv_core/client/control_client.hpp"
@@ -93,7 +93,7 @@ void LocalLink::tick(App& app) {
         return start_attempt(app, link);
     }
     if (link.attempts == 0) return start_attempt(app, link);
-    link.next_attempt = now + ui::remote_workspace::reconnect_delay(link.attempts);
+    link.next_attempt = now + lorv_app::servers::reconnect_delay(link.attempts);
 }
 
 void LocalLink::land(App& app, LinkAttempt result) {

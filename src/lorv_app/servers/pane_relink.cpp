@@ -5,9 +5,9 @@
 #include <limits>
 #include <memory>
 
-#include "lorv_app/pane_transport/remote_terminal.hpp"
+#include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/remote_links.hpp"
+#include "lorv_app/servers/remote_links.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::servers {
@@ -15,8 +15,8 @@ namespace lorv_app::servers {
 namespace {
 
 namespace log = lorv_core::base::log;
-namespace pt = lorv_app::pane_transport;
-namespace remote = ui::remote_workspace;
+namespace pt = lorv_app::terminal::link;
+namespace remote = lorv_app::servers;
 using lorv::ui::App;
 using lorv::ui::Context;
 using terminal::view::TerminalView;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lorv_app/pane_transport/route.hpp"
+#include "lorv_app/terminal/link/route.hpp"
 #include "lorv_core/config/views.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_ui/lorv_ui.hpp"
@@ -24,12 +24,12 @@ using View = lorv::ui::Entity<terminal::view::TerminalView>;
 
 // After a reconnect: one pane attaches again over the route; its relinking
 // mark is cleared whatever the outcome.
-void relink_pane(lorv::ui::App& app, const View& view, const pane_transport::PaneRoute& route);
+void relink_pane(lorv::ui::App& app, const View& view, const lorv_app::terminal::link::PaneRoute& route);
 
 // The dead panes of one workspace, asked for at once; when the last answer
 // landed, the outcome is noted for the workspace's back-off.
 void relink_dead_panes(lorv::ui::App& app, const lorv_core::config::session::WorkspaceId& ws,
-                       const pane_transport::PaneRoute& route, std::vector<View> views);
+                       const lorv_app::terminal::link::PaneRoute& route, std::vector<View> views);
 
 // Ends a dead-pane request: no failure forgets the workspace's back-off,
 // failures schedule the next request after 1, 2, 4, 8, 16, then 30 s.

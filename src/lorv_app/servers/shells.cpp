@@ -1,7 +1,7 @@
 #include "lorv_app/servers/shells.hpp"
 
-#include "lorv_app/ui/host_ops.hpp"
-#include "lorv_app/ui/host_registry.hpp"
+#include "lorv_app/hosts/host_ops.hpp"
+#include "lorv_app/hosts/host_registry.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::servers {
@@ -12,15 +12,15 @@ constexpr std::string_view kLog = "lorv_app::servers";
 
 bool fetch_machine_shells(lorv::ui::App& app, lorv_core::config::HostId host,
                           std::function<void(lorv::ui::App&, lorv_core::config::shells::ShellInventory)> done) {
-    namespace registry = lorv_app::ui::host_registry;
+    namespace registry = lorv_app::hosts;
     const auto* hosts = app.try_global<std::optional<registry::HostRegistry>>();
     auto machine = registry::HostRegistry::lookup(hosts ? *hosts : std::optional<registry::HostRegistry>{}, host);
     if (!machine) return false;
-    ui::host_ops::Post post = [dispatcher = &app.dispatcher(), token = app.token()](std::function<void()> f) {
+    lorv_app::hosts::Post post = [dispatcher = &app.dispatcher(), token = app.token()](std::function<void()> f) {
         if (token.expired()) return;
         dispatcher->post_main(std::move(f));
     };
-    ui::host_ops::HostOps::run_detached(
+    lorv_app::hosts::HostOps::run_detached(
         post, [machine] { return machine->shells(); },
         [token = app.token(), done = std::move(done)](auto listed) {
             auto alive = token.lock();

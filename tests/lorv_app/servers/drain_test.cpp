@@ -5,19 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/servers/drain.hpp"
-#include "lorv_app/ui/remote_links.hpp"
+#include "lorv_app/servers/remote_links.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_ui/test_platform.hpp"
 
 namespace {
 
 namespace event = lorv_core::wire::control::event;
-namespace rw = lorv_app::ui::remote_workspace;
+namespace rw = lorv_app::servers;
 using lorv::ui::App;
 using lorv::ui::TestPlatform;
-using lorv_app::core::session::WorkspaceStore;
+using lorv_app::workspaces::WorkspaceStore;
 using lorv_app::servers::DrainHooks;
 using lorv_core::client::control::observe_event;
 using lorv_core::config::HostId;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/servers/host_choices.hpp"
 #include "lorv_ui/test_platform.hpp"
 #include "testing/scoped_env.hpp"
@@ -60,7 +60,7 @@ protected:
         return p;
     }
     void save(std::vector<lorv_core::config::ssh_profile::SshProfile> profiles) {
-        lorv_app::core::config::Config c;
+        lorv_app::config::Config c;
         c.ssh_profiles = std::move(profiles);
         app.set_global(std::move(c));
     }

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/servers/connect.hpp"
 #include "lorv_app/servers/shells.hpp"
-#include "lorv_app/ui/remote_connect.hpp"
-#include "lorv_app/ui/remote_links.hpp"
+#include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/servers/remote_links.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/host/remote_host.hpp"
 #include "lorv_core/server/control_service.hpp"
@@ -34,11 +34,11 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace control = lorv_core::wire::control;
 namespace router = lorv_core::wire::router;
-namespace rw = lorv_app::ui::remote_workspace;
+namespace rw = lorv_app::servers;
 using lorv::ui::App;
 using lorv::ui::TestPlatform;
-using lorv_app::core::session::WorkspaceStore;
-using lorv_app::ui::remote_connect::HostLinks;
+using lorv_app::workspaces::WorkspaceStore;
+using lorv_app::hosts::HostLinks;
 using lorv_core::config::session::RemoteRef;
 using lorv_core::config::session::RemoteTarget;
 using lorv_core::config::session::WindowView;
