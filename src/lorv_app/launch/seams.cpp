@@ -5,6 +5,7 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/launch/local_link.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/servers/drain.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/tray/tray.hpp"
 #include "lorv_app/launch/keymap.hpp"
@@ -112,7 +113,8 @@ lorv_app::hooks::Seams& lorv_app::hooks::Seams::of(App& app) {
     fill(s.looks.set_menus, l.set_menus);
     fill(s.keymap.rebuild, std::function<void(App&)>(lorv_app::launch::rebuild_keymap));
     fill(s.keymap.binding_settings, std::function<std::string(App&)>(lorv_app::launch::keybinding_config));
-    fill(s.remote.install_event_observer, nothing);
+    fill(s.remote.install_event_observer,
+         std::function<void(App&)>([](App&) { lorv_app::servers::install_event_observer(); }));
     fill(s.remote.drop_local_link, std::function<void(App&)>(lorv_app::launch::drop_local_link));
     fill(s.remote.drop_server_link, std::function<void(App&, lorv_core::config::HostId)>(
                                         [](App& app, lorv_core::config::HostId host) {

@@ -14,6 +14,7 @@
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/window/model/workspace_route.hpp"
 #include "lorv_app/window/model/registry.hpp"
+#include "lorv_app/servers/drain.hpp"
 
 namespace lorv_app::window::model {
 
@@ -39,13 +40,7 @@ std::vector<Entity<LorvApp>> live_roots(App& app) {
 }  // namespace
 
 std::optional<pt::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws) {
-    auto ref = WorkspaceStore::remote_ref(app, ws);
-    if (!ref) return std::nullopt;
-    pt::PaneWorkspace out{std::nullopt, ref->target, false};
-    if (const auto* views = WorkspaceStore::read(app))
-        for (const auto& v : views->views)
-            if (v.id == ws && v.label) out.label = *v.label;
-    return out;
+    return servers::pane_workspace_for(app, ws);
 }
 
 void register_root(WindowId window, const WorkspaceId& ws, const WeakEntity<LorvApp>& root, App& app) {
