@@ -30,17 +30,9 @@ namespace {
 namespace control = lorv_core::wire::control;
 namespace router = lorv_core::wire::router;
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 namespace machine = lorv_core::layout::machine;
 
-constexpr i18n::L10nKey kLocalNotStarted = 1077;
-constexpr i18n::L10nKey kLocalUnreachable = 1078;
-constexpr i18n::L10nKey kUnreachable = 1059;
-constexpr i18n::L10nKey kNotALorvServer = 1083;
-constexpr i18n::L10nKey kListFailed = 1084;
-constexpr i18n::L10nKey kNotATree = 1087;
-constexpr i18n::L10nKey kOldServer = 1075;
-constexpr i18n::L10nKey kNewerServer = 1076;
-constexpr i18n::L10nKey kBytes = 1068;
 
 ConnectResult failed(std::string why) { return ConnectResult{std::nullopt, std::move(why)}; }
 
@@ -79,12 +71,12 @@ const std::string& client_hostname() {
 std::optional<std::string> dialect_complaint(std::string_view refusal, const std::string& machine) {
     auto r = control::parse_dialect_refusal(refusal);
     if (!r) return std::nullopt;
-    return i18n::t_fmt(r->peer >= r->ours ? kNewerServer : kOldServer,
+    return i18n::t_fmt(r->peer >= r->ours ? msg::RemoteServerNewer : msg::RemoteServerTooOld,
                        {{"machine", std::string_view(machine)}, {"build", std::string_view(r->build)}});
 }
 
 std::string human_bytes(std::uint64_t n) {
-    if (n < 1024) return std::to_string(n) + " " + std::string(i18n::t(kBytes));
+    if (n < 1024) return std::to_string(n) + " " + std::string(i18n::t(msg::BytesUnit));
     // The unit is chosen before the value is cut to one decimal.
     static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB"};
     double v = double(n) / 1024.0;
@@ -125,11 +117,11 @@ ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHe
         return failed("only LocalStdio workspaces can be opened as remote workspaces");
     lorv_app::hosts::note_origin(header, target);
     if (auto ensured = lorv_core::server::spawn::ensure_running(); !ensured)
-        return failed(i18n::t_fmt(kLocalNotStarted, {{"error", ensured.error().message()}}));
+        return failed(i18n::t_fmt(msg::LocalServerNotStarted, {{"error", ensured.error().message()}}));
     auto stream = lorv_app::terminal::link::connect();
-    if (!stream) return failed(i18n::t_fmt(kLocalUnreachable, {{"error", stream.error().message()}}));
+    if (!stream) return failed(i18n::t_fmt(msg::LocalServerUnreachable, {{"error", stream.error().message()}}));
     if (auto ack = router::negotiate(*stream, header); !ack)
-        return failed(i18n::t_fmt(kUnreachable, {{"machine", std::string_view(machine)},
+        return failed(i18n::t_fmt(msg::RouteToMachineFailed, {{"machine", std::string_view(machine)},
                                                  {"error", std::string_view(ack.error().to_string())}}));
     control::ControlHello hello;
     hello.client_token = lorv_core::base::Uuid::new_v4().to_string();
@@ -137,17 +129,17 @@ ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHe
     hello.gui = false;
     auto host = lorv_core::host::remote::RemoteHost::over_unix(std::move(*stream), target.connection_key(), hello);
     const std::string host_error = host ? std::string() : host.error().to_string();
-    if (!host) return failed(i18n::t_fmt(kNotALorvServer, {{"machine", std::string_view(machine)}, {"error", std::string_view(host_error)}}));
+    if (!host) return failed(i18n::t_fmt(msg::NotALorvServer, {{"machine", std::string_view(machine)}, {"error", std::string_view(host_error)}}));
     auto reply = (*host)->client()->call_full(control::req::MachineGet{});
     if (!reply) {
         const std::string e = reply.error().to_string();
-        return failed(i18n::t_fmt(kListFailed, {{"machine", std::string_view(machine)}, {"error", std::string_view(e)}}));
+        return failed(i18n::t_fmt(msg::WorkspaceListFailed, {{"machine", std::string_view(machine)}, {"error", std::string_view(e)}}));
     }
     const auto* tree = std::get_if<control::reply::MachineTree>(&reply->reply);
     if (!tree) {
         const std::string shown = control::debug(reply->reply);
-        const std::string what = i18n::t_fmt(kNotATree, {{"reply", std::string_view(shown)}});
-        return failed(i18n::t_fmt(kListFailed, {{"machine", std::string_view(machine)}, {"error", std::string_view(what)}}));
+        const std::string what = i18n::t_fmt(msg::UnexpectedMachineTreeReply, {{"reply", std::string_view(shown)}});
+        return failed(i18n::t_fmt(msg::WorkspaceListFailed, {{"machine", std::string_view(machine)}, {"error", std::string_view(what)}}));
     }
     Connected c{*host, (*host)->home(), rows_of(*tree->tree), *tree->tree};
     refresh_agent_hooks_once(c.host, c.home);

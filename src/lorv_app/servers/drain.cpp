@@ -25,12 +25,12 @@ namespace log = lorv_core::base::log;
 namespace control = lorv_core::wire::control;
 namespace event = lorv_core::wire::control::event;
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 namespace remote = lorv_app::servers;
 using lorv_app::workspaces::WorkspaceStore;
 using terminal::view::TerminalView;
 
 constexpr std::string_view kLog = "lorv_app::servers";
-constexpr i18n::L10nKey kDeletedProfile = 1053;
 
 struct Pending {
     std::mutex mu;
@@ -143,7 +143,7 @@ std::optional<lorv_app::terminal::link::PaneWorkspace> pane_workspace_for(App& a
     if (const auto* views = WorkspaceStore::read(app))
         for (const auto& v : views->views)
             if (v.id == ws) own = v.label;
-    const std::string raw = own ? *own : ref->route_label(i18n::t(kDeletedProfile));
+    const std::string raw = own ? *own : ref->route_label(i18n::t(msg::DeletedProfile));
     if (auto trimmed = lorv_core::base::text::trim(raw); !trimmed.empty()) label = std::string(trimmed);
     lorv_app::terminal::link::PaneWorkspace out{label, ref->target, echo};
     if (auto header = out.route_header()) lorv_app::hosts::note_origin(*header, ref->target);

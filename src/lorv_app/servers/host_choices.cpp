@@ -13,9 +13,8 @@ namespace lorv_app::servers {
 namespace {
 
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 namespace text = lorv_core::base::text;
-constexpr i18n::L10nKey kThisComputer = 1052;
-constexpr i18n::L10nKey kDeletedProfile = 1053;
 
 const std::vector<lorv_core::config::ssh_profile::SshProfile>* saved_profiles(lorv::ui::App& app) {
     const auto* c = app.try_global<lorv_app::config::Config>();
@@ -40,7 +39,7 @@ std::vector<HostChoice> available_hosts(lorv::ui::App& app) {
         program && *program && text::is_valid_utf8(program)) {
         RemoteTarget t{RemoteTarget::LocalStdio{program, {"--stdio"}}};
         const std::string shown = t.display();
-        out.push_back({shown, shown + " --stdio (" + std::string(i18n::t(kThisComputer)) + ")", t});
+        out.push_back({shown, shown + " --stdio (" + std::string(i18n::t(msg::ThisComputer)) + ")", t});
     }
     std::vector<std::string> saved_names;
     if (const auto* profiles = saved_profiles(app))
@@ -60,7 +59,7 @@ std::vector<HostChoice> available_hosts(lorv::ui::App& app) {
 std::string label_from_hosts(const std::vector<HostChoice>& hosts, const RemoteTarget& target) {
     for (const auto& h : hosts)
         if (h.target == target) return h.label;
-    if (std::holds_alternative<RemoteTarget::Profile>(target.kind)) return std::string(i18n::t(kDeletedProfile));
+    if (std::holds_alternative<RemoteTarget::Profile>(target.kind)) return std::string(i18n::t(msg::DeletedProfile));
     return target.display();
 }
 
