@@ -58,7 +58,8 @@ void refresh_rows(DiffOverlayState& state, bool unified) {
     auto rows = std::make_shared<std::vector<DiffRow>>(assemble_rows(
         {snap.get(), wanted.focus_index, wanted.preview.get(), &wanted.expanded, wanted.unified}));
     const Splice s = splice_of(*state.rows, *rows);
-    if (state.list.count() != state.rows->size())
+    // The first rows start at the top; later ones replace only what changed.
+    if (!state.rows_key || state.list.count() != state.rows->size())
         state.list.reset(rows->size());
     else
         state.list.splice({s.start, s.start + s.old_count}, s.new_count);
