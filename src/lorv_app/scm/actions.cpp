@@ -93,6 +93,8 @@ void run_scm_action(ScmAction action, LorvApp& s, Context<LorvApp>& cx) {
     }
     // Branch choosing and naming are the Source Control tab's own inputs.
     if (action == ScmAction::CheckoutBranch || action == ScmAction::CreateBranch) return;
+    if (status_of(app, repo->host, repo->root)) return run_now(action, *repo, s, cx);
+    // The repository's first status comes first; the command runs when it lands.
     auto host = host_of(app, repo->host);
     with_status(app, host, repo->root, [action, repo = *repo, weak = cx.weak_entity()](App& a) {
         weak.update(a, [&](LorvApp& st, Context<LorvApp>& scx) { run_now(action, repo, st, scx); });

@@ -48,7 +48,8 @@ std::shared_ptr<lorv_core::host::Host> host_of(App& app, HostId id);
 
 // Runs `then` once a status of the repository is stored: at once when one
 // is, else after the probe this starts has landed (not at all when it
-// found none).
+// found none). Called from inside an entity's update, `then` must not
+// update that entity when it runs at once.
 void with_status(App& app, std::shared_ptr<lorv_core::host::Host> host, const Path& root, std::function<void(App&)> then);
 
 }  // namespace lorv_app::scm
