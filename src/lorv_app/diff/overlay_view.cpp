@@ -289,12 +289,13 @@ AnyElement message_body(std::string text, const Look& l) {
 }
 
 // The header: what is compared, the counts, the view switch, the close button.
-AnyElement header(const DiffOverlayState& d, const WeakEntity<LorvApp>& state, const WeakEntity<root_view::RootView>& root,
-                  bool docked, bool unified, const Look& l, Window& window, App& app) {
+AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<LorvApp>& state,
+                  const WeakEntity<root_view::RootView>& root, bool docked, bool unified, const Look& l, Window& window,
+                  App& app) {
     const auto* c = app.try_global<core::config::Config>();
-    bool tabs_left_open = false;
-    if (c && c->tab_bar_position == lorv_core::config::TabBarPosition::Left && !c->sidebar_collapsed)
-        if (auto e = state.upgrade(); e && e->read(app)) tabs_left_open = !e->read(app)->tabs.empty();
+    // Beside an open sidebar the header needs no room for window buttons.
+    const bool tabs_left_open = c && c->tab_bar_position == lorv_core::config::TabBarPosition::Left &&
+                                !c->sidebar_collapsed && !s.tabs.empty();
     const float left_pad = docked || tabs_left_open ? 12 : 80;
     auto row = div().flex().items_center().gap(rems(0.5f)).w_full().h(px(40)).flex_shrink_0().border_b(1)
                    .border_color(l.border).pr(px(5)).pl(px(left_pad)).font_family(l.ui_font);
@@ -479,7 +480,7 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
             root_el.size_full();
         else
             root_el.position_absolute().inset(px(0)).bg(l.background.with_alpha(1));
-        root_el.child(header(*d, cx.weak_entity(), root, docked, unified, l, window, app));
+        root_el.child(header(s, *d, cx.weak_entity(), root, docked, unified, l, window, app));
         root_el.child(std::move(*body));
         out = AnyElement(std::move(root_el));
     });
