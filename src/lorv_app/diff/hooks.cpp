@@ -25,6 +25,8 @@ struct Watches {
 void install_window_hooks(App& app) {
     root_view::Slots::of(app).document = [](RootView& r, Window&, Context<RootView>& cx) -> root_view::DocumentFn {
         if (!overlay_of(r.app_state(cx.app()))) return {};
+        // A tab just shown, or a repository that moved on, probes again.
+        r.with_state(cx.app(), [](LorvApp& s, Context<LorvApp>& scx) { maybe_refresh_diff_overlay(s, scx); });
         return [state = r.state.downgrade(), root = cx.weak_entity()](Window& w, App& a, bool docked) {
             return render_diff_overlay(state, root, docked, w, a);
         };

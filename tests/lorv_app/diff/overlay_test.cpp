@@ -145,3 +145,35 @@ TEST_F(OverlayTest, AFolderOutsideAnyRepositoryIsSaidSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OverlayTest, AWorkingTreeOverlayProbesAgainWhenItsRepositoryMoves) {
+    open(repo.path(), gd::DiffSource{gd::DiffSource::Worktree{}});
+    ASSERT_TRUE(landed());
+    ASSERT_EQ(overlay()->probe.snapshot->files.size(), 2u);
+    repo.write("c.txt", "third\n");
+    repo.run({"add", "c.txt"});
+    repo.commit_all("more");
+    repo.write("c.txt", "changed\n");
+    // Nothing moved: the overlay stays as it is.
+    frame();
+    EXPECT_EQ(overlay()->probe.snapshot->files.size(), 2u);
+    on_state([](w::LorvApp&, auto& cx) { lorv_app::scm::scm_invalidate(cx.app(), diff::HostId{0}, "/elsewhere"); });
+    frame();
+    EXPECT_FALSE(overlay()->probing);
+    on_state([this](w::LorvApp&, auto& cx) { lorv_app::scm::scm_invalidate(cx.app(), diff::HostId{0}, repo.dir()); });
+    ASSERT_TRUE(until([&] { return !overlay()->probing && overlay()->probe.snapshot->files.size() == 1; }));
+}
+
+TEST_F(OverlayTest, ACommitOverlayNeverProbesAgain) {
+    open(repo.path(), gd::DiffSource{gd::DiffSource::Commit{repo.head(), std::nullopt}});
+    ASSERT_TRUE(landed());
+    const auto shown = overlay()->probe.snapshot;
+    on_state([this](w::LorvApp&, auto& cx) { lorv_app::scm::scm_invalidate(cx.app(), diff::HostId{0}, repo.dir()); });
+    frame();
+    EXPECT_FALSE(overlay()->probing);
+    EXPECT_EQ(overlay()->probe.snapshot, shown);
+}
+
+}  // namespace
