@@ -4,7 +4,7 @@
 // are kept for a person to look at; a few pixels are checked.
 
 #include "lorv_app/diff/overlay.hpp"
-#include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/scm/path.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
 #include "lorv_kit/kit.hpp"
@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace ptree = lorv_app::pane_tree;
-namespace rv = lorv_app::root_view;
-namespace w = lorv_app::window;
+namespace rv = lorv_app::window::view;
+namespace w = lorv_app::window::model;
 namespace diff = lorv_app::diff;
 namespace gd = lorv_core::git::diff;
 using lorv_core::config::DiffViewMode;
@@ -92,7 +92,7 @@ protected:
                 QImage image = frame(name);
                 if (check) check(image);
             },
-            [mode, layout](ui::App&, lorv_app::core::config::Config& c) {
+            [mode, layout](ui::App&, lorv_app::config::Config& c) {
                 c.diff_view = mode;
                 c.document_layout = layout;
                 c.tab_bar_position = lorv_core::config::TabBarPosition::Top;

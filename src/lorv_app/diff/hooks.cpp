@@ -4,9 +4,9 @@
 
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/diff/overlay_view.hpp"
-#include "lorv_app/root_view/root_view.hpp"
-#include "lorv_app/root_view/services.hpp"
-#include "lorv_app/root_view/slots.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/window/view/services.hpp"
+#include "lorv_app/window/view/slots.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 
 namespace lorv_app::diff {
@@ -14,7 +14,7 @@ namespace lorv_app::diff {
 namespace {
 
 using namespace lorv::ui;
-using root_view::RootView;
+using lorv_app::window::view::RootView;
 
 struct Watches {
     Subscription git_status;
@@ -23,7 +23,7 @@ struct Watches {
 }  // namespace
 
 void install_window_hooks(App& app) {
-    root_view::Slots::of(app).document = [](RootView& r, Window&, Context<RootView>& cx) -> root_view::DocumentFn {
+    lorv_app::window::view::Slots::of(app).document = [](RootView& r, Window&, Context<RootView>& cx) -> lorv_app::window::view::DocumentFn {
         if (!overlay_of(r.app_state(cx.app()))) return {};
         // A tab just shown, or a repository that moved on, probes again.
         r.with_state(cx.app(), [](LorvApp& s, Context<LorvApp>& scx) { maybe_refresh_diff_overlay(s, scx); });
@@ -31,7 +31,7 @@ void install_window_hooks(App& app) {
             return render_diff_overlay(state, root, docked, w, a);
         };
     };
-    auto& services = root_view::Services::of(app);
+    auto& services = lorv_app::window::view::Services::of(app);
     services.toggle_diff_view_mode = [](RootView&, Window&, Context<RootView>& cx) { toggle_diff_view_mode(cx.app()); };
     services.open_head_diff = [](RootView& r, Window&, Context<RootView>& cx, std::uint64_t host, std::string dir) {
         r.with_state(cx.app(), [&](LorvApp& s, Context<LorvApp>& scx) {

@@ -2,13 +2,13 @@
 
 #include <set>
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/diff/overlay_view.hpp"
 #include "lorv_app/diff/probe.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
-#include "lorv_app/ui/host_ops.hpp"
-#include "lorv_app/ui/host_registry.hpp"
-#include "lorv_app/windows/registry.hpp"
+#include "lorv_app/hosts/host_ops.hpp"
+#include "lorv_app/hosts/host_registry.hpp"
+#include "lorv_app/window/model/registry.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::diff {
@@ -16,7 +16,7 @@ namespace lorv_app::diff {
 namespace {
 
 namespace log = lorv_core::base::log;
-namespace registry = lorv_app::ui::host_registry;
+namespace registry = lorv_app::hosts;
 using lorv::ui::Entity;
 using lorv::ui::WeakEntity;
 using ProbeKey = std::pair<std::uint64_t, std::string>;
@@ -49,7 +49,7 @@ std::vector<WeakEntity<LorvApp>> landing_states(App& app, const WeakEntity<LorvA
     std::vector<WeakEntity<LorvApp>> out{asked};
     std::set<lorv::ui::EntityId> seen;
     if (auto e = asked.upgrade()) seen.insert(e->id());
-    for (const auto& entry : windows::WindowRegistry::entries(app))
+    for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(app))
         if (auto e = entry.app.upgrade(); e && seen.insert(e->id()).second) out.push_back(entry.app);
     return out;
 }
@@ -94,8 +94,8 @@ void spawn_probe_for(App& app, const WeakEntity<LorvApp>& asked, std::shared_ptr
     p.in_flight.insert(key);
     // The landing is the application's: it reaches every tab that shows
     // the same comparison, whatever became of the window that asked.
-    ui::host_ops::HostOps::run_detached(
-        ui::host_ops::poster_of(app),
+    lorv_app::hosts::HostOps::run_detached(
+        lorv_app::hosts::poster_of(app),
         [host, repo, source] { return run_diff_probe(*host, repo, source); },
         [token = app.token(), asked, id, repo, source](lorv_core::base::Result<ProbeOutcome> result) {
             App* a = app_of(token);
@@ -104,7 +104,7 @@ void spawn_probe_for(App& app, const WeakEntity<LorvApp>& asked, std::shared_ptr
             if (result)
                 outcome = std::move(*result);
             else
-                outcome.failure = {false, ui::host_ops::error_text(result.error())};
+                outcome.failure = {false, lorv_app::hosts::error_text(result.error())};
             land_probe(*a, asked, id, repo, source, std::move(outcome));
         });
 }
@@ -146,7 +146,7 @@ void land_probe(App& app, const WeakEntity<LorvApp>& asked, HostId host, const s
 }  // namespace
 
 DiffOverlayState* overlay_of(LorvApp& s) {
-    window::Tab* tab = s.active_tab();
+    lorv_app::window::model::Tab* tab = s.active_tab();
     return tab && tab->diff ? tab->diff.get() : nullptr;
 }
 const DiffOverlayState* overlay_of(const LorvApp& s) {
@@ -155,7 +155,7 @@ const DiffOverlayState* overlay_of(const LorvApp& s) {
 
 void open_diff_overlay(LorvApp& s, HostId host, std::string repo, gd::DiffSource source,
                        std::optional<std::string> focus_file, Context<LorvApp>& cx) {
-    window::Tab* tab = s.active_tab();
+    lorv_app::window::model::Tab* tab = s.active_tab();
     if (!tab) return;
     App& app = cx.app();
     lorv::ui::Window* w = s.window(app);
@@ -183,7 +183,7 @@ void open_diff_overlay(LorvApp& s, HostId host, std::string repo, gd::DiffSource
 }
 
 void close_diff_overlay(LorvApp& s, Context<LorvApp>& cx) {
-    window::Tab* tab = s.active_tab();
+    lorv_app::window::model::Tab* tab = s.active_tab();
     if (!tab || !tab->diff) return;
     tab->diff.reset();
     tab->document_focus.reset();
@@ -235,8 +235,8 @@ void fetch_untracked_preview(LorvApp& s, Context<LorvApp>& cx) {
     if (!host) return;
     d->preview_requested = path;
     const HostId id = d->host;
-    ui::host_ops::HostOps::run_detached(
-        ui::host_ops::poster_of(app), [host, root = snap.root, path] { return read_preview(*host, root, path); },
+    lorv_app::hosts::HostOps::run_detached(
+        lorv_app::hosts::poster_of(app), [host, root = snap.root, path] { return read_preview(*host, root, path); },
         [token = app.token(), weak = cx.weak_entity(), id, path](lorv_core::base::Result<SharedFile> file) {
             App* a = app_of(token);
             if (!a) return;
@@ -269,13 +269,13 @@ void copy_diff_selection(LorvApp& s, App& app) {
 }
 
 bool unified_view(App& app) {
-    const auto* c = app.try_global<core::config::Config>();
+    const auto* c = app.try_global<lorv_app::config::Config>();
     return c && c->diff_view == lorv_core::config::DiffViewMode::Unified;
 }
 
 void set_diff_view(App& app, bool unified) {
-    if (!app.has_global<core::config::Config>()) return;
-    app.update_global<core::config::Config>([unified](core::config::Config& c, App&) {
+    if (!app.has_global<lorv_app::config::Config>()) return;
+    app.update_global<lorv_app::config::Config>([unified](lorv_app::config::Config& c, App&) {
         c.diff_view = unified ? lorv_core::config::DiffViewMode::Unified : lorv_core::config::DiffViewMode::Split;
         (void)c.save();
     });
@@ -295,7 +295,7 @@ std::string commit_age(App& app, std::int64_t now, std::int64_t then) {
 }
 
 void refresh_all(App& app) {
-    for (const auto& entry : windows::WindowRegistry::entries(app))
+    for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(app))
         entry.app.update(app, [](LorvApp& s, Context<LorvApp>& cx) { maybe_refresh_diff_overlay(s, cx); });
 }
 

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "lorv_app/diff/overlay_state.hpp"
-#include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
 
 namespace lorv_app::diff {
 
 using lorv::ui::App;
 using lorv::ui::Context;
-using window::LorvApp;
+using lorv_app::window::model::LorvApp;
 
 // The active tab's overlay, or null.
 DiffOverlayState* overlay_of(LorvApp& s);

@@ -8,10 +8,10 @@
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/diff/overlay_view.hpp"
 #include "lorv_app/diff/probe.hpp"
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/root_view/root_view.hpp"
-#include "lorv_app/root_view/window_frame.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/window/view/window_frame.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/menu.hpp"
@@ -25,7 +25,7 @@ namespace {
 
 using namespace lorv::ui;
 using lorv::kit::Slot;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 constexpr i18n::L10nKey kMsgBinary = 27, kMsgRefreshing = 26, kMsgStaged = 821, kMsgReading = 888,
                         kMsgNotRepository = 889, kMsgUnreadable = 890, kMsgClean = 891, kMsgCloseDiff = 892,
@@ -56,7 +56,7 @@ Look look_of(App& app) {
     l.hover = t.color(Slot::ListHoverBackground).with_alpha(1);
     l.active_cell = t.color(Slot::SecondaryActiveBackground).with_alpha(1);
     l.ui_font = t.font_family;
-    const auto* c = app.try_global<core::config::Config>();
+    const auto* c = app.try_global<lorv_app::config::Config>();
     l.line_font = c ? c->font_family : t.mono_font_family;
     return l;
 }
@@ -290,9 +290,9 @@ AnyElement message_body(std::string text, const Look& l) {
 
 // The header: what is compared, the counts, the view switch, the close button.
 AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<LorvApp>& state,
-                  const WeakEntity<root_view::RootView>& root, bool docked, bool unified, const Look& l, Window& window,
+                  const WeakEntity<lorv_app::window::view::RootView>& root, bool docked, bool unified, const Look& l, Window& window,
                   App& app) {
-    const auto* c = app.try_global<core::config::Config>();
+    const auto* c = app.try_global<lorv_app::config::Config>();
     // Beside an open sidebar the header needs no room for window buttons.
     const bool tabs_left_open = c && c->tab_bar_position == lorv_core::config::TabBarPosition::Left &&
                                 !c->sidebar_collapsed && !s.tabs.empty();
@@ -399,18 +399,18 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
                              .on_click([state](const ClickEvent&, Window&, App& a) {
                                  state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
                              })));
-    auto dragged = root_view::title_bar_drag(std::move(row), "diff-overlay-header", window, app);
+    auto dragged = lorv_app::window::view::title_bar_drag(std::move(row), "diff-overlay-header", window, app);
     return AnyElement(lorv::kit::ContextMenu("context-menu-diff-overlay-header")
                           .area_style([](Div& dv) { dv.w_full(); })
                           .menu([root](lorv::kit::PopupMenu m, Window&, App& a) {
-                              return root_view::document_header_menu(std::move(m), root, a);
+                              return lorv_app::window::view::document_header_menu(std::move(m), root, a);
                           })
                           .child(AnyElement(std::move(dragged))));
 }
 
 }  // namespace
 
-AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntity<root_view::RootView>& root, bool docked,
+AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntity<lorv_app::window::view::RootView>& root, bool docked,
                                Window& window, App& app) {
     const bool unified = unified_view(app);
     std::optional<AnyElement> out;

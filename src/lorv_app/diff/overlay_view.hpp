@@ -2,18 +2,18 @@
 // The diff overlay as an element: over the whole pane area, or docked in
 // the document column beside the panes.
 
-#include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
-namespace lorv_app::root_view {
+namespace lorv_app::window::view {
 class RootView;
 }
 
 namespace lorv_app::diff {
 
 // Nothing (an empty box) when the window's active tab has no overlay.
-lorv::ui::AnyElement render_diff_overlay(const lorv::ui::WeakEntity<window::LorvApp>& state,
-                                         const lorv::ui::WeakEntity<root_view::RootView>& root, bool docked,
+lorv::ui::AnyElement render_diff_overlay(const lorv::ui::WeakEntity<lorv_app::window::model::LorvApp>& state,
+                                         const lorv::ui::WeakEntity<lorv_app::window::view::RootView>& root, bool docked,
                                          lorv::ui::Window& window, lorv::ui::App& app);
 
 // Installs the document slot, the view-mode action and the sidebar's diff.

@@ -1,6 +1,6 @@
 #include "lorv_app/diff/probe.hpp"
 
-#include "lorv_app/ui/host_ops.hpp"
+#include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_core/git/git.hpp"
 
 namespace lorv_app::diff {
@@ -16,7 +16,7 @@ ProbeFailure diagnose(const lorv_core::host::Host& host, const std::string& repo
          }())
         if (!lorv_core::git::revision_ok(*rev)) return {false, "git does not take \"" + *rev + "\" as a revision"};
     auto out = host.git(repo, {"rev-parse", "--show-toplevel"});
-    if (!out) return {false, ui::host_ops::error_text(out.error())};
+    if (!out) return {false, lorv_app::hosts::error_text(out.error())};
     const std::string err = out->stderr_trimmed();
     if (out->status && *out->status != 0 && err.find("not a git repository") != std::string::npos) return {true, err};
     if (out->status && *out->status == 0) return {false, err.empty() ? "git gave no diff" : err};

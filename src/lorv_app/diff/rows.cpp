@@ -9,7 +9,7 @@ namespace lorv_app::diff {
 
 namespace {
 
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 constexpr i18n::L10nKey kMsgChangedFiles = 893, kMsgTooLarge = 896, kMsgDiffLines = 901, kMsgCapped = 902,
                         kMsgCapBoth = 903, kMsgCapBudget = 904, kMsgCapFile = 905, kMsgUntracked = 906;

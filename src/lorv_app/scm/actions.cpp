@@ -5,8 +5,8 @@
 #include "lorv_app/scm/actions.hpp"
 
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/root_view/root_view.hpp"
-#include "lorv_app/root_view/services.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/window/view/services.hpp"
 #include "lorv_app/scm/git_ops.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
@@ -17,9 +17,9 @@ namespace lorv_app::scm {
 namespace {
 
 using namespace lorv::ui;
-using root_view::RootView;
-using root_view::ScmAction;
-namespace i18n = lorv_app::ui::i18n;
+using lorv_app::window::view::RootView;
+using lorv_app::window::view::ScmAction;
+namespace i18n = lorv_app::i18n;
 namespace tv = lorv_app::terminal::view;
 
 constexpr i18n::L10nKey kMsgCancel = 50, kMsgDiscard = 826, kMsgDiscardAsk = 869;
@@ -37,7 +37,7 @@ void discard_all(const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
         first = ops::GitOp{std::move(*plan.untracked)};
     }
     if (!first || !host_of(cx.app(), repo.host)) return;
-    s.ask_prompt(window::ServerPrompt{std::string(i18n::t(kMsgDiscardAsk)), "",
+    s.ask_prompt(lorv_app::servers::ServerPrompt{std::string(i18n::t(kMsgDiscardAsk)), "",
                                       {std::string(i18n::t(kMsgCancel)), std::string(i18n::t(kMsgDiscard))}},
                  [repo, op = std::move(*first), then = std::move(then)](LorvApp& st, std::optional<std::size_t> answer,
                                                                          Context<LorvApp>& scx) {
@@ -70,7 +70,7 @@ void run_now(ScmAction action, const RepoKey& repo, LorvApp& s, Context<LorvApp>
 
 std::optional<RepoKey> active_repository(LorvApp& s, App& app) {
     Window* w = s.window(app);
-    window::Tab* tab = s.active_tab();
+    lorv_app::window::model::Tab* tab = s.active_tab();
     if (!w || !tab) return std::nullopt;
     auto slot = tab->focused_or_first_slot(*w, app);
     const auto* view = slot && slot->as_terminal() ? slot->as_terminal()->read(app) : nullptr;
@@ -102,7 +102,7 @@ void run_scm_action(ScmAction action, LorvApp& s, Context<LorvApp>& cx) {
 }
 
 void install(App& app) {
-    auto& services = root_view::Services::of(app);
+    auto& services = lorv_app::window::view::Services::of(app);
     services.run_scm_action = [](RootView& r, Window&, Context<RootView>& cx, ScmAction action) {
         r.with_state(cx.app(), [&](LorvApp& s, Context<LorvApp>& scx) { run_scm_action(action, s, scx); });
     };

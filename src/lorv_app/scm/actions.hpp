@@ -5,16 +5,16 @@
 
 #include <optional>
 
-#include "lorv_app/root_view/services.hpp"
+#include "lorv_app/window/view/services.hpp"
 #include "lorv_app/scm/scm_data.hpp"
-#include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
 
 namespace lorv_app::scm {
 
 // The repository the active tab's focused pane stands in, as the panes'
 // git cache knows it.
-std::optional<RepoKey> active_repository(window::LorvApp& s, lorv::ui::App& app);
-void run_scm_action(root_view::ScmAction action, window::LorvApp& s, lorv::ui::Context<window::LorvApp>& cx);
+std::optional<RepoKey> active_repository(lorv_app::window::model::LorvApp& s, lorv::ui::App& app);
+void run_scm_action(lorv_app::window::view::ScmAction action, lorv_app::window::model::LorvApp& s, lorv::ui::Context<lorv_app::window::model::LorvApp>& cx);
 void install(lorv::ui::App& app);
 
 }  // namespace lorv_app::scm

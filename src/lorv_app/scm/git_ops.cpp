@@ -14,7 +14,7 @@ namespace lorv_app::scm {
 namespace {
 
 namespace log = lorv_core::base::log;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 namespace gs = lorv_core::git::status;
 using lorv::ui::App;
 constexpr std::string_view kLog = "lorv_app::scm";
@@ -70,7 +70,7 @@ void op_then(const RepoKey& repo, ops::GitOp op, FollowUp then, LorvApp& s, Cont
     if (!host) return;
     const auto* commit = std::get_if<ops::CommitOp>(&op.value);
     if (!commit || !commit->amend) return run_git_op(host, repo, std::move(op), std::move(then), s, cx);
-    s.ask_prompt(window::ServerPrompt{std::string(i18n::t(kMsgAmendAsk)), "",
+    s.ask_prompt(lorv_app::servers::ServerPrompt{std::string(i18n::t(kMsgAmendAsk)), "",
                                       {std::string(i18n::t(kMsgCancel)), std::string(i18n::t(kMsgAmendButton))}},
                  [repo, op = std::move(op), then = std::move(then)](LorvApp& st, std::optional<std::size_t> answer,
                                                                      Context<LorvApp>& scx) {
@@ -113,8 +113,8 @@ void run_git_op(std::shared_ptr<lorv_core::host::Host> host, const RepoKey& repo
     }
     auto slot_box = std::make_shared<std::optional<NetworkSlot>>(std::move(slot));
     using Outcome = std::expected<ops::GitOpOutcome, ops::GitOpError>;
-    ui::host_ops::HostOps::run_detached(
-        ui::host_ops::poster_of(app),
+    lorv_app::hosts::HostOps::run_detached(
+        lorv_app::hosts::poster_of(app),
         [host, root = repo.root.string(), op, head, slot_box]() -> Outcome {
             auto out = ops::run_op(*host, root, op, head);
             // The count is free again as soon as git has returned.

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "lorv_app/scm/scm_data.hpp"
-#include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_core/git/ops.hpp"
 
 namespace lorv_app::scm {
 
 namespace ops = lorv_core::git::ops;
 using lorv::ui::Context;
-using window::LorvApp;
+using lorv_app::window::model::LorvApp;
 
 struct ThenNone {};
 struct ThenPush {};

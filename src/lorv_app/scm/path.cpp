@@ -9,7 +9,7 @@ namespace lorv_app::scm {
 
 namespace {
 
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 constexpr i18n::L10nKey kMsgNow = 813;
 

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "lorv_app/ui/host_ops.hpp"
+#include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_core/git/status.hpp"
 #include "lorv_ui/platform.hpp"
 
@@ -32,7 +32,7 @@ using lorv_core::git::status::StatusIndex;
 using lorv_core::git::status::WorkingTreeStatus;
 using lorv_core::host::HostId;
 using lorv_core::host::WatchSub;
-using ui::host_ops::ByHost;
+using lorv_app::hosts::ByHost;
 using Instant = lorv::ui::Instant;
 using Duration = lorv::ui::Duration;
 using Path = std::filesystem::path;

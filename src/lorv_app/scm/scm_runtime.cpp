@@ -4,7 +4,7 @@
 #include <set>
 
 #include "lorv_app/terminal/view/pane_status.hpp"
-#include "lorv_app/ui/host_registry.hpp"
+#include "lorv_app/hosts/host_registry.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/git/git.hpp"
@@ -14,7 +14,7 @@ namespace lorv_app::scm {
 namespace {
 
 namespace log = lorv_core::base::log;
-namespace registry = lorv_app::ui::host_registry;
+namespace registry = lorv_app::hosts;
 namespace gs = lorv_core::git::status;
 constexpr std::string_view kLog = "lorv_app::scm";
 // How often an open watch's batches are looked at.
@@ -67,7 +67,7 @@ void forget_roots(App& app, const RepoKey& k) {
 }
 
 template <class V>
-void drop_host(ui::host_ops::ByHost<V>& table, HostId host) {
+void drop_host(lorv_app::hosts::ByHost<V>& table, HostId host) {
     std::vector<Path> paths;
     table.for_each([&](HostId h, const Path& p, const V&) {
         if (h == host) paths.push_back(p);
@@ -118,8 +118,8 @@ void open_watch(App& app, const RepoKey& k, std::shared_ptr<lorv_core::host::Hos
     const std::uint64_t epoch = d.subscriptions.epoch(k), purge = d.purge_epoch;
     // The landing is the application's: a window closing meanwhile leaves
     // no repository without its watch.
-    ui::host_ops::HostOps::run_detached(
-        ui::host_ops::poster_of(app),
+    lorv_app::hosts::HostOps::run_detached(
+        lorv_app::hosts::poster_of(app),
         [host, root = k.root.string()]() -> std::shared_ptr<WatchSub> {
             auto dirs = watch_dirs(*host, root);
             if (!dirs) return nullptr;
@@ -183,8 +183,8 @@ void scm_refresh(App& app, std::shared_ptr<lorv_core::host::Host> host, const Pa
     if (!ticket) return;
     // The landing is the application's: it always comes, so no repository
     // stays in flight for good.
-    ui::host_ops::HostOps::run_detached(
-        ui::host_ops::poster_of(app),
+    lorv_app::hosts::HostOps::run_detached(
+        lorv_app::hosts::poster_of(app),
         [host, dir = k.root.string()]() -> ProbeLanding {
             auto status = gs::probe_status(*host, dir);
             if (!status)

@@ -5,7 +5,7 @@
 
 #include "lorv_app/diff/overlay.hpp"
 
-#include "../root_view/root_fixture.hpp"
+#include "../window/view/root_fixture.hpp"
 #include "lorv_app/scm/path.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
 #include "testing/git_fixture.hpp"

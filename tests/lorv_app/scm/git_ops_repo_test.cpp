@@ -8,7 +8,7 @@
 #include "lorv_app/scm/git_ops.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
 
-#include "../root_view/root_fixture.hpp"
+#include "../window/view/root_fixture.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "testing/git_fixture.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 using namespace root_testing;
 namespace scm = lorv_app::scm;
 namespace ops = lorv_core::git::ops;
-using lorv_app::root_view::ScmAction;
+using lorv_app::window::view::ScmAction;
 
 class ScmRepoTest : public RootServerTest {
 protected:
