@@ -26,12 +26,8 @@ namespace {
 using namespace lorv::ui;
 using lorv::kit::Slot;
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 
-constexpr i18n::L10nKey kMsgBinary = 27, kMsgRefreshing = 26, kMsgStaged = 821, kMsgReading = 888,
-                        kMsgNotRepository = 889, kMsgUnreadable = 890, kMsgClean = 891, kMsgCloseDiff = 892,
-                        kMsgChangedFiles = 893, kMsgAlsoUntracked = 894, kMsgMoreFiles = 895, kMsgTruncated = 897,
-                        kMsgNotLoaded = 898, kMsgUntrackedHeader = 899, kMsgMoreUntracked = 900, kMsgSplit = 907,
-                        kMsgUnified = 908, kMsgCopyLines = 909, kMsgCouldNotRead = 1401;
 
 struct Look {
     Hsla border, background, foreground, muted_surface, muted, secondary, selection, success, warning, danger, info,
@@ -140,7 +136,7 @@ AnyElement copy_menu(Div row, std::size_t index, const row::LineAddress& at, con
     return AnyElement(lorv::kit::ContextMenu(ElementId("diff-row-menu", index))
                           .area_style([](Div& d) { d.w_full(); })
                           .menu([state = ctx->state](lorv::kit::PopupMenu m, Window&, App&) {
-                              m.item(lorv::kit::MenuItem(std::string(i18n::t(kMsgCopyLines)))
+                              m.item(lorv::kit::MenuItem(std::string(i18n::t(msg::DiffCopyLines)))
                                          .on_select([state](Window&, App& a) {
                                              state.update(a, [&](LorvApp& s, Context<LorvApp>&) { copy_diff_selection(s, a); });
                                          }));
@@ -223,7 +219,7 @@ AnyElement file_header(const row::FileHeader& h, const Ctx& ctx) {
     el.child(div().flex_shrink_0().font_weight(700).text_color(status_colour(h.status, l))
                  .child(std::string(status_letter(h.status))));
     el.child(div().flex_1().min_w(px(0)).truncate().text_color(l.foreground).child(h.label));
-    if (h.binary) el.child(div().flex_shrink_0().text_color(l.muted).child(std::string(i18n::t(kMsgBinary))));
+    if (h.binary) el.child(div().flex_shrink_0().text_color(l.muted).child(std::string(i18n::t(msg::DiffBinary))));
     if (h.added) el.child(div().flex_shrink_0().text_color(l.success).child("+" + std::to_string(h.added)));
     if (h.removed) el.child(div().flex_shrink_0().text_color(l.danger).child("\u2212" + std::to_string(h.removed)));
     return AnyElement(padded(AnyElement(std::move(el))));
@@ -266,18 +262,18 @@ AnyElement row_element(const DiffRow& r, std::size_t index, const Ctx& ctx) {
             } else if constexpr (std::is_same_v<T, row::Unified>) {
                 return unified_row(v, index, ctx);
             } else if constexpr (std::is_same_v<T, row::FileNote>) {
-                return note_row(v.not_loaded ? std::string(i18n::t(kMsgNotLoaded))
-                                             : i18n::fill_once(i18n::t(kMsgTruncated),
+                return note_row(v.not_loaded ? std::string(i18n::t(msg::DiffNotLoaded))
+                                             : i18n::fill_once(i18n::t(msg::DiffTruncated),
                                                                {{"limit", std::to_string(kProbeLinesPerFile)}}),
                                 l);
             } else if constexpr (std::is_same_v<T, row::MoreFiles>) {
-                return note_row(i18n::t_plural(kMsgMoreFiles, v.count), l);
+                return note_row(i18n::t_plural(msg::DiffMoreFiles, v.count), l);
             } else if constexpr (std::is_same_v<T, row::UntrackedHeader>) {
-                return note_row(i18n::t_plural(kMsgUntrackedHeader, v.count), l);
+                return note_row(i18n::t_plural(msg::DiffUntrackedHeader, v.count), l);
             } else if constexpr (std::is_same_v<T, row::Untracked>) {
                 return untracked_row(v, ctx);
             } else {
-                return note_row(i18n::t_plural(kMsgMoreUntracked, v.count), l);
+                return note_row(i18n::t_plural(msg::DiffMoreUntracked, v.count), l);
             }
         },
         r);
@@ -318,7 +314,7 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
         title.child(std::move(label));
         if (std::holds_alternative<gd::DiffSource::Staged>(v))
             title.child(div().flex_shrink_0().p_x(rems(0.375f)).rounded(px(4)).bg(l.secondary).text_size(rems(0.6875f))
-                            .text_color(l.muted).child(std::string(i18n::t(kMsgStaged))));
+                            .text_color(l.muted).child(std::string(i18n::t(msg::DiffStagedChip))));
     } else {
         std::string rev;
         if (const auto* cm = std::get_if<gd::DiffSource::Commit>(&v)) rev = short_rev(cm->rev);
@@ -369,8 +365,8 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
             removed += f.deletions;
         }
         if (!docked) {
-            std::string text = i18n::t_plural(kMsgChangedFiles, snap->files.size());
-            if (const auto u = untracked_count(*snap)) text += i18n::t_plural(kMsgAlsoUntracked, u);
+            std::string text = i18n::t_plural(msg::DiffChangedFiles, snap->files.size());
+            if (const auto u = untracked_count(*snap)) text += i18n::t_plural(msg::DiffAlsoUntracked, u);
             row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(std::move(text)));
         }
         if (added) row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.success).child("+" + std::to_string(added)));
@@ -378,14 +374,14 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
             row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.danger).child("\u2212" + std::to_string(removed)));
     }
     if (snap && d.probing)
-        row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(std::string(i18n::t(kMsgRefreshing))));
+        row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(std::string(i18n::t(msg::DiffRefreshing))));
     if (!stretched) row.child(div().flex_1());
     auto views = div().id("diff-overlay-view").flex().items_center().gap(px(2)).flex_shrink_0();
     for (int i = 0; i < 2; ++i) {
         const bool mine = (i == 1) == unified;
         auto cell = div().id(ElementId("diff-overlay-view-cell", std::size_t(i))).flex().items_center().h(px(22)).p_x(px(8))
                         .rounded(px(5)).text_size(rems(0.875f)).cursor_pointer()
-                        .child(std::string(i18n::t(i == 0 ? kMsgSplit : kMsgUnified)));
+                        .child(std::string(i18n::t(i == 0 ? msg::DiffSideBySide : msg::DiffUnified)));
         if (mine)
             cell.bg(l.active_cell).text_color(l.foreground).font_weight(500);
         else
@@ -395,7 +391,7 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
     }
     row.child(std::move(views));
     row.child(AnyElement(lorv::kit::Button("diff-overlay-close").icon(lorv::kit::IconName::Close).ghost().width(28)
-                             .height(28).custom_size(28).tooltip(std::string(i18n::t(kMsgCloseDiff)))
+                             .height(28).custom_size(28).tooltip(std::string(i18n::t(msg::DiffClose)))
                              .on_click([state](const ClickEvent&, Window&, App& a) {
                                  state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
                              })));
@@ -424,19 +420,19 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
         std::optional<AnyElement> body;
         const SharedSnapshot snap = d->probe.ready() ? d->probe.snapshot : nullptr;
         if (d->probe.kind == ProbeKind::Loading) {
-            body = message_body(std::string(i18n::t(kMsgReading)), l);
+            body = message_body(std::string(i18n::t(msg::DiffReading)), l);
         } else if (d->probe.kind == ProbeKind::Failed) {
             body = message_body(d->probe.failure.not_repository
-                                    ? std::string(i18n::t(kMsgNotRepository))
-                                    : i18n::fill_once(i18n::t(kMsgCouldNotRead), {{"error", d->probe.failure.error}}),
+                                    ? std::string(i18n::t(msg::DiffNotRepository))
+                                    : i18n::fill_once(i18n::t(msg::DiffCouldNotRead), {{"error", d->probe.failure.error}}),
                                 l);
         } else if (d->focus_file && !focus_index_of(*snap, d->focus_file) &&
                    std::find(snap->untracked.begin(), snap->untracked.end(), *d->focus_file) != snap->untracked.end() &&
                    !(d->preview && d->preview->first == *d->focus_file && d->preview->second)) {
             const bool read = d->preview && d->preview->first == *d->focus_file;
-            body = message_body(std::string(i18n::t(read ? kMsgUnreadable : kMsgReading)), l);
+            body = message_body(std::string(i18n::t(read ? msg::DiffUnreadable : msg::DiffReading)), l);
         } else if (snap->files.empty() && snap->untracked.empty() && !d->focus_file) {
-            body = message_body(std::string(i18n::t(snap->failed ? kMsgUnreadable : kMsgClean)), l);
+            body = message_body(std::string(i18n::t(snap->failed ? msg::DiffUnreadable : msg::DiffClean)), l);
         }
         if (!body) {
             refresh_rows(*d, unified);

@@ -10,9 +10,8 @@ namespace lorv_app::diff {
 namespace {
 
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 
-constexpr i18n::L10nKey kMsgChangedFiles = 893, kMsgTooLarge = 896, kMsgDiffLines = 901, kMsgCapped = 902,
-                        kMsgCapBoth = 903, kMsgCapBudget = 904, kMsgCapFile = 905, kMsgUntracked = 906;
 
 std::string expand_tabs(const std::string& text) {
     if (text.find('\t') == std::string::npos) return text;
@@ -195,17 +194,17 @@ std::string too_large_text(const DiffSnapshot& snap) {
         per_file = per_file || f.truncated == gd::Truncation::LineCap;
         budget = budget || f.truncated == gd::Truncation::Budget;
     }
-    std::string summary = i18n::t_plural(kMsgChangedFiles, snap.files.size());
+    std::string summary = i18n::t_plural(msg::DiffChangedFiles, snap.files.size());
     summary += ", ";
     if (per_file || budget) {
-        const auto cap = i18n::t(per_file && budget ? kMsgCapBoth : budget ? kMsgCapBudget : kMsgCapFile);
+        const auto cap = i18n::t(per_file && budget ? msg::DiffCapBoth : budget ? msg::DiffCapBudget : msg::DiffCapPerFile);
         const std::string t = std::to_string(total), l = std::to_string(loaded);
-        summary += i18n::fill_once(i18n::t(kMsgCapped), {{"total", t}, {"loaded", l}, {"cap", cap}});
+        summary += i18n::fill_once(i18n::t(msg::DiffCapped), {{"total", t}, {"loaded", l}, {"cap", cap}});
     } else {
-        summary += i18n::t_plural(kMsgDiffLines, total);
+        summary += i18n::t_plural(msg::DiffLineCount, total);
     }
-    if (const auto u = untracked_count(snap)) summary += ", " + i18n::t_plural(kMsgUntracked, u);
-    return i18n::fill_once(i18n::t(kMsgTooLarge), {{"summary", summary}});
+    if (const auto u = untracked_count(snap)) summary += ", " + i18n::t_plural(msg::DiffUntrackedCount, u);
+    return i18n::fill_once(i18n::t(msg::DiffTooLarge), {{"summary", summary}});
 }
 
 std::string_view status_letter(FileStatus status) {

@@ -20,9 +20,9 @@ using namespace lorv::ui;
 using lorv_app::window::view::RootView;
 using lorv_app::window::view::ScmAction;
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 namespace tv = lorv_app::terminal::view;
 
-constexpr i18n::L10nKey kMsgCancel = 50, kMsgDiscard = 826, kMsgDiscardAsk = 869;
 
 void discard_all(const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
     const auto status = status_of(cx.app(), repo.host, repo.root);
@@ -37,8 +37,8 @@ void discard_all(const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
         first = ops::GitOp{std::move(*plan.untracked)};
     }
     if (!first || !host_of(cx.app(), repo.host)) return;
-    s.ask_prompt(lorv_app::servers::ServerPrompt{std::string(i18n::t(kMsgDiscardAsk)), "",
-                                      {std::string(i18n::t(kMsgCancel)), std::string(i18n::t(kMsgDiscard))}},
+    s.ask_prompt(lorv_app::servers::ServerPrompt{std::string(i18n::t(msg::ScmDiscardAllConfirm)), "",
+                                      {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::ScmDiscardChanges))}},
                  [repo, op = std::move(*first), then = std::move(then)](LorvApp& st, std::optional<std::size_t> answer,
                                                                          Context<LorvApp>& scx) {
                      if (answer != 1) return;

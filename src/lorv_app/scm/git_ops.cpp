@@ -15,13 +15,11 @@ namespace {
 
 namespace log = lorv_core::base::log;
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 namespace gs = lorv_core::git::status;
 using lorv::ui::App;
 constexpr std::string_view kLog = "lorv_app::scm";
 
-constexpr i18n::L10nKey kMsgCancel = 50, kMsgCommit = 801, kMsgCommitAll = 802, kMsgCommitAmend = 803,
-                        kMsgAmendButton = 806, kMsgNothing = 809, kMsgBusy = 810, kMsgNoMessage = 811,
-                        kMsgDetached = 834, kMsgNoCommits = 835, kMsgAmendAsk = 870, kMsgFailed = 1132;
 
 struct WindowStates {
     std::map<lorv::ui::WindowId, ScmWindowState> by_window;
@@ -70,8 +68,8 @@ void op_then(const RepoKey& repo, ops::GitOp op, FollowUp then, LorvApp& s, Cont
     if (!host) return;
     const auto* commit = std::get_if<ops::CommitOp>(&op.value);
     if (!commit || !commit->amend) return run_git_op(host, repo, std::move(op), std::move(then), s, cx);
-    s.ask_prompt(lorv_app::servers::ServerPrompt{std::string(i18n::t(kMsgAmendAsk)), "",
-                                      {std::string(i18n::t(kMsgCancel)), std::string(i18n::t(kMsgAmendButton))}},
+    s.ask_prompt(lorv_app::servers::ServerPrompt{std::string(i18n::t(msg::ScmAmendConfirm)), "",
+                                      {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::ScmAmendLastCommit))}},
                  [repo, op = std::move(op), then = std::move(then)](LorvApp& st, std::optional<std::size_t> answer,
                                                                      Context<LorvApp>& scx) {
                      if (answer != 1) return;
@@ -102,7 +100,7 @@ void run_git_op(std::shared_ptr<lorv_core::host::Host> host, const RepoKey& repo
     std::optional<NetworkSlot> slot;
     if (is_network(op)) {
         auto counter = data(app).network_counter(repo);
-        if (counter->load() >= kMaxNetworkOps) return notify(s, app, std::string(i18n::t(kMsgBusy)));
+        if (counter->load() >= kMaxNetworkOps) return notify(s, app, std::string(i18n::t(msg::ScmNetworkBusy)));
         slot.emplace(counter);
     }
     const bool is_commit = std::holds_alternative<ops::CommitOp>(op.value);
@@ -144,7 +142,7 @@ void on_git_op_done(const std::expected<ops::GitOpOutcome, ops::GitOpError>& res
     if (result) return cx.notify();
     const ops::GitOpError& e = result.error();
     const std::string context = e.op.empty() ? std::string("git") : e.op;
-    notify(s, cx.app(), i18n::fill_once(i18n::t(kMsgFailed), {{"context", context}, {"error", e.message}}));
+    notify(s, cx.app(), i18n::fill_once(i18n::t(msg::ScmOpFailed), {{"context", context}, {"error", e.message}}));
     if (e.klass == ops::GitErrorClass::AuthRequired)
         log::info(kLog, "git {} needs a credential; re-run in a pane: {}", context, loggable_command(e.command));
     cx.notify();
@@ -164,9 +162,9 @@ std::optional<ops::Push> push_for(const WorkingTreeStatus& status) {
 void scm_push(const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
     const auto status = status_of(cx.app(), repo.host, repo.root);
     if (!status) return;
-    if (status->head.is_unborn()) return notify(s, cx.app(), std::string(i18n::t(kMsgNoCommits)));
+    if (status->head.is_unborn()) return notify(s, cx.app(), std::string(i18n::t(msg::ScmPushNoCommits)));
     auto push = push_for(*status);
-    if (!push) return notify(s, cx.app(), std::string(i18n::t(kMsgDetached)));
+    if (!push) return notify(s, cx.app(), std::string(i18n::t(msg::ScmPushDetached)));
     op_then(repo, ops::GitOp{std::move(*push)}, ThenNone{}, s, cx);
 }
 
@@ -178,16 +176,16 @@ void scm_sync(const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
 }
 
 CommitPlan commit_plan(const WorkingTreeStatus& status, bool amend, std::string_view message) {
-    if (amend) return {kMsgCommitAmend, kMsgNoMessage, true, false};
+    if (amend) return {msg::ScmCommitAmend, msg::ScmNoCommitMessage, true, false};
     bool any_staged = false, any_changed = false;
     for (const auto& e : status.entries) {
         any_staged = any_staged || staged(e);
         any_changed = any_changed || changed(e);
     }
-    if (!any_staged && !any_changed) return {kMsgCommitAll, kMsgNothing, false, false};
+    if (!any_staged && !any_changed) return {msg::ScmCommitAll, msg::ScmNothingToCommit, false, false};
     const bool merging = status.operation == gs::RepoOperation::Merge;
     const bool empty = lorv_core::base::text::trim(message).empty();
-    return {any_staged ? kMsgCommit : kMsgCommitAll, kMsgNoMessage, !empty || merging, !any_staged};
+    return {any_staged ? msg::ScmCommit : msg::ScmCommitAll, msg::ScmNoCommitMessage, !empty || merging, !any_staged};
 }
 
 void scm_commit(const RepoKey& repo, bool amend, std::string message, FollowUp then, LorvApp& s, Context<LorvApp>& cx) {

@@ -10,8 +10,8 @@ namespace lorv_app::scm {
 namespace {
 
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 
-constexpr i18n::L10nKey kMsgNow = 813;
 
 struct AgeStep {
     std::int64_t below;  // ages under this many seconds use the step
@@ -19,11 +19,11 @@ struct AgeStep {
     i18n::L10nKey message;
 };
 constexpr std::array<AgeStep, 5> kSteps{{
-    {3600, 60, 814},            // minutes
-    {86400, 3600, 815},         // hours
-    {2592000, 86400, 816},      // days
-    {31536000, 2592000, 817},   // months of 30 days
-    {INT64_MAX, 31536000, 818}, // years of 365 days
+    {3600, 60, msg::AgeMinutes},
+    {86400, 3600, msg::AgeHours},
+    {2592000, 86400, msg::AgeDays},
+    {31536000, 2592000, msg::AgeMonths},  // months of 30 days
+    {INT64_MAX, 31536000, msg::AgeYears},  // years of 365 days
 }};
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -34,10 +34,10 @@ std::string relative_time(std::int64_t now, std::int64_t then) {
     // The difference of two far-apart times would overflow: such an age is years anyway.
     std::int64_t d = 0;
     if (__builtin_sub_overflow(now, then, &d)) d = then > now ? -1 : INT64_MAX;
-    if (d < 60) return std::string(i18n::t(kMsgNow));
+    if (d < 60) return std::string(i18n::t(msg::AgeNow));
     for (const auto& s : kSteps)
         if (d < s.below || &s == &kSteps.back()) return i18n::t_fmt(s.message, {{"n", std::to_string(d / s.unit)}});
-    return std::string(i18n::t(kMsgNow));
+    return std::string(i18n::t(msg::AgeNow));
 }
 
 std::variant<std::string_view, std::string> elide_middle(std::string_view text) {

@@ -73,7 +73,7 @@ TEST(DiffProbe, ALongFileIsCutAtTwoThousandLinesWithItsNote) {
     EXPECT_EQ(line_rows, 2000u);
     ASSERT_TRUE(std::holds_alternative<row::FileNote>(rows.back()));
     EXPECT_FALSE(std::get<row::FileNote>(rows.back()).not_loaded);
-    EXPECT_EQ(lorv_app::i18n::fill_once(lorv_app::i18n::t(897), {{"limit", "2000"}}),
+    EXPECT_EQ(lorv_app::i18n::fill_once(lorv_app::i18n::t(i18n::msg::DiffTruncated), {{"limit", "2000"}}),
               "Diff truncated at 2000 lines — run git diff in the terminal for the rest.");
 }
 

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_app/i18n/catalogue.hpp"
+
 namespace lorv_app::scm {
 namespace {
 
 namespace gs = lorv_core::git::status;
+namespace msg = lorv_app::i18n::msg;
 
 gs::StatusEntry entry(std::string path, gs::EntryKind kind, gs::ChangeCode x, gs::ChangeCode y, bool conflict = false) {
     gs::StatusEntry e;
@@ -41,15 +44,15 @@ TEST(CommitPlan, StagedChangedUntrackedAmendAndMerge) {
         bool may_run, all;
     };
     const std::vector<Case> cases = {
-        {"nothing at all", {}, false, "m", {}, 802, 809, false, false},
-        {"only untracked", {entry("n", Untracked, U, U)}, false, "m", {}, 802, 809, false, false},
-        {"staged", {entry("a", Changed, M, U)}, false, "m", {}, 801, 811, true, false},
-        {"changed, nothing staged", {entry("a", Changed, U, M)}, false, "m", {}, 802, 811, true, true},
-        {"blank message", {entry("a", Changed, M, U)}, false, "  \n", {}, 801, 811, false, false},
-        {"blank message while merging", {entry("a", Changed, M, U)}, false, "", gs::RepoOperation::Merge, 801, 811, true, false},
-        {"blank message while rebasing", {entry("a", Changed, M, U)}, false, "", gs::RepoOperation::Rebase, 801, 811, false, false},
-        {"a conflict is neither staged nor changed", {entry("c", Unmerged, M, M, true)}, false, "m", {}, 802, 809, false, false},
-        {"amend runs with anything", {}, true, "", {}, 803, 811, true, false},
+        {"nothing at all", {}, false, "m", {}, msg::ScmCommitAll, msg::ScmNothingToCommit, false, false},
+        {"only untracked", {entry("n", Untracked, U, U)}, false, "m", {}, msg::ScmCommitAll, msg::ScmNothingToCommit, false, false},
+        {"staged", {entry("a", Changed, M, U)}, false, "m", {}, msg::ScmCommit, msg::ScmNoCommitMessage, true, false},
+        {"changed, nothing staged", {entry("a", Changed, U, M)}, false, "m", {}, msg::ScmCommitAll, msg::ScmNoCommitMessage, true, true},
+        {"blank message", {entry("a", Changed, M, U)}, false, "  \n", {}, msg::ScmCommit, msg::ScmNoCommitMessage, false, false},
+        {"blank message while merging", {entry("a", Changed, M, U)}, false, "", gs::RepoOperation::Merge, msg::ScmCommit, msg::ScmNoCommitMessage, true, false},
+        {"blank message while rebasing", {entry("a", Changed, M, U)}, false, "", gs::RepoOperation::Rebase, msg::ScmCommit, msg::ScmNoCommitMessage, false, false},
+        {"a conflict is neither staged nor changed", {entry("c", Unmerged, M, M, true)}, false, "m", {}, msg::ScmCommitAll, msg::ScmNothingToCommit, false, false},
+        {"amend runs with anything", {}, true, "", {}, msg::ScmCommitAmend, msg::ScmNoCommitMessage, true, false},
     };
     for (const auto& c : cases) {
         auto s = with(c.entries);

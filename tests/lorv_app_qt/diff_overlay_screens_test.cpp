@@ -9,7 +9,7 @@
 #include "lorv_app/scm/scm_runtime.hpp"
 #include "lorv_kit/kit.hpp"
 #include "lorv_kit/notifications.hpp"
-#include "lorv_qt/terminal_screens.hpp"
+#include "lorv_app_qt/terminal_screens.hpp"
 #include "testing/git_fixture.hpp"
 
 #include <gtest/gtest.h>
