@@ -95,6 +95,18 @@ DeliveredOf<Op> run_caught(Op& op) {
 // The interface thread's task queue: posts a task to run there.
 using Post = std::function<void(std::function<void()>)>;
 
+// Posts onto the interface thread of `app` (a framework `App`), landing
+// with the app; tasks posted after the app has gone are dropped.
+template <class AppT>
+Post poster_of(AppT& app) {
+    return [dispatcher = &app.dispatcher(), token = app.token()](std::function<void()> f) {
+        if (token.expired()) return;
+        dispatcher->post_main([token, f = std::move(f)] {
+            if (!token.expired()) f();
+        });
+    };
+}
+
 // Runs `op` on the pool and hands its result to `receive` on the interface
 // thread (through `post`), exactly once.
 template <class Op, class Receive>

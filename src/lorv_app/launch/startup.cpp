@@ -2,7 +2,11 @@
 
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
+#include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/scm/actions.hpp"
+#include "lorv_app/scm/path.hpp"
+#include "lorv_app/scm/scm_runtime.hpp"
 #include "lorv_app/config/config_reload.hpp"
 #include "lorv_app/launch/local_link.hpp"
 #include "lorv_app/hooks/seams.hpp"
@@ -83,6 +87,10 @@ void start_interface(App& app, HandOver h) {
            },
            [](int, App&) {})
         .detach();
+    // Source control, and the diff overlay reading its counters and ages.
+    scm::install(app);
+    diff::install(app, {scm::scm_epoch, scm::relative_time});
+    scm::on_invalidate(app, diff::refresh_all);
     // 16-19. Key map, menu bar, server events, the local control link.
     init_keymap(app);
     install_window_hooks(app);

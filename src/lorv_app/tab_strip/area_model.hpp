@@ -46,6 +46,9 @@ struct TabInfo {
     std::optional<std::string> cwd_text;    // for "Copy Working Directory"
     std::optional<std::string> machine;     // remote machine of the focused pane
     std::optional<GitStatus> git;
+    // What a click on the git counts opens: the focused pane's machine (host
+    // id) and directory; none while the sidebar's diff preview is off.
+    std::optional<std::pair<std::uint64_t, std::string>> diff_target;
     std::optional<CLIAgent> agent;          // the title pane's agent
     std::optional<AgentStatus> status;
     std::optional<std::string> session_id;  // the focused pane agent's session
@@ -134,6 +137,8 @@ struct AreaOps {
     // Folds the sidebar away, or brings it back.
     std::function<void()> toggle_sidebar;
     std::function<void()> focus_active;
+    // Opens the diff of the repository around a machine's directory.
+    std::function<void(std::uint64_t host, std::string dir)> open_diff;
 };
 
 struct GroupZone {

@@ -44,6 +44,18 @@ Div counts(const GitStatus& g, const AreaLook& look) {
     return box;
 }
 
+// Counts that open the diff of their tab's repository when clicked.
+Div diff_link(Div box, const std::optional<std::pair<std::uint64_t, std::string>>& target, const SidebarFrame& f) {
+    if (!target) return box;
+    box.cursor_pointer().hover([c = f.look.foreground](Style& st) { st.text.color = c; });
+    box.on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); });
+    box.on_click([ops = f.ops, target = *target](const ClickEvent&, Window&, App& a) {
+        a.stop_propagation();
+        if (ops.open_diff) ops.open_diff(target.first, target.second);
+    });
+    return box;
+}
+
 // The branch and counts every visible tab of a section agrees on.
 std::optional<GitStatus> shared_git(const SidebarFrame& f, std::size_t s) {
     if (!f.model->settings.show_git || !f.sections[s].name || f.rows[s].empty()) return std::nullopt;
@@ -119,7 +131,7 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
                          .gap(rems(0.375f)).text_size(rems(0.75f)).text_color(f.look.muted)
                          .child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(f.look.muted))
                          .child(div().flex_1().min_w(px(0)).truncate().child(t.git->branch))
-                         .child(counts(*t.git, f.look).id(ElementId("sidebar-diff", i))));
+                         .child(diff_link(counts(*t.git, f.look).id(ElementId("sidebar-diff", i)), t.diff_target, f)));
     }
     // The hover card brings back what the row had to shorten or leave out.
     HoverCard card;
@@ -216,7 +228,8 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
         header.child(div().id(ElementId("sidebar-group-git", s)).flex().items_center().gap(rems(0.375f)).min_w(px(0))
                          .child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(f.look.muted))
                          .child(div().min_w(px(0)).truncate().font_weight(400).child(elide_keep_edges(git->branch, room, regular)))
-                         .child(counts(*git, f.look).id(ElementId("sidebar-group-diff", s)).font_weight(400)));
+                         .child(diff_link(counts(*git, f.look).id(ElementId("sidebar-group-diff", s)).font_weight(400),
+                                          f.rows[s].empty() ? std::nullopt : f.model->tabs[f.rows[s].front()].diff_target, f)));
     }
     if (collapsed) header.child(div().flex_1()).child(div().flex_shrink_0().child(std::to_string(count)));
     const std::string encoded = sec.key ? sec.key->encode() : "";

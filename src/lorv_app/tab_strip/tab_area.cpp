@@ -64,6 +64,9 @@ void read_panes(TabInfo& info, const lorv_app::window::model::Tab& tab, Window& 
     if (!fv) return;
     const auto agent = fv->terminal.foreground_agent();
     info.can_fork = agent && lorv_core::config::cli_agent::can_fork(*agent);
+    const auto* c = app.try_global<lorv_app::config::Config>();
+    if (const auto dir = fv->cwd(); dir && (!c || c->sidebar_diff_preview))
+        info.diff_target = std::pair<std::uint64_t, std::string>{fv->effective_host_id(), dir->string()};
     info.pane_remote = fv->terminal.remote_context().has_value();
     auto session = fv->terminal.agent_session();
     info.session_id = session ? session->session_id : std::nullopt;

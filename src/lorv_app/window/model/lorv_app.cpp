@@ -112,6 +112,7 @@ void LorvApp::focus_active(Context<LorvApp>& cx) {
     if (!w) return;
     Tab* tab = active_tab();
     if (!tab) return w->focus(focus_handle);
+    if (tab->document_focus) return w->focus(*tab->document_focus);
     if (auto slot = tab->focus_target()) focus_leaf(*slot, cx);
 }
 

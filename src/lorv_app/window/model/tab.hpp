@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,10 @@
 #include "lorv_app/pane_tree/tree.hpp"
 #include "lorv_app/window/model/session.hpp"
 #include "lorv_core/config/cli_agent.hpp"
+
+namespace lorv_app::diff {
+struct DiffOverlayState;
+}
 
 namespace lorv_app::window::model {
 
@@ -51,6 +56,10 @@ struct Tab {
     std::uint64_t last_active = 0;
     bool broadcast = false;
     std::optional<bool> document_fill;
+    // The tab's diff overlay, while one is open; the pane focus goes to
+    // its focus handle instead of the panes meanwhile.
+    std::shared_ptr<lorv_app::diff::DiffOverlayState> diff;
+    std::optional<lorv::ui::FocusHandle> document_focus;
 
     explicit Tab(Pane tree) : pane(std::move(tree)) {}
     Tab(Tab&&) noexcept = default;

@@ -1,4 +1,5 @@
 #include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/window/view/services.hpp"
 
 #include <chrono>
 
@@ -236,6 +237,8 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
         tab_dragged || *drops.reorder || (app.active_drag() && app.active_drag()->get<pane_tree::DragPane>());
     if (dragging) window.platform_window().set_cursor_style(CursorStyle::ClosedHand);
     with_state(app, [](LorvApp& s, Context<LorvApp>& scx) { s.sync_broadcast_roles(scx); });
+    // The repositories this window shows keep their watches.
+    if (auto& sync = Services::of(app).sync_watchers) sync(*this, window, cx);
     // The tab-insertion marker of a pane dragged over the tab bar, from the
     // bounds the tab bar painted last frame (drawing it anew clears them).
     auto marker = detach_marker(window, cx);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "lorv_ui/lorv_ui.hpp"
@@ -36,6 +37,8 @@ enum class SettingsPage : std::uint8_t {
 enum class ScmAction : std::uint8_t {
     Commit,
     CommitAmend,
+    CommitAndPush,
+    CommitAndSync,
     StageAll,
     UnstageAll,
     DiscardAll,
@@ -68,7 +71,11 @@ struct Services {
     Hook<> check_for_updates_now;
     // Source control and the diff.
     Hook<ScmAction> run_scm_action;
+    // Every frame: the repositories the window shows keep their watches.
+    Hook<> sync_watchers;
     Hook<> toggle_diff_view_mode;
+    // The diff of the repository around a directory of a machine (host id).
+    Hook<std::uint64_t, std::string> open_head_diff;
     // Coding agents.
     Hook<std::optional<ForkPlacement>> fork_active_pane_session;
     Hook<> copy_agent_session_id;

@@ -71,6 +71,11 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
             later([key](RootView& r, Window& w, Context<RootView>& rcx) { r.start_group_rename(key, w, rcx); });
         };
         ops.add_ssh_host = [later] { later(open_ssh_settings); };
+        ops.open_diff = [later](std::uint64_t host, std::string dir) {
+            later([host, dir](RootView& r, Window& w, Context<RootView>& rcx) {
+                if (auto& open = Services::of(rcx.app()).open_head_diff) open(r, w, rcx, host, dir);
+            });
+        };
         // The window keeps its own folded state beside the settings'.
         ops.toggle_sidebar = [later] {
             later([](RootView& r, Window&, Context<RootView>& rcx) { r.toggle_left_panel(rcx); });

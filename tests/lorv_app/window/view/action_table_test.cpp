@@ -98,7 +98,7 @@ TEST_F(ActionDispatchTest, RowsCallTheirOperationWithTheirArguments) {
         {std::make_unique<a::ShowKeyboardShortcuts>(), "page-7"},
         {std::make_unique<a::About>(), "page-8"},
         {std::make_unique<a::ScmCommit>(), "scm-0"},
-        {std::make_unique<a::ScmCreateBranch>(), "scm-11"},
+        {std::make_unique<a::ScmCreateBranch>(), "scm-13"},
         {std::make_unique<a::IncreaseFontSize>(), "font-15"},
         {std::make_unique<a::DecreaseFontSize>(), "font-13"},
         {std::make_unique<a::ResetFontSize>(), "font-18"},

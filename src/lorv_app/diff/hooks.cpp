@@ -1,0 +1,44 @@
+// Where the overlay enters the window: the active tab's document, the
+// view-mode action, the sidebar's change counts, and a probe again when the
+// panes' git status moves.
+
+#include "lorv_app/diff/overlay.hpp"
+#include "lorv_app/diff/overlay_view.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/window/view/services.hpp"
+#include "lorv_app/window/view/slots.hpp"
+#include "lorv_app/terminal/view/pane_status.hpp"
+
+namespace lorv_app::diff {
+
+namespace {
+
+using namespace lorv::ui;
+using lorv_app::window::view::RootView;
+
+struct Watches {
+    Subscription git_status;
+};
+
+}  // namespace
+
+void install_window_hooks(App& app) {
+    lorv_app::window::view::Slots::of(app).document = [](RootView& r, Window&, Context<RootView>& cx) -> lorv_app::window::view::DocumentFn {
+        if (!overlay_of(r.app_state(cx.app()))) return {};
+        // A tab just shown, or a repository that moved on, probes again.
+        r.with_state(cx.app(), [](LorvApp& s, Context<LorvApp>& scx) { maybe_refresh_diff_overlay(s, scx); });
+        return [state = r.state.downgrade(), root = cx.weak_entity()](Window& w, App& a, bool docked) {
+            return render_diff_overlay(state, root, docked, w, a);
+        };
+    };
+    auto& services = lorv_app::window::view::Services::of(app);
+    services.toggle_diff_view_mode = [](RootView&, Window&, Context<RootView>& cx) { toggle_diff_view_mode(cx.app()); };
+    services.open_head_diff = [](RootView& r, Window&, Context<RootView>& cx, std::uint64_t host, std::string dir) {
+        r.with_state(cx.app(), [&](LorvApp& s, Context<LorvApp>& scx) {
+            open_diff_overlay(s, HostId{host}, std::move(dir), gd::DiffSource{gd::DiffSource::Head{}}, std::nullopt, scx);
+        });
+    };
+    app.set_global(Watches{app.observe_global<terminal::view::GitStatusCache>([](App& a) { refresh_all(a); })});
+}
+
+}  // namespace lorv_app::diff

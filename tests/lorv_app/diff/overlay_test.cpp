@@ -1,0 +1,179 @@
+// The diff overlay in a window on the test platform, over a real
+// repository: opening, the header's counts, the view switch written to the
+// configuration, selecting lines with the mouse and copying them, closing
+// with Escape, toggling and narrowing, and a probe that finds no repository.
+
+#include "lorv_app/diff/overlay.hpp"
+
+#include "../window/view/root_fixture.hpp"
+#include "lorv_app/scm/path.hpp"
+#include "lorv_app/scm/scm_runtime.hpp"
+#include "testing/git_fixture.hpp"
+
+namespace {
+
+using namespace root_testing;
+namespace diff = lorv_app::diff;
+namespace gd = lorv_core::git::diff;
+using lorv_core::config::DiffViewMode;
+
+class OverlayTest : public RootServerTest {
+protected:
+    lorv_testing::GitRepo repo;
+
+    void SetUp() override {
+        RootServerTest::SetUp();
+        diff::install(app, {lorv_app::scm::scm_epoch, lorv_app::scm::relative_time});
+        config().tab_bar_position = lorv_core::config::TabBarPosition::Top;
+        config().diff_view = DiffViewMode::Unified;
+        config().document_layout = lorv_core::config::DocumentLayout::Fill;
+        tw().simulate_resize({1200, 700});
+        repo.write("a.txt", "one\ntwo\n");
+        repo.write("b.txt", "x\n");
+        repo.commit_all("first");
+        repo.write("a.txt", "one\nTWO\n");
+        repo.write("b.txt", "y\n");
+        repo.write("new.txt", "fresh\n");
+        open_tabs(1);
+    }
+    const diff::DiffOverlayState* overlay() { return diff::overlay_of(*state.read(app)); }
+    void open(const std::string& dir, gd::DiffSource source = gd::DiffSource{gd::DiffSource::Head{}},
+              std::optional<std::string> focus = std::nullopt) {
+        on_state([&](w::LorvApp& s, auto& cx) { diff::open_diff_overlay(s, diff::HostId{0}, dir, source, focus, cx); });
+    }
+    bool landed() {
+        return until([&] { return overlay() && overlay()->probe.kind != diff::ProbeKind::Loading; });
+    }
+    std::vector<std::string> texts() {
+        window().refresh();
+        frame();
+        return record(window().last_scene());
+    }
+    std::optional<Point> text_at(std::string_view needle) {
+        for (const auto& line : texts()) {
+            if (line.rfind("text ", 0) != 0 || line.find(std::string("\"") + std::string(needle) + "\"") == std::string::npos)
+                continue;
+            Point p;
+            std::sscanf(line.c_str(), "text %f,%f", &p.x, &p.y);
+            return p;
+        }
+        return std::nullopt;
+    }
+    bool shows(std::string_view needle) {
+        for (const auto& line : texts())
+            if (line.find(needle) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(OverlayTest, ShowsTheCountsAndClosesWithEscape) {
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    ASSERT_TRUE(overlay()->probe.ready());
+    EXPECT_TRUE(shows("2 changed files \u00b7 1 untracked"));
+    EXPECT_TRUE(shows("\"Untracked files (1)\""));
+    EXPECT_TRUE(shows("\"+2\""));
+    EXPECT_TRUE(overlay()->focus.is_focused(window()));
+    // Docked beside the panes, the header keeps only the line counts.
+    on_root([](rv::RootView& r, auto& cx) { r.set_document_fill(false, cx); });
+    EXPECT_FALSE(shows("changed files"));
+    EXPECT_TRUE(shows("\"+2\""));
+    key("escape");
+    EXPECT_FALSE(overlay());
+    EXPECT_FALSE(st().tabs[0].document_focus);
+}
+
+TEST_F(OverlayTest, TheViewSwitchWritesTheConfigurationAndDropsTheSelection) {
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    on_state([](w::LorvApp& s, auto&) {
+        diff::overlay_of(s)->selection = diff::DiffSelection{"a.txt", {0, 0}, {0, 1}, true, diff::kSideNone};
+    });
+    const auto cell = text_at("Side by Side");
+    ASSERT_TRUE(cell);
+    click({cell->x + 4, cell->y + 4});
+    EXPECT_EQ(config().diff_view, DiffViewMode::Split);
+    EXPECT_EQ(lorv_core::config::Config::load_with_outcome().first.diff_view, DiffViewMode::Split);
+    EXPECT_FALSE(overlay()->selection);
+    // Side by side, a removed line sits beside its added one.
+    EXPECT_TRUE(shows("\"\u2212 two\""));
+    EXPECT_TRUE(shows("\"+ TWO\""));
+}
+
+TEST_F(OverlayTest, DraggingOverLinesSelectsThemAndCopiesTheirRawText) {
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    const auto first = text_at("one");
+    const auto last = text_at("TWO");
+    ASSERT_TRUE(first && last);
+    press({first->x + 2, first->y + 4});
+    move({last->x + 2, last->y + 4}, MouseButton::Left);
+    release({last->x + 2, last->y + 4});
+    ASSERT_TRUE(overlay()->selection);
+    EXPECT_FALSE(overlay()->dragging);
+    key("ctrl-shift-c");
+    const auto clip = app.read_from_clipboard();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->text(), "one\ntwo\nTWO");
+}
+
+TEST_F(OverlayTest, TheSameTargetClosesAndAnotherFileNarrows) {
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    open(repo.path(), gd::DiffSource{gd::DiffSource::Head{}}, std::string("b.txt"));
+    ASSERT_TRUE(overlay());
+    EXPECT_EQ(overlay()->focus_file, "b.txt");
+    EXPECT_FALSE(overlay()->probing) << "narrowing starts no probe";
+    EXPECT_FALSE(shows("\"a.txt\""));
+    // An untracked file narrows to its preview.
+    open(repo.path(), gd::DiffSource{gd::DiffSource::Head{}}, std::string("new.txt"));
+    ASSERT_TRUE(until([&] { return overlay()->preview.has_value(); }));
+    EXPECT_TRUE(shows("\"fresh\""));
+    open(repo.path(), gd::DiffSource{gd::DiffSource::Head{}}, std::string("new.txt"));
+    EXPECT_FALSE(overlay());
+}
+
+TEST_F(OverlayTest, AFolderOutsideAnyRepositoryIsSaidSo) {
+    lorv_testing::TempDir plain;
+    open(plain.path().string());
+    ASSERT_TRUE(landed());
+    EXPECT_EQ(overlay()->probe.kind, diff::ProbeKind::Failed);
+    EXPECT_TRUE(shows("\"Not a git repository\""));
+    open(repo.path(), gd::DiffSource{gd::DiffSource::Commit{"-bad", std::nullopt}});
+    ASSERT_TRUE(landed());
+    EXPECT_TRUE(shows("Could not read the diff: "));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OverlayTest, AWorkingTreeOverlayProbesAgainWhenItsRepositoryMoves) {
+    open(repo.path(), gd::DiffSource{gd::DiffSource::Worktree{}});
+    ASSERT_TRUE(landed());
+    ASSERT_EQ(overlay()->probe.snapshot->files.size(), 2u);
+    repo.write("c.txt", "third\n");
+    repo.run({"add", "c.txt"});
+    repo.commit_all("more");
+    repo.write("c.txt", "changed\n");
+    // Nothing moved: the overlay stays as it is.
+    frame();
+    EXPECT_EQ(overlay()->probe.snapshot->files.size(), 2u);
+    on_state([](w::LorvApp&, auto& cx) { lorv_app::scm::scm_invalidate(cx.app(), diff::HostId{0}, "/elsewhere"); });
+    frame();
+    EXPECT_FALSE(overlay()->probing);
+    on_state([this](w::LorvApp&, auto& cx) { lorv_app::scm::scm_invalidate(cx.app(), diff::HostId{0}, repo.dir()); });
+    ASSERT_TRUE(until([&] { return !overlay()->probing && overlay()->probe.snapshot->files.size() == 1; }));
+}
+
+TEST_F(OverlayTest, ACommitOverlayNeverProbesAgain) {
+    open(repo.path(), gd::DiffSource{gd::DiffSource::Commit{repo.head(), std::nullopt}});
+    ASSERT_TRUE(landed());
+    const auto shown = overlay()->probe.snapshot;
+    on_state([this](w::LorvApp&, auto& cx) { lorv_app::scm::scm_invalidate(cx.app(), diff::HostId{0}, repo.dir()); });
+    frame();
+    EXPECT_FALSE(overlay()->probing);
+    EXPECT_EQ(overlay()->probe.snapshot, shown);
+}
+
+}  // namespace

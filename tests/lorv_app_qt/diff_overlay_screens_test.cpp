@@ -1,0 +1,126 @@
+// The diff overlay of a real repository painted through Qt, over the
+// whole pane area and docked beside the terminal, side by side and
+// unified, with a selection, in the light and dark themes. The pictures
+// are kept for a person to look at; a few pixels are checked.
+
+#include "lorv_app/diff/overlay.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/scm/path.hpp"
+#include "lorv_app/scm/scm_runtime.hpp"
+#include "lorv_kit/kit.hpp"
+#include "lorv_kit/notifications.hpp"
+#include "lorv_app_qt/terminal_screens.hpp"
+#include "testing/git_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lorv::qt {
+namespace {
+
+using namespace std::chrono_literals;
+namespace ptree = lorv_app::pane_tree;
+namespace rv = lorv_app::window::view;
+namespace w = lorv_app::window::model;
+namespace diff = lorv_app::diff;
+namespace gd = lorv_core::git::diff;
+using lorv_core::config::DiffViewMode;
+using lorv_core::config::DocumentLayout;
+
+constexpr std::string_view kPrompt = "\x1b[1;32mdev@box\x1b[0m:\x1b[1;34m~/src/shop\x1b[0m$ git status -s\r\n"
+                                     " M src/cart.py\r\n M README.md\r\n?? notes.txt\r\n"
+                                     "\x1b[1;32mdev@box\x1b[0m:\x1b[1;34m~/src/shop\x1b[0m$ ";
+
+class DiffScreens : public testing::TerminalScreens {
+protected:
+    DiffScreens() : TerminalScreens("diff_overlay_") {}
+    void TearDown() override {
+        root = {};
+        state = {};
+        TerminalScreens::TearDown();
+    }
+    void make_repo() {
+        repo.write("src/cart.py",
+                   "class Cart:\n    def __init__(self):\n        self.items = []\n\n    def add(self, item):\n"
+                   "        self.items.append(item)\n\n    def total(self):\n        return sum(i.price for i in self.items)\n");
+        repo.write("README.md", "# Shop\n\nA small shop.\n");
+        repo.commit_all("first");
+        repo.write("src/cart.py",
+                   "class Cart:\n    def __init__(self, owner):\n        self.owner = owner\n        self.items = []\n\n"
+                   "    def add(self, item, count=1):\n        for _ in range(count):\n            self.items.append(item)\n\n"
+                   "    def total(self):\n        return sum(i.price for i in self.items)\n");
+        repo.write("README.md", "# Shop\n\nA small shop with a cart.\n");
+        repo.write("notes.txt", "remember the tests\n");
+    }
+    void shoot(const std::string& name, DiffViewMode mode, DocumentLayout layout,
+               const std::function<void(const QImage&)>& check, bool select = false) {
+        in_both_themes(
+            [&] {
+                diff::install(*app, {lorv_app::scm::scm_epoch, lorv_app::scm::relative_time});
+                ui::WindowOptions wo;
+                wo.size = {1200, 660};
+                wo.client_side_title = true;
+                id = app->open_window(wo, [&](ui::Window& win, ui::App& a) {
+                    state = a.new_entity<w::LorvApp>([&](ui::Context<w::LorvApp>& cx) {
+                        return w::LorvApp(cx, win.id(), w::WorkspaceId::new_v4(), std::nullopt, 13);
+                    });
+                    state.update(a, [&](w::LorvApp& s, ui::Context<w::LorvApp>&) {
+                        s.tabs.emplace_back(ptree::Pane(terminal(kPrompt)));
+                    });
+                    root = a.new_entity<rv::RootView>(
+                        [&](ui::Context<rv::RootView>& cx) { return rv::RootView(cx, win.id(), state); });
+                    return ui::AnyView(kit::Root::make(a, ui::AnyView(root)));
+                });
+                ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > 0; }));
+                wait_for_text();
+                state.update(*app, [&](w::LorvApp& s, ui::Context<w::LorvApp>& cx) {
+                    diff::open_diff_overlay(s, diff::HostId{0}, repo.path(), gd::DiffSource{gd::DiffSource::Head{}},
+                                            std::nullopt, cx);
+                });
+                ASSERT_TRUE(testing::wait_until([&] {
+                    const auto* o = diff::overlay_of(*state.read(*app));
+                    return o && o->probe.kind != diff::ProbeKind::Loading;
+                }));
+                if (select)
+                    state.update(*app, [](w::LorvApp& s, ui::Context<w::LorvApp>& cx) {
+                        diff::overlay_of(s)->selection =
+                            diff::DiffSelection{"src/cart.py", {0, 1}, {0, 3}, true, diff::kSideNone};
+                        cx.notify();
+                    });
+                window().refresh();
+                testing::pump_for(300ms);
+                settle();
+                QImage image = frame(name);
+                if (check) check(image);
+            },
+            [mode, layout](ui::App&, lorv_app::config::Config& c) {
+                c.diff_view = mode;
+                c.document_layout = layout;
+                c.tab_bar_position = lorv_core::config::TabBarPosition::Top;
+            });
+    }
+
+    lorv_testing::GitRepo repo;
+    ui::Entity<w::LorvApp> state;
+    ui::Entity<rv::RootView> root;
+};
+
+TEST_F(DiffScreens, FillsTheWindowSideBySide) {
+    make_repo();
+    shoot("fill_split", DiffViewMode::Split, DocumentLayout::Fill, [](const QImage& image) {
+        // The header's rule and the body differ from the title row.
+        EXPECT_FALSE(testing::near(testing::pixel(image, 600, 45), testing::pixel(image, 600, 300), 1));
+    });
+}
+
+TEST_F(DiffScreens, FillsTheWindowUnifiedWithASelection) {
+    make_repo();
+    shoot("fill_unified_selected", DiffViewMode::Unified, DocumentLayout::Fill, {}, true);
+}
+
+TEST_F(DiffScreens, DockedBesideTheTerminal) {
+    make_repo();
+    shoot("docked_unified", DiffViewMode::Unified, DocumentLayout::Dock, {});
+}
+
+}  // namespace
+}  // namespace lorv::qt
