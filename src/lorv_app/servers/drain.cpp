@@ -1,5 +1,6 @@
 #include "lorv_app/servers/drain.hpp"
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +36,9 @@ constexpr std::string_view kLog = "lorv_app::servers";
 struct Pending {
     std::mutex mu;
     std::vector<std::pair<HostId, control::ControlEvent>> events;
+    // Asks the interface thread for a drain; called when an event finds the
+    // queue empty, so a burst costs one wake-up.
+    std::function<void()> wake;
 };
 
 Pending& pending() {
@@ -106,9 +110,33 @@ void install_event_observer() {
     lorv_core::client::control::set_event_observer(std::make_shared<const lorv_core::client::control::EventObserver>(
         [](HostId host, control::ControlEvent ev) {
             Pending& p = pending();
-            std::lock_guard lock(p.mu);
-            p.events.emplace_back(host, std::move(ev));
+            std::function<void()> wake;
+            {
+                std::lock_guard lock(p.mu);
+                if (p.events.empty()) wake = p.wake;
+                p.events.emplace_back(host, std::move(ev));
+            }
+            if (wake) wake();
         }));
+}
+
+void wake_drain_on_events(App& app) {
+    auto token = app.token();
+    auto& dispatcher = app.dispatcher();
+    Pending& p = pending();
+    std::lock_guard lock(p.mu);
+    p.wake = [token, &dispatcher] {
+        // An application that has gone takes no more work.
+        if (auto alive = token.lock(); !alive || !*alive) return;
+        dispatcher.post_main([token] {
+            auto alive = token.lock();
+            if (!alive || !*alive) return;
+            App& a = **alive;
+            a.begin_update();
+            drain_events(a);
+            a.end_update();
+        });
+    };
 }
 
 std::size_t pending_events() {

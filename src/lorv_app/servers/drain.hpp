@@ -33,6 +33,10 @@ struct DrainHooks {
 // Registers the queueing observer, replacing any earlier one.
 void install_event_observer();
 
+// From now on an event that finds the queue empty asks `app`'s interface
+// thread for a drain.
+void wake_drain_on_events(App& app);
+
 // Handles every queued event, oldest first.
 void drain_events(App& app);
 

@@ -25,10 +25,38 @@ using LinkAttempt = lorv_core::base::Result<std::shared_ptr<ControlClient>>;
 constexpr std::string_view kLog = "lorv_app::servers";
 constexpr auto kTick = 250ms;
 
-// The loop's task lives beside the link; it never ends.
+// The loop's task lives beside the link. It runs while the link is down or
+// an attempt is out, and ends once the link is up, so an idle window is not
+// woken for it; the link's end starts it again.
 struct LocalLinkTask {
     std::shared_ptr<lorv::ui::Task> task = std::make_shared<lorv::ui::Task>();
+    bool running = false;
 };
+
+bool link_is_up(App& app) {
+    LocalLink& link = LocalLink::of(app);
+    return !link.in_flight && link.client && link.client->is_alive();
+}
+
+void tick_and_drain(App& app) {
+    LocalLink::tick(app);
+    drain_events(app);
+}
+
+// Starts the loop unless it runs; its first tick is at once.
+void run_ticks(App& app) {
+    if (!app.has_global<LocalLinkTask>()) app.set_global(LocalLinkTask{});
+    LocalLinkTask& t = *app.try_global<LocalLinkTask>();
+    if (t.running) return;
+    t.running = true;
+    *t.task = app.spawn_repeating(kTick, [](App& a) {
+        tick_and_drain(a);
+        if (!link_is_up(a)) return true;
+        a.try_global<LocalLinkTask>()->running = false;
+        return false;
+    });
+    app.defer([](App& a) { tick_and_drain(a); });
+}
 
 void start_attempt(App& app, LocalLink& link) {
     link.next_attempt.reset();
@@ -68,14 +96,9 @@ void LocalLink::install(App& app) {
     LocalLink& link = of(app);
     if (link.started) return;
     link.started = true;
-    if (!app.has_global<LocalLinkTask>()) app.set_global(LocalLinkTask{});
-    auto tick_and_drain = [](App& a) {
-        tick(a);
-        drain_events(a);
-        return true;
-    };
-    *app.try_global<LocalLinkTask>()->task = app.spawn_repeating(kTick, tick_and_drain);
-    app.defer([tick_and_drain](App& a) { (void)tick_and_drain(a); });
+    // Events are drained as they arrive, not on a timer.
+    wake_drain_on_events(app);
+    run_ticks(app);
 }
 
 void LocalLink::tick(App& app) {
@@ -115,6 +138,19 @@ void LocalLink::land(App& app, LinkAttempt result) {
     link.instance = link.client->hello_ok().instance;
     link.attempts = 0;
     link.next_attempt.reset();
+    // The loop stops while the link is up; the link's end starts it again.
+    auto token = app.token();
+    auto& dispatcher = app.dispatcher();
+    link.client->on_link_down([token, &dispatcher] {
+        dispatcher.post_main([token] {
+            auto alive = token.lock();
+            if (!alive || !*alive) return;
+            App& a = **alive;
+            a.begin_update();
+            run_ticks(a);
+            a.end_update();
+        });
+    });
     // Records the instance; a new server process rebuilds the windows of
     // this computer from its tree, the same one only re-syncs them.
     layout_sync::link_came_up(app, lorv_core::config::HostId::local(), link.client);
@@ -128,6 +164,7 @@ void LocalLink::drop(App& app) {
         log::info(kLog, "dropped the control link to the local daemon; it was restarted");
     }
     layout_sync::set_link(app, lorv_core::config::HostId::local(), nullptr);
+    run_ticks(app);
 }
 
 }  // namespace lorv_app::servers

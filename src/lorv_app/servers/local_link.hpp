@@ -1,10 +1,10 @@
 #pragma once
 // The interface's own control link to this computer's server, kept up by a
-// 250 ms tick for the life of the process. The first attempt starts at
-// once (also right after a lost link); after 1, 2, 3, 4 and 5 or more
-// failures in a row the next waits 2, 4, 8, 16 and 30 s. A server of
-// another control dialect is noted for the windows to ask about. The same
-// tick drains the control events of every server.
+// 250 ms tick while it is down. The first attempt starts at once (also
+// right after a lost link); after 1, 2, 3, 4 and 5 or more failures in a
+// row the next waits 2, 4, 8, 16 and 30 s. A server of another control
+// dialect is noted for the windows to ask about. The control events of
+// every server are drained as they arrive, and by the same tick.
 
 #include <cstdint>
 #include <functional>
@@ -39,7 +39,7 @@ struct LocalLink {
     // died with the server before attach again).
     std::function<void(App&)> on_up;
 
-    // Starts the tick loop once per process.
+    // Starts the link once per process.
     static void install(App& app);
     // One tick's decision whether to start an attempt.
     static void tick(App& app);
