@@ -11,7 +11,7 @@ set(LAYERS
   "base"
   "platform"
   "config"
-  "layout"
+  "layout|install"
   "wire"
   "client"
   "host"

@@ -126,12 +126,4 @@ lorv_core::base::Result<void> PendingUpdate::launch() const {
                                          "could not start the update installer " + updater);
 }
 
-lorv_core::base::Result<std::optional<UpdateOutcome>> read_outcome(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return std::optional<UpdateOutcome>();
-    auto text = LORV_TRY(lorv_core::platform::read_utf8_file(path));
-    auto outcome = LORV_TRY(json::from_str<UpdateOutcome>(text));
-    return std::optional<UpdateOutcome>(std::move(outcome));
-}
-
 }  // namespace lorv_app::core::update

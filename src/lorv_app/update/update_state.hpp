@@ -12,6 +12,7 @@
 
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/base/json.hpp"
+#include "lorv_core/install/outcome.hpp"
 
 namespace lorv_app::core::update {
 
@@ -52,15 +53,8 @@ struct UpdateState {
     void save() const;
 };
 
-struct UpdateOutcome {
-    std::string version;
-    bool ok = false;
-    std::optional<std::string> detail;
-    bool operator==(const UpdateOutcome&) const = default;
-};
-
-// None when the file does not exist.
-lorv_core::base::Result<std::optional<UpdateOutcome>> read_outcome(const std::filesystem::path& path);
+using lorv_core::install::outcome::read_outcome;
+using lorv_core::install::outcome::UpdateOutcome;
 
 // The build's own version.
 std::string own_version();
@@ -103,14 +97,6 @@ struct Describe<lorv_app::core::update::UpdateState> {
     static constexpr auto fields =
         std::make_tuple(field("last_prompted", &T::last_prompted), field("remind_after", &T::remind_after),
                         field("last_failure", &T::last_failure), field("pending", &T::pending));
-};
-
-template <>
-struct Describe<lorv_app::core::update::UpdateOutcome> {
-    using T = lorv_app::core::update::UpdateOutcome;
-    static constexpr std::string_view name = "UpdateOutcome";
-    static constexpr auto fields = std::make_tuple(field("version", &T::version).required(),
-                                                   field("ok", &T::ok).required(), field("detail", &T::detail));
 };
 
 }  // namespace lorv_core::base::json

@@ -46,5 +46,8 @@ std::string lossy_owned(std::string s);
 std::string to_lower(std::string_view s);
 // Bytes as lower-case hexadecimal, two digits each.
 std::string hex(std::span<const std::uint8_t> bytes);
+// The text in double quotes for messages: a backslash before '"' and '\\',
+// \t \n \r for those controls, \u{hex} for other control characters.
+std::string quoted(std::string_view s);
 
 }  // namespace lorv_core::base::text
