@@ -10,6 +10,7 @@
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/menus.hpp"
 #include "lorv_app/theme/registry.hpp"
+#include "lorv_app/update/hooks.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -93,7 +94,7 @@ Seams& Seams::of(App& app) {
     fill(s.keymap.rebuild, std::function<void(App&)>(rebuild_keymap));
     fill(s.keymap.binding_settings, std::function<std::string(App&)>([](App&) { return std::string(); }));
     fill(s.remote.install_event_observer, nothing);
-    fill(s.updates.spawn_check, nothing);
+    fill(s.updates.spawn_check, std::function<void(App&)>(lorv_app::update::start));
     return s;
 }
 

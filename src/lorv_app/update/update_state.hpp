@@ -13,6 +13,7 @@
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/install/outcome.hpp"
+#include "lorv_app/update/version.hpp"
 
 namespace lorv_app::core::update {
 
@@ -56,11 +57,9 @@ struct UpdateState {
 using lorv_core::install::outcome::read_outcome;
 using lorv_core::install::outcome::UpdateOutcome;
 
-// The build's own version.
+// The running build's version (an installed build's VERSION).
 std::string own_version();
-// Whether `candidate` is strictly newer (a leading "v" and "+build" ignored,
-// numeric MAJOR.MINOR.PATCH, a release above its pre-releases).
-bool is_update_available(std::string_view candidate, std::string_view current);
+using lorv_app::update::is_update_available;
 // Whether the plan may be run: plan 2, a newer version, an existing stage
 // directory, and an installer that lies inside it and whose SHA-256 is the
 // one recorded when it was staged.

@@ -52,7 +52,8 @@ struct Response {
 // body above the ceiling (kind FileTooLarge). Any status is an answer.
 base::Result<Response> get(const Request& request);
 
-// A Content-Length value: trimmed, an optional "+", decimal digits.
+// A decimal count (a Content-Length, seconds since the epoch): trimmed, an
+// optional "+", digits that fit in 64 bits.
 std::optional<std::uint64_t> parse_length(std::string_view value);
 
 // The message for a transport or read error of `url`.
