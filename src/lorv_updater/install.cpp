@@ -187,11 +187,13 @@ Result<void> install(const InstallPlan& plan) {
         launch_app(s.current_root);
         return out;
     }
-    // `staged` now holds the previous build.
+    // `staged` now holds the previous build. The new interface reads the
+    // outcome as it starts, so the record of success is written before it
+    // is started, and replaced should it not stay up.
+    report_outcome(plan.result_file, plan.log_path, s.version, {});
     auto launched = launch_app(s.current_root);
     if (launched) {
         remove_path(s.stage_dir);
-        report_outcome(plan.result_file, plan.log_path, s.version, {});
         return {};
     }
     if (auto back = exchange(*staged, s.current_root); !back) {

@@ -73,6 +73,16 @@ TEST_F(Install, SwapsInTheNewBuildAndStartsIt) {
     EXPECT_EQ(log(), "re-verifying staged lorv update\nreplacing " + (dir / "opt/lorv").string() + "\n");
 }
 
+TEST_F(Install, TheRelaunchedAppFindsTheOutcomeAsItStarts) {
+    // The new interface reads the record at its start and deletes it.
+    fs::path seen = dir / "seen";
+    auto plan = stage("cat '" + (dir / "config/update-outcome.json").string() + "' > '" + seen.string() +
+                      "' 2>&1; exec sleep 30\n");
+    ASSERT_TRUE(lorv_updater::install(plan));
+    ASSERT_TRUE(lorv_testing::eventually([&] { return fs::exists(seen); }));
+    EXPECT_EQ(read_file(seen), R"({"version":"2.0.0","ok":true})");
+}
+
 TEST_F(Install, AnAppThatHandsItsRequestOnAndExitsZeroCountsAsStarted) {
     auto plan = stage("exit 0\n");
     ASSERT_TRUE(lorv_updater::install(plan));
