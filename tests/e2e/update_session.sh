@@ -156,7 +156,9 @@ wait_for 60 main_window_shown || fail "the relaunched interface shows no window"
 relaunched="$(xdotool getwindowpid "$(main_windows | head -1)")"
 [ -n "$relaunched" ] && [ "$relaunched" != "$old_app" ] || fail "no relaunched interface"
 [ -e "$LORV_CONFIG_DIR/update-outcome.json" ] && fail "the outcome record was not consumed"
-ls -A "$opt" | grep -q '^\.lorv-update-' && fail "the install left its staging folder: $(ls -A "$opt")"
+no_stage() { ! ls -A "$opt" | grep -q '^\.lorv-update-'; }
+# The installer removes the stage once the new interface stayed up.
+wait_for 60 no_stage || fail "the install left its staging folder: $(ls -A "$opt")"
 grep -qx "re-verifying staged lorv update" "$LORV_CONFIG_DIR/update.log" || fail "update.log lacks the install"
 shoot "relaunched"
 

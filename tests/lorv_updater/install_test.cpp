@@ -119,6 +119,27 @@ TEST_F(Install, AStageSpoiledAfterVerificationLeavesTheInstalledBuildAndStartsIt
     EXPECT_TRUE(log().starts_with("re-verifying staged lorv update\n" + asset_for("2.0.0") + " failed sha256"));
 }
 
+TEST_F(Install, AFailedExchangeLeavesTheInstalledBuildInPlace) {
+    // A stage on another file system cannot be exchanged with the root.
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    auto plan = stage("exec sleep 30\n");
+    fs::path elsewhere = fs::path("/dev/shm") / dir.path().filename();
+    fs::create_directories(elsewhere);
+    fs::copy(plan.staged.stage_dir, elsewhere / "stage", fs::copy_options::recursive);
+    fs::remove_all(plan.staged.stage_dir);
+    plan.staged.stage_dir = elsewhere / "stage";
+    plan.staged.archive = plan.staged.stage_dir / plan.staged.archive.filename();
+    plan.staged.checksums = plan.staged.stage_dir / "checksums.txt";
+    auto r = lorv_updater::install(plan);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().to_string().starts_with("putting the staged build in place: ")) << r.error().to_string();
+    EXPECT_EQ(installed_version(), "1.0.0\n");
+    EXPECT_TRUE(started_as("1.0.0"));
+    EXPECT_FALSE(fs::exists(plan.staged.stage_dir));
+    EXPECT_FALSE(outcome().ok);
+    fs::remove_all(elsewhere);
+}
+
 TEST_F(Install, WaitsForTheInterfaceToQuit) {
     pid_t app = ::fork();
     if (app == 0) {
