@@ -49,6 +49,13 @@ std::string describe_end(int status) {
 
 std::string message_of(const Error& e) { return e.to_string(); }
 
+// The stage comes from the command line: only a folder the interface marked
+// as its staging folder is ever removed.
+void remove_stage(const fs::path& stage) {
+    std::error_code ec;
+    if (fs::exists(stage / kStageMark, ec)) remove_path(stage);
+}
+
 }  // namespace
 
 bool wait_for_exit(std::uint32_t pid, std::chrono::milliseconds limit) {
@@ -161,7 +168,7 @@ Result<void> install(const InstallPlan& plan) {
     if (!wait_for_exit(plan.parent_pid, kParentWait)) {
         Result<void> r = fail(ErrorKind::TimedOut, fmt::format("the running app (pid {}) did not quit within {} seconds",
                                                                plan.parent_pid, kParentWait.count()));
-        remove_path(s.stage_dir);
+        remove_stage(s.stage_dir);
         return failure(std::move(r), false);
     }
     log_line(plan.log_path, "re-verifying staged lorv update");
@@ -173,7 +180,7 @@ Result<void> install(const InstallPlan& plan) {
     }
     if (!checked) {
         log_line(plan.log_path, message_of(checked.error()));
-        remove_path(s.stage_dir);
+        remove_stage(s.stage_dir);
         report_outcome(plan.result_file, plan.log_path, s.version, checked);
         launch_app(s.current_root);
         return fail(ErrorKind::Other, message_of(checked.error()));
@@ -181,7 +188,7 @@ Result<void> install(const InstallPlan& plan) {
     log_line(plan.log_path, fmt::format("replacing {}", shown(s.current_root)));
     if (auto swapped = exchange(*staged, s.current_root); !swapped) {
         Result<void> r = fail(std::move(swapped.error()).context("putting the staged build in place"));
-        remove_path(s.stage_dir);
+        remove_stage(s.stage_dir);
         Result<void> out = failure(std::move(r), false);
         // Nothing moved: the installed build is the one that ran before.
         launch_app(s.current_root);
@@ -193,7 +200,7 @@ Result<void> install(const InstallPlan& plan) {
     report_outcome(plan.result_file, plan.log_path, s.version, {});
     auto launched = launch_app(s.current_root);
     if (launched) {
-        remove_path(s.stage_dir);
+        remove_stage(s.stage_dir);
         return {};
     }
     if (auto back = exchange(*staged, s.current_root); !back) {
@@ -201,7 +208,7 @@ Result<void> install(const InstallPlan& plan) {
                                                             message_of(launched.error()), message_of(back.error())));
         return failure(std::move(r), false);
     }
-    remove_path(s.stage_dir);
+    remove_stage(s.stage_dir);
     report_outcome(plan.result_file, plan.log_path, s.version, launched);
     launch_app(s.current_root);
     log_line(plan.log_path, message_of(launched.error()));

@@ -18,8 +18,10 @@ inline constexpr std::string_view kAppExe = "bin/lorv-app";
 inline constexpr std::string_view kUpdaterExe = "bin/lorv-updater";
 inline constexpr std::string_view kVersionFile = "VERSION";
 inline constexpr std::string_view kKeyFile = "share/lorv/update-key.pub";
-// Inside the stage: what the archive unpacks into.
+// Inside the stage: what the archive unpacks into, and the mark the
+// interface leaves in a staging folder it made.
 inline constexpr std::string_view kUnpacked = "unpacked";
+inline constexpr std::string_view kStageMark = ".lorv-update-stage";
 
 // The signature beside the checksum list: "{checksums}.sig".
 std::filesystem::path signature_path(const std::filesystem::path& checksums);

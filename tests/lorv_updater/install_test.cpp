@@ -34,6 +34,7 @@ protected:
         fs::path archive = make_release(dir / "release", dir / "build", "2.0.0", &key);
         fs::path stage = dir / "opt/.lorv-update-abc123";
         fs::create_directories(stage);
+        write_file(stage / ".lorv-update-stage", "");
         fs::copy_file(archive, stage / archive.filename());
         fs::copy_file(dir / "release/checksums.txt", stage / "checksums.txt");
         fs::copy_file(dir / "release/checksums.txt.sig", stage / "checksums.txt.sig");
@@ -138,6 +139,14 @@ TEST_F(Install, AFailedExchangeLeavesTheInstalledBuildInPlace) {
     EXPECT_FALSE(fs::exists(plan.staged.stage_dir));
     EXPECT_FALSE(outcome().ok);
     fs::remove_all(elsewhere);
+}
+
+TEST_F(Install, LeavesAFolderThatIsNoStagingFolderOfOurs) {
+    auto plan = stage("exit 3\n");
+    fs::remove(plan.staged.stage_dir / ".lorv-update-stage");
+    ASSERT_FALSE(lorv_updater::install(plan));
+    EXPECT_EQ(installed_version(), "1.0.0\n");
+    EXPECT_TRUE(fs::exists(plan.staged.stage_dir));
 }
 
 TEST_F(Install, WaitsForTheInterfaceToQuit) {

@@ -30,7 +30,8 @@ void failed_to_start(App& app, const PendingUpdate& pending, const std::string& 
 }  // namespace
 
 std::optional<fs::path> staged_updater(const PendingUpdate& p) {
-    if (p.rest.empty()) return std::nullopt;
+    // The installer's command line names the same root and stage.
+    if (p.rest.size() != 7 || fs::path(p.rest[4]) != fs::path(p.stage)) return std::nullopt;
     fs::path root = p.rest[0];
     fs::path stage = p.stage;
     std::string name = stage.filename().string();
@@ -75,8 +76,7 @@ void launch_pending(App& app, const PendingUpdate& pending) {
            [plan](Failure failure, App& a) {
                if (*failure) return failed_to_start(a, plan, "handing the shells to a headless server: " + **failure);
                if (auto started = plan.launch(); !started) {
-                   std::error_code ec;
-                   fs::remove_all(plan.stage, ec);
+                   remove_stage(plan.stage);
                    return failed_to_start(a, plan, started.error().to_string());
                }
                auto state = UpdateState::load();

@@ -76,8 +76,7 @@ void land(App& app, const std::string& version, std::uint64_t epoch, Result<Pend
     }
     if (sh.channel_epoch != epoch) {
         log::info(kLog, "discarding {}: the update channel changed while it was being prepared", version);
-        std::error_code ec;
-        fs::remove_all(result->stage, ec);
+        remove_stage(result->stage);
         return;
     }
     PendingUpdate plan = std::move(*result);
@@ -218,10 +217,7 @@ void cancel_download(App& app) {
 
 void discard_pending(App& app) {
     auto state = UpdateState::load();
-    if (state.pending) {
-        std::error_code ec;
-        if (fs::exists(fs::path(state.pending->stage) / kStageMark, ec)) fs::remove_all(state.pending->stage, ec);
-    }
+    if (state.pending) remove_stage(state.pending->stage);
     state.pending.reset();
     state.save();
     UpdateStatus s = current_status(app);

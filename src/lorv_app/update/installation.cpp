@@ -87,6 +87,19 @@ std::optional<fs::path> root_updater(const fs::path& root) {
     return p;
 }
 
+bool is_our_stage(const fs::path& dir) {
+    std::string name = dir.filename().string();
+    std::error_code ec;
+    return name.size() == 19 && name.starts_with(".lorv-update-") && !name.starts_with(".lorv-update-write") &&
+           fs::is_directory(fs::symlink_status(dir, ec)) && fs::exists(dir / kStageMark, ec);
+}
+
+void remove_stage(const fs::path& dir) {
+    if (!is_our_stage(dir)) return;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 bool writable_folder(const fs::path& dir) {
     std::string pattern = (dir / ".lorv-update-write-test-XXXXXX").string();
     int fd = ::mkstemp(pattern.data());

@@ -45,6 +45,14 @@ std::string archive_name(std::string_view version);
 // bin/lorv-updater of the root, when it is a regular file.
 std::optional<std::filesystem::path> root_updater(const std::filesystem::path& root);
 
+// The mark a staging folder carries so that only ours are ever removed.
+inline constexpr std::string_view kStageMark = ".lorv-update-stage";
+// A staging folder of this program: named ".lorv-update-XXXXXX" and marked.
+bool is_our_stage(const std::filesystem::path& dir);
+// Removes the folder with everything in it, only when it is one of ours;
+// errors are ignored.
+void remove_stage(const std::filesystem::path& dir);
+
 // Whether a new file can be made in `dir` (made and removed at once).
 bool writable_folder(const std::filesystem::path& dir);
 

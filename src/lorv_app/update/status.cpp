@@ -166,8 +166,7 @@ void hydrate_from_disk(App& app) {
         kept.reset();
         state.pending.reset();
         state.save();
-        std::error_code ec;
-        if (fs::exists(fs::path(stage) / kStageMark, ec)) fs::remove_all(stage, ec);
+        remove_stage(stage);
     }
     UpdateStatus s;
     s.pending = kept;
@@ -180,18 +179,11 @@ void remove_stale_stages(const fs::path& root, const std::optional<fs::path>& ke
     fs::path parent = root.parent_path();
     std::int64_t now = static_cast<std::int64_t>(lorv_core::config::unix_now());
     for (const auto& entry : fs::directory_iterator(parent, ec)) {
-        std::string name = entry.path().filename().string();
-        // Named as mkdtemp names ours: the prefix and six characters.
-        if (!name.starts_with(".lorv-update-") || name.size() != 19 || name.starts_with(".lorv-update-write")) continue;
-        if (keep && entry.path() == *keep) continue;
+        if ((keep && entry.path() == *keep) || !is_our_stage(entry.path())) continue;
         struct stat st{};
-        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (now - st.st_mtime <= kStaleSeconds) continue;
-        std::error_code mark_ec;
-        if (!fs::exists(entry.path() / kStageMark, mark_ec)) continue;
+        if (::lstat(entry.path().c_str(), &st) != 0 || now - st.st_mtime <= kStaleSeconds) continue;
         log::info(kLog, "removing orphaned update staging at {}", entry.path().string());
-        std::error_code rm;
-        fs::remove_all(entry.path(), rm);
+        remove_stage(entry.path());
     }
 }
 

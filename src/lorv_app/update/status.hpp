@@ -105,7 +105,4 @@ void dismiss_failure(lorv::ui::App& app);
 // program's mark, are older than a day and are not `keep`.
 void remove_stale_stages(const std::filesystem::path& root, const std::optional<std::filesystem::path>& keep);
 
-// The mark a staging folder carries so that only ours are ever removed.
-inline constexpr std::string_view kStageMark = ".lorv-update-stage";
-
 }  // namespace lorv_app::update
