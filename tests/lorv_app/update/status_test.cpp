@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "lorv_app/update/apply.hpp"
 #include "lorv_app/update/download.hpp"
 #include "lorv_app/update/installation.hpp"
 #include "lorv_app/update/prompt.hpp"
@@ -192,6 +193,44 @@ TEST(UpdateStages, RemovesOnlyOurOldStagingFolders) {
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_TRUE(fs::exists(unmarked));
     EXPECT_TRUE(fs::exists(other_name));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpdateStages, TheInstallerIsWorkedOutFromAStageBesideTheRoot) {
+    lorv_testing::TempDir dir;
+    fs::path root = dir / "opt/lorv";
+    make_root(root);
+    fs::path stage = dir / "opt/.lorv-update-q1w2e3";
+    make_root(stage / "unpacked/lorv-2.0.0-linux-x86_64");
+    write_file(stage / std::string(kStageMark), "");
+    auto plan = [&](fs::path s, fs::path in_args) {
+        PendingUpdate p;
+        p.stage = s.string();
+        p.updater = "/bin/sh";
+        p.rest = {root.string(), "a", "c", "n", in_args.string(), "2.0.0", "l"};
+        return p;
+    };
+    EXPECT_EQ(staged_updater(plan(stage, stage)),
+              stage / "unpacked/lorv-2.0.0-linux-x86_64/bin/lorv-updater");
+    EXPECT_EQ(staged_updater(plan(stage, dir / "elsewhere")), std::nullopt);
+    fs::path far = dir / "far/.lorv-update-q1w2e3";
+    fs::create_directories(far.parent_path());
+    fs::copy(stage, far, fs::copy_options::recursive);
+    EXPECT_EQ(staged_updater(plan(far, far)), std::nullopt);
+
+    // Only a marked folder of ours goes.
+    fs::path home = dir / "home";
+    fs::create_directories(home);
+    remove_stage(home);
+    EXPECT_TRUE(fs::exists(home));
+    fs::remove(far / std::string(kStageMark));
+    remove_stage(far);
+    EXPECT_TRUE(fs::exists(far));
+    remove_stage(stage);
+    EXPECT_FALSE(fs::exists(stage));
 }
 
 }  // namespace
