@@ -3,7 +3,7 @@
 #include <memory>
 #include <system_error>
 
-#include "lorv_app/startup/seams.hpp"
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/update/installation.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/server/ensure_server.hpp"
@@ -24,7 +24,7 @@ void failed_to_start(App& app, const PendingUpdate& pending, const std::string& 
     UpdateStatus s = current_status(app);
     s.phase = phase::InstallerFailed{detail};
     set_status(app, s);
-    startup::Seams::of(app).windows.notify(app, describe_phase(s.phase));
+    lorv_app::hooks::Seams::of(app).windows.notify(app, describe_phase(s.phase));
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void launch_pending(App& app, const PendingUpdate& pending) {
     auto updater = staged_updater(plan);
     if (!updater) return failed_to_start(app, pending, "the staged update is no longer in place");
     plan.updater = updater->string();
-    if (!lorv_app::core::update::applicable(plan))
+    if (!lorv_app::update::applicable(plan))
         return failed_to_start(app, pending, "the staged update is no longer applicable");
     // Shells of a server inside this process move to a headless one
     // first, so they outlive the interface that the installer replaces.

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "lorv_app/core/app_config.hpp"
-#include "lorv_app/startup/seams.hpp"
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/update/apply.hpp"
 #include "lorv_app/update/installation.hpp"
 #include "lorv_app/update/prompt.hpp"
@@ -71,7 +71,7 @@ void land(App& app, const std::string& version, std::uint64_t epoch, Result<Pend
         s = current_status(app);
         s.phase = phase::UpdateFailed{detail};
         set_status(app, s);
-        startup::Seams::of(app).windows.notify(app, describe_phase(s.phase));
+        lorv_app::hooks::Seams::of(app).windows.notify(app, describe_phase(s.phase));
         return;
     }
     if (sh.channel_epoch != epoch) {
@@ -227,7 +227,7 @@ void discard_pending(App& app) {
 
 void install_available(App& app) {
     UpdateStatus s = current_status(app);
-    if (s.pending && lorv_app::core::update::applicable(*s.pending)) return launch_pending(app, *s.pending);
+    if (s.pending && lorv_app::update::applicable(*s.pending)) return launch_pending(app, *s.pending);
     if (!s.available) return;
     if (!s.available->installable) return open_releases_page(app);
     shared().install_when_ready = true;

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace log = lorv_core::base::log;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 using lorv::ui::App;
 using lorv::ui::Window;
 constexpr std::string_view kLog = "lorv_app::update";

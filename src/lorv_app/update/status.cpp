@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/startup/seams.hpp"
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/update/download.hpp"
 #include "lorv_app/update/installation.hpp"
 #include "lorv_app/update/prompt.hpp"
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace log = lorv_core::base::log;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 using lorv::ui::App;
 constexpr std::string_view kLog = "lorv_app::update";
 constexpr auto kCheckTimeout = std::chrono::seconds(15);
@@ -45,11 +45,11 @@ std::string size_text(std::uint64_t bytes) {
 }
 
 lorv_core::config::Config config_now(App& app) {
-    if (auto* c = app.try_global<lorv_app::core::config::Config>()) return *c;
+    if (auto* c = app.try_global<lorv_app::config::Config>()) return *c;
     return lorv_core::config::Config::load_with_outcome().first;
 }
 
-void notify(App& app, const std::string& text) { startup::Seams::of(app).windows.notify(app, text); }
+void notify(App& app, const std::string& text) { lorv_app::hooks::Seams::of(app).windows.notify(app, text); }
 
 void finish_check(App& app, bool manual, lorv_core::base::Result<LatestRelease> result,
                   lorv_core::config::UpdateChannel channel, bool auto_download) {
@@ -161,7 +161,7 @@ bool should_ask(const UpdateState& state, std::string_view version, std::uint64_
 void hydrate_from_disk(App& app) {
     auto state = UpdateState::load();
     std::optional<PendingUpdate> kept = state.pending;
-    if (kept && !lorv_app::core::update::applicable(*kept)) {
+    if (kept && !lorv_app::update::applicable(*kept)) {
         std::string stage = kept->stage;
         kept.reset();
         state.pending.reset();

@@ -17,10 +17,6 @@
 
 namespace lorv_app::update {
 
-using lorv_app::core::update::FailureRecord;
-using lorv_app::core::update::PendingUpdate;
-using lorv_app::core::update::UpdateState;
-
 struct ReleaseAsset {
     std::string name;
     std::string url;

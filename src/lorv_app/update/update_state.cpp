@@ -15,14 +15,14 @@
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/platform/text_file.hpp"
 
-namespace lorv_app::core::update {
+namespace lorv_app::update {
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace log = lorv_core::base::log;
 namespace json = lorv_core::base::json;
-constexpr std::string_view kLog = "lorv_app::core::update";
+constexpr std::string_view kLog = "lorv_app::update";
 
 std::optional<std::string> sha256_of(const fs::path& path) {
     auto bytes = lorv_core::platform::read_file(path.c_str());
@@ -92,4 +92,4 @@ lorv_core::base::Result<void> PendingUpdate::launch() const {
                                          "could not start the update installer " + updater);
 }
 
-}  // namespace lorv_app::core::update
+}  // namespace lorv_app::update

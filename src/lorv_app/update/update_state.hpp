@@ -15,7 +15,7 @@
 #include "lorv_core/install/outcome.hpp"
 #include "lorv_app/update/version.hpp"
 
-namespace lorv_app::core::update {
+namespace lorv_app::update {
 
 struct FailureRecord {
     std::string version;
@@ -59,27 +59,26 @@ using lorv_core::install::outcome::UpdateOutcome;
 
 // The running build's version (an installed build's VERSION).
 std::string own_version();
-using lorv_app::update::is_update_available;
 // Whether the plan may be run: plan 2, a newer version, an existing stage
 // directory, and an installer that lies inside it and whose SHA-256 is the
 // one recorded when it was staged.
 bool applicable(const PendingUpdate& pending);
 
-}  // namespace lorv_app::core::update
+}  // namespace lorv_app::update
 
 namespace lorv_core::base::json {
 
 template <>
-struct Describe<lorv_app::core::update::FailureRecord> {
-    using T = lorv_app::core::update::FailureRecord;
+struct Describe<lorv_app::update::FailureRecord> {
+    using T = lorv_app::update::FailureRecord;
     static constexpr std::string_view name = "FailureRecord";
     static constexpr auto fields =
         std::make_tuple(field("version", &T::version).required(), field("detail", &T::detail).required());
 };
 
 template <>
-struct Describe<lorv_app::core::update::PendingUpdate> {
-    using T = lorv_app::core::update::PendingUpdate;
+struct Describe<lorv_app::update::PendingUpdate> {
+    using T = lorv_app::update::PendingUpdate;
     static constexpr std::string_view name = "PendingUpdate";
     static constexpr auto fields = std::make_tuple(
         field("version", &T::version).required(), field("apply_on_launch", &T::apply_on_launch),
@@ -90,8 +89,8 @@ struct Describe<lorv_app::core::update::PendingUpdate> {
 };
 
 template <>
-struct Describe<lorv_app::core::update::UpdateState> {
-    using T = lorv_app::core::update::UpdateState;
+struct Describe<lorv_app::update::UpdateState> {
+    using T = lorv_app::update::UpdateState;
     static constexpr std::string_view name = "UpdateState";
     static constexpr auto fields =
         std::make_tuple(field("last_prompted", &T::last_prompted), field("remind_after", &T::remind_after),
