@@ -16,12 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace log = lorv_core::base::log;
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 using lorv::ui::App;
 using lorv::ui::Window;
 constexpr std::string_view kLog = "lorv_app::update";
-constexpr i18n::L10nKey kUpdateAndRelaunch = 480, kViewRelease = 481, kTitle = 507, kInstallable = 508,
-                        kBlocked = 509, kCannotUpdate = 510, kLater = 511, kNextLaunch = 512, kNotWritable = 516,
-                        kMissingPackage = 517, kNoChecksums = 518;
 constexpr int kWindowLooks = 50;
 constexpr auto kWindowLookInterval = std::chrono::milliseconds(100);
 
@@ -55,25 +53,25 @@ void ask_on(App& app, Window& window, const AvailableUpdate& update) {
 
 std::string install_hint(const InstallBlock& block) {
     switch (block.kind) {
-        case InstallBlock::Kind::NotWritable: return std::string(i18n::t(kNotWritable));
-        case InstallBlock::Kind::MissingPackage: return i18n::t_fmt(kMissingPackage, {{"name", block.package}});
-        case InstallBlock::Kind::NoChecksums: return std::string(i18n::t(kNoChecksums));
+        case InstallBlock::Kind::NotWritable: return std::string(i18n::t(msg::UpdateNotWritable));
+        case InstallBlock::Kind::MissingPackage: return i18n::t_fmt(msg::UpdateMissingPackage, {{"name", block.package}});
+        case InstallBlock::Kind::NoChecksums: return std::string(i18n::t(msg::UpdateNoChecksums));
     }
-    return std::string(i18n::t(kCannotUpdate));
+    return std::string(i18n::t(msg::UpdateCannotInstall));
 }
 
 lorv::ui::Prompt update_prompt(const AvailableUpdate& update, std::string_view current) {
     lorv::ui::Prompt p;
     p.level = lorv::ui::PromptLevel::Info;
-    p.message = std::string(i18n::t(kTitle));
+    p.message = std::string(i18n::t(msg::UpdateAvailable));
     if (update.installable) {
-        p.detail = i18n::t_fmt(kInstallable, {{"version", update.version}, {"current", std::string(current)}});
-        p.buttons = {std::string(i18n::t(kUpdateAndRelaunch)), std::string(i18n::t(kNextLaunch)),
-                     std::string(i18n::t(kLater))};
+        p.detail = i18n::t_fmt(msg::UpdateAvailableInstallable, {{"version", update.version}, {"current", std::string(current)}});
+        p.buttons = {std::string(i18n::t(msg::UpdateAndRelaunch)), std::string(i18n::t(msg::InstallOnNextLaunch)),
+                     std::string(i18n::t(msg::UpdateLater))};
     } else {
-        std::string hint = update.install_block ? install_hint(*update.install_block) : std::string(i18n::t(kCannotUpdate));
-        p.detail = i18n::t_fmt(kBlocked, {{"version", update.version}, {"current", std::string(current)}, {"hint", hint}});
-        p.buttons = {std::string(i18n::t(kViewRelease)), std::string(i18n::t(kLater))};
+        std::string hint = update.install_block ? install_hint(*update.install_block) : std::string(i18n::t(msg::UpdateCannotInstall));
+        p.detail = i18n::t_fmt(msg::UpdateAvailableBlocked, {{"version", update.version}, {"current", std::string(current)}, {"hint", hint}});
+        p.buttons = {std::string(i18n::t(msg::ViewRelease)), std::string(i18n::t(msg::UpdateLater))};
     }
     return p;
 }

@@ -24,14 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace log = lorv_core::base::log;
 namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 using lorv::ui::App;
 constexpr std::string_view kLog = "lorv_app::update";
 constexpr auto kCheckTimeout = std::chrono::seconds(15);
 constexpr auto kRecheck = std::chrono::hours(6);
 constexpr std::int64_t kStaleSeconds = 86400;
-constexpr i18n::L10nKey kChecking = 482, kUpToDate = 483, kDownloadingOf = 484, kDownloadingBytes = 485,
-                        kVerifying = 486, kRelaunching = 487, kCheckFailed = 513, kUpdateFailed = 514,
-                        kInstallerFailed = 515, kNoFeed = 1401;
 
 // Only the interface thread reads and replaces the status.
 struct Holder {
@@ -95,20 +93,20 @@ bool is_busy(const UpdatePhase& p) {
 std::string describe_phase(const UpdatePhase& p) {
     return std::visit(
         lorv_core::base::Overload{
-            [](const phase::CheckFailed& f) { return i18n::t_fmt(kCheckFailed, {{"error", f.message}}); },
-            [](const phase::UpdateFailed& f) { return i18n::t_fmt(kUpdateFailed, {{"error", f.message}}); },
-            [](const phase::InstallerFailed& f) { return i18n::t_fmt(kInstallerFailed, {{"error", f.message}}); },
+            [](const phase::CheckFailed& f) { return i18n::t_fmt(msg::UpdateCheckFailed, {{"error", f.message}}); },
+            [](const phase::UpdateFailed& f) { return i18n::t_fmt(msg::UpdateFailed, {{"error", f.message}}); },
+            [](const phase::InstallerFailed& f) { return i18n::t_fmt(msg::UpdateInstallerFailed, {{"error", f.message}}); },
             [](const phase::Idle&) { return std::string(); },
-            [](const phase::Checking&) { return std::string(i18n::t(kChecking)); },
-            [](const phase::UpToDate&) { return std::string(i18n::t(kUpToDate)); },
+            [](const phase::Checking&) { return std::string(i18n::t(msg::CheckingForUpdates)); },
+            [](const phase::UpToDate&) { return std::string(i18n::t(msg::UpdateUpToDate)); },
             [](const phase::Downloading& d) {
                 if (d.total && *d.total > 0)
-                    return i18n::t_fmt(kDownloadingOf, {{"percent", std::to_string(d.received * 100 / *d.total)},
+                    return i18n::t_fmt(msg::UpdateDownloadingPercent, {{"percent", std::to_string(d.received * 100 / *d.total)},
                                                         {"size", size_text(*d.total)}});
-                return i18n::t_fmt(kDownloadingBytes, {{"received", size_text(d.received)}});
+                return i18n::t_fmt(msg::UpdateDownloadingBytes, {{"received", size_text(d.received)}});
             },
-            [](const phase::Verifying&) { return std::string(i18n::t(kVerifying)); },
-            [](const phase::Relaunching&) { return std::string(i18n::t(kRelaunching)); },
+            [](const phase::Verifying&) { return std::string(i18n::t(msg::UpdateVerifying)); },
+            [](const phase::Relaunching&) { return std::string(i18n::t(msg::UpdateRelaunching)); },
         },
         p);
 }
@@ -216,7 +214,7 @@ void spawn_check_inner(App& app, bool manual) {
     FeedSettings settings = feed_settings();
     if (!settings.has_feed()) {
         // A build without a feed never asks anyone; said when asked.
-        if (manual) notify(app, std::string(i18n::t(kNoFeed)));
+        if (manual) notify(app, std::string(i18n::t(msg::UpdateNoFeed)));
         return;
     }
     s.phase = phase::Checking{};

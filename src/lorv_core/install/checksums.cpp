@@ -12,18 +12,11 @@ namespace {
 
 namespace text = lorv_core::base::text;
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<Digest> parse_digest(std::string_view field) {
     if (field.size() != 64) return std::nullopt;
     Digest d{};
     for (std::size_t i = 0; i < 32; ++i) {
-        int hi = hex_value(field[2 * i]), lo = hex_value(field[2 * i + 1]);
+        int hi = text::hex_value(field[2 * i]), lo = text::hex_value(field[2 * i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         d[i] = static_cast<std::uint8_t>(hi << 4 | lo);
     }

@@ -27,7 +27,7 @@ using namespace lorv::ui;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::window::model";
-constexpr lorv_app::i18n::L10nKey kOpenedFirst = 1022, kCouldNotOpen = 1278;
+namespace msg = lorv_app::i18n::msg;
 
 double score(const ProfileUsage* u, std::uint64_t now) {
     if (!u) return 0;
@@ -113,7 +113,7 @@ std::optional<PaneSlot> LorvApp::start_ssh_pane(const SshProfile& profile, const
     auto open = ssh_open_for(profile, all);
     if (!open) {
         log::error(kLog, "ssh spawn failed: {}", open.error());
-        notify_window(lorv_app::i18n::t_fmt(kCouldNotOpen, {{"error", open.error()}}), cx);
+        notify_window(lorv_app::i18n::t_fmt(msg::CouldNotOpenTerminal, {{"error", open.error()}}), cx);
         return std::nullopt;
     }
     PaneSlot slot = new_terminal(std::nullopt, std::nullopt, std::move(open->shell), cx);
@@ -191,7 +191,7 @@ void LorvApp::open_checked_hosts(const std::vector<Uuid>& ids, Context<LorvApp>&
     if (Tab* tab = active_tab()) tab->broadcast = true;
     sync_broadcast_roles(cx);
     if (ids.size() > kMaxHostsTogether)
-        notify_window(lorv_app::i18n::t_fmt(kOpenedFirst, {{"max", std::to_string(kMaxHostsTogether)}}), cx);
+        notify_window(lorv_app::i18n::t_fmt(msg::OpenedFirstHosts, {{"max", std::to_string(kMaxHostsTogether)}}), cx);
     cx.notify();
 }
 

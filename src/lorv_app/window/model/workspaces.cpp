@@ -26,7 +26,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr i18n::L10nKey kTabsNotReopened = 1279;
+namespace msg = lorv_app::i18n::msg;
 constexpr std::size_t kSlots = 9;
 
 std::vector<Entity<LorvApp>> live_roots(App& app) {
@@ -100,7 +100,7 @@ void LorvApp::adopt_workspace(const WorkspaceId& id, const Session& session, Con
     active = 0;
     notice.reset();
     const std::size_t dropped = restore_session(session, cx);
-    if (dropped > 0) notify_window(i18n::t_plural(kTabsNotReopened, dropped), cx);
+    if (dropped > 0) notify_window(i18n::t_plural(msg::TabsNotReopened, dropped), cx);
     save_session(cx);
     lorv_app::hooks::Seams::of(app).looks.set_menus(app);
     focus_active(cx);
