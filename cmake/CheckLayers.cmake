@@ -13,7 +13,7 @@ set(LAYERS
   "base"
   "platform"
   "config"
-  "layout"
+  "layout|install"
   "wire"
   "client"
   "host"

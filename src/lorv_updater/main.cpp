@@ -1,16 +1,35 @@
-// lorv-updater: the update installer.
+// lorv-updater: the update installer. The interface runs it twice for one
+// update: "verify" after a download, "install" when it quits to apply it.
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "lorv_core/base/overload.hpp"
 #include "lorv_core/base/version.hpp"
+#include "lorv_updater/args.hpp"
+#include "lorv_updater/install.hpp"
+#include "lorv_updater/verify.hpp"
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("lorv-updater %s\n", std::string(lorv_core::base::version()).c_str());
-        return 0;
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto plan = lorv_updater::parse_args(args);
+    lorv_core::base::Result<void> result;
+    if (!plan) {
+        result = std::unexpected(plan.error());
+    } else {
+        result = std::visit(lorv_core::base::Overload{
+                                [](const lorv_updater::ShowVersion&) -> lorv_core::base::Result<void> {
+                                    std::printf("lorv-updater %s\n", std::string(lorv_core::base::version()).c_str());
+                                    return {};
+                                },
+                                [](const lorv_updater::VerifyPlan& p) { return lorv_updater::verify(p.staged); },
+                                [](const lorv_updater::InstallPlan& p) { return lorv_updater::install(p); },
+                            },
+                            *plan);
     }
-    std::fprintf(stderr, "usage: lorv-updater --version\n");
-    return 2;
+    if (result) return 0;
+    std::fprintf(stderr, "lorv-updater: %s\n", result.error().to_string().c_str());
+    return 1;
 }

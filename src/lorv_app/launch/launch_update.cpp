@@ -2,7 +2,9 @@
 
 #include <system_error>
 
-#include "lorv_app/launch/update_state.hpp"
+#include "lorv_app/update/apply.hpp"
+#include "lorv_app/update/installation.hpp"
+#include "lorv_app/update/update_state.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/config/config.hpp"
 
@@ -11,8 +13,8 @@ namespace lorv_app::launch {
 namespace {
 
 namespace log = lorv_core::base::log;
-namespace update = lorv_app::launch;
-constexpr std::string_view kLog = "lorv_app::launch";
+namespace update = lorv_app::update;
+constexpr std::string_view kLog = "lorv_app::update";
 
 // The error with each of its causes, joined by ": ".
 std::string chain(const lorv_core::base::Error& e) { return e.to_string(); }
@@ -23,13 +25,18 @@ bool apply_staged_update() {
     auto state = update::UpdateState::load();
     if (!state.pending || !state.pending->apply_on_launch) return false;
     update::PendingUpdate pending = *state.pending;
-    if (!update::applicable(pending)) {
+    // The installer that runs is worked out from the stage, never taken
+    // from the file.
+    auto staged = update::staged_updater(pending);
+    if (staged) pending.updater = staged->string();
+    if (!staged || !update::applicable(pending)) {
         log::info(kLog, "discarding the staged {} update: no longer applicable to {}", pending.version,
                   update::own_version());
         state.pending.reset();
         state.save();
-        std::error_code ec;
-        std::filesystem::remove_all(pending.stage, ec);
+        // Only a folder this program staged is removed: the path comes from
+        // a file that anything may have written.
+        update::remove_stage(pending.stage);
         return false;
     }
     log::info(kLog, "applying the staged {} update before startup", pending.version);

@@ -16,6 +16,7 @@
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/actions/menus.hpp"
 #include "lorv_app/theme/registry.hpp"
+#include "lorv_app/update/hooks.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -120,7 +121,7 @@ lorv_app::hooks::Seams& lorv_app::hooks::Seams::of(App& app) {
                                         [](App& app, lorv_core::config::HostId host) {
                                             lorv_app::servers::LinkHooks::of(app).drop_link(app, host);
                                         }));
-    fill(s.updates.spawn_check, nothing);
+    fill(s.updates.spawn_check, std::function<void(App&)>(lorv_app::update::start));
     return s;
 }
 

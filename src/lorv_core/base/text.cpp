@@ -1,5 +1,6 @@
 #include "lorv_core/base/text.hpp"
 
+#include <fmt/format.h>
 #include <utf8proc.h>
 
 namespace lorv_core::base::text {
@@ -201,6 +202,29 @@ std::string hex(std::span<const std::uint8_t> bytes) {
         out.push_back(kHex[b >> 4]);
         out.push_back(kHex[b & 0xF]);
     }
+    return out;
+}
+
+std::string quoted(std::string_view s) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len = 1;
+        char32_t c = decode_utf8(s.substr(i), len);
+        switch (c) {
+            case U'"': out += "\\\""; break;
+            case U'\\': out += "\\\\"; break;
+            case U'\t': out += "\\t"; break;
+            case U'\n': out += "\\n"; break;
+            case U'\r': out += "\\r"; break;
+            default:
+                if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD)
+                    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+                else
+                    out.append(s.substr(i, len));
+        }
+        i += len;
+    }
+    out += '"';
     return out;
 }
 

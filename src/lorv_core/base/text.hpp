@@ -47,6 +47,9 @@ std::string lossy_owned(std::string s);
 std::string to_lower(std::string_view s);
 // Bytes as lower-case hexadecimal, two digits each.
 std::string hex(std::span<const std::uint8_t> bytes);
+// The text in double quotes for messages: a backslash before '"' and '\\',
+// \t \n \r for those controls, \u{hex} for other control characters.
+std::string quoted(std::string_view s);
 // The value of one hexadecimal digit of either case, or -1 for any other byte.
 constexpr int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -12,8 +12,10 @@
 
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/base/json.hpp"
+#include "lorv_core/install/outcome.hpp"
+#include "lorv_app/update/version.hpp"
 
-namespace lorv_app::launch {
+namespace lorv_app::update {
 
 struct FailureRecord {
     std::string version;
@@ -52,41 +54,31 @@ struct UpdateState {
     void save() const;
 };
 
-struct UpdateOutcome {
-    std::string version;
-    bool ok = false;
-    std::optional<std::string> detail;
-    bool operator==(const UpdateOutcome&) const = default;
-};
+using lorv_core::install::outcome::read_outcome;
+using lorv_core::install::outcome::UpdateOutcome;
 
-// None when the file does not exist.
-lorv_core::base::Result<std::optional<UpdateOutcome>> read_outcome(const std::filesystem::path& path);
-
-// The build's own version.
+// The running build's version (an installed build's VERSION).
 std::string own_version();
-// Whether `candidate` is strictly newer (a leading "v" and "+build" ignored,
-// numeric MAJOR.MINOR.PATCH, a release above its pre-releases).
-bool is_update_available(std::string_view candidate, std::string_view current);
 // Whether the plan may be run: plan 2, a newer version, an existing stage
 // directory, and an installer that lies inside it and whose SHA-256 is the
 // one recorded when it was staged.
 bool applicable(const PendingUpdate& pending);
 
-}  // namespace lorv_app::launch
+}  // namespace lorv_app::update
 
 namespace lorv_core::base::json {
 
 template <>
-struct Describe<lorv_app::launch::FailureRecord> {
-    using T = lorv_app::launch::FailureRecord;
+struct Describe<lorv_app::update::FailureRecord> {
+    using T = lorv_app::update::FailureRecord;
     static constexpr std::string_view name = "FailureRecord";
     static constexpr auto fields =
         std::make_tuple(field("version", &T::version).required(), field("detail", &T::detail).required());
 };
 
 template <>
-struct Describe<lorv_app::launch::PendingUpdate> {
-    using T = lorv_app::launch::PendingUpdate;
+struct Describe<lorv_app::update::PendingUpdate> {
+    using T = lorv_app::update::PendingUpdate;
     static constexpr std::string_view name = "PendingUpdate";
     static constexpr auto fields = std::make_tuple(
         field("version", &T::version).required(), field("apply_on_launch", &T::apply_on_launch),
@@ -97,20 +89,12 @@ struct Describe<lorv_app::launch::PendingUpdate> {
 };
 
 template <>
-struct Describe<lorv_app::launch::UpdateState> {
-    using T = lorv_app::launch::UpdateState;
+struct Describe<lorv_app::update::UpdateState> {
+    using T = lorv_app::update::UpdateState;
     static constexpr std::string_view name = "UpdateState";
     static constexpr auto fields =
         std::make_tuple(field("last_prompted", &T::last_prompted), field("remind_after", &T::remind_after),
                         field("last_failure", &T::last_failure), field("pending", &T::pending));
-};
-
-template <>
-struct Describe<lorv_app::launch::UpdateOutcome> {
-    using T = lorv_app::launch::UpdateOutcome;
-    static constexpr std::string_view name = "UpdateOutcome";
-    static constexpr auto fields = std::make_tuple(field("version", &T::version).required(),
-                                                   field("ok", &T::ok).required(), field("detail", &T::detail));
 };
 
 }  // namespace lorv_core::base::json

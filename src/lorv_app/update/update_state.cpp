@@ -1,4 +1,6 @@
-#include "lorv_app/launch/update_state.hpp"
+#include "lorv_app/update/update_state.hpp"
+
+#include "lorv_app/update/installation.hpp"
 
 #include <unistd.h>
 
@@ -13,41 +15,14 @@
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/platform/text_file.hpp"
 
-namespace lorv_app::launch {
+namespace lorv_app::update {
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace log = lorv_core::base::log;
 namespace json = lorv_core::base::json;
-constexpr std::string_view kLog = "lorv_app::launch";
-
-struct Version {
-    std::uint64_t major = 0, minor = 0, patch = 0;
-    std::string pre;  // empty for a release
-};
-
-std::optional<Version> parse_version(std::string_view text) {
-    if (text.starts_with('v')) text.remove_prefix(1);
-    text = text.substr(0, text.find('+'));
-    Version v;
-    auto dash = text.find('-');
-    if (dash != std::string_view::npos) {
-        v.pre = std::string(text.substr(dash + 1));
-        text = text.substr(0, dash);
-    }
-    std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
-    for (int i = 0; i < 3; ++i) {
-        auto dot = text.find('.');
-        auto piece = text.substr(0, dot);
-        if (piece.empty() || piece.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-        *parts[i] = std::stoull(std::string(piece));
-        if (i < 2 && dot == std::string_view::npos) return std::nullopt;
-        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-    }
-    if (!text.empty()) return std::nullopt;
-    return v;
-}
+constexpr std::string_view kLog = "lorv_app::update";
 
 std::optional<std::string> sha256_of(const fs::path& path) {
     auto bytes = lorv_core::platform::read_file(path.c_str());
@@ -69,16 +44,7 @@ bool inside(const fs::path& file, const fs::path& dir) {
 
 }  // namespace
 
-std::string own_version() { return std::string(lorv_core::base::version()); }
-
-bool is_update_available(std::string_view candidate, std::string_view current) {
-    auto c = parse_version(candidate), o = parse_version(current);
-    if (!c || !o) return false;
-    if (std::tie(c->major, c->minor, c->patch) != std::tie(o->major, o->minor, o->patch))
-        return std::tie(c->major, c->minor, c->patch) > std::tie(o->major, o->minor, o->patch);
-    if (c->pre.empty() != o->pre.empty()) return c->pre.empty();
-    return c->pre > o->pre;
-}
+std::string own_version() { return lorv_app::update::running_version(); }
 
 bool applicable(const PendingUpdate& p) {
     std::error_code ec;
@@ -126,12 +92,4 @@ lorv_core::base::Result<void> PendingUpdate::launch() const {
                                          "could not start the update installer " + updater);
 }
 
-lorv_core::base::Result<std::optional<UpdateOutcome>> read_outcome(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return std::optional<UpdateOutcome>();
-    auto text = LORV_TRY(lorv_core::platform::read_utf8_file(path));
-    auto outcome = LORV_TRY(json::from_str<UpdateOutcome>(text));
-    return std::optional<UpdateOutcome>(std::move(outcome));
-}
-
-}  // namespace lorv_app::launch
+}  // namespace lorv_app::update

@@ -1,0 +1,104 @@
+#pragma once
+// The application-wide update status, the check against the release feed
+// and what a check decides: whether there is something newer, whether this
+// copy can install it in place, whether its download starts by itself and
+// whether the user is asked. The status is a global of the framework,
+// always replaced whole.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "lorv_app/update/feed.hpp"
+#include "lorv_app/update/update_state.hpp"
+#include "lorv_ui/app.hpp"
+
+namespace lorv_app::update {
+
+struct ReleaseAsset {
+    std::string name;
+    std::string url;
+    std::string checksums_url;
+    std::string signature_url;
+    bool operator==(const ReleaseAsset&) const = default;
+};
+
+// Why this copy cannot install an update in place.
+struct InstallBlock {
+    enum class Kind : std::uint8_t { NotWritable, MissingPackage, NoChecksums };
+    Kind kind = Kind::NotWritable;
+    // MissingPackage: the archive name this machine needs.
+    std::string package;
+    bool operator==(const InstallBlock&) const = default;
+};
+
+struct AvailableUpdate {
+    std::string version;
+    std::optional<ReleaseAsset> asset;
+    std::optional<InstallBlock> install_block;
+    bool installable = false;
+    bool operator==(const AvailableUpdate&) const = default;
+};
+
+namespace phase {
+struct CheckFailed { std::string message; bool operator==(const CheckFailed&) const = default; };
+struct UpdateFailed { std::string message; bool operator==(const UpdateFailed&) const = default; };
+struct InstallerFailed { std::string message; bool operator==(const InstallerFailed&) const = default; };
+struct Idle { bool operator==(const Idle&) const = default; };
+struct Checking { bool operator==(const Checking&) const = default; };
+struct UpToDate { bool operator==(const UpToDate&) const = default; };
+struct Downloading {
+    std::uint64_t received = 0;
+    std::optional<std::uint64_t> total;
+    bool operator==(const Downloading&) const = default;
+};
+struct Verifying { bool operator==(const Verifying&) const = default; };
+struct Relaunching { bool operator==(const Relaunching&) const = default; };
+}  // namespace phase
+
+using UpdatePhase = std::variant<phase::CheckFailed, phase::UpdateFailed, phase::InstallerFailed, phase::Idle,
+                                 phase::Checking, phase::UpToDate, phase::Downloading, phase::Verifying,
+                                 phase::Relaunching>;
+
+struct UpdateStatus {
+    UpdatePhase phase = phase::Idle{};
+    std::optional<AvailableUpdate> available;
+    std::optional<PendingUpdate> pending;
+    std::optional<FailureRecord> last_failure;
+};
+
+// Checking, Downloading, Verifying or Relaunching.
+bool is_busy(const UpdatePhase& phase);
+// The phase's sentence ("Checking for updates…", "Update failed: …"), or
+// empty for Idle.
+std::string describe_phase(const UpdatePhase& phase);
+
+// The status as it is, or the empty one.
+UpdateStatus current_status(lorv::ui::App& app);
+void set_status(lorv::ui::App& app, UpdateStatus status);
+
+// What a newer release means for this copy: installable from `root` (the
+// installed build's root, when the running copy is one), or blocked.
+AvailableUpdate assess(const LatestRelease& latest, const std::optional<std::filesystem::path>& root);
+
+// Whether the prompt asks about `version` now.
+bool should_ask(const UpdateState& state, std::string_view version, std::uint64_t now);
+
+// Start-up: the status from update.json (dropping a stale staged update),
+// then the stale-staging clean-up and, when checks are on, the scheduled
+// check and its re-check every six hours.
+void hydrate_from_disk(lorv::ui::App& app);
+void spawn_check(lorv::ui::App& app);
+// One check unless a busy phase holds; a manual one shows its outcome.
+void spawn_check_inner(lorv::ui::App& app, bool manual);
+
+void record_failure(lorv::ui::App& app, const std::string& version, const std::string& detail);
+void dismiss_failure(lorv::ui::App& app);
+
+// Removes ".lorv-update-XXXXXX" folders beside `root` that carry this
+// program's mark, are older than a day and are not `keep`.
+void remove_stale_stages(const std::filesystem::path& root, const std::optional<std::filesystem::path>& keep);
+
+}  // namespace lorv_app::update
