@@ -3,6 +3,7 @@
 #include "lorv_app/core/actions.hpp"
 #include "lorv_app/core/session/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_app/startup/config_reload.hpp"
 #include "lorv_app/startup/local_link.hpp"
 #include "lorv_app/startup/seams.hpp"
@@ -74,6 +75,7 @@ void start_interface(App& app, HandOver h) {
     seams.looks.set_menus(app);
     seams.remote.install_event_observer(app);
     install_local_link(app, h.urls);
+    right_panel::install(app);
     // 20. The first window. A URL handed to a new process goes to the URL
     // task; a folder opens as the window's starting directory.
     std::optional<std::filesystem::path> start_dir;
