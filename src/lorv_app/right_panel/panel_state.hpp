@@ -47,6 +47,7 @@ struct PanelState {
     ~PanelState();
     InfoState info;
     std::unique_ptr<file_tree::FileTreeState> tree;
+    lorv::ui::ScrollHandle tree_scroll;
 };
 
 // The panel state of a window, made on first use.

@@ -1,5 +1,6 @@
 #include "lorv_app/right_panel/panel_view.hpp"
 
+#include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/info_loop.hpp"
 #include "lorv_app/right_panel/info_view.hpp"
 #include "lorv_app/right_panel/msg_names.hpp"
@@ -60,7 +61,7 @@ std::optional<AnyElement> panel_body(RootView& root, Window& window, Context<Roo
     switch (root.right_panel_tab) {
         case RightPanelTab::Info: return render_panel_info(root, window, cx);
         case RightPanelTab::Changes: return std::nullopt;
-        case RightPanelTab::Files: return std::nullopt;
+        case RightPanelTab::Files: return file_tree::render_file_tree(root, window, cx);
     }
     return std::nullopt;
 }
