@@ -2,20 +2,20 @@
 
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/host_ops.hpp"
-#include "lorv_app/ui/host_registry.hpp"
+#include "lorv_app/hosts/host_ops.hpp"
+#include "lorv_app/hosts/host_registry.hpp"
 
 namespace lorv_app::right_panel {
 
 using lorv::ui::App;
 using lorv::ui::Context;
 using lorv::ui::Window;
-using root_view::RootView;
+using lorv_app::window::view::RootView;
 using terminal::view::TerminalView;
 
 namespace {
 
-namespace registry = lorv_app::ui::host_registry;
+namespace registry = lorv_app::hosts;
 
 void ask(RootView& root, std::uint64_t generation, Context<RootView>& cx);
 
@@ -49,10 +49,10 @@ void ask(RootView& root, std::uint64_t generation, Context<RootView>& cx) {
     App& app = cx.app();
     // On a host-operation worker: a question that waits for its limit must
     // not hold up the interface's own background work.
-    ui::host_ops::Post post = [dispatcher = &app.dispatcher(), token = app.token()](std::function<void()> f) {
+    lorv_app::hosts::Post post = [dispatcher = &app.dispatcher(), token = app.token()](std::function<void()> f) {
         if (!token.expired()) dispatcher->post_main(std::move(f));
     };
-    ui::host_ops::HostOps::run_detached(
+    lorv_app::hosts::HostOps::run_detached(
         post, [query, host, pane] { return query(host, pane); },
         [weak = cx.weak_entity(), token = app.token(), generation](lorv_core::base::Result<ProcsAnswer> answer) {
             auto alive = token.lock();

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-#include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/window/view/root_view.hpp"
 
 namespace lorv_app::right_panel {
 
@@ -16,13 +16,13 @@ inline constexpr std::chrono::milliseconds kInfoHiddenInterval{5000};
 
 // The active tab's pane whose details the panel shows: the leaf with the
 // window's focus, else the one the tab focuses when shown.
-std::optional<lorv::ui::Entity<terminal::view::TerminalView>> detail_view(root_view::RootView& root, lorv::ui::Window& window,
+std::optional<lorv::ui::Entity<terminal::view::TerminalView>> detail_view(lorv_app::window::view::RootView& root, lorv::ui::Window& window,
                                                                         lorv::ui::App& app);
 
 // The panel is on screen with its Info tab.
-bool info_showing(const root_view::RootView& root, lorv::ui::App& app);
+bool info_showing(const lorv_app::window::view::RootView& root, lorv::ui::App& app);
 
 // The render's part of the cycle.
-void info_refresh(root_view::RootView& root, lorv::ui::Window& window, lorv::ui::Context<root_view::RootView>& cx);
+void info_refresh(lorv_app::window::view::RootView& root, lorv::ui::Window& window, lorv::ui::Context<lorv_app::window::view::RootView>& cx);
 
 }  // namespace lorv_app::right_panel

@@ -5,16 +5,16 @@
 
 #include <fmt/format.h>
 
-#include "lorv_app/right_panel/msg_names.hpp"
-#include "lorv_app/ui/path_display.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/hosts/path_display.hpp"
 #include "lorv_core/config/shells.hpp"
 
 namespace lorv_app::right_panel {
 
 namespace {
 namespace msg = lorv_app::i18n::msg;
-using lorv_app::ui::i18n::t;
-std::string label(lorv_app::ui::i18n::L10nKey id) { return std::string(t(id)); }
+using lorv_app::i18n::t;
+std::string label(lorv_app::i18n::L10nKey id) { return std::string(t(id)); }
 }  // namespace
 
 std::vector<InfoRow> session_rows(const SessionFacts& f) {
@@ -22,7 +22,7 @@ std::vector<InfoRow> session_rows(const SessionFacts& f) {
     if (f.cwd) {
         std::optional<std::string> reveal;
         if (f.paths_are_local) reveal = *f.cwd;
-        rows.push_back({label(msg::InfoCwd), PathValue{ui::path_display::abbreviate_home(*f.cwd, f.home)}, *f.cwd,
+        rows.push_back({label(msg::InfoCwd), PathValue{lorv_app::hosts::abbreviate_home(*f.cwd, f.home)}, *f.cwd,
                         std::move(reveal)});
     }
     rows.push_back({label(msg::InfoShell), TextValue{lorv_core::config::shells::default_shell_name(f.shell_program)},

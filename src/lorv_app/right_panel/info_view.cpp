@@ -4,12 +4,12 @@
 #include <fmt/format.h>
 
 #include "lorv_app/right_panel/info_loop.hpp"
-#include "lorv_app/right_panel/msg_names.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/right_panel/panel_parts.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/path_display.hpp"
+#include "lorv_app/hosts/path_display.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_text/text_system.hpp"
 
@@ -17,13 +17,13 @@ namespace lorv_app::right_panel {
 
 using namespace lorv::ui;
 using lorv::kit::Slot;
-using root_view::RootView;
+using lorv_app::window::view::RootView;
 using terminal::view::TerminalView;
 
 namespace {
 
 namespace msg = lorv_app::i18n::msg;
-using lorv_app::ui::i18n::t;
+using lorv_app::i18n::t;
 
 void copy_text(App& app, const std::string& text) { app.write_to_clipboard(ClipboardItem{{ClipboardEntry::of_text(text)}}); }
 
@@ -34,7 +34,7 @@ AnyElement value_element(const InfoValue& value, App& app) {
     if (const auto* text = std::get_if<TextValue>(&value)) {
         cell.child(div().min_w(px(0)).truncate().child(text->text));
     } else if (const auto* path = std::get_if<PathValue>(&value)) {
-        auto [parent, leaf] = ui::path_display::split_path_leaf(path->shown);
+        auto [parent, leaf] = lorv_app::hosts::split_path_leaf(path->shown);
         if (!parent.empty()) cell.child(div().min_w(px(0)).flex_shrink(999).truncate().child(std::move(parent)));
         cell.child(div().min_w(px(0)).flex_shrink(1).truncate().child(std::move(leaf)));
     } else if (const auto* ch = std::get_if<ChangesValue>(&value)) {
@@ -79,7 +79,7 @@ AnyElement session_section(const std::vector<InfoRow>& rows, Window& window, App
             if (r.copy) {
                 const bool is_path = std::holds_alternative<PathValue>(r.value);
                 strip.child(strip_button(ElementId("panel-info-copy", i), "icons/copy.svg",
-                                         std::string(t(is_path ? msg::CopyPath : msg::InfoCopy)),
+                                         std::string(t(is_path ? msg::CopyPath : msg::CopyText)),
                                          [c = *r.copy](App& a) { copy_text(a, c); }, app));
             }
             row.child(AnyElement(std::move(strip)));
@@ -125,7 +125,7 @@ AnyElement ports_section(const InfoState& s, App& app) {
                 strip.child(strip_button(ElementId("panel-port-open", i), lorv::kit::icon_path(lorv::kit::IconName::Globe),
                                          std::string(t(msg::OpenInBrowser)),
                                          [address](App& a) { a.open_url(fmt::format("http://{}", address)); }, app));
-                strip.child(strip_button(ElementId("panel-port-copy", i), "icons/copy.svg", std::string(t(msg::InfoCopy)),
+                strip.child(strip_button(ElementId("panel-port-copy", i), "icons/copy.svg", std::string(t(msg::CopyText)),
                                          [address](App& a) { copy_text(a, address); }, app));
                 row.child(AnyElement(std::move(strip)));
             }
@@ -159,7 +159,7 @@ SessionFacts session_facts(const TerminalView& v, App& app) {
             f.added = status->added;
             f.removed = status->deleted;
         }
-    if (const auto* c = root_view::config_of(app)) f.diff_preview = c->sidebar_diff_preview;
+    if (const auto* c = lorv_app::window::view::config_of(app)) f.diff_preview = c->sidebar_diff_preview;
     return f;
 }
 

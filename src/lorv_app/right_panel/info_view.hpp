@@ -3,14 +3,14 @@
 // listening ports.
 
 #include "lorv_app/right_panel/info_model.hpp"
-#include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/window/view/root_view.hpp"
 
 namespace lorv_app::right_panel {
 
 // The rows' facts read from the pane's view.
 SessionFacts session_facts(const terminal::view::TerminalView& view, lorv::ui::App& app);
 
-lorv::ui::AnyElement render_panel_info(root_view::RootView& root, lorv::ui::Window& window,
-                                       lorv::ui::Context<root_view::RootView>& cx);
+lorv::ui::AnyElement render_panel_info(lorv_app::window::view::RootView& root, lorv::ui::Window& window,
+                                       lorv::ui::Context<lorv_app::window::view::RootView>& cx);
 
 }  // namespace lorv_app::right_panel

@@ -3,8 +3,8 @@
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/info_loop.hpp"
 #include "lorv_app/right_panel/info_view.hpp"
-#include "lorv_app/right_panel/msg_names.hpp"
-#include "lorv_app/root_view/slots.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/window/view/slots.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/theme.hpp"
 
@@ -13,16 +13,16 @@ namespace lorv_app::right_panel {
 using namespace lorv::ui;
 using lorv::kit::Slot;
 using lorv_core::config::RightPanelTab;
-using root_view::RootView;
+using lorv_app::window::view::RootView;
 
 namespace {
 namespace msg = lorv_app::i18n::msg;
-using lorv_app::ui::i18n::t;
+using lorv_app::i18n::t;
 
 struct TabButton {
     RightPanelTab tab;
     const char* id;
-    lorv_app::ui::i18n::L10nKey label;
+    lorv_app::i18n::L10nKey label;
 };
 constexpr TabButton kTabs[] = {
     {RightPanelTab::Info, "right-panel-tab-info", msg::PanelInfo},
@@ -67,7 +67,7 @@ std::optional<AnyElement> panel_body(RootView& root, Window& window, Context<Roo
 }
 
 void install(App& app) {
-    auto& slots = root_view::Slots::of(app);
+    auto& slots = lorv_app::window::view::Slots::of(app);
     slots.right_panel_tabs = panel_tab_buttons;
     slots.right_panel_body = panel_body;
 }

@@ -10,18 +10,11 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/platform/fd.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 namespace {
 
 bool unicode_space(UChar32 c) { return u_isUWhiteSpace(c); }
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // `text` without Unicode white space at either end (UTF-8 in, UTF-8 out).
 std::string trim_unicode(std::string_view text) {
@@ -47,7 +40,7 @@ std::expected<Rgb, std::string> parse_hex(std::string_view text) {
     if (s.size() != 6) return std::unexpected(fmt::format("'{}' is not a 6-digit hex color", text));
     Rgb v = 0;
     for (char c : s) {
-        int d = hex_digit(c);
+        int d = lorv_core::base::text::hex_value(c);
         if (d < 0) return std::unexpected(fmt::format("'{}' is not a hex color", text));
         v = (v << 4) | static_cast<Rgb>(d);
     }
@@ -98,4 +91,4 @@ std::expected<std::string, std::string> read_theme_bytes(const std::filesystem::
     return std::move(*bytes);
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -12,7 +12,7 @@
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 
-#include "../root_view/root_fixture.hpp"
+#include "../window/view/root_fixture.hpp"
 
 namespace {
 

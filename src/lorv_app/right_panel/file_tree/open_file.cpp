@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "lorv_app/right_panel/file_tree/tree_state.hpp"
-#include "lorv_app/right_panel/msg_names.hpp"
-#include "lorv_app/ui/host_ops.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/uuid.hpp"
 #include "lorv_core/wire/transport.hpp"
@@ -27,7 +27,7 @@ using lorv_core::base::Result;
 namespace {
 
 namespace msg = lorv_app::i18n::msg;
-using lorv_app::ui::i18n::t_fmt;
+using lorv_app::i18n::t_fmt;
 constexpr std::string_view kLog = "lorv_app::right_panel::file_tree";
 
 Error sys_error(std::string_view what, const fs::path& p) {
@@ -101,11 +101,11 @@ void open_file(lorv::ui::App& app, lorv::ui::WindowId window, std::shared_ptr<lo
         app.platform().open_path(path);
         return;
     }
-    ui::host_ops::Post post = [dispatcher = &app.dispatcher(), token = app.token()](std::function<void()> f) {
+    lorv_app::hosts::Post post = [dispatcher = &app.dispatcher(), token = app.token()](std::function<void()> f) {
         if (!token.expired()) dispatcher->post_main(std::move(f));
     };
     const std::string name = leaf_name(path);
-    ui::host_ops::HostOps::run_detached(
+    lorv_app::hosts::HostOps::run_detached(
         post, [host, path] { return copy_for_opening(*host, path, open_copies_dir()); },
         [token = app.token(), window, name, path](Result<fs::path> copy) {
             auto alive = token.lock();
@@ -122,7 +122,7 @@ void open_file(lorv::ui::App& app, lorv::ui::WindowId window, std::shared_ptr<lo
             } else {
                 log::warn(kLog, "open {}: {}", path, copy.error().to_string());
                 note = lorv::kit::Notification::error(
-                    ui::host_ops::notification_text(t_fmt(msg::CouldNotOpenCopy, {{"name", name}}), copy.error()));
+                    lorv_app::hosts::notification_text(t_fmt(msg::CouldNotOpenCopy, {{"name", name}}), copy.error()));
             }
             if (w) lorv::kit::push_notification(*w, a, std::move(note));
         });

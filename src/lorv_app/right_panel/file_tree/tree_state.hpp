@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "lorv_app/ui/host_ops.hpp"
+#include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_core/base/uuid.hpp"
 
 namespace lorv_app::right_panel::file_tree {
@@ -117,7 +117,7 @@ public:
     std::map<lorv_core::base::Uuid, TabCode> tabs;
     // The repository root of a folder (the folder itself outside any), and
     // the lookups under way.
-    ui::host_ops::ByHost<std::string> repo_roots;
+    lorv_app::hosts::ByHost<std::string> repo_roots;
     std::set<Key> repo_loads;
     // Bumped by invalidate_all: a search shown then runs again.
     std::uint64_t search_generation = 0;
@@ -126,7 +126,7 @@ private:
     void flatten_dir(HostId host, const std::string& dir, std::uint32_t depth, const std::set<std::string>& expanded,
                      std::vector<TreeRow>& rows) const;
 
-    ui::host_ops::ByHost<std::vector<TreeEntry>> listings_;
+    lorv_app::hosts::ByHost<std::vector<TreeEntry>> listings_;
     // Reads under way (one per folder at most), and those of them that may
     // have missed a change and run again once they land.
     std::set<Key> loading_;

@@ -2,33 +2,33 @@
 
 #include <cstdlib>
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/right_panel/file_tree/open_file.hpp"
-#include "lorv_app/right_panel/msg_names.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/right_panel/panel_parts.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/host_registry.hpp"
+#include "lorv_app/hosts/host_registry.hpp"
 #include "lorv_kit/theme.hpp"
 
 namespace lorv_app::right_panel::file_tree {
 
 using namespace lorv::ui;
 using lorv::kit::Slot;
-using root_view::RootView;
+using lorv_app::window::view::RootView;
 using terminal::view::TerminalView;
 
 namespace {
 
 namespace msg = lorv_app::i18n::msg;
-namespace registry = lorv_app::ui::host_registry;
-using lorv_app::ui::i18n::t;
-using lorv_app::ui::i18n::t_fmt;
+namespace registry = lorv_app::hosts;
+using lorv_app::i18n::t;
+using lorv_app::i18n::t_fmt;
 using HostPtr = std::shared_ptr<lorv_core::host::Host>;
 
 FileTreeState& tree_of(RootView& root, App& app) { return *panel_state(app, root.window_id()).tree; }
 
-ui::host_ops::Post poster(App& app) {
+lorv_app::hosts::Post poster(App& app) {
     return [dispatcher = &app.dispatcher(), token = app.token()](std::function<void()> f) {
         if (!token.expired()) dispatcher->post_main(std::move(f));
     };
@@ -36,7 +36,7 @@ ui::host_ops::Post poster(App& app) {
 
 void spawn_load(const HostPtr& host, Load load, Context<RootView>& cx) {
     const std::uint64_t id = host->id().value;
-    ui::host_ops::HostOps::run_detached(
+    lorv_app::hosts::HostOps::run_detached(
         poster(cx.app()),
         [host, load]() -> lorv_core::base::Result<std::vector<TreeEntry>> {
             auto entries = LORV_TRY(host->read_dir(load.dir, load.root));
@@ -68,7 +68,7 @@ void spawn_load(const HostPtr& host, Load load, Context<RootView>& cx) {
 
 void request_repo_root(const HostPtr& host, std::string folder, Context<RootView>& cx) {
     const std::uint64_t id = host->id().value;
-    ui::host_ops::HostOps::run_detached(
+    lorv_app::hosts::HostOps::run_detached(
         poster(cx.app()), [host, folder] { return host->repo_root(folder); },
         [weak = cx.weak_entity(), token = cx.app().token(), id, folder](lorv_core::base::Result<std::optional<std::string>> got) {
             auto alive = token.lock();
@@ -165,7 +165,7 @@ AnyElement row_element(const TreeRow& row, bool selected, Context<RootView>& cx)
 HostPtr window_host(RootView& root, App& app) {
     const auto* state = root.state.read(app);
     if (!state) return nullptr;
-    const auto id = core::session::WorkspaceStore::host_of(app, state->workspace_id);
+    const auto id = lorv_app::workspaces::WorkspaceStore::host_of(app, state->workspace_id);
     const auto* hosts = app.try_global<std::optional<registry::HostRegistry>>();
     auto host = registry::HostRegistry::lookup(hosts ? *hosts : std::optional<registry::HostRegistry>{}, lorv_core::config::HostId{id});
     if (host && !host->is_connected()) return nullptr;

@@ -6,25 +6,21 @@
 #include <fmt/format.h>
 
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/layout_sync/machine_mirror.hpp"
-#include "lorv_app/pane_transport/notifications.hpp"
+#include "lorv_app/hooks/seams.hpp"
+#include "lorv_app/terminal/link/notifications.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/remote_connect.hpp"
+#include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/theme.hpp"
 
 namespace lorv_app::terminal::view {
 
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 using namespace lorv::ui;
 
 namespace {
 
-constexpr i18n::L10nKey kCommandFinished = 1004;
-constexpr i18n::L10nKey kNamedCommandFinished = 1005;
-constexpr i18n::L10nKey kFinishedAfter = 1006;
-constexpr i18n::L10nKey kWaitingForInput = 1007;
-constexpr i18n::L10nKey kTurnFinished = 1008;
+namespace msg = lorv_app::i18n::msg;
 
 }  // namespace
 
@@ -41,21 +37,21 @@ std::string notice_title(const std::optional<std::string>& title, const std::opt
 std::string command_finished_body(std::string_view command, std::uint64_t secs) {
     const auto trimmed = lorv_core::base::text::trim(command);
     const std::string s = std::to_string(secs);
-    if (trimmed.empty()) return i18n::t_fmt(kCommandFinished, {{"secs", s}});
-    return i18n::t_fmt(kNamedCommandFinished, {{"command", trimmed}, {"secs", s}});
+    if (trimmed.empty()) return i18n::t_fmt(msg::CommandFinished, {{"secs", s}});
+    return i18n::t_fmt(msg::NamedCommandFinished, {{"command", trimmed}, {"secs", s}});
 }
 
-std::string finished_after_body(std::uint64_t secs) { return i18n::t_fmt(kFinishedAfter, {{"secs", std::to_string(secs)}}); }
-std::string turn_finished_body() { return std::string(i18n::t(kTurnFinished)); }
-std::string agent_waiting_body() { return std::string(i18n::t(kWaitingForInput)); }
+std::string finished_after_body(std::uint64_t secs) { return i18n::t_fmt(msg::FinishedAfter, {{"secs", std::to_string(secs)}}); }
+std::string turn_finished_body() { return std::string(i18n::t(msg::TurnFinished)); }
+std::string agent_waiting_body() { return std::string(i18n::t(msg::WaitingForInput)); }
 
 void TerminalView::notify_pane(std::optional<std::string> notice, std::string body, Context<TerminalView>& cx) {
     // The notice says where the pane is: its machine and its workspace.
     std::optional<std::string> label;
-    if (remote_target) label = lorv_app::ui::remote_connect::target_label(cx.app(), *remote_target);
+    if (remote_target) label = lorv_app::hosts::target_label(cx.app(), *remote_target);
     std::optional<std::string> workspace;
-    if (workspace_id) workspace = lorv_app::layout_sync::window_title_for(cx.app(), *workspace_id);
-    pane_transport::notify_desktop_for_pane(notice_title(notice, label, workspace), std::move(body), cx.entity_id());
+    if (workspace_id) workspace = lorv_app::hooks::Seams::of(cx.app()).windows.window_title(cx.app(), *workspace_id);
+    lorv_app::terminal::link::notify_desktop_for_pane(notice_title(notice, label, workspace), std::move(body), cx.entity_id());
 }
 
 void TerminalView::notify_command_finished(std::string_view command, std::uint64_t secs, Context<TerminalView>& cx) {

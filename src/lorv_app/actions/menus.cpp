@@ -1,0 +1,125 @@
+#include "lorv_app/actions/menus.hpp"
+
+namespace lorv_app::actions {
+
+namespace {
+
+namespace msg = lorv_app::i18n::msg;
+
+using lorv::ui::EditRole;
+constexpr MenuEntrySpec kSeparator{};
+
+}  // namespace
+
+const std::vector<MenuSpec>& menu_table() {
+    static const std::vector<MenuSpec> table = {
+        // The application menu, named after the program.
+        {{},
+         {{msg::About, "lorv::About"},
+          {msg::CheckForUpdates, "lorv::CheckForUpdates"},
+          kSeparator,
+          {msg::OpenSettings, "lorv::OpenSettings"},
+          kSeparator,
+          {msg::HideApp, "lorv::HideApp"},
+          {msg::HideOthers, "lorv::HideOthers"},
+          {msg::ShowAll, "lorv::ShowAll"},
+          kSeparator,
+          {msg::Quit, "lorv::Quit"}}},
+        {msg::FileMenu,
+         {{msg::NewTab, "lorv::NewTab"},
+          kSeparator,
+          {msg::OpenSshProfiles, "lorv::OpenSshProfiles"},
+          {msg::RestartSshSession, "lorv::RestartSshSession"},
+          kSeparator,
+          {msg::SplitRight, "lorv::SplitRight"},
+          {msg::SplitDown, "lorv::SplitDown"},
+          {msg::ToggleBroadcastInput, "lorv::ToggleBroadcastInput"},
+          kSeparator,
+          {msg::RenameTab, "lorv::RenameTab"},
+          {msg::CopyWorkingDirectory, "lorv::CopyWorkingDirectory"},
+          {msg::CopyAgentSessionId, "lorv::CopyAgentSessionId"},
+          {msg::ForkAgentSession, "lorv::ForkAgentSession"},
+          kSeparator,
+          {msg::CloseActiveTab, "lorv::CloseActiveTab"},
+          {msg::CloseOtherTabs, "lorv::CloseOtherTabs"},
+          {msg::CloseTabsToTheRight, "lorv::CloseTabsToTheRight"},
+          {msg::ReopenClosedTab, "lorv::ReopenClosedTab"}}},
+        {msg::EditMenu,
+         {{msg::UndoEdit, "terminal::UndoEdit"},
+          {msg::RedoEdit, "terminal::RedoEdit"},
+          kSeparator,
+          {msg::CutText, "terminal::CutText", EditRole::Cut},
+          {msg::CopyText, "terminal::CopyText", EditRole::Copy},
+          {msg::PasteText, "terminal::PasteText", EditRole::Paste},
+          {msg::SelectAll, "terminal::SelectAll", EditRole::SelectAll},
+          kSeparator,
+          {msg::FindInTerminal, "terminal::FindInTerminal"},
+          {msg::FindNext, "terminal::FindNext"},
+          {msg::FindPrevious, "terminal::FindPrevious"}}},
+        {msg::ViewMenu,
+         {{msg::TogglePalette, "lorv::TogglePalette"},
+          kSeparator,
+          {msg::IncreaseFontSize, "lorv::IncreaseFontSize"},
+          {msg::DecreaseFontSize, "lorv::DecreaseFontSize"},
+          {msg::ResetFontSize, "lorv::ResetFontSize"},
+          kSeparator,
+          {msg::ToggleLeftPanel, "lorv::ToggleLeftPanel"},
+          {msg::ToggleTabSidebar, "lorv::ToggleTabSidebar"},
+          kSeparator,
+          {msg::FocusNextPane, "lorv::FocusNextPane"},
+          {msg::FocusPrevPane, "lorv::FocusPrevPane"},
+          kSeparator,
+          {msg::ClearScrollback, "terminal::ClearScrollback"}}},
+        {msg::WindowMenu, {{msg::MinimizeWindow, "lorv::MinimizeWindow"}, {msg::ZoomWindow, "lorv::ZoomWindow"}}},
+        {msg::HelpMenu,
+         {{msg::OpenDocumentation, "lorv::OpenDocumentation"},
+          {msg::ShowKeyboardShortcuts, "lorv::ShowKeyboardShortcuts"},
+          kSeparator,
+          {msg::OpenCommunityChat, "lorv::OpenCommunityChat"},
+          {msg::ReportIssue, "lorv::ReportIssue"}}},
+    };
+    return table;
+}
+
+std::vector<lorv::ui::MenuBarMenu> build_menus() {
+    std::vector<lorv::ui::MenuBarMenu> menus;
+    for (const MenuSpec& spec : menu_table()) {
+        lorv::ui::MenuBarMenu menu;
+        menu.name = spec.name ? std::string(i18n::t(spec.name)) : std::string("lorv");
+        for (const MenuEntrySpec& e : spec.entries) {
+            lorv::ui::MenuBarItem item;
+            if (e.label == 0) {
+                item.kind = lorv::ui::MenuBarItem::Kind::Separator;
+            } else {
+                item.label = std::string(i18n::t(e.label));
+                item.action = std::string(e.action);
+                item.role = e.role;
+            }
+            menu.items.push_back(std::move(item));
+        }
+        menus.push_back(std::move(menu));
+    }
+    return menus;
+}
+
+void set_menus(lorv::ui::App& app) { lorv::ui::install_menu_bar(app, build_menus()); }
+
+lorv::kit::PopupMenu append_menu_submenus(lorv::kit::PopupMenu menu, lorv::ui::App&) {
+    for (lorv::ui::MenuBarMenu& m : build_menus()) {
+        menu.submenu(m.name, [items = m.items](lorv::kit::PopupMenu sub, lorv::ui::Window&, lorv::ui::App&) {
+            for (const lorv::ui::MenuBarItem& item : items) {
+                if (item.kind == lorv::ui::MenuBarItem::Kind::Separator) sub.separator();
+                else if (auto action = lorv::ui::ActionRegistry::global().build(item.action))
+                    sub.item(lorv::kit::MenuItem(item.label).with_action(std::move(action)));
+                // An action no part of the program registered is shown, disabled.
+                else sub.item(lorv::kit::MenuItem(item.label).set_disabled());
+            }
+            // The longest menu (File) shows whole rather than scrolling.
+            sub.max_height(640);
+            return sub;
+        });
+    }
+    return menu;
+}
+
+}  // namespace lorv_app::actions
