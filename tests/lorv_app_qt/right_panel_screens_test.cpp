@@ -8,7 +8,7 @@
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/qt_test_support.hpp"
-#include "lorv_qt/terminal_screens.hpp"
+#include "lorv_app_qt/terminal_screens.hpp"
 #include "lorv_qt/window.hpp"
 
 #include <gtest/gtest.h>
