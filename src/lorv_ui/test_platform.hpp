@@ -181,6 +181,10 @@ public:
     void open_url(const std::string& url) override { opened_urls_.push_back(url); }
     void open_path(const std::filesystem::path& p) override { opened_paths_.push_back(p); }
     void reveal_path(const std::filesystem::path& p) override { revealed_paths_.push_back(p); }
+    // What was handed to the desktop to open or show, in order.
+    const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+    const std::vector<std::filesystem::path>& opened_paths() const { return opened_paths_; }
+    const std::vector<std::filesystem::path>& revealed_paths() const { return revealed_paths_; }
     void prompt(PlatformWindow*, const Prompt& prompt, PromptAnswer answer) override;
     void pick_paths(const PathPickerOptions& options, PathsAnswer answer) override;
     void beep() override { ++beeps_; }

@@ -7,6 +7,7 @@
 #include "lorv_app/scm/actions.hpp"
 #include "lorv_app/scm/path.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
+#include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_app/config/config_reload.hpp"
 #include "lorv_app/launch/local_link.hpp"
 #include "lorv_app/hooks/seams.hpp"
@@ -97,6 +98,7 @@ void start_interface(App& app, HandOver h) {
     seams.looks.set_menus(app);
     seams.remote.install_event_observer(app);
     install_local_link(app, h.urls);
+    right_panel::install(app);
     // 20. The first window. A URL handed to a new process goes to the URL
     // task; a folder opens as the window's starting directory.
     std::optional<std::filesystem::path> start_dir;

@@ -202,6 +202,8 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
                                             .border_b(1)
                                             .border_color(t.color(Slot::Border)),
                                         "right-panel-titlebar-drag", window, app);
+    if (auto tabs = Slots::of(app).right_panel_tabs; tabs)
+        if (auto e = tabs(*this, window, cx)) titlebar.child(std::move(*e));
     auto panel = div()
                      .id("right-panel")
                      .flex()

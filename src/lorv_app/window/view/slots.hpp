@@ -24,6 +24,8 @@ struct Slots {
     // The tabs in the title area (`left` false) or in the sidebar (`left`
     // true, only when the sidebar shows).
     std::function<lorv::ui::AnyElement(RootView&, bool left, lorv::ui::Window&, lorv::ui::Context<RootView>&)> tab_area;
+    // The right panel's tab buttons in its title strip, and the body of its tab.
+    SlotFn right_panel_tabs;
     SlotFn right_panel_body;
     // The active tab's document; empty when the tab shows none.
     std::function<DocumentFn(RootView&, lorv::ui::Window&, lorv::ui::Context<RootView>&)> document;

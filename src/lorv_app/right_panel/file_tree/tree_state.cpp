@@ -1,0 +1,185 @@
+#include "lorv_app/right_panel/file_tree/tree_state.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <unicode/unistr.h>
+
+namespace lorv_app::right_panel::file_tree {
+
+namespace fs = std::filesystem;
+
+bool is_under(const std::string& path, const std::string& root) {
+    const fs::path p = fs::path(path).lexically_normal();
+    const fs::path r = fs::path(root).lexically_normal();
+    auto pi = p.begin();
+    for (auto ri = r.begin(); ri != r.end(); ++ri, ++pi) {
+        if (ri->empty()) continue;  // a trailing separator
+        if (pi == p.end() || *pi != *ri) return false;
+    }
+    return true;
+}
+
+std::string leaf_name(const std::string& path) {
+    const fs::path p(path);
+    auto name = p.filename().string();
+    if (name.empty()) name = p.parent_path().filename().string();
+    return name.empty() ? path : name;
+}
+
+std::optional<std::string> parent_of(const std::string& path) {
+    fs::path p(path);
+    if (!p.has_relative_path()) return std::nullopt;
+    if (p.filename().empty()) p = p.parent_path();
+    if (!p.has_relative_path()) return std::nullopt;
+    return p.parent_path().string();
+}
+
+namespace {
+
+std::string lower(const std::string& s) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(s).toLower().toUTF8String(out);
+    return out;
+}
+
+bool same_entries(const std::vector<TreeEntry>& a, const std::vector<TreeEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].is_dir != b[i].is_dir || a[i].ignored != b[i].ignored || a[i].name != b[i].name || a[i].path != b[i].path)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void sort_listing(std::vector<TreeEntry>& entries) {
+    std::vector<std::pair<std::string, TreeEntry>> keyed;
+    keyed.reserve(entries.size());
+    for (auto& e : entries) keyed.emplace_back(lower(e.name), std::move(e));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.second.is_dir != b.second.is_dir) return a.second.is_dir;
+        return a.first < b.first;  // byte-wise; a prefix sorts first
+    });
+    entries.clear();
+    for (auto& [_, e] : keyed) entries.push_back(std::move(e));
+}
+
+bool FileTreeState::request_load(HostId host, const std::string& dir) {
+    if (listings_.get(lorv_core::config::HostId{host}, dir) && !stale_.contains({host, dir})) return false;
+    return loading_.insert({host, dir}).second;
+}
+
+std::vector<Load> FileTreeState::request_loads(HostId host, const std::vector<std::string>& roots,
+                                               const std::set<std::string>& expanded) {
+    std::vector<Load> out;
+    for (const auto& root : roots) {
+        if (request_load(host, root)) out.push_back({root, root});
+        for (const auto& dir : expanded)
+            if (dir != root && is_under(dir, root) && request_load(host, dir)) out.push_back({dir, root});
+    }
+    return out;
+}
+
+FileTreeState::Landed FileTreeState::land(HostId host, const std::string& dir, bool ok, std::vector<TreeEntry> entries) {
+    const Key key{host, dir};
+    const lorv_core::config::HostId id{host};
+    if (ok) failed_.erase(key);
+    else failed_.insert(key);
+    const auto* old = listings_.get(id, dir);
+    Landed out;
+    out.changed = !old || !same_entries(*old, entries) || !ok;
+    out.read_again = missed_.erase(key) > 0;
+    loading_.erase(key);
+    listings_.insert(id, dir, std::move(entries));
+    stale_.erase(key);
+    return out;
+}
+
+const std::vector<TreeEntry>* FileTreeState::listing(HostId host, const std::string& dir) const {
+    return listings_.get(lorv_core::config::HostId{host}, dir);
+}
+
+bool FileTreeState::knows_under(HostId host, const std::string& dir) const {
+    bool found = false;
+    listings_.for_each([&](lorv_core::config::HostId h, const fs::path& p, const auto&) {
+        if (h.value == host && is_under(p.string(), dir)) found = true;
+    });
+    for (const auto& [h, p] : loading_)
+        if (h == host && is_under(p, dir)) found = true;
+    return found;
+}
+
+void FileTreeState::flatten_dir(HostId host, const std::string& dir, std::uint32_t depth,
+                                const std::set<std::string>& expanded, std::vector<TreeRow>& rows) const {
+    const auto* entries = listing(host, dir);
+    const bool failed = failed_.contains({host, dir});
+    if (!entries) {
+        rows.push_back({"", dir, false, false, depth, false, false, failed ? RowPlaceholder::Failed : RowPlaceholder::Reading});
+        return;
+    }
+    bool any = false;
+    for (const auto& e : *entries) {
+        if (!show_dotfiles && e.name.starts_with('.')) continue;
+        any = true;
+        const bool open = e.is_dir && expanded.contains(e.path);
+        rows.push_back({e.name, e.path, e.is_dir, e.ignored, depth, false, open, std::nullopt});
+        if (open) flatten_dir(host, e.path, depth + 1, expanded, rows);
+    }
+    if (!any) {
+        const auto kind = failed ? RowPlaceholder::Failed : entries->empty() ? RowPlaceholder::Empty : RowPlaceholder::OnlyHidden;
+        rows.push_back({"", dir, false, false, depth, false, false, kind});
+    }
+}
+
+std::vector<TreeRow> FileTreeState::visible_rows(HostId host, const std::vector<std::string>& roots,
+                                                 const std::set<std::string>& expanded) const {
+    std::vector<TreeRow> rows;
+    for (const auto& root : roots) {
+        rows.push_back({leaf_name(root), root, true, false, 0, true, true, std::nullopt});
+        flatten_dir(host, root, 1, expanded, rows);
+    }
+    return rows;
+}
+
+bool FileTreeState::invalidate_dir(HostId host, const std::string& dir) {
+    bool any = false;
+    if (listing(host, dir)) {
+        stale_.insert({host, dir});
+        any = true;
+    }
+    if (loading_.contains({host, dir})) {
+        missed_.insert({host, dir});
+        any = true;
+    }
+    return any;
+}
+
+void FileTreeState::invalidate_all() {
+    listings_.for_each([&](lorv_core::config::HostId h, const fs::path& p, const auto&) { stale_.insert({h.value, p.string()}); });
+    missed_.insert(loading_.begin(), loading_.end());
+    ++search_generation;
+}
+
+void FileTreeState::optimistic(HostId host, const std::string& dir, TreeChange change, const TreeEntry& entry,
+                               const std::optional<std::string>& from) {
+    if (loading_.contains({host, dir})) missed_.insert({host, dir});
+    auto taken = listings_.remove(lorv_core::config::HostId{host}, dir);
+    if (!taken) return;
+    auto& list = *taken;
+    if (change == TreeChange::Rename && from)
+        std::erase_if(list, [&](const TreeEntry& e) { return e.path == *from; });
+    if (change == TreeChange::Remove) std::erase_if(list, [&](const TreeEntry& e) { return e.path == entry.path; });
+    if (change != TreeChange::Remove) {
+        list.push_back({entry.name, entry.path, entry.is_dir, false});
+        sort_listing(list);
+    }
+    listings_.insert(lorv_core::config::HostId{host}, dir, std::move(list));
+}
+
+void FileTreeState::rollback(HostId host, const std::string& dir) {
+    listings_.remove(lorv_core::config::HostId{host}, dir);
+    stale_.erase({host, dir});
+}
+
+}  // namespace lorv_app::right_panel::file_tree

@@ -1,0 +1,138 @@
+#pragma once
+// The Files tab's model of one window: the folder listings read from the
+// window's machine (cached per machine and folder), which reads are under
+// way, failed or stale, and the rows a tab shows, flattened from its roots
+// and open folders over those listings. Host work is started by the
+// caller; this only decides and records. Interface thread only.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lorv_app/hosts/host_ops.hpp"
+#include "lorv_core/base/uuid.hpp"
+
+namespace lorv_app::right_panel::file_tree {
+
+struct TreeEntry {
+    std::string name;
+    std::string path;  // the machine's own join of the folder and the name
+    bool is_dir = false;
+    bool ignored = false;
+    bool operator==(const TreeEntry&) const = default;
+};
+
+enum class RowPlaceholder : std::uint8_t { Reading, Empty, OnlyHidden, Failed, Truncated, SearchFailed };
+
+struct TreeRow {
+    std::string name;
+    std::string path;
+    bool is_dir = false;
+    bool ignored = false;
+    std::uint32_t depth = 0;
+    bool is_root = false;
+    bool expanded = false;
+    std::optional<RowPlaceholder> placeholder;
+    bool operator==(const TreeRow&) const = default;
+};
+
+enum class TreeChange : std::uint8_t { CreateFile, CreateDir, Rename, Remove };
+
+// What a tab keeps of its tree: its roots, its open folders and the
+// selected row.
+struct TabCode {
+    std::vector<std::string> roots;
+    std::optional<std::string> selected;
+    std::set<std::string> expanded;
+    bool open = false;  // no editing surface: never set
+};
+
+// A read to start: the folder and the root whose ignore rules apply.
+struct Load {
+    std::string dir;
+    std::string root;
+    bool operator==(const Load&) const = default;
+};
+
+// Whether `path` is `root` or lies under it, compared component by component.
+bool is_under(const std::string& path, const std::string& root);
+// The last component of a path, or the whole path without one.
+std::string leaf_name(const std::string& path);
+// The folder holding `path`; none for a root of the file system.
+std::optional<std::string> parent_of(const std::string& path);
+
+// Folders first, then by the lower-cased name (full Unicode lower case),
+// byte-wise, a prefix first; equal names keep their order.
+void sort_listing(std::vector<TreeEntry>& entries);
+
+class FileTreeState {
+public:
+    using HostId = std::uint64_t;
+    using Key = std::pair<HostId, std::string>;
+
+    // Whether a read of `dir` must start now: none is running and the
+    // listing is absent or stale. Records the read as running.
+    bool request_load(HostId host, const std::string& dir);
+    // The reads the roots and their open folders need, each root first.
+    std::vector<Load> request_loads(HostId host, const std::vector<std::string>& roots,
+                                    const std::set<std::string>& expanded);
+
+    struct Landed {
+        bool changed = false;     // the listing differs: redraw
+        bool read_again = false;  // invalidated while it ran
+    };
+    // A read came back (`ok` false: it failed, and `entries` is empty).
+    Landed land(HostId host, const std::string& dir, bool ok, std::vector<TreeEntry> entries);
+
+    // The landed read is started once more (after `read_again`).
+    void restart_load(HostId host, const std::string& dir) { loading_.insert({host, dir}); }
+
+    std::vector<TreeRow> visible_rows(HostId host, const std::vector<std::string>& roots,
+                                      const std::set<std::string>& expanded) const;
+
+    // Marks the listing stale and a running read of it as missed; true
+    // when either was there.
+    bool invalidate_dir(HostId host, const std::string& dir);
+    void invalidate_all();
+    // Shows a file operation at once, before the machine has done it.
+    // `from` is the path a renamed entry had.
+    void optimistic(HostId host, const std::string& dir, TreeChange change, const TreeEntry& entry,
+                    const std::optional<std::string>& from = std::nullopt);
+    // Forgets the listing: it is read again when next shown.
+    void rollback(HostId host, const std::string& dir);
+
+    const std::vector<TreeEntry>* listing(HostId host, const std::string& dir) const;
+    bool is_stale(HostId host, const std::string& dir) const { return stale_.contains({host, dir}); }
+    bool is_loading(HostId host, const std::string& dir) const { return loading_.contains({host, dir}); }
+    bool is_failed(HostId host, const std::string& dir) const { return failed_.contains({host, dir}); }
+    // Whether the machine has any listing or read of a folder under `dir`.
+    bool knows_under(HostId host, const std::string& dir) const;
+
+    bool show_dotfiles = false;
+    // Each tab's tree, by tab id.
+    std::map<lorv_core::base::Uuid, TabCode> tabs;
+    // The repository root of a folder (the folder itself outside any), and
+    // the lookups under way.
+    lorv_app::hosts::ByHost<std::string> repo_roots;
+    std::set<Key> repo_loads;
+    // Bumped by invalidate_all: a search shown then runs again.
+    std::uint64_t search_generation = 0;
+
+private:
+    void flatten_dir(HostId host, const std::string& dir, std::uint32_t depth, const std::set<std::string>& expanded,
+                     std::vector<TreeRow>& rows) const;
+
+    lorv_app::hosts::ByHost<std::vector<TreeEntry>> listings_;
+    // Reads under way (one per folder at most), and those of them that may
+    // have missed a change and run again once they land.
+    std::set<Key> loading_;
+    std::set<Key> missed_;
+    std::set<Key> failed_;
+    std::set<Key> stale_;
+};
+
+}  // namespace lorv_app::right_panel::file_tree

@@ -1,0 +1,26 @@
+#pragma once
+// The Files tab's body: the active tab's tree roots (the repositories, or
+// plain folders, of its terminals on the window's machine), their rows
+// with icons and indentation, and what a click on a row does.
+
+#include <memory>
+#include <optional>
+
+#include "lorv_app/right_panel/file_tree/tree_state.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+
+namespace lorv_app::right_panel::file_tree {
+
+// The window's machine: its workspace's host, from the host registry.
+std::shared_ptr<lorv_core::host::Host> window_host(lorv_app::window::view::RootView& root, lorv::ui::App& app);
+// The active tab's tree record, made on first use; none without a tab.
+TabCode* tab_code(lorv_app::window::view::RootView& root, lorv::ui::App& app);
+
+// A row was clicked or entered: a file opens in its default application,
+// a folder opens or closes.
+void activate(lorv_app::window::view::RootView& root, const std::string& path, bool is_dir, lorv::ui::Context<lorv_app::window::view::RootView>& cx);
+
+lorv::ui::AnyElement render_file_tree(lorv_app::window::view::RootView& root, lorv::ui::Window& window,
+                                      lorv::ui::Context<lorv_app::window::view::RootView>& cx);
+
+}  // namespace lorv_app::right_panel::file_tree

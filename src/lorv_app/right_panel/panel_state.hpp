@@ -1,0 +1,58 @@
+#pragma once
+// The right panel's state of one window: the Info tab's query cycle and
+// what it last heard, and the Files tab's tree. Held per window in a
+// global of the application; interface thread only.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "lorv_app/right_panel/info_query.hpp"
+#include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::right_panel {
+
+namespace file_tree {
+class FileTreeState;
+}
+
+// The blocking question the cycle asks; tests put their own in its place.
+using ProcsQuery = std::function<ProcsAnswer(std::shared_ptr<lorv_core::host::Host>, std::uint64_t pane_id)>;
+
+struct InfoState {
+    // The pane whose details are shown, and its pane id on its server.
+    std::optional<lorv::ui::EntityId> detail_pane;
+    std::uint64_t pane_id = 0;
+    // The pane's machine when it is another one.
+    std::optional<std::uint64_t> host_id;
+    std::shared_ptr<lorv_core::host::Host> host;
+    std::optional<lorv_core::wire::protocol::PaneProcs> procs;
+    bool procs_missing = false;
+    std::optional<std::chrono::microseconds> rtt;
+    bool has_route = false;
+    bool port_access = false;  // this computer reaches the pane's ports
+    std::uint64_t generation = 0;
+    bool query_in_flight = false;
+    std::uint64_t queries = 0;  // asked so far, for the tests
+    ProcsQuery query;
+    lorv::ui::Task pending;  // the question or the wait before the next
+    lorv::ui::ScrollHandle scroll;
+};
+
+struct PanelState {
+    PanelState();
+    ~PanelState();
+    InfoState info;
+    std::unique_ptr<file_tree::FileTreeState> tree;
+    lorv::ui::ScrollHandle tree_scroll;
+};
+
+// The panel state of a window, made on first use.
+PanelState& panel_state(lorv::ui::App& app, lorv::ui::WindowId window);
+// Forgets a closed window's panel state.
+void drop_panel_state(lorv::ui::App& app, lorv::ui::WindowId window);
+
+}  // namespace lorv_app::right_panel

@@ -1,0 +1,75 @@
+#include "lorv_app/right_panel/panel_view.hpp"
+
+#include "lorv_app/right_panel/file_tree/tree_view.hpp"
+#include "lorv_app/right_panel/info_loop.hpp"
+#include "lorv_app/right_panel/info_view.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/window/view/slots.hpp"
+#include "lorv_kit/button.hpp"
+#include "lorv_kit/theme.hpp"
+
+namespace lorv_app::right_panel {
+
+using namespace lorv::ui;
+using lorv::kit::Slot;
+using lorv_core::config::RightPanelTab;
+using lorv_app::window::view::RootView;
+
+namespace {
+namespace msg = lorv_app::i18n::msg;
+using lorv_app::i18n::t;
+
+struct TabButton {
+    RightPanelTab tab;
+    const char* id;
+    lorv_app::i18n::L10nKey label;
+};
+constexpr TabButton kTabs[] = {
+    {RightPanelTab::Info, "right-panel-tab-info", msg::PanelInfo},
+    {RightPanelTab::Changes, "right-panel-tab-changes", msg::PanelChanges},
+    {RightPanelTab::Files, "right-panel-tab-files", msg::PanelFiles},
+};
+}  // namespace
+
+AnyElement panel_tab_buttons(RootView& root, Window&, Context<RootView>& cx) {
+    const auto& th = lorv::kit::Theme::of(cx.app());
+    auto row = div().flex().flex_row().items_center().gap(px(2)).pl(px(8)).occlude();
+    auto weak = cx.weak_entity();
+    for (const TabButton& b : kTabs) {
+        const bool shown = root.right_panel_tab == b.tab;
+        auto button = lorv::kit::Button(b.id).label(std::string(t(b.label))).ghost().selected(shown)
+                          .size(lorv::kit::ComponentSize::Small)
+                          .on_click([weak, tab = b.tab](const ClickEvent&, Window& w, App& a) {
+                              weak.update(a, [&](RootView& r, Context<RootView>& c) {
+                                  const auto* s = r.state.read(a);
+                                  const bool has_tabs = s && !s->tabs.empty();
+                                  if (r.right_panel_visible && r.right_panel_tab == tab && has_tabs) {
+                                      r.toggle_right_panel(c);
+                                      r.focus_active(w, c);
+                                  } else {
+                                      r.set_right_panel_tab(tab, c);
+                                  }
+                              });
+                          });
+        row.child(div().text_color(th.color(shown ? Slot::Foreground : Slot::MutedForeground)).child(AnyElement(std::move(button))));
+    }
+    return AnyElement(std::move(row));
+}
+
+std::optional<AnyElement> panel_body(RootView& root, Window& window, Context<RootView>& cx) {
+    info_refresh(root, window, cx);
+    switch (root.right_panel_tab) {
+        case RightPanelTab::Info: return render_panel_info(root, window, cx);
+        case RightPanelTab::Changes: return std::nullopt;
+        case RightPanelTab::Files: return file_tree::render_file_tree(root, window, cx);
+    }
+    return std::nullopt;
+}
+
+void install(App& app) {
+    auto& slots = lorv_app::window::view::Slots::of(app);
+    slots.right_panel_tabs = panel_tab_buttons;
+    slots.right_panel_body = panel_body;
+}
+
+}  // namespace lorv_app::right_panel

@@ -1,0 +1,98 @@
+// The right panel painted through Qt beside a pane: its tab buttons and
+// the Info tab with the pane's session, processes and ports, in the light
+// and dark themes. The pictures are kept for a person to look at.
+
+#include "lorv_app/right_panel/panel_state.hpp"
+#include "lorv_app/right_panel/panel_view.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+#include "lorv_kit/notifications.hpp"
+#include "lorv_kit/theme.hpp"
+#include "lorv_qt/qt_test_support.hpp"
+#include "lorv_app_qt/terminal_screens.hpp"
+#include "lorv_qt/window.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lorv::qt {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace pane_testing;
+namespace ptree = lorv_app::pane_tree;
+namespace rv = lorv_app::window::view;
+namespace rp = lorv_app::right_panel;
+namespace w = lorv_app::window::model;
+namespace protocol = lorv_core::wire::protocol;
+
+constexpr std::string_view kPrompt = "\x1b[1;32mdev@box\x1b[0m:\x1b[1;34m~/src/site\x1b[0m$ python3 -m http.server\r\n"
+                                     "Serving HTTP on 127.0.0.1 port 8000 (http://127.0.0.1:8000/) ...\r\n";
+
+class PanelScreens : public testing::TerminalScreens {
+protected:
+    PanelScreens() : TerminalScreens("right_panel_") {}
+    void TearDown() override {
+        root = {};
+        state = {};
+        TerminalScreens::TearDown();
+    }
+    void each_theme(const std::string& name, lorv_core::config::RightPanelTab tab,
+                    const std::function<void(const QImage&)>& check = {}) {
+        in_both_themes(
+            [&] {
+                rp::install(*app);
+                show();
+                // The next question of the cycle gets the pane's listing.
+                rp::panel_state(*app, id).info.query = [](std::shared_ptr<lorv_core::host::Host>, std::uint64_t) {
+                    rp::ProcsAnswer a;
+                    protocol::PaneProcs p;
+                    p.procs = {{4120, "bash", 0, false}, {4188, "python3", 1, true}, {4190, "sleep", 1, false}};
+                    p.ports = {{8000, 4188, "python3", "127.0.0.1"}, {5432, 4190, "postgres", "192.168.1.5"}};
+                    a.procs = p;
+                    return a;
+                };
+                ASSERT_TRUE(testing::wait_until([&] {
+                    window().refresh();
+                    testing::pump_for(50ms);
+                    const auto& info = rp::panel_state(*app, id).info;
+                    return info.procs && !info.procs->ports.empty();
+                }, 10s));
+                window().refresh();
+                testing::pump_for(200ms);
+                QImage image = frame(name);
+                if (check) check(image);
+            },
+            [tab](ui::App&, lorv_app::config::Config& c) {
+                c.right_panel_visible = true;
+                c.right_panel_tab = tab;
+            });
+    }
+    void show() {
+        ui::WindowOptions wo;
+        wo.size = {1000, 560};
+        wo.client_side_title = true;
+        id = app->open_window(wo, [&](ui::Window& win, ui::App& a) {
+            state = a.new_entity<w::LorvApp>([&](ui::Context<w::LorvApp>& cx) {
+                return w::LorvApp(cx, win.id(), w::WorkspaceId::new_v4(), std::nullopt, 13);
+            });
+            state.update(a, [&](w::LorvApp& s, ui::Context<w::LorvApp>&) { s.tabs.emplace_back(ptree::Pane(terminal(kPrompt))); });
+            root = a.new_entity<rv::RootView>([&](ui::Context<rv::RootView>& cx) { return rv::RootView(cx, win.id(), state); });
+            if (auto f = state.read(a)->tabs[0].focus_target()) f->focus(a)->focus(win);
+            return ui::AnyView(kit::Root::make(a, ui::AnyView(root)));
+        });
+        ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > 0; }));
+        wait_for_text();
+    }
+
+    ui::Entity<w::LorvApp> state;
+    ui::Entity<rv::RootView> root;
+};
+
+TEST_F(PanelScreens, InfoTabWithProcessesAndPorts) {
+    each_theme("info", lorv_core::config::RightPanelTab::Info, [](const QImage& image) {
+        // The panel stands apart from the pane beside it.
+        EXPECT_FALSE(testing::near(testing::pixel(image, 900, 300), testing::pixel(image, 300, 300), 2));
+    });
+}
+
+}  // namespace
+}  // namespace lorv::qt
