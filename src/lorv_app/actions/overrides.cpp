@@ -1,4 +1,5 @@
 #include "lorv_app/actions/overrides.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,8 @@
 #include "lorv_core/base/text.hpp"
 
 namespace lorv_app::actions {
+
+namespace msg = lorv_app::i18n::msg;
 
 namespace {
 
@@ -234,8 +237,8 @@ std::vector<std::string> key_tokens(std::string_view text) {
 
 std::optional<ActionEntry> authored_entry(std::string_view name) {
     namespace i18n = lorv_app::i18n;
-    for (auto [prefix, group, label] : {std::tuple{std::string_view("ActivateTab"), CommandGroup::TabsPanes, i18n::L10nKey(465)},
-                                        std::tuple{std::string_view("SelectWorkspace"), CommandGroup::Workspaces, i18n::L10nKey(466)}}) {
+    for (auto [prefix, group, label] : {std::tuple{std::string_view("ActivateTab"), CommandGroup::TabsPanes, i18n::L10nKey(msg::GoToTabN)},
+                                        std::tuple{std::string_view("SelectWorkspace"), CommandGroup::Workspaces, i18n::L10nKey(msg::GoToWorkspaceN)}}) {
         if (name.starts_with(prefix))
             return ActionEntry{group, i18n::fill_once(i18n::t(label), {{"n", name.substr(prefix.size())}})};
     }

@@ -1,4 +1,5 @@
 #include "lorv_app/palette/command.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,6 +7,8 @@
 #include "lorv_core/base/text.hpp"
 
 namespace lorv_app::palette {
+
+namespace msg = lorv_app::i18n::msg;
 
 namespace {
 
@@ -148,7 +151,7 @@ Command Command::localized(i18n::L10nKey message, CommandKind kind) {
 Command Command::ssh_connect(std::string_view input) {
     const std::string trimmed(lorv_core::base::text::trim(input));
     Command c;
-    c.label = trimmed.empty() ? std::string(i18n::t(1234)) : i18n::fill_once(i18n::t(1239), {{"input", trimmed}});
+    c.label = trimmed.empty() ? std::string(i18n::t(msg::SSHAddConnection)) : i18n::fill_once(i18n::t(msg::SSHConnectInput), {{"input", trimmed}});
     c.kind = CommandKind::typed(CommandKind::Data::ConnectTyped, std::string(input));
     return c;
 }

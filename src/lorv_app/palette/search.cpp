@@ -1,4 +1,5 @@
 #include "lorv_app/palette/search.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,8 @@
 #include "lorv_core/config/ssh_profile.hpp"
 
 namespace lorv_app::palette {
+
+namespace msg = lorv_app::i18n::msg;
 
 namespace {
 
@@ -123,7 +126,7 @@ std::vector<Section> grouped_sections(const std::vector<Command>& commands, cons
     std::vector<Section> out;
     std::vector<std::string_view> recent_ids;
     if (!weighted.empty()) {
-        Section recent{{}, std::string(lorv_app::i18n::t(1257))};
+        Section recent{{}, std::string(lorv_app::i18n::t(msg::Recent))};
         for (const auto& [c, w] : weighted) {
             recent.items.push_back(*c);
             recent_ids.push_back(*c->kind.id());
@@ -182,9 +185,9 @@ void PaletteModel::perform_search(std::string_view query) {
         if (root && trimmed.find_first_of(".:@") != std::string_view::npos &&
             lorv_core::config::ssh_profile::parse_quick_connect(query)) {
             const std::string target(trimmed);
-            s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(1255), {{"target", target}}),
+            s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::ConnectToTarget), {{"target", target}}),
                                             CommandKind::typed(CommandKind::Data::ConnectTarget, target)));
-            s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(1256), {{"target", target}}),
+            s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::SaveTargetAsProfile), {{"target", target}}),
                                             CommandKind::typed(CommandKind::Data::SaveTargetAsProfile, target)));
         }
         for (const auto& [score, c] : hits) s.items.push_back(*c);

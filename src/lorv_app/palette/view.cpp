@@ -1,4 +1,5 @@
 #include "lorv_app/palette/view.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 #include "lorv_app/actions/overrides.hpp"
 #include "lorv_app/config/app_config.hpp"
@@ -9,6 +10,8 @@
 #include "lorv_kit/theme.hpp"
 
 namespace lorv_app::palette {
+
+namespace msg = lorv_app::i18n::msg;
 
 namespace {
 
@@ -94,7 +97,7 @@ public:
                               c->kind.data == CommandKind::Data::ConnectTarget;
         if (editable) {
             // Written as this desktop writes a chord in a line of text.
-            std::string hint(i18n::t(31));
+            std::string hint(i18n::t(msg::Edit));
             const auto tokens = actions::key_tokens("secondary-e");
             for (std::size_t i = 0; i < tokens.size(); ++i) hint += (i == 0 ? " " : "+") + tokens[i];
             row.child(div().text_xs().text_color(t.color(Slot::MutedForeground)).child(text(hint)));
@@ -125,8 +128,8 @@ public:
                               .gap(rems(0.25f))
                               .text_sm()
                               .text_color(t.color(Slot::MutedForeground))
-                              .child(text(std::string(i18n::t(29))))
-                              .child(text(std::string(i18n::t(model_.root ? 30 : 1387)))));
+                              .child(text(std::string(i18n::t(msg::NoMatchingCommands))))
+                              .child(text(std::string(i18n::t(model_.root ? msg::TypeUserHostToConnectOver : msg::TryADifferentSearch)))));
     }
 
 private:
@@ -140,8 +143,8 @@ const PaletteDelegate* delegate_of(const Entity<SearchableList>& list, App& app)
 
 std::string placeholder_of(PaletteMode mode) {
     switch (mode) {
-        case PaletteMode::Commands: return std::string(i18n::t(5));
-        case PaletteMode::ThemeList: return std::string(i18n::t(6));
+        case PaletteMode::Commands: return std::string(i18n::t(msg::SearchOrTypeUserHostTo));
+        case PaletteMode::ThemeList: return std::string(i18n::t(msg::Search));
         case PaletteMode::SshConnect: break;
     }
     return "user@host [-p 2222 -J jump]";

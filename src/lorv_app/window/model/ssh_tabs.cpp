@@ -169,7 +169,7 @@ void LorvApp::quick_connect(const lorv_core::config::ssh_profile::QuickConnect& 
     for (const std::string* word : {target.user ? &*target.user : nullptr, &target.host})
         if (word && (word->empty() || !sp::check_ssh_word("host", *word) ||
                      word->find_first_of("'\"\\") != std::string::npos))
-            return notify_window(lorv_app::i18n::t_fmt(1350, {{"host", *word}}), cx);
+            return notify_window(lorv_app::i18n::t_fmt(msg::SshInvalidHost, {{"host", *word}}), cx);
     // The same words a user would type: the host bracketed when it holds a
     // colon, the port as ssh's option.
     std::string line = target.user ? *target.user + "@" : std::string();
