@@ -20,7 +20,7 @@
 namespace lorv_app::ui::i18n {
 
 using L10nKey = std::uint16_t;
-inline constexpr std::size_t kMessageCount = 1401;
+inline constexpr std::size_t kMessageCount = 1403;
 
 using TextLookup = std::optional<std::string_view> (*)(L10nKey);
 using VariantLookup = std::optional<std::string_view> (*)(L10nKey, std::string_view category);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "lorv_app/core/app_config.hpp"
+#include "lorv_app/core/config_saver.hpp"
 #include "lorv_app/startup/seams.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
@@ -76,6 +77,8 @@ void reload_config(App& app) {
     if (!app.has_global<ReloadState>()) app.set_global(ReloadState{});
     auto& seams = Seams::of(app);
     auto [config, outcome] = lorv_core::config::Config::load_with_outcome();
+    // What the file now says wins over a write still waiting.
+    core::config::ConfigSaver::of(app).drop_pending();
     if (outcome == ConfigLoadOutcome::ParseFailed || outcome == ConfigLoadOutcome::ReadFailed) {
         auto* state = app.try_global<ReloadState>();
         if (!state->failure_reported) {

@@ -3,6 +3,7 @@
 #include "lorv_app/core/actions.hpp"
 #include "lorv_app/core/session/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/startup/config_reload.hpp"
 #include "lorv_app/startup/local_link.hpp"
 #include "lorv_app/startup/seams.hpp"
@@ -72,6 +73,8 @@ void start_interface(App& app, HandOver h) {
     // 16-19. Key map, menu bar, server events, the local control link.
     init_keymap(app);
     seams.looks.set_menus(app);
+    // The settings overlay, and the reapply of every configuration change.
+    lorv_app::settings::install(app);
     seams.remote.install_event_observer(app);
     install_local_link(app, h.urls);
     // 20. The first window. A URL handed to a new process goes to the URL
