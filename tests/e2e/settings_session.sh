@@ -111,10 +111,23 @@ open_from_tray() {
 wait_for 30 tray_icon || fail "the tray holds no lorv icon"
 until_holds "logged_times settings.opened 2" open_from_tray || fail "the tray's Settings… opened nothing"
 sleep 0.5
-shoot "settings-light-wide"
+shoot "from-tray"
+# It opened in the window the tray shows; Escape there closes it.
+for w in "$first" "$second"; do
+    xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
+    xdotool key Escape
+    sleep 0.3
+done
+wait_for 15 logged_times "settings closed" 2 || fail "Escape did not close the settings opened from the tray"
 
-# 8. Narrow: the columns shrink.
-xdotool windowsize "$first" 700 520
+# 8. The Terminal page in the light theme, wide and then narrow (the
+#    sidebar shrinks below 720 px).
+until_holds "logged_times settings.opened 3" open_by_key "$first" || fail "Ctrl+Shift+, opened no settings the second time"
+click_at "$first" 60 149
+wait_for 15 logged "settings show settings:terminal" || fail "clicking Terminal did not show that page"
+sleep 0.5
+shoot "settings-light-wide"
+xdotool windowsize "$first" 680 540
 sleep 1
 shoot "settings-light-narrow"
 

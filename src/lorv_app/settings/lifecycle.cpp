@@ -67,6 +67,17 @@ void open_settings(RootView& root, Window& window, RootCx& cx) {
                 if (e.kind == TextInputEvent::Kind::Change) rcx.notify();
             }));
     if (const TextInput* t = state->search_input.read(app)) t->focus(window);
+    // A window closed with its settings open takes them along.
+    if (open_map(app).watched.insert(root.window_id()).second)
+        app.on_release(cx.entity_id(), [id = root.window_id()](App& a) {
+               auto* open = a.try_global<OpenSettings>();
+               if (!open) return;
+               open->watched.erase(id);
+               auto it = open->windows.find(id);
+               if (it == open->windows.end()) return;
+               auto gone = std::move(it->second);
+               open->windows.erase(it);
+           }).detach();
     open_map(app).windows[root.window_id()] = std::move(state);
     log::info(kLog, "settings opened in window {}", root.window_id());
     cx.notify();

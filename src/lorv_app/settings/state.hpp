@@ -67,6 +67,8 @@ struct SettingsState {
 // The open overlays, one per window.
 struct OpenSettings {
     std::map<lorv::ui::WindowId, std::unique_ptr<SettingsState>> windows;
+    // The windows whose going is watched.
+    std::set<lorv::ui::WindowId> watched;
 };
 
 // The window's overlay; null while it is closed.

@@ -9,6 +9,7 @@
 #include "lorv_app/core/config_saver.hpp"
 #include "lorv_app/settings/choices.hpp"
 #include "lorv_app/settings/overlay.hpp"
+#include "lorv_app/startup/config_reload.hpp"
 #include "lorv_app/update/update_state.hpp"
 
 namespace {
@@ -271,6 +272,29 @@ TEST_F(SettingsOverlayTest, AFileReadAgainDropsTheWriteThatWaits) {
     lorv_app::core::config::ConfigSaver::of(app).drop_pending();
     settle_save();
     EXPECT_EQ(*writes, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace root_testing;
+namespace st = lorv_app::settings;
+
+class SettingsReloadTest : public RootWindowTest {};
+
+// A change waiting to be written when the user saves config.json by hand:
+// the file the user wrote stays as written.
+TEST_F(SettingsReloadTest, AFileEditedByHandIsNotWrittenOverByAChangeThatWaited) {
+    st::install(app);
+    lorv_app::core::config::change(app, [](lorv_core::config::Config& c) { c.bell = lorv_core::config::BellMode::Both; });
+    const auto path = *lorv_core::config::config_dir() / "config.json";
+    lorv_testing::write_file(path, "{\n  \"bell\": \"none\"\n}\n");
+    lorv_app::startup::reload_config(app);
+    platform.advance_clock(std::chrono::seconds(1));
+    frame();
+    EXPECT_EQ(lorv_testing::read_file(path), "{\n  \"bell\": \"none\"\n}\n");
+    EXPECT_EQ(config().bell, lorv_core::config::BellMode::None);
 }
 
 }  // namespace
