@@ -136,4 +136,23 @@ TEST_F(ReapplyTest, TheScrollbackChoiceGivesThisWindowsPanesTheLimitAtOnceAndOth
     state.update(app, [&](w::LorvApp& l, auto&) { EXPECT_EQ(st::reload_from_config(l, app).emulator_pushes, 0u); });
 }
 
+// Opened and closed again, the settings give the keyboard back to the pane
+// that had it, not to the tab's first one.
+TEST_F(ReapplyTest, ClosingGivesTheKeyboardBackToThePaneThatHadIt) {
+    on_state([](w::LorvApp& s, auto& cx) { s.split_into(lorv_app::pane_tree::Axis::Horizontal, sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    const auto panes = st().tabs[st().active].pane.terminals();
+    ASSERT_EQ(panes.size(), 2u);
+    window().focus(panes[1].read(app)->focus_handle);
+    frame();
+    for (int round = 0; round < 2; ++round) {
+        on_root([](rv::RootView& r, auto& cx) { st::toggle_settings(r, *cx.app().window(r.window_id()), cx); });
+        ASSERT_TRUE(st::settings_of(app, window_id));
+        EXPECT_FALSE(panes[1].read(app)->focus_handle.is_focused(window()));
+        on_root([](rv::RootView& r, auto& cx) { st::toggle_settings(r, *cx.app().window(r.window_id()), cx); });
+        EXPECT_FALSE(st::settings_of(app, window_id));
+        EXPECT_TRUE(panes[1].read(app)->focus_handle.is_focused(window())) << "round " << round;
+    }
+}
+
 }  // namespace
