@@ -217,7 +217,8 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
     *s->content_anchor.painted = std::nullopt;
     const std::string query = query_of(*s, app);
     const std::size_t total = query.empty() ? 0 : total_match_count(query);
-    const bool no_hits = !query.empty() && total == 0;
+    // The SSH page's two columns have no room for the note.
+    const bool no_hits = !query.empty() && total == 0 && s->section != SettingsSection::Ssh;
     if (s->hit_scroll_pending) {
         s->hit_scroll_pending = false;
         if (!query.empty() && (total == 0 || section_match_count(s->section, query) > 0)) {

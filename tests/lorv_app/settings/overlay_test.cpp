@@ -95,6 +95,8 @@ TEST_F(SettingsOverlayTest, OpeningAtAPageKeepsWhatIsOpenAndOnlyChangesThePage) 
     on_root([](rv::RootView& r, auto& cx) { st::select_settings_section(r, S::About, cx); });
     EXPECT_FALSE(settings()->hit_scroll_pending);
     EXPECT_TRUE(shows("Nothing matches zzz."));
+    open_at(S::Ssh);
+    EXPECT_FALSE(shows("Nothing matches"));
 }
 
 TEST_F(SettingsOverlayTest, TypingMovesToThePageWithTheMostHitsAndCountsThemInTheSidebar) {
