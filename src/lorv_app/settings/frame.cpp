@@ -81,11 +81,11 @@ AnyElement sidebar_item(const SectionInfo& info, bool active, std::optional<std:
                     .cursor_pointer()
                     .text_sm()
                     .text_color(t.color(active ? Slot::Foreground : Slot::SidebarForeground));
-    if (active) item = std::move(item).bg(t.color(Slot::ListActiveBackground)).font_weight(500);
-    else item = std::move(item).hover([h = t.color(Slot::ListHoverBackground)](Style& s) { s.background = Fill(h); });
+    if (active) item.bg(t.color(Slot::ListActiveBackground)).font_weight(500);
+    else item.hover([h = t.color(Slot::ListHoverBackground)](Style& s) { s.background = Fill(h); });
     // The keyboard stays in the search field, so Escape and typing still
     // reach the overlay.
-    item = std::move(item).on_click([root, section = info.section](const ClickEvent&, Window& w, App& a) {
+    item.on_click([root, section = info.section](const ClickEvent&, Window& w, App& a) {
         root.update(a, [&](RootView& r, RootCx& cx) {
             select_settings_section(r, section, cx);
             if (SettingsState* st = settings_of(a, r.window_id()))

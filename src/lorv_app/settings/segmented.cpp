@@ -49,19 +49,19 @@ AnyElement segmented_full(std::string id, std::vector<SegmentOption> options, st
                        .h_full()
                        .p_x(rems(0.625f))
                        .text_size(rems(0.875f));
-        if (p == 0) seg = std::move(seg).rounded_tl(px(kInnerRadius)).rounded_bl(px(kInnerRadius));
-        if (p + 1 == n) seg = std::move(seg).rounded_tr(px(kInnerRadius)).rounded_br(px(kInnerRadius));
-        if (p > 0) seg = std::move(seg).border_l(1).border_color(border);
+        if (p == 0) seg.rounded_tl(px(kInnerRadius)).rounded_bl(px(kInnerRadius));
+        if (p + 1 == n) seg.rounded_tr(px(kInnerRadius)).rounded_br(px(kInnerRadius));
+        if (p > 0) seg.border_l(1).border_color(border);
         if (is_selected) {
-            seg = std::move(seg)
+            seg
                       .bg(t.color(Slot::ListActiveBackground).opacity(1))
                       .text_color(t.color(Slot::Foreground))
                       .font_weight(500);
         } else {
-            seg = std::move(seg).text_color(t.color(Slot::MutedForeground)).hover([hover](Style& s) { s.background = Fill(hover); });
+            seg.text_color(t.color(Slot::MutedForeground)).hover([hover](Style& s) { s.background = Fill(hover); });
         }
         if (o.value) {
-            seg = std::move(seg)
+            seg
                       .cursor_pointer()
                       .active([pressed](Style& s) { s.background = Fill(pressed); })
                       .on_click([shared, value = *o.value](const ClickEvent&, Window& w, App& a) { (*shared)(value, w, a); });
