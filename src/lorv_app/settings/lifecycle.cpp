@@ -135,6 +135,14 @@ void install(App& app) {
         open_settings_section(r, w, cx, section);
     };
     root_view::Slots::of(app).settings = [](RootView& r, Window& w, RootCx& cx) { return render_settings(r, w, cx); };
+    // While open, the overlay keeps the keyboard in its search field.
+    startup::Seams::of(app).windows.keep_overlay_focus = [](App& a, WindowId id) {
+        SettingsState* s = settings_of(a, id);
+        Window* w = a.window(id);
+        if (!s || !w) return false;
+        if (const TextInput* input = s->search_input.read(a)) input->focus(*w);
+        return true;
+    };
     core::config::ConfigSaver::of(app).refused = [](App& a) {
         auto& seams = startup::Seams::of(a);
         if (seams.windows.notify) seams.windows.notify(a, std::string(i18n::t(kNotSaved)));

@@ -42,6 +42,10 @@ struct Windows {
     // After a configuration reload: windows re-render their texts, dead
     // entries are dropped and each window re-detects its shells.
     std::function<void(App&)> refresh_after_reload;
+    // A window asked to give its panes the keyboard while an overlay of it
+    // holds the keyboard: the overlay keeps it (true), so typing never
+    // reaches a pane hidden behind it. Empty: no overlay does.
+    std::function<bool(App&, lorv::ui::WindowId)> keep_overlay_focus;
 };
 
 // Filled by the message catalogue, the theme registry and the menu bar

@@ -155,4 +155,18 @@ TEST_F(ReapplyTest, ClosingGivesTheKeyboardBackToThePaneThatHadIt) {
     }
 }
 
+// A pane that comes or goes behind the open settings does not take the
+// keyboard from them: typing stays in the search field.
+TEST_F(ReapplyTest, APaneLandingBehindTheSettingsLeavesThemTheKeyboard) {
+    on_root([](rv::RootView& r, auto& cx) { st::toggle_settings(r, *cx.app().window(r.window_id()), cx); });
+    const auto* s = st::settings_of(app, window_id);
+    ASSERT_TRUE(s);
+    on_state([](w::LorvApp& l, auto& cx) { l.new_tab_with_cwd(std::nullopt, sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    on_state([](w::LorvApp& l, auto& cx) { l.focus_active(cx); });
+    EXPECT_TRUE(s->search_input.read(app)->focus_handle().is_focused(window()));
+    key("z", "z");
+    EXPECT_EQ(s->search_input.read(app)->value(), "z");
+}
+
 }  // namespace
