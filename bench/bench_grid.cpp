@@ -3,10 +3,10 @@
 // (backgrounds, glyphs, underlines), once with every row already shaped
 // and once with every row new.
 
-#include "lorv_app/terminal/element/backgrounds.hpp"
-#include "lorv_app/terminal/element/colours.hpp"
-#include "lorv_app/terminal/element/glyphs.hpp"
-#include "lorv_app/terminal/element/snapshot.hpp"
+#include "lorv_app/terminal/grid/backgrounds.hpp"
+#include "lorv_app/terminal/grid/colours.hpp"
+#include "lorv_app/terminal/grid/glyphs.hpp"
+#include "lorv_app/terminal/grid/snapshot.hpp"
 #include "lorv_text/embedded_fonts.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 #include "lorv_ui/test_platform.hpp"
@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace el = lorv_app::terminal::element;
+namespace el = lorv_app::terminal::grid;
 using namespace lorv::ui;
 
 namespace {

@@ -6,14 +6,14 @@
 //
 // Environment: LORV_BENCH_CAT_MIB (size of the cat file, default 256).
 
-#include "lorv_app/pane_transport/remote_terminal.hpp"
+#include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "tmux_support.hpp"
 
 namespace {
 
 using namespace lorv_bench;
-namespace pt = lorv_app::pane_transport;
+namespace pt = lorv_app::terminal::link;
 namespace spawn = lorv_core::server::spawn;
 
 std::string plain_line(std::size_t i) {

@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "lorv_app/terminal_text/file_candidates.hpp"
-#include "lorv_app/terminal_text/find.hpp"
-#include "lorv_app/terminal_text/logical_line.hpp"
-#include "lorv_app/terminal_text/url.hpp"
+#include "lorv_app/terminal/text/file_candidates.hpp"
+#include "lorv_app/terminal/text/find.hpp"
+#include "lorv_app/terminal/text/logical_line.hpp"
+#include "lorv_app/terminal/text/url.hpp"
 #include "lorv_vt/processor.hpp"
 #include "lorv_vt/terminal.hpp"
 
 namespace {
 
-namespace tt = lorv_app::terminal_text;
+namespace tt = lorv_app::terminal::text;
 
 struct Quiet : lorv_vt::EventListener {
     void send_event(lorv_vt::Event) override {}

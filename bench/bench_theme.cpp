@@ -12,7 +12,7 @@
 #include "lorv_app/theme/theme.hpp"
 #include "lorv_ui/test_platform.hpp"
 
-namespace theme = lorv_app::ui::theme;
+namespace theme = lorv_app::theme;
 
 static void BM_WashOneCell(benchmark::State& state) {
     theme::Rgb ink = 0x3a7bd5;

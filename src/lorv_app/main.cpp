@@ -2,8 +2,8 @@
 // roles.
 
 #include "lorv_app/assets/assets.hpp"
-#include "lorv_app/entry/app_main.hpp"
-#include "lorv_app/pane_transport/desktop_notifications.hpp"
+#include "lorv_app/launch/app_main.hpp"
+#include "lorv_app/terminal/link/desktop_notifications.hpp"
 #include "lorv_core/roles.hpp"
 #include "lorv_qt/platform.hpp"
 #include "lorv_ui/lorv_ui.hpp"
@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     // A server about to hand its panes over asks the new executable first.
     if (argc >= 2 && std::string_view(argv[1]) == "--version")
         if (auto status = lorv_core::roles::answer_version(argc, argv, "lorv-app")) return *status;
-    return lorv_app::entry::app_main(argc, argv, [](lorv_app::startup::HandOver hand_over) {
+    return lorv_app::launch::app_main(argc, argv, [](lorv_app::launch::HandOver hand_over) {
         // The program's own icons in front of the widget kit's.
-        static const lorv_app::ui::assets::Assets assets;
+        static const lorv_app::assets::Assets assets;
         lorv::qt::QtPlatformOptions options;
         options.application_name = "lorv";
         options.assets = &assets;
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         lorv::qt::QtPlatform platform(options);
         lorv::ui::App app(platform);
         // Notices of the panes (their programs' and their own) reach the desktop.
-        lorv_app::pane_transport::DesktopNotificationBridge notices(platform);
-        platform.run([&] { lorv_app::startup::start_interface(app, std::move(hand_over)); });
+        lorv_app::terminal::link::DesktopNotificationBridge notices(platform);
+        platform.run([&] { lorv_app::launch::start_interface(app, std::move(hand_over)); });
     });
 }

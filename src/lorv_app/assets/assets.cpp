@@ -11,7 +11,7 @@ extern const File app_assets[];
 extern const std::size_t app_assets_count;
 }  // namespace lorv::embedded
 
-namespace lorv_app::ui::assets {
+namespace lorv_app::assets {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::vector<std::string> own_paths() {
     return out;
 }
 
-}  // namespace lorv_app::ui::assets
+}  // namespace lorv_app::assets

@@ -13,7 +13,7 @@
 
 #include "lorv_ui/platform.hpp"
 
-namespace lorv_app::ui::assets {
+namespace lorv_app::assets {
 
 class Assets : public lorv::ui::AssetSource {
 public:
@@ -30,4 +30,4 @@ public:
 // The own assets' paths, sorted.
 std::vector<std::string> own_paths();
 
-}  // namespace lorv_app::ui::assets
+}  // namespace lorv_app::assets

@@ -12,7 +12,7 @@ extern const File i18n_texts[];
 extern const std::size_t i18n_texts_count;
 }  // namespace lorv::embedded
 
-namespace lorv_app::ui::i18n {
+namespace lorv_app::i18n {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::string t_plural(L10nKey id, std::uint64_t count, std::initializer_list<Arg>
     return t_plural(id, count, std::span<const Arg>(args.begin(), args.size()));
 }
 
-}  // namespace lorv_app::ui::i18n
+}  // namespace lorv_app::i18n

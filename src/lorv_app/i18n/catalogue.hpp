@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-namespace lorv_app::ui::i18n {
+namespace lorv_app::i18n {
 
 using L10nKey = std::uint16_t;
 inline constexpr std::size_t kMessageCount = 1403;
@@ -69,4 +69,4 @@ std::optional<std::string_view> translate_variant_ja(L10nKey id, std::string_vie
 // "one" for 1, "zero" for 0, "other" otherwise.
 std::string_view plural_category(std::uint64_t count);
 
-}  // namespace lorv_app::ui::i18n
+}  // namespace lorv_app::i18n

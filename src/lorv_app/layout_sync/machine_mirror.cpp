@@ -3,7 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
@@ -15,12 +15,12 @@ namespace {
 
 namespace log = lorv_core::base::log;
 namespace req = control::req;
-using lorv_app::core::session::WorkspaceStore;
+using lorv_app::workspaces::WorkspaceStore;
 using lorv_core::config::session::WindowView;
 using lorv_core::layout::group_key::GroupKey;
 
-constexpr std::string_view kMirrorLog = "lorv_app::ui::machine_mirror";
-constexpr lorv_app::ui::i18n::L10nKey kUntitled = 997;
+constexpr std::string_view kMirrorLog = "lorv_app::layout_sync";
+constexpr lorv_app::i18n::L10nKey kUntitled = 997;
 
 MachineMirrors& mirrors(App& app) {
     if (!app.has_global<MachineMirrors>()) app.set_global(MachineMirrors{});
@@ -184,7 +184,7 @@ std::string display_name_of(const machine::Workspace& ws, const std::vector<mach
         const auto last = std::filesystem::path(*path).filename().string();
         if (!last.empty() && last != "." && last != "..") return last;
     }
-    return std::string(lorv_app::ui::i18n::t(kUntitled));
+    return std::string(lorv_app::i18n::t(kUntitled));
 }
 
 std::optional<MirroredWorkspace> mirrored(App& app, const WindowView& view) {
@@ -212,10 +212,10 @@ std::optional<std::string> window_title_for(App& app, const WorkspaceId& ws) {
     return std::nullopt;
 }
 
-std::optional<lorv_app::core::session::DisplayHint> display_hint(App& app, const WindowView& view) {
+std::optional<lorv_app::workspaces::DisplayHint> display_hint(App& app, const WindowView& view) {
     auto found = mirrored(app, view);
     if (!found) return std::nullopt;
-    return lorv_app::core::session::DisplayHint{display_name_of(*found->workspace, *found->panes),
+    return lorv_app::workspaces::DisplayHint{display_name_of(*found->workspace, *found->panes),
                                                 subject_path_of(found->workspace->tabs, *found->panes)};
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "lorv_app/layout_sync/sync_state.hpp"
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_core/config/views.hpp"
 
 namespace lorv_app::layout_sync {
@@ -59,7 +59,7 @@ std::optional<MirroredWorkspace> mirrored(App& app, const lorv_core::config::ses
 // mirrored tree holds a pane of it; none (the product name) otherwise.
 std::optional<std::string> window_title_for(App& app, const WorkspaceId& ws);
 // What the workspace store writes into a view when its window is saved.
-std::optional<lorv_app::core::session::DisplayHint> display_hint(App& app,
+std::optional<lorv_app::workspaces::DisplayHint> display_hint(App& app,
                                                                  const lorv_core::config::session::WindowView& view);
 
 }  // namespace lorv_app::layout_sync

@@ -3,7 +3,7 @@
 // its machine, renames sent as single operations, and whether a workspace is
 // empty enough to be removed.
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
@@ -37,12 +37,12 @@ std::optional<std::string> settle_chosen_name(App& app, const WorkspaceId& ws, s
 }
 
 void rename_workspace(App& app, const WorkspaceId& ws, std::string name) {
-    if (!lorv_app::core::session::WorkspaceStore::read(app)) return;
+    if (!lorv_app::workspaces::WorkspaceStore::read(app)) return;
     fire_workspace_op(app, ws, control::req::WorkspaceRename{tree_workspace_id(app, ws), std::move(name)});
 }
 
 void fire_workspace_op(App& app, const WorkspaceId& ws, control::ControlRequest op) {
-    if (!lorv_app::core::session::WorkspaceStore::read(app)) return;
+    if (!lorv_app::workspaces::WorkspaceStore::read(app)) return;
     const HostId host = host_of(app, ws);
     // What this interface shows follows the change before the machine's echo.
     MachineMirrors::note_workspace_op(app, host, op);

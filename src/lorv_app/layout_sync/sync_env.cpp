@@ -1,12 +1,12 @@
 #include "lorv_app/layout_sync/sync_env.hpp"
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 
 namespace lorv_app::layout_sync {
 
 namespace {
-using lorv_app::core::session::WorkspaceStore;
+using lorv_app::workspaces::WorkspaceStore;
 
 template <class F>
 void fill(F& hook, F fallback) {

@@ -33,7 +33,7 @@ using machine::TabId;
 using machine::WorkspaceId;
 using lorv::ui::App;
 
-inline constexpr std::string_view kLog = "lorv_app::ui::tree_sync";
+inline constexpr std::string_view kLog = "lorv_app::layout_sync";
 
 // The interface's copy of a workspace's tabs on its machine.
 struct WsMirror {

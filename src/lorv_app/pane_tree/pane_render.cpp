@@ -14,7 +14,7 @@ namespace {
 
 using namespace lorv::ui;
 using lorv::kit::Slot;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 constexpr float kGripPad = 7;
 constexpr float kDividerSpan = 5;

@@ -11,7 +11,7 @@ namespace lorv_app::pane_tree {
 
 namespace {
 using namespace lorv::ui;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 using lorv::kit::Slot;
 
 constexpr i18n::L10nKey kTryAgain = 25;

@@ -4,11 +4,11 @@
 #include <array>
 #include <filesystem>
 
-#include "lorv_app/core/config_saver.hpp"
-#include "lorv_app/root_view/root_view.hpp"
-#include "lorv_app/root_view/services.hpp"
+#include "lorv_app/config/config_saver.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/window/view/services.hpp"
 #include "lorv_app/settings/reapply.hpp"
-#include "lorv_app/update/update_state.hpp"
+#include "lorv_app/launch/update_state.hpp"
 
 namespace lorv_app::settings {
 
@@ -17,7 +17,7 @@ namespace {
 using namespace lorv::ui;
 using lorv_core::config::Config;
 namespace cfg = lorv_core::config;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 using S = SettingsSection;
 using O = std::vector<SegmentOption>;
 
@@ -137,7 +137,7 @@ const Choice kChoices[] = {
 // What the last channel's updates left: a staged update (with its folder),
 // the remembered prompt, the reminder and the failure.
 void forget_channel_updates() {
-    auto state = core::update::UpdateState::load();
+    auto state = lorv_app::launch::UpdateState::load();
     if (state.pending && !state.pending->stage.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(state.pending->stage, ec);
@@ -169,9 +169,9 @@ const Choice* find_choice(std::string_view id) {
     return nullptr;
 }
 
-void choose(const Choice& choice, std::size_t value, const WeakEntity<root_view::RootView>& root, Window& window,
+void choose(const Choice& choice, std::size_t value, const WeakEntity<lorv_app::window::view::RootView>& root, Window& window,
             App& app) {
-    const auto* current = app.try_global<core::config::Config>();
+    const auto* current = app.try_global<lorv_app::config::Config>();
     if (!current || !root.upgrade()) return;
     Config next = *current;
     choice.store(next, value);
@@ -183,7 +183,7 @@ void choose(const Choice& choice, std::size_t value, const WeakEntity<root_view:
         case WriteVariant::WhenChanged:
             if (!changed) {
                 // Taken for writing all the same: every window reapplies.
-                app.update_global<core::config::Config>([](core::config::Config&, App&) {});
+                app.update_global<lorv_app::config::Config>([](lorv_app::config::Config&, App&) {});
                 return;
             }
             break;
@@ -197,18 +197,18 @@ void choose(const Choice& choice, std::size_t value, const WeakEntity<root_view:
             if (const auto* view = r->read(app))
                 if (const auto* s = view->state.read(app)) apply_terminal_config_to_panes(s->tabs, next, app);
     }
-    core::config::change(app, [&](Config& c) { choice.store(c, value); });
-    root.update(app, [&](root_view::RootView& r, Context<root_view::RootView>& cx) {
+    lorv_app::config::change(app, [&](Config& c) { choice.store(c, value); });
+    root.update(app, [&](lorv_app::window::view::RootView& r, Context<lorv_app::window::view::RootView>& cx) {
         if (choice.variant == WriteVariant::UpdateChannel) {
             forget_channel_updates();
-            if (auto& check = root_view::Services::of(app).check_for_updates_now) check(r, window, cx);
+            if (auto& check = lorv_app::window::view::Services::of(app).check_for_updates_now) check(r, window, cx);
         }
         cx.notify();
     });
 }
 
 AnyElement choice_row(PageScope& scope, const Choice& choice) {
-    const auto* c = scope.app.try_global<core::config::Config>();
+    const auto* c = scope.app.try_global<lorv_app::config::Config>();
     const Config config = c ? Config(*c) : Config{};
     auto root = scope.root;
     const Choice* which = &choice;

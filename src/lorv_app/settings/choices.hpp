@@ -31,8 +31,8 @@ enum class WriteVariant : std::uint8_t {
 struct Choice {
     std::string_view id;
     SettingsSection section;
-    ui::i18n::L10nKey label;
-    ui::i18n::L10nKey description;
+    lorv_app::i18n::L10nKey label;
+    lorv_app::i18n::L10nKey description;
     std::vector<SegmentOption> (*options)(const lorv_core::config::Config&);
     std::optional<std::size_t> (*selected)(const lorv_core::config::Config&);
     void (*store)(lorv_core::config::Config&, std::size_t value);
@@ -44,7 +44,7 @@ const Choice* find_choice(std::string_view id);
 
 // A click on option `value` of `choice` in the window of `root`; nothing
 // once that window has gone.
-void choose(const Choice& choice, std::size_t value, const lorv::ui::WeakEntity<root_view::RootView>& root,
+void choose(const Choice& choice, std::size_t value, const lorv::ui::WeakEntity<lorv_app::window::view::RootView>& root,
             lorv::ui::Window& window, lorv::ui::App& app);
 
 // The choice's row on its page.

@@ -6,14 +6,14 @@
 #include <chrono>
 #include <cmath>
 
-#include "lorv_app/core/app_config.hpp"
-#include "lorv_app/root_view/surfaces.hpp"
-#include "lorv_app/root_view/window_frame.hpp"
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/window/view/surfaces.hpp"
+#include "lorv_app/window/view/window_frame.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/pages.hpp"
 #include "lorv_app/settings/search.hpp"
 #include "lorv_app/theme/background.hpp"
-#include "lorv_app/ui/perf.hpp"
+#include "lorv_app/diagnostics/perf.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/scrollbar.hpp"
@@ -25,8 +25,8 @@ namespace {
 
 using namespace lorv::ui;
 using lorv::kit::Slot;
-using root_view::RootView;
-namespace i18n = lorv_app::ui::i18n;
+using lorv_app::window::view::RootView;
+namespace i18n = lorv_app::i18n;
 
 constexpr float kSidebar = 220, kSidebarShrink = 44;
 constexpr float kHostList = 280, kHostListShrink = 100;
@@ -45,7 +45,7 @@ constexpr i18n::L10nKey kNothingMatches = 166;
 constexpr i18n::L10nKey kClose = 51;
 
 float ui_scale(App& app) {
-    const auto* c = app.try_global<core::config::Config>();
+    const auto* c = app.try_global<lorv_app::config::Config>();
     return (c ? c->ui_font_size : 16.f) / 16.f;
 }
 
@@ -205,7 +205,7 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
     App& app = cx.app();
     SettingsState* s = settings_of(app, root.window_id());
     if (!s) return std::nullopt;
-    const bool metered = ui::perf::enabled();
+    const bool metered = lorv_app::diagnostics::perf_enabled();
     const auto started = std::chrono::steady_clock::now();
     const auto& t = lorv::kit::Theme::of(app);
     const float w = window.viewport_size().width;
@@ -239,7 +239,7 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
                        .left(px(0))
                        .size_full()
                        .occlude()
-                       .bg(ui::theme::overlay_background(app))
+                       .bg(lorv_app::theme::overlay_background(app))
                        .text_color(t.color(Slot::Foreground))
                        .on_key_down([weak, panel_open](const KeyDownEvent& e, Window& win, App& a) {
                            if (e.keystroke.key != "escape") return;
@@ -255,12 +255,12 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
                                close_settings_checked(r, win, rcx);
                            });
                        });
-    for (auto& layer : root_view::overlay_surface_layers(app)) overlay.child(std::move(layer));
+    for (auto& layer : lorv_app::window::view::overlay_surface_layers(app)) overlay.child(std::move(layer));
     auto body = div().flex().flex_row().size_full();
     body.child(sidebar(*s, g.sidebar, query, weak, app));
     body.child(content(*s, scope, no_hits, app));
     overlay.child(AnyElement(std::move(body)));
-    overlay.child(AnyElement(root_view::title_bar_drag(
+    overlay.child(AnyElement(lorv_app::window::view::title_bar_drag(
         div().id("settings-titlebar-drag").position_absolute().top(px(0)).left(px(0)).right(px(0)).h(px(kDragStrip)),
         "settings-titlebar-drag", window, app)));
     if (!panel_open)
@@ -278,7 +278,7 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
                                                                    close_settings_checked(r, win, rcx);
                                                                });
                                                            })))));
-    if (metered) ui::perf::record(std::string(section_info(s->section).meter), std::chrono::steady_clock::now() - started);
+    if (metered) lorv_app::diagnostics::record(std::string(section_info(s->section).meter), std::chrono::steady_clock::now() - started);
     return AnyElement(std::move(overlay));
 }
 

@@ -1,12 +1,12 @@
 // Opening, choosing a page, searching and closing the settings overlay,
 // and installing it into the window's actions.
 
-#include "lorv_app/core/config_saver.hpp"
-#include "lorv_app/root_view/slots.hpp"
+#include "lorv_app/config/config_saver.hpp"
+#include "lorv_app/window/view/slots.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/reapply.hpp"
 #include "lorv_app/settings/search.hpp"
-#include "lorv_app/startup/seams.hpp"
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::settings {
@@ -16,8 +16,8 @@ namespace {
 using namespace lorv::ui;
 using lorv::kit::TextInput;
 using lorv::kit::TextInputEvent;
-using root_view::RootView;
-namespace i18n = lorv_app::ui::i18n;
+using lorv_app::window::view::RootView;
+namespace i18n = lorv_app::i18n;
 namespace log = lorv_core::base::log;
 constexpr std::string_view kLog = "lorv_app::settings";
 
@@ -129,22 +129,22 @@ void on_search_changed(RootView& root, RootCx& cx) {
 }
 
 void install(App& app) {
-    auto& services = root_view::Services::of(app);
+    auto& services = lorv_app::window::view::Services::of(app);
     services.toggle_settings = [](RootView& r, Window& w, RootCx& cx) { toggle_settings(r, w, cx); };
     services.open_settings_section = [](RootView& r, Window& w, RootCx& cx, SettingsSection section) {
         open_settings_section(r, w, cx, section);
     };
-    root_view::Slots::of(app).settings = [](RootView& r, Window& w, RootCx& cx) { return render_settings(r, w, cx); };
+    lorv_app::window::view::Slots::of(app).settings = [](RootView& r, Window& w, RootCx& cx) { return render_settings(r, w, cx); };
     // While open, the overlay keeps the keyboard in its search field.
-    startup::Seams::of(app).windows.keep_overlay_focus = [](App& a, WindowId id) {
+    lorv_app::hooks::Seams::of(app).windows.keep_overlay_focus = [](App& a, WindowId id) {
         SettingsState* s = settings_of(a, id);
         Window* w = a.window(id);
         if (!s || !w) return false;
         if (const TextInput* input = s->search_input.read(a)) input->focus(*w);
         return true;
     };
-    core::config::ConfigSaver::of(app).refused = [](App& a) {
-        auto& seams = startup::Seams::of(a);
+    lorv_app::config::ConfigSaver::of(app).refused = [](App& a) {
+        auto& seams = lorv_app::hooks::Seams::of(a);
         if (seams.windows.notify) seams.windows.notify(a, std::string(i18n::t(kNotSaved)));
     };
     install_reapply(app);

@@ -7,28 +7,28 @@
 
 #include <optional>
 
-#include "lorv_app/root_view/root_view.hpp"
+#include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/settings/state.hpp"
 
 namespace lorv_app::settings {
 
-using RootCx = lorv::ui::Context<root_view::RootView>;
+using RootCx = lorv::ui::Context<lorv_app::window::view::RootView>;
 
-void open_settings(root_view::RootView& root, lorv::ui::Window& window, RootCx& cx);
+void open_settings(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx);
 // Opens the overlay when closed; closes it (as `close_settings_checked`)
 // when open.
-void toggle_settings(root_view::RootView& root, lorv::ui::Window& window, RootCx& cx);
+void toggle_settings(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx);
 // Shows another page; does nothing but repaint while the overlay is closed.
-void select_settings_section(root_view::RootView& root, SettingsSection section, RootCx& cx);
-void open_settings_section(root_view::RootView& root, lorv::ui::Window& window, RootCx& cx, SettingsSection section);
-void close_settings_checked(root_view::RootView& root, lorv::ui::Window& window, RootCx& cx);
+void select_settings_section(lorv_app::window::view::RootView& root, SettingsSection section, RootCx& cx);
+void open_settings_section(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx, SettingsSection section);
+void close_settings_checked(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx);
 
 // The search text changed: a query without hits on the shown page moves
 // to the page with the most; the next frame scrolls to the first hit.
-void on_search_changed(root_view::RootView& root, RootCx& cx);
+void on_search_changed(lorv_app::window::view::RootView& root, RootCx& cx);
 
 // The overlay, drawn over the whole window; none while it is closed.
-std::optional<lorv::ui::AnyElement> render_settings(root_view::RootView& root, lorv::ui::Window& window, RootCx& cx);
+std::optional<lorv::ui::AnyElement> render_settings(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx);
 
 // Where the overlay's columns go in a window `window_width` wide.
 struct FrameGeometry {

@@ -9,7 +9,7 @@ namespace lorv_app::settings {
 namespace {
 
 using namespace lorv::ui;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 // A section of a page: its header and the choices under it, by id.
 struct SectionRows {

@@ -1,11 +1,11 @@
 #include "lorv_app/settings/reapply.hpp"
 
-#include "lorv_app/core/app_config.hpp"
-#include "lorv_app/pane_transport/remote_terminal.hpp"
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/theme/apply.hpp"
-#include "lorv_app/window/lorv_app.hpp"
-#include "lorv_app/windows/registry.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
+#include "lorv_app/window/model/registry.hpp"
 
 namespace lorv_app::settings {
 
@@ -31,7 +31,7 @@ struct AppliedRecords {
 AppliedRecords& records(App& app) {
     if (!app.has_global<AppliedRecords>()) {
         AppliedRecords r;
-        if (const auto* c = app.try_global<core::config::Config>()) r.baseline = AppliedTerminal::of(*c);
+        if (const auto* c = app.try_global<lorv_app::config::Config>()) r.baseline = AppliedTerminal::of(*c);
         app.set_global(std::move(r));
     }
     return *app.try_global<AppliedRecords>();
@@ -43,7 +43,7 @@ AppliedTerminal& applied_of(WindowId window, App& app) {
 }
 
 template <class F>
-void each_view(std::span<const window::Tab> tabs, App& app, F&& f) {
+void each_view(std::span<const lorv_app::window::model::Tab> tabs, App& app, F&& f) {
     for (const auto& tab : tabs)
         for (const auto& view : tab.pane.terminals())
             view.update(app, [&](TerminalView& v, Context<TerminalView>& cx) { f(v, cx); });
@@ -78,8 +78,8 @@ bool AppliedTerminal::same_fonts(const AppliedTerminal& o) const {
            font_family_bold == o.font_family_bold && font_family_italic == o.font_family_italic;
 }
 
-std::size_t apply_terminal_config_to_panes(std::span<const window::Tab> tabs, const cfg::Config& config, App& app) {
-    const lorv_vt::Config options = pane_transport::emulator_options(config);
+std::size_t apply_terminal_config_to_panes(std::span<const lorv_app::window::model::Tab> tabs, const cfg::Config& config, App& app) {
+    const lorv_vt::Config options = lorv_app::terminal::link::emulator_options(config);
     std::size_t pushed = 0;
     each_view(tabs, app, [&](TerminalView& v, Context<TerminalView>& cx) {
         if (!v.terminal.term) return;
@@ -94,9 +94,9 @@ std::size_t apply_terminal_config_to_panes(std::span<const window::Tab> tabs, co
     return pushed;
 }
 
-ReapplyCounts reload_from_config(window::LorvApp& window, App& app) {
+ReapplyCounts reload_from_config(lorv_app::window::model::LorvApp& window, App& app) {
     ReapplyCounts counts;
-    const auto* c = app.try_global<core::config::Config>();
+    const auto* c = app.try_global<lorv_app::config::Config>();
     if (!c) return counts;
     const cfg::Config& config = *c;
     const AppliedTerminal now = AppliedTerminal::of(config);
@@ -132,15 +132,15 @@ void install_reapply(App& app) {
     auto& r = records(app);
     if (r.installed) return;
     r.installed = true;
-    r.observer = app.observe_global<core::config::Config>([](App& a) {
+    r.observer = app.observe_global<lorv_app::config::Config>([](App& a) {
         // The theme once for all windows, then each window's panes.
-        ui::theme::apply_theme_to_all(a);
-        for (const auto& entry : windows::WindowRegistry::entries(a))
-            entry.app.update(a, [&](window::LorvApp& s, Context<window::LorvApp>& cx) {
+        lorv_app::theme::apply_theme_to_all(a);
+        for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(a))
+            entry.app.update(a, [&](lorv_app::window::model::LorvApp& s, Context<lorv_app::window::model::LorvApp>& cx) {
                 reload_from_config(s, a);
                 cx.notify();
             });
-        if (const auto* c = a.try_global<core::config::Config>()) records(a).baseline = AppliedTerminal::of(*c);
+        if (const auto* c = a.try_global<lorv_app::config::Config>()) records(a).baseline = AppliedTerminal::of(*c);
     });
 }
 

@@ -17,10 +17,10 @@
 #include "lorv_core/config/config.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
-namespace lorv_app::window {
+namespace lorv_app::window::model {
 class LorvApp;
 struct Tab;
-}  // namespace lorv_app::window
+}  // namespace lorv_app::window::model
 
 namespace lorv_app::settings {
 
@@ -51,11 +51,11 @@ struct ReapplyCounts {
 
 // Hands the emulator options of `config` to every pane of `tabs`, each
 // under its emulator's lock, and repaints the pane.
-std::size_t apply_terminal_config_to_panes(std::span<const window::Tab> tabs, const lorv_core::config::Config& config,
+std::size_t apply_terminal_config_to_panes(std::span<const lorv_app::window::model::Tab> tabs, const lorv_core::config::Config& config,
                                            lorv::ui::App& app);
 
 // Brings one window's panes in line with the configuration.
-ReapplyCounts reload_from_config(window::LorvApp& window, lorv::ui::App& app);
+ReapplyCounts reload_from_config(lorv_app::window::model::LorvApp& window, lorv::ui::App& app);
 
 // The window's panes were just given these emulator options directly.
 void record_emulator_options(lorv::ui::WindowId window, const lorv_core::config::Config& config, lorv::ui::App& app);

@@ -1,6 +1,6 @@
 #include "lorv_app/settings/rows.hpp"
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/settings/search.hpp"
 #include "lorv_kit/theme.hpp"
 
@@ -15,7 +15,7 @@ constexpr float kWideColumn = 500;
 constexpr float kDefaultUiFontSize = 16;
 
 float ui_font_size(App& app) {
-    const auto* c = app.try_global<core::config::Config>();
+    const auto* c = app.try_global<lorv_app::config::Config>();
     return c ? c->ui_font_size : kDefaultUiFontSize;
 }
 

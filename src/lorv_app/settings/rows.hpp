@@ -14,7 +14,7 @@
 #include "lorv_app/settings/state.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
-namespace lorv_app::root_view {
+namespace lorv_app::window::view {
 class RootView;
 }
 
@@ -25,7 +25,7 @@ struct PageScope {
     SettingsState& state;
     lorv::ui::Window& window;
     lorv::ui::App& app;
-    lorv::ui::WeakEntity<root_view::RootView> root;
+    lorv::ui::WeakEntity<lorv_app::window::view::RootView> root;
     // The normalised search text; empty: no search.
     std::string query;
 };

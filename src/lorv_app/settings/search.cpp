@@ -10,7 +10,7 @@ namespace lorv_app::settings {
 namespace {
 
 using S = SettingsSection;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 // One row per searchable row of a page, in page order; a row's label is
 // the very message its page shows.

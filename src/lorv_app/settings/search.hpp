@@ -17,8 +17,8 @@
 namespace lorv_app::settings {
 
 struct SearchEntry {
-    ui::i18n::L10nKey label;
-    ui::i18n::L10nKey keywords;
+    lorv_app::i18n::L10nKey label;
+    lorv_app::i18n::L10nKey keywords;
     SettingsSection section;
 };
 

@@ -6,17 +6,17 @@
 #include <string_view>
 
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/root_view/services.hpp"
+#include "lorv_app/window/view/services.hpp"
 
 namespace lorv_app::settings {
 
-using SettingsSection = root_view::SettingsPage;
+using SettingsSection = lorv_app::window::view::SettingsPage;
 
 inline constexpr std::size_t kSectionCount = 9;
 
 struct SectionInfo {
     SettingsSection section;
-    ui::i18n::L10nKey label;
+    lorv_app::i18n::L10nKey label;
     std::string_view icon;
     // The label the render time is metered under.
     std::string_view meter;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "lorv_app/tab_strip/reorder.hpp"
-#include "lorv_app/window/session.hpp"
-#include "lorv_app/window/ssh_tabs.hpp"
+#include "lorv_app/window/model/session.hpp"
+#include "lorv_app/window/model/ssh_tabs.hpp"
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/shells.hpp"
@@ -34,7 +34,7 @@ using Uuid = lorv_core::base::Uuid;
 
 // One tab as the area shows it.
 struct TabInfo {
-    window::TabId id;
+    lorv_app::window::model::TabId id;
     std::string label;                      // the tab's one-line label
     std::string chip_label;                 // the strip's, when it knows no identity or directory
     std::optional<std::string> name;        // its own name, trimmed
@@ -51,7 +51,7 @@ struct TabInfo {
     std::optional<std::string> session_id;  // the focused pane agent's session
     bool can_fork = false;                  // the focused pane's agent has a fork command
     bool pane_remote = false;               // the focused pane's program reached another machine
-    std::optional<window::SshHostTarget> ssh_target;  // the machine the focused pane's SSH hop reaches
+    std::optional<lorv_app::window::model::SshHostTarget> ssh_target;  // the machine the focused pane's SSH hop reaches
     std::uint64_t unread = 0;
     std::optional<GroupKey> group;
     bool ssh_dot = false;
@@ -101,7 +101,7 @@ struct AreaModel {
     // shows): the active tab's focused terminal, else the window.
     lorv::ui::FocusHandle action_target;
     // The tab under rename and its input, drawn in place of its label.
-    std::optional<window::TabId> renaming;
+    std::optional<lorv_app::window::model::TabId> renaming;
     std::optional<lorv::ui::Entity<lorv::kit::TextInput>> rename_input;
 };
 
@@ -125,7 +125,7 @@ struct AreaOps {
     std::function<void()> refresh_shells;
     std::function<void(std::size_t)> fork_session;
     // The settings' form of a saved host; a new one is saved first.
-    std::function<void(window::SshHostTarget)> edit_host;
+    std::function<void(lorv_app::window::model::SshHostTarget)> edit_host;
     std::function<void(std::string)> copy_text;
     // Changes the application-wide configuration and saves it.
     std::function<void(std::function<void(lorv_core::config::Config&)>)> update_config;

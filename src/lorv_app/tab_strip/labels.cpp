@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/ui/path_display.hpp"
+#include "lorv_app/hosts/path_display.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/layout/tab_view.hpp"
 #include "lorv_text/graphemes.hpp"
@@ -20,7 +20,7 @@ namespace cli = lorv_core::config::cli_agent;
 
 namespace {
 
-constexpr ui::i18n::L10nKey kShellN = 1023;
+constexpr lorv_app::i18n::L10nKey kShellN = 1023;
 constexpr std::size_t kShortTitleClusters = 40;
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
@@ -54,7 +54,7 @@ std::size_t bisect(std::size_t limit, F fits) {
 }  // namespace
 
 std::string numbered_label(std::size_t index) {
-    return ui::i18n::t_fmt(kShellN, {{"n", std::to_string(index + 1)}});
+    return lorv_app::i18n::t_fmt(kShellN, {{"n", std::to_string(index + 1)}});
 }
 
 std::vector<std::string_view> clusters(std::string_view s) { return lorv::text::grapheme_clusters(s); }
@@ -72,7 +72,7 @@ std::string short_title(std::string_view raw, std::optional<std::string_view> ho
     if (t.empty()) return {};
     std::string s(text::trim(tv::strip_host_prefix(t)));
     if (s.empty()) return {};
-    if (!s.starts_with('~')) s = ui::path_display::abbreviate_home(s, home);
+    if (!s.starts_with('~')) s = lorv_app::hosts::abbreviate_home(s, home);
     const std::string_view kept = drop_trailing_seps(s);
     std::size_t cut = kept.size();
     while (cut > 0 && !is_sep(kept[cut - 1])) --cut;
@@ -83,7 +83,7 @@ std::string short_title(std::string_view raw, std::optional<std::string_view> ho
     return out;
 }
 
-std::string label_of_with(const window::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
+std::string label_of_with(const lorv_app::window::model::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
                           const LabelOptions& o) {
     const auto trimmed = [](const std::optional<std::string>& v) {
         return v ? text::trim(*v) : std::string_view{};
@@ -114,10 +114,10 @@ std::string label_of_with(const window::TabLabelView& view, std::size_t index, s
     return numbered_label(index);
 }
 
-std::string tab_label(const window::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
+std::string tab_label(const lorv_app::window::model::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
                       const LabelOptions& options) {
     if (text::trim(view.fallback) != "lorv") return label_of_with(view, index, home, options);
-    window::TabLabelView v = view;
+    lorv_app::window::model::TabLabelView v = view;
     v.fallback.clear();
     // A terminal is titled by the product name until its shell says otherwise.
     if (v.title && text::trim(*v.title) == "lorv") v.title.reset();

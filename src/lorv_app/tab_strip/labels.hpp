@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lorv_app/window/tab.hpp"
+#include "lorv_app/window/model/tab.hpp"
 #include "lorv_text/layout.hpp"
 
 namespace lorv_app::tab_strip {
@@ -29,12 +29,12 @@ struct LabelOptions {
 // The tab's label: its own name, else the agent's name, else a text made
 // of the title, the identity and the directory; "Shell {n}" (n = index + 1)
 // where nothing is left.
-std::string label_of_with(const window::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
+std::string label_of_with(const lorv_app::window::model::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
                           const LabelOptions& options);
 // The strip's label: as `label_of_with`, but the product name a fresh
 // terminal falls back to (and is titled by until its shell sets a title)
 // names no tab, so such a tab is "Shell {n}".
-std::string tab_label(const window::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
+std::string tab_label(const lorv_app::window::model::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
                       const LabelOptions& options);
 // "Shell {n}" in the interface language.
 std::string numbered_label(std::size_t index);

@@ -9,7 +9,7 @@ namespace lorv_app::tab_strip {
 
 using namespace lorv::ui;
 using lorv::kit::Slot;
-namespace th = ui::theme;
+namespace th = lorv_app::theme;
 
 AreaLook area_look(App& app) {
     const auto& t = lorv::kit::Theme::of(app);

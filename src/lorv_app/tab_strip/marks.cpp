@@ -13,12 +13,12 @@ namespace lorv_app::tab_strip {
 
 using namespace lorv::ui;
 using lorv::kit::Slot;
-namespace th = ui::theme;
+namespace th = lorv_app::theme;
 namespace cli = lorv_core::config::cli_agent;
 
 namespace {
 
-constexpr ui::i18n::L10nKey kWorking = 1001, kNeedsInput = 1002, kDone = 1003, kZoomed = 1014, kBroadcast = 983;
+constexpr lorv_app::i18n::L10nKey kWorking = 1001, kNeedsInput = 1002, kDone = 1003, kZoomed = 1014, kBroadcast = 983;
 
 // In the order of the agents' enumeration.
 constexpr std::array<AgentLook, 22> kLooks = {{
@@ -68,7 +68,7 @@ std::string avatar_tooltip(CLIAgent agent, std::optional<AgentStatus> status) {
     std::string out(cli::label(agent));
     if (!status_colour(status)) return out;
     const auto key = *status == AgentStatus::Working ? kWorking : *status == AgentStatus::Waiting ? kNeedsInput : kDone;
-    return out + " \u2014 " + std::string(ui::i18n::t(key));
+    return out + " \u2014 " + std::string(lorv_app::i18n::t(key));
 }
 
 AnyElement status_dot(std::uint32_t colour, std::uint64_t unread, Hsla ring, bool hollow, float s) {
@@ -122,14 +122,14 @@ AnyElement zoom_mark(ElementId id, Window& window, App& app) {
     const auto& theme = lorv::kit::Theme::of(app);
     return AnyElement(div().id(std::move(id)).size(px(16)).flex_shrink_0().flex().items_center().justify_center()
                           .child(svg().path("icons/maximize.svg").size(px(11)).text_color(theme.color(Slot::MutedForeground)))
-                          .tooltip(chord_tooltip(std::string(ui::i18n::t(kZoomed)), "ToggleMaximizePane", window)));
+                          .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(kZoomed)), "ToggleMaximizePane", window)));
 }
 
 AnyElement broadcast_mark(ElementId id, Window& window, App&) {
     return AnyElement(div().id(std::move(id)).size(px(16)).flex_shrink_0().rounded(px(3)).flex().items_center().justify_center()
                           .bg(Hsla{0.08f, 0.85f, 0.52f, 0.22f})
                           .child(div().font_weight(700).text_size(rems(0.75f)).text_color(Hsla{0.08f, 0.85f, 0.45f, 1}).child(text("B")))
-                          .tooltip(chord_tooltip(std::string(ui::i18n::t(kBroadcast)), "ToggleBroadcastInput", window)));
+                          .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(kBroadcast)), "ToggleBroadcastInput", window)));
 }
 
 }  // namespace lorv_app::tab_strip

@@ -18,12 +18,12 @@ using lorv::kit::PopoverHandle;
 
 namespace {
 
-constexpr ui::i18n::L10nKey kNewTab = 15, kLocal = 697, kSsh = 65, kDefault = 1024, kAddHost = 656,
+constexpr lorv_app::i18n::L10nKey kNewTab = 15, kLocal = 697, kSsh = 65, kDefault = 1024, kAddHost = 656,
                             kHoldToSplit = 1019, kOpenCount = 1020;
 constexpr Hsla kRowHover = {0.6667f, 0.0588f, 0.2667f, 1};  // #3F3F46
 constexpr Hsla kBadge = {0.6111f, 0.0894f, 0.6490f, 1};     // #9CA3AF
 
-std::string msg(ui::i18n::L10nKey k) { return std::string(ui::i18n::t(k)); }
+std::string msg(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
 
 Div small_muted(const AreaLook& look) { return div().text_size(rems(0.75f)).text_color(look.muted); }
 
@@ -116,14 +116,14 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
         }
     }
     list.child(div().p_x(rems(0.5f)).pt(rems(0.25f)).child(std::move(hosts)));
-    const std::string hint = ui::i18n::t_fmt(kHoldToSplit, {{"key", "Alt"}});
+    const std::string hint = lorv_app::i18n::t_fmt(kHoldToSplit, {{"key", "Alt"}});
     if (checked.empty()) {
         list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(hint));
     } else {
         auto ids = shown_checked_hosts(model->hosts, checked);
         auto open = div().id("new-tab-open-selected").flex_1().h(px(30)).p_x(rems(0.5f)).rounded(rems(0.375f)).bg(look.accent)
                         .text_color(look.accent_foreground).flex().items_center().justify_center().cursor_pointer()
-                        .child(ui::i18n::t_fmt(kOpenCount, {{"count", std::to_string(ids.size())}}))
+                        .child(lorv_app::i18n::t_fmt(kOpenCount, {{"count", std::to_string(ids.size())}}))
                         .on_mouse_down(MouseButton::Left, [ops, state, popover, ids](const MouseDownEvent&, Window& w, App& a) {
                             a.stop_propagation();
                             state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
@@ -145,7 +145,7 @@ lorv::kit::ButtonColors chrome_tile_variant_for(bool active, App& app) {
     c.base = Hsla{0, 0, 0, 0};
     c.text = active ? t.color(Slot::Foreground) : t.color(Slot::SidebarForeground);
     c.hover = t.color(Slot::SecondaryHoverBackground);
-    if (const auto* s = app.try_global<ui::theme::Surfaces>()) c.hover = ui::theme::to_hsla(s->base_tint_130);
+    if (const auto* s = app.try_global<lorv_app::theme::Surfaces>()) c.hover = lorv_app::theme::to_hsla(s->base_tint_130);
     c.pressed = t.color(Slot::SidebarAccentBackground);
     c.border = Hsla{0, 0, 0, 0};
     c.shadow = false;

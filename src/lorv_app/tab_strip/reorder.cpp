@@ -122,7 +122,7 @@ std::optional<Preview> preview(Reorder* r, const Scope& scope, std::size_t n, Po
 }
 
 Reorder make_reorder(Scope scope, std::vector<Bounds> slots, std::size_t at, Point grab, Point start, float gap,
-                     bool horizontal, std::optional<window::TabId> tab) {
+                     bool horizontal, std::optional<lorv_app::window::model::TabId> tab) {
     Reorder r;
     r.scope = std::move(scope);
     r.slots = std::move(slots);

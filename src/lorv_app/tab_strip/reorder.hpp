@@ -12,7 +12,7 @@
 
 #include "lorv_core/layout/group_key.hpp"
 #include "lorv_ui/geometry.hpp"
-#include "lorv_app/window/session.hpp"
+#include "lorv_app/window/model/session.hpp"
 
 namespace lorv_app::tab_strip {
 
@@ -47,7 +47,7 @@ struct Reorder {
     float gap = 6;
     bool horizontal = true;
     bool tab_drag = true;
-    window::TabId tab_id;
+    lorv_app::window::model::TabId tab_id;
     bool over_pane = false;
     bool finished = false;
     std::optional<std::vector<std::size_t>> pending;
@@ -61,7 +61,7 @@ struct Reorder {
 // A drag of the item at `at` of `slots`, grabbed `grab` from its corner
 // with the pointer at `start`; `tab` for tab drags.
 Reorder make_reorder(Scope scope, std::vector<Bounds> slots, std::size_t at, Point grab, Point start, float gap,
-                     bool horizontal, std::optional<window::TabId> tab);
+                     bool horizontal, std::optional<lorv_app::window::model::TabId> tab);
 // Puts the drag in the cell unless that very drag is already under way
 // (its drag view is drawn every frame of the drag).
 void begin_reorder(std::optional<Reorder>& cell, Reorder r);

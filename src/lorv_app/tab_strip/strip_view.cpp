@@ -16,7 +16,7 @@
 #include "lorv_app/tab_strip/new_tab_menu.hpp"
 #include "lorv_app/tab_strip/tab_menu.hpp"
 #include "lorv_app/tab_strip/widths.hpp"
-#include "lorv_app/theme/menus.hpp"
+#include "lorv_app/actions/menus.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/menu.hpp"
 #include "lorv_kit/tooltip.hpp"
@@ -27,7 +27,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr ui::i18n::L10nKey kCloseTab = 1031, kShowSidebar = 1010, kMore = 664, kHidePanel = 1012, kPalette = 18,
+constexpr lorv_app::i18n::L10nKey kCloseTab = 1031, kShowSidebar = 1010, kMore = 664, kHidePanel = 1012, kPalette = 18,
                             kSettings = 21;
 constexpr Hsla kSshDot = {0.6111f, 0.0894f, 0.6490f, 1};  // #9CA3AF
 constexpr auto kSlide = std::chrono::milliseconds(140);
@@ -36,7 +36,7 @@ constexpr auto kSlide = std::chrono::milliseconds(140);
 constexpr float kCloseRight = 6;
 constexpr float kCloseRoom = kCloseRight + 24 + 4;
 
-std::string msg(ui::i18n::L10nKey k) { return std::string(ui::i18n::t(k)); }
+std::string msg(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
 std::string minus(std::uint32_t n) { return "\u2212" + std::to_string(n); }
 
 struct StripFrame {
@@ -274,7 +274,7 @@ AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, c
                                           menu.action(msg(kPalette), "lorv::TogglePalette")
                                               .action(msg(kSettings), "lorv::OpenSettings")
                                               .separator();
-                                          return ui::theme::append_menu_submenus(std::move(menu), a);
+                                          return lorv_app::actions::append_menu_submenus(std::move(menu), a);
                                       })))
                   .on_mouse_down(MouseButton::Left, std::move(keep_keyboard)));
     return AnyElement(std::move(row));

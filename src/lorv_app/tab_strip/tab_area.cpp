@@ -4,13 +4,13 @@
 #include "lorv_app/tab_strip/tab_area.hpp"
 
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/tab_strip/labels.hpp"
 #include "lorv_app/tab_strip/menu_lists.hpp"
 #include "lorv_app/tab_strip/sidebar_view.hpp"
 #include "lorv_app/tab_strip/strip_view.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
-#include "lorv_app/ui/path_display.hpp"
+#include "lorv_app/hosts/path_display.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/layout/tab_view.hpp"
@@ -18,7 +18,7 @@
 namespace lorv_app::tab_strip {
 
 using namespace lorv::ui;
-using window::LorvApp;
+using lorv_app::window::model::LorvApp;
 namespace text = lorv_core::base::text;
 namespace tv = lorv_core::layout::tab_view;
 namespace cfg = lorv_core::config;
@@ -45,7 +45,7 @@ AreaSettings settings_of(const cfg::Config& c) {
 }
 
 // The window's tabs without a terminal keep no git, agent or directory.
-void read_panes(TabInfo& info, const window::Tab& tab, Window& window, App& app) {
+void read_panes(TabInfo& info, const lorv_app::window::model::Tab& tab, Window& window, App& app) {
     auto leaf = tab.title_leaf(&window, app);
     const auto* view = leaf ? leaf->read(app) : nullptr;
     if (!view) return;
@@ -67,7 +67,7 @@ void read_panes(TabInfo& info, const window::Tab& tab, Window& window, App& app)
     auto session = fv->terminal.agent_session();
     info.session_id = session ? session->session_id : std::nullopt;
     if (auto ctx = fv->terminal.remote_context(); ctx && ctx->kind == lorv_core::wire::protocol::RemoteKind::Ssh)
-        if (const auto* c = app.try_global<core::config::Config>()) info.ssh_target = window::ssh_host_target(ctx->target, c->ssh_profiles);
+        if (const auto* c = app.try_global<lorv_app::config::Config>()) info.ssh_target = lorv_app::window::model::ssh_host_target(ctx->target, c->ssh_profiles);
 }
 
 // Looks for the shells again, unless a look is under way; a window on
@@ -79,7 +79,7 @@ void refresh_shells(const Entity<AreaState>& state, bool local, WindowId window_
         if (start) s.shells_loading = true;
     });
     if (!start) return;
-    const auto* config = app.try_global<core::config::Config>();
+    const auto* config = app.try_global<lorv_app::config::Config>();
     cfg::Config copy = config ? static_cast<const cfg::Config&>(*config) : cfg::Config{};
     using Found = std::shared_ptr<cfg::shells::ShellInventory>;
     app.spawn_background<Found>(
@@ -137,13 +137,13 @@ LabelOptions label_options(const cfg::Config& c) {
     return {c.tab_show_user_host, c.tab_show_cwd_basename, c.tab_show_agent_icon};
 }
 
-std::optional<std::string_view> home_of(const window::TabLabelView& v) {
+std::optional<std::string_view> home_of(const lorv_app::window::model::TabLabelView& v) {
     return v.home ? std::optional<std::string_view>(*v.home) : std::nullopt;
 }
 
 const cfg::Config& config_or_defaults(App& app) {
     static const cfg::Config defaults;
-    const auto* config = app.try_global<core::config::Config>();
+    const auto* config = app.try_global<lorv_app::config::Config>();
     return config ? static_cast<const cfg::Config&>(*config) : defaults;
 }
 
@@ -151,10 +151,10 @@ const cfg::Config& config_or_defaults(App& app) {
 
 std::string shown_label(const LorvApp& lorv, std::size_t index, Window& window, App& app) {
     if (index >= lorv.tabs.size()) return {};
-    const window::Tab& tab = lorv.tabs[index];
+    const lorv_app::window::model::Tab& tab = lorv.tabs[index];
     if (auto name = non_blank(tab.name)) return *name;
     const cfg::Config& c = config_or_defaults(app);
-    const window::TabLabelView v = tab.label_view(&window, app);
+    const lorv_app::window::model::TabLabelView v = tab.label_view(&window, app);
     const LabelOptions options = label_options(c);
     const auto home = home_of(v);
     // The sidebar's rows show the label, the strip's chips their own form.
@@ -170,8 +170,8 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
     const LabelOptions options = label_options(c);
     const auto groups = lorv.sidebar_group_keys(app);
     for (std::size_t i = 0; i < lorv.tabs.size(); ++i) {
-        const window::Tab& tab = lorv.tabs[i];
-        const window::TabLabelView v = tab.label_view(&window, app);
+        const lorv_app::window::model::Tab& tab = lorv.tabs[i];
+        const lorv_app::window::model::TabLabelView v = tab.label_view(&window, app);
         const auto home = home_of(v);
         TabInfo info;
         info.id = tab.id;
@@ -188,7 +188,7 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
         }
         if (info.directory) {
             std::string path = info.directory->starts_with('~') ? *info.directory
-                                                                 : ui::path_display::abbreviate_home(*info.directory, home);
+                                                                 : lorv_app::hosts::abbreviate_home(*info.directory, home);
             const std::string_view title = v.title ? text::trim(*v.title) : std::string_view{};
             if (info.identity && !title.starts_with(*info.identity)) path = *info.identity + " " + path;
             if (!text::is_blank(path) && path != info.label) info.location = std::move(path);
@@ -197,17 +197,17 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
         info.status = v.agent_status;
         info.group = groups[i];
         info.broadcast = tab.broadcast;
-        info.ssh_dot = window::tab_ssh_dot(tab, app);
+        info.ssh_dot = lorv_app::window::model::tab_ssh_dot(tab, app);
         info.zoomed = lorv.tab_is_zoomed(i);
         info.cwd_text = lorv.tab_cwd_text(i, app);
         read_panes(info, tab, window, app);
         m.tabs.push_back(std::move(info));
     }
     m.action_target = lorv.focus_handle;
-    if (const window::Tab* tab = lorv.active_tab())
+    if (const lorv_app::window::model::Tab* tab = lorv.active_tab())
         if (auto slot = tab->focused_or_first_slot(window, app); slot && slot->as_terminal())
             if (const auto* view = slot->as_terminal()->read(app)) m.action_target = view->focus_handle;
-    m.hosts = menu_host_groups(window::ssh_profiles_by_frecency(c.ssh_profiles, c.ssh_profile_frecency, cfg::unix_now()),
+    m.hosts = menu_host_groups(lorv_app::window::model::ssh_profiles_by_frecency(c.ssh_profiles, c.ssh_profile_frecency, cfg::unix_now()),
                                c.ssh_profiles);
     if (const AreaState* st = state.read(app); st && st->shells) {
         m.shells = menu_local_shells(*st->shells);
@@ -246,8 +246,8 @@ AreaOps area_ops_of(WeakEntity<LorvApp> weak, WindowId window_id, App& app) {
     ops.focus_active = on_app([](LorvApp& l, Context<LorvApp>& cx) { l.focus_active(cx); });
     ops.copy_text = [a](std::string s) { a->write_to_clipboard(ClipboardItem{{ClipboardEntry::of_text(std::move(s))}}); };
     ops.update_config = [a, window_id](std::function<void(cfg::Config&)> f) {
-        if (!a->has_global<core::config::Config>()) return;
-        a->update_global<core::config::Config>([&](core::config::Config& c, App&) {
+        if (!a->has_global<lorv_app::config::Config>()) return;
+        a->update_global<lorv_app::config::Config>([&](lorv_app::config::Config& c, App&) {
             f(c);
             c.save();
         });

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "lorv_app/tab_strip/area_model.hpp"
-#include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
 
 namespace lorv_app::tab_strip {
 
@@ -24,7 +24,7 @@ struct TabArea {
 // `window_ops` fills in the operations that belong to the window around
 // the tab area (renaming a tab in place); `window_model` what the window
 // shows beside the tabs (a docked document column).
-TabArea tab_area(window::LorvApp& lorv, lorv::ui::Window& window, lorv::ui::Context<window::LorvApp>& cx,
+TabArea tab_area(lorv_app::window::model::LorvApp& lorv, lorv::ui::Window& window, lorv::ui::Context<lorv_app::window::model::LorvApp>& cx,
                  const std::function<void(AreaOps&)>& window_ops = {},
                  const std::function<void(AreaModel&)>& window_model = {});
 
@@ -36,7 +36,7 @@ lorv::ui::Entity<AreaState> area_state(lorv::ui::Window& window, lorv::ui::App& 
 // What a drag that has ended leaves to apply; taken out of the state.
 struct FinishedDrag {
     std::optional<std::vector<std::size_t>> order;  // a permutation that is not the identity
-    std::optional<std::pair<window::TabId, std::optional<GroupKey>>> group;
+    std::optional<std::pair<lorv_app::window::model::TabId, std::optional<GroupKey>>> group;
 };
 std::optional<FinishedDrag> take_finished_drag(const lorv::ui::Entity<AreaState>& state, std::size_t tab_count,
                                                lorv::ui::App& app);
@@ -44,12 +44,12 @@ std::optional<FinishedDrag> take_finished_drag(const lorv::ui::Entity<AreaState>
 TabArea tab_area_of(const AreaModel& model, const AreaOps& ops, const lorv::ui::Entity<AreaState>& state,
                     lorv::ui::Window& window, lorv::ui::App& app);
 
-AreaModel area_model_of(window::LorvApp& lorv, const lorv::ui::Entity<AreaState>& state, lorv::ui::Window& window,
+AreaModel area_model_of(lorv_app::window::model::LorvApp& lorv, const lorv::ui::Entity<AreaState>& state, lorv::ui::Window& window,
                         lorv::ui::App& app);
 // The label the tab area shows for the tab at `index`: its own name, else
 // the sidebar row's or the strip chip's label; empty outside the list.
-std::string shown_label(const window::LorvApp& lorv, std::size_t index, lorv::ui::Window& window, lorv::ui::App& app);
+std::string shown_label(const lorv_app::window::model::LorvApp& lorv, std::size_t index, lorv::ui::Window& window, lorv::ui::App& app);
 
-AreaOps area_ops_of(lorv::ui::WeakEntity<window::LorvApp> lorv, lorv::ui::WindowId window, lorv::ui::App& app);
+AreaOps area_ops_of(lorv::ui::WeakEntity<lorv_app::window::model::LorvApp> lorv, lorv::ui::WindowId window, lorv::ui::App& app);
 
 }  // namespace lorv_app::tab_strip

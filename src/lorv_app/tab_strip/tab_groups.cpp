@@ -5,13 +5,13 @@
 
 #include <numeric>
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/tab_strip/sections.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/window/lorv_app.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
 
-namespace lorv_app::window {
+namespace lorv_app::window::model {
 
 namespace cfg = lorv_core::config;
 using terminal::view::GitStatusCache;
@@ -20,7 +20,7 @@ namespace {
 
 const cfg::Config& config_of(App& app) {
     static const cfg::Config defaults;
-    const auto* c = app.try_global<core::config::Config>();
+    const auto* c = app.try_global<lorv_app::config::Config>();
     return c ? static_cast<const cfg::Config&>(*c) : defaults;
 }
 
@@ -82,4 +82,4 @@ std::optional<std::optional<GroupKey>> LorvApp::spawn_group(const std::optional<
     return automatic_key(*known, *cwd, config_of(app).sidebar_grouping);
 }
 
-}  // namespace lorv_app::window
+}  // namespace lorv_app::window::model

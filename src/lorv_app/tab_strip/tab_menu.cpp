@@ -11,16 +11,16 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr ui::i18n::L10nKey kCloseTab = 1031, kRename = 951, kMarkUnread = 1033, kMoveToGroup = 1026,
+constexpr lorv_app::i18n::L10nKey kCloseTab = 1031, kRename = 951, kMarkUnread = 1033, kMoveToGroup = 1026,
                             kNewGroupDots = 1027, kGroupAuto = 1028, kCopyTab = 952, kCopyCwd = 953,
                             kCopySession = 954, kCloseOthers = 957, kCloseBelow = 1032, kCloseRight = 958,
                             kNewGroup = 1029, kEditHost = 1098, kSaveHost = 1099;
 // The fork entry reads the same in every interface language.
 constexpr std::string_view kForkSession = "Fork Session";
 
-std::string msg(ui::i18n::L10nKey k) { return std::string(ui::i18n::t(k)); }
+std::string msg(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
 
-MenuItem item(ui::i18n::L10nKey label, std::string_view action, std::function<void()> f) {
+MenuItem item(lorv_app::i18n::L10nKey label, std::string_view action, std::function<void()> f) {
     MenuItem it(msg(label));
     if (!action.empty())
         if (auto a = ActionRegistry::global().build(action)) it.with_action(std::move(a));
@@ -61,7 +61,7 @@ PopupMenu tab_context_menu(PopupMenu menu, std::size_t i, bool vertical, const s
             menu.item(std::move(it));
         }
         menu.item(item(kNewGroupDots, "", [ops, i, model] {
-            auto key = GroupKey::custom(next_group_name(ui::i18n::t(kNewGroup), custom_group_names(keys_of(*model))));
+            auto key = GroupKey::custom(next_group_name(lorv_app::i18n::t(kNewGroup), custom_group_names(keys_of(*model))));
             if (!key) return;
             if (ops.set_group) ops.set_group(i, key);
             if (ops.rename_group) ops.rename_group(key);

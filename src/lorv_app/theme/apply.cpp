@@ -3,16 +3,16 @@
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/derived.hpp"
 #include "lorv_app/theme/registry.hpp"
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_core/layout/machine.hpp"
 #include "lorv_kit/theme.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 namespace {
 
 using lorv::kit::Slot;
-using lorv_app::core::config::Config;
+using lorv_app::config::Config;
 using Hsla = lorv::ui::Hsla;
 
 struct StatusInks {
@@ -163,4 +163,4 @@ void apply_theme_to_all(lorv::ui::App& app) {
         if (lorv::ui::Window* w = app.window(id)) apply_theme(w, app);
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -8,7 +8,7 @@
 
 #include "lorv_ui/app.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 // The kit's interface font as it was at the first application.
 struct StockUiFont {
@@ -23,4 +23,4 @@ void apply_theme(lorv::ui::Window* window, lorv::ui::App& app);
 // none is open).
 void apply_theme_to_all(lorv::ui::App& app);
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

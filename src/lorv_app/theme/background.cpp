@@ -4,13 +4,13 @@
 
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_app/theme/theme_read.hpp"
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_kit/theme.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
-using lorv_app::core::config::Config;
+using lorv_app::config::Config;
 
 std::atomic<std::size_t> SYSTEM_FILE_DIALOG_DEPTH{0};
 
@@ -118,4 +118,4 @@ lorv::ui::Task load_background_image(lorv::ui::App& app, std::filesystem::path p
                                                       std::move(done));
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -18,7 +18,7 @@
 #include "lorv_ui/app.hpp"
 #include "lorv_ui/window.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 // The desktop's appearance is dark.
 struct SystemAppearance {
@@ -77,4 +77,4 @@ using BackgroundImageBytes = std::expected<std::string, std::string>;
 lorv::ui::Task load_background_image(lorv::ui::App& app, std::filesystem::path path,
                                      std::function<void(BackgroundImageBytes, lorv::ui::App&)> done);
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -2,7 +2,7 @@
 
 #include "lorv_app/theme/theme.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::vector<Theme> builtins() {
     return out;
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

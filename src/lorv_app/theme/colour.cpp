@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 std::uint8_t unit_to_byte(float v) {
     float x = std::round(std::clamp(v, 0.f, 1.f) * 255.f);
@@ -150,4 +150,4 @@ Rgb from_hsla(const lorv::ui::Hsla& c) {
     return rgb_of(unit_to_byte(r + m), unit_to_byte(g + m), unit_to_byte(b + m));
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

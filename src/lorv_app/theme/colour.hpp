@@ -12,7 +12,7 @@
 
 #include "lorv_ui/color.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 // 0xRRGGBB; the top byte is zero.
 using Rgb = std::uint32_t;
@@ -65,4 +65,4 @@ Rgb clear_ink(Rgb background, Rgb foreground, Rgb ink, float target);
 lorv::ui::Hsla to_hsla(Rgb c, float alpha = 1);
 Rgb from_hsla(const lorv::ui::Hsla& c);
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

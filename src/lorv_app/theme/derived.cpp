@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 Rgb tint(Rgb surface, Rgb text, float target) { return bisect_contrast(surface, text, surface, target); }
 
@@ -70,4 +70,4 @@ lorv::ui::Hsla scrim_fill(lorv::ui::App& app) {
     return to_hsla(s->scrim, std::clamp(s->scrim_opacity, 0.f, 1.f));
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

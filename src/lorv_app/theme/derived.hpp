@@ -8,7 +8,7 @@
 #include "lorv_app/theme/theme.hpp"
 #include "lorv_ui/app.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 struct Surfaces {
     Rgb scrim;
@@ -50,4 +50,4 @@ ActiveLanes derive_lanes(const Theme& theme);
 // The dimming fill behind overlays.
 lorv::ui::Hsla scrim_fill(lorv::ui::App& app);
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

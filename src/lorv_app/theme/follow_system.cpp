@@ -2,9 +2,9 @@
 
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/background.hpp"
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 void follow_system_appearance(lorv::ui::App& app) {
     app.set_global(SystemAppearance{app.appearance() == lorv::ui::Appearance::Dark});
@@ -14,10 +14,10 @@ void follow_system_appearance(lorv::ui::App& app) {
         if (!alive) return;
         lorv::ui::App& app = **alive;
         app.set_global(SystemAppearance{appearance == lorv::ui::Appearance::Dark});
-        const auto* config = app.try_global<lorv_app::core::config::Config>();
+        const auto* config = app.try_global<lorv_app::config::Config>();
         if (!config || !config->theme_follow_system) return;
         apply_theme_to_all(app);
     });
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

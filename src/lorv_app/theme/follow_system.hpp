@@ -6,8 +6,8 @@
 
 #include "lorv_ui/app.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 void follow_system_appearance(lorv::ui::App& app);
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

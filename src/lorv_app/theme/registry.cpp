@@ -9,7 +9,7 @@
 #include "lorv_app/theme/theme_files.hpp"
 #include "lorv_core/base/log.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 namespace {
 
@@ -67,7 +67,7 @@ UserThemes load_user_themes(const std::filesystem::path& dir) {
         if (theme) {
             out.themes.push_back(std::move(*theme));
         } else {
-            lorv_core::base::log::warn("lorv_app::ui::presets", "skipping theme {}: {}", path.string(), theme.error());
+            lorv_core::base::log::warn("lorv_app::theme", "skipping theme {}: {}", path.string(), theme.error());
             out.rejected.push_back({display_file_name(path), theme.error()});
         }
     }
@@ -115,4 +115,4 @@ Theme by_id(lorv::ui::App& app, std::string_view id) {
     return list->front();
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

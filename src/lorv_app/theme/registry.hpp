@@ -12,7 +12,7 @@
 #include "lorv_app/theme/theme.hpp"
 #include "lorv_ui/app.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 struct Themes {
     std::vector<Theme> list;
@@ -46,4 +46,4 @@ std::vector<Theme> all(lorv::ui::App& app);
 // The theme of that id, else `light`, else the first.
 Theme by_id(lorv::ui::App& app, std::string_view id);
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 Rgb first_colour(const Fill& fill) {
     if (auto* s = std::get_if<Solid>(&fill)) return s->color;
@@ -69,4 +69,4 @@ Neutrals Theme::neutrals() const {
     return n;
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -11,7 +11,7 @@
 
 #include "lorv_app/theme/colour.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 struct Solid {
     Rgb color = 0;
@@ -90,4 +90,4 @@ bool is_dark(const Fill& fill);
 // The 13 built-in themes in registry order.
 std::vector<Theme> builtins();
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

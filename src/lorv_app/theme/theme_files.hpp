@@ -13,7 +13,7 @@
 #include "lorv_app/theme/theme.hpp"
 #include "lorv_core/base/error.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 // "#1a2b3c", "1A2B3C", "##1a2b3c" with white space around; the message
 // quotes the text as given.
@@ -40,4 +40,4 @@ lorv_core::base::Result<void> write_theme_file(const Theme& theme);
 // directory's "themes" folder.
 std::optional<std::filesystem::path> themes_dir();
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

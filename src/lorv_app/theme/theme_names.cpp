@@ -10,7 +10,7 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/platform/fd.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::expected<std::string, std::string> read_theme_bytes(const std::filesystem::
     return std::move(*bytes);
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

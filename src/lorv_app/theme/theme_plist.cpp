@@ -10,7 +10,7 @@
 #include "lorv_app/theme/theme_files.hpp"
 #include "lorv_app/theme/theme_read.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::expected<Theme, std::string> load_colour_preset(const std::filesystem::path
     return t;
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 inline constexpr std::size_t kMaxThemeFileBytes = 16u << 20;
 
 std::expected<std::string, std::string> read_theme_bytes(const std::filesystem::path& path);
 bool is_utf8(std::string_view text);
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -17,7 +17,7 @@
 #include "lorv_app/theme/theme_read.hpp"
 #include "lorv_core/config/config.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 
 namespace {
 
@@ -359,4 +359,4 @@ lorv_core::base::Result<void> write_theme_file(const Theme& theme) {
     return lorv_core::config::write_atomic_mode(*theme.path, to_yaml(theme), false);
 }
 
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -7,7 +7,7 @@
 
 namespace lorv_app::tray {
 
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 using lorv::ui::StatusMenuItem;
 using Kind = StatusMenuItem::Kind;
 

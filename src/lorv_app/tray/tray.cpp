@@ -4,14 +4,14 @@
 #include <memory>
 #include <mutex>
 
-#include "lorv_app/core/actions.hpp"
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/actions/actions.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/pane_transport/notifications.hpp"
+#include "lorv_app/terminal/link/notifications.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/window/quit_handoff.hpp"
-#include "lorv_app/windows/open.hpp"
+#include "lorv_app/servers/quit_handoff.hpp"
+#include "lorv_app/window/registry/open.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/server/handoff.hpp"
 
@@ -19,15 +19,15 @@ namespace lorv_app::tray {
 
 namespace log = lorv_core::base::log;
 namespace tv = lorv_app::terminal::view;
-namespace i18n = lorv_app::ui::i18n;
-using lorv_app::windows::WindowRegistry;
+namespace i18n = lorv_app::i18n;
+using lorv_app::window::model::WindowRegistry;
 using namespace lorv::ui;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::ui::tray";
-constexpr std::string_view kNativeLog = "lorv_app::ui::tray::native";
+constexpr std::string_view kLog = "lorv_app::tray";
+constexpr std::string_view kNativeLog = "lorv_app::tray";
 constexpr std::uint32_t kAttemptLimit = 10;
 constexpr std::uint32_t kCooldownPasses = 30;
 
@@ -89,7 +89,7 @@ bool tray_given_up(App& app) {
 }
 
 void last_window_closed(App& app) {
-    if (tray_given_up(app)) window::quit_keeping_shells(app);
+    if (tray_given_up(app)) lorv_app::servers::quit_keeping_shells(app);
 }
 
 void send(TrayAction action) {
@@ -120,7 +120,7 @@ void init(App& app) {
         };
     }
     // A click on a desktop notice of a pane brings that pane forward.
-    pane_transport::set_focus_pane_channel([](std::uint64_t pane) { send({TrayAction::Kind::FocusPane, 0, pane}); });
+    lorv_app::terminal::link::set_focus_pane_channel([](std::uint64_t pane) { send({TrayAction::Kind::FocusPane, 0, pane}); });
     st.task = std::make_shared<Task>(app.spawn_repeating(1s, [](App& a) {
         refresh_pass(a);
         return true;
@@ -176,13 +176,13 @@ void refresh_pass(App& app) {
 }
 
 std::pair<bool, TraySnapshot> app_snapshot(App& app) {
-    const auto* config = app.try_global<core::config::Config>();
+    const auto* config = app.try_global<lorv_app::config::Config>();
     TraySnapshot snap;
     snap.notify = config ? static_cast<std::uint8_t>(config->notify_on_command_finish) : 1;
     snap.language = i18n::active_language();
     for (const auto& e : WindowRegistry::entries(app)) {
         auto root = e.app.upgrade();
-        const window::LorvApp* s = root ? root->read(app) : nullptr;
+        const lorv_app::window::model::LorvApp* s = root ? root->read(app) : nullptr;
         if (!s) continue;
         for (const auto& tab : s->tabs)
             for (const auto& t : tab.pane.terminals()) {
@@ -203,9 +203,9 @@ void dispatch(App& app, TrayAction action) {
     if (action.kind == TrayAction::Kind::FocusPane)
         for (const auto& e : WindowRegistry::entries(app)) {
             auto root = e.app.upgrade();
-            const window::LorvApp* s = root ? root->read(app) : nullptr;
+            const lorv_app::window::model::LorvApp* s = root ? root->read(app) : nullptr;
             if (!s) continue;
-            if (std::ranges::any_of(s->tabs, [&](const window::Tab& t) { return t.holds(action.pane); })) {
+            if (std::ranges::any_of(s->tabs, [&](const lorv_app::window::model::Tab& t) { return t.holds(action.pane); })) {
                 target = e.window;
                 break;
             }
@@ -216,18 +216,18 @@ void dispatch(App& app, TrayAction action) {
     };
     if (!target) target = most_recent();
     if (!target) {
-        auto restore = windows::restore_target(app, std::nullopt);
-        windows::open_at(app, restore ? std::optional(restore->workspace) : std::nullopt, std::nullopt);
+        auto restore = lorv_app::window::registry::restore_target(app, std::nullopt);
+        lorv_app::window::registry::open_at(app, restore ? std::optional(restore->workspace) : std::nullopt, std::nullopt);
         target = most_recent();
     }
     if (target) return deliver(app, action, *target);
     if (action.kind != TrayAction::Kind::QuitAndStop) return;
     log::warn(kLog, "no window to confirm the quit in; stopping the server anyway");
-    window::quit_stop_windowless(app);
+    lorv_app::servers::quit_stop_windowless(app);
 }
 
 void deliver(App& app, TrayAction action, WindowId window) {
-    std::optional<windows::RegistryEntry> entry;
+    std::optional<lorv_app::window::model::RegistryEntry> entry;
     for (const auto& e : WindowRegistry::entries(app))
         if (e.window == window) entry = e;
     Window* w = app.window(window);
@@ -237,7 +237,7 @@ void deliver(App& app, TrayAction action, WindowId window) {
     switch (action.kind) {
         case K::Show: return show();
         case K::FocusPane:
-            entry->app.update(app, [&](window::LorvApp& s, Context<window::LorvApp>& cx) {
+            entry->app.update(app, [&](lorv_app::window::model::LorvApp& s, Context<lorv_app::window::model::LorvApp>& cx) {
                 for (std::size_t i = 0; i < s.tabs.size(); ++i) {
                     if (!s.tabs[i].holds(action.pane)) continue;
                     s.activate(i, cx);
@@ -253,22 +253,22 @@ void deliver(App& app, TrayAction action, WindowId window) {
             });
             return show();
         case K::SetNotifyMode:
-            if (auto* config = app.try_global<core::config::Config>()) {
+            if (auto* config = app.try_global<lorv_app::config::Config>()) {
                 config->notify_on_command_finish = static_cast<lorv_core::config::NotifyMode>(std::min<std::uint8_t>(action.mode, 2));
                 config->save();
             }
-            entry->app.update(app, [](window::LorvApp&, Context<window::LorvApp>& cx) { cx.notify(); });
+            entry->app.update(app, [](lorv_app::window::model::LorvApp&, Context<lorv_app::window::model::LorvApp>& cx) { cx.notify(); });
             return;
         case K::OpenSettings:
             show();
-            w->dispatch_action(core::actions::OpenSettings{});
+            w->dispatch_action(lorv_app::actions::OpenSettings{});
             return;
         case K::CheckForUpdates:
             show();
-            w->dispatch_action(core::actions::CheckForUpdates{});
+            w->dispatch_action(lorv_app::actions::CheckForUpdates{});
             return;
         case K::QuitAndStop:
-            entry->app.update(app, [](window::LorvApp& s, Context<window::LorvApp>& cx) { s.quit_stop_sessions(cx); });
+            entry->app.update(app, [](lorv_app::window::model::LorvApp& s, Context<lorv_app::window::model::LorvApp>& cx) { s.quit_stop_sessions(cx); });
             return;
     }
 }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <regex>
 
-namespace lorv_app::ui::assets {
+namespace lorv_app::assets {
 namespace {
 
 std::string text(const Assets::Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -72,4 +72,4 @@ TEST(Assets, ListingIsTheKits) {
 }
 
 }  // namespace
-}  // namespace lorv_app::ui::assets
+}  // namespace lorv_app::assets

@@ -16,7 +16,7 @@ extern const File i18n_texts[];
 extern const std::size_t i18n_texts_count;
 }  // namespace lorv::embedded
 
-namespace lorv_app::ui::i18n {
+namespace lorv_app::i18n {
 namespace {
 
 // The tables have room for kMessageCount ids; a text with a larger id would
@@ -189,4 +189,4 @@ TEST_F(Catalogue, TranslationsKeepPlaceholdersAndVariants) {
 }
 
 }  // namespace
-}  // namespace lorv_app::ui::i18n
+}  // namespace lorv_app::i18n

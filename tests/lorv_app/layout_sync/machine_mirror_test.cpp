@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_core/layout/group_key.hpp"
 #include "lorv_ui/test_platform.hpp"
@@ -104,7 +104,7 @@ TEST_F(MirrorNotes, NotesChangeAPulledTreeAndWaitForOneInFlight) {
 }
 
 TEST_F(MirrorNotes, TheWindowTitleIsTheMirroredNameOnceTheWorkspaceHasAPane) {
-    using lorv_app::core::session::WorkspaceStore;
+    using lorv_app::workspaces::WorkspaceStore;
     EXPECT_EQ(window_title_for(app, ws), std::nullopt);  // no store
     WorkspaceStore::install(app, std::nullopt);
     ASSERT_EQ(WorkspaceStore::claim(app, ws), ws);

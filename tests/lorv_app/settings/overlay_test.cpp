@@ -4,19 +4,19 @@
 
 #include <sys/stat.h>
 
-#include "../root_view/root_fixture.hpp"
-#include "lorv_app/core/actions.hpp"
-#include "lorv_app/core/config_saver.hpp"
+#include "../window/view/root_fixture.hpp"
+#include "lorv_app/actions/actions.hpp"
+#include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/settings/choices.hpp"
 #include "lorv_app/settings/overlay.hpp"
-#include "lorv_app/startup/config_reload.hpp"
-#include "lorv_app/update/update_state.hpp"
+#include "lorv_app/config/config_reload.hpp"
+#include "lorv_app/launch/update_state.hpp"
 
 namespace {
 
 using namespace root_testing;
 namespace st = lorv_app::settings;
-namespace a = lorv_app::core::actions;
+namespace a = lorv_app::actions;
 using S = st::SettingsSection;
 
 class SettingsOverlayTest : public RootWindowTest {
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         RootWindowTest::SetUp();
         st::install(app);
-        auto& saver = lorv_app::core::config::ConfigSaver::of(app);
+        auto& saver = lorv_app::config::ConfigSaver::of(app);
         saver.write = [w = writes](const lorv_core::config::Config& c) {
             ++*w;
             c.save();
@@ -58,7 +58,7 @@ protected:
     }
     lorv_core::config::Config saved() { return lorv_core::config::Config::load_with_outcome().first; }
     void settle_save() {
-        platform.advance_clock(lorv_app::core::config::kSaveDelay);
+        platform.advance_clock(lorv_app::config::kSaveDelay);
         frame();
     }
 };
@@ -206,19 +206,19 @@ TEST_F(SettingsOverlayTest, AThresholdOutsideThePresetsShowsAsCustomAndCannotBeC
 }
 
 TEST_F(SettingsOverlayTest, ANewUpdateChannelForgetsTheLastOnesUpdatesAndTheSameDoesNothing) {
-    lorv_app::core::update::UpdateState state;
+    lorv_app::launch::UpdateState state;
     state.last_prompted = "9.9.9";
     state.remind_after = 123;
     state.save();
     click_choice("wt-update-channel", 0);
     settle_save();
     EXPECT_EQ(*writes, 0);
-    EXPECT_EQ(lorv_app::core::update::UpdateState::load().last_prompted, "9.9.9");
+    EXPECT_EQ(lorv_app::launch::UpdateState::load().last_prompted, "9.9.9");
     click_choice("wt-update-channel", 1);
     settle_save();
     EXPECT_EQ(saved().update_channel, lorv_core::config::UpdateChannel::Nightly);
     EXPECT_EQ(*writes, 1);
-    const auto after = lorv_app::core::update::UpdateState::load();
+    const auto after = lorv_app::launch::UpdateState::load();
     EXPECT_FALSE(after.last_prompted);
     EXPECT_FALSE(after.remind_after);
 }
@@ -227,7 +227,7 @@ TEST_F(SettingsOverlayTest, ANewUpdateChannelForgetsTheLastOnesUpdatesAndTheSame
 
 TEST_F(SettingsOverlayTest, FiftyStepsOfADragWriteTheFileOnceAfterTheLastStep) {
     for (int i = 0; i < 50; ++i) {
-        lorv_app::core::config::change(app, [i](lorv_core::config::Config& c) { c.mouse_scroll_multiplier = 0.5f + 0.05f * float(i); });
+        lorv_app::config::change(app, [i](lorv_core::config::Config& c) { c.mouse_scroll_multiplier = 0.5f + 0.05f * float(i); });
         platform.advance_clock(std::chrono::milliseconds(20));
         frame();
         // Applied at once, in memory.
@@ -258,7 +258,7 @@ TEST_F(SettingsOverlayTest, TheFileIsReplacedWholeAndKeptPrivate) {
 
 TEST_F(SettingsOverlayTest, AfterAFailedLoadChangesApplyUnsavedAndTheUserIsToldOnce) {
     int told = 0;
-    lorv_app::core::config::ConfigSaver::of(app).refused = [&told](App&) { ++told; };
+    lorv_app::config::ConfigSaver::of(app).refused = [&told](App&) { ++told; };
     config().load_failed = true;
     click_choice("term-bell", 0);
     settle_save();
@@ -271,7 +271,7 @@ TEST_F(SettingsOverlayTest, AfterAFailedLoadChangesApplyUnsavedAndTheUserIsToldO
 
 TEST_F(SettingsOverlayTest, AFileReadAgainDropsTheWriteThatWaits) {
     click_choice("term-bell", 0);
-    lorv_app::core::config::ConfigSaver::of(app).drop_pending();
+    lorv_app::config::ConfigSaver::of(app).drop_pending();
     settle_save();
     EXPECT_EQ(*writes, 0);
 }
@@ -289,10 +289,10 @@ class SettingsReloadTest : public RootWindowTest {};
 // the file the user wrote stays as written.
 TEST_F(SettingsReloadTest, AFileEditedByHandIsNotWrittenOverByAChangeThatWaited) {
     st::install(app);
-    lorv_app::core::config::change(app, [](lorv_core::config::Config& c) { c.bell = lorv_core::config::BellMode::Both; });
+    lorv_app::config::change(app, [](lorv_core::config::Config& c) { c.bell = lorv_core::config::BellMode::Both; });
     const auto path = *lorv_core::config::config_dir() / "config.json";
     lorv_testing::write_file(path, "{\n  \"bell\": \"none\"\n}\n");
-    lorv_app::startup::reload_config(app);
+    lorv_app::config::reload_config(app);
     platform.advance_clock(std::chrono::seconds(1));
     frame();
     EXPECT_EQ(lorv_testing::read_file(path), "{\n  \"bell\": \"none\"\n}\n");

@@ -3,12 +3,12 @@
 // the fonts and the mouse reporting, each only when it changed. Real panes
 // of a real server, two windows.
 
-#include "../root_view/root_fixture.hpp"
-#include "lorv_app/core/config_saver.hpp"
+#include "../window/view/root_fixture.hpp"
+#include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/settings/choices.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/reapply.hpp"
-#include "lorv_app/windows/registry.hpp"
+#include "lorv_app/window/model/registry.hpp"
 
 namespace {
 
@@ -30,16 +30,16 @@ protected:
         o.size = {800, 500};
         o.client_side_title = true;
         window2 = app.open_window(o, [this](Window& win, App& a) {
-            const auto ws = lorv_app::core::session::WorkspaceStore::claim(a, std::nullopt);
+            const auto ws = lorv_app::workspaces::WorkspaceStore::claim(a, std::nullopt);
             state2 = a.new_entity<w::LorvApp>(
                 [&](Context<w::LorvApp>& cx) { return w::LorvApp(cx, win.id(), ws, std::nullopt, 14); });
             root2 = a.new_entity<rv::RootView>([&](Context<rv::RootView>& cx) { return rv::RootView(cx, win.id(), state2); });
             return AnyView(lorv::kit::Root::make(a, AnyView(root2)));
         });
         frame();
-        if (lorv_app::windows::WindowRegistry::count(app) == 0) {
-            lorv_app::windows::WindowRegistry::add(app, {window_id, state.downgrade(), st().workspace_id});
-            lorv_app::windows::WindowRegistry::add(app, {window2, state2.downgrade(), state2.read(app)->workspace_id});
+        if (lorv_app::window::model::WindowRegistry::count(app) == 0) {
+            lorv_app::window::model::WindowRegistry::add(app, {window_id, state.downgrade(), st().workspace_id});
+            lorv_app::window::model::WindowRegistry::add(app, {window2, state2.downgrade(), state2.read(app)->workspace_id});
         }
         open_tabs(2);
         state2.update(app, [](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("sleep 600"), cx); });
@@ -60,7 +60,7 @@ protected:
     }
     template <class F>
     void change(F&& f) {
-        lorv_app::core::config::change(app, std::forward<F>(f));
+        lorv_app::config::change(app, std::forward<F>(f));
         frame();
     }
     lorv_vt::Config emulator(const tv::TerminalView* v) { return v->terminal.term->lock()->config(); }

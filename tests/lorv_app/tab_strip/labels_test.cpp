@@ -47,7 +47,7 @@ TEST(TabLabel, FollowsNameAgentTitleDirectoryAndFallback) {
         {"a title of separators only", {}, "///", std::nullopt, {}, plain, 1, "lorv", "///"},
     };
     for (const auto& c : cases) {
-        window::TabLabelView v;
+        lorv_app::window::model::TabLabelView v;
         v.name = c.name;
         v.title = c.title;
         v.cwd = c.cwd;
@@ -79,7 +79,7 @@ TEST(TabLabel, StripCallsAFreshTerminalByNumber) {
         {"another fallback text stays", std::nullopt, std::nullopt, 0, "build", "build"},
     };
     for (const auto& c : cases) {
-        window::TabLabelView v;
+        lorv_app::window::model::TabLabelView v;
         v.title = c.title;
         v.cwd = c.cwd;
         v.fallback = c.fallback;

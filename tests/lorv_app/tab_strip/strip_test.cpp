@@ -210,7 +210,7 @@ TEST(TabContextMenu, EntriesAndTheirStates) {
     EXPECT_FALSE(has_entry(entries(m, 0), "Edit Host\u2026") || has_entry(entries(m, 0), "Save as SSH Host\u2026"));
     lorv_core::config::ssh_profile::SshProfile saved;
     saved.host = "build";
-    m.tabs[0].ssh_target = lorv_app::window::SshHostTarget{saved.id, saved};
+    m.tabs[0].ssh_target = lorv_app::window::model::SshHostTarget{saved.id, saved};
     EXPECT_TRUE(has_entry(entries(m, 0), "Edit Host\u2026"));
     m.tabs[0].ssh_target->saved.reset();
     EXPECT_TRUE(has_entry(entries(m, 0), "Save as SSH Host\u2026"));

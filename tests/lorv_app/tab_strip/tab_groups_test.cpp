@@ -4,15 +4,15 @@
 
 #include <filesystem>
 
-#include "lorv_app/core/actions.hpp"
+#include "lorv_app/actions/actions.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
-#include "../root_view/root_fixture.hpp"
+#include "lorv_app/window/view/root_fixture.hpp"
 
 namespace {
 
 using namespace root_testing;
-namespace a = lorv_app::core::actions;
+namespace a = lorv_app::actions;
 namespace cfg = lorv_core::config;
 namespace tv = lorv_app::terminal::view;
 using lorv_core::layout::group_key::GroupKey;
@@ -101,7 +101,7 @@ TEST(SpawnGroup, DecidesFromTheActiveTabAndTheRepositoryCache) {
     using Decision = std::optional<Key>;
     TestPlatform platform;
     App app{platform};
-    app.set_global(lorv_app::core::config::Config{});
+    app.set_global(lorv_app::config::Config{});
     const std::string dir = "/home/u/notes";
     Entity<w::LorvApp> state;
     app.open_window({}, [&](Window& win, App& a) {
@@ -132,13 +132,13 @@ TEST(SpawnGroup, DecidesFromTheActiveTabAndTheRepositoryCache) {
         {"no directory", std::nullopt, Grouping::Repo, Decision{}},
     };
     for (const auto& c : cases) {
-        app.try_global<lorv_app::core::config::Config>()->sidebar_grouping = c.grouping;
+        app.try_global<lorv_app::config::Config>()->sidebar_grouping = c.grouping;
         EXPECT_EQ(decide(c.cwd), c.expected) << c.what;
     }
 
     // A window of a workspace elsewhere asks under that machine's id.
     cfg::session::RemoteTarget target{cfg::session::RemoteTarget::Alias{"box"}};
-    s.remote = lorv_app::pane_transport::PaneWorkspace{std::nullopt, target};
+    s.remote = lorv_app::terminal::link::PaneWorkspace{std::nullopt, target};
     EXPECT_EQ(decide("/src/proj/lib"), Decision{}) << "known only on this computer";
     app.update_global<tv::GitStatusCache>([&](tv::GitStatusCache& c, App&) {
         c.repo_by_dir.insert(target.host_id(), "/src/proj/lib", std::filesystem::path("/src/proj"));

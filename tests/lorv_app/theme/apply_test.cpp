@@ -9,17 +9,17 @@
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/derived.hpp"
 #include "lorv_app/theme/registry.hpp"
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_ui/ui_fixture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 namespace {
 
 using lorv::kit::Slot;
-using lorv_app::core::config::Config;
+using lorv_app::config::Config;
 using lorv::ui::WindowBackground;
 
 class ApplyTheme : public lorv::ui::testing::UiTest {
@@ -265,11 +265,11 @@ TEST(BackgroundImage, OnlyRegularFilesOfBoundedSize) {
 }
 
 }  // namespace
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme
 
 #include "lorv_app/theme/follow_system.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 namespace {
 
 TEST_F(ApplyTheme, FollowsTheDesktopLive) {
@@ -298,4 +298,4 @@ TEST_F(ApplyTheme, FollowsTheDesktopLive) {
 }
 
 }  // namespace
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 namespace {
 
 TEST(Colour, ContrastExtremesAndSymmetry) {
@@ -142,4 +142,4 @@ TEST(Neutrals, ClearInkMeetsTheTargetOnAllThreeSurfaces) {
 }
 
 }  // namespace
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

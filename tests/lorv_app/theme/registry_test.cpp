@@ -9,7 +9,7 @@
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 namespace {
 
 using lorv_testing::TempDir;
@@ -111,4 +111,4 @@ TEST(Dedupe, KeepsTakingNumbers) {
 }
 
 }  // namespace
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

@@ -10,7 +10,7 @@
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
-namespace lorv_app::ui::theme {
+namespace lorv_app::theme {
 namespace {
 
 using lorv_testing::TempDir;
@@ -285,4 +285,4 @@ TEST_F(YamlTheme, ColourPresetPropertyLists) {
 }
 
 }  // namespace
-}  // namespace lorv_app::ui::theme
+}  // namespace lorv_app::theme

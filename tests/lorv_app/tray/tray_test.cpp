@@ -9,8 +9,8 @@
 #include "lorv_app/i18n/catalogue.hpp"
 
 #include "lorv_app/tray/tray.hpp"
-#include "lorv_app/windows/open.hpp"
-#include "../windows/windows_fixture.hpp"
+#include "lorv_app/window/registry/open.hpp"
+#include "lorv_app/window/registry/windows_fixture.hpp"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
     void passes(int n) {
         for (int i = 0; i < n; ++i) tray::refresh_pass(app);
     }
-    lorv_app::core::config::Config& config() { return *app.try_global<lorv_app::core::config::Config>(); }
+    lorv_app::config::Config& config() { return *app.try_global<lorv_app::config::Config>(); }
     // A window of a stored workspace (it starts no shell).
     WorkspaceId window() {
         const auto id = view(1);
@@ -63,7 +63,7 @@ TEST_F(TrayTest, TheMenuIsRebuiltOnlyWhenTheSnapshotChanges) {
 // A language picked while the interface runs reaches the menu at the next
 // pass, though nothing else in it changed.
 TEST_F(TrayTest, TheMenuSpeaksTheLanguageJustPicked) {
-    namespace i18n = lorv_app::ui::i18n;
+    namespace i18n = lorv_app::i18n;
     passes(1);
     auto* icon = platform.status_icon();
     ASSERT_TRUE(icon);
@@ -169,10 +169,10 @@ TEST_F(TrayTest, QuitWithEveryWindowClosedReopensTheLastWorkspaceToAskThere) {
     const auto id = window();
     ASSERT_TRUE(platform.window(0).simulate_close_request());
     platform.run_until_parked();
-    ASSERT_EQ(ws::WindowRegistry::count(app), 0u);
+    ASSERT_EQ(lorv_app::window::model::WindowRegistry::count(app), 0u);
     tray::dispatch(app, tray::TrayAction{tray::TrayAction::Kind::QuitAndStop});
     platform.run_until_parked();
-    EXPECT_EQ(ws::WindowRegistry::most_recent(app), id);
+    EXPECT_EQ(lorv_app::window::model::WindowRegistry::most_recent(app), id);
     ASSERT_EQ(platform.prompts().size(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Quit and Stop Server?");
 }

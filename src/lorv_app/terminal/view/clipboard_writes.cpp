@@ -3,23 +3,23 @@
 #include <optional>
 #include <span>
 
-#include "lorv_app/pane_transport/image_decode.hpp"
+#include "lorv_app/terminal/images/image_decode.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::terminal::view {
 
-namespace pt = lorv_app::pane_transport;
+namespace pt = lorv_app::terminal::link;
 namespace clip = lorv_core::server::sniff::clipboard;
 
 namespace {
 
 // Compared byte for byte: no case folding, no parameters.
-std::optional<pt::EncodedFormat> format_of(std::string_view mime) {
-    static constexpr std::pair<std::string_view, pt::EncodedFormat> kTypes[] = {
-        {"image/png", pt::EncodedFormat::Png},   {"image/jpeg", pt::EncodedFormat::Jpeg},
-        {"image/jpg", pt::EncodedFormat::Jpeg},  {"image/gif", pt::EncodedFormat::Gif},
-        {"image/webp", pt::EncodedFormat::WebP},
+std::optional<lorv_app::terminal::images::EncodedFormat> format_of(std::string_view mime) {
+    static constexpr std::pair<std::string_view, lorv_app::terminal::images::EncodedFormat> kTypes[] = {
+        {"image/png", lorv_app::terminal::images::EncodedFormat::Png},   {"image/jpeg", lorv_app::terminal::images::EncodedFormat::Jpeg},
+        {"image/jpg", lorv_app::terminal::images::EncodedFormat::Jpeg},  {"image/gif", lorv_app::terminal::images::EncodedFormat::Gif},
+        {"image/webp", lorv_app::terminal::images::EncodedFormat::WebP},
     };
     for (const auto& [name, format] : kTypes)
         if (name == mime) return format;
@@ -32,9 +32,9 @@ std::expected<ClipboardImage, std::string> validate_clipboard_image(clip::Clipbo
     const auto format = format_of(write.mime);
     if (!format) return std::unexpected("unsupported image MIME type");
     std::vector<std::uint8_t> bytes(write.data.begin(), write.data.end());
-    if (pt::sniff_format(bytes) != format) return std::unexpected("image signature does not match its MIME type");
+    if (lorv_app::terminal::images::sniff_format(bytes) != format) return std::unexpected("image signature does not match its MIME type");
     // Decoded once as a check, within the image limits; the pixels are dropped.
-    if (!pt::decode_encoded(bytes))
+    if (!lorv_app::terminal::images::decode_encoded(bytes))
         return std::unexpected(fmt::format("invalid or oversized image: {}",
                                            "it does not decode, or exceeds 16384 pixels a side or 256 MiB of pixels"));
     return ClipboardImage{std::move(write.mime), std::move(bytes)};

@@ -3,7 +3,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/prefill.hpp"
+#include "lorv_app/kit/prefill.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/theme.hpp"
@@ -16,7 +16,7 @@ using lorv::kit::IconName;
 using lorv::kit::Slot;
 using lorv::kit::TextInput;
 using lorv::kit::TextInputEvent;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 namespace {
 
@@ -27,12 +27,12 @@ constexpr float kButton = 24;
 constexpr i18n::L10nKey kPlaceholder = 10, kMatchCase = 11, kRegex = 12, kClose = 51, kFindNext = 970,
                         kFindPrevious = 971;
 
-int margin_of(const TerminalView& v) { return terminal_text::find_bar_margin(v.cell_height); }
+int margin_of(const TerminalView& v) { return lorv_app::terminal::text::find_bar_margin(v.cell_height); }
 
 }  // namespace
 
 void TerminalView::open_search(Window& window, Context<TerminalView>& cx) {
-    terminal_text::FindBar::Opened opened;
+    lorv_app::terminal::text::FindBar::Opened opened;
     {
         auto term = terminal.term->lock();
         opened = search.open(*term, margin_of(*this));
@@ -69,7 +69,7 @@ void TerminalView::open_search(Window& window, Context<TerminalView>& cx) {
     }
     if (const TextInput* t = search_field->read(cx.app())) {
         t->focus(window);
-        if (!t->value().empty()) ui::prefill::try_select(window, *search_field, ui::prefill::kAttempts);
+        if (!t->value().empty()) lorv_app::kit::try_select(window, *search_field, lorv_app::kit::kAttempts);
     }
     search.set_focused(true);
     cx.notify();
@@ -138,7 +138,7 @@ AnyElement TerminalView::render_find_bar(Window&, Context<TerminalView>& cx) {
     }));
     if (search_field) bar.child(div().flex_1().min_w(px(0)).child(AnyView(*search_field)));
     if (!search.query().empty())
-        bar.child(div().flex_none().p_x(px(4)).text_xs().text_color(theme.color(Slot::MutedForeground)).child(text(search.count_label())));
+        bar.child(div().flex_none().p_x(px(4)).text_xs().text_color(theme.color(Slot::MutedForeground)).child(lorv::ui::text(search.count_label())));
     bar.child(toggle("search-case", "Aa", search.match_case(), kMatchCase, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
         {
             auto term = v.terminal.term->lock();

@@ -6,16 +6,16 @@
 #include <fmt/format.h>
 
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/layout_sync/machine_mirror.hpp"
-#include "lorv_app/pane_transport/notifications.hpp"
+#include "lorv_app/hooks/seams.hpp"
+#include "lorv_app/terminal/link/notifications.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/remote_connect.hpp"
+#include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/theme.hpp"
 
 namespace lorv_app::terminal::view {
 
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 using namespace lorv::ui;
 
 namespace {
@@ -52,10 +52,10 @@ std::string agent_waiting_body() { return std::string(i18n::t(kWaitingForInput))
 void TerminalView::notify_pane(std::optional<std::string> notice, std::string body, Context<TerminalView>& cx) {
     // The notice says where the pane is: its machine and its workspace.
     std::optional<std::string> label;
-    if (remote_target) label = lorv_app::ui::remote_connect::target_label(cx.app(), *remote_target);
+    if (remote_target) label = lorv_app::hosts::target_label(cx.app(), *remote_target);
     std::optional<std::string> workspace;
-    if (workspace_id) workspace = lorv_app::layout_sync::window_title_for(cx.app(), *workspace_id);
-    pane_transport::notify_desktop_for_pane(notice_title(notice, label, workspace), std::move(body), cx.entity_id());
+    if (workspace_id) workspace = lorv_app::hooks::Seams::of(cx.app()).windows.window_title(cx.app(), *workspace_id);
+    lorv_app::terminal::link::notify_desktop_for_pane(notice_title(notice, label, workspace), std::move(body), cx.entity_id());
 }
 
 void TerminalView::notify_command_finished(std::string_view command, std::uint64_t secs, Context<TerminalView>& cx) {

@@ -3,10 +3,10 @@
 
 #include "lorv_app/terminal/view/pane_status.hpp"
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/terminal/view/notices.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/host_registry.hpp"
+#include "lorv_app/hosts/host_registry.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::terminal::view {
@@ -14,7 +14,7 @@ namespace lorv_app::terminal::view {
 using namespace std::chrono_literals;
 using lorv::ui::Instant;
 using lorv_core::config::cli_agent::AgentStatus;
-namespace registry = lorv_app::ui::host_registry;
+namespace registry = lorv_app::hosts;
 
 namespace {
 
@@ -175,7 +175,7 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
         cx.notify();
     }
 
-    const auto* config = app.try_global<core::config::Config>();
+    const auto* config = app.try_global<lorv_app::config::Config>();
     const auto mode = config ? config->notify_on_command_finish : lorv_core::config::NotifyMode::Unfocused;
     const std::uint64_t threshold = config ? config->notify_threshold_secs : 10;
     const bool notices = mode == lorv_core::config::NotifyMode::Always ||
@@ -215,7 +215,7 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
     // Replayed agent status: taken over without a notice.
     bool replayed = false;
     std::optional<lorv_core::config::cli_agent::AgentSessionState> replay_state;
-    terminal.state->agent_slot.with([&](pane_transport::AgentSlot& slot) {
+    terminal.state->agent_slot.with([&](lorv_app::terminal::link::AgentSlot& slot) {
         if (!slot.from_replay) return;
         slot.from_replay = false;
         replayed = true;

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "lorv_app/ui/host_ops.hpp"
+#include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_core/config/host_id.hpp"
 #include "lorv_core/git/git.hpp"
@@ -55,13 +55,13 @@ struct GitStatusCache {
     using Path = std::filesystem::path;
     using Pair = std::pair<HostId, Path>;
     // A directory known to lie outside any repository keeps an absent root.
-    ui::host_ops::ByHost<std::optional<Path>> repo_by_dir;
-    ui::host_ops::ByHost<Path> home_by_repo;
-    ui::host_ops::ByHost<lorv_core::git::GitStatus> status_by_repo;
+    lorv_app::hosts::ByHost<std::optional<Path>> repo_by_dir;
+    lorv_app::hosts::ByHost<Path> home_by_repo;
+    lorv_app::hosts::ByHost<lorv_core::git::GitStatus> status_by_repo;
     std::set<Pair> probing;
     std::set<Pair> probe_again;
     // When a refresh last started, by repository root (else directory).
-    ui::host_ops::ByHost<lorv::ui::Instant> probed_at;
+    lorv_app::hosts::ByHost<lorv::ui::Instant> probed_at;
 
     // What the cache holds about `dir`, without probing: none while it was
     // never answered; an absent root when it lies outside any repository.

@@ -5,13 +5,13 @@
 
 namespace lorv_app::terminal::view {
 
-namespace pt = lorv_app::pane_transport;
+namespace pt = lorv_app::terminal::link;
 namespace protocol = lorv_core::wire::protocol;
 using namespace lorv::ui;
 
 namespace {
 
-constexpr ui::i18n::L10nKey kRestoredBanner = 1372;
+constexpr lorv_app::i18n::L10nKey kRestoredBanner = 1372;
 
 }  // namespace
 
@@ -23,10 +23,10 @@ std::expected<ShellParts, std::string> spawn_shell_terminal_in(ShellRequest requ
         if (attached)
             return ShellParts{std::move(*attached), request.workspace, request.shell, *request.reattach, request.owner, true};
         if (pt::attach_unanswered(attached.error()))
-            lorv_core::base::log::warn("lorv_app::pane", "attach to pane {} went unanswered ({}); spawning fresh", *request.reattach, attached.error().to_string());
+            lorv_core::base::log::warn("lorv_app::terminal::view", "attach to pane {} went unanswered ({}); spawning fresh", *request.reattach, attached.error().to_string());
         else
-            lorv_core::base::log::info("lorv_app::pane", "pane {} is gone on its machine ({}); spawning fresh", *request.reattach, attached.error().to_string());
-        restore = protocol::RestoreFrom{*request.reattach, std::string(ui::i18n::t(kRestoredBanner))};
+            lorv_core::base::log::info("lorv_app::terminal::view", "pane {} is gone on its machine ({}); spawning fresh", *request.reattach, attached.error().to_string());
+        restore = protocol::RestoreFrom{*request.reattach, std::string(lorv_app::i18n::t(kRestoredBanner))};
     }
     auto spawned = pt::RemoteTerminal::spawn_on(
         route, pt::SpawnRequest{.cwd = request.cwd, .shell = request.shell, .workspace = request.owner, .restore = restore});
@@ -45,7 +45,7 @@ ShellSlot::ShellSlot(Context<ShellSlot>& cx, WindowId window, ShellRequest reque
 
 void ShellSlot::landed(std::expected<ShellParts, std::string> parts, Context<ShellSlot>& cx) {
     if (!parts) {
-        lorv_core::base::log::warn("lorv_app::pane", "pane shell did not start: {}", parts.error());
+        lorv_core::base::log::warn("lorv_app::terminal::view", "pane shell did not start: {}", parts.error());
         failure = parts.error();
         cx.notify();
         return;
@@ -65,7 +65,7 @@ void ShellSlot::landed(std::expected<ShellParts, std::string> parts, Context<She
 AnyElement ShellSlot::render(Window&, Context<ShellSlot>&) {
     if (view) return AnyElement(AnyView(*view));
     auto placeholder = div().id("pane-placeholder").size_full().track_focus(focus_handle).p(px(4));
-    if (failure) placeholder.child(text(*failure));
+    if (failure) placeholder.child(lorv::ui::text(*failure));
     return AnyElement(std::move(placeholder));
 }
 

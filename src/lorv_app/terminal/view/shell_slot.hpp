@@ -9,14 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "lorv_app/pane_transport/remote_terminal.hpp"
-#include "lorv_app/pane_transport/route.hpp"
+#include "lorv_app/terminal/link/remote_terminal.hpp"
+#include "lorv_app/terminal/link/route.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 
 namespace lorv_app::terminal::view {
 
 struct ShellRequest {
-    std::optional<pane_transport::PaneWorkspace> workspace;
+    std::optional<lorv_app::terminal::link::PaneWorkspace> workspace;
     std::optional<std::uint64_t> reattach;  // the pane to join, when it may still run
     std::optional<std::filesystem::path> cwd;
     std::optional<lorv_core::wire::protocol::ShellSpec> shell;
@@ -24,8 +24,8 @@ struct ShellRequest {
 };
 
 struct ShellParts {
-    pane_transport::RemoteTerminal terminal;
-    std::optional<pane_transport::PaneWorkspace> workspace;
+    lorv_app::terminal::link::RemoteTerminal terminal;
+    std::optional<lorv_app::terminal::link::PaneWorkspace> workspace;
     std::optional<lorv_core::wire::protocol::ShellSpec> shell;
     std::uint64_t pane_id = 0;
     std::optional<std::string> owner;

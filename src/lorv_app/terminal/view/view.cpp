@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_kit/edit_buffer.hpp"
 #include "lorv_kit/theme.hpp"
@@ -25,14 +25,14 @@ namespace {
 constexpr auto kBellFlash = 150ms;
 constexpr auto kSearchDebounce = 120ms;
 constexpr auto kStatePoll = 300ms;
-constexpr ui::i18n::L10nKey kDisconnected = 1379;
-constexpr ui::i18n::L10nKey kProcessExited = 1380;
-constexpr ui::i18n::L10nKey kLinkDown = 1396;
-constexpr ui::i18n::L10nKey kSessionEnded = 1397;
+constexpr lorv_app::i18n::L10nKey kDisconnected = 1379;
+constexpr lorv_app::i18n::L10nKey kProcessExited = 1380;
+constexpr lorv_app::i18n::L10nKey kLinkDown = 1396;
+constexpr lorv_app::i18n::L10nKey kSessionEnded = 1397;
 constexpr std::string_view kCompletionLog = "lorv::completion";
 
 const lorv_core::config::Config* config_of(App& app) {
-    return app.try_global<core::config::Config>();
+    return app.try_global<lorv_app::config::Config>();
 }
 
 std::chrono::nanoseconds blink_interval(App& app) {
@@ -51,13 +51,13 @@ std::uint16_t round_cell(float v) {
 
 // --- construction -------------------------------------------------------
 
-TerminalView::TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerminal term, std::uint64_t id)
+TerminalView::TerminalView(Context<TerminalView>& cx, lorv_app::terminal::link::RemoteTerminal term, std::uint64_t id)
     : terminal(std::move(term)), pane_id(id) {
     if (const auto* c = config_of(cx.app())) mouse_reporting_allowed = c->mouse_reporting;
     paint_state.apply_config(config_of(cx.app()));
     // The reporting permission and the fonts follow the configuration
     // through the window's reapply, which compares before it writes.
-    subscriptions_.push_back(cx.template observe_global<core::config::Config>([](TerminalView& v, Context<TerminalView>& cx) {
+    subscriptions_.push_back(cx.template observe_global<lorv_app::config::Config>([](TerminalView& v, Context<TerminalView>& cx) {
         // Blinking turned on again.
         if (v.focused_) v.start_blink(cx.app());
     }));
@@ -66,13 +66,13 @@ TerminalView::TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerm
     home_identity = identity;
     // Password triggers read the keychain off the interface thread and type
     // the secret straight onto the link.
-    terminal_text::TriggerIo io;
-    io.read_secret = terminal_text::keychain_secret;
+    lorv_app::terminal::text::TriggerIo io;
+    io.read_secret = lorv_app::terminal::text::keychain_secret;
     io.send = [weak = cx.weak_entity(), &app = cx.app()](std::string bytes) {
         weak.update(app, [&](TerminalView& v, Context<TerminalView>&) { v.send_input(bytes); });
     };
     io.post = [&dispatcher = cx.app().dispatcher()](std::function<void()> f) { dispatcher.post_main(std::move(f)); };
-    password_triggers_ = terminal_text::PasswordTriggers::create(std::move(io));
+    password_triggers_ = lorv_app::terminal::text::PasswordTriggers::create(std::move(io));
     // The windows set the displayed flag as they draw; the entry goes with the view.
     if (!cx.app().template has_global<DisplayedRegistry>()) cx.app().set_global(DisplayedRegistry{});
     {
@@ -104,7 +104,7 @@ TerminalView::TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerm
     };
 }
 
-lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, pane_transport::RemoteTerminal terminal,
+lorv::ui::Entity<TerminalView> TerminalView::with_terminal(App& app, lorv_app::terminal::link::RemoteTerminal terminal,
                                                            std::uint64_t pane_id) {
     auto view = app.new_entity<TerminalView>([&](Context<TerminalView>& cx) {
         return TerminalView(cx, std::move(terminal), pane_id);
@@ -200,7 +200,7 @@ TerminalView::~TerminalView() {
 
 // --- events ----------------------------------------------------------------
 
-void TerminalView::wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app,
+void TerminalView::wake_pump(lorv_app::terminal::link::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app,
                              std::shared_ptr<std::atomic<bool>> posted) {
     // Every event the reader, the decoder or the link writer queues posts
     // one pump to the interface thread, so output on a still screen is taken
@@ -342,7 +342,7 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
         const auto* c = config_of(cx.app());
         static const std::vector<lorv_core::config::PasswordTrigger> kNone;
         password_triggers_->on_output(std::string_view(reinterpret_cast<const char*>(recent.data()), recent.size()),
-                                      c ? c->password_triggers : kNone, terminal_text::TriggerClock::now());
+                                      c ? c->password_triggers : kNone, lorv_app::terminal::text::TriggerClock::now());
     }
     poll_zmodem(cx);
     track_ssh_hop(cx);
@@ -363,7 +363,7 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
 }
 
 void TerminalView::schedule_search_refresh(Context<TerminalView>& cx) {
-    auto d = std::make_shared<terminal_text::FindBar::Debounce>(search.debounce_begin());
+    auto d = std::make_shared<lorv_app::terminal::text::FindBar::Debounce>(search.debounce_begin());
     cx.spawn_repeating(kSearchDebounce, [d](TerminalView& v, Context<TerminalView>& cx) {
         if (!v.search.debounce_due(*d)) return true;
         if (v.search.is_open()) {
@@ -396,7 +396,7 @@ void TerminalView::end_of_session(Context<TerminalView>& cx) {
     // A lost link keeps the pane: it is shown disconnected and never closed.
     // Another client may have taken the pane over, so the window looks for
     // it again only once the server process it was linked to is gone.
-    title = ui::i18n::t_fmt(exited || gone ? kProcessExited : kDisconnected, {{"title", default_title}});
+    title = lorv_app::i18n::t_fmt(exited || gone ? kProcessExited : kDisconnected, {{"title", default_title}});
     if (exited) cx.emit(ChildExited{});
     cx.notify();
 }
@@ -411,18 +411,18 @@ void TerminalView::mark_gone(Context<TerminalView>& cx) {
     relink_again = false;
     terminal.lost_seen = true;
     pending_title.reset();
-    title = ui::i18n::t_fmt(kProcessExited, {{"title", default_title}});
+    title = lorv_app::i18n::t_fmt(kProcessExited, {{"title", default_title}});
     cx.notify();
 }
 
 std::optional<std::string> TerminalView::link_notice() const {
-    if (gone) return std::string(ui::i18n::t(kSessionEnded));
-    if (link_lost() || remote_link_down) return std::string(ui::i18n::t(kLinkDown));
+    if (gone) return std::string(lorv_app::i18n::t(kSessionEnded));
+    if (link_lost() || remote_link_down) return std::string(lorv_app::i18n::t(kLinkDown));
     return std::nullopt;
 }
 
 lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transport::UnixStream socket,
-                                                        pane_transport::Bytes leading, pane_transport::PaneRoute route,
+                                                        lorv_app::terminal::link::Bytes leading, lorv_app::terminal::link::PaneRoute route,
                                                         protocol::WinSize size, Context<TerminalView>& cx) {
     // A clipboard write checked for the old link lands without effect.
     ++link_generation;

@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "lorv_app/pane_transport/remote_terminal.hpp"
-#include "lorv_app/terminal/pane_zmodem.hpp"
-#include "lorv_app/terminal/element/grid_state.hpp"
+#include "lorv_app/terminal/link/remote_terminal.hpp"
+#include "lorv_app/terminal/transfer/pane_zmodem.hpp"
+#include "lorv_app/terminal/grid/grid_state.hpp"
 #include "lorv_app/terminal/view/key_encoding.hpp"
 #include "lorv_app/terminal/view/scroll_handle.hpp"
 #include "lorv_app/terminal/view/view_actions.hpp"
-#include "lorv_app/terminal_text/find.hpp"
-#include "lorv_app/terminal_text/pane_history.hpp"
-#include "lorv_app/terminal_text/pane_links.hpp"
-#include "lorv_app/terminal_text/password_firing.hpp"
+#include "lorv_app/terminal/text/find.hpp"
+#include "lorv_app/terminal/text/pane_history.hpp"
+#include "lorv_app/terminal/text/pane_links.hpp"
+#include "lorv_app/terminal/text/password_firing.hpp"
 #include "lorv_core/config/cli_agent.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
-namespace lorv_app::terminal::element {
+namespace lorv_app::terminal::grid {
 class TerminalElement;
 }
 
@@ -119,8 +119,8 @@ public:
 
     // Builds the view over a pane session and starts its event pump and
     // cursor blink; the pane's window focuses it.
-    TerminalView(Context<TerminalView>& cx, pane_transport::RemoteTerminal terminal, std::uint64_t pane_id);
-    static lorv::ui::Entity<TerminalView> with_terminal(App& app, pane_transport::RemoteTerminal terminal,
+    TerminalView(Context<TerminalView>& cx, lorv_app::terminal::link::RemoteTerminal terminal, std::uint64_t pane_id);
+    static lorv::ui::Entity<TerminalView> with_terminal(App& app, lorv_app::terminal::link::RemoteTerminal terminal,
                                                         std::uint64_t pane_id);
     TerminalView(TerminalView&&) noexcept = default;
     ~TerminalView();
@@ -128,7 +128,7 @@ public:
     lorv::ui::AnyElement render(Window& window, Context<TerminalView>& cx);
 
     // --- session and place ---
-    pane_transport::RemoteTerminal terminal;
+    lorv_app::terminal::link::RemoteTerminal terminal;
     // The machine the pane's workspace lives on when it is not this
     // computer, and the workspace: a desktop notice names both.
     std::optional<lorv_core::config::session::RemoteTarget> remote_target;
@@ -211,12 +211,12 @@ public:
     bool has_selection = false;
     // The pane's links: the hover link, the link under the last secondary
     // click (for the context menu) and the probes of paths.
-    std::shared_ptr<terminal_text::PaneLinks> links;
+    std::shared_ptr<lorv_app::terminal::text::PaneLinks> links;
     // The link modifier is held (as the last change of modifiers said).
     bool link_modifier_active = false;
-    terminal_text::FindBar search;
+    lorv_app::terminal::text::FindBar search;
     // The grid painter's fonts, fade, hovered link and cell buffer.
-    element::GridState paint_state;
+    lorv_app::terminal::grid::GridState paint_state;
     std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search_field;  // while the find bar is open
     lorv::ui::WindowId window_id = 0;  // the window that holds the pane (set when wired, again when drawn)
     std::shared_ptr<TerminalScrollHandle> scroll_handle = std::make_shared<TerminalScrollHandle>();
@@ -311,17 +311,17 @@ public:
 
     // --- links ---
     // Follows the pointer over the grid (the cell of the visible window).
-    void hover_link_at(terminal_text::ViewCell cell, bool modifier);
+    void hover_link_at(lorv_app::terminal::text::ViewCell cell, bool modifier);
     // The link modifier went down or up; the hover link follows.
     void link_modifier_changed(bool held);
     // A secondary press: keeps the file link at the cell for the context
     // menu when `resolve`, else forgets the kept one.
-    void keep_context_link(terminal_text::ViewCell cell, bool resolve);
+    void keep_context_link(lorv_app::terminal::text::ViewCell cell, bool resolve);
     // A modifier-click: opens the link at the cell, or shows why there is
     // nothing to open; false when the press is an ordinary one.
-    bool open_link_at(terminal_text::ViewCell cell, Window& window, App& app);
+    bool open_link_at(lorv_app::terminal::text::ViewCell cell, Window& window, App& app);
     void open_url(const std::string& url, Window& window, App& app);
-    void open_file_link(const terminal_text::FileLink& link, Window& window, App& app);
+    void open_file_link(const lorv_app::terminal::text::FileLink& link, Window& window, App& app);
     // A notification in the pane's window (logged when it has none).
     static void show_notice(std::string text, Window& window, App& app);
 
@@ -367,8 +367,8 @@ public:
 
     // Moves the pane onto a new link to the same pane after its server came
     // back; the view keeps its place and history.
-    lorv_core::base::Result<void> adopt_relink(lorv_core::wire::transport::UnixStream socket, pane_transport::Bytes leading,
-                                               pane_transport::PaneRoute route, lorv_core::wire::protocol::WinSize size,
+    lorv_core::base::Result<void> adopt_relink(lorv_core::wire::transport::UnixStream socket, lorv_app::terminal::link::Bytes leading,
+                                               lorv_app::terminal::link::PaneRoute route, lorv_core::wire::protocol::WinSize size,
                                                Context<TerminalView>& cx);
 
     // --- notices ---
@@ -380,7 +380,7 @@ public:
 
     // --- shell history ---
     // The pane's history, made on the first state poll.
-    std::shared_ptr<terminal_text::PaneHistory> history;
+    std::shared_ptr<lorv_app::terminal::text::PaneHistory> history;
     void follow_history_scope(Context<TerminalView>& cx);
 
     // Localhost links printed in the pane are opened through the pane's
@@ -400,21 +400,21 @@ public:
     void finish_zmodem(bool ok, const std::string& message, Context<TerminalView>& cx);
     // A transfer owns the pane's input.
     bool zmodem_running() const { return zmodem_ && zmodem_->running(); }
-    zmodem::TransferState zmodem_state() const { return zmodem_ ? zmodem_->state() : zmodem::TransferState{}; }
+    lorv_app::terminal::transfer::TransferState zmodem_state() const { return zmodem_ ? zmodem_->state() : lorv_app::terminal::transfer::TransferState{}; }
     // Polls the transfer every 5 s while one runs.
     static void arm_zmodem_watchdog(lorv::ui::WeakEntity<TerminalView> weak, App& app);
 
 private:
-    friend class element::TerminalElement;  // places the input method's caret
+    friend class lorv_app::terminal::grid::TerminalElement;  // places the input method's caret
     // The transfer driver, made on first use: its hooks hold this view's
     // address, which is stable only once the view sits in its entity.
-    zmodem::PaneZmodem& zmodem_driver(Context<TerminalView>& cx);
+    lorv_app::terminal::transfer::PaneZmodem& zmodem_driver(Context<TerminalView>& cx);
     static void open_zmodem_picker(bool folder, lorv::ui::WeakEntity<TerminalView> weak, App& app);
     // User input while a transfer runs: a lone Ctrl+C or CAN bytes cancel
     // it, anything else is dropped; true when the input was taken.
     bool zmodem_takes_input(std::string_view bytes);
     void send_input(std::string_view bytes);
-    static void wake_pump(pane_transport::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app,
+    static void wake_pump(lorv_app::terminal::link::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app,
                           std::shared_ptr<std::atomic<bool>> posted);
     // Runs the events the reader queued now, or, for a pane not on screen
     // pumped less than a poll interval ago, once that interval is over (its
@@ -444,17 +444,17 @@ private:
 
     std::unique_ptr<ViewLinkSource> link_source_;
     std::shared_ptr<TerminalInput> input_ = std::make_shared<TerminalInput>();
-    std::unique_ptr<zmodem::PaneZmodem> zmodem_;
+    std::unique_ptr<lorv_app::terminal::transfer::PaneZmodem> zmodem_;
     // What the history asks of the pane; the view's destructor lets the
     // history go first.
-    std::unique_ptr<terminal_text::HistorySession> history_session_;
-    terminal_text::PaneHistory& pane_history(Context<TerminalView>& cx);
+    std::unique_ptr<lorv_app::terminal::text::HistorySession> history_session_;
+    lorv_app::terminal::text::PaneHistory& pane_history(Context<TerminalView>& cx);
     std::vector<lorv::ui::Subscription> subscriptions_;
     lorv::ui::Subscription search_events_;
     lorv::ui::Task settle_;
     lorv::ui::Task follow_up_wait_;
     lorv::ui::Task state_poll_;
-    std::shared_ptr<terminal_text::PasswordTriggers> password_triggers_;
+    std::shared_ptr<lorv_app::terminal::text::PasswordTriggers> password_triggers_;
     lorv::ui::Task blink_;
     lorv::ui::FramePacer output_pacer_;
     lorv::ui::Task output_frame_;

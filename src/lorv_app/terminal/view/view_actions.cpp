@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "lorv_app/core/actions.hpp"
+#include "lorv_app/actions/actions.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_kit/theme.hpp"
@@ -13,11 +13,11 @@
 namespace lorv_app::terminal::view {
 
 namespace ta = terminal_actions;
-namespace actions = lorv_app::core::actions;
+namespace actions = lorv_app::actions;
 using lorv::kit::MenuItem;
 using lorv::kit::PopupMenu;
 using lorv::ui::Window;
-namespace i18n = lorv_app::ui::i18n;
+namespace i18n = lorv_app::i18n;
 
 namespace {
 
@@ -62,7 +62,7 @@ PopupMenu build_pane_menu(PopupMenu menu, const MenuFacts& f) {
     if (!f.local_right_press) return menu;
     menu.min_width(kMenuMinWidth).action_context(f.context);
     if (f.context_link) {
-        if (const auto* file = std::get_if<terminal_text::FileLink>(&*f.context_link)) {
+        if (const auto* file = std::get_if<lorv_app::terminal::text::FileLink>(&*f.context_link)) {
             menu.heading(link_label(file->path));
             add_rows(std::move(menu), {{987, "lorv::OpenLinkUnderPointer"}});
             // Revealing works only for files of this computer.
@@ -120,7 +120,7 @@ MenuFacts TerminalView::menu_facts() const {
 void TerminalView::step_match(bool forward, Context<TerminalView>& cx) {
     {
         auto term = terminal.term->lock();
-        search.step(*term, forward, terminal_text::find_bar_margin(cell_height));
+        search.step(*term, forward, lorv_app::terminal::text::find_bar_margin(cell_height));
     }
     cx.notify();
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "lorv_app/terminal_text/link_resolve.hpp"
+#include "lorv_app/terminal/text/link_resolve.hpp"
 #include "lorv_kit/menu.hpp"
 #include "lorv_ui/action.hpp"
 
@@ -28,7 +28,7 @@ struct MenuFacts {
     bool local_right_press = true;  // false: the press went to the program
     bool has_selection = false;
     bool broadcast_excluded = false;
-    std::optional<terminal_text::LinkTarget> context_link;
+    std::optional<lorv_app::terminal::text::LinkTarget> context_link;
     std::uint64_t host_id = 0;
     bool agent_can_fork = false;  // a fork-capable agent with a known session, not behind SSH
     lorv::ui::FocusHandle context;

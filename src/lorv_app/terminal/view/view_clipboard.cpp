@@ -3,8 +3,8 @@
 // either, and files dropped on the pane pasted as quoted paths.
 #include "lorv_app/terminal/view/view.hpp"
 
-#include "lorv_app/core/app_config.hpp"
-#include "lorv_app/core/shell_quote.hpp"
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/shell/shell_quote.hpp"
 #include "lorv_vt/utf8.hpp"
 
 namespace lorv_app::terminal::view {
@@ -14,7 +14,7 @@ using lorv::ui::ClipboardItem;
 namespace {
 
 const lorv_core::config::Config* config_of(App& app) {
-    return app.try_global<core::config::Config>();
+    return app.try_global<lorv_app::config::Config>();
 }
 
 }  // namespace
@@ -110,10 +110,10 @@ void TerminalView::paste_from_clipboard(Context<TerminalView>& cx) {
         if (entry.kind == lorv::ui::ClipboardEntry::Kind::Paths) paths.insert(paths.end(), entry.paths.begin(), entry.paths.end());
     std::string text;
     if (!paths.empty()) {
-        const auto style = core::shell_quote::quoting_for(shell_program ? std::optional<std::string_view>(*shell_program) : std::nullopt);
+        const auto style = lorv_app::shell::quoting_for(shell_program ? std::optional<std::string_view>(*shell_program) : std::nullopt);
         for (const auto& path : paths) {
             if (!text.empty()) text += ' ';
-            text += core::shell_quote::quote_as(lorv_vt::sanitize_utf8(path.string()), style);
+            text += lorv_app::shell::quote_as(lorv_vt::sanitize_utf8(path.string()), style);
         }
     } else if (auto t = item->text()) {
         text = *t;
@@ -134,11 +134,11 @@ void TerminalView::paste_primary_selection(Context<TerminalView>& cx) {
 void TerminalView::on_drop(const std::vector<std::filesystem::path>& paths, Window& window, Context<TerminalView>& cx) {
     window.focus(focus_handle);
     drag_over = false;
-    const auto style = core::shell_quote::quoting_for(shell_program ? std::optional<std::string_view>(*shell_program) : std::nullopt);
+    const auto style = lorv_app::shell::quoting_for(shell_program ? std::optional<std::string_view>(*shell_program) : std::nullopt);
     std::string text;
     for (const auto& path : paths) {
         if (!text.empty()) text += ' ';
-        text += core::shell_quote::quote_as(lorv_vt::sanitize_utf8(path.string()), style);
+        text += lorv_app::shell::quote_as(lorv_vt::sanitize_utf8(path.string()), style);
     }
     if (!text.empty()) paste(text + " ", cx);
     cx.notify();

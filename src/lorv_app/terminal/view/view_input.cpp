@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "lorv_app/core/actions.hpp"
-#include "lorv_app/core/app_config.hpp"
-#include "lorv_app/terminal/element/element.hpp"
+#include "lorv_app/actions/actions.hpp"
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/terminal/grid/element.hpp"
 #include "lorv_app/terminal/view/mouse_report.hpp"
 #include "lorv_app/terminal/view/notices.hpp"
 #include "lorv_app/terminal/view/view.hpp"
@@ -16,7 +16,7 @@
 namespace lorv_app::terminal::view {
 
 namespace protocol = lorv_core::wire::protocol;
-namespace actions = lorv_app::core::actions;
+namespace actions = lorv_app::actions;
 using namespace std::chrono_literals;
 using namespace lorv::ui;
 
@@ -26,7 +26,7 @@ constexpr auto kGestureWindow = 150ms;
 constexpr float kAnimEnd = 0.05f;
 constexpr auto kDragTick = 50ms;
 
-const lorv_core::config::Config* config_of(App& app) { return app.try_global<core::config::Config>(); }
+const lorv_core::config::Config* config_of(App& app) { return app.try_global<lorv_app::config::Config>(); }
 
 }  // namespace
 
@@ -327,7 +327,7 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     }));
     root.drag_over<ExternalPaths>([tint = drag_tint(cx.app())](Style& style) { style.background = Fill(tint); });
     listen_for_actions(root, cx);
-    root.child(element::TerminalElement(cx.entity()));
+    root.child(lorv_app::terminal::grid::TerminalElement(cx.entity()));
     // Key bindings can tell a full-screen program from the shell.
     if (alt_screen) root.key_context("Terminal alt_screen");
     root.position_relative().child(render_scrollbar());

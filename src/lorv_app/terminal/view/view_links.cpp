@@ -1,27 +1,27 @@
 #include "lorv_app/terminal/view/view_links.hpp"
 
-#include "lorv_app/core/app_config.hpp"
-#include "lorv_app/pane_transport/loopback.hpp"
-#include "lorv_app/terminal_text/address_open.hpp"
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/terminal/link/loopback.hpp"
+#include "lorv_app/terminal/text/address_open.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/host_registry.hpp"
+#include "lorv_app/hosts/host_registry.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_kit/notifications.hpp"
 
 namespace lorv_app::terminal::view {
 
-namespace registry = ui::host_registry;
-using terminal_text::HostId;
-using terminal_text::LinkMatch;
-using terminal_text::UnresolvedLink;
+namespace registry = lorv_app::hosts;
+using lorv_app::terminal::text::HostId;
+using lorv_app::terminal::text::LinkMatch;
+using lorv_app::terminal::text::UnresolvedLink;
 
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::terminal::view";
 
-const lorv_core::config::Config* config_of(App& app) { return app.try_global<core::config::Config>(); }
+const lorv_core::config::Config* config_of(App& app) { return app.try_global<lorv_app::config::Config>(); }
 
 std::optional<std::string> as_text(const std::optional<std::filesystem::path>& p) {
     if (!p) return std::nullopt;
@@ -72,7 +72,7 @@ bool ViewLinkSource::link_url() const {
 bool ViewLinkSource::loopback_plan() const { return view_.loopback_plan(app_); }
 
 std::optional<std::string> ViewLinkSource::parse_loopback(std::string_view word) const {
-    auto url = pane_transport::parse_loopback_url(word);
+    auto url = lorv_app::terminal::link::parse_loopback_url(word);
     if (!url) return std::nullopt;
     return url->normalized();
 }
@@ -90,7 +90,7 @@ std::shared_ptr<lorv_core::host::Host> ViewLinkSource::lookup_host(HostId host) 
     return registry::HostRegistry::lookup(hosts ? *hosts : std::optional<registry::HostRegistry>{}, host);
 }
 
-ui::host_ops::Post ViewLinkSource::poster() {
+lorv_app::hosts::Post ViewLinkSource::poster() {
     return [dispatcher = &app_.dispatcher(), token = app_.token()](std::function<void()> f) {
         if (token.expired()) return;
         dispatcher->post_main(std::move(f));
@@ -103,10 +103,10 @@ void ViewLinkSource::repaint() { app_.notify(id_); }
 
 void TerminalView::attach_links(Context<TerminalView>& cx) {
     link_source_ = std::make_unique<ViewLinkSource>(*this, cx.app(), cx.entity_id());
-    links = terminal_text::PaneLinks::create(*link_source_);
+    links = lorv_app::terminal::text::PaneLinks::create(*link_source_);
 }
 
-void TerminalView::hover_link_at(terminal_text::ViewCell cell, bool modifier) {
+void TerminalView::hover_link_at(lorv_app::terminal::text::ViewCell cell, bool modifier) {
     if (links) links->hover_link_at(cell, modifier);
 }
 
@@ -115,12 +115,12 @@ void TerminalView::link_modifier_changed(bool held) {
     if (links) links->modifier_changed(held);
 }
 
-void TerminalView::keep_context_link(terminal_text::ViewCell cell, bool resolve) {
+void TerminalView::keep_context_link(lorv_app::terminal::text::ViewCell cell, bool resolve) {
     if (!links) return;
-    std::optional<terminal_text::LinkTarget> kept;
+    std::optional<lorv_app::terminal::text::LinkTarget> kept;
     if (resolve && link_source_->link_url()) {
         auto found = links->resolve_link_at(cell, link_source_->loopback_plan());
-        if (const auto* m = std::get_if<LinkMatch>(&found); m && std::holds_alternative<terminal_text::FileLink>(m->target))
+        if (const auto* m = std::get_if<LinkMatch>(&found); m && std::holds_alternative<lorv_app::terminal::text::FileLink>(m->target))
             kept = m->target;
     }
     links->set_context_link(std::move(kept));
@@ -131,21 +131,21 @@ void TerminalView::show_notice(std::string text, Window& window, App& app) {
 }
 
 void TerminalView::open_url(const std::string& url, Window& window, App& app) {
-    auto action = terminal_text::address_action(url, terminal_text::this_host_name());
-    if (auto* refused = std::get_if<terminal_text::RefusedAddress>(&action)) {
+    auto action = lorv_app::terminal::text::address_action(url, lorv_app::terminal::text::this_host_name());
+    if (auto* refused = std::get_if<lorv_app::terminal::text::RefusedAddress>(&action)) {
         lorv_core::base::log::info(kLog, "a link was not opened: {}", refused->notice);
         return show_notice(std::move(refused->notice), window, app);
     }
-    if (auto* file = std::get_if<terminal_text::OpenLocalFile>(&action))
-        return open_file_link(terminal_text::FileLink{file->path, std::nullopt, std::nullopt}, window, app);
+    if (auto* file = std::get_if<lorv_app::terminal::text::OpenLocalFile>(&action))
+        return open_file_link(lorv_app::terminal::text::FileLink{file->path, std::nullopt, std::nullopt}, window, app);
     // A localhost address of the pane's machine opens here when the pane's
     // link forwards it (not for an SSH hop inside the pane: that address
     // lives on the hop's machine).
     const bool forwarded = !is_ssh_hop() && loopback_plan(app);
-    if (auto loopback = pane_transport::parse_loopback_url(url); loopback && !paths_are_local() && !forwarded) {
+    if (auto loopback = lorv_app::terminal::link::parse_loopback_url(url); loopback && !paths_are_local() && !forwarded) {
         const auto machine = hop_target ? hop_target : identity;
-        auto step = pane_transport::loopback_action(*loopback, machine.value_or(std::string()));
-        if (auto* notice = std::get_if<pane_transport::LoopbackNotice>(&step)) {
+        auto step = lorv_app::terminal::link::loopback_action(*loopback, machine.value_or(std::string()));
+        if (auto* notice = std::get_if<lorv_app::terminal::link::LoopbackNotice>(&step)) {
             show_notice(notice->message, window, app);
             return;
         }
@@ -153,24 +153,24 @@ void TerminalView::open_url(const std::string& url, Window& window, App& app) {
     app.open_url(url);
 }
 
-void TerminalView::open_file_link(const terminal_text::FileLink& link, Window& window, App& app) {
+void TerminalView::open_file_link(const lorv_app::terminal::text::FileLink& link, Window& window, App& app) {
     const auto* config = config_of(app);
     PlatformOpener opener(app);
-    auto notice = terminal_text::open_file_link(link, HostId{effective_host_id()},
+    auto notice = lorv_app::terminal::text::open_file_link(link, HostId{effective_host_id()},
                                                 config ? *config : lorv_core::config::Config{}, opener);
     if (notice) show_notice(std::move(*notice), window, app);
 }
 
-bool TerminalView::open_link_at(terminal_text::ViewCell cell, Window& window, App& app) {
+bool TerminalView::open_link_at(lorv_app::terminal::text::ViewCell cell, Window& window, App& app) {
     if (!links || !link_source_->link_url()) return false;
     auto found = links->resolve_link_at(cell, link_source_->loopback_plan());
     if (const auto* m = std::get_if<LinkMatch>(&found)) {
-        if (const auto* url = std::get_if<terminal_text::UrlLink>(&m->target)) open_url(url->url, window, app);
-        else open_file_link(std::get<terminal_text::FileLink>(m->target), window, app);
+        if (const auto* url = std::get_if<lorv_app::terminal::text::UrlLink>(&m->target)) open_url(url->url, window, app);
+        else open_file_link(std::get<lorv_app::terminal::text::FileLink>(m->target), window, app);
         return true;
     }
     if (const auto* missing = std::get_if<UnresolvedLink>(&found)) {
-        auto notice = terminal_text::unresolved_notice(missing->path, missing->pending, links->link_roots());
+        auto notice = lorv_app::terminal::text::unresolved_notice(missing->path, missing->pending, links->link_roots());
         if (!notice) return false;
         show_notice(std::move(*notice), window, app);
         return true;

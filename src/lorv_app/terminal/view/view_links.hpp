@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lorv_app/terminal_text/file_links.hpp"
-#include "lorv_app/terminal_text/pane_links.hpp"
+#include "lorv_app/terminal/text/file_links.hpp"
+#include "lorv_app/terminal/text/pane_links.hpp"
 #include "lorv_ui/app.hpp"
 
 namespace lorv_app::terminal::view {
@@ -20,7 +20,7 @@ inline bool link_modifier(const lorv::ui::Modifiers& mods) { return mods.control
 
 // The desktop's opener for files of this computer, and programs started
 // for the link_file_command template.
-class PlatformOpener final : public terminal_text::FileOpener {
+class PlatformOpener final : public lorv_app::terminal::text::FileOpener {
 public:
     explicit PlatformOpener(lorv::ui::App& app) : app_(app) {}
     lorv_core::base::Result<void> open_path(const std::string& path) override;
@@ -34,13 +34,13 @@ private:
 // PaneLinks reads the view through this. The view sits in its entity's
 // cell, whose address stays put for the view's life; the source is made
 // once the view is there and goes with it.
-class ViewLinkSource final : public terminal_text::LinkView {
+class ViewLinkSource final : public lorv_app::terminal::text::LinkView {
 public:
     ViewLinkSource(TerminalView& view, lorv::ui::App& app, lorv::ui::EntityId id) : view_(view), app_(app), id_(id) {}
 
     void with_terminal(const std::function<void(const lorv_vt::Terminal&)>& f) override;
-    terminal_text::HostId host_field() const override;
-    terminal_text::HostId host_id() const override;
+    lorv_app::terminal::text::HostId host_field() const override;
+    lorv_app::terminal::text::HostId host_id() const override;
     bool cwd_is_on_host() const override;
     bool paths_are_local() const override;
     std::optional<std::string> git_cwd() const override;
@@ -49,9 +49,9 @@ public:
     bool link_url() const override;
     bool loopback_plan() const override;
     std::optional<std::string> parse_loopback(std::string_view word) const override;
-    std::optional<std::optional<std::string>> cached_repo_root(terminal_text::HostId host, const std::string& dir) const override;
-    std::shared_ptr<lorv_core::host::Host> lookup_host(terminal_text::HostId host) const override;
-    ui::host_ops::Post poster() override;
+    std::optional<std::optional<std::string>> cached_repo_root(lorv_app::terminal::text::HostId host, const std::string& dir) const override;
+    std::shared_ptr<lorv_core::host::Host> lookup_host(lorv_app::terminal::text::HostId host) const override;
+    lorv_app::hosts::Post poster() override;
     void repaint() override;
 
 private:

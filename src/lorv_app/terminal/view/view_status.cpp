@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/ui/remote_connect.hpp"
+#include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_core/base/text.hpp"
-#include "lorv_app/terminal_text/prompt.hpp"
+#include "lorv_app/terminal/text/prompt.hpp"
 #include "lorv_core/layout/tab_view.hpp"
 #include "lorv_vt/modes.hpp"
 
@@ -17,7 +17,7 @@ namespace lorv_app::terminal::view {
 
 using namespace std::chrono_literals;
 namespace tab_view = lorv_core::layout::tab_view;
-namespace ps1 = lorv_app::terminal_text;
+namespace ps1 = lorv_app::terminal::text;
 
 namespace {
 
@@ -269,7 +269,7 @@ std::optional<std::string_view> TerminalView::stated_title() const {
 std::optional<std::string> TerminalView::display_home(App& app) const {
     // Paths of an SSH hop inside the pane are the hop's, whose home is unknown.
     if (is_ssh_hop()) return std::nullopt;
-    if (host_id != 0) return lorv_app::ui::remote_connect::HostLinks::home(app, lorv_core::config::HostId{host_id});
+    if (host_id != 0) return lorv_app::hosts::HostLinks::home(app, lorv_core::config::HostId{host_id});
     for (const char* name : {"HOME", "USERPROFILE"})
         if (const char* value = std::getenv(name); value && *value) return std::string(value);
     return std::nullopt;

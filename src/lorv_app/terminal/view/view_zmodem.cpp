@@ -6,11 +6,11 @@
 
 namespace lorv_app::terminal::view {
 
-zmodem::PaneZmodem& TerminalView::zmodem_driver(Context<TerminalView>& cx) {
+lorv_app::terminal::transfer::PaneZmodem& TerminalView::zmodem_driver(Context<TerminalView>& cx) {
     if (zmodem_) return *zmodem_;
     auto& app = cx.app();
     auto weak = cx.weak_entity();
-    zmodem::PaneHooks hooks;
+    lorv_app::terminal::transfer::PaneHooks hooks;
     // The driver only calls its hooks from this view's own handlers, so the
     // view is there and already being updated.
     hooks.send_input = [this](std::span<const std::uint8_t> b) {
@@ -21,7 +21,7 @@ zmodem::PaneZmodem& TerminalView::zmodem_driver(Context<TerminalView>& cx) {
     hooks.arm_watchdog = [weak, &app] { arm_zmodem_watchdog(weak, app); };
     hooks.repaint = [&app, id = cx.entity_id()] { app.notify(id); };
     hooks.now = [&app] { return app.now(); };
-    zmodem_ = std::make_unique<zmodem::PaneZmodem>(terminal.state->zmodem_pipe, std::move(hooks));
+    zmodem_ = std::make_unique<lorv_app::terminal::transfer::PaneZmodem>(terminal.state->zmodem_pipe, std::move(hooks));
     return *zmodem_;
 }
 
@@ -37,7 +37,7 @@ void TerminalView::finish_zmodem(bool ok, const std::string& message, Context<Te
 }
 
 void TerminalView::arm_zmodem_watchdog(lorv::ui::WeakEntity<TerminalView> weak, App& app) {
-    app.spawn_repeating(zmodem::PaneZmodem::kWatchdogPeriod, [weak](App& a) {
+    app.spawn_repeating(lorv_app::terminal::transfer::PaneZmodem::kWatchdogPeriod, [weak](App& a) {
            bool again = false;
            weak.update(a, [&](TerminalView& v, Context<TerminalView>&) { again = v.zmodem_ && v.zmodem_->watchdog_tick(); });
            return again;
@@ -47,7 +47,7 @@ void TerminalView::arm_zmodem_watchdog(lorv::ui::WeakEntity<TerminalView> weak, 
 
 void TerminalView::open_zmodem_picker(bool folder, lorv::ui::WeakEntity<TerminalView> weak, App& app) {
     // The dialog follows the desktop's light or dark mode while it is open.
-    ui::theme::begin_system_file_dialog_appearance(app);
+    lorv_app::theme::begin_system_file_dialog_appearance(app);
     lorv::ui::PathPickerOptions options;
     options.files = !folder;
     options.directories = folder;
@@ -55,7 +55,7 @@ void TerminalView::open_zmodem_picker(bool folder, lorv::ui::WeakEntity<Terminal
     // The dialog is over once answered, whether or not the pane still exists,
     // and also when the platform drops the request unanswered.
     auto open = std::shared_ptr<bool>(new bool(true), [](bool* still_open) {
-        if (*still_open) ui::theme::SYSTEM_FILE_DIALOG_DEPTH.fetch_sub(1, std::memory_order_acq_rel);
+        if (*still_open) lorv_app::theme::SYSTEM_FILE_DIALOG_DEPTH.fetch_sub(1, std::memory_order_acq_rel);
         delete still_open;
     });
     app.platform().pick_paths(options, [weak, token = app.token(), folder, open](std::optional<std::vector<std::filesystem::path>> paths) {
@@ -64,7 +64,7 @@ void TerminalView::open_zmodem_picker(bool folder, lorv::ui::WeakEntity<Terminal
         App& a = **t;
         if (*open) {
             *open = false;
-            ui::theme::end_system_file_dialog_appearance(a);
+            lorv_app::theme::end_system_file_dialog_appearance(a);
         }
         weak.update(a, [&](TerminalView& v, Context<TerminalView>& cx) {
             if (!v.zmodem_) return;

@@ -3,7 +3,7 @@
 
 #include "lorv_app/terminal/view/clipboard_writes.hpp"
 
-#include "../../pane_transport/image_samples.hpp"
+#include "lorv_app/terminal/images/image_samples.hpp"
 #include "view_fixture.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_ui/test_platform.hpp"
 
-#include "../../pane_transport/pane_fixture.hpp"
+#include "lorv_app/terminal/link/pane_fixture.hpp"
 
 namespace view_testing {
 

@@ -5,7 +5,7 @@
 
 #include "lorv_ui/test_platform.hpp"
 
-#include "../../pane_transport/pane_fixture.hpp"
+#include "lorv_app/terminal/link/pane_fixture.hpp"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "lorv_app/terminal/view/pane_status.hpp"
 
-#include "lorv_app/core/session/workspace_store.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
-#include "lorv_app/pane_transport/desktop_notifications.hpp"
+#include "lorv_app/terminal/link/desktop_notifications.hpp"
 #include "lorv_app/terminal/view/notices.hpp"
-#include "lorv_app/ui/remote_connect.hpp"
-#include "lorv_app/window/tab.hpp"
+#include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/window/model/tab.hpp"
 
 #include <fmt/format.h>
 
@@ -76,7 +76,7 @@ TEST_F(PaneStatusTest, ColourQueriesAnswerFromThePaletteAndTheTheme) {
 }
 
 TEST_F(PaneStatusTest, ABellWithBothBeepsAndFlashesUntil150msAfterTheLastBell) {
-    lorv_app::core::config::Config cfg;
+    lorv_app::config::Config cfg;
     cfg.bell = lorv_core::config::BellMode::Both;
     app.set_global(cfg);
     output("\x07");
@@ -333,7 +333,7 @@ TEST_F(PaneNoticeTest, ANoticeNamesThePanesMachineAndWorkspace) {
     const session::WorkspaceId remote_ws = session::WorkspaceId::new_v4();
     session::WindowView shown = session::WindowView::on_remote(
         session::RemoteRef{target, remote_ws, session::RouteSnapshot{"Build box", "me", "box", 22}});
-    lorv_app::core::session::WorkspaceStore::install(app, session::WindowViews{{shown}, std::nullopt});
+    lorv_app::workspaces::WorkspaceStore::install(app, session::WindowViews{{shown}, std::nullopt});
     machine::Machine tree;
     machine::Workspace api;
     api.id = remote_ws;
@@ -382,7 +382,7 @@ TEST_F(PaneStatusTest, TheStatedTitle) {
     // The tab's label view takes the stated title.
     v().title = "lorv";
     v().identity = "me@box";
-    const lorv_app::window::Tab tab(lorv_app::pane_tree::Pane(lorv_app::pane_tree::PaneSlot::terminal(view)));
+    const lorv_app::window::model::Tab tab(lorv_app::pane_tree::Pane(lorv_app::pane_tree::PaneSlot::terminal(view)));
     EXPECT_EQ(tab.label_view(&window(), app).title, "me@box");
 }
 
@@ -397,7 +397,7 @@ TEST_F(PaneStatusTest, TheDisplayHome) {
     // Another machine's pane: the home its server reported, when known.
     v().host_id = 9;
     EXPECT_EQ(v().display_home(app), std::nullopt);
-    lorv_app::ui::remote_connect::HostLinks::insert(app, lorv_core::config::HostId{9}, nullptr, "/srv/me");
+    lorv_app::hosts::HostLinks::insert(app, lorv_core::config::HostId{9}, nullptr, "/srv/me");
     EXPECT_EQ(v().display_home(app), "/srv/me");
 }
 
@@ -415,7 +415,7 @@ TEST_F(PaneStatusTest, LoopbackLinksAreForwardedOnlyForARoutedPane) {
     const auto plan = [&](pt::PaneRoute route, bool forward) {
         lorv_core::config::Config c;
         c.ssh_loopback_forward = forward;
-        app.set_global(lorv_app::core::config::Config(c));
+        app.set_global(lorv_app::config::Config(c));
         v().terminal.route = std::move(route);
         return v().loopback_plan(app);
     };
@@ -441,7 +441,7 @@ TEST_F(PaneStatusTest, ARoutedPanesLocalhostAddressOpensHereWhileForwardingIsOn)
     for (bool forward : {false, true}) {
         lorv_core::config::Config c;
         c.ssh_loopback_forward = forward;
-        app.set_global(lorv_app::core::config::Config(c));
+        app.set_global(lorv_app::config::Config(c));
         platform.opened_urls_.clear();
         v().open_link_at({14, 0}, window(), app);
         EXPECT_EQ(platform.opened_urls_, forward ? std::vector<std::string>{"http://localhost:5173/app"}

@@ -4,10 +4,10 @@
 
 #include "lorv_app/terminal/view/view.hpp"
 
-#include "lorv_app/core/app_config.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_ui/test_platform.hpp"
 
-#include "../../pane_transport/peer.hpp"
+#include "lorv_app/terminal/link/peer.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 

@@ -72,7 +72,7 @@ TEST_F(TerminalViewTest, MouseReportsInSgrAndSelectionWithoutReporting) {
     test_window().simulate(MouseMoveEvent{{cw * 7 + 1, 1}, MouseButton::Left, {}});
     test_window().simulate(MouseUpEvent{MouseButton::Left, {cw * 7 + 1, 1}, {}, 1});
     settle();
-    auto cfg = lorv_app::core::config::Config{};
+    auto cfg = lorv_app::config::Config{};
     cfg.clipboard_trim_trailing_spaces = true;
     app.set_global(cfg);
     key("ctrl-shift-c");
@@ -313,8 +313,8 @@ TEST(PaneMenu, GroupsFollowTheLinkTheSelectionTheAgentAndBroadcast) {
         tv::MenuFacts facts;
         std::string expected;
     };
-    using lorv_app::terminal_text::FileLink;
-    using lorv_app::terminal_text::UrlLink;
+    using lorv_app::terminal::text::FileLink;
+    using lorv_app::terminal::text::UrlLink;
     tv::MenuFacts remote_file;
     remote_file.context_link = FileLink{"/srv/notes.txt", 3, std::nullopt};
     remote_file.host_id = 2;

@@ -9,7 +9,7 @@ namespace {
 
 using namespace view_testing;
 using namespace std::chrono_literals;
-using Phase = lorv_app::terminal::zmodem::TransferState::Phase;
+using Phase = lorv_app::terminal::transfer::TransferState::Phase;
 
 // A sender's ZRQINIT (the program offers files) and a receiver's ZRINIT
 // (the program waits for files), as lrzsz writes them.

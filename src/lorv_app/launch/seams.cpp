@@ -1,0 +1,113 @@
+#include "lorv_app/hooks/seams.hpp"
+
+#include <cstdlib>
+
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/launch/local_link.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/servers/remote_links.hpp"
+#include "lorv_app/tray/tray.hpp"
+#include "lorv_app/launch/keymap.hpp"
+#include "lorv_app/window/registry/open.hpp"
+#include "lorv_app/window/registry/requests.hpp"
+#include "lorv_kit/notifications.hpp"
+#include "lorv_app/theme/apply.hpp"
+#include "lorv_app/actions/menus.hpp"
+#include "lorv_app/theme/registry.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::hooks {
+
+namespace {
+
+namespace log = lorv_core::base::log;
+using namespace lorv::ui;
+constexpr std::string_view kLog = "lorv_app::launch";
+
+Windows default_windows() {
+    namespace windows = lorv_app::window::registry;
+    Windows w;
+    w.open_at_launch = lorv_app::window::registry::open_for_launch;
+    w.reopen = lorv_app::window::registry::reopen;
+    w.open_from_cli = lorv_app::window::registry::open_from_cli;
+    w.run_local_command = [](App& app, const std::optional<std::filesystem::path>& cwd, const std::string& command) {
+        const char* home = std::getenv("HOME");
+        lorv_app::window::registry::run_local_command(app, cwd.value_or(home ? home : "/"), command);
+    };
+    w.quick_connect = [](App& app, const lorv_core::config::ssh_profile::QuickConnect& qc) {
+        log::info(kLog, "no terminal window can connect to {} yet", qc.host);
+        lorv_app::window::registry::reopen(app);
+    };
+    w.new_window = [](App& app) { lorv_app::window::registry::open_at(app, std::nullopt, std::nullopt); };
+    w.notify = [](App& app, const std::string& text) {
+        auto ws = lorv_app::window::model::WindowRegistry::most_recent(app);
+        auto id = ws ? lorv_app::window::model::WindowRegistry::window_for(app, *ws) : std::nullopt;
+        Window* window = id ? app.window(*id) : nullptr;
+        if (!window) return false;
+        log::warn(kLog, "{}", text);
+        lorv::kit::push_notification(*window, app, text);
+        return true;
+    };
+    w.refresh_after_reload = [](App& app) { lorv_app::window::model::WindowRegistry::refresh_locale(app, std::nullopt); };
+    w.window_title = lorv_app::layout_sync::window_title_for;
+    return w;
+}
+
+// The message catalogue, the theme registry and the menus.
+Looks theme_looks() {
+    namespace theme = lorv_app::theme;
+    namespace i18n = lorv_app::i18n;
+    Looks l;
+    l.set_language = [](App&, int language) { i18n::set_active_language(static_cast<std::size_t>(language)); };
+    l.message = [](App&, int id) { return std::string(i18n::t(static_cast<i18n::L10nKey>(id))); };
+    l.load_theme_registry = theme::load_registry;
+    l.apply_theme = theme::apply_theme_to_all;
+    l.apply_theme_to = theme::apply_theme;
+    l.set_menus = lorv_app::actions::set_menus;
+    return l;
+}
+
+template <class F>
+void fill(F& hook, F fallback) {
+    if (!hook) hook = std::move(fallback);
+}
+
+}  // namespace
+
+lorv_app::hooks::Seams& lorv_app::hooks::Seams::of(App& app) {
+    if (!app.has_global<lorv_app::hooks::Seams>()) app.set_global(lorv_app::hooks::Seams{});
+    lorv_app::hooks::Seams& s = *app.try_global<lorv_app::hooks::Seams>();
+    Windows w = default_windows();
+    fill(s.windows.open_at_launch, w.open_at_launch);
+    fill(s.windows.reopen, w.reopen);
+    fill(s.windows.open_from_cli, w.open_from_cli);
+    fill(s.windows.run_local_command, w.run_local_command);
+    fill(s.windows.quick_connect, w.quick_connect);
+    fill(s.windows.new_window, w.new_window);
+    fill(s.windows.notify, w.notify);
+    fill(s.windows.refresh_after_reload, w.refresh_after_reload);
+    fill(s.windows.window_title, w.window_title);
+    fill(s.tray.start, std::function<void(App&)>(lorv_app::tray::init));
+    fill(s.tray.last_window_closed, std::function<void(App&)>(lorv_app::tray::last_window_closed));
+    std::function<void(App&)> nothing = [](App&) {};
+    Looks l = theme_looks();
+    fill(s.looks.set_language, l.set_language);
+    fill(s.looks.message, l.message);
+    fill(s.looks.load_theme_registry, l.load_theme_registry);
+    fill(s.looks.apply_theme, l.apply_theme);
+    fill(s.looks.apply_theme_to, l.apply_theme_to);
+    fill(s.looks.set_menus, l.set_menus);
+    fill(s.keymap.rebuild, std::function<void(App&)>(lorv_app::launch::rebuild_keymap));
+    fill(s.keymap.binding_settings, std::function<std::string(App&)>([](App&) { return std::string(); }));
+    fill(s.remote.install_event_observer, nothing);
+    fill(s.remote.drop_local_link, std::function<void(App&)>(lorv_app::launch::drop_local_link));
+    fill(s.remote.drop_server_link, std::function<void(App&, lorv_core::config::HostId)>(
+                                        [](App& app, lorv_core::config::HostId host) {
+                                            lorv_app::servers::LinkHooks::of(app).drop_link(app, host);
+                                        }));
+    fill(s.updates.spawn_check, nothing);
+    return s;
+}
+
+}  // namespace lorv_app::hooks

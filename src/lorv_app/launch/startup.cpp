@@ -1,0 +1,94 @@
+#include "lorv_app/launch/startup.hpp"
+
+#include "lorv_app/actions/actions.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/config/config_reload.hpp"
+#include "lorv_app/launch/local_link.hpp"
+#include "lorv_app/hooks/seams.hpp"
+#include "lorv_app/launch/url_open.hpp"
+#include "lorv_app/settings/overlay.hpp"
+#include "lorv_app/theme/follow_system.hpp"
+#include "lorv_app/servers/quit_handoff.hpp"
+#include "lorv_core/agents/agent_hooks.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_kit/kit.hpp"
+#include "lorv_text/embedded_fonts.hpp"
+#include "lorv_text/text_system.hpp"
+
+namespace lorv_app::launch {
+
+namespace {
+
+namespace log = lorv_core::base::log;
+using lorv::ui::App;
+constexpr std::string_view kLog = "lorv_app::launch";
+
+void register_fonts(App& app) {
+    for (const auto& font : lorv::text::embedded_terminal_fonts())
+        app.text_system().register_static_font_deferred(font.family, font.data);
+}
+
+void init_keymap(App& app) {
+    auto& seams = lorv_app::hooks::Seams::of(app);
+    if (!app.has_global<BaseBindings>()) app.set_global(BaseBindings{app.keymap().bindings()});
+    seams.keymap.rebuild(app);
+    // The shells outlive the application: an in-process server hands its
+    // panes to a headless one before the quit.
+    app.on_action<lorv_app::actions::Quit>([](const lorv_app::actions::Quit&, App& a) { lorv_app::servers::quit_keeping_shells(a); });
+    app.on_action<lorv_app::actions::NewWindow>(
+        [](const lorv_app::actions::NewWindow&, App& a) { lorv_app::hooks::Seams::of(a).windows.new_window(a); });
+}
+
+}  // namespace
+
+void start_interface(App& app, HandOver h) {
+    app.begin_update();
+    auto& seams = lorv_app::hooks::Seams::of(app);
+    // 1. URLs handed over before the loop started wait in the queue.
+    open_urls_loop(app, h.urls);
+    // 2-4. The widget kit and the terminal fonts.
+    lorv::kit::init(app);
+    register_fonts(app);
+    // 6-10. Language, configuration, appearance, workspace store.
+    seams.looks.set_language(app, lorv_app::config::language_index(h.gui_language));
+    app.set_global(lorv_app::config::Config(std::move(h.config)));
+    lorv_app::theme::follow_system_appearance(app);
+    lorv_app::workspaces::WorkspaceStore::install(app, lorv_core::config::session::WindowViews::load());
+    // Workspace names come from the machines' mirrored trees.
+    lorv_app::workspaces::WorkspaceStore::set_display_hints(app, lorv_app::layout_sync::display_hint);
+    // 11-13. Themes, then their and the configuration's hot reload.
+    seams.looks.load_theme_registry(app);
+    seams.looks.apply_theme(app);
+    lorv_app::config::spawn_config_watcher(app);
+    // 14-15. Update check; hook entries that name an older executable.
+    seams.updates.spawn_check(app);
+    app.spawn_background<int>(
+           [] {
+               lorv_core::agents::agent_hooks::refresh_hooks_at_launch();
+               return 0;
+           },
+           [](int, App&) {})
+        .detach();
+    // 16-19. Key map, menu bar, server events, the local control link.
+    init_keymap(app);
+    seams.looks.set_menus(app);
+    // The settings overlay, and the reapply of every configuration change.
+    lorv_app::settings::install(app);
+    seams.remote.install_event_observer(app);
+    install_local_link(app, h.urls);
+    // 20. The first window. A URL handed to a new process goes to the URL
+    // task; a folder opens as the window's starting directory.
+    std::optional<std::filesystem::path> start_dir;
+    if (h.open_path && is_openable_url(*h.open_path)) h.urls->push({*h.open_path});
+    else if (h.open_path) start_dir = *h.open_path;
+    seams.windows.open_at_launch(app, start_dir);
+    // 21. A configuration that could not be loaded.
+    if (h.load_outcome == lorv_app::config::ConfigLoadOutcome::ParseFailed || h.load_outcome == lorv_app::config::ConfigLoadOutcome::ReadFailed)
+        lorv_app::config::notify_config_load_failed(app, h.load_outcome, true);
+    app.end_update();
+}
+
+void reopen(App& app) { lorv_app::hooks::Seams::of(app).windows.reopen(app); }
+
+}  // namespace lorv_app::launch

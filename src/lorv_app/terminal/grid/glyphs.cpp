@@ -1,0 +1,284 @@
+#include "lorv_app/terminal/grid/glyphs.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "lorv_app/terminal/grid/boxdraw.hpp"
+
+namespace lorv_app::terminal::grid {
+
+namespace text = lorv::text;
+using lorv::ui::Bounds;
+
+namespace {
+
+// Per-thread caches are emptied whole past this many entries.
+constexpr std::size_t kCacheLimit = 32768;
+
+// Ink extents (the right edge of a character's typographic bounds) by face
+// and character, for the font size they were measured at.
+struct InkExtents {
+    float size = -1;
+    std::unordered_map<std::uint64_t, std::optional<float>> map;
+};
+thread_local InkExtents tl_ink;
+
+std::optional<float> ink_extent(text::TextSystem& ts, text::FontId font, char32_t c, float size) {
+    auto& cache = tl_ink;
+    if (cache.size != size) {
+        cache.size = size;
+        cache.map.clear();
+    } else if (cache.map.size() > kCacheLimit) {
+        cache.map.clear();
+    }
+    const std::uint64_t key = (std::uint64_t(font.value) << 32) | std::uint64_t(c);
+    auto it = cache.map.find(key);
+    if (it != cache.map.end()) return it->second;
+    std::optional<float> extent;
+    if (auto b = ts.typographic_bounds(font, c, size)) extent = b->x + b->width;
+    cache.map.emplace(key, extent);
+    return extent;
+}
+
+// Scratch reused from frame to frame: no allocation per row.
+struct Scratch {
+    std::vector<RowSeg> segs;
+    std::string text;
+};
+thread_local Scratch tl_scratch;
+
+std::size_t char_count(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char b : s) n += (b & 0xC0) != 0x80;
+    return n;
+}
+
+struct Painter {
+    lorv::ui::Window& window;
+    text::TextSystem& ts;
+    const GridGeometry& g;
+    const std::array<text::Font, 4>& faces;
+    float size;
+    bool draw_bold;
+    float baseline;  // from the row's top
+    text::FontMetrics metrics;
+    float scale;
+
+    const text::Font& face(const RenderCell& c) const {
+        return faces[std::size_t((c.bold && draw_bold) ? 1 : 0) + std::size_t(c.italic ? 2 : 0)];
+    }
+
+    void clip(float x, float y, float w, float h) { window.push_content_mask(Bounds{{x, y}, {w, h}}); }
+
+    // Underline (single, curly, or a hovered link) and strikethrough over
+    // `cells` cells from x.
+    // On the device-pixel grid, so that one-pixel lines stay crisp.
+    float snap(float y) const { return std::round(y * scale) / scale; }
+
+    void decorations(const RenderCell& c, float x, float top, std::size_t cells) {
+        const float width = g.cell_width * float(cells);
+        const float base = top + baseline;
+        // A wave reaches five pixels below its origin: it stays in its row.
+        constexpr float kWaveReach = 5;
+        const bool single = c.underline == kUnderlineSingle || c.underline == kUnderlineCurly ||
+                            (c.underline == kUnderlineNone && c.link_underline);
+        if (single) {
+            lorv::ui::Underline u;
+            u.wavy = c.underline == kUnderlineCurly;
+            float y = snap(base + metrics.underline_position);
+            if (u.wavy) y = std::min(y, top + g.line_height - kWaveReach);
+            u.origin = {x, y};
+            u.width = width;
+            u.thickness = 1;
+            u.color = c.underline_color ? *c.underline_color : c.fg;
+            window.paint_underline(u);
+        }
+        if (c.strikeout) {
+            lorv::ui::Underline u;
+            u.origin = {x, snap(base + metrics.strikethrough_position)};
+            u.width = width;
+            u.thickness = 1;
+            u.color = c.fg;
+            window.paint_underline(u);
+        }
+    }
+
+    void text_line(const text::ShapedLine& line, float x, float top, Hsla colour, std::string_view s) {
+        window.paint_shaped_line(line, {x, top + baseline}, colour, std::string(s));
+    }
+
+    void run(const RenderCell& first, std::string_view s, std::size_t column, float top) {
+        const text::TextRun tr{s.size(), face(first)};
+        std::size_t offset = 0;
+        std::size_t col = column;
+        while (offset < s.size()) {
+            auto shaped = shape_piece(ts, tr, s, offset, s.size() - offset, size, g.cell_width);
+            std::size_t piece = s.size() - offset;
+            // A glyph standing for more than one character (a ligature)
+            // would pull the glyphs after it off their cells: cut there.
+            std::size_t k = 0;
+            bool cut = false;
+            for (const auto& r : shaped->runs) {
+                for (const auto& gl : r.glyphs) {
+                    if (gl.index > k) {
+                        piece = std::max<std::size_t>(gl.index, 1);
+                        cut = true;
+                        break;
+                    }
+                    ++k;
+                }
+                if (cut) break;
+            }
+            if (cut) shaped = shape_piece(ts, tr, s, offset, piece, size, g.cell_width);
+            const float x = g.x_of(col);
+            clip(x, top, g.cell_width * float(piece), g.line_height);
+            if (!shaped->runs.empty()) text_line(*shaped, x, top, first.fg, s.substr(offset, piece));
+            window.pop_content_mask();
+            offset += piece;
+            col += piece;
+        }
+        if (first.underline == kUnderlineSingle || first.underline == kUnderlineCurly || first.strikeout ||
+            first.link_underline)
+            decorations(first, g.x_of(column), top, s.size());
+    }
+
+    bool next_free(std::span<const RenderCell> row, std::size_t after) const {
+        if (after >= row.size()) return true;
+        const RenderCell& c = row[after];
+        return c.is_blank_char() && c.zerowidth.empty() && !c.own_bg && !c.selected && c.underline == kUnderlineNone &&
+               !c.strikeout && !c.link_underline;
+    }
+
+    void ink(const lorv_app::terminal::grid::Ink& piece, Hsla fg) {
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, lorv_app::terminal::grid::Rect>) {
+                    lorv::ui::Quad q;
+                    q.bounds = v.bounds;
+                    q.background = lorv::ui::Fill(fg);
+                    window.paint_quad(q);
+                } else if constexpr (std::is_same_v<V, lorv_app::terminal::grid::Shade>) {
+                    lorv::ui::Quad q;
+                    q.bounds = v.bounds;
+                    q.background = lorv::ui::Fill(fg.opacity(v.factor));
+                    window.paint_quad(q);
+                } else {
+                    lorv::ui::Path p = v;
+                    p.color = fg;
+                    window.paint_path(std::move(p));
+                }
+            },
+            piece);
+    }
+
+    // A single cell whose character the font does not draw: the separator
+    // shapes and box-drawing glyphs. False when the font must draw it.
+    bool drawn_shape(const RenderCell& c, float x, float top) {
+        const Bounds cell{{x, top}, {g.cell_width, g.line_height}};
+        if (lorv_app::terminal::grid::is_separator(c.ch)) {
+            for (const auto& piece : lorv_app::terminal::grid::separator(c.ch, cell, scale, c.fg.a)) ink(piece, c.fg);
+        } else if (auto shapes = lorv_app::terminal::grid::glyph(c.ch, cell, scale)) {
+            for (const auto& piece : *shapes) ink(piece, c.fg);
+        } else {
+            return false;
+        }
+        decorations(c, x, top, 1);
+        return true;
+    }
+
+    // Wide glyphs, clusters and lone cells: fitted into their room.
+    void fitted(std::span<const RenderCell> row, const RowSeg& seg, std::string_view s, float top) {
+        const RenderCell& c = row[seg.column];
+        std::optional<float> forced;
+        if (seg.kind == RowSeg::Kind::Wide) forced = 2 * g.cell_width;
+        else if (seg.kind == RowSeg::Kind::Cluster && seg.cells == 2) forced = g.cell_width * (seg.wide ? 2.f : 1.f);
+        const text::TextRun tr{s.size(), face(c)};
+        auto shaped = shape_piece(ts, tr, s, 0, s.size(), size, forced);
+        if (shaped->runs.empty() || s.empty()) return;
+        const std::optional<float> extent = ink_extent(ts, shaped->runs.front().font, c.ch, size);
+        const bool free = next_free(row, seg.column + seg.cells);
+        float room = 0;
+        if (seg.cells == 1)
+            room = g.cell_width * ((char_count(s) > 1 || !extent || free) ? 2.f : 1.f);
+        else
+            room = g.cell_width * (float(seg.cells) + (free ? 1.f : 0.25f));
+        if (extent && *extent > 0 && *extent > room) {
+            const float scale_down = room / *extent;
+            if (scale_down < 1) shaped = shape_piece(ts, tr, s, 0, s.size(), size * scale_down, forced);
+        }
+        const float x = g.x_of(seg.column);
+        clip(x, top, room, g.line_height);
+        text_line(*shaped, x, top, c.fg, s);
+        window.pop_content_mask();
+        decorations(c, x, top, seg.cells);
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> fallback_chain(std::string_view primary, const std::vector<std::string>& configured) {
+    std::vector<std::string> chain = configured;
+    for (std::string_view extra : {"PingFang SC", "Apple Color Emoji", "Hack"}) {
+        if (extra == primary || std::find(chain.begin(), chain.end(), extra) != chain.end()) continue;
+        chain.emplace_back(extra);
+    }
+    return chain;
+}
+
+text::Font build_font(const text::Font& base, bool bold, bool italic) {
+    text::Font f;
+    f.family = base.family;
+    f.features = base.features.empty() ? text::terminal_default_features() : base.features;
+    f.fallbacks = base.fallbacks;
+    f.weight = bold ? text::kWeightBold : text::kWeightNormal;
+    f.style = italic ? text::FontStyle::Italic : text::FontStyle::Normal;
+    return f;
+}
+
+text::ShapedLinePtr shape_piece(text::TextSystem& ts, const text::TextRun& run, std::string_view s,
+                                std::size_t offset, std::size_t length, float size,
+                                std::optional<float> forced_advance) {
+    text::TextRun piece = run;
+    piece.len = length;
+    return ts.shape_line(s.substr(offset, length), size, std::span<const text::TextRun>(&piece, 1), forced_advance);
+}
+
+void paint_glyphs(lorv::ui::Window& window, lorv::ui::App& app, const GridGeometry& g,
+                  std::span<const RenderCell> cells, const PaneFonts& fonts, float font_size, bool draw_bold_font) {
+    text::TextSystem& ts = app.text_system();
+    const text::Font& bold = fonts.bold ? *fonts.bold : fonts.regular;
+    const text::Font& italic = fonts.italic ? *fonts.italic : fonts.regular;
+    const std::array<text::Font, 4> faces{build_font(fonts.regular, false, false), build_font(bold, true, false),
+                                          build_font(italic, false, true), build_font(bold, true, true)};
+    const text::FontMetrics m = ts.metrics(ts.resolve_font(faces[0]), font_size);
+    const float baseline = std::round((g.line_height - (m.ascent + m.descent)) / 2 + m.ascent);
+    const float scale = std::isfinite(window.scale_factor()) && window.scale_factor() > 0 ? window.scale_factor() : 1.f;
+    Painter p{window, ts, g, faces, font_size, draw_bold_font, baseline, m, scale};
+
+    auto& scratch = tl_scratch;
+    const std::size_t cols = g.columns;
+    for (std::size_t row = 0; row < g.rows && (row + 1) * cols <= cells.size(); ++row) {
+        const auto r = cells.subspan(row * cols, cols);
+        scratch.segs.clear();
+        scratch.text.clear();
+        segment_row(r, scratch.segs, scratch.text);
+        const float top = g.y_of(row);
+        for (const RowSeg& seg : scratch.segs) {
+            const std::string_view s(scratch.text.data() + seg.offset, seg.length);
+            switch (seg.kind) {
+                case RowSeg::Kind::Run: p.run(r[seg.column], s, seg.column, top); break;
+                case RowSeg::Kind::Cell:
+                    if (!p.drawn_shape(r[seg.column], g.x_of(seg.column), top)) p.fitted(r, seg, s, top);
+                    break;
+                case RowSeg::Kind::Wide:
+                case RowSeg::Kind::Cluster: p.fitted(r, seg, s, top); break;
+            }
+        }
+    }
+}
+
+}  // namespace lorv_app::terminal::grid

@@ -1,0 +1,78 @@
+#include "lorv_app/terminal/link/event_proxy.hpp"
+
+#include <type_traits>
+
+namespace lorv_app::terminal::link {
+
+void EventQueue::push(Event event) {
+    {
+        std::lock_guard lock(mu_);
+        if (receiver_gone_) return;
+        events_.push_back(std::move(event));
+    }
+    cv_.notify_one();
+    // Called under its own lock, which the receiver's closing takes too:
+    // once the receiver is gone no wake is under way, so nothing is posted
+    // to an interface that is being torn down.
+    std::lock_guard wake(wake_mu_);
+    if (waker_) waker_();
+}
+
+std::optional<Event> EventQueue::try_pop() {
+    std::lock_guard lock(mu_);
+    if (events_.empty()) return std::nullopt;
+    Event e = std::move(events_.front());
+    events_.pop_front();
+    return e;
+}
+
+std::vector<Event> EventQueue::drain() {
+    std::lock_guard lock(mu_);
+    std::vector<Event> out(std::make_move_iterator(events_.begin()), std::make_move_iterator(events_.end()));
+    events_.clear();
+    return out;
+}
+
+bool EventQueue::wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, limit, [&] { return !events_.empty(); });
+}
+
+void EventQueue::set_waker(std::function<void()> waker) {
+    std::lock_guard wake(wake_mu_);
+    waker_ = std::move(waker);
+}
+
+void EventQueue::close_receiver() {
+    {
+        std::lock_guard lock(mu_);
+        receiver_gone_ = true;
+        events_.clear();
+    }
+    std::lock_guard wake(wake_mu_);
+    waker_ = nullptr;
+}
+
+std::pair<EventProxy, EventReceiver> EventProxy::channel() {
+    auto queue = std::make_shared<EventQueue>();
+    return {EventProxy(queue, std::make_shared<std::atomic<bool>>(false)), EventReceiver(queue)};
+}
+
+bool silenced_while_replaying(const Event& event) {
+    return std::visit(
+        [](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            namespace ev = lorv_vt::event;
+            return std::is_same_v<E, ev::ClipboardStore> || std::is_same_v<E, ev::ClipboardLoad> ||
+                   std::is_same_v<E, ev::ColorRequest> || std::is_same_v<E, ev::PtyWrite> ||
+                   std::is_same_v<E, ev::TextAreaSizeRequest> || std::is_same_v<E, ev::Bell>;
+        },
+        event);
+}
+
+void EventProxy::send_event(Event event) {
+    if (replaying() && silenced_while_replaying(event)) return;
+    queue_->push(std::move(event));
+}
+
+}  // namespace lorv_app::terminal::link

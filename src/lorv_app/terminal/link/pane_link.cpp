@@ -1,0 +1,145 @@
+// Opening a pane's link with a Spawn, with the recovery rules for a missing
+// or dropped local server, and the one-shot requests (kill, list, probe).
+
+#include <fmt/format.h>
+#include <sys/socket.h>
+
+#include "lorv_app/terminal/link/remote_terminal.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+
+namespace lorv_app::terminal::link {
+
+namespace spawn = lorv_core::server::spawn;
+namespace transport = lorv_core::wire::transport;
+namespace log = lorv_core::base::log;
+using lorv_core::base::ErrorKind;
+using protocol::ClientMsg;
+using protocol::DaemonMsg;
+using lorv_core::client::pane::is_timeout;
+
+namespace {
+
+constexpr std::string_view kTarget = "lorv_app::terminal::link";
+constexpr std::chrono::milliseconds kLocalReplyWait{2000};
+constexpr std::chrono::milliseconds kRoutedReplyWait{15000};
+
+// Only the outermost message of an embedded error is shown.
+std::string outer(const Error& e) { return e.contexts().empty() ? e.message() : e.contexts().front(); }
+
+}  // namespace
+
+std::chrono::milliseconds reply_wait(const PaneRoute& route) { return route.is_local() ? kLocalReplyWait : kRoutedReplyWait; }
+
+Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(const PaneRoute& route, SpawnRequest req) {
+    auto stream = LORV_TRY(connect_routed(route));
+    const bool local = route.is_local();
+    ClientMsg::Spawn msg;
+    msg.cwd = req.cwd ? std::optional(req.cwd->string()) : std::nullopt;
+    msg.size = kInitialSize;
+    msg.shell = std::move(req.shell);
+    // Nothing of the workspace goes to another machine's server.
+    if (local) {
+        msg.workspace = req.workspace;
+        if (spawn::local_daemon_supports(protocol::kFeaturePaneOwner)) msg.owner = req.workspace;
+    }
+    if (req.restore) {
+        bool supports = spawn::local_daemon_supports(protocol::kFeatureRestoreScrollback);
+        if (local && supports)
+            msg.restore = std::move(req.restore);
+        else
+            log::info(kTarget, "not asking to restore pane {}'s screen: local={} daemon-supports-restore={}",
+                      req.restore->pane_id, local, supports);
+    }
+    msg.allow_remote_clipboard_write = false;
+    LORV_TRY_VOID(ClientMsg(std::move(msg)).encode(stream));
+    auto wait = reply_wait(route);
+    (void)stream.set_read_timeout(wait);
+    auto reply = DaemonMsg::read(stream);
+    (void)stream.set_read_timeout(std::nullopt);
+    if (!reply) {
+        if (is_timeout(reply.error()))
+            return lorv_core::base::fail(ErrorKind::TimedOut,
+                                         fmt::format("no answer to Spawn within {}", transport::duration_text(wait)));
+        return std::unexpected(std::move(reply.error()).context("reading the daemon's answer to Spawn"));
+    }
+    if (const auto* e = reply->get<DaemonMsg::Error>()) return lorv_core::base::fail(ErrorKind::Other, e->message);
+    const auto* spawned = reply->get<DaemonMsg::Spawned>();
+    if (!spawned)
+        return lorv_core::base::fail(ErrorKind::InvalidData,
+                                     fmt::format("unexpected daemon reply to Spawn: {}", reply->debug()));
+    auto rt = LORV_TRY(from_stream_parts(std::move(stream), {}, false));
+    rt.route = route;
+    // Until the server reports a directory, the pane shows the one it was
+    // started in.
+    if (req.cwd && !rt.state->cwd.get()) rt.state->cwd.set(req.cwd);
+    return std::pair{std::move(rt), spawned->pane_id};
+}
+
+Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_on(const PaneRoute& route, SpawnRequest req) {
+    auto first = spawn_once(route, req);
+    if (first) return first;
+    const Error& e1 = first.error();
+    if (daemon_not_listening(e1)) {
+        // Every route starts at the local server.
+        if (auto started = spawn::ensure_running(); !started)
+            return lorv_core::base::fail(ErrorKind::Other, fmt::format("daemon not running ({}); starting one failed: {}",
+                                                                       outer(e1), outer(started.error())));
+        auto again = spawn_once(route, std::move(req));
+        if (!again)
+            return lorv_core::base::fail(ErrorKind::Other,
+                                         fmt::format("daemon not running ({}); started one but Spawn still failed: {}",
+                                                     outer(e1), outer(again.error())));
+        return again;
+    }
+    if (route.is_local() && daemon_disconnected_before_spawn_reply(e1)) {
+        spawn::stop();
+        if (auto started = spawn::ensure_running(); !started)
+            return lorv_core::base::fail(ErrorKind::Other, fmt::format("daemon disconnected before Spawn reply ({}); "
+                                                                       "restart failed: {}",
+                                                                       outer(e1), outer(started.error())));
+        auto again = spawn_once(route, std::move(req));
+        if (!again)
+            return lorv_core::base::fail(ErrorKind::Other,
+                                         fmt::format("daemon disconnected before Spawn reply ({}); restarted daemon "
+                                                     "but Spawn still failed: {}",
+                                                     outer(e1), outer(again.error())));
+        return again;
+    }
+    return first;
+}
+
+void RemoteTerminal::kill_pane_on(const PaneRoute& route, std::uint64_t pane_id) {
+    auto stream = connect_routed(route);
+    if (!stream) return;
+    (void)ClientMsg(ClientMsg::Kill{pane_id}).encode(*stream);
+    ::shutdown(stream->fd(), SHUT_WR);
+}
+
+Result<std::vector<protocol::PaneInfo>> RemoteTerminal::try_list_panes_on(const PaneRoute& route,
+                                                                          std::optional<std::chrono::milliseconds> wait) {
+    auto stream = LORV_TRY(connect_routed(route));
+    LORV_TRY_VOID(ClientMsg(ClientMsg::List{}).encode(stream));
+    if (wait) (void)stream.set_read_timeout(*wait);
+    auto reply = DaemonMsg::read(stream);
+    if (!reply) {
+        if (wait && is_timeout(reply.error()))
+            return lorv_core::base::fail(ErrorKind::TimedOut,
+                                         fmt::format("no answer to List within {}", transport::duration_text(*wait)));
+        return std::unexpected(std::move(reply.error()));
+    }
+    if (auto* list = std::get_if<DaemonMsg::PaneList>(&reply->msg)) return std::move(list->panes);
+    return lorv_core::base::fail(ErrorKind::InvalidData, fmt::format("unexpected reply to List: {}", reply->debug()));
+}
+
+bool local_daemon_answers() {
+    auto stream = connect();
+    if (!stream) return false;
+    (void)stream->set_read_timeout(std::chrono::milliseconds(1000));
+    if (!ClientMsg(ClientMsg::Version{}).encode(*stream)) return false;
+    auto reply = DaemonMsg::read(*stream);
+    return reply && reply->get<DaemonMsg::Version>() != nullptr;
+}
+
+}  // namespace lorv_app::terminal::link

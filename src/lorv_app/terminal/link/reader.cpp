@@ -1,0 +1,211 @@
+// The reader thread: its start, its loop over the socket (framing, read
+// time-outs, the synchronized-update deadline, tracing) and how it ends.
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "lorv_app/terminal/link/reader_impl.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/base/threads.hpp"
+
+namespace lorv_app::terminal::link {
+
+namespace threads = lorv_core::base::threads;
+namespace log = lorv_core::base::log;
+using lorv_core::base::ErrorKind;
+using protocol::DaemonMsg;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::string_view kTarget = "lorv_app::terminal::link";
+
+bool trace_enabled() {
+    const char* v = std::getenv("LORV_TRACE");
+    if (!v) return false;
+    std::string_view s(v);
+    return !s.empty() && s != "0" && lorv_core::base::text::is_valid_utf8(s);
+}
+
+std::string millis(std::chrono::nanoseconds d) {
+    return fmt::format("{:.1f}ms", std::chrono::duration<double, std::milli>(d).count());
+}
+
+}  // namespace
+
+Result<std::thread> spawn_reader(ReaderSetup setup) {
+    try {
+        return threads::spawn_named("lorv-remote-reader",
+                                    [reader = std::make_shared<PaneReader>(std::move(setup))] { reader->run(); });
+    } catch (const std::system_error& e) {
+        return lorv_core::base::fail(Error::os(e.code().value(), "start the pane's reader thread"));
+    }
+}
+
+PaneReader::PaneReader(ReaderSetup s)
+    : term_(std::move(s.term)),
+      proxy_(std::move(s.proxy)),
+      socket_(std::move(s.socket)),
+      state_(std::move(s.state)),
+      closing_(state_->closing),
+      decode_(std::move(s.decode)),
+      agent_replay_mark_(s.attached) {
+    frames_.feed(s.pending);
+}
+
+void PaneReader::run() {
+    threads::promote_to_user_interactive();
+    EventProxy wake_proxy = proxy_;
+    decoder_.emplace(lorv_app::terminal::images::DecodeWorker::spawn_with_decoder(std::make_shared<lorv_app::terminal::images::DecodeInbox>(), state_->images, decode_,
+                                                      [wake_proxy]() mutable { wake_proxy.send_event(lorv_vt::event::Wakeup{}); }));
+    trace_.on = trace_enabled();
+    trace_.since = Clock::now();
+
+    while (!closing()) {
+        if (cut_frames() == Flow::End) return;
+        if (!batch_.empty() && flush() == Flow::End) return;
+        auto timeout = kReadTimeout;
+        if (parser_.sync_deadline()) {
+            if (end_sync_if_due(timeout) == Flow::End) return;
+            if (!parser_.sync_deadline()) continue;  // ended: look at the frames again
+        }
+        (void)socket_.set_read_timeout(timeout);
+        if (trace_.on && Clock::now() - trace_.since >= std::chrono::seconds(1)) report_trace();
+        auto started = Clock::now();
+        auto n = frames_.fill(socket_);
+        if (!n) {
+            auto kind = n.error().kind();
+            if (kind == ErrorKind::WouldBlock || kind == ErrorKind::TimedOut || kind == ErrorKind::Interrupted) continue;
+            link_died("read failed: " + n.error().to_string());
+            return;
+        }
+        if (*n == 0) {
+            link_died("the far end closed it (EOF)");
+            return;
+        }
+        if (trace_.on) {
+            ++trace_.reads;
+            trace_.bytes += *n;
+            trace_.read_wait += Clock::now() - started;
+        }
+    }
+}
+
+PaneReader::Flow PaneReader::cut_frames() {
+    for (;;) {
+        auto frame = frames_.take_buffered();
+        if (!frame) {
+            link_died("unframeable bytes on the link: " + frame.error().to_string());
+            return Flow::End;
+        }
+        if (!*frame) return Flow::Go;
+        auto msg = DaemonMsg::from_frame((*frame)->kind, std::move((*frame)->payload));
+        if (!msg) {
+            link_died("undecodable frame on the link: " + msg.error().to_string());
+            return Flow::End;
+        }
+        if (handle(std::move(*msg)) == Flow::End || closing()) return Flow::End;
+    }
+}
+
+PaneReader::Flow PaneReader::end_sync_if_due(std::chrono::milliseconds& timeout) {
+    auto deadline = *parser_.sync_deadline();
+    auto now = Clock::now();
+    if (now >= deadline) {
+        {
+            auto t = term_->lock();
+            if (closing()) return Flow::End;
+            parser_.stop_sync(*t);
+        }
+        wake();
+        return closing() ? Flow::End : Flow::Go;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    timeout = std::clamp(left, std::chrono::milliseconds(1), kReadTimeout);
+    return Flow::Go;
+}
+
+void PaneReader::link_died(std::optional<std::string> reason) {
+    if (closing()) return;
+    if (reason) log::warn(kTarget, "a pane's link died: {}", *reason);
+    {
+        auto t = term_->lock();
+        t->exit();
+    }
+    state_->link_lost->store(true, std::memory_order_release);
+    wake();
+    proxy_.send_event(lorv_vt::event::Exit{});
+}
+
+void PaneReader::report_trace() {
+    auto now = Clock::now();
+    double secs = std::chrono::duration<double>(now - trace_.since).count();
+    double rate = secs > 0 ? double(trace_.bytes) / secs / 1e6 : 0;
+    std::fprintf(stderr, "[trace client] %.1f MB/s | %llu reads (%llu B/read) %llu frames | read wait %s lock wait %s advance %s\n",
+                 rate, (unsigned long long)trace_.reads,
+                 (unsigned long long)(trace_.reads ? trace_.bytes / trace_.reads : 0), (unsigned long long)trace_.frames,
+                 millis(trace_.read_wait).c_str(), millis(trace_.lock_wait).c_str(), millis(trace_.advance).c_str());
+    bool on = trace_.on;
+    trace_ = Trace{};
+    trace_.on = on;
+    trace_.since = now;
+}
+
+PaneReader::Flow PaneReader::handle(DaemonMsg msg) {
+    auto flushed = [&] { return batch_.empty() ? Flow::Go : flush(); };
+    return std::visit(
+        [&](auto& m) -> Flow {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, DaemonMsg::Output>) {
+                on_output(std::move(m.bytes));
+                return Flow::Go;
+            } else if constexpr (std::is_same_v<M, DaemonMsg::Spawned> || std::is_same_v<M, DaemonMsg::PaneList> ||
+                                 std::is_same_v<M, DaemonMsg::Error> || std::is_same_v<M, DaemonMsg::LoopbackForward> ||
+                                 std::is_same_v<M, DaemonMsg::Version> || std::is_same_v<M, DaemonMsg::Procs> ||
+                                 std::is_same_v<M, DaemonMsg::InputAck>) {
+                return Flow::Go;  // not for a pane's stream
+            } else {
+                // Everything else sees the output before it in stream order.
+                if (flushed() == Flow::End) return Flow::End;
+                if constexpr (std::is_same_v<M, DaemonMsg::Size>) {
+                    return on_size(m.size);
+                } else if constexpr (std::is_same_v<M, DaemonMsg::Snapshot>) {
+                    return on_snapshot(m.bytes);
+                } else if constexpr (std::is_same_v<M, DaemonMsg::Cwd>) {
+                    state_->cwd.set(std::filesystem::path(m.path));
+                } else if constexpr (std::is_same_v<M, DaemonMsg::RemoteContext>) {
+                    state_->cwd.set(std::nullopt);
+                    state_->remote_context.set(m.context);
+                } else if constexpr (std::is_same_v<M, DaemonMsg::Prompt>) {
+                    return on_prompt(m);
+                } else if constexpr (std::is_same_v<M, DaemonMsg::Agent>) {
+                    state_->foreground_agent.set(m.agent);
+                } else if constexpr (std::is_same_v<M, DaemonMsg::AgentStatus>) {
+                    state_->agent_slot.set(AgentSlot{m.state, agent_replay_mark_});
+                    agent_replay_mark_ = false;
+                } else if constexpr (std::is_same_v<M, DaemonMsg::ClipboardWrite>) {
+                    on_clipboard_write(m.bytes);
+                    return Flow::Go;
+                } else if constexpr (std::is_same_v<M, DaemonMsg::Exited>) {
+                    state_->exited.store(true, std::memory_order_release);
+                    link_died(std::nullopt);
+                    return Flow::End;
+                } else if constexpr (std::is_same_v<M, DaemonMsg::Image>) {
+                    return on_image(std::move(m.bytes));
+                } else if constexpr (std::is_same_v<M, DaemonMsg::DeleteImage>) {
+                    on_delete_image(m.bytes);
+                    return Flow::Go;
+                }
+                wake();
+                return Flow::Go;
+            }
+        },
+        msg.msg);
+}
+
+}  // namespace lorv_app::terminal::link

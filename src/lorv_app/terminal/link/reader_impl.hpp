@@ -1,0 +1,84 @@
+#pragma once
+// The reader thread's own state and steps (reader*.cpp): the loop over the
+// socket, the messages, the output path and the images. Only the reader
+// thread touches a PaneReader.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "lorv_app/terminal/link/notifications.hpp"
+#include "lorv_app/terminal/link/reader.hpp"
+#include "lorv_core/server/sniff/osc.hpp"
+#include "lorv_core/wire/frame.hpp"
+#include "lorv_vt/processor.hpp"
+
+namespace lorv_app::terminal::link {
+
+class PaneReader {
+public:
+    static constexpr std::size_t kReceiveBuffer = 262144;
+    // An idle pane's reader sleeps in its read: closing the pane shuts the
+    // socket down, which ends the read at once, so the timeout is only a
+    // safety net and idle panes do not wake their readers twice a second.
+    static constexpr std::chrono::milliseconds kReadTimeout{5000};
+
+    explicit PaneReader(ReaderSetup setup);
+    void run();
+
+    // Whether the thread goes on after a step.
+    enum class Flow : std::uint8_t { Go, End };
+
+    // Message handling, public for the handlers' files.
+    Flow handle(protocol::DaemonMsg msg);
+
+private:
+    struct Trace {
+        bool on = false;
+        std::uint64_t reads = 0, bytes = 0, frames = 0;
+        std::chrono::nanoseconds read_wait{}, lock_wait{}, advance{};
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    };
+
+    // The flag of this reader's link, taken at its start: a relink gives the
+    // pane a new one and leaves this reader with its own, set.
+    bool closing() const { return closing_->load(std::memory_order_acquire); }
+    void wake() { proxy_.send_event(lorv_vt::event::Wakeup{}); }
+    Flow cut_frames();
+    Flow end_sync_if_due(std::chrono::milliseconds& timeout);
+    void link_died(std::optional<std::string> reason);
+    void report_trace();
+
+    // Output path.
+    void on_output(Bytes payload);
+    Flow flush();
+    void on_vi_mark(std::string_view body);
+    void on_mark(std::string_view body);
+
+    // Other messages.
+    Flow on_size(const protocol::WinSize& size);
+    Flow on_snapshot(const Bytes& bytes);
+    Flow on_prompt(const protocol::DaemonMsg::Prompt& prompt);
+    Flow reset_leftover_modes(bool& fed);
+    void on_clipboard_write(const Bytes& payload);
+    Flow on_image(Bytes payload);
+    void on_delete_image(const Bytes& payload);
+
+    SharedTerm term_;
+    EventProxy proxy_;
+    UnixStream socket_;
+    protocol::FrameReader frames_{protocol::FrameReader::Mode::Buffered, kReceiveBuffer};
+    std::shared_ptr<PaneState> state_;
+    std::shared_ptr<std::atomic<bool>> closing_;
+    lorv_app::terminal::images::ImageDecoder decode_;
+    Bytes batch_;
+    lorv_vt::Processor parser_;
+    OscNotifyScanner notify_;
+    lorv_core::server::sniff::osc::OscTokenizer vi_marks_{{"133"}};
+    lorv_core::server::sniff::osc::OscTokenizer marks_{{"133"}};
+    std::optional<lorv_app::terminal::images::DecodeWorker> decoder_;
+    bool agent_replay_mark_ = false;
+    Trace trace_;
+};
+
+}  // namespace lorv_app::terminal::link

@@ -1,0 +1,173 @@
+#include "lorv_app/terminal/link/remote_terminal.hpp"
+
+#include "lorv_app/terminal/link/reader.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+
+namespace lorv_app::terminal::link {
+
+namespace config = lorv_core::config;
+
+namespace {
+
+lorv_vt::CursorShape cursor_shape(config::CursorStyle style) {
+    switch (style) {
+        case config::CursorStyle::Block: return lorv_vt::CursorShape::Block;
+        case config::CursorStyle::Bar: return lorv_vt::CursorShape::Beam;
+        case config::CursorStyle::Underline: return lorv_vt::CursorShape::Underline;
+    }
+    return lorv_vt::CursorShape::Block;
+}
+
+SharedTerm make_terminal(const EventProxy& proxy) {
+    // Read afresh, so a pane opened after a settings change uses it.
+    auto cfg = config::Config::load_with_outcome().first;
+    return std::make_shared<lorv_vt::Fair<lorv_vt::Terminal>>(24, 80, emulator_options(cfg), std::make_shared<EventProxy>(proxy));
+}
+
+}  // namespace
+
+lorv_vt::Config emulator_options(const lorv_core::config::Config& cfg) {
+    lorv_vt::Config vt;
+    vt.scrollback = cfg.scrollback_limit;
+    vt.word_separators = cfg.word_separators;
+    // The emulator's own cursor never blinks: the view blinks it.
+    vt.default_cursor = lorv_vt::CursorStyle{cursor_shape(cfg.cursor_style), false};
+    return vt;
+}
+
+Result<RemoteTerminal> RemoteTerminal::from_stream_parts(UnixStream socket, Bytes leading, bool attached) {
+    auto reader_socket = LORV_TRY(socket.try_clone());
+    auto [proxy, receiver] = EventProxy::channel();
+    auto state = std::make_shared<PaneState>();
+    RemoteTerminal rt(make_terminal(proxy), std::move(receiver), state, proxy);
+    auto reader = spawn_reader(ReaderSetup{rt.term, proxy, std::move(reader_socket), std::move(leading), state, attached});
+    if (!reader) return std::unexpected(std::move(reader.error()));
+    // The reader may already run: if the writer cannot start, it is told
+    // to stop and its socket is shut down, so it ends by itself.
+    InputLoss loss(state->closing, state->link_lost, proxy);
+    auto writer = LinkWriter::create(std::move(socket), std::move(loss));
+    if (!writer) {
+        state->closing->store(true, std::memory_order_release);
+        reader->detach();
+        rt.released_ = true;
+        return std::unexpected(std::move(writer.error()));
+    }
+    reader->detach();
+    rt.writer.emplace(std::move(*writer));
+    return rt;
+}
+
+Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size) {
+    state->closing->store(true, std::memory_order_release);
+    if (writer) {
+        writer->close();
+        writer.reset();
+    }
+    (void)events.drain();
+    state->clipboard_writes.with([](auto& queue) { queue.clear(); });
+    state->clipboard_write_pending.store(false, std::memory_order_release);
+    auto reader_socket = LORV_TRY(socket.try_clone());
+    state->agent_slot.with([](AgentSlot& slot) { slot.from_replay = false; });
+    state->link_lost->store(false, std::memory_order_release);
+    lost_seen = false;
+    term->lock()->reset();
+    state->images->clear();
+    state->closing = std::make_shared<std::atomic<bool>>(false);
+    auto reader = spawn_reader(ReaderSetup{term, proxy, std::move(reader_socket), std::move(leading), state, true});
+    if (!reader) return std::unexpected(std::move(reader.error()));
+    reader->detach();
+    writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
+    route = std::move(new_route);
+    size_sent = false;
+    resize(size.cols, size.rows, size.cell_w, size.cell_h);
+    return {};
+}
+
+RemoteTerminal::RemoteTerminal(RemoteTerminal&& o) noexcept
+    : term(std::move(o.term)),
+      events(std::move(o.events)),
+      writer(std::move(o.writer)),
+      state(std::move(o.state)),
+      route(std::move(o.route)),
+      proxy(std::move(o.proxy)),
+      palette(o.palette),
+      last_cols(o.last_cols),
+      last_rows(o.last_rows),
+      last_cell_w(o.last_cell_w),
+      last_cell_h(o.last_cell_h),
+      size_sent(o.size_sent),
+      lost_seen(o.lost_seen),
+      released_(std::exchange(o.released_, true)) {
+    o.writer.reset();
+}
+
+RemoteTerminal::~RemoteTerminal() {
+    if (released_) return;
+    if (writer) writer->send(protocol::ClientMsg::Detach{});
+    if (state) state->closing->store(true, std::memory_order_release);
+    // Drains for at most 50 ms, so the Detach normally leaves, then shuts
+    // the socket down, which also ends the reader's receive.
+    if (writer) writer->close();
+}
+
+std::uint64_t RemoteTerminal::prompt_seq() const {
+    return state->shell_state.with([](const ShellState& s) { return s.prompt_seq; });
+}
+
+bool RemoteTerminal::shell_active() const {
+    return state->shell_state.with([](const ShellState& s) { return s.shell_active; });
+}
+
+bool RemoteTerminal::at_prompt() const {
+    return state->shell_state.with([](const ShellState& s) { return s.shell_active && s.at_prompt; });
+}
+
+std::string RemoteTerminal::running_command() const { return state->running_command.get(); }
+
+std::optional<lorv_core::config::cli_agent::CLIAgent> RemoteTerminal::foreground_agent() const {
+    return state->foreground_agent.get();
+}
+
+std::optional<lorv_core::config::cli_agent::AgentSessionState> RemoteTerminal::agent_session() const {
+    return state->agent_slot.with([](const AgentSlot& s) { return s.state; });
+}
+
+std::optional<protocol::RemoteContext> RemoteTerminal::remote_context() const { return state->remote_context.get(); }
+
+std::optional<std::filesystem::path> RemoteTerminal::cwd() const { return state->cwd.get(); }
+
+void RemoteTerminal::set_foreground_cwd(std::optional<std::filesystem::path> cwd) { state->cwd.set(std::move(cwd)); }
+
+bool RemoteTerminal::server_clears_scrollback() const {
+    return route.is_local() && lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureClearScrollback);
+}
+
+bool RemoteTerminal::server_echoes_size() const {
+    if (route.is_local()) return lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureResizeEcho);
+    if (const auto* r = std::get_if<PaneRoute::Routed>(&route.kind)) return r->resize_echo;
+    return false;
+}
+
+void RemoteTerminal::resize(std::uint16_t cols, std::uint16_t rows, std::uint16_t cell_w, std::uint16_t cell_h) {
+    bool echo = server_echoes_size();
+    if (size_sent && cols == last_cols && rows == last_rows && cell_w == last_cell_w && cell_h == last_cell_h) {
+        if (echo) return;
+        auto t = term->lock();
+        // The reader may have applied another size since.
+        if (t->columns() == cols && t->screen_lines() == rows) return;
+    }
+    last_cols = cols;
+    last_rows = rows;
+    last_cell_w = cell_w;
+    last_cell_h = cell_h;
+    size_sent = true;
+    if (state) state->cell_pixels.store(std::uint32_t(cell_w) << 16 | cell_h, std::memory_order_relaxed);
+    if (!echo) {
+        auto t = term->lock();
+        t->resize(rows, cols);
+    }
+    if (writer) writer->send(protocol::ClientMsg::Resize{protocol::WinSize{cols, rows, cell_w, cell_h}});
+}
+
+}  // namespace lorv_app::terminal::link

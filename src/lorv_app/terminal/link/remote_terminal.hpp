@@ -1,0 +1,153 @@
+#pragma once
+// The interface side of one pane session. Built on a connected pane-channel
+// socket (after a Spawn or an Attach), it owns what the pane needs while it
+// is shown: the terminal emulator its reader thread feeds and the view
+// paints, the link writer for input and sizes, the event queue, and the
+// records in which the reader publishes what the server reports.
+//
+// Dropping it detaches from the pane: the shell keeps running in the
+// server; ending it is a separate kill.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lorv_app/terminal/link/event_proxy.hpp"
+#include "lorv_app/terminal/link/link_errors.hpp"
+#include "lorv_app/terminal/link/link_writer.hpp"
+#include "lorv_app/terminal/link/colour_table.hpp"
+#include "lorv_app/terminal/link/pane_state.hpp"
+#include "lorv_app/terminal/link/route.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
+#include "lorv_vt/fair_mutex.hpp"
+#include "lorv_vt/terminal.hpp"
+
+namespace lorv_core::config {
+struct Config;
+}
+
+namespace lorv_app::terminal::link {
+
+namespace protocol = lorv_core::wire::protocol;
+using Bytes = std::vector<std::uint8_t>;
+using SharedTerm = std::shared_ptr<lorv_vt::Fair<lorv_vt::Terminal>>;
+
+// The emulator's options from the configuration: history limit, word
+// separators and cursor shape.
+lorv_vt::Config emulator_options(const lorv_core::config::Config& config);
+
+// What a new shell is started with.
+struct SpawnRequest {
+    std::optional<std::filesystem::path> cwd{};
+    std::optional<protocol::ShellSpec> shell{};
+    // The window's workspace id (hyphenated UUID text).
+    std::optional<std::string> workspace{};
+    // An earlier pane whose saved screen the new shell starts with.
+    std::optional<protocol::RestoreFrom> restore{};
+};
+
+// The size every Spawn and start-up Attach carries until the pane is laid out.
+inline constexpr protocol::WinSize kInitialSize{80, 24, 8, 17};
+
+class RemoteTerminal {
+public:
+    // Takes the socket and the bytes already read past the server's first
+    // answer; `attached` when the link joined a running pane. Starts the
+    // reader and writer threads.
+    static Result<RemoteTerminal> from_stream_parts(UnixStream socket, Bytes leading, bool attached);
+
+    // --- opening links (all blocking; never on the interface thread) ---
+
+    // One attempt to start a shell; the new pane's id with the record.
+    static Result<std::pair<RemoteTerminal, std::uint64_t>> spawn_once(const PaneRoute& route, SpawnRequest request);
+    // The same, starting the local server when none listens (and restarting
+    // it once when it drops a local Spawn unanswered), with one retry.
+    static Result<std::pair<RemoteTerminal, std::uint64_t>> spawn_on(const PaneRoute& route, SpawnRequest request);
+    // A new connection attached to a running pane: the socket and the first
+    // bytes of its stream, for a view that swaps its link.
+    static LinkResult<std::pair<UnixStream, Bytes>> open_relink(const PaneRoute& route, std::uint64_t pane_id,
+                                                                protocol::WinSize size);
+    // A view that starts on a running pane: attaches at the initial size
+    // and builds the record. When nothing answers a local Attach and the
+    // server does not answer a fresh connection either, the error says that
+    // the pane may still be alive.
+    static LinkResult<RemoteTerminal> attach_on(const PaneRoute& route, std::uint64_t pane_id);
+    // Asks the server to end a pane; never reports failure.
+    static void kill_pane_on(const PaneRoute& route, std::uint64_t pane_id);
+    // The server's panes. Waits as long as the server takes unless `wait`
+    // bounds it (a silent server is then an error).
+    static Result<std::vector<protocol::PaneInfo>> try_list_panes_on(
+        const PaneRoute& route, std::optional<std::chrono::milliseconds> wait = std::nullopt);
+
+    RemoteTerminal(RemoteTerminal&&) noexcept;
+    RemoteTerminal& operator=(RemoteTerminal&&) = delete;
+    ~RemoteTerminal();
+
+    // Moves the pane onto a new connection that has attached to it (its
+    // first bytes already read): the old link is retired, what it queued is
+    // dropped, the emulator is reset for the replay, and the size is sent
+    // again. Fails when the connection cannot be duplicated for the reader
+    // (the old link is gone by then) or the writer cannot start.
+    Result<void> relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size);
+
+    // --- queries: one short lock each, never the emulator ---
+    std::uint64_t prompt_seq() const;
+    bool shell_active() const;
+    // The shell is active and at its prompt.
+    bool at_prompt() const;
+    std::string running_command() const;
+    std::optional<lorv_core::config::cli_agent::CLIAgent> foreground_agent() const;
+    std::optional<lorv_core::config::cli_agent::AgentSessionState> agent_session() const;
+    std::optional<protocol::RemoteContext> remote_context() const;
+    std::optional<std::filesystem::path> cwd() const;
+    void set_foreground_cwd(std::optional<std::filesystem::path> cwd);
+
+    // Makes the emulator and the server agree on a size. Repeated calls at
+    // the same size send nothing. When the server echoes sizes, the
+    // emulator is resized by the echo, in order with the output.
+    void resize(std::uint16_t cols, std::uint16_t rows, std::uint16_t cell_w, std::uint16_t cell_h);
+
+    // --- what the owner reads directly ---
+    SharedTerm term;
+    EventReceiver events;
+    std::optional<LinkWriter> writer;
+    std::shared_ptr<PaneState> state;
+    PaneRoute route;
+    EventProxy proxy;
+    Palette palette = default_palette();
+    std::size_t last_cols = 80;
+    std::size_t last_rows = 24;
+    std::uint16_t last_cell_w = 0;
+    std::uint16_t last_cell_h = 0;
+    bool size_sent = false;
+    // Set by the view when it has seen the link go; its state poll then rests.
+    bool lost_seen = false;
+
+    // Whether the pane's server takes ClearScrollback: the local one says so
+    // in its version record; a routed one is not asked, so it is not sent.
+    bool server_clears_scrollback() const;
+
+private:
+    RemoteTerminal(SharedTerm term, EventReceiver events, std::shared_ptr<PaneState> state, EventProxy proxy)
+        : term(std::move(term)), events(std::move(events)), state(std::move(state)), proxy(std::move(proxy)) {}
+    bool server_echoes_size() const;
+
+    bool released_ = false;
+};
+
+// Waits for the server's first answer after an Attach sent on `socket` and
+// returns the bytes already received: the start of the pane's stream.
+LinkResult<Bytes> attach_reply_prefix(UnixStream& socket, std::uint64_t pane_id, std::chrono::milliseconds wait);
+
+// How long Spawn and Attach wait for the server's first answer: 2 s on the
+// local route, 15 s through a relay.
+std::chrono::milliseconds reply_wait(const PaneRoute& route);
+
+// Whether the local server answers a version request right now (1 s).
+bool local_daemon_answers();
+
+}  // namespace lorv_app::terminal::link

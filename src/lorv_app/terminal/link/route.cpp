@@ -1,0 +1,71 @@
+#include "lorv_app/terminal/link/route.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "lorv_core/base/log.hpp"
+
+namespace lorv_app::terminal::link {
+
+namespace router = lorv_core::wire::router;
+namespace transport = lorv_core::wire::transport;
+using lorv_core::base::ErrorKind;
+
+namespace {
+
+constexpr std::string_view kTarget = "lorv_app::terminal::link";
+
+std::string destination(const router::RouteHeader& header) {
+    return "local " + std::get<router::LocalStdio>(header.target).program;
+}
+
+}  // namespace
+
+Result<router::RouteHeader> PaneWorkspace::route_header() const {
+    const auto* program = std::get_if<lorv_core::config::session::RemoteTarget::LocalStdio>(&target.kind);
+    if (!program) {
+        if (!label) return lorv_core::base::fail(ErrorKind::Unsupported, "this workspace cannot be routed");
+        return lorv_core::base::fail(ErrorKind::Unsupported, fmt::format("{} cannot be routed", *label));
+    }
+    auto args = program->args;
+    if (std::find(args.begin(), args.end(), "--pane") == args.end()) args.emplace_back("--pane");
+    auto header = router::RouteHeader::local_stdio(program->program, args);
+    header.channel = router::RouteChannel::Pane;
+    return header;
+}
+
+PaneRoute PaneRoute::for_workspace(const std::optional<PaneWorkspace>& workspace) {
+    if (!workspace) return local();
+    auto header = workspace->route_header();
+    if (!header) return PaneRoute{Unroutable{header.error().message()}};
+    return PaneRoute{Routed{std::move(*header), workspace->resize_echo}};
+}
+
+Result<UnixStream> connect() {
+    auto stream = transport::imp_unix::connect();
+    if (!stream)
+        return std::unexpected(
+            std::move(stream.error()).context(fmt::format("connect to daemon at {}", transport::imp_unix::endpoint_display())));
+    return stream;
+}
+
+Result<UnixStream> connect_routed(const PaneRoute& route) {
+    if (const auto* u = std::get_if<PaneRoute::Unroutable>(&route.kind))
+        return lorv_core::base::fail(ErrorKind::Unsupported, u->reason);
+    auto stream = LORV_TRY(connect());
+    const auto* routed = std::get_if<PaneRoute::Routed>(&route.kind);
+    if (!routed) return stream;
+    auto ack = router::negotiate(stream, routed->header);
+    if (!ack) {
+        stream.close();
+        // A new error: a refused route must not read as a missing server.
+        return lorv_core::base::fail(ErrorKind::Other, fmt::format("route this pane to {}: {}",
+                                                                   destination(routed->header), ack.error().to_string()));
+    }
+    lorv_core::base::log::debug(kTarget, "pane routed to {} over {}", destination(routed->header),
+                                ack->link.value_or("?"));
+    return stream;
+}
+
+}  // namespace lorv_app::terminal::link

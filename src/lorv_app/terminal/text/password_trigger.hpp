@@ -1,0 +1,87 @@
+#pragma once
+// Password triggers: rules that type a keychain secret into a pane when its
+// output shows a prompt. The matcher cuts a pane's raw output into visible
+// characters, line breaks and skipped controls, keeps the visible text of
+// the cursor's line, and fires a rule only when its pattern ends that text
+// (nothing but spaces printed after it): a program that merely prints the
+// pattern amid other text never gets a secret typed into it.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lorv_core/config/config.hpp"
+
+namespace re2 {
+class RE2;
+}
+
+namespace lorv_app::terminal::text {
+
+using PasswordTrigger = lorv_core::config::PasswordTrigger;
+using TriggerClock = std::chrono::steady_clock;
+
+struct OutputEvent {
+    enum class Kind { Visible, LineBreak, Skip, Incomplete };
+    Kind kind = Kind::Incomplete;
+    std::size_t len = 0;  // bytes taken
+    char32_t ch = 0;      // the character of Visible
+    bool operator==(const OutputEvent&) const = default;
+};
+
+// The event at the front of `bytes` (pure).
+OutputEvent next_event(std::string_view bytes);
+
+struct FiredTrigger {
+    std::string credential;
+    bool send_enter = true;
+    bool operator==(const FiredTrigger&) const = default;
+};
+
+class PasswordTriggerMatcher {
+public:
+    static constexpr std::size_t kMaxTail = 3072;
+    // An escape string left open longer than this is skipped to its end
+    // without being kept.
+    static constexpr std::size_t kMaxPending = 65536;
+    static constexpr std::chrono::milliseconds kMinCooldown{250};
+
+    PasswordTriggerMatcher();
+    ~PasswordTriggerMatcher();
+
+    // Appends a character to the line's text, keeping its last 3072 bytes.
+    void push_visible(char32_t c);
+    // Reads a chunk of output; then, when the line ends in visible text that
+    // came in this chunk, tries the rules in order. The first enabled rule
+    // with a pattern and a credential, out of its credential's cooldown,
+    // whose pattern ends the line fires: the line's text is emptied and the
+    // credential's cooldown starts.
+    std::optional<FiredTrigger> scan(std::string_view chunk, const std::vector<PasswordTrigger>& rules,
+                                     TriggerClock::time_point now);
+
+    const std::string& tail() const { return tail_; }
+    std::size_t pending_bytes() const { return pending_.size(); }
+    // Counts every character and line break read: unchanged while nothing
+    // has been printed.
+    std::uint64_t output_mark() const { return mark_; }
+
+private:
+    bool matches_at_end(const PasswordTrigger& rule);
+
+    std::string tail_;
+    std::string pending_;
+    bool skipping_string_ = false;
+    std::map<std::string, TriggerClock::time_point> last_fired_;
+    std::uint64_t mark_ = 0;
+    // Compiled patterns ("pattern, then nothing but spaces"), none for a
+    // pattern that does not compile.
+    std::map<std::string, std::shared_ptr<const re2::RE2>> compiled_;
+};
+
+}  // namespace lorv_app::terminal::text

@@ -1,0 +1,46 @@
+// Forking a coding agent's session into a new tab: the agent's own fork
+// command, typed into a fresh shell in the pane's directory.
+
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/window/model/agent_resume.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
+
+namespace lorv_app::window::model {
+
+namespace cli = lorv_core::config::cli_agent;
+using namespace lorv::ui;
+
+namespace {
+constexpr lorv_app::i18n::L10nKey kNoAgent = 1290, kNoForkCommand = 1291, kRemote = 1292, kNoSessionId = 1293,
+                            kMidTurn = 1295;
+}
+
+void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx) {
+    Window* w = window(cx.app());
+    if (index >= tabs.size() || !w) return;
+    auto slot = tabs[index].focused_or_first_slot(*w, cx.app());
+    const auto* v = slot && slot->as_terminal() ? slot->as_terminal()->read(cx.app()) : nullptr;
+    const auto agent = v ? v->terminal.foreground_agent() : std::nullopt;
+    if (!agent) return notify_window(std::string(lorv_app::i18n::t(kNoAgent)), cx);
+    const std::string name(cli::label(*agent));
+    const auto with_name = [&](lorv_app::i18n::L10nKey k) { return lorv_app::i18n::t_fmt(k, {{"name", name}}); };
+    if (!cli::can_fork(*agent)) return notify_window(with_name(kNoForkCommand), cx);
+    if (v->terminal.remote_context()) return notify_window(with_name(kRemote), cx);
+    const auto session = v->terminal.agent_session();
+    if (!session || !session->session_id) return notify_window(with_name(kNoSessionId), cx);
+    auto command = agent_fork_command({agent, session->session_id, session->launch_argv});
+    if (!command) return notify_window(with_name(kNoForkCommand), cx);
+    if (session->status == cli::AgentStatus::Working) notify_window(with_name(kMidTurn), cx);
+    if (!guard_local_spawn(cx)) return;
+    std::optional<std::string> cwd;
+    if (auto dir = v->spawnable_cwd()) cwd = dir->string();
+    PaneSlot made = new_terminal(cwd, std::nullopt, std::nullopt, cx);
+    apply_clone_follow_up(made, {std::move(*command)});
+    leave_active_tab(cx);
+    Tab tab(Pane::leaf(made));
+    if (auto group = spawn_group(cwd, cx.app())) tab.group = std::move(*group);
+    add_tab(std::move(tab), cx);
+}
+
+}  // namespace lorv_app::window::model

@@ -1,0 +1,87 @@
+#pragma once
+// What the window's actions ask of parts of the interface that live
+// elsewhere: the workspaces and their switcher, the settings window, the
+// source-control panel, coding agents, the font size,
+// the update check and the order the tab bar shows the tabs in. Each is a
+// hook of the application that its part installs; an empty hook does
+// nothing (the action still stops at the window).
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_core::config::ssh_profile {
+struct SshProfile;
+}
+
+namespace lorv_app::window::view {
+
+class RootView;
+
+enum class SettingsPage : std::uint8_t {
+    Appearance,
+    Terminal,
+    Input,
+    Ssh,
+    PasswordTriggers,
+    Agents,
+    WindowAndTabs,
+    Keybindings,
+    About,
+};
+
+enum class ScmAction : std::uint8_t {
+    Commit,
+    CommitAmend,
+    StageAll,
+    UnstageAll,
+    DiscardAll,
+    Refresh,
+    Sync,
+    Push,
+    Pull,
+    Fetch,
+    CheckoutBranch,
+    CreateBranch,
+};
+
+// Where a forked agent session opens: a new tab, or beside the pane.
+enum class ForkPlacement : std::uint8_t { Right, Left, Down, Up };
+
+struct Services {
+    template <class... A>
+    using Hook = std::function<void(RootView&, lorv::ui::Window&, lorv::ui::Context<RootView>&, A...)>;
+
+    // Workspaces.
+    Hook<> toggle_switcher;
+    Hook<> open_workspace_form;
+    // Before the window closes: its session saved, its workspace detached.
+    Hook<> prepare_window_close;
+    // Settings window.
+    Hook<> toggle_settings;
+    Hook<SettingsPage> open_settings_section;
+    // Puts a profile into the SSH page's host form, to be edited and saved.
+    Hook<const lorv_core::config::ssh_profile::SshProfile&> load_ssh_form;
+    Hook<> check_for_updates_now;
+    // Source control and the diff.
+    Hook<ScmAction> run_scm_action;
+    Hook<> toggle_diff_view_mode;
+    // Coding agents.
+    Hook<std::optional<ForkPlacement>> fork_active_pane_session;
+    Hook<> copy_agent_session_id;
+    // Terminal font size of the window.
+    Hook<float> set_font_size;
+    // The tab indices in the order the tab bar or the sidebar shows them
+    // (the window's own order unless replaced).
+    std::function<std::vector<std::size_t>(RootView&, lorv::ui::App&)> visual_tab_order;
+
+    static Services& of(lorv::ui::App& app);
+};
+
+// The font size of the default configuration.
+inline constexpr float kDefaultFontSize = 18;
+
+}  // namespace lorv_app::window::view

@@ -1,0 +1,2 @@
+// One feature including another beside it.
+#include "lorv_app/settings/window.hpp"

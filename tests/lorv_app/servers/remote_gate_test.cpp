@@ -1,0 +1,112 @@
+// The supervisor tells the panes of a remote workspace's window whether
+// they may take input: while the machine's link is down, keys, committed
+// text and pastes typed into a pane reach nothing and the keys go on to
+// others; once the link is back they flow again. Driven through the
+// window's real key and input-method paths on the test platform.
+
+#include "lorv_app/workspaces/workspace_store.hpp"
+#include "lorv_app/layout_sync/sync_env.hpp"
+#include "lorv_app/servers/remote_links.hpp"
+
+#include "lorv_app/terminal/view/view_fixture.hpp"
+
+namespace {
+
+using namespace view_testing;
+using namespace std::chrono_literals;
+namespace rw = lorv_app::servers;
+namespace sync = lorv_app::layout_sync;
+using lorv_app::workspaces::WorkspaceStore;
+using lorv_core::config::session::RemoteRef;
+using lorv_core::config::session::RemoteTarget;
+using lorv_core::config::session::WindowView;
+using lorv_core::config::session::WindowViews;
+using lorv_core::config::session::WorkspaceId;
+
+// The window of the workspace, holding the fixture's one pane.
+class OnePaneWindow : public sync::SyncedWindow {
+public:
+    using SyncedWindow::SyncedWindow;
+    lorv_core::base::Result<sync::PaneSlot> attach(App&, sync::PaneId, const sync::machine::PaneRecord*) override {
+        return lorv_core::base::fail(lorv_core::base::ErrorKind::Other, "no new panes here");
+    }
+};
+
+class RemoteGate : public TerminalViewTest {
+protected:
+    bool up = false;
+    WorkspaceId ws;
+    std::shared_ptr<OnePaneWindow> shown;
+
+    void SetUp() override {
+        TerminalViewTest::SetUp();
+        WindowView stored = WindowView::on_remote(
+            RemoteRef{RemoteTarget{RemoteTarget::Direct{"me", "far", 22}}, WorkspaceId::new_v4(), std::nullopt});
+        ws = stored.id;
+        WindowViews views;
+        views.views.push_back(stored);
+        WorkspaceStore::install(app, views);
+        shown = std::make_shared<OnePaneWindow>(ws);
+        shown->tabs.push_back(sync::WindowTab{sync::TabId::new_v4(), std::nullopt, std::nullopt,
+                                              sync::Pane::leaf(sync::PaneSlot::terminal(view))});
+        sync::register_window(app, shown);
+        // The real pane gate; the link itself is the test's.
+        rw::LinkHooks hooks = rw::LinkHooks::defaults();
+        hooks.connected = [this](App&, rw::HostId) { return up; };
+        hooks.has_link = [](App&, rw::HostId) { return false; };
+        hooks.drop_link = [](App&, rw::HostId) {};
+        hooks.launch = [](App&, rw::LaunchRequest) {};
+        hooks.link_up = [](App&, rw::HostId) {};
+        app.set_global(std::move(hooks));
+    }
+    void tick() {
+        platform.advance_clock(300ms);
+        settle();
+    }
+    bool typed(const char* stroke) {
+        const bool handled = test_window().simulate(KeyDownEvent{*Keystroke::parse(stroke), false});
+        settle();
+        return handled;
+    }
+};
+
+TEST_F(RemoteGate, APaneTakesNoInputWhileItsWorkspacesLinkIsDown) {
+    up = true;
+    rw::RemoteLinks::supervise(app, ws);
+    settle();
+    EXPECT_EQ(rw::RemoteLinks::status_of(app, ws), rw::RemoteStatus(rw::status::Online{}));
+    EXPECT_TRUE(typed("ctrl-c"));
+    EXPECT_EQ(next_input(), "\x03");
+
+    // The link drops: the next pass of the supervisor closes the pane.
+    up = false;
+    tick();
+    ASSERT_TRUE(std::holds_alternative<rw::status::Reconnecting>(*rw::RemoteLinks::status_of(app, ws)));
+    EXPECT_TRUE(v().remote_link_down);
+    EXPECT_FALSE(typed("ctrl-d"));  // left to whoever else listens
+    test_window().input_handler()->replace_and_mark_text_in_range(std::nullopt, "l", std::nullopt);
+    test_window().input_handler()->replace_text_in_range(std::nullopt, "ls");
+    settle();
+    EXPECT_EQ(v().marked_text, "");  // the composition ends all the same
+    platform.write_clipboard(ClipboardItem{{ClipboardEntry::of_text("rm -rf /tmp/x")}});
+    EXPECT_TRUE(typed("ctrl-shift-v"));  // the shortcut is the pane's, the paste goes nowhere
+    EXPECT_FALSE(window().dispatch_action(tv::terminal_actions::InsertNewlineFallback{}));
+
+    // Back up: typing reaches the program again, and nothing was queued.
+    up = true;
+    tick();
+    EXPECT_FALSE(v().remote_link_down);
+    EXPECT_TRUE(typed("ctrl-e"));
+    EXPECT_EQ(next_input(), "\x05");
+}
+
+TEST_F(RemoteGate, APaneOfThisComputerIsNeverClosed) {
+    // A workspace of this computer has no link status: its panes stay open
+    // even when the supervisor's pass finds them marked.
+    app.update(view, [](tv::TerminalView& t, Context<tv::TerminalView>&) { t.remote_link_down = true; });
+    shown->workspace = WorkspaceId::new_v4();
+    rw::RemoteLinks::gate_panes(app);
+    EXPECT_FALSE(v().remote_link_down);
+}
+
+}  // namespace

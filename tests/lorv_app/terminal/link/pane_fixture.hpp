@@ -1,0 +1,91 @@
+#pragma once
+// Panes against the real lorv-server in a temporary configuration
+// directory, and a fake peer on a socket pair for exact message sequences.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "lorv_app/terminal/link/remote_terminal.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/server_process.hpp"
+#include "testing/support.hpp"
+
+namespace pane_testing {
+
+using namespace std::chrono_literals;
+namespace pt = lorv_app::terminal::link;
+namespace protocol = lorv_core::wire::protocol;
+using protocol::ClientMsg;
+using protocol::DaemonMsg;
+
+using lorv_testing::eventually;
+
+inline protocol::ShellSpec sh(std::string script) { return protocol::ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}; }
+
+// Everything the pane's emulator holds, history and screen.
+inline std::string screen(pt::RemoteTerminal& rt) {
+    auto t = rt.term->lock();
+    return t->full_text();
+}
+
+// Waits until the pane shows `needle`.
+inline bool shows(pt::RemoteTerminal& rt, const std::string& needle, std::chrono::milliseconds limit = 30s) {
+    return eventually([&] { return screen(rt).find(needle) != std::string::npos; }, limit);
+}
+
+// A configuration directory of the test's own; the server is started on it
+// unless told otherwise, and killed at the end.
+class ServerDir {
+public:
+    explicit ServerDir(bool start = true) {
+        std::filesystem::create_directories(dir_.path() / "home");
+        if (start) this->start();
+    }
+    ~ServerDir() {
+        lorv_testing::kill_server_daemon(pid_);
+        // A server the code under test started itself.
+        if (auto pid = recorded_pid(); pid > 0) ::kill(pid, SIGKILL);
+    }
+    void start() {
+        pid_ = lorv_testing::spawn_server_daemon(dir_.path());
+        ASSERT_GT(pid_, 0);
+        ASSERT_TRUE(eventually([&] {
+            auto c = lorv_core::wire::transport::connect_path(dir_.path() / "daemon.sock");
+            return c.has_value();
+        })) << lorv_testing::read_file(dir_.path() / "server.err");
+    }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    pid_t recorded_pid() const {
+        auto text = lorv_testing::read_file(dir_.path() / "daemon.pid");
+        return text.empty() ? -1 : pid_t(std::atoi(text.c_str()));
+    }
+
+private:
+    lorv_testing::TempDir dir_;
+    pid_t pid_ = -1;
+};
+
+// The server of this process's configuration directory.
+class LocalServer {
+public:
+    explicit LocalServer(bool start = true) {
+        if (!start) return;
+        dir_.start();
+        (void)lorv_core::server::spawn::ensure_running();  // notes the server's features
+    }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    ServerDir& dir() { return dir_; }
+
+private:
+    ServerDir dir_{false};
+    lorv_testing::ScopedEnv env_{"LORV_CONFIG_DIR", dir_.path().c_str()};
+    lorv_testing::ScopedEnv home_{"HOME", (dir_.path() / "home").c_str()};
+    lorv_testing::ScopedEnv exe_{"LORV_SERVER_EXE", lorv_testing::program("lorv-server").c_str()};
+};
+
+}  // namespace pane_testing

@@ -1,0 +1,344 @@
+// Password triggers: cutting output into events, the matcher's line text
+// and rules, and firing into a real program on a pseudo-terminal.
+
+#include "lorv_app/terminal/text/password_trigger.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include "lorv_app/terminal/text/pane_testing.hpp"
+#include "lorv_app/terminal/text/password_firing.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/platform/pty.hpp"
+
+namespace {
+
+using namespace lorv_app::terminal::text;
+using Kind = OutputEvent::Kind;
+using namespace std::chrono_literals;
+
+struct EventCase {
+    const char* name;
+    std::string bytes;
+    OutputEvent event;
+};
+
+class EventTable : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(EventTable, Front) { EXPECT_EQ(next_event(GetParam().bytes), GetParam().event); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventTable,
+    ::testing::Values(
+        EventCase{"empty", "", {Kind::Incomplete, 0, 0}},
+        EventCase{"nul_is_a_space", std::string(1, '\0'), {Kind::Visible, 1, U' '}},
+        EventCase{"tab", "\t", {Kind::Visible, 1, U'\t'}},
+        EventCase{"line_feed", "\nx", {Kind::LineBreak, 1, 0}},
+        EventCase{"carriage_return", "\r", {Kind::LineBreak, 1, 0}},
+        EventCase{"bell", "\a", {Kind::Skip, 1, 0}},
+        EventCase{"lone_escape", "\x1b", {Kind::Incomplete, 0, 0}},
+        EventCase{"charset", "\x1b(B", {Kind::Skip, 3, 0}},
+        EventCase{"charset_cut", "\x1b(", {Kind::Incomplete, 0, 0}},
+        EventCase{"index", "\x1b" "D", {Kind::LineBreak, 2, 0}},
+        EventCase{"osc_bel", "\x1b]0;title\ax", {Kind::Skip, 10, 0}},
+        EventCase{"osc_st", "\x1b]0;t\x1b\\x", {Kind::Skip, 7, 0}},
+        EventCase{"osc_inner_escape", "\x1b]0;a\x1bxb\a", {Kind::Skip, 9, 0}},
+        EventCase{"osc_cut", "\x1b]0;tit", {Kind::Incomplete, 0, 0}},
+        EventCase{"osc_cut_at_escape", "\x1b]0;t\x1b", {Kind::Incomplete, 0, 0}},
+        EventCase{"sgr", "\x1b[1;31mx", {Kind::Skip, 7, 0}},
+        EventCase{"cursor_forward", "\x1b[3C", {Kind::LineBreak, 4, 0}},
+        EventCase{"cursor_position", "\x1b[1;1H", {Kind::LineBreak, 6, 0}},
+        EventCase{"csi_cut", "\x1b[12", {Kind::Incomplete, 0, 0}},
+        EventCase{"csi_bad_byte", "\x1b[1\x01", {Kind::Skip, 4, 0}},
+        EventCase{"other_escape", "\x1b=", {Kind::Skip, 2, 0}},
+        EventCase{"ascii", "ab", {Kind::Visible, 1, U'a'}},
+        EventCase{"delete_is_visible", "\x7f", {Kind::Visible, 1, 0x7f}},
+        EventCase{"two_bytes", "\xc3\xa9", {Kind::Visible, 2, 0xe9}},
+        EventCase{"c1_in_utf8", "\xc2\x9b", {Kind::Visible, 2, 0x9b}},
+        EventCase{"four_bytes", "\xf0\x9f\x98\x80", {Kind::Visible, 4, 0x1f600}},
+        EventCase{"cut_character", "\xe4\xb8", {Kind::Incomplete, 0, 0}},
+        EventCase{"bare_c1_byte", "\x9b", {Kind::Visible, 1, 0xfffd}},
+        EventCase{"bad_continuation", "\xe4x", {Kind::Visible, 1, 0xfffd}},
+        EventCase{"overlong", "\xe0\x80\x80", {Kind::Visible, 1, 0xfffd}},
+        EventCase{"surrogate", "\xed\xa0\x80", {Kind::Visible, 1, 0xfffd}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+PasswordTrigger rule(std::string pattern, std::string credential = "cred", bool regex = false) {
+    PasswordTrigger r;
+    r.pattern = std::move(pattern);
+    r.credential = std::move(credential);
+    r.regex = regex;
+    return r;
+}
+
+const auto t0 = TriggerClock::time_point{} + 1h;
+
+struct Feed {
+    PasswordTriggerMatcher m;
+    std::vector<PasswordTrigger> rules{rule("Password:")};
+    std::optional<FiredTrigger> operator()(std::string_view chunk, TriggerClock::time_point now = t0) {
+        return m.scan(chunk, rules, now);
+    }
+};
+
+TEST(PasswordMatcher, PromptSplitAcrossChunks) {
+    Feed f;
+    EXPECT_FALSE(f("Pass"));
+    EXPECT_EQ(f("word: "), (FiredTrigger{"cred", true}));
+    EXPECT_EQ(f.m.tail(), "");
+}
+
+TEST(PasswordMatcher, ColoursAreSkippedCursorMovesBreakTheLine) {
+    Feed f;
+    EXPECT_TRUE(f("Pass\x1b[1mword:"));
+    Feed g;
+    EXPECT_FALSE(g("Pass\x1b[3Cword:"));
+    EXPECT_EQ(g.m.tail(), "word:");
+    Feed h;
+    EXPECT_FALSE(h("Pass\r\nword:"));
+}
+
+TEST(PasswordMatcher, NulBecomesASpaceAndTitlesNeverReachTheLine) {
+    Feed f;
+    f(std::string("Pass\0word", 9));
+    EXPECT_EQ(f.m.tail(), "Pass word");
+    Feed g;
+    EXPECT_FALSE(g("ab\x1b]0;Password:"));
+    EXPECT_FALSE(g(" still title\acd"));
+    EXPECT_EQ(g.m.tail(), "abcd");
+    Feed h;
+    h("\x9b");
+    EXPECT_EQ(h.m.tail(), "\xef\xbf\xbd");
+}
+
+TEST(PasswordMatcher, PrintedTextNeverFires) {
+    Feed f;
+    EXPECT_FALSE(f("grep Password: config.txt\r\n"));
+    EXPECT_FALSE(f("Password: is the field to fill in"));
+    EXPECT_FALSE(f("Password:\r\n"));
+    EXPECT_FALSE(f("docs: Password: x\x1b[0m more"));
+    // Only the line's end counts: the later prompt of a chunk does.
+    EXPECT_TRUE(f("\r\nPassword: no\r\nPassword:  \x1b[0m"));
+}
+
+TEST(PasswordMatcher, OnlyNewVisibleTextIsTested) {
+    Feed f;
+    f.rules[0].cooldown_ms = 0;
+    EXPECT_TRUE(f("Password:", t0));
+    EXPECT_FALSE(f("Password:", t0 + 100ms));  // within the least cooldown of 250 ms
+    // Escapes alone print nothing: the waiting prompt does not fire again.
+    EXPECT_FALSE(f("\x1b[?25h", t0 + 400ms));
+    EXPECT_TRUE(f("\r\nPassword:", t0 + 400ms));
+}
+
+TEST(PasswordMatcher, RulesInOrderAndSharedCooldowns) {
+    Feed f;
+    f.rules = {rule("word:", "first"), rule("Password:", "second"), rule("Pass", "first")};
+    EXPECT_EQ(f("Password:"), (FiredTrigger{"first", true}));
+    EXPECT_EQ(f("\nPassword:", t0 + 1s), (FiredTrigger{"second", true}));
+    EXPECT_FALSE(f("\nPass", t0 + 1s));  // "first" is cooling down
+    EXPECT_EQ(f("\nPass", t0 + 1500ms), (FiredTrigger{"first", true}));
+}
+
+TEST(PasswordMatcher, UnusableRulesNeverFire) {
+    Feed f;
+    f.rules = {rule("Password:", ""), rule("", "c"), rule("(Password", "c", true)};
+    PasswordTrigger disabled = rule("Password:");
+    disabled.enabled = false;
+    f.rules.push_back(disabled);
+    EXPECT_FALSE(f("Password:"));
+}
+
+TEST(PasswordMatcher, RegexRules) {
+    Feed f;
+    f.rules = {rule("[Pp]ass(word|phrase) for \\w+:", "c", true)};
+    EXPECT_FALSE(f("passphrase for key: now"));
+    f.m = PasswordTriggerMatcher();
+    EXPECT_EQ(f("\nEnter passphrase for key: "), (FiredTrigger{"c", true}));
+    // A pattern mended only by the wrapping still never matches.
+    f.rules = {rule("a)(b", "c", true)};
+    EXPECT_FALSE(f("\na)(b"));
+    // An alternative that ends the line counts, wherever the first match is.
+    f.rules = {rule("a|ab", "other", true)};
+    EXPECT_TRUE(f("\nab"));
+}
+
+TEST(PasswordMatcher, LongLinesKeepTheirLast3072Bytes) {
+    Feed f;
+    f.rules = {rule(std::string(3073, 'x'))};
+    EXPECT_FALSE(f(std::string(5000, 'x')));
+    EXPECT_EQ(f.m.tail().size(), PasswordTriggerMatcher::kMaxTail);
+    f.m = PasswordTriggerMatcher();
+    f.m.push_visible(U'a');
+    for (int i = 0; i < 1024; ++i) f.m.push_visible(U'\u4e2d');  // 3 bytes each
+    EXPECT_EQ(f.m.tail().size(), 3072u);
+    EXPECT_EQ(f.m.tail().substr(0, 3), "\xe4\xb8\xad");
+}
+
+TEST(PasswordMatcher, AnEndlessStringIsSkippedWithoutKeepingIt) {
+    Feed f;
+    f("ab\x1b]52;c;");
+    f(std::string(70000, 'A'));
+    EXPECT_EQ(f.m.pending_bytes(), 0u);
+    EXPECT_FALSE(f(std::string(1000, 'A')));
+    EXPECT_EQ(f.m.tail(), "ab");
+    EXPECT_TRUE(f("AAA\aPassword:"));
+}
+
+// ---- firing ---------------------------------------------------------------
+
+struct Recorded {
+    std::mutex mu;
+    std::vector<std::string> sent;
+    std::vector<std::string> accounts;
+};
+
+TriggerIo io_for(std::shared_ptr<Recorded> rec, std::shared_ptr<lorv_app_testing::Tasks> tasks,
+                 std::optional<std::string> secret, std::shared_ptr<std::latch> gate = nullptr) {
+    TriggerIo io;
+    io.read_secret = [rec, secret, gate](std::string_view service, std::string_view account)
+        -> lorv_core::base::Result<std::optional<std::string>> {
+        if (gate) gate->wait();
+        std::lock_guard l(rec->mu);
+        rec->accounts.push_back(std::string(service) + "/" + std::string(account));
+        return secret;
+    };
+    io.send = [rec](std::string bytes) {
+        std::lock_guard l(rec->mu);
+        rec->sent.push_back(std::move(bytes));
+    };
+    io.post = [tasks](std::function<void()> f) { tasks->post()(std::move(f)); };
+    return io;
+}
+
+TEST(PasswordFiring, TypesTheSecretAndEnter) {
+    auto rec = std::make_shared<Recorded>();
+    auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+    auto triggers = PasswordTriggers::create(io_for(rec, tasks, "hunter2"));
+    triggers->on_output("sudo: Password: ", {rule("Password:", "box")}, t0);
+    ASSERT_TRUE(tasks->run_one());
+    EXPECT_EQ(rec->accounts, (std::vector<std::string>{"lorv-password-trigger/box"}));
+    EXPECT_EQ(rec->sent, (std::vector<std::string>{"hunter2\r"}));
+}
+
+TEST(PasswordFiring, EmptySecretsAndMissingEntries) {
+    auto rec = std::make_shared<Recorded>();
+    auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+    auto empty = PasswordTriggers::create(io_for(rec, tasks, ""));
+    empty->on_output("Password:", {rule("Password:")}, t0);
+    ASSERT_TRUE(tasks->run_one());
+    PasswordTrigger quiet = rule("Password:");
+    quiet.send_enter = false;
+    empty->on_output("\nPassword:", {quiet}, t0 + 1h);
+    ASSERT_TRUE(tasks->run_one());
+    EXPECT_EQ(rec->sent, (std::vector<std::string>{"\r"}));
+
+    std::vector<std::string> logged;
+    lorv_core::base::log::install([&](auto, std::string_view, std::string_view m) { logged.emplace_back(m); },
+                                  lorv_core::base::log::Level::Warn);
+    auto none = PasswordTriggers::create(io_for(rec, tasks, std::nullopt));
+    none->on_output("Password:", {rule("Password:", "gone")}, t0);
+    ASSERT_TRUE(tasks->run_one());
+    lorv_core::base::log::install(nullptr, lorv_core::base::log::Level::Warn);
+    EXPECT_EQ(logged, (std::vector<std::string>{"password trigger 'gone' matched but has no keychain entry"}));
+    EXPECT_EQ(rec->sent.size(), 1u);
+}
+
+TEST(PasswordFiring, NotTypedWhenThePaneMovedOn) {
+    auto rec = std::make_shared<Recorded>();
+    auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+    auto gate = std::make_shared<std::latch>(1);
+    auto triggers = PasswordTriggers::create(io_for(rec, tasks, "s3cret", gate));
+    triggers->on_output("Password:", {rule("Password:")}, t0);
+    triggers->on_output("\r\nSorry, try again.\r\n", {rule("Password:")}, t0);
+    gate->count_down();
+    ASSERT_TRUE(tasks->run_one());
+    EXPECT_TRUE(rec->sent.empty());
+}
+
+// A program on a pseudo-terminal, read and written by the test.
+class PtyProgram {
+public:
+    explicit PtyProgram(const std::string& script) {
+        namespace pty = lorv_core::platform::pty;
+        auto pair = pty::open_pair({24, 80, 0, 0});
+        EXPECT_TRUE(pair);
+        pty::Command cmd{"/bin/sh", {"sh", "-c", script}, pty::environment(), std::nullopt};
+        auto pid = pty::spawn(cmd, pair->slave.get());
+        EXPECT_TRUE(pid);
+        pid_ = *pid;
+        master_ = std::move(pair->master);
+    }
+    ~PtyProgram() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    // Output that arrived within `wait`, empty at its end.
+    std::string read_some(std::chrono::milliseconds wait) {
+        pollfd p{master_.get(), POLLIN, 0};
+        if (::poll(&p, 1, int(wait.count())) <= 0) return {};
+        char buf[4096];
+        ssize_t n = ::read(master_.get(), buf, sizeof buf);
+        return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
+    }
+    void write(const std::string& s) { ASSERT_EQ(::write(master_.get(), s.data(), s.size()), ssize_t(s.size())); }
+
+private:
+    lorv_core::platform::UniqueFd master_;
+    int pid_ = -1;
+};
+
+// Runs the program, handing its output to the triggers, until `want` shows
+// or the program has been quiet for a while after `quiet_after` showed.
+std::string drive(PtyProgram& prog, PasswordTriggers& triggers, lorv_app_testing::Tasks& tasks,
+                  const std::vector<PasswordTrigger>& rules, const std::string& want) {
+    std::string all;
+    const auto deadline = std::chrono::steady_clock::now() + lorv_app_testing::kPatience;
+    while (std::chrono::steady_clock::now() < deadline && all.find(want) == std::string::npos) {
+        std::string chunk = prog.read_some(50ms);
+        all += chunk;
+        triggers.on_output(chunk, rules, TriggerClock::now());
+        while (tasks.waiting() > 0) tasks.run_one();
+    }
+    return all;
+}
+
+TEST(PasswordFiring, ARealPromptGetsTheSecret) {
+    PtyProgram prog("stty -echo; printf 'Password: '; read -r pw; stty echo; echo \"got:$pw\"; sleep 30");
+    auto rec = std::make_shared<Recorded>();
+    auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+    auto io = io_for(rec, tasks, "hunter2");
+    io.send = [&prog](std::string bytes) { prog.write(bytes); };
+    auto triggers = PasswordTriggers::create(io);
+    const std::string out = drive(prog, *triggers, *tasks, {rule("Password:")}, "got:hunter2");
+    EXPECT_NE(out.find("got:hunter2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("hunter2"), out.find("got:hunter2") + 4);  // never echoed on its own
+}
+
+TEST(PasswordFiring, PrintedTextGetsNothing) {
+    PtyProgram prog("printf 'Password: see the manual\\n'; printf 'sample Password: line\\n'; "
+                    "printf 'Password:\\n'; printf 'Password: x'; printf '\\033[0m'; read -r pw; echo \"got:$pw\"");
+    auto rec = std::make_shared<Recorded>();
+    auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+    auto triggers = PasswordTriggers::create(io_for(rec, tasks, "hunter2"));
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        std::string chunk = prog.read_some(50ms);
+        out += chunk;
+        triggers->on_output(chunk, {rule("Password:")}, TriggerClock::now());
+        while (tasks->waiting() > 0) tasks->run_one();
+    }
+    EXPECT_NE(out.find("Password: x"), std::string::npos) << out;
+    std::lock_guard l(rec->mu);
+    EXPECT_TRUE(rec->accounts.empty());
+    EXPECT_TRUE(rec->sent.empty());
+}
+
+}  // namespace

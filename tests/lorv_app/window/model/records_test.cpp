@@ -1,0 +1,115 @@
+// Session records, typed shell arguments, the close confirmation's naming of
+// a running command, broadcast targets and agent resume commands.
+
+#include <gtest/gtest.h>
+
+#include "lorv_app/window/model/agent_resume.hpp"
+#include "lorv_app/window/model/broadcast.hpp"
+#include "lorv_app/window/model/close_reason.hpp"
+#include "lorv_app/window/model/session.hpp"
+#include "lorv_app/window/model/tab.hpp"
+
+namespace {
+
+namespace w = lorv_app::window::model;
+using Args = std::vector<std::string>;
+
+struct ArgsCase {
+    const char* text;
+    std::optional<Args> want;
+};
+
+TEST(SplitShellArgs, Table) {
+    const ArgsCase cases[] = {
+        {"", Args{}},
+        {"  \t ", Args{}},
+        {"-l -i", Args{"-l", "-i"}},
+        {"'a b' \"c d\"", Args{"a b", "c d"}},
+        {"pre'mid dle'post", Args{"premid dlepost"}},
+        {"a '' b", Args{"a", "", "b"}},
+        {"x''y", Args{"xy"}},
+        {R"("a\"b\\c\d")", Args{R"(a"b\c\d)"}},
+        {"a\\ b", Args{"a\\", "b"}},
+        {"a\u3000b", Args{"a", "b"}},
+        {"'open", std::nullopt},
+        {"\"open", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(w::split_shell_args(c.text), c.want) << c.text;
+}
+
+TEST(SessionPane, CopiesAreDeepAndCompareByValue) {
+    w::SessionPane::Leaf a{.pane = 1, .cwd = "/a"};
+    w::SessionPane::Leaf b{.pane = 2};
+    auto tree = w::SessionPane::split(lorv_app::pane_tree::Axis::Vertical, 0.3f, w::SessionPane(a), w::SessionPane(b));
+    w::SessionPane copy = tree;
+    EXPECT_EQ(copy, tree);
+    std::get<w::SessionPane::Leaf>(copy.as_split()->first->node).cwd = "/changed";
+    EXPECT_NE(copy, tree);
+}
+
+struct RunningCase {
+    std::string command;
+    const char* command_title;
+    const char* title;
+    std::string want;
+};
+
+TEST(RunningText, Table) {
+    const std::string hundred(100, 'x');
+    const RunningCase cases[] = {
+        {"make%0Atest", "", "t", "make test"},
+        {"100%25 %1Bdone%07%0D", "", "t", "100% done"},
+        {"%0a stays %2", "", "t", "%0a stays %2"},
+        {"  ", "vim notes", "zsh", "vim notes"},
+        {"", "  ", "zsh", "zsh"},
+        {hundred, "", "t", std::string(60, 'x') + "…"},
+        {std::string(59, 'y') + " zzz", "", "t", std::string(59, 'y') + "…"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(w::running_text(c.command, c.command_title, c.title), c.want) << c.command;
+}
+
+TEST(Broadcast, RolesAndTargets) {
+    using R = w::BroadcastRole;
+    EXPECT_EQ(w::broadcast_role(false, true, true), R::Off);
+    EXPECT_EQ(w::broadcast_role(true, true, true), R::Excluded);
+    EXPECT_EQ(w::broadcast_role(true, false, true), R::Source);
+    EXPECT_EQ(w::broadcast_role(true, false, false), R::Target);
+
+    const std::vector<w::BroadcastPane> panes{
+        {.id = 1}, {.id = 2}, {.id = 3, .excluded = true}, {.id = 4, .exited = true},
+        {.id = 5, .link_down = true}, {.id = 6, .transfer_running = true}, {.id = 7},
+    };
+    EXPECT_EQ(w::broadcast_targets(1, panes), (std::vector<lorv::ui::EntityId>{2, 7}));
+    EXPECT_EQ(w::broadcast_targets(7, panes), (std::vector<lorv::ui::EntityId>{1, 2}));
+    EXPECT_TRUE(w::broadcast_targets(1, {{.id = 1}}).empty());
+}
+
+TEST(AgentResume, OnlyCheckedIdsAndQuotedWords) {
+    using lorv_core::config::cli_agent::CLIAgent;
+    w::AgentResume ok{CLIAgent::Claude, "abc-123", std::vector<std::string>{"claude", "--model", "opus"}};
+    EXPECT_EQ(w::agent_resume_command(ok, true), "claude --model opus --resume abc-123");
+    EXPECT_EQ(w::agent_resume_command(ok, false), std::nullopt);
+    EXPECT_EQ(w::agent_fork_command(ok), "claude --model opus --resume abc-123 --fork-session");
+    // Ids a program in the pane could forge into shell syntax or an option.
+    for (const char* bad : {"x; rm -rf ~", "-rf", "$(id)", "a b", "`id`", ""}) {
+        w::AgentResume forged{CLIAgent::Claude, bad, std::nullopt};
+        EXPECT_EQ(w::agent_resume_command(forged, true), std::nullopt) << bad;
+        EXPECT_EQ(w::agent_fork_command(forged), std::nullopt) << bad;
+    }
+    // Launch flags that are not plain words are not carried.
+    w::AgentResume odd{CLIAgent::Claude, "s1", std::vector<std::string>{"claude", "--x", "$(id)"}};
+    EXPECT_EQ(w::agent_resume_command(odd, true), "claude --resume s1");
+    // A flag value the shell would read specially is quoted.
+    w::AgentResume eq{CLIAgent::Claude, "s1", std::vector<std::string>{"claude", "--settings=a,b"}};
+    EXPECT_EQ(w::agent_resume_command(eq, true), "claude '--settings=a,b' --resume s1");
+    EXPECT_EQ(w::agent_resume_command({std::nullopt, "s1", std::nullopt}, true), std::nullopt);
+    EXPECT_EQ(w::agent_resume_command({CLIAgent::Aider, "s1", std::nullopt}, true), std::nullopt);
+}
+
+TEST(MruOrder, RecentFirstThenNeverActivatedInTabOrder) {
+    EXPECT_EQ(w::mru_order({0, 5, 9, 0}), (std::vector<std::size_t>{2, 1, 0, 3}));
+    EXPECT_EQ(w::mru_order({3, 3, 0}), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_TRUE(w::mru_order({}).empty());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// What a window's root view draws and keeps each frame: the home page of
+// an empty window with its reopen row and key chords, the tab sidebar's
+// presence, the pending activation and the tabs' activation stamps.
+
+#include "lorv_app/window/view/home_page.hpp"
+#include "root_fixture.hpp"
+
+namespace {
+
+using namespace root_testing;
+using lorv_core::config::TabBarPosition;
+
+// The text of the last frame, once the home page has faded in.
+std::string drawn_text(TestPlatform& platform, Window& window) {
+    platform.advance_clock(std::chrono::milliseconds(300));
+    window.refresh();
+    platform.run_until_parked();
+    std::string out;
+    for (const auto& line : record(window.last_scene()))
+        if (line.rfind("text", 0) == 0) out += line + "\n";
+    return out;
+}
+
+TEST(HomeLabels, LongLabelsAreCutAtTwentyCharacters) {
+    EXPECT_EQ(rv::clamp_label("build"), "build");
+    EXPECT_EQ(rv::clamp_label("abcdefghijklmnopqrst"), "abcdefghijklmnopqrst");
+    EXPECT_EQ(rv::clamp_label("abcdefghijklmnopqrstuvwxy"), "abcdefghijklmnopqrst…");
+    EXPECT_EQ(rv::clamp_label("ééééééééééééééééééééé"), "éééééééééééééééééééé…");
+}
+
+TEST(HomeLabels, ReopenLabelFromTheNameElseTheDirectory) {
+    using w::SessionPane;
+    using w::SessionTab;
+    EXPECT_EQ(rv::reopen_label({}), std::nullopt);
+    SessionTab named{SessionPane(SessionPane::Leaf{.cwd = "/srv/app"}), std::nullopt, "  build  ", std::nullopt};
+    EXPECT_EQ(rv::reopen_label({named}), std::optional<std::string>("build"));
+    SessionTab unnamed{SessionPane(SessionPane::Leaf{.cwd = "/srv/app"}), std::nullopt, "   ", std::nullopt};
+    EXPECT_EQ(rv::reopen_label({named, unnamed}), std::optional<std::string>("app"));
+    SessionTab nothing{SessionPane(SessionPane::Leaf{}), std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_EQ(rv::reopen_label({nothing}), std::nullopt);
+}
+
+class RootViewTest : public RootServerTest {};
+
+TEST_F(RootViewTest, AnEmptyWindowShowsTheHomePageWithItsChords) {
+    app.bind_keys({*KeyBinding::make("ctrl-shift-t", "lorv::NewTab")});
+    window().refresh();
+    frame();
+    const auto text = drawn_text(platform, window());
+    for (const char* row : {"\"New Tab\"", "\"Reopen Closed Tab\"", "\"Command Palette…\"", "\"Settings…\"", "Ctrl+Shift+T"})
+        EXPECT_NE(text.find(row), std::string::npos) << row << " in\n" << text;
+}
+
+// Drawing reads the workspace records for the title; a window that is still
+// must not ask for another frame because of it (it would redraw forever).
+TEST_F(RootViewTest, AStillWindowAsksForNoFurtherFrame) {
+    for (std::size_t tabs : {0, 1}) {
+        if (tabs) open_tabs(tabs);
+        frame();
+        const auto drawn = window().frames_drawn();
+        frame();
+        frame();
+        EXPECT_EQ(window().frames_drawn(), drawn) << tabs << " tabs";
+        EXPECT_FALSE(tw().frame_requested()) << tabs << " tabs";
+    }
+}
+
+TEST_F(RootViewTest, ClosingTheLastTabShowsTheHomePageAndItsReopenRow) {
+    open_tabs(1);
+    EXPECT_EQ(drawn_text(platform, window()).find("\"Command Palette…\""), std::string::npos);
+    on_state([](w::LorvApp& s, auto&) { s.tabs[0].name = "  build  "; });
+    on_state([](w::LorvApp& s, auto& cx) { s.close_tab_inner(0, true, cx); });
+    ASSERT_TRUE(st().tabs.empty());
+    const auto text = drawn_text(platform, window());
+    EXPECT_NE(text.find("Reopen \"build\""), std::string::npos) << text;
+}
+
+TEST_F(RootViewTest, TheSidebarShowsOnlyWithTabsOnTheLeftAndNotCollapsed) {
+    struct Case {
+        TabBarPosition position;
+        bool collapsed;
+        std::size_t tabs;
+        bool sidebar;
+    };
+    const Case cases[] = {
+        {TabBarPosition::Left, false, 1, true},
+        {TabBarPosition::Left, true, 1, false},
+        {TabBarPosition::Top, false, 1, false},
+    };
+    open_tabs(1);
+    for (const auto& c : cases) {
+        config().tab_bar_position = c.position;
+        view().sidebar_collapsed = c.collapsed;
+        // The sidebar's rows record their bounds as they paint; the
+        // strip's chips record theirs; the window takes them at its next
+        // frame.
+        for (int i = 0; i < 2; ++i) {
+            window().refresh();
+            frame();
+        }
+        EXPECT_EQ(!view().drops.row_bounds->empty(), c.sidebar);
+        EXPECT_EQ(!view().drops.tab_bounds->empty(), !c.sidebar && !c.collapsed);
+        view().drops.row_bounds->clear();
+        view().drops.tab_bounds->clear();
+    }
+}
+
+TEST_F(RootViewTest, PendingActivationWaitsForItsTab) {
+    open_tabs(2);
+    const auto first = st().tabs[0].id;
+    view().pending_activation = w::TabId::new_v4();
+    window().refresh();
+    frame();
+    EXPECT_EQ(st().active, 1u);
+    EXPECT_TRUE(view().pending_activation);
+    view().pending_activation = first;
+    window().refresh();
+    frame();
+    EXPECT_EQ(st().active, 0u);
+    EXPECT_FALSE(view().pending_activation);
+}
+
+TEST_F(RootViewTest, StampsChangeOnlyWhenAnotherTabBecomesActive) {
+    open_tabs(2);
+    const auto clock = st().activation_clock;
+    EXPECT_EQ(st().tabs[st().active].last_active, clock);
+    window().refresh();
+    frame();
+    EXPECT_EQ(st().activation_clock, clock);
+    on_state([](w::LorvApp& s, auto& cx) { s.activate(0, cx); });
+    EXPECT_EQ(st().activation_clock, clock + 1);
+    EXPECT_EQ(st().tabs[0].last_active, clock + 1);
+    on_state([](w::LorvApp& s, auto& cx) { s.activate(1, cx); });
+    EXPECT_EQ(st().activation_clock, clock + 2);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The window's panel and tab-bar toggles with the configuration they
+// write, its title, and the opacity and picture layers of its surfaces.
+
+#include "lorv_app/actions/actions.hpp"
+#include "lorv_app/window/view/surfaces.hpp"
+#include "lorv_app/theme/background.hpp"
+#include "root_fixture.hpp"
+
+namespace {
+
+using namespace root_testing;
+namespace a = lorv_app::actions;
+using lorv_core::config::RightPanelTab;
+using lorv_core::config::TabBarPosition;
+
+class TogglesTest : public RootWindowTest {
+protected:
+    // The configuration as saved on disk.
+    lorv_core::config::Config saved() { return lorv_core::config::Config::load_with_outcome().first; }
+};
+
+TEST_F(TogglesTest, RightPanelShowsFilesOrInfoWhateverItShowedBefore) {
+    dispatch(a::ToggleSftp{});
+    dispatch(a::ToggleSftp{});
+    EXPECT_TRUE(view().right_panel_visible);
+    EXPECT_EQ(view().right_panel_tab, RightPanelTab::Files);
+    EXPECT_EQ(saved().right_panel_tab, RightPanelTab::Files);
+    dispatch(a::ShowSshForwards{});
+    EXPECT_TRUE(view().right_panel_visible);
+    EXPECT_EQ(view().right_panel_tab, RightPanelTab::Info);
+    EXPECT_TRUE(saved().right_panel_visible);
+    EXPECT_EQ(saved().right_panel_tab, RightPanelTab::Info);
+}
+
+TEST_F(TogglesTest, LeftPanelMovesTheTabBarIntoAShownSidebarThenCollapsesIt) {
+    config().tab_bar_position = TabBarPosition::Top;
+    dispatch(a::ToggleLeftPanel{});
+    EXPECT_EQ(saved().tab_bar_position, TabBarPosition::Left);
+    EXPECT_FALSE(saved().sidebar_collapsed);
+    dispatch(a::ToggleLeftPanel{});
+    EXPECT_TRUE(view().sidebar_collapsed);
+    EXPECT_TRUE(saved().sidebar_collapsed);
+    dispatch(a::ToggleLeftPanel{});
+    EXPECT_FALSE(saved().sidebar_collapsed);
+}
+
+TEST_F(TogglesTest, TabSidebarFlipsThePositionAndKeepsTheCollapsedFlag) {
+    view().sidebar_collapsed = true;
+    dispatch(a::ToggleTabSidebar{});
+    EXPECT_EQ(saved().tab_bar_position, TabBarPosition::Top);
+    dispatch(a::ToggleTabSidebar{});
+    EXPECT_EQ(saved().tab_bar_position, TabBarPosition::Left);
+    EXPECT_TRUE(view().sidebar_collapsed);
+}
+
+TEST_F(TogglesTest, ScmGraphTwiceEndsWhereItStartedAndSavesEachTime) {
+    const bool start = view().scm_graph_expanded;
+    dispatch(a::ScmToggleGraph{});
+    EXPECT_EQ(saved().scm_graph_expanded, !start);
+    dispatch(a::ScmToggleGraph{});
+    EXPECT_EQ(saved().scm_graph_expanded, start);
+}
+
+TEST_F(TogglesTest, TitleIsTheWorkspaceNameOnceAndFallsBackToTheProduct) {
+    // A window without panes, or without a name for its workspace: "lorv".
+    on_root([](rv::RootView& r, auto& cx) { r.sync_window_title(*cx.app().window(r.window_id()), cx); });
+    EXPECT_EQ(tw().title(), "lorv");
+    const int sets = tw().title_sets();
+    on_root([](rv::RootView& r, auto& cx) { r.sync_window_title(*cx.app().window(r.window_id()), cx); });
+    EXPECT_EQ(tw().title_sets(), sets);
+}
+
+TEST(Surfaces, OpacityComesFromTheConfigurationThenTheThemeUnbounded) {
+    TestPlatform platform;
+    App app{platform};
+    lorv::kit::init(app);
+    lorv_app::config::Config c;
+    c.window_opacity = 0.35f;
+    app.set_global(c);
+    EXPECT_FLOAT_EQ(rv::effective_window_opacity(app), 0.35f);
+    app.try_global<lorv_app::config::Config>()->window_opacity = 1.7f;
+    EXPECT_FLOAT_EQ(rv::effective_window_opacity(app), 1.7f);
+    EXPECT_FLOAT_EQ(rv::painted_window_opacity(app), 1.f);
+    app.try_global<lorv_app::config::Config>()->window_opacity = 0.02f;
+    EXPECT_FLOAT_EQ(rv::painted_window_opacity(app), 0.1f);
+    app.try_global<lorv_app::config::Config>()->window_opacity.reset();
+    EXPECT_FLOAT_EQ(rv::effective_window_opacity(app), 1.f);
+}
+
+TEST(Surfaces, PictureLayersOnlyWithAPicture) {
+    TestPlatform platform;
+    App app{platform};
+    lorv::kit::init(app);
+    namespace theme = lorv_app::theme;
+    // No theme applied yet.
+    EXPECT_FALSE(rv::window_background_image_layer(app));
+    EXPECT_TRUE(rv::overlay_surface_layers(app).empty());
+    app.set_global(theme::ActiveBackground{});
+    EXPECT_FALSE(rv::window_background_image_layer(app));
+    EXPECT_TRUE(rv::overlay_surface_layers(app).empty());
+    theme::ActiveBackground with_picture;
+    with_picture.image = theme::BackgroundImage{"/nonexistent/picture.png", 0.f};
+    app.set_global(with_picture);
+    EXPECT_TRUE(rv::window_background_image_layer(app));
+    EXPECT_EQ(rv::overlay_surface_layers(app).size(), 2u);
+}
+
+}  // namespace
