@@ -15,7 +15,7 @@ namespace {
 
 
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex(char c) { return lorv_core::base::text::hex_value(c) >= 0; }
 
 }  // namespace
 

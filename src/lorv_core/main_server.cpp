@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     if (auto status = lorv_core::roles::answer_version(argc, argv, "lorv-server")) return *status;
     if (auto status = lorv_core::roles::run_headless(argc, argv)) return *status;
     std::fprintf(stderr,
-                 "usage: lorv-server --daemon [--config-dir DIR] | --stop-daemon [--config-dir DIR] | --version "
-                 "[--json]\n");
+                 "usage: lorv-server --daemon [--config-dir DIR] | --stdio [--pane] [--config-dir DIR] | --stop-daemon "
+                 "[--config-dir DIR] | --version [--json]\n");
     return 2;
 }

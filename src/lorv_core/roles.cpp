@@ -17,6 +17,7 @@
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/server/handoff.hpp"
 #include "lorv_core/server/pane_server.hpp"
+#include "lorv_core/server/stdio_bridge.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 
 namespace lorv_core::roles {
@@ -34,10 +35,11 @@ std::optional<int> run_headless(int argc, char** argv) {
         return false;
     };
     bool daemon_role = has("--daemon");
+    bool stdio_role = has("--stdio");
     // Before any thread starts (the log writer is one): a few allocator
     // arenas serve all of the server's threads, a thread per pane included.
     if (daemon_role) platform::cap_allocator_arenas(kServerArenas);
-    std::string_view role = daemon_role ? "daemon" : "gui";
+    std::string_view role = daemon_role ? "daemon" : stdio_role ? "stdio" : "gui";
     base::threads::mark_main_thread();
     config::crash::install(role);
     config::logfile::install(role);
@@ -51,6 +53,15 @@ std::optional<int> run_headless(int argc, char** argv) {
             // did not serve from standard error and the exit status.
             base::log::error("lorv_app", "daemon exited with error: {}", r.error().to_string());
             std::fprintf(stderr, "lorv-server: not serving: %s\n", r.error().to_string().c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (stdio_role) {
+        auto socket = has("--pane") ? server::stdio_bridge::Socket::Pane : server::stdio_bridge::Socket::Control;
+        if (auto r = server::stdio_bridge::run(socket, 0, 1); !r) {
+            // Standard output is the link; the reason goes to standard error.
+            std::fprintf(stderr, "lorv-server: no bridge: %s\n", r.error().to_string().c_str());
             return 1;
         }
         return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The roles of the lorv executables that need no interface: the headless
-// server (--daemon, with --handoff / --handoff-seat), --stop-daemon and the
-// --config-dir override. Both mains call this one entry.
+// server (--daemon, with --handoff / --handoff-seat), the bridge of standard
+// input and output to its control or pane socket (--stdio [--pane]),
+// --stop-daemon and the --config-dir override. Both mains call this one entry.
 
 #include <optional>
 #include <string_view>

@@ -16,7 +16,9 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// Binding-text spellings of the modifiers. `secondary` is handled apart.
+// Binding-text spellings of the modifiers. `secondary` is handled apart, and
+// so are "cmd" and "win", which other desktops' users write for it; "super"
+// is the Super key itself.
 struct ModifierName {
     std::string_view name;
     bool Modifiers::*flag;
@@ -25,7 +27,6 @@ constexpr std::array kModifierNames{
     ModifierName{"ctrl", &Modifiers::control},     ModifierName{"control", &Modifiers::control},
     ModifierName{"alt", &Modifiers::alt},          ModifierName{"option", &Modifiers::alt},
     ModifierName{"shift", &Modifiers::shift},      ModifierName{"super", &Modifiers::platform},
-    ModifierName{"cmd", &Modifiers::platform},     ModifierName{"win", &Modifiers::platform},
     ModifierName{"platform", &Modifiers::platform}, ModifierName{"fn", &Modifiers::function},
 };
 
@@ -83,7 +84,7 @@ std::optional<Keystroke> Keystroke::parse(std::string_view text) {
     std::size_t modifier_count = key_override.empty() ? parts.size() - 1 : parts.size();
     for (std::size_t i = 0; i < modifier_count; ++i) {
         std::string name = lower(parts[i]);
-        if (name == "secondary") {
+        if (name == "secondary" || name == "cmd" || name == "win") {
             secondary = true;
             continue;
         }

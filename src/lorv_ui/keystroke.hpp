@@ -6,7 +6,8 @@
 // "ctrl-shift-t", "alt-enter", "secondary-k". `secondary` is the shortcut
 // modifier of the platform; on Linux it is Ctrl+Shift (plain Ctrl belongs to
 // the shell), and `secondary` together with `shift` is Ctrl+Alt+Shift so
-// that the two never land on the same stroke.
+// that the two never land on the same stroke. "cmd" and "win" read as
+// `secondary`; "super" is the Super key.
 
 #include <optional>
 #include <string>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "lorv_core/base/text.hpp"
 #include "tarnwire/crc.hpp"
 
 namespace tarnwire {
@@ -38,13 +39,6 @@ constexpr std::array<std::uint8_t, 256> make_unescape_table() {
 constexpr auto kEscape = make_escape_table();
 constexpr auto kUnescape = make_unescape_table();
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-int hex_value(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The 5 bytes a header's CRC covers.
 std::array<std::uint8_t, 5> crc_body(const Header& h) {
@@ -239,8 +233,8 @@ Result<Header> HeaderReader::decode() {
     if (encoding_ == ZHEX) {
         if (count_ % 2 != 0) return fail(ErrorKind::MalformedHeader);
         for (std::size_t i = 0; i + 1 < count_ && n < raw.size(); i += 2) {
-            int hi = hex_value(collected_[i]);
-            int lo = hex_value(collected_[i + 1]);
+            int hi = lorv_core::base::text::hex_value(static_cast<char>(collected_[i]));
+            int lo = lorv_core::base::text::hex_value(static_cast<char>(collected_[i + 1]));
             if (hi < 0 || lo < 0) return fail(ErrorKind::MalformedHeader);
             raw[n++] = static_cast<std::uint8_t>(hi << 4 | lo);
         }

@@ -191,7 +191,7 @@ TEST_F(PaneScreens, TheRestoredScreensBannerInAHalfWidthPane) {
     const auto columns_now = [&] { return right.terminal.term->lock()->columns(); };
     ASSERT_TRUE(testing::wait_until([&] { return columns_now() > 20 && columns_now() < 70; })) << columns_now();
     const int columns = columns_now();
-    const std::string banner(lorv_app::i18n::t(1372));
+    const std::string banner(lorv_app::i18n::t(lorv_app::i18n::msg::RestoredScreenBanner));
     std::string restored = "make: Nothing to be done for 'all'.\r\n$ exit\r\n";
     restored += lorv_core::server::pane::restore_preamble(banner, std::size_t(columns));
     restored += "$ ";

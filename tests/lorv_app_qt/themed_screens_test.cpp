@@ -131,8 +131,8 @@ TEST_P(MenuLanguages, ShowTheMenusInTheLanguage) {
     std::string scene;
     for (const auto& l : ui::record(w.last_scene())) scene += l + "\n";
     i18n::set_active_language(i18n::language_for_code(GetParam()));
-    EXPECT_NE(scene.find(std::string(i18n::t(939))), std::string::npos) << scene;
-    EXPECT_NE(scene.find(std::string(i18n::t(944))), std::string::npos) << scene;
+    EXPECT_NE(scene.find(std::string(i18n::t(i18n::msg::FileMenu))), std::string::npos) << scene;
+    EXPECT_NE(scene.find(std::string(i18n::t(i18n::msg::NewTab))), std::string::npos) << scene;
     i18n::set_active_language(0);
 }
 

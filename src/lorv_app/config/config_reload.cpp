@@ -5,6 +5,7 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/config/config_saver.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
@@ -68,7 +69,10 @@ void ReloadDebounce::signal(App& app) {
 }
 
 void notify_config_load_failed(App& app, ConfigLoadOutcome outcome, bool at_start_up) {
-    int id = (outcome == ConfigLoadOutcome::ReadFailed ? 1269 : 1267) + (at_start_up ? 0 : 1);
+    namespace msg = lorv_app::i18n::msg;
+    const int id = outcome == ConfigLoadOutcome::ReadFailed
+                       ? (at_start_up ? msg::ConfigUnreadableAtStart : msg::ConfigUnreadableOnReload)
+                       : (at_start_up ? msg::ConfigUnparsedAtStart : msg::ConfigUnparsedOnReload);
     auto& seams = lorv_app::hooks::Seams::of(app);
     seams.windows.notify(app, seams.looks.message(app, id));
 }

@@ -4,8 +4,9 @@
 #include <mutex>
 #include <vector>
 
-#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/hooks/seams.hpp"
+#include "lorv_app/hosts/host_registry.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 
 namespace lorv_app::hosts {
 
@@ -65,6 +66,9 @@ std::optional<std::string> HostLinks::home(App& app, HostId host) {
 }
 
 void HostLinks::insert(App& app, HostId host, std::shared_ptr<lorv_core::host::Host> handle, std::string home) {
+    if (!app.has_global<std::optional<HostRegistry>>())
+        app.set_global(std::optional<HostRegistry>{});
+    HostRegistry::link(*app.try_global<std::optional<HostRegistry>>(), handle);
     HostLinks& links = of(app);
     links.hosts[host] = std::move(handle);
     links.homes[host] = std::move(home);
@@ -74,7 +78,9 @@ void HostLinks::remove(App& app, HostId host) {
     HostLinks& links = of(app);
     links.hosts.erase(host);
     links.homes.erase(host);
-    if (!host.is_local()) lorv_app::hooks::Seams::of(app).remote.drop_server_link(app, host);
+    if (host.is_local()) return;
+    if (auto* hosts = app.try_global<std::optional<HostRegistry>>()) HostRegistry::unlink(*hosts, host);
+    lorv_app::hooks::Seams::of(app).remote.drop_server_link(app, host);
 }
 
 HostLinks& HostLinks::of(App& app) {

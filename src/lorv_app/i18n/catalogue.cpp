@@ -92,9 +92,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }  // namespace
 
 const std::array<LanguageInfo, 3> SUPPORTED_LANGUAGES = {{
-    {"en", &en_text, &translate_variant_en, 120},
-    {"zh-CN", &translate_zh, &translate_variant_zh, 121},
-    {"ja-JP", &translate_ja, &translate_variant_ja, 122},
+    {"en", &en_text, &translate_variant_en, msg::LanguageEnglish},
+    {"zh-CN", &translate_zh, &translate_variant_zh, msg::LanguageChinese},
+    {"ja-JP", &translate_ja, &translate_variant_ja, msg::LanguageJapanese},
 }};
 
 std::size_t language_for_code(std::string_view code) {

@@ -6,7 +6,8 @@
 // by a separate count ("zero", "one", "other" in every language).
 //
 // The tables are compiled into the program and never change; only the
-// choice of language does, on the interface thread.
+// choice of language does, on the interface thread. Code names a message
+// as msg::Name (names.txt beside the texts; see msg_ids.hpp).
 
 #include <array>
 #include <cstdint>
@@ -17,10 +18,11 @@
 #include <string_view>
 #include <utility>
 
+#include "lorv_app/i18n/msg_ids.hpp"
+
 namespace lorv_app::i18n {
 
-using L10nKey = std::uint16_t;
-inline constexpr std::size_t kMessageCount = 1403;
+// L10nKey, kMessageCount and the names (msg::) come from the generated header.
 
 using TextLookup = std::optional<std::string_view> (*)(L10nKey);
 using VariantLookup = std::optional<std::string_view> (*)(L10nKey, std::string_view category);

@@ -5,11 +5,13 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/launch/local_link.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/servers/drain.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/tray/tray.hpp"
 #include "lorv_app/launch/keymap.hpp"
 #include "lorv_app/window/registry/open.hpp"
 #include "lorv_app/window/registry/requests.hpp"
+#include "lorv_app/window/model/registry.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/actions/menus.hpp"
@@ -35,9 +37,20 @@ Windows default_windows() {
         const char* home = std::getenv("HOME");
         lorv_app::window::registry::run_local_command(app, cwd.value_or(home ? home : "/"), command);
     };
+    // An ssh:// URL opens its tab in the most recent window, a window
+    // opened for it when none is.
     w.quick_connect = [](App& app, const lorv_core::config::ssh_profile::QuickConnect& qc) {
-        log::info(kLog, "no terminal window can connect to {} yet", qc.host);
-        lorv_app::window::registry::reopen(app);
+        using lorv_app::window::model::WindowRegistry;
+        if (!WindowRegistry::most_recent(app)) lorv_app::window::registry::reopen(app);
+        const auto ws = WindowRegistry::most_recent(app);
+        for (const auto& e : WindowRegistry::entries(app))
+            if (ws && e.workspace == *ws) {
+                e.app.update(app, [&](lorv_app::window::model::LorvApp& s, Context<lorv_app::window::model::LorvApp>& cx) {
+                    s.quick_connect(qc, cx);
+                });
+                return;
+            }
+        log::info(kLog, "no window could be opened to connect to {}", qc.host);
     };
     w.new_window = [](App& app) { lorv_app::window::registry::open_at(app, std::nullopt, std::nullopt); };
     w.notify = [](App& app, const std::string& text) {
@@ -99,8 +112,9 @@ lorv_app::hooks::Seams& lorv_app::hooks::Seams::of(App& app) {
     fill(s.looks.apply_theme_to, l.apply_theme_to);
     fill(s.looks.set_menus, l.set_menus);
     fill(s.keymap.rebuild, std::function<void(App&)>(lorv_app::launch::rebuild_keymap));
-    fill(s.keymap.binding_settings, std::function<std::string(App&)>([](App&) { return std::string(); }));
-    fill(s.remote.install_event_observer, nothing);
+    fill(s.keymap.binding_settings, std::function<std::string(App&)>(lorv_app::launch::keybinding_config));
+    fill(s.remote.install_event_observer,
+         std::function<void(App&)>([](App&) { lorv_app::servers::install_event_observer(); }));
     fill(s.remote.drop_local_link, std::function<void(App&)>(lorv_app::launch::drop_local_link));
     fill(s.remote.drop_server_link, std::function<void(App&, lorv_core::config::HostId)>(
                                         [](App& app, lorv_core::config::HostId host) {

@@ -7,6 +7,8 @@
 #include "lorv_app/launch/local_link.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/launch/url_open.hpp"
+#include "lorv_app/palette/window_side.hpp"
+#include "lorv_app/window/view/services.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/theme/follow_system.hpp"
 #include "lorv_app/servers/quit_handoff.hpp"
@@ -38,6 +40,18 @@ void init_keymap(App& app) {
     app.on_action<lorv_app::actions::Quit>([](const lorv_app::actions::Quit&, App& a) { lorv_app::servers::quit_keeping_shells(a); });
     app.on_action<lorv_app::actions::NewWindow>(
         [](const lorv_app::actions::NewWindow&, App& a) { lorv_app::hooks::Seams::of(a).windows.new_window(a); });
+}
+
+// The window's hooks that live above the root view.
+void install_window_hooks(App& app) {
+    lorv_app::palette::install_palette(app);
+    namespace view = lorv_app::window::view;
+    using lorv_app::window::model::LorvApp;
+    auto& services = view::Services::of(app);
+    if (!services.set_font_size)
+        services.set_font_size = [](view::RootView& r, lorv::ui::Window&, lorv::ui::Context<view::RootView>& cx, float size) {
+            r.with_state(cx.app(), [size](LorvApp& s, lorv::ui::Context<LorvApp>& scx) { s.set_font_size(size, scx); });
+        };
 }
 
 }  // namespace
@@ -72,6 +86,7 @@ void start_interface(App& app, HandOver h) {
         .detach();
     // 16-19. Key map, menu bar, server events, the local control link.
     init_keymap(app);
+    install_window_hooks(app);
     seams.looks.set_menus(app);
     // The settings overlay, and the reapply of every configuration change.
     lorv_app::settings::install(app);

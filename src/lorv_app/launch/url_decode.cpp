@@ -3,12 +3,11 @@
 #include <fmt/format.h>
 
 #include "lorv_core/base/text.hpp"
-#include "lorv_core/server/sniff/pane_sniff.hpp"
 
 namespace lorv_app::launch {
 
 std::expected<std::string, std::string> decode(std::string_view component, std::string_view what) {
-    std::string bytes = lorv_core::server::sniff::percent_decode(component);
+    std::string bytes = lorv_core::base::text::percent_decode(component);
     if (!lorv_core::base::text::is_valid_utf8(bytes))
         return std::unexpected(fmt::format("the URL has a {} that is not UTF-8", what));
     return bytes;

@@ -10,7 +10,6 @@
 #include "lorv_app/launch/url_parse.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
-#include "lorv_core/server/sniff/pane_sniff.hpp"
 
 namespace lorv_app::launch {
 
@@ -45,7 +44,7 @@ Outcome file_request(const ParsedUrl& url) {
         rest.remove_prefix(1);
         auto slash = rest.find('/');
         path += '/';
-        path += lorv_core::server::sniff::percent_decode(rest.substr(0, slash));
+        path += lorv_core::base::text::percent_decode(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
     }
     struct stat st {};

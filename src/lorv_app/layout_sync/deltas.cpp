@@ -14,7 +14,7 @@ namespace {
 
 namespace log = lorv_core::base::log;
 namespace d = machine::delta;
-constexpr lorv_app::i18n::L10nKey kDeletedElsewhere = 1390;
+namespace msg = lorv_app::i18n::msg;
 
 machine::PaneNode* follow(machine::PaneNode& root, const std::vector<machine::Side>& path) {
     machine::PaneNode* node = &root;
@@ -97,7 +97,7 @@ void on_layout_delta(App& app, const WorkspaceId& ws, const machine::LayoutDelta
                             "under the same id",
                       ws.to_string());
             // Never silently: the window says what happened.
-            window->notify(app, std::string(lorv_app::i18n::t(kDeletedElsewhere)));
+            window->notify(app, std::string(lorv_app::i18n::t(msg::WorkspaceDeletedElsewhere)));
             hydrate_with(app, ws, false, tabs_on_screen(app, ws));
         } else {
             log::info(kLog, "workspace {} was deleted on its machine; forgetting it here too", ws.to_string());

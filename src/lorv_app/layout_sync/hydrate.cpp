@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLinkPoll = std::chrono::milliseconds(200);
 constexpr auto kLinkWait = std::chrono::seconds(15);
 constexpr std::uint32_t kQuietAfter = 5;
-constexpr lorv_app::i18n::L10nKey kOpenedEmpty = 1139;
+namespace msg = lorv_app::i18n::msg;
 
 struct Pulled {
     machine::Machine tree;
@@ -109,7 +109,7 @@ void gave_up(App& app, const Task& task) {
     auto window = window_for(app, task.ws);
     if (!window) return;
     st->empty_notice_shown = true;
-    window->notify(app, std::string(lorv_app::i18n::t(kOpenedEmpty)));
+    window->notify(app, std::string(lorv_app::i18n::t(msg::WindowOpenedEmpty)));
 }
 
 void run(App& app, Task task) {

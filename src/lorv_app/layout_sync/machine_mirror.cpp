@@ -20,7 +20,7 @@ using lorv_core::config::session::WindowView;
 using lorv_core::layout::group_key::GroupKey;
 
 constexpr std::string_view kMirrorLog = "lorv_app::layout_sync";
-constexpr lorv_app::i18n::L10nKey kUntitled = 997;
+namespace msg = lorv_app::i18n::msg;
 
 MachineMirrors& mirrors(App& app) {
     if (!app.has_global<MachineMirrors>()) app.set_global(MachineMirrors{});
@@ -184,7 +184,7 @@ std::string display_name_of(const machine::Workspace& ws, const std::vector<mach
         const auto last = std::filesystem::path(*path).filename().string();
         if (!last.empty() && last != "." && last != "..") return last;
     }
-    return std::string(lorv_app::i18n::t(kUntitled));
+    return std::string(lorv_app::i18n::t(msg::Untitled));
 }
 
 std::optional<MirroredWorkspace> mirrored(App& app, const WindowView& view) {

@@ -20,7 +20,7 @@ constexpr float kGripPad = 7;
 constexpr float kDividerSpan = 5;
 constexpr float kHitSpan = 8;
 constexpr float kHitLead = 1.5f;
-constexpr i18n::L10nKey kDragToMove = 1286;
+namespace msg = lorv_app::i18n::msg;
 
 Hsla alpha_times(Hsla c, float f) {
     c.a *= f;
@@ -54,7 +54,7 @@ AnyElement grip_band(const PaneSlot& slot, const PaneChrome& chrome, App& app) {
                       .pt(px(2))
                       .cursor(CursorStyle::OpenHand)
                       .group(group)
-                      .tooltip(lorv::kit::tooltip(std::string(i18n::t(kDragToMove))))
+                      .tooltip(lorv::kit::tooltip(std::string(i18n::t(msg::DragToMovePane))))
                       .on_mouse_down(MouseButton::Left,
                                      [drag_state, leaf](const MouseDownEvent&, Window&, App&) {
                                          drag_state->pane = leaf;

@@ -14,9 +14,7 @@ using namespace lorv::ui;
 namespace i18n = lorv_app::i18n;
 using lorv::kit::Slot;
 
-constexpr i18n::L10nKey kTryAgain = 25;
-constexpr i18n::L10nKey kConnecting = 910;
-constexpr i18n::L10nKey kCouldNotReach = 911;
+namespace msg = lorv_app::i18n::msg;
 
 Hsla with_alpha(Hsla c, float factor) {
     c.a *= factor;
@@ -52,16 +50,16 @@ AnyElement PendingPane::render(Window&, Context<PendingPane>& cx) {
                          }))))
                      .child(AnyElement(
                          div().text_sm().text_color(muted).child(AnyElement(text(
-                             i18n::t_fmt(kConnecting, {{"machine", label}}))))));
+                             i18n::t_fmt(msg::ConnectingTo, {{"machine", label}}))))));
     } else {
         auto weak = cx.weak_entity();
         column
                      .max_w(px(420))
                      .child(AnyElement(div().text_sm().text_color(theme.color(Slot::Foreground)).child(
-                         AnyElement(text(i18n::t_fmt(kCouldNotReach, {{"machine", label}}))))))
+                         AnyElement(text(i18n::t_fmt(msg::CouldNotReachMachine, {{"machine", label}}))))))
                      .child(AnyElement(div().text_xs().text_center().text_color(muted).child(AnyElement(text(*error)))))
                      .child(AnyElement(lorv::kit::Button("pending-pane-retry")
-                                           .label(std::string(i18n::t(kTryAgain)))
+                                           .label(std::string(i18n::t(msg::TryAgain)))
                                            .on_click([weak](const ClickEvent&, Window&, App& app) {
                                                weak.update(app, [](PendingPane& p, Context<PendingPane>& c) {
                                                    p.retry(c);

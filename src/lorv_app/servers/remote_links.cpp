@@ -5,7 +5,14 @@
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/servers/connect.hpp"
+#include "lorv_app/servers/drain.hpp"
+#include "lorv_app/servers/host_choices.hpp"
+#include "lorv_app/servers/launch.hpp"
+#include "lorv_app/servers/pane_relink.hpp"
 #include "lorv_app/terminal/link/route.hpp"
+#include "lorv_core/host/remote_host.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_core/base/log.hpp"
@@ -64,9 +71,11 @@ bool tick(App& app) {
     return false;
 }
 
-// The link is live: the record says so, and a link that was not up
+// The link is live: the record says so, each workspace not attached on
+// it yet is attached, dead panes are asked for, and a link that was not up
 // before makes the machine's windows re-sync.
-bool connected_pass(App& app, RemoteLinks& r, HostId h, const RemoteTarget& t) {
+bool connected_pass(App& app, RemoteLinks& r, HostId h, const RemoteTarget& t, Instant now) {
+    LinkHooks& hooks = LinkHooks::of(app);
     MachineLink& link = link_of(r, h);
     const LinkState before = link.state;
     link.state = LinkState::Up;
@@ -74,9 +83,37 @@ bool connected_pass(App& app, RemoteLinks& r, HostId h, const RemoteTarget& t) {
     link.attempt = 0;
     link.retry_at.reset();
     link.last_failure.reset();
+    const auto on_machine = servers::workspaces_on(app, h);
+    std::vector<std::pair<WorkspaceId, std::string>> to_attach;
+    for (const auto& [ws, key] : on_machine) {
+        if (r.attaching.contains(ws) || r.preempted.contains(ws)) continue;
+        if (!r.taking_back.contains(ws) && link.attached.contains(ws)) continue;
+        // A refused attachment waits out its back-off.
+        if (auto it = r.attach_retries.find(ws); it != r.attach_retries.end() && it->second.next_at &&
+                                                 *it->second.next_at > now && !r.taking_back.contains(ws))
+            continue;
+        to_attach.emplace_back(ws, key);
+    }
+    for (const auto& [ws, key] : to_attach) r.attaching.insert(ws);
+    if (hooks.attach)
+        for (const auto& [ws, key] : to_attach) hooks.attach(app, h, ws, key);
+    for (const auto& [ws, key] : on_machine) {
+        if (r.preempted.contains(ws) || r.taking_back.contains(ws) || r.attaching.contains(ws)) continue;
+        auto dead = hooks.dead_panes ? hooks.dead_panes(app, ws) : std::vector<lorv::ui::Entity<terminal::view::TerminalView>>{};
+        if (dead.empty()) {
+            if (auto it = r.pane_retries.find(ws); it != r.pane_retries.end() && !it->second.in_flight) r.pane_retries.erase(it);
+            continue;
+        }
+        PaneRetry& retry = r.pane_retries[ws];
+        if (retry.in_flight || (retry.next_at && *retry.next_at > now)) continue;
+        retry.in_flight = true;
+        log::info(kLog, "asking for {} dead pane(s) of workspace {} back (attempt {})", dead.size(), ws.to_string(),
+                  std::uint64_t(retry.attempts) + 1);
+        if (hooks.relink_dead) hooks.relink_dead(app, ws, std::move(dead));
+    }
     if (before == LinkState::Up) return false;
     log::info(kLog, "link to {} is attached", t.display());
-    if (auto& up = LinkHooks::of(app).link_up) up(app, h);
+    if (auto& up = hooks.link_up) up(app, h);
     return true;
 }
 
@@ -125,7 +162,7 @@ bool not_connected_pass(App& app, RemoteLinks& r, HostId h, const RemoteTarget& 
         return true;
     }
     link.in_flight = true;
-    if (hooks.launch) hooks.launch(app, LaunchRequest{t, t.display(), store_keys_on(app, h), h});
+    if (hooks.launch) hooks.launch(app, LaunchRequest{t, servers::target_label(app, t), store_keys_on(app, h), h});
     return true;
 }
 
@@ -148,23 +185,49 @@ LinkHooks LinkHooks::defaults() {
         auto it = links.find(host);
         return it != links.end() && it->second && it->second->is_alive();
     };
-    h.has_link = [](App& app, HostId host) { return layout_sync::SyncEnv::of(app).links.contains(host); };
-    h.drop_link = [](App& app, HostId host) { layout_sync::SyncEnv::of(app).links.erase(host); };
-    h.resolvable = [](App&, const RemoteTarget&) { return true; };
+    h.has_link = [](App& app, HostId host) {
+        return layout_sync::SyncEnv::of(app).links.contains(host) || lorv_app::hosts::HostLinks::of(app).hosts.contains(host);
+    };
+    h.drop_link = [](App& app, HostId host) {
+        layout_sync::SyncEnv::of(app).links.erase(host);
+        // Removing the host comes back here once, with nothing left to do.
+        if (lorv_app::hosts::HostLinks::of(app).hosts.contains(host)) lorv_app::hosts::HostLinks::remove(app, host);
+    };
+    h.resolvable = [](App& app, const RemoteTarget& t) { return servers::route_resolvable(app, t); };
     h.control_route = [](App&, const RemoteTarget& t) -> lorv_core::base::Result<void> {
         lorv_app::terminal::link::PaneWorkspace ws{std::nullopt, t, false};
         auto header = ws.route_header();
         if (!header) return std::unexpected(header.error());
         return {};
     };
-    h.launch = [](App& app, LaunchRequest req) {
-        // No connector is installed: the attempt ends at once, and the
-        // back-off spaces the next ones.
-        app.defer([req = std::move(req)](App& a) {
-            RemoteLinks::land_launch(a, req, LaunchOutcome{std::string("no connector for remote machines"), {}});
-        });
+    h.launch = [](App& app, LaunchRequest req) { servers::launch_attempt(app, std::move(req)); };
+    h.attach = [](App& app, HostId host, const WorkspaceId& ws, std::string key) {
+        auto it = lorv_app::hosts::HostLinks::of(app).hosts.find(host);
+        auto remote = it == lorv_app::hosts::HostLinks::of(app).hosts.end()
+                          ? nullptr
+                          : std::dynamic_pointer_cast<lorv_core::host::remote::RemoteHost>(it->second);
+        if (!remote) {
+            // No control client of ours to attach over; the next pass asks again.
+            RemoteLinks::get(app).attaching.erase(ws);
+            return;
+        }
+        servers::pump_attachments(app, std::move(remote), ws, std::move(key), host);
     };
-    h.link_up = [](App& app, HostId host) { layout_sync::on_link_up(app, host); };
+    h.dead_panes = [](App& app, const WorkspaceId& ws) {
+        auto views = servers::panes_of(app, ws);
+        std::erase_if(views, [&](const auto& v) { return !servers::is_dead(app, v); });
+        return views;
+    };
+    h.relink_dead = [](App& app, const WorkspaceId& ws, std::vector<lorv::ui::Entity<terminal::view::TerminalView>> views) {
+        const auto route = lorv_app::terminal::link::PaneRoute::for_workspace(servers::pane_workspace_for(app, ws));
+        if (!std::holds_alternative<lorv_app::terminal::link::PaneRoute::Routed>(route.kind))
+            return servers::note_pane_relink_outcome(app, ws, std::uint32_t(views.size()));
+        servers::relink_dead_panes(app, ws, route, std::move(views));
+    };
+    h.link_up = [](App& app, HostId host) {
+        layout_sync::MachineMirrors::refresh(app, host);
+        layout_sync::on_link_up(app, host);
+    };
     h.gate_panes = [](App& app, const std::function<bool(const WorkspaceId&)>& allowed) {
         using terminal::view::TerminalView;
         for (const auto& w : layout_sync::live_windows(app)) {
@@ -194,6 +257,11 @@ RemoteLinks& RemoteLinks::get(App& app) {
 }
 
 void RemoteLinks::ensure_running(App& app) {
+    // Replacing the stateless observer by itself changes nothing.
+    servers::install_event_observer();
+    layout_sync::SyncEnv::of(app).is_preempted = [](App& a, const WorkspaceId& ws) {
+        return servers::workspace_is_preempted(a, ws);
+    };
     RemoteLinks& r = get(app);
     if (r.running) return;
     r.running = true;
@@ -249,6 +317,9 @@ std::optional<RemoteStatus> RemoteLinks::status_of(App& app, const WorkspaceId& 
     auto it = r->links.find(ref->target.host_id());
     if (it == r->links.end()) return status::NotConnected{};
     const MachineLink& l = it->second;
+    // The link is up but the workspace itself could not be attached.
+    if (auto a = r->attach_retries.find(ws); l.state == LinkState::Up && a != r->attach_retries.end())
+        return status::Reconnecting{a->second.error, a->second.attempts};
     switch (l.state) {
         case LinkState::Connecting: return status::Connecting{};
         case LinkState::Up: return status::Online{};
@@ -260,11 +331,15 @@ std::optional<RemoteStatus> RemoteLinks::status_of(App& app, const WorkspaceId& 
 }
 
 bool RemoteLinks::pump_tick(App& app) {
+    // Layout deltas, takeovers and mirror refreshes first.
+    servers::drain_events(app);
     RemoteLinks& r = get(app);
     const auto machines = machines_in_use(app);
     if (machines.empty()) {
         const std::size_t dropped = r.links.size();
         r.links.clear();
+        r.pane_retries.clear();
+        r.attach_retries.clear();
         r.preempted.clear();
         r.taking_back.clear();
         r.attaching.clear();
@@ -285,7 +360,7 @@ bool RemoteLinks::pump_tick(App& app) {
         const bool connected = hooks.connected && hooks.connected(app, h);
         if (!connected)
             if (auto it = r.links.find(h); it != r.links.end() && it->second.in_flight) continue;
-        changed = (connected ? connected_pass(app, r, h, t) : not_connected_pass(app, r, h, t, now)) || changed;
+        changed = (connected ? connected_pass(app, r, h, t, now) : not_connected_pass(app, r, h, t, now)) || changed;
     }
     // Every pass, so a pane made or moved since the last one follows too.
     gate_panes(app);
@@ -296,36 +371,83 @@ bool RemoteLinks::pump_tick(App& app) {
 void RemoteLinks::land_launch(App& app, const LaunchRequest& request, const LaunchOutcome& outcome) {
     const HostId host = request.host;
     RemoteLinks& r = get(app);
-    MachineLink& link = link_of(r, host);
-    link.in_flight = false;
+    lorv_app::hosts::clear_install_progress(host);
+    auto found = r.links.find(host);
+    if (found != r.links.end()) found->second.in_flight = false;
+    // A result of a flow that no longer applies (the windows of that
+    // machine closed, or the target changed meanwhile) must not write one
+    // machine's link or views under another's key.
+    if (found == r.links.end() || !servers::still_wanted(app, host, request.target)) {
+        log::debug(kLog, "dropping the result of a launch attempt for {}: no open window uses it", request.label);
+        return;
+    }
+    MachineLink& link = found->second;
     link.retry_at.reset();
+    const std::string label = servers::target_label(app, request.target);
     if (outcome.error) {
+        const std::string& e = *outcome.error;
         // A refusal does not count as a failed attempt: it waits longer.
-        if (lorv_core::wire::control::is_dialect_refusal(*outcome.error)) {
-            log::warn(kLog, "{} is served by a build this one cannot speak to: {}", request.label, *outcome.error);
+        if (lorv_core::wire::control::is_dialect_refusal(e)) {
+            log::warn(kLog, "{} is served by a build this one cannot speak to: {}", label, e);
             link.state = LinkState::Refused;
-            link.state_text = *outcome.error;
+            link.state_text = e;
         } else {
-            log::warn(kLog, "reconnect to {} failed: {}", request.label, *outcome.error);
+            log::warn(kLog, "reconnect to {} failed: {}", label, e);
             link.state = LinkState::Reconnecting;
             link.state_text.clear();
             if (link.attempt < std::numeric_limits<std::uint32_t>::max()) ++link.attempt;
         }
-        link.last_failure = *outcome.error;
+        link.last_failure = e;
         gate_panes(app);
         app.refresh_windows();
         return;
     }
     if (!outcome.instance.empty()) r.instances[host] = outcome.instance;
-    link.state = LinkState::Up;
-    link.state_text.clear();
-    link.attempt = 0;
-    link.last_failure.reset();
-    for (auto it = r.taking_back.begin(); it != r.taking_back.end();) {
-        auto ref = WorkspaceStore::remote_ref(app, it->first);
-        it = ref && ref->target.host_id() == host ? r.taking_back.erase(it) : std::next(it);
+    // The landing re-pulls each window of the machine itself.
+    if (outcome.connected) servers::land_connected(app, request, outcome);
+    MachineLink& up = link_of(get(app), host);
+    up.state = LinkState::Up;
+    up.state_text.clear();
+    up.attempt = 0;
+    up.in_flight = false;
+    up.retry_at.reset();
+    up.last_failure.reset();
+    gate_panes(app);
+    app.refresh_windows();
+}
+
+void RemoteLinks::land_attach(App& app, HostId host, const WorkspaceId& ws, const AttachOutcome& outcome) {
+    RemoteLinks& r = get(app);
+    r.attaching.erase(ws);
+    // The window closed, or its workspace lives elsewhere by now.
+    if (std::ranges::none_of(servers::workspaces_on(app, host), [&](const auto& p) { return p.first == ws; })) return;
+    bool was_taking_back = false;
+    if (outcome.error) {
+        if (auto it = r.taking_back.find(ws); it != r.taking_back.end()) {
+            r.preempted[ws] = it->second;
+            r.taking_back.erase(it);
+        }
+        log::warn(kLog, "could not attach to workspace {}: {}", ws.to_string(), *outcome.error);
+    } else {
+        was_taking_back = r.taking_back.erase(ws) > 0;
+        if (!outcome.took_over_from.empty())
+            log::info(kLog, "workspace {} taken back from {}", ws.to_string(), outcome.took_over_from);
     }
-    if (auto& up = LinkHooks::of(app).link_up) up(app, host);
+    MachineLink& link = link_of(r, host);
+    if (outcome.error) {
+        // Not attached: tried again after its own back-off, and the
+        // window's status shows why meanwhile.
+        PaneRetry& retry = r.attach_retries[ws];
+        retry.next_at = app.now() + reconnect_delay(retry.attempts);
+        if (retry.attempts < std::numeric_limits<std::uint32_t>::max()) ++retry.attempts;
+        retry.error = *outcome.error;
+        link.last_failure = *outcome.error;
+    } else {
+        r.attach_retries.erase(ws);
+        link.attached.insert(ws);
+    }
+    if (!outcome.error && was_taking_back)
+        layout_sync::hydrate_with(app, ws, true, layout_sync::tabs_on_screen(app, ws));
     gate_panes(app);
     app.refresh_windows();
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,7 +24,13 @@
 #include "lorv_core/config/views.hpp"
 #include "lorv_ui/app.hpp"
 
+namespace lorv_app::terminal::view {
+class TerminalView;
+}
+
 namespace lorv_app::servers {
+
+struct Connected;
 
 using lorv_core::config::HostId;
 using lorv_core::config::session::RemoteTarget;
@@ -84,10 +91,28 @@ struct LaunchRequest {
 };
 
 // How a launch attempt ended: an error text (a dialect refusal among
-// them), or the server's instance id from the new link's handshake.
+// them), or the new link with the server's instance id from its handshake
+// and the store keys whose attachment was answered.
 struct LaunchOutcome {
     std::optional<std::string> error;
     std::string instance;
+    std::shared_ptr<Connected> connected;
+    std::vector<std::string> attached;
+};
+
+// How one attachment of a workspace on a live link ended.
+struct AttachOutcome {
+    std::optional<std::string> error;
+    std::string took_over_from;  // empty when nobody had it
+};
+
+// The back-off of asking a machine for the dead panes of one workspace, or
+// for the workspace itself after its attachment failed (with that error).
+struct PaneRetry {
+    std::optional<Instant> next_at;
+    std::uint32_t attempts = 0;
+    bool in_flight = false;
+    std::optional<std::string> error;
 };
 
 // The operations the supervisor uses of the rest of the interface.
@@ -103,6 +128,16 @@ struct LinkHooks {
     std::function<lorv_core::base::Result<void>(App&, const RemoteTarget&)> control_route;
     // Starts a launch attempt; its end comes back through `land_launch`.
     std::function<void(App&, LaunchRequest)> launch;
+    // Starts the attachment of a workspace (its store key) on the machine's
+    // live link; its end comes back through `land_attach`.
+    std::function<void(App&, HostId, const WorkspaceId&, std::string)> attach;
+    // The panes of the workspace's window whose pane link died.
+    std::function<std::vector<lorv::ui::Entity<terminal::view::TerminalView>>(App&, const WorkspaceId&)> dead_panes;
+    // Asks the machine for those panes over the workspace's pane route (a
+    // workspace without one counts them all as failed at once); the end
+    // comes back through `note_pane_relink_outcome`.
+    std::function<void(App&, const WorkspaceId&, std::vector<lorv::ui::Entity<terminal::view::TerminalView>>)>
+        relink_dead;
     // The machine's link came up again: its windows re-sync.
     std::function<void(App&, HostId)> link_up;
     // Tells the panes of every open window whether they may take input;
@@ -116,6 +151,8 @@ struct LinkHooks {
 
 struct RemoteLinks {
     std::map<HostId, MachineLink> links;
+    std::map<WorkspaceId, PaneRetry> pane_retries;
+    std::map<WorkspaceId, PaneRetry> attach_retries;
     std::map<WorkspaceId, std::string> preempted;
     std::map<WorkspaceId, std::string> taking_back;
     std::set<WorkspaceId> attaching;
@@ -139,6 +176,8 @@ struct RemoteLinks {
     static void gate_panes(App& app);
     // Applies the end of a launch attempt.
     static void land_launch(App& app, const LaunchRequest& request, const LaunchOutcome& outcome);
+    // Applies the end of an attachment.
+    static void land_attach(App& app, HostId host, const WorkspaceId& ws, const AttachOutcome& outcome);
 
     static RemoteLinks* try_get(App& app);
     static RemoteLinks& get(App& app);

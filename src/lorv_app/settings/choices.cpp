@@ -12,6 +12,8 @@
 
 namespace lorv_app::settings {
 
+namespace msg = lorv_app::i18n::msg;
+
 namespace {
 
 using namespace lorv::ui;
@@ -21,12 +23,10 @@ namespace i18n = lorv_app::i18n;
 using S = SettingsSection;
 using O = std::vector<SegmentOption>;
 
-constexpr i18n::L10nKey kCustomValue = 411;
-constexpr i18n::L10nKey kOff = 352;
 
 SegmentOption opt(i18n::L10nKey label, std::size_t value) { return {std::string(i18n::t(label)), value}; }
 SegmentOption fixed(std::string label, std::size_t value) { return {std::move(label), value}; }
-SegmentOption custom(std::string value) { return {i18n::t_fmt(kCustomValue, {{"value", value}}), std::nullopt}; }
+SegmentOption custom(std::string value) { return {i18n::t_fmt(msg::SettingsCustomValue, {{"value", value}}), std::nullopt}; }
 
 template <class E>
 std::optional<std::size_t> position(E e) {
@@ -44,14 +44,14 @@ constexpr std::array<std::uint64_t, 3> kScrollbacks{1000, 10000, 100000};
 constexpr std::array<std::uint64_t, 4> kThresholds{5, 10, 30, 60};
 
 const Choice kChoices[] = {
-    {"wd-strategy", S::Terminal, 329, 330,
-     [](const Config&) { return O{opt(333, 0), opt(334, 1), opt(335, 2)}; },
+    {"wd-strategy", S::Terminal, msg::SettingsStartIn, msg::SettingsDescriptionWhatAFreshShellStartsIn,
+     [](const Config&) { return O{opt(msg::ChoiceInherit, 0), opt(msg::ChoiceHome, 1), opt(msg::ChoiceCustom, 2)}; },
      [](const Config& c) { return position(c.working_directory.strategy); },
      [](Config& c, std::size_t v) {
          c.working_directory.strategy = v == 0 ? cfg::WdStrategy::Inherit : v == 1 ? cfg::WdStrategy::Home : cfg::WdStrategy::Custom;
      },
      WriteVariant::WhenChanged},
-    {"term-scrollback", S::Terminal, 339, 1402,
+    {"term-scrollback", S::Terminal, msg::SettingsScrollback, msg::SettingsScrollbackDescription,
      [](const Config& c) {
          O o{fixed(grouped_digits(1000), 0), fixed(grouped_digits(10000), 1), fixed(grouped_digits(100000), 2)};
          if (!preset_of(c.scrollback_limit, kScrollbacks)) o.push_back(custom(grouped_digits(c.scrollback_limit)));
@@ -63,9 +63,9 @@ const Choice kChoices[] = {
          c.scrollback_limit = std::clamp<std::uint64_t>(n, 100, 100000);
      },
      WriteVariant::Scrollback},
-    {"term-mouse-zoom", S::Terminal, 350, 351,
+    {"term-mouse-zoom", S::Terminal, msg::SettingsZoomWithTheWheel, msg::SettingsDescriptionModifierThatMakesTheMouseWheel,
      // The platform modifier is the Super key on Linux.
-     [](const Config&) { return O{fixed("Super", 0), fixed("Ctrl", 1), fixed("Alt", 2), opt(kOff, 3)}; },
+     [](const Config&) { return O{fixed("Super", 0), fixed("Ctrl", 1), fixed("Alt", 2), opt(msg::SettingsOff, 3)}; },
      [](const Config& c) { return position(c.mouse_zoom_modifier); },
      [](Config& c, std::size_t v) {
          c.mouse_zoom_modifier = v == 0   ? cfg::MouseZoomModifier::Platform
@@ -74,48 +74,48 @@ const Choice kChoices[] = {
                                           : cfg::MouseZoomModifier::None;
      },
      WriteVariant::Plain},
-    {"term-bell", S::Terminal, 356, 357,
-     [](const Config&) { return O{opt(373, 0), opt(374, 1), opt(375, 2), opt(376, 3)}; },
+    {"term-bell", S::Terminal, msg::SettingsTerminalBell, msg::SettingsDescriptionHowABellGIsSignalled,
+     [](const Config&) { return O{opt(msg::ChoiceOff, 0), opt(msg::ChoiceVisual, 1), opt(msg::ChoiceAudible, 2), opt(msg::ChoiceBoth, 3)}; },
      [](const Config& c) { return position(c.bell); },
      [](Config& c, std::size_t v) { c.bell = v <= 3 ? static_cast<cfg::BellMode>(v) : cfg::BellMode::Visual; },
      WriteVariant::Plain},
-    {"term-link-file-open", S::Terminal, 363, 368,
-     [](const Config&) { return O{opt(366, 0), opt(367, 1)}; },
+    {"term-link-file-open", S::Terminal, msg::SettingsOpenFilesWith, msg::SettingsDescriptionWhatAModifierClickedFileLink,
+     [](const Config&) { return O{opt(msg::ChoiceDefaultApp, 0), opt(msg::ChoiceCommand, 1)}; },
      [](const Config& c) -> std::optional<std::size_t> { return c.link_file_open == cfg::LinkFileOpen::Command ? 1 : 0; },
      [](Config& c, std::size_t v) { c.link_file_open = v == 1 ? cfg::LinkFileOpen::Command : cfg::LinkFileOpen::System; },
      WriteVariant::Plain},
-    {"wt-startup", S::WindowAndTabs, 418, 419,
-     [](const Config&) { return O{opt(446, 0), opt(447, 1), opt(448, 2)}; },
+    {"wt-startup", S::WindowAndTabs, msg::SettingsStartupWindow, msg::SettingsDescriptionWindowStateWhenLorvLaunches,
+     [](const Config&) { return O{opt(msg::ChoiceNormal, 0), opt(msg::ChoiceMaximized, 1), opt(msg::ChoiceFullscreen, 2)}; },
      [](const Config& c) { return position(c.startup_mode); },
      [](Config& c, std::size_t v) {
          c.startup_mode = v == 0 ? cfg::StartupMode::Normal : v == 1 ? cfg::StartupMode::Maximized : cfg::StartupMode::Fullscreen;
      },
      WriteVariant::Plain},
-    {"wt-new-tab-pos", S::WindowAndTabs, 427, 428,
-     [](const Config&) { return O{opt(449, 0), opt(450, 1)}; },
+    {"wt-new-tab-pos", S::WindowAndTabs, msg::SettingsNewTabPosition, msg::SettingsDescriptionWhereAFreshlyOpenedTabIs,
+     [](const Config&) { return O{opt(msg::ChoiceAfterCurrent, 0), opt(msg::ChoiceAtEnd, 1)}; },
      [](const Config& c) { return position(c.new_tab_position); },
      [](Config& c, std::size_t v) { c.new_tab_position = v == 0 ? cfg::NewTabPosition::AfterCurrent : cfg::NewTabPosition::End; },
      WriteVariant::Plain},
-    {"wt-tab-bar-pos", S::WindowAndTabs, 429, 430,
-     [](const Config&) { return O{opt(451, 0), opt(452, 1)}; },
+    {"wt-tab-bar-pos", S::WindowAndTabs, msg::SettingsTabBarPosition, msg::SettingsDescriptionShowTabsAsAHorizontalStrip,
+     [](const Config&) { return O{opt(msg::ChoiceTop, 0), opt(msg::ChoiceLeft, 1)}; },
      [](const Config& c) { return position(c.tab_bar_position); },
      [](Config& c, std::size_t v) { c.tab_bar_position = v == 0 ? cfg::TabBarPosition::Top : cfg::TabBarPosition::Left; },
      WriteVariant::Plain},
-    {"wt-sidebar-grouping", S::WindowAndTabs, 431, 432,
-     [](const Config&) { return O{opt(453, 0), opt(454, 1), opt(455, 2)}; },
+    {"wt-sidebar-grouping", S::WindowAndTabs, msg::SettingsSidebarGrouping, msg::SettingsDescriptionGroupSidebarTabsByGitRepository,
+     [](const Config&) { return O{opt(msg::ChoiceByRepo, 0), opt(msg::ChoiceByRepoOrFolder, 1), opt(msg::ChoiceFlat, 2)}; },
      [](const Config& c) { return position(c.sidebar_grouping); },
      [](Config& c, std::size_t v) {
          c.sidebar_grouping = v == 0 ? cfg::SidebarGrouping::Repo : v == 1 ? cfg::SidebarGrouping::RepoOrDirectory : cfg::SidebarGrouping::None;
      },
      WriteVariant::Plain},
-    {"wt-notify", S::WindowAndTabs, 439, 440,
-     [](const Config&) { return O{opt(443, 0), opt(444, 1), opt(445, 2)}; },
+    {"wt-notify", S::WindowAndTabs, msg::SettingsNotifyOnCommandFinish, msg::SettingsDescriptionDesktopAlertAfterALongForeground,
+     [](const Config&) { return O{opt(msg::NotifyNever, 0), opt(msg::NotifyWhenUnfocused, 1), opt(msg::NotifyAlways, 2)}; },
      [](const Config& c) { return position(c.notify_on_command_finish); },
      [](Config& c, std::size_t v) {
          c.notify_on_command_finish = v == 0 ? cfg::NotifyMode::Never : v == 1 ? cfg::NotifyMode::Unfocused : cfg::NotifyMode::Always;
      },
      WriteVariant::Plain},
-    {"wt-notify-threshold", S::WindowAndTabs, 441, 442,
+    {"wt-notify-threshold", S::WindowAndTabs, msg::SettingsNotifyThreshold, msg::SettingsDescriptionHowLongACommandMustRun,
      [](const Config& c) {
          O o{fixed("5s", 0), fixed("10s", 1), fixed("30s", 2), fixed("1m", 3)};
          if (!preset_of(c.notify_threshold_secs, kThresholds)) o.push_back(custom(std::to_string(c.notify_threshold_secs) + "s"));
@@ -127,8 +127,8 @@ const Choice kChoices[] = {
          c.notify_threshold_secs = std::clamp<std::uint64_t>(n, 1, 3600);
      },
      WriteVariant::Plain},
-    {"wt-update-channel", S::About, 500, 501,
-     [](const Config&) { return O{opt(502, 0), opt(503, 1)}; },
+    {"wt-update-channel", S::About, msg::SettingsUpdateChannel, msg::SettingsDescriptionStableFollowsPublishedReleasesNightlyRebuilds,
+     [](const Config&) { return O{opt(msg::ChoiceStable, 0), opt(msg::ChoiceNightly, 1)}; },
      [](const Config& c) { return position(c.update_channel); },
      [](Config& c, std::size_t v) { c.update_channel = v == 0 ? cfg::UpdateChannel::Stable : cfg::UpdateChannel::Nightly; },
      WriteVariant::UpdateChannel},

@@ -21,6 +21,8 @@
 
 namespace lorv_app::settings {
 
+namespace msg = lorv_app::i18n::msg;
+
 namespace {
 
 using namespace lorv::ui;
@@ -40,9 +42,6 @@ constexpr float kCloseSize = 32;
 constexpr float kScrollbarInset = 12;
 constexpr float kContentTopPadding = 2;  // rem
 
-constexpr i18n::L10nKey kSettingsHeading = 71;
-constexpr i18n::L10nKey kNothingMatches = 166;
-constexpr i18n::L10nKey kClose = 51;
 
 float ui_scale(App& app) {
     const auto* c = app.try_global<lorv_app::config::Config>();
@@ -115,7 +114,7 @@ AnyElement sidebar(SettingsState& s, float width, const std::string& query, cons
                    .border_r(1)
                    .border_color(t.color(Slot::SidebarBorder));
     auto header = div().flex().flex_col().gap(px(8)).pb(px(10)).p_x(px(4));
-    header.child(AnyElement(div().text_xs().font_weight(500).text_color(t.color(Slot::MutedForeground)).child(AnyElement(text(std::string(i18n::t(kSettingsHeading)))))));
+    header.child(AnyElement(div().text_xs().font_weight(500).text_color(t.color(Slot::MutedForeground)).child(AnyElement(text(std::string(i18n::t(msg::SettingsHeading)))))));
     auto field = div().flex().flex_row().items_center().gap(px(6));
     field.child(AnyElement(lorv::kit::Icon(lorv::kit::IconName::Search).size(16).color(t.color(Slot::MutedForeground))));
     field.child(AnyElement(div().flex_grow(1).min_w(px(0)).child(s.search_input)));
@@ -141,7 +140,7 @@ AnyElement no_match_note(SettingsState& s, const std::string& query, App& app) {
                     .bg(t.color(Slot::MutedBackground).opacity(0.5f))
                     .text_size(rems(0.875f))
                     .text_color(t.color(Slot::MutedForeground))
-                    .child(AnyElement(text(i18n::fill_once(i18n::t(kNothingMatches), {{"query", query}}))));
+                    .child(AnyElement(text(i18n::fill_once(i18n::t(msg::NothingMatches), {{"query", query}}))));
     return AnyElement(with_anchor(std::move(note), s.content_anchor));
 }
 
@@ -272,7 +271,7 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
                                                            .icon(std::string("icons/close.svg"))
                                                            .ghost()
                                                            .custom_size(kCloseSize)
-                                                           .tooltip(std::string(i18n::t(kClose)))
+                                                           .tooltip(std::string(i18n::t(msg::Close)))
                                                            .on_click([weak](const ClickEvent&, Window& win, App& a) {
                                                                weak.update(a, [&](RootView& r, RootCx& rcx) {
                                                                    close_settings_checked(r, win, rcx);

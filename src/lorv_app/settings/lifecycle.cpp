@@ -11,6 +11,8 @@
 
 namespace lorv_app::settings {
 
+namespace msg = lorv_app::i18n::msg;
+
 namespace {
 
 using namespace lorv::ui;
@@ -21,11 +23,6 @@ namespace i18n = lorv_app::i18n;
 namespace log = lorv_core::base::log;
 constexpr std::string_view kLog = "lorv_app::settings";
 
-constexpr i18n::L10nKey kSearchSettings = 3;
-constexpr i18n::L10nKey kSearchThemes = 2;
-constexpr i18n::L10nKey kFilterHosts = 4;
-constexpr i18n::L10nKey kQuickConnect = 5;
-constexpr i18n::L10nKey kNotSaved = 1401;
 
 OpenSettings& open_map(App& app) {
     if (!app.has_global<OpenSettings>()) app.set_global(OpenSettings{});
@@ -52,10 +49,10 @@ void open_settings(RootView& root, Window& window, RootCx& cx) {
     App& app = cx.app();
     if (settings_of(app, root.window_id())) return;
     auto state = std::make_unique<SettingsState>();
-    state->search_input = make_input(app, kSearchSettings);
-    state->theme_search = make_input(app, kSearchThemes);
-    state->ssh_host_filter = make_input(app, kFilterHosts);
-    state->ssh_quick_connect = make_input(app, kQuickConnect);
+    state->search_input = make_input(app, msg::SettingsSearchSettings);
+    state->theme_search = make_input(app, msg::SettingsSearchThemes);
+    state->ssh_host_filter = make_input(app, msg::SettingsFilterHosts);
+    state->ssh_quick_connect = make_input(app, msg::SettingsSearchOrTypeUserHostTo);
     state->subscriptions.push_back(cx.subscribe<TextInputEvent>(
         state->search_input, [](RootView& r, const Entity<TextInput>&, const TextInputEvent& e, RootCx& rcx) {
             if (e.kind == TextInputEvent::Kind::Change) on_search_changed(r, rcx);
@@ -145,7 +142,7 @@ void install(App& app) {
     };
     lorv_app::config::ConfigSaver::of(app).refused = [](App& a) {
         auto& seams = lorv_app::hooks::Seams::of(a);
-        if (seams.windows.notify) seams.windows.notify(a, std::string(i18n::t(kNotSaved)));
+        if (seams.windows.notify) seams.windows.notify(a, std::string(i18n::t(msg::SettingsNotSavedAfterFailedLoad)));
     };
     install_reapply(app);
 }

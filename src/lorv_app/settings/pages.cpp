@@ -6,6 +6,8 @@
 
 namespace lorv_app::settings {
 
+namespace msg = lorv_app::i18n::msg;
+
 namespace {
 
 using namespace lorv::ui;
@@ -29,15 +31,15 @@ constexpr std::string_view kNotifications[] = {"wt-notify", "wt-notify-threshold
 constexpr std::string_view kUpdates[] = {"wt-update-channel"};
 
 constexpr SectionRows kSections[] = {
-    {SettingsSection::Terminal, 322, kShell},
-    {SettingsSection::Terminal, 338, kScrolling},
-    {SettingsSection::Terminal, 345, kMouse},
-    {SettingsSection::Terminal, 355, kBell},
-    {SettingsSection::Terminal, 358, kLinks},
-    {SettingsSection::WindowAndTabs, 438, kWindow},
-    {SettingsSection::WindowAndTabs, 426, kTabs},
-    {SettingsSection::WindowAndTabs, 437, kNotifications},
-    {SettingsSection::About, 479, kUpdates},
+    {SettingsSection::Terminal, msg::SettingsSectionShell, kShell},
+    {SettingsSection::Terminal, msg::SettingsSectionScrolling, kScrolling},
+    {SettingsSection::Terminal, msg::SettingsSectionMouse, kMouse},
+    {SettingsSection::Terminal, msg::SettingsSectionBell, kBell},
+    {SettingsSection::Terminal, msg::SettingsSectionLinks, kLinks},
+    {SettingsSection::WindowAndTabs, msg::SettingsSectionWindow, kWindow},
+    {SettingsSection::WindowAndTabs, msg::SettingsSectionTabs, kTabs},
+    {SettingsSection::WindowAndTabs, msg::SettingsSectionNotifications, kNotifications},
+    {SettingsSection::About, msg::SettingsSectionUpdates, kUpdates},
 };
 
 constexpr float kSectionGap = 2;  // rem between sections

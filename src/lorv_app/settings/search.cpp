@@ -7,6 +7,8 @@
 
 namespace lorv_app::settings {
 
+namespace msg = lorv_app::i18n::msg;
+
 namespace {
 
 using S = SettingsSection;
@@ -15,85 +17,85 @@ namespace i18n = lorv_app::i18n;
 // One row per searchable row of a page, in page order; a row's label is
 // the very message its page shows.
 constexpr std::array<SearchEntry, 79> kIndex{{
-    {118, 123, S::Appearance},  // Language
-    {77, 650, S::Appearance},  // Theme
-    {399, 647, S::Appearance},  // Sync with system
-    {401, 403, S::Appearance},  // Legible bright colors
-    {153, 568, S::Appearance},  // Custom themes
-    {125, 593, S::Appearance},  // Opacity
-    {127, 555, S::Appearance},  // Blur
-    {140, 571, S::Appearance},  // Dim inactive panes
-    {80, 576, S::Appearance},  // Font size
-    {84, 588, S::Appearance},  // Interface font family
-    {86, 587, S::Appearance},  // Line height
-    {88, 574, S::Appearance},  // Font family
-    {90, 556, S::Appearance},  // Bold font
-    {92, 557, S::Appearance},  // Draw bold in bold font
-    {94, 583, S::Appearance},  // Italic font
-    {96, 575, S::Appearance},  // Font ligatures
-    {99, 567, S::Appearance},  // Cursor shape
-    {101, 565, S::Appearance},  // Cursor blink
-    {103, 566, S::Appearance},  // Blink interval
-    {106, 114, S::Appearance},  // Show user@host
-    {108, 115, S::Appearance},  // Show folder name
-    {110, 116, S::Appearance},  // Show git branch
-    {112, 117, S::Appearance},  // Show agent icon
-    {152, 551, S::Appearance},  // ANSI colors
-    {150, 552, S::Appearance},  // Background image
-    {146, 553, S::Appearance},  // Image opacity
-    {324, 633, S::Terminal},  // Program
-    {326, 554, S::Terminal},  // Arguments
-    {329, 646, S::Terminal},  // Start in
-    {339, 642, S::Terminal},  // Scrollback
-    {341, 640, S::Terminal},  // Scroll speed
-    {343, 641, S::Terminal},  // Smooth scrolling
-    {346, 573, S::Terminal},  // Focus follows mouse
-    {348, 581, S::Terminal},  // Hide mouse while typing
-    {353, 638, S::Terminal},  // Report mouse to apps
-    {356, 649, S::Terminal},  // Terminal bell
-    {359, 569, S::Terminal},  // Detect URLs
-    {361, 577, S::Terminal},  // Forward remote ports
-    {363, 594, S::Terminal},  // Open files with
-    {387, 596, S::Input},  // Alt acts as Meta
-    {380, 645, S::Input},  // Smart selection
-    {382, 564, S::Input},  // Copy on select
-    {384, 651, S::Input},  // Trim trailing spaces on copy
-    {162, 582, S::Ssh},  // Hosts
-    {196, 652, S::Ssh},  // Verify host keys
-    {198, 653, S::Ssh},  // Warn before closing
-    {249, 598, S::Ssh},  // Port forwarding
-    {601, 599, S::PasswordTriggers},  // Password triggers
-    {614, 600, S::PasswordTriggers},  // Send Enter / 自动回车
-    {531, 558, S::Agents},  // Claude Code
-    {532, 559, S::Agents},  // Codex
-    {533, 560, S::Agents},  // TraeCode
-    {534, 563, S::Agents},  // Copilot CLI
-    {535, 595, S::Agents},  // OpenCode
-    {536, 597, S::Agents},  // Pi
-    {537, 580, S::Agents},  // Grok Build
-    {538, 592, S::Agents},  // Oh My Pi
-    {539, 578, S::Agents},  // Gemini
-    {540, 572, S::Agents},  // Droid
-    {541, 634, S::Agents},  // Qwen Code
-    {542, 579, S::Agents},  // Goose
-    {543, 586, S::Agents},  // Kimi Code
-    {544, 635, S::Agents},  // Qoder CLI
-    {545, 636, S::Agents},  // Crush
-    {418, 654, S::WindowAndTabs},  // Startup window
-    {420, 637, S::WindowAndTabs},  // Remember window size & position
-    {424, 643, S::WindowAndTabs},  // Show tray icon
-    {427, 589, S::WindowAndTabs},  // New tab position
-    {429, 648, S::WindowAndTabs},  // Tab bar position
-    {431, 644, S::WindowAndTabs},  // Sidebar grouping
-    {433, 570, S::WindowAndTabs},  // Open diff preview from sidebar counts
-    {439, 590, S::WindowAndTabs},  // Notify on command finish
-    {441, 591, S::WindowAndTabs},  // Notify threshold
-    {585, 584, S::Keybindings},  // Keybindings
-    {70, 547, S::About},  // About
-    {528, 546, S::About},  // Proxy for updates
-    {500, 550, S::About},  // Update channel
-    {521, 549, S::About},  // Check for updates on launch
-    {498, 548, S::About},  // Download updates in the background
+    {msg::SettingsLanguage, msg::SettingsLanguageKeywords, S::Appearance},
+    {msg::SettingsTheme, msg::SettingsThemeKeywords, S::Appearance},
+    {msg::SettingsSyncWithSystem, msg::SettingsSyncWithSystemKeywords, S::Appearance},
+    {msg::SettingsLegibleBrightColors, msg::SettingsLegibleBrightColorsKeywords, S::Appearance},
+    {msg::SettingsCustomThemes, msg::SettingsCustomThemesKeywords, S::Appearance},
+    {msg::SettingsOpacity, msg::SettingsOpacityKeywords, S::Appearance},
+    {msg::SettingsBlur, msg::SettingsBlurKeywords, S::Appearance},
+    {msg::SettingsDimInactivePanes, msg::SettingsDimInactivePanesKeywords, S::Appearance},
+    {msg::SettingsFontSize, msg::SettingsFontSizeKeywords, S::Appearance},
+    {msg::SettingsInterfaceFontFamily, msg::SettingsInterfaceFontFamilyKeywords, S::Appearance},
+    {msg::SettingsLineHeight, msg::SettingsLineHeightKeywords, S::Appearance},
+    {msg::SettingsFontFamily, msg::SettingsFontFamilyKeywords, S::Appearance},
+    {msg::SettingsBoldFont, msg::SettingsBoldFontKeywords, S::Appearance},
+    {msg::SettingsDrawBoldInBoldFont, msg::SettingsDrawBoldInBoldFontKeywords, S::Appearance},
+    {msg::SettingsItalicFont, msg::SettingsItalicFontKeywords, S::Appearance},
+    {msg::SettingsFontLigatures, msg::SettingsFontLigaturesKeywords, S::Appearance},
+    {msg::SettingsCursorShape, msg::SettingsCursorShapeKeywords, S::Appearance},
+    {msg::SettingsCursorBlink, msg::SettingsCursorBlinkKeywords, S::Appearance},
+    {msg::SettingsBlinkInterval, msg::SettingsBlinkIntervalKeywords, S::Appearance},
+    {msg::SettingsShowUserHost, msg::SettingsShowUserHostKeywords, S::Appearance},
+    {msg::SettingsShowFolderName, msg::SettingsShowFolderNameKeywords, S::Appearance},
+    {msg::SettingsShowGitBranch, msg::SettingsShowGitBranchKeywords, S::Appearance},
+    {msg::SettingsShowAgentIcon, msg::SettingsShowAgentIconKeywords, S::Appearance},
+    {msg::SettingsANSIColors, msg::SettingsANSIColorsKeywords, S::Appearance},
+    {msg::SettingsBackgroundImage, msg::SettingsBackgroundImageKeywords, S::Appearance},
+    {msg::SettingsImageOpacity, msg::SettingsImageOpacityKeywords, S::Appearance},
+    {msg::SettingsProgram, msg::SettingsProgramKeywords, S::Terminal},
+    {msg::SettingsArguments, msg::SettingsArgumentsKeywords, S::Terminal},
+    {msg::SettingsStartIn, msg::SettingsStartInKeywords, S::Terminal},
+    {msg::SettingsScrollback, msg::SettingsScrollbackKeywords, S::Terminal},
+    {msg::SettingsScrollSpeed, msg::SettingsScrollSpeedKeywords, S::Terminal},
+    {msg::SettingsSmoothScrolling, msg::SettingsSmoothScrollingKeywords, S::Terminal},
+    {msg::SettingsFocusFollowsMouse, msg::SettingsFocusFollowsMouseKeywords, S::Terminal},
+    {msg::SettingsHideMouseWhileTyping, msg::SettingsHideMouseWhileTypingKeywords, S::Terminal},
+    {msg::SettingsReportMouseToApps, msg::SettingsReportMouseToAppsKeywords, S::Terminal},
+    {msg::SettingsTerminalBell, msg::SettingsTerminalBellKeywords, S::Terminal},
+    {msg::SettingsDetectURLs, msg::SettingsDetectURLsKeywords, S::Terminal},
+    {msg::SettingsForwardRemotePorts, msg::SettingsForwardRemotePortsKeywords, S::Terminal},
+    {msg::SettingsOpenFilesWith, msg::SettingsOpenFilesWithKeywords, S::Terminal},
+    {msg::SettingsAltActsAsMeta, msg::SettingsAltActsAsMetaKeywords, S::Input},
+    {msg::SettingsSmartSelection, msg::SettingsSmartSelectionKeywords, S::Input},
+    {msg::SettingsCopyOnSelect, msg::SettingsCopyOnSelectKeywords, S::Input},
+    {msg::SettingsTrimTrailingSpacesOnCopy, msg::SettingsTrimTrailingSpacesOnCopyKeywords, S::Input},
+    {msg::SettingsHosts, msg::SettingsHostsKeywords, S::Ssh},
+    {msg::SettingsVerifyHostKeys, msg::SettingsVerifyHostKeysKeywords, S::Ssh},
+    {msg::SettingsWarnBeforeClosing, msg::SettingsWarnBeforeClosingKeywords, S::Ssh},
+    {msg::SettingsPortForwarding, msg::SettingsPortForwardingKeywords, S::Ssh},
+    {msg::SettingsPasswordTriggers, msg::SettingsPasswordTriggersKeywords, S::PasswordTriggers},
+    {msg::SettingsSendEnter, msg::SettingsSendEnterKeywords, S::PasswordTriggers},
+    {msg::SettingsClaudeCode, msg::SettingsClaudeCodeKeywords, S::Agents},
+    {msg::SettingsCodex, msg::SettingsCodexKeywords, S::Agents},
+    {msg::SettingsTraeCode, msg::SettingsTraeCodeKeywords, S::Agents},
+    {msg::SettingsCopilotCLI, msg::SettingsCopilotCLIKeywords, S::Agents},
+    {msg::SettingsOpenCode, msg::SettingsOpenCodeKeywords, S::Agents},
+    {msg::SettingsPi, msg::SettingsPiKeywords, S::Agents},
+    {msg::SettingsGrokBuild, msg::SettingsGrokBuildKeywords, S::Agents},
+    {msg::SettingsOhMyPi, msg::SettingsOhMyPiKeywords, S::Agents},
+    {msg::SettingsGemini, msg::SettingsGeminiKeywords, S::Agents},
+    {msg::SettingsDroid, msg::SettingsDroidKeywords, S::Agents},
+    {msg::SettingsQwenCode, msg::SettingsQwenCodeKeywords, S::Agents},
+    {msg::SettingsGoose, msg::SettingsGooseKeywords, S::Agents},
+    {msg::SettingsKimiCode, msg::SettingsKimiCodeKeywords, S::Agents},
+    {msg::SettingsQoderCLI, msg::SettingsQoderCLIKeywords, S::Agents},
+    {msg::SettingsCrush, msg::SettingsCrushKeywords, S::Agents},
+    {msg::SettingsStartupWindow, msg::SettingsStartupWindowKeywords, S::WindowAndTabs},
+    {msg::SettingsRememberWindowSizePosition, msg::SettingsRememberWindowSizePositionKeywords, S::WindowAndTabs},
+    {msg::SettingsShowTrayIcon, msg::SettingsShowTrayIconKeywords, S::WindowAndTabs},
+    {msg::SettingsNewTabPosition, msg::SettingsNewTabPositionKeywords, S::WindowAndTabs},
+    {msg::SettingsTabBarPosition, msg::SettingsTabBarPositionKeywords, S::WindowAndTabs},
+    {msg::SettingsSidebarGrouping, msg::SettingsSidebarGroupingKeywords, S::WindowAndTabs},
+    {msg::SettingsOpenDiffPreviewFromSidebarCounts, msg::SettingsOpenDiffPreviewFromSidebarCountsKeywords, S::WindowAndTabs},
+    {msg::SettingsNotifyOnCommandFinish, msg::SettingsNotifyOnCommandFinishKeywords, S::WindowAndTabs},
+    {msg::SettingsNotifyThreshold, msg::SettingsNotifyThresholdKeywords, S::WindowAndTabs},
+    {msg::SettingsKeybindings, msg::SettingsKeybindingsKeywords, S::Keybindings},
+    {msg::SettingsAbout, msg::SettingsAboutKeywords, S::About},
+    {msg::SettingsProxyForUpdates, msg::SettingsProxyForUpdatesKeywords, S::About},
+    {msg::SettingsUpdateChannel, msg::SettingsUpdateChannelKeywords, S::About},
+    {msg::SettingsCheckForUpdatesOnLaunch, msg::SettingsCheckForUpdatesOnLaunchKeywords, S::About},
+    {msg::SettingsDownloadUpdatesInTheBackground, msg::SettingsDownloadUpdatesInTheBackgroundKeywords, S::About},
 }};
 
 bool holds(std::string_view text, std::string_view query) {

@@ -2,20 +2,22 @@
 
 namespace lorv_app::settings {
 
+namespace msg = lorv_app::i18n::msg;
+
 namespace {
 
 using S = SettingsSection;
 
 constexpr std::array<SectionInfo, kSectionCount> kSections{{
-    {S::Appearance, 62, "icons/palette.svg", "settings:appearance"},
-    {S::Terminal, 63, "icons/square-terminal.svg", "settings:terminal"},
-    {S::Input, 64, "icons/settings-2.svg", "settings:input"},
-    {S::Ssh, 65, "icons/globe.svg", "settings:ssh"},
-    {S::PasswordTriggers, 66, "icons/eye.svg", "settings:password-triggers"},
-    {S::Agents, 67, "icons/bot.svg", "settings:agents"},
-    {S::WindowAndTabs, 68, "icons/window-restore.svg", "settings:window-tabs"},
-    {S::Keybindings, 69, "icons/case-sensitive.svg", "settings:keybindings"},
-    {S::About, 70, "icons/circle-info.svg", "settings:about"},
+    {S::Appearance, msg::SettingsPageAppearance, "icons/palette.svg", "settings:appearance"},
+    {S::Terminal, msg::SettingsPageTerminal, "icons/square-terminal.svg", "settings:terminal"},
+    {S::Input, msg::SettingsPageInput, "icons/settings-2.svg", "settings:input"},
+    {S::Ssh, msg::SshHeading, "icons/globe.svg", "settings:ssh"},
+    {S::PasswordTriggers, msg::SettingsPagePasswordTriggers, "icons/eye.svg", "settings:password-triggers"},
+    {S::Agents, msg::SettingsPageAgents, "icons/bot.svg", "settings:agents"},
+    {S::WindowAndTabs, msg::SettingsPageWindowTabs, "icons/window-restore.svg", "settings:window-tabs"},
+    {S::Keybindings, msg::SettingsPageKeybindings, "icons/case-sensitive.svg", "settings:keybindings"},
+    {S::About, msg::SettingsAbout, "icons/circle-info.svg", "settings:about"},
 }};
 
 }  // namespace

@@ -13,13 +13,7 @@ namespace text = lorv_core::base::text;
 
 namespace {
 
-constexpr i18n::L10nKey kUnbalanced = 1344;
-constexpr i18n::L10nKey kRemoteCommand = 1345;
-constexpr i18n::L10nKey kNeedsValue = 1346;
-constexpr i18n::L10nKey kInvalidPort = 1347;
-constexpr i18n::L10nKey kUnsupported = 1348;
-constexpr i18n::L10nKey kNoHost = 1349;
-constexpr i18n::L10nKey kInvalidHost = 1350;
+namespace msg = lorv_app::i18n::msg;
 
 // The OpenSSH options that take a value.
 constexpr std::string_view kValueLetters = "BDEFIJLOQRSWbceilmopw";
@@ -51,7 +45,7 @@ struct Typed {
 
 std::expected<void, std::string> set_port(Typed& t, std::string_view value) {
     auto port = read_port(value);
-    if (!port) return fail(kInvalidPort, {{"value", value}});
+    if (!port) return fail(msg::SshInvalidPort, {{"value", value}});
     t.port = port;
     return {};
 }
@@ -60,10 +54,10 @@ std::expected<Typed, std::string> read_words(const std::vector<std::string>& wor
     Typed t;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (w == "--") return fail(kRemoteCommand);
-        if (w == "-" || w.starts_with("--")) return fail(kUnsupported, {{"option", w}});
+        if (w == "--") return fail(msg::SshRemoteCommand);
+        if (w == "-" || w.starts_with("--")) return fail(msg::SshUnsupportedOption, {{"option", w}});
         if (!w.starts_with('-')) {
-            if (t.destination) return fail(kRemoteCommand);
+            if (t.destination) return fail(msg::SshRemoteCommand);
             t.destination = w;
             continue;
         }
@@ -75,7 +69,7 @@ std::expected<Typed, std::string> read_words(const std::vector<std::string>& wor
         } else if (i + 1 < words.size()) {
             value = words[++i];
         } else {
-            return fail(kNeedsValue, {{"flag", std::string_view(&w[1], 1)}});
+            return fail(msg::SshOptionNeedsValue, {{"flag", std::string_view(&w[1], 1)}});
         }
         switch (letter) {
         case 'J': t.jump = value; break;
@@ -159,22 +153,22 @@ std::optional<std::vector<std::string>> typed_ssh_words(std::string_view in) {
 
 std::expected<TypedSsh, std::string> parse_typed_ssh(std::string_view input, const AliasLookup& lookup) {
     auto words = typed_ssh_words(input);
-    if (!words) return fail(kUnbalanced);
+    if (!words) return fail(msg::SshUnbalancedQuotes);
     if (!words->empty() && words->front() == "ssh") words->erase(words->begin());
-    if (words->empty()) return fail(kNoHost);
+    if (words->empty()) return fail(msg::SshNoHost);
     auto typed = read_words(*words);
     if (!typed) return std::unexpected(typed.error());
-    if (!typed->destination) return fail(kNoHost);
+    if (!typed->destination) return fail(msg::SshNoHost);
     const std::string& dest = *typed->destination;
     auto qc = sp::parse_quick_connect(dest);
-    if (!qc) return fail(kInvalidHost, {{"host", dest}});
+    if (!qc) return fail(msg::SshInvalidHost, {{"host", dest}});
     // A user that ssh could take for an option never reaches its command line.
     if (typed->user && !typed->user->empty() && !sp::check_ssh_word("user", *typed->user))
-        return fail(kInvalidHost, {{"host", *typed->user + "@" + qc->host}});
+        return fail(msg::SshInvalidHost, {{"host", *typed->user + "@" + qc->host}});
     std::optional<std::vector<SshProfile>> typed_jumps;
     if (typed->jump && !text::trim(*typed->jump).empty()) {
         typed_jumps = jump_chain(*typed->jump);
-        if (!typed_jumps) return fail(kInvalidHost, {{"host", *typed->jump}});
+        if (!typed_jumps) return fail(msg::SshInvalidHost, {{"host", *typed->jump}});
     }
 
     SshProfile p = SshProfile::with_name(qc->host);

@@ -162,9 +162,11 @@ struct AreaState {
     std::optional<float> sidebar_left;
     // The sidebar's search field, made when the sidebar is first drawn.
     std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search;
-    // The shells of this computer, looked up off the interface thread.
+    // The shells of the window's machine, looked up off the interface
+    // thread, and the machine they were last asked of.
     std::optional<lorv_core::config::shells::ShellInventory> shells;
     bool shells_loading = false;
+    lorv_core::config::HostId shell_host;
 };
 
 // The drag payloads: empty markers; what is dragged lives in the reorder.

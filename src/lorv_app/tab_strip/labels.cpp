@@ -20,7 +20,7 @@ namespace cli = lorv_core::config::cli_agent;
 
 namespace {
 
-constexpr lorv_app::i18n::L10nKey kShellN = 1023;
+namespace msg = lorv_app::i18n::msg;
 constexpr std::size_t kShortTitleClusters = 40;
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
@@ -54,7 +54,7 @@ std::size_t bisect(std::size_t limit, F fits) {
 }  // namespace
 
 std::string numbered_label(std::size_t index) {
-    return lorv_app::i18n::t_fmt(kShellN, {{"n", std::to_string(index + 1)}});
+    return lorv_app::i18n::t_fmt(msg::ShellNumbered, {{"n", std::to_string(index + 1)}});
 }
 
 std::vector<std::string_view> clusters(std::string_view s) { return lorv::text::grapheme_clusters(s); }

@@ -18,7 +18,7 @@ namespace cli = lorv_core::config::cli_agent;
 
 namespace {
 
-constexpr lorv_app::i18n::L10nKey kWorking = 1001, kNeedsInput = 1002, kDone = 1003, kZoomed = 1014, kBroadcast = 983;
+namespace msg = lorv_app::i18n::msg;
 
 // In the order of the agents' enumeration.
 constexpr std::array<AgentLook, 22> kLooks = {{
@@ -67,7 +67,7 @@ std::optional<std::uint32_t> status_colour(std::optional<AgentStatus> s) {
 std::string avatar_tooltip(CLIAgent agent, std::optional<AgentStatus> status) {
     std::string out(cli::label(agent));
     if (!status_colour(status)) return out;
-    const auto key = *status == AgentStatus::Working ? kWorking : *status == AgentStatus::Waiting ? kNeedsInput : kDone;
+    const auto key = *status == AgentStatus::Working ? msg::TabWorking : *status == AgentStatus::Waiting ? msg::TabNeedsInput : msg::TabDone;
     return out + " \u2014 " + std::string(lorv_app::i18n::t(key));
 }
 
@@ -122,14 +122,14 @@ AnyElement zoom_mark(ElementId id, Window& window, App& app) {
     const auto& theme = lorv::kit::Theme::of(app);
     return AnyElement(div().id(std::move(id)).size(px(16)).flex_shrink_0().flex().items_center().justify_center()
                           .child(svg().path("icons/maximize.svg").size(px(11)).text_color(theme.color(Slot::MutedForeground)))
-                          .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(kZoomed)), "ToggleMaximizePane", window)));
+                          .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::PaneZoomed)), "ToggleMaximizePane", window)));
 }
 
 AnyElement broadcast_mark(ElementId id, Window& window, App&) {
     return AnyElement(div().id(std::move(id)).size(px(16)).flex_shrink_0().rounded(px(3)).flex().items_center().justify_center()
                           .bg(Hsla{0.08f, 0.85f, 0.52f, 0.22f})
                           .child(div().font_weight(700).text_size(rems(0.75f)).text_color(Hsla{0.08f, 0.85f, 0.45f, 1}).child(text("B")))
-                          .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(kBroadcast)), "ToggleBroadcastInput", window)));
+                          .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::ToggleBroadcastInput)), "ToggleBroadcastInput", window)));
 }
 
 }  // namespace lorv_app::tab_strip

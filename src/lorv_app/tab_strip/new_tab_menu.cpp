@@ -18,12 +18,11 @@ using lorv::kit::PopoverHandle;
 
 namespace {
 
-constexpr lorv_app::i18n::L10nKey kNewTab = 15, kLocal = 697, kSsh = 65, kDefault = 1024, kAddHost = 656,
-                            kHoldToSplit = 1019, kOpenCount = 1020;
+namespace msg = lorv_app::i18n::msg;
 constexpr Hsla kRowHover = {0.6667f, 0.0588f, 0.2667f, 1};  // #3F3F46
 constexpr Hsla kBadge = {0.6111f, 0.0894f, 0.6490f, 1};     // #9CA3AF
 
-std::string msg(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
+std::string tr(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
 
 Div small_muted(const AreaLook& look) { return div().text_size(rems(0.75f)).text_color(look.muted); }
 
@@ -52,17 +51,17 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     const AreaState* st = state.read(app);
     const std::set<Uuid> checked = st ? st->checked_hosts : std::set<Uuid>{};
     auto list = div().id("new-tab-menu-list").flex_col().w(px(300)).max_w(px(360)).max_h(px(height)).text_sm();
-    list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(msg(kLocal)));
+    list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(tr(msg::LocalHeading)));
     if (model->shells.empty()) {
-        list.child(press_row(msg(kNewTab), popover, [ops](bool alt) { if (ops.new_tab) ops.new_tab(std::nullopt, alt); })
-                       .child(div().truncate().child(msg(kNewTab))));
+        list.child(press_row(tr(msg::NewTabButton), popover, [ops](bool alt) { if (ops.new_tab) ops.new_tab(std::nullopt, alt); })
+                       .child(div().truncate().child(tr(msg::NewTabButton))));
     }
     for (const auto& shell : model->shells) {
         auto row = press_row(shell.label, popover, [ops, spec = shell.spec](bool alt) { if (ops.new_tab) ops.new_tab(spec, alt); })
                        .flex().items_center();
         row.child(div().flex_1().min_w(px(0)).truncate().child(shell.label));
         if (model->shells.size() > 1 && shell.label == model->default_shell)
-            row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(kBadge).child(msg(kDefault)));
+            row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(kBadge).child(tr(msg::DefaultBadge)));
         list.child(std::move(row));
     }
     // The separator every menu draws: a line of the theme's border colour.
@@ -70,12 +69,12 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     std::size_t count = 0;
     for (const auto& g : model->hosts) count += g.rows.size();
     auto header = div().flex().items_center().w_full().p_x(rems(0.5f)).pt(rems(0.25f));
-    header.child(small_muted(look).flex_1().child(msg(kSsh)));
+    header.child(small_muted(look).flex_1().child(tr(msg::SshHeading)));
     if (count > 0) header.child(small_muted(look).child(std::to_string(count)));
     list.child(std::move(header));
     if (model->hosts.empty()) {
-        list.child(press_row(msg(kAddHost), popover, [ops](bool) { if (ops.add_ssh_host) ops.add_ssh_host(); })
-                       .child(div().truncate().child(msg(kAddHost))));
+        list.child(press_row(tr(msg::AddSshHost), popover, [ops](bool) { if (ops.add_ssh_host) ops.add_ssh_host(); })
+                       .child(div().truncate().child(tr(msg::AddSshHost))));
         return AnyElement(std::move(list));
     }
     auto hosts = div().id("new-tab-host-list").flex_col().w_full().max_h(px(list_limit)).overflow_y_scroll()
@@ -116,14 +115,14 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
         }
     }
     list.child(div().p_x(rems(0.5f)).pt(rems(0.25f)).child(std::move(hosts)));
-    const std::string hint = lorv_app::i18n::t_fmt(kHoldToSplit, {{"key", "Alt"}});
+    const std::string hint = lorv_app::i18n::t_fmt(msg::HoldToSplit, {{"key", "Alt"}});
     if (checked.empty()) {
         list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(hint));
     } else {
         auto ids = shown_checked_hosts(model->hosts, checked);
         auto open = div().id("new-tab-open-selected").flex_1().h(px(30)).p_x(rems(0.5f)).rounded(rems(0.375f)).bg(look.accent)
                         .text_color(look.accent_foreground).flex().items_center().justify_center().cursor_pointer()
-                        .child(lorv_app::i18n::t_fmt(kOpenCount, {{"count", std::to_string(ids.size())}}))
+                        .child(lorv_app::i18n::t_fmt(msg::OpenSelectedHosts, {{"count", std::to_string(ids.size())}}))
                         .on_mouse_down(MouseButton::Left, [ops, state, popover, ids](const MouseDownEvent&, Window& w, App& a) {
                             a.stop_propagation();
                             state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
@@ -164,7 +163,7 @@ AnyElement new_tab_button(std::string id, float size, std::shared_ptr<const Area
                           Entity<AreaState> state, Window& window, App& app) {
     auto button = lorv::kit::Button(ElementId(id)).icon("icons/plus.svg").width(32).height(32).custom_size(size / 0.75f)
                       .rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
-                      .tooltip(chord_tooltip(msg(kNewTab), "NewTab", window));
+                      .tooltip(chord_tooltip(tr(msg::NewTabButton), "NewTab", window));
     return AnyElement(
         lorv::kit::Popover(ElementId("new-tab-menu-" + id))
             .trigger(AnyElement(std::move(button)))

@@ -11,7 +11,7 @@ namespace lorv_app::tab_strip {
 
 namespace {
 
-constexpr lorv_app::i18n::L10nKey kScratch = 1025;
+namespace msg = lorv_app::i18n::msg;
 
 std::vector<std::string> normal_components(const std::string& path) {
     std::vector<std::string> out;
@@ -81,7 +81,7 @@ std::vector<Section> sidebar_sections(const std::vector<std::optional<GroupKey>>
     const auto names = path_names(paths);
     std::size_t next = 0;
     for (auto& s : sections) s.name = s.key->as_custom() ? s.key->as_custom()->name : names[next++];
-    if (!loose.empty()) sections.push_back({std::nullopt, loose, std::string(lorv_app::i18n::t(kScratch))});
+    if (!loose.empty()) sections.push_back({std::nullopt, loose, std::string(lorv_app::i18n::t(msg::ScratchSection))});
     return sections;
 }
 

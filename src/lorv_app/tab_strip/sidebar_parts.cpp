@@ -20,7 +20,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr lorv_app::i18n::L10nKey kCloseTab = 1031, kRenameGroup = 1030;
+namespace msg = lorv_app::i18n::msg;
 constexpr auto kSlide = std::chrono::milliseconds(140);
 constexpr std::uint32_t kNeutral = 0x9CA3AF;
 
@@ -145,7 +145,7 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
         auto clear = fill;
         clear.a = 0;
         auto close = lorv::kit::Button(ElementId("sidebar-close", i)).icon(lorv::kit::IconName::Close).ghost().width(24).height(24)
-                         .custom_size(24).tooltip(std::string(lorv_app::i18n::t(kCloseTab)))
+                         .custom_size(24).tooltip(std::string(lorv_app::i18n::t(msg::CloseTab)))
                          .on_click([ops = f.ops, i](const ClickEvent&, Window&, App& a) {
                              a.stop_propagation();
                              if (ops.close_tab) ops.close_tab(i);
@@ -247,7 +247,7 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
     return AnyElement(lorv::kit::ContextMenu(ElementId("context-menu-sidebar-group", s))
                           .area_style([](Div& d) { d.w_full(); })
                           .menu([ops = f.ops, key = sec.key](lorv::kit::PopupMenu pm, Window&, App&) {
-                              return std::move(pm.entry(std::string(lorv_app::i18n::t(kRenameGroup)), [ops, key](Window&, App&) {
+                              return std::move(pm.entry(std::string(lorv_app::i18n::t(msg::RenameGroup)), [ops, key](Window&, App&) {
                                   if (ops.rename_group) ops.rename_group(key);
                               }));
                           })

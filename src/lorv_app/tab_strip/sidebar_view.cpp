@@ -27,7 +27,7 @@ namespace text = lorv_core::base::text;
 
 namespace {
 
-constexpr lorv_app::i18n::L10nKey kHideSidebar = 1011, kNothingMatches = 166, kSearchTabs = 0;
+namespace msg = lorv_app::i18n::msg;
 
 std::vector<std::optional<GroupKey>> keys_of(const AreaModel& m) {
     std::vector<std::optional<GroupKey>> out;
@@ -102,7 +102,7 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
     if (const auto* input = search ? search->read(app) : nullptr) {
         query = text::to_lower(text::trim(input->value()));
         // In the language of the moment, also after a change of language.
-        if (std::string hint(lorv_app::i18n::t(kSearchTabs)); input->options().placeholder != hint)
+        if (std::string hint(lorv_app::i18n::t(msg::SearchTabsPlaceholder)); input->options().placeholder != hint)
             search->update(app, [&](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_placeholder(std::move(hint), cx); });
     }
 
@@ -127,11 +127,11 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
     }
     if (!any && !query.empty())
         list.child(div().p_x(rems(0.5f)).p_y(rems(0.75f)).text_size(rems(0.75f)).text_color(f.look.muted)
-                       .child(lorv_app::i18n::t_fmt(kNothingMatches, {{"query", query}})));
+                       .child(lorv_app::i18n::t_fmt(msg::NothingMatches, {{"query", query}})));
 
     auto collapse = lorv::kit::Button("sidebar-collapse").icon("icons/panel-left.svg").width(32).height(32)
                         .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
-                        .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(kHideSidebar)), "ToggleLeftPanel", window))
+                        .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::HideSidebar)), "ToggleLeftPanel", window))
                         .on_click([ops](const ClickEvent&, Window&, App&) {
                             if (ops.toggle_sidebar) ops.toggle_sidebar();
                         });

@@ -27,8 +27,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr lorv_app::i18n::L10nKey kCloseTab = 1031, kShowSidebar = 1010, kMore = 664, kHidePanel = 1012, kPalette = 18,
-                            kSettings = 21;
+namespace msg = lorv_app::i18n::msg;
 constexpr Hsla kSshDot = {0.6111f, 0.0894f, 0.6490f, 1};  // #9CA3AF
 constexpr auto kSlide = std::chrono::milliseconds(140);
 // The close button of a hovered chip: 24 px wide, 6 px in from the chip's
@@ -36,7 +35,7 @@ constexpr auto kSlide = std::chrono::milliseconds(140);
 constexpr float kCloseRight = 6;
 constexpr float kCloseRoom = kCloseRight + 24 + 4;
 
-std::string msg(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
+std::string tr(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
 std::string minus(std::uint32_t n) { return "\u2212" + std::to_string(n); }
 
 struct StripFrame {
@@ -163,7 +162,7 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
                     .text_color(active ? f.look.foreground : f.look.muted).child(std::to_string(i + 1)));
     } else {
         auto close = lorv::kit::Button(ElementId("tab-close", i)).icon(lorv::kit::IconName::Close).ghost().custom_size(24)
-                         .width(24).height(24).tooltip(msg(kCloseTab))
+                         .width(24).height(24).tooltip(tr(msg::CloseTab))
                          .on_click([ops = f.ops, i](const ClickEvent&, Window&, App& a) {
                              a.stop_propagation();
                              if (ops.close_tab) ops.close_tab(i);
@@ -249,7 +248,7 @@ AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, c
     if (m.right_panel_visible && !m.tabs.empty()) {
         auto b = lorv::kit::Button("titlebar-right-panel").icon("icons/panel-right.svg").width(32).height(32)
                      .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
-                     .tooltip(chord_tooltip(msg(kHidePanel), "ToggleRightPanel", window))
+                     .tooltip(chord_tooltip(tr(msg::HideDetailPanel), "ToggleRightPanel", window))
                      .on_click([ops](const ClickEvent&, Window&, App&) {
                          if (ops.hide_right_panel) ops.hide_right_panel();
                          if (ops.focus_active) ops.focus_active();
@@ -257,7 +256,7 @@ AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, c
         row.child(blocking(AnyElement(std::move(b))));
     }
     auto more = lorv::kit::Button("titlebar-app-menu").icon("icons/ellipsis.svg").width(32).height(32).custom_size(52.f / 3)
-                    .rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(msg(kMore));
+                    .rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(tr(msg::More));
     // The two commands, then the application's six menus: without a
     // global menu bar this is where they are reached.
     // A press on the tile leaves the keyboard with the terminal, so that it
@@ -271,8 +270,8 @@ AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, c
                                       .menu([target = m.action_target](lorv::kit::PopupMenu menu, Window&, App& a) {
                                           menu.min_width(200);
                                           if (target) menu.action_context(target);
-                                          menu.action(msg(kPalette), "lorv::TogglePalette")
-                                              .action(msg(kSettings), "lorv::OpenSettings")
+                                          menu.action(tr(msg::MoreMenuCommandPalette), "lorv::TogglePalette")
+                                              .action(tr(msg::MoreMenuSettings), "lorv::OpenSettings")
                                               .separator();
                                           return lorv_app::actions::append_menu_submenus(std::move(menu), a);
                                       })))
@@ -311,7 +310,7 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
     if (collapsed_group) {
         auto expand = lorv::kit::Button("titlebar-expand-sidebar").icon("icons/panel-left.svg").width(32).height(32)
                           .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
-                          .tooltip(chord_tooltip(msg(kShowSidebar), "ToggleLeftPanel", window))
+                          .tooltip(chord_tooltip(tr(msg::ShowSidebar), "ToggleLeftPanel", window))
                           .on_click([ops](const ClickEvent&, Window&, App&) {
                               if (ops.toggle_sidebar) ops.toggle_sidebar();
                           });

@@ -5,6 +5,7 @@
 
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/servers/shells.hpp"
 #include "lorv_app/tab_strip/labels.hpp"
 #include "lorv_app/tab_strip/menu_lists.hpp"
 #include "lorv_app/tab_strip/sidebar_view.hpp"
@@ -70,15 +71,33 @@ void read_panes(TabInfo& info, const lorv_app::window::model::Tab& tab, Window& 
         if (const auto* c = app.try_global<lorv_app::config::Config>()) info.ssh_target = lorv_app::window::model::ssh_host_target(ctx->target, c->ssh_profiles);
 }
 
-// Looks for the shells again, unless a look is under way; a window on
-// another machine offers only its default shell.
-void refresh_shells(const Entity<AreaState>& state, bool local, WindowId window_id, App& app) {
-    bool start = false;
+// Looks for the shells again, unless a look is under way. A window on
+// another machine asks that machine, once its link is up; an answer for a
+// machine the window no longer shows is dropped.
+void refresh_shells(const Entity<AreaState>& state, std::optional<lorv_core::config::HostId> remote, WindowId window_id,
+                    App& app) {
+    const auto host = remote.value_or(lorv_core::config::HostId::local());
+    // One look per machine at a time; a look for another machine starts
+    // at once, and the older answer is dropped when it lands.
+    const AreaState* now = state.read(app);
+    if (!now || (now->shells_loading && now->shell_host == host)) return;
+    if (remote) {
+        // No link yet: no shells, and nothing changes; a later frame asks again.
+        const bool asked = servers::fetch_machine_shells(app, host, [state, window_id, host](App& a, cfg::shells::ShellInventory found) {
+            state.update(a, [&](AreaState& s, Context<AreaState>&) {
+                if (s.shell_host != host) return;
+                s.shells = std::move(found);
+                s.shells_loading = false;
+            });
+            if (Window* w = a.window(window_id)) w->refresh();
+        });
+        if (!asked) return;
+    }
     state.update(app, [&](AreaState& s, Context<AreaState>&) {
-        start = local && !s.shells_loading;
-        if (start) s.shells_loading = true;
+        s.shells_loading = true;
+        s.shell_host = host;
     });
-    if (!start) return;
+    if (remote) return;
     const auto* config = app.try_global<lorv_app::config::Config>();
     cfg::Config copy = config ? static_cast<const cfg::Config&>(*config) : cfg::Config{};
     using Found = std::shared_ptr<cfg::shells::ShellInventory>;
@@ -89,6 +108,7 @@ void refresh_shells(const Entity<AreaState>& state, bool local, WindowId window_
            },
            [state, window_id](Found found, App& a) {
                state.update(a, [&](AreaState& s, Context<AreaState>&) {
+                   if (!s.shell_host.is_local()) return;
                    s.shells = std::move(*found);
                    s.shells_loading = false;
                });
@@ -280,8 +300,9 @@ TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std:
     AreaModel model = area_model_of(lorv, state, window, app);
     if (window_model) window_model(model);
     AreaOps ops = area_ops_of(cx.weak_entity(), window.id(), app);
-    const bool local = !lorv.remote;
-    ops.refresh_shells = [state, local, id = window.id(), a = &app] { refresh_shells(state, local, id, *a); };
+    std::optional<lorv_core::config::HostId> remote;
+    if (lorv.remote) remote = lorv.remote->target.host_id();
+    ops.refresh_shells = [state, remote, id = window.id(), a = &app] { refresh_shells(state, remote, id, *a); };
     if (const AreaState* st = state.read(app); st && !st->shells) ops.refresh_shells();
     if (window_ops) window_ops(ops);
     return tab_area_of(model, ops, state, window, app);

@@ -30,6 +30,11 @@ float clamp_opacity(float opacity) {
 }
 
 std::string effective_preset_id(lorv::ui::App& app) {
+    if (const auto* preview = app.try_global<PresetPreview>(); preview && !preview->id.empty()) return preview->id;
+    return configured_preset_id(app);
+}
+
+std::string configured_preset_id(lorv::ui::App& app) {
     const Config& c = config_of(app);
     if (!c.theme_follow_system) return c.theme_preset;
     const SystemAppearance* s = app.try_global<SystemAppearance>();

@@ -52,7 +52,17 @@ extern std::atomic<std::size_t> SYSTEM_FILE_DIALOG_DEPTH;
 inline constexpr float kMinWindowOpacity = 0.1f;
 float clamp_opacity(float opacity);
 
+// A theme shown for the moment (the palette's theme list moving over the
+// themes): it wins over the configuration's while set, and lives outside
+// the configuration, so that a save meanwhile never keeps it.
+struct PresetPreview {
+    std::string id;
+};
+
+// The theme in force: a preview, else the configured one.
 std::string effective_preset_id(lorv::ui::App& app);
+// The configured one alone, whatever is previewed.
+std::string configured_preset_id(lorv::ui::App& app);
 void sync_native_appearance(lorv::ui::App& app, bool dark);
 void release_native_appearance(lorv::ui::App& app);
 void begin_system_file_dialog_appearance(lorv::ui::App& app);

@@ -16,13 +16,6 @@ namespace {
 
 bool unicode_space(UChar32 c) { return u_isUWhiteSpace(c); }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // `text` without Unicode white space at either end (UTF-8 in, UTF-8 out).
 std::string trim_unicode(std::string_view text) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -47,7 +40,7 @@ std::expected<Rgb, std::string> parse_hex(std::string_view text) {
     if (s.size() != 6) return std::unexpected(fmt::format("'{}' is not a 6-digit hex color", text));
     Rgb v = 0;
     for (char c : s) {
-        int d = hex_digit(c);
+        int d = lorv_core::base::text::hex_value(c);
         if (d < 0) return std::unexpected(fmt::format("'{}' is not a hex color", text));
         v = (v << 4) | static_cast<Rgb>(d);
     }

@@ -13,20 +13,7 @@ using Kind = StatusMenuItem::Kind;
 
 namespace {
 
-constexpr i18n::L10nKey kShow = 998;
-constexpr i18n::L10nKey kNotifications = 999;
-constexpr i18n::L10nKey kNeedsInput = 1000;
-constexpr i18n::L10nKey kWorking = 790;
-constexpr i18n::L10nKey kWaiting = 791;
-constexpr i18n::L10nKey kDone = 792;
-constexpr i18n::L10nKey kNever = 443;
-constexpr i18n::L10nKey kUnfocused = 444;
-constexpr i18n::L10nKey kAlways = 445;
-constexpr i18n::L10nKey kSettings = 933;
-constexpr i18n::L10nKey kUpdates = 932;
-constexpr i18n::L10nKey kQuit = 938;
-constexpr i18n::L10nKey kTooltip = 1382;
-constexpr i18n::L10nKey kJoin = 1383;
+namespace msg = lorv_app::i18n::msg;
 
 StatusMenuItem plain(std::string id, i18n::L10nKey label) { return {Kind::Plain, std::move(id), std::string(i18n::t(label)), false, {}, {}}; }
 StatusMenuItem check(std::string id, i18n::L10nKey label, bool on) {
@@ -38,9 +25,9 @@ std::string row_label(const AgentRow& row) {
     std::string out(lorv_core::config::cli_agent::label(row.agent));
     out += " · " + row.title;
     switch (row.status) {
-        case AgentStatus::Working: out += " — " + std::string(i18n::t(kWorking)); break;
-        case AgentStatus::Waiting: out += " — " + std::string(i18n::t(kNeedsInput)); break;
-        case AgentStatus::Done: out += " — " + std::string(i18n::t(kDone)); break;
+        case AgentStatus::Working: out += " — " + std::string(i18n::t(msg::TrayWorking)); break;
+        case AgentStatus::Waiting: out += " — " + std::string(i18n::t(msg::TrayNeedsInput)); break;
+        case AgentStatus::Done: out += " — " + std::string(i18n::t(msg::TrayDone)); break;
         case AgentStatus::Idle: break;
     }
     return out;
@@ -60,7 +47,7 @@ int priority(AgentStatus s) {
 
 std::vector<StatusMenuItem> build_menu(const TraySnapshot& snapshot, const LogoMask& logo) {
     std::vector<StatusMenuItem> menu;
-    menu.push_back(plain("show", kShow));
+    menu.push_back(plain("show", msg::TrayShow));
     menu.push_back(separator());
     for (const auto& row : snapshot.rows) {
         StatusMenuItem item{Kind::Plain, "agent:" + std::to_string(row.pane), row_label(row), false, {}, {}};
@@ -68,15 +55,15 @@ std::vector<StatusMenuItem> build_menu(const TraySnapshot& snapshot, const LogoM
         menu.push_back(std::move(item));
     }
     if (!snapshot.rows.empty()) menu.push_back(separator());
-    StatusMenuItem notify{Kind::Submenu, {}, std::string(i18n::t(kNotifications)), false, {}, {}};
-    notify.items = {check("notify:never", kNever, snapshot.notify == 0),
-                    check("notify:unfocused", kUnfocused, snapshot.notify == 1),
-                    check("notify:always", kAlways, snapshot.notify == 2)};
+    StatusMenuItem notify{Kind::Submenu, {}, std::string(i18n::t(msg::TrayNotifications)), false, {}, {}};
+    notify.items = {check("notify:never", msg::NotifyNever, snapshot.notify == 0),
+                    check("notify:unfocused", msg::NotifyWhenUnfocused, snapshot.notify == 1),
+                    check("notify:always", msg::NotifyAlways, snapshot.notify == 2)};
     menu.push_back(std::move(notify));
-    menu.push_back(plain("settings", kSettings));
-    menu.push_back(plain("updates", kUpdates));
+    menu.push_back(plain("settings", msg::OpenSettings));
+    menu.push_back(plain("updates", msg::CheckForUpdates));
     menu.push_back(separator());
-    menu.push_back(plain("quit", kQuit));
+    menu.push_back(plain("quit", msg::Quit));
     return menu;
 }
 
@@ -88,13 +75,13 @@ std::string tooltip(const TraySnapshot& snapshot) {
         done += row.status == AgentStatus::Done;
     }
     std::string parts;
-    for (auto [count, word] : {std::pair{waiting, kWaiting}, std::pair{working, kWorking}, std::pair{done, kDone}}) {
+    for (auto [count, word] : {std::pair{waiting, msg::TrayWaiting}, std::pair{working, msg::TrayWorking}, std::pair{done, msg::TrayDone}}) {
         if (count == 0) continue;
-        if (!parts.empty()) parts += i18n::t(kJoin);
+        if (!parts.empty()) parts += i18n::t(msg::TrayListSeparator);
         parts += std::to_string(count) + " " + std::string(i18n::t(word));
     }
     if (parts.empty()) return "lorv";
-    return i18n::t_fmt(kTooltip, {{"parts", parts}});
+    return i18n::t_fmt(msg::TrayTooltip, {{"parts", parts}});
 }
 
 std::optional<TrayAction> action_for_id(std::string_view id) {

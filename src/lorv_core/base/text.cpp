@@ -204,4 +204,21 @@ std::string hex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+std::string percent_decode(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '%' && i + 2 < bytes.size()) {
+            int hi = hex_value(bytes[i + 1]), lo = hex_value(bytes[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(bytes[i]);
+    }
+    return out;
+}
+
 }  // namespace lorv_core::base::text

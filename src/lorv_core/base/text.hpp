@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 text helpers shared across lorv: validity, lossy decoding, Unicode
-// white space (the White_Space property) and trimming.
+// white space (the White_Space property) and trimming; hexadecimal digits and
+// percent escapes.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,5 +47,15 @@ std::string lossy_owned(std::string s);
 std::string to_lower(std::string_view s);
 // Bytes as lower-case hexadecimal, two digits each.
 std::string hex(std::span<const std::uint8_t> bytes);
+// The value of one hexadecimal digit of either case, or -1 for any other byte.
+constexpr int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+// "%XX" escapes decoded; anything else, a "%" without two hex digits
+// included, copied.
+std::string percent_decode(std::string_view bytes);
 
 }  // namespace lorv_core::base::text

@@ -8,13 +8,6 @@ namespace lorv_core::base {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 Result<Uuid> invalid(std::string_view text) {
     return fail(ErrorKind::InvalidInput, "invalid UUID `" + std::string(text) + "`");
 }
@@ -48,8 +41,8 @@ Result<Uuid> Uuid::parse(std::string_view text) {
     }
     std::array<std::uint8_t, 16> b{};
     for (std::size_t i = 0; i < 16; ++i) {
-        int hi = hex_value(digits[2 * i]);
-        int lo = hex_value(digits[2 * i + 1]);
+        int hi = text::hex_value(digits[2 * i]);
+        int lo = text::hex_value(digits[2 * i + 1]);
         if (hi < 0 || lo < 0) return invalid(text);
         b[i] = static_cast<std::uint8_t>(hi << 4 | lo);
     }

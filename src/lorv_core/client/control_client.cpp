@@ -154,12 +154,22 @@ public:
         auto frame = LORV_TRY(msg.to_frame());
         std::unique_lock lock(writer_mu_, std::defer_lock);
         if (!lock.try_lock_until(deadline)) {
-            alive.store(false, std::memory_order_release);
+            went_down();
             return base::fail(ErrorKind::TimedOut, "control writer stayed busy past the deadline");
         }
         auto r = send_frame(writer_.fd(), frame, deadline);
-        if (!r) alive.store(false, std::memory_order_release);
+        if (!r) {
+            lock.unlock();
+            went_down();
+        }
         return r;
+    }
+
+    // A send that failed makes the link down, which its watchers hear of as
+    // of any other failure.
+    void went_down() {
+        alive.store(false, std::memory_order_release);
+        run_link_down();
     }
 
     std::shared_ptr<Slot> expect(std::uint64_t id) {

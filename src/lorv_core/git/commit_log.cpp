@@ -20,9 +20,7 @@ constexpr std::size_t kMaxFiles = 1000;
 
 bool is_hash(std::string_view s) {
     if (s.size() < 4 || s.size() > 64) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
+    return std::all_of(s.begin(), s.end(), [](char c) { return base::text::hex_value(c) >= 0; });
 }
 
 // Decimal integer with an optional leading sign ("+" accepted).

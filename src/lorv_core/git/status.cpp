@@ -251,13 +251,7 @@ std::expected<WorkingTreeStatus, ProbeFailure> probe_status(const host::Host& ho
     ParsedStatus parsed = parse_porcelain_v2(so->stdout_bytes);
     if (!parsed.ahead_behind && parsed.upstream)
         parsed.ahead_behind = rev_list_ahead_behind(host, dir, *parsed.upstream);
-    st.entries = std::move(parsed.entries);
-    st.upstream = std::move(parsed.upstream);
-    st.head = std::move(parsed.head);
-    st.total = parsed.total;
-    st.ahead_behind = parsed.ahead_behind;
-    st.stash = parsed.stash;
-    st.truncated = parsed.truncated;
+    static_cast<ParsedStatus&>(st) = std::move(parsed);
 
     if (auto listing = host.read_dir(git_dir, std::nullopt)) {
         auto has = [&](std::string_view name) {

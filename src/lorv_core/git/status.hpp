@@ -78,6 +78,7 @@ enum class RepoOperation : std::uint8_t { Merge, Rebase, InteractiveRebase, Cher
 inline constexpr std::size_t kMaxEntries = 10'000;
 inline constexpr std::size_t kMaxRecord = 1'048'576;
 
+// What `git status` itself says about a working tree.
 struct ParsedStatus {
     std::vector<StatusEntry> entries;
     std::optional<std::string> upstream;
@@ -110,16 +111,10 @@ private:
 
 ParsedStatus parse_porcelain_v2(std::string_view output);
 
-struct WorkingTreeStatus {
+// The status, with where the repository is and what the probe found besides.
+struct WorkingTreeStatus : ParsedStatus {
     std::string root;
     std::string home;
-    std::vector<StatusEntry> entries;
-    std::optional<std::string> upstream;
-    HeadState head;
-    std::uint64_t total = 0;
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> ahead_behind;
-    std::uint32_t stash = 0;
-    bool truncated = false;
     std::optional<std::string> message;
     std::optional<RepoOperation> operation;
 };

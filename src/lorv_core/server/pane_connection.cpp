@@ -52,8 +52,11 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
         for (;;) {
             std::optional<DaemonMsg> next = std::move(held);
             held.reset();
+            // An idle subscriber's writer sleeps until a message or the
+            // channel's end (the last sender's going and a close both wake
+            // it); the bound only keeps the wait's arithmetic finite.
             while (!next) {
-                next = rx.recv_for(std::chrono::milliseconds(1000));
+                next = rx.recv_for(std::chrono::hours(24));
                 if (!next && rx.finished()) break;
             }
             if (!next) break;

@@ -148,6 +148,18 @@ struct Describe<LORV_I::MismatchedRemoteDaemon> {
                         field("running_exe", &T::running_exe), field("wanted_version", &T::wanted_version).required());
 };
 
+// As a route prompt carries it to the client that answers.
+template <>
+struct Describe<LORV_I::InstallRequest> {
+    using T = LORV_I::InstallRequest;
+    static constexpr std::string_view name = "InstallRequest";
+    static constexpr auto fields = std::make_tuple(
+        field("host", &T::host).required(), field("version", &T::version).required(),
+        field("asset", &T::asset).required(), field("source_url", &T::source_url).required(),
+        field("remote_path", &T::remote_path).required(), field("size_bytes", &T::size_bytes).required(),
+        field("sha256", &T::sha256).required());
+};
+
 #undef LORV_I
 
 }  // namespace lorv_core::base::json

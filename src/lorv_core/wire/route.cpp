@@ -90,11 +90,6 @@ Result<RouteHeader> RouteHeader::decode(std::span<const std::uint8_t> payload) {
 
 Result<Bytes> RouteHeader::encode() const { return protocol::to_json(*this); }
 
-install::InstallRequest InstallRequestWire::into_request() && {
-    return install::InstallRequest{std::move(host),        std::move(version), std::move(asset), std::move(source_url),
-                                   std::move(remote_path), size_bytes,         std::move(sha256)};
-}
-
 Result<RoutePrompt> RoutePrompt::decode(std::span<const std::uint8_t> payload) {
     return RoutePrompt{LORV_TRY(protocol::from_json<Variant>(payload))};
 }
@@ -125,8 +120,7 @@ std::optional<RouteReply> answer(RoutePrompt p) {
             using T = std::remove_cvref_t<decltype(m)>;
             if constexpr (std::same_as<T, prompt::Install>) {
                 auto hook = install::install_confirm();
-                auto request = std::move(m.request).into_request();
-                return RouteReply{m.request_id, hook->confirm(request) == install::InstallDecision::Approve};
+                return RouteReply{m.request_id, hook->confirm(m.request) == install::InstallDecision::Approve};
             } else if constexpr (std::same_as<T, prompt::Mismatch>) {
                 for (auto& d : m.daemons) install::record_mismatch(std::move(d));
                 return std::nullopt;
@@ -212,9 +206,7 @@ install::InstallDecision Relay::confirm(const install::InstallRequest& request) 
         }
         pending_[id] = slot;
     }
-    InstallRequestWire wire{request.host,        request.version,    request.asset, request.source_url,
-                            request.remote_path, request.size_bytes, request.sha256};
-    auto payload = RoutePrompt{prompt::Install{id, std::move(wire)}}.encode();
+    auto payload = RoutePrompt{prompt::Install{id, request}}.encode();
     if (!payload || !enqueue(kRoutePrompt, std::move(*payload))) {
         forget(id);
         return install::InstallDecision::Decline;

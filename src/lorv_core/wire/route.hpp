@@ -62,23 +62,10 @@ struct RouteHeader {
     bool operator==(const RouteHeader&) const = default;
 };
 
-struct InstallRequestWire {
-    std::string host{};
-    std::string version{};
-    std::string asset{};
-    std::string source_url{};
-    std::string remote_path{};
-    std::uint64_t size_bytes = 0;
-    std::string sha256{};
-
-    install::InstallRequest into_request() &&;
-    bool operator==(const InstallRequestWire&) const = default;
-};
-
 namespace prompt {
 struct Install {
     std::uint64_t request_id = 0;
-    InstallRequestWire request{};
+    install::InstallRequest request{};
     bool operator==(const Install&) const = default;
 };
 struct Mismatch {
@@ -251,16 +238,6 @@ struct Describe<LORV_R::RouteHeader> {
     static constexpr auto fields =
         std::make_tuple(field("target", &T::target).required(), field("server_command", &T::server_command),
                         field("channel", &T::channel), field("action", &T::action));
-};
-template <>
-struct Describe<LORV_R::InstallRequestWire> {
-    using T = LORV_R::InstallRequestWire;
-    static constexpr std::string_view name = "InstallRequestWire";
-    static constexpr auto fields = std::make_tuple(
-        field("host", &T::host).required(), field("version", &T::version).required(),
-        field("asset", &T::asset).required(), field("source_url", &T::source_url).required(),
-        field("remote_path", &T::remote_path).required(), field("size_bytes", &T::size_bytes).required(),
-        field("sha256", &T::sha256).required());
 };
 template <>
 struct Describe<LORV_R::prompt::Install> {

@@ -162,7 +162,7 @@ TEST_F(Interface, UsesARunningHeadlessServerThatHoldsShells) {
     ASSERT_TRUE(eventually([&] { return live_panes() == 1; })) << diagnostics();
 
     start_app();
-    ASSERT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return logged("control link to the local daemon is up"); }, 120s)) << diagnostics();
     EXPECT_FALSE(ended(server_)) << diagnostics();
     EXPECT_EQ(recorded_pid(), server_);
     // The window's own pane joins the user's shell on that server.
@@ -180,7 +180,7 @@ TEST_F(Interface, ARelaunchShowsTheWorkspacesShellsAgain) {
     std::uint64_t users_pane = 0;
     ASSERT_NO_FATAL_FAILURE(users_shell(users_pane));
     start_app();
-    ASSERT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return logged("control link to the local daemon is up"); }, 120s)) << diagnostics();
     ASSERT_TRUE(eventually([&] { return live_panes() == 2; }, 60s)) << diagnostics();
     const auto first = live_pane_ids();
     std::vector<std::uint64_t> windows;
@@ -191,7 +191,7 @@ TEST_F(Interface, ARelaunchShowsTheWorkspacesShellsAgain) {
     ASSERT_EQ(live_pane_ids(), first) << "the shells outlive the interface";
 
     start_app();
-    ASSERT_TRUE(eventually([&] { return times_logged("local control link up") == 2; }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return times_logged("control link to the local daemon is up") == 2; }, 120s)) << diagnostics();
     ASSERT_TRUE(eventually([&] { return logged("rebuilding 1 tab(s) of workspace"); }, 60s)) << diagnostics();
     // Give a wrongly started first shell time to show up.
     std::this_thread::sleep_for(3s);
@@ -210,14 +210,14 @@ TEST_F(Interface, StopsAnIdleHeadlessServerAndRunsItsOwn) {
     ASSERT_TRUE(eventually([&] { return recorded_pid() == app_ && panes().version().has_value(); }, 120s))
         << diagnostics();
     EXPECT_TRUE(logged("stopping the headless server")) << diagnostics();
-    EXPECT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+    EXPECT_TRUE(eventually([&] { return logged("control link to the local daemon is up"); }, 120s)) << diagnostics();
 }
 
 // A second lorv-app asked to open a folder hands the request to the running
 // interface and ends; the first receives it.
 TEST_F(Interface, ASecondLaunchHandsItsOpenRequestToTheRunningInterface) {
     start_app();
-    ASSERT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return logged("control link to the local daemon is up"); }, 120s)) << diagnostics();
     auto folder = dir() / "home";
 
     auto second = run_app({"--open-path", folder.string()});
@@ -233,7 +233,7 @@ TEST_F(Interface, ASecondLaunchHandsItsOpenRequestToTheRunningInterface) {
 // `lorv PATH` asks the running interface for a tab in that folder.
 TEST_F(Interface, TheCommandLineClientOpensATabInTheRunningInterface) {
     start_app();
-    ASSERT_TRUE(eventually([&] { return logged("local control link up"); }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return logged("control link to the local daemon is up"); }, 120s)) << diagnostics();
     ASSERT_TRUE(eventually([&] { return live_panes() == 1; }, 60s)) << diagnostics();
     const auto folder = dir() / "home" / "project";
     std::filesystem::create_directories(folder);

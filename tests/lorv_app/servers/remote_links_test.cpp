@@ -72,7 +72,7 @@ protected:
     std::optional<RemoteStatus> status(const WorkspaceId& ws) { return RemoteLinks::status_of(app, ws); }
     void land(const std::optional<std::string>& error) {
         ASSERT_FALSE(launches.empty());
-        RemoteLinks::land_launch(app, launches.back(), LaunchOutcome{error, "instance-1"});
+        RemoteLinks::land_launch(app, launches.back(), LaunchOutcome{error, "instance-1", nullptr, {}});
         platform.run_until_parked();
     }
 };
@@ -117,7 +117,10 @@ TEST_F(RemoteLinksTest, ADroppedLinkIsRetriedWithTheBackOffAndComesBackOnline) {
     land(std::nullopt);
     EXPECT_EQ(status(ws), RemoteStatus(status::Online{}));
     EXPECT_EQ(RemoteLinks::get(app).instances.at(launches[0].host), "instance-1");
-    EXPECT_EQ(came_up.size(), 2u);
+    // The landing re-pulled the machine's windows itself; the next pass
+    // finds the link up as it was.
+    advance(250ms);
+    EXPECT_EQ(came_up.size(), 1u);
 }
 
 TEST_F(RemoteLinksTest, ARefusingServerWaitsFiveMinutesUnlessRetryNow) {
@@ -149,6 +152,51 @@ TEST_F(RemoteLinksTest, ARouteThatCannotBeFormedShowsFailedWithoutRaisingTheAtte
     // The next tick schedules it again, with the same attempt.
     advance(250ms);
     EXPECT_EQ(status(ws), RemoteStatus(status::Reconnecting{"no route header for this target", 0}));
+}
+
+TEST_F(RemoteLinksTest, AFailedAttachmentIsNotAttachedAndIsRetriedWithTheBackOff) {
+    std::vector<std::pair<Instant, WorkspaceId>> attaches;
+    LinkHooks::of(app).attach = [&](App& a, HostId, const WorkspaceId& ws, std::string) {
+        attaches.emplace_back(a.now(), ws);
+    };
+    const auto ws = open_windows({machine("far")})[0];
+    up = held = true;
+    RemoteLinks::supervise(app, ws);
+    platform.run_until_parked();
+    ASSERT_EQ(attaches.size(), 1u);
+    const HostId h = machine("far").host_id();
+    RemoteLinks::land_attach(app, h, ws, AttachOutcome{std::string("no such workspace"), {}});
+    EXPECT_FALSE(RemoteLinks::get(app).links.at(h).attached.contains(ws));
+    EXPECT_EQ(status(ws), RemoteStatus(status::Reconnecting{"no such workspace", 1}));
+    // Not before a second has passed, then again after two more.
+    advance(750ms);
+    EXPECT_EQ(attaches.size(), 1u);
+    advance(500ms);
+    ASSERT_EQ(attaches.size(), 2u);
+    RemoteLinks::land_attach(app, h, ws, AttachOutcome{std::string("no such workspace"), {}});
+    advance(1750ms);
+    EXPECT_EQ(attaches.size(), 2u);
+    advance(500ms);
+    ASSERT_EQ(attaches.size(), 3u);
+    // Attached at last: online, and no more attempts on this link.
+    RemoteLinks::land_attach(app, h, ws, AttachOutcome{});
+    EXPECT_EQ(status(ws), RemoteStatus(status::Online{}));
+    advance(5000ms);
+    EXPECT_EQ(attaches.size(), 3u);
+}
+
+TEST_F(RemoteLinksTest, AnAttachmentThatLandsAfterItsWindowClosedChangesNothing) {
+    LinkHooks::of(app).attach = [](App&, HostId, const WorkspaceId&, std::string) {};
+    const auto ws = open_windows({machine("far")})[0];
+    up = held = true;
+    RemoteLinks::supervise(app, ws);
+    platform.run_until_parked();
+    const HostId h = machine("far").host_id();
+    WorkspaceStore::install(app, WindowViews{});
+    RemoteLinks::land_attach(app, h, ws, AttachOutcome{std::string("no such workspace"), {}});
+    EXPECT_FALSE(RemoteLinks::get(app).attaching.contains(ws));
+    EXPECT_FALSE(RemoteLinks::get(app).attach_retries.contains(ws));
+    EXPECT_FALSE(RemoteLinks::get(app).links.at(h).last_failure.has_value());
 }
 
 TEST_F(RemoteLinksTest, TwoWindowsOnOneMachineShareOneLinkAndOneAttempt) {

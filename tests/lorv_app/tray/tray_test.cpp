@@ -73,8 +73,8 @@ TEST_F(TrayTest, TheMenuSpeaksTheLanguageJustPicked) {
     const std::string japanese = icon->menu.back().label;
     i18n::set_active_language(0);
     passes(1);
-    EXPECT_EQ(english, std::string(i18n::translate_en(938)));
-    EXPECT_EQ(japanese, std::string(*i18n::translate_ja(938)));
+    EXPECT_EQ(english, std::string(i18n::translate_en(i18n::msg::Quit)));
+    EXPECT_EQ(japanese, std::string(*i18n::translate_ja(i18n::msg::Quit)));
     EXPECT_NE(japanese, english);
     EXPECT_EQ(icon->menu.back().label, english);
 }

@@ -40,3 +40,29 @@ TEST(Text, CuttingKeepsCharactersWhole) {
     EXPECT_EQ(text::first_chars("\u00e9t\u00e9", 2), "\u00e9t");
     EXPECT_EQ(text::ascii_lower("MyCLAUDE\u00C9"), "myclaude\u00C9");
 }
+
+TEST(Text, HexDigitsOfEitherCase) {
+    struct Case {
+        char c;
+        int value;
+    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+                 {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {'\0', -1}, {'\xff', -1}};
+    for (const Case& c : cases) EXPECT_EQ(text::hex_value(c.c), c.value) << int(c.c);
+}
+
+TEST(Text, PercentDecodingKeepsWhatIsNotAnEscape) {
+    struct Case {
+        std::string_view in, out;
+    } cases[] = {
+        {"%41%6a%4", "Aj%4"},      // a cut escape at the end stays as written
+        {"a%20b", "a b"},
+        {"%4A%4a", "JJ"},
+        {"%", "%"},
+        {"%%41", "%A"},            // a "%" without two digits is copied, the next one still decodes
+        {"%zz%2", "%zz%2"},
+        {"%00x", std::string_view("\0x", 2)},
+        {"%e2%9c%93", "\u2713"},   // bytes, not characters: UTF-8 comes back whole
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::percent_decode(c.in), c.out) << c.in;
+}

@@ -22,6 +22,7 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/host/ssh_fs.hpp"
 #include "lorv_core/platform/process.hpp"
+#include "testing/sshd.hpp"
 #include "testing/support.hpp"
 
 extern char** environ;
@@ -32,6 +33,7 @@ using namespace lorv_core::host;
 using namespace lorv_core::host::ssh_fs;
 using lorv_core::base::ErrorKind;
 using lorv_testing::read_file;
+using lorv_testing::Sshd;
 using lorv_testing::TempDir;
 using lorv_testing::write_file;
 
@@ -134,133 +136,6 @@ TEST(SshHookRunner, UnameCompatibilityAndLabels) {
 }
 
 namespace {
-
-// A private sshd on a free loopback port that takes one key made for the
-// test and gives sessions a home directory inside the test's directory.
-class Sshd {
-public:
-    // `extra_env` ("NAME=value ...") joins HOME in the sessions' environment.
-    explicit Sshd(std::string extra_env = {}) : extra_(std::move(extra_env)) {
-        fs::create_directories(home());
-        if (!keygen(dir_ / "host_key") || !keygen(dir_ / "client_key")) return;
-        fs::copy_file(dir_ / "client_key.pub", dir_ / "authorized_keys");
-        for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) start();
-    }
-    ~Sshd() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int st = 0;
-            ::waitpid(pid_, &st, 0);
-        }
-    }
-
-    bool running() const { return pid_ > 0; }
-    std::string why() const { return why_; }
-    fs::path home() const { return dir_ / "home"; }
-    const fs::path& dir() const { return dir_.path(); }
-    Argv argv() const {
-        return {"ssh",
-                "-F", "/dev/null",
-                "-p", std::to_string(port_),
-                "-i", (dir_ / "client_key").string(),
-                "-o", "IdentitiesOnly=yes",
-                "-o", "StrictHostKeyChecking=no",
-                "-o", "UserKnownHostsFile=/dev/null",
-                "-o", "LogLevel=ERROR",
-                user() + "@127.0.0.1"};
-    }
-
-private:
-    static std::string user() {
-        const char* u = std::getenv("USER");
-        if (u && *u) return u;
-        return ::getuid() == 0 ? "root" : "nobody";
-    }
-
-    bool keygen(const fs::path& key) {
-        auto out = process::run(command("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", key.string()}));
-        if (!out || !out->success()) {
-            why_ = "ssh-keygen failed";
-            return false;
-        }
-        return true;
-    }
-
-    static int free_port() {
-        int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        int port = 0;
-        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-        ::close(s);
-        return port;
-    }
-
-    static bool accepts(int port) {
-        int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(s);
-        return ok;
-    }
-
-    void start() {
-        port_ = free_port();
-        auto cfg = dir_ / "sshd_config";
-        write_file(cfg, "Port " + std::to_string(port_) +
-                            "\nListenAddress 127.0.0.1\nHostKey " + (dir_ / "host_key").string() +
-                            "\nPidFile " + (dir_ / "sshd.pid").string() +
-                            "\nAuthorizedKeysFile " + (dir_ / "authorized_keys").string() +
-                            "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
-                            "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\nLogLevel ERROR\n"
-                            "Subsystem sftp internal-sftp\nSetEnv HOME=" +
-                            home().string() + " " + extra_ + "\n");
-        std::string exe = "/usr/sbin/sshd", f = cfg.string();
-        char* args[] = {exe.data(), const_cast<char*>("-D"), const_cast<char*>("-e"), const_cast<char*>("-f"), f.data(),
-                        nullptr};
-        pid_t pid = 0;
-        // Its log (the readiness probe's closed connections among it) goes to a file.
-        std::string log = (dir_ / "sshd.log").string();
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        int rc = ::posix_spawn(&pid, exe.c_str(), &fa, nullptr, args, environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) {
-            why_ = "could not start sshd";
-            return;
-        }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int st = 0;
-            if (::waitpid(pid, &st, WNOHANG) == pid) {
-                why_ = "sshd exited at start";
-                return;
-            }
-            if (accepts(port_)) {
-                pid_ = pid;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-        why_ = "sshd did not listen";
-    }
-
-    TempDir dir_;
-    std::string extra_;
-    int port_ = 0;
-    pid_t pid_ = -1;
-    std::string why_;
-};
 
 class SshHost : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 
 #include "lorv_core/server/pane_server.hpp"
 #include "lorv_core/wire/frame.hpp"
+#include "testing/thread_wakes.hpp"
 
 namespace {
 
@@ -97,6 +98,39 @@ TEST(PaneChannel, OutputOfManyWritesArrivesInOrder) {
     writer.join();
     reader_side.join();
     ::close(sv[1]);
+}
+
+// An idle subscriber's writer sleeps until there is something to write,
+// and its channel's end wakes it: the last sender gone, or a close.
+TEST(PaneChannel, AnIdleWriterSleepsUntilAMessageOrTheEnd) {
+    for (bool close_it : {false, true}) {
+        int sv[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        auto [tx, rx, link] = stream_channel(sv[0]);
+        auto before = lorv_testing::thread_wakes("lorv-daemon-writer");
+        auto writer = spawn_writer(std::move(rx), sv[0], nullptr, link);
+        std::map<int, long> mine;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (mine.empty() && std::chrono::steady_clock::now() < deadline) {
+            mine = lorv_testing::new_threads(before, lorv_testing::thread_wakes("lorv-daemon-writer"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(mine.size(), 1u);
+        const int tid = mine.begin()->first;
+        // Settled in its wait, then a quiet stretch longer than any wake it had.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const long settled = lorv_testing::thread_wakes("lorv-daemon-writer").at(tid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_EQ(lorv_testing::thread_wakes("lorv-daemon-writer").at(tid), settled) << "the idle writer woke";
+        ASSERT_TRUE(tx.send(DaemonMsg::Cwd{"/"}));
+        if (close_it)
+            tx.close();
+        else
+            { auto drop = std::move(tx); }
+        writer.join();
+        EXPECT_EQ(read_all(sv[1]), std::vector<std::string>{"other"});
+        ::close(sv[1]);
+    }
 }
 
 }  // namespace

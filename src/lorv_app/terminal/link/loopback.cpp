@@ -12,8 +12,7 @@ namespace i18n = lorv_app::i18n;
 
 // The notice for an address that lives on the pane's machine, and the name
 // it gives a machine it knows no name of.
-constexpr i18n::L10nKey kNotReachableHere = 1394;
-constexpr i18n::L10nKey kAnotherMachine = 1395;
+namespace msg = lorv_app::i18n::msg;
 
 std::string_view loopback_host_text(LoopbackHost host) {
     switch (host) {
@@ -72,8 +71,8 @@ std::optional<LoopbackUrl> parse_loopback_url(std::string_view s) {
 
 LoopbackAction loopback_action(const LoopbackUrl& url, const std::optional<std::string>& remote_machine) {
     if (!remote_machine) return OpenLoopback{url.normalized()};
-    const std::string machine = remote_machine->empty() ? std::string(i18n::t(kAnotherMachine)) : *remote_machine;
-    return LoopbackNotice{i18n::fill_once(i18n::t(kNotReachableHere), {{"url", url.normalized()}, {"machine", machine}})};
+    const std::string machine = remote_machine->empty() ? std::string(i18n::t(msg::AnotherMachine)) : *remote_machine;
+    return LoopbackNotice{i18n::fill_once(i18n::t(msg::AddressOnOtherMachine), {{"url", url.normalized()}, {"machine", machine}})};
 }
 
 }  // namespace lorv_app::terminal::link

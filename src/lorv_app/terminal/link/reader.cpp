@@ -1,5 +1,5 @@
-// The reader thread: its start, its loop over the socket (framing, read
-// time-outs, the synchronized-update deadline, tracing) and how it ends.
+// The reader thread: its start, its loop over the socket (framing, the
+// synchronized-update deadline, tracing) and how it ends.
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -65,17 +65,20 @@ void PaneReader::run() {
                                                       [wake_proxy]() mutable { wake_proxy.send_event(lorv_vt::event::Wakeup{}); }));
     trace_.on = trace_enabled();
     trace_.since = Clock::now();
+    // The opening exchange may have left a bound on the socket.
+    (void)socket_.set_read_timeout(std::nullopt);
 
     while (!closing()) {
         if (cut_frames() == Flow::End) return;
         if (!batch_.empty() && flush() == Flow::End) return;
-        auto timeout = kReadTimeout;
+        std::optional<std::chrono::milliseconds> timeout;
         if (parser_.sync_deadline()) {
             if (end_sync_if_due(timeout) == Flow::End) return;
             if (!parser_.sync_deadline()) continue;  // ended: look at the frames again
         }
-        (void)socket_.set_read_timeout(timeout);
-        if (trace_.on && Clock::now() - trace_.since >= std::chrono::seconds(1)) report_trace();
+        if (trace_.on) timeout = std::min(timeout.value_or(kTraceEvery), kTraceEvery);
+        if (timeout != read_timeout_ && socket_.set_read_timeout(timeout)) read_timeout_ = timeout;
+        if (trace_.on && Clock::now() - trace_.since >= kTraceEvery) report_trace();
         auto started = Clock::now();
         auto n = frames_.fill(socket_);
         if (!n) {
@@ -113,7 +116,7 @@ PaneReader::Flow PaneReader::cut_frames() {
     }
 }
 
-PaneReader::Flow PaneReader::end_sync_if_due(std::chrono::milliseconds& timeout) {
+PaneReader::Flow PaneReader::end_sync_if_due(std::optional<std::chrono::milliseconds>& timeout) {
     auto deadline = *parser_.sync_deadline();
     auto now = Clock::now();
     if (now >= deadline) {
@@ -126,7 +129,7 @@ PaneReader::Flow PaneReader::end_sync_if_due(std::chrono::milliseconds& timeout)
         return closing() ? Flow::End : Flow::Go;
     }
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-    timeout = std::clamp(left, std::chrono::milliseconds(1), kReadTimeout);
+    timeout = std::max(left, std::chrono::milliseconds(1));
     return Flow::Go;
 }
 

@@ -18,10 +18,13 @@ namespace lorv_app::terminal::link {
 class PaneReader {
 public:
     static constexpr std::size_t kReceiveBuffer = 262144;
-    // An idle pane's reader sleeps in its read: closing the pane shuts the
-    // socket down, which ends the read at once, so the timeout is only a
-    // safety net and idle panes do not wake their readers twice a second.
-    static constexpr std::chrono::milliseconds kReadTimeout{5000};
+    // An idle pane's reader sleeps in its read until the server sends
+    // something, the link dies, or the pane closes: every close shuts the
+    // socket down (the pane's writer does, and there is no reader without
+    // one), which ends the read at once. Only an open synchronized update
+    // bounds the wait, by its deadline, and tracing by its once-a-second
+    // report.
+    static constexpr std::chrono::milliseconds kTraceEvery{1000};
 
     explicit PaneReader(ReaderSetup setup);
     void run();
@@ -45,7 +48,7 @@ private:
     bool closing() const { return closing_->load(std::memory_order_acquire); }
     void wake() { proxy_.send_event(lorv_vt::event::Wakeup{}); }
     Flow cut_frames();
-    Flow end_sync_if_due(std::chrono::milliseconds& timeout);
+    Flow end_sync_if_due(std::optional<std::chrono::milliseconds>& timeout);
     void link_died(std::optional<std::string> reason);
     void report_trace();
 
@@ -77,6 +80,8 @@ private:
     lorv_core::server::sniff::osc::OscTokenizer vi_marks_{{"133"}};
     lorv_core::server::sniff::osc::OscTokenizer marks_{{"133"}};
     std::optional<lorv_app::terminal::images::DecodeWorker> decoder_;
+    // The read time-out last set on the socket (none: wait without end).
+    std::optional<std::chrono::milliseconds> read_timeout_;
     bool agent_replay_mark_ = false;
     Trace trace_;
 };

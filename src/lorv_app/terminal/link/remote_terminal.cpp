@@ -41,20 +41,14 @@ Result<RemoteTerminal> RemoteTerminal::from_stream_parts(UnixStream socket, Byte
     auto [proxy, receiver] = EventProxy::channel();
     auto state = std::make_shared<PaneState>();
     RemoteTerminal rt(make_terminal(proxy), std::move(receiver), state, proxy);
+    // The writer first: the reader sleeps in its read until the link's
+    // shutdown, which closing the writer does, so no reader may run
+    // without one. A reader that cannot start leaves the record without
+    // either, and the writer's close ends the link.
+    rt.writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
     auto reader = spawn_reader(ReaderSetup{rt.term, proxy, std::move(reader_socket), std::move(leading), state, attached});
     if (!reader) return std::unexpected(std::move(reader.error()));
-    // The reader may already run: if the writer cannot start, it is told
-    // to stop and its socket is shut down, so it ends by itself.
-    InputLoss loss(state->closing, state->link_lost, proxy);
-    auto writer = LinkWriter::create(std::move(socket), std::move(loss));
-    if (!writer) {
-        state->closing->store(true, std::memory_order_release);
-        reader->detach();
-        rt.released_ = true;
-        return std::unexpected(std::move(writer.error()));
-    }
     reader->detach();
-    rt.writer.emplace(std::move(*writer));
     return rt;
 }
 
@@ -74,10 +68,15 @@ Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute 
     term->lock()->reset();
     state->images->clear();
     state->closing = std::make_shared<std::atomic<bool>>(false);
-    auto reader = spawn_reader(ReaderSetup{term, proxy, std::move(reader_socket), std::move(leading), state, true});
-    if (!reader) return std::unexpected(std::move(reader.error()));
-    reader->detach();
+    // The writer first, as a new record's (see from_stream_parts).
     writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
+    auto reader = spawn_reader(ReaderSetup{term, proxy, std::move(reader_socket), std::move(leading), state, true});
+    if (!reader) {
+        state->closing->store(true, std::memory_order_release);
+        writer.reset();
+        return std::unexpected(std::move(reader.error()));
+    }
+    reader->detach();
     route = std::move(new_route);
     size_sent = false;
     resize(size.cols, size.rows, size.cell_w, size.cell_h);

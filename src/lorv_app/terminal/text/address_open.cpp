@@ -7,15 +7,13 @@
 #include <climits>
 
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_core/server/sniff/pane_sniff.hpp"
+#include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal::text {
 
 namespace {
 
-constexpr lorv_app::i18n::L10nKey kSchemeRefused = 1398;
-constexpr lorv_app::i18n::L10nKey kNotALocalFile = 1399;
-constexpr lorv_app::i18n::L10nKey kNoScheme = 1400;
+namespace msg = lorv_app::i18n::msg;
 
 constexpr std::array<std::string_view, 4> kWebSchemes = {"http", "https", "mailto", "ftp"};
 
@@ -57,7 +55,7 @@ std::optional<std::string> local_file_path(std::string_view url, std::string_vie
         rest.remove_prefix(slash);
     }
     if (!rest.starts_with('/')) return std::nullopt;
-    std::string path = lorv_core::server::sniff::percent_decode(rest);
+    std::string path = lorv_core::base::text::percent_decode(rest);
     // A NUL would cut the path short where the system reads it.
     if (path.find('\0') != std::string::npos) return std::nullopt;
     return path;
@@ -65,16 +63,16 @@ std::optional<std::string> local_file_path(std::string_view url, std::string_vie
 
 AddressAction address_action(std::string_view url, std::string_view host_name) {
     const auto scheme = address_scheme(url);
-    if (!scheme) return RefusedAddress{std::string(lorv_app::i18n::t(kNoScheme))};
+    if (!scheme) return RefusedAddress{std::string(lorv_app::i18n::t(msg::LinkNoScheme))};
     for (auto web : kWebSchemes)
         if (*scheme == web) return OpenWebAddress{std::string(url)};
-    if (*scheme != "file") return RefusedAddress{lorv_app::i18n::t_fmt(kSchemeRefused, {{"scheme", *scheme}})};
+    if (*scheme != "file") return RefusedAddress{lorv_app::i18n::t_fmt(msg::LinkSchemeRefused, {{"scheme", *scheme}})};
     const auto path = local_file_path(url, host_name);
     // stat follows links: a link to a device is refused as the device is.
     struct stat st {};
     if (!path || ::stat(path->c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
         const std::string shown = path ? *path : std::string(url);
-        return RefusedAddress{lorv_app::i18n::t_fmt(kNotALocalFile, {{"path", shown}})};
+        return RefusedAddress{lorv_app::i18n::t_fmt(msg::LinkNotLocalFile, {{"path", shown}})};
     }
     return OpenLocalFile{*path};
 }

@@ -14,10 +14,7 @@ using lorv_core::base::ErrorKind;
 
 constexpr std::string_view kLog = "lorv_app::terminal::text";
 // The notices for a path that names nothing, in the active language.
-constexpr lorv_app::i18n::L10nKey kNothingUnderDir = 369;
-constexpr lorv_app::i18n::L10nKey kNoBaseDir = 370;
-constexpr lorv_app::i18n::L10nKey kNothingAtPath = 371;
-constexpr lorv_app::i18n::L10nKey kCouldNotOpen = 691;
+namespace msg = lorv_app::i18n::msg;
 
 const FileLink* file_of(const std::optional<LinkTarget>& link) {
     return link ? std::get_if<FileLink>(&*link) : nullptr;
@@ -56,7 +53,7 @@ lorv_core::base::Result<std::vector<std::string>> file_command(std::string_view 
 
 std::string open_failed_notice(std::string_view path, const Error& error) {
     lorv_core::base::log::warn(kLog, "failed to open file link {}: {}", path, error.to_string());
-    return lorv_app::i18n::fill_once(lorv_app::i18n::t(kCouldNotOpen), {{"path", path}, {"error", error.to_string()}});
+    return lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::CouldNotOpenPath), {{"path", path}, {"error", error.to_string()}});
 }
 
 std::optional<std::string> open_file_link(const FileLink& link, lorv_core::host::HostId host,
@@ -78,9 +75,9 @@ std::optional<std::string> unresolved_notice(std::string_view path, bool pending
     const bool windows = roots.style == PathStyle::Windows;
     if (path.find('/') == std::string_view::npos && !(windows && path.find('\\') != std::string_view::npos))
         return std::nullopt;
-    if (path.starts_with('~') || is_absolute(roots.style, path)) return lorv_app::i18n::fill_once(lorv_app::i18n::t(kNothingAtPath), {{"path", path}});
-    if (roots.roots.empty()) return lorv_app::i18n::fill_once(lorv_app::i18n::t(kNoBaseDir), {{"path", path}});
-    return lorv_app::i18n::fill_once(lorv_app::i18n::t(kNothingUnderDir), {{"path", path}, {"dir", roots.roots.front()}});
+    if (path.starts_with('~') || is_absolute(roots.style, path)) return lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::FileLinkNothingAtPath), {{"path", path}});
+    if (roots.roots.empty()) return lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::FileLinkNoBaseDir), {{"path", path}});
+    return lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::FileLinkNothingUnderDir), {{"path", path}, {"dir", roots.roots.front()}});
 }
 
 std::optional<std::string> open_link_under_pointer(const std::optional<LinkTarget>& link, lorv_core::host::HostId host,

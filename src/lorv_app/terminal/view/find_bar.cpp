@@ -24,8 +24,7 @@ constexpr float kBarWidth = 400;
 constexpr float kBarHeight = 34;
 constexpr float kBarInset = 8;
 constexpr float kButton = 24;
-constexpr i18n::L10nKey kPlaceholder = 10, kMatchCase = 11, kRegex = 12, kClose = 51, kFindNext = 970,
-                        kFindPrevious = 971;
+namespace msg = lorv_app::i18n::msg;
 
 int margin_of(const TerminalView& v) { return lorv_app::terminal::text::find_bar_margin(v.cell_height); }
 
@@ -39,7 +38,7 @@ void TerminalView::open_search(Window& window, Context<TerminalView>& cx) {
     }
     if (opened.newly || !search_field) {
         lorv::kit::TextInputOptions o;
-        o.placeholder = std::string(i18n::t(kPlaceholder));
+        o.placeholder = std::string(i18n::t(msg::FindPlaceholder));
         o.frameless = true;
         o.size = lorv::kit::ComponentSize::Small;
         auto field = cx->new_entity<TextInput>([&](Context<TextInput>& c) {
@@ -139,25 +138,25 @@ AnyElement TerminalView::render_find_bar(Window&, Context<TerminalView>& cx) {
     if (search_field) bar.child(div().flex_1().min_w(px(0)).child(AnyView(*search_field)));
     if (!search.query().empty())
         bar.child(div().flex_none().p_x(px(4)).text_xs().text_color(theme.color(Slot::MutedForeground)).child(lorv::ui::text(search.count_label())));
-    bar.child(toggle("search-case", "Aa", search.match_case(), kMatchCase, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
+    bar.child(toggle("search-case", "Aa", search.match_case(), msg::FindMatchCase, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
         {
             auto term = v.terminal.term->lock();
             v.search.toggle_match_case(*term, margin_of(v));
         }
         cx.notify();
     }));
-    bar.child(toggle("search-regex", ".*", search.regex(), kRegex, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
+    bar.child(toggle("search-regex", ".*", search.regex(), msg::FindUseRegex, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
         {
             auto term = v.terminal.term->lock();
             v.search.toggle_regex(*term, margin_of(v));
         }
         cx.notify();
     }));
-    bar.child(icon("search-prev", IconName::ChevronUp, kFindPrevious,
+    bar.child(icon("search-prev", IconName::ChevronUp, msg::FindPrevious,
                    [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.step_match(false, cx); }));
-    bar.child(icon("search-next", IconName::ChevronDown, kFindNext,
+    bar.child(icon("search-next", IconName::ChevronDown, msg::FindNext,
                    [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.step_match(true, cx); }));
-    bar.child(icon("search-close", IconName::Close, kClose,
+    bar.child(icon("search-close", IconName::Close, msg::Close,
                    [](TerminalView& v, Window& w, Context<TerminalView>& cx) { v.close_search(w, cx); }));
     return AnyElement(std::move(bar));
 }

@@ -20,11 +20,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr i18n::L10nKey kCommandFinished = 1004;
-constexpr i18n::L10nKey kNamedCommandFinished = 1005;
-constexpr i18n::L10nKey kFinishedAfter = 1006;
-constexpr i18n::L10nKey kWaitingForInput = 1007;
-constexpr i18n::L10nKey kTurnFinished = 1008;
+namespace msg = lorv_app::i18n::msg;
 
 }  // namespace
 
@@ -41,13 +37,13 @@ std::string notice_title(const std::optional<std::string>& title, const std::opt
 std::string command_finished_body(std::string_view command, std::uint64_t secs) {
     const auto trimmed = lorv_core::base::text::trim(command);
     const std::string s = std::to_string(secs);
-    if (trimmed.empty()) return i18n::t_fmt(kCommandFinished, {{"secs", s}});
-    return i18n::t_fmt(kNamedCommandFinished, {{"command", trimmed}, {"secs", s}});
+    if (trimmed.empty()) return i18n::t_fmt(msg::CommandFinished, {{"secs", s}});
+    return i18n::t_fmt(msg::NamedCommandFinished, {{"command", trimmed}, {"secs", s}});
 }
 
-std::string finished_after_body(std::uint64_t secs) { return i18n::t_fmt(kFinishedAfter, {{"secs", std::to_string(secs)}}); }
-std::string turn_finished_body() { return std::string(i18n::t(kTurnFinished)); }
-std::string agent_waiting_body() { return std::string(i18n::t(kWaitingForInput)); }
+std::string finished_after_body(std::uint64_t secs) { return i18n::t_fmt(msg::FinishedAfter, {{"secs", std::to_string(secs)}}); }
+std::string turn_finished_body() { return std::string(i18n::t(msg::TurnFinished)); }
+std::string agent_waiting_body() { return std::string(i18n::t(msg::WaitingForInput)); }
 
 void TerminalView::notify_pane(std::optional<std::string> notice, std::string body, Context<TerminalView>& cx) {
     // The notice says where the pane is: its machine and its workspace.

@@ -11,7 +11,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr lorv_app::i18n::L10nKey kRestoredBanner = 1372;
+namespace msg = lorv_app::i18n::msg;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ std::expected<ShellParts, std::string> spawn_shell_terminal_in(ShellRequest requ
             lorv_core::base::log::warn("lorv_app::terminal::view", "attach to pane {} went unanswered ({}); spawning fresh", *request.reattach, attached.error().to_string());
         else
             lorv_core::base::log::info("lorv_app::terminal::view", "pane {} is gone on its machine ({}); spawning fresh", *request.reattach, attached.error().to_string());
-        restore = protocol::RestoreFrom{*request.reattach, std::string(lorv_app::i18n::t(kRestoredBanner))};
+        restore = protocol::RestoreFrom{*request.reattach, std::string(lorv_app::i18n::t(msg::RestoredScreenBanner))};
     }
     auto spawned = pt::RemoteTerminal::spawn_on(
         route, pt::SpawnRequest{.cwd = request.cwd, .shell = request.shell, .workspace = request.owner, .restore = restore});

@@ -25,10 +25,7 @@ namespace {
 constexpr auto kBellFlash = 150ms;
 constexpr auto kSearchDebounce = 120ms;
 constexpr auto kStatePoll = 300ms;
-constexpr lorv_app::i18n::L10nKey kDisconnected = 1379;
-constexpr lorv_app::i18n::L10nKey kProcessExited = 1380;
-constexpr lorv_app::i18n::L10nKey kLinkDown = 1396;
-constexpr lorv_app::i18n::L10nKey kSessionEnded = 1397;
+namespace msg = lorv_app::i18n::msg;
 constexpr std::string_view kCompletionLog = "lorv::completion";
 
 const lorv_core::config::Config* config_of(App& app) {
@@ -396,7 +393,7 @@ void TerminalView::end_of_session(Context<TerminalView>& cx) {
     // A lost link keeps the pane: it is shown disconnected and never closed.
     // Another client may have taken the pane over, so the window looks for
     // it again only once the server process it was linked to is gone.
-    title = lorv_app::i18n::t_fmt(exited || gone ? kProcessExited : kDisconnected, {{"title", default_title}});
+    title = lorv_app::i18n::t_fmt(exited || gone ? msg::PaneProcessExited : msg::PaneDisconnected, {{"title", default_title}});
     if (exited) cx.emit(ChildExited{});
     cx.notify();
 }
@@ -411,13 +408,13 @@ void TerminalView::mark_gone(Context<TerminalView>& cx) {
     relink_again = false;
     terminal.lost_seen = true;
     pending_title.reset();
-    title = lorv_app::i18n::t_fmt(kProcessExited, {{"title", default_title}});
+    title = lorv_app::i18n::t_fmt(msg::PaneProcessExited, {{"title", default_title}});
     cx.notify();
 }
 
 std::optional<std::string> TerminalView::link_notice() const {
-    if (gone) return std::string(lorv_app::i18n::t(kSessionEnded));
-    if (link_lost() || remote_link_down) return std::string(lorv_app::i18n::t(kLinkDown));
+    if (gone) return std::string(lorv_app::i18n::t(msg::PaneSessionEnded));
+    if (link_lost() || remote_link_down) return std::string(lorv_app::i18n::t(msg::PaneLinkDown));
     return std::nullopt;
 }
 

@@ -21,6 +21,8 @@ namespace i18n = lorv_app::i18n;
 
 namespace {
 
+namespace msg = lorv_app::i18n::msg;
+
 constexpr float kMenuMinWidth = 220;
 constexpr float kDragTint = 0.12f;
 
@@ -64,39 +66,39 @@ PopupMenu build_pane_menu(PopupMenu menu, const MenuFacts& f) {
     if (f.context_link) {
         if (const auto* file = std::get_if<lorv_app::terminal::text::FileLink>(&*f.context_link)) {
             menu.heading(link_label(file->path));
-            add_rows(std::move(menu), {{987, "lorv::OpenLinkUnderPointer"}});
+            add_rows(std::move(menu), {{msg::OpenLinkUnderPointer, "lorv::OpenLinkUnderPointer"}});
             // Revealing works only for files of this computer.
-            menu.item(item(988, "lorv::RevealLinkUnderPointer", f.host_id != 0));
-            add_rows(std::move(menu), {{990, "lorv::CopyLinkPathUnderPointer"}});
+            menu.item(item(msg::RevealLinkUnderPointer, "lorv::RevealLinkUnderPointer", f.host_id != 0));
+            add_rows(std::move(menu), {{msg::CopyLinkPathUnderPointer, "lorv::CopyLinkPathUnderPointer"}});
             menu.separator();
         }
     }
     // The pane's fixed keys (a terminal has no key for Cut). Nothing
     // selected: nothing to copy or cut.
-    menu.item(item(966, "terminal::CopyText", !f.has_selection).with_keys(fixed_key("c")));
-    menu.item(item(965, "terminal::CutText", !f.has_selection));
-    menu.item(item(967, "terminal::PasteText").with_keys(fixed_key("v")));
-    menu.item(item(968, "terminal::SelectAll").with_keys(fixed_key("a")));
+    menu.item(item(msg::CopyText, "terminal::CopyText", !f.has_selection).with_keys(fixed_key("c")));
+    menu.item(item(msg::CutText, "terminal::CutText", !f.has_selection));
+    menu.item(item(msg::PasteText, "terminal::PasteText").with_keys(fixed_key("v")));
+    menu.item(item(msg::SelectAll, "terminal::SelectAll").with_keys(fixed_key("a")));
     menu.separator();
-    add_rows(std::move(menu), {{969, "terminal::FindInTerminal"}, {986, "terminal::ClearScrollback"}});
+    add_rows(std::move(menu), {{msg::FindInTerminal, "terminal::FindInTerminal"}, {msg::ClearScrollback, "terminal::ClearScrollback"}});
     if (f.agent_can_fork) {
         menu.separator();
         auto context = f.context;
-        menu.submenu(std::string(i18n::t(955)), [context](PopupMenu sub, Window&, lorv::ui::App&) {
+        menu.submenu(std::string(i18n::t(msg::ForkAgentSession)), [context](PopupMenu sub, Window&, lorv::ui::App&) {
             sub.action_context(context);
-            return add_rows(std::move(sub), {{947, "lorv::ForkAgentSessionRight"},
-                                             {948, "lorv::ForkAgentSessionLeft"},
-                                             {949, "lorv::ForkAgentSessionDown"},
-                                             {950, "lorv::ForkAgentSessionUp"}});
+            return add_rows(std::move(sub), {{msg::SplitRight, "lorv::ForkAgentSessionRight"},
+                                             {msg::SplitLeft, "lorv::ForkAgentSessionLeft"},
+                                             {msg::SplitDown, "lorv::ForkAgentSessionDown"},
+                                             {msg::SplitUp, "lorv::ForkAgentSessionUp"}});
         });
     }
     menu.separator();
-    add_rows(std::move(menu), {{947, "lorv::SplitRight"}, {949, "lorv::SplitDown"}, {982, "lorv::ToggleMaximizePane"}});
+    add_rows(std::move(menu), {{msg::SplitRight, "lorv::SplitRight"}, {msg::SplitDown, "lorv::SplitDown"}, {msg::ToggleMaximizePane, "lorv::ToggleMaximizePane"}});
     menu.separator();
-    add_rows(std::move(menu), {{983, "lorv::ToggleBroadcastInput"},
-                               {f.broadcast_excluded ? i18n::L10nKey(985) : i18n::L10nKey(984), "lorv::ToggleBroadcastPane"}});
+    add_rows(std::move(menu), {{msg::ToggleBroadcastInput, "lorv::ToggleBroadcastInput"},
+                               {f.broadcast_excluded ? msg::IncludePaneInBroadcast : msg::ExcludePaneFromBroadcast, "lorv::ToggleBroadcastPane"}});
     menu.separator();
-    add_rows(std::move(menu), {{944, "lorv::NewTab"}, {956, "lorv::CloseActiveTab"}});
+    add_rows(std::move(menu), {{msg::NewTab, "lorv::NewTab"}, {msg::CloseActiveTab, "lorv::CloseActiveTab"}});
     return menu;
 }
 

@@ -12,8 +12,7 @@ namespace cli = lorv_core::config::cli_agent;
 using namespace lorv::ui;
 
 namespace {
-constexpr lorv_app::i18n::L10nKey kNoAgent = 1290, kNoForkCommand = 1291, kRemote = 1292, kNoSessionId = 1293,
-                            kMidTurn = 1295;
+namespace msg = lorv_app::i18n::msg;
 }
 
 void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx) {
@@ -22,16 +21,16 @@ void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx) {
     auto slot = tabs[index].focused_or_first_slot(*w, cx.app());
     const auto* v = slot && slot->as_terminal() ? slot->as_terminal()->read(cx.app()) : nullptr;
     const auto agent = v ? v->terminal.foreground_agent() : std::nullopt;
-    if (!agent) return notify_window(std::string(lorv_app::i18n::t(kNoAgent)), cx);
+    if (!agent) return notify_window(std::string(lorv_app::i18n::t(msg::ForkNoAgent)), cx);
     const std::string name(cli::label(*agent));
     const auto with_name = [&](lorv_app::i18n::L10nKey k) { return lorv_app::i18n::t_fmt(k, {{"name", name}}); };
-    if (!cli::can_fork(*agent)) return notify_window(with_name(kNoForkCommand), cx);
-    if (v->terminal.remote_context()) return notify_window(with_name(kRemote), cx);
+    if (!cli::can_fork(*agent)) return notify_window(with_name(msg::ForkNoCommand), cx);
+    if (v->terminal.remote_context()) return notify_window(with_name(msg::ForkRemotePane), cx);
     const auto session = v->terminal.agent_session();
-    if (!session || !session->session_id) return notify_window(with_name(kNoSessionId), cx);
+    if (!session || !session->session_id) return notify_window(with_name(msg::ForkNoSessionId), cx);
     auto command = agent_fork_command({agent, session->session_id, session->launch_argv});
-    if (!command) return notify_window(with_name(kNoForkCommand), cx);
-    if (session->status == cli::AgentStatus::Working) notify_window(with_name(kMidTurn), cx);
+    if (!command) return notify_window(with_name(msg::ForkNoCommand), cx);
+    if (session->status == cli::AgentStatus::Working) notify_window(with_name(msg::ForkMidTurn), cx);
     if (!guard_local_spawn(cx)) return;
     std::optional<std::string> cwd;
     if (auto dir = v->spawnable_cwd()) cwd = dir->string();

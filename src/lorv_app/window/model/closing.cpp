@@ -14,20 +14,12 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr i18n::L10nKey kClose = 51;
-constexpr i18n::L10nKey kSshTitle = 55;
-constexpr i18n::L10nKey kSshDetail = 56;
-constexpr i18n::L10nKey kPaneTitle = 57;
-constexpr i18n::L10nKey kTabTitle = 58;
-constexpr i18n::L10nKey kRunning = 59;
-constexpr i18n::L10nKey kAgentBusy = 60;
-constexpr i18n::L10nKey kKeep = 61;
-constexpr i18n::L10nKey kCloseTabs = 1391;
+namespace msg = lorv_app::i18n::msg;
 
 std::string reason_detail(const CloseReason& reason) {
-    if (const auto* a = std::get_if<AgentBusy>(&reason)) return i18n::t_fmt(kAgentBusy, {{"agent", a->agent}});
-    if (const auto* r = std::get_if<Running>(&reason)) return i18n::t_fmt(kRunning, {{"what", r->what}});
-    return std::string(i18n::t(kSshDetail));
+    if (const auto* a = std::get_if<AgentBusy>(&reason)) return i18n::t_fmt(msg::CloseAgentBusy, {{"agent", a->agent}});
+    if (const auto* r = std::get_if<Running>(&reason)) return i18n::t_fmt(msg::CloseStillRunning, {{"what", r->what}});
+    return std::string(i18n::t(msg::CloseSshDetail));
 }
 
 // Shows a Close / Keep prompt; `on_close` runs in the window when the
@@ -37,7 +29,7 @@ void ask(LorvApp& self, Prompt prompt, std::function<void(LorvApp&, Context<Lorv
     if (!w) return;
     self.close_prompt_open = true;
     prompt.level = PromptLevel::Warning;
-    prompt.buttons = {std::string(i18n::t(kClose)), std::string(i18n::t(kKeep))};
+    prompt.buttons = {std::string(i18n::t(msg::Close)), std::string(i18n::t(msg::Keep))};
     App* app = &cx.app();
     auto weak = cx.weak_entity();
     cx.app().platform().prompt(&w->platform_window(), prompt,
@@ -74,11 +66,11 @@ void LorvApp::ask_before_closing(CloseTarget target, CloseReason reason, Context
     if (close_prompt_open) return;
     Prompt prompt;
     if (std::holds_alternative<LiveSsh>(reason)) {
-        prompt.message = std::string(i18n::t(kSshTitle));
+        prompt.message = std::string(i18n::t(msg::CloseSshTitle));
     } else {
         const Tab* tab = active_tab();
         const bool pane = target.kind == CloseTargetKind::Pane && tab && tab->pane.leaves().size() > 1;
-        prompt.message = std::string(i18n::t(pane ? kPaneTitle : kTabTitle));
+        prompt.message = std::string(i18n::t(pane ? msg::ClosePaneTitle : msg::CloseTabTitle));
     }
     prompt.detail = reason_detail(reason);
     ask(*this, std::move(prompt), [target](LorvApp& self, Context<LorvApp>& cx) {
@@ -161,7 +153,7 @@ void LorvApp::close_many(std::vector<std::size_t> indices, Context<LorvApp>& cx)
     if (busy.empty()) return close_all(*this, cx);
     if (close_prompt_open) return;
     Prompt prompt;
-    prompt.message = busy.size() == 1 ? std::string(i18n::t(kTabTitle)) : i18n::t_plural(kCloseTabs, busy.size());
+    prompt.message = busy.size() == 1 ? std::string(i18n::t(msg::CloseTabTitle)) : i18n::t_plural(msg::CloseTabsCount, busy.size());
     for (const auto& line : busy) prompt.detail += (prompt.detail.empty() ? "" : "\n") + line;
     ask(*this, std::move(prompt), close_all, cx);
 }

@@ -212,6 +212,11 @@ public:
     // An OpenSSH command line typed by the user, opened as a new SSH tab;
     // a line that cannot be read says why in a notice and opens nothing.
     void open_typed_ssh_connect(std::string_view text, Context<LorvApp>& cx);
+    // A [user@]host[:port] target (typed in the palette, or an ssh:// URL)
+    // opened as a new SSH tab the way a typed command line is: the host
+    // read through the user's SSH configuration, a target ssh could take
+    // for an option refused with a notice.
+    void quick_connect(const lorv_core::config::ssh_profile::QuickConnect& target, Context<LorvApp>& cx);
     // Several saved profiles (at most eight) as one tab of panes in a grid
     // with broadcast input on; one alone as an ordinary SSH tab.
     void open_checked_hosts(const std::vector<lorv_core::base::Uuid>& ids, Context<LorvApp>& cx);
@@ -221,6 +226,13 @@ public:
     // Forks the coding-agent session of the tab's focused pane into a new
     // tab in the same directory; says why when it cannot.
     void fork_agent_session(std::size_t index, Context<LorvApp>& cx);
+
+    // --- font size (font_size.cpp) ---
+    // The terminal text size of this window and of every pane in it, kept
+    // within 4 to 256 and saved as the configuration's size.
+    void set_font_size(float size, Context<LorvApp>& cx);
+    // Back to the size of the default configuration.
+    void reset_font_size(Context<LorvApp>& cx);
 
     // --- broadcast (broadcast_ops.cpp) ---
     void toggle_broadcast_input(Context<LorvApp>& cx);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
+#include "lorv_app/servers/pane_relink.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_core/base/log.hpp"
@@ -24,8 +25,6 @@ using terminal::view::TerminalView;
 constexpr std::string_view kLog = "lorv_app::window::model";
 
 using Opened = std::shared_ptr<pt::LinkResult<std::pair<pt::UnixStream, pt::Bytes>>>;
-
-std::uint16_t u16(double v) { return std::uint16_t(std::clamp(std::round(v), 0.0, 65535.0)); }
 
 void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& route, std::uint64_t pane,
           protocol::WinSize size, Opened opened) {
@@ -83,8 +82,7 @@ void relink_if_lost(App& app, const Entity<TerminalView>& view) {
     }
     const pt::PaneRoute route = v->terminal.route;
     const std::uint64_t pane = v->pane_id;
-    const protocol::WinSize size{u16(double(v->terminal.last_cols)), u16(double(v->terminal.last_rows)),
-                                 u16(v->cell_width), u16(v->cell_height)};
+    const protocol::WinSize size = servers::relink_size(*v);
     view.update(app, [](TerminalView& t, Context<TerminalView>&) {
         t.relinking = true;
         t.relink_again = false;

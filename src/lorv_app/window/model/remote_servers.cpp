@@ -27,25 +27,21 @@ using lorv_core::config::session::RemoteTarget;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::window::model";
-constexpr i18n::L10nKey kUnreachable = 1086;
-constexpr i18n::L10nKey kLocalNotStarted = 1077;
-constexpr i18n::L10nKey kLocalUnreachable = 1078;
-constexpr i18n::L10nKey kOlderDaemon = 1079;
-constexpr i18n::L10nKey kNotRestarted = 1085;
+namespace msg = lorv_app::i18n::msg;
 
 // Asks the local server to replace the machine's server; the error text
 // when it did not.
 std::optional<std::string> replace_blocking(const router::RouteHeader& header, const std::string& machine) {
     if (auto ensured = lorv_core::server::spawn::ensure_running(); !ensured)
-        return i18n::t_fmt(kLocalNotStarted, {{"error", ensured.error().message()}});
+        return i18n::t_fmt(msg::LocalServerNotStarted, {{"error", ensured.error().message()}});
     auto stream = lorv_app::terminal::link::connect();
-    if (!stream) return i18n::t_fmt(kLocalUnreachable, {{"error", stream.error().message()}});
+    if (!stream) return i18n::t_fmt(msg::LocalServerUnreachable, {{"error", stream.error().message()}});
     auto ack = router::negotiate(*stream, header);
     stream->close();
     if (!ack)
-        return i18n::t_fmt(kNotRestarted, {{"machine", machine}, {"error", ack.error().to_string()}});
+        return i18n::t_fmt(msg::RemoteServerNotRestarted, {{"machine", machine}, {"error", ack.error().to_string()}});
     if (!ack->ok || ack->action != router::RouteAction::ReplaceServer)
-        return i18n::t_fmt(kOlderDaemon, {{"machine", machine}});
+        return i18n::t_fmt(msg::DaemonTooOldToRestart, {{"machine", machine}});
     return std::nullopt;
 }
 
@@ -83,7 +79,7 @@ void LorvApp::ask_next_daemon_mismatch(std::vector<install::MismatchedRemoteDaem
                     s.replace_remote_server(std::move(*target), entry.host, scx);
                 else
                     s.report_remote_host_error(std::nullopt, entry.host,
-                                               i18n::t_fmt(kUnreachable, {{"machine", entry.host}}), scx);
+                                               i18n::t_fmt(msg::MachineUnreachable, {{"machine", entry.host}}), scx);
             }
             s.ask_next_daemon_mismatch(std::move(rest), scx);
         });

@@ -21,7 +21,7 @@ using namespace lorv::ui;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::window::model";
-constexpr lorv_app::i18n::L10nKey kRestartFailed = 1259;
+namespace msg = lorv_app::i18n::msg;
 
 // Replaces the server in place with this build, keeping every shell, when
 // it can; otherwise stops it and starts a fresh one.
@@ -84,7 +84,7 @@ void LorvApp::restart_daemon_confirmed(Context<LorvApp>& cx) {
         [](LorvApp& self, Outcome failure, Context<LorvApp>& cx) {
             if (*failure) {
                 log::error(kLog, "restart background service failed, resyncing from the tree: {}", **failure);
-                std::string text = lorv_app::i18n::t_fmt(kRestartFailed, {{"error", **failure}});
+                std::string text = lorv_app::i18n::t_fmt(msg::RestartServerFailed, {{"error", **failure}});
                 self.notice = text;
                 self.notify_window(std::move(text), cx);
             }

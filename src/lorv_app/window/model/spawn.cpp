@@ -18,8 +18,7 @@ using namespace lorv::ui;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::window::model";
-constexpr lorv_app::i18n::L10nKey kTheLocalServer = 1343;
-constexpr lorv_app::i18n::L10nKey kTabsNotReopened = 1279;
+namespace msg = lorv_app::i18n::msg;
 
 }  // namespace
 
@@ -37,7 +36,7 @@ PaneSlot LorvApp::new_terminal(std::optional<std::string> cwd, std::optional<std
                                std::optional<ShellSpec> shell, Context<LorvApp>& cx) {
     pane_tree::PendingSpawn request{attach, cwd, shell, std::nullopt};
     std::string where = remote ? remote->label.value_or(remote->target.display())
-                               : std::string(lorv_app::i18n::t(kTheLocalServer));
+                               : std::string(lorv_app::i18n::t(msg::TheLocalServer));
     auto placeholder = cx.app().new_entity<PendingPane>(
         [&](Context<PendingPane>&) { return PendingPane(std::move(request), std::move(where)); });
     spawns_[placeholder.id()] = SpawnContext{attach, shell};
@@ -245,7 +244,7 @@ std::size_t LorvApp::restore_session(const Session& session, Context<LorvApp>& c
         tabs.push_back(std::move(tab));
     }
     active = tabs.empty() ? 0 : std::min(session.active, tabs.size() - 1);
-    if (dropped > 0) notice = lorv_app::i18n::t_plural(kTabsNotReopened, dropped);
+    if (dropped > 0) notice = lorv_app::i18n::t_plural(msg::TabsNotReopened, dropped);
     return dropped;
 }
 

@@ -27,7 +27,7 @@ using namespace lorv::ui;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::window::model";
-constexpr lorv_app::i18n::L10nKey kOpenedFirst = 1022, kCouldNotOpen = 1278;
+namespace msg = lorv_app::i18n::msg;
 
 double score(const ProfileUsage* u, std::uint64_t now) {
     if (!u) return 0;
@@ -113,7 +113,7 @@ std::optional<PaneSlot> LorvApp::start_ssh_pane(const SshProfile& profile, const
     auto open = ssh_open_for(profile, all);
     if (!open) {
         log::error(kLog, "ssh spawn failed: {}", open.error());
-        notify_window(lorv_app::i18n::t_fmt(kCouldNotOpen, {{"error", open.error()}}), cx);
+        notify_window(lorv_app::i18n::t_fmt(msg::CouldNotOpenTerminal, {{"error", open.error()}}), cx);
         return std::nullopt;
     }
     PaneSlot slot = new_terminal(std::nullopt, std::nullopt, std::move(open->shell), cx);
@@ -162,6 +162,22 @@ void LorvApp::open_typed_ssh_connect(std::string_view text, Context<LorvApp>& cx
     insert_pane_tab(Pane::leaf(*slot), cx);
 }
 
+void LorvApp::quick_connect(const lorv_core::config::ssh_profile::QuickConnect& target, Context<LorvApp>& cx) {
+    // A target from a URL may hold anything: a word ssh could take for an
+    // option, or one that the line's quoting would split or join, never
+    // becomes a line.
+    for (const std::string* word : {target.user ? &*target.user : nullptr, &target.host})
+        if (word && (word->empty() || !sp::check_ssh_word("host", *word) ||
+                     word->find_first_of("'\"\\") != std::string::npos))
+            return notify_window(lorv_app::i18n::t_fmt(1350, {{"host", *word}}), cx);
+    // The same words a user would type: the host bracketed when it holds a
+    // colon, the port as ssh's option.
+    std::string line = target.user ? *target.user + "@" : std::string();
+    line += target.host.find(':') == std::string::npos ? target.host : "[" + target.host + "]";
+    if (target.port) line += " -p " + std::to_string(*target.port);
+    open_typed_ssh_connect(line, cx);
+}
+
 void LorvApp::open_checked_hosts(const std::vector<Uuid>& ids, Context<LorvApp>& cx) {
     if (ids.empty()) return;
     if (ids.size() == 1) return connect_ssh_profile_at(ids.front(), false, cx);
@@ -191,7 +207,7 @@ void LorvApp::open_checked_hosts(const std::vector<Uuid>& ids, Context<LorvApp>&
     if (Tab* tab = active_tab()) tab->broadcast = true;
     sync_broadcast_roles(cx);
     if (ids.size() > kMaxHostsTogether)
-        notify_window(lorv_app::i18n::t_fmt(kOpenedFirst, {{"max", std::to_string(kMaxHostsTogether)}}), cx);
+        notify_window(lorv_app::i18n::t_fmt(msg::OpenedFirstHosts, {{"max", std::to_string(kMaxHostsTogether)}}), cx);
     cx.notify();
 }
 

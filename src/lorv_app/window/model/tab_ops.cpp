@@ -12,7 +12,7 @@ namespace log = lorv_core::base::log;
 using namespace lorv::ui;
 
 namespace {
-constexpr lorv_app::i18n::L10nKey kReopenFailed = 1277;
+namespace msg = lorv_app::i18n::msg;
 }
 
 std::size_t LorvApp::insertion_index() const {
@@ -95,7 +95,7 @@ void LorvApp::reopen_closed_tab(Context<LorvApp>& cx) {
     closed_tabs.pop_back();
     auto tree = restore_pane(record.root, alive_panes_on(route()), cx);
     if (!tree) {
-        notify_window(std::string(lorv_app::i18n::t(kReopenFailed)), cx);
+        notify_window(std::string(lorv_app::i18n::t(msg::ReopenTabFailed)), cx);
         closed_tabs.push_back(std::move(record));
         return;
     }

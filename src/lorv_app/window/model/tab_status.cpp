@@ -13,13 +13,13 @@ namespace cli = lorv_core::config::cli_agent;
 using namespace lorv::ui;
 
 namespace {
-constexpr lorv_app::i18n::L10nKey kNoConnectionDetails = 1051;
+namespace msg = lorv_app::i18n::msg;
 }
 
 bool LorvApp::guard_local_spawn(Context<LorvApp>& cx) {
     if (!remote || remote->route_header()) return true;
     const std::string machine = remote->label.value_or(remote->target.display());
-    notify_window(lorv_app::i18n::t_fmt(kNoConnectionDetails, {{"machine", machine}}), cx);
+    notify_window(lorv_app::i18n::t_fmt(msg::NoConnectionDetails, {{"machine", machine}}), cx);
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/window/model/workspace_route.hpp"
 #include "lorv_app/window/model/registry.hpp"
+#include "lorv_app/servers/drain.hpp"
 
 namespace lorv_app::window::model {
 
@@ -26,7 +27,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr i18n::L10nKey kTabsNotReopened = 1279;
+namespace msg = lorv_app::i18n::msg;
 constexpr std::size_t kSlots = 9;
 
 std::vector<Entity<LorvApp>> live_roots(App& app) {
@@ -39,13 +40,7 @@ std::vector<Entity<LorvApp>> live_roots(App& app) {
 }  // namespace
 
 std::optional<pt::PaneWorkspace> pane_workspace_for(App& app, const WorkspaceId& ws) {
-    auto ref = WorkspaceStore::remote_ref(app, ws);
-    if (!ref) return std::nullopt;
-    pt::PaneWorkspace out{std::nullopt, ref->target, false};
-    if (const auto* views = WorkspaceStore::read(app))
-        for (const auto& v : views->views)
-            if (v.id == ws && v.label) out.label = *v.label;
-    return out;
+    return servers::pane_workspace_for(app, ws);
 }
 
 void register_root(WindowId window, const WorkspaceId& ws, const WeakEntity<LorvApp>& root, App& app) {
@@ -100,7 +95,7 @@ void LorvApp::adopt_workspace(const WorkspaceId& id, const Session& session, Con
     active = 0;
     notice.reset();
     const std::size_t dropped = restore_session(session, cx);
-    if (dropped > 0) notify_window(i18n::t_plural(kTabsNotReopened, dropped), cx);
+    if (dropped > 0) notify_window(i18n::t_plural(msg::TabsNotReopened, dropped), cx);
     save_session(cx);
     lorv_app::hooks::Seams::of(app).looks.set_menus(app);
     focus_active(cx);

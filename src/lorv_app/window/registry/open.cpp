@@ -24,7 +24,7 @@ using namespace lorv::ui;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::window::registry";
-constexpr i18n::L10nKey kDetached = 1282;
+namespace msg = lorv_app::i18n::msg;
 
 Bounds centred(const Bounds& display, Size size) {
     return {{display.origin.x + (display.size.width - size.width) / 2,
@@ -187,7 +187,7 @@ void announce_detached_at_launch(App& app, const std::optional<RestoreTarget>& t
     auto window = WindowRegistry::window_for(app, target->workspace);
     Window* w = window ? app.window(*window) : nullptr;
     if (!w) return;
-    lorv::kit::push_notification(*w, app, i18n::t_plural(kDetached, target->detached, {}));
+    lorv::kit::push_notification(*w, app, i18n::t_plural(msg::OnlyThisWindowRestored, target->detached, {}));
 }
 
 void open_for_launch(App& app, const std::optional<std::filesystem::path>& dir) {

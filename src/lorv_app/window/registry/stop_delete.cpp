@@ -27,22 +27,13 @@ using namespace lorv::ui;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::window::registry";
-constexpr i18n::L10nKey kCancel = 50;
-constexpr i18n::L10nKey kStop = 880;
-constexpr i18n::L10nKey kDelete = 881;
-constexpr i18n::L10nKey kThisWorkspace = 882;
-constexpr i18n::L10nKey kTitle = 883;
-constexpr i18n::L10nKey kStopUnreached = 884;
-constexpr i18n::L10nKey kDeleteUnreached = 885;
-constexpr i18n::L10nKey kStopCount = 886;
-constexpr i18n::L10nKey kDeleteCount = 887;
-constexpr i18n::L10nKey kDeleteRefused = 1393;
+namespace msg = lorv_app::i18n::msg;
 
 std::string workspace_name(App& app, const WorkspaceId& ws) {
     if (const auto* views = WorkspaceStore::read(app))
         for (const auto& v : views->views)
             if (v.id == ws && v.label && !v.label->empty()) return *v.label;
-    return std::string(i18n::t(kThisWorkspace));
+    return std::string(i18n::t(msg::ThisWorkspace));
 }
 
 pt::PaneRoute route_of(App& app, const WorkspaceId& ws) {
@@ -70,7 +61,7 @@ bool delete_has_no_link(App& app, const WorkspaceId& ws) {
 }
 
 void refuse_delete(App& app, WindowId window) {
-    const std::string text(i18n::t(kDeleteRefused));
+    const std::string text(i18n::t(msg::WorkspaceDeleteRefused));
     log::warn(kLog, "{}", text);
     if (Window* w = app.window(window)) lorv::kit::push_notification(*w, app, text);
 }
@@ -78,9 +69,9 @@ void refuse_delete(App& app, WindowId window) {
 }  // namespace
 
 std::optional<std::string> end_detail(EndVerb verb, std::optional<std::size_t> count) {
-    if (!count) return std::string(i18n::t(verb == EndVerb::Stop ? kStopUnreached : kDeleteUnreached));
+    if (!count) return std::string(i18n::t(verb == EndVerb::Stop ? msg::StopWorkspaceUnreached : msg::DeleteWorkspaceUnreached));
     if (*count == 0 && verb == EndVerb::Stop) return std::nullopt;
-    return i18n::t_plural(verb == EndVerb::Stop ? kStopCount : kDeleteCount, *count, {});
+    return i18n::t_plural(verb == EndVerb::Stop ? msg::StopWorkspaceShells : msg::DeleteWorkspaceShells, *count, {});
 }
 
 std::vector<std::uint64_t> doomed_pane_ids(App& app, const WorkspaceId& ws) {
@@ -100,7 +91,7 @@ std::vector<std::uint64_t> doomed_pane_ids(App& app, const WorkspaceId& ws) {
 void confirm_destructive(LorvApp& asker, const WorkspaceId& ws, EndVerb verb, Context<LorvApp>& cx) {
     App& app = cx.app();
     if (verb == EndVerb::Delete && delete_has_no_link(app, ws)) return refuse_delete(app, asker.window_id());
-    const std::string word(i18n::t(verb == EndVerb::Stop ? kStop : kDelete));
+    const std::string word(i18n::t(verb == EndVerb::Stop ? msg::StopWorkspace : msg::DeleteWorkspace));
     const std::string name = workspace_name(app, ws);
     std::vector<std::uint64_t> known = doomed_pane_ids(app, ws);
     // A window of the workspace may still be building its panes; the
@@ -119,8 +110,8 @@ void confirm_destructive(LorvApp& asker, const WorkspaceId& ws, EndVerb verb, Co
               auto run = [ws, verb](App& a) { verb == EndVerb::Stop ? stop_workspace(a, ws) : delete_workspace(a, ws); };
               auto detail = end_detail(verb, *count);
               if (!detail) return cx.app().defer(run);
-              lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(kTitle, {{"verb", word}, {"name", name}}), *detail,
-                                          {word, std::string(i18n::t(kCancel))}};
+              lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(msg::EndWorkspaceConfirm, {{"verb", word}, {"name", name}}), *detail,
+                                          {word, std::string(i18n::t(msg::Cancel))}};
               self.ask_prompt(std::move(prompt),
                               [run](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
                                   if (answer == 0) cx.app().defer(run);

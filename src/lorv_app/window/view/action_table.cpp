@@ -267,7 +267,11 @@ const std::array kRows{
     row<a::ShowKeyboardShortcuts>(settings_page<SettingsPage::Keybindings>),
     row<a::About>(settings_page<SettingsPage::About>),
     row<a::CheckForUpdates>(hook<&Services::check_for_updates_now>),
-    row<a::HideApp>([](RootView&, Window&, Cx& cx) { cx.app().platform().hide_application(); }),
+    // This desktop hides no application: every window of it is minimised.
+    row<a::HideApp>([](RootView&, Window&, Cx& cx) {
+        for (const auto id : cx.app().window_ids())
+            if (Window* w = cx.app().window(id)) w->minimize();
+    }),
     row<a::HideOthers>([](RootView&, Window&, Cx& cx) { cx.app().platform().hide_other_applications(); }),
     row<a::ShowAll>([](RootView&, Window&, Cx& cx) { cx.app().platform().show_all_applications(); }),
     row<a::MinimizeWindow>([](RootView&, Window& w, Cx&) { w.minimize(); }),

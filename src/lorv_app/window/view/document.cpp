@@ -20,7 +20,7 @@ using lorv::kit::MenuItem;
 using lorv::kit::PopupMenu;
 namespace i18n = lorv_app::i18n;
 
-constexpr i18n::L10nKey kMsgDock = 435, kMsgFill = 436;
+namespace msg = lorv_app::i18n::msg;
 constexpr float kHeaderMenuWidth = 220;
 // What the sidebar leaves on the right for the right panel and a docked
 // column when it is widened.
@@ -111,10 +111,10 @@ PopupMenu document_header_menu(PopupMenu menu, const WeakEntity<RootView>& root,
         if (const RootView* view = r->read(app)) fills = view->document_fills(app);
     const bool fill = fills.value_or(false);
     menu.min_width(std::max(menu.min_width(), kHeaderMenuWidth));
-    menu.item(MenuItem(std::string(i18n::t(kMsgDock))).set_checked(!fill).on_select([root](Window&, App& a) {
+    menu.item(MenuItem(std::string(i18n::t(msg::DockBesideTerminal))).set_checked(!fill).on_select([root](Window&, App& a) {
         choose_fill(root, false, a);
     }));
-    menu.item(MenuItem(std::string(i18n::t(kMsgFill))).set_checked(fill).on_select([root](Window&, App& a) {
+    menu.item(MenuItem(std::string(i18n::t(msg::FillWindow))).set_checked(fill).on_select([root](Window&, App& a) {
         choose_fill(root, true, a);
     }));
     return menu;

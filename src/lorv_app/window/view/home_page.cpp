@@ -17,11 +17,7 @@ namespace i18n = lorv_app::i18n;
 namespace btext = lorv_core::base::text;
 namespace actions = lorv_app::actions;
 
-constexpr i18n::L10nKey kMsgReopenNamed = 930;
-constexpr i18n::L10nKey kMsgSettings = 933;
-constexpr i18n::L10nKey kMsgNewTab = 944;
-constexpr i18n::L10nKey kMsgReopen = 959;
-constexpr i18n::L10nKey kMsgPalette = 972;
+namespace msg = lorv_app::i18n::msg;
 
 // The product name in block elements, one character a cell: full,
 // upper-half and lower-half blocks; the cursor follows the last row.
@@ -118,11 +114,11 @@ AnyElement home_page(const HomeInputs& in, Window& window, App& app) {
 
     const auto reopen = reopen_label(in.state->closed_tabs);
     const HomeRow rows[] = {
-        {std::string(i18n::t(kMsgNewTab)), actions::NewTab::action_name},
-        {reopen ? i18n::t_fmt(kMsgReopenNamed, {{"name", *reopen}}) : std::string(i18n::t(kMsgReopen)),
+        {std::string(i18n::t(msg::NewTab)), actions::NewTab::action_name},
+        {reopen ? i18n::t_fmt(msg::ReopenNamed, {{"name", *reopen}}) : std::string(i18n::t(msg::ReopenClosedTab)),
          actions::ReopenClosedTab::action_name, reopen.has_value()},
-        {std::string(i18n::t(kMsgPalette)), actions::TogglePalette::action_name},
-        {std::string(i18n::t(kMsgSettings)), actions::OpenSettings::action_name},
+        {std::string(i18n::t(msg::TogglePalette)), actions::TogglePalette::action_name},
+        {std::string(i18n::t(msg::OpenSettings)), actions::OpenSettings::action_name},
     };
     auto column = div().flex().flex_col().w(px(300)).gap(rems(0.5f)).text_size(rems(0.875f)).text_color(muted);
     for (const auto& row : rows) {

@@ -87,10 +87,25 @@ RootView::RootView(Context<RootView>& cx, WindowId window, Entity<LorvApp> s)
             });
         };
     });
-    subscriptions_.push_back(cx.observe(state, [](RootView&, const Entity<LorvApp>&, Context<RootView>& rcx) { rcx.notify(); }));
-    // The home page's cursor blinks while the window has no tab.
+    subscriptions_.push_back(cx.observe(state, [](RootView& r, const Entity<LorvApp>&, Context<RootView>& rcx) {
+        if (r.app_state(rcx.app()).tabs.empty()) r.blink_home_cursor(rcx);
+        rcx.notify();
+    }));
+    blink_home_cursor(cx);
+}
+
+// The home page's cursor blinks while the window has no tab. The timer
+// ends at the first tick that finds a tab, so a window with tabs is not
+// woken for it; the window's next change to no tab starts it again.
+void RootView::blink_home_cursor(Context<RootView>& cx) {
+    if (home_blinking_) return;
+    home_blinking_ = true;
     blink_ = cx.spawn_repeating(kHomeBlink, [](RootView& r, Context<RootView>& rcx) {
-        if (!r.app_state(rcx.app()).tabs.empty()) return true;
+        if (!r.app_state(rcx.app()).tabs.empty()) {
+            r.home_blinking_ = false;
+            r.home_cursor_visible = true;
+            return false;
+        }
         r.home_cursor_visible = !r.home_cursor_visible;
         rcx.notify();
         return true;
@@ -241,6 +256,10 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
                     .bg(theme::workspace_background(app))
                     .text_color(t.color(Slot::Foreground));
     bind_actions(root, cx.weak_entity());
+    note_activation(window.is_window_active(), cx);
+    root.on_modifiers_changed([weak = cx.weak_entity()](const lorv::ui::ModifiersChangedEvent& e, Window&, App& a) {
+        weak.update(a, [&](RootView& r, Context<RootView>& c) { r.on_modifiers_changed(e.modifiers, c); });
+    });
     if (auto picture = window_background_image_layer(app)) root.child(std::move(*picture));
 
     auto main = div().flex().flex_col().flex_grow(1).min_w(px(0)).position_relative();

@@ -78,8 +78,7 @@ public:
     RightPanelTab right_panel_tab = RightPanelTab::Info;
     bool sidebar_collapsed = false;
     bool scm_graph_expanded = false;
-    // Whether the palette is open; its list view arrives later, so nothing
-    // opens it yet.
+    // Whether the palette is open (its view is the palette's own).
     bool palette_open = false;
     std::string last_title;
     // The home page cursor's blink phase.
@@ -155,6 +154,16 @@ public:
     // does not read leaves the new profile empty.
     void open_ssh_profile_new_from_target(std::string_view target, Window& window, Context<RootView>& cx);
 
+    // --- tab-number hints (key_hints.cpp) ---
+    // The shortcut modifier (Ctrl+Shift) held alone for 200 ms marks the
+    // first nine tabs with the digit that selects them. Every modifier
+    // change and every change of the window's activation advances the
+    // generation, so a pending hint task of an earlier one does nothing.
+    std::uint64_t hint_generation = 0;
+    bool tab_hints_shown = false;
+    void on_modifiers_changed(const lorv::ui::Modifiers& held, Context<RootView>& cx);
+    void note_activation(bool active, Context<RootView>& cx);
+
     // --- palette ---
     void open_palette(Context<RootView>& cx);
     void close_palette(Context<RootView>& cx);
@@ -191,10 +200,14 @@ private:
     AnyElement rename_overlay(Context<RootView>& cx);
     // A rename that no part of the tab area shows is typed in the title bar.
     bool rename_in_title_bar(App& app) const;
+    void blink_home_cursor(Context<RootView>& cx);
 
     WindowId window_;
+    bool was_active_ = false;
+    lorv::ui::Task hint_task_;
     std::vector<lorv::ui::Subscription> subscriptions_;
     lorv::ui::Task blink_;
+    bool home_blinking_ = false;
 };
 
 // The right panel's width while it shows.

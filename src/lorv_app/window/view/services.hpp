@@ -72,6 +72,10 @@ struct Services {
     // Coding agents.
     Hook<std::optional<ForkPlacement>> fork_active_pane_session;
     Hook<> copy_agent_session_id;
+    // The command palette: opened with the window's commands; closing it
+    // ends a theme preview.
+    Hook<> open_palette;
+    Hook<> close_palette;
     // Terminal font size of the window.
     Hook<float> set_font_size;
     // The tab indices in the order the tab bar or the sidebar shows them

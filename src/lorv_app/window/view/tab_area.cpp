@@ -95,6 +95,7 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
     auto window_model = [docked, collapsed = root.sidebar_collapsed, &root](tab_strip::AreaModel& m) {
         m.document = docked;
         m.settings.sidebar_collapsed = collapsed;
+        m.key_hints = root.tab_hints_shown;
         if (root.renaming) {
             m.renaming = root.renaming->tab_id;
             m.rename_input = root.renaming->input;

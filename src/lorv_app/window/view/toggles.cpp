@@ -97,14 +97,21 @@ void RootView::sync_window_title(Window& window, Context<RootView>& cx) {
     last_title = std::move(title);
 }
 
-// The palette's list view is not part of the interface yet: opening it
-// shows nothing, closing it gives the focus back.
-void RootView::open_palette(Context<RootView>&) {}
+void RootView::open_palette(Context<RootView>& cx) {
+    Window* w = cx.app().window(window_);
+    auto& hook = Services::of(cx.app()).open_palette;
+    if (!w || !hook) return;
+    palette_open = true;
+    hook(*this, *w, cx);
+    cx.notify();
+}
 
 void RootView::close_palette(Context<RootView>& cx) {
     if (!palette_open) return;
     palette_open = false;
-    if (Window* w = cx.app().window(window_)) focus_active(*w, cx);
+    Window* w = cx.app().window(window_);
+    if (auto& hook = Services::of(cx.app()).close_palette; hook && w) hook(*this, *w, cx);
+    if (w) focus_active(*w, cx);
     cx.notify();
 }
 

@@ -16,9 +16,7 @@ using namespace lorv::ui;
 using lorv::kit::Slot;
 namespace i18n = lorv_app::i18n;
 
-constexpr i18n::L10nKey kMsgClose = 51;
-constexpr i18n::L10nKey kMsgMinimize = 1351;
-constexpr i18n::L10nKey kMsgZoom = 1352;
+namespace msg = lorv_app::i18n::msg;
 
 void set_armed(const Entity<WindowMoveArm>& arm, App& app, bool armed) {
     arm.update(app, [armed](WindowMoveArm& a, Context<WindowMoveArm>&) { a.armed = armed; });
@@ -105,11 +103,11 @@ AnyElement window_buttons(Window& window, App& app) {
             .h_full()
             .text_color(fg)
             .child(window_button("window-minimize", icon(lorv::kit::IconName::Minus), hover, text,
-                                 std::string(i18n::t(kMsgMinimize)), [](Window& w) { w.minimize(); }))
+                                 std::string(i18n::t(msg::MinimizeWindow)), [](Window& w) { w.minimize(); }))
             .child(window_button("window-maximize", AnyElement(std::move(frame)), hover, text,
-                                 std::string(i18n::t(kMsgZoom)), [](Window& w) { w.zoom(); }))
+                                 std::string(i18n::t(msg::ZoomWindow)), [](Window& w) { w.zoom(); }))
             .child(window_button("window-close", icon(lorv::kit::IconName::Close), danger, danger_text,
-                                 std::string(i18n::t(kMsgClose)), [](Window& w) {
+                                 std::string(i18n::t(msg::Close)), [](Window& w) {
                                      // Through the action, so the window's workspace is let go of first.
                                      w.dispatch_action(lorv_app::actions::CloseWindow{});
                                  })));

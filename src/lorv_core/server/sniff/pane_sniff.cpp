@@ -11,13 +11,6 @@ namespace text = base::text;
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Text after the last "@", trimmed.
 std::string host_part(std::string_view s) {
     std::size_t at = s.rfind('@');
@@ -48,23 +41,6 @@ bool SniffSignals::any_mark_at_prompt() const {
     for (const auto& p : prompts)
         if (p.mark_at_prompt) return true;
     return false;
-}
-
-std::string percent_decode(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '%' && i + 2 < bytes.size()) {
-            int hi = hex_value(bytes[i + 1]), lo = hex_value(bytes[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(bytes[i]);
-    }
-    return out;
 }
 
 std::optional<std::string> osc7_identity_host(std::string_view host) {
@@ -127,7 +103,7 @@ void OscSniffer::on_prompt_mark(std::string_view body, SniffSignals& out) {
         at_prompt_ = false;
         command_.reset();
         if (rest.starts_with(';')) {
-            std::string cmd = text::lossy(percent_decode(rest.substr(1)));
+            std::string cmd = text::lossy(text::percent_decode(rest.substr(1)));
             if (!text::is_blank(cmd)) command_ = std::move(cmd);
         }
         break;
@@ -169,14 +145,14 @@ void OscSniffer::on_body(std::string_view body, SniffSignals& out) {
         } else {
             return;
         }
-        std::string decoded = percent_decode(*path);
+        std::string decoded = text::percent_decode(*path);
         if (decoded.empty()) return;
         out.cwd = std::move(decoded);
         if (host) out.remote_host = std::move(host);
         return;
     }
     if (body.size() >= 16 && body.starts_with("1337;CurrentDir=")) {
-        std::string decoded = percent_decode(body.substr(16));
+        std::string decoded = text::percent_decode(body.substr(16));
         if (!decoded.empty() && decoded[0] == '/') {
             out.cwd = std::move(decoded);
             return;

@@ -59,8 +59,6 @@ private:
 // the shell being at its prompt.
 SniffSignals suppress_relayed_prompt_marks(SniffSignals signals);
 
-// "%XX" escapes decoded; anything else copied.
-std::string percent_decode(std::string_view bytes);
 // The host part of an OSC 7 / RemoteHost report, none for this computer.
 std::optional<std::string> osc7_identity_host(std::string_view host);
 // ESC ] 0 ; title BEL with every control character removed from the title.

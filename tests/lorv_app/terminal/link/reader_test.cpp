@@ -9,6 +9,7 @@
 #include "lorv_core/server/sniff/clipboard.hpp"
 #include "lorv_vt/modes.hpp"
 #include "peer.hpp"
+#include "testing/thread_wakes.hpp"
 
 namespace {
 
@@ -100,6 +101,88 @@ TEST(Reader, ClosingThePaneEndsTheReaderWithoutEvents) {
     EXPECT_TRUE(std::holds_alternative<ClientMsg::Detach>(m->msg));
     EXPECT_TRUE(state->is_closing());
     EXPECT_FALSE(state->link_lost->load());
+}
+
+// The threads of a pane's link: its reader, its image decoder, its writer.
+constexpr std::array<std::string_view, 3> kLinkThreads = {"lorv-remote-reader", "lorv-image-decode", "lorv-pane-writer"};
+
+// Thread id to its name and count of wakes, for every link thread.
+struct LinkThreads {
+    std::map<int, long> by_name[3];
+
+    static LinkThreads now() {
+        LinkThreads t;
+        for (std::size_t i = 0; i < kLinkThreads.size(); ++i) t.by_name[i] = lorv_testing::thread_wakes(kLinkThreads[i]);
+        return t;
+    }
+    // The threads of `after` that `*this` does not have, once one of each runs.
+    static LinkThreads started_since(const LinkThreads& before) {
+        LinkThreads mine;
+        EXPECT_TRUE(eventually([&] {
+            auto after = now();
+            for (std::size_t i = 0; i < 3; ++i) mine.by_name[i] = lorv_testing::new_threads(before.by_name[i], after.by_name[i]);
+            return std::all_of(std::begin(mine.by_name), std::end(mine.by_name), [](const auto& m) { return m.size() == 1; });
+        }));
+        return mine;
+    }
+    // Whether the threads named by `names` (indexes into kLinkThreads) all end.
+    bool end(const std::vector<std::size_t>& names) const {
+        return eventually([&] {
+            auto current = now();
+            for (auto i : names)
+                for (const auto& [tid, wakes] : by_name[i])
+                    if (current.by_name[i].contains(tid)) return false;
+            return true;
+        });
+    }
+};
+
+TEST(Reader, AnIdlePanesThreadsSleepUntilInputAndWakeForIt) {
+    auto before = LinkThreads::now();
+    Peer p;
+    p.send({DaemonMsg::Output{bytes("ready")}});
+    ASSERT_TRUE(shows(*p.rt, "ready"));
+    auto mine = LinkThreads::started_since(before);
+    auto settled = LinkThreads::now();
+    // Longer than any periodic wake the link ever had.
+    std::this_thread::sleep_for(6s);
+    auto idle = LinkThreads::now();
+    for (std::size_t i = 0; i < 3; ++i)
+        for (const auto& [tid, wakes] : mine.by_name[i])
+            EXPECT_EQ(idle.by_name[i].at(tid), settled.by_name[i].at(tid)) << kLinkThreads[i] << " woke while idle";
+    p.send({DaemonMsg::Output{bytes(" and on")}});
+    EXPECT_TRUE(shows(*p.rt, "ready and on"));
+}
+
+TEST(Reader, EveryEndOfTheLinkEndsItsThreads) {
+    struct Case {
+        const char* name;
+        std::function<void(Peer&)> end;
+        std::vector<std::size_t> ended;  // the threads it ends; dropping the record ends the rest
+    };
+    const std::vector<Case> cases = {
+        {"the record is dropped", [](Peer& p) { p.rt.reset(); }, {0, 1, 2}},
+        {"a relink replaces the link",
+         [](Peer& p) {
+             auto pair = UnixStream::pair();
+             ASSERT_TRUE(pair);
+             ASSERT_TRUE(p.rt->relink(std::move(pair->first), {}, pt::PaneRoute::local(), {80, 24, 8, 16}));
+             p.server = std::move(pair->second);
+         },
+         {0, 1, 2}},
+        {"the far end closes", [](Peer& p) { p.server.close(); }, {0, 1}},
+        {"the far end sends its exit", [](Peer& p) { p.send({DaemonMsg::Exited{}}); }, {0, 1}},
+        {"the link carries garbage", [](Peer& p) { p.send_raw({1, 0, 0, 0, 250, 0}); }, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        auto before = LinkThreads::now();
+        Peer p;
+        auto mine = LinkThreads::started_since(before);
+        c.end(p);
+        EXPECT_TRUE(mine.end(c.ended)) << c.name;
+        p.rt.reset();
+        EXPECT_TRUE(mine.end({0, 1, 2})) << c.name;
+    }
 }
 
 TEST(Reader, SynchronizedUpdateIsEndedByItsDeadline) {

@@ -72,6 +72,41 @@ TEST_F(TypedSshOpen, ALineThatDoesNotReadSaysWhyAndOpensNothing) {
     }
 }
 
+TEST_F(TypedSshOpen, AQuickConnectTargetOpensLikeATypedLine) {
+    open_tabs(1);
+    on_state([](w::LorvApp& s, auto& cx) { s.quick_connect(sp::QuickConnect{"me", "box", 2222}, cx); });
+    ASSERT_EQ(st().tabs.size(), 2u);
+    ASSERT_TRUE(all_landed());
+    const auto* v = st().tabs[st().active].pane.terminals().at(0).read(app);
+    ASSERT_TRUE(v && v->shell);
+    const auto& args = v->shell->args;
+    // The alias's host name, the target's user and port, after "--".
+    EXPECT_EQ(args.back(), "me@box.invalid");
+    ASSERT_GE(args.size(), 2u);
+    EXPECT_EQ(args[args.size() - 2], "--");
+    EXPECT_NE(std::find(args.begin(), args.end(), "2222"), args.end());
+}
+
+// A target from a URL that ssh could read as an option, or that would
+// split into several words, opens nothing and says so.
+TEST_F(TypedSshOpen, AHostileQuickConnectTargetIsRefused) {
+    const sp::QuickConnect cases[] = {
+        {std::nullopt, "-oProxyCommand=touch /tmp/x", std::nullopt},
+        {"-l", "box", std::nullopt},
+        {"me -oProxyCommand=x", "box", std::nullopt},
+        {std::nullopt, "''-oProxyCommand=x", std::nullopt},
+        {std::nullopt, "box\n-v", std::nullopt},
+        {std::nullopt, "box\"", std::nullopt},
+    };
+    for (const auto& qc : cases) {
+        on_state([&](w::LorvApp& s, auto& cx) { s.quick_connect(qc, cx); });
+        EXPECT_TRUE(st().tabs.empty()) << qc.host;
+        const auto shown = notices();
+        ASSERT_FALSE(shown.empty()) << qc.host;
+        EXPECT_TRUE(shown.back().starts_with("Invalid host")) << shown.back();
+    }
+}
+
 class SshSettings : public RootWindowTest {
 protected:
     std::vector<rv::SettingsPage> pages;

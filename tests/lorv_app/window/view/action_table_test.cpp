@@ -134,6 +134,11 @@ TEST_F(ActionDispatchTest, WindowRowsActOnThePlatformWindow) {
     EXPECT_FALSE(std::filesystem::exists(server.path() / "config.json"));
 }
 
+TEST_F(ActionDispatchTest, HidingTheApplicationMinimisesItsWindows) {
+    dispatch(a::HideApp{});
+    EXPECT_TRUE(tw().is_minimized());
+}
+
 TEST_F(ActionDispatchTest, TogglePaletteOpensNothingYet) {
     EXPECT_TRUE(dispatch(a::TogglePalette{}));
     EXPECT_FALSE(view().palette_open);

@@ -65,6 +65,30 @@ TEST_F(RootViewTest, AStillWindowAsksForNoFurtherFrame) {
     }
 }
 
+// The home page's cursor blinks; with a tab the window keeps no timer for
+// it, and closing the last tab brings the blinking back.
+TEST_F(RootViewTest, TheHomeCursorBlinksOnlyWhileTheWindowHasNoTab) {
+    auto blinks = [&] {
+        const bool before = view().home_cursor_visible;
+        for (int i = 0; i < 12; ++i) {
+            platform.advance_clock(std::chrono::milliseconds(100));
+            frame();
+            if (view().home_cursor_visible != before) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(blinks());
+    open_tabs(1);
+    // The next tick finds the tab, shows the cursor and ends the timer.
+    platform.advance_clock(std::chrono::milliseconds(600));
+    frame();
+    EXPECT_TRUE(view().home_cursor_visible);
+    EXPECT_FALSE(blinks());
+    on_state([](w::LorvApp& s, auto& cx) { s.close_tab_inner(0, true, cx); });
+    ASSERT_TRUE(st().tabs.empty());
+    EXPECT_TRUE(blinks());
+}
+
 TEST_F(RootViewTest, ClosingTheLastTabShowsTheHomePageAndItsReopenRow) {
     open_tabs(1);
     EXPECT_EQ(drawn_text(platform, window()).find("\"Command Palette…\""), std::string::npos);

@@ -105,7 +105,6 @@ TEST(PaneSniff, SuppressRelayedMarksMerges) {
 }
 
 TEST(PaneSniff, Helpers) {
-    EXPECT_EQ(lorv_core::server::sniff::percent_decode("%41%6a%4"), "Aj%4");
     EXPECT_EQ(lorv_core::server::sniff::osc7_identity_host(""), std::nullopt);
     EXPECT_EQ(lorv_core::server::sniff::osc7_identity_host("::1"), std::nullopt);
     EXPECT_EQ(lorv_core::server::sniff::osc7_identity_host("build1.example.com"), "build1");

@@ -1,0 +1,26 @@
+#pragma once
+// The commands a window's palette opens with: the fixed vocabulary in its
+// groups, then one row per saved SSH profile (most used first) and one per
+// other tab of the window. Built afresh at every opening.
+
+#include <string>
+#include <vector>
+
+#include "lorv_app/palette/command.hpp"
+#include "lorv_core/config/ssh_profile.hpp"
+
+namespace lorv_app::palette {
+
+struct RootInputs {
+    // The window's tabs as their chips label them, and the active one.
+    std::vector<std::string> tab_labels;
+    std::size_t active = 0;
+    // The saved profiles in the order they are offered.
+    std::vector<lorv_core::config::ssh_profile::SshProfile> profiles;
+    bool tab_bar_left = false;
+    bool sidebar_collapsed = false;
+};
+
+std::vector<Command> root_commands(const RootInputs& in);
+
+}  // namespace lorv_app::palette

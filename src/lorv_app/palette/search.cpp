@@ -1,0 +1,202 @@
+#include "lorv_app/palette/search.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <unicode/uchar.h>
+
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/ssh_profile.hpp"
+
+namespace lorv_app::palette {
+
+namespace {
+
+namespace text = lorv_core::base::text;
+
+// Lower-cased code points; the dotted capital I lowers to two.
+void push_lower(std::u32string& out, char32_t c) {
+    if (c == 0x130) {
+        out.push_back(U'i');
+        out.push_back(0x307);
+        return;
+    }
+    out.push_back(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+}
+
+void lower_into(std::u32string& out, std::string_view s, bool drop_space) {
+    out.clear();
+    while (!s.empty()) {
+        // Most texts are ASCII: no decoding, no table.
+        if (const auto b = static_cast<unsigned char>(s.front()); b < 0x80) {
+            s.remove_prefix(1);
+            if (drop_space && (b == ' ' || (b >= 0x09 && b <= 0x0d))) continue;
+            out.push_back(b >= 'A' && b <= 'Z' ? char32_t(b + 32) : char32_t(b));
+            continue;
+        }
+        std::size_t len = 0;
+        const char32_t c = text::decode_utf8(s, len);
+        s.remove_prefix(len);
+        if (drop_space && text::is_white_space(c)) continue;
+        push_lower(out, c);
+    }
+}
+
+std::u32string lowered(std::string_view s, bool drop_space) {
+    std::u32string out;
+    out.reserve(s.size());
+    lower_into(out, s, drop_space);
+    return out;
+}
+
+bool alphanumeric(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    const auto cp = static_cast<UChar32>(c);
+    if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
+    const auto t = u_charType(cp);
+    return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
+}
+
+constexpr std::size_t kRecent = 5;
+
+}  // namespace
+
+namespace {
+
+// The score of a query already lowered and stripped of white space.
+std::optional<std::int32_t> score_lowered(const std::u32string& query, std::string_view candidate_text) {
+    if (query.empty()) return 0;
+    // One buffer for every candidate of a search.
+    thread_local std::u32string cand;
+    lower_into(cand, candidate_text, false);
+    if (query.size() > cand.size()) return std::nullopt;
+    std::int32_t score = 0;
+    std::size_t pos = 0;
+    std::optional<std::size_t> last;
+    std::int32_t run = 0;
+    for (std::size_t qi = 0; qi < query.size(); ++qi) {
+        while (pos < cand.size() && cand[pos] != query[qi]) ++pos;
+        if (pos == cand.size()) return std::nullopt;
+        if (pos == 0) score += 23;
+        else if (!alphanumeric(cand[pos - 1])) score += 13;
+        else score += 1;
+        if (qi > 0 && last && *last + 1 == pos) {
+            ++run;
+            score += std::min(run, 8) + 6;
+        } else {
+            run = 0;
+        }
+        last = pos;
+        ++pos;
+    }
+    if (cand == query) score += 120;
+    else if (cand.starts_with(query)) score += 50;
+    return score - static_cast<std::int32_t>(cand.size() / 6);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> fuzzy_score(std::string_view query, std::string_view candidate) {
+    return score_lowered(lowered(query, true), candidate);
+}
+
+std::optional<double> frecency_weight(const Command& command, const Frecency& frecency, std::uint64_t now) {
+    auto id = command.kind.id();
+    if (!id) return std::nullopt;
+    auto it = frecency.find(std::string(*id));
+    if (it == frecency.end() || it->second.count == 0) return std::nullopt;
+    const std::uint64_t age = now > it->second.last_used ? now - it->second.last_used : 0;
+    return double(it->second.count) / (double(age) / 86400.0 / 7.0 + 1.0);
+}
+
+std::int32_t frecency_bonus(std::optional<double> weight) {
+    if (!weight) return 0;
+    return static_cast<std::int32_t>(std::round(std::min(std::log(1.0 + *weight) * 8.0, 24.0)));
+}
+
+std::vector<Section> grouped_sections(const std::vector<Command>& commands, const Frecency& frecency, std::uint64_t now) {
+    std::vector<std::pair<const Command*, double>> weighted;
+    for (const auto& c : commands)
+        if (auto w = frecency_weight(c, frecency, now); w && *w > 0) weighted.emplace_back(&c, *w);
+    std::ranges::stable_sort(weighted, [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (weighted.size() > kRecent) weighted.resize(kRecent);
+    std::vector<Section> out;
+    std::vector<std::string_view> recent_ids;
+    if (!weighted.empty()) {
+        Section recent{{}, std::string(lorv_app::i18n::t(1257))};
+        for (const auto& [c, w] : weighted) {
+            recent.items.push_back(*c);
+            recent_ids.push_back(*c->kind.id());
+        }
+        out.push_back(std::move(recent));
+    }
+    for (std::size_t g = 0; g < actions::kCommandGroupCount; ++g) {
+        const auto group = static_cast<CommandGroup>(g);
+        Section s{{}, std::string(lorv_app::i18n::t(actions::group_title(group)))};
+        for (const auto& c : commands) {
+            if (c.group != group) continue;
+            if (auto id = c.kind.id(); id && std::ranges::find(recent_ids, *id) != recent_ids.end()) continue;
+            s.items.push_back(c);
+        }
+        if (!s.items.empty()) out.push_back(std::move(s));
+    }
+    return out;
+}
+
+PaletteModel::PaletteModel(std::vector<Command> list) : commands(std::move(list)) {
+    sections.push_back(Section{commands, std::nullopt});
+    selected = RowPosition{0, 0};
+}
+
+const Command* PaletteModel::at(RowPosition p) const {
+    if (p.section >= sections.size() || p.row >= sections[p.section].items.size()) return nullptr;
+    return &sections[p.section].items[p.row];
+}
+
+void PaletteModel::perform_search(std::string_view query) {
+    static const Frecency kNone;
+    const Frecency& uses = frecency ? *frecency : kNone;
+    const std::string_view trimmed = text::trim(query);
+    if (ssh_mode) {
+        sections = {Section{{Command::ssh_connect(query)}, std::nullopt}};
+    } else if (!trimmed.empty()) {
+        const std::u32string q = lowered(query, true);
+        std::vector<std::pair<std::int32_t, const Command*>> hits;
+        for (const auto& c : commands) {
+            std::optional<std::int32_t> best = score_lowered(q, c.label);
+            auto take = [&](std::optional<std::int32_t> s) {
+                if (s && (!best || *s > *best)) best = s;
+            };
+            if (c.secondary)
+                if (auto s = score_lowered(q, *c.secondary)) take(*s / 2 - 25);
+            std::optional<std::int32_t> kw;
+            for (const auto& k : c.keywords)
+                if (auto s = score_lowered(q, k); s && (!kw || *s > *kw)) kw = s;
+            if (kw) take(*kw - 10);
+            if (!best) continue;
+            hits.emplace_back(*best + frecency_bonus(frecency_weight(c, uses, now)), &c);
+        }
+        std::ranges::stable_sort(hits, [](const auto& a, const auto& b) { return a.first > b.first; });
+        Section s;
+        s.items.reserve(hits.size() + 2);
+        if (root && trimmed.find_first_of(".:@") != std::string_view::npos &&
+            lorv_core::config::ssh_profile::parse_quick_connect(query)) {
+            const std::string target(trimmed);
+            s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(1255), {{"target", target}}),
+                                            CommandKind::typed(CommandKind::Data::ConnectTarget, target)));
+            s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(1256), {{"target", target}}),
+                                            CommandKind::typed(CommandKind::Data::SaveTargetAsProfile, target)));
+        }
+        for (const auto& [score, c] : hits) s.items.push_back(*c);
+        sections = {std::move(s)};
+    } else if (root) {
+        sections = grouped_sections(commands, uses, now);
+    } else {
+        sections = {Section{commands, std::nullopt}};
+    }
+    selected.reset();
+    for (std::size_t i = 0; i < sections.size() && !selected; ++i)
+        if (!sections[i].items.empty()) selected = RowPosition{i, 0};
+}
+
+}  // namespace lorv_app::palette

@@ -1,0 +1,114 @@
+// The interface's control link to this computer's server on the test
+// platform's clock, its connecting replaced: the back-off between failed
+// attempts, the immediate reconnect after a loss, and the note a server of
+// another dialect leaves.
+
+#include <gtest/gtest.h>
+
+#include "lorv_app/servers/local_link.hpp"
+#include "lorv_core/client/control_client.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/wire/control_frames.hpp"
+#include "lorv_ui/test_platform.hpp"
+#include "testing/far_server.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using lorv::ui::App;
+using lorv::ui::TestPlatform;
+using lorv_app::servers::LocalLink;
+namespace spawn = lorv_core::server::spawn;
+
+class LocalLinkTest : public ::testing::Test {
+protected:
+    TestPlatform platform;
+    App app{platform};
+    std::vector<lorv::ui::Instant> attempts;
+    std::string failure = "connection refused";
+
+    void SetUp() override {
+        LocalLink::of(app).connect = [this]() -> lorv_core::base::Result<std::shared_ptr<lorv_app::servers::ControlClient>> {
+            attempts.push_back(app.now());
+            return lorv_core::base::fail(lorv_core::base::ErrorKind::Other, failure);
+        };
+        LocalLink::install(app);
+        platform.run_until_parked();
+    }
+    void advance(std::chrono::milliseconds d) {
+        for (auto left = d; left > 0ms; left -= 250ms) {
+            platform.advance_clock(250ms);
+            platform.run_until_parked();
+        }
+    }
+};
+
+TEST_F(LocalLinkTest, FailedAttemptsAreSpacedTwoFourEightSixteenThenThirtySeconds) {
+    advance(200s);
+    ASSERT_GE(attempts.size(), 8u);
+    const std::chrono::seconds expected[] = {2s, 4s, 8s, 16s, 30s, 30s, 30s};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto gap = attempts[i + 1] - attempts[i];
+        // Counted from the tick that saw the failure: at most one tick later.
+        EXPECT_GE(gap, expected[i]) << i;
+        EXPECT_LE(gap, expected[i] + 250ms) << i;
+    }
+}
+
+TEST_F(LocalLinkTest, ARefusedDialectLeavesTheMismatchNoteAndTheBackOffGoesOn) {
+    (void)spawn::take_mismatched_daemon();
+    failure = "connect: " + lorv_core::wire::control::dialect_refusal("0.9.1", 7, 9);
+    advance(2500ms);
+    ASSERT_EQ(attempts.size(), 2u);
+    auto note = spawn::take_mismatched_daemon();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(*note, (spawn::DaemonMismatch{spawn::DaemonMismatch::ControlDialect{"0.9.1", 7, 9}}));
+    EXPECT_EQ(LocalLink::of(app).attempts, 2u);
+}
+
+TEST_F(LocalLinkTest, InstallingTwiceRunsOneLoop) {
+    LocalLink::install(app);
+    advance(2250ms);
+    // The first attempt at once, the second two seconds after it: a second
+    // loop would have tried on its own schedule too.
+    EXPECT_EQ(attempts.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// With the real server: the link comes up, and when the server dies the
+// next tick reconnects at once, to a new server process.
+class LocalLinkWithServer : public lorv_testing::NearAndFarServers {
+protected:
+    TestPlatform platform;
+    App app{platform};
+    lorv_testing::ScopedEnv exe_{"LORV_SERVER_EXE", lorv_testing::program("lorv-server").string()};
+};
+
+TEST_F(LocalLinkWithServer, ALostLinkIsMadeAgainAtOnceToTheServerThatAnswersNow) {
+    LocalLink::install(app);
+    auto up = [&] {
+        platform.run_until_parked();
+        auto& l = LocalLink::of(app);
+        return l.client && l.client->is_alive();
+    };
+    ASSERT_TRUE(lorv_testing::wait_until(up));
+    const std::string first = LocalLink::of(app).instance;
+    EXPECT_FALSE(first.empty());
+    lorv_testing::kill_server_daemon(pid_);
+    ASSERT_TRUE(lorv_testing::wait_until([&] { return !LocalLink::of(app).client->is_alive(); }));
+    // One tick notices the loss and starts the attempt in the same tick;
+    // no back-off wait on the clock.
+    platform.advance_clock(250ms);
+    ASSERT_TRUE(lorv_testing::wait_until(up));
+    EXPECT_NE(LocalLink::of(app).instance, first);
+    EXPECT_EQ(LocalLink::of(app).attempts, 0u);
+    // The server the link started is stopped with the fixture's far one.
+    pid_t stop = lorv_testing::spawn_program("lorv-server", {"--stop-daemon", "--config-dir", near_.path().string()},
+                                             near_.path() / "stop.err");
+    if (stop > 0) ::waitpid(stop, nullptr, 0);
+}
+
+}  // namespace
