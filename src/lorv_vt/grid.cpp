@@ -145,6 +145,19 @@ void Grid::clear_history() {
     oldest_ = 0;
 }
 
+void Grid::set_history_limit(size_t limit) {
+    if (limit == limit_) return;
+    // Oldest first, keeping the newest `limit` rows; the ring then grows
+    // from its end again.
+    const size_t kept = std::min(hist_.size(), limit);
+    std::vector<PackedRow> ordered;
+    ordered.reserve(kept);
+    for (size_t i = hist_.size() - kept; i < hist_.size(); ++i) ordered.push_back(std::move(hist_[(oldest_ + i) % hist_.size()]));
+    hist_ = std::move(ordered);
+    oldest_ = 0;
+    limit_ = limit;
+}
+
 size_t Grid::memory_bytes() const {
     size_t n = screen_.capacity() * sizeof(Row) + hist_.capacity() * sizeof(PackedRow);
     for (const auto& r : screen_) {

@@ -95,6 +95,8 @@ public:
     int scroll_up(int top, int bottom, int n, const Cell& blank, bool to_history);
     void scroll_down(int top, int bottom, int n, const Cell& blank);
     void clear_history();
+    // A new history limit: the oldest lines beyond it are dropped.
+    void set_history_limit(size_t limit);
 
     // Resize; with reflow soft-wrapped rows are joined and wrapped again at
     // the new width. The cursor (and the saved cursor) follow their text;

@@ -299,6 +299,13 @@ void Terminal::resize(int lines, int cols) {
     damage_.resize(lines);
 }
 
+void Terminal::set_config(Config config) {
+    config_ = std::move(config);
+    primary_.set_history_limit(config_.scrollback);
+    display_offset_ = std::min(display_offset_, history_size());
+    damage_.mark_all();
+}
+
 void Terminal::reset() {
     const int lines = screen_lines();
     const int cols = columns();

@@ -55,6 +55,10 @@ public:
     const Hyperlink* hyperlink(uint32_t id) const;
     uint8_t keyboard_flags() const;
     const Config& config() const { return config_; }
+    // Takes new options in place: a lower history limit drops the oldest
+    // history lines of the primary screen at once, a higher one keeps them;
+    // the whole screen is drawn again.
+    void set_config(Config config);
     int scroll_top() const { return top_; }
     int scroll_bottom() const { return bottom_; }
 

@@ -245,3 +245,60 @@ TEST(Reflow, HistoryMemoryStaysCompact) {
 }
 
 }  // namespace
+
+namespace {
+
+// The history as text, oldest first.
+std::vector<std::string> history_text(const lorv_vt::Grid& g) {
+    std::vector<std::string> out;
+    for (int l = -g.history(); l < 0; ++l) {
+        std::string s;
+        g.line(l).append_text(s, g.cols());
+        out.push_back(s);
+    }
+    return out;
+}
+
+struct LimitCase {
+    const char* name;
+    size_t start_limit;
+    int lines_fed;  // numbered lines pushed through a 2-line screen
+    size_t new_limit;
+    std::vector<std::string> kept;  // the history right after the change
+    std::vector<std::string> after_two_more;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryLimitTable : public ::testing::TestWithParam<LimitCase> {};
+
+// Lowering the limit drops the oldest lines at once, raising it keeps them
+// and lets the history grow, whether or not the ring had wrapped.
+TEST_P(HistoryLimitTable, NewOptionsTakeTheLimitInPlace) {
+    const auto& c = GetParam();
+    lorv_vt::Config cfg;
+    cfg.scrollback = c.start_limit;
+    Vt vt(2, 8, cfg);
+    for (int i = 1; i <= c.lines_fed; ++i) vt.feed("\r\n" + std::to_string(i));
+    lorv_vt::Config next = vt.term.config();
+    next.scrollback = c.new_limit;
+    vt.term.set_config(next);
+    EXPECT_EQ(vt.term.config().scrollback, c.new_limit);
+    EXPECT_EQ(history_text(vt.term.grid()), c.kept);
+    vt.feed("\r\nx\r\ny");
+    EXPECT_EQ(history_text(vt.term.grid()), c.after_two_more);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, HistoryLimitTable,
+    ::testing::Values(
+        // After n lines the screen shows n-1 and n; the history holds
+        // the blank first line and 1 to n-2, as far as the limit allows.
+        LimitCase{"lower_growing_ring", 10, 5, 2, {"2", "3"}, {"4", "5"}},
+        LimitCase{"lower_wrapped_ring", 3, 7, 2, {"4", "5"}, {"6", "7"}},
+        LimitCase{"raise_wrapped_ring", 3, 7, 5, {"3", "4", "5"}, {"3", "4", "5", "6", "7"}},
+        LimitCase{"to_zero", 4, 4, 0, {}, {}},
+        LimitCase{"unchanged", 4, 3, 4, {"", "1"}, {"", "1", "2", "3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

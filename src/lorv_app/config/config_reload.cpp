@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
@@ -80,6 +81,8 @@ void reload_config(App& app) {
     if (!app.has_global<ReloadState>()) app.set_global(ReloadState{});
     auto& seams = lorv_app::hooks::Seams::of(app);
     auto [config, outcome] = lorv_core::config::Config::load_with_outcome();
+    // What the file now says wins over a write still waiting.
+    ConfigSaver::of(app).drop_pending();
     if (outcome == ConfigLoadOutcome::ParseFailed || outcome == ConfigLoadOutcome::ReadFailed) {
         auto* state = app.try_global<ReloadState>();
         if (!state->failure_reported) {

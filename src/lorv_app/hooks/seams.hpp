@@ -47,6 +47,10 @@ struct Windows {
     // The title of a workspace's window, as the mirrored trees name it
     // (a pane's notice says which window it comes from).
     std::function<std::optional<std::string>(App&, const lorv_core::config::session::WorkspaceId&)> window_title;
+    // A window asked to give its panes the keyboard while an overlay of it
+    // holds the keyboard: the overlay keeps it (true), so typing never
+    // reaches a pane hidden behind it. Empty: no overlay does.
+    std::function<bool(App&, lorv::ui::WindowId)> keep_overlay_focus;
 };
 
 // The status icon: it starts with the first window and hears when the

@@ -14,6 +14,7 @@
 #include "lorv_app/launch/url_open.hpp"
 #include "lorv_app/palette/window_side.hpp"
 #include "lorv_app/window/view/services.hpp"
+#include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/theme/follow_system.hpp"
 #include "lorv_app/servers/quit_handoff.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
@@ -96,6 +97,8 @@ void start_interface(App& app, HandOver h) {
     init_keymap(app);
     install_window_hooks(app);
     seams.looks.set_menus(app);
+    // The settings overlay, and the reapply of every configuration change.
+    lorv_app::settings::install(app);
     seams.remote.install_event_observer(app);
     install_local_link(app, h.urls);
     right_panel::install(app);

@@ -22,14 +22,19 @@ lorv_vt::CursorShape cursor_shape(config::CursorStyle style) {
 SharedTerm make_terminal(const EventProxy& proxy) {
     // Read afresh, so a pane opened after a settings change uses it.
     auto cfg = config::Config::load_with_outcome().first;
-    lorv_vt::Config vt;
-    vt.scrollback = cfg.scrollback_limit;
-    vt.word_separators = cfg.word_separators;
-    vt.default_cursor = lorv_vt::CursorStyle{cursor_shape(cfg.cursor_style), false};
-    return std::make_shared<lorv_vt::Fair<lorv_vt::Terminal>>(24, 80, std::move(vt), std::make_shared<EventProxy>(proxy));
+    return std::make_shared<lorv_vt::Fair<lorv_vt::Terminal>>(24, 80, emulator_options(cfg), std::make_shared<EventProxy>(proxy));
 }
 
 }  // namespace
+
+lorv_vt::Config emulator_options(const lorv_core::config::Config& cfg) {
+    lorv_vt::Config vt;
+    vt.scrollback = cfg.scrollback_limit;
+    vt.word_separators = cfg.word_separators;
+    // The emulator's own cursor never blinks: the view blinks it.
+    vt.default_cursor = lorv_vt::CursorStyle{cursor_shape(cfg.cursor_style), false};
+    return vt;
+}
 
 Result<RemoteTerminal> RemoteTerminal::from_stream_parts(UnixStream socket, Bytes leading, bool attached) {
     auto reader_socket = LORV_TRY(socket.try_clone());

@@ -26,11 +26,19 @@
 #include "lorv_vt/fair_mutex.hpp"
 #include "lorv_vt/terminal.hpp"
 
+namespace lorv_core::config {
+struct Config;
+}
+
 namespace lorv_app::terminal::link {
 
 namespace protocol = lorv_core::wire::protocol;
 using Bytes = std::vector<std::uint8_t>;
 using SharedTerm = std::shared_ptr<lorv_vt::Fair<lorv_vt::Terminal>>;
+
+// The emulator's options from the configuration: history limit, word
+// separators and cursor shape.
+lorv_vt::Config emulator_options(const lorv_core::config::Config& config);
 
 // What a new shell is started with.
 struct SpawnRequest {

@@ -52,10 +52,9 @@ TerminalView::TerminalView(Context<TerminalView>& cx, lorv_app::terminal::link::
     : terminal(std::move(term)), pane_id(id) {
     if (const auto* c = config_of(cx.app())) mouse_reporting_allowed = c->mouse_reporting;
     paint_state.apply_config(config_of(cx.app()));
-    // The reporting permission and the fonts follow the configuration when it is replaced.
+    // The reporting permission and the fonts follow the configuration
+    // through the window's reapply, which compares before it writes.
     subscriptions_.push_back(cx.template observe_global<lorv_app::config::Config>([](TerminalView& v, Context<TerminalView>& cx) {
-        if (const auto* c = config_of(cx.app())) v.mouse_reporting_allowed = c->mouse_reporting;
-        v.paint_state.apply_config(config_of(cx.app()));
         // Blinking turned on again.
         if (v.focused_) v.start_blink(cx.app());
     }));

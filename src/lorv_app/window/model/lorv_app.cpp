@@ -2,6 +2,7 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/tree_link.hpp"
 #include "lorv_core/base/log.hpp"
@@ -110,6 +111,7 @@ void LorvApp::focus_leaf(const PaneSlot& slot, Context<LorvApp>& cx) {
 void LorvApp::focus_active(Context<LorvApp>& cx) {
     Window* w = window(cx.app());
     if (!w) return;
+    if (auto& keep = hooks::Seams::of(cx.app()).windows.keep_overlay_focus; keep && keep(cx.app(), window_)) return;
     Tab* tab = active_tab();
     if (!tab) return w->focus(focus_handle);
     if (tab->document_focus) return w->focus(*tab->document_focus);

@@ -1,0 +1,284 @@
+// The overlay's frame, drawn every frame while it is open: the sidebar
+// with the search field and the nine pages (with the search's hit counts),
+// the shown page in a scrolling column, the note when nothing matches, a
+// strip at the top that moves the window, and the close button.
+
+#include <chrono>
+#include <cmath>
+
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/window/view/surfaces.hpp"
+#include "lorv_app/window/view/window_frame.hpp"
+#include "lorv_app/settings/overlay.hpp"
+#include "lorv_app/settings/pages.hpp"
+#include "lorv_app/settings/search.hpp"
+#include "lorv_app/theme/background.hpp"
+#include "lorv_app/diagnostics/perf.hpp"
+#include "lorv_kit/button.hpp"
+#include "lorv_kit/icons.hpp"
+#include "lorv_kit/scrollbar.hpp"
+#include "lorv_kit/theme.hpp"
+
+namespace lorv_app::settings {
+
+namespace msg = lorv_app::i18n::msg;
+
+namespace {
+
+using namespace lorv::ui;
+using lorv::kit::Slot;
+using lorv_app::window::view::RootView;
+namespace i18n = lorv_app::i18n;
+
+constexpr float kSidebar = 220, kSidebarShrink = 44;
+constexpr float kHostList = 280, kHostListShrink = 100;
+constexpr float kPanel = 300, kPanelShrink = 60;
+constexpr float kContentWanted = 500, kSshContentWanted = 484;
+constexpr float kColumnLimit = 640;
+constexpr float kContentPadding = 80;
+constexpr float kSshFormRoom = 64;
+constexpr float kDragStrip = 40;
+constexpr float kCloseSize = 32;
+constexpr float kScrollbarInset = 12;
+constexpr float kContentTopPadding = 2;  // rem
+
+
+float ui_scale(App& app) {
+    const auto* c = app.try_global<lorv_app::config::Config>();
+    return (c ? c->ui_font_size : 16.f) / 16.f;
+}
+
+std::string query_of(const SettingsState& s, App& app) {
+    const auto* input = s.search_input.read(app);
+    return normalize_query(input ? input->value() : std::string());
+}
+
+// Scrolls the content so that the element that held the anchor in the
+// last frame is at the top, below the content's own top padding.
+void scroll_to_anchor(SettingsState& s, float top_padding) {
+    if (!s.scroll_to_anchor) return;
+    s.scroll_to_anchor = false;
+    const auto& at = *s.content_anchor.painted;
+    if (!at) return;
+    const Bounds box = s.content_scroll.bounds();
+    const float y = s.content_scroll.offset().y - (at->origin.y - box.origin.y - top_padding);
+    s.content_scroll.set_offset({0, std::min(y, 0.f)});
+}
+
+AnyElement sidebar_item(const SectionInfo& info, bool active, std::optional<std::size_t> hits,
+                        const WeakEntity<RootView>& root, App& app) {
+    const auto& t = lorv::kit::Theme::of(app);
+    auto item = div()
+                    .id(ElementId("settings-nav", static_cast<std::size_t>(info.section)))
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(px(8))
+                    .h(px(30))
+                    .p_x(px(10))
+                    .rounded(px(6))
+                    .cursor_pointer()
+                    .text_sm()
+                    .text_color(t.color(active ? Slot::Foreground : Slot::SidebarForeground));
+    if (active) item.bg(t.color(Slot::ListActiveBackground)).font_weight(500);
+    else item.hover([h = t.color(Slot::ListHoverBackground)](Style& s) { s.background = Fill(h); });
+    // The keyboard stays in the search field, so Escape and typing still
+    // reach the overlay.
+    item.on_click([root, section = info.section](const ClickEvent&, Window& w, App& a) {
+        root.update(a, [&](RootView& r, RootCx& cx) {
+            select_settings_section(r, section, cx);
+            if (SettingsState* st = settings_of(a, r.window_id()))
+                if (const auto* input = st->search_input.read(a)) input->focus(w);
+        });
+    });
+    item.child(AnyElement(lorv::kit::Icon(std::string(info.icon)).size(16).color(t.color(Slot::MutedForeground))));
+    item.child(AnyElement(div().flex_grow(1).min_w(px(0)).truncate().child(AnyElement(text(std::string(i18n::t(info.label)))))));
+    if (hits)
+        item.child(AnyElement(div().flex_none().text_xs().text_color(t.color(Slot::MutedForeground)).child(AnyElement(text(std::to_string(*hits))))));
+    return AnyElement(std::move(item));
+}
+
+AnyElement sidebar(SettingsState& s, float width, const std::string& query, const WeakEntity<RootView>& root, App& app) {
+    const auto& t = lorv::kit::Theme::of(app);
+    auto bar = div()
+                   .id("settings-sidebar")
+                   .flex()
+                   .flex_col()
+                   .flex_none()
+                   .w(px(width))
+                   .h_full()
+                   .pt(px(kDragStrip))
+                   .p_x(px(10))
+                   .gap(px(2))
+                   .bg(t.color(Slot::SidebarBackground))
+                   .border_r(1)
+                   .border_color(t.color(Slot::SidebarBorder));
+    auto header = div().flex().flex_col().gap(px(8)).pb(px(10)).p_x(px(4));
+    header.child(AnyElement(div().text_xs().font_weight(500).text_color(t.color(Slot::MutedForeground)).child(AnyElement(text(std::string(i18n::t(msg::SettingsHeading)))))));
+    auto field = div().flex().flex_row().items_center().gap(px(6));
+    field.child(AnyElement(lorv::kit::Icon(lorv::kit::IconName::Search).size(16).color(t.color(Slot::MutedForeground))));
+    field.child(AnyElement(div().flex_grow(1).min_w(px(0)).child(s.search_input)));
+    header.child(AnyElement(std::move(field)));
+    bar.child(AnyElement(std::move(header)));
+    for (const SectionInfo& info : sections()) {
+        std::optional<std::size_t> hits;
+        if (!query.empty())
+            if (std::size_t n = section_match_count(info.section, query); n > 0) hits = n;
+        bar.child(sidebar_item(info, info.section == s.section, hits, root, app));
+    }
+    return AnyElement(std::move(bar));
+}
+
+AnyElement no_match_note(SettingsState& s, const std::string& query, App& app) {
+    const auto& t = lorv::kit::Theme::of(app);
+    auto note = div()
+                    .id("settings-no-match")
+                    .mb(rems(1.5f))
+                    .p_y(rems(0.5f))
+                    .p_x(rems(0.75f))
+                    .rounded(rems(0.5f))
+                    .bg(t.color(Slot::MutedBackground).opacity(0.5f))
+                    .text_size(rems(0.875f))
+                    .text_color(t.color(Slot::MutedForeground))
+                    .child(AnyElement(text(i18n::fill_once(i18n::t(msg::NothingMatches), {{"query", query}}))));
+    return AnyElement(with_anchor(std::move(note), s.content_anchor));
+}
+
+AnyElement content(SettingsState& s, PageScope& scope, bool no_hits, App& app) {
+    const float limit = kColumnLimit * ui_scale(app);
+    auto column = div().flex().flex_col().w_full().max_w(px(limit));
+    if (no_hits) column.child(no_match_note(s, scope.query, app));
+    column.child(render_page(scope));
+    auto scroller = div()
+                        .id("settings-content")
+                        .flex()
+                        .flex_col()
+                        .items_center()
+                        .size_full()
+                        .overflow_y_scroll()
+                        .track_scroll(s.content_scroll)
+                        .p_x(rems(2.5f))
+                        .p_y(rems(kContentTopPadding))
+                        .child(AnyElement(std::move(column)));
+    return AnyElement(div()
+                          .position_relative()
+                          .flex_grow(1)
+                          .min_w(px(0))
+                          .h_full()
+                          .child(AnyElement(std::move(scroller)))
+                          .child(AnyElement(div()
+                                                .position_absolute()
+                                                .top(px(kScrollbarInset))
+                                                .bottom(px(kScrollbarInset))
+                                                .right(px(0))
+                                                .child(AnyElement(lorv::kit::Scrollbar(
+                                                    "settings-content-scrollbar",
+                                                    lorv::kit::scrollbar_handle(s.content_scroll)))))));
+}
+
+}  // namespace
+
+FrameGeometry frame_geometry(float w, SettingsSection section, bool theme_panel_open, float scale) {
+    FrameGeometry g;
+    const bool ssh = section == SettingsSection::Ssh;
+    const bool panel = theme_panel_open && section == SettingsSection::Appearance;
+    if (panel) {
+        g.panel_floats = w - (kSidebar - kSidebarShrink) - (kPanel - kPanelShrink) - kContentPadding < kSidebar;
+        g.panel_docks = !g.panel_floats;
+    }
+    const float shrinkable = kSidebarShrink + (ssh ? kHostListShrink : 0) + (g.panel_docks ? kPanelShrink : 0);
+    const float wanted = (ssh ? kSshContentWanted : kContentWanted) + kSidebar + (ssh ? kHostList : 0) + (g.panel_docks ? kPanel : 0);
+    const float deficit = std::max(wanted - w, 0.f);
+    const float t = deficit > 0 ? std::min(deficit / shrinkable, 1.f) : 0.f;
+    g.sidebar = std::round(kSidebar - kSidebarShrink * t);
+    g.host_list = kHostList - kHostListShrink * t;
+    g.docked_panel = kPanel - kPanelShrink * t;
+    if (ssh) g.content_width = std::max(w - g.sidebar - std::round(g.host_list) - kSshFormRoom, 0.f);
+    else
+        g.content_width = std::min(std::max(w - g.sidebar - (g.panel_docks ? std::round(g.docked_panel) : 0.f) - kContentPadding, 0.f),
+                                   kColumnLimit * scale);
+    return g;
+}
+
+std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx& cx) {
+    App& app = cx.app();
+    SettingsState* s = settings_of(app, root.window_id());
+    if (!s) return std::nullopt;
+    const bool metered = lorv_app::diagnostics::perf_enabled();
+    const auto started = std::chrono::steady_clock::now();
+    const auto& t = lorv::kit::Theme::of(app);
+    const float w = window.viewport_size().width;
+    const FrameGeometry g = frame_geometry(w, s->section, s->theme_panel_open, ui_scale(app));
+    s->window_width = w;
+    s->content_width = g.content_width;
+    s->first_hit_taken = false;
+    scroll_to_anchor(*s, kContentTopPadding * window.rem_size());
+    *s->content_anchor.painted = std::nullopt;
+    const std::string query = query_of(*s, app);
+    const std::size_t total = query.empty() ? 0 : total_match_count(query);
+    // The SSH page's two columns have no room for the note.
+    const bool no_hits = !query.empty() && total == 0 && s->section != SettingsSection::Ssh;
+    if (s->hit_scroll_pending) {
+        s->hit_scroll_pending = false;
+        if (!query.empty() && (total == 0 || section_match_count(s->section, query) > 0)) {
+            // The anchor's place is known once this frame has painted.
+            s->scroll_to_anchor = true;
+            app.defer([id = window.id()](App& a) {
+                if (Window* win = a.window(id)) win->refresh();
+            });
+        }
+    }
+    auto weak = cx.weak_entity();
+    PageScope scope{*s, window, app, weak, query};
+    const bool panel_open = s->theme_panel_open && s->section == SettingsSection::Appearance;
+    auto overlay = div()
+                       .id("settings-overlay")
+                       .position_absolute()
+                       .top(px(0))
+                       .left(px(0))
+                       .size_full()
+                       .occlude()
+                       .bg(lorv_app::theme::overlay_background(app))
+                       .text_color(t.color(Slot::Foreground))
+                       .on_key_down([weak, panel_open](const KeyDownEvent& e, Window& win, App& a) {
+                           if (e.keystroke.key != "escape") return;
+                           weak.update(a, [&](RootView& r, RootCx& rcx) {
+                               SettingsState* st = settings_of(a, r.window_id());
+                               if (!st) return;
+                               if (panel_open && st->theme_panel_open) {
+                                   st->theme_panel_open = false;
+                                   if (const auto* input = st->search_input.read(a)) input->focus(win);
+                                   rcx.notify();
+                                   return;
+                               }
+                               close_settings_checked(r, win, rcx);
+                           });
+                       });
+    for (auto& layer : lorv_app::window::view::overlay_surface_layers(app)) overlay.child(std::move(layer));
+    auto body = div().flex().flex_row().size_full();
+    body.child(sidebar(*s, g.sidebar, query, weak, app));
+    body.child(content(*s, scope, no_hits, app));
+    overlay.child(AnyElement(std::move(body)));
+    overlay.child(AnyElement(lorv_app::window::view::title_bar_drag(
+        div().id("settings-titlebar-drag").position_absolute().top(px(0)).left(px(0)).right(px(0)).h(px(kDragStrip)),
+        "settings-titlebar-drag", window, app)));
+    if (!panel_open)
+        overlay.child(AnyElement(div()
+                                     .position_absolute()
+                                     .top(px(4))
+                                     .right(px(10))
+                                     .child(AnyElement(lorv::kit::Button("settings-close")
+                                                           .icon(std::string("icons/close.svg"))
+                                                           .ghost()
+                                                           .custom_size(kCloseSize)
+                                                           .tooltip(std::string(i18n::t(msg::Close)))
+                                                           .on_click([weak](const ClickEvent&, Window& win, App& a) {
+                                                               weak.update(a, [&](RootView& r, RootCx& rcx) {
+                                                                   close_settings_checked(r, win, rcx);
+                                                               });
+                                                           })))));
+    if (metered) lorv_app::diagnostics::record(std::string(section_info(s->section).meter), std::chrono::steady_clock::now() - started);
+    return AnyElement(std::move(overlay));
+}
+
+}  // namespace lorv_app::settings
