@@ -24,7 +24,6 @@ struct FixedSpec {
 // which holds deeper than none.
 constexpr FixedSpec kFixed[] = {
     {"secondary-+", "lorv::IncreaseFontSize", ""},
-    {"secondary-,", "lorv::OpenSettings", ""},
     {"tab", "lorv::SendTab", "Terminal"},
     {"shift-tab", "lorv::SendBackTab", "Terminal"},
     {"tab", "lorv::SwitcherAcross", "Switcher"},
