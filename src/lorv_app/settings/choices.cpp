@@ -8,7 +8,6 @@
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/settings/reapply.hpp"
-#include "lorv_app/launch/update_state.hpp"
 
 namespace lorv_app::settings {
 
@@ -134,21 +133,6 @@ const Choice kChoices[] = {
      WriteVariant::UpdateChannel},
 };
 
-// What the last channel's updates left: a staged update (with its folder),
-// the remembered prompt, the reminder and the failure.
-void forget_channel_updates() {
-    auto state = lorv_app::launch::UpdateState::load();
-    if (state.pending && !state.pending->stage.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(state.pending->stage, ec);
-    }
-    state.pending.reset();
-    state.last_prompted.reset();
-    state.remind_after.reset();
-    state.last_failure.reset();
-    state.save();
-}
-
 }  // namespace
 
 std::string grouped_digits(std::uint64_t n) {
@@ -200,8 +184,9 @@ void choose(const Choice& choice, std::size_t value, const WeakEntity<lorv_app::
     lorv_app::config::change(app, [&](Config& c) { choice.store(c, value); });
     root.update(app, [&](lorv_app::window::view::RootView& r, Context<lorv_app::window::view::RootView>& cx) {
         if (choice.variant == WriteVariant::UpdateChannel) {
-            forget_channel_updates();
-            if (auto& check = lorv_app::window::view::Services::of(app).check_for_updates_now) check(r, window, cx);
+            auto& services = lorv_app::window::view::Services::of(app);
+            if (services.forget_channel_updates) services.forget_channel_updates(r, window, cx);
+            if (services.check_for_updates_now) services.check_for_updates_now(r, window, cx);
         }
         cx.notify();
     });

@@ -10,7 +10,8 @@
 #include "lorv_app/settings/choices.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/config/config_reload.hpp"
-#include "lorv_app/launch/update_state.hpp"
+#include "lorv_app/update/hooks.hpp"
+#include "lorv_app/update/update_state.hpp"
 
 namespace {
 
@@ -206,19 +207,20 @@ TEST_F(SettingsOverlayTest, AThresholdOutsideThePresetsShowsAsCustomAndCannotBeC
 }
 
 TEST_F(SettingsOverlayTest, ANewUpdateChannelForgetsTheLastOnesUpdatesAndTheSameDoesNothing) {
-    lorv_app::launch::UpdateState state;
+    lorv_app::update::install_hooks(app);
+    lorv_app::update::UpdateState state;
     state.last_prompted = "9.9.9";
     state.remind_after = 123;
     state.save();
     click_choice("wt-update-channel", 0);
     settle_save();
     EXPECT_EQ(*writes, 0);
-    EXPECT_EQ(lorv_app::launch::UpdateState::load().last_prompted, "9.9.9");
+    EXPECT_EQ(lorv_app::update::UpdateState::load().last_prompted, "9.9.9");
     click_choice("wt-update-channel", 1);
     settle_save();
     EXPECT_EQ(saved().update_channel, lorv_core::config::UpdateChannel::Nightly);
     EXPECT_EQ(*writes, 1);
-    const auto after = lorv_app::launch::UpdateState::load();
+    const auto after = lorv_app::update::UpdateState::load();
     EXPECT_FALSE(after.last_prompted);
     EXPECT_FALSE(after.remind_after);
 }

@@ -69,6 +69,9 @@ struct Services {
     // Puts a profile into the SSH page's host form, to be edited and saved.
     Hook<const lorv_core::config::ssh_profile::SshProfile&> load_ssh_form;
     Hook<> check_for_updates_now;
+    // The update channel changed: what the last channel's updates left (a
+    // staged update, the remembered prompt, the reminder, the failure) goes.
+    Hook<> forget_channel_updates;
     // Source control and the diff.
     Hook<ScmAction> run_scm_action;
     // Every frame: the repositories the window shows keep their watches.
