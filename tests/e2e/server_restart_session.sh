@@ -201,6 +201,10 @@ if grep -q "re-attached but could not be adopted" "$log"; then fail "a relinked 
 
 # 4. The server dies: every pane says so inside itself.
 died_before="$(log_count "a pane's link died")"
+# Counted before the kill: the window's own link may start a server again
+# before the one below does.
+ended_before="$(log_count "is gone on its server")"
+back_before="$(log_count "is back on a new link")"
 pid="$(server_pid)"
 [ -n "$pid" ] || fail "no server pid"
 kill -9 "$pid"
@@ -210,8 +214,6 @@ sleep 1
 shoot "server-killed"
 
 # 5. A server again: within 2 s every pane of the window is back or ended.
-ended_before="$(log_count "is gone on its server")"
-back_before="$(log_count "is back on a new link")"
 lorv server start >"$root/start2.out" 2>&1 || fail "lorv server start after the kill failed: $(cat "$root/start2.out")"
 settled() {
     [ $(($(log_count "is gone on its server") - ended_before + $(log_count "is back on a new link") - back_before)) -ge 4 ]

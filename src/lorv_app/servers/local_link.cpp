@@ -43,8 +43,9 @@ void tick_and_drain(App& app) {
     drain_events(app);
 }
 
-// Starts the loop unless it runs; its first tick is at once.
-void run_ticks(App& app) {
+// Starts the loop unless it runs; its first tick is at once, or a tick
+// from now.
+void run_ticks(App& app, bool at_once = true) {
     if (!app.has_global<LocalLinkTask>()) app.set_global(LocalLinkTask{});
     LocalLinkTask& t = *app.try_global<LocalLinkTask>();
     if (t.running) return;
@@ -55,7 +56,7 @@ void run_ticks(App& app) {
         a.try_global<LocalLinkTask>()->running = false;
         return false;
     });
-    app.defer([](App& a) { tick_and_drain(a); });
+    if (at_once) app.defer([](App& a) { tick_and_drain(a); });
 }
 
 void start_attempt(App& app, LocalLink& link) {
@@ -164,7 +165,9 @@ void LocalLink::drop(App& app) {
         log::info(kLog, "dropped the control link to the local daemon; it was restarted");
     }
     layout_sync::set_link(app, lorv_core::config::HostId::local(), nullptr);
-    run_ticks(app);
+    // The server is handing over: the next attempt a tick from now, as while
+    // the loop ran all the time.
+    if (link.started) run_ticks(app, false);
 }
 
 }  // namespace lorv_app::servers
