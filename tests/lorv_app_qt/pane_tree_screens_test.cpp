@@ -8,6 +8,7 @@
 #include "lorv_app/pane_tree/pending_pane.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/server/replay_ring.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/qt_test_support.hpp"

@@ -15,6 +15,7 @@
 #include "lorv_ui/recording_painter.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "lorv_app/actions/menus.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::actions {
 

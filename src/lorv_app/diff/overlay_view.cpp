@@ -10,6 +10,7 @@
 #include "lorv_app/diff/probe.hpp"
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/window_frame.hpp"
 #include "lorv_kit/button.hpp"

@@ -1,4 +1,6 @@
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/i18n/msg_count.hpp"
 
 #include <atomic>
 #include <map>

@@ -7,7 +7,8 @@
 //
 // The tables are compiled into the program and never change; only the
 // choice of language does, on the interface thread. Code names a message
-// as msg::Name (names.txt beside the texts; see msg_ids.hpp).
+// as msg::Name: a folder's names.txt gives its msg_ids.hpp (the shared
+// names are in i18n/).
 
 #include <array>
 #include <cstdint>
@@ -18,11 +19,12 @@
 #include <string_view>
 #include <utility>
 
+#include "lorv_app/i18n/l10n_key.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::i18n {
 
-// L10nKey, kMessageCount and the names (msg::) come from the generated header.
+// Names of messages (msg::) come from each folder's generated msg_ids.hpp.
 
 using TextLookup = std::optional<std::string_view> (*)(L10nKey);
 using VariantLookup = std::optional<std::string_view> (*)(L10nKey, std::string_view category);

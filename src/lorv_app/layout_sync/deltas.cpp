@@ -3,6 +3,7 @@
 // delta cleanly the window starts over from the machine's tree.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"

@@ -5,6 +5,7 @@
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/layout/group_key.hpp"

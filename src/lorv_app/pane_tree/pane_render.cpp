@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/pane_tree/pending_pane.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_kit/theme.hpp"

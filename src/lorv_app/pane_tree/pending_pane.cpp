@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/theme.hpp"

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/hosts/path_display.hpp"
 #include "lorv_core/config/shells.hpp"
 

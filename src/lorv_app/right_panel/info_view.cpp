@@ -5,6 +5,7 @@
 
 #include "lorv_app/right_panel/info_loop.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/right_panel/panel_parts.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"

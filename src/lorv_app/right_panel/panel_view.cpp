@@ -4,6 +4,7 @@
 #include "lorv_app/right_panel/info_loop.hpp"
 #include "lorv_app/right_panel/info_view.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/slots.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/theme.hpp"

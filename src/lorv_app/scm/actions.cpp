@@ -5,6 +5,7 @@
 #include "lorv_app/scm/actions.hpp"
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/scm/git_ops.hpp"

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"

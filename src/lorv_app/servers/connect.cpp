@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/terminal/link/route.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"

@@ -6,6 +6,7 @@
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/mirror_deltas.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"

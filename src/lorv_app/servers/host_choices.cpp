@@ -6,6 +6,7 @@
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/ssh/ssh_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/text.hpp"
 
 namespace lorv_app::servers {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/servers/server_prompts.hpp"
 #include "lorv_core/base/log.hpp"

@@ -1,6 +1,7 @@
 #include "lorv_app/servers/server_prompts.hpp"
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::servers {
 

@@ -8,6 +8,7 @@
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/settings/reapply.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::settings {
 

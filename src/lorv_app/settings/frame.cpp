@@ -18,6 +18,7 @@
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/scrollbar.hpp"
 #include "lorv_kit/theme.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::settings {
 

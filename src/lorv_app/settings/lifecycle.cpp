@@ -8,6 +8,7 @@
 #include "lorv_app/settings/search.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::settings {
 

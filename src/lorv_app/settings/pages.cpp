@@ -3,6 +3,7 @@
 #include <span>
 
 #include "lorv_app/settings/choices.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::settings {
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "lorv_core/base/text.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::settings {
 

@@ -1,4 +1,5 @@
 #include "lorv_app/settings/section.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::settings {
 

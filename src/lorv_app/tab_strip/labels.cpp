@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/hosts/path_display.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/layout/tab_view.hpp"

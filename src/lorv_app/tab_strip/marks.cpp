@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/theme/colour.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_kit/tooltip.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/tab_strip/look.hpp"
 #include "lorv_app/tab_strip/marks.hpp"
 #include "lorv_app/theme/colour.hpp"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/text.hpp"
 
 namespace lorv_app::tab_strip {

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/tab_strip/labels.hpp"
 #include "lorv_app/tab_strip/look.hpp"
 #include "lorv_app/tab_strip/marks.hpp"

@@ -1,6 +1,7 @@
 #include "lorv_app/tab_strip/tab_menu.hpp"
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/tab_strip/sections.hpp"
 
 namespace lorv_app::tab_strip {

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::tray {
 

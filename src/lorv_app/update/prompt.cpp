@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_ui/window.hpp"
 #include "lorv_app/update/download.hpp"
 #include "lorv_app/update/installation.hpp"

@@ -9,6 +9,7 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/update/download.hpp"
 #include "lorv_app/update/installation.hpp"

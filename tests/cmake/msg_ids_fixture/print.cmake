@@ -1,4 +1,8 @@
-# Runs the generator on a names file of this fixture and prints the header.
+# Runs the generator on names files of this fixture and prints the headers.
 include(${GENERATOR})
-file(READ "${OUT}" header)
+foreach(out IN LISTS OUTS)
+  file(READ "${out}" header)
+  message("${header}")
+endforeach()
+file(READ "${COUNT_OUT}" header)
 message("${header}")

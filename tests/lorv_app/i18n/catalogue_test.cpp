@@ -2,6 +2,7 @@
 // plural forms, placeholders, and the tables' agreement across languages.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_count.hpp"
 
 #include <gtest/gtest.h>
 

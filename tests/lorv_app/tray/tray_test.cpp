@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 
 #include "lorv_app/tray/tray.hpp"
 #include "lorv_app/window/registry/open.hpp"

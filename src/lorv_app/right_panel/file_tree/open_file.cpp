@@ -10,6 +10,7 @@
 
 #include "lorv_app/right_panel/file_tree/tree_state.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/uuid.hpp"

@@ -5,6 +5,7 @@
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/right_panel/file_tree/open_file.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/right_panel/panel_parts.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/terminal/view/view.hpp"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal::link {

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/text.hpp"
 
 namespace lorv_app::terminal::text {

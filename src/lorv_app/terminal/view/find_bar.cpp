@@ -2,6 +2,7 @@
 // and the step and close buttons, floating at the top right of the pane.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/kit/prefill.hpp"
 #include "lorv_kit/button.hpp"

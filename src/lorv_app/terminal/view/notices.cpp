@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/terminal/link/notifications.hpp"
 #include "lorv_app/terminal/view/view.hpp"

@@ -1,6 +1,7 @@
 #include "lorv_app/terminal/view/shell_slot.hpp"
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::terminal::view {

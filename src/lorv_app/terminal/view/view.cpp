@@ -4,6 +4,7 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_kit/edit_buffer.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"

@@ -6,6 +6,7 @@
 
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_vt/utf8.hpp"

@@ -2,6 +2,7 @@
 // command, typed into a fresh shell in the pane's directory.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/agent_resume.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"

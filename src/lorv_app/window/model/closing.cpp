@@ -3,6 +3,7 @@
 // per window at a time; closed tabs are kept for reopening.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 

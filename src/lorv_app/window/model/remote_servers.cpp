@@ -6,6 +6,7 @@
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/link/route.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/servers/remote_links.hpp"

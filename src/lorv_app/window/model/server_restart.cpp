@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"

@@ -2,6 +2,7 @@
 // behind a placeholder, and the landed terminal is wired to the window.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/window/model/agent_resume.hpp"

@@ -9,6 +9,7 @@
 #include "lorv_app/shell/shell_quote.hpp"
 #include "lorv_app/ssh/ssh_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/ssh/typed_ssh.hpp"

@@ -1,6 +1,7 @@
 // Opening, copying, reopening and switching a window's tabs.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/pane_tree/clone_plan.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"

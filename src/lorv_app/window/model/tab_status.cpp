@@ -3,6 +3,7 @@
 // again, and whether the window may start shells at all.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_core/base/text.hpp"

@@ -7,6 +7,7 @@
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/hooks/seams.hpp"

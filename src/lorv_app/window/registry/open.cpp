@@ -5,6 +5,7 @@
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/open.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/services.hpp"

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/slots.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"

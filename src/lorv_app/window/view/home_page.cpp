@@ -4,6 +4,7 @@
 
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/theme.hpp"
 
