@@ -76,12 +76,23 @@ public:
     explicit LocalServer(bool start = true) {
         if (!start) return;
         dir_.start();
+        noted_before_ = lorv_core::server::spawn::local_daemon();
         (void)lorv_core::server::spawn::ensure_running();  // notes the server's features
+        started_ = true;
     }
+    // The features noted are this server's, which is gone with the fixture:
+    // a later test's pane must not wait for a resize echo nobody sends.
+    ~LocalServer() {
+        if (started_) lorv_core::server::spawn::note_local_daemon(noted_before_);
+    }
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
     const std::filesystem::path& path() const { return dir_.path(); }
     ServerDir& dir() { return dir_; }
 
 private:
+    std::optional<lorv_core::wire::protocol::DaemonVersion> noted_before_;
+    bool started_ = false;
     ServerDir dir_{false};
     lorv_testing::ScopedEnv env_{"LORV_CONFIG_DIR", dir_.path().c_str()};
     lorv_testing::ScopedEnv home_{"HOME", (dir_.path() / "home").c_str()};
