@@ -1,10 +1,11 @@
 // Downloading a 120 MiB release asset from a local HTTPS feed with the
-// update's fetcher, against curl -o /dev/null of the same address, in one
-// run. The feed is tests/testing/https_feed.py on 127.0.0.1 with a
+// update's fetcher writing it to a file, against curl -o /dev/null of the
+// same address, in one run. The feed is tests/testing/https_feed.py on 127.0.0.1 with a
 // certificate made for the run; the fetcher's progress callback counts its
 // calls, as the download's pump reads them.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,18 +72,21 @@ Feed& feed() {
     return f;
 }
 
+// The update writes the archive to its file as it arrives; here the file is
+// /dev/null, as curl's is.
 void BM_FetcherDownload(benchmark::State& state) {
     if (!feed().port) return state.SkipWithError("the local feed did not start");
     lorv_core::install::download::HttpsFetcher fetcher(std::nullopt);
     std::uint64_t calls = 0;
+    const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (auto _ : state) {
-        auto body = fetcher.fetch(feed().url(), [&](std::uint64_t, std::optional<std::uint64_t>) {
+        auto got = fetcher.fetch_into(feed().url(), sink, [&](std::uint64_t, std::optional<std::uint64_t>) {
             ++calls;
             return false;
         });
-        if (!body || body->size() != kAsset) return state.SkipWithError("the download failed");
-        benchmark::DoNotOptimize(body->data());
+        if (!got || *got != kAsset) return state.SkipWithError("the download failed");
     }
+    ::close(sink);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kAsset));
     state.counters["progress_calls"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
 }

@@ -42,6 +42,18 @@ Result<fs::path> write_staged_asset(const fs::path& stage, const std::string& na
     return p;
 }
 
+Result<fs::path> download_staged_asset(const dl::HttpsFetcher& f, const fs::path& stage, const ReleaseAsset& asset,
+                                       const dl::Progress& progress) {
+    fs::path p = stage / asset.name;
+    const std::string what = "downloading " + asset.name;
+    lorv_core::platform::UniqueFd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return fail(Error::last_os(fmt::format("creating {}", p.string())).context(what));
+    auto got = f.fetch_into(asset.url, fd.get(), progress);
+    if (!got) return fail(Error(ErrorKind::Other, got.error()).context(what));
+    if (::fsync(fd.get()) != 0) return fail(Error::last_os(fmt::format("writing {}", p.string())).context(what));
+    return p;
+}
+
 Result<std::string> fetch(const dl::HttpsFetcher& f, const std::string& url, const std::string& what,
                           const dl::Progress& progress = {}) {
     auto body = progress ? f.fetch(url, progress) : f.get(url);
@@ -105,13 +117,6 @@ Result<PendingUpdate> run_download_job(const DownloadJob& job) {
     dl::HttpsFetcher fetcher(job.http_proxy, job.asset.url);
     std::string sums = LORV_TRY(fetch(fetcher, job.asset.checksums_url, "checksums.txt"));
     std::string sig = LORV_TRY(fetch(fetcher, job.asset.signature_url, "checksums.txt.sig"));
-    std::string archive =
-        LORV_TRY(fetch(fetcher, job.asset.url, job.asset.name, [&](std::uint64_t got, std::optional<std::uint64_t> total) {
-            sh.received = got;
-            sh.total = total.value_or(0);
-            return sh.cancel.load();
-        }));
-    sh.fetched = true;
     auto updater = root_updater(job.root);
     if (!updater) return fail(ErrorKind::NotFound, "lorv-updater is not installed with this copy");
     fs::path parent = fs::absolute(job.root).parent_path();
@@ -120,7 +125,16 @@ Result<PendingUpdate> run_download_job(const DownloadJob& job) {
     fs::path stage = pattern;
     auto job_result = [&]() -> Result<PendingUpdate> {
         LORV_TRY(write_staged_asset(stage, std::string(kStageMark), "lorv update staging folder\n"));
-        fs::path archive_path = LORV_TRY(write_staged_asset(stage, job.asset.name, archive));
+        // The archive goes straight to its file as it arrives (up to 128 MiB
+        // need not sit in memory); its checksum and signature are checked
+        // before anything in it is used.
+        fs::path archive_path = LORV_TRY(download_staged_asset(fetcher, stage, job.asset, [&](std::uint64_t got,
+                                                                                              std::optional<std::uint64_t> total) {
+            sh.received = got;
+            sh.total = total.value_or(0);
+            return sh.cancel.load();
+        }));
+        sh.fetched = true;
         fs::path sums_path = LORV_TRY(write_staged_asset(stage, "checksums.txt", sums));
         LORV_TRY(write_staged_asset(stage, "checksums.txt.sig", sig));
         lorv_core::platform::process::Command verify{

@@ -10,6 +10,7 @@
 
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/base/version.hpp"
+#include "lorv_core/platform/fd.hpp"
 
 namespace lorv_core::install::download {
 
@@ -30,7 +31,7 @@ struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-enum class Stop { None, Cancelled, Ceiling };
+enum class Stop { None, Cancelled, Ceiling, Sink };
 
 struct Transfer {
     const Request* request = nullptr;
@@ -39,6 +40,7 @@ struct Transfer {
     bool headers_done = false;
     bool success_status = false;
     Stop stop = Stop::None;
+    std::optional<base::Error> sink_error;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -67,7 +69,7 @@ void on_first_bytes(Transfer* t) {
     if (auto len = t->response.header("content-length")) {
         if (auto n = parse_length(*len); n && *n <= t->request->ceiling) {
             t->response.total = *n;
-            t->response.body.reserve(static_cast<std::size_t>(*n));
+            if (!t->request->body_sink) t->response.body.reserve(static_cast<std::size_t>(*n));
         }
     }
 }
@@ -82,12 +84,21 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         // Enough of an error answer has been read: end the transfer there.
         return t->response.body.size() >= t->request->error_body_limit ? 0 : n;
     }
-    t->response.body.append(data, n);
-    if (t->response.body.size() > t->request->ceiling) {
+    t->response.received += n;
+    if (t->response.received > t->request->ceiling) {
         t->stop = Stop::Ceiling;
         return 0;
     }
-    if (t->request->progress && t->request->progress(t->response.body.size(), t->response.total)) {
+    if (t->request->body_sink) {
+        if (auto written = t->request->body_sink(std::string_view(data, n)); !written) {
+            t->sink_error = std::move(written.error());
+            t->stop = Stop::Sink;
+            return 0;
+        }
+    } else {
+        t->response.body.append(data, n);
+    }
+    if (t->request->progress && t->request->progress(t->response.received, t->response.total)) {
         t->stop = Stop::Cancelled;
         return 0;
     }
@@ -162,6 +173,7 @@ base::Result<Response> get(const Request& request) {
     CURLcode rc = curl_easy_perform(c);
     if (!t.headers_done) on_first_bytes(&t);
     if (t.stop == Stop::Cancelled) return base::fail(ErrorKind::Interrupted, "the download was cancelled");
+    if (t.stop == Stop::Sink) return std::unexpected(std::move(*t.sink_error));
     if (t.stop == Stop::Ceiling)
         return base::fail(ErrorKind::FileTooLarge,
                           fmt::format("{} is larger than the {} byte ceiling for a release asset", request.url,
@@ -189,20 +201,43 @@ HttpsFetcher::HttpsFetcher(std::optional<std::string> manual_proxy, std::string_
 
 std::string HttpsFetcher::user_agent() { return "lorv/" + std::string(base::version()); }
 
+namespace {
+
+// A failed answer in the words the update shows; nothing for a 2xx one.
+std::optional<std::string> answer_failure(std::string_view url, const base::Result<Response>& answer) {
+    if (!answer) {
+        auto kind = answer.error().kind();
+        if (kind == ErrorKind::Interrupted || kind == ErrorKind::FileTooLarge) return answer.error().message();
+        return describe(url, answer.error().message());
+    }
+    if (answer->status == 404)
+        return fmt::format("{} does not exist (404) — this build's release may not be published", url);
+    if (answer->status < 200 || answer->status > 299) return fmt::format("{} returned HTTP {}", url, answer->status);
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> HttpsFetcher::fetch(std::string_view url, const Progress& progress) const {
     Request r{.url = std::string(url), .user_agent = user_agent(), .proxy = proxy_, .progress = progress};
     auto answer = download::get(r);
-    if (!answer) {
-        auto kind = answer.error().kind();
-        if (kind == ErrorKind::Interrupted || kind == ErrorKind::FileTooLarge)
-            return std::unexpected(answer.error().message());
-        return std::unexpected(describe(url, answer.error().message()));
-    }
-    if (answer->status == 404)
-        return std::unexpected(fmt::format("{} does not exist (404) — this build's release may not be published", url));
-    if (answer->status < 200 || answer->status > 299)
-        return std::unexpected(fmt::format("{} returned HTTP {}", url, answer->status));
+    if (auto failure = answer_failure(url, answer)) return std::unexpected(std::move(*failure));
     return std::move(answer->body);
+}
+
+std::expected<std::uint64_t, std::string> HttpsFetcher::fetch_into(std::string_view url, int fd,
+                                                                    const Progress& progress) const {
+    Request r{.url = std::string(url), .user_agent = user_agent(), .proxy = proxy_, .progress = progress};
+    bool write_failed = false;
+    r.body_sink = [fd, &write_failed](std::string_view piece) {
+        auto written = platform::write_all(fd, piece);
+        write_failed = !written;
+        return written;
+    };
+    auto answer = download::get(r);
+    if (write_failed) return std::unexpected(std::move(answer.error()).context("writing the download").to_string());
+    if (auto failure = answer_failure(url, answer)) return std::unexpected(std::move(*failure));
+    return answer->received;
 }
 
 std::expected<std::string, std::string> HttpsFetcher::get(std::string_view url) const {

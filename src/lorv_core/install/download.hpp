@@ -34,10 +34,16 @@ struct Request {
     // The body bytes kept of any other answer (the rest is not read).
     std::size_t error_body_limit = 0;
     Progress progress{};
+    // Where a 2xx answer's body goes, piece by piece, instead of `body`
+    // (a release asset is written straight to its file rather than held in
+    // memory); an error stops the transfer and fails the request with it.
+    std::function<base::Result<void>(std::string_view piece)> body_sink{};
 };
 
 struct Response {
     long status = 0;
+    // Bytes of a 2xx body received (into `body`, or into the sink).
+    std::uint64_t received = 0;
     // Of the last answer (after redirects), names in lower case.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
@@ -73,6 +79,8 @@ public:
                           const proxy::Environment& env = proxy::process_environment());
 
     std::expected<std::string, std::string> fetch(std::string_view url, const Progress& progress) const;
+    // The body written to `fd` as it arrives; its length on success.
+    std::expected<std::uint64_t, std::string> fetch_into(std::string_view url, int fd, const Progress& progress) const;
     std::expected<std::string, std::string> get(std::string_view url) const override;
 
     // The user agent every request carries: "lorv/{version}".

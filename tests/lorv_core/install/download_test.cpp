@@ -1,9 +1,14 @@
 #include "lorv_core/install/download.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "testing/https_feed.hpp"
 #include "testing/scoped_env.hpp"
+#include "testing/support.hpp"
 
 namespace {
 
@@ -34,6 +39,41 @@ TEST_F(Download, FetchesFollowsRedirectsAndReportsProgress) {
     EXPECT_EQ(seen.back(), 200000u);
     EXPECT_EQ(total, 200000u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+TEST_F(Download, WritesTheBodyToAFileAsItArrives) {
+    feed.set_routes(R"({"/asset": {"size": 300000}, "/gone": {"status": 404, "body": "not here"}})");
+    lorv_testing::TempDir dir;
+    const auto path = dir.path() / "asset";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    std::uint64_t last = 0;
+    auto got = fetcher.fetch_into(feed.url("/asset"), fd, [&](std::uint64_t n, std::optional<std::uint64_t>) {
+        last = n;
+        return false;
+    });
+    ::close(fd);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, 300000u);
+    EXPECT_EQ(last, 300000u);
+    auto in_memory = fetcher.get(feed.url("/asset"));
+    ASSERT_TRUE(in_memory) << in_memory.error();
+    EXPECT_EQ(lorv_testing::read_file(path), *in_memory);
+
+    // An error answer's body is not the asset: nothing reaches the file.
+    fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    auto gone = fetcher.fetch_into(feed.url("/gone"), fd, {});
+    ::close(fd);
+    EXPECT_EQ(gone.error(), feed.url("/gone") + " does not exist (404) — this build's release may not be published");
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+
+    // A file that takes nothing stops the transfer with the write's error.
+    fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    auto full = fetcher.fetch_into(feed.url("/asset"), fd, {});
+    ::close(fd);
+    ASSERT_FALSE(full);
+    EXPECT_NE(full.error().find("writing the download"), std::string::npos) << full.error();
 }
 
 TEST_F(Download, NamesTheFailuresOfAnAnswer) {
