@@ -1,6 +1,8 @@
+// Two figures of workspaces that live on a server, in one run, printed as
+// Markdown tables by this plain program:
+//
 // Tab operations made through `lorv` on a workspace a window shows: the time
-// from the call to the window's tree holding the change. A plain program that
-// prints a Markdown table.
+// from the call to the window's tree holding the change.
 //
 // The window is the interface's own tree sync (lorv_app::layout_sync) on the
 // framework's test platform, with a control link of its own to a real
@@ -11,9 +13,25 @@
 // busy window's frame; a frame is added to it when comparing with the target
 // (one 250 ms tick plus a frame).
 //
-//   LORV_BENCH_TAB_OPS   operations, in rounds of create, rename, close (2000)
+// Attaching to a far workspace of live panes over ssh (a private sshd on a
+// loopback port stands for the other machine): every pane's link opened as a
+// window opens them, through the local server's route to a program that runs
+// `ssh ... lorv-server --stdio`, each until it echoes a key typed into it;
+// against `tmux attach` over the same ssh to a tmux session of as many
+// windows, until its screen echoes a key. Both go over one ssh connection
+// set up before them (ControlMaster); the private sshd allows the 50
+// sessions at once that the panes' links open over it.
+//
+//   LORV_BENCH_TAB_OPS      operations, in rounds of create, rename, close (2000)
+//   LORV_BENCH_FAR_PANES    panes of the far workspace (50)
+//   LORV_BENCH_ATTACH_REPS  attaches of each side; medians (5)
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +40,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,6 +53,8 @@
 #include "lorv_app/layout_sync/sync_env.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/pane_tree/pending_pane.hpp"
+#include "lorv_app/terminal/link/remote_terminal.hpp"
+#include "lorv_app/terminal/link/route.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/wire/control_socket.hpp"
@@ -180,6 +201,227 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+
+// --- attaching over ssh --------------------------------------------------------
+
+int env_int(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::max(1, std::atoi(v)) : fallback;
+}
+
+int free_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool listens(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool sh(const std::string& script) { return std::system(script.c_str()) == 0; }
+
+// The other machine: a private sshd on a loopback port taking a key made
+// for the run, a lorv-server of its own configuration folder with one
+// workspace of `panes` shells, and a tmux session of as many windows.
+struct FarMachine {
+    fs::path dir;
+    int port = 0;
+    pid_t sshd = -1;
+    std::string workspace;
+    std::vector<std::uint64_t> panes;
+    std::string ssh;  // the ssh command line, without its remote command
+
+    explicit FarMachine(const fs::path& root, int count) : dir(root / "far") {
+        fs::create_directories(dir / "config");
+        const std::string d = dir.string();
+        if (!sh("ssh-keygen -q -t ed25519 -N '' -f '" + d + "/host_key' && ssh-keygen -q -t ed25519 -N '' -f '" + d +
+                "/client_key' && cp '" + d + "/client_key.pub' '" + d + "/authorized_keys'"))
+            return;
+        port = free_port();
+        std::ofstream(dir / "sshd_config") << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << d
+                                           << "/host_key\nPidFile " << d << "/sshd.pid\nAuthorizedKeysFile " << d
+                                           << "/authorized_keys\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
+                                              "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                                              "PermitRootLogin prohibit-password\nLogLevel ERROR\nMaxStartups 200\nMaxSessions 200\n"
+                                              "SetEnv HOME="
+                                           << std::getenv("HOME") << "\n";
+        sshd = ::fork();
+        if (sshd == 0) {
+            ::execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", (dir / "sshd_config").c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 400 && !listens(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const char* user = std::getenv("USER");
+        ssh = "ssh -F /dev/null -p " + std::to_string(port) + " -i " + d +
+              "/client_key -o IdentitiesOnly=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
+              "-o LogLevel=ERROR -o ControlMaster=no -o ControlPath=" + d + "/cm-%C " +
+              std::string(user && *user ? user : "root") + "@127.0.0.1";
+        // The program the local server runs for a route to this machine.
+        std::ofstream(dir / "lorv-server-there") << "#!/bin/sh\nexec " << ssh << " " << (programs_dir() / "lorv-server").string()
+                                                  << " \"$@\" --config-dir " << d << "/config\n";
+        fs::permissions(dir / "lorv-server-there", fs::perms::owner_all);
+        const std::string far_lorv = "LORV_CONFIG_DIR='" + d + "/config' '" + (programs_dir() / "lorv").string() + "'";
+        if (!sh(far_lorv + " server start >/dev/null 2>&1")) return;
+        auto out = lorv_core::platform::process::run({"/bin/sh", {"-c", far_lorv + " new"}});
+        if (!out || !out->success()) return;
+        workspace = out->out.substr(0, out->out.find_first_of("\n "));
+        for (int i = 1; i < count; ++i) sh(far_lorv + " tab new " + workspace + " -q");
+        auto tabs = lorv_core::platform::process::run({"/bin/sh", {"-c", far_lorv + " tab ls " + workspace + " --json"}});
+        if (tabs && tabs->success())
+            for (const auto& t : nlohmann::json::parse(tabs->out, nullptr, false).value("tabs", nlohmann::json::array()))
+                for (const auto& p : t.value("panes", nlohmann::json::array())) panes.push_back(p.get<std::uint64_t>());
+        // tmux on the same machine, as many windows, each a shell.
+        sh("tmux -S '" + d + "/tmux.sock' -f /dev/null new-session -d -x 80 -y 24 && for i in $(seq 2 " + std::to_string(count) +
+           "); do tmux -S '" + d + "/tmux.sock' new-window -d; done");
+    }
+    ~FarMachine() {
+        sh("tmux -S '" + dir.string() + "/tmux.sock' kill-server >/dev/null 2>&1");
+        sh("LORV_CONFIG_DIR='" + dir.string() + "/config' '" + (programs_dir() / "lorv").string() +
+           "' server stop >/dev/null 2>&1");
+        if (sshd > 0) {
+            ::kill(sshd, SIGTERM);
+            ::waitpid(sshd, nullptr, 0);
+        }
+    }
+    bool ready() const { return sshd > 0 && listens(port) && !panes.empty(); }
+    // The one ssh connection both sides go over, set up before either runs.
+    bool open_connection() const {
+        std::string master = ssh;
+        master.replace(master.find("ControlMaster=no"), 16, "ControlMaster=yes");
+        return sh(master + " -fN >/dev/null 2>&1");
+    }
+    void close_connection() const { sh(ssh + " -O exit >/dev/null 2>&1"); }
+};
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// Every pane of the far workspace attached through the route at once, each
+// until a key typed into it comes back; the time until the last one did.
+std::optional<double> attach_lorv(const FarMachine& far, int rep) {
+    namespace link = lorv_app::terminal::link;
+    link::PaneWorkspace pw;
+    pw.target = lorv_core::config::session::RemoteTarget{
+        lorv_core::config::session::RemoteTarget::LocalStdio{(far.dir / "lorv-server-there").string(), {"--stdio"}}};
+    const auto route = link::PaneRoute::for_workspace(pw);
+    const std::string marker = "lorv-key-" + std::to_string(rep);
+    std::atomic<int> ok{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (auto pane : far.panes)
+        threads.emplace_back([&, pane] {
+            auto rt = link::RemoteTerminal::attach_on(route, pane);
+            if (!rt) return;
+            const std::string typed = marker;
+            rt->writer->send(lorv_core::wire::protocol::ClientMsg{
+                lorv_core::wire::protocol::ClientMsg::Input{std::vector<std::uint8_t>(typed.begin(), typed.end())}});
+            const auto end = Clock::now() + std::chrono::seconds(60);
+            while (Clock::now() < end) {
+                if (rt->term->lock()->full_text().find(marker) != std::string::npos) {
+                    ++ok;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            // Leave the line as it was for the next attach.
+            const std::string erase(typed.size(), '\x7f');
+            rt->writer->send(lorv_core::wire::protocol::ClientMsg{
+                lorv_core::wire::protocol::ClientMsg::Input{std::vector<std::uint8_t>(erase.begin(), erase.end())}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+    for (auto& t : threads) t.join();
+    // The threads' last 50 ms are not part of the attach.
+    if (ok != static_cast<int>(far.panes.size())) return std::nullopt;
+    return ms_since(start) - 50.0;
+}
+
+// `tmux attach` over the same ssh in a terminal of 80x24, until a key typed
+// into it comes back on its screen.
+std::optional<double> attach_tmux(const FarMachine& far, int rep) {
+    const std::string marker = "tmux-key-" + std::to_string(rep);
+    winsize ws{24, 80, 0, 0};
+    int master = -1;
+    const auto start = Clock::now();
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        std::string cmd = "exec " + far.ssh + " -t 'TERM=xterm-256color tmux -S " + far.dir.string() + "/tmux.sock attach'";
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    bool typed = false, echoed = false;
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    char buf[65536];
+    while (Clock::now() < end && !echoed) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+        // tmux has drawn its screen once it sets the terminal's modes.
+        if (!typed && seen.size() > 200) {
+            (void)!::write(master, marker.data(), marker.size());
+            typed = true;
+        }
+        if (typed && seen.find(marker) != std::string::npos) echoed = true;
+    }
+    const double took = ms_since(start);
+    const std::string erase(marker.size(), '\x7f');
+    (void)!::write(master, erase.data(), erase.size());
+    (void)!::write(master, "\x02" "d", 2);  // detach
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    ::close(master);
+    return echoed ? std::optional(took) : std::nullopt;
+}
+
+void attach_rows(const fs::path& root) {
+    const int count = env_int("LORV_BENCH_FAR_PANES", 50), reps = env_int("LORV_BENCH_ATTACH_REPS", 5);
+    FarMachine far(root, count);
+    if (!far.ready()) {
+        std::printf("\n(attach rows skipped: the private sshd or the far server did not start)\n");
+        return;
+    }
+    ::setenv("LORV_LOCAL_STDIO_SERVER", (far.dir / "lorv-server-there").c_str(), 1);
+    std::vector<double> lorv_ms, tmux_ms;
+    int lorv_failed = 0, tmux_failed = 0;
+    if (!far.open_connection()) {
+        std::printf("\n(attach rows skipped: no ssh connection to the private sshd)\n");
+        return;
+    }
+    for (int rep = 0; rep < reps; ++rep) {
+        if (auto t = attach_lorv(far, rep)) lorv_ms.push_back(*t); else ++lorv_failed;
+        if (auto t = attach_tmux(far, rep)) tmux_ms.push_back(*t); else ++tmux_failed;
+    }
+    far.close_connection();
+    std::printf("\n| attaching to %zu far panes over ssh (%d runs) | median ms | slowest ms | failed |\n|---|---:|---:|---:|\n",
+                far.panes.size(), reps);
+    auto slowest = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    std::printf("| lorv: every pane's link through the route, until each echoes a key | %.1f | %.1f | %d |\n",
+                percentile(lorv_ms, 0.5), slowest(lorv_ms), lorv_failed);
+    std::printf("| `tmux attach` over ssh, until its screen echoes a key | %.1f | %.1f | %d |\n", percentile(tmux_ms, 0.5),
+                slowest(tmux_ms), tmux_failed);
+    if (!tmux_ms.empty() && !lorv_ms.empty())
+        std::printf("| lorv / tmux | %.2f× | | |\n", percentile(lorv_ms, 0.5) / percentile(tmux_ms, 0.5));
+}
+
 }  // namespace
 
 int main() {
@@ -249,5 +491,6 @@ int main() {
     row("close: call to the window's tree", close);
     row("all three", all);
     row("the call's return to the window's tree", after_return);
+    attach_rows(server.dir);
     return failed ? 1 : 0;
 }
