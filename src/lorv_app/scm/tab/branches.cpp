@@ -128,7 +128,11 @@ lorv::ui::Entity<lorv::kit::TextInput> open_prompt(ScmPanelState& s, lorv_app::i
             if (!slot) return;
             const std::string text(lorv_core::base::text::trim(slot->read(a)->value()));
             slot.reset();
-            weak.update(a, [](RootView&, RootCx& c) { c.notify(); });
+            // The keyboard goes back to the pane the prompt was opened over.
+            weak.update(a, [&](RootView& r, RootCx& c) {
+                r.with_state(a, [](LorvApp& st, Context<LorvApp>& scx) { st.focus_active(scx); });
+                c.notify();
+            });
             const auto repo = shown_repository(a, id);
             if (e.kind == K::Escape || text.empty() || !repo) return;
             gops::GitOp op = create ? gops::GitOp{gops::CreateBranch{text, std::nullopt, true}}

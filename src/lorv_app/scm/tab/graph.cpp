@@ -100,6 +100,9 @@ bool shows_load_more(const glog::CommitPage& page, bool filtering) {
 }
 
 RowWindow row_window(float scroll_top, float section_height, std::size_t rows) {
+    // An offset past the end (set before the list was laid out, or left from
+    // a longer list) shows the last rows rather than none.
+    scroll_top = std::min(scroll_top, std::max(0.f, float(rows) * kGraphRow - section_height));
     const auto first = std::size_t(std::max(0.f, std::floor(std::max(scroll_top, 0.f) / kGraphRow)));
     std::size_t start = first >= 4 ? first - 4 : 0;
     start = std::min(start, rows);

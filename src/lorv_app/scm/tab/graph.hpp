@@ -51,7 +51,8 @@ bool commit_matches(const glog::Commit& c, std::string_view needle);
 std::shared_ptr<const std::vector<std::size_t>> visible_rows(GraphState& g, const std::optional<std::string>& needle);
 bool shows_load_more(const glog::CommitPage& page, bool filtering);
 
-// The rows a frame builds: [start, end) of the visible list.
+// The rows a frame builds: [start, end) of the visible list; an offset
+// past the end builds the last rows.
 struct RowWindow {
     std::size_t start = 0, end = 0;
 };

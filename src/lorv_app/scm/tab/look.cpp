@@ -107,8 +107,11 @@ AnyElement empty_state(std::string message, std::optional<std::string> detail, c
 
 Div hover_strip(std::string group, Hsla background) {
     auto strip = div().position_absolute().top(px(0)).bottom(px(0)).right(px(2)).flex().flex_row().items_center()
-                     .gap(px(1)).p_x(px(2)).rounded(px(4)).bg(background).invisible();
-    strip.group_hover(std::move(group), [](Style& s) { s.visible = true; });
+                     .gap(px(1)).p_x(px(2)).rounded(px(4)).bg(background).opacity(0);
+    // Drawn see-through rather than left out: an element left out of the
+    // paint could not take the group's hover. A pointer over the strip is
+    // over its row, so the strip shows whenever it can be pressed.
+    strip.group_hover(std::move(group), [](Style& s) { s.opacity = 1; });
     strip.on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); });
     return strip;
 }

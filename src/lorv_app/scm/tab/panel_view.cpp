@@ -194,8 +194,8 @@ AnyElement staged_row(ScmPanelState& s, const Shown& shown, bool amend, App& app
                       .size(lorv::kit::ComponentSize::Small)
                       .colors({l.transparent, plan.may_run ? l.foreground : l.muted, l.transparent, l.transparent, l.transparent})
                       .disabled(!plan.may_run)
+                      .tooltip(plan.may_run ? lorv::ui::TooltipBuilder{} : lorv::kit::tooltip(std::string(i18n::t(plan.reason))))
                       .on_click([root = shown.root](const ClickEvent&, Window&, App& a) { run_action(root, a, ScmAction::Commit); });
-    if (!plan.may_run) commit = std::move(commit).tooltip(std::string(i18n::t(plan.reason)));
     auto chevron = lorv::kit::Button("scm-commit-menu-button").icon(lorv::kit::IconName::ChevronDown)
                        .size(lorv::kit::ComponentSize::Small)
                        .colors({l.transparent, l.foreground, l.transparent, l.transparent, l.transparent});
