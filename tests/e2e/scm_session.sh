@@ -24,6 +24,8 @@ git_in() { git -C "$repo" -c user.name=Dev -c user.email=dev@example.com "$@"; }
 git init -q --bare -b main "$remote"
 printf '/.*\n!/.gitignore\n' >"$repo/.gitignore"
 git_in init -q -b main
+git_in config user.name Dev
+git_in config user.email dev@example.com
 for i in $(seq 1 450); do
     echo "line $i" >>"$repo/log.txt"
     git_in add log.txt .gitignore
@@ -37,7 +39,7 @@ write_config() {
     cat >"$root/config/config.json" <<JSON
 {"theme": "$1", "theme_preset": "$1", "theme_follow_system": false, "tab_bar_position": "left",
  "right_panel_visible": true, "right_panel_tab": "changes", "scm_graph_expanded": false,
- "document_layout": "fill", "check_for_updates": false, "restore_session": false}
+ "document_layout": "fill", "cursor_blink": false, "check_for_updates": false, "restore_session": false}
 JSON
 }
 last_subject() { git_in log -1 --format=%s; }
@@ -108,7 +110,7 @@ shoot "history"
 list_y=$((wb - 120))
 history_header="$(region_sum "$panel_x" "$((wb - 262))" 320 24)"
 xdotool mousemove "$((panel_x + 160))" "$list_y"
-xdotool click --repeat 200 --delay 5 5
+xdotool click --repeat 120 --delay 25 5
 sleep 1
 shoot "history-end"
 xdotool mousemove "$((panel_x + 160))" "$((wb - 12))" click 1
@@ -116,11 +118,11 @@ wait_for 20 region_changed "$panel_x" "$((wb - 262))" 320 24 "$history_header" |
 sleep 1
 shoot "history-paged"
 
-# 5. A commit's detail (the second row: a step of the log) and its file in the overlay.
+# 5. A commit's detail (the third row: a step of the log without refs) and its file in the overlay.
 xdotool mousemove "$((panel_x + 160))" "$list_y"
-xdotool click --repeat 300 --delay 5 4
+xdotool click --repeat 150 --delay 25 4
 sleep 0.5
-xdotool mousemove "$((panel_x + 160))" "$((wb - 260 + 24 + 36))" click 1
+xdotool mousemove "$((panel_x + 160))" "$((wb - 260 + 24 + 60))" click 1
 sleep 1.5
 shoot "detail"
 panes="$(region_sum "$((wx + 240))" "$((wy + 60))" 300 300)"
@@ -134,8 +136,11 @@ sleep 1
 xdotool mousemove "$((panel_x + 30))" "$header_y" click 1
 sleep 0.5
 
-# 6. A change discarded after its question: Cancel keeps it, the second button discards.
-echo "edited" >"$repo/log.txt"
+# 6. A change made in the pane, discarded after its question: Cancel keeps
+# it, the second button discards.
+focus_pane_area "$win"
+xdotool type --delay 30 'echo edited > log.txt'
+xdotool key Return
 sleep 3
 shoot "changed"
 xdotool mousemove "$((panel_x + 120))" "$row_y"
