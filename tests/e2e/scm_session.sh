@@ -34,6 +34,8 @@ done
 git_in remote add origin "$remote"
 git_in push -q -u origin main
 printf 'remember the tests\n' >"$repo/notes.txt"
+# A tracked change too, kept through the commit and discarded at the end.
+echo "edited" >>"$repo/log.txt"
 
 write_config() {
     cat >"$root/config/config.json" <<JSON
@@ -47,7 +49,6 @@ subject_is() { [ "$(last_subject)" = "$1" ]; }
 staged_has() { git_in diff --cached --name-only | grep -qx "$1"; }
 branch_is() { [ "$(git_in branch --show-current)" = "$1" ]; }
 remote_has() { git --git-dir "$remote" rev-parse -q --verify "refs/heads/$1" >/dev/null; }
-file_is() { [ "$(cat "$repo/$1")" = "$2" ]; }
 palette() {
     xdotool key --clearmodifiers ctrl+shift+p
     sleep 0.8
@@ -63,16 +64,19 @@ wx=$X wy=$Y wr=$((X + WIDTH)) wb=$((Y + HEIGHT))
 # The tab's rows, from the top of the window: the branch row, the commit
 # box, the staged line, then the first group header and its first row.
 branch_y=$((wy + 54)) box_y=$((wy + 88)) header_y=$((wy + 159)) row_y=$((wy + 185))
+# Changes (log.txt) above Untracked (notes.txt): the untracked row is the
+# second group's first.
+untracked_y=$((wy + 237))
 panel_x=$((wr - 320))
 # The pane's git probe and the tab's first status.
 sleep 3
 shoot "started"
 
 # 1. The untracked file staged from its row (the row's + at its right end).
-xdotool mousemove "$((panel_x + 120))" "$row_y"
+xdotool mousemove "$((panel_x + 120))" "$untracked_y"
 sleep 0.5
 shoot "row-hovered"
-xdotool mousemove "$((wr - 21))" "$row_y" click 1
+xdotool mousemove "$((wr - 21))" "$untracked_y" click 1
 wait_for 20 staged_has notes.txt || fail "the row's Stage did not stage notes.txt"
 sleep 1
 shoot "staged"
@@ -102,19 +106,18 @@ wait_for 30 remote_has topic || fail "the sync button did not publish topic"
 sleep 1
 shoot "published"
 
-# 4. History: opened from the palette, scrolled to its end and paged.
-focus_pane_area "$win"
-palette 'Toggle Commit History'
+# 4. History: opened with a click on its header, scrolled to its end and paged.
+xdotool mousemove "$((panel_x + 40))" "$((wb - 12))" click 1
 sleep 2
 shoot "history"
 list_y=$((wb - 120))
-history_header="$(region_sum "$panel_x" "$((wb - 262))" 320 24)"
+history_header="$(region_sum "$panel_x" "$((wb - 258))" 320 20)"
 xdotool mousemove "$((panel_x + 160))" "$list_y"
 xdotool click --repeat 120 --delay 25 5
 sleep 1
 shoot "history-end"
 xdotool mousemove "$((panel_x + 160))" "$((wb - 12))" click 1
-wait_for 20 region_changed "$panel_x" "$((wb - 262))" 320 24 "$history_header" || fail "Load more changed nothing"
+wait_for 20 region_changed "$panel_x" "$((wb - 258))" 320 20 "$history_header" || fail "Load more did not change the count"
 sleep 1
 shoot "history-paged"
 
@@ -136,12 +139,8 @@ sleep 1
 xdotool mousemove "$((panel_x + 30))" "$header_y" click 1
 sleep 0.5
 
-# 6. A change made in the pane, discarded after its question: Cancel keeps
-# it, the second button discards.
-focus_pane_area "$win"
-xdotool type --delay 30 'echo edited > log.txt'
-xdotool key Return
-sleep 3
+# 6. The tracked change discarded after its question: Cancel keeps it, the
+# second button discards.
 shoot "changed"
 xdotool mousemove "$((panel_x + 120))" "$row_y"
 sleep 0.5
@@ -154,7 +153,7 @@ shoot "discard-question"
 xdotool windowfocus --sync "$prompt" 2>/dev/null || xdotool windowfocus "$prompt"
 xdotool key Return
 sleep 1
-file_is log.txt edited || fail "Cancel discarded the change"
+[ "$(tail -1 "$repo/log.txt")" = "edited" ] || fail "Cancel discarded the change"
 xdotool mousemove "$((panel_x + 120))" "$row_y"
 sleep 0.5
 before="$(visible_windows)"
