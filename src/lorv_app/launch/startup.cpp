@@ -7,6 +7,7 @@
 #include "lorv_app/scm/actions.hpp"
 #include "lorv_app/scm/path.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
+#include "lorv_app/scm/tab/panel.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_app/config/config_reload.hpp"
 #include "lorv_app/launch/local_link.hpp"
@@ -93,6 +94,11 @@ void start_interface(App& app, HandOver h) {
     scm::install(app);
     diff::install(app, {scm::scm_epoch, scm::relative_time});
     scm::on_invalidate(app, diff::refresh_all);
+    scm::tab::set_diff_link(app, {diff::open_diff_overlay, [](const window::model::LorvApp& s) -> std::optional<scm::tab::DiffShown> {
+                                      const auto* d = diff::overlay_of(s);
+                                      if (!d) return std::nullopt;
+                                      return scm::tab::DiffShown{d->host, d->repo, d->source, d->focus_file};
+                                  }});
     // 16-19. Key map, menu bar, server events, the local control link.
     init_keymap(app);
     install_window_hooks(app);

@@ -61,7 +61,9 @@ std::optional<AnyElement> panel_body(RootView& root, Window& window, Context<Roo
     info_refresh(root, window, cx);
     switch (root.right_panel_tab) {
         case RightPanelTab::Info: return render_panel_info(root, window, cx);
-        case RightPanelTab::Changes: return std::nullopt;
+        case RightPanelTab::Changes:
+            if (auto& scm = lorv_app::window::view::Slots::of(cx.app()).scm_panel) return scm(root, window, cx);
+            return std::nullopt;
         case RightPanelTab::Files: return file_tree::render_file_tree(root, window, cx);
     }
     return std::nullopt;

@@ -12,8 +12,7 @@ namespace lorv_app::right_panel {
 // hides the panel and gives the keyboard back to the pane.
 lorv::ui::AnyElement panel_tab_buttons(lorv_app::window::view::RootView& root, lorv::ui::Window& window,
                                        lorv::ui::Context<lorv_app::window::view::RootView>& cx);
-// The shown tab's body; none for the Changes tab, whose body is the source
-// control's.
+// The shown tab's body; the Changes tab's is the source control's.
 std::optional<lorv::ui::AnyElement> panel_body(lorv_app::window::view::RootView& root, lorv::ui::Window& window,
                                                lorv::ui::Context<lorv_app::window::view::RootView>& cx);
 

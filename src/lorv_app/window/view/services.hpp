@@ -77,6 +77,8 @@ struct Services {
     // Every frame: the repositories the window shows keep their watches.
     Hook<> sync_watchers;
     Hook<> toggle_diff_view_mode;
+    // The New Worktree card for the repository the window shows.
+    Hook<> open_worktree_prompt;
     // The diff of the repository around a directory of a machine (host id).
     Hook<std::uint64_t, std::string> open_head_diff;
     // Coding agents.

@@ -27,6 +27,8 @@ struct Slots {
     // The right panel's tab buttons in its title strip, and the body of its tab.
     SlotFn right_panel_tabs;
     SlotFn right_panel_body;
+    // The Source Control tab's body inside the right panel.
+    SlotFn scm_panel;
     // The active tab's document; empty when the tab shows none.
     std::function<DocumentFn(RootView&, lorv::ui::Window&, lorv::ui::Context<RootView>&)> document;
     SlotFn settings;
