@@ -401,10 +401,12 @@ AnyElement render_switcher(App& app, Window& window) {
                         .pt(px(kTopGap))
                         .child(std::move(card));
     backdrop.on_mouse_down(MouseButton::Left, [id](const MouseDownEvent&, Window&, App& a) { close_switcher(a, id); });
+    // Tab and Shift+Tab: across the columns of the list, in and out of
+    // the form's host list.
     backdrop.on_action<lorv_app::actions::SwitcherAcross>(
-        [id](const auto&, Window&, App& a) { step_right(a, id, true); });
+        [id](const auto&, Window&, App& a) { on_switcher_key(a, id, *Keystroke::parse("tab")); });
     backdrop.on_action<lorv_app::actions::SwitcherAcrossBack>(
-        [id](const auto&, Window&, App& a) { step_right(a, id, false); });
+        [id](const auto&, Window&, App& a) { on_switcher_key(a, id, *Keystroke::parse("shift-tab")); });
     // The inputs' own bindings of these keys come first: the overlay takes
     // them on their way down when it has a use for them.
     auto take = [id](const char* stroke) {
@@ -421,6 +423,9 @@ AnyElement render_switcher(App& app, Window& window) {
     backdrop.capture_action<lorv::kit::actions::Enter>(take("enter"));
     backdrop.capture_action<lorv::kit::actions::SecondaryEnter>(take("ctrl-shift-enter"));
     backdrop.capture_action<lorv::kit::actions::Escape>(take("escape"));
+    // The inputs are tab stops: Tab moves the switcher, not the focus.
+    backdrop.capture_action<lorv::kit::actions::FocusNext>(take("tab"));
+    backdrop.capture_action<lorv::kit::actions::FocusPrevious>(take("shift-tab"));
     backdrop.on_key_down(
         [id](const KeyDownEvent& e, Window&, App& a) {
             if (on_switcher_key(a, id, e.keystroke)) a.stop_propagation();
