@@ -40,6 +40,8 @@ namespace msg = lorv_app::i18n::msg;
 namespace control = lorv_core::wire::control;
 constexpr std::string_view kLog = "lorv_app::switcher";
 
+}  // namespace
+
 void land_connect(App& app, WindowId window, std::uint64_t generation, HostId host, ConnectResult result) {
     lorv_app::hosts::clear_install_progress(host);
     WindowRemote* w = app.window(window) ? WindowRemote::find(app, window) : nullptr;
@@ -85,8 +87,6 @@ void land_connect(App& app, WindowId window, std::uint64_t generation, HostId ho
     }
     repaint(app, window);
 }
-
-}  // namespace
 
 void connect_to_host(App& app, WindowId window, HostChoice choice) {
     lorv_app::hosts::register_hooks(app);

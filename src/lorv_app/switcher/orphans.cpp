@@ -5,6 +5,9 @@
 
 #include "lorv_app/switcher/switcher.hpp"
 
+#include <algorithm>
+#include <thread>
+
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
@@ -28,6 +31,10 @@ namespace protocol = lorv_core::wire::protocol;
 constexpr std::string_view kLog = "lorv::switcher";
 
 using Listing = std::shared_ptr<lorv_core::base::Result<std::vector<protocol::PaneInfo>>>;
+
+lorv_core::base::Result<std::vector<protocol::PaneInfo>> list_local() {
+    return link::RemoteTerminal::try_list_panes_on(link::PaneRoute::local(), std::chrono::seconds(5));
+}
 
 void land_listing(App& app, WindowId window, const Listing& listed, std::optional<std::uint64_t> closed) {
     if (!app.window(window)) return;
@@ -65,7 +72,7 @@ std::set<std::uint64_t> held_local_pane_ids(App& app) {
 
 void refresh_orphan_panes(App& app, WindowId window) {
     app.spawn_background<Listing>(
-           [] { return std::make_shared<Listing::element_type>(link::RemoteTerminal::try_list_panes_on(link::PaneRoute::local(), std::chrono::seconds(5))); },
+           [] { return std::make_shared<Listing::element_type>(list_local()); },
            [window](Listing listed, App& a) { land_listing(a, window, listed, std::nullopt); })
         .detach();
 }
@@ -74,7 +81,16 @@ void close_orphan_pane(App& app, WindowId window, std::uint64_t pane_id) {
     app.spawn_background<Listing>(
            [pane_id] {
                link::RemoteTerminal::kill_pane_on(link::PaneRoute::local(), pane_id);
-               return std::make_shared<Listing::element_type>(link::RemoteTerminal::try_list_panes_on(link::PaneRoute::local(), std::chrono::seconds(5)));
+               // The kill is not answered: the list is asked until the shell
+               // has left it (or for two seconds at most).
+               Listing listed;
+               for (int i = 0; i < 40; ++i) {
+                   listed = std::make_shared<Listing::element_type>(list_local());
+                   if (!*listed || std::ranges::none_of(**listed, [&](const protocol::PaneInfo& p) { return p.pane_id == pane_id && p.alive; }))
+                       break;
+                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+               }
+               return listed;
            },
            [window, pane_id](Listing listed, App& a) { land_listing(a, window, listed, pane_id); })
         .detach();

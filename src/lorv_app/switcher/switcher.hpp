@@ -71,6 +71,9 @@ lorv::ui::AnyElement render_create_card(App& app, WindowId window, float viewpor
 
 // --- connect_flow.cpp ---
 void connect_to_host(App& app, WindowId window, HostChoice choice);
+// The end of attempt `generation`: dropped when the window has gone, its
+// attempt was dismissed or another one started since.
+void land_connect(App& app, WindowId window, std::uint64_t generation, HostId host, lorv_app::servers::ConnectResult result);
 void enter_remote_workspace(App& app, WindowId window, const WorkspaceId& ws);
 void create_remote_workspace(App& app, WindowId window, RemoteTarget target, std::string home);
 void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget target, std::string machine, bool replace);
