@@ -99,7 +99,7 @@ AnyElement workspace_row(const Group& g, const Row& r, bool selected, std::size_
     avatar.child(div()
                      .size(px(20))
                      .rounded_full()
-                     .bg(t.color(Slot::MutedBackground))
+                     .bg(t.color(Slot::Border))
                      .flex()
                      .items_center()
                      .justify_center()
@@ -113,7 +113,7 @@ AnyElement workspace_row(const Group& g, const Row& r, bool selected, std::size_
     const bool dim = g.remote_target && (g.state == MachineState::Failed || g.state == MachineState::Unlinked);
     auto name = div().text_sm().truncate().text_color(dim ? muted : t.color(Slot::Foreground)).child(text(r.name));
     if (r.this_window) name.font_weight(500);
-    auto detail = div().flex().flex_row().items_center().gap(px(5)).min_w(px(0)).text_xs().text_color(muted);
+    auto detail = div().flex().flex_row().items_center().gap(px(5)).min_w(px(0)).overflow_hidden().text_xs().text_color(muted);
     detail.child(machine_glyph(g, t));
     detail.child(div().flex_shrink_0().max_w(px(120)).truncate().child(text(g.remote_target ? g.label : txt(msg::SwitcherLocal))));
     if (!r.path.empty()) {
@@ -124,7 +124,7 @@ AnyElement workspace_row(const Group& g, const Row& r, bool selected, std::size_
         detail.child(div().flex_shrink_0().child(text("·")));
         detail.child(div().flex_shrink_0().whitespace_nowrap().child(text(r.age)));
     }
-    auto column = div().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).gap(px(1));
+    auto column = div().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).overflow_hidden().gap(px(1));
     column.child(std::move(name)).child(std::move(detail));
     std::optional<AnyElement> mark;
     auto mark_of = [&](i18n::L10nKey id, Hsla c) { return AnyElement(div().flex_shrink_0().text_xs().text_color(c).child(text(txt(id)))); };

@@ -135,6 +135,7 @@ AnyElement home_page(const HomeInputs& in, Window& window, App& app) {
     };
     auto column = div().flex().flex_col().w(px(300)).gap(rems(0.5f)).text_size(rems(0.875f)).text_color(muted);
     for (const auto& row : rows) {
+        if (row.action == actions::ReopenClosedTab::action_name && in.state->closed_tabs.empty()) continue;
         auto line = div().flex().flex_row().items_center().justify_between();
         if (row.bright) line.text_color(fg);
         line.child(AnyElement(text(row.label)));

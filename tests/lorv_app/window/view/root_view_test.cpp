@@ -47,8 +47,33 @@ TEST_F(RootViewTest, AnEmptyWindowShowsTheHomePageWithItsChords) {
     window().refresh();
     frame();
     const auto text = drawn_text(platform, window());
-    for (const char* row : {"\"New Tab\"", "\"Reopen Closed Tab\"", "\"Command Palette…\"", "\"Settings…\"", "Ctrl+Shift+T"})
+    for (const char* row : {"\"New Tab\"", "\"Command Palette…\"", "\"Settings…\"", "Ctrl+Shift+T"})
         EXPECT_NE(text.find(row), std::string::npos) << row << " in\n" << text;
+    // Nothing to reopen: no reopen row.
+    EXPECT_EQ(text.find("Reopen"), std::string::npos) << text;
+    st().closed_tabs.push_back(w::SessionTab{w::SessionPane(w::SessionPane::Leaf{.cwd = "/"}), std::nullopt, std::nullopt, std::nullopt});
+    window().refresh();
+    frame();
+    EXPECT_NE(drawn_text(platform, window()).find("\"Reopen Closed Tab\""), std::string::npos);
+}
+
+// Enter without a modifier, or a left click anywhere on the page, opens a
+// tab; Enter with a modifier and a right click do nothing.
+TEST_F(RootViewTest, TheHomePageOpensATabOnPlainEnter) {
+    window().focus(st().focus_handle);
+    frame();
+    for (const char* stroke : {"ctrl-enter", "shift-enter", "alt-enter"}) key(stroke);
+    EXPECT_TRUE(st().tabs.empty());
+    key("enter");
+    EXPECT_EQ(st().tabs.size(), 1u);
+}
+
+TEST_F(RootViewTest, TheHomePageOpensATabOnALeftClickAnywhere) {
+    press({400, 300}, MouseButton::Right);
+    release({400, 300}, MouseButton::Right);
+    EXPECT_TRUE(st().tabs.empty());
+    click({30, 470});
+    EXPECT_EQ(st().tabs.size(), 1u);
 }
 
 // Drawing reads the workspace records for the title; a window that is still
