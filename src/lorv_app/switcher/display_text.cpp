@@ -21,12 +21,21 @@ std::string counted(i18n::L10nKey id, std::uint64_t count) {
     return i18n::t_fmt(id, {{"count", std::string_view(n)}});
 }
 
-// The byte offsets of the text's code points.
-std::vector<std::size_t> starts(std::string_view s) {
-    std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) out.push_back(i);
-    return out;
+// The number of code points of a text.
+std::size_t code_points(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The byte offset where the last `n` code points of a text begin.
+std::size_t tail_start(std::string_view s, std::size_t n) {
+    std::size_t i = s.size();
+    while (i > 0 && n > 0) {
+        --i;
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) --n;
+    }
+    return i;
 }
 
 }  // namespace
@@ -49,16 +58,12 @@ std::string relative_time(std::uint64_t now, std::uint64_t then) {
 
 std::string display_path(std::string_view path, std::optional<std::string_view> home) {
     const std::string text = lorv_app::hosts::abbreviate_home(btext::lossy(path), home);
-    const auto cps = starts(text);
-    if (cps.size() <= kPathChars) return text;
-    std::string tail = text.substr(cps[cps.size() - kPathChars]);
+    if (code_points(text) <= kPathChars) return text;
+    std::string_view tail = std::string_view(text).substr(tail_start(text, kPathChars));
     const auto slash = tail.find('/');
-    if (slash != std::string::npos && slash != 0) {
-        const std::size_t before = starts(std::string_view(tail).substr(0, slash)).size();
-        const std::size_t after = starts(std::string_view(tail).substr(slash)).size();
-        if (before <= after) tail.erase(0, slash);
-    }
-    return "…" + tail;
+    if (slash != std::string::npos && slash != 0 && code_points(tail.substr(0, slash)) <= code_points(tail.substr(slash)))
+        tail.remove_prefix(slash);
+    return "…" + std::string(tail);
 }
 
 }  // namespace lorv_app::switcher

@@ -289,11 +289,11 @@ AnyElement render_list_card(App& app, Window& window, Size viewport) {
     const Row* subject = l.subject_row(s.selection);
     if (!subject) {
         tabs.child(empty_state(txt(msg::SwitcherPickWorkspace), t));
-    } else if (subject->tab_rows.empty()) {
+    } else if (subject->tabs().empty()) {
         const bool unopened = subject->remote_row || (subject->remote && !subject->open);
         tabs.child(empty_state(txt(unopened ? msg::SwitcherOpenToSeeTabs : msg::SwitcherNoTabs), t));
     } else {
-        const std::size_t n = subject->tab_rows.size();
+        const std::size_t n = subject->tabs().size();
         const std::string count = n == 1 ? txt(msg::SwitcherOneTab)
                                          : i18n::t_fmt(msg::SwitcherTabCount, {{"n", std::string_view(std::to_string(n))}});
         tabs.child(div()
@@ -308,7 +308,7 @@ AnyElement render_list_card(App& app, Window& window, Size viewport) {
                        .child(div().flex_shrink_0().text_xs().text_color(muted).child(text(count))));
         const auto visible = visible_tabs(*subject, query);
         for (std::size_t k = 0; k < visible.size(); ++k)
-            tabs.child(tab_row(*subject, subject->tab_rows[visible[k]], s.column == 1 && k == s.tab_selection, id, window, app));
+            tabs.child(tab_row(*subject, subject->tabs()[visible[k]], s.column == 1 && k == s.tab_selection, id, window, app));
     }
     auto tab_scroll = div()
                           .id("switcher-tabs")

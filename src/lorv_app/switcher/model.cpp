@@ -53,12 +53,6 @@ private:
     App& app_;
 };
 
-const machine::Workspace* find_ws(const machine::Machine* tree, const WorkspaceId& id) {
-    if (!tree) return nullptr;
-    for (const auto& w : tree->workspaces)
-        if (w.id == id) return &w;
-    return nullptr;
-}
 
 std::vector<std::uint64_t> pane_ids_of(const machine::Workspace& ws) {
     std::vector<std::uint64_t> out;
@@ -68,10 +62,73 @@ std::vector<std::uint64_t> pane_ids_of(const machine::Workspace& ws) {
 }
 
 HostId host_of_view(const WindowView& v) { return v.host ? v.host->target.host_id() : HostId{}; }
+
+// What one computation reads of the mirrored trees, each machine's
+// workspaces and pane records indexed once (a machine of hundreds of
+// workspaces would otherwise be searched for each of them).
+class Trees {
+public:
+    explicit Trees(App& app) : app_(app) {}
+    const machine::Machine* tree(HostId h) { return sync::MachineMirrors::machine(app_, h); }
+    const machine::Workspace* workspace(HostId h, const WorkspaceId& id) {
+        Index& ix = index(h);
+        auto it = ix.workspaces.find(id);
+        return it == ix.workspaces.end() ? nullptr : it->second;
+    }
+    // The workspace's own pane records, in its tabs' order.
+    std::vector<machine::PaneRecord> panes_of(HostId h, const machine::Workspace& ws) {
+        Index& ix = index(h);
+        std::vector<machine::PaneRecord> out;
+        out.reserve(ws.tabs.size());
+        for (const auto& tab : ws.tabs)
+            for (auto id : tab.root.pane_ids())
+                if (auto it = ix.panes.find(id); it != ix.panes.end()) out.push_back(*it->second);
+        return out;
+    }
+    // `display_path` of a machine's directory, worked out once per text.
+    const std::string& path(HostId h, const std::string& dir, const std::optional<std::string>& home) {
+        auto& memo = paths_[{h, home.has_value()}];
+        auto [it, fresh] = memo.try_emplace(dir);
+        if (fresh) it->second = display_path(dir, home);
+        return it->second;
+    }
+    const std::optional<std::string>& home(HostId h) {
+        auto [it, fresh] = homes_.try_emplace(h);
+        if (fresh) it->second = display_home(app_, h);
+        return it->second;
+    }
+    App& app() { return app_; }
+
+private:
+    struct Index {
+        std::unordered_map<WorkspaceId, const machine::Workspace*> workspaces;
+        std::unordered_map<std::uint64_t, const machine::PaneRecord*> panes;
+    };
+    Index& index(HostId h) {
+        auto [it, fresh] = index_.try_emplace(h);
+        if (fresh)
+            if (const auto* t = tree(h)) {
+                for (const auto& w : t->workspaces) it->second.workspaces.emplace(w.id, &w);
+                for (const auto& p : t->panes) it->second.panes.emplace(p.id, &p);
+            }
+        return it->second;
+    }
+    App& app_;
+    std::map<HostId, Index> index_;
+    std::map<HostId, std::optional<std::string>> homes_;
+    std::map<std::pair<HostId, bool>, std::unordered_map<std::string, std::string>> paths_;
+};
+
+std::vector<TabRow> tab_rows_of(Trees& trees, HostId h, const machine::Workspace& w, const std::vector<machine::PaneRecord>& panes,
+                                bool with_view);
+// The tab rows of a workspace, worked out when first asked for, from the
+// mirrored tree as it is now (the rows live only as long as one paint).
+std::shared_ptr<const std::function<std::vector<TabRow>()>> lazy_tabs(App& app, HostId h, const machine::Workspace& w,
+                                                                      std::vector<machine::PaneRecord> panes, bool with_view);
 // The workspace's id on its own machine.
 WorkspaceId tree_id_of(const WindowView& v) { return v.host ? v.host->workspace : v.id; }
 
-void start_probes(App& app) {
+void start_probes(App& app, Trees& trees) {
     if (!app.has_global<link::PaneLivenessCache>() || !link::sweep_due(app.now())) return;
     const auto* views = WorkspaceStore::read(app);
     if (!views) return;
@@ -79,7 +136,7 @@ void start_probes(App& app) {
     for (const auto& v : views->views) {
         const HostId h = host_of_view(v);
         if (std::ranges::any_of(noted, [&](const auto& n) { return n.first == h; })) continue;
-        const auto* ws = find_ws(sync::MachineMirrors::machine(app, h), tree_id_of(v));
+        const auto* ws = trees.workspace(h, tree_id_of(v));
         if (ws && !pane_ids_of(*ws).empty()) noted.emplace_back(h, v.id);
     }
     const ProbeHosts hosts(app);
@@ -100,25 +157,41 @@ Liveness liveness_of(App& app, HostId host, const std::vector<std::uint64_t>& pa
 bool contains(const std::string& haystack_lower, const std::string& needle) {
     return haystack_lower.find(needle) != std::string::npos;
 }
-bool matches(std::string_view text, const std::string& query) { return contains(btext::to_lower(text), query); }
+// Whether the text holds the query (already lower-cased); ASCII texts are
+// compared in place, others lower-cased first.
+bool matches(std::string_view text, const std::string& query) {
+    if (query.empty()) return true;
+    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return contains(btext::to_lower(text), query);
+    if (query.size() > text.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    for (std::size_t i = 0; i + query.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < query.size() && lower(text[i + k]) == query[k]) ++k;
+        if (k == query.size()) return true;
+    }
+    return false;
+}
 
 bool tab_matches(const TabRow& t, const std::string& q) { return matches(t.label, q) || matches(t.path, q); }
 
-Row view_row(App& app, const WindowView& v, const WindowFacts& w, std::uint64_t now) {
+Row view_row(Trees& trees, const WindowView& v, const WindowFacts& w, std::uint64_t now) {
+    App& app = trees.app();
     const HostId h = host_of_view(v);
-    const machine::Machine* tree = sync::MachineMirrors::machine(app, h);
-    const machine::Workspace* ws = find_ws(tree, tree_id_of(v));
-    const auto home = display_home(app, h);
+    const machine::Workspace* ws = trees.workspace(h, tree_id_of(v));
+    const std::vector<machine::PaneRecord> panes = ws ? trees.panes_of(h, *ws) : std::vector<machine::PaneRecord>{};
+    const auto& home = trees.home(h);
     Row r;
-    if (ws) r.name = sync::display_name_of(*ws, tree->panes);
+    if (ws) r.name = sync::display_name_of(*ws, panes);
     else if (v.label && !btext::trim(*v.label).empty()) r.name = *v.label;
     else r.name = std::string(i18n::t(msg::Untitled));
-    std::optional<std::string> subject = ws ? sync::subject_path_of(ws->tabs, tree->panes) : std::nullopt;
+    std::optional<std::string> subject = ws ? sync::subject_path_of(ws->tabs, panes) : std::nullopt;
     if (!subject) subject = v.subject;
     if (subject) r.path = display_path(*subject, home);
     r.age = relative_time(now, v.last_active);
     r.last_active = v.last_active;
-    r.tab_rows = v.id == w.workspace ? w.own_tabs : tab_rows_for(app, v.id);
+    if (v.id == w.workspace) r.tab_rows = w.own_tabs;
+    else if (ws) r.pending_tabs = lazy_tabs(trees.app(), h, *ws, panes, true);
     r.liveness = ws ? liveness_of(app, h, pane_ids_of(*ws)) : Liveness::Unknown;
     r.workspace_id = v.id;
     r.open = v.open;
@@ -237,25 +310,22 @@ std::optional<std::string> display_home(App& app, HostId host) {
     return lorv_app::hosts::HostLinks::home(app, host);
 }
 
-std::vector<TabRow> tab_rows_for(App& app, const WorkspaceId& ws) {
+namespace {
+
+std::vector<TabRow> tab_rows_of(Trees& trees, HostId h, const machine::Workspace& w, const std::vector<machine::PaneRecord>& panes,
+                                bool with_view) {
+    App& app = trees.app();
     std::vector<TabRow> out;
-    const WindowView* view = nullptr;
-    if (const auto* views = WorkspaceStore::read(app))
-        for (const auto& v : views->views)
-            if (v.id == ws) view = &v;
-    const HostId h = view ? host_of_view(*view) : HostId{};
-    const machine::Machine* tree = sync::MachineMirrors::machine(app, h);
-    const machine::Workspace* w = find_ws(tree, view ? tree_id_of(*view) : ws);
-    if (!w) return out;
-    const auto home = view ? display_home(app, h) : std::nullopt;
+    // A workspace without a view is shown without its machine's home.
+    const std::optional<std::string> home = with_view ? trees.home(h) : std::nullopt;
     const auto* config = app.try_global<lorv_app::config::Config>();
     tab_strip::LabelOptions options;
     if (config) {
         options.show_user_host = config->tab_show_user_host;
         options.show_cwd_basename = config->tab_show_cwd_basename;
     }
-    const auto* git = view ? app.try_global<lorv_app::terminal::view::GitStatusCache>() : nullptr;
-    const auto tab_views = lorv_core::layout::tab_view::tab_views_of(w->tabs, tree->panes);
+    const auto* git = with_view ? app.try_global<lorv_app::terminal::view::GitStatusCache>() : nullptr;
+    const auto tab_views = lorv_core::layout::tab_view::tab_views_of(w.tabs, panes);
     for (std::size_t i = 0; i < tab_views.size(); ++i) {
         const auto& tv = tab_views[i];
         lorv_app::window::model::TabLabelView lv;
@@ -270,13 +340,13 @@ std::vector<TabRow> tab_rows_for(App& app, const WorkspaceId& ws) {
         lv.agent = tv.agent;
         TabRow r;
         r.label = tab_strip::label_of_with(lv, i, home ? std::optional<std::string_view>(*home) : std::nullopt, options);
-        if (tv.cwd) r.path = display_path(*tv.cwd, home);
+        if (tv.cwd) r.path = trees.path(h, *tv.cwd, home);
         if (git && tv.cwd) r.git = lorv_app::terminal::view::cached_git_status(*git, h, *tv.cwd);
         r.colour = 0;
         r.tab_id = tv.id;
         r.index = i;
         r.titled = (tv.name && !btext::trim(*tv.name).empty()) || tv.agent;
-        r.active = w->active_tab && *w->active_tab == tv.id;
+        r.active = w.active_tab && *w.active_tab == tv.id;
         r.agent_status = tv.agent_status;
         r.agent = tv.agent;
         out.push_back(std::move(r));
@@ -284,8 +354,32 @@ std::vector<TabRow> tab_rows_for(App& app, const WorkspaceId& ws) {
     return out;
 }
 
+std::shared_ptr<const std::function<std::vector<TabRow>()>> lazy_tabs(App& app, HostId h, const machine::Workspace& w,
+                                                                      std::vector<machine::PaneRecord> panes, bool with_view) {
+    return std::make_shared<const std::function<std::vector<TabRow>()>>(
+        [&app, h, ws = &w, panes = std::move(panes), with_view] {
+            Trees trees(app);
+            return tab_rows_of(trees, h, *ws, panes, with_view);
+        });
+}
+
+}  // namespace
+
+std::vector<TabRow> tab_rows_for(App& app, const WorkspaceId& ws) {
+    const WindowView* view = nullptr;
+    if (const auto* views = WorkspaceStore::read(app))
+        for (const auto& v : views->views)
+            if (v.id == ws) view = &v;
+    Trees trees(app);
+    const HostId h = view ? host_of_view(*view) : HostId{};
+    const machine::Workspace* w = trees.workspace(h, view ? tree_id_of(*view) : ws);
+    if (!w) return {};
+    return tab_rows_of(trees, h, *w, trees.panes_of(h, *w), view != nullptr);
+}
+
 std::vector<Group> switcher_groups(App& app, const WindowFacts& w) {
-    start_probes(app);
+    Trees trees(app);
+    start_probes(app, trees);
     const std::uint64_t now = lorv_core::config::unix_now();
     const WindowRemote* wr = WindowRemote::find(app, w.window);
     std::vector<Group> groups;
@@ -307,7 +401,7 @@ std::vector<Group> switcher_groups(App& app, const WindowFacts& w) {
                 fresh.remote_target = v.host->target;
                 return fresh;
             });
-            g.rows.push_back(view_row(app, v, w, now));
+            g.rows.push_back(view_row(trees, v, w, now));
         }
     const auto offered = lorv_app::servers::available_hosts(app);
     std::vector<RemoteTarget> pending_targets;
@@ -333,8 +427,7 @@ std::vector<Group> switcher_groups(App& app, const WindowFacts& w) {
     if (!shown) {
         Row r;
         std::optional<std::string> name;
-        if (const auto* tree = sync::MachineMirrors::machine(app, HostId{}))
-            if (const auto* ws = find_ws(tree, w.workspace)) name = sync::display_name_of(*ws, tree->panes);
+        if (const auto* ws = trees.workspace(HostId{}, w.workspace)) name = sync::display_name_of(*ws, trees.panes_of(HostId{}, *ws));
         r.name = name.value_or(std::string(i18n::t(msg::Untitled)));
         r.age = relative_time(now, now);
         r.tab_rows = w.own_tabs;
@@ -353,20 +446,18 @@ std::vector<Group> switcher_groups(App& app, const WindowFacts& w) {
         if (const auto* views = WorkspaceStore::read(app))
             for (const auto& v : views->views)
                 if (!v.host) held.insert(v.id);
-        const auto home = display_home(app, HostId{});
+        const auto& home = trees.home(HostId{});
         for (const auto& ws : tree->workspaces) {
             if (held.contains(ws.id) || listed.contains(ws.id)) continue;
+            const auto panes = trees.panes_of(HostId{}, ws);
             Row r;
-            r.name = sync::display_name_of(ws, tree->panes);
-            if (auto subject = sync::subject_path_of(ws.tabs, tree->panes)) r.path = display_path(*subject, home);
+            r.name = sync::display_name_of(ws, panes);
+            if (auto subject = sync::subject_path_of(ws.tabs, panes)) r.path = display_path(*subject, home);
             r.age = relative_time(now, ws.last_active);
-            r.tab_rows = tab_rows_for(app, ws.id);
+            r.pending_tabs = lazy_tabs(app, HostId{}, ws, panes, false);
             r.workspace_id = ws.id;
             r.last_active = ws.last_active;
-            bool alive = false;
-            for (auto id : pane_ids_of(ws))
-                for (const auto& p : tree->panes)
-                    if (p.id == id && p.live) alive = true;
+            const bool alive = std::ranges::any_of(panes, [](const machine::PaneRecord& p) { return p.live; });
             r.liveness = alive ? Liveness::Live : Liveness::Stopped;
             first_local().rows.push_back(std::move(r));
         }
@@ -394,7 +485,7 @@ std::vector<FlatEntry> flatten(const std::vector<Group>& groups, const std::stri
         for (std::size_t ri = 0; ri < g.rows.size(); ++ri) {
             const Row& r = g.rows[ri];
             if (q.empty() || group_hit || matches(r.name, q) || matches(r.path, q) ||
-                std::ranges::any_of(r.tab_rows, [&](const TabRow& t) { return tab_matches(t, q); }))
+                std::ranges::any_of(r.tabs(), [&](const TabRow& t) { return tab_matches(t, q); }))
                 flat.emplace_back(gi, ri);
         }
     }
@@ -416,12 +507,12 @@ Layout switcher_layout(App& app, const WindowFacts& w, const std::string& query)
 }
 
 std::vector<std::size_t> visible_tabs(const Row& row, const std::string& q) {
-    std::vector<std::size_t> all(row.tab_rows.size());
+    std::vector<std::size_t> all(row.tabs().size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     if (q.empty() || matches(row.name, q) || matches(row.path, q)) return all;
     std::vector<std::size_t> hits;
-    for (std::size_t i = 0; i < row.tab_rows.size(); ++i)
-        if (tab_matches(row.tab_rows[i], q)) hits.push_back(i);
+    for (std::size_t i = 0; i < row.tabs().size(); ++i)
+        if (tab_matches(row.tabs()[i], q)) hits.push_back(i);
     return hits.empty() ? all : hits;
 }
 

@@ -7,6 +7,8 @@
 // Interface thread only.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,7 +56,18 @@ struct Row {
     std::string name;
     std::string path;
     std::string age;
-    std::vector<TabRow> tab_rows;
+    // Its tabs, through `tabs()`: a workspace other than the window's has
+    // them worked out on first use (a paint looks at one workspace's tabs,
+    // a search at those of the rows it did not match by name).
+    mutable std::vector<TabRow> tab_rows;
+    mutable std::shared_ptr<const std::function<std::vector<TabRow>()>> pending_tabs;
+    const std::vector<TabRow>& tabs() const {
+        if (pending_tabs) {
+            tab_rows = (*pending_tabs)();
+            pending_tabs.reset();
+        }
+        return tab_rows;
+    }
     WorkspaceId workspace_id;
     std::uint64_t last_active = 0;
     std::optional<RemoteWorkspaceRow> remote_row;

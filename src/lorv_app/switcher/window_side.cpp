@@ -217,8 +217,8 @@ void switcher_confirm(App& app, WindowId window, bool new_window) {
         const Row* row = l.subject_row(s->selection);
         if (!row) return;
         const auto visible = visible_tabs(*row, s->text(app));
-        if (s->tab_selection >= visible.size() || visible[s->tab_selection] >= row->tab_rows.size()) return;
-        const TabRow& t = row->tab_rows[visible[s->tab_selection]];
+        if (s->tab_selection >= visible.size() || visible[s->tab_selection] >= row->tabs().size()) return;
+        const TabRow& t = row->tabs()[visible[s->tab_selection]];
         return switcher_open_tab(app, window, row->workspace_id, t.tab_id, t.index, new_window);
     }
     const Row* row = l.subject_row(s->selection);
@@ -314,7 +314,7 @@ bool on_switcher_key(App& app, WindowId window, const Keystroke& key) {
     if (key.key == "right" && plain && s->column == 0 && empty_search) {
         const Layout l = layout_of(app, window);
         const Row* row = l.subject_row(s->selection);
-        if (!row || row->tab_rows.empty()) return false;
+        if (!row || row->tabs().empty()) return false;
         s->column = 1;
         repaint(app, window);
         return true;

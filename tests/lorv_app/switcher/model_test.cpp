@@ -121,7 +121,7 @@ TEST_F(SwitcherModel, MirroredNamesAndUnclaimedLocalWorkspaces) {
     EXPECT_EQ(g[0].rows[1].name, "left running");
     EXPECT_EQ(g[0].rows[1].liveness, Liveness::Live);
     EXPECT_FALSE(g[0].rows[1].open);
-    ASSERT_EQ(g[0].rows[1].tab_rows.size(), 1u);
+    ASSERT_EQ(g[0].rows[1].tabs().size(), 1u);
 }
 
 TEST_F(SwitcherModel, AMachineKnownOnlyFromItsReportListsItsWorkspacesOnce) {
@@ -147,7 +147,7 @@ TEST_F(SwitcherModel, AMachineKnownOnlyFromItsReportListsItsWorkspacesOnce) {
     ASSERT_TRUE(boxg->rows[1].remote_row);
     EXPECT_EQ(boxg->rows[1].name, "reported");
     EXPECT_EQ(boxg->rows[1].liveness, Liveness::Stopped);
-    EXPECT_TRUE(boxg->rows[1].tab_rows.empty());
+    EXPECT_TRUE(boxg->rows[1].tabs().empty());
     ASSERT_EQ(loneg->rows.size(), 1u);
     const RowRef ref = RowRef::of(*loneg, loneg->rows[0]);
     ASSERT_TRUE(ref.remote);
