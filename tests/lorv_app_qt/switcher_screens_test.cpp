@@ -156,6 +156,8 @@ TEST_F(SwitcherScreens, Narrow) { each_theme("narrow", {480, 560}, [&] { open();
 TEST_F(SwitcherScreens, TabsColumn) {
     each_theme("tabs", {1100, 700}, [&] {
         open();
+        // The third row, "website", holds three tabs.
+        key(Qt::Key_Down);
         key(Qt::Key_Down);
         key(Qt::Key_Tab);
     });
