@@ -218,7 +218,10 @@ std::optional<AnyElement> remote_strip(App& app, WindowId window, const Workspac
                      .border(1)
                      .border_color(t.color(Slot::Border))
                      .text_xs()
-                     .text_color(t.color(Slot::MutedForeground));
+                     .text_color(t.color(Slot::MutedForeground))
+                     // A press on the strip (its button among it) is the
+                     // strip's: the page around it opens no tab for it.
+                     .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); });
     strip.child(AnyElement(std::move(first)));
     if (progress) strip.child(install_progress_bar(*progress, app));
     return AnyElement(std::move(strip));

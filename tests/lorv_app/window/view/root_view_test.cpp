@@ -68,6 +68,29 @@ TEST_F(RootViewTest, TheHomePageOpensATabOnPlainEnter) {
     EXPECT_EQ(st().tabs.size(), 1u);
 }
 
+// The home page of a window whose workspace lives on another machine shows
+// its status strip; a press on the strip's button is the strip's and opens
+// no tab.
+TEST_F(RootViewTest, TheHomePagesRemoteStripTakesItsOwnPresses) {
+    auto* views = lorv_app::workspaces::WorkspaceStore::try_store(app);
+    for (auto& v : views->views)
+        if (v.id == st().workspace_id)
+            v.host = lorv_core::config::session::RemoteRef{
+                lorv_core::config::session::RemoteTarget{lorv_core::config::session::RemoteTarget::Direct{"me", "box", 22}},
+                w::WorkspaceId::new_v4(), std::nullopt};
+    window().refresh();
+    frame();
+    const auto text = drawn_text(platform, window());
+    ASSERT_NE(text.find("Not connected to me@box"), std::string::npos) << text;
+    // The button's label, where it is drawn.
+    float x = 0, y = 0;
+    for (const auto& line : record(window().last_scene()))
+        if (line.find("\"Connect\"") != std::string::npos) std::sscanf(line.c_str(), "text %f,%f", &x, &y);
+    ASSERT_GT(x, 0.f);
+    click({x + 4, y - 4});
+    EXPECT_TRUE(st().tabs.empty());
+}
+
 TEST_F(RootViewTest, TheHomePageOpensATabOnALeftClickAnywhere) {
     press({400, 300}, MouseButton::Right);
     release({400, 300}, MouseButton::Right);
