@@ -13,7 +13,9 @@
 #include "lorv_app/launch/local_link.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/launch/url_open.hpp"
+#include "lorv_app/palette/search.hpp"
 #include "lorv_app/palette/window_side.hpp"
+#include "lorv_app/switcher/switcher.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/theme/follow_system.hpp"
@@ -51,6 +53,7 @@ void init_keymap(App& app) {
 // The window's hooks that live above the root view.
 void install_window_hooks(App& app) {
     lorv_app::palette::install_palette(app);
+    lorv_app::switcher::install_switcher(app, lorv_app::palette::fuzzy_score);
     namespace view = lorv_app::window::view;
     using lorv_app::window::model::LorvApp;
     auto& services = view::Services::of(app);
