@@ -1,6 +1,7 @@
 #include "lorv_app/settings/reapply.hpp"
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/theme/apply.hpp"
@@ -50,6 +51,20 @@ void each_view(std::span<const lorv_app::window::model::Tab> tabs, App& app, F&&
 }
 
 }  // namespace
+
+void apply_layout_cells(lorv_app::window::model::LorvApp& window, const cfg::Config& config, App& app) {
+    *window.document_ratio_cell = config.document_ratio;
+    // The sidebar's live width, unless the user is dragging its edge now.
+    if (lorv::ui::Window* w = app.window(window.window_id()))
+        tab_strip::area_state(*w, app).update(app, [&](tab_strip::AreaState& s, Context<tab_strip::AreaState>&) {
+            if (!s.sidebar_resizing) s.sidebar_width = config.sidebar_width;
+        });
+}
+
+void apply_pointer_hiding(App& app) {
+    const auto* c = app.try_global<lorv_app::config::Config>();
+    app.set_pointer_hiding(!c || c->mouse_hide_while_typing ? lorv::ui::PointerHiding::WhileTyping : lorv::ui::PointerHiding::Never);
+}
 
 AppliedTerminal AppliedTerminal::of(const cfg::Config& c) {
     AppliedTerminal a;
@@ -102,6 +117,7 @@ ReapplyCounts reload_from_config(lorv_app::window::model::LorvApp& window, App& 
     const AppliedTerminal now = AppliedTerminal::of(config);
     AppliedTerminal& applied = applied_of(window.window_id(), app);
     if (!now.same_emulator_options(applied)) counts.emulator_pushes = apply_terminal_config_to_panes(window.tabs, config, app);
+    apply_layout_cells(window, config, app);
     const bool fonts = !now.same_fonts(applied);
     applied = now;
     each_view(window.tabs, app, [&](TerminalView& v, Context<TerminalView>& cx) {
@@ -132,9 +148,11 @@ void install_reapply(App& app) {
     auto& r = records(app);
     if (r.installed) return;
     r.installed = true;
+    apply_pointer_hiding(app);
     r.observer = app.observe_global<lorv_app::config::Config>([](App& a) {
         // The theme once for all windows, then each window's panes.
         lorv_app::theme::apply_theme_to_all(a);
+        apply_pointer_hiding(a);
         for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(a))
             entry.app.update(a, [&](lorv_app::window::model::LorvApp& s, Context<lorv_app::window::model::LorvApp>& cx) {
                 reload_from_config(s, a);
