@@ -6,6 +6,7 @@
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/reapply.hpp"
 #include "lorv_app/settings/search.hpp"
+#include "lorv_app/settings/pages/blocks.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 #include "lorv_app/settings/pages/recording.hpp"
 #include "lorv_app/hooks/seams.hpp"
@@ -34,10 +35,7 @@ OpenSettings& open_map(App& app) {
 }
 
 Entity<TextInput> make_input(App& app, i18n::L10nKey placeholder) {
-    lorv::kit::TextInputOptions options;
-    options.placeholder = std::string(i18n::t(placeholder));
-    options.size = lorv::kit::ComponentSize::Small;
-    return app.new_entity<TextInput>([&](Context<TextInput>& icx) { return TextInput(icx, options); });
+    return pages::make_input(app, std::string(i18n::t(placeholder)), "");
 }
 
 }  // namespace
@@ -128,7 +126,7 @@ void close_now(RootView& root, Window& window, RootCx& cx) {
 
 // Edits a page has not saved are thrown away only when the user says so;
 // the overlay stays open and usable while the question is up.
-void ask_before_discarding(RootView& root, Window& window, RootCx& cx) {
+void ask_before_discarding(Window& window, RootCx& cx) {
     Prompt prompt;
     prompt.level = PromptLevel::Warning;
     prompt.message = std::string(i18n::t(msg::SettingsDiscardUnsaved));
@@ -153,7 +151,7 @@ bool has_unsaved_edits(App& app, WindowId window) {
 
 void close_settings_checked(RootView& root, Window& window, RootCx& cx) {
     if (!settings_of(cx.app(), root.window_id())) return;
-    if (has_unsaved_edits(cx.app(), root.window_id())) return ask_before_discarding(root, window, cx);
+    if (has_unsaved_edits(cx.app(), root.window_id())) return ask_before_discarding(window, cx);
     close_now(root, window, cx);
 }
 

@@ -34,9 +34,12 @@ AnyElement line(std::string text, Hsla color, float weight = 400) {
 using Action = void (*)(App&);
 
 AnyElement button(std::string id, std::string label, bool disabled, Action action, bool primary = false) {
-    auto b = lorv::kit::Button(ElementId(id)).label(std::move(label)).size(lorv::kit::ComponentSize::Small).disabled(disabled);
-    b = primary ? std::move(b).primary() : std::move(b).outline();
-    return AnyElement(std::move(b).on_click([action](const ClickEvent&, Window&, App& a) { action(a); }));
+    return AnyElement(lorv::kit::Button(ElementId(id))
+                          .label(std::move(label))
+                          .size(lorv::kit::ComponentSize::Small)
+                          .variant(primary ? lorv::kit::ButtonVariant::Primary : lorv::kit::ButtonVariant::Outline)
+                          .disabled(disabled)
+                          .on_click([action](const ClickEvent&, Window&, App& a) { action(a); }));
 }
 
 Div box(const Look& l) {

@@ -4,6 +4,7 @@
 
 #include "lorv_app/settings/choices.hpp"
 #include "lorv_app/settings/pages/blocks.hpp"
+#include "lorv_app/settings/pages/switches.hpp"
 #include "lorv_app/settings/pages/default_terminal.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 #include "lorv_app/window/view/links.hpp"
@@ -31,8 +32,6 @@ namespace spawn = lorv_core::server::spawn;
 using lorv_app::window::view::RootView;
 
 namespace {
-
-std::string tr(i18n::L10nKey k) { return std::string(i18n::t(k)); }
 
 std::string without_scheme(std::string_view url) {
     const auto at = url.find("://");
@@ -121,10 +120,8 @@ AnyElement render_about_page(PageScope& scope) {
     if (auto& slot = lorv_app::window::view::Slots::of(scope.app).about_updates)
         if (auto block = slot(scope.window, scope.app)) page.child(AnyElement(div().mb(rems(1)).child(std::move(*block))));
     if (const Choice* channel = find_choice("wt-update-channel")) page.child(choice_row(scope, *channel));
-    page.child(switch_row(scope, tr(msg::SettingsCheckForUpdatesOnLaunch), tr(msg::SettingsCheckForUpdatesDescription), "check-updates",
-                          c.check_for_updates, [](cfg::Config& x, bool v) { x.check_for_updates = v; }));
-    page.child(switch_row(scope, tr(msg::SettingsDownloadUpdatesInTheBackground), tr(msg::SettingsAutoDownloadDescription),
-                          "auto-download-updates", c.auto_download_updates, [](cfg::Config& x, bool v) { x.auto_download_updates = v; }));
+    page.child(switch_row(scope, "check-updates"));
+    page.child(switch_row(scope, "auto-download-updates"));
     page.child(settings_row(scope, tr(msg::SettingsProxyForUpdates), tr(msg::SettingsProxyDescription), proxy_control(scope)));
     page.child(rule(scope));
     page.child(section_header(scope, tr(msg::SettingsSectionServer)));

@@ -2,10 +2,10 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/config/config_saver.hpp"
+#include "lorv_app/settings/choices.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/theme.hpp"
-#include "lorv_kit/toggles.hpp"
 
 namespace lorv_app::settings::pages {
 
@@ -25,21 +25,26 @@ void write_config(const WeakEntity<RootView>& root, App& app, const std::functio
     root.update(app, [](RootView&, Context<RootView>& cx) { cx.notify(); });
 }
 
+std::string tr(lorv_app::i18n::L10nKey key) { return std::string(lorv_app::i18n::t(key)); }
+
+AnyElement choice(PageScope& scope, std::string_view id) {
+    if (const Choice* c = find_choice(id)) return choice_row(scope, *c);
+    return AnyElement(div());
+}
+
+Entity<lorv::kit::TextInput> make_input(App& app, std::string placeholder, std::string initial) {
+    lorv::kit::TextInputOptions options;
+    options.placeholder = std::move(placeholder);
+    options.size = lorv::kit::ComponentSize::Small;
+    auto input = app.new_entity<lorv::kit::TextInput>([&](Context<lorv::kit::TextInput>& icx) { return lorv::kit::TextInput(icx, options); });
+    if (!initial.empty())
+        input.update(app, [&](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& icx) { t.set_value(std::move(initial), icx); });
+    return input;
+}
+
 AnyElement rule(PageScope& scope) {
     const auto& t = lorv::kit::Theme::of(scope.app);
     return AnyElement(div().w_full().h(px(1)).m_y(rems(1.75f)).bg(t.color(Slot::Border)));
-}
-
-AnyElement switch_row(PageScope& scope, std::string label, std::string description, std::string id, bool value,
-                      void (*store)(cfg::Config&, bool), SwitchAfter after) {
-    auto root = scope.root;
-    auto toggle = lorv::kit::Toggle::switch_(ElementId(id)).checked(value).on_change(
-        [root, store, after = std::move(after)](bool on, Window& w, App& a) {
-            if (!root.upgrade()) return;
-            write_config(root, a, [&](cfg::Config& c) { store(c, on); });
-            if (after) after(on, w, a);
-        });
-    return settings_row(scope, std::move(label), std::move(description), AnyElement(std::move(toggle)));
 }
 
 AnyElement field_error(PageScope& scope, std::string text) {

@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/settings/rows.hpp"
+#include "lorv_kit/text_input.hpp"
 #include "lorv_core/config/config.hpp"
 
 namespace lorv_app::settings::pages {
@@ -21,14 +23,17 @@ lorv_core::config::Config config_now(lorv::ui::App& app);
 void write_config(const lorv::ui::WeakEntity<lorv_app::window::view::RootView>& root, lorv::ui::App& app,
                   const std::function<void(lorv_core::config::Config&)>& f);
 
+// A catalogue text in the interface language.
+std::string tr(lorv_app::i18n::L10nKey key);
+
+// The row of a segmented choice of the choices' table, by its id.
+lorv::ui::AnyElement choice(PageScope& scope, std::string_view id);
+
+// A small text input with a placeholder and a first text.
+lorv::ui::Entity<lorv::kit::TextInput> make_input(lorv::ui::App& app, std::string placeholder, std::string initial);
+
 // A 1 px line with 1.75 rem above and below, in the border colour.
 lorv::ui::AnyElement rule(PageScope& scope);
-
-// A row whose control is a switch on one boolean key. `after` runs once
-// the value is written (in the window of the click).
-using SwitchAfter = std::function<void(bool value, lorv::ui::Window&, lorv::ui::App&)>;
-lorv::ui::AnyElement switch_row(PageScope& scope, std::string label, std::string description, std::string id, bool value,
-                                void (*store)(lorv_core::config::Config&, bool), SwitchAfter after = nullptr);
 
 // "That … was not saved." under an input, in the danger colour.
 lorv::ui::AnyElement field_error(PageScope& scope, std::string text);

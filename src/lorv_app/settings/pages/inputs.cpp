@@ -30,15 +30,6 @@ using Commit = void (*)(const WeakEntity<RootView>&, Window&, App&);
 // The proxy example is a fixed text.
 constexpr std::string_view kProxyExample = "http://127.0.0.1:3128";
 
-Entity<TextInput> make_input(App& app, std::string placeholder, std::string initial) {
-    lorv::kit::TextInputOptions options;
-    options.placeholder = std::move(placeholder);
-    options.size = lorv::kit::ComponentSize::Small;
-    auto input = app.new_entity<TextInput>([&](Context<TextInput>& icx) { return TextInput(icx, options); });
-    if (!initial.empty()) input.update(app, [&](TextInput& t, Context<TextInput>& icx) { t.set_value(std::move(initial), icx); });
-    return input;
-}
-
 std::string trimmed_text(const Entity<TextInput>& input, App& app) {
     const TextInput* t = input.read(app);
     return std::string(lorv_core::base::text::trim(t ? t->value() : std::string()));

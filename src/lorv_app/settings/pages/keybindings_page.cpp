@@ -24,8 +24,6 @@ namespace act = lorv_app::actions;
 
 namespace {
 
-std::string tr(i18n::L10nKey k) { return std::string(i18n::t(k)); }
-
 struct PageRow {
     std::string action;
     std::vector<std::string> chords;

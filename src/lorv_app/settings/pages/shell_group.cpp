@@ -32,8 +32,6 @@ namespace {
 
 constexpr std::string_view kLog = "lorv_app::settings";
 
-std::string tr(i18n::L10nKey k) { return std::string(i18n::t(k)); }
-
 std::string trimmed(std::string_view s) {
     namespace t = lorv_core::base::text;
     return std::string(t::trim(s));

@@ -7,9 +7,9 @@
 
 #include "lorv_app/settings/choices.hpp"
 #include "lorv_app/settings/pages/blocks.hpp"
+#include "lorv_app/settings/pages/switches.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 #include "lorv_app/settings/pages/shell_group.hpp"
-#include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_kit/slider.hpp"
 #include "lorv_kit/theme.hpp"
@@ -27,34 +27,8 @@ using lorv_app::window::view::RootView;
 
 namespace {
 
-std::string tr(i18n::L10nKey k) { return std::string(i18n::t(k)); }
-// Links open with Ctrl+click here.
-std::string with_modifier(i18n::L10nKey k) { return i18n::fill_once(i18n::t(k), {{"modifier", "Ctrl"}}); }
-
 constexpr float kScrollMin = 0.5f, kScrollMax = 5.0f, kScrollStep = 0.25f;
 constexpr float kStoredMin = 0.1f, kStoredMax = 10.f;
-
-AnyElement choice(PageScope& scope, std::string_view id) {
-    if (const Choice* c = find_choice(id)) return choice_row(scope, *c);
-    return AnyElement(div());
-}
-
-// Every pane of every tab of the window, hidden tabs included, takes the
-// new mouse reporting at once.
-void report_mouse_in_window(bool on, const WeakEntity<RootView>& root, App& app) {
-    auto r = root.upgrade();
-    if (!r) return;
-    const auto* view = r->read(app);
-    if (!view) return;
-    const auto* state = view->state.read(app);
-    if (!state) return;
-    for (const auto& tab : state->tabs)
-        for (const auto& pane : tab.pane.terminals())
-            pane.update(app, [on](terminal::view::TerminalView& v, Context<terminal::view::TerminalView>& cx) {
-                v.mouse_reporting_allowed = on;
-                cx.notify();
-            });
-}
 
 AnyElement scroll_speed(PageScope& scope, const Config& c) {
     const auto& t = lorv::kit::Theme::of(scope.app);
@@ -96,29 +70,20 @@ AnyElement render_terminal_page(PageScope& scope) {
     page.child(section_header(scope, tr(msg::SettingsSectionScrolling)));
     page.child(choice(scope, "term-scrollback"));
     page.child(settings_row(scope, tr(msg::SettingsScrollSpeed), tr(msg::SettingsScrollSpeedDescription), scroll_speed(scope, c)));
-    page.child(switch_row(scope, tr(msg::SettingsSmoothScrolling), tr(msg::SettingsSmoothScrollingDescription), "term-smooth-scroll",
-                          c.smooth_scroll, [](Config& x, bool v) { x.smooth_scroll = v; }));
+    page.child(switch_row(scope, "term-smooth-scroll"));
     page.child(rule(scope));
     page.child(section_header(scope, tr(msg::SettingsSectionMouse)));
-    page.child(switch_row(scope, tr(msg::SettingsFocusFollowsMouse), tr(msg::SettingsFocusFollowsMouseDescription),
-                          "term-focus-follows", c.focus_follows_mouse, [](Config& x, bool v) { x.focus_follows_mouse = v; }));
-    // The framework follows through the reapply, in every window at once.
-    page.child(switch_row(scope, tr(msg::SettingsHideMouseWhileTyping), tr(msg::SettingsHideMouseDescription), "term-mouse-hide",
-                          c.mouse_hide_while_typing, [](Config& x, bool v) { x.mouse_hide_while_typing = v; }));
-    auto root = scope.root;
-    page.child(switch_row(scope, tr(msg::SettingsReportMouseToApps), tr(msg::SettingsReportMouseDescription), "term-mouse-report",
-                          c.mouse_reporting, [](Config& x, bool v) { x.mouse_reporting = v; },
-                          [root](bool on, Window&, App& a) { report_mouse_in_window(on, root, a); }));
+    page.child(switch_row(scope, "term-focus-follows"));
+    page.child(switch_row(scope, "term-mouse-hide"));
+    page.child(switch_row(scope, "term-mouse-report"));
     page.child(choice(scope, "term-mouse-zoom"));
     page.child(rule(scope));
     page.child(section_header(scope, tr(msg::SettingsSectionBell)));
     page.child(choice(scope, "term-bell"));
     page.child(rule(scope));
     page.child(section_header(scope, tr(msg::SettingsSectionLinks)));
-    page.child(switch_row(scope, tr(msg::SettingsDetectURLs), with_modifier(msg::SettingsDetectURLsDescription), "term-link-url",
-                          c.link_url, [](Config& x, bool v) { x.link_url = v; }));
-    page.child(switch_row(scope, tr(msg::SettingsForwardRemotePorts), tr(msg::SettingsForwardRemotePortsDescription),
-                          "term-ssh-loopback-forward", c.ssh_loopback_forward, [](Config& x, bool v) { x.ssh_loopback_forward = v; }));
+    page.child(switch_row(scope, "term-link-url"));
+    page.child(switch_row(scope, "term-ssh-loopback-forward"));
     page.child(choice(scope, "term-link-file-open"));
     if (c.link_file_open == lorv_core::config::LinkFileOpen::Command) {
         // The placeholders stay as written, braces and all.

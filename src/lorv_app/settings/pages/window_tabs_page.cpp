@@ -4,6 +4,7 @@
 
 #include "lorv_app/settings/choices.hpp"
 #include "lorv_app/settings/pages/blocks.hpp"
+#include "lorv_app/settings/pages/switches.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/settings/pages/msg_ids.hpp"
@@ -15,33 +16,19 @@ namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
 using lorv_core::config::Config;
 
-namespace {
-
-std::string tr(i18n::L10nKey k) { return std::string(i18n::t(k)); }
-
-AnyElement choice(PageScope& scope, std::string_view id) {
-    if (const Choice* c = find_choice(id)) return choice_row(scope, *c);
-    return AnyElement(div());
-}
-
-}  // namespace
-
 AnyElement render_window_tabs_page(PageScope& scope) {
     const Config c = config_now(scope.app);
     auto page = div().id("settings-page").flex().flex_col().w_full();
     page.child(section_header(scope, tr(msg::SettingsSectionWindow)));
     page.child(choice(scope, "wt-startup"));
-    page.child(switch_row(scope, tr(msg::SettingsRememberWindowSizePosition), tr(msg::SettingsRememberWindowDescription),
-                          "wt-remember-window", c.remember_window_size, [](Config& x, bool v) { x.remember_window_size = v; }));
-    page.child(switch_row(scope, tr(msg::SettingsShowTrayIcon), tr(msg::SettingsShowTrayIconDescription), "wt-tray-icon",
-                          c.show_tray_icon, [](Config& x, bool v) { x.show_tray_icon = v; }));
+    page.child(switch_row(scope, "wt-remember-window"));
+    page.child(switch_row(scope, "wt-tray-icon"));
     page.child(rule(scope));
     page.child(section_header(scope, tr(msg::SettingsSectionTabs)));
     page.child(choice(scope, "wt-new-tab-pos"));
     page.child(choice(scope, "wt-tab-bar-pos"));
     page.child(choice(scope, "wt-sidebar-grouping"));
-    page.child(switch_row(scope, tr(msg::SettingsOpenDiffPreviewFromSidebarCounts), tr(msg::SettingsDiffPreviewDescription),
-                          "wt-sidebar-diff-preview", c.sidebar_diff_preview, [](Config& x, bool v) { x.sidebar_diff_preview = v; }));
+    page.child(switch_row(scope, "wt-sidebar-diff-preview"));
     page.child(rule(scope));
     page.child(section_header(scope, tr(msg::SettingsSectionNotifications)));
     page.child(choice(scope, "wt-notify"));
