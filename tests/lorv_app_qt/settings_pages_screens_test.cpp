@@ -10,6 +10,7 @@
 #include "lorv_app/update/hooks.hpp"
 #include "lorv_app/update/status.hpp"
 #include "lorv_app/window/view/root_view.hpp"
+#include "lorv_kit/notifications.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_qt/qt_test_support.hpp"
 #include "lorv_app_qt/terminal_screens.hpp"

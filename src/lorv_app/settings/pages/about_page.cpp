@@ -38,10 +38,32 @@ std::string without_scheme(std::string_view url) {
     return std::string(at == std::string_view::npos ? url : url.substr(at + 3));
 }
 
+// The application's tile as its icon draws it: a prompt on a dark square,
+// the same in both themes.
+AnyElement logo() {
+    auto mark = [](const char* glyph, std::uint32_t colour) {
+        return AnyElement(div().font_family("monospace").font_weight(700).text_size(rems(1.25f)).text_color(rgb(colour)).child(
+            AnyElement(text(glyph))));
+    };
+    return AnyElement(div()
+                          .flex()
+                          .flex_row()
+                          .flex_none()
+                          .items_center()
+                          .justify_center()
+                          .size(rems(3))
+                          .rounded(rems(0.6f))
+                          .bg(rgb(0x2a303d))
+                          .border(1)
+                          .border_color(rgb(0x3c4454))
+                          .child(mark(">", 0x6fd3a4))
+                          .child(mark("_", 0xeef2f7)));
+}
+
 AnyElement identity(PageScope& scope) {
     const auto& t = lorv::kit::Theme::of(scope.app);
     auto block = div().flex().flex_row().items_center().gap(rems(1));
-    block.child(AnyElement(svg().path("app/lorv.svg").size(rems(3)).text_color(t.color(Slot::PrimaryBackground))));
+    block.child(logo());
     auto words = div().flex().flex_col().gap(rems(0.125f));
     words.child(AnyElement(styled_text("lorv", rems(1.25f), 600, t.color(Slot::Foreground))));
     words.child(AnyElement(styled_text(tr(msg::AboutVersion) + " " + std::string(lorv_core::base::version()), rems(0.875f), 400,

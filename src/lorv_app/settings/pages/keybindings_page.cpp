@@ -36,7 +36,7 @@ struct Colors {
 
 Colors colors_of(App& app) {
     const auto& t = lorv::kit::Theme::of(app);
-    return {t.color(Slot::Foreground), t.color(Slot::MutedForeground), t.color(Slot::Border), t.color(Slot::PrimaryBackground),
+    return {t.color(Slot::Foreground), t.color(Slot::MutedForeground), t.color(Slot::Border), t.color(Slot::Ring),
             t.color(Slot::MutedBackground).opacity(0.6f)};
 }
 

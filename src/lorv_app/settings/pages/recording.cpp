@@ -193,6 +193,7 @@ void start_recording_key(const RootRef& root, Window& window, App& app, std::str
     r.focus_watch = window.observe_activation([root, id](Window& w, App& a) {
         if (!w.is_window_active()) a.defer([root, id](App& ap) { stop_recording(root, id, ap); });
     });
+    log::info(kLog, "settings recording a shortcut for {}", r.action);
     s->recording = std::move(r);
     repaint(root, app);
 }

@@ -53,7 +53,8 @@ AnyElement scroll_speed(PageScope& scope, const Config& c) {
                           .child(AnyElement(div().flex_grow(1).min_w(px(0)).child(AnyElement(std::move(slider)))))
                           .child(AnyElement(div()
                                                 .flex_none()
-                                                .w(px(38))
+                                                // Room for "10.00×" in the interface font.
+                                                .w(px(48))
                                                 .text_right()
                                                 .text_size(rems(0.875f))
                                                 .text_color(t.color(Slot::Foreground))
