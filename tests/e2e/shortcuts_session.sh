@@ -83,12 +83,15 @@ shoot "recorded"
 xdotool key Escape
 wait_for 15 logged "settings closed" || fail "Escape did not close the settings"
 before="$(tabs_now)"
+panes_before="$(pane_ids | sort)"
 focus_pane_area "$win"
 sleep 0.3
 xdotool key ctrl+b
 sleep 0.1
 xdotool key x
 wait_for 30 test "$(tabs_now)" -gt "$before" || fail "Ctrl+B then X opened no tab (tabs: $before, then $(tabs_now))"
+wait_for 30 test -n "$(comm -13 <(echo "$panes_before") <(pane_ids | sort))" || fail "the new tab has no pane"
+pane="$(comm -13 <(echo "$panes_before") <(pane_ids | sort) | head -1)"
 sleep 1
 shoot "new-tab-by-sequence"
 
@@ -98,7 +101,7 @@ search_for "copy on select"
 wait_for 15 logged "settings show settings:input" || fail "the search did not move to Input"
 sleep 0.5
 shoot "input-page-search"
-click_at "${LORV_COPY_SWITCH_X:-958}" "${LORV_COPY_SWITCH_Y:-233}"
+click_at "${LORV_COPY_SWITCH_X:-957}" "${LORV_COPY_SWITCH_Y:-342}"
 wait_for 15 config_says '"copy_on_select":true' || fail "the switch did not write copy_on_select: $(cat "$root/config/config.json")"
 sleep 0.3
 shoot "copy-on-select-on"
@@ -106,7 +109,6 @@ xdotool key Escape
 wait_for 15 logged_times "settings closed" 2 || fail "Escape did not close the settings the second time"
 
 # 5. A double click on a word of the pane copies it to the clipboard.
-pane="$(pane_ids | tail -1)"
 run_in_pane "clear; w=\$(printf 'q%.0s' \$(seq 2 \$(tput cols))); for i in \$(seq 3 \$(tput lines)); do echo \$w; done" "qqqqqqqqqq"
 geometry "$win"
 xdotool mousemove "$((X + WIDTH / 2 + 60))" "$((Y + HEIGHT / 2))"
