@@ -1,7 +1,6 @@
 #include "lorv_app/settings/reapply.hpp"
 
 #include "lorv_app/config/app_config.hpp"
-#include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/theme/apply.hpp"
@@ -52,13 +51,8 @@ void each_view(std::span<const lorv_app::window::model::Tab> tabs, App& app, F&&
 
 }  // namespace
 
-void apply_layout_cells(lorv_app::window::model::LorvApp& window, const cfg::Config& config, App& app) {
+void apply_layout_cells(lorv_app::window::model::LorvApp& window, const cfg::Config& config, App&) {
     *window.document_ratio_cell = config.document_ratio;
-    // The sidebar's live width, unless the user is dragging its edge now.
-    if (lorv::ui::Window* w = app.window(window.window_id()))
-        tab_strip::area_state(*w, app).update(app, [&](tab_strip::AreaState& s, Context<tab_strip::AreaState>&) {
-            if (!s.sidebar_resizing) s.sidebar_width = config.sidebar_width;
-        });
 }
 
 void apply_pointer_hiding(App& app) {

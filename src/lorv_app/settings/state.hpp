@@ -66,6 +66,9 @@ struct SettingsState {
     // of the last recorded shortcut that took another action's keys.
     std::optional<Recording> recording;
     std::optional<std::string> keybinding_notice;
+    // Looks the window's shells up again (the new-tab menu and the Shell
+    // group's menu show a changed shell); set by the page as it draws.
+    std::function<void(lorv::ui::App&)> refresh_window_shells;
     // A page with edits not saved yet (a host form) says so here; closing
     // the overlay asks before it drops them.
     std::function<bool(lorv::ui::App&)> has_unsaved_edits;

@@ -71,7 +71,9 @@ AnyElement render_about_block(Window&, App& app) {
     const bool busy = blocks_new_update(s.phase);
     const bool ready = s.pending && ready_to_install(*s.pending);
     auto block = div().id("about-updates").flex().flex_col().w_full();
-    if (!feed_settings().has_feed()) block.child(AnyElement(div().mb(rems(0.75f)).child(line(tr(msg::UpdateNoFeed), l.muted))));
+    // A setting of the installed build: read once.
+    static const bool has_feed = feed_settings().has_feed();
+    if (!has_feed) block.child(AnyElement(div().mb(rems(0.75f)).child(line(tr(msg::UpdateNoFeed), l.muted))));
     if (s.last_failure) {
         auto failed = box(l);
         failed.child(line(lorv_app::i18n::t_fmt(msg::UpdateFailedFor, {{"version", s.last_failure->version}}), l.foreground, 600));

@@ -61,8 +61,8 @@ std::vector<cfg::shells::DetectedShell> offered_shells(Window& window, App& app)
 
 // The window's list of shells is looked up again (the new-tab menu and
 // this group's menu show the change).
-void refresh_shells(Window& window, App& app) {
-    tab_strip::area_state(window, app).update(app, [](tab_strip::AreaState& s, Context<tab_strip::AreaState>&) { s.shells.reset(); });
+void refresh_shells(SettingsState& s, Window& window, App& app) {
+    if (s.refresh_window_shells) s.refresh_window_shells(app);
     window.refresh();
 }
 
@@ -175,7 +175,7 @@ void commit_shell(const WeakEntity<RootView>& root, Window& window, App& app) {
     }
     if (current.shell == next) return;
     write_config(root, app, [&](cfg::Config& c) { c.shell = next; });
-    refresh_shells(window, app);
+    if ((s = settings_of(app, window.id()))) refresh_shells(*s, window, app);
 }
 
 void commit_shell(PageScope& scope) { commit_shell(scope.root, scope.window, scope.app); }
@@ -200,6 +200,10 @@ AnyElement render_shell_group(PageScope& scope) {
     App& app = scope.app;
     SettingsState& s = scope.state;
     const cfg::Config c = config_now(app);
+    // The tab area's cells, as the window draws them now.
+    s.refresh_window_shells = [area = tab_strip::area_state(scope.window, app)](App& a) {
+        area.update(a, [](tab_strip::AreaState& st, Context<tab_strip::AreaState>&) { st.shells.reset(); });
+    };
     auto group = div().flex().flex_col().w_full();
     group.child(section_intro(scope, tr(msg::SettingsSectionShell),
                               i18n::fill_once(i18n::t(msg::SettingsShellIntro), {{"default", tr(msg::SettingsYourLoginShell)}})));
