@@ -61,6 +61,19 @@ TEST_F(PagesWindowTest, EverySwitchWritesItsKeyAndTurnedBackLeavesTheFileAsItWas
     }
 }
 
+TEST_F(PagesWindowTest, TheSwitchesWorkByKeyboardFromTheSearchField) {
+    open_at(S::Input);
+    // Tab steps from the search field to the page's first switch, Space flips
+    // it; two more Tabs reach Copy on select.
+    key("tab");
+    key("space", " ");
+    EXPECT_TRUE(config().per_pane_history);
+    key("tab");
+    key("tab");
+    key("enter");
+    EXPECT_TRUE(config().copy_on_select);
+}
+
 TEST_F(PagesWindowTest, CopyOnSelectReachesTheFileAndEveryWindowsObserver) {
     int observed = 0;
     auto sub = app.observe_global<lorv_app::config::Config>([&](App&) { ++observed; });
