@@ -10,6 +10,7 @@
 #include "lorv_app/settings/pages/recording.hpp"
 #include "lorv_app/settings/search.hpp"
 #include "lorv_kit/button.hpp"
+#include "lorv_kit/component.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/settings/pages/msg_ids.hpp"
@@ -92,7 +93,9 @@ AnyElement shortcut_box(PageScope& scope, const PageRow& row, const Colors& c) {
                    .hover([cap = c.cap](Style& s) { s.background = Fill(cap); });
     if (recording) box.border(1).border_color(c.highlight);
     auto root = scope.root;
-    box.on_click([root, action = row.action](const ClickEvent&, Window& w, App& a) { start_recording_key(root, w, a, action); });
+    // A tab stop: Enter or Space on it starts recording too.
+    lorv::kit::pressable(box, lorv::kit::keyed_focus(scope.window, scope.app, ElementId("kb-focus-" + row.action)), false,
+                         [root, action = row.action](const ClickEvent&, Window& w, App& a) { start_recording_key(root, w, a, action); });
     if (recording && rec->keys.empty()) {
         box.child(AnyElement(styled_text(tr(msg::SettingsPressKeys), rems(0.75f), 400, c.highlight)));
     } else if (recording) {

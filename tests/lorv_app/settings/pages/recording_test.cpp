@@ -100,6 +100,18 @@ TEST_F(RecordingTest, ASequenceIsSavedAPauseAfterItsLastKey) {
     EXPECT_EQ(saved().keybindings.at("NewTab"), list({"ctrl-b x"}));
 }
 
+TEST_F(RecordingTest, TheKeyboardReachesAShortcutBoxAndStartsRecordingThere) {
+    // From the search field: Restore all defaults, then the first row's box.
+    key("tab");
+    key("tab");
+    key("enter");
+    ASSERT_TRUE(settings()->recording);
+    EXPECT_EQ(settings()->recording->action, "NewTab");
+    key("ctrl-b");
+    wait(pg::kRecordingPause);
+    EXPECT_EQ(entry("NewTab"), list({"ctrl-b"}));
+}
+
 TEST_F(RecordingTest, WhileRecordingNoKeyReachesTheWindow) {
     const std::string before = settings()->search_input.read(app)->value();
     start("NewTab");
