@@ -243,6 +243,12 @@ Subscription App::intercept_keystrokes(std::function<void(const KeystrokeEvent&,
     return interceptors_.insert(0, std::move(fn));
 }
 
+void App::set_pointer_hiding(PointerHiding mode) {
+    pointer_hiding_ = mode;
+    if (mode == PointerHiding::Never)
+        for (auto& w : windows_) w->show_pointer();
+}
+
 void App::keystroke_intercept(const KeystrokeEvent& e, Window& w) {
     for (auto& slot : interceptors_.snapshot(0)) {
         if (!slot->alive) continue;

@@ -38,6 +38,9 @@ template <class T>
 class Context;
 using WindowId = std::uint64_t;
 
+// Whether typing in a pane hides the pointer until it next moves.
+enum class PointerHiding : std::uint8_t { WhileTyping, Never };
+
 // A keystroke on its way through a window, as keystroke interceptors see it.
 struct KeystrokeEvent {
     Keystroke keystroke;
@@ -163,6 +166,10 @@ public:
     // Sees every keystroke of every window before the window dispatches it;
     // an interceptor that calls stop_propagation consumes it.
     Subscription intercept_keystrokes(std::function<void(const KeystrokeEvent&, Window&, App&)> fn);
+    // The pointer-hiding mode of every window; turning it off shows a
+    // hidden pointer at once.
+    void set_pointer_hiding(PointerHiding mode);
+    PointerHiding pointer_hiding() const { return pointer_hiding_; }
 
     // Event propagation: mouse and key listeners let an event go on unless
     // they stop it; action listeners stop an action unless they let it go on.
@@ -237,6 +244,7 @@ private:
     WindowId next_window_id_ = 0;
     Keymap keymap_;
     bool propagate_ = true;
+    PointerHiding pointer_hiding_ = PointerHiding::WhileTyping;
     std::optional<ActiveDrag> active_drag_;
     Window* drawing_window_ = nullptr;
 };

@@ -252,7 +252,8 @@ void Window::draw() {
     if (active && active->cursor) cursor = *active->cursor;
     if (cursor != cursor_) {
         cursor_ = cursor;
-        platform_->set_cursor_style(cursor);
+        // A hidden pointer stays hidden until it moves.
+        if (!pointer_hidden_) platform_->set_cursor_style(cursor);
     }
 
     gc_element_states();
@@ -355,6 +356,18 @@ bool Window::is_group_hovered(const std::string& group) const {
 }
 
 void Window::set_cursor_style(CursorStyle style, HitboxId id) { next_.cursors.emplace_back(id, style); }
+
+void Window::hide_pointer_while_typing() {
+    if (pointer_hidden_ || app_.pointer_hiding() != PointerHiding::WhileTyping) return;
+    pointer_hidden_ = true;
+    platform_->set_cursor_style(CursorStyle::None);
+}
+
+void Window::show_pointer() {
+    if (!pointer_hidden_) return;
+    pointer_hidden_ = false;
+    platform_->set_cursor_style(cursor_);
+}
 
 void Window::push_dispatch_node() {
     DispatchNode n;

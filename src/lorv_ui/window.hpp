@@ -177,6 +177,12 @@ public:
     void set_group_hitbox(const std::string& group, HitboxId id);
     bool is_group_hovered(const std::string& group) const;
     void set_cursor_style(CursorStyle style, HitboxId id);
+    // Typing in a pane hides the pointer until it next moves, while the
+    // application's pointer-hiding mode says so.
+    void hide_pointer_while_typing();
+    bool pointer_hidden() const { return pointer_hidden_; }
+    // Shows the pointer again (the pointer moved, or hiding was turned off).
+    void show_pointer();
 
     // Paint: listeners for this frame. Mouse listeners run in paint order
     // in the capture phase and in reverse order in the bubble phase.
@@ -329,6 +335,7 @@ private:
     FocusId last_focus_ = 0;
     std::vector<FocusId> last_focus_path_;
     CursorStyle cursor_ = CursorStyle::Arrow;
+    bool pointer_hidden_ = false;
     std::vector<Keystroke> pending_keys_;
     Task pending_timeout_;
 

@@ -103,11 +103,21 @@ public:
         return true;
     }
 
-    static bool key_down(Window& w, const KeyDownEvent& ev) {
+    static bool key_down(Window& w, const KeyDownEvent& ev, bool intercepted = false) {
         auto path = path_to(w.rendered_, node_of(w.rendered_, w.focus_));
         auto stack = contexts(w.rendered_, path);
         w.pending_keys_.push_back(ev.keystroke);
         KeymapMatch m = w.app_.keymap().match(w.pending_keys_, stack);
+        if (!intercepted) {
+            // Interceptors see the keystroke before a sequence holds it.
+            KeystrokeEvent ke{ev.keystroke, m.pending || m.bindings.empty() ? nullptr : m.bindings.front()->action.get()};
+            w.app_.propagate();
+            w.app_.keystroke_intercept(ke, w);
+            if (!w.app_.propagating()) {
+                w.pending_keys_.pop_back();
+                return true;
+            }
+        }
         if (m.pending) {
             arm_pending_timeout(w);
             return true;
@@ -120,14 +130,10 @@ public:
             w.pending_keys_.clear();
             w.pending_timeout_.cancel();
             for (const auto& k : earlier) plain_key(w, KeyDownEvent{k, false}, path);
-            return key_down(w, ev);
+            return key_down(w, ev, true);
         }
         w.pending_keys_.clear();
         w.pending_timeout_.cancel();
-        KeystrokeEvent ke{ev.keystroke, m.bindings.empty() ? nullptr : m.bindings.front()->action.get()};
-        w.app_.propagate();
-        w.app_.keystroke_intercept(ke, w);
-        if (!w.app_.propagating()) return true;
         for (const KeyBinding* b : m.bindings)
             if (dispatch_action(w, *b->action, path)) return true;
         return plain_key(w, ev, path);
@@ -170,6 +176,7 @@ bool Window::dispatch_event(const InputEvent& event) {
         if (WindowInput::hover_changed(*this)) refresh();
     };
     if (const auto* e = std::get_if<MouseMoveEvent>(&event)) {
+        show_pointer();
         pointer(e->position, e->modifiers);
         if (app.has_active_drag()) refresh();
         WindowInput::dispatch_mouse(*this, event);

@@ -78,7 +78,7 @@ wait_for 15 logged_times "settings show settings:window-tabs" 2 || fail "the sea
 sleep 0.5
 shoot "search-bar-position"
 before_second="$(win_sum "$second" 0 0 260 200)"
-click_at "$first" "${LORV_TAB_BAR_TOP_X:-909}" "${LORV_TAB_BAR_TOP_Y:-211}"
+click_at "$first" "${LORV_TAB_BAR_TOP_X:-909}" "${LORV_TAB_BAR_TOP_Y:-118}"
 wait_for 15 config_says '"tab_bar_position":"top"' || fail "clicking Top did not write config.json: $(cat "$root/config/config.json")"
 wait_for 15 win_changed "$second" 0 0 260 200 "$before_second" || fail "the second window did not follow"
 shoot "tab-bar-top"

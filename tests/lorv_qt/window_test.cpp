@@ -357,6 +357,8 @@ TEST_F(WindowTest, StateTitleCursorAndSize) {
         {ui::CursorStyle::IBeam, Qt::IBeamCursor},
         {ui::CursorStyle::ResizeUpLeftDownRight, Qt::SizeFDiagCursor},
         {ui::CursorStyle::ResizeUpRightDownLeft, Qt::SizeBDiagCursor},
+        // The pointer hidden while typing.
+        {ui::CursorStyle::None, Qt::BlankCursor},
     };
     for (auto [style, shape] : cursors) {
         window->set_cursor_style(style);

@@ -176,6 +176,39 @@ TEST_F(Keys, InterceptorSeesTheMatchedActionAndCanConsume) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(Keys, AnInterceptorSeesTheFirstKeyOfASequenceBeforeTheKeymapHoldsIt) {
+    std::vector<std::string> seen;
+    auto sub = app.intercept_keystrokes([&](const KeystrokeEvent& e, Window&, App& a) {
+        seen.push_back(e.keystroke.unparse());
+        a.stop_propagation();
+    });
+    key("ctrl-k");
+    key("ctrl-w");
+    EXPECT_EQ(seen, (std::vector<std::string>{"ctrl-k", "ctrl-w"}));
+    EXPECT_TRUE(log.empty());
+    // Without it the sequence works as before, each key seen once.
+    sub.reset();
+    key("ctrl-k");
+    key("ctrl-w");
+    EXPECT_EQ(log, (std::vector<std::string>{"root:CloseOtherTabs"}));
+}
+
+TEST_F(Keys, TypingHidesThePointerUntilItMovesWhileTheModeSaysSo) {
+    window().hide_pointer_while_typing();
+    EXPECT_TRUE(window().pointer_hidden());
+    EXPECT_EQ(test_window().cursor(), CursorStyle::None);
+    move_to({20, 20});
+    EXPECT_FALSE(window().pointer_hidden());
+    EXPECT_NE(test_window().cursor(), CursorStyle::None);
+    // Turning the mode off shows a hidden pointer at once and hides no more.
+    window().hide_pointer_while_typing();
+    app.set_pointer_hiding(PointerHiding::Never);
+    EXPECT_FALSE(window().pointer_hidden());
+    EXPECT_NE(test_window().cursor(), CursorStyle::None);
+    window().hide_pointer_while_typing();
+    EXPECT_FALSE(window().pointer_hidden());
+}
+
 TEST_F(Keys, FocusListenersSeeGainAndLoss) {
     std::vector<std::string> events;
     auto a = window().on_blur(terminal, [&](Window&, App&) { events.push_back("blur"); });

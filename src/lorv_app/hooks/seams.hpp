@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lorv_core/config/host_id.hpp"
 #include "lorv_core/config/ssh_profile.hpp"
@@ -78,6 +80,8 @@ struct KeyMap {
     std::function<void(App&)> rebuild;
     // A value that compares the key-binding settings of the configuration.
     std::function<std::string(App&)> binding_settings;
+    // The (action, key stroke) pairs bound besides the configuration's.
+    std::function<std::vector<std::pair<std::string, std::string>>(App&)> extra_keystrokes;
 };
 
 struct Remote {

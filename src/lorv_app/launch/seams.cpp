@@ -9,6 +9,8 @@
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/tray/tray.hpp"
 #include "lorv_app/launch/keymap.hpp"
+#include "lorv_app/actions/overrides.hpp"
+#include "lorv_app/config/app_config.hpp"
 #include "lorv_app/window/registry/open.hpp"
 #include "lorv_app/window/registry/requests.hpp"
 #include "lorv_app/window/model/registry.hpp"
@@ -114,6 +116,11 @@ lorv_app::hooks::Seams& lorv_app::hooks::Seams::of(App& app) {
     fill(s.looks.set_menus, l.set_menus);
     fill(s.keymap.rebuild, std::function<void(App&)>(lorv_app::launch::rebuild_keymap));
     fill(s.keymap.binding_settings, std::function<std::string(App&)>(lorv_app::launch::keybinding_config));
+    fill(s.keymap.extra_keystrokes, std::function<std::vector<std::pair<std::string, std::string>>(App&)>([](App& a) {
+             const auto* c = a.try_global<lorv_app::config::Config>();
+             return lorv_app::launch::extra_keystrokes(
+                 lorv_app::actions::effective_bindings(c ? c->keybindings : lorv_app::actions::Overrides{}));
+         }));
     fill(s.remote.install_event_observer,
          std::function<void(App&)>([](App&) { lorv_app::servers::install_event_observer(); }));
     fill(s.remote.drop_local_link, std::function<void(App&)>(lorv_app::launch::drop_local_link));

@@ -6,9 +6,13 @@
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/reapply.hpp"
 #include "lorv_app/settings/search.hpp"
+#include "lorv_app/settings/pages/blocks.hpp"
+#include "lorv_app/settings/pages/pages.hpp"
+#include "lorv_app/settings/pages/recording.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/settings/pages/msg_ids.hpp"
 
 namespace lorv_app::settings {
 
@@ -31,10 +35,7 @@ OpenSettings& open_map(App& app) {
 }
 
 Entity<TextInput> make_input(App& app, i18n::L10nKey placeholder) {
-    lorv::kit::TextInputOptions options;
-    options.placeholder = std::string(i18n::t(placeholder));
-    options.size = lorv::kit::ComponentSize::Small;
-    return app.new_entity<TextInput>([&](Context<TextInput>& icx) { return TextInput(icx, options); });
+    return pages::make_input(app, std::string(i18n::t(placeholder)), "");
 }
 
 }  // namespace
@@ -54,6 +55,7 @@ void open_settings(RootView& root, Window& window, RootCx& cx) {
     state->theme_search = make_input(app, msg::SettingsSearchThemes);
     state->ssh_host_filter = make_input(app, msg::SettingsFilterHosts);
     state->ssh_quick_connect = make_input(app, msg::SearchOrTypeUserHostTo);
+    pages::build_page_inputs(*state, cx);
     state->subscriptions.push_back(cx.subscribe<TextInputEvent>(
         state->search_input, [](RootView& r, const Entity<TextInput>&, const TextInputEvent& e, RootCx& rcx) {
             if (e.kind == TextInputEvent::Kind::Change) on_search_changed(r, rcx);
@@ -88,6 +90,11 @@ void toggle_settings(RootView& root, Window& window, RootCx& cx) {
 
 void select_settings_section(RootView& root, SettingsSection section, RootCx& cx) {
     if (SettingsState* s = settings_of(cx.app(), root.window_id())) {
+        // A shortcut being recorded goes unsaved.
+        if (s->recording) {
+            s->recording.reset();
+            pages::end_recording_countdown(cx.app(), root.window_id());
+        }
         if (s->section != section) {
             s->hit_scroll_pending = true;
             log::info(kLog, "settings show {}", section_info(section).meter);
@@ -102,7 +109,9 @@ void open_settings_section(RootView& root, Window& window, RootCx& cx, SettingsS
     select_settings_section(root, section, cx);
 }
 
-void close_settings_checked(RootView& root, Window& window, RootCx& cx) {
+namespace {
+
+void close_now(RootView& root, Window& window, RootCx& cx) {
     auto& open = open_map(cx.app());
     auto it = open.windows.find(root.window_id());
     if (it == open.windows.end()) return;
@@ -113,6 +122,37 @@ void close_settings_checked(RootView& root, Window& window, RootCx& cx) {
     log::info(kLog, "settings closed in window {}", root.window_id());
     root.focus_active(window, cx);
     cx.notify();
+}
+
+// Edits a page has not saved are thrown away only when the user says so;
+// the overlay stays open and usable while the question is up.
+void ask_before_discarding(Window& window, RootCx& cx) {
+    Prompt prompt;
+    prompt.level = PromptLevel::Warning;
+    prompt.message = std::string(i18n::t(msg::SettingsDiscardUnsaved));
+    prompt.detail = std::string(i18n::t(msg::SettingsDiscardUnsavedDetail));
+    prompt.buttons = {std::string(i18n::t(msg::SettingsDiscardEdits)), std::string(i18n::t(msg::SettingsKeepEditing))};
+    App* app = &cx.app();
+    window.app().platform().prompt(&window.platform_window(), prompt,
+                                   [weak = cx.weak_entity(), app](std::optional<std::size_t> answer) {
+                                       if (answer != 0) return;
+                                       weak.update(*app, [&](RootView& r, RootCx& rcx) {
+                                           if (Window* w = app->window(r.window_id())) close_now(r, *w, rcx);
+                                       });
+                                   });
+}
+
+}  // namespace
+
+bool has_unsaved_edits(App& app, WindowId window) {
+    SettingsState* s = settings_of(app, window);
+    return s && s->has_unsaved_edits && s->has_unsaved_edits(app);
+}
+
+void close_settings_checked(RootView& root, Window& window, RootCx& cx) {
+    if (!settings_of(cx.app(), root.window_id())) return;
+    if (has_unsaved_edits(cx.app(), root.window_id())) return ask_before_discarding(window, cx);
+    close_now(root, window, cx);
 }
 
 void on_search_changed(RootView& root, RootCx& cx) {

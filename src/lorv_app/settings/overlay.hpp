@@ -21,7 +21,10 @@ void toggle_settings(lorv_app::window::view::RootView& root, lorv::ui::Window& w
 // Shows another page; does nothing but repaint while the overlay is closed.
 void select_settings_section(lorv_app::window::view::RootView& root, SettingsSection section, RootCx& cx);
 void open_settings_section(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx, SettingsSection section);
+// Closes the overlay; while a page has unsaved edits (its state's
+// `has_unsaved_edits` says so) it asks "Discard unsaved changes?" first.
 void close_settings_checked(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx);
+bool has_unsaved_edits(lorv::ui::App& app, lorv::ui::WindowId window);
 
 // The search text changed: a query without hits on the shown page moves
 // to the page with the most; the next frame scrolls to the first hit.

@@ -1,6 +1,6 @@
 #pragma once
-// The body of each settings page: the rows built so far, grouped under
-// their section headers. A page whose rows are not built yet is empty.
+// The body of the shown settings page, from the table of pages by their
+// place in the sidebar; a page not built is empty.
 
 #include "lorv_app/settings/rows.hpp"
 

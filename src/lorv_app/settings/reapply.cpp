@@ -51,6 +51,15 @@ void each_view(std::span<const lorv_app::window::model::Tab> tabs, App& app, F&&
 
 }  // namespace
 
+void apply_layout_cells(lorv_app::window::model::LorvApp& window, const cfg::Config& config, App&) {
+    *window.document_ratio_cell = config.document_ratio;
+}
+
+void apply_pointer_hiding(App& app) {
+    const auto* c = app.try_global<lorv_app::config::Config>();
+    app.set_pointer_hiding(!c || c->mouse_hide_while_typing ? lorv::ui::PointerHiding::WhileTyping : lorv::ui::PointerHiding::Never);
+}
+
 AppliedTerminal AppliedTerminal::of(const cfg::Config& c) {
     AppliedTerminal a;
     a.cursor_style = c.cursor_style;
@@ -102,6 +111,7 @@ ReapplyCounts reload_from_config(lorv_app::window::model::LorvApp& window, App& 
     const AppliedTerminal now = AppliedTerminal::of(config);
     AppliedTerminal& applied = applied_of(window.window_id(), app);
     if (!now.same_emulator_options(applied)) counts.emulator_pushes = apply_terminal_config_to_panes(window.tabs, config, app);
+    apply_layout_cells(window, config, app);
     const bool fonts = !now.same_fonts(applied);
     applied = now;
     each_view(window.tabs, app, [&](TerminalView& v, Context<TerminalView>& cx) {
@@ -132,9 +142,11 @@ void install_reapply(App& app) {
     auto& r = records(app);
     if (r.installed) return;
     r.installed = true;
+    apply_pointer_hiding(app);
     r.observer = app.observe_global<lorv_app::config::Config>([](App& a) {
         // The theme once for all windows, then each window's panes.
         lorv_app::theme::apply_theme_to_all(a);
+        apply_pointer_hiding(a);
         for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(a))
             entry.app.update(a, [&](lorv_app::window::model::LorvApp& s, Context<lorv_app::window::model::LorvApp>& cx) {
                 reload_from_config(s, a);

@@ -57,6 +57,12 @@ std::size_t apply_terminal_config_to_panes(std::span<const lorv_app::window::mod
 // Brings one window's panes in line with the configuration.
 ReapplyCounts reload_from_config(lorv_app::window::model::LorvApp& window, lorv::ui::App& app);
 
+// The layout value every reapply rewrites: the document column's ratio.
+// (The tab sidebar reads its width from the configuration as it draws.)
+void apply_layout_cells(lorv_app::window::model::LorvApp& window, const lorv_core::config::Config& config, lorv::ui::App& app);
+// The framework hides the pointer while typing as the configuration says.
+void apply_pointer_hiding(lorv::ui::App& app);
+
 // The window's panes were just given these emulator options directly.
 void record_emulator_options(lorv::ui::WindowId window, const lorv_core::config::Config& config, lorv::ui::App& app);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "lorv_app/actions/overrides.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 
@@ -123,11 +124,20 @@ bool row_matches_query(SettingsSection section, std::string_view label, std::str
     return false;
 }
 
+bool keybinding_matches_query(std::string_view action, std::string_view query) {
+    if (query.empty()) return false;
+    return holds(lorv_app::actions::action_entry(action).label, query) || holds(action, query);
+}
+
 std::size_t section_match_count(SettingsSection section, std::string_view query) {
     if (query.empty()) return 0;
-    return std::size_t(std::ranges::count_if(kIndex, [&](const SearchEntry& e) {
+    std::size_t n = std::size_t(std::ranges::count_if(kIndex, [&](const SearchEntry& e) {
         return e.section == section && entry_matches(e, query);
     }));
+    if (section == S::Keybindings)
+        for (const auto& row : lorv_app::actions::key_table())
+            if (keybinding_matches_query(row.name, query)) ++n;
+    return n;
 }
 
 std::size_t total_match_count(std::string_view query) {

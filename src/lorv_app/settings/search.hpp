@@ -33,6 +33,10 @@ bool entry_matches(const SearchEntry& entry, std::string_view query);
 // A row of `section` shown with `label`: its label holds the query, or an
 // index entry of that page with exactly that label matches it.
 bool row_matches_query(SettingsSection section, std::string_view label, std::string_view query);
+// A binding of the Keybindings page: its label or its action name holds
+// the query (normalised, not empty).
+bool keybinding_matches_query(std::string_view action, std::string_view query);
+// The page's index hits, and on the Keybindings page every matching binding.
 std::size_t section_match_count(SettingsSection section, std::string_view query);
 std::size_t total_match_count(std::string_view query);
 

@@ -5,6 +5,7 @@
 // the configuration. Interface thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,17 @@ struct ScrollAnchor {
     std::shared_ptr<std::optional<lorv::ui::Bounds>> painted = std::make_shared<std::optional<lorv::ui::Bounds>>();
 };
 
+// A shortcut being recorded: the action, the keystrokes so far (each in
+// its written form, oldest first), the window it listens in, and the
+// interceptor that takes every keystroke of that window while it lasts.
+struct Recording {
+    std::string action;
+    std::vector<std::string> keys;
+    lorv::ui::WindowId window = 0;
+    lorv::ui::Subscription interceptor;
+    lorv::ui::Subscription focus_watch;
+};
+
 struct SettingsState {
     lorv::ui::FocusHandle focus = lorv::ui::FocusHandle::make();
     lorv::ui::Entity<lorv::kit::TextInput> search_input;
@@ -44,6 +56,22 @@ struct SettingsState {
     lorv::ui::Entity<lorv::kit::TextInput> ssh_quick_connect;
     // Names of the host groups folded on the SSH page.
     std::set<std::string> ssh_collapsed_groups;
+    // The general pages' inputs, filled from the configuration at opening.
+    lorv::ui::Entity<lorv::kit::TextInput> shell_program_input;
+    lorv::ui::Entity<lorv::kit::TextInput> shell_args_input;
+    lorv::ui::Entity<lorv::kit::TextInput> working_dir_input;
+    lorv::ui::Entity<lorv::kit::TextInput> link_command_input;
+    lorv::ui::Entity<lorv::kit::TextInput> http_proxy_input;
+    // The shortcut being recorded on the Keybindings page, and the notice
+    // of the last recorded shortcut that took another action's keys.
+    std::optional<Recording> recording;
+    std::optional<std::string> keybinding_notice;
+    // Looks the window's shells up again (the new-tab menu and the Shell
+    // group's menu show a changed shell); set by the page as it draws.
+    std::function<void(lorv::ui::App&)> refresh_window_shells;
+    // A page with edits not saved yet (a host form) says so here; closing
+    // the overlay asks before it drops them.
+    std::function<bool(lorv::ui::App&)> has_unsaved_edits;
     std::vector<lorv::ui::Subscription> subscriptions;
     SettingsSection section = SettingsSection::Appearance;
     // Set by a change of the search or of the page; the next frame scrolls
@@ -57,6 +85,9 @@ struct SettingsState {
     SshSelection ssh_selection = SshSelection::None;
     std::uint64_t agent_machine = 0;
     std::uint64_t agent_generation = 0;
+    // Where the scroll-speed slider's thumb rests: the configured value at
+    // opening, then what the slider reported.
+    float scroll_speed_slider = 1;
     // Written by every frame: the window's width and the page column's.
     float window_width = 0;
     float content_width = 0;

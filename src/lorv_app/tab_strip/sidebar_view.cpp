@@ -182,6 +182,9 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
             });
             if (width && *width != m_width && ops.update_config)
                 ops.update_config([w2 = *width](lorv_core::config::Config& c) { c.sidebar_width = w2; });
+            // Saved, the width is the configuration's again: a later change
+            // of it (another window, the file edited) shows here too.
+            if (width && ops.update_config) state.update(a, [](AreaState& s, Context<AreaState>&) { s.sidebar_width.reset(); });
             w.refresh();
         });
     outer.child(resize_handle(state, resizing, f.look)).child(std::move(inner));

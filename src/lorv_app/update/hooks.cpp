@@ -1,6 +1,7 @@
 #include "lorv_app/update/hooks.hpp"
 
 #include "lorv_app/window/view/services.hpp"
+#include "lorv_app/update/about_block.hpp"
 #include "lorv_app/update/download.hpp"
 #include "lorv_app/update/status.hpp"
 #include "lorv_app/update/update_state.hpp"
@@ -8,6 +9,7 @@
 namespace lorv_app::update {
 
 void install_hooks(lorv::ui::App& app) {
+    install_about_block(app);
     auto& services = lorv_app::window::view::Services::of(app);
     services.check_for_updates_now = [](lorv_app::window::view::RootView&, lorv::ui::Window&, auto& cx) {
         spawn_check_inner(cx.app(), true);

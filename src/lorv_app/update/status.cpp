@@ -1,4 +1,6 @@
 #include "lorv_app/update/status.hpp"
+#include <algorithm>
+#include <cstdint>
 
 #include <sys/stat.h>
 
@@ -86,6 +88,14 @@ void finish_check(App& app, bool manual, lorv_core::base::Result<LatestRelease> 
 
 }  // namespace
 
+std::uint64_t download_percent(std::uint64_t received, std::uint64_t total) {
+    if (total == 0) return 0;
+    // received × 100 saturates rather than wraps, and a server that sends
+    // more than it announced shows 100.
+    const std::uint64_t scaled = received > UINT64_MAX / 100 ? UINT64_MAX : received * 100;
+    return std::min<std::uint64_t>(scaled / total, 100);
+}
+
 bool is_busy(const UpdatePhase& p) {
     return std::holds_alternative<phase::Checking>(p) || std::holds_alternative<phase::Downloading>(p) ||
            std::holds_alternative<phase::Verifying>(p) || std::holds_alternative<phase::Relaunching>(p);
@@ -102,7 +112,7 @@ std::string describe_phase(const UpdatePhase& p) {
             [](const phase::UpToDate&) { return std::string(i18n::t(msg::UpdateUpToDate)); },
             [](const phase::Downloading& d) {
                 if (d.total && *d.total > 0)
-                    return i18n::t_fmt(msg::UpdateDownloadingPercent, {{"percent", std::to_string(d.received * 100 / *d.total)},
+                    return i18n::t_fmt(msg::UpdateDownloadingPercent, {{"percent", std::to_string(download_percent(d.received, *d.total))},
                                                         {"size", size_text(*d.total)}});
                 return i18n::t_fmt(msg::UpdateDownloadingBytes, {{"received", size_text(d.received)}});
             },

@@ -71,6 +71,8 @@ struct UpdateStatus {
 
 // Checking, Downloading, Verifying or Relaunching.
 bool is_busy(const UpdatePhase& phase);
+// received × 100 / total, saturating, at most 100 (0 for no total).
+std::uint64_t download_percent(std::uint64_t received, std::uint64_t total);
 // The phase's sentence ("Checking for updates…", "Update failed: …"), or
 // empty for Idle.
 std::string describe_phase(const UpdatePhase& phase);

@@ -462,10 +462,6 @@ constexpr std::array<std::string_view, 40> kNeverShells{
     "pushd",  "dirs",   "return",  "exit",    "logout", "times", "trap",  "ulimit",   "umask", "wait",
     "jobs",   "fg",     "bg",      ":",       "break",  "continue", "true", "false",  "test",  "["};
 
-constexpr std::array<std::string_view, 17> kKnownShells{
-    "zsh", "bash", "fish", "sh",  "dash", "ksh",     "tcsh",           "csh",     "pwsh",
-    "powershell", "nu", "xonsh", "elvish", "cmd", "cmd.exe", "powershell.exe", "pwsh.exe"};
-
 bool any_iequals(std::span<const std::string_view> words, std::string_view s) {
     return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return ascii_iequals(w, s); });
 }
@@ -476,7 +472,8 @@ bool shell_program_is_usable(std::string_view program) {
     std::string_view p = base::text::trim(program);
     if (p.empty()) return false;
     if (any_iequals(kNeverShells, p)) return false;
-    if (any_iequals(kKnownShells, p)) return true;
+    // A known shell's name is looked up like any other: one that is not
+    // installed cannot start.
     std::string name(p);
     if (name.find('\0') != std::string::npos) return false;
     if (shells::path_components(p).size() > 1 || p.starts_with('.')) return shells::is_regular_file(name);

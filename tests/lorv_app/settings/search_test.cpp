@@ -44,13 +44,16 @@ TEST(SettingsSearch, CountsAndThePageAQueryMovesTo) {
         {" WallPaper ", {{S::Appearance, 3}}, S::Terminal, S::Appearance},
         {"wallpaper", {{S::Appearance, 3}}, S::Appearance, std::nullopt},
         // "Scrollback" by its keywords; the Input row that names history in
-        // its label has no index entry, so Input counts nothing.
-        {"history", {{S::Terminal, 1}}, S::Input, S::Terminal},
+        // its label has no index entry, so Input counts nothing. The
+        // Keybindings page counts its bindings too (one clears history).
+        {"history", {{S::Terminal, 1}, {S::Keybindings, 1}}, S::Input, S::Terminal},
         // Nothing anywhere: the page stays.
         {"zzz", {}, S::About, std::nullopt},
         {"   ", {}, S::About, std::nullopt},
-        // Two pages with two hits each: the earlier one.
-        {"window", {{S::Appearance, 2}, {S::WindowAndTabs, 2}}, S::Terminal, S::Appearance},
+        // Two pages with two hits each, and the bindings of four window
+        // actions: the page with the most.
+        {"window", {{S::Appearance, 2}, {S::WindowAndTabs, 2}, {S::Keybindings, 4}}, S::Terminal, S::Keybindings},
+
         // The shown page has a hit: it stays, though another has more.
         {"mouse", {{S::Terminal, 4}, {S::Input, 1}}, S::Input, std::nullopt},
         {"mouse", {{S::Terminal, 4}, {S::Input, 1}}, S::About, S::Terminal},

@@ -130,10 +130,12 @@ TEST_F(ShellFiles, DetectionKeepsFirstRegularFileOfEachName) {
 TEST_F(ShellFiles, UsableShellPrograms) {
     std::string mine = file("bin/myshell");
     std::string folder = dir("bin/folder");
+    file("bin/fish");
     ScopedEnv path("PATH", (tmp / "bin").c_str());
+    // A known shell's name counts only where PATH has it.
     const std::pair<std::string, bool> cases[] = {
         {"", false},          {"  \t", false},       {"CD", false},      {":", false},
-        {"[", false},         {"exec", false},       {"POWERSHELL.EXE", true}, {"sh", true},
+        {"[", false},         {"exec", false},       {"POWERSHELL.EXE", false}, {"sh", false},
         {" fish ", true},     {mine, true},          {" " + mine, true}, {folder, false},
         {(tmp / "bin/none").string(), false},        {"./no-such-shell", false},
         {"myshell", true},    {"folder", false},     {"no-such-shell", false},
@@ -142,7 +144,7 @@ TEST_F(ShellFiles, UsableShellPrograms) {
 
     ScopedEnv unset("PATH", nullptr);
     EXPECT_FALSE(config::shell_program_is_usable("myshell"));
-    EXPECT_TRUE(config::shell_program_is_usable("zsh"));
+    EXPECT_FALSE(config::shell_program_is_usable("zsh"));
 }
 
 TEST_F(ShellFiles, InventoryMatchesTheDefaultProgram) {

@@ -36,6 +36,7 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
     if (terminal.lost_seen) return;
     // Keys typed into the find bar's field are the field's.
     if (!focus_handle.is_focused(window)) return;
+    window.hide_pointer_while_typing();
     const auto& key = event.keystroke;
     const auto& mods = key.modifiers;
     // Linux shortcuts of the pane: Ctrl+Shift+A, C and V.

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,9 @@ public:
     std::uint64_t activation_clock = 0;
     bool close_prompt_open = false;
     std::optional<std::string> notice;
+    // The document column's share of the pane area, shared with the pane
+    // area that draws it; every reapply of the configuration rewrites it.
+    std::shared_ptr<float> document_ratio_cell = std::make_shared<float>(0.5f);
     // The tab to activate once a newly shown workspace's tabs arrive.
     std::optional<TabId> pending_tab;
     float font_size = 14;

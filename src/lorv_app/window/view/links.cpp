@@ -11,6 +11,9 @@
 #ifndef LORV_REPORT_ISSUE_URL
 #define LORV_REPORT_ISSUE_URL ""
 #endif
+#ifndef LORV_HOME_PAGE_URL
+#define LORV_HOME_PAGE_URL ""
+#endif
 
 namespace lorv_app::window::view {
 
@@ -24,6 +27,7 @@ std::string_view build_link(BuildLink which) {
         case BuildLink::Documentation: return LORV_DOCUMENTATION_URL;
         case BuildLink::CommunityChat: return LORV_COMMUNITY_CHAT_URL;
         case BuildLink::ReportIssue: return LORV_REPORT_ISSUE_URL;
+        case BuildLink::HomePage: return LORV_HOME_PAGE_URL;
     }
     return {};
 }

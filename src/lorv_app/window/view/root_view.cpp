@@ -79,6 +79,8 @@ RootView::RootView(Context<RootView>& cx, WindowId window, Entity<LorvApp> s)
             *dropped = true;
             w.refresh();
         };
+        // The window's cell: a reapply of the configuration moves it.
+        if (const auto* st = state.read(cx.app())) a.dock.ratio = st->document_ratio_cell;
         if (const auto* c = config_of(cx.app())) *a.dock.ratio = c->document_ratio;
         a.dock.on_ratio_committed = [weak](float ratio, bool preset, App& app) {
             weak.update(app, [&](RootView& r, Context<RootView>& rcx) { r.commit_document_ratio(ratio, preset, rcx); });

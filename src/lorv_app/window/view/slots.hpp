@@ -32,6 +32,8 @@ struct Slots {
     // The active tab's document; empty when the tab shows none.
     std::function<DocumentFn(RootView&, lorv::ui::Window&, lorv::ui::Context<RootView>&)> document;
     SlotFn settings;
+    // The update's status and its controls on the settings' About page.
+    std::function<std::optional<lorv::ui::AnyElement>(lorv::ui::Window&, lorv::ui::App&)> about_updates;
     SlotFn switcher;
     SlotFn worktree_prompt;
     SlotFn palette;
