@@ -3,6 +3,7 @@
 #include <span>
 
 #include "lorv_app/settings/choices.hpp"
+#include "lorv_app/settings/page_hooks.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::settings {
@@ -48,6 +49,7 @@ constexpr float kSectionGap = 2;  // rem between sections
 }  // namespace
 
 AnyElement render_page(PageScope& scope) {
+    if (auto body = feature_page(scope)) return std::move(*body);
     auto page = div().id("settings-page").flex().flex_col().w_full().gap(rems(kSectionGap));
     for (const SectionRows& s : kSections) {
         if (s.page != scope.state.section) continue;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lorv_app/settings/agent_hooks_state.hpp"
 #include "lorv_app/settings/section.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
@@ -55,8 +56,7 @@ struct SettingsState {
     bool theme_panel_open = false;
     ThemeSlot theme_panel_slot = ThemeSlot::Current;
     SshSelection ssh_selection = SshSelection::None;
-    std::uint64_t agent_machine = 0;
-    std::uint64_t agent_generation = 0;
+    AgentHooksPage agents;
     // Written by every frame: the window's width and the page column's.
     float window_width = 0;
     float content_width = 0;
