@@ -5,6 +5,7 @@
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_kit/button.hpp"
+#include "lorv_kit/component.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
 
@@ -54,19 +55,21 @@ float ui_scale(App& app) {
 
 const StateLook& look_of(HooksState s) { return kLooks[static_cast<std::size_t>(s)]; }
 
-// Each chip holds its machine and reaches the window's root view weakly.
+// Each chip holds its machine and reaches the window's root view weakly;
+// the pointer and the keyboard (a tab stop, Enter or Space) both choose it.
 AnyElement machine_chip(settings::PageScope& scope, const AgentHooksMachine& m, bool chosen) {
     const auto& t = lorv::kit::Theme::of(scope.app);
+    const ElementId id("agent-hooks-machine", static_cast<std::size_t>(m.host_id));
+    const FocusHandle focus = lorv::kit::keyed_focus(scope.window, scope.app, id);
     auto chip = div()
-                    .id(ElementId("agent-hooks-machine", static_cast<std::size_t>(m.host_id)))
+                    .id(id)
                     .flex_none()
                     .p_x(rems(kChipPadX))
                     .p_y(rems(0.25f))
                     .rounded(rems(0.375f))
                     .border(1)
-                    .border_color(t.color(Slot::Border))
+                    .border_color(t.color(focus.is_focused(scope.window) ? Slot::Ring : Slot::Border))
                     .text_size(rems(kChipText))
-                    .cursor_pointer()
                     .whitespace_nowrap();
     if (chosen) {
         chip.bg(t.color(Slot::AccentBackground)).text_color(t.color(Slot::AccentForeground)).font_weight(500);
@@ -75,7 +78,7 @@ AnyElement machine_chip(settings::PageScope& scope, const AgentHooksMachine& m, 
             .hover([hover = t.color(Slot::ListHoverBackground)](Style& s) { s.background = Fill(hover); });
     }
     chip.child(AnyElement(text(m.label)));
-    chip.on_click([root = scope.root, m](const ClickEvent&, Window&, App& app) {
+    lorv::kit::pressable(chip, focus, false, [root = scope.root, m](const ClickEvent&, Window&, App& app) {
         root.update(app, [&](RootView& r, RootCx& cx) { choose_machine(r, m, cx); });
     });
     return AnyElement(std::move(chip));

@@ -10,6 +10,7 @@
 #include "lorv_app/agents/fork.hpp"
 #include "lorv_app/agents/send.hpp"
 #include "lorv_app/terminal/link/notifications.hpp"
+#include "lorv_app/window/view/services.hpp"
 #include "lorv_kit/notifications.hpp"
 
 namespace {
@@ -200,6 +201,18 @@ TEST_F(AgentPaneTest, ForkRefusals) {
     on_state([](w::LorvApp& s, auto& cx) { s.fork_agent_session(s.active, cx); });
     EXPECT_EQ(st().tabs.size(), tabs);
     EXPECT_EQ(notices().back(), "Claude Code's session id isn't a plain token");
+}
+
+TEST_F(AgentPaneTest, CopySessionIdPutsTheReportedIdOnTheClipboard) {
+    auto& services = lorv_app::window::view::Services::of(app);
+    const auto copy = [&] { on_root([&](rv::RootView& r, auto& cx) { services.copy_agent_session_id(r, window(), cx); }); };
+    shell_tab("");
+    copy();
+    EXPECT_FALSE(platform.read_clipboard()) << "a plain shell has no session to copy";
+    agent_tab("sess-9");
+    copy();
+    ASSERT_TRUE(platform.read_clipboard());
+    EXPECT_EQ(platform.read_clipboard()->text(), "sess-9");
 }
 
 }  // namespace
