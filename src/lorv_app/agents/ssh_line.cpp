@@ -76,7 +76,8 @@ lorv_core::base::Result<Argv> ssh_line_of(const std::vector<Argv>& foreground, s
         if (!seen || *seen != label) continue;
         return without_local_commands(inv->argv);
     }
-    return std::unexpected(Error(ErrorKind::NotFound, std::string(lorv_app::i18n::t(msg::AgentHooksNoSshProcess))));
+    // The tab no longer runs ssh to that machine: as good as no tab.
+    return std::unexpected(Error(ErrorKind::NotFound, std::string(lorv_app::i18n::t(msg::AgentHooksNoSshTab))));
 }
 
 lorv_core::base::Result<Argv> pane_ssh_line(std::uint64_t pane_id, std::string_view label) {
