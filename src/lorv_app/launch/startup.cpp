@@ -1,6 +1,7 @@
 #include "lorv_app/launch/startup.hpp"
 
 #include "lorv_app/actions/actions.hpp"
+#include "lorv_app/agents/fork.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
@@ -108,6 +109,7 @@ void start_interface(App& app, HandOver h) {
     seams.looks.set_menus(app);
     // The settings overlay, and the reapply of every configuration change.
     lorv_app::settings::install(app);
+    lorv_app::agents::install(app);
     seams.remote.install_event_observer(app);
     install_local_link(app, h.urls);
     right_panel::install(app);

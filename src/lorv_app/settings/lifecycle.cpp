@@ -4,6 +4,7 @@
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/window/view/slots.hpp"
 #include "lorv_app/settings/overlay.hpp"
+#include "lorv_app/settings/page_hooks.hpp"
 #include "lorv_app/settings/reapply.hpp"
 #include "lorv_app/settings/search.hpp"
 #include "lorv_app/settings/pages/blocks.hpp"
@@ -95,11 +96,13 @@ void select_settings_section(RootView& root, SettingsSection section, RootCx& cx
             s->recording.reset();
             pages::end_recording_countdown(cx.app(), root.window_id());
         }
-        if (s->section != section) {
+        const bool changed = s->section != section;
+        if (changed) {
             s->hit_scroll_pending = true;
             log::info(kLog, "settings show {}", section_info(section).meter);
         }
         s->section = section;
+        if (changed) on_page_shown(root, *s, cx);
     }
     cx.notify();
 }

@@ -1,5 +1,6 @@
 #include "lorv_app/settings/pages.hpp"
 
+#include "lorv_app/settings/page_hooks.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 
 namespace lorv_app::settings {
@@ -26,6 +27,7 @@ constexpr PageFn kPages[kSectionCount] = {
 }  // namespace
 
 AnyElement render_page(PageScope& scope) {
+    if (auto body = feature_page(scope)) return std::move(*body);
     if (PageFn page = kPages[static_cast<std::size_t>(scope.state.section)]) return page(scope);
     return AnyElement(div().id("settings-page").flex().flex_col().w_full());
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lorv_app/settings/agent_hooks_state.hpp"
 #include "lorv_app/settings/section.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
@@ -83,11 +84,10 @@ struct SettingsState {
     bool theme_panel_open = false;
     ThemeSlot theme_panel_slot = ThemeSlot::Current;
     SshSelection ssh_selection = SshSelection::None;
-    std::uint64_t agent_machine = 0;
-    std::uint64_t agent_generation = 0;
     // Where the scroll-speed slider's thumb rests: the configured value at
     // opening, then what the slider reported.
     float scroll_speed_slider = 1;
+    AgentHooksPage agents;
     // Written by every frame: the window's width and the page column's.
     float window_width = 0;
     float content_width = 0;

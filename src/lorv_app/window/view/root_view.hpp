@@ -163,6 +163,10 @@ public:
     bool tab_hints_shown = false;
     void on_modifiers_changed(const lorv::ui::Modifiers& held, Context<RootView>& cx);
     void note_activation(bool active, Context<RootView>& cx);
+    // Tells every pane of the window's tabs whether the link modifier is
+    // held; a pane that knows the cell under the pointer re-evaluates the
+    // link there at once.
+    void set_link_modifier(bool held, Context<RootView>& cx);
 
     // --- palette ---
     void open_palette(Context<RootView>& cx);

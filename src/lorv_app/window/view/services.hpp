@@ -84,6 +84,9 @@ struct Services {
     // Coding agents.
     Hook<std::optional<ForkPlacement>> fork_active_pane_session;
     Hook<> copy_agent_session_id;
+    // The palette's "Agent: Send ..." rows.
+    Hook<> send_selection_to_agent;
+    Hook<> send_git_diff_to_agent;
     // The command palette: opened with the window's commands; closing it
     // ends a theme preview.
     Hook<> open_palette;
