@@ -37,9 +37,9 @@ std::vector<std::size_t> filter_options(const std::vector<std::string>& options,
 
 ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
     const Theme& t = Theme::of(app);
-    auto state = window.use_keyed_state<SelectState>(ui::ElementId(id_.name + "-select", id_.index.value_or(0)), app, [](ui::App& a) {
+    auto state = window.use_keyed_state<SelectState>(ui::ElementId(id_.name + "-select", id_.index.value_or(0)), app, [&](ui::App& a) {
         TextInputOptions o;
-        o.placeholder = "Search…";
+        o.placeholder = search_placeholder_;
         o.size = ComponentSize::Small;
         o.frameless = true;
         return SelectState{a.new_entity<TextInput>([&](ui::Context<TextInput>& c) { return TextInput(c, o); }), 0, ui::FocusHandle::make()};
