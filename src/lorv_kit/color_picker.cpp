@@ -12,6 +12,8 @@ namespace {
 
 constexpr float kSwatch = 16;
 constexpr float kPanelWidth = 220;
+// Wide enough for "#WWWWWW" beside the swatch, so pickers line up.
+constexpr float kTriggerWidth = 104;
 
 // One slider of the panel: its letter and the channel it moves.
 struct Channel {
@@ -39,6 +41,7 @@ ui::AnyElement ColorPicker::render(ui::Window&, ui::App& app) {
                        .items_center()
                        .gap(ui::px(8))
                        .h(ui::px(26))
+                       .w(ui::px(kTriggerWidth))
                        .p_x(ui::px(8))
                        .rounded(ui::px(t.radius))
                        .border(1)

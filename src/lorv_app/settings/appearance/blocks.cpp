@@ -22,8 +22,9 @@ constexpr float kCellRadius = 7;
 constexpr float kValueWidth = 40;
 constexpr float kSelectWidth = 220;
 
-AnyElement step_button(const char* id, std::string label, int position, WindowAction action, App& app) {
+AnyElement step_button(const char* id, std::string label, int position, WindowAction action, Window& window, App& app) {
     const auto& t = lorv::kit::Theme::of(app);
+    const FocusHandle focus = lorv::kit::keyed_focus(window, app, ElementId(std::string(id) + "-focus"));
     auto cell = div()
                     .id(id)
                     .flex()
@@ -37,14 +38,17 @@ AnyElement step_button(const char* id, std::string label, int position, WindowAc
     if (position == 0) cell.rounded_tl(px(kCellRadius)).rounded_bl(px(kCellRadius));
     if (position == 2) cell.rounded_tr(px(kCellRadius)).rounded_br(px(kCellRadius));
     if (position > 0) cell.border_l(1).border_color(t.color(Slot::Border));
-    cell.on_click([action = std::move(action)](const ClickEvent&, Window& w, App& a) { action(w, a); });
+    if (focus.is_focused(window)) cell.bg(t.color(Slot::ListHoverBackground).opacity(1));
+    // Enter or Space steps too, from the keyboard.
+    lorv::kit::pressable(cell, focus, false, [action = std::move(action)](const ClickEvent&, Window& w, App& a) { action(w, a); });
     cell.child(AnyElement(text(std::move(label))));
     return AnyElement(std::move(cell));
 }
 
 }  // namespace
 
-AnyElement stepper(const StepperIds& ids, std::string value, WindowAction dec, WindowAction inc, WindowAction reset, App& app) {
+AnyElement stepper(const StepperIds& ids, std::string value, WindowAction dec, WindowAction inc, WindowAction reset, Window& window,
+                   App& app) {
     const auto& t = lorv::kit::Theme::of(app);
     auto group = div()
                      .flex()
@@ -54,18 +58,19 @@ AnyElement stepper(const StepperIds& ids, std::string value, WindowAction dec, W
                      .border(1)
                      .border_color(t.color(Slot::Border))
                      .rounded(px(kGroupRadius));
-    group.child(step_button(ids.dec, "\u2212", 0, std::move(dec), app));
+    group.child(step_button(ids.dec, "\u2212", 0, std::move(dec), window, app));
     group.child(AnyElement(div()
                                .flex()
                                .items_center()
                                .justify_center()
                                .min_w(px(kValueWidth))
+                               .p_x(rems(0.375f))
                                .h_full()
                                .border_l(1)
                                .border_color(t.color(Slot::Border))
                                .text_size(rems(0.875f))
                                .child(AnyElement(text(std::move(value))))));
-    group.child(step_button(ids.inc, "+", 2, std::move(inc), app));
+    group.child(step_button(ids.inc, "+", 2, std::move(inc), window, app));
     auto row = div().flex().flex_row().items_center().gap(rems(0.75f));
     row.child(AnyElement(lorv::kit::Button(ids.reset)
                              .label(std::string(i18n::t(msg::AppearanceReset)))

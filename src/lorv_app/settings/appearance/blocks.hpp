@@ -26,7 +26,7 @@ struct StepperIds {
 };
 
 lorv::ui::AnyElement stepper(const StepperIds& ids, std::string value, WindowAction dec, WindowAction inc, WindowAction reset,
-                             lorv::ui::App& app);
+                             lorv::ui::Window& window, lorv::ui::App& app);
 lorv::ui::AnyElement switch_control(std::string id, bool on, std::function<void(bool, lorv::ui::Window&, lorv::ui::App&)> changed);
 // A searchable drop-down over the entries; `chosen` gets the row.
 lorv::ui::AnyElement font_select(std::string id, std::vector<std::string> entries, std::optional<std::size_t> selected,

@@ -166,7 +166,7 @@ AnyElement cursor_section(PageScope& scope) {
                                        seconds_text(c.cursor_blink_interval_secs),
                                        [window](Window&, App& a) { step_blink_interval(a, window, -kBlinkStep); },
                                        [window](Window&, App& a) { step_blink_interval(a, window, kBlinkStep); },
-                                       [window](Window&, App& a) { step_blink_interval(a, window, std::nullopt); }, app)));
+                                       [window](Window&, App& a) { step_blink_interval(a, window, std::nullopt); }, scope.window, app)));
     return AnyElement(std::move(section));
 }
 

@@ -9,6 +9,7 @@
 #include "lorv_app/settings/appearance/theme_choice.hpp"
 #include "lorv_app/theme/derived.hpp"
 #include "lorv_app/theme/registry.hpp"
+#include "lorv_kit/component.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/theme.hpp"
 
@@ -40,13 +41,11 @@ AnyElement card(PageScope& scope, ThemeSlot slot) {
     const float ui = c ? c->ui_font_size : 16.f;
     const char* ids[] = {"theme-card-manual", "theme-card-light", "theme-card-dark"};
     const WindowId window = scope.window.id();
-    auto outer = div()
-                     .id(ids[static_cast<std::size_t>(slot)])
-                     .w_full()
-                     .mt(rems(0.25f))
-                     .mb(rems(0.5f))
-                     .cursor_pointer()
-                     .on_click([window, slot](const ClickEvent&, Window&, App& a) { toggle_panel(a, window, slot); });
+    auto outer = div().id(ids[static_cast<std::size_t>(slot)]).w_full().mt(rems(0.25f)).mb(rems(0.5f)).cursor_pointer();
+    // Enter or Space opens it too, from the keyboard.
+    const FocusHandle focus = lorv::kit::keyed_focus(scope.window, app, ElementId(std::string(ids[static_cast<std::size_t>(slot)]) + "-focus"));
+    lorv::kit::pressable(outer, focus, false, [window, slot](const ClickEvent&, Window&, App& a) { toggle_panel(a, window, slot); });
+    const bool focused = focus.is_focused(scope.window);
     const Hsla hover = th::to_hsla(app.try_global<th::Surfaces>() ? app.try_global<th::Surfaces>()->surface5_tint_118 : 0);
     auto box = div()
                    .flex()
@@ -57,7 +56,7 @@ AnyElement card(PageScope& scope, ThemeSlot slot) {
                    .rounded(px(8))
                    .border(1)
                    .w_full()
-                   .border_color(highlighted ? tk.color(Slot::Foreground).opacity(0.35f) : tk.color(Slot::Border))
+                   .border_color(focused ? tk.color(Slot::Ring) : highlighted ? tk.color(Slot::Foreground).opacity(0.35f) : tk.color(Slot::Border))
                    .bg(tk.color(Slot::SecondaryBackground).opacity(0.28f))
                    .hover([hover](Style& s) { s.background = Fill(hover); });
     if (card_is_wide(scope.state.content_width, ui))

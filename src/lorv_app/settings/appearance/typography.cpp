@@ -121,12 +121,12 @@ AnyElement typography_section(PageScope& scope) {
         stepper({"font-dec", "font-inc", "font-reset"}, shortest(size),
                 [id, size](Window&, App& a) { set_window_font_size(a, id, size - 1); },
                 [id, size](Window&, App& a) { set_window_font_size(a, id, size + 1); },
-                [id](Window&, App& a) { set_window_font_size(a, id, cfg::Config{}.font_size); }, app)));
+                [id](Window&, App& a) { set_window_font_size(a, id, cfg::Config{}.font_size); }, scope.window, app)));
     section.child(settings_row(
         scope, std::string(i18n::t(msg::AppearanceInterfaceFontSize)), std::string(i18n::t(msg::AppearanceInterfaceFontSizeDescription)),
         stepper({"ui-font-dec", "ui-font-inc", "ui-font-reset"}, shortest(c.ui_font_size),
                 [id](Window&, App& a) { step_ui_font_size(a, id, -1.f); }, [id](Window&, App& a) { step_ui_font_size(a, id, 1.f); },
-                [id](Window&, App& a) { step_ui_font_size(a, id, std::nullopt); }, app)));
+                [id](Window&, App& a) { step_ui_font_size(a, id, std::nullopt); }, scope.window, app)));
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsInterfaceFontFamily)),
                                std::string(i18n::t(msg::AppearanceInterfaceFontFamilyDescription)),
                                font_select("font-ui", with_default(st ? st->default_ui_text : "", fonts), family_row(fonts, c.ui_font_family),
@@ -136,7 +136,7 @@ AnyElement typography_section(PageScope& scope) {
         scope, std::string(i18n::t(msg::SettingsLineHeight)), std::string(i18n::t(msg::AppearanceLineHeightDescription)),
         stepper({"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh), [id, lh](Window&, App& a) { set_line_height(a, id, lh - kLineHeightStep); },
                 [id, lh](Window&, App& a) { set_line_height(a, id, lh + kLineHeightStep); },
-                [id](Window&, App& a) { set_line_height(a, id, cfg::Config{}.line_height); }, app)));
+                [id](Window&, App& a) { set_line_height(a, id, cfg::Config{}.line_height); }, scope.window, app)));
     std::optional<std::size_t> primary;
     if (auto it = std::ranges::find(fonts, c.font_family); it != fonts.end()) primary = std::size_t(it - fonts.begin());
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsFontFamily)), std::string(i18n::t(msg::AppearanceFontFamilyDescription)),
