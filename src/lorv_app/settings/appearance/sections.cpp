@@ -1,5 +1,7 @@
 #include "lorv_app/settings/appearance/sections.hpp"
 
+#include <cmath>
+
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/settings/appearance/blocks.hpp"
@@ -105,7 +107,7 @@ void set_cursor_blink(App& app, WindowId window, bool on) {
 
 void step_blink_interval(App& app, WindowId window, std::optional<double> delta) {
     const double now = config_of(app).cursor_blink_interval_secs;
-    const double v = delta ? clamp_blink_interval(now + *delta) : cfg::Config{}.cursor_blink_interval_secs;
+    const double v = delta ? clamp_blink_interval(std::isfinite(now) ? step_hundredths(now, *delta) : now) : cfg::Config{}.cursor_blink_interval_secs;
     // Saved even at a bound.
     lorv_app::config::change(app, [v](cfg::Config& c) { c.cursor_blink_interval_secs = v; });
     repaint(app, window);

@@ -134,8 +134,8 @@ AnyElement typography_section(PageScope& scope) {
     const float lh = c.line_height;
     section.child(settings_row(
         scope, std::string(i18n::t(msg::SettingsLineHeight)), std::string(i18n::t(msg::AppearanceLineHeightDescription)),
-        stepper({"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh), [id, lh](Window&, App& a) { set_line_height(a, id, lh - kLineHeightStep); },
-                [id, lh](Window&, App& a) { set_line_height(a, id, lh + kLineHeightStep); },
+        stepper({"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh), [id, lh](Window&, App& a) { set_line_height(a, id, step_hundredths(lh, -kLineHeightStep)); },
+                [id, lh](Window&, App& a) { set_line_height(a, id, step_hundredths(lh, kLineHeightStep)); },
                 [id](Window&, App& a) { set_line_height(a, id, cfg::Config{}.line_height); }, scope.window, app)));
     std::optional<std::size_t> primary;
     if (auto it = std::ranges::find(fonts, c.font_family); it != fonts.end()) primary = std::size_t(it - fonts.begin());

@@ -9,6 +9,9 @@ namespace lorv_app::settings::appearance {
 
 namespace cfg = lorv_core::config;
 
+float step_hundredths(float v, float delta) { return std::round((v + delta) * 100.f) / 100.f; }
+double step_hundredths(double v, double delta) { return std::round((v + delta) * 100.0) / 100.0; }
+
 float clamp_line_height(float v) { return std::clamp(v, kMinLineHeight, kMaxLineHeight); }
 float clamp_ui_font_size(float v) { return std::clamp(v, kMinUiFontSize, kMaxUiFontSize); }
 

@@ -18,6 +18,10 @@ inline constexpr float kMinUiFontSize = 12, kMaxUiFontSize = 24;
 inline constexpr double kMinBlink = 0.1, kMaxBlink = 2.0, kBlinkStep = 0.05;
 inline constexpr float kMinOpacity = 0.2f, kMaxOpacity = 1.0f;
 
+// A step of a value shown with two decimals, kept on the hundredths so
+// that repeated steps do not drift (1.4 + 4 × 0.05 is 1.6, not 1.5999998).
+float step_hundredths(float v, float delta);
+double step_hundredths(double v, double delta);
 float clamp_line_height(float v);
 float clamp_ui_font_size(float v);
 // A stored interval that is not finite or not above 0 reads as the default.

@@ -25,8 +25,13 @@ TEST(AppearanceValues, SteppersStayWithinTheirLimits) {
         EXPECT_FLOAT_EQ(ap::clamp_line_height(c.asked), c.line_height) << c.asked;
         EXPECT_FLOAT_EQ(ap::clamp_ui_font_size(c.asked), c.ui_font) << c.asked;
     }
-    // A step from the default line height shows as the next twentieth.
-    EXPECT_EQ(ap::two_decimals(ap::clamp_line_height(1.4f + ap::kLineHeightStep)), "1.45");
+    // A step from the default line height shows as the next twentieth, and
+    // steps do not drift off the hundredths.
+    EXPECT_EQ(ap::two_decimals(ap::clamp_line_height(ap::step_hundredths(1.4f, ap::kLineHeightStep))), "1.45");
+    float v = 1.4f;
+    for (int i = 0; i < 4; ++i) v = ap::step_hundredths(v, ap::kLineHeightStep);
+    EXPECT_EQ(v, 1.6f);
+    EXPECT_EQ(ap::step_hundredths(0.53, 0.05), 0.58);
     EXPECT_EQ(ap::two_decimals(ap::clamp_line_height(0.5f - ap::kLineHeightStep)), "0.50");
 }
 
