@@ -138,3 +138,49 @@ before_file="$(cat "$root/config/themes/light-custom.yaml")"
 click_at 928 132
 sleep 0.5
 shoot "red-picker"
+before_page="$(win_sum 340 100 640 60)"
+# The hue slider, a tenth of the way along: an orange.
+click_at 700 207
+wait_for 15 test "$(cat "$root/config/themes/light-custom.yaml")" != "$before_file" ||
+    fail "changing the red did not write light-custom.yaml"
+cmp -s <(echo "$before_file") "$root/config/themes/light-custom.yaml" && fail "the theme file is unchanged"
+grep -qi "d1242f" "$root/config/themes/light-custom.yaml" && ! grep -qi "d1242f" <(echo "$before_file") &&
+    fail "the red is still the old one"
+shoot "red-changed"
+xdotool key Escape
+sleep 0.4
+
+# 7. The language: 日本語 chosen in its drop-down, then English again.
+search "language"
+click_at 870 86
+sleep 0.5
+shoot "language-open"
+xdotool key Down Down Return
+wait_for 15 config_says '"gui_language":"ja-JP"' || fail "choosing 日本語 did not write ja-JP: $(grep gui_language "$root/config/config.json")"
+sleep 0.5
+shoot "japanese"
+click_at 870 86
+sleep 0.5
+xdotool key Return
+wait_for 15 config_says '"gui_language":"en"' || fail "choosing English did not write en"
+sleep 0.5
+shoot "english-again"
+
+# 8. Blur on: the window asks the window manager for blur behind it.
+search "blur"
+click_at 962 58
+wait_for 15 config_says '"window_blur":true' || fail "the blur switch did not write window_blur"
+wait_for 15 sh -c "xprop -id $win _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q '='" ||
+    fail "no blur hint on the window: $(xprop -id "$win" _KDE_NET_WM_BLUR_BEHIND_REGION 2>&1)"
+shoot "blur-on"
+
+# 9. The sections again in the light theme copy, narrow.
+xdotool windowsize "$win" 640 760
+sleep 1
+for term in theme opacity language "font family" cursor "show git"; do
+    search "$term"
+    shoot "section-light-narrow-${term// /-}"
+done
+
+xdotool key Escape
+echo "session: appearance passed"
