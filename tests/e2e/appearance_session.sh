@@ -46,6 +46,30 @@ pane_size() {
 }
 pane_size_is_not() { [ -n "$(pane_size)" ] && [ "$(pane_size)" != "$1" ]; }
 
+# A private session bus with a settings portal that says the desktop is
+# light; a line written to $portal_in makes it dark or light.
+portal_bin="${LORV_TEST_PORTAL:-$bin/../tests/lorv_test_portal}"
+[ -x "$portal_bin" ] || fail "no test portal at $portal_bin"
+dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >"$root/bus.err" 2>&1 &
+bus=$!
+wait_for 15 test -s "$root/bus" || fail "no session bus: $(cat "$root/bus.err")"
+export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$root/bus")"
+mkfifo "$root/portal.in"
+"$portal_bin" light <"$root/portal.in" >"$root/portal.out" 2>&1 &
+portal=$!
+exec 5>"$root/portal.in"
+wait_for 15 grep -q ready "$root/portal.out" || fail "the portal did not start: $(cat "$root/portal.out")"
+trap 'exec 5>&-; kill "$portal" "$bus" 2>/dev/null; cleanup' EXIT
+# The brightness (0-255, red channel) of the window's pixel at $1,$2.
+brightness() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    geometry "$win"
+    xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pamcut "$((X + $1))" "$((Y + $2))" 1 1 2>/dev/null | pamdepth 255 2>/dev/null |
+        pnmtoplainpnm 2>/dev/null | tail -1 | awk '{print $1}'
+}
+looks_dark() { [ "$(brightness 100 600)" -lt 96 ]; }
+looks_light() { [ "$(brightness 100 600)" -gt 160 ]; }
+
 # The window manager offers blur behind windows (as one that does lists it).
 xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _KDE_NET_WM_BLUR_BEHIND_REGION 2>/dev/null || true
 printf '{\n  "theme_preset": "dark",\n  "font_size": 15\n}\n' >"$root/config/config.json"
@@ -174,7 +198,23 @@ wait_for 15 sh -c "xprop -id $win _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q '='" 
     fail "no blur hint on the window: $(xprop -id "$win" _KDE_NET_WM_BLUR_BEHIND_REGION 2>&1)"
 shoot "blur-on"
 
-# 9. The sections again in the light theme copy, narrow.
+# 9. Sync with system on: the copy goes to the light slot, which is in
+#    force while the desktop is light; the desktop turning dark puts the
+#    dark slot's theme in force, and light again the copy.
+search "sync with system"
+click_at 962 58
+wait_for 15 config_says '"theme_follow_system":true' || fail "Sync with system did not write theme_follow_system"
+config_says '"theme_preset_light":"light-custom"' || fail "the copy did not go to the light slot"
+wait_for 15 looks_light || fail "the light slot's theme is not in force ($(brightness 100 600))"
+echo dark >&5
+wait_for 15 looks_dark || fail "the desktop's dark mode did not put the dark theme in force ($(brightness 100 600))"
+sleep 0.5
+shoot "dark-mode-on-sync"
+echo light >&5
+wait_for 15 looks_light || fail "the desktop's light mode did not bring the light theme back"
+shoot "light-mode-on-sync"
+
+# 10. The sections again in the light theme copy, narrow.
 xdotool windowsize "$win" 640 760
 sleep 1
 for term in theme opacity language "font family" cursor "show git"; do

@@ -13,6 +13,7 @@
 #include "lorv_app/settings/segmented.hpp"
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/registry.hpp"
+#include "lorv_app/window/view/surfaces.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/slider.hpp"
 #include "lorv_kit/theme.hpp"
@@ -52,12 +53,6 @@ AnyElement flag_row(PageScope& scope, i18n::L10nKey label, i18n::L10nKey descrip
 }
 
 }  // namespace
-
-float effective_window_opacity(App& app) {
-    const cfg::Config& c = config_of(app);
-    if (c.window_opacity) return *c.window_opacity;
-    return theme_in_force(app).opacity.value_or(1.f);
-}
 
 bool effective_window_blur(App& app) { return config_of(app).window_blur.value_or(theme_in_force(app).blur); }
 
@@ -118,7 +113,7 @@ AnyElement render_window_section(PageScope& scope) {
     const auto& th = lorv::kit::Theme::of(app);
     const cfg::Config& c = config_of(app);
     const WindowId window = scope.window.id();
-    const float opacity = effective_window_opacity(app);
+    const float opacity = lorv_app::window::view::effective_window_opacity(app);
     auto section = div().flex().flex_col();
     section.child(section_header(scope, tr(msg::AppearanceTransparency)));
     auto control = div().flex().flex_row().items_center().gap(rems(0.75f)).w(px(kOpacityRowWidth)).max_w(relative(1));

@@ -7,8 +7,6 @@
 
 namespace lorv_app::settings::appearance {
 
-// The window opacity in force: the configured one, else the theme's, else 1.
-float effective_window_opacity(lorv::ui::App& app);
 // The blur in force: the configured flag, else the theme's.
 bool effective_window_blur(lorv::ui::App& app);
 
