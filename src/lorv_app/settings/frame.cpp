@@ -9,6 +9,7 @@
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/window/view/surfaces.hpp"
 #include "lorv_app/window/view/window_frame.hpp"
+#include "lorv_app/settings/appearance/theme_panel.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/pages.hpp"
 #include "lorv_app/settings/search.hpp"
@@ -259,7 +260,16 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
     auto body = div().flex().flex_row().size_full();
     body.child(sidebar(*s, g.sidebar, query, weak, app));
     body.child(content(*s, scope, no_hits, app));
+    if (panel_open && g.panel_docks) body.child(appearance::render_theme_panel(scope, appearance::theme_panel_width(w)));
     overlay.child(AnyElement(std::move(body)));
+    if (panel_open && g.panel_floats)
+        overlay.child(AnyElement(div()
+                                     .position_absolute()
+                                     .top(px(0))
+                                     .right(px(0))
+                                     .h_full()
+                                     .shadow({BoxShadow{black().with_alpha(0.3f), {0, 12}, 32, 0}})
+                                     .child(appearance::render_theme_panel(scope, appearance::theme_panel_width(w)))));
     overlay.child(AnyElement(lorv_app::window::view::title_bar_drag(
         div().id("settings-titlebar-drag").position_absolute().top(px(0)).left(px(0)).right(px(0)).h(px(kDragStrip)),
         "settings-titlebar-drag", window, app)));

@@ -3,6 +3,7 @@
 
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/window/view/slots.hpp"
+#include "lorv_app/settings/appearance/page.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/page_hooks.hpp"
 #include "lorv_app/settings/reapply.hpp"
@@ -67,6 +68,7 @@ void open_settings(RootView& root, Window& window, RootCx& cx) {
             *input, [](RootView&, const Entity<TextInput>&, const TextInputEvent& e, RootCx& rcx) {
                 if (e.kind == TextInputEvent::Kind::Change) rcx.notify();
             }));
+    appearance::on_settings_opened(*state, window, app);
     if (const TextInput* t = state->search_input.read(app)) t->focus(window);
     // A window closed with its settings open takes them along.
     if (open_map(app).watched.insert(root.window_id()).second)
@@ -189,6 +191,7 @@ void install(App& app) {
         if (seams.windows.notify) seams.windows.notify(a, std::string(i18n::t(msg::SettingsNotSavedAfterFailedLoad)));
     };
     install_reapply(app);
+    appearance::install_appearance(app);
 }
 
 }  // namespace lorv_app::settings

@@ -1,5 +1,6 @@
 #include "lorv_app/settings/pages.hpp"
 
+#include "lorv_app/settings/appearance/page.hpp"
 #include "lorv_app/settings/page_hooks.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 
@@ -13,7 +14,7 @@ using PageFn = AnyElement (*)(PageScope&);
 
 // Each page's body, in sidebar order; a page without one is empty.
 constexpr PageFn kPages[kSectionCount] = {
-    nullptr,                         // Appearance
+    appearance::render_settings_appearance,  // Appearance
     pages::render_terminal_page,     // Terminal
     pages::render_input_page,        // Input
     nullptr,                         // SSH hosts

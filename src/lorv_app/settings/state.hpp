@@ -18,6 +18,10 @@
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
+namespace lorv_app::settings::appearance {
+struct AppearanceState;
+}
+
 namespace lorv_app::settings {
 
 // Which theme the theme panel chooses while the theme follows the system:
@@ -93,6 +97,8 @@ struct SettingsState {
     float content_width = 0;
     // Per frame: the first matching row has taken the anchor.
     bool first_hit_taken = false;
+    // The Appearance page's fonts, language names and theme editor.
+    std::shared_ptr<appearance::AppearanceState> appearance;
 };
 
 // The open overlays, one per window.
