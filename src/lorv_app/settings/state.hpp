@@ -13,8 +13,16 @@
 #include <vector>
 
 #include "lorv_app/settings/section.hpp"
+#include "lorv_core/base/uuid.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::settings::ssh {
+struct HostForm;
+}
+namespace lorv_app::settings::triggers {
+struct TriggerForm;
+}
 
 namespace lorv_app::settings {
 
@@ -22,8 +30,9 @@ namespace lorv_app::settings {
 // the one in force, the light one or the dark one.
 enum class ThemeSlot : std::uint8_t { Current, Light, Dark };
 
-// What the SSH page's right-hand side shows.
-enum class SshSelection : std::uint8_t { None, Host, QuickConnect };
+// What the SSH page's list has selected: nothing, the shared defaults, or
+// the host of `ssh_selected` (shown by its form).
+enum class SshSelection : std::uint8_t { None, Defaults, Host };
 
 // Where the content scrolls to show the first hit: the element holding it
 // writes its place while the frame paints.
@@ -55,6 +64,10 @@ struct SettingsState {
     bool theme_panel_open = false;
     ThemeSlot theme_panel_slot = ThemeSlot::Current;
     SshSelection ssh_selection = SshSelection::None;
+    lorv_core::base::Uuid ssh_selected;
+    // The host being edited, and the password-trigger rule (at most one each).
+    std::shared_ptr<ssh::HostForm> ssh_form;
+    std::shared_ptr<triggers::TriggerForm> trigger_form;
     std::uint64_t agent_machine = 0;
     std::uint64_t agent_generation = 0;
     // Written by every frame: the window's width and the page column's.
