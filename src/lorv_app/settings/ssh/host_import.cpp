@@ -218,13 +218,12 @@ std::string import_log_line(const ImportResult& r, const std::string& path, std:
            std::to_string(r.unchanged) + " unchanged; no lorv setting for: [" + ignored + "]";
 }
 
-std::vector<std::string> unlinked_aliases(const std::vector<lorv_app::ssh::ImportedProfile>& importable,
-                                          const std::vector<SshProfile>& profiles) {
+std::vector<std::string> unlinked_aliases(const std::vector<std::string>& aliases, const std::vector<SshProfile>& profiles) {
     std::set<std::string_view> names;
     for (const auto& p : profiles) names.insert(p.name);
     std::vector<std::string> out;
-    for (const auto& i : importable)
-        if (!names.contains(i.profile.name)) out.push_back(i.profile.name);
+    for (const auto& a : aliases)
+        if (!names.contains(a)) out.push_back(a);
     return out;
 }
 

@@ -48,7 +48,6 @@ std::string import_log_line(const ImportResult& result, const std::string& path_
 
 // The concrete aliases of the file that no saved profile is named after,
 // by name.
-std::vector<std::string> unlinked_aliases(const std::vector<lorv_app::ssh::ImportedProfile>& importable,
-                                          const std::vector<SshProfile>& profiles);
+std::vector<std::string> unlinked_aliases(const std::vector<std::string>& aliases, const std::vector<SshProfile>& profiles);
 
 }  // namespace lorv_app::settings::ssh
