@@ -6,6 +6,7 @@
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/reapply.hpp"
 #include "lorv_app/settings/search.hpp"
+#include "lorv_app/settings/ssh/ssh_page.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -146,6 +147,7 @@ void install(App& app) {
         if (seams.windows.notify) seams.windows.notify(a, std::string(i18n::t(msg::SettingsNotSavedAfterFailedLoad)));
     };
     install_reapply(app);
+    ssh::install_ssh_page(app);
 }
 
 }  // namespace lorv_app::settings

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "lorv_app/settings/choices.hpp"
+#include "lorv_app/settings/ssh/ssh_page.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::settings {
@@ -48,6 +49,7 @@ constexpr float kSectionGap = 2;  // rem between sections
 }  // namespace
 
 AnyElement render_page(PageScope& scope) {
+    if (scope.state.section == SettingsSection::Ssh) return ssh::render_ssh_detail(scope);
     auto page = div().id("settings-page").flex().flex_col().w_full().gap(rems(kSectionGap));
     for (const SectionRows& s : kSections) {
         if (s.page != scope.state.section) continue;

@@ -1,6 +1,7 @@
 #include "lorv_app/settings/ssh/form_parts.hpp"
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_kit/toggles.hpp"
 
@@ -15,9 +16,16 @@ constexpr float kNarrowForm = 420;
 constexpr float kLabelColumn = 104;
 constexpr float kControlColumn = 320;
 
-Hsla color(App& app, Slot slot) { return lorv::kit::Theme::of(app).color(slot); }
+Hsla color(App& app, Slot slot) { return theme_color(app, slot); }
 
 }  // namespace
+
+std::string tr(lorv_app::i18n::L10nKey id) { return std::string(lorv_app::i18n::t(id)); }
+Hsla theme_color(App& app, Slot slot) { return lorv::kit::Theme::of(app).color(slot); }
+std::string value_of(const Entity<lorv::kit::TextInput>& input, App& app) {
+    const auto* t = input.read(app);
+    return t ? t->value() : std::string();
+}
 
 float ui_scale(App& app) {
     const auto* c = app.try_global<lorv_app::config::Config>();

@@ -10,10 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "lorv_app/i18n/l10n_key.hpp"
 #include "lorv_app/settings/rows.hpp"
 #include "lorv_kit/text_input.hpp"
+#include "lorv_kit/theme_slots.hpp"
 
 namespace lorv_app::settings::ssh {
+
+// The message in the interface language; a colour of the theme.
+std::string tr(lorv_app::i18n::L10nKey id);
+lorv::ui::Hsla theme_color(lorv::ui::App& app, lorv::kit::Slot slot);
+std::string value_of(const lorv::ui::Entity<lorv::kit::TextInput>& input, lorv::ui::App& app);
 
 lorv::ui::AnyElement field_error(std::string text, lorv::ui::App& app);
 lorv::ui::AnyElement field_note(std::string text, lorv::ui::App& app);

@@ -1,5 +1,7 @@
 #include "lorv_app/settings/ssh/host_form.hpp"
 
+#include "lorv_app/settings/ssh/form_parts.hpp"
+#include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
@@ -44,11 +46,6 @@ Input make_input(App& app, std::string value, std::string placeholder = {}, bool
     });
 }
 
-std::string value_of(const Input& input, App& app) {
-    const TextInput* t = input.read(app);
-    return t ? t->value() : std::string();
-}
-
 void set_text(const Input& input, App& app, std::string value) {
     input.update(app, [&](TextInput& t, Context<TextInput>& icx) { t.set_value(std::move(value), icx); });
 }
@@ -64,10 +61,19 @@ void each_input(HostForm& f, F&& fn) {
         for (Input* i : {&row.bind_host, &row.listen_port, &row.target_host, &row.target_port, &row.description}) fn(*i);
 }
 
+// Everything is disabled while the keychain works; the passphrase also
+// while there is no key to keep it for.
+void refresh_disabled(HostForm& f, App& app) {
+    const bool busy = f.busy > 0;
+    each_input(f, [&](Input& i) {
+        const bool off = busy || (&i == &f.passphrase && !f.baseline.passphrase_key);
+        i.update(app, [&](TextInput& t, Context<TextInput>& icx) { t.set_disabled(off, icx); });
+    });
+}
+
 void set_busy(HostForm& f, App& app, bool busy) {
     f.busy += busy ? 1 : -1;
-    const bool disabled = f.busy > 0;
-    each_input(f, [&](Input& i) { i.update(app, [&](TextInput& t, Context<TextInput>& icx) { t.set_disabled(disabled, icx); }); });
+    refresh_disabled(f, app);
 }
 
 void repaint(App& app, WindowId window) {
@@ -100,6 +106,14 @@ void follow_readable_key(const std::shared_ptr<HostForm>& form, App& app, Window
     auto key = first_readable_key_in(files, text::trim(value_of(form->host, app)), text::trim(value_of(form->user, app)));
     if (key == form->baseline.passphrase_key) return;
     form->baseline.passphrase_key = key;
+    if (!key) {
+        // No key: nothing to show, and a typed passphrase stays for the
+        // save to refuse.
+        if (value_of(form->passphrase, app) == form->baseline.passphrase) set_text(form->passphrase, app, {});
+        form->baseline.passphrase.clear();
+        refresh_disabled(*form, app);
+        return;
+    }
     set_busy(*form, app, true);
     auto store = credential_store(app);
     std::weak_ptr<HostForm> weak = form;
@@ -118,6 +132,15 @@ void follow_readable_key(const std::shared_ptr<HostForm>& form, App& app, Window
 }
 
 }  // namespace
+
+void with_form(App& app, WeakEntity<RootView> root, const std::function<void(HostForm&, RootView&, RootCx&)>& f) {
+    root.update(app, [&](RootView& r, RootCx& cx) {
+        SettingsState* s = settings_of(app, r.window_id());
+        if (!s || !s->ssh_form) return;
+        f(*s->ssh_form, r, cx);
+        cx.notify();
+    });
+}
 
 std::shared_ptr<lorv_app::hosts::CredentialStore> credential_store(App& app) {
     if (auto* h = app.try_global<StoreHolder>(); h && h->store) return h->store;
@@ -314,6 +337,42 @@ std::optional<Uuid> save_host_form(RootView& root, Window& window, RootCx& cx) {
     run_in_background(app, root.window_id(), std::move(plan->steps), form);
     cx.notify();
     return plan->saved_id;
+}
+
+void pick_identity_files(RootView& root, Window&, RootCx& cx) {
+    App& app = cx.app();
+    PathPickerOptions options;
+    options.files = true;
+    options.multiple = true;
+    App* a = &app;
+    const WindowId window = root.window_id();
+    std::weak_ptr<HostForm> weak = form_of(app, window);
+    app.platform().pick_paths(options, [a, window, weak](std::optional<std::vector<std::filesystem::path>> paths) {
+        auto form = weak.lock();
+        if (!paths || !form || form_of(*a, window) != form) return;
+        add_identity_files(*form, *a, *paths);
+        repaint(*a, window);
+    });
+}
+
+void add_identity_files(HostForm& form, App& app, const std::vector<std::filesystem::path>& paths) {
+    auto lines = split_lines(value_of(form.identity_files, app));
+    const char* home_env = std::getenv("HOME");
+    std::string home = home_env ? home_env : "";
+    while (!home.empty() && (home.back() == '/' || home.back() == '\\')) home.pop_back();
+    for (const auto& p : paths) {
+        std::string line = text::lossy(p.string());
+        if (!home.empty() && line.size() > home.size() && line.starts_with(home) &&
+            (line[home.size()] == '/' || line[home.size()] == '\\')) {
+            std::size_t rest = home.size();
+            while (rest < line.size() && (line[rest] == '/' || line[rest] == '\\')) ++rest;
+            line = "~/" + line.substr(rest);
+        }
+        if (std::ranges::find(lines, line) == lines.end()) lines.push_back(std::move(line));
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+    set_text(form.identity_files, app, std::move(joined));
 }
 
 void add_forward_row(RootView& root, RootCx& cx, const sp::ForwardRule& rule) {

@@ -5,6 +5,8 @@
 // until saved. Keychain reads and writes run on background work; while one
 // is out the form is busy (drawn disabled) and a failure is shown on it.
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +62,11 @@ std::optional<Collected> collect_form(lorv::ui::App& app, lorv::ui::WindowId win
 // id, or none when the form has errors or there is none.
 std::optional<Uuid> save_host_form(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx);
 
+// The identity files picked in the file chooser join the list ("~/" for
+// paths under HOME), each once.
+void pick_identity_files(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx);
+void add_identity_files(HostForm& form, lorv::ui::App& app, const std::vector<std::filesystem::path>& paths);
+
 // A port-forward row appended to the form (blank by default).
 void add_forward_row(lorv_app::window::view::RootView& root, RootCx& cx, const sp::ForwardRule& rule = {});
 
@@ -67,6 +74,11 @@ void add_forward_row(lorv_app::window::view::RootView& root, RootCx& cx, const s
 // notifications. `form` (when given) is busy meanwhile.
 void run_in_background(lorv::ui::App& app, lorv::ui::WindowId window, std::vector<SecretStep> steps,
                        std::shared_ptr<HostForm> form = nullptr);
+
+// Runs `f` on the window's form while the settings and the form are there,
+// then repaints.
+void with_form(lorv::ui::App& app, lorv::ui::WeakEntity<lorv_app::window::view::RootView> root,
+               const std::function<void(HostForm&, lorv_app::window::view::RootView&, RootCx&)>& f);
 
 // The store the pages use (the Secret Service unless a test replaces it).
 std::shared_ptr<lorv_app::hosts::CredentialStore> credential_store(lorv::ui::App& app);

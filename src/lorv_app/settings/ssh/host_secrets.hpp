@@ -21,18 +21,18 @@ namespace lorv_app::settings::ssh {
 // One keychain change. The account is given, or is the SHA-512 of the
 // key file's contents.
 struct SecretStep {
-    std::string service;
-    std::string account;
-    std::optional<std::string> key_file;
+    std::string service = {};
+    std::string account = {};
+    std::optional<std::string> key_file = {};
     // None: the entry is removed.
-    std::optional<std::string> secret;
+    std::optional<std::string> secret = {};
     // A move: the secret stored under this account goes to `account` (the
     // source entry stays when `keep_source`); nothing when none is stored.
-    std::optional<std::string> move_from;
+    std::optional<std::string> move_from = {};
     bool keep_source = false;
     // The message shown when the step fails ({error} filled in), with
     // {endpoint} or {key} already filled; none: a failure is ignored.
-    std::optional<std::string> failure;
+    std::optional<std::string> failure = {};
     bool operator==(const SecretStep&) const = default;
 };
 

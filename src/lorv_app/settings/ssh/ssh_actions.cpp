@@ -100,7 +100,7 @@ void duplicate_profile(RootView& root, Window& window, RootCx& cx, const Uuid& i
     load_host_form(root, window, cx, copy);
 }
 
-void ask_forget_password(RootView& root, Window& window, RootCx& cx, const Uuid& id) {
+void ask_forget_password(RootView&, Window& window, RootCx& cx, const Uuid& id) {
     App& app = cx.app();
     const auto* c = config(app);
     const SshProfile* p = c ? find_profile(c->ssh_profiles, id) : nullptr;
@@ -136,7 +136,7 @@ void ask_forget_password(RootView& root, Window& window, RootCx& cx, const Uuid&
         });
 }
 
-void ask_delete_profile(RootView& root, Window& window, RootCx& cx, const Uuid& id) {
+void ask_delete_profile(RootView&, Window& window, RootCx& cx, const Uuid& id) {
     App& app = cx.app();
     const auto* c = config(app);
     const SshProfile* p = c ? find_profile(c->ssh_profiles, id) : nullptr;
@@ -196,8 +196,7 @@ void unless_edits_kept(Window& window, App& app, WeakEntity<RootView> root, std:
             if (Window* w = a.window(r.window_id())) then(r, *w, rcx);
         });
     };
-    auto strong = root.upgrade();
-    if (!strong || !has_unsaved_edits(app, strong->read(app)->window_id())) {
+    if (!has_unsaved_edits(app, window.id())) {
         run(app);
         return;
     }
