@@ -1,7 +1,8 @@
-// The SSH hosts page painted through Qt in the dark and light themes: the
-// list with its groups beside the Defaults, a host's form in each way of
-// signing in, its port forwards and advanced options, and the empty state
-// that offers the aliases of ~/.ssh/config. The pictures are kept for a
+// The SSH hosts and password-trigger pages painted through Qt in the dark
+// and light themes: the list with its groups beside the Defaults, a host's
+// form in each way of signing in, its port forwards and advanced options,
+// the empty state that offers the aliases of ~/.ssh/config, and the rules
+// of the password triggers with the form of one. The pictures are kept for a
 // person to look at; a few pixels are checked.
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/ssh/host_form.hpp"
 #include "lorv_app/settings/ssh/ssh_actions.hpp"
+#include "lorv_app/settings/triggers/triggers_page.hpp"
 #include "lorv_app/ssh/ssh_config.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/window/view/root_view.hpp"
@@ -66,6 +68,8 @@ protected:
                                   host("db", "10.0.0.5", 2222, std::string("Prod")),
                                   host("bastion", "gw.example.com", 22),
                                   host("lab", "lab.local", 22, std::string(lorv_app::ssh::kImportedGroup))};
+                c.password_triggers = {{"sudo", "[sudo] password for dev:", false, "sudo-dev", true, true, 1500},
+                                       {"", "Password: ?$", true, "su-root", false, false, 3000}};
             });
     }
     void show(ui::Size size) {
@@ -160,6 +164,18 @@ TEST_F(SshScreens, TheEmptyStateOffersTheAliasesOfTheConfigFile) {
     std::filesystem::create_directories(dir.path() / ".ssh");
     std::ofstream(dir.path() / ".ssh" / "config") << "Host lab web2 build\n  HostName 10.1.1.1\nHost *\n  User me\n";
     each_theme("empty_state", [&] { type(settings().ssh_quick_connect, "me@box.example.com"); });
+}
+
+TEST_F(SshScreens, ThePasswordTriggerRules) {
+    each_theme("triggers_list", [&] {
+        on_root([](rv::RootView& r, ui::Window&, st::RootCx& cx) { st::select_settings_section(r, st::SettingsSection::PasswordTriggers, cx); });
+    });
+}
+
+TEST_F(SshScreens, TheFormOfAPasswordTrigger) {
+    each_theme("triggers_form", [&] {
+        on_root([](rv::RootView& r, ui::Window&, st::RootCx& cx) { lorv_app::settings::triggers::open_trigger_form(r, cx, 0); });
+    });
 }
 
 }  // namespace

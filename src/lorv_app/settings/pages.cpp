@@ -4,6 +4,7 @@
 
 #include "lorv_app/settings/choices.hpp"
 #include "lorv_app/settings/ssh/ssh_page.hpp"
+#include "lorv_app/settings/triggers/triggers_page.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 
 namespace lorv_app::settings {
@@ -50,6 +51,7 @@ constexpr float kSectionGap = 2;  // rem between sections
 
 AnyElement render_page(PageScope& scope) {
     if (scope.state.section == SettingsSection::Ssh) return ssh::render_ssh_detail(scope);
+    if (scope.state.section == SettingsSection::PasswordTriggers) return triggers::render_triggers_page(scope);
     auto page = div().id("settings-page").flex().flex_col().w_full().gap(rems(kSectionGap));
     for (const SectionRows& s : kSections) {
         if (s.page != scope.state.section) continue;

@@ -39,9 +39,11 @@ std::string failure_with(i18n::L10nKey id, std::string_view name, std::string_vi
 
 }  // namespace
 
-std::vector<std::string> run_secret_steps(lorv_app::hosts::CredentialStore& store, const std::vector<SecretStep>& steps) {
+std::vector<std::string> run_secret_steps(lorv_app::hosts::CredentialStore& store, const std::vector<SecretStep>& steps,
+                                          bool stop_at_failure) {
     std::vector<std::string> failed;
     for (const auto& s : steps) {
+        if (stop_at_failure && !failed.empty()) break;
         std::string account = s.account;
         if (s.key_file) {
             auto bytes = read_key(*s.key_file);

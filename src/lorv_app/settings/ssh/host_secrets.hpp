@@ -36,8 +36,10 @@ struct SecretStep {
     bool operator==(const SecretStep&) const = default;
 };
 
-// Runs the steps in order; the failure texts of those that failed.
-std::vector<std::string> run_secret_steps(lorv_app::hosts::CredentialStore& store, const std::vector<SecretStep>& steps);
+// Runs the steps in order; the failure texts of those that failed. With
+// `stop_at_failure` the first step that fails with a text ends the run.
+std::vector<std::string> run_secret_steps(lorv_app::hosts::CredentialStore& store, const std::vector<SecretStep>& steps,
+                                          bool stop_at_failure = false);
 
 // The first identity file that exists (placeholders and "~" expanded), or
 // the default keys under ~/.ssh when none is listed.
