@@ -4,6 +4,9 @@
 #include <charconv>
 #include <limits>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/settings/ssh/msg_ids.hpp"
 #include "lorv_core/base/text.hpp"
@@ -37,14 +40,7 @@ std::optional<std::string> unless_empty(std::string_view s) {
 
 std::string number_text(const std::optional<std::uint32_t>& v) { return v ? std::to_string(*v) : std::string(); }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
+std::string join(const std::vector<std::string>& parts, std::string_view sep) { return fmt::format("{}", fmt::join(parts, sep)); }
 
 std::string endpoint_text(const std::optional<sp::HostPort>& hp) {
     if (!hp) return {};
