@@ -33,7 +33,13 @@ click_at() {
 type_into() {
     click_at "$1" "$2"
     xdotool key ctrl+a BackSpace
-    xdotool type --delay 30 "$3"
+    # One key at a time: under Xvfb a key typed right after a "/" in one
+    # xdotool call can go missing.
+    local i
+    for ((i = 0; i < ${#3}; i++)); do
+        xdotool type "${3:i:1}"
+        sleep 0.05
+    done
     sleep 0.2
 }
 open_settings() {

@@ -66,7 +66,7 @@ void each_input(HostForm& f, F&& fn) {
 void refresh_disabled(HostForm& f, App& app) {
     const bool busy = f.busy > 0;
     each_input(f, [&](Input& i) {
-        const bool off = busy || (&i == &f.passphrase && !f.baseline.passphrase_key);
+        const bool off = busy || (&i == &f.passphrase && (!f.baseline.passphrase_key || f.passphrase_loading > 0));
         i.update(app, [&](TextInput& t, Context<TextInput>& icx) { t.set_disabled(off, icx); });
     });
 }
@@ -114,14 +114,17 @@ void follow_readable_key(const std::shared_ptr<HostForm>& form, App& app, Window
         refresh_disabled(*form, app);
         return;
     }
-    set_busy(*form, app, true);
+    // Typing elsewhere goes on meanwhile: only the passphrase waits.
+    ++form->passphrase_loading;
+    refresh_disabled(*form, app);
     auto store = credential_store(app);
     std::weak_ptr<HostForm> weak = form;
     app.spawn_background<LoadedSecrets>([store, key] { return load_secrets(*store, std::nullopt, key); },
                                         [weak, window, key](LoadedSecrets got, App& a) {
                                             auto f = weak.lock();
                                             if (!f || form_of(a, window) != f) return;
-                                            set_busy(*f, a, false);
+                                            --f->passphrase_loading;
+                                            refresh_disabled(*f, a);
                                             if (f->baseline.passphrase_key != key) return;
                                             if (value_of(f->passphrase, a) == f->baseline.passphrase)
                                                 set_text(f->passphrase, a, got.passphrase);

@@ -39,8 +39,10 @@ struct HostForm {
     HostFlags flags;
     Baseline baseline;
     bool jump_open = false, forwards_open = false, advanced_open = false;
-    // Keychain work in flight.
+    // Keychain work in flight: the whole form waits for a load or a save,
+    // the passphrase alone while the passphrase of another key is read.
     int busy = 0;
+    int passphrase_loading = 0;
     std::optional<std::string> keychain_error;
     std::vector<lorv::ui::Subscription> subscriptions;
 };

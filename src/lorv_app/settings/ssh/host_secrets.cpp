@@ -81,7 +81,8 @@ std::optional<std::string> first_readable_key_in(const std::vector<std::string>&
     if (files.empty()) candidates = sp::default_identity_candidates();
     for (const auto& c : candidates) {
         std::error_code ec;
-        if (std::filesystem::exists(c, ec)) return c;
+        // A folder (a path typed so far, "~") is no key.
+        if (std::filesystem::is_regular_file(c, ec)) return c;
     }
     return std::nullopt;
 }

@@ -41,8 +41,8 @@ struct SecretStep {
 std::vector<std::string> run_secret_steps(lorv_app::hosts::CredentialStore& store, const std::vector<SecretStep>& steps,
                                           bool stop_at_failure = false);
 
-// The first identity file that exists (placeholders and "~" expanded), or
-// the default keys under ~/.ssh when none is listed.
+// The first identity file that is a file (placeholders and "~" expanded),
+// or the default keys under ~/.ssh when none is listed.
 std::optional<std::string> first_readable_key_in(const std::vector<std::string>& identity_files, std::string_view host,
                                                  std::string_view user);
 

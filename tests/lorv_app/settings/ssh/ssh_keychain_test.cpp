@@ -151,7 +151,7 @@ TEST_F(SshKeychainTest, APassphraseBelongsToTheContentsOfItsKeyFile) {
     ASSERT_TRUE(save());
     EXPECT_EQ(secret(kc::kKeyPassphraseService, account), std::nullopt);
     type(form().identity_files, "~/.ssh/id_work");
-    ASSERT_TRUE(until([&] { return form().baseline.passphrase_key.has_value() && form().busy == 0; }));
+    ASSERT_TRUE(until([&] { return form().baseline.passphrase_key.has_value() && form().passphrase_loading == 0; }));
     type(form().passphrase, "open sesame");
     ASSERT_TRUE(save());
     EXPECT_EQ(secret(kc::kKeyPassphraseService, account), "open sesame");

@@ -169,4 +169,24 @@ TEST_F(SshPageTest, AKeyringThatFailsShowsOnTheFormAndTheSaveStands) {
     EXPECT_FALSE(ssh::has_unsaved_edits(app, window_id));
 }
 
+// Typing a key's path goes on while the passphrase of each new key is
+// looked up: only the passphrase waits, and a folder on the way ("~") is
+// no key.
+TEST_F(SshPageTest, TypingAnIdentityFileKeepsTheRestOfTheFormOpen) {
+    std::filesystem::create_directories(home.path() / ".ssh");
+    std::ofstream(home.path() / ".ssh" / "id_lab") << "KEY";
+    load(web);
+    auto& f = *settings().ssh_form;
+    f.identity_files.update(app, [&](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_value("~", cx); });
+    app.flush_effects();
+    EXPECT_EQ(f.busy, 0);
+    EXPECT_FALSE(f.baseline.passphrase_key);
+    f.identity_files.update(app, [&](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_value("~/.ssh/id_lab", cx); });
+    app.flush_effects();
+    EXPECT_EQ(f.busy, 0);
+    EXPECT_EQ(f.passphrase_loading, 1);
+    ASSERT_TRUE(until([&] { return f.passphrase_loading == 0; }));
+    EXPECT_EQ(f.baseline.passphrase_key, (home.path() / ".ssh" / "id_lab").string());
+}
+
 }  // namespace
