@@ -147,7 +147,7 @@ click_at 1100 45
 wait_for 15 config_says "\"host\":\"127.0.0.1\",\"port\":$port" || fail "Connect saved no host: $(cat "$root/config/config.json")"
 wait_for 15 logged "settings closed" || fail "Connect did not close the settings"
 wait_for 30 live_panes_are "$((before_panes + 1))" || fail "no SSH pane opened"
-ssh_pane="$(pane_ids | tail -1)"
+ssh_pane="$(pane_ids | grep -vx "$pane" | head -1)"
 logged_in() { lorv capture --plain "%$ssh_pane" 2>/dev/null | grep -q "REMOTE-42"; }
 type_line() { xdotool type --delay 30 "$1"; xdotool key Return; }
 until_holds logged_in type_line 'echo REMOTE-$((6*7))' || fail "the SSH tab did not log in: $(lorv capture --plain "%$ssh_pane")"
@@ -188,7 +188,9 @@ shoot "trigger-saved"
 xdotool key Escape
 wait_for 15 logged_times "settings closed" 3 || fail "Escape did not close the settings"
 got_secret() { lorv capture --plain "%$ssh_pane" 2>/dev/null | grep -q "GOT:tr1gger-secret"; }
-type_line 'read -rs -p "Stand-in password: " x; echo; echo "GOT:$x"'
-wait_for 20 got_secret || fail "the trigger typed no secret: $(lorv capture --plain "%$ssh_pane" | tail -5)"
+# The prompt's words are not in the typed line: its echo must not look like
+# the prompt.
+type_line 'p=Stand-in; read -rs -p "$p password:" x; echo; echo "GOT:$x"'
+wait_for 30 got_secret || fail "the trigger typed no secret: $(lorv capture --plain "%$ssh_pane" | tail -5)"
 shoot "trigger-fired"
 echo "session: ssh hosts passed"

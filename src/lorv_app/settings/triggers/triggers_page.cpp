@@ -71,6 +71,13 @@ void change_rules(App& app, const std::function<void(std::vector<PasswordTrigger
     lorv_app::config::ConfigSaver::of(app).flush(app);
 }
 
+// The form goes; the keyboard goes back to the search field (its input
+// held it), so Escape and typing still reach the overlay.
+void close_form(SettingsState& s, Window* w, App& app) {
+    s.trigger_form.reset();
+    if (const auto* input = s.search_input.read(app); input && w) input->focus(*w);
+}
+
 AnyElement list_view(PageScope& scope) {
     App& app = scope.app;
     const auto* c = config(app);
@@ -164,7 +171,7 @@ AnyElement form_view(PageScope& scope, TriggerForm& f) {
                                  .size(lorv::kit::ComponentSize::Small)
                                  .on_click([root](const ClickEvent&, Window&, App& a) {
                                      with_root(a, root, [&](RootView& r, RootCx&) {
-                                         if (SettingsState* s = settings_of(a, r.window_id())) s->trigger_form.reset();
+                                         if (SettingsState* s = settings_of(a, r.window_id())) close_form(*s, a.window(r.window_id()), a);
                                      });
                                  })));
     col.child(AnyElement(std::move(buttons)));
@@ -268,7 +275,7 @@ void save_trigger_form(RootView& root, Window& window, RootCx& cx) {
                    else all.push_back(rule);
                });
                log::info(kLog, "saved password trigger for credential {}", rule.credential);
-               if (SettingsState* s = settings_of(a, wid); s && s->trigger_form == form) s->trigger_form.reset();
+               if (SettingsState* s = settings_of(a, wid); s && s->trigger_form == form) close_form(*s, w, a);
                if (w) w->refresh();
            })
         .detach();
