@@ -28,17 +28,12 @@ namespace kc = lorv_core::config::keychain;
 
 class SshKeychainTest : public RootWindowTest {
 protected:
-    static void SetUpTestSuite() { session_ = new lorv_testing::SecretServiceSession(); }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
     lorv_testing::TempDir home;
     lorv_testing::ScopedEnv home_env{"HOME", home.path().c_str()};
     lorv_app::hosts::OsCredentialStore store;
 
     void SetUp() override {
-        ASSERT_TRUE(session_->ready()) << "no private Secret Service could be started";
+        ASSERT_TRUE(lorv_testing::shared_secret_service().ready()) << "no private Secret Service could be started";
         RootWindowTest::SetUp();
         st::install(app);
         lorv_app::config::ConfigSaver::of(app).write = [](const lorv_core::config::Config& c) { c.save(); };
@@ -70,9 +65,6 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
     const std::vector<sp::SshProfile>& profiles() { return config().ssh_profiles; }
-
-private:
-    inline static lorv_testing::SecretServiceSession* session_ = nullptr;
 };
 
 TEST_F(SshKeychainTest, APasswordIsKeptForItsEndpointAndFollowsAChangedPort) {
