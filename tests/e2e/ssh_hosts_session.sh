@@ -2,7 +2,8 @@
 # The SSH hosts and password-trigger pages in a whole session on a private
 # virtual display, with a private sshd on a loopback port and a private
 # Secret Service: a host for the sshd added in the form and connected from
-# it (an SSH tab opens and logs in with the key), a fixture ~/.ssh/config
+# it and from its row's menu (SSH tabs open and log in with the key), a
+# fixture ~/.ssh/config
 # imported from the list's menu, and a password trigger added whose secret
 # is typed into a stand-in prompt in the pane.
 #
@@ -165,10 +166,26 @@ config_says '"name":"relay"' || fail "the import made no jump host for relay"
 config_says '"group":"Importedfromssh_config"' || fail "the imported hosts are not in their group"
 sleep 0.5
 shoot "imported"
-xdotool key Escape
-sleep 0.3
+# 6. The saved host connected from its row's menu (a right click on the
+#    row, then Connect): a second SSH tab logs in as well.
+before_panes="$(live_panes)"
+click_row_menu() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    geometry "$win"
+    xdotool mousemove "$((X + 270))" "$((Y + 375))"
+    sleep 0.2
+    xdotool click 3
+    sleep 0.5
+    xdotool key Down Return
+}
+click_row_menu
+wait_for 30 live_panes_are "$((before_panes + 1))" || fail "Connect in the row's menu opened no SSH pane"
+row_pane="$(pane_ids | grep -vx -e "$pane" -e "$ssh_pane" | head -1)"
+row_logged_in() { lorv capture --plain "%$row_pane" 2>/dev/null | grep -q "ROW-7"; }
+until_holds row_logged_in type_line 'echo ROW-$((3+4))' || fail "the tab from the row did not log in: $(lorv capture --plain "%$row_pane")"
+shoot "row-connect-logged-in"
 
-# 6. A password trigger whose secret goes to the keyring and is typed into
+# 7. A password trigger whose secret goes to the keyring and is typed into
 #    a stand-in prompt.
 until_holds "logged_times settings.opened 3" open_settings || fail "the settings did not open a third time"
 click_at 100 245
@@ -187,10 +204,10 @@ sleep 0.5
 shoot "trigger-saved"
 xdotool key Escape
 wait_for 15 logged_times "settings closed" 3 || fail "Escape did not close the settings"
-got_secret() { lorv capture --plain "%$ssh_pane" 2>/dev/null | grep -q "GOT:tr1gger-secret"; }
+got_secret() { lorv capture --plain "%$row_pane" 2>/dev/null | grep -q "GOT:tr1gger-secret"; }
 # The prompt's words are not in the typed line: its echo must not look like
 # the prompt.
 type_line 'p=Stand-in; read -rs -p "$p password:" x; echo; echo "GOT:$x"'
-wait_for 30 got_secret || fail "the trigger typed no secret: $(lorv capture --plain "%$ssh_pane" | tail -5)"
+wait_for 30 got_secret || fail "the trigger typed no secret: $(lorv capture --plain "%$row_pane" | tail -5)"
 shoot "trigger-fired"
 echo "session: ssh hosts passed"
