@@ -3,9 +3,8 @@
 # virtual display, with a private sshd on a loopback port and a private
 # Secret Service: a host for the sshd added in the form and connected from
 # it and from its row's menu (SSH tabs open and log in with the key), a
-# fixture ~/.ssh/config
-# imported from the list's menu, and a password trigger added whose secret
-# is typed into a stand-in prompt in the pane.
+# fixture ~/.ssh/config imported from the list's menu, and a password
+# trigger added whose secret is typed into a stand-in prompt in the pane.
 #
 # Usage: ssh_hosts_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools, sshd or a keyring are missing.
