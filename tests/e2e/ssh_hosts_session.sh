@@ -17,6 +17,8 @@ done
 
 # shellcheck source=lib/session.sh
 . "$(dirname "$0")/lib/session.sh"
+# shellcheck source=lib/sshd.sh
+. "$(dirname "$0")/lib/sshd.sh"
 
 logged() { grep -q "$1" "$log"; }
 logged_times() { [ "$(grep -c "$1" "$log")" -ge "$2" ]; }
@@ -72,29 +74,7 @@ keyring_up() {
 wait_for 20 keyring_up || fail "the keyring's secrets service did not appear"
 
 # 2. The private sshd; the user's key is the default one of ~/.ssh.
-ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/host_key" || fail "ssh-keygen failed"
-ssh-keygen -q -t ed25519 -N '' -f "$HOME/.ssh/id_ed25519" || fail "ssh-keygen failed"
-cp "$HOME/.ssh/id_ed25519.pub" "$ssh_dir/authorized_keys"
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-cat >"$ssh_dir/sshd_config" <<CONF
-Port $port
-ListenAddress 127.0.0.1
-HostKey $ssh_dir/host_key
-PidFile $ssh_dir/sshd.pid
-AuthorizedKeysFile $ssh_dir/authorized_keys
-StrictModes no
-UsePAM no
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PubkeyAuthentication yes
-PermitRootLogin prohibit-password
-LogLevel ERROR
-SetEnv HOME=$HOME
-CONF
-/usr/sbin/sshd -D -e -f "$ssh_dir/sshd_config" 2>"$ssh_dir/sshd.log" &
-sshd_pid=$!
-sshd_listens() { python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)"; }
-wait_for 20 sshd_listens || fail "sshd did not listen: $(cat "$ssh_dir/sshd.log")"
+start_private_sshd "$ssh_dir" "$HOME/.ssh/id_ed25519"
 me="$(id -un)"
 # OpenSSH reads the configuration of the account's home, not of $HOME: the
 # ssh the panes run reads the session's own, as a user's ssh reads theirs.
