@@ -11,6 +11,7 @@
 #include "lorv_app/settings/pages/blocks.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 #include "lorv_app/settings/pages/recording.hpp"
+#include "lorv_app/settings/ssh/ssh_page.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -192,6 +193,7 @@ void install(App& app) {
     };
     install_reapply(app);
     appearance::install_appearance(app);
+    ssh::install_ssh_page(app);
 }
 
 }  // namespace lorv_app::settings

@@ -3,6 +3,8 @@
 #include "lorv_app/settings/appearance/page.hpp"
 #include "lorv_app/settings/page_hooks.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
+#include "lorv_app/settings/ssh/ssh_page.hpp"
+#include "lorv_app/settings/triggers/triggers_page.hpp"
 
 namespace lorv_app::settings {
 
@@ -15,14 +17,14 @@ using PageFn = AnyElement (*)(PageScope&);
 // Each page's body, in sidebar order; a page without one is empty.
 constexpr PageFn kPages[kSectionCount] = {
     appearance::render_settings_appearance,  // Appearance
-    pages::render_terminal_page,     // Terminal
-    pages::render_input_page,        // Input
-    nullptr,                         // SSH hosts
-    nullptr,                         // Password triggers
-    nullptr,                         // Agents
-    pages::render_window_tabs_page,  // Window & Tabs
-    pages::render_keybindings_page,  // Keybindings
-    pages::render_about_page,        // About
+    pages::render_terminal_page,             // Terminal
+    pages::render_input_page,                // Input
+    ssh::render_ssh_detail,                  // SSH hosts
+    triggers::render_triggers_page,          // Password triggers
+    nullptr,                                 // Agents
+    pages::render_window_tabs_page,          // Window & Tabs
+    pages::render_keybindings_page,          // Keybindings
+    pages::render_about_page,                // About
 };
 
 }  // namespace
