@@ -130,11 +130,11 @@ TEST(FileTreeEdits, InvalidateAllMarksEveryListingStale) {
     s.land(0, "/r", true, {});
     s.request_load(3, "/x");
     s.land(3, "/x", true, {});
-    const auto before = s.search_generation;
+    const auto before = s.search.generation;
     s.invalidate_all();
     EXPECT_TRUE(s.is_stale(0, "/r"));
     EXPECT_TRUE(s.is_stale(3, "/x"));
-    EXPECT_GT(s.search_generation, before);
+    EXPECT_GT(s.search.generation, before);
 }
 
 }  // namespace
