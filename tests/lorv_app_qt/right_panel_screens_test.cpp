@@ -2,6 +2,8 @@
 // the Info tab with the pane's session, processes and ports, in the light
 // and dark themes. The pictures are kept for a person to look at.
 
+#include "lorv_app/right_panel/file_tree/tree_ops.hpp"
+#include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_app/window/view/root_view.hpp"
@@ -92,6 +94,47 @@ TEST_F(PanelScreens, InfoTabWithProcessesAndPorts) {
         // The panel stands apart from the pane beside it.
         EXPECT_FALSE(testing::near(testing::pixel(image, 900, 300), testing::pixel(image, 300, 300), 2));
     });
+}
+
+// The Files tab over a listing: folders first, one open with its rows one
+// step in, an empty folder's placeholder, an ignored file, the selected row
+// and the inline input of a new file inside the open folder.
+TEST_F(PanelScreens, FilesTabWithAnOpenFolderAndANewFileInput) {
+    namespace ft = lorv_app::right_panel::file_tree;
+    in_both_themes(
+        [&] {
+            rp::install(*app);
+            show();
+            const std::string r = "/home/dev/site";
+            const auto tab = state.read(*app)->tabs[0].id;
+            root.update(*app, [&](rv::RootView& rv, ui::Context<rv::RootView>& cx) {
+                ft::FileTreeState& s = ft::tree_state_of(rv, *app);
+                auto& code = s.tabs[tab];
+                code.roots = {r};
+                code.expanded = {r + "/src", r + "/assets"};
+                code.selected = r + "/src/main.py";
+                const auto entry = [](const std::string& dir, const std::string& name, bool is_dir, bool ignored = false) {
+                    return ft::TreeEntry{name, dir + "/" + name, is_dir, ignored};
+                };
+                s.request_loads(0, code.roots, code.expanded);
+                s.land(0, r, true,
+                       {entry(r, "assets", true), entry(r, "node_modules", true, true), entry(r, "src", true),
+                        entry(r, "README.md", false), entry(r, "server.log", false, true)});
+                s.land(0, r + "/src", true,
+                       {entry(r + "/src", "handlers", true), entry(r + "/src", "main.py", false),
+                        entry(r + "/src", "settings.py", false)});
+                s.land(0, r + "/assets", true, {});
+                ft::begin_edit(rv, ft::EditKind::NewFile, r + "/src", true, window(), cx);
+            });
+            window().refresh();
+            testing::pump_for(300ms);
+            frame("files");
+        },
+        [](ui::App&, lorv_app::config::Config& c) {
+            c.right_panel_visible = true;
+            c.right_panel_tab = lorv_core::config::RightPanelTab::Files;
+            c.right_panel_width = 320;
+        });
 }
 
 }  // namespace

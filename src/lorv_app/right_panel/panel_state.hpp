@@ -42,12 +42,25 @@ struct InfoState {
     lorv::ui::ScrollHandle scroll;
 };
 
+// The panel's width while and after the user drags its edge: written on
+// every step, saved to the configuration when the drag ends.
+struct ResizeState {
+    std::optional<float> width;
+    bool dragging = false;
+    // What the last frame reserved beside the panel, and where it ended.
+    bool sidebar = false;
+    bool document = false;
+    float shown = 0;
+    std::optional<float> right_edge;
+};
+
 struct PanelState {
     PanelState();
     ~PanelState();
     InfoState info;
     std::unique_ptr<file_tree::FileTreeState> tree;
     lorv::ui::ScrollHandle tree_scroll;
+    ResizeState resize;
 };
 
 // The panel state of a window, made on first use.

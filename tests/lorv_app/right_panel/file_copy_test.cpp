@@ -93,7 +93,7 @@ TEST_F(LocalCopy, PlanningSkipsOrRefusesWhatCannotBeCopied) {
     write(dest / "already.txt", "here");
     fs::create_directories(src / "outer" / "inner");
     dest = src / "outer" / "inner";
-    auto r = drop({src / "outer", src / "outer" / "inner" / "missing", src / "one" / "x.txt", src / "two" / "x.txt"});
+    auto r = drop({src / "outer", src / "missing", src / "one" / "x.txt", src / "two" / "x.txt"});
     EXPECT_EQ(r.copied, std::vector<std::string>{"x.txt"});
     EXPECT_EQ(read(dest / "x.txt"), "first");
     EXPECT_EQ(reasons(r), (std::vector<std::string>{"outer: A folder cannot be copied into itself.",

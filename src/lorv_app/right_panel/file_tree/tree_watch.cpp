@@ -77,9 +77,9 @@ void forward(RootCx& cx, std::uint64_t host, std::weak_ptr<WatchSub> weak) {
         .detach();
 }
 
-void open_watch(RootView& root, const HostPtr& host, std::vector<std::string> dirs, RootCx& cx);
+void open_watch(const HostPtr& host, std::vector<std::string> dirs, RootCx& cx);
 
-void set_dirs(RootView& root, std::shared_ptr<WatchSub> sub, std::vector<std::string> dirs, RootCx& cx) {
+void set_dirs(std::shared_ptr<WatchSub> sub, std::vector<std::string> dirs, RootCx& cx) {
     lorv_app::hosts::HostOps::run_detached(
         lorv_app::hosts::poster_of(cx.app()), [sub, dirs] { return sub->handle->set_dirs(dirs); },
         land_with_root<lorv_core::base::Result<void>>(cx, [](RootView& r, RootCx& c, lorv_core::base::Result<void> done) {
@@ -89,12 +89,12 @@ void set_dirs(RootView& root, std::shared_ptr<WatchSub> sub, std::vector<std::st
             if (s.watch_again && s.watch_sub) {
                 s.watch_again = false;
                 s.watch_setting = true;
-                set_dirs(r, s.watch_sub, {s.watched.begin(), s.watched.end()}, c);
+                set_dirs(s.watch_sub, {s.watched.begin(), s.watched.end()}, c);
             }
         }));
 }
 
-void open_watch(RootView& root, const HostPtr& host, std::vector<std::string> dirs, RootCx& cx) {
+void open_watch(const HostPtr& host, std::vector<std::string> dirs, RootCx& cx) {
     const std::uint64_t id = host->id().value;
     lorv_app::hosts::HostOps::run_detached(
         lorv_app::hosts::poster_of(cx.app()),
@@ -146,12 +146,12 @@ void sync_watch(RootView& root, const HostPtr& host, RootCx& cx) {
             return;
         }
         s.watch_setting = true;
-        set_dirs(root, s.watch_sub, std::move(dirs), cx);
+        set_dirs(s.watch_sub, std::move(dirs), cx);
         return;
     }
     if (s.watch_opening) return;
     s.watch_opening = true;
-    open_watch(root, host, std::move(dirs), cx);
+    open_watch(host, std::move(dirs), cx);
 }
 
 void reload_shown(RootView& root, RootCx& cx) {
