@@ -153,7 +153,7 @@ shoot "docs-open-dark"
 # buttons): the pane's session, its process and its port.
 focus_pane_area "$win" 4
 xdotool key ctrl+u
-xdotool type --delay 20 "python3 -m http.server 48417 --bind 127.0.0.1"
+xdotool type --delay 20 "/usr/bin/python3 -m http.server 48417 --bind 127.0.0.1"
 xdotool key Return
 listening() { ss -ltn 2>/dev/null | grep -q "127.0.0.1:48417"; }
 wait_for 30 listening || fail "the web server did not start"

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "testing/scoped_env.hpp"
+#include "testing/support.hpp"
+
 namespace lorv::qt {
 namespace {
 
@@ -96,16 +101,23 @@ TEST_F(PanelScreens, InfoTabWithProcessesAndPorts) {
     });
 }
 
-// The Files tab over a listing: folders first, one open with its rows one
-// step in, an empty folder's placeholder, an ignored file, the selected row
-// and the inline input of a new file inside the open folder.
+// The Files tab over real files: folders first, one open with its rows one
+// step in, an empty folder's placeholder, ignored entries in italics, the
+// selected row and the inline input of a new file inside the open folder.
 TEST_F(PanelScreens, FilesTabWithAnOpenFolderAndANewFileInput) {
     namespace ft = lorv_app::right_panel::file_tree;
+    namespace fs = std::filesystem;
+    lorv_testing::TempDir tmp;
+    const fs::path site = tmp.path() / "site";
+    for (const char* dir : {"assets", "node_modules", "src/handlers"}) fs::create_directories(site / dir);
+    for (const char* f : {"README.md", "server.log", "src/main.py", "src/settings.py"}) std::ofstream(site / f) << "x\n";
+    std::ofstream(site / ".gitignore") << "node_modules/\n*.log\n";
+    lorv_testing::ScopedEnv home("HOME", site.string());
+    const std::string r = site.string();
     in_both_themes(
         [&] {
             rp::install(*app);
             show();
-            const std::string r = "/home/dev/site";
             const auto tab = state.read(*app)->tabs[0].id;
             root.update(*app, [&](rv::RootView& rv, ui::Context<rv::RootView>& cx) {
                 ft::FileTreeState& s = ft::tree_state_of(rv, *app);
@@ -113,19 +125,15 @@ TEST_F(PanelScreens, FilesTabWithAnOpenFolderAndANewFileInput) {
                 code.roots = {r};
                 code.expanded = {r + "/src", r + "/assets"};
                 code.selected = r + "/src/main.py";
-                const auto entry = [](const std::string& dir, const std::string& name, bool is_dir, bool ignored = false) {
-                    return ft::TreeEntry{name, dir + "/" + name, is_dir, ignored};
-                };
-                s.request_loads(0, code.roots, code.expanded);
-                s.land(0, r, true,
-                       {entry(r, "assets", true), entry(r, "node_modules", true, true), entry(r, "src", true),
-                        entry(r, "README.md", false), entry(r, "server.log", false, true)});
-                s.land(0, r + "/src", true,
-                       {entry(r + "/src", "handlers", true), entry(r + "/src", "main.py", false),
-                        entry(r + "/src", "settings.py", false)});
-                s.land(0, r + "/assets", true, {});
                 ft::begin_edit(rv, ft::EditKind::NewFile, r + "/src", true, window(), cx);
             });
+            ASSERT_TRUE(testing::wait_until([&] {
+                window().refresh();
+                testing::pump_for(50ms);
+                const auto* root_view = root.read(*app);
+                auto& s = ft::tree_state_of(*const_cast<rv::RootView*>(root_view), *app);
+                return s.listing(0, r + "/src") && s.listing(0, r + "/assets") && s.listing(0, r);
+            }, 10s));
             window().refresh();
             testing::pump_for(300ms);
             frame("files");

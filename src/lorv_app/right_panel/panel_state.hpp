@@ -13,7 +13,19 @@
 #include "lorv_app/right_panel/info_query.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
+namespace lorv_core::git::status {
+struct StatusIndex;
+}
+
 namespace lorv_app::right_panel {
+
+// What the panel reads of the source-control data, handed in by the
+// application: the status index it holds for a repository of a machine.
+struct PanelFeeds {
+    std::function<std::shared_ptr<const lorv_core::git::status::StatusIndex>(lorv::ui::App&, std::uint64_t host,
+                                                                            const std::string& root)>
+        status_index;
+};
 
 namespace file_tree {
 class FileTreeState;
@@ -47,11 +59,10 @@ struct InfoState {
 struct ResizeState {
     std::optional<float> width;
     bool dragging = false;
-    // What the last frame reserved beside the panel, and where it ended.
+    // What the last frame reserved beside the panel, and what it showed.
     bool sidebar = false;
     bool document = false;
     float shown = 0;
-    std::optional<float> right_edge;
 };
 
 struct PanelState {

@@ -68,7 +68,8 @@ std::optional<AnyElement> panel_body(RootView& root, Window& window, Context<Roo
     return std::nullopt;
 }
 
-void install(App& app) {
+void install(App& app, PanelFeeds feeds) {
+    app.set_global(std::move(feeds));
     auto& slots = lorv_app::window::view::Slots::of(app);
     slots.right_panel_tabs = panel_tab_buttons;
     slots.right_panel_body = panel_body;

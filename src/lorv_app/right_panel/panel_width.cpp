@@ -44,23 +44,21 @@ AnyElement panel_edge(RootView& root, Window& window, Context<RootView>& cx) {
         panel_state(a, id).resize.dragging = true;
         w.refresh();
     });
-    // The panel's right edge, for the width under the pointer.
-    handle.on_paint_bounds([id](Bounds b, Window& w, App& a) {
-        ResizeState& r = panel_state(a, id).resize;
-        r.right_edge = b.left() + 4 + r.shown;
-        if (!r.dragging) return;
-        w.on_mouse_event<MouseMoveEvent>([id](const MouseMoveEvent& e, DispatchPhase, Window& win, App& a2) {
-            ResizeState& st = panel_state(a2, id).resize;
-            if (!st.dragging || !st.right_edge) return;
-            const float max = right_panel_max(win.viewport_size().width, st.sidebar, st.document);
-            st.width = std::min(std::max(*st.right_edge - e.position.x, kPanelMin), max);
+    // While dragging, the pointer's distance from the window's right edge
+    // (where the panel ends) is the width.
+    if (p.resize.dragging)
+        window.on_mouse_event<MouseMoveEvent>([id](const MouseMoveEvent& e, DispatchPhase phase, Window& win, App& a) {
+            ResizeState& st = panel_state(a, id).resize;
+            if (!st.dragging || phase != DispatchPhase::Capture) return;
+            const float viewport = win.viewport_size().width;
+            const float max = right_panel_max(viewport, st.sidebar, st.document);
+            st.width = std::min(std::max(viewport - e.position.x, kPanelMin), max);
             win.refresh();
         });
-    });
     if (p.resize.dragging)
-        window.on_mouse_event<MouseUpEvent>([id](const MouseUpEvent&, DispatchPhase, Window& w, App& a) {
+        window.on_mouse_event<MouseUpEvent>([id](const MouseUpEvent&, DispatchPhase phase, Window& w, App& a) {
             ResizeState& st = panel_state(a, id).resize;
-            if (!st.dragging) return;
+            if (!st.dragging || phase != DispatchPhase::Capture) return;
             st.dragging = false;
             const auto* c = lorv_app::window::view::config_of(a);
             if (st.width && c && c->right_panel_width != *st.width)

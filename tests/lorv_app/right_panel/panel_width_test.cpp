@@ -30,3 +30,41 @@ TEST(RightPanelWidth, TheChosenWidthIsKeptInsideTheRoomLeft) {
 }
 
 }  // namespace
+
+#include "files_fixture.hpp"
+#include "lorv_app/right_panel/panel_state.hpp"
+
+namespace {
+
+using namespace files_testing;
+
+class PanelEdgeTest : public FilesWindowTest {};
+
+TEST_F(PanelEdgeTest, DraggingTheEdgeResizesWithinTheRoomAndSavesOnRelease) {
+    tw().simulate_resize({1400, 600});
+    on_state([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(home.string(), sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    on_root([](rv::RootView& r, auto& cx) { r.set_right_panel_tab(lorv_core::config::RightPanelTab::Info, cx); });
+    const float chosen = config().right_panel_width;
+    ASSERT_EQ(view().right_panel_now, chosen);
+    const float edge = 1400 - chosen;
+    press({edge, 200});
+    move({edge - 50, 200}, MouseButton::Left);
+    EXPECT_EQ(view().right_panel_now, chosen + 50);
+    // Not written while dragging.
+    EXPECT_EQ(config().right_panel_width, chosen);
+    // 1400 - 360 for the terminals - 180 for the tab sidebar, at the most.
+    move({100, 200}, MouseButton::Left);
+    EXPECT_EQ(view().right_panel_now, 700.f);
+    release({100, 200});
+    EXPECT_EQ(config().right_panel_width, 700.f);
+    // After the drag the pointer moves freely; a smaller window shows less.
+    move({300, 200});
+    EXPECT_EQ(view().right_panel_now, 700.f);
+    tw().simulate_resize({800, 600});
+    frame();
+    EXPECT_EQ(view().right_panel_now, 260.f);
+    EXPECT_EQ(config().right_panel_width, 700.f);
+}
+
+}  // namespace

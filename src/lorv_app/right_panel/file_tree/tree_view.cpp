@@ -4,6 +4,7 @@
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/right_panel/file_tree/context_menu.hpp"
+#include "lorv_app/right_panel/file_tree/git_badges.hpp"
 #include "lorv_app/right_panel/file_tree/open_file.hpp"
 #include "lorv_app/right_panel/file_tree/tree_watch.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
@@ -174,7 +175,37 @@ struct RowContext {
     const TabCode* code = nullptr;
     const FileTreeState* state = nullptr;
     bool is_local = false;
+    RootIndexes indexes;
 };
+
+Hsla status_color(std::uint8_t code, const lorv::kit::Theme& th) {
+    switch (code) {
+        case 0: return th.color(Slot::MutedForeground).opacity(0.7f);
+        case 1:
+        case 2: return th.color(Slot::SuccessForeground);
+        case 3: return th.color(Slot::WarningForeground);
+        case 4: return th.color(Slot::InfoForeground);
+        case 6: return th.color(Slot::DangerForeground);
+        default: return th.color(Slot::MutedForeground);
+    }
+}
+
+// The status letter in a cell of its own at the row's end.
+AnyElement git_badge(const std::string& letter, Hsla color, const lorv::kit::Theme& th) {
+    return AnyElement(div().w(px(14)).flex_none().text_center().text_size(rems(0.6875f)).font_weight(600)
+                          .font_family(th.mono_font_family).text_color(color).child(letter));
+}
+
+// The statuses the source-control data holds for the tab's repositories.
+RootIndexes root_indexes(App& app, std::uint64_t host, const std::vector<std::string>& roots) {
+    RootIndexes out;
+    const auto* feeds = app.try_global<PanelFeeds>();
+    if (!feeds || !feeds->status_index) return out;
+    for (const auto& r : roots)
+        if (auto index = feeds->status_index(app, host, r)) out.emplace_back(r, std::move(index));
+    order_innermost_first(out);
+    return out;
+}
 
 void row_elements(const TreeRow& row, std::size_t index, const RowContext& rc, Context<RootView>& cx,
                   std::vector<AnyElement>& out) {
@@ -194,6 +225,7 @@ void row_elements(const TreeRow& row, std::size_t index, const RowContext& rc, C
         return;
     }
     const TreeEdit* edit = rc.state->edit ? &*rc.state->edit : nullptr;
+    const RowGitStatus status = row_status(row, rc.indexes);
     const bool selected = rc.code && rc.code->selected == row.path;
     const Hsla hover = th.color(Slot::ListHoverBackground);
     auto el = div().id(ElementId(row.path)).flex().flex_row().items_center().gap(rems(0.25f)).pt(rems(0.25f)).pb(rems(0.25f))
@@ -207,10 +239,14 @@ void row_elements(const TreeRow& row, std::size_t index, const RowContext& rc, C
     } else {
         auto name = div().flex_grow(1).min_w(px(0)).truncate().text_size(rems(0.875f)).text_color(muted);
         if (row.ignored) name.italic().text_color(muted.opacity(0.7f));
+        if (status.code != 255) name.text_color(status_color(status.code, th));
+        if (status.code == 5) name.line_through();
         if (row.is_root) name.font_weight(500);
+        else if (status.code == 6) name.font_weight(600);
         name.child(row.name);
         el.child(AnyElement(std::move(name)));
     }
+    if (!status.letter.empty()) el.child(git_badge(status.letter, status_color(status.code, th), th));
     el.on_mouse_down(MouseButton::Left, [weak = cx.weak_entity(), path = row.path, is_dir = row.is_dir](
                                             const MouseDownEvent&, Window& w, App& a) {
         weak.update(a, [&](RootView& r, Context<RootView>& c) {
@@ -443,7 +479,7 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
         list.child(div().p_y(rems(1)).p_x(rems(0.75f)).text_size(rems(0.75f)).text_color(th.color(Slot::MutedForeground))
                        .child(std::move(hint)));
     } else {
-        const RowContext rc{code, &s, id == 0};
+        const RowContext rc{code, &s, id == 0, root_indexes(app, id, code->roots)};
         std::vector<AnyElement> elements;
         for (std::size_t i = 0; i < rows.size(); ++i) row_elements(rows[i], i, rc, cx, elements);
         for (auto& e : elements) list.child(std::move(e));
