@@ -39,7 +39,7 @@ geometry "$win"
 panel_x=$((X + WIDTH - 320))
 # Rows of the tree: below the 40 px title strip and the 30 px search
 # row, one every $row px.
-row=24
+row=26
 row_y() { echo $((Y + 70 + row * $1 + row / 2)); }
 click_row() {
     xdotool mousemove "$((panel_x + 60))" "$(row_y "$1")"
@@ -110,7 +110,6 @@ xdotool key Return
 sleep 1.5
 shoot "rename-refused-light"
 [ -f "$HOME/readme.txt" ] || fail "the refused rename lost readme.txt"
-grep -q "Could not rename readme.txt" "$log" 2>/dev/null || true
 
 # 7. Delete touched.txt (row 5) behind its prompt: Cancel is first, Delete second.
 first="$win"
@@ -127,7 +126,13 @@ xdotool key Tab space
 wait_for 20 sh -c "! test -e '$HOME/touched.txt'" || fail "Delete did not remove touched.txt"
 geometry "$win"
 
-# 8. The "made" row (2) dragged into the pane types its quoted path.
+# 8. The "made" row (2) dragged into the pane types its quoted path. The
+# window gets the focus back from the prompt first (a press that only
+# activates the window does nothing else).
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool mousemove "$((panel_x + 60))" "$((Y + HEIGHT - 40))"
+xdotool click 1
+sleep 0.3
 xdotool mousemove "$((panel_x + 60))" "$(row_y 2)"
 sleep 0.2
 xdotool mousedown 1
@@ -147,7 +152,7 @@ bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
 sed -i 's/"theme_preset": *"light"/"theme_preset": "dark"/' "$config"
 wait_for 30 region_changed "$X" "$Y" "$WIDTH" 40 "$bar" || fail "the dark theme did not reach the window"
 sleep 0.5
-shoot "docs-open-dark"
+shoot "files-dark"
 
 # 10. A web server in the pane, and the Info tab (the first of the panel's
 # buttons): the pane's session, its process and its port.

@@ -225,6 +225,19 @@ TEST_F(TreeOpsTest, PathsGoToThePaneQuotedAndNamesWithControlCharactersNever) {
     EXPECT_EQ(screen(const_cast<pane_testing::pt::RemoteTerminal&>(rt)).find("ctl"), std::string::npos);
 }
 
+TEST_F(TreeOpsTest, ARowDraggedIntoThePaneTypesItsQuotedPath) {
+    fs::create_directories(work / "two words");
+    ASSERT_TRUE(until([&] { return drawn("two words").has_value(); }));
+    auto& rt = const_cast<pane_testing::pt::RemoteTerminal&>(st().tabs[0].pane.terminals()[0].read(app)->terminal);
+    const auto at = *drawn("two words");
+    press({at.x + 2, at.y + 4});
+    for (float dx : {5.f, 20.f, 80.f, 200.f}) move({at.x + 2 - dx, at.y + 4}, MouseButton::Left);
+    move({350, 200}, MouseButton::Left);
+    EXPECT_TRUE(app.active_drag());
+    release({350, 200});
+    ASSERT_TRUE(shows(rt, "words'"));
+}
+
 std::vector<std::string> labels(const lorv::kit::PopupMenu& m) {
     std::vector<std::string> out;
     for (const auto& e : m.entries()) out.push_back(e.kind == lorv::kit::MenuEntry::Kind::Separator ? "-" : e.item.label);
