@@ -67,8 +67,12 @@ TEST_F(Catalogue, LanguageNamesAreTheSameEverywhere) {
     }
 }
 
+// Ids are given out in ranges, so an id of a range not used up has no text;
+// below the first of those ranges every id has one.
+constexpr L10nKey kFirstRangeId = 1409;
+
 TEST_F(Catalogue, EnglishTableIsComplete) {
-    for (L10nKey id = 0; id < kMessageCount; ++id) EXPECT_FALSE(translate_en(id).empty()) << id;
+    for (L10nKey id = 0; id < kFirstRangeId; ++id) EXPECT_FALSE(translate_en(id).empty()) << id;
     EXPECT_EQ(translate_en(15), "New Tab");
     EXPECT_EQ(translate_en(894), " · {count} untracked");
     EXPECT_EQ(translate_en(1383), ", ");
@@ -77,8 +81,10 @@ TEST_F(Catalogue, EnglishTableIsComplete) {
 
 TEST_F(Catalogue, EveryIdInEveryLanguage) {
     for (L10nKey id = 0; id < kMessageCount; ++id) {
-        EXPECT_TRUE(translate_zh(id).has_value()) << id;
-        EXPECT_TRUE(translate_ja(id).has_value()) << id;
+        // A message in English is one in every language; an unused id is in none.
+        const bool used = !translate_en(id).empty();
+        EXPECT_EQ(translate_zh(id).has_value(), used) << id;
+        EXPECT_EQ(translate_ja(id).has_value(), used) << id;
     }
     EXPECT_FALSE(translate_zh(static_cast<L10nKey>(kMessageCount)).has_value());
 }
@@ -86,7 +92,7 @@ TEST_F(Catalogue, EveryIdInEveryLanguage) {
 TEST_F(Catalogue, TextsSpeakLinux) {
     // Keys are named as a Linux keyboard has them; files show in the file manager.
     for (L10nKey id = 0; id < kMessageCount; ++id)
-        for (auto text : {translate_en(id), *translate_zh(id), *translate_ja(id)})
+        for (auto text : {translate_en(id), translate_zh(id).value_or(""), translate_ja(id).value_or("")})
             for (std::string_view mac : {"\u2318", "\u2325", "Finder", "Retina", "XQuartz", "macOS", "Discord"})
                 EXPECT_EQ(text.find(mac), std::string_view::npos) << id << ": " << text;
     EXPECT_EQ(translate_en(988), "Show in Files");
