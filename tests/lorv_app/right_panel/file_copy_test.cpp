@@ -4,8 +4,11 @@
 // a replacement swaps in only a finished copy and puts the old item back
 // when the swap fails, and what cannot go to another machine (too large, a
 // name that is not UTF-8, a link to a folder) is reported as a failure.
+// The tree's listing of the other machine is read, rolled back and watched
+// through the same server.
 
 #include "lorv_app/right_panel/file_tree/file_copy.hpp"
+#include "lorv_app/right_panel/file_tree/tree_state.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -273,6 +276,49 @@ TEST_F(RemoteCopy, FilesAndFoldersArriveAndWhatCannotGoIsReported) {
     auto local = drop({src / "big.bin"});
     EXPECT_EQ(local.copied, std::vector<std::string>{"big.bin"});
     EXPECT_EQ(fs::file_size(dest / "big.bin"), ft::kRemoteCopyLimit + 1);
+}
+
+// The tree's bookkeeping over the other machine: a listing read through it,
+// a refused rename rolled back to what the machine holds, and a change
+// reported by its watch making the folder stale.
+TEST_F(RemoteCopy, ATreeOfTheOtherMachineIsListedRolledBackAndWatched) {
+    write(dest / "a.txt", "a");
+    write(dest / "b.txt", "b");
+    const std::string dir = dest.string();
+    const std::uint64_t id = remote->id().value;
+    ft::FileTreeState s;
+    const auto load = [&] {
+        auto entries = remote->read_dir(dir, dir);
+        EXPECT_TRUE(entries) << entries.error().to_string();
+        std::vector<ft::TreeEntry> out;
+        for (auto& e : *entries) out.push_back({e.name, remote->join(dir, e.name), e.is_dir, e.ignored});
+        return s.land(id, dir, true, std::move(out));
+    };
+    ASSERT_TRUE(s.request_load(id, dir));
+    load();
+    ASSERT_EQ(s.listing(id, dir)->size(), 2u);
+    // A rename onto a taken name shows at once, is refused, and is forgotten.
+    s.optimistic(id, dir, ft::TreeChange::Rename, {"a.txt", dir + "/a.txt", false, false}, dir + "/b.txt");
+    EXPECT_EQ(s.listing(id, dir)->size(), 2u);
+    ASSERT_FALSE(remote->rename(dir + "/b.txt", dir + "/a.txt"));
+    s.rollback(id, dir);
+    ASSERT_TRUE(s.request_load(id, dir));
+    load();
+    std::vector<std::string> names;
+    for (const auto& e : *s.listing(id, dir)) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(read(dest / "a.txt"), "a");
+    // The machine's watch reports a new file; its folder goes stale.
+    auto sub = remote->watch({dir});
+    ASSERT_TRUE(sub) << sub.error().to_string();
+    ASSERT_TRUE(remote->create_file_new(dir + "/c.txt"));
+    std::vector<std::string> changed;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (changed.empty() && std::chrono::steady_clock::now() < until)
+        if (auto batch = sub->batches.recv_until(until)) changed = *batch;
+    ASSERT_FALSE(changed.empty());
+    EXPECT_TRUE(s.apply_changes(id, changed, true, true).reload);
+    EXPECT_TRUE(s.request_load(id, dir));
 }
 
 }  // namespace
