@@ -112,7 +112,11 @@ void start_interface(App& app, HandOver h) {
     lorv_app::agents::install(app);
     seams.remote.install_event_observer(app);
     install_local_link(app, h.urls);
-    right_panel::install(app);
+    // The file tree colours its rows from the source control's statuses.
+    right_panel::install(app, {[](App& a, std::uint64_t host, const std::string& root) {
+                              const auto* index = scm::data(a).indexes.get(scm::HostId{host}, root);
+                              return index ? *index : nullptr;
+                          }});
     // 20. The first window. A URL handed to a new process goes to the URL
     // task; a folder opens as the window's starting directory.
     std::optional<std::filesystem::path> start_dir;

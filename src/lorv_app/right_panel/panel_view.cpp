@@ -3,6 +3,7 @@
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/info_loop.hpp"
 #include "lorv_app/right_panel/info_view.hpp"
+#include "lorv_app/right_panel/panel_width.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/slots.hpp"
@@ -69,10 +70,15 @@ std::optional<AnyElement> panel_body(RootView& root, Window& window, Context<Roo
     return std::nullopt;
 }
 
-void install(App& app) {
+void install(App& app, PanelFeeds feeds) {
+    app.set_global(std::move(feeds));
     auto& slots = lorv_app::window::view::Slots::of(app);
     slots.right_panel_tabs = panel_tab_buttons;
     slots.right_panel_body = panel_body;
+    slots.right_panel_width = panel_width;
+    slots.right_panel_edge = [](RootView& r, Window& w, Context<RootView>& cx) -> std::optional<AnyElement> {
+        return panel_edge(r, w, cx);
+    };
 }
 
 }  // namespace lorv_app::right_panel

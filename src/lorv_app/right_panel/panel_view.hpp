@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 
 namespace lorv_app::right_panel {
@@ -16,6 +17,6 @@ lorv::ui::AnyElement panel_tab_buttons(lorv_app::window::view::RootView& root, l
 std::optional<lorv::ui::AnyElement> panel_body(lorv_app::window::view::RootView& root, lorv::ui::Window& window,
                                                lorv::ui::Context<lorv_app::window::view::RootView>& cx);
 
-void install(lorv::ui::App& app);
+void install(lorv::ui::App& app, PanelFeeds feeds = {});
 
 }  // namespace lorv_app::right_panel

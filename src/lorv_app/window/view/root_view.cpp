@@ -215,7 +215,8 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
                      .flex()
                      .flex_col()
                      .flex_none()
-                     .w(px(kRightPanelWidth))
+                     .w(px(right_panel_now))
+                     .position_relative()
                      .h_full()
                      .bg(theme::workspace_surface_color(app))
                      .border_l(1)
@@ -223,6 +224,8 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
                      .child(AnyElement(std::move(titlebar)));
     if (auto body = Slots::of(app).right_panel_body; body)
         if (auto e = body(*this, window, cx)) panel.child(AnyElement(div().flex_grow(1).min_h(px(0)).overflow_hidden().child(std::move(*e))));
+    if (auto edge = Slots::of(app).right_panel_edge; edge)
+        if (auto e = edge(*this, window, cx)) panel.child(std::move(*e));
     return AnyElement(std::move(panel));
 }
 
