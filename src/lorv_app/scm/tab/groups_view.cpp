@@ -99,12 +99,12 @@ lorv::kit::PopupMenu row_menu(lorv::kit::PopupMenu m, const RowCapture& c) {
     return std::move(m);
 }
 
-AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, RootView& root, App& app) {
+AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, App& app) {
     const Look& l = shown.look;
     const std::string gname(group_name(g));
     const std::string id = "scm-row-" + gname + "-" + e.path.text;
     const RowCapture cap{shown.repo, e.path.text, e.path.lossy, g, shown.root};
-    const bool selected = diff_shows(root, app, shown.repo, source_of(g), e.path.text);
+    const bool selected = diff_shows(shown.overlay, shown.repo, source_of(g), e.path.text);
     const Letter letter = letter_for(g, e);
     const auto parts = split_path(e.path.text);
     const bool deleted = letter.letter == 'D';
@@ -175,7 +175,7 @@ AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vect
 
 }  // namespace
 
-AnyElement scm_groups(ScmPanelState& s, const Shown& shown, RootView& root, App& app) {
+AnyElement scm_groups(ScmPanelState& s, const Shown& shown, App& app) {
     const auto& status = *shown.status;
     auto col = div().id("scm-groups").flex().flex_col().p_x(px(8)).pt(px(2)).pb(px(2));
     for (ScmGroup g : kGroups) {
@@ -185,7 +185,7 @@ AnyElement scm_groups(ScmPanelState& s, const Shown& shown, RootView& root, App&
         col.child(group_header(g, idx.size(), collapsed, actionable_paths(status, idx), shown, app));
         if (collapsed) continue;
         const std::size_t shown_rows = std::min(idx.size(), kRowLimit);
-        for (std::size_t i = 0; i < shown_rows; ++i) col.child(file_row(status.entries[idx[i]], g, shown, root, app));
+        for (std::size_t i = 0; i < shown_rows; ++i) col.child(file_row(status.entries[idx[i]], g, shown, app));
         if (idx.size() > kRowLimit) col.child(scm_note(i18n::t_plural(msg::ScmMoreChangedFiles, idx.size() - kRowLimit), app));
     }
     if (status.truncated)
