@@ -1,8 +1,8 @@
 // The Source Control tab's frame with 300 rows in each of its four groups
 // (conflicted, staged, changed, untracked, all open): element tree, layout
 // and scene of the panel's body, 320 px wide and 700 px high, drawn on the
-// framework's test platform. Every row is built each frame; the 300-row
-// cap is what bounds it.
+// framework's test platform. Only the rows in the body's view are built,
+// spacers standing for the rest; a frame scrolled half-way is timed too.
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +50,8 @@ void BM_PanelFrame300RowsPerGroup(benchmark::State& state) {
                            tab::look_of(app), {}, std::nullopt};
     auto view = app.new_entity<FnView>([&](Context<FnView>&) {
         return FnView{[&](Window&, Context<FnView>& cx) {
-            return AnyElement(div().w(px(320)).h(px(700)).overflow_y_scroll().child(tab::scm_groups(panel, shown, cx.app())));
+            return AnyElement(div().w(px(320)).h(px(700)).overflow_y_scroll().track_scroll(panel.body_scroll)
+                                  .child(tab::scm_groups(panel, shown, cx.app())));
         }};
     });
     WindowOptions o;
@@ -58,12 +59,16 @@ void BM_PanelFrame300RowsPerGroup(benchmark::State& state) {
     const WindowId id = app.open_window(o, [&](Window&, App&) { return AnyView(view); });
     platform.run_until_parked();
     Window& w = *app.window(id);
+    if (state.range(0)) {
+        panel.body_scroll.set_offset({0, -15000});
+        w.draw();
+    }
     for (auto _ : state) {
         w.draw();
         benchmark::DoNotOptimize(w.last_scene().size());
     }
     state.counters["primitives"] = double(w.last_scene().size());
 }
-BENCHMARK(BM_PanelFrame300RowsPerGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelFrame300RowsPerGroup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
