@@ -74,6 +74,9 @@ const std::string& diff_repo() {
 }
 
 void BM_ScmRefresh10kModified(benchmark::State& state) {
+    // The repository is made before the clock runs: its 20 000 file writes
+    // and commit are no part of a refresh.
+    (void)status_repo();
     for (auto _ : state) {
         auto st = gs::probe_status(local_host(), status_repo());
         if (!st) state.SkipWithError("status failed");
@@ -84,12 +87,14 @@ void BM_ScmRefresh10kModified(benchmark::State& state) {
 BENCHMARK(BM_ScmRefresh10kModified)->Unit(benchmark::kMillisecond);
 
 void BM_GitStatus10kModified(benchmark::State& state) {
+    (void)status_repo();
     for (auto _ : state)
         benchmark::DoNotOptimize(local_host().git(status_repo(), {"status", "--porcelain=v2", "-z"}));
 }
 BENCHMARK(BM_GitStatus10kModified)->Unit(benchmark::kMillisecond);
 
 void BM_DiffProbeAndRows20kLines(benchmark::State& state) {
+    (void)diff_repo();
     for (auto _ : state) {
         auto out = lorv_app::diff::run_diff_probe(local_host(), diff_repo(), gd::DiffSource{gd::DiffSource::Worktree{}});
         if (!out.snapshot) state.SkipWithError("diff failed");
@@ -101,6 +106,7 @@ void BM_DiffProbeAndRows20kLines(benchmark::State& state) {
 BENCHMARK(BM_DiffProbeAndRows20kLines)->Unit(benchmark::kMillisecond);
 
 void BM_GitDiff20kLines(benchmark::State& state) {
+    (void)diff_repo();
     for (auto _ : state) benchmark::DoNotOptimize(local_host().git(diff_repo(), {"diff", "--no-color", "-U3"}));
 }
 BENCHMARK(BM_GitDiff20kLines)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
 #include <limits>
 
 #include "lorv_core/git/git.hpp"
@@ -434,6 +435,8 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
     CommitPage page;
     page.scope = scope;
     page.page_size = std::clamp<std::uint32_t>(page_size, 1, kMaxPage);
+    // The refs do not depend on the log: they are read while it runs.
+    auto refs_later = std::async(std::launch::async, [&host, &dir] { return for_each_ref(host, dir); });
 
     std::vector<std::string> starts;
     switch (scope.kind) {
@@ -480,7 +483,7 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
         for (const auto& e : row.edges) page.width = std::max<std::uint16_t>(page.width, static_cast<std::uint16_t>(e.lane + 1));
     }
 
-    auto refs = for_each_ref(host, dir);
+    auto refs = refs_later.get();
     for (auto& c : page.commits) {
         auto it = refs.find(c.hash);
         if (it != refs.end()) {

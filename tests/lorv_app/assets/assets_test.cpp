@@ -13,9 +13,9 @@ namespace {
 
 std::string text(const Assets::Bytes& b) { return std::string(b.begin(), b.end()); }
 
-TEST(Assets, FortySevenOwnIconsAndTheApplicationIcon) {
+TEST(Assets, FortyNineOwnIconsAndTheApplicationIcon) {
     auto paths = own_paths();
-    EXPECT_EQ(paths.size(), 48u);
+    EXPECT_EQ(paths.size(), 50u);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "app/lorv.svg"), 1);
     EXPECT_EQ(std::count_if(paths.begin(), paths.end(), [](const std::string& p) { return p.starts_with("icons/agents/"); }), 17);
     Assets a;

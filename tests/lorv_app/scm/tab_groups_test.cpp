@@ -149,3 +149,45 @@ TEST(ScmTabQuestions, DestructiveOperationsAskWithTheirTextsOthersRunAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lorv_app::scm::tab;
+namespace gs = lorv_core::git::status;
+
+TEST(ScmTabList, OnlyTheItemsInViewAreBuiltAndSpacersKeepTheHeight) {
+    gs::WorkingTreeStatus st;
+    for (int i = 0; i < 301; ++i) {
+        gs::StatusEntry e;
+        e.path = {"f" + std::to_string(i), false};
+        e.y = gs::ChangeCode::Modified;
+        st.entries.push_back(e);
+    }
+    st.truncated = true;
+    const auto items = group_items(st, {}, {});
+    // A header, 300 rows, the note of the one left out, the truncation note.
+    ASSERT_EQ(items.size(), 1u + 300 + 1 + 1);
+    EXPECT_EQ(items.front().kind, GroupItem::Kind::Header);
+    EXPECT_EQ(items.front().count, 301u);
+    EXPECT_EQ(items[300].kind, GroupItem::Kind::Row);
+    EXPECT_EQ(items[301].kind, GroupItem::Kind::MoreNote);
+    EXPECT_EQ(items[302].kind, GroupItem::Kind::TruncatedNote);
+    EXPECT_EQ(items[301].count, 1u);
+    float total = 0;
+    for (const auto& it : items) total += item_height(it);
+    for (float top : {0.f, 1000.f, total}) {
+        const auto w = item_window(items, top, 500);
+        EXPECT_LT(w.end - w.first, 60u) << "a view's worth and its margins, not 303 items";
+        float built = 0;
+        for (std::size_t i = w.first; i < w.end; ++i) built += item_height(items[i]);
+        EXPECT_FLOAT_EQ(w.before + built + w.after, total) << top;
+    }
+    EXPECT_EQ(item_window(items, 0, 500).first, 0u);
+    EXPECT_EQ(item_window(items, total, 500).end, items.size()) << "the end shows the notes";
+    // A folded group is its header alone.
+    std::set<ScmGroup> overrides, collapsed;
+    toggle_group(ScmGroup::Changes, 301, overrides, collapsed);
+    EXPECT_EQ(group_items(st, overrides, collapsed).size(), 2u);
+}
+
+}  // namespace

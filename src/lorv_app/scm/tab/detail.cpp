@@ -140,7 +140,7 @@ AnyElement parents(const CommitDetailView& d, const glog::Commit& c, const Shown
     return AnyElement(std::move(row));
 }
 
-AnyElement file_list(const CommitDetailView& d, const Shown& shown, RootView& root, App& app) {
+AnyElement file_list(const CommitDetailView& d, const Shown& shown) {
     const Look& l = shown.look;
     const auto& files = *d.files;
     const auto totals = line_totals(files);
@@ -157,7 +157,7 @@ AnyElement file_list(const CommitDetailView& d, const Shown& shown, RootView& ro
         const Letter letter = commit_file_letter(f.status);
         const auto parts = split_path(f.path);
         const bool deleted = letter.letter == 'D';
-        const bool selected = diff_shows(root, app, d.repo, source, f.path);
+        const bool selected = diff_shows(shown.overlay, d.repo, source, f.path);
         auto name = div().flex_none().text_size(rems(0.8125f)).font_family(l.mono).text_color(deleted ? l.muted : l.foreground)
                         .whitespace_nowrap().child(parts.name);
         if (deleted) name.line_through();
@@ -257,7 +257,7 @@ std::optional<AnyElement> render_commit_detail(ScmPanelState& s, const Shown& sh
     if (!c.decorations.empty()) col.child(decorations(c, l));
     if (!c.parents.empty()) col.child(parents(d, c, shown));
     if (!d.files) col.child(line(std::string(i18n::t(d.files_failed ? msg::ScmFilesUnreadable : msg::ScmLoading)), 3, l));
-    else col.child(file_list(d, shown, root, app));
+    else col.child(file_list(d, shown));
     return AnyElement(std::move(col));
 }
 

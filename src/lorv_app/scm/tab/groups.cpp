@@ -154,4 +154,39 @@ std::vector<gops::RepoPath> actionable_paths(const gst::WorkingTreeStatus& statu
     return out;
 }
 
+float item_height(const GroupItem& item) {
+    return item.kind == GroupItem::Kind::Header || item.kind == GroupItem::Kind::Row ? kItemHeight : kNoteHeight;
+}
+
+std::vector<GroupItem> group_items(const gst::WorkingTreeStatus& status, const std::set<ScmGroup>& overrides,
+                                   const std::set<ScmGroup>& collapsed) {
+    std::vector<GroupItem> out;
+    for (ScmGroup g : kGroups) {
+        const auto idx = members(status, g);
+        if (idx.empty()) continue;
+        const bool folded = group_collapsed(g, idx.size(), overrides, collapsed);
+        out.push_back({GroupItem::Kind::Header, g, 0, idx.size(), folded});
+        if (folded) continue;
+        const std::size_t rows = std::min(idx.size(), kRowLimit);
+        for (std::size_t i = 0; i < rows; ++i) out.push_back({GroupItem::Kind::Row, g, idx[i], 0, false});
+        if (idx.size() > kRowLimit) out.push_back({GroupItem::Kind::MoreNote, g, 0, idx.size() - kRowLimit, false});
+    }
+    if (status.truncated) out.push_back({GroupItem::Kind::TruncatedNote, ScmGroup::Changes, 0, 0, false});
+    return out;
+}
+
+ItemWindow item_window(const std::vector<GroupItem>& items, float top, float height) {
+    const float from = std::max(0.f, top) - kItemOverdraw, to = std::max(0.f, top) + std::max(height, 0.f) + kItemOverdraw;
+    ItemWindow w;
+    float y = 0;
+    std::size_t i = 0;
+    for (; i < items.size() && y + item_height(items[i]) <= from; ++i) y += item_height(items[i]);
+    w.first = i;
+    w.before = y;
+    for (; i < items.size() && y < to; ++i) y += item_height(items[i]);
+    w.end = i;
+    for (std::size_t k = i; k < items.size(); ++k) w.after += item_height(items[k]);
+    return w;
+}
+
 }  // namespace lorv_app::scm::tab

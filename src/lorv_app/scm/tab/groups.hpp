@@ -65,4 +65,29 @@ std::optional<gops::GitOp> verb_op(ScmGroup g, RowVerb v, std::vector<gops::Repo
 // rows shown).
 std::vector<gops::RepoPath> actionable_paths(const gst::WorkingTreeStatus& status, const std::vector<std::size_t>& idx);
 
+// The groups as the list draws them, top to bottom: a header per group
+// with members, its rows while open (at most 300), the note of a cut
+// group, and the note of a cut status at the end. Each has a fixed height,
+// so a frame builds only the items in view.
+struct GroupItem {
+    enum class Kind : std::uint8_t { Header, Row, MoreNote, TruncatedNote } kind = Kind::Row;
+    ScmGroup group = ScmGroup::Changes;
+    std::size_t entry = 0;      // Row: index in the status
+    std::size_t count = 0;      // Header: members; MoreNote: rows left out
+    bool collapsed = false;     // Header
+};
+inline constexpr float kItemHeight = 26;
+inline constexpr float kNoteHeight = 22;
+float item_height(const GroupItem& item);
+std::vector<GroupItem> group_items(const gst::WorkingTreeStatus& status, const std::set<ScmGroup>& overrides,
+                                   const std::set<ScmGroup>& collapsed);
+// The items [first, end) that meet the view from `top` down `height` px
+// (with some room above and below), and the space before and after them.
+struct ItemWindow {
+    std::size_t first = 0, end = 0;
+    float before = 0, after = 0;
+};
+inline constexpr float kItemOverdraw = 260;
+ItemWindow item_window(const std::vector<GroupItem>& items, float top, float height);
+
 }  // namespace lorv_app::scm::tab

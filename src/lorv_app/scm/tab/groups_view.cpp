@@ -11,6 +11,7 @@
 #include "lorv_app/scm/tab/panel.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/menu.hpp"
+#include "lorv_kit/tooltip.hpp"
 
 namespace lorv_app::scm::tab {
 
@@ -99,12 +100,12 @@ lorv::kit::PopupMenu row_menu(lorv::kit::PopupMenu m, const RowCapture& c) {
     return std::move(m);
 }
 
-AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, RootView& root, App& app) {
+AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, App& app) {
     const Look& l = shown.look;
     const std::string gname(group_name(g));
     const std::string id = "scm-row-" + gname + "-" + e.path.text;
     const RowCapture cap{shown.repo, e.path.text, e.path.lossy, g, shown.root};
-    const bool selected = diff_shows(root, app, shown.repo, source_of(g), e.path.text);
+    const bool selected = diff_shows(shown.overlay, shown.repo, source_of(g), e.path.text);
     const Letter letter = letter_for(g, e);
     const auto parts = split_path(e.path.text);
     const bool deleted = letter.letter == 'D';
@@ -134,6 +135,13 @@ AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, R
     });
     return AnyElement(lorv::kit::ContextMenu(ElementId("context-menu-" + id)).child(AnyElement(std::move(row)))
                           .menu([cap](lorv::kit::PopupMenu m, Window&, App&) { return row_menu(std::move(m), cap); }));
+}
+
+// A note of the list, one line high like the list counts it.
+AnyElement note_line(std::string text, App& app) {
+    const Look l = look_of(app);
+    return AnyElement(div().h(px(kNoteHeight)).flex_none().pt(px(3)).pb(px(3)).p_x(px(4)).truncate().text_size(rems(0.75f))
+                          .text_color(l.muted.opacity(0.75f)).tooltip(lorv::kit::tooltip(text)).child(std::move(text)));
 }
 
 AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vector<gops::RepoPath> paths,
@@ -175,23 +183,34 @@ AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vect
 
 }  // namespace
 
-AnyElement scm_groups(ScmPanelState& s, const Shown& shown, RootView& root, App& app) {
+AnyElement scm_groups(ScmPanelState& s, const Shown& shown, App& app) {
     const auto& status = *shown.status;
+    const auto items = group_items(status, s.group_overrides, s.collapsed_groups);
+    // Only the items in the body's view (as it was last laid out) are built;
+    // spacers stand for the rest.
+    const float viewport = s.body_scroll.bounds().size.height;
+    const auto win = item_window(items, -s.body_scroll.offset().y, viewport > 0 ? viewport : 1000.f);
     auto col = div().id("scm-groups").flex().flex_col().p_x(px(8)).pt(px(2)).pb(px(2));
-    for (ScmGroup g : kGroups) {
-        const auto idx = members(status, g);
-        if (idx.empty()) continue;
-        const bool collapsed = group_collapsed(g, idx.size(), s.group_overrides, s.collapsed_groups);
-        col.child(group_header(g, idx.size(), collapsed, actionable_paths(status, idx), shown, app));
-        if (collapsed) continue;
-        const std::size_t shown_rows = std::min(idx.size(), kRowLimit);
-        for (std::size_t i = 0; i < shown_rows; ++i) col.child(file_row(status.entries[idx[i]], g, shown, root, app));
-        if (idx.size() > kRowLimit) col.child(scm_note(i18n::t_plural(msg::ScmMoreChangedFiles, idx.size() - kRowLimit), app));
+    if (win.before > 0) col.child(div().flex_none().h(px(win.before)));
+    for (std::size_t i = win.first; i < win.end; ++i) {
+        const GroupItem& it = items[i];
+        switch (it.kind) {
+            case GroupItem::Kind::Header:
+                col.child(group_header(it.group, it.count, it.collapsed, actionable_paths(status, members(status, it.group)),
+                                       shown, app));
+                break;
+            case GroupItem::Kind::Row: col.child(file_row(status.entries[it.entry], it.group, shown, app)); break;
+            case GroupItem::Kind::MoreNote:
+                col.child(note_line(i18n::t_plural(msg::ScmMoreChangedFiles, it.count), app));
+                break;
+            case GroupItem::Kind::TruncatedNote:
+                col.child(note_line(i18n::t_fmt(msg::ScmTruncatedNote, {{"shown", std::to_string(status.entries.size())},
+                                                                       {"total", std::to_string(status.total)}}),
+                                    app));
+                break;
+        }
     }
-    if (status.truncated)
-        col.child(scm_note(i18n::t_fmt(msg::ScmTruncatedNote, {{"shown", std::to_string(status.entries.size())},
-                                                               {"total", std::to_string(status.total)}}),
-                           app));
+    if (win.after > 0) col.child(div().flex_none().h(px(win.after)));
     return AnyElement(std::move(col));
 }
 

@@ -81,12 +81,6 @@ AnyElement scm_tile(ElementId id, std::string icon, std::string tooltip, bool en
                           }));
 }
 
-AnyElement scm_note(std::string text, App& app) {
-    const Look l = look_of(app);
-    return AnyElement(div().pt(px(3)).pb(px(3)).p_x(px(4)).text_size(rems(0.75f)).text_color(l.muted.opacity(0.75f))
-                          .whitespace_normal().child(std::move(text)));
-}
-
 AnyElement chip(std::string text, Hsla background, Hsla colour, const Look& l, float weight) {
     return AnyElement(div().flex_none().pt(px(1.5f)).pb(px(1.5f)).p_x(px(5)).rounded(px(4)).bg(background)
                           .text_size(rems(0.6875f)).text_color(colour).font_family(l.mono).font_weight(weight)

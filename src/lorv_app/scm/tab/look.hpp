@@ -1,7 +1,7 @@
 #pragma once
 // The colours and small pieces the Source Control tab draws with: theme
 // roles, the panel's row, hover and selected surfaces, the status tones,
-// the action tile, the note line, the chip, the letter badge and the
+// the action tile, the chip, the letter badge and the
 // empty-state block.
 
 #include <optional>
@@ -23,8 +23,6 @@ lorv::ui::Hsla tone_colour(Tone t, const Look& l);
 // An 18 px icon button of a row or a header; a disabled one says why.
 lorv::ui::AnyElement scm_tile(lorv::ui::ElementId id, std::string icon, std::string tooltip, bool enabled,
                               std::function<void(lorv::ui::Window&, lorv::ui::App&)> on_click, lorv::ui::App& app);
-// A fainter line under the groups.
-lorv::ui::AnyElement scm_note(std::string text, lorv::ui::App& app);
 lorv::ui::AnyElement chip(std::string text, lorv::ui::Hsla background, lorv::ui::Hsla colour, const Look& l,
                           float weight = 400);
 lorv::ui::AnyElement letter_badge(char letter, lorv::ui::Hsla colour, const Look& l);

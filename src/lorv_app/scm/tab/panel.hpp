@@ -41,8 +41,11 @@ struct DiffLink {
 };
 void set_diff_link(App& app, DiffLink link);
 void open_diff(const WeakRoot& root, App& app, const RepoKey& repo, gd::DiffSource source, std::optional<std::string> file);
-// Whether the active tab's overlay shows this repository, source and file.
-bool diff_shows(RootView& root, App& app, const RepoKey& repo, const gd::DiffSource& source, const std::string& file);
+// What the active tab's overlay shows, read once a frame.
+std::optional<DiffShown> diff_shown(RootView& root, App& app);
+// Whether that overlay shows this repository, source and file.
+bool diff_shows(const std::optional<DiffShown>& shown, const RepoKey& repo, const gd::DiffSource& source,
+                const std::string& file);
 
 // The states of the tab.
 enum class TabMode : std::uint8_t { NoWorkingDirectory, NotRepository, RootLookup, NoSnapshot, Shown };
@@ -79,8 +82,9 @@ struct Shown {
     std::shared_ptr<const WorkingTreeStatus> status;
     Look look;
     WeakRoot root;
+    std::optional<DiffShown> overlay;
 };
-AnyElement scm_groups(ScmPanelState& s, const Shown& shown, RootView& root, App& app);
+AnyElement scm_groups(ScmPanelState& s, const Shown& shown, App& app);
 AnyElement branch_row(ScmPanelState& s, const Shown& shown, RootView& root, Window& window, RootCx& cx);
 std::optional<AnyElement> branch_prompt_row(ScmPanelState& s, const Shown& shown, RootCx& cx);
 void keep_branches_fresh(ScmPanelState& s, const RepoKey& repo, RootCx& cx);

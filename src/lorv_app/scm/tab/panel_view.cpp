@@ -251,10 +251,14 @@ void open_diff(const WeakRoot& root, App& app, const RepoKey& repo, gd::DiffSour
     });
 }
 
-bool diff_shows(RootView& root, App& app, const RepoKey& repo, const gd::DiffSource& source, const std::string& file) {
+std::optional<DiffShown> diff_shown(RootView& root, App& app) {
     const auto* links = app.try_global<Links>();
-    if (!links || !links->diff.shown) return false;
-    auto shown = links->diff.shown(root.app_state(app));
+    if (!links || !links->diff.shown) return std::nullopt;
+    return links->diff.shown(root.app_state(app));
+}
+
+bool diff_shows(const std::optional<DiffShown>& shown, const RepoKey& repo, const gd::DiffSource& source,
+                const std::string& file) {
     return shown && shown->host.value == repo.host.value && repo_path(shown->repo) == repo.root && shown->source == source &&
            shown->focus == file;
 }
@@ -329,7 +333,7 @@ AnyElement render_panel_scm(RootView& root, Window& window, RootCx& cx) {
     s.watched = ScmPanelState::Watched{repo, status.get()};
     if (!status) return empty_frame(s, std::string(i18n::t(msg::ScmLoading)), std::nullopt, app);
     keep_branches_fresh(s, repo, cx);
-    const Shown shown{repo, status, look_of(app), cx.weak_entity()};
+    const Shown shown{repo, status, look_of(app), cx.weak_entity(), diff_shown(root, app)};
     keep_message(s, shown, root, cx);
     bool amend = false;
     root.with_state(app, [&](LorvApp& st, Context<LorvApp>&) { amend = window_state(st, app).amend; });
@@ -342,7 +346,7 @@ AnyElement render_panel_scm(RootView& root, Window& window, RootCx& cx) {
 
     std::optional<AnyElement> body;
     if (s.detail) body = render_commit_detail(s, shown, root, cx);
-    if (!body && !status->entries.empty()) body = scm_groups(s, shown, root, app);
+    if (!body && !status->entries.empty()) body = scm_groups(s, shown, app);
     if (!body)
         body = empty_state(std::string(i18n::t(msg::ScmClean)), std::string(i18n::t(msg::ScmCleanDetail)), shown.look);
     auto footer = render_graph_section(s, shown, root, window, cx);
