@@ -179,8 +179,8 @@ before_prompt="$(visible_windows)"
 switcher_open
 right_click_row 1
 shoot "stop-menu"
-# Rename…, Open in New Window, Stop Workspace…
-keys Down Down Down Return
+# Rename…, Open in New Window, Stop Workspace…, one key at a time.
+for k in Down Down Down Return; do keys "$k"; done
 wait_for 30 has_new_window "$before_prompt" || fail "Stop asked nothing"
 prompt="$(new_window "$before_prompt")"
 sleep 0.5
