@@ -39,6 +39,20 @@ void off_thread(RootCx& cx, Job job, Land land) {
 // The command line a host is reached with: the chosen pane's running ssh.
 Result<Argv> reach(const settings::AgentSshTarget& target) { return pane_ssh_line(target.pane_id, target.label); }
 
+// The remembered target, asked of a pane that still shows the chosen host
+// (the one remembered may have closed while another stays); none when no
+// pane of the window shows it any more.
+std::optional<settings::AgentSshTarget> open_target(RootView& root, const settings::AgentHooksPage& page, App& app) {
+    if (!page.ssh_target) return std::nullopt;
+    for (const auto& m : agent_hooks_machines(root.app_state(app), app)) {
+        if (m.host_id != page.host || !m.ssh_target) continue;
+        settings::AgentSshTarget target = *page.ssh_target;
+        target.pane_id = m.ssh_target->pane_id;
+        return target;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void load_agent_hooks_states(RootView& root, RootCx& cx) {
@@ -69,9 +83,8 @@ void load_agent_hooks_states(RootView& root, RootCx& cx) {
         cx.notify();
         return;
     }
-    const auto machines = agent_hooks_machines(root.app_state(app), app);
-    const bool open = std::any_of(machines.begin(), machines.end(), [&](const auto& m) { return m.host_id == page.host; });
-    if (!open) {
+    auto target = open_target(root, page, app);
+    if (!target) {
         page.host = 0;
         page.ssh_target.reset();
         page.list = settings::AgentHooksView::failed(no_ssh_tab());
@@ -79,7 +92,7 @@ void load_agent_hooks_states(RootView& root, RootCx& cx) {
         return;
     }
     off_thread(
-        cx, [target = *page.ssh_target]() -> Result<Rows> { return read_remote_rows(LORV_TRY(reach(target))); }, land);
+        cx, [target = std::move(*target)]() -> Result<Rows> { return read_remote_rows(LORV_TRY(reach(target))); }, land);
 }
 
 void choose_machine(RootView& root, const AgentHooksMachine& machine, RootCx& cx) {
@@ -111,9 +124,8 @@ void run_agent_hooks_action(RootView& root, HookAgent agent, bool install, RootC
         off_thread(cx, [agent, install] { return local_action(agent, install); }, land);
         return;
     }
-    const auto machines = agent_hooks_machines(root.app_state(app), app);
-    const bool open = std::any_of(machines.begin(), machines.end(), [&](const auto& m) { return m.host_id == page.host; });
-    if (!page.ssh_target || !open) {
+    auto target = open_target(root, page, app);
+    if (!target) {
         page.status = std::pair{agent, no_ssh_tab()};
         page.list = settings::AgentHooksView::failed(no_ssh_tab());
         cx.notify();
@@ -121,7 +133,7 @@ void run_agent_hooks_action(RootView& root, HookAgent agent, bool install, RootC
     }
     off_thread(
         cx,
-        [target = *page.ssh_target, agent, install]() -> Result<HookOutcome> {
+        [target = std::move(*target), agent, install]() -> Result<HookOutcome> {
             const Argv argv = LORV_TRY(reach(target));
             std::optional<std::filesystem::path> exe;
             if (auto p = lorv_core::platform::proc_info::exe_path(::getpid())) exe = *p;

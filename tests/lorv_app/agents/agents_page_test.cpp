@@ -45,8 +45,21 @@ protected:
             st::open_settings_section(r, *cx.app().window(r.window_id()), cx, st::SettingsSection::Agents);
         });
     }
+    // How long a read or an action may take: over ssh every file is a round trip.
+    std::chrono::milliseconds patience = std::chrono::seconds(30);
+    template <class F>
+    bool soon(F done) {
+        return eventually(
+            [&] {
+                platform.run_until_parked();
+                platform.advance_clock(std::chrono::milliseconds(50));
+                frame();
+                return done();
+            },
+            patience);
+    }
     bool landed() {
-        return until([&] { return settings() && page().list.kind != Kind::Loading; });
+        return soon([&] { return settings() && page().list.kind != Kind::Loading; });
     }
     const st::AgentHookRow& row(HookAgent a) {
         for (const auto& r : page().list.rows)
@@ -57,14 +70,14 @@ protected:
     std::string act(HookAgent a, bool install) {
         const auto before = page().request;
         on_root([&](rv::RootView& r, auto& cx) { ag::run_agent_hooks_action(r, a, install, cx); });
-        EXPECT_TRUE(until([&] { return page().request > before && page().status; }));
+        EXPECT_TRUE(soon([&] { return page().request > before && page().status; }));
         // The reload after it keeps the old rows until it lands: read again
         // from a loading list to see the new ones.
         on_root([](rv::RootView& r, auto& cx) {
             st::settings_of(cx.app(), r.window_id())->agents.list = st::AgentHooksView::loading();
             ag::load_agent_hooks_states(r, cx);
         });
-        EXPECT_TRUE(until([&] { return page().list.kind == Kind::Rows; }));
+        EXPECT_TRUE(soon([&] { return page().list.kind == Kind::Rows; }));
         frame();
         return page().status ? page().status->second : std::string();
     }
@@ -223,6 +236,7 @@ TEST_F(AgentsPageTest, AHostThroughTheSshOfAPane) {
     if (!fs::exists("/usr/sbin/sshd")) GTEST_SKIP() << "no /usr/sbin/sshd";
     lorv_testing::Sshd sshd;
     if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
+    patience = std::chrono::seconds(120);
     // The pane's ssh runs a command of this computer when it connects; the
     // page's own ssh must not.
     const fs::path marker = server.path() / "local-command-ran";
@@ -265,6 +279,26 @@ TEST_F(AgentsPageTest, AHostThroughTheSshOfAPane) {
     EXPECT_EQ(act(HookAgent::Claude, false), "Removed");
     EXPECT_FALSE(fs::exists(runner));
     EXPECT_EQ(act(HookAgent::Gemini, false), "Nothing installed; nothing to remove");
+
+    // A second tab to the same host, then the first one closed: the host
+    // stays readable through the tab still open.
+    on_state([&](w::LorvApp& s, auto& cx) {
+        s.new_tab_with_cwd(std::nullopt, protocol::ShellSpec{"/bin/bash", {"--norc", "--noprofile", "-i"}, false}, cx);
+    });
+    ASSERT_TRUE(all_landed());
+    auto second = st().tabs.back().pane.terminals().front();
+    second.update(app, [&](lorv_app::terminal::view::TerminalView& v, auto&) { v.run_command_line(line); });
+    ASSERT_TRUE(until([&] { return ag::window_ssh_panes(st(), app).size() == 2 && fs::exists(marker); }));
+    fs::remove(marker);
+    on_state([](w::LorvApp& s, auto& cx) { s.close_tab_inner(0, true, cx); });
+    ASSERT_TRUE(until([&] { return ag::window_ssh_panes(st(), app).size() == 1; }));
+    on_root([](rv::RootView& r, auto& cx) {
+        st::settings_of(cx.app(), r.window_id())->agents.list = st::AgentHooksView::loading();
+        ag::load_agent_hooks_states(r, cx);
+    });
+    ASSERT_TRUE(landed()) << (settings() ? "still loading" : "settings closed");
+    EXPECT_EQ(page().list.kind, Kind::Rows) << page().list.error;
+    EXPECT_EQ(page().host, machines[1].host_id);
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_FALSE(fs::exists(home() / ".claude/settings.json"));
 }
