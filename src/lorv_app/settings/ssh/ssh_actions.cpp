@@ -10,6 +10,7 @@
 #include "lorv_app/layout_sync/sync_state.hpp"
 #include "lorv_app/settings/ssh/form_parts.hpp"
 #include "lorv_app/settings/ssh/host_import.hpp"
+#include "lorv_app/settings/pages/msg_ids.hpp"
 #include "lorv_app/settings/ssh/msg_ids.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/window/registry/host_release.hpp"
@@ -147,8 +148,8 @@ void ask_delete_profile(RootView&, Window& window, RootCx& cx, const Uuid& id) {
         detail += " " + i18n::t_plural(msg::SshDeleteWorkspaces, workspaces.size(), {{"endpoint", route_endpoint(*p)}});
     if (const std::size_t deps = jump_dependents(c->ssh_profiles, id); deps > 0)
         detail += " " + i18n::t_plural(msg::SshDeleteJumpDependents, deps, {});
-    ask(window, app, i18n::fill_once(i18n::t(msg::SshDeleteAsk), {{"name", p->name}}), std::move(detail),
-        {std::string(i18n::t(msg::SshDelete)), std::string(i18n::t(msg::Cancel))},
+    ask(window, app, i18n::fill_once(i18n::t(msg::DeletePrompt), {{"name", p->name}}), std::move(detail),
+        {std::string(i18n::t(msg::Delete)), std::string(i18n::t(msg::Cancel))},
         [weak = cx.weak_entity(), id](std::optional<std::size_t> answer, App& a) {
             if (answer != 0) return;
             weak.update(a, [&](RootView& r, RootCx& rcx) {
@@ -200,8 +201,8 @@ void unless_edits_kept(Window& window, App& app, WeakEntity<RootView> root, std:
         run(app);
         return;
     }
-    ask(window, app, std::string(i18n::t(msg::SshDiscardAsk)), std::string(i18n::t(msg::SshDiscardDetail)),
-        {std::string(i18n::t(msg::SshDiscard)), std::string(i18n::t(msg::SshKeepEditing))},
+    ask(window, app, std::string(i18n::t(msg::SettingsDiscardUnsaved)), std::string(i18n::t(msg::SettingsDiscardUnsavedDetail)),
+        {std::string(i18n::t(msg::SettingsDiscardEdits)), std::string(i18n::t(msg::SettingsKeepEditing))},
         [run](std::optional<std::size_t> answer, App& a) {
             if (answer == 0) run(a);
         });
