@@ -127,9 +127,11 @@ file(GLOB_RECURSE all_files "${ROOT}/src/*.hpp" "${ROOT}/src/*.cpp" "${ROOT}/tes
   "${ROOT}/bench/*.hpp" "${ROOT}/bench/*.cpp" "${ROOT}/fuzz/*.cpp")
 foreach(path IN LISTS all_files)
   file(RELATIVE_PATH rel "${ROOT}" "${path}")
-  # lorv_qt, the interface tests painted through it, and the trees the
-  # check's own tests feed it
-  if(rel MATCHES "^(src|tests)/lorv_qt/" OR rel MATCHES "^tests/lorv_app_qt/" OR rel MATCHES "^tests/cmake/")
+  # lorv_qt, the interface tests painted through it, the sessions' stand-in
+  # for the desktop's settings portal (a Qt D-Bus program beside lorv_qt's
+  # fake desktop), and the trees the check's own tests feed it
+  if(rel MATCHES "^(src|tests)/lorv_qt/" OR rel MATCHES "^tests/lorv_app_qt/" OR rel MATCHES "^tests/e2e/portal/" OR
+     rel MATCHES "^tests/cmake/")
     continue()
   endif()
   file(STRINGS "${path}" bad REGEX "^[ \t]*#[ \t]*include[ \t]*<(Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*>)")

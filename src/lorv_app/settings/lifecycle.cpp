@@ -135,9 +135,9 @@ void close_now(RootView& root, Window& window, RootCx& cx) {
 void ask_before_discarding(Window& window, RootCx& cx) {
     Prompt prompt;
     prompt.level = PromptLevel::Warning;
-    prompt.message = std::string(i18n::t(msg::SettingsDiscardUnsaved));
-    prompt.detail = std::string(i18n::t(msg::SettingsDiscardUnsavedDetail));
-    prompt.buttons = {std::string(i18n::t(msg::SettingsDiscardEdits)), std::string(i18n::t(msg::SettingsKeepEditing))};
+    prompt.message = std::string(i18n::t(msg::DiscardUnsavedChanges));
+    prompt.detail = std::string(i18n::t(msg::DiscardUnsavedDetail));
+    prompt.buttons = {std::string(i18n::t(msg::SettingsDiscardEdits)), std::string(i18n::t(msg::KeepEditing))};
     App* app = &cx.app();
     window.app().platform().prompt(&window.platform_window(), prompt,
                                    [weak = cx.weak_entity(), app](std::optional<std::size_t> answer) {

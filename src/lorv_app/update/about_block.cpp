@@ -94,7 +94,7 @@ AnyElement render_about_block(Window&, App& app) {
         if (s.pending->apply_on_launch) staged.child(line(tr(msg::UpdateNextLaunch), l.muted));
         auto row = buttons();
         row.child(button("install-ready", tr(msg::UpdateInstallAndRelaunch), busy, install_available, true));
-        row.child(button("discard-ready", tr(msg::UpdateDiscard), busy, discard_pending));
+        row.child(button("discard-ready", tr(msg::Discard), busy, discard_pending));
         staged.child(AnyElement(std::move(row)));
         block.child(AnyElement(std::move(staged)));
     } else if (s.available) {

@@ -2,6 +2,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/settings/appearance/msg_ids.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/select.hpp"
 #include "lorv_kit/theme.hpp"
@@ -73,7 +74,7 @@ AnyElement stepper(const StepperIds& ids, std::string value, WindowAction dec, W
     group.child(step_button(ids.inc, "+", 2, std::move(inc), window, app));
     auto row = div().flex().flex_row().items_center().gap(rems(0.75f));
     row.child(AnyElement(lorv::kit::Button(ids.reset)
-                             .label(std::string(i18n::t(msg::AppearanceReset)))
+                             .label(std::string(i18n::t(msg::Reset)))
                              .ghost()
                              .size(lorv::kit::ComponentSize::Small)
                              .on_click([reset = std::move(reset)](const ClickEvent&, Window& w, App& a) { reset(w, a); })));

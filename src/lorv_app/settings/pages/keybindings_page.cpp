@@ -129,7 +129,7 @@ AnyElement binding_row(PageScope& scope, const PageRow& row, bool overridden, bo
     if (overridden) {
         auto root = scope.root;
         controls.child(AnyElement(lorv::kit::Button("reset-" + row.action)
-                                      .label(tr(msg::SettingsReset))
+                                      .label(tr(msg::Reset))
                                       .ghost()
                                       .size(lorv::kit::ComponentSize::Small)
                                       .on_click([root, action = row.action](const ClickEvent&, Window& w, App& a) {

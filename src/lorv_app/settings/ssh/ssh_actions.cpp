@@ -10,7 +10,6 @@
 #include "lorv_app/layout_sync/sync_state.hpp"
 #include "lorv_app/settings/ssh/form_parts.hpp"
 #include "lorv_app/settings/ssh/host_import.hpp"
-#include "lorv_app/settings/pages/msg_ids.hpp"
 #include "lorv_app/settings/ssh/msg_ids.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/window/registry/host_release.hpp"
@@ -201,8 +200,8 @@ void unless_edits_kept(Window& window, App& app, WeakEntity<RootView> root, std:
         run(app);
         return;
     }
-    ask(window, app, std::string(i18n::t(msg::SettingsDiscardUnsaved)), std::string(i18n::t(msg::SettingsDiscardUnsavedDetail)),
-        {std::string(i18n::t(msg::SettingsDiscardEdits)), std::string(i18n::t(msg::SettingsKeepEditing))},
+    ask(window, app, std::string(i18n::t(msg::DiscardUnsavedChanges)), std::string(i18n::t(msg::DiscardUnsavedDetail)),
+        {std::string(i18n::t(msg::Discard)), std::string(i18n::t(msg::KeepEditing))},
         [run](std::optional<std::size_t> answer, App& a) {
             if (answer == 0) run(a);
         });
