@@ -270,6 +270,8 @@ void load_host_form(RootView& root, Window& window, RootCx& cx, const SshProfile
         }));
     each_input(*f, [&](Input& i) { subscribe_repaint(*f, i, cx); });
     s->ssh_form = f;
+    // Closing the overlay asks first while the form holds edits.
+    s->has_unsaved_edits = [window_id](App& a) { return has_unsaved_edits(a, window_id); };
     s->ssh_selection = SshSelection::Host;
     s->ssh_selected = p.id;
     // The secrets stored for it come from the keychain, off this thread.

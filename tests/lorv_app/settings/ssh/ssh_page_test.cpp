@@ -100,6 +100,26 @@ TEST_F(SshPageTest, ChoosingAnotherHostWithEditsAsksFirst) {
     EXPECT_EQ(ssh::find_profile(config().ssh_profiles, db.id)->user, "");
 }
 
+TEST_F(SshPageTest, ClosingTheOverlayWithEditsAsksFirst) {
+    load(web);
+    on_root([&](rv::RootView& r, auto& cx) { st::close_settings_checked(r, window(), cx); });
+    EXPECT_FALSE(st::settings_of(app, window_id));
+    on_root([](rv::RootView& r, auto& cx) { st::open_settings_section(r, *cx.app().window(r.window_id()), cx, st::SettingsSection::Ssh); });
+    load(web);
+    type(settings().ssh_form->host, "elsewhere.example");
+    on_root([&](rv::RootView& r, auto& cx) { st::close_settings_checked(r, window(), cx); });
+    ASSERT_EQ(platform.prompts().size(), 1u);
+    EXPECT_EQ(platform.prompts()[0].message, "Discard unsaved changes?");
+    platform.answer_prompt(1);
+    frame();
+    ASSERT_TRUE(st::settings_of(app, window_id));
+    on_root([&](rv::RootView& r, auto& cx) { st::close_settings_checked(r, window(), cx); });
+    platform.answer_prompt(0);
+    frame();
+    EXPECT_FALSE(st::settings_of(app, window_id));
+    EXPECT_EQ(ssh::find_profile(config().ssh_profiles, web.id)->host, "web.example");
+}
+
 TEST_F(SshPageTest, FoldingTheSelectedHostsGroupShowsTheDefaults) {
     load(web);
     auto header = where("Prod");
