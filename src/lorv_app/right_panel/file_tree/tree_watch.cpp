@@ -31,14 +31,11 @@ void pump(RootView& root, RootCx& cx) {
     App& app = cx.app();
     FileTreeState& s = tree_state_of(root, app);
     s.pump_armed = false;
-    std::map<std::uint64_t, std::set<std::string>> by_host;
-    for (auto& [host, paths] : s.batches) by_host[host].insert(paths.begin(), paths.end());
-    s.batches.clear();
+    const auto by_host = s.drain_round();
     const bool shown = files_tab_shown(root, app);
     const bool tree_shown = shown && s.search.query.empty();
     bool redraw = false, reload = false;
-    for (const auto& [host, set] : by_host) {
-        std::vector<std::string> paths(set.begin(), set.end());
+    for (const auto& [host, paths] : by_host) {
         if (log::enabled(log::Level::Debug)) {
             const std::vector<std::string> head(paths.begin(), paths.begin() + std::min<std::size_t>(paths.size(), 8));
             log::debug(kLog, "fs events on host {}: {}", host, fmt::join(head, ", "));
