@@ -195,4 +195,14 @@ TEST(FileTreeChanges, ChangedPathsMakeTheirFoldersStaleByTheRules) {
     }
 }
 
+TEST(FileTreeChanges, ARoundKeepsEveryMachinesBatchesMerged) {
+    ft::FileTreeState s;
+    s.batches = {{0, {"/r/b", "/r/a"}}, {7, {"/far/x"}}, {0, {"/r/a", "/r/c"}}};
+    const auto round = s.drain_round();
+    ASSERT_EQ(round.size(), 2u);
+    EXPECT_EQ(round.at(0), (std::vector<std::string>{"/r/a", "/r/b", "/r/c"}));
+    EXPECT_EQ(round.at(7), std::vector<std::string>{"/far/x"});
+    EXPECT_TRUE(s.batches.empty());
+}
+
 }  // namespace

@@ -163,6 +163,15 @@ void FileTreeState::invalidate_all() {
     search.failed = false;
 }
 
+std::map<FileTreeState::HostId, std::vector<std::string>> FileTreeState::drain_round() {
+    std::map<HostId, std::set<std::string>> merged;
+    for (auto& [host, paths] : batches) merged[host].insert(paths.begin(), paths.end());
+    batches.clear();
+    std::map<HostId, std::vector<std::string>> out;
+    for (auto& [host, set] : merged) out.emplace(host, std::vector<std::string>(set.begin(), set.end()));
+    return out;
+}
+
 bool FileTreeState::land_repo_root(HostId host, const std::string& folder, std::string root) {
     repo_loads.erase({host, folder});
     if (repo_loads_missed.erase({host, folder}) > 0) return false;

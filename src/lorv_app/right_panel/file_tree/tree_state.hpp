@@ -147,6 +147,10 @@ public:
     // screen; `tree_shown`: it shows the tree, not search results.
     ChangeOutcome apply_changes(HostId host, const std::vector<std::string>& paths, bool tab_shown, bool tree_shown);
 
+    // The gathered batches of one round, each machine's paths merged and
+    // sorted (every machine of the round kept); the queue is emptied.
+    std::map<HostId, std::vector<std::string>> drain_round();
+
     // A repository-root lookup came back; false when it was overtaken by a
     // change under ".git" and is not stored.
     bool land_repo_root(HostId host, const std::string& folder, std::string root);

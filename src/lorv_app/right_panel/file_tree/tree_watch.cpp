@@ -5,6 +5,7 @@
 #include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/base/threads.hpp"
 
 namespace lorv_app::right_panel::file_tree {
 
@@ -17,8 +18,6 @@ namespace {
 
 namespace log = lorv_core::base::log;
 constexpr std::string_view kLog = "lorv_app::right_panel::file_tree";
-// How often an open watch's batches are taken from its queue.
-constexpr auto kWatchPoll = std::chrono::milliseconds(50);
 using HostPtr = std::shared_ptr<lorv_core::host::Host>;
 
 bool files_tab_shown(RootView& root, App& app) {
@@ -32,14 +31,11 @@ void pump(RootView& root, RootCx& cx) {
     App& app = cx.app();
     FileTreeState& s = tree_state_of(root, app);
     s.pump_armed = false;
-    std::map<std::uint64_t, std::set<std::string>> by_host;
-    for (auto& [host, paths] : s.batches) by_host[host].insert(paths.begin(), paths.end());
-    s.batches.clear();
+    const auto by_host = s.drain_round();
     const bool shown = files_tab_shown(root, app);
     const bool tree_shown = shown && s.search.query.empty();
     bool redraw = false, reload = false;
-    for (const auto& [host, set] : by_host) {
-        std::vector<std::string> paths(set.begin(), set.end());
+    for (const auto& [host, paths] : by_host) {
         if (log::enabled(log::Level::Debug)) {
             const std::vector<std::string> head(paths.begin(), paths.begin() + std::min<std::size_t>(paths.size(), 8));
             log::debug(kLog, "fs events on host {}: {}", host, fmt::join(head, ", "));
@@ -64,17 +60,19 @@ void take_batches(RootView& root, std::uint64_t host, std::vector<std::vector<st
     cx.spawn_after(kChangeWindow, [](RootView& r, RootCx& c) { pump(r, c); }).detach();
 }
 
-// Moves the watch's batches to the window until the watch is dropped.
-void forward(RootCx& cx, std::uint64_t host, std::weak_ptr<WatchSub> weak) {
-    cx.spawn_repeating(kWatchPoll, [host, weak](RootView& r, RootCx& c) {
-          auto sub = weak.lock();
-          if (!sub) return false;
-          std::vector<std::vector<std::string>> got;
-          while (auto b = sub->batches.try_recv()) got.push_back(std::move(*b));
-          if (!got.empty()) take_batches(r, host, std::move(got), c);
-          return true;
-      })
-        .detach();
+// Hands each batch of the watch to the window as it comes, from a thread
+// that waits on the watch's queue; it ends when the watch is dropped (its
+// queue closes) and its batches land nowhere once the window has gone.
+void forward(RootCx& cx, std::uint64_t host, const std::shared_ptr<WatchSub>& sub) {
+    auto post = lorv_app::hosts::poster_of(cx.app());
+    auto land = land_with_root<std::vector<std::string>>(cx, [host](RootView& r, RootCx& c, std::vector<std::string> batch) {
+        std::vector<std::vector<std::string>> got;
+        got.push_back(std::move(batch));
+        take_batches(r, host, std::move(got), c);
+    });
+    lorv_core::base::threads::spawn_named("lorv-tree-watch", [rx = sub->batches.share(), post, land]() mutable {
+        while (auto batch = rx.recv()) post([land, b = std::move(*batch)]() mutable { land(std::move(b)); });
+    }).detach();
 }
 
 void open_watch(const HostPtr& host, std::vector<std::string> dirs, RootCx& cx);
