@@ -18,9 +18,11 @@
 // window opens them, through the local server's route to a program that runs
 // `ssh ... lorv-server --stdio`, each until it echoes a key typed into it;
 // against `tmux attach` over the same ssh to a tmux session of as many
-// windows, until its screen echoes a key. Both go over one ssh connection
-// set up before them (ControlMaster); the private sshd allows the 50
-// sessions at once that the panes' links open over it.
+// windows, until its screen echoes a key. lorv is timed twice: with one ssh
+// connection per link, which the sshd's default MaxStartups takes since the
+// links open a few at a time, and over one shared connection (ControlMaster)
+// as tmux is, for which the sshd allows more sessions per connection
+// (MaxSessions 64) than its default 10.
 //
 //   LORV_BENCH_TAB_OPS      operations, in rounds of create, rename, close (2000)
 //   LORV_BENCH_FAR_PANES    panes of the far workspace (50)
@@ -258,8 +260,7 @@ struct FarMachine {
                                            << "/host_key\nPidFile " << d << "/sshd.pid\nAuthorizedKeysFile " << d
                                            << "/authorized_keys\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
                                               "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                              "PermitRootLogin prohibit-password\nLogLevel ERROR\nMaxStartups 200\nMaxSessions 200\n"
-                                              "SetEnv HOME="
+                                              "PermitRootLogin prohibit-password\nLogLevel ERROR\nMaxSessions 64\nSetEnv HOME="
                                            << std::getenv("HOME") << "\n";
         sshd = ::fork();
         if (sshd == 0) {
@@ -400,26 +401,31 @@ void attach_rows(const fs::path& root) {
         return;
     }
     ::setenv("LORV_LOCAL_STDIO_SERVER", (far.dir / "lorv-server-there").c_str(), 1);
-    std::vector<double> lorv_ms, tmux_ms;
-    int lorv_failed = 0, tmux_failed = 0;
+    std::vector<double> apart_ms, shared_ms, tmux_ms;
+    int apart_failed = 0, shared_failed = 0, tmux_failed = 0;
+    for (int rep = 0; rep < reps; ++rep) {
+        if (auto t = attach_lorv(far, rep)) apart_ms.push_back(*t); else ++apart_failed;
+    }
     if (!far.open_connection()) {
         std::printf("\n(attach rows skipped: no ssh connection to the private sshd)\n");
         return;
     }
     for (int rep = 0; rep < reps; ++rep) {
-        if (auto t = attach_lorv(far, rep)) lorv_ms.push_back(*t); else ++lorv_failed;
+        if (auto t = attach_lorv(far, reps + rep)) shared_ms.push_back(*t); else ++shared_failed;
         if (auto t = attach_tmux(far, rep)) tmux_ms.push_back(*t); else ++tmux_failed;
     }
     far.close_connection();
     std::printf("\n| attaching to %zu far panes over ssh (%d runs) | median ms | slowest ms | failed |\n|---|---:|---:|---:|\n",
                 far.panes.size(), reps);
     auto slowest = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
-    std::printf("| lorv: every pane's link through the route, until each echoes a key | %.1f | %.1f | %d |\n",
-                percentile(lorv_ms, 0.5), slowest(lorv_ms), lorv_failed);
-    std::printf("| `tmux attach` over ssh, until its screen echoes a key | %.1f | %.1f | %d |\n", percentile(tmux_ms, 0.5),
-                slowest(tmux_ms), tmux_failed);
-    if (!tmux_ms.empty() && !lorv_ms.empty())
-        std::printf("| lorv / tmux | %.2f× | | |\n", percentile(lorv_ms, 0.5) / percentile(tmux_ms, 0.5));
+    std::printf("| lorv: every pane's link its own ssh connection, until each echoes a key | %.1f | %.1f | %d |\n",
+                percentile(apart_ms, 0.5), slowest(apart_ms), apart_failed);
+    std::printf("| lorv: every pane's link over one shared ssh connection | %.1f | %.1f | %d |\n",
+                percentile(shared_ms, 0.5), slowest(shared_ms), shared_failed);
+    std::printf("| `tmux attach` over the shared ssh connection, until its screen echoes a key | %.1f | %.1f | %d |\n",
+                percentile(tmux_ms, 0.5), slowest(tmux_ms), tmux_failed);
+    if (!tmux_ms.empty() && !shared_ms.empty())
+        std::printf("| lorv (shared connection) / tmux | %.2f× | | |\n", percentile(shared_ms, 0.5) / percentile(tmux_ms, 0.5));
 }
 
 }  // namespace

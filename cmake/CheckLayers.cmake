@@ -41,6 +41,7 @@ set(APP_LAYERS
   "window/registry"
   "tray"
   "palette|settings|scm|switcher|right_panel|diff|update"
+  "agents"
   "launch")
 
 if(NOT ROOT)

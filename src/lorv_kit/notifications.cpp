@@ -41,6 +41,7 @@ std::optional<ui::Entity<Root>> Root::of(ui::Window& window) {
 }
 
 void Root::push(Notification n, ui::Context<Root>& cx) {
+    if (!n.key.empty()) std::erase_if(shown_, [&](const Shown& s) { return s.n.key == n.key; });
     std::uint64_t id = ++next_id_;
     ui::Task timer;
     if (n.duration.count() > 0)

@@ -21,6 +21,8 @@ struct Notification {
     std::string text;
     // Zero keeps it until it is closed.
     ui::Duration duration = std::chrono::seconds(5);
+    // Not empty: a newer notification with the same key takes its place.
+    std::string key = {};
 
     static Notification info(std::string text) { return {Kind::Info, {}, std::move(text)}; }
     static Notification success(std::string text) { return {Kind::Success, {}, std::move(text)}; }

@@ -37,9 +37,9 @@ std::vector<std::size_t> filter_options(const std::vector<std::string>& options,
 
 ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
     const Theme& t = Theme::of(app);
-    auto state = window.use_keyed_state<SelectState>(ui::ElementId(id_.name + "-select", id_.index.value_or(0)), app, [](ui::App& a) {
+    auto state = window.use_keyed_state<SelectState>(ui::ElementId(id_.name + "-select", id_.index.value_or(0)), app, [&](ui::App& a) {
         TextInputOptions o;
-        o.placeholder = "Search…";
+        o.placeholder = search_placeholder_;
         o.size = ComponentSize::Small;
         o.frameless = true;
         return SelectState{a.new_entity<TextInput>([&](ui::Context<TextInput>& c) { return TextInput(c, o); }), 0, ui::FocusHandle::make()};
@@ -88,10 +88,15 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
             win.focus(focus);
             if (report) report(option, win, app2);
         };
+        // Keys can come faster than frames: the highlight is read afresh.
+        auto lit_now = [=](ui::App& app2) {
+            const SelectState* cur = state.read(app2);
+            return cur && !shown.empty() ? std::min(cur->highlighted, shown.size() - 1) : lit;
+        };
         auto move = [=](int by, ui::Window& win, ui::App& app2) {
             if (shown.empty()) return;
             std::size_t n = shown.size();
-            std::size_t next = (lit + n + static_cast<std::size_t>(by > 0 ? 1 : n - 1)) % n;
+            std::size_t next = (lit_now(app2) + n + static_cast<std::size_t>(by > 0 ? 1 : n - 1)) % n;
             state.update(app2, [&](SelectState& ss, ui::Context<SelectState>&) { ss.highlighted = next; });
             win.refresh();
         };
@@ -100,7 +105,7 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
         list.on_action<actions::SelectNext>([move](const actions::SelectNext&, ui::Window& win, ui::App& app2) { move(1, win, app2); });
         list.on_action<actions::SelectPrevious>([move](const actions::SelectPrevious&, ui::Window& win, ui::App& app2) { move(-1, win, app2); });
         auto confirm = [=](ui::Window& win, ui::App& app2) {
-            if (!shown.empty()) choose(shown[lit], win, app2);
+            if (!shown.empty()) choose(shown[lit_now(app2)], win, app2);
         };
         list.on_action<actions::Confirm>([confirm](const actions::Confirm&, ui::Window& win, ui::App& app2) { confirm(win, app2); });
         // Enter in the search field chooses too.

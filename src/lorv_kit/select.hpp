@@ -24,6 +24,8 @@ public:
     Select&& selected(std::optional<std::size_t> i) { return set([&](Select& s) { s.selected_ = i; }); }
     Select&& placeholder(std::string p) { return set([&](Select& s) { s.placeholder_ = std::move(p); }); }
     Select&& searchable(bool on = true) { return set([&](Select& s) { s.searchable_ = on; }); }
+    // The search field's placeholder (taken when the field is first made).
+    Select&& search_placeholder(std::string p) { return set([&](Select& s) { s.search_placeholder_ = std::move(p); }); }
     Select&& size(ComponentSize z) { return set([&](Select& s) { s.size_ = z; }); }
     Select&& width(float px) { return set([&](Select& s) { s.width_ = px; }); }
     Select&& disabled(bool d = true) { return set([&](Select& s) { s.disabled_ = d; }); }
@@ -43,6 +45,7 @@ private:
     std::optional<std::size_t> selected_;
     std::string placeholder_ = "Select…";
     bool searchable_ = false;
+    std::string search_placeholder_ = "Search…";
     ComponentSize size_ = ComponentSize::Medium;
     float width_ = 200;
     bool disabled_ = false;

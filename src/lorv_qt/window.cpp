@@ -1,4 +1,5 @@
 #include "lorv_qt/window.hpp"
+#include "lorv_qt/x11_blur.hpp"
 
 #include "lorv_qt/convert.hpp"
 #include "lorv_qt/input_method.hpp"
@@ -133,11 +134,13 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
     });
     platform_.register_window(this);
 
+    background_ = options.background;
     if (options.show) {
         if (options.fullscreen) surface_->showFullScreen();
         else if (options.maximized) surface_->showMaximized();
         else surface_->show();
         if (options.focus) surface_->requestActivate();
+        apply_blur_hint();
     }
 }
 
@@ -178,9 +181,16 @@ void QtWindow::set_title(const std::string& title) { surface_->setTitle(to_qstri
 void QtWindow::set_app_id(const std::string& app_id) { QGuiApplication::setDesktopFileName(to_qstring(app_id)); }
 
 void QtWindow::set_background(ui::WindowBackground background) {
+    background_ = background;
     bool has_alpha = surface_->requestedFormat().alphaBufferSize() > 0;
-    if (has_alpha == (background != ui::WindowBackground::Opaque)) return;
-    apply_background(background);
+    if (has_alpha != (background != ui::WindowBackground::Opaque)) apply_background(background);
+    apply_blur_hint();
+}
+
+void QtWindow::apply_blur_hint() {
+    const bool wanted = background_ == ui::WindowBackground::Blurred;
+    if (wanted == blur_hinted_ || !surface_->isVisible()) return;
+    blur_hinted_ = x11_set_blur_behind(*surface_, wanted);
 }
 
 void QtWindow::apply_background(ui::WindowBackground background) {
@@ -191,6 +201,8 @@ void QtWindow::apply_background(ui::WindowBackground background) {
     output_chosen_ = false;
     damage_.reset();
     surface_->destroy();
+    // The hint went with the native window.
+    blur_hinted_ = false;
     surface_->setFormat(format_for(background));
     if (visible) surface_->show();
     request_frame();

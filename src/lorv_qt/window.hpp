@@ -90,6 +90,9 @@ private:
     void draw_frame();
     void follow_input_handler();
     void apply_background(ui::WindowBackground background);
+    // Asks the window manager for blur behind the window while the
+    // background is Blurred, where it offers that.
+    void apply_blur_hint();
     bool handle_mouse(QEvent* event);
     bool handle_key(QEvent* event);
     bool handle_drag(QEvent* event);
@@ -102,6 +105,8 @@ private:
     std::unique_ptr<X11Output> x11_;
     std::unique_ptr<QBackingStore> store_;
     bool output_chosen_ = false;
+    ui::WindowBackground background_ = ui::WindowBackground::Opaque;
+    bool blur_hinted_ = false;
     ui::WindowCallbacks callbacks_;
     ClickCounter clicks_;
     ui::Point last_mouse_;

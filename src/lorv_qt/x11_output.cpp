@@ -53,12 +53,6 @@ private:
     std::size_t mapped_ = 0;
 };
 
-xcb_connection_t* x11_connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // Whether images of `depth` are 32 bits a pixel with rows padded to 32 bits.
 bool pixmap_format_is_32_bit(const xcb_setup_t* setup, std::uint8_t depth) {
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
@@ -77,6 +71,12 @@ bool visual_is_rgb(const xcb_setup_t* setup, xcb_visualid_t visual) {
 }
 
 }  // namespace
+
+xcb_connection_t* x11_connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 std::unique_ptr<X11Output> X11Output::open(QWindow& window) {
     xcb_connection_t* c = x11_connection();

@@ -21,10 +21,14 @@
 
 class QImage;
 class QWindow;
+typedef struct xcb_connection_t xcb_connection_t;
 
 namespace lorv::qt {
 
 class Canvas;
+
+// Qt's connection to the X server; null on any other platform.
+xcb_connection_t* x11_connection();
 
 // Paints the logical rectangle `area` of the window on `canvas`, which
 // holds the window's pixels there.

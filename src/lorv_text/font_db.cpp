@@ -108,13 +108,22 @@ const std::shared_ptr<FaceData>& FontDatabase::loaded(Registered& r) {
     return r.data;
 }
 
-std::vector<std::string> FontDatabase::families() {
+std::vector<std::string> FontDatabase::families() { return listed_families(false); }
+
+std::vector<std::string> FontDatabase::monospace_families() { return listed_families(true); }
+
+std::vector<std::string> FontDatabase::listed_families(bool monospace_only) {
     std::set<std::string> names;
     for (const auto& r : registered_) names.insert(r.family);
     FcPattern* pat = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
     if (FcFontSet* set = FcFontList(config(fc_config_), pat, os)) {
         for (int i = 0; i < set->nfont; ++i) {
+            if (monospace_only) {
+                int spacing = FC_PROPORTIONAL;
+                if (FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) != FcResultMatch) continue;
+                if (spacing != FC_MONO && spacing != FC_DUAL && spacing != FC_CHARCELL) continue;
+            }
             FcChar8* fam = nullptr;
             // A font may carry its family in several languages; the first is
             // its own name.

@@ -36,6 +36,10 @@ public:
     void add_deferred(std::string_view family, std::span<const std::uint8_t> bytes);
 
     std::vector<std::string> families();
+    // The families made for a terminal: the registered ones and the
+    // installed fonts fontconfig reports as monospaced (or dual- or
+    // char-cell-spaced), sorted, without duplicates.
+    std::vector<std::string> monospace_families();
 
     // The face of `family` closest to the weight and style, or nothing when
     // no registered or installed family has that name (generic names such as
@@ -52,6 +56,7 @@ public:
     FT_Library ft() const { return ft_; }
 
 private:
+    std::vector<std::string> listed_families(bool monospace_only);
     struct Registered {
         std::string family_key;  // case-folded family
         std::string family;

@@ -90,6 +90,7 @@ void TextSystem::register_static_font_deferred(std::string_view family, std::spa
 }
 
 std::vector<std::string> TextSystem::all_font_families() { return impl_->db.families(); }
+std::vector<std::string> TextSystem::monospace_families() { return impl_->db.monospace_families(); }
 
 FontId TextSystem::resolve_font(const Font& font) { return impl_->fonts.get(impl_->fonts.intern(font)).primary; }
 

@@ -54,6 +54,8 @@ public:
     // Every family known: installed ones and registered ones, sorted, each
     // once.
     std::vector<std::string> all_font_families();
+    // The families fit for terminal text (see FontDatabase).
+    std::vector<std::string> monospace_families();
 
     // The face that draws the font's family at its weight and style (an
     // installed default when the family is unknown). Never fails.

@@ -3,8 +3,12 @@
 # on its Files tab, the home folder (where the first pane stands) is the
 # tree's root, a click opens the "docs" folder, a click on the file inside
 # hands it to the desktop's opener (a stand-in xdg-open that records its
-# argument), and the Info tab shows the pane's session. Photographed in the
-# light and the dark theme.
+# argument). Files made beside the pane show up by themselves; New File,
+# a rename onto a name that exists (refused, the listing kept) and Delete
+# behind its prompt go through the row menu; a row dragged into the pane
+# types its quoted path; the Info tab shows the pane's session and the
+# port a web server in the pane listens on. Photographed in the light and
+# the dark theme.
 #
 # Usage: files_panel_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools are not installed.
@@ -14,7 +18,7 @@ set -u
 . "$(dirname "$0")/lib/session.sh"
 
 config="$LORV_CONFIG_DIR/config.json"
-printf '{"tab_bar_position": "top", "theme_preset": "light", "right_panel_visible": true, "right_panel_tab": "files"}\n' >"$config"
+printf '{"tab_bar_position": "top", "theme_preset": "light", "right_panel_visible": true, "right_panel_tab": "files", "right_panel_width": 320}\n' >"$config"
 mkdir -p "$HOME/docs"
 echo "a guide" >"$HOME/docs/guide.txt"
 echo "read me" >"$HOME/readme.txt"
@@ -33,9 +37,10 @@ launch_app
 X=0 Y=0 WIDTH=0 HEIGHT=0
 geometry "$win"
 panel_x=$((X + WIDTH - 320))
-# Rows of the tree: below the 40 px title strip, one every $row px.
-row=24
-row_y() { echo $((Y + 40 + row * $1 + row / 2)); }
+# Rows of the tree: below the 40 px title strip and the 30 px search
+# row, one every $row px.
+row=26
+row_y() { echo $((Y + 70 + row * $1 + row / 2)); }
 click_row() {
     xdotool mousemove "$((panel_x + 60))" "$(row_y "$1")"
     sleep 0.2
@@ -58,20 +63,110 @@ shoot "docs-open-light"
 click_row 2
 wait_for 20 opened_has "docs/guide.txt" || fail "the opener was not given docs/guide.txt: $(cat "$opened" 2>/dev/null)"
 grep -q "readme" "$opened" && fail "the opener was given the wrong file: $(cat "$opened")"
+click_row 1  # closes "docs" again
 
-# 4. The same in the dark theme.
+panel_changes() {
+    local before
+    before="$(region_sum "$panel_x" "$Y" 320 "$HEIGHT")"
+    "$@"
+    wait_for 20 region_changed "$panel_x" "$Y" 320 "$HEIGHT" "$before"
+}
+# The row menu of row $1, entry $2 (counted from the top, separators left out).
+row_menu() {
+    xdotool mousemove "$((panel_x + 60))" "$(row_y "$1")"
+    sleep 0.3
+    xdotool click 3
+    sleep 0.6
+    local i=0
+    while [ "$i" -lt "$2" ]; do
+        xdotool key Down
+        i=$((i + 1))
+    done
+    sleep 0.2
+    xdotool key Return
+    sleep 0.5
+}
+
+# 4. Made beside the pane, shown without a click: home, docs, made, readme.txt, touched.txt.
+touch_and_mkdir() { touch "$HOME/touched.txt"; mkdir "$HOME/made"; }
+panel_changes touch_and_mkdir || fail "the new file and folder did not show up"
+sleep 1
+shoot "changes-shown-light"
+
+# 5. New File from the root row's menu (its fourth entry): typed, created, opened.
+row_menu 0 4
+xdotool type --delay 40 "fresh.txt"
+xdotool key Return
+wait_for 20 test -f "$HOME/fresh.txt" || fail "New File made nothing"
+wait_for 20 opened_has "fresh.txt" || fail "the new file was not opened"
+sleep 1
+shoot "new-file-light"
+
+# 6. Rename readme.txt (row 4 now: home, docs, made, fresh.txt, readme.txt) onto touched.txt: refused.
+row_menu 4 6
+xdotool key ctrl+a
+xdotool type --delay 40 "touched.txt"
+xdotool key Return
+sleep 1.5
+shoot "rename-refused-light"
+[ -f "$HOME/readme.txt" ] || fail "the refused rename lost readme.txt"
+
+# 7. Delete touched.txt (row 5) behind its prompt: Cancel is first, Delete second.
+first="$win"
+question() { visible_windows | grep -vxF -e "$first" | while read -r w; do
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" && [ "${WIDTH:-0}" -ge 200 ] && echo "$w"; done | head -1; }
+question_open() { [ -n "$(question)" ]; }
+row_menu 5 10
+wait_for 20 question_open || fail "Delete asked nothing"
+sleep 0.5
+shoot "delete-prompt-light"
+prompt="$(question)"
+xdotool windowfocus --sync "$prompt" 2>/dev/null
+xdotool key Tab space
+wait_for 20 sh -c "! test -e '$HOME/touched.txt'" || fail "Delete did not remove touched.txt"
+geometry "$win"
+
+# 8. The "made" row (2) dragged into the pane types its quoted path. The
+# window gets the focus back from the prompt first (a press that only
+# activates the window does nothing else).
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool mousemove "$((panel_x + 60))" "$((Y + HEIGHT - 40))"
+xdotool click 1
+sleep 0.3
+xdotool mousemove "$((panel_x + 60))" "$(row_y 2)"
+sleep 0.2
+xdotool mousedown 1
+for dx in 10 40 120 240 400; do
+    xdotool mousemove "$((panel_x + 60 - dx))" "$(row_y 2)"
+    sleep 0.1
+done
+xdotool mousemove "$((X + 200))" "$((Y + HEIGHT / 2))"
+sleep 0.3
+xdotool mouseup 1
+typed_path() { lorv capture --plain "%$pane" 2>/dev/null | tr -d '\n' | grep -q "$HOME/made"; }
+wait_for 20 typed_path || fail "the dragged row typed nothing into the pane: $(lorv capture --plain "%$pane" 2>/dev/null | tail -3)"
+shoot "row-dropped-light"
+
+# 9. The same in the dark theme.
 bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
 sed -i 's/"theme_preset": *"light"/"theme_preset": "dark"/' "$config"
 wait_for 30 region_changed "$X" "$Y" "$WIDTH" 40 "$bar" || fail "the dark theme did not reach the window"
 sleep 0.5
-shoot "docs-open-dark"
+shoot "files-dark"
 
-# 5. The Info tab (the first of the panel's buttons): the pane's session.
+# 10. A web server in the pane, and the Info tab (the first of the panel's
+# buttons): the pane's session, its process and its port.
+focus_pane_area "$win" 4
+xdotool key ctrl+u
+xdotool type --delay 20 "/usr/bin/python3 -m http.server 48417 --bind 127.0.0.1"
+xdotool key Return
+listening() { ss -ltn 2>/dev/null | grep -q "127.0.0.1:48417"; }
+wait_for 30 listening || fail "the web server did not start"
 xdotool mousemove "$((panel_x + 26))" "$((Y + 20))"
 sleep 0.2
 xdotool click 1
-sleep 3
-shoot "info-dark"
+sleep 4
+shoot "info-port-dark"
 
 [ "$failed" -eq 0 ] && echo "session: files panel passed"
 exit "$failed"

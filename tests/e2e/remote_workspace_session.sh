@@ -19,6 +19,8 @@ set -u
 
 # shellcheck source=lib/session.sh
 . "$(dirname "$0")/lib/session.sh"
+# shellcheck source=lib/sshd.sh
+. "$(dirname "$0")/lib/sshd.sh"
 
 far="$root/far"
 ssh_dir="$root/ssh"
@@ -32,29 +34,7 @@ stop_far() {
 trap 'stop_far; cleanup' EXIT
 
 # 1. The private sshd and the wrapper that runs lorv-server over it.
-ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/host_key" || fail "ssh-keygen failed"
-ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/client_key" || fail "ssh-keygen failed"
-cp "$ssh_dir/client_key.pub" "$ssh_dir/authorized_keys"
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-cat >"$ssh_dir/sshd_config" <<EOF
-Port $port
-ListenAddress 127.0.0.1
-HostKey $ssh_dir/host_key
-PidFile $ssh_dir/sshd.pid
-AuthorizedKeysFile $ssh_dir/authorized_keys
-StrictModes no
-UsePAM no
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PubkeyAuthentication yes
-PermitRootLogin prohibit-password
-LogLevel ERROR
-SetEnv HOME=$HOME
-EOF
-/usr/sbin/sshd -D -e -f "$ssh_dir/sshd_config" 2>"$ssh_dir/sshd.log" &
-sshd_pid=$!
-sshd_listens() { python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 1)"; }
-wait_for 20 sshd_listens || fail "sshd did not listen: $(cat "$ssh_dir/sshd.log")"
+start_private_sshd "$ssh_dir" "$ssh_dir/client_key"
 wrapper="$root/far-server"
 # While "$root/far-down" exists the far machine cannot be reached.
 cat >"$wrapper" <<EOF

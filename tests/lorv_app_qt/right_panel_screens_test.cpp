@@ -2,6 +2,8 @@
 // the Info tab with the pane's session, processes and ports, in the light
 // and dark themes. The pictures are kept for a person to look at.
 
+#include "lorv_app/right_panel/file_tree/tree_ops.hpp"
+#include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_app/window/view/root_view.hpp"
@@ -12,6 +14,11 @@
 #include "lorv_qt/window.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "testing/scoped_env.hpp"
+#include "testing/support.hpp"
 
 namespace lorv::qt {
 namespace {
@@ -92,6 +99,50 @@ TEST_F(PanelScreens, InfoTabWithProcessesAndPorts) {
         // The panel stands apart from the pane beside it.
         EXPECT_FALSE(testing::near(testing::pixel(image, 900, 300), testing::pixel(image, 300, 300), 2));
     });
+}
+
+// The Files tab over real files: folders first, one open with its rows one
+// step in, an empty folder's placeholder, ignored entries in italics, the
+// selected row and the inline input of a new file inside the open folder.
+TEST_F(PanelScreens, FilesTabWithAnOpenFolderAndANewFileInput) {
+    namespace ft = lorv_app::right_panel::file_tree;
+    namespace fs = std::filesystem;
+    lorv_testing::TempDir tmp;
+    const fs::path site = tmp.path() / "site";
+    for (const char* dir : {"assets", "node_modules", "src/handlers"}) fs::create_directories(site / dir);
+    for (const char* f : {"README.md", "server.log", "src/main.py", "src/settings.py"}) std::ofstream(site / f) << "x\n";
+    std::ofstream(site / ".gitignore") << "node_modules/\n*.log\n";
+    lorv_testing::ScopedEnv home("HOME", site.string());
+    const std::string r = site.string();
+    in_both_themes(
+        [&] {
+            rp::install(*app);
+            show();
+            const auto tab = state.read(*app)->tabs[0].id;
+            root.update(*app, [&](rv::RootView& rv, ui::Context<rv::RootView>& cx) {
+                ft::FileTreeState& s = ft::tree_state_of(rv, *app);
+                auto& code = s.tabs[tab];
+                code.roots = {r};
+                code.expanded = {r + "/src", r + "/assets"};
+                code.selected = r + "/src/main.py";
+                ft::begin_edit(rv, ft::EditKind::NewFile, r + "/src", true, window(), cx);
+            });
+            ASSERT_TRUE(testing::wait_until([&] {
+                window().refresh();
+                testing::pump_for(50ms);
+                const auto* root_view = root.read(*app);
+                auto& s = ft::tree_state_of(*const_cast<rv::RootView*>(root_view), *app);
+                return s.listing(0, r + "/src") && s.listing(0, r + "/assets") && s.listing(0, r);
+            }, 10s));
+            window().refresh();
+            testing::pump_for(300ms);
+            frame("files");
+        },
+        [](ui::App&, lorv_app::config::Config& c) {
+            c.right_panel_visible = true;
+            c.right_panel_tab = lorv_core::config::RightPanelTab::Files;
+            c.right_panel_width = 320;
+        });
 }
 
 }  // namespace

@@ -59,6 +59,18 @@ TEST_F(SelectTest, TheKeyboardOpensItAndEscapeClosesWithoutAChoice) {
     EXPECT_EQ(chosen, 2u);
 }
 
+// Keys typed faster than the window draws: each one moves from where the
+// last one left the highlight.
+TEST_F(SelectTest, KeysBetweenFramesEachMoveTheHighlight) {
+    open_select(false);
+    click(center("select"));
+    ASSERT_TRUE(has("\"Nord\""));
+    for (const char* k : {"down", "down"}) test_window().simulate(ui::KeyDownEvent{*ui::Keystroke::parse(k), false});
+    test_window().simulate(ui::KeyDownEvent{*ui::Keystroke::parse("enter"), false});
+    platform.run_until_parked();
+    EXPECT_EQ(chosen, 2u);
+}
+
 TEST_F(SelectTest, AClickOnAnOptionChoosesIt) {
     open_select(false);
     click(center("select"));

@@ -76,18 +76,19 @@ private:
     bool ready_ = false;
 };
 
-// Tests against one Secret Service started for the whole suite.
+// The one Secret Service of the test process, started on first use and
+// stopped when the process ends: the client library keeps its connection for
+// the life of a process, so a second service after a first one went would
+// find that connection closed.
+inline SecretServiceSession& shared_secret_service() {
+    static SecretServiceSession session;
+    return session;
+}
+
+// Tests against the process's Secret Service.
 class SecretServiceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { session_ = new SecretServiceSession(); }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(session_->ready()) << "no private Secret Service could be started"; }
-
-private:
-    inline static SecretServiceSession* session_ = nullptr;
+    void SetUp() override { ASSERT_TRUE(shared_secret_service().ready()) << "no private Secret Service could be started"; }
 };
 
 }  // namespace lorv_testing

@@ -1,18 +1,22 @@
 #include "lorv_app/launch/startup.hpp"
 
 #include "lorv_app/actions/actions.hpp"
+#include "lorv_app/agents/fork.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/scm/actions.hpp"
 #include "lorv_app/scm/path.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
+#include "lorv_app/scm/tab/panel.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_app/config/config_reload.hpp"
 #include "lorv_app/launch/local_link.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/launch/url_open.hpp"
+#include "lorv_app/palette/search.hpp"
 #include "lorv_app/palette/window_side.hpp"
+#include "lorv_app/switcher/switcher.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/theme/follow_system.hpp"
@@ -50,6 +54,7 @@ void init_keymap(App& app) {
 // The window's hooks that live above the root view.
 void install_window_hooks(App& app) {
     lorv_app::palette::install_palette(app);
+    lorv_app::switcher::install_switcher(app, lorv_app::palette::fuzzy_score);
     namespace view = lorv_app::window::view;
     using lorv_app::window::model::LorvApp;
     auto& services = view::Services::of(app);
@@ -93,15 +98,25 @@ void start_interface(App& app, HandOver h) {
     scm::install(app);
     diff::install(app, {scm::scm_epoch, scm::relative_time});
     scm::on_invalidate(app, diff::refresh_all);
+    scm::tab::set_diff_link(app, {diff::open_diff_overlay, [](const window::model::LorvApp& s) -> std::optional<scm::tab::DiffShown> {
+                                      const auto* d = diff::overlay_of(s);
+                                      if (!d) return std::nullopt;
+                                      return scm::tab::DiffShown{d->host, d->repo, d->source, d->focus_file};
+                                  }});
     // 16-19. Key map, menu bar, server events, the local control link.
     init_keymap(app);
     install_window_hooks(app);
     seams.looks.set_menus(app);
     // The settings overlay, and the reapply of every configuration change.
     lorv_app::settings::install(app);
+    lorv_app::agents::install(app);
     seams.remote.install_event_observer(app);
     install_local_link(app, h.urls);
-    right_panel::install(app);
+    // The file tree colours its rows from the source control's statuses.
+    right_panel::install(app, {[](App& a, std::uint64_t host, const std::string& root) {
+                              const auto* index = scm::data(a).indexes.get(scm::HostId{host}, root);
+                              return index ? *index : nullptr;
+                          }});
     // 20. The first window. A URL handed to a new process goes to the URL
     // task; a folder opens as the window's starting directory.
     std::optional<std::filesystem::path> start_dir;

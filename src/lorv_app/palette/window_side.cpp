@@ -177,6 +177,14 @@ void run_command(const CommandKind& kind, RootView& root, Window& window, Cx& cx
     };
     switch (kind.data) {
         case D::None: {
+            // The agent rows run no action of their own.
+            auto& services = lorv_app::window::view::Services::of(app);
+            for (auto [id, hook] : {std::pair{"agent-send-selection", &services.send_selection_to_agent},
+                                    std::pair{"agent-send-diff", &services.send_git_diff_to_agent}})
+                if (kind.id() == std::string_view(id)) {
+                    if (*hook) (*hook)(root, window, cx);
+                    return;
+                }
             const std::string action = action_of(kind);
             if (action.empty()) return;
             std::shared_ptr<Action> built = ActionRegistry::global().build(action);

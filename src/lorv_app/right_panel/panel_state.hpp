@@ -13,7 +13,19 @@
 #include "lorv_app/right_panel/info_query.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
+namespace lorv_core::git::status {
+struct StatusIndex;
+}
+
 namespace lorv_app::right_panel {
+
+// What the panel reads of the source-control data, handed in by the
+// application: the status index it holds for a repository of a machine.
+struct PanelFeeds {
+    std::function<std::shared_ptr<const lorv_core::git::status::StatusIndex>(lorv::ui::App&, std::uint64_t host,
+                                                                            const std::string& root)>
+        status_index;
+};
 
 namespace file_tree {
 class FileTreeState;
@@ -42,12 +54,24 @@ struct InfoState {
     lorv::ui::ScrollHandle scroll;
 };
 
+// The panel's width while and after the user drags its edge: written on
+// every step, saved to the configuration when the drag ends.
+struct ResizeState {
+    std::optional<float> width;
+    bool dragging = false;
+    // What the last frame reserved beside the panel, and what it showed.
+    bool sidebar = false;
+    bool document = false;
+    float shown = 0;
+};
+
 struct PanelState {
     PanelState();
     ~PanelState();
     InfoState info;
     std::unique_ptr<file_tree::FileTreeState> tree;
     lorv::ui::ScrollHandle tree_scroll;
+    ResizeState resize;
 };
 
 // The panel state of a window, made on first use.

@@ -3,6 +3,7 @@
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/info_loop.hpp"
 #include "lorv_app/right_panel/info_view.hpp"
+#include "lorv_app/right_panel/panel_width.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/slots.hpp"
@@ -61,16 +62,23 @@ std::optional<AnyElement> panel_body(RootView& root, Window& window, Context<Roo
     info_refresh(root, window, cx);
     switch (root.right_panel_tab) {
         case RightPanelTab::Info: return render_panel_info(root, window, cx);
-        case RightPanelTab::Changes: return std::nullopt;
+        case RightPanelTab::Changes:
+            if (auto& scm = lorv_app::window::view::Slots::of(cx.app()).scm_panel) return scm(root, window, cx);
+            return std::nullopt;
         case RightPanelTab::Files: return file_tree::render_file_tree(root, window, cx);
     }
     return std::nullopt;
 }
 
-void install(App& app) {
+void install(App& app, PanelFeeds feeds) {
+    app.set_global(std::move(feeds));
     auto& slots = lorv_app::window::view::Slots::of(app);
     slots.right_panel_tabs = panel_tab_buttons;
     slots.right_panel_body = panel_body;
+    slots.right_panel_width = panel_width;
+    slots.right_panel_edge = [](RootView& r, Window& w, Context<RootView>& cx) -> std::optional<AnyElement> {
+        return panel_edge(r, w, cx);
+    };
 }
 
 }  // namespace lorv_app::right_panel

@@ -10,6 +10,9 @@
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/scm/git_ops.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
+#include "lorv_app/scm/tab/panel.hpp"
+#include "lorv_app/scm/tab/worktree.hpp"
+#include "lorv_app/window/view/slots.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 
@@ -51,11 +54,13 @@ void discard_all(const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
 void run_now(ScmAction action, const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
     App& app = cx.app();
     const bool amend = window_state(s, app).amend;
+    // The commit actions commit what the Source Control tab's box holds.
+    const std::string message = tab::scm_message(app, s.window_id(), repo);
     const auto op = [&](ops::GitOp o) { run_git_op(host_of(app, repo.host), repo, std::move(o), ThenNone{}, s, cx); };
     switch (action) {
-        case ScmAction::CommitAmend: return scm_commit(repo, true, "", ThenNone{}, s, cx);
-        case ScmAction::CommitAndPush: return scm_commit(repo, amend, "", ThenPush{}, s, cx);
-        case ScmAction::CommitAndSync: return scm_commit(repo, amend, "", ThenSync{}, s, cx);
+        case ScmAction::CommitAmend: return scm_commit(repo, true, message, ThenNone{}, s, cx);
+        case ScmAction::CommitAndPush: return scm_commit(repo, amend, message, ThenPush{}, s, cx);
+        case ScmAction::CommitAndSync: return scm_commit(repo, amend, message, ThenSync{}, s, cx);
         case ScmAction::StageAll: return op(ops::GitOp{ops::StageAll{}});
         case ScmAction::UnstageAll: return op(ops::GitOp{ops::UnstageAll{}});
         case ScmAction::Pull: return op(ops::GitOp{ops::Pull{ops::PullMode::FfOnly}});
@@ -63,13 +68,15 @@ void run_now(ScmAction action, const RepoKey& repo, LorvApp& s, Context<LorvApp>
         case ScmAction::Sync: return scm_sync(repo, s, cx);
         case ScmAction::Push: return scm_push(repo, s, cx);
         case ScmAction::DiscardAll: return discard_all(repo, s, cx);
-        default: return scm_commit(repo, amend, "", ThenNone{}, s, cx);
+        default: return scm_commit(repo, amend, message, ThenNone{}, s, cx);
     }
 }
 
 }  // namespace
 
 std::optional<RepoKey> active_repository(LorvApp& s, App& app) {
+    // The Source Control tab's repository once it has shown one.
+    if (auto shown = tab::shown_repository(app, s.window_id())) return shown;
     Window* w = s.window(app);
     lorv_app::window::model::Tab* tab = s.active_tab();
     if (!w || !tab) return std::nullopt;
@@ -92,7 +99,8 @@ void run_scm_action(ScmAction action, LorvApp& s, Context<LorvApp>& cx) {
         scm_invalidate(app, repo->host, repo->root);
         return cx.notify();
     }
-    // Branch choosing and naming are the Source Control tab's own inputs.
+    // Branch choosing and naming are the Source Control tab's own inputs,
+    // opened by the window's hook.
     if (action == ScmAction::CheckoutBranch || action == ScmAction::CreateBranch) return;
     if (status_of(app, repo->host, repo->root)) return run_now(action, *repo, s, cx);
     // The repository's first status comes first; the command runs when it lands.
@@ -104,9 +112,17 @@ void run_scm_action(ScmAction action, LorvApp& s, Context<LorvApp>& cx) {
 
 void install(App& app) {
     auto& services = lorv_app::window::view::Services::of(app);
-    services.run_scm_action = [](RootView& r, Window&, Context<RootView>& cx, ScmAction action) {
+    services.run_scm_action = [](RootView& r, Window& w, Context<RootView>& cx, ScmAction action) {
+        if (action == ScmAction::CheckoutBranch) return tab::scm_begin_checkout(r, w, cx);
+        if (action == ScmAction::CreateBranch) return tab::scm_begin_create_branch(r, w, cx);
         r.with_state(cx.app(), [&](LorvApp& s, Context<LorvApp>& scx) { run_scm_action(action, s, scx); });
     };
+    services.open_worktree_prompt = [](RootView& r, Window& w, Context<RootView>& cx) { tab::open_worktree_prompt(r, w, cx); };
+    auto& slots = lorv_app::window::view::Slots::of(app);
+    slots.scm_panel = [](RootView& r, Window& w, Context<RootView>& cx) -> std::optional<AnyElement> {
+        return tab::render_panel_scm(r, w, cx);
+    };
+    slots.worktree_prompt = tab::render_worktree_prompt_overlay;
     services.sync_watchers = [](RootView& r, Window& w, Context<RootView>& cx) {
         App& a = cx.app();
         std::array<std::optional<RepoKey>, kWatcherCount> wanted{};

@@ -4,6 +4,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/scm/msg_ids.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
@@ -63,27 +64,41 @@ void after_success(const FollowUp& then, const RepoKey& repo, LorvApp& s, Contex
         if (auto host = host_of(cx.app(), repo.host)) run_git_op(host, repo, *op, ThenNone{}, s, cx);
 }
 
-// Operations that cannot be taken back ask first.
-void op_then(const RepoKey& repo, ops::GitOp op, FollowUp then, LorvApp& s, Context<LorvApp>& cx) {
+}  // namespace
+
+ScmWindowState& window_state(LorvApp& s, App& app) {
+    if (!app.has_global<WindowStates>()) app.set_global(WindowStates{});
+    return app.try_global<WindowStates>()->by_window[s.window_id()];
+}
+
+std::optional<Confirmation> confirmation_for(const ops::GitOp& op) {
+    const std::vector<ops::RepoPath>* paths = nullptr;
+    if (const auto* d = std::get_if<ops::Discard>(&op.value)) paths = &d->paths;
+    if (const auto* c = std::get_if<ops::CleanUntracked>(&op.value)) paths = &c->paths;
+    const std::string discard(i18n::t(msg::ScmDiscardChanges));
+    if (paths && paths->size() == 1)
+        return Confirmation{i18n::t_fmt(msg::ScmDiscardOneConfirm, {{"path", paths->front().text}}), discard};
+    if (paths) return Confirmation{std::string(i18n::t(msg::ScmDiscardAllConfirm)), discard};
+    if (const auto* c = std::get_if<ops::CommitOp>(&op.value); c && c->amend)
+        return Confirmation{std::string(i18n::t(msg::ScmAmendConfirm)), std::string(i18n::t(msg::ScmAmendLastCommit))};
+    if (const auto* r = std::get_if<ops::ResetTo>(&op.value); r && r->mode == ops::ResetMode::Hard)
+        return Confirmation{std::string(i18n::t(msg::ScmResetHardConfirm)), std::string(i18n::t(msg::ScmReset))};
+    return std::nullopt;
+}
+
+void scm_op_then(const RepoKey& repo, ops::GitOp op, FollowUp then, LorvApp& s, Context<LorvApp>& cx) {
     auto host = host_of(cx.app(), repo.host);
     if (!host) return;
-    const auto* commit = std::get_if<ops::CommitOp>(&op.value);
-    if (!commit || !commit->amend) return run_git_op(host, repo, std::move(op), std::move(then), s, cx);
-    s.ask_prompt(lorv_app::servers::ServerPrompt{std::string(i18n::t(msg::ScmAmendConfirm)), "",
-                                      {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::ScmAmendLastCommit))}},
+    auto ask = confirmation_for(op);
+    if (!ask) return run_git_op(host, repo, std::move(op), std::move(then), s, cx);
+    s.ask_prompt(lorv_app::servers::ServerPrompt{std::move(ask->message), "",
+                                      {std::string(i18n::t(msg::Cancel)), std::move(ask->confirm)}},
                  [repo, op = std::move(op), then = std::move(then)](LorvApp& st, std::optional<std::size_t> answer,
                                                                      Context<LorvApp>& scx) {
                      if (answer != 1) return;
                      if (auto h = host_of(scx.app(), repo.host)) run_git_op(h, repo, op, then, st, scx);
                  },
                  cx);
-}
-
-}  // namespace
-
-ScmWindowState& window_state(LorvApp& s, App& app) {
-    if (!app.has_global<WindowStates>()) app.set_global(WindowStates{});
-    return app.try_global<WindowStates>()->by_window[s.window_id()];
 }
 
 bool is_network(const ops::GitOp& op) {
@@ -166,13 +181,13 @@ void scm_push(const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
     if (status->head.is_unborn()) return notify(s, cx.app(), std::string(i18n::t(msg::ScmPushNoCommits)));
     auto push = push_for(*status);
     if (!push) return notify(s, cx.app(), std::string(i18n::t(msg::ScmPushDetached)));
-    op_then(repo, ops::GitOp{std::move(*push)}, ThenNone{}, s, cx);
+    scm_op_then(repo, ops::GitOp{std::move(*push)}, ThenNone{}, s, cx);
 }
 
 void scm_sync(const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
     const auto status = status_of(cx.app(), repo.host, repo.root);
     if (status && std::holds_alternative<gs::HeadBranch>(status->head.value) && status->upstream)
-        return op_then(repo, ops::GitOp{ops::Pull{ops::PullMode::FfOnly}}, ThenPush{}, s, cx);
+        return scm_op_then(repo, ops::GitOp{ops::Pull{ops::PullMode::FfOnly}}, ThenPush{}, s, cx);
     scm_push(repo, s, cx);
 }
 
@@ -194,7 +209,7 @@ void scm_commit(const RepoKey& repo, bool amend, std::string message, FollowUp t
     if (!status) return;
     const CommitPlan plan = commit_plan(*status, amend, message);
     if (!plan.may_run) return notify(s, cx.app(), std::string(i18n::t(plan.reason)));
-    op_then(repo, ops::GitOp{ops::CommitOp{std::move(message), amend, plan.all && !amend}}, std::move(then), s, cx);
+    scm_op_then(repo, ops::GitOp{ops::CommitOp{std::move(message), amend, plan.all && !amend}}, std::move(then), s, cx);
 }
 
 DiscardPlan discard_plan(const WorkingTreeStatus& status) {

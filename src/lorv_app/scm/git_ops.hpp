@@ -43,6 +43,18 @@ struct ScmWindowState {
 
 bool is_network(const ops::GitOp& op);
 
+// The question an operation asks before it runs: discarding work, amending
+// the last commit, a hard reset. None for every other operation.
+struct Confirmation {
+    std::string message;
+    std::string confirm;
+};
+std::optional<Confirmation> confirmation_for(const ops::GitOp& op);
+// The one road by which a window changes a repository: asks first where the
+// operation destroys work or rewrites history, then runs it; nothing when
+// the repository's machine is gone.
+void scm_op_then(const RepoKey& repo, ops::GitOp op, FollowUp then, LorvApp& s, Context<LorvApp>& cx);
+
 // Runs the operation when a status of the repository is stored; its end
 // invalidates the repository, reports a failure in the window and runs the
 // follow-up after a success.

@@ -11,6 +11,7 @@
 #include "lorv_app/servers/host_choices.hpp"
 #include "lorv_app/servers/launch.hpp"
 #include "lorv_app/servers/pane_relink.hpp"
+#include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/terminal/link/route.hpp"
 #include "lorv_core/host/remote_host.hpp"
 #include "lorv_app/terminal/view/view.hpp"
@@ -113,6 +114,8 @@ bool connected_pass(App& app, RemoteLinks& r, HostId h, const RemoteTarget& t, I
     }
     if (before == LinkState::Up) return false;
     log::info(kLog, "link to {} is attached", t.display());
+    // The machine answers: the windows forget their failures to reach it.
+    clear_window_failures_for(app, t);
     if (auto& up = hooks.link_up) up(app, h);
     return true;
 }
@@ -412,6 +415,7 @@ void RemoteLinks::land_launch(App& app, const LaunchRequest& request, const Laun
     up.in_flight = false;
     up.retry_at.reset();
     up.last_failure.reset();
+    clear_window_failures_for(app, request.target);
     gate_panes(app);
     app.refresh_windows();
 }

@@ -9,9 +9,11 @@
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/window/view/surfaces.hpp"
 #include "lorv_app/window/view/window_frame.hpp"
+#include "lorv_app/settings/appearance/theme_panel.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/pages.hpp"
 #include "lorv_app/settings/search.hpp"
+#include "lorv_app/settings/ssh/ssh_page.hpp"
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/diagnostics/perf.hpp"
 #include "lorv_kit/button.hpp"
@@ -177,6 +179,27 @@ AnyElement content(SettingsState& s, PageScope& scope, bool no_hits, App& app) {
                                                     lorv::kit::scrollbar_handle(s.content_scroll)))))));
 }
 
+// The SSH page's list of hosts, a column of its own between the sidebar
+// and the page.
+AnyElement ssh_master_column(SettingsState& s, PageScope& scope, float width, App& app) {
+    const auto& t = lorv::kit::Theme::of(app);
+    return AnyElement(div()
+                          .id("settings-ssh-master")
+                          .flex()
+                          .flex_col()
+                          .flex_none()
+                          .w(px(std::round(width)))
+                          .h_full()
+                          .pt(px(kDragStrip))
+                          .p_x(px(10))
+                          .pb(px(10))
+                          .overflow_y_scroll()
+                          .track_scroll(s.ssh_master_scroll)
+                          .border_r(1)
+                          .border_color(t.color(Slot::Border))
+                          .child(ssh::render_ssh_master(scope)));
+}
+
 }  // namespace
 
 FrameGeometry frame_geometry(float w, SettingsSection section, bool theme_panel_open, float scale) {
@@ -230,7 +253,7 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
         }
     }
     auto weak = cx.weak_entity();
-    PageScope scope{*s, window, app, weak, query};
+    PageScope scope{*s, window, app, weak, query, &root.app_state(app)};
     const bool panel_open = s->theme_panel_open && s->section == SettingsSection::Appearance;
     auto overlay = div()
                        .id("settings-overlay")
@@ -258,8 +281,18 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
     for (auto& layer : lorv_app::window::view::overlay_surface_layers(app)) overlay.child(std::move(layer));
     auto body = div().flex().flex_row().size_full();
     body.child(sidebar(*s, g.sidebar, query, weak, app));
+    if (s->section == SettingsSection::Ssh) body.child(ssh_master_column(*s, scope, g.host_list, app));
     body.child(content(*s, scope, no_hits, app));
+    if (panel_open && g.panel_docks) body.child(appearance::render_theme_panel(scope, appearance::theme_panel_width(w)));
     overlay.child(AnyElement(std::move(body)));
+    if (panel_open && g.panel_floats)
+        overlay.child(AnyElement(div()
+                                     .position_absolute()
+                                     .top(px(0))
+                                     .right(px(0))
+                                     .h_full()
+                                     .shadow({BoxShadow{black().with_alpha(0.3f), {0, 12}, 32, 0}})
+                                     .child(appearance::render_theme_panel(scope, appearance::theme_panel_width(w)))));
     overlay.child(AnyElement(lorv_app::window::view::title_bar_drag(
         div().id("settings-titlebar-drag").position_absolute().top(px(0)).left(px(0)).right(px(0)).h(px(kDragStrip)),
         "settings-titlebar-drag", window, app)));

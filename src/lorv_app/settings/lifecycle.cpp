@@ -3,12 +3,15 @@
 
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/window/view/slots.hpp"
+#include "lorv_app/settings/appearance/page.hpp"
 #include "lorv_app/settings/overlay.hpp"
+#include "lorv_app/settings/page_hooks.hpp"
 #include "lorv_app/settings/reapply.hpp"
 #include "lorv_app/settings/search.hpp"
 #include "lorv_app/settings/pages/blocks.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 #include "lorv_app/settings/pages/recording.hpp"
+#include "lorv_app/settings/ssh/ssh_page.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -66,6 +69,7 @@ void open_settings(RootView& root, Window& window, RootCx& cx) {
             *input, [](RootView&, const Entity<TextInput>&, const TextInputEvent& e, RootCx& rcx) {
                 if (e.kind == TextInputEvent::Kind::Change) rcx.notify();
             }));
+    appearance::on_settings_opened(*state, window, app);
     if (const TextInput* t = state->search_input.read(app)) t->focus(window);
     // A window closed with its settings open takes them along.
     if (open_map(app).watched.insert(root.window_id()).second)
@@ -95,11 +99,13 @@ void select_settings_section(RootView& root, SettingsSection section, RootCx& cx
             s->recording.reset();
             pages::end_recording_countdown(cx.app(), root.window_id());
         }
-        if (s->section != section) {
+        const bool changed = s->section != section;
+        if (changed) {
             s->hit_scroll_pending = true;
             log::info(kLog, "settings show {}", section_info(section).meter);
         }
         s->section = section;
+        if (changed) on_page_shown(root, *s, cx);
     }
     cx.notify();
 }
@@ -186,6 +192,8 @@ void install(App& app) {
         if (seams.windows.notify) seams.windows.notify(a, std::string(i18n::t(msg::SettingsNotSavedAfterFailedLoad)));
     };
     install_reapply(app);
+    appearance::install_appearance(app);
+    ssh::install_ssh_page(app);
 }
 
 }  // namespace lorv_app::settings

@@ -17,6 +17,9 @@
 namespace lorv_app::window::view {
 class RootView;
 }
+namespace lorv_app::window::model {
+class LorvApp;
+}
 
 namespace lorv_app::settings {
 
@@ -28,6 +31,8 @@ struct PageScope {
     lorv::ui::WeakEntity<lorv_app::window::view::RootView> root;
     // The normalised search text; empty: no search.
     std::string query;
+    // The window's tabs and panes (the root view itself is being drawn).
+    const lorv_app::window::model::LorvApp* window_state = nullptr;
 };
 
 enum class RowLook : std::uint8_t { Plain, Tinted, Faded };

@@ -13,9 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "lorv_app/settings/agent_hooks_state.hpp"
 #include "lorv_app/settings/section.hpp"
+#include "lorv_core/base/uuid.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::settings::appearance {
+struct AppearanceState;
+}
+namespace lorv_app::settings::ssh {
+struct HostForm;
+}
+namespace lorv_app::settings::triggers {
+struct TriggerForm;
+}
 
 namespace lorv_app::settings {
 
@@ -23,8 +35,9 @@ namespace lorv_app::settings {
 // the one in force, the light one or the dark one.
 enum class ThemeSlot : std::uint8_t { Current, Light, Dark };
 
-// What the SSH page's right-hand side shows.
-enum class SshSelection : std::uint8_t { None, Host, QuickConnect };
+// What the SSH page's list has selected: nothing, the shared defaults, or
+// the host of `ssh_selected` (shown by its form).
+enum class SshSelection : std::uint8_t { None, Defaults, Host };
 
 // Where the content scrolls to show the first hit: the element holding it
 // writes its place while the frame paints.
@@ -83,16 +96,21 @@ struct SettingsState {
     bool theme_panel_open = false;
     ThemeSlot theme_panel_slot = ThemeSlot::Current;
     SshSelection ssh_selection = SshSelection::None;
-    std::uint64_t agent_machine = 0;
-    std::uint64_t agent_generation = 0;
     // Where the scroll-speed slider's thumb rests: the configured value at
     // opening, then what the slider reported.
     float scroll_speed_slider = 1;
+    AgentHooksPage agents;
+    lorv_core::base::Uuid ssh_selected;
+    // The host being edited, and the password-trigger rule (at most one each).
+    std::shared_ptr<ssh::HostForm> ssh_form;
+    std::shared_ptr<triggers::TriggerForm> trigger_form;
     // Written by every frame: the window's width and the page column's.
     float window_width = 0;
     float content_width = 0;
     // Per frame: the first matching row has taken the anchor.
     bool first_hit_taken = false;
+    // The Appearance page's fonts, language names and theme editor.
+    std::shared_ptr<appearance::AppearanceState> appearance;
 };
 
 // The open overlays, one per window.

@@ -110,5 +110,7 @@ std::vector<Stamp> stamps_of(const std::vector<std::filesystem::path>& paths);
 // Whether the alias still resolves, re-reading the configuration only when
 // a file that was read (or the missing top file) changed.
 bool alias_still_resolves(std::string_view alias);
+// The concrete aliases of the configuration, sorted, with the same cache.
+std::vector<std::string> concrete_aliases_cached();
 
 }  // namespace lorv_app::ssh

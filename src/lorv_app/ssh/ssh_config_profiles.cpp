@@ -164,32 +164,51 @@ std::vector<Stamp> stamps_of(const std::vector<fs::path>& paths) {
 namespace {
 
 struct AliasCache {
+    std::string home;
     std::vector<Stamp> stamps;
     std::vector<HostBlock> blocks;
+    std::vector<std::string> aliases;
     bool valid = false;
 };
 
-}  // namespace
-
-bool alias_still_resolves(std::string_view alias) {
+// Runs `f` on the blocks of ~/.ssh/config under the lock, read again only
+// when HOME or a file that was read (or the missing top file) changed.
+template <class F>
+auto with_cached_blocks(F&& f) -> decltype(f(std::declval<const AliasCache&>())) {
     static std::mutex mutex;
     static std::optional<AliasCache> CACHE;
     auto home = home_dir();
-    if (!home) return false;
+    if (!home) return f(AliasCache{});
     std::lock_guard lock(mutex);
     if (!CACHE) CACHE.emplace();
     std::vector<fs::path> read;
     for (const auto& [path, _] : CACHE->stamps) read.push_back(path);
-    if (!CACHE->valid || stamps_of(read) != CACHE->stamps) {
+    if (!CACHE->valid || CACHE->home != *home || stamps_of(read) != CACHE->stamps) {
         fs::path top = top_file(*home);
         auto parsed = parse_config(top, *home);
         auto files = parsed.files;
         if (std::ranges::find(files, top) == files.end()) files.push_back(top);
+        CACHE->home = *home;
         CACHE->stamps = stamps_of(files);
         CACHE->blocks = std::move(parsed.blocks);
+        std::set<std::string> names;
+        for (const auto& block : CACHE->blocks)
+            for (const auto& pattern : block.patterns)
+                if (concrete(pattern, "*?[]")) names.insert(pattern);
+        CACHE->aliases.assign(names.begin(), names.end());
         CACHE->valid = true;
     }
-    return alias_resolves_in(CACHE->blocks, alias);
+    return f(*CACHE);
+}
+
+}  // namespace
+
+bool alias_still_resolves(std::string_view alias) {
+    return with_cached_blocks([&](const AliasCache& c) { return alias_resolves_in(c.blocks, alias); });
+}
+
+std::vector<std::string> concrete_aliases_cached() {
+    return with_cached_blocks([](const AliasCache& c) { return c.aliases; });
 }
 
 }  // namespace lorv_app::ssh

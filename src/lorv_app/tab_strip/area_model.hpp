@@ -150,6 +150,7 @@ struct AreaState {
     std::optional<Reorder> reorder;
     std::vector<Bounds> tab_bounds;                  // per tab index, the strip's chips
     std::vector<std::optional<Bounds>> row_bounds;   // per tab index, the sidebar's rows
+    std::optional<Bounds> sidebar_list;              // the sidebar's scrolled list, as last painted
     // Per shown section (by section index): its rows' bounds in row order.
     std::vector<std::vector<Bounds>> section_rows;
     std::vector<Bounds> header_bounds;               // per draggable header

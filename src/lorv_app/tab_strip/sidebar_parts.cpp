@@ -88,10 +88,39 @@ AnyElement hover_card(const HoverCard& c, const AreaLook& look) {
     return AnyElement(std::move(card));
 }
 
+// A row more than a view's height above or below the list's view, when
+// nothing is dragged: building and laying out all of a long sidebar's rows
+// with every frame would cost more than a frame.
+std::optional<Bounds> far_from_view(const SidebarFrame& f, std::size_t i) {
+    if (!f.list || f.row_drag || f.dragged_section || f.dragged_tab || i >= f.last_rows.size() || !f.last_rows[i]) return std::nullopt;
+    const Bounds& b = *f.last_rows[i];
+    const float reach = f.list->size.height;
+    if (b.bottom() >= f.list->top() - reach && b.top() <= f.list->bottom() + reach) return std::nullopt;
+    return b;
+}
+
+AnyElement row_space(SidebarFrame& f, std::size_t s, std::size_t pos, std::size_t i, const Bounds& last) {
+    ++f.next_slot;
+    auto space = div().id(ElementId("tab-row", i)).w_full().h(px(last.size.height)).flex_shrink_0();
+    space.on_paint_bounds([state = f.state, i, s, pos](Bounds b, Window& w, App& a) {
+        bool seen = false;
+        state.update(a, [&](AreaState& st, Context<AreaState>&) {
+            if (i < st.row_bounds.size()) st.row_bounds[i] = b;
+            if (s < st.section_rows.size() && pos < st.section_rows[s].size()) st.section_rows[s][pos] = b;
+            seen = st.sidebar_list && b.bottom() >= st.sidebar_list->top() && b.top() <= st.sidebar_list->bottom();
+        });
+        // Scrolled into view in one step: the row itself comes with the next frame.
+        if (seen) w.refresh();
+    });
+    return AnyElement(std::move(space));
+}
+
 AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::size_t i, bool shared, Window& window, App& app) {
     const AreaModel& m = *f.model;
     const TabInfo& t = m.tabs[i];
     const bool active = i == m.active;
+    const bool renaming_here = m.renaming && *m.renaming == t.id;
+    if (auto last = far_from_view(f, i); last && !active && !renaming_here) return row_space(f, s, pos, i, *last);
     const auto p = std::find(f.visual.begin(), f.visual.end(), i) - f.visual.begin();
     const bool badge = m.key_hints && p < 9;
     const float base = f.rem;

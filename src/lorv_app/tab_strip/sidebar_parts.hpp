@@ -36,6 +36,10 @@ struct SidebarFrame {
     bool row_drag = false;
     std::optional<GroupKey> drop_key;
     std::size_t next_slot = 0;
+    // The rows' bounds and the list's as the last frame painted them: a row
+    // far outside the list's view is drawn as a space of its height.
+    std::vector<std::optional<lorv::ui::Bounds>> last_rows;
+    std::optional<lorv::ui::Bounds> list;
 };
 
 // Orders and slides of a drag under way; records the tab permutation a

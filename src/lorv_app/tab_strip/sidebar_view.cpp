@@ -81,6 +81,8 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
         search = s.search;
         resizing = s.sidebar_resizing;
         f.width = sidebar_px(s.sidebar_width.value_or(m.settings.sidebar_width), vw, reserved);
+        f.last_rows = std::move(s.row_bounds);
+        f.list = s.sidebar_list;
         s.row_bounds.assign(m.tabs.size(), std::nullopt);
         // The group under a dragged row, when it is not the row's own.
         if (s.reorder && s.reorder->tab_drag && !s.reorder->horizontal && !s.reorder->finished) {
@@ -120,6 +122,9 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
 
     auto list = div().id("tab-sidebar-list").flex().flex_col().flex_1().min_h(px(0)).w_full().overflow_y_scroll()
                     .p_y(rems(0.375f)).p_x(rems(0.25f)).gap(rems(0.125f));
+    list.on_paint_bounds([state](Bounds b, Window&, App& a) {
+        state.update(a, [&](AreaState& s, Context<AreaState>&) { s.sidebar_list = b; });
+    });
     bool any = false;
     for (std::size_t s : f.section_order) {
         if (f.rows[s].empty()) continue;

@@ -476,6 +476,23 @@ private:
     }
 };
 
+// A class of its own over a variant (its special members defined in one
+// unit, so that every unit copying one does not instantiate the variant's),
+// coded as its variant.
+template <class T>
+concept VariantClass = requires { typename T::Base; } && std::is_base_of_v<typename T::Base, T> &&
+                       !std::is_same_v<T, typename T::Base>;
+
+template <VariantClass T>
+struct Codec<T> {
+    static Result<T> read(const Value& v) {
+        auto r = Codec<typename T::Base>::read(v);
+        if (!r) return std::unexpected(std::move(r.error()));
+        return T(std::move(*r));
+    }
+    static Value write(const T& v) { return Codec<typename T::Base>::write(v); }
+};
+
 // The tag of a variant's active alternative.
 template <class... Ts>
 std::string_view tag_of(const std::variant<Ts...>& v) {

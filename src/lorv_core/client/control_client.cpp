@@ -113,7 +113,7 @@ base::Result<wire::control::ControlHelloOk> read_hello_ok(wire::transport::UnixS
 
 std::chrono::milliseconds default_deadline(const wire::control::ControlRequest& request) {
     // Indices in the request list's fixed declaration order.
-    static_assert(std::variant_size_v<wire::control::ControlRequest> == 43);
+    static_assert(std::variant_size_v<wire::control::ControlRequest::Base> == 43);
     switch (request.index()) {
         case 6:   // search
         case 13:  // git

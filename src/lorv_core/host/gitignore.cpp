@@ -224,9 +224,8 @@ const Matcher* GitignoreChain::matcher_for(const std::filesystem::path& dir) {
     return it->second.get();
 }
 
-bool GitignoreChain::is_ignored(const std::filesystem::path& path, bool is_dir, const std::filesystem::path& root) {
-    if (!path.has_relative_path()) return false;
-    std::filesystem::path parent = path.parent_path();
+GitignoreChain::FolderRules GitignoreChain::rules_for(const std::filesystem::path& dir, const std::filesystem::path& root) {
+    FolderRules rules;
     auto under_root = [&](const std::filesystem::path& d) {
         auto r = root.begin(), p = d.begin();
         for (; r != root.end(); ++r, ++p) {
@@ -235,26 +234,45 @@ bool GitignoreChain::is_ignored(const std::filesystem::path& path, bool is_dir, 
         }
         return true;
     };
-    if (parent == path || !under_root(parent)) return false;
+    if (!under_root(dir)) return rules;
     std::vector<std::filesystem::path> dirs;
-    for (auto d = parent;; d = d.parent_path()) {
+    for (auto d = dir;; d = d.parent_path()) {
         if (!under_root(d)) break;
         dirs.push_back(d);
         if (!d.has_relative_path() || d.parent_path() == d) break;
     }
-    bool ignored = false;
     for (auto d = dirs.rbegin(); d != dirs.rend(); ++d) {
         const Matcher* m = matcher_for(*d);
         if (!m) continue;
-        auto rel = path.lexically_relative(*d);
-        if (rel.empty() || *rel.begin() == "..") continue;
-        switch (m->match(rel.generic_string(), is_dir)) {
+        std::string rel = dir.lexically_relative(*d).generic_string();
+        if (rel == ".") rel.clear();
+        if (rel.starts_with("..")) continue;
+        rules.levels.emplace_back(m, std::move(rel));
+    }
+    return rules;
+}
+
+bool GitignoreChain::is_ignored(const FolderRules& rules, std::string_view name, bool is_dir) {
+    bool ignored = false;
+    std::string rel;
+    for (const auto& [m, prefix] : rules.levels) {
+        rel.assign(prefix);
+        if (!rel.empty()) rel += '/';
+        rel += name;
+        switch (m->match(rel, is_dir)) {
             case Matcher::Verdict::Ignore: ignored = true; break;
             case Matcher::Verdict::Include: ignored = false; break;
             case Matcher::Verdict::None: break;
         }
     }
     return ignored;
+}
+
+bool GitignoreChain::is_ignored(const std::filesystem::path& path, bool is_dir, const std::filesystem::path& root) {
+    if (!path.has_relative_path()) return false;
+    const std::filesystem::path parent = path.parent_path();
+    if (parent == path) return false;
+    return is_ignored(rules_for(parent, root), path.filename().string(), is_dir);
 }
 
 }  // namespace lorv_core::host::gitignore

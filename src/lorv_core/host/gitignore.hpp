@@ -42,6 +42,16 @@ bool wildmatch(std::string_view pattern, std::string_view text);
 
 class GitignoreChain {
 public:
+    // The ".gitignore" files that speak for the entries of one folder, from
+    // the root down, each with the folder's path from that file's folder
+    // ("" for the folder's own). Valid until `clear`.
+    struct FolderRules {
+        std::vector<std::pair<const Matcher*, std::string>> levels;
+    };
+    FolderRules rules_for(const std::filesystem::path& dir, const std::filesystem::path& root);
+    // True when the deepest of the rules with an opinion ignores the entry.
+    static bool is_ignored(const FolderRules& rules, std::string_view name, bool is_dir);
+
     // True when the deepest ".gitignore" with an opinion ignores `path`.
     bool is_ignored(const std::filesystem::path& path, bool is_dir, const std::filesystem::path& root);
     void clear() { cache_.clear(); }

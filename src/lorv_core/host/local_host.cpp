@@ -91,24 +91,34 @@ Result<std::vector<Row>> LocalHost::list(const std::string& dir, const std::opti
         Row row;
         row.path = join(dir, name);
         row.entry.name = base::text::lossy(name);
-        struct stat st;
-        if (::lstat(row.path.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                row.entry.is_dir = true;
-            } else if (S_ISLNK(st.st_mode)) {
-                row.entry.is_symlink = true;
-                struct stat target;
-                row.entry.is_dir = ::stat(row.path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
-            }
+        // The listing's own type where the file system gives it; a look at
+        // the entry (relative to the open folder) only where it does not.
+        unsigned char type = de->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(::dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_DIR) {
+            row.entry.is_dir = true;
+        } else if (type == DT_LNK) {
+            row.entry.is_symlink = true;
+            struct stat target;
+            row.entry.is_dir = ::fstatat(::dirfd(d), de->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
         rows.push_back(std::move(row));
     }
     ::closedir(d);
     {
         std::lock_guard lock(ignores_->mu);
+        // One walk up to the root for the whole folder, not one per entry.
+        // The folder as an entry's parent, as a path of one of its entries gives it.
+        const auto rules = root ? ignores_->chain.rules_for(std::filesystem::path(join(dir, "x")).parent_path(), *root)
+                                : gitignore::GitignoreChain::FolderRules{};
         for (auto& row : rows) {
+            const std::string_view raw = std::string_view(row.path).substr(row.path.rfind('/') + 1);
             if (row.entry.name == ".git") row.entry.ignored = true;
-            else if (root) row.entry.ignored = ignores_->chain.is_ignored(row.path, row.entry.is_dir, *root);
+            else if (root) row.entry.ignored = gitignore::GitignoreChain::is_ignored(rules, raw, row.entry.is_dir);
         }
     }
     std::vector<std::pair<std::string, std::size_t>> keys;

@@ -247,10 +247,10 @@ Result<std::shared_ptr<RemoteHost>> RemoteHost::over_unix(wire::transport::UnixS
             default: client::control::observe_event(id, std::move(event));
         }
     };
-    static_assert(std::is_same_v<std::variant_alternative_t<0, ControlEvent>, control::event::Watch> &&
-                  std::is_same_v<std::variant_alternative_t<1, ControlEvent>, control::event::WatchOverflow> &&
-                  std::is_same_v<std::variant_alternative_t<2, ControlEvent>, control::event::GitChunk> &&
-                  std::is_same_v<std::variant_alternative_t<3, ControlEvent>, control::event::GitEnd>);
+    static_assert(std::is_same_v<std::variant_alternative_t<0, ControlEvent::Base>, control::event::Watch> &&
+                  std::is_same_v<std::variant_alternative_t<1, ControlEvent::Base>, control::event::WatchOverflow> &&
+                  std::is_same_v<std::variant_alternative_t<2, ControlEvent::Base>, control::event::GitChunk> &&
+                  std::is_same_v<std::variant_alternative_t<3, ControlEvent::Base>, control::event::GitEnd>);
     std::shared_ptr<ControlClient> client = LORV_TRY(ControlClient::over_unix(std::move(stream), hello, router));
     client->on_link_down([streams] { streams->close_all(); });
     std::shared_ptr<RemoteHost> host(new RemoteHost(client, std::move(watches), std::move(streams), id, timing));

@@ -306,11 +306,11 @@ using Handlers = std::tuple<
 template <std::size_t... I>
 constexpr bool rows_match(std::index_sequence<I...>) {
     return (std::is_same_v<typename std::tuple_element_t<I, Handlers>::Request,
-                           std::variant_alternative_t<I, ControlRequest>> &&
+                           std::variant_alternative_t<I, ControlRequest::Base>> &&
             ...);
 }
 constexpr std::size_t kRows = std::tuple_size_v<Handlers>;
-static_assert(kRows == std::variant_size_v<ControlRequest>, "a handler for every control request");
+static_assert(kRows == std::variant_size_v<ControlRequest::Base>, "a handler for every control request");
 static_assert(rows_match(std::make_index_sequence<kRows>{}), "handlers in the order of ControlRequest");
 
 template <std::size_t... I>

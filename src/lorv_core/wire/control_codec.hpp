@@ -81,10 +81,29 @@ std::string variant_debug(const V& v) {
 }  // namespace lorv_core::wire::control::detail
 
 // The JSON forms of one vocabulary (ControlRequest, ControlReply or
-// ControlEvent), expanded in namespace lorv_core::wire::control of its unit.
-#define LORV_CONTROL_JSON_FORMS(Type)                                            \
-    Result<Bytes> to_json(const Type& value) { return detail::encode(value); }   \
-    template <>                                                                  \
-    Result<Type> from_json<Type>(std::span<const std::uint8_t> head) {           \
-        return detail::decode<Type>(head);                                       \
+// ControlEvent), expanded in namespace lorv_core::wire::control of its unit;
+// the writing and the reading apart, for a vocabulary whose two are large
+// enough to be compiled in units of their own.
+#define LORV_CONTROL_JSON_WRITE(Type) \
+    Result<Bytes> to_json(const Type& value) { return detail::encode(value); }
+#define LORV_CONTROL_JSON_READ(Type)                                   \
+    template <>                                                        \
+    Result<Type> from_json<Type>(std::span<const std::uint8_t> head) { \
+        return detail::decode<Type>(head);                             \
+    }
+#define LORV_CONTROL_JSON_FORMS(Type) \
+    LORV_CONTROL_JSON_WRITE(Type)     \
+    LORV_CONTROL_JSON_READ(Type)
+
+// The special members of one vocabulary's class over its variant.
+#define LORV_CONTROL_VARIANT_MEMBERS(Type)                               \
+    Type::Type() = default;                                              \
+    Type::Type(Base b) noexcept : Base(std::move(b)) {}                  \
+    Type::Type(const Type&) = default;                                   \
+    Type::Type(Type&&) noexcept = default;                               \
+    Type& Type::operator=(const Type&) = default;                        \
+    Type& Type::operator=(Type&&) noexcept = default;                    \
+    Type::~Type() = default;                                             \
+    bool Type::operator==(const Type& o) const {                         \
+        return static_cast<const Base&>(*this) == static_cast<const Base&>(o); \
     }

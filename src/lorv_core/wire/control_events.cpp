@@ -4,6 +4,8 @@
 
 namespace lorv_core::wire::control {
 
+LORV_CONTROL_VARIANT_MEMBERS(ControlEvent)
+
 LORV_CONTROL_JSON_FORMS(ControlEvent)
 
 std::string debug(const ControlEvent& e) { return detail::variant_debug(e); }

@@ -32,6 +32,26 @@ using Bytes = std::vector<std::uint8_t>;
 
 // --- requests -------------------------------------------------------------------
 
+// Each of the vocabulary's three types is a class of its own over its
+// variant, so that its copy, move, destructor and comparison are compiled
+// once, in the codec's units (LORV_CONTROL_VARIANT_MEMBERS), not in every
+// unit that passes one around. It is built, visited and compared as the
+// variant is.
+#define LORV_CONTROL_VARIANT_CLASS(Type)             \
+    struct Type : Type##Variant {                    \
+        using Base = Type##Variant;                  \
+        using Base::Base;                            \
+        using Base::operator=;                       \
+        Type();                                      \
+        Type(Base b) noexcept;                       \
+        Type(const Type&);                           \
+        Type(Type&&) noexcept;                       \
+        Type& operator=(const Type&);                \
+        Type& operator=(Type&&) noexcept;            \
+        ~Type();                                     \
+        bool operator==(const Type&) const;          \
+    }
+
 namespace req {
 struct Ping { bool operator==(const Ping&) const = default; };
 struct ReadDir { std::string dir; std::optional<std::string> root; bool operator==(const ReadDir&) const = default; };
@@ -148,7 +168,7 @@ struct Routes { bool operator==(const Routes&) const = default; };
 struct Status { bool operator==(const Status&) const = default; };
 }  // namespace req
 
-using ControlRequest =
+using ControlRequestVariant =
     std::variant<req::Ping, req::ReadDir, req::Stat, req::Exists, req::Canonicalize, req::ReadFile, req::Search,
                  req::WriteFile, req::CreateFileNew, req::CreateDir, req::Rename, req::Remove, req::RepoRoot, req::Git,
                  req::GitStream, req::Shells, req::WatchOpen, req::WatchSet, req::WatchClose, req::WorkspaceAttach,
@@ -157,6 +177,8 @@ using ControlRequest =
                  req::TabCreate, req::TabClose, req::TabRename, req::TabMove, req::TabSetGroup, req::PaneSplit,
                  req::PaneClose, req::PaneSetRatio, req::PaneMove, req::PaneReplace, req::AgentStates, req::PaneProcs,
                  req::Routes, req::Status>;
+// A request of the control channel.
+LORV_CONTROL_VARIANT_CLASS(ControlRequest);
 
 // --- replies --------------------------------------------------------------------
 
@@ -245,7 +267,9 @@ struct WireError {
 struct ReplyOkBody { ReplyOk value; bool operator==(const ReplyOkBody&) const = default; };
 struct ReplyErrBody { WireError value; bool operator==(const ReplyErrBody&) const = default; };
 // {"ok": <ReplyOk>} or {"err": <WireError>}.
-using ControlReply = std::variant<ReplyOkBody, ReplyErrBody>;
+using ControlReplyVariant = std::variant<ReplyOkBody, ReplyErrBody>;
+// The answer to a request.
+LORV_CONTROL_VARIANT_CLASS(ControlReply);
 
 // --- events ---------------------------------------------------------------------
 
@@ -290,9 +314,11 @@ struct Layout {
 struct LayoutResync { bool operator==(const LayoutResync&) const = default; };
 }  // namespace event
 
-using ControlEvent = std::variant<event::Watch, event::WatchOverflow, event::GitChunk, event::GitEnd,
+using ControlEventVariant = std::variant<event::Watch, event::WatchOverflow, event::GitChunk, event::GitEnd,
                                   event::PaneExited, event::AgentStatus, event::Preempted, event::GuiOpen,
                                   event::Layout, event::LayoutResync>;
+// What the server tells a subscriber unasked.
+LORV_CONTROL_VARIANT_CLASS(ControlEvent);
 
 // --- JSON and debug forms -------------------------------------------------------
 

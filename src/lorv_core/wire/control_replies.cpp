@@ -4,6 +4,8 @@
 
 namespace lorv_core::wire::control {
 
+LORV_CONTROL_VARIANT_MEMBERS(ControlReply)
+
 LORV_CONTROL_JSON_FORMS(ControlReply)
 
 std::string debug(const ReplyOk& r) { return detail::variant_debug(r); }

@@ -67,11 +67,12 @@ TEST_F(Catalogue, LanguageNamesAreTheSameEverywhere) {
     }
 }
 
+// Ids are given out in ranges, so an id of a range not used up has no text;
+// below the first of those ranges every id has one.
+constexpr L10nKey kFirstRangeId = 1409;
+
 TEST_F(Catalogue, EnglishTableIsComplete) {
-    // Ids are taken in ranges, one per part of the interface: an id between
-    // two ranges that no part took yet has no text in any language.
-    for (L10nKey id = 0; id < kMessageCount; ++id)
-        if (translate_en(id).empty()) EXPECT_FALSE(translate_zh(id).has_value() || translate_ja(id).has_value()) << id;
+    for (L10nKey id = 0; id < kFirstRangeId; ++id) EXPECT_FALSE(translate_en(id).empty()) << id;
     EXPECT_FALSE(translate_en(static_cast<L10nKey>(kMessageCount - 1)).empty());
     EXPECT_EQ(translate_en(15), "New Tab");
     EXPECT_EQ(translate_en(894), " · {count} untracked");
@@ -81,9 +82,10 @@ TEST_F(Catalogue, EnglishTableIsComplete) {
 
 TEST_F(Catalogue, EveryIdInEveryLanguage) {
     for (L10nKey id = 0; id < kMessageCount; ++id) {
-        if (translate_en(id).empty()) continue;
-        EXPECT_TRUE(translate_zh(id).has_value()) << id;
-        EXPECT_TRUE(translate_ja(id).has_value()) << id;
+        // A message in English is one in every language; an unused id is in none.
+        const bool used = !translate_en(id).empty();
+        EXPECT_EQ(translate_zh(id).has_value(), used) << id;
+        EXPECT_EQ(translate_ja(id).has_value(), used) << id;
     }
     EXPECT_FALSE(translate_zh(static_cast<L10nKey>(kMessageCount)).has_value());
 }
@@ -91,7 +93,7 @@ TEST_F(Catalogue, EveryIdInEveryLanguage) {
 TEST_F(Catalogue, TextsSpeakLinux) {
     // Keys are named as a Linux keyboard has them; files show in the file manager.
     for (L10nKey id = 0; id < kMessageCount; ++id)
-        for (auto text : {translate_en(id), *translate_zh(id), *translate_ja(id)})
+        for (auto text : {translate_en(id), translate_zh(id).value_or(""), translate_ja(id).value_or("")})
             for (std::string_view mac : {"\u2318", "\u2325", "Finder", "Retina", "XQuartz", "macOS", "Discord"})
                 EXPECT_EQ(text.find(mac), std::string_view::npos) << id << ": " << text;
     EXPECT_EQ(translate_en(988), "Show in Files");
@@ -191,7 +193,7 @@ TEST_F(Catalogue, TranslationsKeepPlaceholdersAndVariants) {
         }
         for (std::string_view c : categories) english_variants += translate_variant_en(id, c).has_value();
     }
-    EXPECT_EQ(english_variants, 67u);
+    EXPECT_EQ(english_variants, 73u);
 }
 
 }  // namespace

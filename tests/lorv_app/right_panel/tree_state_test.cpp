@@ -130,11 +130,69 @@ TEST(FileTreeEdits, InvalidateAllMarksEveryListingStale) {
     s.land(0, "/r", true, {});
     s.request_load(3, "/x");
     s.land(3, "/x", true, {});
-    const auto before = s.search_generation;
+    const auto before = s.search.generation;
     s.invalidate_all();
     EXPECT_TRUE(s.is_stale(0, "/r"));
     EXPECT_TRUE(s.is_stale(3, "/x"));
-    EXPECT_GT(s.search_generation, before);
+    EXPECT_GT(s.search.generation, before);
+}
+
+TEST(FileTreeChanges, ChangedPathsMakeTheirFoldersStaleByTheRules) {
+    const auto listed = [] {
+        ft::FileTreeState s;
+        for (const char* d : {"/r", "/r/src", "/r/src/deep"}) {
+            s.request_load(0, d);
+            s.land(0, d, true, {});
+        }
+        s.repo_roots.insert(lorv_core::config::HostId{0}, "/r/src", "/r");
+        return s;
+    };
+    {
+        auto s = listed();
+        auto out = s.apply_changes(0, {"/r/src/a.c", "/r/src/b.c"}, true, true);
+        EXPECT_TRUE(out.reload);
+        EXPECT_TRUE(s.is_stale(0, "/r/src"));
+        EXPECT_FALSE(s.is_stale(0, "/r"));
+        // Shown as search results, the stale folders wait for the tree.
+        auto s2 = listed();
+        EXPECT_FALSE(s2.apply_changes(0, {"/r/src/a.c"}, true, false).reload);
+        EXPECT_TRUE(s2.is_stale(0, "/r/src"));
+    }
+    {
+        // A hidden name changes nothing while dotfiles are hidden.
+        auto s = listed();
+        EXPECT_FALSE(s.apply_changes(0, {"/r/src/.swp"}, true, true).reload);
+        EXPECT_FALSE(s.is_stale(0, "/r/src"));
+        s.show_dotfiles = true;
+        EXPECT_TRUE(s.apply_changes(0, {"/r/src/.swp"}, true, true).reload);
+    }
+    {
+        // A ".gitignore" above listed folders makes every listing stale;
+        // one beside none of them only its own folder.
+        auto s = listed();
+        s.apply_changes(0, {"/r/src/.gitignore"}, true, true);
+        EXPECT_TRUE(s.is_stale(0, "/r/src/deep"));
+        EXPECT_TRUE(s.is_stale(0, "/r"));
+        auto s2 = listed();
+        s2.apply_changes(0, {"/elsewhere/.gitignore"}, true, true);
+        EXPECT_FALSE(s2.is_stale(0, "/r"));
+    }
+    {
+        // A change in a ".git" folder forgets the repository roots, and a
+        // lookup under way is not stored when it lands.
+        auto s = listed();
+        s.repo_loads.insert({0, "/r/src/deep"});
+        EXPECT_TRUE(s.apply_changes(0, {"/r/.git/HEAD"}, true, true).redraw);
+        EXPECT_EQ(s.repo_roots.get(lorv_core::config::HostId{0}, "/r/src"), nullptr);
+        EXPECT_FALSE(s.land_repo_root(0, "/r/src/deep", "/r"));
+        EXPECT_TRUE(s.land_repo_root(0, "/r/src/deep", "/r"));
+    }
+    {
+        // Another machine's folder of the same path is not touched.
+        auto s = listed();
+        EXPECT_FALSE(s.apply_changes(5, {"/r/src/a.c"}, true, true).reload);
+        EXPECT_FALSE(s.is_stale(0, "/r/src"));
+    }
 }
 
 }  // namespace

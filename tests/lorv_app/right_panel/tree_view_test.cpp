@@ -5,52 +5,29 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-
 #include "lorv_app/right_panel/file_tree/open_file.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_core/host/local_host.hpp"
 
-#include "../window/view/root_fixture.hpp"
+#include "files_fixture.hpp"
 
 namespace {
 
-using namespace root_testing;
+using namespace files_testing;
 namespace rp = lorv_app::right_panel;
 namespace ft = lorv_app::right_panel::file_tree;
 namespace fs = std::filesystem;
 using lorv_core::config::RightPanelTab;
 
-void write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
-
-class FilesTabTest : public RootServerTest {
+class FilesTabTest : public FilesWindowTest {
 protected:
-    fs::path home = std::getenv("HOME");
     void SetUp() override {
-        RootServerTest::SetUp();
-        rp::install(app);
+        FilesWindowTest::SetUp();
         write(home / "src" / "main.c", "int main() {}\n");
         write(home / "notes.txt", "notes\n");
         write(home / ".hidden", "x\n");
-    }
-    std::vector<std::string> scene() {
-        window().refresh();
-        frame();
-        return record(window().last_scene());
-    }
-    std::optional<Point> drawn(const std::string& text) {
-        const std::string quoted = "\"" + text + "\"";
-        for (const auto& l : scene()) {
-            if (l.find(quoted) == std::string::npos) continue;
-            float x = 0, y = 0;
-            if (std::sscanf(l.c_str(), "text %f,%f", &x, &y) == 2) return Point{x, y};
-        }
-        return std::nullopt;
     }
 };
 

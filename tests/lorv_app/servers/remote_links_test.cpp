@@ -7,6 +7,7 @@
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/servers/remote_links.hpp"
+#include "lorv_app/servers/window_remote.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 #include "lorv_ui/test_platform.hpp"
 
@@ -121,6 +122,22 @@ TEST_F(RemoteLinksTest, ADroppedLinkIsRetriedWithTheBackOffAndComesBackOnline) {
     // finds the link up as it was.
     advance(250ms);
     EXPECT_EQ(came_up.size(), 1u);
+}
+
+// A machine that answers again clears what windows recorded of their
+// failures to reach it; another machine's stay.
+TEST_F(RemoteLinksTest, AMachineThatAnswersClearsTheWindowsFailuresToReachIt) {
+    const auto ws = open_windows({machine("far")})[0];
+    auto& mine = WindowRemote::of(app, 1);
+    mine.flow = ConnectFlow{{"far", "", machine("far")}, "refused", 1};
+    mine.connect_errors[machine_key(machine("far"))] = "refused";
+    mine.connect_errors[machine_key(machine("other"))] = "timed out";
+    up = held = true;
+    RemoteLinks::supervise(app, ws);
+    platform.run_until_parked();
+    EXPECT_FALSE(mine.flow);
+    EXPECT_EQ(mine.connect_errors.size(), 1u);
+    EXPECT_TRUE(mine.connect_errors.contains(machine_key(machine("other"))));
 }
 
 TEST_F(RemoteLinksTest, ARefusingServerWaitsFiveMinutesUnlessRetryNow) {

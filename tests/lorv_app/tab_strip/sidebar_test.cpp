@@ -93,6 +93,34 @@ TEST_F(Sidebar, SearchFiltersRowsAndSaysWhenNothingMatches) {
     EXPECT_TRUE(has("\"Nothing matches zzz.\""));
 }
 
+// A long sidebar builds the rows near its view; the others keep their
+// places as spaces, so scrolling and clicking work as before.
+TEST_F(Sidebar, RowsFarOutOfViewAreSpacesUntilScrolledTo) {
+    for (int i = 0; i < 200; ++i) tabs.push_back(tab("row-" + std::to_string(i)));
+    open_area({900, 500});
+    redraw();
+    EXPECT_TRUE(has("\"row-2\""));
+    EXPECT_FALSE(has("\"row-150\""));
+    ASSERT_TRUE(st().row_bounds.at(150)) << "a space still has its place";
+    const float row_height = st().row_bounds.at(1)->size.height;
+    EXPECT_EQ(st().row_bounds.at(150)->size.height, row_height);
+
+    const Bounds list = *st().sidebar_list;
+    const Point over{list.center().x, list.top() + 20};
+    test_window().simulate(ScrollWheelEvent{over, {ScrollDelta::Unit::Pixels, {0, -150 * (row_height + 2)}}, {}, TouchPhase::Moved});
+    platform.run_until_parked();
+    redraw();
+    std::optional<std::size_t> shown;
+    for (std::size_t i = 0; i < tabs.size() && !shown; ++i)
+        if (const auto& b = st().row_bounds.at(i); b && b->top() >= list.top() && b->bottom() <= list.bottom()) shown = i;
+    ASSERT_TRUE(shown);
+    EXPECT_GT(*shown, 100u);
+    EXPECT_TRUE(has("\"row-" + std::to_string(*shown) + "\""));
+    EXPECT_FALSE(has("\"row-2\""));
+    click(row(*shown));
+    EXPECT_EQ(log, (std::vector<std::string>{"activate " + std::to_string(*shown)}));
+}
+
 TEST_F(Sidebar, DraggingARowReordersWithinItsSection) {
     grouped();
     const Bounds second = *st().row_bounds.at(2);

@@ -158,7 +158,52 @@ bool FileTreeState::invalidate_dir(HostId host, const std::string& dir) {
 void FileTreeState::invalidate_all() {
     listings_.for_each([&](lorv_core::config::HostId h, const fs::path& p, const auto&) { stale_.insert({h.value, p.string()}); });
     missed_.insert(loading_.begin(), loading_.end());
-    ++search_generation;
+    ++search.generation;
+    search.query.clear();
+    search.failed = false;
+}
+
+bool FileTreeState::land_repo_root(HostId host, const std::string& folder, std::string root) {
+    repo_loads.erase({host, folder});
+    if (repo_loads_missed.erase({host, folder}) > 0) return false;
+    repo_roots.insert(lorv_core::config::HostId{host}, folder, std::move(root));
+    return true;
+}
+
+ChangeOutcome FileTreeState::apply_changes(HostId host, const std::vector<std::string>& paths, bool tab_shown,
+                                           bool tree_shown) {
+    ChangeOutcome out;
+    const auto in_git = [](const std::string& p) {
+        const fs::path path(p);
+        return path.filename() == ".git" || path.parent_path().filename() == ".git";
+    };
+    if (std::any_of(paths.begin(), paths.end(), in_git)) {
+        bool had = false;
+        repo_roots.for_each([&](auto, const auto&, const auto&) { had = true; });
+        had = had || !repo_loads.empty();
+        repo_roots = {};
+        repo_loads_missed.insert(repo_loads.begin(), repo_loads.end());
+        if (had && tab_shown) out.redraw = true;
+    }
+    for (const auto& p : paths) {
+        if (fs::path(p).filename() != ".gitignore") continue;
+        const auto parent = parent_of(p);
+        if (parent && knows_under(host, *parent)) {
+            invalidate_all();
+            if (tab_shown) out.redraw = true;
+            break;
+        }
+    }
+    std::set<std::string> parents;
+    for (const auto& p : paths) {
+        const fs::path path(p);
+        if (!show_dotfiles && path.filename().string().starts_with('.')) continue;
+        if (auto parent = parent_of(p)) parents.insert(*parent);
+    }
+    bool listed = false;
+    for (const auto& dir : parents) listed = invalidate_dir(host, dir) || listed;
+    if (listed && tree_shown) out.reload = true;
+    return out;
 }
 
 void FileTreeState::optimistic(HostId host, const std::string& dir, TreeChange change, const TreeEntry& entry,

@@ -15,6 +15,7 @@
 
 #include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_core/base/uuid.hpp"
+#include "lorv_kit/text_input.hpp"
 
 namespace lorv_app::right_panel::file_tree {
 
@@ -41,6 +42,33 @@ struct TreeRow {
 };
 
 enum class TreeChange : std::uint8_t { CreateFile, CreateDir, Rename, Remove };
+
+// The inline input of a new file, a new folder or a rename: `path` is the
+// folder that receives the new entry, or the entry renamed.
+enum class EditKind : std::uint8_t { NewFile, NewFolder, Rename };
+struct TreeEdit {
+    EditKind kind = EditKind::NewFile;
+    lorv::ui::Entity<lorv::kit::TextInput> input;
+    std::string path;
+    lorv::ui::Subscription subscription;
+};
+
+// The tree's search: the query its hits belong to (empty: none), and a
+// generation each new search or invalidation raises, so that an answer
+// for an older one is dropped.
+struct SearchState {
+    std::string query;
+    std::vector<TreeEntry> hits;
+    std::uint64_t generation = 0;
+    bool show_hidden = false;
+    bool failed = false;
+};
+
+// What a batch of changed paths asks of the window.
+struct ChangeOutcome {
+    bool reload = false;  // listed folders went stale: read them again now
+    bool redraw = false;
+};
 
 // What a tab keeps of its tree: its roots, its open folders and the
 // selected row.
@@ -112,6 +140,17 @@ public:
     // Whether the machine has any listing or read of a folder under `dir`.
     bool knows_under(HostId host, const std::string& dir) const;
 
+    // Turns one machine's changed paths into stale folders: their parents
+    // (hidden names left out while dotfiles are), every listing after a
+    // changed ".gitignore" above a listed folder, and the repository roots
+    // after a change in a ".git" folder. `tab_shown`: the Files tab is on
+    // screen; `tree_shown`: it shows the tree, not search results.
+    ChangeOutcome apply_changes(HostId host, const std::vector<std::string>& paths, bool tab_shown, bool tree_shown);
+
+    // A repository-root lookup came back; false when it was overtaken by a
+    // change under ".git" and is not stored.
+    bool land_repo_root(HostId host, const std::string& folder, std::string root);
+
     bool show_dotfiles = false;
     // Each tab's tree, by tab id.
     std::map<lorv_core::base::Uuid, TabCode> tabs;
@@ -119,8 +158,28 @@ public:
     // the lookups under way.
     lorv_app::hosts::ByHost<std::string> repo_roots;
     std::set<Key> repo_loads;
-    // Bumped by invalidate_all: a search shown then runs again.
-    std::uint64_t search_generation = 0;
+    std::set<Key> repo_loads_missed;
+    SearchState search;
+    std::optional<TreeEdit> edit;
+    // The Files tab's search input, made on first show, and the search
+    // waiting for the query to settle.
+    std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search_input;
+    lorv::ui::Subscription search_sub;
+    lorv::ui::Task search_task;
+    // Keys reach the tree while the focus is on its list.
+    lorv::ui::FocusHandle focus = lorv::ui::FocusHandle::make();
+
+    // The machine watch over the folders the window shows.
+    std::set<std::string> watched;
+    std::shared_ptr<lorv_core::host::WatchSub> watch_sub;
+    std::shared_ptr<lorv_core::host::Host> watch_host;
+    bool watch_opening = false;
+    bool watch_setting = false;
+    bool watch_again = false;
+    // Batches waiting for the 200 ms gathering window, per machine.
+    std::vector<std::pair<HostId, std::vector<std::string>>> batches;
+    bool pump_armed = false;
+    std::uint64_t reloads = 0;  // change rounds that read folders again
 
 private:
     void flatten_dir(HostId host, const std::string& dir, std::uint32_t depth, const std::set<std::string>& expanded,

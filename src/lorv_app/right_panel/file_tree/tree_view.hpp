@@ -11,6 +11,15 @@
 
 namespace lorv_app::right_panel::file_tree {
 
+// The window's file tree state.
+FileTreeState& tree_state_of(lorv_app::window::view::RootView& root, lorv::ui::App& app);
+// Starts the reads the active tab's roots and open folders need.
+void load_shown(lorv_app::window::view::RootView& root, const std::shared_ptr<lorv_core::host::Host>& host,
+                lorv::ui::Context<lorv_app::window::view::RootView>& cx);
+// The tree's keys: arrows walk and open the rows, Enter activates.
+void tree_key_down(lorv_app::window::view::RootView& root, const std::string& key,
+                   lorv::ui::Context<lorv_app::window::view::RootView>& cx);
+
 // The window's machine: its workspace's host, from the host registry.
 std::shared_ptr<lorv_core::host::Host> window_host(lorv_app::window::view::RootView& root, lorv::ui::App& app);
 // The active tab's tree record, made on first use; none without a tab.

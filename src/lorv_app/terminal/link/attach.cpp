@@ -72,6 +72,7 @@ LinkResult<Bytes> attach_reply_prefix(UnixStream& socket, std::uint64_t pane_id,
 
 LinkResult<std::pair<UnixStream, Bytes>> RemoteTerminal::open_relink(const PaneRoute& route, std::uint64_t pane_id,
                                                                      protocol::WinSize size) {
+    RouteOpening place(route);
     auto stream = connect_routed(route);
     if (!stream) return std::unexpected(LinkError(std::move(stream.error())));
     if (auto sent = ClientMsg(ClientMsg::Attach{pane_id, size, false}).encode(*stream); !sent)

@@ -33,6 +33,7 @@ std::string outer(const Error& e) { return e.contexts().empty() ? e.message() : 
 std::chrono::milliseconds reply_wait(const PaneRoute& route) { return route.is_local() ? kLocalReplyWait : kRoutedReplyWait; }
 
 Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(const PaneRoute& route, SpawnRequest req) {
+    RouteOpening place(route);
     auto stream = LORV_TRY(connect_routed(route));
     const bool local = route.is_local();
     ClientMsg::Spawn msg;
@@ -119,6 +120,7 @@ void RemoteTerminal::kill_pane_on(const PaneRoute& route, std::uint64_t pane_id)
 
 Result<std::vector<protocol::PaneInfo>> RemoteTerminal::try_list_panes_on(const PaneRoute& route,
                                                                           std::optional<std::chrono::milliseconds> wait) {
+    RouteOpening place(route);
     auto stream = LORV_TRY(connect_routed(route));
     LORV_TRY_VOID(ClientMsg(ClientMsg::List{}).encode(stream));
     if (wait) (void)stream.set_read_timeout(*wait);

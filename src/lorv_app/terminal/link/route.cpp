@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 #include "lorv_core/base/log.hpp"
 
@@ -20,7 +23,45 @@ std::string destination(const router::RouteHeader& header) {
     return "local " + std::get<router::LocalStdio>(header.target).program;
 }
 
+struct Openings {
+    std::mutex mu;
+    std::condition_variable freed;
+    std::map<std::string, int> count;
+};
+
+Openings& openings() {
+    static Openings o;
+    return o;
+}
+
 }  // namespace
+
+RouteOpening::RouteOpening(const PaneRoute& route) {
+    const auto* routed = std::get_if<PaneRoute::Routed>(&route.kind);
+    if (!routed) return;
+    key_ = destination(routed->header);
+    auto& o = openings();
+    std::unique_lock lock(o.mu);
+    o.freed.wait(lock, [&] { return o.count[key_] < kAtOnce; });
+    ++o.count[key_];
+}
+
+RouteOpening::~RouteOpening() {
+    if (key_.empty()) return;
+    auto& o = openings();
+    {
+        std::lock_guard lock(o.mu);
+        if (--o.count[key_] == 0) o.count.erase(key_);
+    }
+    o.freed.notify_all();
+}
+
+int RouteOpening::opening(const std::string& key) {
+    auto& o = openings();
+    std::lock_guard lock(o.mu);
+    auto it = o.count.find(key);
+    return it == o.count.end() ? 0 : it->second;
+}
 
 Result<router::RouteHeader> PaneWorkspace::route_header() const {
     const auto* program = std::get_if<lorv_core::config::session::RemoteTarget::LocalStdio>(&target.kind);

@@ -53,6 +53,27 @@ struct PaneRoute {
     bool operator==(const PaneRoute&) const = default;
 };
 
+// One of the few pane links being opened to another machine at a time.
+// Opening a link there starts a program (an ssh) per link, and a window of
+// many panes opens them all at once: more connections being set up than an
+// sshd takes by default (MaxStartups and MaxSessions, 10), which would refuse
+// some. Held from the connection until the far server's first answer; a
+// local route holds nothing.
+class RouteOpening {
+public:
+    static constexpr int kAtOnce = 8;
+    // Waits for a place among the links being opened to the route's machine.
+    explicit RouteOpening(const PaneRoute& route);
+    RouteOpening(const RouteOpening&) = delete;
+    RouteOpening& operator=(const RouteOpening&) = delete;
+    ~RouteOpening();
+    // The links being opened to `key`'s machine now.
+    static int opening(const std::string& key);
+
+private:
+    std::string key_;
+};
+
 // The local pane socket; a failure reads "connect to daemon at {path}: …"
 // and keeps the system error's kind.
 Result<UnixStream> connect();

@@ -171,13 +171,19 @@ bool PasswordTriggerMatcher::matches_at_end(const PasswordTrigger& rule) {
         opts.set_log_errors(false);
         std::shared_ptr<const re2::RE2> anchored;
         // The pattern must compile on its own: wrapping it could mend it.
-        if (re2::RE2(rule.pattern, opts).ok()) {
+        if (trigger_pattern_compiles(rule.pattern)) {
             auto re = std::make_shared<re2::RE2>("(?:" + rule.pattern + ")[ \\t]*\\z", opts);
             if (re->ok()) anchored = std::move(re);
         }
         it = compiled_.emplace(rule.pattern, std::move(anchored)).first;
     }
     return it->second && re2::RE2::PartialMatch(tail_, *it->second);
+}
+
+bool trigger_pattern_compiles(std::string_view pattern) {
+    re2::RE2::Options opts;
+    opts.set_log_errors(false);
+    return re2::RE2(pattern, opts).ok();
 }
 
 }  // namespace lorv_app::terminal::text

@@ -44,6 +44,10 @@ struct FiredTrigger {
     bool operator==(const FiredTrigger&) const = default;
 };
 
+// Whether a regular-expression rule's pattern compiles as the matcher
+// compiles it (RE2: linear time on whatever a pane prints).
+bool trigger_pattern_compiles(std::string_view pattern);
+
 class PasswordTriggerMatcher {
 public:
     static constexpr std::size_t kMaxTail = 3072;

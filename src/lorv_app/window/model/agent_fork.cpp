@@ -16,7 +16,7 @@ namespace {
 namespace msg = lorv_app::i18n::msg;
 }
 
-void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx) {
+void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx, std::optional<ForkSplit> split) {
     Window* w = window(cx.app());
     if (index >= tabs.size() || !w) return;
     auto slot = tabs[index].focused_or_first_slot(*w, cx.app());
@@ -30,13 +30,29 @@ void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx) {
     const auto session = v->terminal.agent_session();
     if (!session || !session->session_id) return notify_window(with_name(msg::ForkNoSessionId), cx);
     auto command = agent_fork_command({agent, session->session_id, session->launch_argv});
-    if (!command) return notify_window(with_name(msg::ForkNoCommand), cx);
+    if (!command) return notify_window(with_name(msg::ForkNotPlainToken), cx);
     if (session->status == cli::AgentStatus::Working) notify_window(with_name(msg::ForkMidTurn), cx);
     if (!guard_local_spawn(cx)) return;
     std::optional<std::string> cwd;
     if (auto dir = v->spawnable_cwd()) cwd = dir->string();
+    const EntityId source = slot->id();
+    if (split) {
+        // The source tab comes forward first; a split whose source leaf has
+        // gone starts no shell.
+        activate(index, cx);
+        if (index >= tabs.size() || !tabs[index].holds(source)) return;
+    }
     PaneSlot made = new_terminal(cwd, std::nullopt, std::nullopt, cx);
     apply_clone_follow_up(made, {std::move(*command)});
+    if (split) {
+        if (!tabs[index].pane.split_leaf(source, split->axis, split->before, made)) return;
+        zoomed.reset();
+        focus_leaf(made, cx);
+        save_session(cx);
+        cx.notify();
+        return;
+    }
+    zoomed.reset();
     leave_active_tab(cx);
     Tab tab(Pane::leaf(made));
     if (auto group = spawn_group(cwd, cx.app())) tab.group = std::move(*group);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_core/config/config.hpp"
@@ -26,10 +27,8 @@ void LorvApp::set_font_size(float size, Context<LorvApp>& cx) {
                 vcx.notify();
             });
     // Saved even when unchanged: the window's size is the one to keep.
-    if (auto* config = cx.app().try_global<lorv_app::config::Config>()) {
-        config->font_size = size;
-        config->save();
-    }
+    // Taken for writing, so every other window follows it too.
+    lorv_app::config::change(cx.app(), [size](lorv_core::config::Config& c) { c.font_size = size; });
     cx.notify();
 }
 

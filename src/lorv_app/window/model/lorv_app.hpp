@@ -228,8 +228,13 @@ public:
     void insert_pane_tab(Pane pane, Context<LorvApp>& cx);
     // --- agent_fork.cpp ---
     // Forks the coding-agent session of the tab's focused pane into a new
-    // tab in the same directory; says why when it cannot.
-    void fork_agent_session(std::size_t index, Context<LorvApp>& cx);
+    // tab in the same directory, or into an even split beside that pane;
+    // says why when it cannot.
+    struct ForkSplit {
+        pane_tree::Axis axis = pane_tree::Axis::Horizontal;
+        bool before = false;  // the new pane left of or above the source
+    };
+    void fork_agent_session(std::size_t index, Context<LorvApp>& cx, std::optional<ForkSplit> split = std::nullopt);
 
     // --- font size (font_size.cpp) ---
     // The terminal text size of this window and of every pane in it, kept

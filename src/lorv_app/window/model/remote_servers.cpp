@@ -10,6 +10,8 @@
 #include "lorv_app/terminal/link/route.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/servers/remote_links.hpp"
+#include "lorv_app/servers/strip.hpp"
+#include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/server/ensure_server.hpp"
@@ -117,13 +119,24 @@ void LorvApp::replace_remote_server(RemoteTarget target, std::string machine, Co
                    }
                    log::info(kLog, "{} is now serving this client's build", machine);
                    relink_after_replace(cx.app(), origin);
+                   // A workspace that waited for this server is created now.
+                   if (auto* w = remote::WindowRemote::find(cx.app(), s.window_id());
+                       w && w->parked_create && w->parked_create->target == target)
+                       if (auto& connect = remote::StripHooks::of(cx.app()).connect)
+                           connect(cx.app(), s.window_id(), remote::HostChoice{machine, std::string(), target});
                });
            })
         .detach();
 }
 
-void LorvApp::report_remote_host_error(std::optional<RemoteTarget>, std::string machine, std::string error,
+void LorvApp::report_remote_host_error(std::optional<RemoteTarget> target, std::string machine, std::string error,
                                        Context<LorvApp>& cx) {
+    // While the switcher is up its machine banner shows the failure instead.
+    if (auto* w = remote::WindowRemote::find(cx.app(), window_id()); target && w && w->switcher_open) {
+        w->connect_errors[remote::machine_key(*target)] = std::move(error);
+        if (Window* win = window(cx.app())) win->refresh();
+        return;
+    }
     ask_prompt(lorv_app::servers::remote_not_restarted_prompt(machine, error), [](LorvApp&, std::optional<std::size_t>, Context<LorvApp>&) {},
                cx);
 }

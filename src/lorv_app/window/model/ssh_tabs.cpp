@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/shell/shell_quote.hpp"
 #include "lorv_app/ssh/ssh_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/window/model/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/ssh/typed_ssh.hpp"
@@ -57,6 +59,17 @@ std::vector<SshProfile> ssh_profiles_by_frecency(const std::vector<SshProfile>& 
 }
 
 std::expected<SshOpen, std::string> ssh_open_for(const SshProfile& profile, const std::vector<SshProfile>& all) {
+    // A jump host that was deleted fails the connection rather than letting
+    // it go direct.
+    std::set<lorv_core::base::Uuid> seen;
+    for (const SshProfile* hop = &profile; hop->jump_host && seen.insert(hop->id).second;) {
+        auto next = std::find_if(all.begin(), all.end(), [&](const SshProfile& p) { return p.id == *hop->jump_host; });
+        if (next == all.end()) {
+            const std::string name = hop->name.empty() ? hop->host : hop->name;
+            return std::unexpected(lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::SshJumpHostGone), {{"name", name}}));
+        }
+        hop = &*next;
+    }
     sp::SshConnectPlan plan = sp::ssh_connect_plan(profile, all);
     for (const SshProfile* p : {&profile, static_cast<const SshProfile*>(&plan.profile)}) {
         if (auto ok = sp::check_ssh_word("host", p->host); !ok) return std::unexpected(ok.error().to_string());

@@ -4,6 +4,7 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
+#include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/open.hpp"
@@ -72,6 +73,8 @@ void watch_close(App& app, Window& window) {
 
 void window_closing(App& app, WindowId window) {
     if (auto* watches = app.try_global<CloseWatches>()) watches->by_window.erase(window);
+    // What the window kept of other machines goes with it.
+    lorv_app::servers::WindowRemote::forget(app, window);
     for (const auto& e : WindowRegistry::entries(app)) {
         if (e.window != window) continue;
         // The shells go on; the workspace waits without a window.

@@ -11,6 +11,7 @@
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/workspace_route.hpp"
+#include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/window/registry/host_release.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/notifications.hpp"
@@ -164,6 +165,8 @@ void delete_workspace(App& app, const WorkspaceId& ws) {
     if (WorkspaceStore::read(app))
         sync::fire_workspace_op(app, ws, control::req::WorkspaceRemove{sync::tree_workspace_id(app, ws)});
     sync::forget(app, ws);
+    // No window lists it any more among what its machine reported.
+    if (auto ref = WorkspaceStore::remote_ref(app, ws)) lorv_app::servers::prune_snapshot_rows(app, ref->target.host_id(), ref->workspace);
     stop_workspace_keeping(app, ws, std::move(panes));
     WorkspaceStore::remove(app, ws);
     release_unused_hosts(app);

@@ -242,7 +242,7 @@ const std::array kRows{
         r.reconnect_active_tab(cx);
     }),
     row<a::RenameTab>([](RootView& r, Window& w, Cx& cx) { r.start_rename(r.app_state(cx.app()).active, w, cx); }),
-    row<a::NewWorktreeTab>(nothing),
+    row<a::NewWorktreeTab>(hook<&Services::open_worktree_prompt>),
     row<a::CloseOtherTabs>([](RootView& r, Window&, Cx& cx) {
         on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) { s.close_other_tabs(s.active, scx); });
     }),

@@ -59,11 +59,13 @@ std::optional<AnyElement> RootView::prepare_document(Window& window, Context<Roo
             (panel ? kSidebarKeepsForPanel : 0.f) + (document && !fills ? kSidebarKeepsForDocument : 0.f);
         sidebar = tab_strip::sidebar_px(live, width, reserved);
     }
+    if (auto& rule = Slots::of(app).right_panel_width)
+        right_panel_now = rule(*this, width, sidebar_shown(app), document && !fills, app);
     bool docked = false;
     area.update(app, [&](pane_tree::PaneArea& a, Context<pane_tree::PaneArea>&) {
         a.dock.fill = fills;
         a.dock.sidebar_width = sidebar;
-        a.dock.right_panel_width = panel ? kRightPanelWidth : 0.f;
+        a.dock.right_panel_width = panel ? right_panel_now : 0.f;
         a.dock.content = nullptr;
         if (document) a.dock.content = [document](Window& w, App& ap) { return document(w, ap, true); };
         docked = pane_tree::document_dock_px(a.dock.inputs(width)).has_value();

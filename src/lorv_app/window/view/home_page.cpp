@@ -5,6 +5,7 @@
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/servers/strip.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/theme.hpp"
 
@@ -110,8 +111,19 @@ AnyElement home_page(const HomeInputs& in, Window& window, App& app) {
                     .gap(px(48));
     page.child(AnyElement(std::move(art)));
     if (in.state->notice)
-        page.child(AnyElement(div().max_w(px(420)).text_size(rems(0.875f)).text_color(t.color(Slot::WarningForeground)).child(
+        page.child(AnyElement(div().max_w(px(420)).text_center().text_size(rems(0.875f)).text_color(t.color(Slot::DangerBackground)).child(
             AnyElement(text(*in.state->notice)))));
+
+    if (auto strip = lorv_app::servers::remote_strip(app, in.state->window_id(), in.state->workspace_id, "home-remote-status-action"))
+        page.child(std::move(*strip));
+    if (in.new_tab) {
+        page.on_key_down([open = in.new_tab](const KeyDownEvent& e, Window&, App& a) {
+            if (e.keystroke.key != "enter" || e.keystroke.modifiers.any()) return;
+            a.stop_propagation();
+            open(a);
+        });
+        page.on_mouse_down(MouseButton::Left, [open = in.new_tab](const MouseDownEvent&, Window&, App& a) { open(a); });
+    }
 
     const auto reopen = reopen_label(in.state->closed_tabs);
     const HomeRow rows[] = {
@@ -123,6 +135,7 @@ AnyElement home_page(const HomeInputs& in, Window& window, App& app) {
     };
     auto column = div().flex().flex_col().w(px(300)).gap(rems(0.5f)).text_size(rems(0.875f)).text_color(muted);
     for (const auto& row : rows) {
+        if (row.action == actions::ReopenClosedTab::action_name && in.state->closed_tabs.empty()) continue;
         auto line = div().flex().flex_row().items_center().justify_between();
         if (row.bright) line.text_color(fg);
         line.child(AnyElement(text(row.label)));

@@ -3,6 +3,7 @@
 // a blinking cursor, the last failure to open a tab, and four rows that
 // name what to do next with their key chords.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,8 @@ struct HomeInputs {
     lorv::ui::FocusHandle focus;
     std::string terminal_font;
     bool cursor_visible = true;
+    // Opens a new tab with the default shell (Enter, or a left click).
+    std::function<void(lorv::ui::App&)> new_tab;
 };
 
 lorv::ui::AnyElement home_page(const HomeInputs& in, lorv::ui::Window& window, lorv::ui::App& app);

@@ -1,5 +1,7 @@
 #include <chrono>
 
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/terminal/view/view_links.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 
 namespace lorv_app::window::view {
@@ -14,7 +16,19 @@ bool shortcut_modifier_alone(const lorv::ui::Modifiers& m) { return m.control &&
 
 }  // namespace
 
+void RootView::set_link_modifier(bool held, Context<RootView>& cx) {
+    App& app = cx.app();
+    const auto* s = state.read(app);
+    if (!s) return;
+    for (const auto& tab : s->tabs)
+        for (const auto& pane : tab.pane.terminals())
+            pane.update(app, [held](lorv_app::terminal::view::TerminalView& v, Context<lorv_app::terminal::view::TerminalView>&) {
+                v.link_modifier_changed(held);
+            });
+}
+
 void RootView::on_modifiers_changed(const lorv::ui::Modifiers& held, Context<RootView>& cx) {
+    set_link_modifier(lorv_app::terminal::view::link_modifier(held), cx);
     const std::uint64_t generation = ++hint_generation;
     if (shortcut_modifier_alone(held)) {
         hint_task_ = cx.spawn_after(kHintDelay, [generation](RootView& r, Context<RootView>& c) {
@@ -38,6 +52,8 @@ void RootView::note_activation(bool active, Context<RootView>& cx) {
         tab_hints_shown = false;
         cx.notify();
     }
+    // Neither the hints nor a held modifier outlive a switch of window.
+    set_link_modifier(false, cx);
 }
 
 }  // namespace lorv_app::window::view

@@ -6,6 +6,7 @@
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/window/view/action_table.hpp"
+#include "lorv_app/servers/strip.hpp"
 #include "lorv_app/window/view/home_page.hpp"
 #include "lorv_app/window/view/slots.hpp"
 #include "lorv_app/window/view/surfaces.hpp"
@@ -125,7 +126,10 @@ AnyElement RootView::pane_element(Window& window, Context<RootView>& cx) {
     const LorvApp& s = app_state(app);
     const lorv_app::window::model::Tab* tab = s.active < s.tabs.size() ? &s.tabs[s.active] : nullptr;
     if (!tab) {
-        HomeInputs in{&s, s.focus_handle, config_of(app) ? config_of(app)->font_family : std::string(), home_cursor_visible};
+        HomeInputs in{&s, s.focus_handle, config_of(app) ? config_of(app)->font_family : std::string(), home_cursor_visible,
+                      [weak = state.downgrade()](App& a) {
+                          weak.update(a, [](LorvApp& l, Context<LorvApp>& lcx) { l.new_tab_with_shell(std::nullopt, lcx); });
+                      }};
         return home_page(in, window, app);
     }
     if (s.zoomed && tab->holds(s.zoomed->id()))
@@ -211,7 +215,8 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
                      .flex()
                      .flex_col()
                      .flex_none()
-                     .w(px(kRightPanelWidth))
+                     .w(px(right_panel_now))
+                     .position_relative()
                      .h_full()
                      .bg(theme::workspace_surface_color(app))
                      .border_l(1)
@@ -219,6 +224,8 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
                      .child(AnyElement(std::move(titlebar)));
     if (auto body = Slots::of(app).right_panel_body; body)
         if (auto e = body(*this, window, cx)) panel.child(AnyElement(div().flex_grow(1).min_h(px(0)).overflow_hidden().child(std::move(*e))));
+    if (auto edge = Slots::of(app).right_panel_edge; edge)
+        if (auto e = edge(*this, window, cx)) panel.child(std::move(*e));
     return AnyElement(std::move(panel));
 }
 
@@ -271,6 +278,10 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
 
     auto main = div().flex().flex_col().flex_grow(1).min_w(px(0)).position_relative();
     main.child(title_area(window, cx));
+    // A workspace of another machine whose link is not up says so above its panes.
+    if (any_tabs)
+        if (auto strip = lorv_app::servers::remote_strip(app, window.id(), s.workspace_id, "remote-status-action"))
+            main.child(AnyElement(div().id("remote-status-row").flex().justify_center().pt(px(6)).child(std::move(*strip))));
     main.child(AnyElement(div()
                               .id("pane-host")
                               .flex_grow(1)

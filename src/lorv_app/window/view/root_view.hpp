@@ -58,6 +58,9 @@ struct WorkspaceRename {
     std::vector<lorv::ui::Subscription> subscriptions;
 };
 
+// The right panel's width while it shows, unless its slot sets a rule.
+inline constexpr float kRightPanelWidth = 320;
+
 class RootView {
 public:
     RootView(Context<RootView>& cx, WindowId window, Entity<LorvApp> state);
@@ -75,6 +78,8 @@ public:
     std::optional<GroupRename> group_rename;
     // This window's copies of the layout settings.
     bool right_panel_visible = false;
+    // The panel's width this frame (the width rule of its slot, when set).
+    float right_panel_now = kRightPanelWidth;
     RightPanelTab right_panel_tab = RightPanelTab::Info;
     bool sidebar_collapsed = false;
     bool scm_graph_expanded = false;
@@ -163,6 +168,10 @@ public:
     bool tab_hints_shown = false;
     void on_modifiers_changed(const lorv::ui::Modifiers& held, Context<RootView>& cx);
     void note_activation(bool active, Context<RootView>& cx);
+    // Tells every pane of the window's tabs whether the link modifier is
+    // held; a pane that knows the cell under the pointer re-evaluates the
+    // link there at once.
+    void set_link_modifier(bool held, Context<RootView>& cx);
 
     // --- palette ---
     void open_palette(Context<RootView>& cx);
@@ -209,9 +218,6 @@ private:
     lorv::ui::Task blink_;
     bool home_blinking_ = false;
 };
-
-// The right panel's width while it shows.
-inline constexpr float kRightPanelWidth = 320;
 
 // The document header's menu: "Dock beside terminal" or "Fill window" for
 // the window's active tab, the one in force checked.

@@ -77,11 +77,16 @@ struct Services {
     // Every frame: the repositories the window shows keep their watches.
     Hook<> sync_watchers;
     Hook<> toggle_diff_view_mode;
+    // The New Worktree card for the repository the window shows.
+    Hook<> open_worktree_prompt;
     // The diff of the repository around a directory of a machine (host id).
     Hook<std::uint64_t, std::string> open_head_diff;
     // Coding agents.
     Hook<std::optional<ForkPlacement>> fork_active_pane_session;
     Hook<> copy_agent_session_id;
+    // The palette's "Agent: Send ..." rows.
+    Hook<> send_selection_to_agent;
+    Hook<> send_git_diff_to_agent;
     // The command palette: opened with the window's commands; closing it
     // ends a theme preview.
     Hook<> open_palette;

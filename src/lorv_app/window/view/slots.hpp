@@ -27,6 +27,13 @@ struct Slots {
     // The right panel's tab buttons in its title strip, and the body of its tab.
     SlotFn right_panel_tabs;
     SlotFn right_panel_body;
+    // The Source Control tab's body inside the right panel.
+    SlotFn scm_panel;
+    // The panel's width in a window `viewport` wide beside the tab sidebar
+    // (`sidebar`) and a docked document (`document`), and the resize handle
+    // on its edge; without them the panel keeps a fixed width.
+    std::function<float(RootView&, float viewport, bool sidebar, bool document, lorv::ui::App&)> right_panel_width;
+    SlotFn right_panel_edge;
     // The active tab's document; empty when the tab shows none.
     std::function<DocumentFn(RootView&, lorv::ui::Window&, lorv::ui::Context<RootView>&)> document;
     SlotFn settings;

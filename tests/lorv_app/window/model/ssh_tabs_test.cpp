@@ -101,6 +101,24 @@ TEST_F(SshTabs, ABastionGetsTheDestinationTypedQuoted) {
     EXPECT_EQ(open->prompt, "$ ");
 }
 
+// A host whose jump host (or a hop further along) was deleted does not go
+// direct: it fails with the name of the host that lost its jump host.
+TEST_F(SshTabs, AJumpHostThatIsGoneFailsTheConnection) {
+    auto relay = profile("relay", "relay.lan");
+    auto inner = profile("db", "db.lan");
+    inner.jump_host = relay.id;
+    inner.proxy_jump = true;
+    auto open = w::ssh_open_for(inner, {inner});
+    ASSERT_FALSE(open);
+    EXPECT_EQ(open.error(), "the jump host of db no longer exists");
+    relay.jump_host = lorv_core::base::Uuid::new_v4();
+    open = w::ssh_open_for(inner, {relay, inner});
+    ASSERT_FALSE(open);
+    EXPECT_EQ(open.error(), "the jump host of relay no longer exists");
+    relay.jump_host.reset();
+    EXPECT_TRUE(w::ssh_open_for(inner, {relay, inner}));
+}
+
 TEST(SshHostTarget, ASavedHostOrANewProfileFromTheHop) {
     auto saved = profile("Build", "Build.lan", "ci");
     auto t = w::ssh_host_target("ci@build.lan", {saved});

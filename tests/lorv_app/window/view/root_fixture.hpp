@@ -103,6 +103,22 @@ protected:
             return done();
         });
     }
+    // The window drawn anew, as recorded lines.
+    std::vector<std::string> scene() {
+        window().refresh();
+        frame();
+        return record(window().last_scene());
+    }
+    // Where a run of exactly this text starts (its baseline), if drawn.
+    std::optional<Point> drawn(const std::string& text) {
+        const std::string quoted = "\"" + text + "\"";
+        for (const auto& l : scene()) {
+            if (l.find(quoted) == std::string::npos) continue;
+            float x = 0, y = 0;
+            if (std::sscanf(l.c_str(), "text %f,%f", &x, &y) == 2) return Point{x, y};
+        }
+        return std::nullopt;
+    }
     bool all_landed() {
         return until([&] {
             for (const auto& t : st().tabs)

@@ -47,8 +47,56 @@ TEST_F(RootViewTest, AnEmptyWindowShowsTheHomePageWithItsChords) {
     window().refresh();
     frame();
     const auto text = drawn_text(platform, window());
-    for (const char* row : {"\"New Tab\"", "\"Reopen Closed Tab\"", "\"Command Palette…\"", "\"Settings…\"", "Ctrl+Shift+T"})
+    for (const char* row : {"\"New Tab\"", "\"Command Palette…\"", "\"Settings…\"", "Ctrl+Shift+T"})
         EXPECT_NE(text.find(row), std::string::npos) << row << " in\n" << text;
+    // Nothing to reopen: no reopen row.
+    EXPECT_EQ(text.find("Reopen"), std::string::npos) << text;
+    st().closed_tabs.push_back(w::SessionTab{w::SessionPane(w::SessionPane::Leaf{.cwd = "/"}), std::nullopt, std::nullopt, std::nullopt});
+    window().refresh();
+    frame();
+    EXPECT_NE(drawn_text(platform, window()).find("\"Reopen Closed Tab\""), std::string::npos);
+}
+
+// Enter without a modifier, or a left click anywhere on the page, opens a
+// tab; Enter with a modifier and a right click do nothing.
+TEST_F(RootViewTest, TheHomePageOpensATabOnPlainEnter) {
+    window().focus(st().focus_handle);
+    frame();
+    for (const char* stroke : {"ctrl-enter", "shift-enter", "alt-enter"}) key(stroke);
+    EXPECT_TRUE(st().tabs.empty());
+    key("enter");
+    EXPECT_EQ(st().tabs.size(), 1u);
+}
+
+// The home page of a window whose workspace lives on another machine shows
+// its status strip; a press on the strip's button is the strip's and opens
+// no tab.
+TEST_F(RootViewTest, TheHomePagesRemoteStripTakesItsOwnPresses) {
+    auto* views = lorv_app::workspaces::WorkspaceStore::try_store(app);
+    for (auto& v : views->views)
+        if (v.id == st().workspace_id)
+            v.host = lorv_core::config::session::RemoteRef{
+                lorv_core::config::session::RemoteTarget{lorv_core::config::session::RemoteTarget::Direct{"me", "box", 22}},
+                w::WorkspaceId::new_v4(), std::nullopt};
+    window().refresh();
+    frame();
+    const auto text = drawn_text(platform, window());
+    ASSERT_NE(text.find("Not connected to me@box"), std::string::npos) << text;
+    // The button's label, where it is drawn.
+    float x = 0, y = 0;
+    for (const auto& line : record(window().last_scene()))
+        if (line.find("\"Connect\"") != std::string::npos) std::sscanf(line.c_str(), "text %f,%f", &x, &y);
+    ASSERT_GT(x, 0.f);
+    click({x + 4, y - 4});
+    EXPECT_TRUE(st().tabs.empty());
+}
+
+TEST_F(RootViewTest, TheHomePageOpensATabOnALeftClickAnywhere) {
+    press({400, 300}, MouseButton::Right);
+    release({400, 300}, MouseButton::Right);
+    EXPECT_TRUE(st().tabs.empty());
+    click({30, 470});
+    EXPECT_EQ(st().tabs.size(), 1u);
 }
 
 // Drawing reads the workspace records for the title; a window that is still

@@ -1,0 +1,124 @@
+#include "lorv_app/agents/send.hpp"
+
+#include "lorv_app/agents/msg_ids.hpp"
+#include "lorv_app/agents/prompt.hpp"
+#include "lorv_app/hosts/host_ops.hpp"
+#include "lorv_app/hosts/host_registry.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/terminal/link/notifications.hpp"
+#include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
+#include "lorv_core/base/text.hpp"
+
+namespace lorv_app::agents {
+
+namespace {
+
+using namespace lorv::ui;
+using lorv_app::terminal::view::TerminalView;
+namespace msg = lorv_app::i18n::msg;
+namespace i18n = lorv_app::i18n;
+
+void tell(std::string text) { lorv_app::terminal::link::notify_desktop_for_pane(std::nullopt, std::move(text), std::nullopt); }
+
+bool runs_agent(const Entity<TerminalView>& view, App& app) {
+    const TerminalView* v = view.read(app);
+    return v && v->terminal.foreground_agent().has_value();
+}
+
+// The current pane: the active tab's focused leaf, else its first.
+std::optional<Entity<TerminalView>> source_pane(const LorvApp& state, App& app) {
+    if (state.active >= state.tabs.size()) return std::nullopt;
+    Window* w = state.window(app);
+    if (!w) return std::nullopt;
+    return state.tabs[state.active].pane.focused_or_first(*w, app);
+}
+
+bool only_space(std::string_view s) { return trimmed_end(s).empty(); }
+
+}  // namespace
+
+std::optional<Entity<TerminalView>> agent_target_leaf(const LorvApp& state, App& app) {
+    if (state.active < state.tabs.size())
+        for (const auto& v : state.tabs[state.active].pane.terminals())
+            if (runs_agent(v, app)) return v;
+    for (std::size_t i = 0; i < state.tabs.size(); ++i) {
+        if (i == state.active) continue;
+        for (const auto& v : state.tabs[i].pane.terminals())
+            if (runs_agent(v, app)) return v;
+    }
+    return std::nullopt;
+}
+
+void deliver_agent_prompt(LorvApp& state, const std::string& prompt, StateCx& cx) {
+    App& app = cx.app();
+    auto target = agent_target_leaf(state, app);
+    if (!target) return tell(std::string(i18n::t(msg::AgentNoRunningAgent)));
+    // One input message: the paste and its Enter reach the agent together.
+    std::string framed = framed_prompt(prompt);
+    framed.pop_back();  // the carriage return the command line adds
+    target->update(app, [&](TerminalView& v, Context<TerminalView>&) { v.run_command_line(framed); });
+    for (std::size_t i = 0; i < state.tabs.size(); ++i) {
+        if (!state.tabs[i].holds(target->id())) continue;
+        state.activate(i, cx);
+        break;
+    }
+}
+
+void send_selection_to_agent(LorvApp& state, StateCx& cx) {
+    App& app = cx.app();
+    std::string selection;
+    std::optional<std::string> cwd;
+    if (auto source = source_pane(state, app)) {
+        if (const TerminalView* v = source->read(app)) {
+            selection = v->terminal.term->lock()->selection_to_string();
+            if (auto dir = v->cwd()) cwd = lorv_core::base::text::lossy(dir->string());
+        }
+    }
+    if (only_space(selection)) return tell(std::string(i18n::t(msg::AgentNothingSelected)));
+    deliver_agent_prompt(state, selection_prompt(selection, cwd), cx);
+}
+
+void send_git_diff_to_agent(LorvApp& state, StateCx& cx) {
+    App& app = cx.app();
+    std::shared_ptr<lorv_core::host::Host> host;
+    std::optional<std::string> dir;
+    if (auto source = source_pane(state, app)) {
+        if (const TerminalView* v = source->read(app)) {
+            const auto* hosts = app.try_global<std::optional<lorv_app::hosts::HostRegistry>>();
+            host = lorv_app::hosts::HostRegistry::lookup(hosts ? *hosts : std::optional<lorv_app::hosts::HostRegistry>{},
+                                                         lorv_core::config::HostId{v->host_id});
+            if (v->cwd_is_on_host())
+                if (auto d = v->cwd()) dir = d->string();
+        }
+    }
+    if (!host || !dir) return tell(std::string(i18n::t(msg::AgentNoKnownDirectory)));
+    struct Diff {
+        std::string text;
+        std::string cwd;
+    };
+    auto job = [host, dir = *dir]() -> Diff {
+        auto run = [&](std::vector<std::string> args) -> std::string {
+            auto out = host->git(dir, args);
+            if (!out || out->status != 0) return {};
+            return lorv_core::base::text::lossy(out->stdout_bytes);
+        };
+        Diff d;
+        d.text = run({"diff"}) + run({"diff", "--cached"});
+        d.cwd = lorv_core::base::text::lossy(dir);
+        return d;
+    };
+    lorv_app::hosts::off_thread(
+        lorv_app::hosts::poster_of(app), std::move(job),
+        [token = app.token(), weak = cx.weak_entity()](lorv_core::base::Result<Diff> got) {
+            auto t = token.lock();
+            if (!t || !got) return;
+            weak.update(**t, [&](LorvApp& s, StateCx& scx) {
+                if (only_space(got->text))
+                    return tell(i18n::t_fmt(msg::AgentNoUncommittedChanges, {{"cwd", got->cwd}}));
+                deliver_agent_prompt(s, diff_prompt(got->text, got->cwd), scx);
+            });
+        });
+}
+
+}  // namespace lorv_app::agents

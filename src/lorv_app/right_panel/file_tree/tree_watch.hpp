@@ -1,0 +1,19 @@
+#pragma once
+// Keeping the Files tab in step with the machine: one watch over every
+// root and open folder of the window's tabs, its batches of changed paths
+// gathered for 200 ms and turned into stale folders that are read again.
+
+#include "lorv_app/right_panel/file_tree/tree_ops.hpp"
+
+namespace lorv_app::right_panel::file_tree {
+
+// The gathering window of changed paths.
+inline constexpr auto kChangeWindow = std::chrono::milliseconds(200);
+
+// Brings the watch in line with the folders the window shows (every frame).
+void sync_watch(lorv_app::window::view::RootView& root, const std::shared_ptr<lorv_core::host::Host>& host, RootCx& cx);
+
+// Starts the reads the active tab needs now (after changes landed).
+void reload_shown(lorv_app::window::view::RootView& root, RootCx& cx);
+
+}  // namespace lorv_app::right_panel::file_tree

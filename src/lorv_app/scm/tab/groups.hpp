@@ -1,0 +1,68 @@
+#pragma once
+// The changed files of a status in four groups (conflicts, staged, changed,
+// untracked), each folded or open, at most 300 rows shown per group, with
+// git's own status letters and the verbs of a row and of a group header.
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lorv_app/scm/tab/state.hpp"
+#include "lorv_core/git/ops.hpp"
+#include "lorv_core/git/status.hpp"
+
+namespace lorv_app::scm::tab {
+
+namespace gst = lorv_core::git::status;
+namespace gops = lorv_core::git::ops;
+
+inline constexpr std::size_t kRowLimit = 300;
+inline constexpr std::size_t kUntrackedFoldAbove = 20;
+
+enum class RowVerb : std::uint8_t { Discard, Stage, Unstage, OpenConflict, MarkResolved };
+// The colour a status letter takes, by role.
+enum class Tone : std::uint8_t { Success, Warning, Info, Muted, Danger };
+
+std::string_view group_name(ScmGroup g);
+std::string_view verb_name(RowVerb v);
+// The verbs on each row of the group, and those of its header.
+std::vector<RowVerb> row_verbs(ScmGroup g);
+std::vector<RowVerb> header_verbs(ScmGroup g);
+
+bool in_group(const gst::StatusEntry& e, ScmGroup g);
+// The indices of the group's entries, in the status's order.
+std::vector<std::size_t> members(const gst::WorkingTreeStatus& status, ScmGroup g);
+// The entries that are staged and not conflicted.
+std::size_t staged_count(const gst::WorkingTreeStatus& status);
+
+bool group_collapsed(ScmGroup g, std::size_t count, const std::set<ScmGroup>& overrides,
+                     const std::set<ScmGroup>& collapsed);
+// A header click: the group keeps the state the user gave it.
+void toggle_group(ScmGroup g, std::size_t count, std::set<ScmGroup>& overrides, std::set<ScmGroup>& collapsed);
+
+struct Letter {
+    char letter = 'M';
+    Tone tone = Tone::Warning;
+};
+Letter letter_for(ScmGroup g, const gst::StatusEntry& e);
+// The same letters for a file of a commit.
+Letter commit_file_letter(lorv_core::git::diff::FileStatus s);
+
+// A path's last part and the folders before it (an untracked folder's
+// trailing "/" dropped first).
+struct NameAndFolder {
+    std::string name, folder;
+};
+NameAndFolder split_path(std::string_view path);
+
+// The operation of a verb on the paths of one group (none for a verb that
+// opens the diff, or for no paths).
+std::optional<gops::GitOp> verb_op(ScmGroup g, RowVerb v, std::vector<gops::RepoPath> paths);
+// The actionable paths of the group's members (all of them, not only the
+// rows shown).
+std::vector<gops::RepoPath> actionable_paths(const gst::WorkingTreeStatus& status, const std::vector<std::size_t>& idx);
+
+}  // namespace lorv_app::scm::tab

@@ -1,0 +1,230 @@
+#include "lorv_app/servers/strip.hpp"
+
+#include <algorithm>
+
+#include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/servers/connect.hpp"
+#include "lorv_app/servers/msg_ids.hpp"
+#include "lorv_app/servers/window_remote.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
+#include "lorv_core/wire/control_frames.hpp"
+#include "lorv_kit/button.hpp"
+#include "lorv_kit/theme.hpp"
+
+namespace lorv_app::servers {
+
+namespace {
+
+using namespace lorv::ui;
+using lorv::kit::Slot;
+namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
+namespace control = lorv_core::wire::control;
+namespace phase = lorv_core::wire::install::phase;
+using lorv_app::workspaces::WorkspaceStore;
+
+std::string machine_text(i18n::L10nKey id, const std::string& machine) {
+    return i18n::t_fmt(id, {{"machine", std::string_view(machine)}});
+}
+
+// A refusal whose server speaks a newer dialect than this build asks for
+// a replacement; an older or unreadable one for an update.
+bool refusal_is_newer(std::string_view detail) {
+    auto r = control::parse_dialect_refusal(detail);
+    return r && r->peer > r->ours;
+}
+
+}  // namespace
+
+std::optional<StripStatus> strip_status(const StripFacts& f) {
+    if (f.supervisor && (std::holds_alternative<status::Online>(*f.supervisor) ||
+                         std::holds_alternative<status::Preempted>(*f.supervisor)))
+        return StripStatus(*f.supervisor);
+    if (!f.resolvable) return StripStatus(ProfileGone{});
+    if (f.flow_connecting) {
+        if (*f.flow_connecting) return StripStatus(RemoteStatus(status::Connecting{}));
+        if (control::parse_dialect_refusal(f.flow_error)) return StripStatus(RemoteStatus(status::Refused{f.flow_error}));
+        return StripStatus(RemoteStatus(status::Failed{f.flow_error}));
+    }
+    if (!f.supervisor) return std::nullopt;
+    return StripStatus(*f.supervisor);
+}
+
+std::optional<StripStatus> window_strip_status(App& app, WindowId window, const WorkspaceId& ws) {
+    auto ref = WorkspaceStore::remote_ref(app, ws);
+    if (!ref) return std::nullopt;
+    StripFacts f;
+    f.supervisor = RemoteLinks::status_of(app, ws);
+    f.resolvable = route_resolvable(app, ref->target);
+    if (const WindowRemote* w = WindowRemote::find(app, window); w && w->flow && w->flow->choice.target == ref->target) {
+        f.flow_connecting = w->flow->connecting();
+        f.flow_error = w->flow->error.value_or(std::string());
+    }
+    return strip_status(f);
+}
+
+std::optional<std::string> strip_message(const StripStatus& s, const std::string& machine) {
+    if (std::holds_alternative<ProfileGone>(s)) return machine_text(msg::StripProfileGone, machine);
+    const RemoteStatus& r = std::get<RemoteStatus>(s);
+    if (std::holds_alternative<status::NotConnected>(r)) return machine_text(msg::StripNotConnected, machine);
+    if (std::holds_alternative<status::Connecting>(r)) return machine_text(msg::StripConnecting, machine);
+    if (std::holds_alternative<status::Online>(r)) return std::nullopt;
+    if (const auto* re = std::get_if<status::Reconnecting>(&r)) {
+        const std::string count = std::to_string(std::uint64_t(re->attempt) + 1);
+        const std::string error = re->last_failure.value_or(std::string());
+        const i18n::Arg args[] = {{"machine", machine}, {"count", count}, {"error", error}};
+        if (re->attempt == 0)
+            return i18n::t_fmt(re->last_failure ? msg::StripReconnectingFailure : msg::StripReconnecting, args);
+        return i18n::t_fmt(re->last_failure ? msg::StripReconnectingAttemptFailure : msg::StripReconnectingAttempt, args);
+    }
+    if (const auto* p = std::get_if<status::Preempted>(&r)) return i18n::t_fmt(msg::StripOpenedOn, {{"by", std::string_view(p->by)}});
+    const std::string* error = nullptr;
+    if (const auto* f = std::get_if<status::Failed>(&r)) error = &f->error;
+    if (const auto* rf = std::get_if<status::Refused>(&r)) {
+        if (auto complaint = dialect_complaint(rf->detail, machine)) return complaint;
+        error = &rf->detail;
+    }
+    if (!error) return std::nullopt;
+    return i18n::t_fmt(msg::StripNotConnectedError, {{"machine", std::string_view(machine)}, {"error", std::string_view(*error)}});
+}
+
+std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatus& s, const std::optional<RemoteTarget>& target,
+                                                                const std::string& machine) {
+    if (std::holds_alternative<ProfileGone>(s)) return std::nullopt;
+    const RemoteStatus& r = std::get<RemoteStatus>(s);
+    auto retry = [](i18n::L10nKey id) {
+        return std::optional(std::pair(std::string(i18n::t(id)), StripAction{}));
+    };
+    if (std::holds_alternative<status::NotConnected>(r)) return retry(msg::StripConnect);
+    if (std::holds_alternative<status::Reconnecting>(r)) return retry(msg::StripRetryNow);
+    if (std::holds_alternative<status::Preempted>(r)) return retry(msg::StripTakeBack);
+    if (std::holds_alternative<status::Failed>(r)) return retry(msg::StripRetry);
+    if (const auto* rf = std::get_if<status::Refused>(&r)) {
+        // A local program has no server of its own for the router to replace.
+        if (!target || std::holds_alternative<RemoteTarget::LocalStdio>(target->kind)) return std::nullopt;
+        const bool replace = refusal_is_newer(rf->detail);
+        StripAction a{StripAction::Kind::ReplaceServer, *target, machine, replace};
+        return std::pair(std::string(i18n::t(replace ? msg::StripReplaceServer : msg::UpdateServer)), std::move(a));
+    }
+    return std::nullopt;
+}
+
+std::string remote_machine_label(App& app, const WorkspaceId& ws) {
+    auto ref = WorkspaceStore::remote_ref(app, ws);
+    if (!ref) return std::string(i18n::t(msg::ThisComputer));
+    return ref->route_label(i18n::t(msg::DeletedProfile));
+}
+
+std::optional<InstallPhase> remote_strip_progress(App& app, const WorkspaceId& ws) {
+    auto ref = WorkspaceStore::remote_ref(app, ws);
+    if (!ref) return std::nullopt;
+    return lorv_app::hosts::install_progress_for(ref->target.host_id());
+}
+
+std::string install_phase_caption(const InstallPhase& p) {
+    if (const auto* d = std::get_if<phase::Downloading>(&p)) {
+        const std::string done = human_bytes(d->done);
+        if (!d->total) return i18n::t_fmt(msg::StripDownloading, {{"done", std::string_view(done)}});
+        const std::string total = human_bytes(*d->total);
+        return i18n::t_fmt(msg::StripDownloadingTotal, {{"done", std::string_view(done)}, {"total", std::string_view(total)}});
+    }
+    if (const auto* u = std::get_if<phase::Uploading>(&p)) {
+        const std::string done = human_bytes(u->done);
+        const std::string total = human_bytes(u->total);
+        return i18n::t_fmt(msg::StripCopying, {{"done", std::string_view(done)}, {"total", std::string_view(total)}});
+    }
+    return std::string(i18n::t(msg::StripInstallStarting));
+}
+
+float install_fill(const InstallPhase& p) {
+    auto share = [](std::uint64_t done, std::uint64_t total) {
+        return total == 0 ? 0.f : std::min(1.f, float(done) / float(total));
+    };
+    if (const auto* d = std::get_if<phase::Downloading>(&p)) return d->total ? share(d->done, *d->total) : 0.f;
+    if (const auto* u = std::get_if<phase::Uploading>(&p)) return share(u->done, u->total);
+    return 0.f;
+}
+
+AnyElement install_progress_bar(const InstallPhase& p, App& app) {
+    const auto& t = lorv::kit::Theme::of(app);
+    return AnyElement(div()
+                          .id("install-progress")
+                          .w_full()
+                          .h(px(3))
+                          .rounded_full()
+                          .overflow_hidden()
+                          .bg(t.color(Slot::Border))
+                          .child(div().h_full().rounded_full().w(percent(install_fill(p) * 100)).bg(t.color(Slot::WarningBackground))));
+}
+
+AnyElement status_message(std::string text) {
+    return AnyElement(div().flex_grow(1).flex_shrink(1).min_w(px(0)).child(lorv::ui::text(std::move(text))));
+}
+
+StripHooks& StripHooks::of(App& app) {
+    if (!app.has_global<StripHooks>()) app.set_global(StripHooks{});
+    return *app.try_global<StripHooks>();
+}
+
+void run_strip_action(App& app, WindowId window, const WorkspaceId& ws, const StripAction& action) {
+    StripHooks& hooks = StripHooks::of(app);
+    if (action.kind == StripAction::Kind::ReplaceServer) {
+        if (action.target && hooks.confirm_replace) hooks.confirm_replace(app, window, *action.target, action.machine, action.replace);
+        return;
+    }
+    const WindowRemote* w = WindowRemote::find(app, window);
+    if (w && w->flow && w->flow->failed()) {
+        if (hooks.connect) hooks.connect(app, window, w->flow->choice);
+    } else {
+        RemoteLinks::retry_now(app, ws);
+    }
+    if (Window* win = app.window(window)) win->refresh();
+}
+
+std::optional<AnyElement> remote_strip(App& app, WindowId window, const WorkspaceId& ws, std::string_view action_id) {
+    auto status = window_strip_status(app, window, ws);
+    if (!status) return std::nullopt;
+    const std::string machine = remote_machine_label(app, ws);
+    auto message = strip_message(*status, machine);
+    if (!message) return std::nullopt;
+    const auto& t = lorv::kit::Theme::of(app);
+    auto progress = remote_strip_progress(app, ws);
+    std::optional<std::pair<std::string, StripAction>> action;
+    if (progress) message = machine + " — " + install_phase_caption(*progress);
+    else action = strip_action(*status, lorv_app::workspaces::WorkspaceStore::remote_ref(app, ws).transform([](const auto& r) { return r.target; }), machine);
+    auto first = div().flex().flex_row().items_center().gap(rems(0.5f)).w_full();
+    first.child(AnyElement(lorv::kit::icon(lorv::kit::IconName::TriangleAlert).size(14).color(t.color(Slot::MutedForeground))));
+    first.child(status_message(std::move(*message)));
+    if (action)
+        first.child(AnyElement(lorv::kit::button(ElementId(std::string(action_id)))
+                                   .label(action->first)
+                                   .size(lorv::kit::ComponentSize::Small)
+                                   .on_click([window, ws, a = action->second](const ClickEvent&, Window&, App& app2) {
+                                       run_strip_action(app2, window, ws, a);
+                                   })));
+    auto strip = div()
+                     .id("remote-status-strip")
+                     .flex()
+                     .flex_col()
+                     .w(px(560))
+                     .max_w(percent(92))
+                     .p_y(px(6))
+                     .p_x(px(12))
+                     .gap(px(6))
+                     .rounded(px(10))
+                     .bg(t.color(Slot::PopoverBackground))
+                     .border(1)
+                     .border_color(t.color(Slot::Border))
+                     .text_xs()
+                     .text_color(t.color(Slot::MutedForeground))
+                     // A press on the strip (its button among it) is the
+                     // strip's: the page around it opens no tab for it.
+                     .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); });
+    strip.child(AnyElement(std::move(first)));
+    if (progress) strip.child(install_progress_bar(*progress, app));
+    return AnyElement(std::move(strip));
+}
+
+}  // namespace lorv_app::servers

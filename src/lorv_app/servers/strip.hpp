@@ -1,0 +1,83 @@
+#pragma once
+// The status strip of a window whose workspace lives on another machine:
+// the window's status (the supervisor's, the window's own connection
+// attempt and whether the target still resolves, put together), its words,
+// its one button and what the button does, and the progress of a server
+// installation. Recomputed on every paint; interface thread only.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "lorv_app/servers/host_choices.hpp"
+#include "lorv_app/servers/remote_links.hpp"
+#include "lorv_core/wire/install.hpp"
+#include "lorv_ui/lorv_ui.hpp"
+
+namespace lorv_app::servers {
+
+using lorv_core::wire::install::InstallPhase;
+
+struct ProfileGone {
+    bool operator==(const ProfileGone&) const = default;
+};
+// The supervisor's statuses and one more: the target resolves no more.
+using StripStatus = std::variant<RemoteStatus, ProfileGone>;
+
+struct StripAction {
+    enum class Kind : std::uint8_t { Retry, ReplaceServer } kind = Kind::Retry;
+    // For ReplaceServer: the machine, its label and the button's wording.
+    std::optional<RemoteTarget> target;
+    std::string machine;
+    bool replace = false;  // "Replace Server" (else "Update Server")
+    bool operator==(const StripAction&) const = default;
+};
+
+// What the strip's inputs are, gathered for a window (or given by a test).
+struct StripFacts {
+    std::optional<RemoteStatus> supervisor;
+    bool resolvable = true;
+    // The window's own attempt to reach the same target.
+    std::optional<bool> flow_connecting;  // true connecting, false failed
+    std::string flow_error;
+};
+
+// None for a workspace of this computer.
+std::optional<StripStatus> strip_status(const StripFacts& facts);
+std::optional<StripStatus> window_strip_status(App& app, lorv::ui::WindowId window, const WorkspaceId& ws);
+
+// None for Online: no strip.
+std::optional<std::string> strip_message(const StripStatus& status, const std::string& machine);
+// The button's label and action, or none.
+std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatus& status,
+                                                                const std::optional<RemoteTarget>& target,
+                                                                const std::string& machine);
+// "this computer" for a local workspace, else the route's label.
+std::string remote_machine_label(App& app, const WorkspaceId& ws);
+std::optional<InstallPhase> remote_strip_progress(App& app, const WorkspaceId& ws);
+
+std::string install_phase_caption(const InstallPhase& phase);
+// The share of the bar filled: done / total capped at 1; 0 without a
+// known total and while starting.
+float install_fill(const InstallPhase& phase);
+lorv::ui::AnyElement install_progress_bar(const InstallPhase& phase, lorv::ui::App& app);
+lorv::ui::AnyElement status_message(std::string text);
+
+// The strip with its button (element id `action_id`); none when the
+// workspace has no strip.
+std::optional<lorv::ui::AnyElement> remote_strip(App& app, lorv::ui::WindowId window, const WorkspaceId& ws,
+                                                 std::string_view action_id);
+
+// What the strip's button does; the connection and the replacement run
+// through the hooks the window's features install.
+struct StripHooks {
+    // Runs the window's connection attempt again for its choice.
+    std::function<void(App&, lorv::ui::WindowId, HostChoice)> connect;
+    // Asks before replacing the machine's server.
+    std::function<void(App&, lorv::ui::WindowId, RemoteTarget, std::string machine, bool replace)> confirm_replace;
+    static StripHooks& of(App& app);
+};
+void run_strip_action(App& app, lorv::ui::WindowId window, const WorkspaceId& ws, const StripAction& action);
+
+}  // namespace lorv_app::servers

@@ -1,0 +1,151 @@
+// The Source Control tab's groups over a real repository: a file changed
+// in the index and again in the worktree sits in both Staged and Changes
+// with git's letter of each side, a conflicted file only under Merge, an
+// untracked folder by its name; the fold rule for Untracked; and the
+// questions the destructive operations ask.
+
+#include "lorv_app/scm/tab/groups.hpp"
+
+#include <gtest/gtest.h>
+
+#include "lorv_app/scm/git_ops.hpp"
+#include "testing/git_fixture.hpp"
+
+namespace {
+
+using namespace lorv_app::scm::tab;
+namespace gs = lorv_core::git::status;
+namespace ops = lorv_core::git::ops;
+
+struct Shown {
+    std::string path;
+    char letter;
+    Tone tone;
+};
+
+std::vector<Shown> rows(const gs::WorkingTreeStatus& st, ScmGroup g) {
+    std::vector<Shown> out;
+    for (std::size_t i : members(st, g)) out.push_back({st.entries[i].path.text, letter_for(g, st.entries[i]).letter, letter_for(g, st.entries[i]).tone});
+    std::sort(out.begin(), out.end(), [](const Shown& a, const Shown& b) { return a.path < b.path; });
+    return out;
+}
+
+TEST(ScmTabGroups, ARealRepositorysEntriesLandInTheirGroupsWithGitsLetters) {
+    lorv_testing::GitRepo repo;
+    for (auto f : {"a.txt", "c.txt", "gone.txt", "kind.txt"}) repo.write(f, std::string(f) + "\n");
+    repo.commit_all("first");
+    // A conflict on c.txt.
+    repo.run({"checkout", "-q", "-b", "other"});
+    repo.write("c.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.run({"checkout", "-q", "main"});
+    repo.write("c.txt", "ours\n");
+    repo.commit_all("ours");
+    EXPECT_NE(repo.try_run({"merge", "-q", "other"}).status, 0);
+    // Staged and then changed again; staged as new; deleted; a folder never added.
+    repo.write("a.txt", "staged\n");
+    repo.run({"add", "a.txt"});
+    repo.write("a.txt", "and again\n");
+    repo.write("new.txt", "new\n");
+    repo.run({"add", "new.txt"});
+    std::filesystem::remove(repo.dir() / "gone.txt");
+    repo.write("build/out.o", "x");
+
+    auto st = gs::probe_status(repo.host(), repo.path());
+    ASSERT_TRUE(st.has_value());
+    const auto merge = rows(*st, ScmGroup::Merge);
+    ASSERT_EQ(merge.size(), 1u);
+    EXPECT_EQ(merge[0].path, "c.txt");
+    EXPECT_EQ(merge[0].letter, 'U');
+    EXPECT_EQ(merge[0].tone, Tone::Danger);
+
+    const auto staged = rows(*st, ScmGroup::Staged);
+    ASSERT_EQ(staged.size(), 2u);
+    EXPECT_EQ(staged[0].path, "a.txt");
+    EXPECT_EQ(staged[0].letter, 'M');
+    EXPECT_EQ(staged[1].path, "new.txt");
+    EXPECT_EQ(staged[1].letter, 'A');
+    EXPECT_EQ(staged[1].tone, Tone::Success);
+    EXPECT_EQ(staged_count(*st), 2u) << "the conflicted file is not counted as staged";
+
+    const auto changes = rows(*st, ScmGroup::Changes);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].path, "a.txt");
+    EXPECT_EQ(changes[1].path, "gone.txt");
+    EXPECT_EQ(changes[1].letter, 'D');
+    EXPECT_EQ(changes[1].tone, Tone::Muted);
+
+    const auto untracked = rows(*st, ScmGroup::Untracked);
+    ASSERT_EQ(untracked.size(), 1u);
+    EXPECT_EQ(untracked[0].path, "build/out.o") << "the status lists each untracked file";
+    EXPECT_EQ(untracked[0].letter, '?');
+    EXPECT_EQ(split_path(untracked[0].path).name, "out.o");
+    EXPECT_EQ(split_path(untracked[0].path).folder, "build");
+    // A folder git names as one shows by its name, and discarding it removes folders too.
+    EXPECT_EQ(split_path("build/").name, "build");
+    EXPECT_EQ(split_path("build/").folder, "");
+    auto op = verb_op(ScmGroup::Untracked, RowVerb::Discard, {gs::RepoPath{"build/", false}});
+    ASSERT_TRUE(op);
+    const auto* clean = std::get_if<ops::CleanUntracked>(&op->value);
+    ASSERT_TRUE(clean);
+    EXPECT_TRUE(clean->directories);
+}
+
+TEST(ScmTabGroups, UntrackedOverTwentyStartsFoldedAndTheUsersChoiceHolds) {
+    struct Case {
+        ScmGroup group;
+        std::size_t count;
+        bool folded;
+    };
+    for (const Case c : {Case{ScmGroup::Untracked, 20, false}, Case{ScmGroup::Untracked, 21, true},
+                         Case{ScmGroup::Changes, 500, false}, Case{ScmGroup::Merge, 1, false}}) {
+        std::set<ScmGroup> overrides, collapsed;
+        EXPECT_EQ(group_collapsed(c.group, c.count, overrides, collapsed), c.folded) << int(c.group) << " " << c.count;
+        // A first click turns it over; a second brings it back.
+        toggle_group(c.group, c.count, overrides, collapsed);
+        EXPECT_EQ(group_collapsed(c.group, c.count, overrides, collapsed), !c.folded);
+        toggle_group(c.group, c.count, overrides, collapsed);
+        EXPECT_EQ(group_collapsed(c.group, c.count, overrides, collapsed), c.folded);
+    }
+    // Once set, the group keeps its state whatever its count becomes.
+    std::set<ScmGroup> overrides, collapsed;
+    toggle_group(ScmGroup::Untracked, 30, overrides, collapsed);
+    EXPECT_FALSE(group_collapsed(ScmGroup::Untracked, 300, overrides, collapsed));
+}
+
+TEST(ScmTabGroups, OnlyPathsGitCanBeAskedAboutEnterAGroupsVerbs) {
+    gs::WorkingTreeStatus st;
+    gs::StatusEntry ok, lossy;
+    ok.kind = lossy.kind = gs::EntryKind::Untracked;
+    ok.path = {"fine.txt", false};
+    lossy.path = {"bad\xef\xbf\xbd.txt", true};
+    st.entries = {ok, lossy};
+    const auto paths = actionable_paths(st, members(st, ScmGroup::Untracked));
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].text, "fine.txt");
+    EXPECT_FALSE(verb_op(ScmGroup::Untracked, RowVerb::Stage, {}).has_value()) << "no paths, no operation";
+    EXPECT_FALSE(verb_op(ScmGroup::Merge, RowVerb::OpenConflict, paths).has_value());
+}
+
+TEST(ScmTabQuestions, DestructiveOperationsAskWithTheirTextsOthersRunAtOnce) {
+    using lorv_app::scm::confirmation_for;
+    const auto one = confirmation_for(ops::GitOp{ops::CleanUntracked{{{"new.txt", false}}, false}});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->message, "Discard changes to new.txt? This cannot be undone.");
+    EXPECT_EQ(one->confirm, "Discard Changes");
+    const auto two = confirmation_for(ops::GitOp{ops::Discard{{{"a", false}, {"b", false}}}});
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->message, "Discard all unstaged and untracked changes? Staged changes are kept. This cannot be undone.");
+    const auto amend = confirmation_for(ops::GitOp{ops::CommitOp{"", true}});
+    ASSERT_TRUE(amend);
+    EXPECT_EQ(amend->confirm, "Amend Last Commit");
+    const auto hard = confirmation_for(ops::GitOp{ops::ResetTo{"abc", ops::ResetMode::Hard}});
+    ASSERT_TRUE(hard);
+    EXPECT_EQ(hard->confirm, "Reset");
+    for (const auto& quiet : {ops::GitOp{ops::ResetTo{"abc", ops::ResetMode::Soft}}, ops::GitOp{ops::ResetTo{"abc", ops::ResetMode::Mixed}},
+                              ops::GitOp{ops::CommitOp{"m"}}, ops::GitOp{ops::Stage{{{"a", false}}}},
+                              ops::GitOp{ops::CheckoutDetached{"abc"}}})
+        EXPECT_FALSE(confirmation_for(quiet).has_value()) << quiet.name();
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The remote status strip: the status put together from the supervisor,
+// the window's own attempt and whether the target still resolves; its
+// message and button for every status; the installation caption and bar;
+// and the windows' failures forgotten once a machine answers.
+
+#include <gtest/gtest.h>
+
+#include "lorv_app/servers/strip.hpp"
+#include "lorv_app/servers/window_remote.hpp"
+#include "lorv_core/wire/control_frames.hpp"
+#include "lorv_ui/test_platform.hpp"
+
+namespace {
+
+using namespace lorv_app::servers;
+namespace phase = lorv_core::wire::install::phase;
+
+RemoteTarget ssh(std::string host) { return RemoteTarget{RemoteTarget::Direct{"me", std::move(host), 22}}; }
+RemoteTarget program() { return RemoteTarget{RemoteTarget::LocalStdio{"far-server", {"--stdio"}}}; }
+
+// The refusal text of a peer on dialect `peer` (this build speaks 9).
+std::string refusal(std::uint32_t peer) {
+    return "control peer (build 9.9.9) speaks control v" + std::to_string(peer) + ", this build speaks v" +
+           std::to_string(lorv_core::wire::control::CONTROL_VERSION);
+}
+
+StripStatus st(RemoteStatus s) { return StripStatus(std::move(s)); }
+
+TEST(StripMessage, EveryStatusHasItsWordsAndButton) {
+    struct Case {
+        StripStatus status;
+        std::optional<std::string> message;
+        std::optional<std::string> button;
+    } cases[] = {
+        {st(status::NotConnected{}), "Not connected to box", "Connect"},
+        {st(status::Connecting{}), "Connecting to box…", std::nullopt},
+        {st(status::Online{}), std::nullopt, std::nullopt},
+        {st(status::Reconnecting{std::nullopt, 0}), "Reconnecting to box…", "Retry Now"},
+        {st(status::Reconnecting{std::nullopt, 1}), "Reconnecting to box… (attempt 2)", "Retry Now"},
+        {st(status::Reconnecting{"refused", 0}), "Reconnecting to box… — last failure: refused", "Retry Now"},
+        {st(status::Reconnecting{"refused", 4}), "Reconnecting to box… (attempt 5) — last failure: refused", "Retry Now"},
+        {st(status::Preempted{"laptop"}), "This workspace was opened on laptop", "Take Back"},
+        {st(status::Failed{"no route"}), "Not connected to box — no route", "Retry"},
+        {st(status::Refused{"garbled"}), "Not connected to box — garbled", "Update Server"},
+        {st(status::Refused{refusal(lorv_core::wire::control::CONTROL_VERSION + 1)}),
+         "box is running a newer lorv server (9.9.9) than this copy of lorv. Update lorv on this computer, or replace the "
+         "server there with a matching one.",
+         "Replace Server"},
+        {st(status::Refused{refusal(3)}),
+         "box is running an old lorv server (9.9.9) that this copy of lorv cannot talk to. Update it to connect.",
+         "Update Server"},
+        {StripStatus(ProfileGone{}), "The connection profile for box no longer exists — it cannot reconnect", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(strip_message(c.status, "box"), c.message);
+        const auto action = strip_action(c.status, ssh("box"), "box");
+        EXPECT_EQ(action ? std::optional(action->first) : std::nullopt, c.button) << c.message.value_or("(none)");
+    }
+}
+
+TEST(StripMessage, ALocalProgramOffersNoReplacement) {
+    const auto s = st(status::Refused{refusal(3)});
+    EXPECT_TRUE(strip_message(s, "far").has_value());
+    EXPECT_FALSE(strip_action(s, program(), "far"));
+    const auto replace = strip_action(s, ssh("box"), "box");
+    ASSERT_TRUE(replace);
+    EXPECT_EQ(replace->second.kind, StripAction::Kind::ReplaceServer);
+    EXPECT_FALSE(replace->second.replace);
+}
+
+TEST(StripStatusOf, OnlineAndPreemptedWinThenAGoneProfileThenTheWindowsAttempt) {
+    StripFacts f;
+    EXPECT_EQ(strip_status(f), std::nullopt);
+    f.supervisor = status::Online{};
+    f.resolvable = false;
+    f.flow_connecting = false;
+    f.flow_error = "old";
+    EXPECT_EQ(strip_status(f), st(status::Online{}));
+    f.supervisor = status::Reconnecting{std::nullopt, 2};
+    EXPECT_EQ(strip_status(f), StripStatus(ProfileGone{}));
+    f.resolvable = true;
+    EXPECT_EQ(strip_status(f), st(status::Failed{"old"}));
+    f.flow_error = refusal(3);
+    EXPECT_EQ(strip_status(f), st(status::Refused{refusal(3)}));
+    f.flow_connecting = true;
+    EXPECT_EQ(strip_status(f), st(status::Connecting{}));
+    f.flow_connecting.reset();
+    EXPECT_EQ(strip_status(f), st(status::Reconnecting{std::nullopt, 2}));
+}
+
+TEST(InstallProgress, CaptionAndFill) {
+    struct Case {
+        InstallPhase phase;
+        std::string caption;
+        float fill;
+    } cases[] = {
+        {phase::Downloading{1536, 2u * 1024 * 1024}, "Downloading lorv's server… 1.5 KiB / 2.0 MiB", 1536.f / (2 * 1024 * 1024)},
+        {phase::Downloading{1023, std::nullopt}, "Downloading lorv's server… 1023 bytes", 0},
+        {phase::Downloading{10, 0}, "Downloading lorv's server… 10 bytes / 0 bytes", 0},
+        {phase::Uploading{5u << 20, 10u << 20}, "Copying lorv's server… 5.0 MiB / 10.0 MiB", 0.5f},
+        {phase::Uploading{30, 20}, "Copying lorv's server… 30 bytes / 20 bytes", 1},
+        {phase::Restarting{}, "Starting lorv's server…", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(install_phase_caption(c.phase), c.caption);
+        EXPECT_FLOAT_EQ(install_fill(c.phase), c.fill) << c.caption;
+    }
+}
+
+class WindowFailures : public ::testing::Test {
+protected:
+    lorv::ui::TestPlatform platform;
+    App app{platform};
+};
+
+TEST_F(WindowFailures, AMachineThatAnswersClearsOnlyItsOwnFailures) {
+    const RemoteTarget box = ssh("box"), other = ssh("other");
+    WindowRemote& a = WindowRemote::of(app, 1);
+    a.flow = ConnectFlow{{"box", "", box}, "refused", 1};
+    a.connect_errors[machine_key(box)] = "refused";
+    WindowRemote& b = WindowRemote::of(app, 2);
+    b.flow = ConnectFlow{{"other", "", other}, "timed out", 1};
+    b.connect_errors[machine_key(other)] = "timed out";
+    clear_window_failures_for(app, box);
+    EXPECT_FALSE(WindowRemote::of(app, 1).flow);
+    EXPECT_TRUE(WindowRemote::of(app, 1).connect_errors.empty());
+    EXPECT_TRUE(WindowRemote::of(app, 2).flow);
+    EXPECT_EQ(WindowRemote::of(app, 2).connect_errors.size(), 1u);
+}
+
+TEST_F(WindowFailures, AnAttemptUnderWayIsNeverDroppedByClearingAnError) {
+    const RemoteTarget box = ssh("box");
+    WindowRemote& a = WindowRemote::of(app, 1);
+    a.flow = ConnectFlow{{"box", "", box}, std::nullopt, 3};
+    a.connect_errors[machine_key(box)] = "old";
+    clear_remote_host_error(app, 1, box);
+    EXPECT_TRUE(a.flow && a.flow->connecting());
+    EXPECT_TRUE(a.connect_errors.empty());
+}
+
+TEST_F(WindowFailures, ADeletedWorkspaceLeavesEveryWindowsReport) {
+    const RemoteTarget box = ssh("box");
+    const WorkspaceId gone = WorkspaceId::new_v4(), kept = WorkspaceId::new_v4();
+    for (lorv::ui::WindowId w : {1, 2})
+        WindowRemote::of(app, w).host_snapshots[box.host_id()] = HostSnapshot{{{"a", gone, 1, 1}, {"b", kept, 1, 1}}, box};
+    prune_snapshot_rows(app, box.host_id(), gone);
+    for (lorv::ui::WindowId w : {1, 2}) {
+        const auto& rows = WindowRemote::of(app, w).host_snapshots.at(box.host_id()).rows;
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].id, kept);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The switcher in a window on the test platform: opened and closed by its
+// action, stepped and confirmed with the keyboard, a row renamed inline,
+// the create form's keys and host rows, the row and machine menus, and
+// which banner a machine shows.
+
+#include <gtest/gtest.h>
+
+#include "lorv_app/actions/actions.hpp"
+#include "lorv_app/launch/keymap.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/palette/search.hpp"
+#include "lorv_app/servers/window_remote.hpp"
+#include "lorv_app/switcher/switcher.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/window/view/root_fixture.hpp"
+#include "testing/scoped_env.hpp"
+
+namespace {
+
+using namespace root_testing;
+namespace sw = lorv_app::switcher;
+namespace srv = lorv_app::servers;
+namespace machine = lorv_core::layout::machine;
+using lorv_app::workspaces::WorkspaceStore;
+using lorv_core::config::session::RemoteRef;
+using lorv_core::config::session::RemoteTarget;
+using lorv_core::config::session::WindowView;
+
+machine::Workspace tree_ws(const w::WorkspaceId& id, std::string name, std::size_t tabs) {
+    machine::Workspace ws;
+    ws.id = id;
+    ws.name = std::move(name);
+    for (std::size_t i = 0; i < tabs; ++i) {
+        machine::Tab t;
+        t.name = "tab " + std::to_string(i + 1);
+        t.root = machine::PaneNode::leaf(100 + i);
+        ws.tabs.push_back(std::move(t));
+    }
+    return ws;
+}
+
+class SwitcherWindow : public RootWindowTest {
+protected:
+    std::vector<w::WorkspaceId> others;
+    void SetUp() override {
+        RootWindowTest::SetUp();
+        sw::install_switcher(app, lorv_app::palette::fuzzy_score);
+        lorv_app::launch::rebuild_keymap(app);
+        // Two more workspaces of this computer, the newer one with three tabs.
+        machine::Machine tree;
+        tree.workspaces.push_back(tree_ws(st().workspace_id, "here", 0));
+        auto* views = WorkspaceStore::try_store(app);
+        for (auto [name, at, tabs] : {std::tuple{"older", 10u, 1u}, std::tuple{"newer", 20u, 3u}}) {
+            WindowView v;
+            v.last_active = at;
+            views->views.push_back(v);
+            others.push_back(v.id);
+            tree.workspaces.push_back(tree_ws(v.id, name, tabs));
+        }
+        lorv_app::layout_sync::MachineMirrors::store(app, {}, tree);
+        frame();
+    }
+    sw::Switcher* s() { return sw::switcher_of(app, window_id); }
+    std::string selected_name() {
+        auto l = sw::layout_of(app, window_id);
+        const auto* r = l.subject_row(s()->selection);
+        return r ? r->name : std::string();
+    }
+};
+
+TEST_F(SwitcherWindow, TheActionOpensItOnThisWindowsRowAndClosesIt) {
+    dispatch(lorv_app::actions::ToggleSwitcher{});
+    ASSERT_NE(s(), nullptr);
+    EXPECT_EQ(selected_name(), "here");
+    EXPECT_TRUE(srv::WindowRemote::of(app, window_id).switcher_open);
+    dispatch(lorv_app::actions::ToggleSwitcher{});
+    EXPECT_EQ(s(), nullptr);
+    EXPECT_FALSE(srv::WindowRemote::of(app, window_id).switcher_open);
+}
+
+TEST_F(SwitcherWindow, ArrowsWrapAndRightEntersTheTabsOnlyWhereThereAreTabs) {
+    sw::open_switcher(app, window_id);
+    frame();
+    // Rows: here (this window), newer, older.
+    key("up");
+    EXPECT_EQ(selected_name(), "older");
+    key("down");
+    EXPECT_EQ(selected_name(), "here");
+    key("right");  // "here" has no tabs: the key stays with the search field
+    EXPECT_EQ(s()->column, 0);
+    key("down");
+    EXPECT_EQ(selected_name(), "newer");
+    key("right");
+    EXPECT_EQ(s()->column, 1);
+    key("up");  // wraps among the three tabs
+    EXPECT_EQ(s()->tab_selection, 2u);
+    key("left");
+    EXPECT_EQ(s()->column, 0);
+    // Tab from the workspaces column moves into the tabs, one past the selection.
+    s()->tab_selection = 0;
+    dispatch(lorv_app::actions::SwitcherAcross{});
+    EXPECT_EQ(s()->column, 1);
+    EXPECT_EQ(s()->tab_selection, 1u);
+    dispatch(lorv_app::actions::SwitcherAcrossBack{});
+    EXPECT_EQ(s()->tab_selection, 0u);
+    key("escape");
+    EXPECT_EQ(s(), nullptr);
+}
+
+TEST_F(SwitcherWindow, TypingSearchesAndResetsTheSelection) {
+    sw::open_switcher(app, window_id);
+    frame();
+    key("down");
+    for (const char* c : {"o", "l", "d"}) key(c, std::string(c));
+    EXPECT_EQ(s()->text(app), "old");
+    EXPECT_EQ(s()->selection, 0u);
+    EXPECT_EQ(selected_name(), "older");
+    // With text in the search, Left moves the text cursor, not the column.
+    s()->column = 1;
+    key("left");
+    EXPECT_EQ(s()->column, 1);
+}
+
+TEST_F(SwitcherWindow, EnterOnThisWindowsRowClosesAndKeepsTheWorkspace) {
+    const auto ws = st().workspace_id;
+    sw::open_switcher(app, window_id);
+    frame();
+    key("enter");
+    EXPECT_EQ(s(), nullptr);
+    EXPECT_EQ(st().workspace_id, ws);
+}
+
+TEST_F(SwitcherWindow, EscapeEndsTheRenameFirstThenTheSwitcher) {
+    sw::open_switcher(app, window_id);
+    frame();
+    sw::switcher_rename(app, window_id, others[1]);
+    frame();
+    ASSERT_TRUE(s()->rename);
+    EXPECT_EQ(s()->rename->second.read(app)->value(), "newer");
+    key("down");  // reaches the rename input, not the list
+    EXPECT_EQ(selected_name(), "here");
+    key("escape");
+    ASSERT_NE(s(), nullptr);
+    EXPECT_FALSE(s()->rename);
+    key("escape");
+    EXPECT_EQ(s(), nullptr);
+}
+
+TEST_F(SwitcherWindow, TheFormsHostListOpensStepsAndHides) {
+    lorv_testing::ScopedEnv far("LORV_LOCAL_STDIO_SERVER", "/opt/far/lorv-server");
+    dispatch(lorv_app::actions::NewWorkspace{});
+    ASSERT_TRUE(s() && s()->form);
+    const std::string generated = s()->form->generated_name;
+    EXPECT_EQ(s()->form->name_input.read(app)->value(), generated);
+    key("up");  // consumed, nothing moves
+    EXPECT_FALSE(s()->form->hosts_open);
+    key("down");
+    EXPECT_TRUE(s()->form->hosts_open);
+    // This Computer, the far program, Add SSH Host…
+    key("up");
+    EXPECT_EQ(s()->form->selected, 2u);
+    key("down");
+    EXPECT_EQ(s()->form->selected, 0u);
+    key("down");
+    key("enter");  // chooses the far program; the untouched name is generated anew
+    ASSERT_TRUE(s()->form->host);
+    EXPECT_FALSE(s()->form->hosts_open);
+    EXPECT_EQ(s()->form->name_input.read(app)->value(), s()->form->generated_name);
+    key("ctrl-tab");  // a command modifier without Shift is not the form's
+    EXPECT_FALSE(s()->form->hosts_open);
+    key("shift-tab");
+    EXPECT_TRUE(s()->form->hosts_open);
+    key("escape");
+    EXPECT_FALSE(s()->form->hosts_open);
+    key("escape");
+    ASSERT_NE(s(), nullptr);
+    EXPECT_FALSE(s()->form);
+}
+
+TEST_F(SwitcherWindow, CreatingOnAMachineWithoutALinkWaitsForTheConnection) {
+    sw::open_switcher(app, window_id);
+    const RemoteTarget box{RemoteTarget::Direct{"me", "box", 22}};
+    sw::switcher_to_form(app, window_id, srv::HostChoice{"box", "me@box", box});
+    s()->form->name_input.update(app, [](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_value("  named  ", cx); });
+    sw::form_create(app, window_id);
+    frame();
+    ASSERT_NE(s(), nullptr);
+    EXPECT_FALSE(s()->form);
+    // An SSH target cannot be routed: the attempt fails at once and the
+    // request is dropped with it.
+    const auto& r = srv::WindowRemote::of(app, window_id);
+    ASSERT_TRUE(r.flow && r.flow->failed());
+    EXPECT_EQ(*r.flow->error, "this workspace is an OpenSSH hop, not a lorv-server route");
+    ASSERT_TRUE(r.pending_create);
+    EXPECT_EQ(r.pending_create->name, std::optional<std::string>("named"));
+    // Closing the switcher drops the failed attempt.
+    sw::close_switcher(app, window_id);
+    EXPECT_FALSE(srv::WindowRemote::of(app, window_id).flow);
+}
+
+TEST(SwitcherFormItems, FilterKeepsThisComputerAddHostAndRanksByLabelThenEndpoint) {
+    const std::vector<srv::HostChoice> hosts{
+        {"alpha", "me@alpha.example", RemoteTarget{RemoteTarget::Direct{"me", "alpha.example", 22}}},
+        {"db", "root@build-db", RemoteTarget{RemoteTarget::Direct{"root", "build-db", 22}}},
+        {"build", "ci@ci", RemoteTarget{RemoteTarget::Direct{"ci", "ci", 22}}},
+    };
+    auto kinds = [&](std::string_view filter) {
+        std::vector<std::string> out;
+        for (const auto& i : sw::form_items(hosts, filter, lorv_app::palette::fuzzy_score))
+            out.push_back(i.kind == sw::HostItem::Kind::ThisComputer ? "this" : i.kind == sw::HostItem::Kind::AddSshHost ? "add" : i.host->label);
+        return out;
+    };
+    EXPECT_EQ(kinds(""), (std::vector<std::string>{"this", "alpha", "db", "build", "add"}));
+    // "build" names one label and another's endpoint, 3 points behind.
+    EXPECT_EQ(kinds(" build "), (std::vector<std::string>{"build", "db", "add"}));
+    EXPECT_EQ(kinds("zzzz"), (std::vector<std::string>{"add"}));
+    EXPECT_EQ(kinds("this"), (std::vector<std::string>{"this", "add"}));
+}
+
+std::vector<std::string> labels(const lorv::kit::PopupMenu& m) {
+    std::vector<std::string> out;
+    for (const auto& e : m.entries()) {
+        if (e.kind == lorv::kit::MenuEntry::Kind::Separator) out.push_back("-");
+        else if (e.kind == lorv::kit::MenuEntry::Kind::Heading) out.push_back("[" + e.heading + "]");
+        else out.push_back(e.item.label + (e.item.disabled ? " (off)" : ""));
+    }
+    return out;
+}
+
+TEST(SwitcherMenus, RowAndMachineEntriesFollowTheRowAndTheMachinesState) {
+    sw::RowMenuContext local{sw::RowRef{std::nullopt, w::WorkspaceId::new_v4(), false}, "This Computer", std::nullopt,
+                             sw::MachineState::Local};
+    EXPECT_EQ(labels(sw::row_menu({}, local, 1)),
+              (std::vector<std::string>{"Rename…", "Open in New Window", "-", "Stop Workspace… (off)", "Delete Workspace…"}));
+    local.row.running = true;
+    EXPECT_EQ(labels(sw::row_menu({}, local, 1))[3], "Stop Workspace…");
+
+    const RemoteTarget box{RemoteTarget::Direct{"me", "box", 22}};
+    sw::RowMenuContext reported{sw::RowRef{sw::RowRef::Remote{box, {"x", w::WorkspaceId::new_v4(), 0, 0}}, {}, false},
+                                "box", box, sw::MachineState::Failed};
+    EXPECT_EQ(labels(sw::row_menu({}, reported, 1)),
+              (std::vector<std::string>{"[Open this workspace to rename or stop it.]", "-", "[box]", "New Workspace…",
+                                        "Save as SSH Host…", "Connect"}));
+    struct Case {
+        sw::MachineState state;
+        std::string last;
+    } cases[] = {{sw::MachineState::Linked, "Disconnect"},
+                 {sw::MachineState::Reconnecting, "Disconnect"},
+                 {sw::MachineState::Unlinked, "Connect"},
+                 {sw::MachineState::Connecting, "Connect (off)"}};
+    for (const auto& c : cases) {
+        reported.state = c.state;
+        EXPECT_EQ(labels(sw::host_menu({}, reported, 1)).back(), c.last);
+    }
+    // A machine reached through a local program has no profile to edit or save.
+    reported.target = RemoteTarget{RemoteTarget::LocalStdio{"far", {"--stdio"}}};
+    reported.state = sw::MachineState::Linked;
+    EXPECT_EQ(labels(sw::host_menu({}, reported, 1)),
+              (std::vector<std::string>{"[box]", "New Workspace…", "Disconnect"}));
+}
+
+TEST(SwitcherBanners, OneBannerAMachineByPriority) {
+    sw::Group g;
+    g.machine_key = "m";
+    const std::set<std::string> none, dismissed{"m"};
+    EXPECT_EQ(sw::banner_kind(g, none), sw::BannerKind::None);  // this computer
+    g.remote_target = RemoteTarget{RemoteTarget::Direct{"me", "box", 22}};
+    g.state = sw::MachineState::Reconnecting;
+    EXPECT_EQ(sw::banner_kind(g, none), sw::BannerKind::Connecting);
+    g.connection_error = "refused";
+    EXPECT_EQ(sw::banner_kind(g, none), sw::BannerKind::Error);
+    g.profile_gone = true;
+    // Without workspace rows the gone profile has nothing to show.
+    EXPECT_EQ(sw::banner_kind(g, none), sw::BannerKind::Error);
+    g.rows.emplace_back();
+    EXPECT_EQ(sw::banner_kind(g, none), sw::BannerKind::ProfileGone);
+    EXPECT_EQ(sw::banner_kind(g, dismissed), sw::BannerKind::Error);
+    g.install_progress = lorv_core::wire::install::phase::Restarting{};
+    EXPECT_EQ(sw::banner_kind(g, none), sw::BannerKind::Install);
+}
+
+}  // namespace
