@@ -91,10 +91,13 @@ AnyElement shortcut_box(PageScope& scope, const PageRow& row, const Colors& c) {
                    .rounded(rems(0.375f))
                    .cursor_pointer()
                    .hover([cap = c.cap](Style& s) { s.background = Fill(cap); });
+    // A tab stop: Enter or Space on it starts recording too; the keyboard's
+    // place shows as a fainter outline.
+    const FocusHandle focus = lorv::kit::keyed_focus(scope.window, scope.app, ElementId("kb-focus-" + row.action));
     if (recording) box.border(1).border_color(c.highlight);
+    else if (focus.is_focused(scope.window)) box.border(1).border_color(c.highlight.opacity(0.5f));
     auto root = scope.root;
-    // A tab stop: Enter or Space on it starts recording too.
-    lorv::kit::pressable(box, lorv::kit::keyed_focus(scope.window, scope.app, ElementId("kb-focus-" + row.action)), false,
+    lorv::kit::pressable(box, focus, false,
                          [root, action = row.action](const ClickEvent&, Window& w, App& a) { start_recording_key(root, w, a, action); });
     if (recording && rec->keys.empty()) {
         box.child(AnyElement(styled_text(tr(msg::SettingsPressKeys), rems(0.75f), 400, c.highlight)));
