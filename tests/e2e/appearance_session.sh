@@ -153,6 +153,8 @@ wait_for 15 test -f "$root/config/themes/light-custom.yaml" || fail "Duplicate t
 wait_for 15 config_says '"theme_preset":"light-custom"' || fail "the copy is not the theme in force"
 sleep 0.5
 shoot "editor"
+# The card's six swatches (red first), to see the window repaint the edit.
+swatches_before="$(win_sum 515 280 90 14)"
 
 # 6. Its red changed with the colour picker (the ANSI colours' second row):
 #    the copy's file changes and the window repaints.
@@ -162,7 +164,6 @@ before_file="$(cat "$root/config/themes/light-custom.yaml")"
 click_at 928 132
 sleep 0.5
 shoot "red-picker"
-before_page="$(win_sum 340 100 640 60)"
 # The hue slider, a tenth of the way along: an orange.
 click_at 700 207
 wait_for 15 test "$(cat "$root/config/themes/light-custom.yaml")" != "$before_file" ||
@@ -173,6 +174,9 @@ grep -qi "d1242f" "$root/config/themes/light-custom.yaml" && ! grep -qi "d1242f"
 shoot "red-changed"
 xdotool key Escape
 sleep 0.4
+search "theme"
+[ "$(win_sum 515 280 90 14)" != "$swatches_before" ] || fail "the theme card did not repaint the new red"
+shoot "card-repainted"
 
 # 7. The language: 日本語 chosen in its drop-down, then English again.
 search "language"
