@@ -109,6 +109,21 @@ TEST_F(ThemeChoice, CardsOpenAndCloseThePanelForTheirSlot) {
     EXPECT_FALSE(settings());
 }
 
+// From the search field, Tab reaches the two theme switches and then the
+// card, which Enter opens like a click.
+TEST_F(ThemeChoice, TheKeyboardReachesTheCard) {
+    key("tab");
+    key("space");
+    EXPECT_TRUE(config().theme_follow_system);
+    key("space");
+    EXPECT_FALSE(config().theme_follow_system);
+    key("tab");
+    key("tab");
+    key("enter");
+    EXPECT_TRUE(settings()->theme_panel_open);
+    EXPECT_EQ(settings()->theme_panel_slot, Slot::Current);
+}
+
 TEST_F(ThemeChoice, ThePanelsRowsAssignToItsSlot) {
     config().theme_follow_system = true;
     set_dark_desktop(true);
