@@ -113,7 +113,7 @@ echo "session: at line height 1.6 the pane is $size_lh"
 [ "${size_lh% *}" -lt "${size_font% *}" ] || fail "a taller line left as many rows ($size_font -> $size_lh)"
 
 # 3. Each section at the top of the page, in the dark theme, wide.
-for term in opacity language "font family" cursor "show git"; do
+for term in opacity language "font family" caret "show git"; do
     search "$term"
     shoot "section-dark-wide-${term// /-}"
 done
@@ -221,7 +221,7 @@ shoot "light-mode-on-sync"
 # 10. The sections again in the light theme copy, narrow.
 xdotool windowsize "$win" 640 760
 sleep 1
-for term in theme opacity language "font family" cursor "show git"; do
+for term in theme opacity language "font family" caret "show git"; do
     search "$term"
     shoot "section-light-narrow-${term// /-}"
 done
