@@ -113,7 +113,7 @@ echo "session: at line height 1.6 the pane is $size_lh"
 [ "${size_lh% *}" -lt "${size_font% *}" ] || fail "a taller line left as many rows ($size_font -> $size_lh)"
 
 # 3. Each section at the top of the page, in the dark theme, wide.
-for term in opacity language "font family" cursor "show git"; do
+for term in opacity language "font family" caret "show git"; do
     search "$term"
     shoot "section-dark-wide-${term// /-}"
 done
@@ -153,6 +153,8 @@ wait_for 15 test -f "$root/config/themes/light-custom.yaml" || fail "Duplicate t
 wait_for 15 config_says '"theme_preset":"light-custom"' || fail "the copy is not the theme in force"
 sleep 0.5
 shoot "editor"
+# The card's six swatches (red first), to see the window repaint the edit.
+swatches_before="$(win_sum 515 280 90 14)"
 
 # 6. Its red changed with the colour picker (the ANSI colours' second row):
 #    the copy's file changes and the window repaints.
@@ -162,7 +164,6 @@ before_file="$(cat "$root/config/themes/light-custom.yaml")"
 click_at 928 132
 sleep 0.5
 shoot "red-picker"
-before_page="$(win_sum 340 100 640 60)"
 # The hue slider, a tenth of the way along: an orange.
 click_at 700 207
 wait_for 15 test "$(cat "$root/config/themes/light-custom.yaml")" != "$before_file" ||
@@ -173,6 +174,9 @@ grep -qi "d1242f" "$root/config/themes/light-custom.yaml" && ! grep -qi "d1242f"
 shoot "red-changed"
 xdotool key Escape
 sleep 0.4
+search "theme"
+[ "$(win_sum 515 280 90 14)" != "$swatches_before" ] || fail "the theme card did not repaint the new red"
+shoot "card-repainted"
 
 # 7. The language: 日本語 chosen in its drop-down, then English again.
 search "language"
@@ -217,7 +221,7 @@ shoot "light-mode-on-sync"
 # 10. The sections again in the light theme copy, narrow.
 xdotool windowsize "$win" 640 760
 sleep 1
-for term in theme opacity language "font family" cursor "show git"; do
+for term in theme opacity language "font family" caret "show git"; do
     search "$term"
     shoot "section-light-narrow-${term// /-}"
 done

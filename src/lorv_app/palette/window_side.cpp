@@ -9,6 +9,7 @@
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/theme/background.hpp"
+#include "lorv_app/theme/preset_choice.hpp"
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_app/window/model/ssh_tabs.hpp"
 #include "lorv_core/base/log.hpp"
@@ -84,14 +85,7 @@ void set_preset(std::uint64_t index, App& app) {
     if (index >= themes.size()) return;
     auto* c = config_of(app);
     if (!c) return;
-    // Following the desktop's appearance, the choice is the theme of the
-    // appearance in force.
-    if (c->theme_follow_system) {
-        const auto* sys = app.try_global<lorv_app::theme::SystemAppearance>();
-        (sys && sys->dark ? c->theme_preset_dark : c->theme_preset_light) = themes[index].id;
-    } else {
-        c->theme_preset = themes[index].id;
-    }
+    lorv_app::theme::write_preset(app, themes[index].id);
     c->save();
     lorv_app::hooks::Seams::of(app).looks.apply_theme(app);
 }

@@ -7,6 +7,7 @@
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/theme/apply.hpp"
 #include "lorv_app/theme/background.hpp"
+#include "lorv_app/theme/preset_choice.hpp"
 #include "lorv_app/theme/registry.hpp"
 
 namespace lorv_app::settings::appearance {
@@ -47,22 +48,13 @@ std::string& slot_key(cfg::Config& c, ThemeSlot slot) {
 
 const std::string& slot_key(const cfg::Config& c, ThemeSlot slot) { return slot_key(const_cast<cfg::Config&>(c), slot); }
 
-ThemeSlot write_slot(bool follow, bool dark) {
-    if (!follow) return ThemeSlot::Current;
-    return dark ? ThemeSlot::Dark : ThemeSlot::Light;
-}
-
 ThemeSlot effective_slot(bool follow, ThemeSlot panel_slot, bool dark) {
     if (!follow) return ThemeSlot::Current;
     if (panel_slot != ThemeSlot::Current) return panel_slot;
     return dark ? ThemeSlot::Dark : ThemeSlot::Light;
 }
 
-void write_preset(App& app, std::string_view id) {
-    cfg::Config* c = config_of(app);
-    if (!c) return;
-    slot_key(*c, write_slot(c->theme_follow_system, system_dark(app))) = std::string(id);
-}
+void write_preset(App& app, std::string_view id) { lorv_app::theme::write_preset(app, id); }
 
 void reapply_theme(App& app, WindowId window, bool save) {
     lorv_app::theme::apply_theme_to_all(app);

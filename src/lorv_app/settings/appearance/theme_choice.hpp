@@ -20,10 +20,9 @@ namespace lorv_app::settings::appearance {
 // The desktop is dark (never told: light).
 bool system_dark(lorv::ui::App& app);
 
-// The key of a slot, and the slot a choice goes to now.
+// The key of a slot.
 std::string& slot_key(lorv_core::config::Config& config, ThemeSlot slot);
 const std::string& slot_key(const lorv_core::config::Config& config, ThemeSlot slot);
-ThemeSlot write_slot(bool follow_system, bool system_dark);
 // The slot the panel assigns to: the one theme while the theme does not
 // follow the desktop, else the panel's slot, or the desktop's when the
 // panel was opened for the one theme.

@@ -107,9 +107,9 @@ std::optional<th::Theme> own_theme(App& app, WindowId window) {
     if (!st || !st->editor) return std::nullopt;
     th::Theme theme = theme_in_force(app);
     if (editor_matches(*st->editor, theme)) return theme;
+    // The rebuilt pickers show the theme in force now.
     log::info(kLog, "dropped an edit of theme {}: {} is in force now", st->editor->theme_id, theme.id);
     rebuild_theme_editor(app, window);
-    notify_in_window(app, window, std::string(i18n::t(msg::AppearanceEditDropped)));
     repaint(app, window);
     return std::nullopt;
 }

@@ -119,8 +119,10 @@ AnyElement typography_section(PageScope& scope) {
     section.child(settings_row(
         scope, std::string(i18n::t(msg::SettingsFontSize)), std::string(i18n::t(msg::AppearanceFontSizeDescription)),
         stepper({"font-dec", "font-inc", "font-reset"}, shortest(size),
-                [id, size](Window&, App& a) { set_window_font_size(a, id, size - 1); },
-                [id, size](Window&, App& a) { set_window_font_size(a, id, size + 1); },
+                // Each click steps from the value of the moment: clicks can
+                // come faster than frames.
+                [id](Window&, App& a) { set_window_font_size(a, id, window_font_size(a, id) - 1); },
+                [id](Window&, App& a) { set_window_font_size(a, id, window_font_size(a, id) + 1); },
                 [id](Window&, App& a) { set_window_font_size(a, id, cfg::Config{}.font_size); }, scope.window, app)));
     section.child(settings_row(
         scope, std::string(i18n::t(msg::AppearanceInterfaceFontSize)), std::string(i18n::t(msg::AppearanceInterfaceFontSizeDescription)),
@@ -134,8 +136,9 @@ AnyElement typography_section(PageScope& scope) {
     const float lh = c.line_height;
     section.child(settings_row(
         scope, std::string(i18n::t(msg::SettingsLineHeight)), std::string(i18n::t(msg::AppearanceLineHeightDescription)),
-        stepper({"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh), [id, lh](Window&, App& a) { set_line_height(a, id, step_hundredths(lh, -kLineHeightStep)); },
-                [id, lh](Window&, App& a) { set_line_height(a, id, step_hundredths(lh, kLineHeightStep)); },
+        stepper({"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh),
+                [id](Window&, App& a) { set_line_height(a, id, step_hundredths(config_of(a).line_height, -kLineHeightStep)); },
+                [id](Window&, App& a) { set_line_height(a, id, step_hundredths(config_of(a).line_height, kLineHeightStep)); },
                 [id](Window&, App& a) { set_line_height(a, id, cfg::Config{}.line_height); }, scope.window, app)));
     std::optional<std::size_t> primary;
     if (auto it = std::ranges::find(fonts, c.font_family); it != fonts.end()) primary = std::size_t(it - fonts.begin());

@@ -55,6 +55,23 @@ TEST_F(AppearancePage, TheTerminalFontSizeStaysWithinItsLimitsAndIsSavedAnyway) 
     EXPECT_TRUE(shows("\"4\""));
 }
 
+// Clicks that come faster than the window draws each take one step.
+TEST_F(AppearancePage, ClicksBetweenFramesEachStep) {
+    on_state([](w::LorvApp& s, auto& cx) { s.set_font_size(15, cx); });
+    // The first "+" of the page is the font size stepper's.
+    float x = 0, y = 0;
+    for (const auto& l : scene())
+        if (l.find("\"+\"") != std::string::npos && std::sscanf(l.c_str(), "text %f,%f", &x, &y) == 2) break;
+    ASSERT_GT(x, 0);
+    const Point at{x + 3, y - 4};
+    for (int i = 0; i < 3; ++i) {
+        tw().simulate(MouseDownEvent{MouseButton::Left, at, {}, 1, false});
+        tw().simulate(MouseUpEvent{MouseButton::Left, at, {}, 1});
+    }
+    frame();
+    EXPECT_FLOAT_EQ(st().font_size, 18);
+}
+
 TEST_F(AppearancePage, LineHeightStepsByTwentiethsWithinItsLimits) {
     ap::set_line_height(app, window_id, 1.4f + 0.05f);
     EXPECT_TRUE(shows("\"1.45\""));

@@ -4,6 +4,8 @@
 // copying the one theme into the slot of its tone, the theme panel opened
 // and closed by the cards, and its rows assigning to the panel's slot.
 
+#include <fstream>
+
 #include "appearance_fixture.hpp"
 #include "lorv_app/settings/appearance/theme_cards.hpp"
 #include "lorv_app/settings/appearance/theme_choice.hpp"
@@ -109,6 +111,21 @@ TEST_F(ThemeChoice, CardsOpenAndCloseThePanelForTheirSlot) {
     EXPECT_FALSE(settings());
 }
 
+// From the search field, Tab reaches the two theme switches and then the
+// card, which Enter opens like a click.
+TEST_F(ThemeChoice, TheKeyboardReachesTheCard) {
+    key("tab");
+    key("space");
+    EXPECT_TRUE(config().theme_follow_system);
+    key("space");
+    EXPECT_FALSE(config().theme_follow_system);
+    key("tab");
+    key("tab");
+    key("enter");
+    EXPECT_TRUE(settings()->theme_panel_open);
+    EXPECT_EQ(settings()->theme_panel_slot, Slot::Current);
+}
+
 TEST_F(ThemeChoice, ThePanelsRowsAssignToItsSlot) {
     config().theme_follow_system = true;
     set_dark_desktop(true);
@@ -171,11 +188,17 @@ TEST(ThemePanel, ItsWidthFollowsTheWindow) {
 }
 
 TEST_F(ThemeChoice, ThePanelsSearchNarrowsByNameAndListsRejectedFiles) {
-    app.set_global(th::RejectedThemes{{{"broken.yaml", "missing field `foreground`"}}});
+    // A theme file that does not read is listed with its reason, not chosen.
+    const auto dir = *lorv_core::config::config_dir() / "themes";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "broken.yaml") << "name: Broken\nbackground: [not a colour\n";
+    th::load_registry(app);
+    const auto* rejected = app.try_global<th::RejectedThemes>();
+    ASSERT_TRUE(rejected && rejected->list.size() == 1);
     ap::toggle_panel(app, window_id, Slot::Current);
     frame();
-    EXPECT_TRUE(shows("broken.yaml"));
-    EXPECT_TRUE(shows("missing field `foreground`"));
+    EXPECT_TRUE(shows("\"broken.yaml\""));
+    EXPECT_TRUE(shows(rejected->list[0].message.substr(0, 20)));
     const auto all = th::all(app);
     EXPECT_EQ(ap::filter_themes(all, "   ").size(), all.size());
     const auto nord = ap::filter_themes(all, " NORD ");
