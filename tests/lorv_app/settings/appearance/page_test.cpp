@@ -55,6 +55,16 @@ TEST_F(AppearancePage, TheTerminalFontSizeStaysWithinItsLimitsAndIsSavedAnyway) 
     EXPECT_TRUE(shows("\"4\""));
 }
 
+// Every window reapplies a font size set in one: the configuration is
+// taken for writing, which runs its observers.
+TEST_F(AppearancePage, AFontSizeReachesEveryWindowThroughTheConfiguration) {
+    auto seen = std::make_shared<int>(0);
+    auto observer = app.observe_global<lorv_app::config::Config>([seen](App&) { ++*seen; });
+    on_state([](w::LorvApp& s, auto& cx) { s.set_font_size(21, cx); });
+    frame();
+    EXPECT_GE(*seen, 1);
+}
+
 // Clicks that come faster than the window draws each take one step.
 TEST_F(AppearancePage, ClicksBetweenFramesEachStep) {
     on_state([](w::LorvApp& s, auto& cx) { s.set_font_size(15, cx); });
