@@ -1,6 +1,7 @@
 #include "lorv_app/agents/send.hpp"
 
 #include "lorv_app/agents/msg_ids.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/agents/prompt.hpp"
 #include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_app/hosts/host_registry.hpp"
@@ -53,7 +54,7 @@ std::optional<Entity<TerminalView>> agent_target_leaf(const LorvApp& state, App&
 void deliver_agent_prompt(LorvApp& state, const std::string& prompt, StateCx& cx) {
     App& app = cx.app();
     auto target = agent_target_leaf(state, app);
-    if (!target) return tell(std::string(i18n::t(msg::AgentNoRunningAgent)));
+    if (!target) return tell(std::string(i18n::t(msg::NoRunningAgent)));
     // One input message: the paste and its Enter reach the agent together.
     std::string framed = framed_prompt(prompt);
     framed.pop_back();  // the carriage return the command line adds

@@ -11,11 +11,13 @@
 #include "lorv_app/settings/pages/blocks.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 #include "lorv_app/settings/pages/recording.hpp"
+#include "lorv_app/settings/ssh/host_form.hpp"
 #include "lorv_app/settings/ssh/ssh_page.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/settings/pages/msg_ids.hpp"
+#include "lorv_app/settings/ssh/msg_ids.hpp"
 
 namespace lorv_app::settings {
 
@@ -59,6 +61,8 @@ void open_settings(RootView& root, Window& window, RootCx& cx) {
     state->ssh_host_filter = make_input(app, msg::SettingsFilterHosts);
     state->ssh_quick_connect = make_input(app, msg::SearchOrTypeUserHostTo);
     pages::build_page_inputs(*state, cx);
+    // Closing asks before an edited host form of the SSH page is thrown away.
+    state->has_unsaved_edits = [id = root.window_id()](App& a) { return ssh::has_unsaved_edits(a, id); };
     state->subscriptions.push_back(cx.subscribe<TextInputEvent>(
         state->search_input, [](RootView& r, const Entity<TextInput>&, const TextInputEvent& e, RootCx& rcx) {
             if (e.kind == TextInputEvent::Kind::Change) on_search_changed(r, rcx);
@@ -135,9 +139,9 @@ void close_now(RootView& root, Window& window, RootCx& cx) {
 void ask_before_discarding(Window& window, RootCx& cx) {
     Prompt prompt;
     prompt.level = PromptLevel::Warning;
-    prompt.message = std::string(i18n::t(msg::SettingsDiscardUnsaved));
-    prompt.detail = std::string(i18n::t(msg::SettingsDiscardUnsavedDetail));
-    prompt.buttons = {std::string(i18n::t(msg::SettingsDiscardEdits)), std::string(i18n::t(msg::SettingsKeepEditing))};
+    prompt.message = std::string(i18n::t(msg::SshDiscardAsk));
+    prompt.detail = std::string(i18n::t(msg::SshDiscardDetail));
+    prompt.buttons = {std::string(i18n::t(msg::SettingsDiscardEdits)), std::string(i18n::t(msg::SshKeepEditing))};
     App* app = &cx.app();
     window.app().platform().prompt(&window.platform_window(), prompt,
                                    [weak = cx.weak_entity(), app](std::optional<std::size_t> answer) {

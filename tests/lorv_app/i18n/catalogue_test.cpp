@@ -193,7 +193,8 @@ TEST_F(Catalogue, TranslationsKeepPlaceholdersAndVariants) {
         }
         for (std::string_view c : categories) english_variants += translate_variant_en(id, c).has_value();
     }
-    EXPECT_EQ(english_variants, 73u);
+    // The merged pages brought plural texts of their own.
+    EXPECT_EQ(english_variants, 76u);
 }
 
 }  // namespace

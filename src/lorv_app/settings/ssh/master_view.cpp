@@ -43,7 +43,7 @@ lorv::kit::PopupMenu row_menu(lorv::kit::PopupMenu menu, Weak root, Uuid id) {
     menu.entry(tr(msg::SshDuplicate), on_root(root, [id](RootView& r, Window& w, RootCx& cx) { duplicate_profile(r, w, cx, id); }));
     menu.entry(tr(msg::SshForgetPassword), on_root(root, [id](RootView& r, Window& w, RootCx& cx) { ask_forget_password(r, w, cx, id); }));
     menu.separator();
-    menu.item(lorv::kit::MenuItem(tr(msg::SshDelete))
+    menu.item(lorv::kit::MenuItem(tr(msg::Delete))
                   .set_danger()
                   .on_select(on_root(root, [id](RootView& r, Window& w, RootCx& cx) { ask_delete_profile(r, w, cx, id); })));
     return menu;

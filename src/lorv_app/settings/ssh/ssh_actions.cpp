@@ -147,8 +147,8 @@ void ask_delete_profile(RootView&, Window& window, RootCx& cx, const Uuid& id) {
         detail += " " + i18n::t_plural(msg::SshDeleteWorkspaces, workspaces.size(), {{"endpoint", route_endpoint(*p)}});
     if (const std::size_t deps = jump_dependents(c->ssh_profiles, id); deps > 0)
         detail += " " + i18n::t_plural(msg::SshDeleteJumpDependents, deps, {});
-    ask(window, app, i18n::fill_once(i18n::t(msg::SshDeleteAsk), {{"name", p->name}}), std::move(detail),
-        {std::string(i18n::t(msg::SshDelete)), std::string(i18n::t(msg::Cancel))},
+    ask(window, app, i18n::fill_once(i18n::t(msg::DeletePrompt), {{"name", p->name}}), std::move(detail),
+        {std::string(i18n::t(msg::Delete)), std::string(i18n::t(msg::Cancel))},
         [weak = cx.weak_entity(), id](std::optional<std::size_t> answer, App& a) {
             if (answer != 0) return;
             weak.update(a, [&](RootView& r, RootCx& rcx) {

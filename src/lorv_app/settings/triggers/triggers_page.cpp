@@ -103,7 +103,7 @@ AnyElement list_view(PageScope& scope) {
                                           with_root(a, root, [i](RootView& rv, RootCx& cx) { open_trigger_form(rv, cx, i); });
                                       })));
         controls.child(AnyElement(lorv::kit::Button(ElementId("password-trigger-delete", i))
-                                      .label(tr(msg::SshDelete))
+                                      .label(tr(msg::Delete))
                                       .size(lorv::kit::ComponentSize::Small)
                                       .on_click([root, i](const ClickEvent&, Window& w, App& a) {
                                           const auto* cfg = config(a);
@@ -111,7 +111,7 @@ AnyElement list_view(PageScope& scope) {
                                           ssh::ask(w, a,
                                                    i18n::fill_once(i18n::t(msg::TriggerDeleteAsk),
                                                                    {{"name", rule_label(cfg->password_triggers[i])}}),
-                                                   tr(msg::TriggerDeleteDetail), {tr(msg::SshDelete), tr(msg::Cancel)},
+                                                   tr(msg::TriggerDeleteDetail), {tr(msg::Delete), tr(msg::Cancel)},
                                                    [root, i](std::optional<std::size_t> answer, App& app2) {
                                                        if (answer != 0) return;
                                                        with_root(app2, root, [i](RootView& rv, RootCx& cx) { delete_trigger(rv, cx, i); });
