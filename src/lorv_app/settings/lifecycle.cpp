@@ -11,11 +11,13 @@
 #include "lorv_app/settings/pages/blocks.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 #include "lorv_app/settings/pages/recording.hpp"
+#include "lorv_app/settings/ssh/host_form.hpp"
 #include "lorv_app/settings/ssh/ssh_page.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/settings/pages/msg_ids.hpp"
+#include "lorv_app/settings/ssh/msg_ids.hpp"
 
 namespace lorv_app::settings {
 
@@ -59,6 +61,8 @@ void open_settings(RootView& root, Window& window, RootCx& cx) {
     state->ssh_host_filter = make_input(app, msg::SettingsFilterHosts);
     state->ssh_quick_connect = make_input(app, msg::SearchOrTypeUserHostTo);
     pages::build_page_inputs(*state, cx);
+    // Closing asks before an edited host form of the SSH page is thrown away.
+    state->has_unsaved_edits = [id = root.window_id()](App& a) { return ssh::has_unsaved_edits(a, id); };
     state->subscriptions.push_back(cx.subscribe<TextInputEvent>(
         state->search_input, [](RootView& r, const Entity<TextInput>&, const TextInputEvent& e, RootCx& rcx) {
             if (e.kind == TextInputEvent::Kind::Change) on_search_changed(r, rcx);

@@ -193,6 +193,7 @@ TEST_F(Catalogue, TranslationsKeepPlaceholdersAndVariants) {
         }
         for (std::string_view c : categories) english_variants += translate_variant_en(id, c).has_value();
     }
+    // The merged pages brought plural texts of their own.
     EXPECT_EQ(english_variants, 76u);
 }
 
