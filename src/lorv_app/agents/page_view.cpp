@@ -2,6 +2,7 @@
 
 #include "lorv_app/agents/hooks_page.hpp"
 #include "lorv_app/agents/msg_ids.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_kit/button.hpp"

@@ -190,8 +190,10 @@ AnyElement staged_row(ScmPanelState& s, const Shown& shown, bool amend, App& app
     const Look& l = shown.look;
     const auto message = s.saved_messages.contains(shown.repo) ? s.saved_messages[shown.repo] : std::string();
     const CommitPlan plan = commit_plan(*shown.status, amend, message);
+    // At the row's own text size, so that "No staged changes" beside
+    // "Commit All" fits the panel's default width (260 px) whole.
     auto commit = lorv::kit::Button("scm-commit").label(std::string(i18n::t(plan.label)))
-                      .size(lorv::kit::ComponentSize::Small)
+                      .size(lorv::kit::ComponentSize::XSmall)
                       .colors({l.transparent, plan.may_run ? l.foreground : l.muted, l.transparent, l.transparent, l.transparent})
                       .disabled(!plan.may_run)
                       .tooltip(plan.may_run ? lorv::ui::TooltipBuilder{} : lorv::kit::tooltip(std::string(i18n::t(plan.reason))))

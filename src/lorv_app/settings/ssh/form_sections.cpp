@@ -5,6 +5,7 @@
 #include "lorv_app/settings/segmented.hpp"
 #include "lorv_app/settings/ssh/form_parts.hpp"
 #include "lorv_app/settings/ssh/msg_ids.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/button.hpp"
