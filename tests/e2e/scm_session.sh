@@ -40,7 +40,7 @@ echo "edited" >>"$repo/log.txt"
 write_config() {
     cat >"$root/config/config.json" <<JSON
 {"theme": "$1", "theme_preset": "$1", "theme_follow_system": false, "tab_bar_position": "left",
- "right_panel_visible": true, "right_panel_tab": "changes", "scm_graph_expanded": false,
+ "right_panel_visible": true, "right_panel_tab": "changes", "right_panel_width": 320, "scm_graph_expanded": false,
  "document_layout": "fill", "cursor_blink": false, "check_for_updates": false, "restore_session": false}
 JSON
 }
