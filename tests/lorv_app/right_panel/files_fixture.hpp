@@ -1,7 +1,7 @@
 #pragma once
-// A window over a real server with the right panel installed, and what
-// the Files tab tests look for in its frames: the point a text was drawn
-// at, the notices shown.
+// A window over a real server with the right panel installed, and the
+// notices the Files tab tests look for in its frames (where a text was
+// drawn comes from the root window's fixture).
 
 #include <fstream>
 
@@ -24,21 +24,6 @@ protected:
     void SetUp() override {
         RootServerTest::SetUp();
         lorv_app::right_panel::install(app);
-    }
-    std::vector<std::string> scene() {
-        window().refresh();
-        frame();
-        return record(window().last_scene());
-    }
-    // Where the text was drawn (its first run), if it was.
-    std::optional<Point> drawn(const std::string& text) {
-        const std::string quoted = "\"" + text + "\"";
-        for (const auto& l : scene()) {
-            if (l.find(quoted) == std::string::npos) continue;
-            float x = 0, y = 0;
-            if (std::sscanf(l.c_str(), "text %f,%f", &x, &y) == 2) return Point{x, y};
-        }
-        return std::nullopt;
     }
     std::vector<std::string> notices() {
         std::vector<std::string> out;
