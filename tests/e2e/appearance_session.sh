@@ -161,12 +161,14 @@ swatches_before="$(win_sum 515 280 90 14)"
 search "ANSI"
 shoot "ansi-colors"
 before_file="$(cat "$root/config/themes/light-custom.yaml")"
+# Asked again at each try: an argument written "$(cat …)" would be read once.
+differs_from() { test "$(cat "$2")" != "$1"; }
 click_at 928 132
 sleep 0.5
 shoot "red-picker"
 # The hue slider, a tenth of the way along: an orange.
 click_at 700 207
-wait_for 15 test "$(cat "$root/config/themes/light-custom.yaml")" != "$before_file" ||
+wait_for 15 differs_from "$before_file" "$root/config/themes/light-custom.yaml" ||
     fail "changing the red did not write light-custom.yaml"
 cmp -s <(echo "$before_file") "$root/config/themes/light-custom.yaml" && fail "the theme file is unchanged"
 grep -qi "d1242f" "$root/config/themes/light-custom.yaml" && ! grep -qi "d1242f" <(echo "$before_file") &&

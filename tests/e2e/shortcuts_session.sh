@@ -46,6 +46,7 @@ run_in_pane() {
     until_holds "screen_has $expect" type_it || fail "the pane did not show $expect: $(screen_of | tail -5)"
 }
 tabs_now() { shape_of "" | cut -d' ' -f1; }
+more_tabs_than() { test "$(tabs_now)" -gt "$1"; }
 clipboard_has() { xclip -selection clipboard -o 2>/dev/null | grep -q "$1"; }
 
 printf '{\n  "theme": "dark",\n  "theme_preset": "dark",\n  "tab_bar_position": "left",\n  "cursor_blink": false\n}\n' \
@@ -89,7 +90,7 @@ sleep 0.3
 xdotool key ctrl+b
 sleep 0.1
 xdotool key x
-wait_for 30 test "$(tabs_now)" -gt "$before" || fail "Ctrl+B then X opened no tab (tabs: $before, then $(tabs_now))"
+wait_for 30 more_tabs_than "$before" || fail "Ctrl+B then X opened no tab (tabs: $before, then $(tabs_now))"
 wait_for 30 test -n "$(comm -13 <(echo "$panes_before") <(pane_ids | sort))" || fail "the new tab has no pane"
 pane="$(comm -13 <(echo "$panes_before") <(pane_ids | sort) | head -1)"
 sleep 1
