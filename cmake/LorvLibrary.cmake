@@ -43,9 +43,8 @@ function(lorv_tests name)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${name} lorv_testing ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   lorv_precompile(${name}_tests <gtest/gtest.h>)
-  gtest_discover_tests(${name}_tests
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS ${name} ENVIRONMENT "LORV_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
+  lorv_test_suites(${name}_tests LABEL ${name} TIMEOUT 600
+    ENVIRONMENT "LORV_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
 endfunction()
 
 # A release build is made for size (-Os, set at the root): most of the
