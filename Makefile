@@ -7,6 +7,10 @@
 
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
+# Tests at least four at a time: the window sessions spend most of their time
+# waiting on the window, so a two-core machine runs the suite in half the time
+# with four of them going.
+TEST_JOBS  ?= $(shell n=$$(nproc); [ $$n -lt 4 ] && n=4; echo $$n)
 FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-16
 FUZZ_CC    ?= clang-16
@@ -26,7 +30,7 @@ release: setup
 
 test: debug
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir build/debug --output-on-failure -j $(JOBS)
+	  ctest --test-dir build/debug --output-on-failure -j $(TEST_JOBS)
 
 run: release
 	@scripts/run build/release/bin
