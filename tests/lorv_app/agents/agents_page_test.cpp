@@ -210,9 +210,13 @@ TEST_F(AgentsPageTest, ThePickerReloadsOnlyForAnotherMachineAndStaleReadsLandAsN
     EXPECT_TRUE(page().status);
 
     // A read made stale by a newer one lands as nothing.
+    // The newer read is counted in the same update: the frame after it may
+    // already land a quick local read.
     page().list = st::AgentHooksView::failed("marker");
-    on_root([&](rv::RootView& r, auto& cx) { ag::load_agent_hooks_states(r, cx); });
-    ++page().request;
+    on_root([&](rv::RootView& r, auto& cx) {
+        ag::load_agent_hooks_states(r, cx);
+        ++page().request;
+    });
     for (int i = 0; i < 40; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         frame();
