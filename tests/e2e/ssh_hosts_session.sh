@@ -184,8 +184,16 @@ shoot "trigger-saved"
 xdotool key Escape
 wait_for 15 logged_times "settings closed" 3 || fail "Escape did not close the settings"
 got_secret() { lorv capture --plain "%$row_pane" 2>/dev/null | grep -q "GOT:tr1gger-secret"; }
-# The prompt's words are not in the typed line: its echo must not look like
-# the prompt.
+# A command line holding the prompt's words, echoed by the shell across
+# ssh, gets nothing typed into it.
+typed_shows() { lorv capture --plain "%$row_pane" 2>/dev/null | grep -q "echo Stand-in password:"; }
+xdotool type --delay 30 'echo Stand-in password:'
+wait_for 15 typed_shows || fail "the typed line did not show: $(lorv capture --plain "%$row_pane" | tail -3)"
+sleep 3
+lorv capture --plain "%$row_pane" | grep -q "tr1gger-secret" && fail "the trigger typed its secret into a command line"
+shoot "trigger-not-on-command-line"
+xdotool key ctrl+u
+# The program's own prompt after Enter does.
 type_line 'p=Stand-in; read -rs -p "$p password:" x; echo; echo "GOT:$x"'
 wait_for 30 got_secret || fail "the trigger typed no secret: $(lorv capture --plain "%$row_pane" | tail -5)"
 shoot "trigger-fired"

@@ -207,7 +207,14 @@ std::vector<std::string> SshProfile::expanded_identity_files() const {
     return out;
 }
 
-std::vector<std::string> openssh_argv(const SshProfile& p, const std::vector<SshProfile>& profiles) {
+std::vector<std::string> host_key_options(const std::optional<bool>& host, bool global) {
+    if (!host.value_or(global)) return {"-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null"};
+    if (host) return {"-o", "StrictHostKeyChecking=ask"};
+    return {};
+}
+
+std::vector<std::string> openssh_argv(const SshProfile& p, const std::vector<SshProfile>& profiles,
+                                      bool verify_host_keys) {
     std::vector<std::string> args;
     if (p.port != 22) {
         args.emplace_back("-p");
@@ -245,14 +252,18 @@ std::vector<std::string> openssh_argv(const SshProfile& p, const std::vector<Ssh
         args.emplace_back("-o");
         args.push_back(std::move(norm));
     }
+    // After the host's own options, which ssh lets win (its first value of
+    // an option holds).
+    for (auto& word : host_key_options(p.verify_host_keys, verify_host_keys)) args.push_back(std::move(word));
     // Whatever the destination holds, ssh must not read it as an option.
     args.emplace_back("--");
     args.push_back(user_at(p.user, p.host));
     return args;
 }
 
-std::vector<std::string> openssh_typed_argv(const SshProfile& p, const std::vector<SshProfile>& profiles) {
-    auto args = openssh_argv(p, profiles);
+std::vector<std::string> openssh_typed_argv(const SshProfile& p, const std::vector<SshProfile>& profiles,
+                                            bool verify_host_keys) {
+    auto args = openssh_argv(p, profiles, verify_host_keys);
     if (!args.empty()) args.back() = user_at(p.user, ssh_invoke_token(p));
     return args;
 }

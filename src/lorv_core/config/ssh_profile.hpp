@@ -112,10 +112,21 @@ struct SshConnectPlan {
 };
 
 // Arguments for `ssh` (without the program name), ending with "--" and the
-// destination [user@]host.
-std::vector<std::string> openssh_argv(const SshProfile& profile, const std::vector<SshProfile>& profiles);
+// destination [user@]host. `verify_host_keys` is the global setting, which
+// the profile's own value overrides (host_key_options).
+std::vector<std::string> openssh_argv(const SshProfile& profile, const std::vector<SshProfile>& profiles,
+                                      bool verify_host_keys);
 // openssh_argv with the destination replaced by the typed form.
-std::vector<std::string> openssh_typed_argv(const SshProfile& profile, const std::vector<SshProfile>& profiles);
+std::vector<std::string> openssh_typed_argv(const SshProfile& profile, const std::vector<SshProfile>& profiles,
+                                            bool verify_host_keys);
+// The "-o" words of host-key checking. Off (the host's value, else the
+// global one) skips the check: no question for an unknown key, no refusal
+// of a changed one, and nothing recorded. A host switched on explicitly asks
+// ssh to check even where ssh_config turns checking off. On by the global
+// setting adds nothing: ssh checks by its own rules (it asks about an
+// unknown key and refuses a changed one), and a stricter ssh_config setting
+// stays in force.
+std::vector<std::string> host_key_options(const std::optional<bool>& host, bool global);
 std::string ssh_invoke_token(const SshProfile& profile);
 // Hop texts of the jump chain, the host to reach first first.
 std::vector<std::string> collect_proxy_jumps(const std::optional<base::Uuid>& jump_id, const std::vector<SshProfile>& profiles,

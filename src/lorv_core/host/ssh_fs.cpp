@@ -182,8 +182,9 @@ std::string quote_path(std::string_view path) {
 process::Command ssh_command(const Argv& argv, std::string_view remote_command) {
     process::Command cmd;
     cmd.program = argv.empty() ? std::string() : argv.front();
-    if (!argv.empty()) cmd.args.assign(argv.begin() + 1, argv.end());
-    for (const char* a : {"-o", "BatchMode=yes", "-o", "ConnectTimeout=15"}) cmd.args.emplace_back(a);
+    // Before the pane's words: after a "--" ssh reads no more options.
+    cmd.args = {"-o", "BatchMode=yes", "-o", "ConnectTimeout=15"};
+    if (!argv.empty()) cmd.args.insert(cmd.args.end(), argv.begin() + 1, argv.end());
     cmd.args.emplace_back(remote_command);
     return cmd;
 }

@@ -30,6 +30,15 @@ std::optional<Parsed> parse(const std::vector<std::string>& words) {
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
         p.inv.argv.push_back(w);
+        // The command lines of saved hosts end their options with "--";
+        // a destination that still looks like an option is nobody's host.
+        if (w == "--") {
+            if (i + 1 >= words.size() || words[i + 1].empty() || words[i + 1][0] == '-') return std::nullopt;
+            p.inv.argv.push_back(words[++i]);
+            p.inv.destination = words[i];
+            p.destination_index = i;
+            return p;
+        }
         if (w.size() <= 1 || w[0] != '-') {
             p.inv.destination = w;
             p.destination_index = i;

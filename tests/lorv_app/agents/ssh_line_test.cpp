@@ -42,6 +42,14 @@ TEST(AgentSshLine, OnlyTheChosenHostsForegroundSshCounts) {
     // A forward or a remote command is not an interactive session.
     EXPECT_FALSE(ag::ssh_line_of({{"ssh", "-N", "-L", "1:h:2", "alice@box"}}, "alice@box"));
     EXPECT_FALSE(ag::ssh_line_of({}, "alice@box"));
+    // A saved host's tab: its line ends its options with "--" and carries
+    // the host-key options the tab was opened with.
+    line = ag::ssh_line_of({{"ssh", "-p", "2222", "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
+                             "--", "alice@box"}},
+                           "alice@box:2222");
+    ASSERT_TRUE(line) << line.error().to_string();
+    EXPECT_EQ(*line, (Argv{"ssh", "-p", "2222", "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
+                           "--", "alice@box"}));
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ TEST(ClonePlan, SshPanesReconnectAndLandInTheRemoteDirectory) {
     };
     const Case cases[] = {
         {{"-p", "2222", "h"}, "/srv/app", {"-t", "-p", "2222", "h", "cd '/srv/app' && " + kLogin}},
+        // A saved host's line, its options ended by "--".
+        {{"-p", "2222", "-o", "StrictHostKeyChecking=no", "--", "h"},
+         "/srv",
+         {"-t", "-p", "2222", "-o", "StrictHostKeyChecking=no", "--", "h", "cd '/srv' && " + kLogin}},
         {{"h"}, "~/src", {"-t", "h", "cd ~/'src' && " + kLogin}},
         {{"h"}, "~", {"-t", "h", "cd ~ && " + kLogin}},
         {{"h"}, "/tmp/it's", {"-t", "h", "cd '/tmp/it'\\''s' && " + kLogin}},

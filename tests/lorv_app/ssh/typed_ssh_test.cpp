@@ -33,7 +33,7 @@ std::string argv_of(std::string_view text) {
     if (!r) return "error: " + r.error();
     auto profiles = r->jumps;
     std::string out;
-    for (const auto& a : sp::openssh_argv(r->profile, profiles)) out += (out.empty() ? "" : " ") + a;
+    for (const auto& a : sp::openssh_argv(r->profile, profiles, true)) out += (out.empty() ? "" : " ") + a;
     return out;
 }
 

@@ -202,8 +202,8 @@ SshProfile host_profile(std::string host, std::string user = "", std::uint16_t p
 
 TEST(OpensshArgv, EndpointOptionsAndOrder) {
     HomeScope home("/Users/bob");
-    EXPECT_EQ(openssh_argv(host_profile("h1"), {}), (Args{"--", "h1"}));
-    EXPECT_EQ(openssh_argv(host_profile("h1", "bob", 2200), {}), (Args{"-p", "2200", "--", "bob@h1"}));
+    EXPECT_EQ(openssh_argv(host_profile("h1"), {}, true), (Args{"--", "h1"}));
+    EXPECT_EQ(openssh_argv(host_profile("h1", "bob", 2200), {}, true), (Args{"-p", "2200", "--", "bob@h1"}));
 
     SshProfile p = host_profile("h1");
     p.identity_files = {"~/.ssh/%h_key"};
@@ -215,7 +215,7 @@ TEST(OpensshArgv, EndpointOptionsAndOrder) {
     p.ssh_options = {"ForwardAgent yes", "  ", "Compression=yes", "Tunnel"};
     p.auth = AuthMode::Password;
     p.forwards = {ForwardRule{}};
-    EXPECT_EQ(openssh_argv(p, {}),
+    EXPECT_EQ(openssh_argv(p, {}, true),
               (Args{"-i", "/Users/bob/.ssh/h1_key", "-A", "-X", "-o", "ConnectTimeout=5", "-o",
                     "ServerAliveInterval=30", "-o", "ServerAliveCountMax=4", "-o", "ForwardAgent=yes", "-o",
                     "Compression=yes", "-o", "Tunnel", "--", "h1"}));
@@ -246,7 +246,7 @@ TEST(OpensshArgv, ProxyRules) {
         Args expected;
         if (c.expected) expected = {"-o", *c.expected};
         expected.insert(expected.end(), {"--", "h"});
-        EXPECT_EQ(openssh_argv(p, {}), expected) << c.expected.value_or("none");
+        EXPECT_EQ(openssh_argv(p, {}, true), expected) << c.expected.value_or("none");
     }
 }
 
@@ -259,17 +259,17 @@ TEST(OpensshArgv, JumpChainsFarthestFirstAndStopAtCycles) {
     a.jump_host = b.id;
     a.proxy_jump = true;
     std::vector<SshProfile> all{a, b, c};
-    EXPECT_EQ(openssh_argv(a, all), (Args{"-J", "cu@c.example:2222,b.example", "--", "au@a.example"}));
+    EXPECT_EQ(openssh_argv(a, all, true), (Args{"-J", "cu@c.example:2222,b.example", "--", "au@a.example"}));
 
     // A -> B -> A: A's own hop first, then B's, then the walk stops.
     all[2].jump_host.reset();
     all[1].jump_host = a.id;
-    EXPECT_EQ(openssh_argv(a, all), (Args{"-J", "au@a.example,b.example", "--", "au@a.example"}));
+    EXPECT_EQ(openssh_argv(a, all, true), (Args{"-J", "au@a.example,b.example", "--", "au@a.example"}));
 
     SshProfile dangling = host_profile("d");
     dangling.proxy_jump = true;
     dangling.jump_host = Uuid::new_v4();
-    EXPECT_EQ(openssh_argv(dangling, all), (Args{"--", "d"}));
+    EXPECT_EQ(openssh_argv(dangling, all, true), (Args{"--", "d"}));
     dangling.proxy_jump = false;
     auto plan = ssh_connect_plan(dangling, all);
     EXPECT_EQ(plan.profile, dangling);
@@ -287,7 +287,7 @@ TEST(OpensshArgv, SshAcceptsTwoHopChain) {
     a.proxy_jump = true;
     a.connect_timeout_s = 3;
     a.ssh_options = {"StrictHostKeyChecking yes"};
-    auto args = openssh_argv(a, {a, b, c});
+    auto args = openssh_argv(a, {a, b, c}, true);
     args.insert(args.begin(), "-G");
     lorv_core::platform::process::Command cmd;
     cmd.program = "ssh";
@@ -302,6 +302,61 @@ TEST(OpensshArgv, SshAcceptsTwoHopChain) {
     EXPECT_NE(out->out.find("\nproxyjump cu@c.example:2222,b.example\n"), std::string::npos);
 }
 
+// "Verify host keys": the host's own value, else the global one, and the
+// words land after the host's options and before "--".
+TEST(OpensshArgv, HostKeyChecking) {
+    const Args skip{"-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null"};
+    const Args ask{"-o", "StrictHostKeyChecking=ask"};
+    struct Case {
+        std::optional<bool> host;
+        bool global;
+        Args words;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, {}},  // ssh's own checking
+        {std::nullopt, false, skip},
+        {false, true, skip},
+        {true, false, ask},
+        {true, true, ask},
+        {false, false, skip},
+    };
+    for (const auto& c : cases) {
+        SshProfile p = host_profile("h1", "bob", 2200);
+        p.verify_host_keys = c.host;
+        p.ssh_options = {"Compression yes"};
+        Args expected{"-p", "2200", "-o", "Compression=yes"};
+        expected.insert(expected.end(), c.words.begin(), c.words.end());
+        expected.insert(expected.end(), {"--", "bob@h1"});
+        EXPECT_EQ(openssh_argv(p, {}, c.global), expected) << c.host.value_or(-1) << " " << c.global;
+        EXPECT_EQ(openssh_typed_argv(p, {}, c.global).size(), expected.size());
+    }
+}
+
+// ssh itself reads the words as options: checking off reaches its
+// configuration, and a host's own StrictHostKeyChecking option wins.
+TEST(OpensshArgv, SshTakesTheHostKeyOptions) {
+    if (std::system("command -v ssh >/dev/null 2>&1") != 0) GTEST_SKIP() << "ssh not installed";
+    auto settings = [](const SshProfile& p, bool global) {
+        auto args = openssh_argv(p, {}, global);
+        args.insert(args.begin(), {"-F", "/dev/null", "-G"});
+        lorv_core::platform::process::Command cmd;
+        cmd.program = "ssh";
+        cmd.args = args;
+        cmd.timeout = std::chrono::seconds(60);
+        auto out = lorv_core::platform::process::run(cmd);
+        EXPECT_TRUE(out && out->success());
+        return out ? out->out : std::string();
+    };
+    SshProfile p = host_profile("h1.example", "bob");
+    std::string off = settings(p, false);
+    EXPECT_NE(off.find("\nstricthostkeychecking false\n"), std::string::npos) << off;
+    EXPECT_NE(off.find("\nuserknownhostsfile /dev/null\n"), std::string::npos) << off;
+    p.verify_host_keys = true;
+    EXPECT_NE(settings(p, false).find("\nstricthostkeychecking ask\n"), std::string::npos);
+    p.ssh_options = {"StrictHostKeyChecking yes"};
+    EXPECT_NE(settings(p, false).find("\nstricthostkeychecking true\n"), std::string::npos);
+}
+
 TEST(OpensshArgv, BastionPlanTypesTheDestination) {
     SshProfile bastion = host_profile("gw.example", "jump", 2022);
     bastion.hop_ready_prompt = "gw> ";
@@ -313,7 +368,7 @@ TEST(OpensshArgv, BastionPlanTypesTheDestination) {
     EXPECT_EQ(plan.profile, bastion);
     EXPECT_EQ(plan.follow_ups, (Args{"10.0.0.7"}));
     EXPECT_EQ(plan.hop_ready_prompt, "gw> ");
-    EXPECT_EQ(openssh_argv(dest, {bastion, dest}), (Args{"-p", "2200", "--", "ops@10.0.0.7"}));
+    EXPECT_EQ(openssh_argv(dest, {bastion, dest}, true), (Args{"-p", "2200", "--", "ops@10.0.0.7"}));
 
     dest.host = "  ";
     EXPECT_EQ(ssh_connect_plan(dest, {bastion, dest}).follow_ups, (Args{"db"}));
@@ -339,8 +394,8 @@ TEST(OpensshArgv, InvokeTokenChoosesNameOrHost) {
     }
     SshProfile p = host_profile("10.0.0.5", "ops");
     p.name = "prod";
-    EXPECT_EQ(openssh_typed_argv(p, {}), (Args{"--", "ops@prod"}));
-    EXPECT_EQ(openssh_argv(p, {}).back(), "ops@10.0.0.5");
+    EXPECT_EQ(openssh_typed_argv(p, {}, true), (Args{"--", "ops@prod"}));
+    EXPECT_EQ(openssh_argv(p, {}, true).back(), "ops@10.0.0.5");
 }
 
 TEST(OpensshArgv, IdentityExpansion) {

@@ -90,20 +90,24 @@ TEST(SshArgv, ScpCarriesKeysConfigJumpsAndOptionsButNotThePort) {
     EXPECT_EQ(scp_to({}, "/a", "/b").error().message(), "ssh argv missing destination");
 }
 
-TEST(SshArgv, RemotePathsAreQuotedAndOptionsFollowTheDestination) {
+TEST(SshArgv, RemotePathsAreQuotedAndOptionsPrecedeThePaneWords) {
     EXPECT_EQ(quote_path("it's"), "'it'\"'\"'s'");
     EXPECT_EQ(quote_path("C:\\x y"), "'C:/x y'");
     EXPECT_EQ(path_unix("a\\b\xff"), "a/b\xef\xbf\xbd");
-    auto c = ssh_command({"ssh", "-p", "2200", "me@example.invalid"}, "true");
-    EXPECT_EQ(c.args, (Argv{"-p", "2200", "me@example.invalid", "-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "true"}));
+    auto c = ssh_command({"ssh", "-p", "2200", "--", "me@example.invalid"}, "true");
+    EXPECT_EQ(c.args,
+              (Argv{"-o", "BatchMode=yes", "-o", "ConnectTimeout=15", "-p", "2200", "--", "me@example.invalid", "true"}));
 
-    // OpenSSH itself honours options after the destination: ask it what it would do.
-    auto g = ssh_command({"ssh", "-F", "/dev/null", "-G", "-p", "2200", "me@example.invalid"}, "true");
-    auto out = process::run(g);
-    ASSERT_TRUE(out);
-    ASSERT_TRUE(out->success()) << out->err;
-    for (const char* line : {"\nbatchmode yes\n", "\nconnecttimeout 15\n", "\nport 2200\n", "\nuser me\n"})
-        EXPECT_NE(out->out.find(line), std::string::npos) << line;
+    // Ask OpenSSH what it would do with a saved host's line, "--" and all.
+    for (Argv pane : {Argv{"ssh", "-F", "/dev/null", "-G", "-p", "2200", "me@example.invalid"},
+                      Argv{"ssh", "-F", "/dev/null", "-G", "-p", "2200", "-o", "StrictHostKeyChecking=no", "--",
+                           "me@example.invalid"}}) {
+        auto out = process::run(ssh_command(pane, "true"));
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->success()) << out->err;
+        for (const char* line : {"\nbatchmode yes\n", "\nconnecttimeout 15\n", "\nport 2200\n", "\nuser me\n"})
+            EXPECT_NE(out->out.find(line), std::string::npos) << line;
+    }
 }
 
 TEST(SshArgv, IdentityJoinsElementsWithNul) {

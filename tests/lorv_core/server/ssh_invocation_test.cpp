@@ -23,7 +23,11 @@ TEST(SshInvocation, AcceptedAndRefused) {
         {"ssh -t host tmux attach", "host"},
         {"ssh -At host top", "host"},
         {"ssh -AT host top", std::nullopt},
-        {"ssh -- host", std::nullopt},
+        {"ssh -- host", "host"},
+        {"ssh -p 2200 -o StrictHostKeyChecking=no -- me@host", "me@host"},
+        {"ssh -- -oProxyCommand=x", std::nullopt},
+        {"ssh --", std::nullopt},
+        {"ssh -- host ls", std::nullopt},
         {"ssh --help", std::nullopt},
         {"/usr/bin/ssh host", "host"},
         {"sshpass ssh host", std::nullopt},
@@ -40,6 +44,12 @@ TEST(SshInvocation, AcceptedAndRefused) {
     ASSERT_TRUE(inv);
     EXPECT_EQ(inv->argv, (std::vector<std::string>{"ssh", "-p", "2222", "-v", "-L8080:x:80", "me@host"}));
     EXPECT_EQ(inv->options, (std::vector<std::string>{"-p", "2222", "-v", "-L8080:x:80"}));
+    // A saved host's line keeps its "--", so whatever is appended after the
+    // destination stays the remote command.
+    inv = remote::parse_ssh_invocation(command_argv("ssh -p 2200 -- me@host"));
+    ASSERT_TRUE(inv);
+    EXPECT_EQ(inv->argv, (std::vector<std::string>{"ssh", "-p", "2200", "--", "me@host"}));
+    EXPECT_EQ(remote::ssh_remote_command(command_argv("ssh -t -- host tmux attach")), "tmux attach");
 }
 
 TEST(SshInvocation, RemoteCommandAndTty) {

@@ -43,6 +43,9 @@ public:
     // empty one) and the rules as the configuration holds them now.
     void on_output(std::string_view chunk, const std::vector<PasswordTrigger>& rules, TriggerClock::time_point now);
 
+    // What the user sent to the pane (see PasswordTriggerMatcher).
+    void note_input(std::string_view bytes) { matcher_.note_input(bytes); }
+
     const PasswordTriggerMatcher& matcher() const { return matcher_; }
 
 private:

@@ -63,6 +63,24 @@ OutputEvent csi_event(std::string_view s) {
 
 bool is_string_start(char c) { return c == 'P' || c == 'X' || c == '^' || c == '_' || c == ']'; }
 
+// Whether input ends with the Enter key: CR or LF, the keypad's Enter in
+// application mode, or Enter in the progressive keyboard protocol (CSI 13 u
+// with or without modifiers).
+bool ends_with_enter(std::string_view in) {
+    if (in.ends_with('\r') || in.ends_with('\n') || in.ends_with("\x1bOM")) return true;
+    if (!in.ends_with('u')) return false;
+    const std::size_t csi = in.rfind("\x1b[");
+    if (csi == std::string_view::npos) return false;
+    const std::string_view params = in.substr(csi + 2, in.size() - csi - 3);
+    return params == "13" || params.starts_with("13;");
+}
+
+// A line feed, index or next line: the cursor goes down a line. (A carriage
+// return alone is how line editors redraw the line being typed.)
+bool is_new_line(std::string_view s) {
+    return s[0] == '\n' || (s[0] == kEsc && s.size() > 1 && (s[1] == 'D' || s[1] == 'E'));
+}
+
 }  // namespace
 
 OutputEvent next_event(std::string_view s) {
@@ -136,10 +154,13 @@ std::optional<FiredTrigger> PasswordTriggerMatcher::scan(std::string_view chunk,
             tail_.clear();
             ++mark_;
             fresh_text = false;
+            if (is_new_line(rest)) on_new_line();
+        } else if (rest.size() > 2 && rest[0] == kEsc && rest[1] == ']') {
+            on_string(rest.substr(2, e.len - 2));
         }
         rest.remove_prefix(e.len);
     }
-    if (!fresh_text) return std::nullopt;
+    if (!fresh_text || line_holds_input()) return std::nullopt;
     for (const auto& rule : rules) {
         if (!rule.enabled || rule.pattern.empty() || rule.credential.empty()) continue;
         if (auto last = last_fired_.find(rule.credential); last != last_fired_.end()) {
@@ -154,6 +175,30 @@ std::optional<FiredTrigger> PasswordTriggerMatcher::scan(std::string_view chunk,
         return FiredTrigger{rule.credential, rule.send_enter};
     }
     return std::nullopt;
+}
+
+void PasswordTriggerMatcher::note_input(std::string_view bytes) {
+    if (bytes.empty()) return;
+    typed_ = true;
+    submitted_ = ends_with_enter(bytes);
+}
+
+void PasswordTriggerMatcher::on_new_line() {
+    if (!submitted_) return;
+    typed_ = submitted_ = false;
+    // Also for a shell whose integration never marks a command's start.
+    in_command_line_ = false;
+}
+
+void PasswordTriggerMatcher::on_string(std::string_view s) {
+    if (!s.starts_with("133;") || s.size() < 5) return;
+    switch (s[4]) {
+        case 'B': in_command_line_ = true; break;
+        case 'A':
+        case 'C':
+        case 'D': in_command_line_ = false; break;
+        default: break;  // other marks (vi mode) say nothing of the line
+    }
 }
 
 bool PasswordTriggerMatcher::matches_at_end(const PasswordTrigger& rule) {

@@ -5,6 +5,14 @@
 // the cursor's line, and fires a rule only when its pattern ends that text
 // (nothing but spaces printed after it): a program that merely prints the
 // pattern amid other text never gets a secret typed into it.
+//
+// Nor does a line the user is typing: the echo of a command line that holds
+// the prompt's words looks just like the prompt. A rule fires only on a
+// line no input of the user reached: none since the line an Enter ended
+// (its echo's new line, not the key itself, ends the typing, since the echo
+// of keys already sent may still be on its way), and none inside a shell's
+// command line as its integration marks it (OSC 133 B up to A, C or D),
+// which also covers input from other clients of the pane.
 
 #include <chrono>
 #include <cstddef>
@@ -61,6 +69,11 @@ public:
 
     // Appends a character to the line's text, keeping its last 3072 bytes.
     void push_visible(char32_t c);
+    // What the user sent to the pane: keys, pastes, typed lines. The
+    // secrets the triggers type are not input.
+    void note_input(std::string_view bytes);
+    // Whether the cursor line may hold what the user typed.
+    bool line_holds_input() const { return typed_ || in_command_line_; }
     // Reads a chunk of output; then, when the line ends in visible text that
     // came in this chunk, tries the rules in order. The first enabled rule
     // with a pattern and a credential, out of its credential's cooldown,
@@ -77,12 +90,20 @@ public:
 
 private:
     bool matches_at_end(const PasswordTrigger& rule);
+    void on_new_line();
+    void on_string(std::string_view string);
 
     std::string tail_;
     std::string pending_;
     bool skipping_string_ = false;
     std::map<std::string, TriggerClock::time_point> last_fired_;
     std::uint64_t mark_ = 0;
+    // Input went out since the line the last Enter ended; `submitted_`: an
+    // Enter came last, so the output's next new line ends `typed_`.
+    bool typed_ = false;
+    bool submitted_ = false;
+    // Between a shell's prompt end (OSC 133 B) and its command's start.
+    bool in_command_line_ = false;
     // Compiled patterns ("pattern, then nothing but spaces"), none for a
     // pattern that does not compile.
     std::map<std::string, std::shared_ptr<const re2::RE2>> compiled_;

@@ -456,8 +456,13 @@ void TerminalView::write_user_to_pty(std::string_view bytes, Context<TerminalVie
     if (zmodem_takes_input(bytes)) return cx.notify();
     cursor_blink_visible = true;
     cursor_blink_hold = true;
+    note_user_input(bytes);
     send_input(bytes);
     cx.emit(BroadcastInput{std::string(bytes)});
+}
+
+void TerminalView::note_user_input(std::string_view bytes) {
+    if (password_triggers_) password_triggers_->note_input(bytes);
 }
 
 bool TerminalView::link_gate_closed() const { return terminal.lost_seen; }
@@ -473,7 +478,11 @@ void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx
     if (jump_to_prompt(cx) || cursor_was_hidden) cx.notify();
 }
 
-void TerminalView::run_command_line(std::string_view line) { send_input(std::string(line) + "\r"); }
+void TerminalView::run_command_line(std::string_view line) {
+    const std::string typed = std::string(line) + "\r";
+    note_user_input(typed);
+    send_input(typed);
+}
 
 void TerminalView::report_focus_change(bool focused) {
     if (zmodem_running()) return;  // it would land in the transfer's stream

@@ -255,6 +255,9 @@ public:
                      bool pressed);
     void report_focus_change(bool focused);
     void run_command_line(std::string_view line);
+    // Tells the password triggers what the user sent (input that reaches
+    // the program some other way than through this view's writes).
+    void note_user_input(std::string_view bytes);
 
     bool copy_contextual(Context<TerminalView>& cx);
     void copy_selection(Context<TerminalView>& cx);

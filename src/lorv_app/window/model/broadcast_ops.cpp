@@ -70,6 +70,7 @@ void LorvApp::on_broadcast(const Entity<TerminalView>& view, const std::string& 
         for (const auto& t : terminals) {
             if (t.id() != target) continue;
             t.update(cx.app(), [&](TerminalView& v, Context<TerminalView>& vcx) {
+                v.note_user_input(bytes);
                 if (v.terminal.writer) {
                     namespace protocol = lorv_core::wire::protocol;
                     v.terminal.writer->send(

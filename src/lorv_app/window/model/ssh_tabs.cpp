@@ -58,7 +58,8 @@ std::vector<SshProfile> ssh_profiles_by_frecency(const std::vector<SshProfile>& 
     return out;
 }
 
-std::expected<SshOpen, std::string> ssh_open_for(const SshProfile& profile, const std::vector<SshProfile>& all) {
+std::expected<SshOpen, std::string> ssh_open_for(const SshProfile& profile, const std::vector<SshProfile>& all,
+                                                 bool verify_host_keys) {
     // A jump host that was deleted fails the connection rather than letting
     // it go direct.
     std::set<lorv_core::base::Uuid> seen;
@@ -76,10 +77,14 @@ std::expected<SshOpen, std::string> ssh_open_for(const SshProfile& profile, cons
         if (auto ok = sp::check_ssh_word("user", p->user); !ok) return std::unexpected(ok.error().to_string());
     }
     if (text::trim(plan.profile.host).empty()) return std::unexpected(std::string("the SSH host has no address"));
-    // Fields the user left unset come from ~/.ssh/config.
+    // Fields the user left unset come from ~/.ssh/config, except host-key
+    // checking: ssh applies the file's StrictHostKeyChecking itself, so only
+    // what the user set here goes on the command line.
+    const auto own_verify = plan.profile.verify_host_keys;
     lorv_app::ssh::fill_optional_from_ssh_config(plan.profile);
+    plan.profile.verify_host_keys = own_verify;
     SshOpen out;
-    out.shell = ShellSpec{"ssh", sp::openssh_argv(plan.profile, all), false};
+    out.shell = ShellSpec{"ssh", sp::openssh_argv(plan.profile, all, verify_host_keys), false};
     for (const auto& line : plan.follow_ups)
         out.follow_up.push_back(lorv_app::shell::quote_as(line, lorv_app::shell::QuoteStyle::Posix));
     out.prompt = plan.hop_ready_prompt;
@@ -124,7 +129,8 @@ void LorvApp::insert_pane_tab(Pane pane, Context<LorvApp>& cx) {
 
 std::optional<PaneSlot> LorvApp::start_ssh_pane(const SshProfile& profile, const std::vector<SshProfile>& all,
                                                 Context<LorvApp>& cx) {
-    auto open = ssh_open_for(profile, all);
+    const auto* c = config_of(cx.app());
+    auto open = ssh_open_for(profile, all, !c || c->verify_host_keys);  // checking is the default
     if (!open) {
         log::error(kLog, "ssh spawn failed: {}", open.error());
         notify_window(lorv_app::i18n::t_fmt(msg::CouldNotOpenTerminal, {{"error", open.error()}}), cx);

@@ -35,14 +35,16 @@ std::vector<SshProfile> ssh_profiles_by_frecency(const std::vector<SshProfile>& 
 // What opens one profile: the ssh program with its arguments, the lines
 // typed once the pane is ready (each quoted), the prompt they wait for,
 // and the user@host the pane stands for. A host or user that ssh could
-// read as an option is refused with a message.
+// read as an option is refused with a message. `verify_host_keys` is the
+// global setting, which the profile's own value overrides.
 struct SshOpen {
     ShellSpec shell;
     std::vector<std::string> follow_up;
     std::optional<std::string> prompt;
     std::optional<std::string> identity;
 };
-std::expected<SshOpen, std::string> ssh_open_for(const SshProfile& profile, const std::vector<SshProfile>& all);
+std::expected<SshOpen, std::string> ssh_open_for(const SshProfile& profile, const std::vector<SshProfile>& all,
+                                                 bool verify_host_keys);
 
 // How k panes stand in a grid: the lengths of its rows, ⌈√k⌉ to a row.
 std::vector<std::size_t> grid_rows(std::size_t k);

@@ -111,7 +111,7 @@ TEST_F(HostImport, AProxyJumpChainBecomesAChainOfJumpHosts) {
     run();
     EXPECT_EQ(profiles.size(), count);
     // The command line of the inner host jumps through the whole chain.
-    const auto argv = sp::openssh_argv(*inner, profiles);
+    const auto argv = sp::openssh_argv(*inner, profiles, true);
     EXPECT_NE(std::find(argv.begin(), argv.end(), "bastion,me@relay:2222"), argv.end());
 }
 

@@ -191,6 +191,83 @@ TEST(PasswordMatcher, AnEndlessStringIsSkippedWithoutKeepingIt) {
     EXPECT_TRUE(f("AAA\aPassword:"));
 }
 
+// The echo of a command line the user types holds the prompt's words just
+// as the prompt would: it is input, and nothing fires on it.
+TEST(PasswordMatcher, TheEchoOfTypedKeysNeverFires) {
+    Feed f;
+    for (char c : std::string_view("echo Password:")) {
+        f.m.note_input(std::string(1, c));
+        EXPECT_FALSE(f(std::string(1, c)));
+    }
+    EXPECT_FALSE(f("$ echo Password:"));
+    // A line editor redraws the line from its start; still the same input.
+    EXPECT_FALSE(f("\r$ echo Password:", t0 + 1s));
+    EXPECT_TRUE(f.m.line_holds_input());
+    // Enter ends the typing once its echo's new line comes back; the
+    // program's prompt that follows fires.
+    f.m.note_input("\r");
+    EXPECT_FALSE(f(" \x1b[K", t0 + 2s));
+    EXPECT_EQ(f("\r\nPassword: ", t0 + 2s), (FiredTrigger{"cred", true}));
+}
+
+// Keys sent in a burst with their Enter: their echo may still be on its way
+// after the Enter went out, and is input until the new line.
+TEST(PasswordMatcher, EchoStillComingAfterEnterIsInput) {
+    Feed f;
+    f.m.note_input("echo Password:\r");
+    EXPECT_FALSE(f("$ echo Pass"));
+    EXPECT_FALSE(f("word:"));
+    EXPECT_FALSE(f("\r"));  // a carriage return alone is no new line
+    EXPECT_FALSE(f("$ echo Password:"));
+    EXPECT_FALSE(f("\r\nPassword:\r\n$ "));
+    EXPECT_FALSE(f.m.line_holds_input());
+    EXPECT_TRUE(f("\nPassword:"));
+}
+
+struct EnterCase {
+    const char* name;
+    std::string input;
+    bool ends_typing;
+};
+
+class EnterKeys : public ::testing::TestWithParam<EnterCase> {};
+
+// Which input ends the typing (the prompt after its new line fires).
+TEST_P(EnterKeys, EndTheTyping) {
+    Feed f;
+    f.m.note_input("sudo ls");
+    f.m.note_input(GetParam().input);
+    EXPECT_EQ(f("sudo ls\r\n[sudo] password for me: Password:").has_value(), GetParam().ends_typing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnterKeys,
+    ::testing::Values(EnterCase{"carriage_return", "\r", true}, EnterCase{"line_feed", "\n", true},
+                      EnterCase{"keypad_enter", "\x1bOM", true}, EnterCase{"csi_u_enter", "\x1b[13u", true},
+                      EnterCase{"csi_u_enter_modified", "\x1b[13;2u", true},
+                      EnterCase{"paste_with_newline", "\x1b[200~x\r\x1b[201~", false},
+                      EnterCase{"csi_u_other_key", "\x1b[131u", false}, EnterCase{"arrow", "\x1b[A", false},
+                      EnterCase{"letter", "y", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Between a shell's prompt end and its command's start the line is the
+// user's, whoever typed it (another client of the pane, a history key).
+TEST(PasswordMatcher, AShellsCommandLineNeverFires) {
+    Feed f;
+    EXPECT_FALSE(f("\x1b]133;A\a$ \x1b]133;B\aecho Password:"));
+    EXPECT_FALSE(f("\x1b]133;V;1\a\r$ echo Password:", t0 + 1s));  // a vi-mode mark is no command start
+    EXPECT_FALSE(f("\r\n\x1b]133;C;echo%20Password:\aPassword:\r\n\x1b]133;D;0\a", t0 + 2s));
+    // A program run from the line prints its prompt: it fires, marks split
+    // across reads or not.
+    EXPECT_FALSE(f("\x1b]133;A\a$ \x1b]133;B\asudo ls\r\n\x1b]13", t0 + 3s));
+    EXPECT_EQ(f("3;C;sudo%20ls\a[sudo] password for me: Password:", t0 + 3s), (FiredTrigger{"cred", true}));
+    // A shell whose integration marks no command start: the typed line's
+    // Enter ends it.
+    EXPECT_FALSE(f("\x1b]133;A\a$ \x1b]133;B\a", t0 + 1h));
+    f.m.note_input("su\r");
+    EXPECT_EQ(f("su\r\nPassword:", t0 + 1h), (FiredTrigger{"cred", true}));
+}
+
 // ---- firing ---------------------------------------------------------------
 
 struct Recorded {
@@ -309,6 +386,20 @@ std::string drive(PtyProgram& prog, PasswordTriggers& triggers, lorv_app_testing
     return all;
 }
 
+// Runs the program for `span`, handing its output to the triggers.
+std::string drive_for(PtyProgram& prog, PasswordTriggers& triggers, lorv_app_testing::Tasks& tasks,
+                      const std::vector<PasswordTrigger>& rules, std::chrono::milliseconds span) {
+    std::string all;
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+        std::string chunk = prog.read_some(50ms);
+        all += chunk;
+        triggers.on_output(chunk, rules, TriggerClock::now());
+        while (tasks.waiting() > 0) tasks.run_one();
+    }
+    return all;
+}
+
 TEST(PasswordFiring, ARealPromptGetsTheSecret) {
     PtyProgram prog("stty -echo; printf 'Password: '; read -r pw; stty echo; echo \"got:$pw\"; sleep 30");
     auto rec = std::make_shared<Recorded>();
@@ -321,20 +412,44 @@ TEST(PasswordFiring, ARealPromptGetsTheSecret) {
     EXPECT_EQ(out.find("hunter2"), out.find("got:hunter2") + 4);  // never echoed on its own
 }
 
+// A command line typed into a real terminal's line discipline, which
+// echoes it: the echo ends with the rule's prompt, yet nothing is typed
+// into the line; the program's own prompt after Enter gets the secret.
+TEST(PasswordFiring, ATypedCommandLineGetsNothingThePromptAfterItDoes) {
+    PtyProgram prog("printf '$ '; read -r cmd; printf 'cmd:[%s]\\n' \"$cmd\"; "
+                    "stty -echo; printf 'Password: '; read -r pw; stty echo; echo \"pw:[$pw]\"; sleep 30");
+    auto rec = std::make_shared<Recorded>();
+    auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+    auto io = io_for(rec, tasks, "hunter2");
+    io.send = [&prog](std::string bytes) { prog.write(bytes); };
+    auto triggers = PasswordTriggers::create(io);
+    const std::vector<PasswordTrigger> rules{rule("Password:")};
+    std::string out = drive(prog, *triggers, *tasks, rules, "$ ");
+    for (char c : std::string_view("echo Password:")) {
+        triggers->note_input(std::string(1, c));
+        prog.write(std::string(1, c));
+    }
+    out += drive(prog, *triggers, *tasks, rules, "echo Password:");
+    // Time for a secret to be read and typed, had the echo fired.
+    out += drive_for(prog, *triggers, *tasks, rules, 600ms);
+    {
+        std::lock_guard l(rec->mu);
+        EXPECT_TRUE(rec->accounts.empty()) << out;
+    }
+    triggers->note_input("\r");
+    prog.write("\r");
+    out += drive(prog, *triggers, *tasks, rules, "pw:[hunter2]");
+    EXPECT_NE(out.find("cmd:[echo Password:]"), std::string::npos) << out;
+    EXPECT_NE(out.find("pw:[hunter2]"), std::string::npos) << out;
+}
+
 TEST(PasswordFiring, PrintedTextGetsNothing) {
     PtyProgram prog("printf 'Password: see the manual\\n'; printf 'sample Password: line\\n'; "
                     "printf 'Password:\\n'; printf 'Password: x'; printf '\\033[0m'; read -r pw; echo \"got:$pw\"");
     auto rec = std::make_shared<Recorded>();
     auto tasks = std::make_shared<lorv_app_testing::Tasks>();
     auto triggers = PasswordTriggers::create(io_for(rec, tasks, "hunter2"));
-    std::string out;
-    const auto until = std::chrono::steady_clock::now() + 1500ms;
-    while (std::chrono::steady_clock::now() < until) {
-        std::string chunk = prog.read_some(50ms);
-        out += chunk;
-        triggers->on_output(chunk, {rule("Password:")}, TriggerClock::now());
-        while (tasks->waiting() > 0) tasks->run_one();
-    }
+    const std::string out = drive_for(prog, *triggers, *tasks, {rule("Password:")}, 1500ms);
     EXPECT_NE(out.find("Password: x"), std::string::npos) << out;
     std::lock_guard l(rec->mu);
     EXPECT_TRUE(rec->accounts.empty());

@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "lorv_app/window/model/ssh_tabs.hpp"
+#include "lorv_core/platform/process.hpp"
+#include "testing/sshd.hpp"
 
 namespace {
 
@@ -66,7 +69,7 @@ TEST(SshGrid, RowsOfTheCeilingOfTheSquareRoot) {
 TEST_F(SshTabs, AProfileRunsTheSystemSshWithItsIdentity) {
     auto p = profile("web", "web.lan", "deploy");
     p.port = 2222;
-    auto open = w::ssh_open_for(p, {p});
+    auto open = w::ssh_open_for(p, {p}, true);
     ASSERT_TRUE(open) << open.error();
     EXPECT_EQ(open->shell.program, "ssh");
     EXPECT_FALSE(open->shell.args_are_lorv_defaults);
@@ -80,7 +83,7 @@ TEST_F(SshTabs, AProfileRunsTheSystemSshWithItsIdentity) {
 TEST_F(SshTabs, OptionLikeHostsAndUsersAreRefused) {
     for (const auto& [host, user] : std::vector<std::pair<std::string, std::string>>{
              {"-oProxyCommand=touch /tmp/x", ""}, {"web", "-lroot"}, {"we b", ""}, {"", ""}}) {
-        auto open = w::ssh_open_for(profile("x", host, user), {});
+        auto open = w::ssh_open_for(profile("x", host, user), {}, true);
         EXPECT_FALSE(open) << host << " " << user;
     }
 }
@@ -93,7 +96,7 @@ TEST_F(SshTabs, ABastionGetsTheDestinationTypedQuoted) {
     auto inner = profile("db", "db;reboot");
     inner.jump_host = bastion.id;
     inner.proxy_jump = false;
-    auto open = w::ssh_open_for(inner, {bastion, inner});
+    auto open = w::ssh_open_for(inner, {bastion, inner}, true);
     ASSERT_TRUE(open) << open.error();
     EXPECT_EQ(open->shell.args.back(), "gate.lan");
     ASSERT_EQ(open->follow_up.size(), 1u);
@@ -108,15 +111,82 @@ TEST_F(SshTabs, AJumpHostThatIsGoneFailsTheConnection) {
     auto inner = profile("db", "db.lan");
     inner.jump_host = relay.id;
     inner.proxy_jump = true;
-    auto open = w::ssh_open_for(inner, {inner});
+    auto open = w::ssh_open_for(inner, {inner}, true);
     ASSERT_FALSE(open);
     EXPECT_EQ(open.error(), "the jump host of db no longer exists");
     relay.jump_host = lorv_core::base::Uuid::new_v4();
-    open = w::ssh_open_for(inner, {relay, inner});
+    open = w::ssh_open_for(inner, {relay, inner}, true);
     ASSERT_FALSE(open);
     EXPECT_EQ(open.error(), "the jump host of relay no longer exists");
     relay.jump_host.reset();
-    EXPECT_TRUE(w::ssh_open_for(inner, {relay, inner}));
+    EXPECT_TRUE(w::ssh_open_for(inner, {relay, inner}, true));
+}
+
+// The tab's command line carries "Verify host keys" (the host's value over
+// the global one); a StrictHostKeyChecking of ~/.ssh/config is left to ssh,
+// which reads the file itself.
+TEST_F(SshTabs, HostKeyCheckingReachesTheCommandLine) {
+    std::filesystem::create_directories(home / ".ssh");
+    std::ofstream(home / ".ssh" / "config") << "Host lax\n  HostName lax.lan\n  StrictHostKeyChecking no\n";
+    auto words = [](const sp::SshProfile& p, bool global) {
+        auto open = w::ssh_open_for(p, {p}, global);
+        EXPECT_TRUE(open);
+        std::string out;
+        for (const auto& a : open ? open->shell.args : std::vector<std::string>{}) out += (out.empty() ? "" : " ") + a;
+        return out;
+    };
+    struct Case {
+        std::string host;
+        std::optional<bool> own;
+        bool global;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"web.lan", std::nullopt, true, "-- web.lan"},
+        {"web.lan", std::nullopt, false, "-o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -- web.lan"},
+        {"web.lan", true, false, "-o StrictHostKeyChecking=ask -- web.lan"},
+        {"web.lan", false, true, "-o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -- web.lan"},
+        {"lax", std::nullopt, true, "-- lax"},
+        {"lax", true, true, "-o StrictHostKeyChecking=ask -- lax"},
+    };
+    for (const auto& c : cases) {
+        auto p = profile(c.host, c.host);
+        p.verify_host_keys = c.own;
+        EXPECT_EQ(words(p, c.global), c.line) << c.host << " " << c.own.value_or(-1) << " " << c.global;
+    }
+}
+
+// The tab's command line against a real sshd whose key no known_hosts
+// holds: checking off logs in without a question; a host switched on is
+// refused until its key is known, then logs in.
+TEST_F(SshTabs, HostKeyCheckingAgainstARealServer) {
+    lorv_testing::Sshd sshd;
+    if (!sshd.running()) GTEST_SKIP() << sshd.why();
+    const auto fixture = sshd.argv();
+    auto p = profile("loop", "127.0.0.1", fixture.back().substr(0, fixture.back().find('@')));
+    p.port = static_cast<std::uint16_t>(std::stoi(fixture[4]));
+    p.identity_files = {(sshd.dir() / "client_key").string()};
+    const auto known = home / "known_hosts";
+    auto login = [&](bool global, std::vector<std::string> first) {
+        auto open = w::ssh_open_for(p, {p}, global);
+        EXPECT_TRUE(open);
+        lorv_core::platform::process::Command cmd;
+        cmd.program = "ssh";
+        // Nothing of this machine's ssh configuration or key lists counts.
+        cmd.args = {"-F", "/dev/null", "-o", "BatchMode=yes", "-o", "IdentitiesOnly=yes", "-o", "GlobalKnownHostsFile=/dev/null"};
+        cmd.args.insert(cmd.args.end(), first.begin(), first.end());
+        if (open) cmd.args.insert(cmd.args.end(), open->shell.args.begin(), open->shell.args.end());
+        cmd.args.emplace_back("echo logged-in");
+        cmd.timeout = std::chrono::seconds(60);
+        auto out = lorv_core::platform::process::run(cmd);
+        EXPECT_TRUE(out);
+        return out && out->success() && out->out.find("logged-in") != std::string::npos;
+    };
+    EXPECT_TRUE(login(false, {}));
+    p.verify_host_keys = true;
+    EXPECT_FALSE(login(false, {"-o", "UserKnownHostsFile=" + known.string()}));
+    std::ofstream(known) << "[127.0.0.1]:" << p.port << " " << lorv_testing::read_file(sshd.dir() / "host_key.pub");
+    EXPECT_TRUE(login(false, {"-o", "UserKnownHostsFile=" + known.string()}));
 }
 
 TEST(SshHostTarget, ASavedHostOrANewProfileFromTheHop) {

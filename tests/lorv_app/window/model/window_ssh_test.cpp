@@ -74,4 +74,22 @@ TEST_F(WindowSshTest, OneHostOpensBesideTheFocusedPaneAndAnOptionLikeHostIsRefus
     EXPECT_EQ(state().tabs[0].pane.leaves().size(), 2u);
 }
 
+// "Verify host keys" off reaches the tab's ssh, and the running ssh, its
+// options ended by "--", is known as the pane's ssh session (what the
+// Agents page and remote file reads reuse).
+TEST_F(WindowSshTest, HostKeyCheckingOffReachesTheRunningSshSeenAsTheSession) {
+    app.update_global<lorv_app::config::Config>([](lorv_app::config::Config& c, App&) { c.verify_host_keys = false; });
+    act([&](w::LorvApp& s, auto& cx) { s.connect_ssh_profile_at(profiles[0].id, false, cx); });
+    ASSERT_TRUE(all_landed());
+    const auto& args = view(0, 0).shell->args;
+    const std::vector<std::string> tail{"-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null", "--",
+                                        "a.invalid"};
+    ASSERT_GE(args.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), args.end() - std::ptrdiff_t(tail.size())));
+    ASSERT_TRUE(until([&] { return view(0, 0).terminal.remote_context().has_value(); }));
+    const auto context = *view(0, 0).terminal.remote_context();
+    EXPECT_EQ(context.target, "a.invalid");
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), context.argv.end() - std::ptrdiff_t(tail.size())));
+}
+
 }  // namespace

@@ -1,0 +1,66 @@
+// Password triggers in a pane over a real server, the secret in a real
+// Secret Service: a command line typed through the window whose echo ends
+// with the rule's prompt gets nothing typed into it; the program's own
+// prompt after Enter gets the secret.
+
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_core/config/keychain.hpp"
+#include "lorv_core/platform/secret_store.hpp"
+#include "server_view_fixture.hpp"
+#include "testing/secret_service.hpp"
+
+namespace {
+
+using namespace pane_testing;
+using namespace lorv::ui;
+
+constexpr std::string_view kAccount = "pane-prompt-test";
+
+class PanePasswordPrompt : public view_testing::ServerViewTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(lorv_testing::shared_secret_service().ready()) << "no private Secret Service could be started";
+        auto stored = lorv_core::platform::secret_set(lorv_core::config::keychain::kPasswordTriggerService, kAccount,
+                                                      "hunter2");
+        ASSERT_TRUE(stored) << stored.error().to_string();
+        lorv_app::config::Config config;
+        lorv_core::config::PasswordTrigger rule;
+        rule.pattern = "Password:";
+        rule.credential = std::string(kAccount);
+        config.password_triggers = {rule};
+        app.set_global(std::move(config));
+    }
+    void TearDown() override {
+        (void)lorv_core::platform::secret_delete(lorv_core::config::keychain::kPasswordTriggerService, kAccount);
+    }
+    bool shows_settled(const std::string& text, std::chrono::milliseconds limit = 30s) {
+        return eventually(
+            [&] {
+                settle();
+                return screen(v().terminal).find(text) != std::string::npos;
+            },
+            limit);
+    }
+    void press_enter() {
+        platform.window(0).simulate(KeyDownEvent{*Keystroke::parse("enter"), false});
+        settle();
+    }
+};
+
+TEST_F(PanePasswordPrompt, TheEchoOfATypedLineGetsNothingTheProgramsPromptGetsTheSecret) {
+    open("printf 'ready$ '; read -r cmd; printf 'cmd:[%s]\\n' \"$cmd\"; "
+         "stty -echo; printf 'Password: '; read -r pw; stty echo; echo \"pw:[$pw]\"; sleep 30");
+    ASSERT_TRUE(shows_settled("ready$")) << screen(v().terminal);
+    auto* handler = platform.window(0).input_handler();
+    ASSERT_NE(handler, nullptr);
+    handler->replace_text_in_range(std::nullopt, "echo Password:");
+    ASSERT_TRUE(shows_settled("echo Password:")) << screen(v().terminal);
+    // Time for the keychain's answer to be typed, had the echo fired.
+    EXPECT_FALSE(shows_settled("hunter2", 1500ms)) << screen(v().terminal);
+
+    press_enter();
+    ASSERT_TRUE(shows_settled("pw:[hunter2]")) << screen(v().terminal);
+    EXPECT_NE(screen(v().terminal).find("cmd:[echo Password:]"), std::string::npos) << screen(v().terminal);
+}
+
+}  // namespace
