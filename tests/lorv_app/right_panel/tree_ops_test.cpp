@@ -5,6 +5,8 @@
 // replace question, the watch refreshing a folder after a burst of real
 // changes, the search and the arrow keys.
 
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/right_panel/file_tree/context_menu.hpp"
 #include "lorv_app/right_panel/file_tree/tree_ops.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
@@ -188,6 +190,21 @@ TEST_F(TreeOpsTest, TheWatchTellsTheSourceControlOfChangedWorkingTreeFiles) {
     write(work / "src" / "util.h", "");
     ASSERT_TRUE(until([&] { return !calls->empty(); }));
     EXPECT_EQ(*calls, (std::vector<std::pair<std::uint64_t, std::string>>{{0, work.string()}}));
+}
+
+TEST_F(TreeOpsTest, TheSearchInputsPlaceholderFollowsTheLanguage) {
+    namespace i18n = lorv_app::i18n;
+    const auto placeholder = [&] { return tree().search_input->read(app)->options().placeholder; };
+    const std::string english = placeholder();
+    ASSERT_EQ(english, i18n::t(i18n::msg::TreeSearchPlaceholder));
+    struct Back {
+        ~Back() { i18n::set_active_language(0); }
+    } back;
+    i18n::set_active_language(2);
+    window().refresh();
+    frame();
+    EXPECT_EQ(placeholder(), i18n::t(i18n::msg::TreeSearchPlaceholder));
+    EXPECT_NE(placeholder(), english);
 }
 
 TEST(ChangedRepos, EachChangedFoldersRepositoryOnceAndNothingInsideGit) {

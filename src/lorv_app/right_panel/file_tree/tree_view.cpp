@@ -286,6 +286,10 @@ AnyElement search_row(FileTreeState& s, Window&, Context<RootView>& cx) {
                 if (e.kind == lorv::kit::TextInputEvent::Kind::Change) c.notify();
             });
     }
+    // The interface language may have changed since the input was made.
+    const std::string hint(t(msg::TreeSearchPlaceholder));
+    if (const auto* box = s.search_input->read(app); box && box->options().placeholder != hint)
+        s.search_input->update(app, [&](lorv::kit::TextInput& box, Context<lorv::kit::TextInput>& icx) { box.set_placeholder(hint, icx); });
     const auto& th = lorv::kit::Theme::of(app);
     return AnyElement(div().id("right-panel-tree-search").flex().flex_row().flex_none().items_center().h(px(30)).gap(px(8))
                           .p_x(px(12))
