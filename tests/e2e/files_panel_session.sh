@@ -6,8 +6,9 @@
 # argument). Files made beside the pane show up by themselves; New File,
 # a rename onto a name that exists (refused, the listing kept) and Delete
 # behind its prompt go through the row menu; a row dragged into the pane
-# types its quoted path; the Info tab shows the pane's session and the
-# port a web server in the pane listens on. Photographed in the light and
+# types its quoted path; a path printed in the pane is shown in the tree
+# from the pane's menu ("Show in Files"); the Info tab shows the pane's
+# session and the port a web server in the pane listens on. Photographed in the light and
 # the dark theme.
 #
 # Usage: files_panel_session.sh BIN_DIR SHOT_DIR
@@ -147,14 +148,46 @@ typed_path() { lorv capture --plain "%$pane" 2>/dev/null | tr -d '\n' | grep -q 
 wait_for 20 typed_path || fail "the dragged row typed nothing into the pane: $(lorv capture --plain "%$pane" 2>/dev/null | tail -3)"
 shoot "row-dropped-light"
 
-# 9. The same in the dark theme.
+# 9. A path the pane prints, shown in the Files tab from its menu: the
+# panel, on its Info tab first, comes back on Files with "docs" open and
+# the file selected. The first secondary click only starts the check of
+# the path; the second one finds it known.
+xdotool mousemove "$((panel_x + 26))" "$((Y + 20))"
+sleep 0.2
+xdotool click 1
+panel_tab_is() { grep -q "\"right_panel_tab\": *\"$1\"" "$config"; }
+wait_for 20 panel_tab_is info || fail "the Info tab was not chosen"
+focus_pane_area "$win" 4
+xdotool key ctrl+u
+xdotool type --delay 20 "clear; for i in \$(seq 80); do echo $HOME/docs/guide.txt; done"
+xdotool key Return
+sleep 1.5
+xdotool mousemove "$((X + 40))" "$((Y + HEIGHT / 2))"
+sleep 0.3
+xdotool click 3
+sleep 0.8
+xdotool key Escape
+sleep 1
+before="$(region_sum "$panel_x" "$Y" 320 "$HEIGHT")"
+xdotool click 3
+sleep 0.8
+shoot "link-menu-light"
+xdotool key Down Down
+sleep 0.2
+xdotool key Return
+wait_for 20 panel_tab_is files || fail "Show in Files did not bring the Files tab back"
+wait_for 20 region_changed "$panel_x" "$Y" 320 "$HEIGHT" "$before" || fail "Show in Files changed nothing in the panel"
+sleep 1
+shoot "link-shown-in-files-light"
+
+# 10. The same in the dark theme.
 bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
 sed -i 's/"theme_preset": *"light"/"theme_preset": "dark"/' "$config"
 wait_for 30 region_changed "$X" "$Y" "$WIDTH" 40 "$bar" || fail "the dark theme did not reach the window"
 sleep 0.5
 shoot "files-dark"
 
-# 10. A web server in the pane, and the Info tab (the first of the panel's
+# 11. A web server in the pane, and the Info tab (the first of the panel's
 # buttons): the pane's session, its process and its port.
 focus_pane_area "$win" 4
 xdotool key ctrl+u

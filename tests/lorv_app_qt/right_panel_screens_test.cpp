@@ -2,6 +2,7 @@
 // the Info tab with the pane's session, processes and ports, in the light
 // and dark themes. The pictures are kept for a person to look at.
 
+#include "lorv_app/right_panel/file_tree/reveal.hpp"
 #include "lorv_app/right_panel/file_tree/tree_ops.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
@@ -141,6 +142,45 @@ TEST_F(PanelScreens, FilesTabWithAnOpenFolderAndANewFileInput) {
         [](ui::App&, lorv_app::config::Config& c) {
             c.right_panel_visible = true;
             c.right_panel_tab = lorv_core::config::RightPanelTab::Files;
+            c.right_panel_width = 320;
+        });
+}
+
+// A pane's file link shown in the Files tab: the panel opens on it, the
+// folders down to the file open and its row, far down a long folder, is
+// selected and scrolled into view.
+TEST_F(PanelScreens, FilesTabWithARevealedRow) {
+    namespace ft = lorv_app::right_panel::file_tree;
+    namespace fs = std::filesystem;
+    lorv_testing::TempDir tmp;
+    const fs::path site = tmp.path() / "site";
+    const fs::path logs = site / "var" / "logs";
+    fs::create_directories(logs);
+    fs::create_directories(site / "src");
+    for (int i = 0; i < 40; ++i) std::ofstream(logs / ("access-" + std::to_string(100 + i) + ".log")) << "x\n";
+    const fs::path wanted = logs / "error.log";
+    std::ofstream(wanted) << "x\n";
+    std::ofstream(site / "README.md") << "x\n";
+    lorv_testing::ScopedEnv home("HOME", site.string());
+    in_both_themes(
+        [&] {
+            rp::install(*app);
+            show();
+            ASSERT_TRUE(ft::reveal_from_pane(*app, id, 0, wanted.string()));
+            ASSERT_TRUE(testing::wait_until([&] {
+                window().refresh();
+                testing::pump_for(50ms);
+                auto& s = ft::tree_state_of(*const_cast<rv::RootView*>(root.read(*app)), *app);
+                return s.listing(0, logs.string()) && !s.reveal;
+            }, 10s));
+            window().refresh();
+            testing::pump_for(300ms);
+            EXPECT_TRUE(root.read(*app)->right_panel_visible);
+            EXPECT_LT(rp::panel_state(*app, id).tree_scroll.offset().y, 0.f);
+            frame("files_revealed");
+        },
+        [](ui::App&, lorv_app::config::Config& c) {
+            c.right_panel_visible = false;
             c.right_panel_width = 320;
         });
 }

@@ -192,6 +192,22 @@ TEST_F(TabAreaScreens, StripsOfOneSixAndThirtyTabs) {
     });
 }
 
+// An agent in the foreground whose hooks never said anything is idle: its
+// avatar without a dot, beside a working one and a plain shell.
+TEST_F(TabAreaScreens, AnIdleAgentsTab) {
+    in_both_themes([&] {
+        ts::AreaModel m;
+        m.tabs = {info("api", std::nullopt, "~/src/api"), six()[0], info("shell", std::nullopt, "~")};
+        m.tabs[0].agent = ts::CLIAgent::Codex;
+        m.tabs[0].status = ts::AgentStatus::Idle;
+        show(m, {900, 120});
+        frame("strip_idle_agent");
+        EXPECT_TRUE(icon_x(scene(), "agents/codex")) << texts();
+        EXPECT_TRUE(icon_x(scene(), "agents/claude")) << texts();
+        app->close_window(id);
+    });
+}
+
 TEST_F(TabAreaScreens, StripDragInProgress) {
     in_both_themes([&] {
         ts::AreaModel m;

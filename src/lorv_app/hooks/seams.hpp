@@ -8,6 +8,7 @@
 // the key map's rebuild the fixed bindings' (`keymap.hpp`).
 
 #include <any>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -53,6 +54,11 @@ struct Windows {
     // holds the keyboard: the overlay keeps it (true), so typing never
     // reaches a pane hidden behind it. Empty: no overlay does.
     std::function<bool(App&, lorv::ui::WindowId)> keep_overlay_focus;
+    // A pane of a window asks to show a path of its machine (`host`) in the
+    // window's Files tab; true when the tab took it (the right panel then
+    // shows the path there), false when it lies outside every folder the
+    // tab has open or the window shows another machine.
+    std::function<bool(App&, lorv::ui::WindowId, std::uint64_t host, const std::string& path)> reveal_in_files;
 };
 
 // The status icon: it starts with the first window and hears when the

@@ -9,6 +9,7 @@
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/tray/tray.hpp"
 #include "lorv_app/launch/keymap.hpp"
+#include "lorv_app/right_panel/file_tree/reveal.hpp"
 #include "lorv_app/actions/overrides.hpp"
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/window/registry/open.hpp"
@@ -67,6 +68,7 @@ Windows default_windows() {
     };
     w.refresh_after_reload = [](App& app) { lorv_app::window::model::WindowRegistry::refresh_locale(app, std::nullopt); };
     w.window_title = lorv_app::layout_sync::window_title_for;
+    w.reveal_in_files = lorv_app::right_panel::file_tree::reveal_from_pane;
     return w;
 }
 
@@ -104,6 +106,7 @@ lorv_app::hooks::Seams& lorv_app::hooks::Seams::of(App& app) {
     fill(s.windows.notify, w.notify);
     fill(s.windows.refresh_after_reload, w.refresh_after_reload);
     fill(s.windows.window_title, w.window_title);
+    fill(s.windows.reveal_in_files, w.reveal_in_files);
     fill(s.tray.start, std::function<void(App&)>(lorv_app::tray::init));
     fill(s.tray.last_window_closed, std::function<void(App&)>(lorv_app::tray::last_window_closed));
     std::function<void(App&)> nothing = [](App&) {};

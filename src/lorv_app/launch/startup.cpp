@@ -113,10 +113,14 @@ void start_interface(App& app, HandOver h) {
     seams.remote.install_event_observer(app);
     install_local_link(app, h.urls);
     // The file tree colours its rows from the source control's statuses.
+    // Its watch tells the source control of changed working-tree files.
     right_panel::install(app, {[](App& a, std::uint64_t host, const std::string& root) {
-                              const auto* index = scm::data(a).indexes.get(scm::HostId{host}, root);
-                              return index ? *index : nullptr;
-                          }});
+                                   const auto* index = scm::data(a).indexes.get(scm::HostId{host}, root);
+                                   return index ? *index : nullptr;
+                               },
+                               [](App& a, std::uint64_t host, const std::string& root) {
+                                   scm::scm_invalidate(a, scm::HostId{host}, root);
+                               }});
     // 20. The first window. A URL handed to a new process goes to the URL
     // task; a folder opens as the window's starting directory.
     std::optional<std::filesystem::path> start_dir;

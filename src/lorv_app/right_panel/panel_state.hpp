@@ -25,6 +25,9 @@ struct PanelFeeds {
     std::function<std::shared_ptr<const lorv_core::git::status::StatusIndex>(lorv::ui::App&, std::uint64_t host,
                                                                             const std::string& root)>
         status_index;
+    // The working tree of a repository of a machine changed (the file
+    // tree's watch saw it): its source-control status is out of date.
+    std::function<void(lorv::ui::App&, std::uint64_t host, const std::string& root)> invalidate_repo;
 };
 
 namespace file_tree {

@@ -3,6 +3,7 @@
 
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/window/view/slots.hpp"
+#include "lorv_app/settings/placeholders.hpp"
 #include "lorv_app/settings/appearance/page.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/page_hooks.hpp"
@@ -39,8 +40,10 @@ OpenSettings& open_map(App& app) {
     return *app.try_global<OpenSettings>();
 }
 
-Entity<TextInput> make_input(App& app, i18n::L10nKey placeholder) {
-    return pages::make_input(app, std::string(i18n::t(placeholder)), "");
+Entity<TextInput> make_input(SettingsState& state, App& app, i18n::L10nKey placeholder) {
+    auto input = pages::make_input(app, std::string(i18n::t(placeholder)), "");
+    note_placeholder(state, input, placeholder);
+    return input;
 }
 
 }  // namespace
@@ -56,10 +59,10 @@ void open_settings(RootView& root, Window& window, RootCx& cx) {
     App& app = cx.app();
     if (settings_of(app, root.window_id())) return;
     auto state = std::make_unique<SettingsState>();
-    state->search_input = make_input(app, msg::SettingsSearchSettings);
-    state->theme_search = make_input(app, msg::SettingsSearchThemes);
-    state->ssh_host_filter = make_input(app, msg::SettingsFilterHosts);
-    state->ssh_quick_connect = make_input(app, msg::SearchOrTypeUserHostTo);
+    state->search_input = make_input(*state, app, msg::SettingsSearchSettings);
+    state->theme_search = make_input(*state, app, msg::SettingsSearchThemes);
+    state->ssh_host_filter = make_input(*state, app, msg::SettingsFilterHosts);
+    state->ssh_quick_connect = make_input(*state, app, msg::SearchOrTypeUserHostTo);
     pages::build_page_inputs(*state, cx);
     // Closing asks before an edited host form of the SSH page is thrown away.
     state->has_unsaved_edits = [id = root.window_id()](App& a) { return ssh::has_unsaved_edits(a, id); };

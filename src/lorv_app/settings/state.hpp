@@ -56,6 +56,12 @@ struct Recording {
     lorv::ui::Subscription focus_watch;
 };
 
+// An input whose placeholder is a catalogue text, and how to word it.
+struct WordedPlaceholder {
+    lorv::ui::WeakEntity<lorv::kit::TextInput> input;
+    std::function<std::string()> words;
+};
+
 struct SettingsState {
     lorv::ui::FocusHandle focus = lorv::ui::FocusHandle::make();
     lorv::ui::Entity<lorv::kit::TextInput> search_input;
@@ -75,6 +81,8 @@ struct SettingsState {
     lorv::ui::Entity<lorv::kit::TextInput> working_dir_input;
     lorv::ui::Entity<lorv::kit::TextInput> link_command_input;
     lorv::ui::Entity<lorv::kit::TextInput> http_proxy_input;
+    // Every input above or in a form whose placeholder the language words.
+    std::vector<WordedPlaceholder> placeholders;
     // The shortcut being recorded on the Keybindings page, and the notice
     // of the last recorded shortcut that took another action's keys.
     std::optional<Recording> recording;

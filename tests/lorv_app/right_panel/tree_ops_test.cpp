@@ -5,9 +5,12 @@
 // replace question, the watch refreshing a folder after a burst of real
 // changes, the search and the arrow keys.
 
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/right_panel/file_tree/context_menu.hpp"
 #include "lorv_app/right_panel/file_tree/tree_ops.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
+#include "lorv_app/right_panel/file_tree/tree_watch.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 
 #include "files_fixture.hpp"
@@ -167,6 +170,55 @@ TEST_F(TreeOpsTest, TheWatchShowsRealChangesAndABurstReadsTheFolderAtMostTwice) 
     ASSERT_TRUE(until([&] { return drawn("burst-99").has_value(); }));
     for (int i = 0; i < 10; ++i) until([] { return true; });
     EXPECT_LE(tree().reloads - before, 2u);
+}
+
+// A changed file of a repository's working tree makes its source-control
+// status stale (the repository's own watch sees only its git folder).
+TEST_F(TreeOpsTest, TheWatchTellsTheSourceControlOfChangedWorkingTreeFiles) {
+    namespace tv = lorv_app::terminal::view;
+    auto calls = std::make_shared<std::vector<std::pair<std::uint64_t, std::string>>>();
+    app.try_global<lorv_app::right_panel::PanelFeeds>()->invalidate_repo = [calls](App&, std::uint64_t host, const std::string& root) {
+        calls->emplace_back(host, root);
+    };
+    if (!app.has_global<tv::GitStatusCache>()) app.set_global(tv::GitStatusCache{});
+    app.try_global<tv::GitStatusCache>()->repo_by_dir.insert(tv::HostId{0}, work / "src", std::optional<fs::path>(work));
+    code().expanded.insert((work / "src").string());
+    ASSERT_TRUE(until([&] { return drawn("main.c").has_value() && tree().watched.contains((work / "src").string()); }));
+    ASSERT_TRUE(until([&] { return tree().batches.empty() && !tree().pump_armed; }));
+    calls->clear();
+    write(work / "src" / "util.c", "");
+    write(work / "src" / "util.h", "");
+    ASSERT_TRUE(until([&] { return !calls->empty(); }));
+    EXPECT_EQ(*calls, (std::vector<std::pair<std::uint64_t, std::string>>{{0, work.string()}}));
+}
+
+TEST_F(TreeOpsTest, TheSearchInputsPlaceholderFollowsTheLanguage) {
+    namespace i18n = lorv_app::i18n;
+    const auto placeholder = [&] { return tree().search_input->read(app)->options().placeholder; };
+    const std::string english = placeholder();
+    ASSERT_EQ(english, i18n::t(i18n::msg::TreeSearchPlaceholder));
+    struct Back {
+        ~Back() { i18n::set_active_language(0); }
+    } back;
+    i18n::set_active_language(2);
+    window().refresh();
+    frame();
+    EXPECT_EQ(placeholder(), i18n::t(i18n::msg::TreeSearchPlaceholder));
+    EXPECT_NE(placeholder(), english);
+}
+
+TEST(ChangedRepos, EachChangedFoldersRepositoryOnceAndNothingInsideGit) {
+    namespace tv = lorv_app::terminal::view;
+    tv::GitStatusCache cache;
+    cache.repo_by_dir.insert(tv::HostId{0}, "/r", std::optional<fs::path>("/r"));
+    cache.repo_by_dir.insert(tv::HostId{0}, "/r/src", std::optional<fs::path>("/r"));
+    cache.repo_by_dir.insert(tv::HostId{0}, "/plain", std::optional<fs::path>());
+    cache.repo_by_dir.insert(tv::HostId{3}, "/other", std::optional<fs::path>("/other"));
+    const std::vector<std::string> paths = {"/r/src/a.c", "/r/src/b.c", "/r/README", "/r/.git/index",
+                                            "/r/.git", "/plain/x", "/unknown/y", "/other/z"};
+    EXPECT_EQ(ft::changed_repos(cache, 0, paths), std::vector<std::string>{"/r"});
+    EXPECT_EQ(ft::changed_repos(cache, 3, paths), std::vector<std::string>{"/other"});
+    EXPECT_TRUE(ft::changed_repos(cache, 0, {"/r/.git/refs/heads/main"}).empty());
 }
 
 TEST_F(TreeOpsTest, SearchFindsNamesAndActivatingAFolderShowsItOpenInTheTree) {

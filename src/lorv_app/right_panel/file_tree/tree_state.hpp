@@ -79,6 +79,13 @@ struct TabCode {
     bool open = false;  // no editing surface: never set
 };
 
+// A path to bring into view once its row is drawn, and the frames left
+// to wait for it.
+struct PendingReveal {
+    std::string path;
+    int tries = 0;
+};
+
 // A read to start: the folder and the root whose ignore rules apply.
 struct Load {
     std::string dir;
@@ -165,6 +172,7 @@ public:
     std::set<Key> repo_loads_missed;
     SearchState search;
     std::optional<TreeEdit> edit;
+    std::optional<PendingReveal> reveal;
     // The Files tab's search input, made on first show, and the search
     // waiting for the query to settle.
     std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search_input;

@@ -6,6 +6,7 @@
 #include "lorv_app/right_panel/file_tree/context_menu.hpp"
 #include "lorv_app/right_panel/file_tree/git_badges.hpp"
 #include "lorv_app/right_panel/file_tree/open_file.hpp"
+#include "lorv_app/right_panel/file_tree/reveal.hpp"
 #include "lorv_app/right_panel/file_tree/tree_watch.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -285,6 +286,10 @@ AnyElement search_row(FileTreeState& s, Window&, Context<RootView>& cx) {
                 if (e.kind == lorv::kit::TextInputEvent::Kind::Change) c.notify();
             });
     }
+    // The interface language may have changed since the input was made.
+    const std::string hint(t(msg::TreeSearchPlaceholder));
+    if (const auto* box = s.search_input->read(app); box && box->options().placeholder != hint)
+        s.search_input->update(app, [&](lorv::kit::TextInput& box, Context<lorv::kit::TextInput>& icx) { box.set_placeholder(hint, icx); });
     const auto& th = lorv::kit::Theme::of(app);
     return AnyElement(div().id("right-panel-tree-search").flex().flex_row().flex_none().items_center().h(px(30)).gap(px(8))
                           .p_x(px(12))
@@ -383,14 +388,7 @@ void activate(RootView& root, const std::string& path, bool is_dir, Context<Root
         open_file(app, root.window_id(), window_host(root, app), path);
     } else if (code && !lorv_core::base::text::is_blank(query_of(s, app))) {
         // From the search results: back to the tree with the folder open.
-        for (const auto& r : code->roots)
-            if (is_under(path, r)) {
-                for (std::optional<std::string> p = path; p && is_under(*p, r); p = parent_of(*p)) {
-                    code->expanded.insert(*p);
-                    if (*p == r) break;
-                }
-                break;
-            }
+        expand_ancestors(root, path, app);
         if (s.search_input)
             s.search_input->update(app, [](lorv::kit::TextInput& box, Context<lorv::kit::TextInput>& icx) { box.set_value("", icx); });
     } else if (code) {
@@ -450,6 +448,8 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
             code->roots = std::move(*roots);
             s.invalidate_all();
         }
+    // A pending reveal opens its folders as the roots become known.
+    if (code && s.reveal && expand_ancestors(root, s.reveal->path, app)) cx.notify();
     if (host) sync_watch(root, host, cx);
     const auto& th = lorv::kit::Theme::of(app);
     auto column = div().flex().flex_col().size_full().min_h(px(0));
@@ -474,6 +474,7 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
         rows = s.visible_rows(id, code->roots, code->expanded);
     }
     if (!code->roots.empty()) drop_into(list, code->roots.front(), 0.06f, cx);
+    std::optional<std::size_t> revealed;
     if (rows.empty()) {
         std::string hint = query.empty() ? std::string(t(msg::TreeOpenHint)) : t_fmt(msg::NothingMatches, {{"query", query}});
         list.child(div().p_y(rems(1)).p_x(rems(0.75f)).text_size(rems(0.75f)).text_color(th.color(Slot::MutedForeground))
@@ -481,9 +482,13 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
     } else {
         const RowContext rc{code, &s, id == 0, root_indexes(app, id, code->roots)};
         std::vector<AnyElement> elements;
-        for (std::size_t i = 0; i < rows.size(); ++i) row_elements(rows[i], i, rc, cx, elements);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (s.reveal && !rows[i].placeholder && rows[i].path == s.reveal->path) revealed = elements.size();
+            row_elements(rows[i], i, rc, cx, elements);
+        }
         for (auto& e : elements) list.child(std::move(e));
     }
+    if (settle_reveal(s, revealed, panel_state(app, root.window_id()).tree_scroll)) cx.notify();
     column.child(AnyElement(std::move(list)));
     return AnyElement(std::move(column));
 }

@@ -1,8 +1,13 @@
 #include "lorv_app/right_panel/file_tree/tree_watch.hpp"
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
 #include <fmt/ranges.h>
 
 #include "lorv_app/hosts/host_ops.hpp"
+#include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/threads.hpp"
@@ -40,6 +45,9 @@ void pump(RootView& root, RootCx& cx) {
             const std::vector<std::string> head(paths.begin(), paths.begin() + std::min<std::size_t>(paths.size(), 8));
             log::debug(kLog, "fs events on host {}: {}", host, fmt::join(head, ", "));
         }
+        if (const auto* feeds = app.try_global<PanelFeeds>(); feeds && feeds->invalidate_repo)
+            if (const auto* cache = app.try_global<lorv_app::terminal::view::GitStatusCache>())
+                for (const auto& repo : changed_repos(*cache, host, paths)) feeds->invalidate_repo(app, host, repo);
         const auto out = s.apply_changes(host, paths, shown, tree_shown);
         redraw = redraw || out.redraw;
         auto now = window_host(root, app);
@@ -150,6 +158,24 @@ void sync_watch(RootView& root, const HostPtr& host, RootCx& cx) {
     if (s.watch_opening) return;
     s.watch_opening = true;
     open_watch(host, std::move(dirs), cx);
+}
+
+std::vector<std::string> changed_repos(const lorv_app::terminal::view::GitStatusCache& cache, std::uint64_t host,
+                                       const std::vector<std::string>& paths) {
+    std::set<std::string> folders;
+    for (const auto& p : paths) {
+        const std::filesystem::path path(p);
+        if (std::find(path.begin(), path.end(), ".git") != path.end()) continue;
+        if (auto parent = parent_of(p)) folders.insert(std::move(*parent));
+    }
+    std::vector<std::string> repos;
+    for (const auto& f : folders) {
+        const auto known = cache.known_repo_for(lorv_app::terminal::view::HostId{host}, f);
+        if (!known || !*known) continue;
+        std::string root = (*known)->string();
+        if (std::find(repos.begin(), repos.end(), root) == repos.end()) repos.push_back(std::move(root));
+    }
+    return repos;
 }
 
 void reload_shown(RootView& root, RootCx& cx) {

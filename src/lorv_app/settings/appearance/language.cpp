@@ -9,6 +9,7 @@
 #include "lorv_app/settings/appearance/state.hpp"
 #include "lorv_app/settings/appearance/window_ops.hpp"
 #include "lorv_app/settings/overlay.hpp"
+#include "lorv_app/settings/placeholders.hpp"
 #include "lorv_kit/select.hpp"
 
 namespace lorv_app::settings::appearance {
@@ -22,10 +23,6 @@ using lorv::kit::TextInput;
 namespace {
 
 constexpr float kSelectWidth = 220;
-
-void set_placeholder(App& app, const Entity<TextInput>& input, i18n::L10nKey text) {
-    input.update(app, [text](TextInput& t, Context<TextInput>& cx) { t.set_placeholder(std::string(i18n::t(text)), cx); });
-}
 
 }  // namespace
 
@@ -59,10 +56,7 @@ void choose_language(App& app, WindowId window, std::size_t item) {
 void refresh_locale_state(App& app, WindowId window) {
     if (SettingsState* s = settings_of(app, window)) {
         if (s->appearance) s->appearance->languages = language_names();
-        set_placeholder(app, s->search_input, msg::SettingsSearchSettings);
-        set_placeholder(app, s->theme_search, msg::SettingsSearchThemes);
-        set_placeholder(app, s->ssh_host_filter, msg::SettingsFilterHosts);
-        set_placeholder(app, s->ssh_quick_connect, msg::SearchOrTypeUserHostTo);
+        reword_placeholders(*s, app);
     }
     repaint(app, window);
 }

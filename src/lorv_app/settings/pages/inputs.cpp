@@ -6,6 +6,7 @@
 #include "lorv_app/settings/pages/blocks.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
 #include "lorv_app/settings/pages/shell_group.hpp"
+#include "lorv_app/settings/placeholders.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/install/proxy.hpp"
@@ -84,6 +85,9 @@ void build_page_inputs(SettingsState& state, RootCx& cx) {
     state.working_dir_input = make_input(app, "/path/to/directory", c.working_directory.path);
     state.link_command_input = make_input(app, std::string(i18n::t(msg::SettingsLinkCommandPlaceholder)), c.link_file_command.value_or(""));
     state.http_proxy_input = make_input(app, std::string(kProxyExample), c.http_proxy.value_or(""));
+    note_placeholder(state, state.shell_program_input, msg::SettingsLoginShell);
+    note_placeholder(state, state.shell_args_input, msg::SettingsArgsPlaceholder);
+    note_placeholder(state, state.link_command_input, msg::SettingsLinkCommandPlaceholder);
     state.scroll_speed_slider = c.mouse_scroll_multiplier;
     auto shell = [](const WeakEntity<RootView>& root, Window& w, App& a) { commit_shell(root, w, a); };
     subscribe(state, state.shell_program_input, shell, cx);

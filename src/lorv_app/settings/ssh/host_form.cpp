@@ -5,6 +5,7 @@
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/settings/placeholders.hpp"
 #include "lorv_app/settings/ssh/msg_ids.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
@@ -134,6 +135,17 @@ void follow_readable_key(const std::shared_ptr<HostForm>& form, App& app, Window
         .detach();
 }
 
+// The form's inputs whose placeholder the catalogue words.
+void note_placeholders(SettingsState& s, const HostForm& f) {
+    note_placeholder(s, f.name, msg::SshOptionalLabel);
+    note_placeholder(s, f.host, msg::SshHostnameOrIp);
+    for (const Input* i : {&f.user, &f.jumper_user}) note_placeholder(s, *i, msg::SshResolvedAtConnect);
+    note_placeholder(s, f.jumper_options, msg::SshJumperOptionsPlaceholder);
+    note_placeholder(s, f.hop_ready_prompt, msg::SshReadyPromptPlaceholder);
+    for (const Input* i : {&f.password, &f.passphrase}) note_placeholder(s, *i, msg::SshAskWhenConnecting);
+    for (const ForwardRow& row : f.forwards) note_placeholder(s, row.description, msg::SshForwardDescriptionPlaceholder);
+}
+
 }  // namespace
 
 void with_form(App& app, WeakEntity<RootView> root, const std::function<void(HostForm&, RootView&, RootCx&)>& f) {
@@ -241,6 +253,7 @@ void load_host_form(RootView& root, Window& window, RootCx& cx, const SshProfile
     f->keepalive_count = make_input(app, t.keepalive_count);
     f->connect_timeout = make_input(app, t.connect_timeout);
     f->login_scripts = make_input(app, t.login_scripts, {}, true);
+    note_placeholders(*s, *f);
     f->flags = flags_of(p);
     f->baseline = {p.user, p.host, p.port, {}, first_readable_key_in(p.identity_files, p.host, p.user), {}};
     f->jump_open = p.jump_host.has_value();
@@ -385,6 +398,8 @@ void add_forward_row(RootView& root, RootCx& cx, const sp::ForwardRule& rule) {
     if (!form) return;
     form->forwards.push_back(make_row(cx.app(), rule));
     ForwardRow& row = form->forwards.back();
+    if (SettingsState* s = settings_of(cx.app(), root.window_id()))
+        note_placeholder(*s, row.description, msg::SshForwardDescriptionPlaceholder);
     for (Input* i : {&row.bind_host, &row.listen_port, &row.target_host, &row.target_port, &row.description})
         subscribe_repaint(*form, *i, cx);
     cx.notify();

@@ -4,6 +4,7 @@
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/settings/placeholders.hpp"
 #include "lorv_app/settings/ssh/form_parts.hpp"
 #include "lorv_app/settings/ssh/host_form.hpp"
 #include "lorv_app/settings/ssh/msg_ids.hpp"
@@ -45,6 +46,11 @@ Input make_input(App& app, std::string value, std::string placeholder, bool mask
         t.buffer_mut().set_text(std::move(value));
         return t;
     });
+}
+
+// The secret's placeholder says whether one is stored already.
+std::string secret_placeholder(const TriggerForm* f) {
+    return tr(f && f->has_secret ? msg::TriggerSecretKeepPlaceholder : msg::TriggerSecretNewPlaceholder);
 }
 
 std::shared_ptr<TriggerForm> form_of(App& app, WindowId window) {
@@ -204,8 +210,13 @@ void open_trigger_form(RootView& root, RootCx& cx, std::optional<std::size_t> in
     f->name = make_input(app, rule.name, tr(msg::SshOptionalLabel));
     f->pattern = make_input(app, rule.pattern, tr(msg::TriggerPatternPlaceholder));
     f->credential = make_input(app, rule.credential, tr(msg::TriggerCredentialPlaceholder));
-    f->secret = make_input(app, {}, tr(msg::TriggerSecretNewPlaceholder), true);
+    f->secret = make_input(app, {}, secret_placeholder(nullptr), true);
     f->cooldown = make_input(app, std::to_string(rule.cooldown_ms), "1500");
+    std::weak_ptr<TriggerForm> worded = f;
+    note_placeholder(*s, f->name, msg::SshOptionalLabel);
+    note_placeholder(*s, f->pattern, msg::TriggerPatternPlaceholder);
+    note_placeholder(*s, f->credential, msg::TriggerCredentialPlaceholder);
+    note_placeholder(*s, f->secret, [worded] { return secret_placeholder(worded.lock().get()); });
     f->regex = rule.regex;
     f->send_enter = rule.send_enter;
     f->enabled = rule.enabled;
@@ -233,7 +244,7 @@ void open_trigger_form(RootView& root, RootCx& cx, std::optional<std::size_t> in
                set_busy(*form, a, false);
                form->has_secret = has;
                form->secret.update(a, [&](TextInput& t, Context<TextInput>& icx) {
-                   t.set_placeholder(tr(has ? msg::TriggerSecretKeepPlaceholder : msg::TriggerSecretNewPlaceholder), icx);
+                   t.set_placeholder(secret_placeholder(form.get()), icx);
                });
                if (Window* w = a.window(window)) w->refresh();
            })

@@ -327,6 +327,12 @@ public:
     void open_file_link(const lorv_app::terminal::text::FileLink& link, Window& window, App& app);
     // A notification in the pane's window (logged when it has none).
     static void show_notice(std::string text, Window& window, App& app);
+    // The pane actions on the file link kept by the last secondary press:
+    // open it; show it in the window's Files tab, else in the file manager
+    // for a file of this computer; copy its path.
+    void open_context_link(Window& window, App& app);
+    void reveal_context_link(Window& window, App& app);
+    void copy_context_link_path(Context<TerminalView>& cx);
 
     // --- titles, identity and small operations ---
     void set_title_when_settled(std::string text, Context<TerminalView>& cx);

@@ -147,6 +147,14 @@ static void listen(lorv::ui::Div& root, Context<TerminalView>& cx, F f) {
 void TerminalView::listen_for_actions(lorv::ui::Div& root, Context<TerminalView>& cx) {
     listen<actions::SendTab>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.tab_pressed(true, cx); });
     listen<actions::SendBackTab>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.tab_pressed(false, cx); });
+    listen<actions::OpenLinkUnderPointer>(root, cx, [](TerminalView& v, Window& w, Context<TerminalView>& cx) {
+        v.open_context_link(w, cx.app());
+    });
+    listen<actions::RevealLinkUnderPointer>(root, cx, [](TerminalView& v, Window& w, Context<TerminalView>& cx) {
+        v.reveal_context_link(w, cx.app());
+    });
+    listen<actions::CopyLinkPathUnderPointer>(root, cx,
+                                              [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.copy_context_link_path(cx); });
     listen<ta::FindInTerminal>(root, cx, [](TerminalView& v, Window& w, Context<TerminalView>& cx) { v.open_search(w, cx); });
     listen<ta::FindNext>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
         if (v.search.is_open()) v.step_match(true, cx);

@@ -5,14 +5,19 @@
 #include "lorv_app/terminal/text/address_open.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/hosts/host_registry.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_kit/notifications.hpp"
 
 namespace lorv_app::terminal::view {
 
 namespace registry = lorv_app::hosts;
+namespace msg = lorv_app::i18n::msg;
 using lorv_app::terminal::text::HostId;
 using lorv_app::terminal::text::LinkMatch;
 using lorv_app::terminal::text::UnresolvedLink;
@@ -159,6 +164,42 @@ void TerminalView::open_file_link(const lorv_app::terminal::text::FileLink& link
     auto notice = lorv_app::terminal::text::open_file_link(link, HostId{effective_host_id()},
                                                 config ? *config : lorv_core::config::Config{}, opener);
     if (notice) show_notice(std::move(*notice), window, app);
+}
+
+void TerminalView::open_context_link(Window& window, App& app) {
+    if (!links) return;
+    const auto* config = config_of(app);
+    PlatformOpener opener(app);
+    auto notice = lorv_app::terminal::text::open_link_under_pointer(links->context_link(), HostId{effective_host_id()},
+                                                                    config ? *config : lorv_core::config::Config{}, opener);
+    if (notice) show_notice(std::move(*notice), window, app);
+}
+
+void TerminalView::reveal_context_link(Window& window, App& app) {
+    std::optional<lorv_app::terminal::text::LinkTarget> link;
+    if (links) link = links->context_link();
+    const auto* file = link ? std::get_if<lorv_app::terminal::text::FileLink>(&*link) : nullptr;
+    if (!file) return;
+    // The window's tree takes it after this action's dispatch, when the
+    // window's views are free to change.
+    app.defer([id = window.id(), host = effective_host_id(), link = std::move(link)](App& a) {
+        Window* w = a.window(id);
+        if (!w) return;
+        const std::string& path = std::get<lorv_app::terminal::text::FileLink>(*link).path;
+        if (auto& reveal = lorv_app::hooks::Seams::of(a).windows.reveal_in_files; reveal && reveal(a, id, host, path)) return;
+        if (host != 0)
+            return show_notice(lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::FileLinkOutsideFiles),
+                                                         {{"path", lorv_core::base::text::lossy(path)}}),
+                               *w, a);
+        PlatformOpener opener(a);
+        if (auto notice = lorv_app::terminal::text::reveal_link_under_pointer(link, opener)) show_notice(std::move(*notice), *w, a);
+    });
+}
+
+void TerminalView::copy_context_link_path(Context<TerminalView>& cx) {
+    if (!links) return;
+    if (auto text = lorv_app::terminal::text::link_path_under_pointer(links->context_link()))
+        cx.write_to_clipboard(lorv::ui::ClipboardItem{{lorv::ui::ClipboardEntry::of_text(std::move(*text))}});
 }
 
 bool TerminalView::open_link_at(lorv_app::terminal::text::ViewCell cell, Window& window, App& app) {

@@ -43,8 +43,13 @@ TabLabelView Tab::label_view(lorv::ui::Window* window, lorv::ui::App& app) const
     out.home = v->display_home(app);
     if (auto cwd = v->cwd()) out.cwd = lorv_core::base::text::lossy(cwd->string());
     out.alive = !v->terminal.state->exited.load();
-    if (auto s = v->terminal.agent_session()) out.agent_status = s->status;
     out.agent = v->terminal.foreground_agent();
+    // An agent whose hooks never reported a session is idle, as far as
+    // anyone knows; with no agent in the foreground there is no status.
+    if (out.agent) {
+        const auto s = v->terminal.agent_session();
+        out.agent_status = s ? s->status : lorv_core::config::cli_agent::AgentStatus::Idle;
+    }
     out.pane_count = pane.terminals().size();
     return out;
 }

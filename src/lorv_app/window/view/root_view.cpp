@@ -2,6 +2,7 @@
 #include "lorv_app/window/view/services.hpp"
 
 #include <chrono>
+#include <map>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
@@ -52,9 +53,24 @@ void mark_displayed(const LorvApp& s, App& app) {
     });
 }
 
+// Each window's root view, for the parts that are handed only a window.
+struct RootViews {
+    std::map<WindowId, WeakEntity<RootView>> views;
+};
+
 }  // namespace
 
 lorv_core::config::Config* config_of(App& app) { return app.try_global<lorv_app::config::Config>(); }
+
+std::optional<Entity<RootView>> root_view_of(App& app, WindowId window) {
+    auto* roots = app.try_global<RootViews>();
+    if (!roots) return std::nullopt;
+    auto it = roots->views.find(window);
+    if (it == roots->views.end()) return std::nullopt;
+    auto view = it->second.upgrade();
+    if (!view) roots->views.erase(it);
+    return view;
+}
 
 bool tab_bar_is_left(App& app) {
     const auto* c = config_of(app);
@@ -63,6 +79,8 @@ bool tab_bar_is_left(App& app) {
 
 RootView::RootView(Context<RootView>& cx, WindowId window, Entity<LorvApp> s)
     : state(std::move(s)), send_workspace_rename(layout_sync::rename_workspace), window_(window) {
+    if (!cx.app().has_global<RootViews>()) cx.app().set_global(RootViews{});
+    cx.app().try_global<RootViews>()->views[window] = cx.weak_entity();
     if (const auto* c = config_of(cx.app())) {
         right_panel_visible = c->right_panel_visible;
         right_panel_tab = c->right_panel_tab;

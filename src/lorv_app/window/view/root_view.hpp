@@ -224,6 +224,9 @@ private:
 lorv::kit::PopupMenu document_header_menu(lorv::kit::PopupMenu menu, const lorv::ui::WeakEntity<RootView>& root,
                                           App& app);
 
+// The root view of an open window; none for a window without one.
+std::optional<Entity<RootView>> root_view_of(App& app, WindowId window);
+
 // The window's configuration, or null before one is installed.
 lorv_core::config::Config* config_of(App& app);
 // Writes settings this window changed and saves them; a failed save keeps

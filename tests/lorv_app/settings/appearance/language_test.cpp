@@ -7,6 +7,12 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/settings/appearance/language.hpp"
 #include "lorv_app/settings/appearance/typography.hpp"
+#include "lorv_app/settings/pages/msg_ids.hpp"
+#include "lorv_app/settings/ssh/host_form.hpp"
+#include "lorv_app/settings/ssh/msg_ids.hpp"
+#include "lorv_app/settings/triggers/msg_ids.hpp"
+#include "lorv_app/settings/triggers/triggers_page.hpp"
+#include "testing/memory_credentials.hpp"
 
 namespace {
 
@@ -64,6 +70,52 @@ TEST_F(LanguageSwitch, ChoosingOneReachesEveryWindowsFields) {
     ap::choose_language(app, second, 0);
     EXPECT_EQ(saved().gui_language, "en");
     EXPECT_EQ(placeholder(window_id), "Search settings…");
+}
+
+// The inputs the pages and forms made before the switch: the Terminal
+// page's, an open host form's (with a forward added to it afterwards) and
+// a new password trigger's.
+TEST_F(LanguageSwitch, TheOpenPagesAndFormsInputsFollow) {
+    namespace ssh = lorv_app::settings::ssh;
+    namespace sp = lorv_core::config::ssh_profile;
+    namespace msg = i18n::msg;
+    ssh::set_credential_store(app, std::make_shared<lorv_testing::MemoryCredentials>());
+    auto profile = sp::SshProfile::with_name("web");
+    profile.host = "web.example";
+    on_root([&](rv::RootView& r, auto& cx) { ssh::load_host_form(r, window(), cx, profile); });
+    ASSERT_TRUE(until([&] { return settings()->ssh_form && settings()->ssh_form->busy == 0; }));
+    on_root([&](rv::RootView& r, auto& cx) { ssh::add_forward_row(r, cx, sp::ForwardRule{}); });
+    on_root([](rv::RootView& r, auto& cx) { lorv_app::settings::triggers::open_trigger_form(r, cx, std::nullopt); });
+    on_root([](rv::RootView& r, auto& cx) {
+        st::open_settings_section(r, *cx.app().window(r.window_id()), cx, st::SettingsSection::Terminal);
+    });
+    frame();
+    const st::SettingsState& s = *settings();
+    const ssh::HostForm& host = *s.ssh_form;
+    ASSERT_EQ(host.forwards.size(), 1u);
+    const std::pair<const Entity<lorv::kit::TextInput>*, i18n::L10nKey> cases[] = {
+        {&s.shell_program_input, msg::SettingsLoginShell},
+        {&s.shell_args_input, msg::SettingsArgsPlaceholder},
+        {&s.link_command_input, msg::SettingsLinkCommandPlaceholder},
+        {&host.name, msg::SshOptionalLabel},
+        {&host.host, msg::SshHostnameOrIp},
+        {&host.user, msg::SshResolvedAtConnect},
+        {&host.password, msg::SshAskWhenConnecting},
+        {&host.jumper_user, msg::SshResolvedAtConnect},
+        {&host.forwards[0].description, msg::SshForwardDescriptionPlaceholder},
+        {&s.trigger_form->name, msg::SshOptionalLabel},
+        {&s.trigger_form->secret, msg::TriggerSecretNewPlaceholder},
+    };
+    const auto shown = [&](const Entity<lorv::kit::TextInput>& input) { return input.read(app)->options().placeholder; };
+    for (const auto& [input, key] : cases) ASSERT_EQ(shown(*input), i18n::t(key)) << key;
+    std::vector<std::string> english;
+    for (const auto& [input, key] : cases) english.push_back(shown(*input));
+
+    ap::choose_language(app, window_id, 2);
+    for (std::size_t i = 0; const auto& [input, key] : cases) {
+        EXPECT_EQ(shown(*input), i18n::t(key)) << key;
+        EXPECT_NE(shown(*input), english[i++]) << key << " has a Japanese text";
+    }
 }
 
 TEST_F(LanguageSwitch, TheDefaultFontEntryIsKnownByItsPlaceNotItsText) {

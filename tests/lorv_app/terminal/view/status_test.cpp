@@ -386,6 +386,45 @@ TEST_F(PaneStatusTest, TheStatedTitle) {
     EXPECT_EQ(tab.label_view(&window(), app).title, "me@box");
 }
 
+// The tab strip, the sidebar and the switcher read a tab's agent and its
+// status from the label view: an agent whose hooks never reported is idle,
+// a reported session gives its status, and without an agent in the
+// foreground there is no status even when a session state lingers.
+TEST_F(PaneStatusTest, TheTabsAgentStatus) {
+    using lorv_core::config::cli_agent::CLIAgent;
+    struct Case {
+        std::optional<CLIAgent> agent;
+        std::optional<AgentStatus> reported;  // none: no session state
+        std::optional<AgentStatus> shown;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt},
+        {CLIAgent::Codex, std::nullopt, AgentStatus::Idle},
+        {CLIAgent::Codex, AgentStatus::Working, AgentStatus::Working},
+        {CLIAgent::Gemini, AgentStatus::Done, AgentStatus::Done},
+        {std::nullopt, AgentStatus::Waiting, std::nullopt},
+    };
+    const lorv_app::window::model::Tab tab(lorv_app::pane_tree::Pane(lorv_app::pane_tree::PaneSlot::terminal(view)));
+    for (const auto& c : cases) {
+        std::optional<lorv_core::config::cli_agent::AgentSessionState> state;
+        if (c.reported) {
+            state.emplace();
+            state->status = *c.reported;
+        }
+        peer.send({DaemonMsg::Agent{c.agent}});
+        peer.send({DaemonMsg::AgentStatus{state}});
+        ASSERT_TRUE(until([&] {
+            const auto s = v().terminal.agent_session();
+            return v().terminal.foreground_agent() == c.agent && s.has_value() == c.reported.has_value();
+        }));
+        for (lorv::ui::Window* w : {&window(), static_cast<lorv::ui::Window*>(nullptr)}) {
+            const auto label = tab.label_view(w, app);
+            EXPECT_EQ(label.agent, c.agent);
+            EXPECT_EQ(label.agent_status, c.shown) << (c.agent ? int(*c.agent) : -1);
+        }
+    }
+}
+
 TEST_F(PaneStatusTest, TheDisplayHome) {
     lorv_testing::ScopedEnv home("HOME", "");
     lorv_testing::ScopedEnv profile("USERPROFILE", "/users/me");

@@ -1,0 +1,84 @@
+#include "lorv_app/right_panel/file_tree/reveal.hpp"
+
+#include <algorithm>
+
+#include "lorv_app/right_panel/file_tree/tree_view.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
+
+namespace lorv_app::right_panel::file_tree {
+
+using namespace lorv::ui;
+using lorv_app::window::view::RootView;
+
+namespace {
+
+// The active tab's tree record when it has one; none is made here.
+TabCode* existing_code(RootView& root, App& app) {
+    const auto* state = root.state.read(app);
+    if (!state || state->active >= state->tabs.size()) return nullptr;
+    auto& tabs = tree_state_of(root, app).tabs;
+    auto it = tabs.find(state->tabs[state->active].id);
+    return it == tabs.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+bool expand_ancestors(RootView& root, const std::string& path, App& app) {
+    TabCode* code = existing_code(root, app);
+    if (!code) return false;
+    for (const auto& r : code->roots) {
+        if (!is_under(path, r)) continue;
+        bool changed = false;
+        for (std::optional<std::string> p = path; p && is_under(*p, r); p = parent_of(*p)) {
+            changed |= code->expanded.insert(*p).second;
+            if (*p == r) break;
+        }
+        return changed;
+    }
+    return false;
+}
+
+bool reveal_path(RootView& root, const std::string& path, Context<RootView>& cx) {
+    App& app = cx.app();
+    if (const TabCode* code = existing_code(root, app); code && !code->roots.empty() &&
+        std::none_of(code->roots.begin(), code->roots.end(), [&](const std::string& r) { return is_under(path, r); }))
+        return false;
+    expand_ancestors(root, path, app);
+    TabCode* code = tab_code(root, app);
+    if (!code) return false;
+    code->selected = path;
+    tree_state_of(root, app).reveal = PendingReveal{path, kRevealTries};
+    cx.notify();
+    return true;
+}
+
+bool reveal_from_pane(App& app, WindowId window, std::uint64_t host, const std::string& path) {
+    auto root = lorv_app::window::view::root_view_of(app, window);
+    if (!root) return false;
+    bool shown = false;
+    root->update(app, [&](RootView& r, Context<RootView>& cx) {
+        const auto* state = r.state.read(app);
+        if (!state || lorv_app::workspaces::WorkspaceStore::host_of(app, state->workspace_id) != host) return;
+        shown = reveal_path(r, path, cx);
+        if (shown) r.set_right_panel_tab(lorv_core::config::RightPanelTab::Files, cx);
+    });
+    return shown;
+}
+
+bool settle_reveal(FileTreeState& state, std::optional<std::size_t> index, ScrollHandle& list) {
+    if (!state.reveal) return false;
+    if (index) {
+        list.scroll_to_item(*index);
+        if (list.child_bounds().size() > *index) {
+            state.reveal.reset();
+            return false;
+        }
+    }
+    if (--state.reveal->tries <= 0) {
+        state.reveal.reset();
+        return false;
+    }
+    return index.has_value();
+}
+
+}  // namespace lorv_app::right_panel::file_tree

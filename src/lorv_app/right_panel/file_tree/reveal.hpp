@@ -1,0 +1,39 @@
+#pragma once
+// Showing a path in the Files tab: the folders down to it opened, its row
+// selected and brought into view once it is drawn. The folders on the way
+// may still be reading, so the tree keeps trying for a number of frames
+// and then gives up without a word.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "lorv_app/right_panel/file_tree/tree_state.hpp"
+#include "lorv_app/window/view/root_view.hpp"
+
+namespace lorv_app::right_panel::file_tree {
+
+// The frames a reveal waits for its row.
+inline constexpr int kRevealTries = 60;
+
+// Opens `path` and each folder above it up to the first of the active
+// tab's roots that holds it; true when a folder was not open yet.
+bool expand_ancestors(lorv_app::window::view::RootView& root, const std::string& path, lorv::ui::App& app);
+
+// Selects `path` in the active tab's tree and brings its row into view;
+// false, changing nothing, when the tab's tree has roots and none of them
+// holds the path.
+bool reveal_path(lorv_app::window::view::RootView& root, const std::string& path,
+                 lorv::ui::Context<lorv_app::window::view::RootView>& cx);
+
+// A pane's request: reveals the path when the window shows the pane's
+// machine (`host`), and then shows the right panel on its Files tab.
+bool reveal_from_pane(lorv::ui::App& app, lorv::ui::WindowId window, std::uint64_t host, const std::string& path);
+
+// While the rows are drawn: `index` is the element of the pending path in
+// the list, when one was placed. Scrolls to it, and ends the reveal once
+// the list has laid that element out or its tries are used up; true when
+// another frame is needed to finish it.
+bool settle_reveal(FileTreeState& state, std::optional<std::size_t> index, lorv::ui::ScrollHandle& list);
+
+}  // namespace lorv_app::right_panel::file_tree
