@@ -500,19 +500,26 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
     std::vector<std::string> args{"-c", "log.showSignature=false", "log", "--topo-order", "--decorate=full",
                                   "--no-color", std::string(kLogFormat), "-n", std::to_string(page.page_size)};
     args.insert(args.end(), starts.begin(), starts.end());
-    // Parsed while git prints: most of git's time is spent printing.
+    // Parsed, and given lanes, while git prints: most of git's time is
+    // spent printing.
     LogReader reader;
-    auto code = host.git_chunks(dir, args, [&reader](std::string_view chunk) { reader.push(chunk); });
+    LaneAlloc alloc;
+    std::vector<LaneInput> input;
+    const auto lanes_for_new = [&](const std::vector<Commit>& commits) {
+        input.clear();
+        for (std::size_t i = page.rows.size(); i < commits.size(); ++i)
+            input.push_back(LaneInput{commits[i].hash, &commits[i].parents});
+        alloc.push(input, page.rows);
+    };
+    auto code = host.git_chunks(dir, args, [&](std::string_view chunk) {
+        reader.push(chunk);
+        lanes_for_new(reader.commits());
+    });
     if (!code || *code != 0) return std::nullopt;
     auto parsed = reader.finish();
     page.commits = std::move(parsed.commits);
     page.complete = page.commits.size() < page.page_size && !parsed.skipped;
-
-    std::vector<LaneInput> input;
-    input.reserve(page.commits.size());
-    for (const auto& c : page.commits) input.push_back(LaneInput{c.hash, &c.parents});
-    LaneAlloc alloc;
-    alloc.push(input, page.rows);
+    lanes_for_new(page.commits);
     page.open_lanes = alloc.open_lanes();
     page.overflow = alloc.overflow();
     for (const auto& row : page.rows) {

@@ -146,6 +146,8 @@ public:
     void push(std::string_view chunk);
     // Parses the last record; call once, after the last piece.
     ParsedLog finish();
+    // The records parsed so far.
+    const std::vector<Commit>& commits() const { return out_.commits; }
 
 private:
     void end_record();
