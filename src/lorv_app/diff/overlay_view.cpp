@@ -4,6 +4,7 @@
 // untracked rows' clicks and the line selection's press, drag and menu.
 
 #include <charconv>
+#include <limits>
 
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/diff/overlay_view.hpp"
@@ -157,11 +158,15 @@ std::size_t shown_chars(Window& window, App& app, const std::string& family) {
     lorv::text::Font font;
     font.family = family;
     const float size = 0.75f * window.rem_size();
-    float narrowest = size;
+    const float width = window.viewport_size().width;
+    if (!(width > 0) || !(size > 0)) return std::numeric_limits<std::size_t>::max();
+    float narrowest = std::numeric_limits<float>::max();
     for (const char* glyph : {"i", "l", ".", "'", " ", "|"})
         if (const float w = app.text_system().measure(glyph, font, size); w > 0.5f) narrowest = std::min(narrowest, w);
+    // Nothing measured: a fifth of the size, narrower than any such glyph.
+    if (narrowest == std::numeric_limits<float>::max()) narrowest = 0.2f * size;
     // A few more for marks that take no width of their own.
-    return static_cast<std::size_t>(window.viewport_size().width / narrowest) + 16;
+    return static_cast<std::size_t>(width / narrowest) + 16;
 }
 
 std::string shown_text(std::string_view text, const Ctx& ctx) {
