@@ -117,6 +117,15 @@ TEST_F(DiffScreens, FillsTheWindowUnifiedWithASelection) {
     shoot("fill_unified_selected", DiffViewMode::Unified, DocumentLayout::Fill, {}, true);
 }
 
+TEST_F(DiffScreens, LongLinesEndInAnEllipsisAtTheRowsEnd) {
+    make_repo();
+    std::string line = "A small shop with a cart:";
+    for (int i = 0; line.size() < 8000; ++i) line += " item_" + std::to_string(i) + " costs " + std::to_string(i % 90 + 10);
+    repo.write("README.md", "# Shop\n\n" + line + "\n");
+    shoot("fill_long_lines_split", DiffViewMode::Split, DocumentLayout::Fill, {});
+    shoot("fill_long_lines_unified", DiffViewMode::Unified, DocumentLayout::Fill, {});
+}
+
 TEST_F(DiffScreens, DockedBesideTheTerminal) {
     make_repo();
     shoot("docked_unified", DiffViewMode::Unified, DocumentLayout::Dock, {});

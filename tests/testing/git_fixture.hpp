@@ -70,6 +70,12 @@ public:
         note(args);
         return LocalHost::git_lines(dir, args, on_line);
     }
+    lorv_core::base::Result<std::optional<std::int32_t>> git_chunks(
+        const std::string& dir, const std::vector<std::string>& args,
+        const lorv_core::host::ChunkCallback& on_chunk) const override {
+        note(args);
+        return LocalHost::git_chunks(dir, args, on_chunk);
+    }
 
     std::vector<std::vector<std::string>> calls() const {
         std::lock_guard lock(mu_);

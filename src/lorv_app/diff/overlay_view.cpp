@@ -4,6 +4,7 @@
 // untracked rows' clicks and the line selection's press, drag and menu.
 
 #include <charconv>
+#include <limits>
 
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/diff/overlay_view.hpp"
@@ -13,6 +14,7 @@
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/window_frame.hpp"
+#include "lorv_core/base/text.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/menu.hpp"
@@ -65,6 +67,8 @@ struct RowContext {
     SharedRows rows;
     SharedSnapshot snapshot;
     Look look;
+    // The most characters of a line a row can show (`shown_chars`).
+    std::size_t line_chars = 0;
     std::optional<DiffSelection> selection;
     bool dragging = false;
     bool unified = false;
@@ -146,6 +150,29 @@ AnyElement copy_menu(Div row, std::size_t index, const row::LineAddress& at, con
                           .child(AnyElement(std::move(row))));
 }
 
+// A diff line can be thousands of characters long (minified or generated
+// files); a row shows as many as fit across the window in the narrowest
+// glyph of the line font, and the rest is cut off before the text is
+// measured, shaped and truncated, so a long line costs what a short one does.
+std::size_t shown_chars(Window& window, App& app, const std::string& family) {
+    lorv::text::Font font;
+    font.family = family;
+    const float size = 0.75f * window.rem_size();
+    const float width = window.viewport_size().width;
+    if (!(width > 0) || !(size > 0)) return std::numeric_limits<std::size_t>::max();
+    float narrowest = std::numeric_limits<float>::max();
+    for (const char* glyph : {"i", "l", ".", "'", " ", "|"})
+        if (const float w = app.text_system().measure(glyph, font, size); w > 0.5f) narrowest = std::min(narrowest, w);
+    // Nothing measured: a fifth of the size, narrower than any such glyph.
+    if (narrowest == std::numeric_limits<float>::max()) narrowest = 0.2f * size;
+    // A few more for marks that take no width of their own.
+    return static_cast<std::size_t>(width / narrowest) + 16;
+}
+
+std::string shown_text(std::string_view text, const Ctx& ctx) {
+    return std::string(lorv_core::base::text::first_chars(text, ctx->line_chars));
+}
+
 Div number_cell(std::optional<std::uint32_t> n, float width, const Look& l) {
     return div().w(px(width)).flex_shrink_0().text_right().pr(rems(0.375f)).text_color(l.muted.opacity(0.7f))
         .child(number(n));
@@ -165,7 +192,7 @@ AnyElement unified_row(const row::Unified& r, std::size_t index, const Ctx& ctx)
         .child(div().w(px(1)).h_full().flex_shrink_0().bg(l.border.opacity(0.6f)))
         .child(div().w(px(12)).flex_shrink_0().text_center().text_color(mark)
                    .child(kind == LineKind::Added ? "+" : kind == LineKind::Removed ? "\u2212" : ""))
-        .child(div().flex_1().min_w(px(0)).truncate().text_color(l.foreground).child(r.row.text));
+        .child(div().flex_1().min_w(px(0)).truncate().text_color(l.foreground).child(shown_text(r.row.text, ctx)));
     return copy_menu(line_drag(std::move(el), r, kSideNone, ctx), index, r, ctx);
 }
 
@@ -184,7 +211,7 @@ Div split_cell(const std::optional<SplitCell>& cell, std::uint8_t side, const ro
         el.bg((side == kSideLeft ? l.danger : l.success).opacity(0.12f));
     el.child(number_cell(cell->line_no, 42, l))
         .child(div().flex_1().min_w(px(0)).truncate().text_color(l.foreground)
-                   .child(std::string(mark) + " " + cell->text));
+                   .child(std::string(mark) + " " + shown_text(cell->text, ctx)));
     return line_drag(std::move(el), at, side, ctx);
 }
 
@@ -257,7 +284,7 @@ AnyElement row_element(const DiffRow& r, std::size_t index, const Ctx& ctx) {
                 auto el = div().w_full().p_y(rems(0.25f)).p_x(px(10)).font_family(l.line_font).text_size(rems(0.75f))
                               .text_color(l.muted).truncate();
                 if (!v.first) el.mt(rems(0.25f)).border_t(1).border_color(l.border.opacity(0.6f));
-                return AnyElement(padded(AnyElement(std::move(el.child(v.header)))));
+                return AnyElement(padded(AnyElement(std::move(el.child(shown_text(v.header, ctx))))));
             } else if constexpr (std::is_same_v<T, row::Split>) {
                 return split_row(v, index, ctx);
             } else if constexpr (std::is_same_v<T, row::Unified>) {
@@ -441,6 +468,7 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
             ctx->rows = d->rows;
             ctx->snapshot = snap;
             ctx->look = l;
+            ctx->line_chars = shown_chars(window, app, l.line_font);
             ctx->selection = d->selection;
             ctx->dragging = d->dragging;
             ctx->unified = unified;

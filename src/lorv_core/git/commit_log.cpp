@@ -251,46 +251,81 @@ std::vector<RefDeco> parse_deco(std::string_view field) {
     return out;
 }
 
-ParsedLog parse_log(std::string_view output) {
-    ParsedLog out;
-    std::size_t total = 0;
-    bool over = false;
-    for (auto seg : split_at(output, '\x1e', std::numeric_limits<std::size_t>::max())) {
-        if (seg.size() > kMaxRecord) {
-            out.skipped = true;
-            continue;
+void LogReader::push(std::string_view chunk) {
+    for (;;) {
+        const auto sep = chunk.find('\x1e');
+        const std::string_view part = chunk.substr(0, sep);
+        if (sep != std::string_view::npos && pending_.empty() && !oversize_) {
+            // A whole record inside this piece: parsed where it lies.
+            if (part.size() > kMaxRecord) out_.skipped = true;
+            else take(part);
+        } else if (!oversize_) {
+            if (pending_.size() + part.size() > kMaxRecord) {
+                oversize_ = true;
+                pending_.clear();
+            } else if (!over_) {
+                pending_.append(part);
+            }
+            if (sep != std::string_view::npos) end_record();
+        } else if (sep != std::string_view::npos) {
+            end_record();
         }
-        if (over) continue;
-        total = total > std::numeric_limits<std::size_t>::max() - seg.size() ? std::numeric_limits<std::size_t>::max()
-                                                                             : total + seg.size();
-        if (total > kMaxLogBytes) {
-            out.skipped = true;
-            over = true;
-            continue;
-        }
-        std::string text = base::text::lossy(seg);
-        auto f = split_at(text, '\x1f', 11);
-        if (f.size() < 11 || !is_hash(f[0])) continue;
-        Commit c;
-        c.hash = std::string(f[0]);
-        for (std::string_view ps = f[1]; !ps.empty();) {
-            auto b = ps.find_first_not_of(" \t\n\r\f");
-            if (b == std::string_view::npos) break;
-            ps.remove_prefix(b);
-            auto e = ps.find_first_of(" \t\n\r\f");
-            c.parents.emplace_back(ps.substr(0, e));
-            ps.remove_prefix(std::min(ps.size(), e));
-        }
-        c.author = signature(f[2], f[3], f[4]);
-        c.committer = signature(f[5], f[6], f[7]);
-        c.subject = std::string(base::text::cut_utf8(f[9], kMaxSubject));
-        std::string_view body = f[10];
-        while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) body.remove_suffix(1);
-        c.body = std::string(base::text::cut_utf8(body, kMaxBody));
-        c.decorations = parse_deco(f[8]);
-        out.commits.push_back(std::move(c));
+        if (sep == std::string_view::npos) return;
+        chunk.remove_prefix(sep + 1);
     }
-    return out;
+}
+
+void LogReader::end_record() {
+    if (oversize_) out_.skipped = true;
+    else take(pending_);
+    oversize_ = false;
+    pending_.clear();
+}
+
+ParsedLog LogReader::finish() {
+    end_record();
+    return std::move(out_);
+}
+
+void LogReader::take(std::string_view seg) {
+    if (over_) return;
+    total_ = total_ > std::numeric_limits<std::size_t>::max() - seg.size() ? std::numeric_limits<std::size_t>::max()
+                                                                           : total_ + seg.size();
+    if (total_ > kMaxLogBytes) {
+        out_.skipped = true;
+        over_ = true;
+        return;
+    }
+    // Copied only when it needs mending.
+    std::string mended;
+    std::string_view text = seg;
+    if (!base::text::is_valid_utf8(seg)) text = mended = base::text::lossy(seg);
+    auto f = split_at(text, '\x1f', 11);
+    if (f.size() < 11 || !is_hash(f[0])) return;
+    Commit c;
+    c.hash = std::string(f[0]);
+    for (std::string_view ps = f[1]; !ps.empty();) {
+        auto b = ps.find_first_not_of(" \t\n\r\f");
+        if (b == std::string_view::npos) break;
+        ps.remove_prefix(b);
+        auto e = ps.find_first_of(" \t\n\r\f");
+        c.parents.emplace_back(ps.substr(0, e));
+        ps.remove_prefix(std::min(ps.size(), e));
+    }
+    c.author = signature(f[2], f[3], f[4]);
+    c.committer = signature(f[5], f[6], f[7]);
+    c.subject = std::string(base::text::cut_utf8(f[9], kMaxSubject));
+    std::string_view body = f[10];
+    while (!body.empty() && (body.back() == '\r' || body.back() == '\n')) body.remove_suffix(1);
+    c.body = std::string(base::text::cut_utf8(body, kMaxBody));
+    c.decorations = parse_deco(f[8]);
+    out_.commits.push_back(std::move(c));
+}
+
+ParsedLog parse_log(std::string_view output) {
+    LogReader reader;
+    reader.push(output);
+    return reader.finish();
 }
 
 RefMap parse_refs(std::string_view listing) {
@@ -435,18 +470,18 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
     CommitPage page;
     page.scope = scope;
     page.page_size = std::clamp<std::uint32_t>(page_size, 1, kMaxPage);
-    // The refs do not depend on the log: they are read while it runs.
-    auto refs_later = std::async(std::launch::async, [&host, &dir] { return for_each_ref(host, dir); });
-
     std::vector<std::string> starts;
     switch (scope.kind) {
         case GraphScope::Kind::Head:
             if (auto h = rev(host, dir, "HEAD^{commit}")) starts.push_back(*h);
             break;
         case GraphScope::Kind::Current: {
+            // HEAD and its upstream are resolved side by side.
+            auto upstream = std::async(std::launch::async, [&host, &dir] { return rev(host, dir, "@{upstream}^{commit}"); });
             auto h = rev(host, dir, "HEAD^{commit}");
+            auto u = upstream.get();
             if (h) starts.push_back(*h);
-            if (auto u = rev(host, dir, "@{upstream}^{commit}"); u && u != h) starts.push_back(*u);
+            if (u && u != h) starts.push_back(*u);
             break;
         }
         case GraphScope::Kind::All: starts.push_back("--all"); break;
@@ -465,17 +500,26 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
     std::vector<std::string> args{"-c", "log.showSignature=false", "log", "--topo-order", "--decorate=full",
                                   "--no-color", std::string(kLogFormat), "-n", std::to_string(page.page_size)};
     args.insert(args.end(), starts.begin(), starts.end());
-    auto out = host.git(dir, args);
-    if (!out || out->status != 0) return std::nullopt;
-    auto parsed = parse_log(out->stdout_bytes);
+    // Parsed, and given lanes, while git prints: most of git's time is
+    // spent printing.
+    LogReader reader;
+    LaneAlloc alloc;
+    std::vector<LaneInput> input;
+    const auto lanes_for_new = [&](const std::vector<Commit>& commits) {
+        input.clear();
+        for (std::size_t i = page.rows.size(); i < commits.size(); ++i)
+            input.push_back(LaneInput{commits[i].hash, &commits[i].parents});
+        alloc.push(input, page.rows);
+    };
+    auto code = host.git_chunks(dir, args, [&](std::string_view chunk) {
+        reader.push(chunk);
+        lanes_for_new(reader.commits());
+    });
+    if (!code || *code != 0) return std::nullopt;
+    auto parsed = reader.finish();
     page.commits = std::move(parsed.commits);
     page.complete = page.commits.size() < page.page_size && !parsed.skipped;
-
-    std::vector<LaneInput> input;
-    input.reserve(page.commits.size());
-    for (const auto& c : page.commits) input.push_back(LaneInput{c.hash, &c.parents});
-    LaneAlloc alloc;
-    alloc.push(input, page.rows);
+    lanes_for_new(page.commits);
     page.open_lanes = alloc.open_lanes();
     page.overflow = alloc.overflow();
     for (const auto& row : page.rows) {
@@ -483,17 +527,9 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
         for (const auto& e : row.edges) page.width = std::max<std::uint16_t>(page.width, static_cast<std::uint16_t>(e.lane + 1));
     }
 
-    auto refs = refs_later.get();
+    // The log's own decorations name every ref at its commit: no separate
+    // listing of the refs is needed.
     for (auto& c : page.commits) {
-        auto it = refs.find(c.hash);
-        if (it != refs.end()) {
-            for (auto& r : it->second) {
-                bool named = std::any_of(c.decorations.begin(), c.decorations.end(),
-                                         [&](const RefDeco& d) { return d.name == r.name; });
-                if (!named) c.decorations.push_back(std::move(r));
-            }
-            refs.erase(it);
-        }
         std::stable_sort(c.decorations.begin(), c.decorations.end(), [](const RefDeco& a, const RefDeco& b) {
             if (a.is_head != b.is_head) return a.is_head;
             if (a.kind != b.kind) return a.kind > b.kind;

@@ -137,6 +137,29 @@ struct ParsedLog {
 };
 ParsedLog parse_log(std::string_view output);
 
+// Parses git's log records as its output arrives, in pieces cut anywhere:
+// a record is parsed as soon as the next one begins, so the parse keeps
+// pace with git instead of following it. The same records, limits and
+// skips as `parse_log` of the whole output.
+class LogReader {
+public:
+    void push(std::string_view chunk);
+    // Parses the last record; call once, after the last piece.
+    ParsedLog finish();
+    // The records parsed so far.
+    const std::vector<Commit>& commits() const { return out_.commits; }
+
+private:
+    void end_record();
+    void take(std::string_view record);
+
+    ParsedLog out_;
+    std::string pending_;
+    bool oversize_ = false;
+    std::size_t total_ = 0;
+    bool over_ = false;
+};
+
 std::vector<std::string> records(std::string_view output);
 std::optional<std::string> rev(const host::Host& host, const std::string& dir, const std::string& expr);
 std::vector<RefDeco> parse_deco(std::string_view field);

@@ -22,4 +22,11 @@ base::Result<std::optional<std::int32_t>> Host::git_lines(const std::string& dir
     return out.status;
 }
 
+base::Result<std::optional<std::int32_t>> Host::git_chunks(const std::string& dir, const std::vector<std::string>& args,
+                                                           const ChunkCallback& on_chunk) const {
+    auto out = LORV_TRY(git(dir, args));
+    if (!out.stdout_bytes.empty()) on_chunk(out.stdout_bytes);
+    return out.status;
+}
+
 }  // namespace lorv_core::host

@@ -79,6 +79,7 @@ struct WatchSub {
 };
 
 using LineCallback = std::function<void(std::string_view line)>;
+using ChunkCallback = std::function<void(std::string_view chunk)>;
 
 // base + separator + name, unless base is empty or already ends in the
 // separator or '/'.
@@ -140,6 +141,13 @@ public:
     virtual base::Result<std::optional<std::int32_t>> git_lines(const std::string& dir,
                                                                 const std::vector<std::string>& args,
                                                                 const LineCallback& on_line) const;
+    // Runs git and hands its standard output to `on_chunk` as it arrives,
+    // in pieces cut anywhere, on the calling thread, so that a reader can
+    // work while git still prints. Returns as `git_lines`. The default runs
+    // `git` to completion and hands on what it printed in one piece.
+    virtual base::Result<std::optional<std::int32_t>> git_chunks(const std::string& dir,
+                                                                 const std::vector<std::string>& args,
+                                                                 const ChunkCallback& on_chunk) const;
     virtual base::Result<config::shells::ShellInventory> shells() const = 0;
     // Watches each directory non-recursively: its entries and itself.
     virtual base::Result<WatchSub> watch(const std::vector<std::string>& dirs) const = 0;

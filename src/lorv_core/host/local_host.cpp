@@ -285,6 +285,15 @@ Result<Output> LocalHost::git(const std::string& dir, const std::vector<std::str
 
 Result<std::optional<std::int32_t>> LocalHost::git_lines(const std::string& dir, const std::vector<std::string>& args,
                                                          const LineCallback& on_line) const {
+    LineSplitter splitter;
+    // Not through the override: a host that wraps this one sees one call.
+    auto code = LORV_TRY(LocalHost::git_chunks(dir, args, [&](std::string_view c) { splitter.push(c, on_line); }));
+    splitter.finish(on_line);
+    return code;
+}
+
+Result<std::optional<std::int32_t>> LocalHost::git_chunks(const std::string& dir, const std::vector<std::string>& args,
+                                                          const ChunkCallback& on_chunk) const {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) return fail(ErrorKind::NotFound, "git cwd does not exist: " + dir);
 
@@ -318,7 +327,6 @@ Result<std::optional<std::int32_t>> LocalHost::git_lines(const std::string& dir,
     if (rc != 0) return fail(Error::os(rc));
     pipe.write.reset();
 
-    LineSplitter splitter;
     std::optional<Error> read_error;
     std::string buf(65536, '\0');
     while (true) {
@@ -329,7 +337,7 @@ Result<std::optional<std::int32_t>> LocalHost::git_lines(const std::string& dir,
             break;
         }
         if (n == 0) break;
-        splitter.push(std::string_view(buf.data(), static_cast<std::size_t>(n)), on_line);
+        on_chunk(std::string_view(buf.data(), static_cast<std::size_t>(n)));
     }
     pipe.read.reset();
     int status = 0;
@@ -337,7 +345,6 @@ Result<std::optional<std::int32_t>> LocalHost::git_lines(const std::string& dir,
         if (errno != EINTR) return fail(Error::last_os());
     }
     if (read_error) return fail(std::move(*read_error));
-    splitter.finish(on_line);
     if (WIFEXITED(status)) return std::optional<std::int32_t>(WEXITSTATUS(status));
     return std::optional<std::int32_t>();
 }

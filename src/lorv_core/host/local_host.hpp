@@ -65,6 +65,8 @@ public:
     base::Result<Output> git(const std::string& dir, const std::vector<std::string>& args) const override;
     base::Result<std::optional<std::int32_t>> git_lines(const std::string& dir, const std::vector<std::string>& args,
                                                         const LineCallback& on_line) const override;
+    base::Result<std::optional<std::int32_t>> git_chunks(const std::string& dir, const std::vector<std::string>& args,
+                                                         const ChunkCallback& on_chunk) const override;
     base::Result<config::shells::ShellInventory> shells() const override;
     base::Result<WatchSub> watch(const std::vector<std::string>& dirs) const override;
 

@@ -133,6 +133,37 @@ TEST_F(OverlayTest, TheSameTargetClosesAndAnotherFileNarrows) {
     EXPECT_FALSE(overlay());
 }
 
+TEST_F(OverlayTest, AVeryLongLineFillsItsRowUpToTheEllipsis) {
+    std::string line = "long line";
+    for (int i = 0; line.size() < 6000; ++i) line += " word" + std::to_string(i);
+    repo.write("wide.txt", "short\n");
+    repo.run({"add", "wide.txt"});
+    repo.run({"commit", "-q", "-m", "wide"});
+    repo.write("wide.txt", line + "\n");
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    std::optional<std::string> drawn;
+    float x = 0;
+    for (const auto& rec : texts()) {
+        const auto at = rec.find("\"long line");
+        if (rec.rfind("text ", 0) != 0 || at == std::string::npos) continue;
+        std::sscanf(rec.c_str(), "text %f", &x);
+        drawn = rec.substr(at + 1, rec.find("\" size=") - at - 1);
+    }
+    ASSERT_TRUE(drawn);
+    const std::string_view ellipsis = "\u2026";
+    ASSERT_TRUE(drawn->ends_with(ellipsis)) << *drawn;
+    const std::string kept = drawn->substr(0, drawn->size() - ellipsis.size());
+    EXPECT_EQ(line.substr(0, kept.size()), kept);
+    // The shown part reaches to within a few characters of the window's
+    // right edge: the line is cut for its cost, never short of its row.
+    lorv::text::Font font;
+    font.family = config().font_family;
+    const float advance = app.text_system().measure("0", font, 0.75f * window().rem_size());
+    ASSERT_GT(advance, 0);
+    EXPECT_GT(x + float(kept.size()) * advance, 1200 - 8 * advance) << kept.size() << " characters from x=" << x;
+}
+
 TEST_F(OverlayTest, AFolderOutsideAnyRepositoryIsSaidSo) {
     lorv_testing::TempDir plain;
     open(plain.path().string());

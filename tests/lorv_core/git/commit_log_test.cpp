@@ -145,6 +145,36 @@ TEST(LogParse, RecordsDecorationsAndLimits) {
     EXPECT_TRUE(parse_log(huge + record("abce", "", "", "y")).skipped);
 }
 
+TEST(LogParse, PiecesCutAnywhereReadAsTheWhole) {
+    using namespace std::string_literals;
+    // Valid records, one with a body of several lines, one mended from
+    // invalid UTF-8, one past the record limit, and an unterminated last one.
+    const std::string out = record(std::string(40, 'a'), "b1", "HEAD -> refs/heads/main", "first", "two\nlines\n") + "\n" +
+                            record("abcd", "", "tag: refs/tags/v1", "caf\xc3 bad") + "\n" +
+                            record("abce", "", "", "x", std::string(1'048'600, 'b')) + "\n" +
+                            record("abcf", "abcd", "", "last");
+    const auto whole = parse_log(out);
+    ASSERT_EQ(whole.commits.size(), 3u);
+    EXPECT_TRUE(whole.skipped);
+    EXPECT_EQ(whole.commits[1].subject, "caf\uFFFD bad");
+    for (std::size_t piece : {1u, 2u, 7u, 64u, 4096u, 65536u}) {
+        LogReader reader;
+        for (std::size_t at = 0; at < out.size(); at += piece) reader.push(std::string_view(out).substr(at, piece));
+        const auto read = reader.finish();
+        EXPECT_EQ(read.commits, whole.commits) << "pieces of " << piece;
+        EXPECT_EQ(read.skipped, whole.skipped) << "pieces of " << piece;
+    }
+    // A log past its byte limit keeps the records before it.
+    std::string many;
+    for (int i = 0; i < 20; ++i) many += record("abc" + std::to_string(i % 10) + "0", "", "", "s", std::string(1'000'000, 'b'));
+    LogReader reader;
+    for (std::size_t at = 0; at < many.size(); at += 65536) reader.push(std::string_view(many).substr(at, 65536));
+    const auto capped = reader.finish();
+    EXPECT_TRUE(capped.skipped);
+    EXPECT_EQ(capped.commits.size(), parse_log(many).commits.size());
+    EXPECT_LT(capped.commits.size(), 20u);
+}
+
 TEST(LogParse, SignatureDates) {
     struct Case {
         std::string date;
@@ -273,8 +303,7 @@ TEST(LoadPage, ScopesDecorationsAndGraph) {
     EXPECT_EQ(top.decorations[1].short_name, "release");
     EXPECT_EQ(top.decorations[2].short_name, "origin/main");
     EXPECT_EQ(full->rows[0].edges, (std::vector<Edge>{parent(0), parent(1)}));
-    // The side branch tip (listed by for-each-ref, not in the log's own
-    // HEAD decoration) is added to its commit.
+    // The side branch's tip, merged below HEAD, carries its branch.
     bool side_found = false;
     for (const auto& c : full->commits)
         for (const auto& d : c.decorations)
@@ -301,6 +330,37 @@ TEST(LoadPage, ScopesDecorationsAndGraph) {
     auto all = load_page(repo.host(), repo.path(), GraphScope{GraphScope::Kind::All, {}}, 10);
     ASSERT_TRUE(all);
     EXPECT_EQ(all->commits.size(), 4u);
+}
+
+TEST(LoadPage, RefsComeFromTheLogItself) {
+    GitRepo repo;
+    repo.write("f", "1\n");
+    repo.commit_all("c1");
+    repo.run({"tag", "-a", "-m", "first release", "v1"});
+    repo.run({"branch", "old"});
+    repo.write("f", "2\n");
+    repo.commit_all("c2");
+    auto remote = repo.tmp() / "remote.git";
+    repo.run({"init", "-q", "-b", "main", "--bare", remote.string()});
+    repo.run({"remote", "add", "origin", remote.string()});
+    repo.run({"push", "-q", "origin", "main"});
+    repo.run({"update-ref", "refs/remotes/origin/old", "HEAD~1"});
+    repo.host().reset_calls();
+    auto page = load_page(repo.host(), repo.path(), GraphScope{GraphScope::Kind::Current, {}}, 10);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->commits.size(), 2u);
+    auto names = [](const Commit& c) {
+        std::vector<std::string> out;
+        for (const auto& d : c.decorations) out.push_back(d.short_name);
+        return out;
+    };
+    EXPECT_EQ(names(page->commits[0]), (std::vector<std::string>{"main", "origin/main"}));
+    EXPECT_TRUE(page->commits[0].decorations[0].is_head);
+    // The annotated tag is shown at its commit: local branches, then tags, then remote branches.
+    EXPECT_EQ(names(page->commits[1]), (std::vector<std::string>{"old", "v1", "origin/old"}));
+    EXPECT_EQ(page->commits[1].decorations[1].kind, RefKind::Tag);
+    // One log, no listing of the refs beside it.
+    for (const auto& call : repo.host().calls()) EXPECT_EQ(std::find(call.begin(), call.end(), "for-each-ref"), call.end());
 }
 
 TEST(LoadPage, DetachedHeadSortsFirst) {

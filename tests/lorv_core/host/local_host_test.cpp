@@ -192,6 +192,32 @@ TEST_F(Local, GitEnvironmentLeavesAUsersSshSetting) {
     for (const auto& [k, v] : LocalHost::git_env()) EXPECT_NE(k, "GIT_SSH_COMMAND");
 }
 
+TEST(LocalGit, ChunksArriveInPiecesThatMakeTheWholeOutput) {
+    lorv_testing::GitRepo repo;
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + "\n";
+    repo.write("big.txt", big);
+    repo.commit_all("big");
+    auto& host = repo.host();
+    host.reset_calls();
+    std::vector<std::string> pieces;
+    auto code = host.git_chunks(repo.path(), {"cat-file", "-p", "HEAD:big.txt"},
+                                [&](std::string_view c) { pieces.emplace_back(c); });
+    EXPECT_EQ(code.value(), 0);
+    EXPECT_GT(pieces.size(), 1u) << "more than a pipe's worth comes in several pieces";
+    std::string joined;
+    for (const auto& p : pieces) joined += p;
+    EXPECT_EQ(joined, big);
+    EXPECT_EQ(host.calls().size(), 1u);
+    // The lines are cut from the same stream; a wrapping host sees one call.
+    host.reset_calls();
+    std::size_t lines = 0;
+    EXPECT_EQ(host.git_lines(repo.path(), {"cat-file", "-p", "HEAD:big.txt"}, [&](std::string_view) { ++lines; }).value(), 0);
+    EXPECT_EQ(lines, 20000u);
+    EXPECT_EQ(host.calls().size(), 1u);
+    EXPECT_NE(host.git_chunks(repo.path(), {"cat-file", "-p", "HEAD:none"}, [](std::string_view) {}).value(), 0);
+}
+
 TEST(LocalGit, LinesStreamWithoutTrailingNewlineAndErrors) {
     lorv_testing::GitRepo repo;
     LocalHost host;
