@@ -4,6 +4,7 @@
 // prompt after Enter gets the secret.
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_core/client/pane_client.hpp"
 #include "lorv_core/config/keychain.hpp"
 #include "lorv_core/platform/secret_store.hpp"
 #include "server_view_fixture.hpp"
@@ -41,6 +42,12 @@ protected:
             },
             limit);
     }
+    void handler_type(const std::string& text) {
+        auto* handler = platform.window(0).input_handler();
+        ASSERT_NE(handler, nullptr);
+        handler->replace_text_in_range(std::nullopt, text);
+        settle();
+    }
     void press_enter() {
         platform.window(0).simulate(KeyDownEvent{*Keystroke::parse("enter"), false});
         settle();
@@ -51,9 +58,7 @@ TEST_F(PanePasswordPrompt, TheEchoOfATypedLineGetsNothingTheProgramsPromptGetsTh
     open("printf 'ready$ '; read -r cmd; printf 'cmd:[%s]\\n' \"$cmd\"; "
          "stty -echo; printf 'Password: '; read -r pw; stty echo; echo \"pw:[$pw]\"; sleep 30");
     ASSERT_TRUE(shows_settled("ready$")) << screen(v().terminal);
-    auto* handler = platform.window(0).input_handler();
-    ASSERT_NE(handler, nullptr);
-    handler->replace_text_in_range(std::nullopt, "echo Password:");
+    handler_type("echo Password:");
     ASSERT_TRUE(shows_settled("echo Password:")) << screen(v().terminal);
     // Time for the keychain's answer to be typed, had the echo fired.
     EXPECT_FALSE(shows_settled("hunter2", 1500ms)) << screen(v().terminal);
@@ -61,6 +66,33 @@ TEST_F(PanePasswordPrompt, TheEchoOfATypedLineGetsNothingTheProgramsPromptGetsTh
     press_enter();
     ASSERT_TRUE(shows_settled("pw:[hunter2]")) << screen(v().terminal);
     EXPECT_NE(screen(v().terminal).find("cmd:[echo Password:]"), std::string::npos) << screen(v().terminal);
+}
+
+// bash with its shell integration: a line typed by another client of the
+// pane (this view sent no key, so only the marks tell) sits between the prompt's end and the
+// command's start, and gets nothing; the prompt of a command run after
+// Enter gets the secret.
+TEST_F(PanePasswordPrompt, AShellsCommandLineTypedElsewhereGetsNothing) {
+    open_shell(protocol::ShellSpec{"/bin/bash", {}, false});
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return v().terminal.at_prompt();
+    })) << screen(v().terminal);
+    // As the command line's input to a pane goes: a request of its own.
+    auto send_elsewhere = [&](std::string_view bytes) {
+        auto sent = lorv_core::client::pane::PaneClient().send_input(
+            v().pane_id, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(sent) << sent.error().to_string();
+    };
+    send_elsewhere("echo Password:");
+    ASSERT_TRUE(shows_settled("echo Password:")) << screen(v().terminal);
+    EXPECT_FALSE(shows_settled("hunter2", 1500ms)) << screen(v().terminal);
+
+    // The line is emptied; the hidden read after Enter is a program's prompt.
+    send_elsewhere("\x15");
+    handler_type("read -rs -p Pass''word: pw; echo \"pw:[$pw]\"");
+    press_enter();
+    ASSERT_TRUE(shows_settled("pw:[hunter2]")) << screen(v().terminal);
 }
 
 }  // namespace

@@ -23,7 +23,10 @@ protected:
     WindowId window_id = 0;
 
     void open(std::string script, std::optional<std::filesystem::path> cwd = std::nullopt) {
-        auto spawned = pt::RemoteTerminal::spawn_on(pt::PaneRoute::local(), {.cwd = cwd, .shell = sh(std::move(script))});
+        open_shell(sh(std::move(script)), std::move(cwd));
+    }
+    void open_shell(protocol::ShellSpec shell, std::optional<std::filesystem::path> cwd = std::nullopt) {
+        auto spawned = pt::RemoteTerminal::spawn_on(pt::PaneRoute::local(), {.cwd = cwd, .shell = std::move(shell)});
         ASSERT_TRUE(spawned) << spawned.error().to_string();
         view = tv::TerminalView::with_terminal(app, std::move(spawned->first), spawned->second);
         WindowOptions o;
