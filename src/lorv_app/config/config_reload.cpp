@@ -9,6 +9,7 @@
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/platform/text_file.hpp"
 
 namespace lorv_app::config {
 
@@ -80,9 +81,22 @@ void notify_config_load_failed(App& app, ConfigLoadOutcome outcome, bool at_star
 void reload_config(App& app) {
     if (!app.has_global<ReloadState>()) app.set_global(ReloadState{});
     auto& seams = lorv_app::hooks::Seams::of(app);
+    // The watch also reports this process's own writes, late when the
+    // machine is busy: read back as an edit, such a write would undo the
+    // changes made after it (a stepper clicked again in the meantime) and
+    // drop their waiting write. Theme files may have changed all the same.
+    auto& saver = ConfigSaver::of(app);
+    if (auto path = lorv_core::config::config_path("config.json")) {
+        if (auto text = lorv_core::platform::read_text_file(*path); text && saver.wrote(*text)) {
+            seams.looks.load_theme_registry(app);
+            seams.looks.apply_theme(app);
+            app.refresh_windows();
+            return;
+        }
+    }
     auto [config, outcome] = lorv_core::config::Config::load_with_outcome();
     // What the file now says wins over a write still waiting.
-    ConfigSaver::of(app).drop_pending();
+    saver.drop_pending();
     if (outcome == ConfigLoadOutcome::ParseFailed || outcome == ConfigLoadOutcome::ReadFailed) {
         auto* state = app.try_global<ReloadState>();
         if (!state->failure_reported) {

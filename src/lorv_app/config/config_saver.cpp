@@ -45,7 +45,9 @@ void ConfigSaver::write_now(const lorv_core::config::Config& config, lorv::ui::A
         }
         return;
     }
-    if (write) write(config);
+    if (!write) return;
+    own_text_ = config.file_text();
+    write(config);
 }
 
 }  // namespace lorv_app::config

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_ui/lorv_ui.hpp"
@@ -41,6 +43,10 @@ public:
     // Writes now what waits; nothing when nothing waits.
     void flush(lorv::ui::App& app);
     bool pending() const { return latest_ != nullptr; }
+    // Whether `file_text` is what this saver wrote last: the file watch then
+    // reports this process's own write, which says nothing the running
+    // configuration does not (and changes made since it are newer).
+    bool wrote(std::string_view file_text) const { return !own_text_.empty() && own_text_ == file_text; }
 
 private:
     void write_now(const lorv_core::config::Config& config, lorv::ui::App* app);
@@ -49,6 +55,7 @@ private:
     // What the waiting write will write, kept for a write at the end.
     std::unique_ptr<lorv_core::config::Config> latest_;
     bool refusal_told_ = false;
+    std::string own_text_;
 };
 
 // Takes the configuration for writing (every window reapplies it once the

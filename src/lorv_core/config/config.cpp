@@ -409,16 +409,20 @@ void Config::save() const {
     if (!path) return;
     std::error_code ec;
     fs::create_directories(path->parent_path().empty() ? fs::path(".") : path->parent_path(), ec);
-    std::string bytes;
-    try {
-        bytes = base::json::to_string(*this, true);
-    } catch (const std::exception& e) {
-        base::log::warn(kTarget, "failed to serialize config: {}", e.what());
-        return;
-    }
+    std::string bytes = file_text();
+    if (bytes.empty()) return;
     // Private: the file can hold proxy credentials and environment values.
     if (auto written = write_atomic_mode(*path, bytes, true); !written)
         base::log::warn(kTarget, "failed to write config at {}: {}", path->string(), written.error().to_string());
+}
+
+std::string Config::file_text() const {
+    try {
+        return base::json::to_string(*this, true);
+    } catch (const std::exception& e) {
+        base::log::warn(kTarget, "failed to serialize config: {}", e.what());
+        return {};
+    }
 }
 
 std::chrono::duration<double> Config::cursor_blink_interval() const {

@@ -278,6 +278,9 @@ struct Config {
     // the directory. Refuses a value from a failed load; every failure is
     // logged, never returned.
     void save() const;
+    // What save() writes: the configuration as the file's text; empty when
+    // it cannot be serialised (logged).
+    std::string file_text() const;
 
     // The blink period of the cursor, 0.1 s to 2 s.
     std::chrono::duration<double> cursor_blink_interval() const;

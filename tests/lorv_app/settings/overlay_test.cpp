@@ -301,4 +301,27 @@ TEST_F(SettingsReloadTest, AFileEditedByHandIsNotWrittenOverByAChangeThatWaited)
     EXPECT_EQ(config().bell, lorv_core::config::BellMode::None);
 }
 
+// The watch reports this window's own write late, after the user changed the
+// value again (a stepper clicked twice on a busy machine): the write read
+// back undoes nothing, and the newer value is written after it.
+TEST_F(SettingsReloadTest, OurOwnWriteReadBackLateKeepsTheChangeMadeSince) {
+    st::install(app);
+    const auto path = *lorv_core::config::config_dir() / "config.json";
+    lorv_app::config::change(app, [](lorv_core::config::Config& c) { c.line_height = 1.45f; });
+    platform.advance_clock(std::chrono::seconds(1));
+    frame();
+    ASSERT_NE(lorv_testing::read_file(path).find("1.45"), std::string::npos);
+    lorv_app::config::change(app, [](lorv_core::config::Config& c) { c.line_height = 1.5f; });
+    lorv_app::config::reload_config(app);
+    EXPECT_FLOAT_EQ(config().line_height, 1.5f);
+    platform.advance_clock(std::chrono::seconds(1));
+    frame();
+    EXPECT_NE(lorv_testing::read_file(path).find("\"line_height\": 1.5"), std::string::npos)
+        << lorv_testing::read_file(path);
+    // A later edit by hand is still read.
+    lorv_testing::write_file(path, "{\n  \"line_height\": 1.2\n}\n");
+    lorv_app::config::reload_config(app);
+    EXPECT_FLOAT_EQ(config().line_height, 1.2f);
+}
+
 }  // namespace
