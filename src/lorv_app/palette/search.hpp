@@ -63,6 +63,17 @@ public:
 
     void perform_search(std::string_view query);
     const Command* at(RowPosition p) const;
+
+private:
+    // Each command's texts lower-cased once (for a list of hundreds, the
+    // lowering was most of a keystroke's search); worked out on the first
+    // search, the commands being fixed for the model's life.
+    struct Lowered {
+        std::u32string label;
+        std::optional<std::u32string> secondary;
+        std::vector<std::u32string> keywords;
+    };
+    std::vector<Lowered> lowered_;
 };
 
 }  // namespace lorv_app::palette
