@@ -147,6 +147,19 @@ std::vector<Section> grouped_sections(const std::vector<Command>& commands, cons
 PaletteModel::PaletteModel(std::vector<Command> list) : commands(std::move(list)) {
     sections.push_back(Section{commands, std::nullopt});
     selected = RowPosition{0, 0};
+    // While the list opens, not on the first key typed into it.
+    lower_commands();
+}
+
+void PaletteModel::lower_commands() {
+    lowered_.clear();
+    lowered_.reserve(commands.size());
+    for (const auto& c : commands) {
+        Lowered l{lowered(c.label, false), std::nullopt, {}};
+        if (c.secondary) l.secondary = lowered(*c.secondary, false);
+        for (const auto& k : c.keywords) l.keywords.push_back(lowered(k, false));
+        lowered_.push_back(std::move(l));
+    }
 }
 
 const Command* PaletteModel::at(RowPosition p) const {
@@ -162,16 +175,7 @@ void PaletteModel::perform_search(std::string_view query) {
         sections = {Section{{Command::ssh_connect(query)}, std::nullopt}};
     } else if (!trimmed.empty()) {
         const std::u32string q = lowered(query, true);
-        if (lowered_.size() != commands.size()) {
-            lowered_.clear();
-            lowered_.reserve(commands.size());
-            for (const auto& c : commands) {
-                Lowered l{lowered(c.label, false), std::nullopt, {}};
-                if (c.secondary) l.secondary = lowered(*c.secondary, false);
-                for (const auto& k : c.keywords) l.keywords.push_back(lowered(k, false));
-                lowered_.push_back(std::move(l));
-            }
-        }
+        if (lowered_.size() != commands.size()) lower_commands();
         std::vector<std::pair<std::int32_t, const Command*>> hits;
         for (std::size_t i = 0; i < commands.size(); ++i) {
             const Command& c = commands[i];
