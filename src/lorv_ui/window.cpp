@@ -1,4 +1,5 @@
 #include "lorv_ui/window.hpp"
+#include "lorv_ui/frame_trace.hpp"
 
 #include "lorv_text/text_system.hpp"
 
@@ -154,6 +155,7 @@ void Window::draw() {
         draw_regions())
         return;
     regions_due_.clear();
+    frame_trace::mark("frame");
     start_frame();
     dirty_ = false;
     animation_requested_ = false;
@@ -191,8 +193,11 @@ void Window::draw() {
     if (root_) root = AnyElement(AnyView(root_));
     if (root) {
         LayoutId lid = root.request_layout(*this, app_);
+        frame_trace::mark("built");
         layout_.compute(lid, viewport_);
+        frame_trace::mark("laid-out");
         root.prepaint(*this, app_);
+        frame_trace::mark("prepainted");
     }
     // Deferred elements: in priority order, each in the surroundings it
     // was deferred from.
@@ -263,7 +268,9 @@ void Window::draw() {
     next_regions_.clear();
     app_.set_drawing_window(nullptr);
     ++frames_drawn_;
+    frame_trace::mark("painted");
     platform_->present(scene_);
+    frame_trace::mark("presented");
     drawing_ = false;
     fire_focus_changes();
     app_.end_update();

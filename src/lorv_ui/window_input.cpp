@@ -4,6 +4,7 @@
 // drags and file drops.
 
 #include "lorv_ui/window.hpp"
+#include "lorv_ui/frame_trace.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -219,8 +220,10 @@ bool Window::dispatch_event(const InputEvent& event) {
                 return true;
         }
     } else if (const auto* e = std::get_if<KeyDownEvent>(&event)) {
+        frame_trace::mark("key");
         modifiers_ = e->keystroke.modifiers;
         handled = WindowInput::key_down(*this, *e);
+        frame_trace::mark("key-handled");
     } else if (const auto* e = std::get_if<KeyUpEvent>(&event)) {
         modifiers_ = e->keystroke.modifiers;
         auto path = WindowInput::path_to(rendered_, WindowInput::node_of(rendered_, focus_));

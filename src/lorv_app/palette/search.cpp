@@ -66,12 +66,10 @@ constexpr std::size_t kRecent = 5;
 
 namespace {
 
-// The score of a query already lowered and stripped of white space.
-std::optional<std::int32_t> score_lowered(const std::u32string& query, std::string_view candidate_text) {
+// The score of a query already lowered and stripped of white space, over a
+// candidate already lowered.
+std::optional<std::int32_t> score_prepared(const std::u32string& query, const std::u32string& cand) {
     if (query.empty()) return 0;
-    // One buffer for every candidate of a search.
-    thread_local std::u32string cand;
-    lower_into(cand, candidate_text, false);
     if (query.size() > cand.size()) return std::nullopt;
     std::int32_t score = 0;
     std::size_t pos = 0;
@@ -100,7 +98,7 @@ std::optional<std::int32_t> score_lowered(const std::u32string& query, std::stri
 }  // namespace
 
 std::optional<std::int32_t> fuzzy_score(std::string_view query, std::string_view candidate) {
-    return score_lowered(lowered(query, true), candidate);
+    return score_prepared(lowered(query, true), lowered(candidate, false));
 }
 
 std::optional<double> frecency_weight(const Command& command, const Frecency& frecency, std::uint64_t now) {
@@ -149,6 +147,19 @@ std::vector<Section> grouped_sections(const std::vector<Command>& commands, cons
 PaletteModel::PaletteModel(std::vector<Command> list) : commands(std::move(list)) {
     sections.push_back(Section{commands, std::nullopt});
     selected = RowPosition{0, 0};
+    // While the list opens, not on the first key typed into it.
+    lower_commands();
+}
+
+void PaletteModel::lower_commands() {
+    lowered_.clear();
+    lowered_.reserve(commands.size());
+    for (const auto& c : commands) {
+        Lowered l{lowered(c.label, false), std::nullopt, {}};
+        if (c.secondary) l.secondary = lowered(*c.secondary, false);
+        for (const auto& k : c.keywords) l.keywords.push_back(lowered(k, false));
+        lowered_.push_back(std::move(l));
+    }
 }
 
 const Command* PaletteModel::at(RowPosition p) const {
@@ -164,17 +175,20 @@ void PaletteModel::perform_search(std::string_view query) {
         sections = {Section{{Command::ssh_connect(query)}, std::nullopt}};
     } else if (!trimmed.empty()) {
         const std::u32string q = lowered(query, true);
+        if (lowered_.size() != commands.size()) lower_commands();
         std::vector<std::pair<std::int32_t, const Command*>> hits;
-        for (const auto& c : commands) {
-            std::optional<std::int32_t> best = score_lowered(q, c.label);
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const Command& c = commands[i];
+            const Lowered& l = lowered_[i];
+            std::optional<std::int32_t> best = score_prepared(q, l.label);
             auto take = [&](std::optional<std::int32_t> s) {
                 if (s && (!best || *s > *best)) best = s;
             };
-            if (c.secondary)
-                if (auto s = score_lowered(q, *c.secondary)) take(*s / 2 - 25);
+            if (l.secondary)
+                if (auto s = score_prepared(q, *l.secondary)) take(*s / 2 - 25);
             std::optional<std::int32_t> kw;
-            for (const auto& k : c.keywords)
-                if (auto s = score_lowered(q, k); s && (!kw || *s > *kw)) kw = s;
+            for (const auto& k : l.keywords)
+                if (auto s = score_prepared(q, k); s && (!kw || *s > *kw)) kw = s;
             if (kw) take(*kw - 10);
             if (!best) continue;
             hits.emplace_back(*best + frecency_bonus(frecency_weight(c, uses, now)), &c);

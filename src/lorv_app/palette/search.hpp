@@ -63,6 +63,18 @@ public:
 
     void perform_search(std::string_view query);
     const Command* at(RowPosition p) const;
+
+private:
+    // Each command's texts lower-cased once, when the model is made (for a
+    // list of hundreds, the lowering was most of a keystroke's search); the
+    // commands are fixed for the model's life.
+    struct Lowered {
+        std::u32string label;
+        std::optional<std::u32string> secondary;
+        std::vector<std::u32string> keywords;
+    };
+    std::vector<Lowered> lowered_;
+    void lower_commands();
 };
 
 }  // namespace lorv_app::palette

@@ -8,6 +8,7 @@
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/theme.hpp"
+#include "lorv_ui/frame_trace.hpp"
 
 namespace lorv_app::palette {
 
@@ -76,7 +77,11 @@ public:
     void set_selected_index(std::optional<IndexPath> ix) override {
         model_.selected = ix ? std::optional(position_of(*ix)) : std::nullopt;
     }
-    void perform_search(const std::string& query) override { model_.perform_search(query); }
+    void perform_search(const std::string& query) override {
+        lorv::ui::frame_trace::mark("search");
+        model_.perform_search(query);
+        lorv::ui::frame_trace::mark("searched");
+    }
 
     AnyElement render_item(IndexPath ix, bool, Window&, App& app) override {
         const Command* c = model_.at(position_of(ix));

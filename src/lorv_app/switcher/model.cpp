@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
@@ -15,14 +15,13 @@
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/switcher/display_text.hpp"
+#include "lorv_app/switcher/memo.hpp"
 #include "lorv_app/switcher/msg_ids.hpp"
-#include "lorv_app/tab_strip/labels.hpp"
 #include "lorv_app/terminal/link/pane_liveness.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
-#include "lorv_core/layout/tab_view.hpp"
 
 namespace lorv_app::switcher {
 
@@ -63,68 +62,64 @@ std::vector<std::uint64_t> pane_ids_of(const machine::Workspace& ws) {
 
 HostId host_of_view(const WindowView& v) { return v.host ? v.host->target.host_id() : HostId{}; }
 
-// What one computation reads of the mirrored trees, each machine's
-// workspaces and pane records indexed once (a machine of hundreds of
-// workspaces would otherwise be searched for each of them).
+// What one computation reads of the mirrored trees: each machine's
+// workspaces indexed once (a machine of hundreds of workspaces would
+// otherwise be searched for each of them), and each workspace's facts from
+// the memo that keeps them between paints.
 class Trees {
 public:
-    explicit Trees(App& app) : app_(app) {}
+    explicit Trees(App& app)
+        : app_(app), memo_(WorkspaceMemo::of(app)), git_(app.try_global<lorv_app::terminal::view::GitStatusCache>()) {
+        if (const auto* config = app.try_global<lorv_app::config::Config>()) {
+            options_.show_user_host = config->tab_show_user_host;
+            options_.show_cwd_basename = config->tab_show_cwd_basename;
+        }
+    }
+    ~Trees() { memo_.sweep(); }
+    Trees(const Trees&) = delete;
+    Trees& operator=(const Trees&) = delete;
+
     const machine::Machine* tree(HostId h) { return sync::MachineMirrors::machine(app_, h); }
     const machine::Workspace* workspace(HostId h, const WorkspaceId& id) {
         Index& ix = index(h);
         auto it = ix.workspaces.find(id);
         return it == ix.workspaces.end() ? nullptr : it->second;
     }
-    // The workspace's own pane records, in its tabs' order.
-    std::vector<machine::PaneRecord> panes_of(HostId h, const machine::Workspace& ws) {
+    // The facts of one of the machine's workspaces (`ws` lies in its tree).
+    std::shared_ptr<const WorkspaceFacts> facts(HostId h, const machine::Workspace& ws, bool with_view) {
         Index& ix = index(h);
-        std::vector<machine::PaneRecord> out;
-        out.reserve(ws.tabs.size());
-        for (const auto& tab : ws.tabs)
-            for (auto id : tab.root.pane_ids())
-                if (auto it = ix.panes.find(id); it != ix.panes.end()) out.push_back(*it->second);
-        return out;
-    }
-    // `display_path` of a machine's directory, worked out once per text.
-    const std::string& path(HostId h, const std::string& dir, const std::optional<std::string>& home) {
-        auto& memo = paths_[{h, home.has_value()}];
-        auto [it, fresh] = memo.try_emplace(dir);
-        if (fresh) it->second = display_path(dir, home);
-        return it->second;
+        return memo_.facts(h, ws, *ix.panes, FactsContext{home(h), options_, with_view});
     }
     const std::optional<std::string>& home(HostId h) {
         auto [it, fresh] = homes_.try_emplace(h);
         if (fresh) it->second = display_home(app_, h);
         return it->second;
     }
+    const lorv_app::terminal::view::GitStatusCache* git() const { return git_; }
     App& app() { return app_; }
 
 private:
     struct Index {
         std::unordered_map<WorkspaceId, const machine::Workspace*> workspaces;
-        std::unordered_map<std::uint64_t, const machine::PaneRecord*> panes;
+        std::optional<PaneFinder> panes;
     };
     Index& index(HostId h) {
         auto [it, fresh] = index_.try_emplace(h);
         if (fresh)
             if (const auto* t = tree(h)) {
                 for (const auto& w : t->workspaces) it->second.workspaces.emplace(w.id, &w);
-                for (const auto& p : t->panes) it->second.panes.emplace(p.id, &p);
+                it->second.panes.emplace(*t);
             }
         return it->second;
     }
     App& app_;
+    WorkspaceMemo& memo_;
+    const lorv_app::terminal::view::GitStatusCache* git_;
+    tab_strip::LabelOptions options_;
     std::map<HostId, Index> index_;
     std::map<HostId, std::optional<std::string>> homes_;
-    std::map<std::pair<HostId, bool>, std::unordered_map<std::string, std::string>> paths_;
 };
 
-std::vector<TabRow> tab_rows_of(Trees& trees, HostId h, const machine::Workspace& w, const std::vector<machine::PaneRecord>& panes,
-                                bool with_view);
-// The tab rows of a workspace, worked out when first asked for, from the
-// mirrored tree as it is now (the rows live only as long as one paint).
-std::shared_ptr<const std::function<std::vector<TabRow>()>> lazy_tabs(App& app, HostId h, const machine::Workspace& w,
-                                                                      std::vector<machine::PaneRecord> panes, bool with_view);
 // The workspace's id on its own machine.
 WorkspaceId tree_id_of(const WindowView& v) { return v.host ? v.host->workspace : v.id; }
 
@@ -173,26 +168,28 @@ bool matches(std::string_view text, const std::string& query) {
     return false;
 }
 
-bool tab_matches(const TabRow& t, const std::string& q) { return matches(t.label, q) || matches(t.path, q); }
-
 Row view_row(Trees& trees, const WindowView& v, const WindowFacts& w, std::uint64_t now) {
     App& app = trees.app();
     const HostId h = host_of_view(v);
     const machine::Workspace* ws = trees.workspace(h, tree_id_of(v));
-    const std::vector<machine::PaneRecord> panes = ws ? trees.panes_of(h, *ws) : std::vector<machine::PaneRecord>{};
-    const auto& home = trees.home(h);
+    const auto facts = ws ? trees.facts(h, *ws, true) : nullptr;
     Row r;
-    if (ws) r.name = sync::display_name_of(*ws, panes);
+    if (facts) r.name = facts->name;
     else if (v.label && !btext::trim(*v.label).empty()) r.name = *v.label;
     else r.name = std::string(i18n::t(msg::Untitled));
-    std::optional<std::string> subject = ws ? sync::subject_path_of(ws->tabs, panes) : std::nullopt;
-    if (!subject) subject = v.subject;
-    if (subject) r.path = display_path(*subject, home);
+    if (facts && facts->subject) r.path = facts->path;
+    else if (v.subject) r.path = display_path(*v.subject, trees.home(h));
     r.age = relative_time(now, v.last_active);
     r.last_active = v.last_active;
-    if (v.id == w.workspace) r.tab_rows = w.own_tabs;
-    else if (ws) r.pending_tabs = lazy_tabs(trees.app(), h, *ws, panes, true);
-    r.liveness = ws ? liveness_of(app, h, pane_ids_of(*ws)) : Liveness::Unknown;
+    r.host = h;
+    if (v.id == w.workspace) {
+        r.tab_rows = w.own_tabs;
+        r.tabs_copied = true;
+    } else {
+        r.facts = facts;
+        r.git = trees.git();
+    }
+    r.liveness = facts ? liveness_of(app, h, facts->pane_ids) : Liveness::Unknown;
     r.workspace_id = v.id;
     r.open = v.open;
     r.this_window = v.id == w.workspace;
@@ -310,60 +307,27 @@ std::optional<std::string> display_home(App& app, HostId host) {
     return lorv_app::hosts::HostLinks::home(app, host);
 }
 
-namespace {
-
-std::vector<TabRow> tab_rows_of(Trees& trees, HostId h, const machine::Workspace& w, const std::vector<machine::PaneRecord>& panes,
-                                bool with_view) {
-    App& app = trees.app();
-    std::vector<TabRow> out;
-    // A workspace without a view is shown without its machine's home.
-    const std::optional<std::string> home = with_view ? trees.home(h) : std::nullopt;
-    const auto* config = app.try_global<lorv_app::config::Config>();
-    tab_strip::LabelOptions options;
-    if (config) {
-        options.show_user_host = config->tab_show_user_host;
-        options.show_cwd_basename = config->tab_show_cwd_basename;
+const std::vector<TabRow>& Row::tabs() const {
+    if (tabs_copied) return tab_rows;
+    tabs_copied = true;
+    if (!facts) return tab_rows;
+    tab_rows.reserve(facts->tabs.size());
+    for (const auto& f : facts->tabs) {
+        tab_rows.push_back(f.row);
+        if (git && f.cwd) tab_rows.back().git = lorv_app::terminal::view::cached_git_status(*git, host, *f.cwd);
     }
-    const auto* git = with_view ? app.try_global<lorv_app::terminal::view::GitStatusCache>() : nullptr;
-    const auto tab_views = lorv_core::layout::tab_view::tab_views_of(w.tabs, panes);
-    for (std::size_t i = 0; i < tab_views.size(); ++i) {
-        const auto& tv = tab_views[i];
-        lorv_app::window::model::TabLabelView lv;
-        lv.name = tv.name;
-        lv.title = tv.title;
-        lv.cwd = tv.cwd;
-        lv.home = home;
-        lv.id = tv.id;
-        lv.pane_count = tv.pane_count;
-        lv.alive = tv.live;
-        lv.agent_status = tv.agent_status;
-        lv.agent = tv.agent;
-        TabRow r;
-        r.label = tab_strip::label_of_with(lv, i, home ? std::optional<std::string_view>(*home) : std::nullopt, options);
-        if (tv.cwd) r.path = trees.path(h, *tv.cwd, home);
-        if (git && tv.cwd) r.git = lorv_app::terminal::view::cached_git_status(*git, h, *tv.cwd);
-        r.colour = 0;
-        r.tab_id = tv.id;
-        r.index = i;
-        r.titled = (tv.name && !btext::trim(*tv.name).empty()) || tv.agent;
-        r.active = w.active_tab && *w.active_tab == tv.id;
-        r.agent_status = tv.agent_status;
-        r.agent = tv.agent;
-        out.push_back(std::move(r));
-    }
-    return out;
+    return tab_rows;
 }
 
-std::shared_ptr<const std::function<std::vector<TabRow>()>> lazy_tabs(App& app, HostId h, const machine::Workspace& w,
-                                                                      std::vector<machine::PaneRecord> panes, bool with_view) {
-    return std::make_shared<const std::function<std::vector<TabRow>()>>(
-        [&app, h, ws = &w, panes = std::move(panes), with_view] {
-            Trees trees(app);
-            return tab_rows_of(trees, h, *ws, panes, with_view);
-        });
+bool Row::tab_matches(std::size_t i, const std::string& q) const {
+    if (facts) {
+        if (i >= facts->tabs.size()) return false;
+        const TabFacts& f = facts->tabs[i];
+        return q.empty() || f.label_key.find(q) != std::string::npos || f.path_key.find(q) != std::string::npos;
+    }
+    if (i >= tab_rows.size()) return false;
+    return matches(tab_rows[i].label, q) || matches(tab_rows[i].path, q);
 }
-
-}  // namespace
 
 std::vector<TabRow> tab_rows_for(App& app, const WorkspaceId& ws) {
     const WindowView* view = nullptr;
@@ -374,7 +338,11 @@ std::vector<TabRow> tab_rows_for(App& app, const WorkspaceId& ws) {
     const HostId h = view ? host_of_view(*view) : HostId{};
     const machine::Workspace* w = trees.workspace(h, view ? tree_id_of(*view) : ws);
     if (!w) return {};
-    return tab_rows_of(trees, h, *w, trees.panes_of(h, *w), view != nullptr);
+    Row r;
+    r.facts = trees.facts(h, *w, view != nullptr);
+    r.host = h;
+    if (view) r.git = trees.git();
+    return r.tabs();
 }
 
 std::vector<Group> switcher_groups(App& app, const WindowFacts& w) {
@@ -427,10 +395,11 @@ std::vector<Group> switcher_groups(App& app, const WindowFacts& w) {
     if (!shown) {
         Row r;
         std::optional<std::string> name;
-        if (const auto* ws = trees.workspace(HostId{}, w.workspace)) name = sync::display_name_of(*ws, trees.panes_of(HostId{}, *ws));
+        if (const auto* ws = trees.workspace(HostId{}, w.workspace)) name = trees.facts(HostId{}, *ws, true)->name;
         r.name = name.value_or(std::string(i18n::t(msg::Untitled)));
         r.age = relative_time(now, now);
         r.tab_rows = w.own_tabs;
+        r.tabs_copied = true;
         r.workspace_id = w.workspace;
         r.last_active = now;
         r.open = r.this_window = true;
@@ -439,26 +408,25 @@ std::vector<Group> switcher_groups(App& app, const WindowFacts& w) {
         rows.insert(rows.begin(), std::move(r));
     }
     if (const auto* tree = sync::MachineMirrors::machine(app, HostId{})) {
-        std::set<WorkspaceId> listed;
+        std::unordered_set<WorkspaceId> listed;
         for (const auto& g : groups)
             for (const auto& r : g.rows) listed.insert(r.workspace_id);
-        std::set<WorkspaceId> held;
+        std::unordered_set<WorkspaceId> held;
         if (const auto* views = WorkspaceStore::read(app))
             for (const auto& v : views->views)
                 if (!v.host) held.insert(v.id);
-        const auto& home = trees.home(HostId{});
         for (const auto& ws : tree->workspaces) {
             if (held.contains(ws.id) || listed.contains(ws.id)) continue;
-            const auto panes = trees.panes_of(HostId{}, ws);
+            // A workspace no view holds: its tabs are shown without the home.
+            auto facts = trees.facts(HostId{}, ws, false);
             Row r;
-            r.name = sync::display_name_of(ws, panes);
-            if (auto subject = sync::subject_path_of(ws.tabs, panes)) r.path = display_path(*subject, home);
+            r.name = facts->name;
+            r.path = facts->path;
             r.age = relative_time(now, ws.last_active);
-            r.pending_tabs = lazy_tabs(app, HostId{}, ws, panes, false);
             r.workspace_id = ws.id;
             r.last_active = ws.last_active;
-            const bool alive = std::ranges::any_of(panes, [](const machine::PaneRecord& p) { return p.live; });
-            r.liveness = alive ? Liveness::Live : Liveness::Stopped;
+            r.liveness = facts->any_live ? Liveness::Live : Liveness::Stopped;
+            r.facts = std::move(facts);
             first_local().rows.push_back(std::move(r));
         }
     }
@@ -475,6 +443,17 @@ std::vector<Group> switcher_groups(App& app, const WindowFacts& w) {
     return groups;
 }
 
+namespace {
+
+bool any_tab_matches(const Row& r, const std::string& q) {
+    const std::size_t n = r.facts ? r.facts->tabs.size() : r.tab_rows.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (r.tab_matches(i, q)) return true;
+    return false;
+}
+
+}  // namespace
+
 std::string normalise_query(std::string_view text) { return btext::to_lower(btext::trim(text)); }
 
 std::vector<FlatEntry> flatten(const std::vector<Group>& groups, const std::string& q) {
@@ -485,7 +464,7 @@ std::vector<FlatEntry> flatten(const std::vector<Group>& groups, const std::stri
         for (std::size_t ri = 0; ri < g.rows.size(); ++ri) {
             const Row& r = g.rows[ri];
             if (q.empty() || group_hit || matches(r.name, q) || matches(r.path, q) ||
-                std::ranges::any_of(r.tabs(), [&](const TabRow& t) { return tab_matches(t, q); }))
+                any_tab_matches(r, q))
                 flat.emplace_back(gi, ri);
         }
     }
@@ -512,7 +491,7 @@ std::vector<std::size_t> visible_tabs(const Row& row, const std::string& q) {
     if (q.empty() || matches(row.name, q) || matches(row.path, q)) return all;
     std::vector<std::size_t> hits;
     for (std::size_t i = 0; i < row.tabs().size(); ++i)
-        if (tab_matches(row.tabs()[i], q)) hits.push_back(i);
+        if (row.tab_matches(i, q)) hits.push_back(i);
     return hits.empty() ? all : hits;
 }
 

@@ -2,9 +2,11 @@
 // What the workspace switcher lists, computed afresh on every paint and
 // every key: one group per machine ("This Computer" first), a row per
 // workspace of that machine, the tabs of each workspace, and the flat,
-// ordered list of the rows that pass the search. Nothing is cached; the
-// only side effect is the start of throttled pane-liveness probes.
-// Interface thread only.
+// ordered list of the rows that pass the search. What a workspace's row
+// and tabs are made of its mirrored tree is kept between paints
+// (`memo.hpp`) and made again only when that tree changed; the other side
+// effect is the start of throttled pane-liveness probes. Interface thread
+// only.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,10 @@
 #include "lorv_core/layout/machine.hpp"
 #include "lorv_core/wire/install.hpp"
 #include "lorv_ui/app.hpp"
+
+namespace lorv_app::terminal::view {
+struct GitStatusCache;
+}
 
 namespace lorv_app::switcher {
 
@@ -52,22 +58,26 @@ struct TabRow {
     std::optional<lorv_core::config::cli_agent::CLIAgent> agent;
 };
 
+struct WorkspaceFacts;
+
 struct Row {
     std::string name;
     std::string path;
     std::string age;
     // Its tabs, through `tabs()`: a workspace other than the window's has
-    // them worked out on first use (a paint looks at one workspace's tabs,
-    // a search at those of the rows it did not match by name).
+    // them copied out of the facts the switcher keeps of it on first use
+    // (a paint looks at one workspace's tabs; a search compares the kept
+    // texts without copying).
     mutable std::vector<TabRow> tab_rows;
-    mutable std::shared_ptr<const std::function<std::vector<TabRow>()>> pending_tabs;
-    const std::vector<TabRow>& tabs() const {
-        if (pending_tabs) {
-            tab_rows = (*pending_tabs)();
-            pending_tabs.reset();
-        }
-        return tab_rows;
-    }
+    std::shared_ptr<const WorkspaceFacts> facts;
+    // Where the copied tabs' git status is read (a workspace with a view).
+    const lorv_app::terminal::view::GitStatusCache* git = nullptr;
+    HostId host;
+    mutable bool tabs_copied = false;
+    const std::vector<TabRow>& tabs() const;
+    // Whether the label or path of one of its tabs holds the query
+    // (already lower-cased).
+    bool tab_matches(std::size_t tab, const std::string& query) const;
     WorkspaceId workspace_id;
     std::uint64_t last_active = 0;
     std::optional<RemoteWorkspaceRow> remote_row;

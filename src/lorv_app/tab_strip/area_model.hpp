@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "lorv_app/tab_strip/reorder.hpp"
@@ -100,6 +102,10 @@ struct AreaModel {
     std::vector<ShellEntry> shells;
     std::string default_shell;
     std::vector<HostGroup> hosts;
+    // The saved hosts worked out when the menu is shown, in place of
+    // `hosts`: ranking hundreds of them on every frame of the window would
+    // take much of the frame.
+    std::function<std::vector<HostGroup>()> hosts_when_shown;
     // Where the application menu sends its actions (and whose key badges it
     // shows): the active tab's focused terminal, else the window.
     lorv::ui::FocusHandle action_target;
@@ -108,37 +114,57 @@ struct AreaModel {
     std::optional<lorv::ui::Entity<lorv::kit::TextInput>> rename_input;
 };
 
+// A callback whose copies share one target. The operations are copied
+// into the handlers of every row drawn, each frame; a std::function would
+// copy its target (and allocate) on each of those copies.
+template <class Sig>
+class SharedFn;
+template <class R, class... A>
+class SharedFn<R(A...)> {
+public:
+    SharedFn() = default;
+    SharedFn(std::nullptr_t) {}
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, SharedFn> && std::is_invocable_r_v<R, F&, A...>)
+    SharedFn(F&& f) : fn_(std::make_shared<const std::function<R(A...)>>(std::forward<F>(f))) {}
+    explicit operator bool() const { return fn_ && *fn_; }
+    R operator()(A... args) const { return (*fn_)(std::forward<A>(args)...); }
+
+private:
+    std::shared_ptr<const std::function<R(A...)>> fn_;
+};
+
 struct AreaOps {
-    std::function<void(std::size_t)> activate;
-    std::function<void(std::size_t)> close_tab;
-    std::function<void(std::size_t)> rename_tab;
-    std::function<void(std::size_t)> mark_unread;
-    std::function<void(std::size_t)> copy_tab;
-    std::function<void(std::size_t)> close_others;
-    std::function<void(std::size_t)> close_right;
-    std::function<void(std::size_t, std::optional<GroupKey>)> set_group;
-    std::function<void(std::optional<GroupKey>)> rename_group;
+    SharedFn<void(std::size_t)> activate;
+    SharedFn<void(std::size_t)> close_tab;
+    SharedFn<void(std::size_t)> rename_tab;
+    SharedFn<void(std::size_t)> mark_unread;
+    SharedFn<void(std::size_t)> copy_tab;
+    SharedFn<void(std::size_t)> close_others;
+    SharedFn<void(std::size_t)> close_right;
+    SharedFn<void(std::size_t, std::optional<GroupKey>)> set_group;
+    SharedFn<void(std::optional<GroupKey>)> rename_group;
     // A permutation of the tab indices: entry i is the old index of the tab
     // that goes to position i.
-    std::function<void(std::vector<std::size_t>)> apply_order;
-    std::function<void(std::optional<ShellSpec>, bool split)> new_tab;
-    std::function<void(Uuid, bool split)> connect_host;
-    std::function<void(std::vector<Uuid>)> open_hosts;
-    std::function<void()> add_ssh_host;
-    std::function<void()> refresh_shells;
-    std::function<void(std::size_t)> fork_session;
+    SharedFn<void(std::vector<std::size_t>)> apply_order;
+    SharedFn<void(std::optional<ShellSpec>, bool split)> new_tab;
+    SharedFn<void(Uuid, bool split)> connect_host;
+    SharedFn<void(std::vector<Uuid>)> open_hosts;
+    SharedFn<void()> add_ssh_host;
+    SharedFn<void()> refresh_shells;
+    SharedFn<void(std::size_t)> fork_session;
     // The settings' form of a saved host; a new one is saved first.
-    std::function<void(lorv_app::window::model::SshHostTarget)> edit_host;
-    std::function<void(std::string)> copy_text;
+    SharedFn<void(lorv_app::window::model::SshHostTarget)> edit_host;
+    SharedFn<void(std::string)> copy_text;
     // Changes the application-wide configuration and saves it.
-    std::function<void(std::function<void(lorv_core::config::Config&)>)> update_config;
-    std::function<void()> title_double_click;
-    std::function<void()> hide_right_panel;
+    SharedFn<void(std::function<void(lorv_core::config::Config&)>)> update_config;
+    SharedFn<void()> title_double_click;
+    SharedFn<void()> hide_right_panel;
     // Folds the sidebar away, or brings it back.
-    std::function<void()> toggle_sidebar;
-    std::function<void()> focus_active;
+    SharedFn<void()> toggle_sidebar;
+    SharedFn<void()> focus_active;
     // Opens the diff of the repository around a machine's directory.
-    std::function<void(std::uint64_t host, std::string dir)> open_diff;
+    SharedFn<void(std::uint64_t host, std::string dir)> open_diff;
 };
 
 struct GroupZone {

@@ -67,20 +67,21 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     }
     // The separator every menu draws: a line of the theme's border colour.
     list.child(div().flex_none().h(px(1)).m_y(px(4)).bg(lorv::kit::Theme::of(app).color(lorv::kit::Slot::Border)));
+    const std::vector<HostGroup> host_groups = model->hosts_when_shown ? model->hosts_when_shown() : model->hosts;
     std::size_t count = 0;
-    for (const auto& g : model->hosts) count += g.rows.size();
+    for (const auto& g : host_groups) count += g.rows.size();
     auto header = div().flex().items_center().w_full().p_x(rems(0.5f)).pt(rems(0.25f));
     header.child(small_muted(look).flex_1().child(tr(msg::SshHeading)));
     if (count > 0) header.child(small_muted(look).child(std::to_string(count)));
     list.child(std::move(header));
-    if (model->hosts.empty()) {
+    if (host_groups.empty()) {
         list.child(press_row(tr(msg::AddSshHost), popover, [ops](bool) { if (ops.add_ssh_host) ops.add_ssh_host(); })
                        .child(div().truncate().child(tr(msg::AddSshHost))));
         return AnyElement(std::move(list));
     }
     auto hosts = div().id("new-tab-host-list").flex_col().w_full().max_h(px(list_limit)).overflow_y_scroll()
                      .rounded(rems(0.375f)).bg(look.secondary_surface).p_y(rems(0.125f));
-    for (const auto& g : model->hosts) {
+    for (const auto& g : host_groups) {
         if (!g.name.empty())
             hosts.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).pb(rems(0.125f)).child(g.name));
         for (const auto& r : g.rows) {
@@ -120,7 +121,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     if (checked.empty()) {
         list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(hint));
     } else {
-        auto ids = shown_checked_hosts(model->hosts, checked);
+        auto ids = shown_checked_hosts(host_groups, checked);
         auto open = div().id("new-tab-open-selected").flex_1().h(px(30)).p_x(rems(0.5f)).rounded(rems(0.375f)).bg(look.accent)
                         .text_color(look.accent_foreground).flex().items_center().justify_center().cursor_pointer()
                         .child(lorv_app::i18n::t_fmt(msg::OpenSelectedHosts, {{"count", std::to_string(ids.size())}}))

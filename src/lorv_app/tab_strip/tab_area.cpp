@@ -230,8 +230,12 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
     if (const lorv_app::window::model::Tab* tab = lorv.active_tab())
         if (auto slot = tab->focused_or_first_slot(window, app); slot && slot->as_terminal())
             if (const auto* view = slot->as_terminal()->read(app)) m.action_target = view->focus_handle;
-    m.hosts = menu_host_groups(lorv_app::window::model::ssh_profiles_by_frecency(c.ssh_profiles, c.ssh_profile_frecency, cfg::unix_now()),
-                               c.ssh_profiles);
+    m.hosts_when_shown = [a = &app] {
+        const cfg::Config& now = config_or_defaults(*a);
+        return menu_host_groups(
+            lorv_app::window::model::ssh_profiles_by_frecency(now.ssh_profiles, now.ssh_profile_frecency, cfg::unix_now()),
+            now.ssh_profiles);
+    };
     if (const AreaState* st = state.read(app); st && st->shells) {
         m.shells = menu_local_shells(*st->shells);
         m.default_shell = st->shells->default_name;

@@ -22,6 +22,7 @@ protected:
     std::size_t active = 0;
     ts::AreaSettings settings;
     std::vector<ts::HostGroup> hosts;
+    std::function<std::vector<ts::HostGroup>()> hosts_when_shown;
     std::vector<ts::ShellEntry> shells;
     bool key_hints = false;
     std::vector<std::string> log;
@@ -69,6 +70,7 @@ protected:
         m.active = active;
         m.settings = settings;
         m.hosts = hosts;
+        m.hosts_when_shown = hosts_when_shown;
         m.shells = shells;
         m.key_hints = key_hints;
         return m;
@@ -108,6 +110,16 @@ protected:
             float x = 0, y = 0;
             if (std::sscanf(l.c_str(), "text %f,%f", &x, &y) == 2) return Point{x + 3, y - 4};
         }
+        return std::nullopt;
+    }
+    // A point inside the new-tab button (an icon, no text to find).
+    std::optional<Point> plus_button() {
+        for (const auto& l : scene())
+            if (l.find("icons/plus.svg") != std::string::npos) {
+                float x = 0, y = 0;
+                std::sscanf(l.c_str(), "icon %f,%f", &x, &y);
+                return Point{x + 6, y + 6};
+            }
         return std::nullopt;
     }
     void right_click(Point p) {

@@ -231,6 +231,26 @@ TEST_F(Strip, NewGroupGetsTheFirstFreeNameAndStartsItsRename) {
     EXPECT_EQ(log, (std::vector<std::string>{"group 0 custom:New Group 2", "rename_group custom:New Group 2"}));
 }
 
+// The saved hosts are ranked when the menu is shown: frames of the window
+// with the menu closed never ask for them.
+TEST_F(Strip, TheNewTabMenuAsksForTheSavedHostsOnlyWhileShown) {
+    tabs = {tab("a"), tab("b")};
+    int asked = 0;
+    hosts_when_shown = [&asked] {
+        ++asked;
+        return std::vector<ts::HostGroup>{{"", {{ts::Uuid::new_v4(), "gamma", "me@gamma"}}}};
+    };
+    open_area();
+    click(chip(1));
+    redraw();
+    EXPECT_EQ(asked, 0);
+    const std::optional<Point> button = plus_button();
+    ASSERT_TRUE(button);
+    click(*button);
+    EXPECT_TRUE(has("\"gamma\""));
+    EXPECT_GE(asked, 1);
+}
+
 TEST_F(Strip, NewTabMenuOpensShellsAndCheckedHosts) {
     tabs = {tab("a")};
     shells = {{"zsh", {"/bin/zsh", {}, true}}, {"fish", {"/usr/bin/fish", {}, false}}};
@@ -241,13 +261,7 @@ TEST_F(Strip, NewTabMenuOpensShellsAndCheckedHosts) {
     EXPECT_FALSE(plus);
     // The plus button stands right after the tab row.
     const Bounds row = st().tab_bounds.at(0);
-    std::optional<Point> button;
-    for (const auto& l : scene())
-        if (l.find("icons/plus.svg") != std::string::npos) {
-            float x = 0, y = 0;
-            std::sscanf(l.c_str(), "icon %f,%f", &x, &y);
-            button = Point{x + 6, y + 6};
-        }
+    const std::optional<Point> button = plus_button();
     ASSERT_TRUE(button);
     EXPECT_GT(button->x, row.right());
     click(*button);

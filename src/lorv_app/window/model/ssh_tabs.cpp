@@ -44,17 +44,24 @@ const lorv_app::config::Config* config_of(App& app) { return app.try_global<lorv
 
 std::vector<SshProfile> ssh_profiles_by_frecency(const std::vector<SshProfile>& profiles,
                                                  const std::map<Uuid, ProfileUsage>& usage, std::uint64_t now) {
-    std::vector<std::pair<double, const SshProfile*>> ranked;
+    struct Ranked {
+        double score;
+        std::string name;  // lower-cased once, not on each comparison
+        const SshProfile* profile;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(profiles.size());
     for (const auto& p : profiles) {
         auto it = usage.find(p.id);
-        ranked.emplace_back(score(it == usage.end() ? nullptr : &it->second, now), &p);
+        ranked.push_back({score(it == usage.end() ? nullptr : &it->second, now), text::to_lower(p.name), &p});
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first > b.first;
-        return text::to_lower(a.second->name) < text::to_lower(b.second->name);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.score != b.score) return a.score > b.score;
+        return a.name < b.name;
     });
     std::vector<SshProfile> out;
-    for (const auto& [s, p] : ranked) out.push_back(*p);
+    out.reserve(ranked.size());
+    for (const auto& r : ranked) out.push_back(*r.profile);
     return out;
 }
 
