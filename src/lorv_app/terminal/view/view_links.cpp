@@ -168,7 +168,7 @@ void TerminalView::open_file_link(const lorv_app::terminal::text::FileLink& link
 
 void TerminalView::open_context_link(Window& window, App& app) {
     if (!links) return;
-    const auto* config = config_of(app);
+    const auto* config = links_config(app);
     PlatformOpener opener(app);
     auto notice = lorv_app::terminal::text::open_link_under_pointer(links->context_link(), HostId{effective_host_id()},
                                                                     config ? *config : lorv_core::config::Config{}, opener);
