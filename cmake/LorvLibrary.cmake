@@ -12,6 +12,56 @@ function(lorv_precompile target)
   endif()
 endfunction()
 
+# Unity builds (LORV_UNITY_BUILD, on by default): a target's units are
+# compiled in batches, one compiler run each, so that the headers they share
+# are parsed once and the inline functions and templates all of them use are
+# compiled once. A batch holds up to LORV_UNITY_BATCH files of one folder
+# (a folder of more is cut into equal batches): files of one folder share the
+# most, and a file added or removed re-batches its own folder only.
+# Units that take 15 s or more alone are compiled alone (lorv_compile_alone):
+# their time is their own code, which a batch does not share, and a batch
+# holding one would pass 30 s. Files with compile options of their own (the
+# release build's -O3 units, a definition of their own) are always compiled
+# alone.
+function(lorv_unity target)
+  if(NOT LORV_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(folders)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_source_file_property(alone ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(alone)
+      continue()
+    endif()
+    get_filename_component(dir ${src} ABSOLUTE)
+    get_filename_component(dir ${dir} DIRECTORY)
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    list(APPEND folders ${key})
+    list(APPEND files_${key} ${src})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(key IN LISTS folders)
+    list(LENGTH files_${key} count)
+    math(EXPR batches "(${count} + ${LORV_UNITY_BATCH} - 1) / ${LORV_UNITY_BATCH}")
+    set(i 0)
+    foreach(src IN LISTS files_${key})
+      math(EXPR batch "${i} * ${batches} / ${count}")
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${key}_${batch})
+      math(EXPR i "${i} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+function(lorv_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # One static library per top-level folder of src/: every .cpp below the
 # folder belongs to it, except the folder's executable entry files
 # (main.cpp, main_*.cpp directly in the folder).
@@ -25,6 +75,7 @@ function(lorv_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     lorv_precompile(${name})
+    lorv_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -43,6 +94,7 @@ function(lorv_tests name)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${name} lorv_testing ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   lorv_precompile(${name}_tests <gtest/gtest.h>)
+  lorv_unity(${name}_tests)
   lorv_test_suites(${name}_tests LABEL ${name} TIMEOUT 600
     ENVIRONMENT "LORV_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
 endfunction()
@@ -62,10 +114,11 @@ function(lorv_speed_critical)
       list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${path})
     endif()
   endforeach()
-  set_source_files_properties(${files} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O3>")
   # A precompiled header holds the optimisation level it was made with, so
-  # in a release build these units parse their headers themselves.
+  # in a release build these units parse their headers themselves (and,
+  # having options of their own, are compiled alone in a unity build too).
+  # Other builds leave them as they are, so that they batch with their folder.
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    set_source_files_properties(${files} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    set_source_files_properties(${files} PROPERTIES COMPILE_OPTIONS -O3 SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()

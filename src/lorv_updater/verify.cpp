@@ -26,11 +26,11 @@ using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
 using lorv_core::base::Result;
 
-std::string shown(const fs::path& p) { return text::lossy(p.string()); }
+std::string shown_path(const fs::path& p) { return text::lossy(p.string()); }
 
 Result<std::string> read_bytes(const fs::path& p) {
     auto bytes = lorv_core::platform::read_file(p.c_str());
-    if (!bytes) return fail(ErrorKind::Other, fmt::format("reading {}: {}", shown(p), bytes.error().to_string()));
+    if (!bytes) return fail(ErrorKind::Other, fmt::format("reading {}: {}", shown_path(p), bytes.error().to_string()));
     return std::move(*bytes);
 }
 
@@ -176,12 +176,12 @@ Result<void> verify_signature(std::string_view public_key_pem, std::string_view 
 Result<void> verify_archive(const Staged& s) {
     std::string archive = LORV_TRY(read_bytes(s.archive));
     auto list = lorv_core::platform::read_utf8_file(s.checksums);
-    if (!list) return fail(ErrorKind::InvalidData, fmt::format("reading {}: {}", shown(s.checksums), list.error().to_string()));
+    if (!list) return fail(ErrorKind::InvalidData, fmt::format("reading {}: {}", shown_path(s.checksums), list.error().to_string()));
     fs::path sig_path = signature_path(s.checksums);
     std::error_code ec;
     if (!fs::exists(sig_path, ec))
         return fail(ErrorKind::NotFound,
-                    fmt::format("{} is missing; refusing to install an unsigned release", shown(sig_path)));
+                    fmt::format("{} is missing; refusing to install an unsigned release", shown_path(sig_path)));
     std::string sig = LORV_TRY(read_bytes(sig_path));
     std::string key = LORV_TRY(read_bytes(s.current_root / kKeyFile));
     LORV_TRY_VOID(verify_signature(key, *list, sig));
@@ -193,7 +193,7 @@ Result<void> verify_archive(const Staged& s) {
 Result<fs::path> extract_archive(const fs::path& archive, const fs::path& stage_dir) {
     fs::path into = stage_dir / kUnpacked;
     if (::mkdir(into.c_str(), 0777) != 0)
-        return fail(lorv_core::base::Error::os(errno).context(fmt::format("creating {}", shown(into))));
+        return fail(lorv_core::base::Error::os(errno).context(fmt::format("creating {}", shown_path(into))));
     LORV_TRY_VOID(unpack(archive, into));
     return staged_root(stage_dir);
 }
@@ -207,7 +207,7 @@ Result<fs::path> staged_root(const fs::path& stage_dir) {
         ++count;
         found = entry.path();
     }
-    if (ec) return fail(lorv_core::base::Error::os(ec.value()).context(fmt::format("reading {}", shown(into))));
+    if (ec) return fail(lorv_core::base::Error::os(ec.value()).context(fmt::format("reading {}", shown_path(into))));
     if (count != 1 || !fs::is_directory(fs::symlink_status(*found, ec)))
         return fail(ErrorKind::InvalidData, "the update archive does not hold exactly one top-level folder");
     return *found;

@@ -81,13 +81,13 @@ protected:
 
 constexpr std::string_view kListing =
     "\x1b[1;34msrc\x1b[0m  \x1b[1;34mtests\x1b[0m  \x1b[1;32mbuild.sh\x1b[0m  README.md\r\n$ ";
-constexpr std::string_view kLog = "\x1b[33m12:00:01\x1b[0m server up\r\n\x1b[33m12:00:02\x1b[0m \x1b[32mGET /\x1b[0m 200\r\n$ ";
+constexpr std::string_view kPaneTreeScreensTestLog = "\x1b[33m12:00:01\x1b[0m server up\r\n\x1b[33m12:00:02\x1b[0m \x1b[32mGET /\x1b[0m 200\r\n$ ";
 constexpr std::string_view kGit = "On branch \x1b[1;32mmain\x1b[0m\r\n\x1b[31mmodified:   view.cpp\x1b[0m\r\n$ ";
 constexpr std::string_view kTop = "load 0.42 0.38\r\n\x1b[7m PID  CPU  CMD     \x1b[0m\r\n 812  3.1 lorv-app\r\n$ ";
 
 // alpha | (beta / (gamma | delta))
 ptree::Pane four(PaneScreens& t, std::vector<ptree::PaneSlot>& out) {
-    out = {t.terminal(kListing), t.terminal(kLog), t.terminal(kGit), t.terminal(kTop)};
+    out = {t.terminal(kListing), t.terminal(kPaneTreeScreensTestLog), t.terminal(kGit), t.terminal(kTop)};
     return ptree::Pane::split_node(
         ptree::Axis::Horizontal, ptree::Pane(out[0]),
         ptree::Pane::split_node(ptree::Axis::Vertical, ptree::Pane(out[1]),

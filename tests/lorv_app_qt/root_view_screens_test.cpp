@@ -32,7 +32,7 @@ namespace w = lorv_app::window::model;
 constexpr std::string_view kPrompt = "\x1b[1;32mdev@box\x1b[0m:\x1b[1;34m~/src/lorv\x1b[0m$ ls\r\n"
                                      "\x1b[1;34mbuild\x1b[0m  \x1b[1;34msrc\x1b[0m  \x1b[1;34mtests\x1b[0m  CMakeLists.txt  README.md\r\n"
                                      "\x1b[1;32mdev@box\x1b[0m:\x1b[1;34m~/src/lorv\x1b[0m$ ";
-constexpr std::string_view kLog = "\x1b[33m12:00:01\x1b[0m server up\r\n\x1b[33m12:00:02\x1b[0m \x1b[32mGET /\x1b[0m 200\r\n$ ";
+constexpr std::string_view kRootViewScreensTestLog = "\x1b[33m12:00:01\x1b[0m server up\r\n\x1b[33m12:00:02\x1b[0m \x1b[32mGET /\x1b[0m 200\r\n$ ";
 
 class RootScreens : public testing::TerminalScreens {
 protected:
@@ -92,10 +92,10 @@ TEST_F(RootScreens, SeveralTabs) {
     each_theme(TabBarPosition::Top, "several_tabs", [&](w::LorvApp& s) {
         s.tabs.emplace_back(ptree::Pane(terminal(kPrompt)));
         s.tabs.back().name = "editor";
-        s.tabs.emplace_back(ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(terminal(kLog)),
+        s.tabs.emplace_back(ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(terminal(kRootViewScreensTestLog)),
                                                     ptree::Pane(terminal(kPrompt)), 0.5f));
         s.tabs.back().name = "server";
-        s.tabs.emplace_back(ptree::Pane(terminal(kLog)));
+        s.tabs.emplace_back(ptree::Pane(terminal(kRootViewScreensTestLog)));
         s.tabs.back().name = "logs";
         s.active = 1;
     });
@@ -105,7 +105,7 @@ TEST_F(RootScreens, SeveralTabsInTheSidebar) {
     each_theme(TabBarPosition::Left, "sidebar", [&](w::LorvApp& s) {
         s.tabs.emplace_back(ptree::Pane(terminal(kPrompt)));
         s.tabs.back().name = "editor";
-        s.tabs.emplace_back(ptree::Pane(terminal(kLog)));
+        s.tabs.emplace_back(ptree::Pane(terminal(kRootViewScreensTestLog)));
         s.tabs.back().name = "logs";
     });
 }
@@ -116,10 +116,10 @@ TEST_F(RootScreens, TabDraggedOverThePanes) {
     each_theme(
         TabBarPosition::Top, "tab_over_panes",
         [&](w::LorvApp& s) {
-            s.tabs.emplace_back(ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(terminal(kLog)),
+            s.tabs.emplace_back(ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(terminal(kRootViewScreensTestLog)),
                                                         ptree::Pane(terminal(kPrompt)), 0.5f));
             s.tabs.back().name = "server";
-            s.tabs.emplace_back(ptree::Pane(terminal(kLog)));
+            s.tabs.emplace_back(ptree::Pane(terminal(kRootViewScreensTestLog)));
             s.tabs.back().name = "logs";
         },
         [&](const QImage&) {

@@ -100,7 +100,7 @@ bool eventually(F step) {
     return false;
 }
 
-json::Value parsed(const Ran& r) {
+json::Value wait_parsed(const Ran& r) {
     auto v = json::parse(r.out);
     EXPECT_TRUE(v) << r.out << r.err;
     return v ? *v : json::Value();
@@ -117,7 +117,7 @@ protected:
         ASSERT_EQ(started.code, 0) << started.err;
         auto made = run({"--json", "new"});
         ASSERT_EQ(made.code, 0) << made.err;
-        id = std::to_string(parsed(made)["pane"].get<std::uint64_t>());
+        id = std::to_string(wait_parsed(made)["pane"].get<std::uint64_t>());
         pane = "%" + id;
     }
 
@@ -224,8 +224,8 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     hook("session-start", R"({"session_id":"s1","cwd":"/work"})");
     auto idle = run({"--json", "wait", pane, "--until", "idle"});
     EXPECT_EQ(idle.code, 0) << idle.err;
-    EXPECT_EQ(parsed(idle)["state"], "idle");
-    EXPECT_EQ(parsed(idle)["session_id"], "s1");
+    EXPECT_EQ(wait_parsed(idle)["state"], "idle");
+    EXPECT_EQ(wait_parsed(idle)["session_id"], "s1");
 
     hook("prompt-submit", R"({"prompt":"fix the build"})");
     EXPECT_EQ(run({"wait", pane, "--until", "working"}).code, 0);
@@ -256,7 +256,7 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     auto asks = run({"wait", pane});
     EXPECT_EQ(asks.code, 0) << asks.err;
     EXPECT_EQ(asks.out, "pane " + pane + ": waiting — Allow Bash? ]0;owned  (unchanged since the wait began)\n");
-    EXPECT_EQ(parsed(run({"--json", "wait", pane}))["message"], "Allow Bash?\x1b]0;owned\x07");
+    EXPECT_EQ(wait_parsed(run({"--json", "wait", pane}))["message"], "Allow Bash?\x1b]0;owned\x07");
 
     // A message longer than a pane reader takes in one sequence: the event
     // still arrives, with as much of the message as fits.
@@ -266,7 +266,7 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     hook("permission-request", "@" + (dir / "long.json").string());
     auto long_ask = run({"--json", "wait", pane, "--until", "waiting", "--timeout", "30"});
     EXPECT_EQ(long_ask.code, 0) << long_ask.out;
-    auto message = parsed(long_ask)["message"];
+    auto message = wait_parsed(long_ask)["message"];
     std::string cut = message.is_string() ? message.get<std::string>() : "";
     EXPECT_TRUE(cut.starts_with(std::string(8000, 'm')) && cut.ends_with("m…")) << cut.size();
 
@@ -290,7 +290,7 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     std::string cell = pane + std::string(pane.size() < 4 ? 4 - pane.size() : 0, ' ');
     std::string table = "PANE  AGENT   STATUS  MESSAGE\n" + cell + "  claude  done    All done\n";
     EXPECT_EQ(run({"agents"}, hooks_env()).out, table);
-    auto agents = parsed(run({"--json", "agents"}, hooks_env()));
+    auto agents = wait_parsed(run({"--json", "agents"}, hooks_env()));
     ASSERT_EQ(agents.size(), 1u) << agents.dump();
     ASSERT_EQ(agents["agents"].size(), 1u);
     const auto& entry = agents["agents"][0];
@@ -309,7 +309,7 @@ TEST_F(AgentPane, WaitAndAgentsFollowTheHookEvents) {
     // The same agent in another pane, not reporting: that one brings the advice.
     auto other = run({"--json", "new"});
     ASSERT_EQ(other.code, 0) << other.err;
-    start_agent("%" + std::to_string(parsed(other)["pane"].get<std::uint64_t>()));
+    start_agent("%" + std::to_string(wait_parsed(other)["pane"].get<std::uint64_t>()));
     ASSERT_TRUE(eventually([&] {
         listed = run({"agents"}, hooks_env());
         return listed.out != table;
@@ -384,8 +384,8 @@ TEST_F(ServedPane, WaitUntilFreeFollowsThePanesCommands) {
     EXPECT_EQ(run({"send", pane, "--key", "C-c"}).code, 0);
     auto freed = run({"--json", "wait", pane, "--until", "free"});
     EXPECT_EQ(freed.code, 0) << freed.err;
-    EXPECT_EQ(parsed(freed)["state"], "free");
-    EXPECT_EQ(parsed(freed)["matched"], true);
+    EXPECT_EQ(wait_parsed(freed)["state"], "free");
+    EXPECT_EQ(wait_parsed(freed)["matched"], true);
 
     // With --changed, only a command that ran while the wait watched counts.
     auto ran = wait_while({"--until", "free", "--changed", "--interval", "50"}, [&] { type_line("sleep 1"); });

@@ -21,7 +21,7 @@ using lorv_text_testing::Rgba;
 using lorv_text_testing::terminal_font;
 using lorv_text_testing::text_system;
 
-constexpr float kSize = 15;
+constexpr float kRenderSize = 15;
 constexpr float kPitch = 30;  // logical pixels between baselines
 constexpr Rgba kInk{30, 30, 36};
 constexpr Rgba kMuted{110, 110, 120};
@@ -42,12 +42,12 @@ struct Sample {
     std::vector<std::pair<float, float>> bands;  // device rows of each line
 
     void next() {
-        bands.emplace_back((baseline - kSize) * kScale, (baseline + 5) * kScale);
+        bands.emplace_back((baseline - kRenderSize) * kScale, (baseline + 5) * kScale);
         baseline += kPitch;
     }
 
     float text(float x, std::string_view s, const Font& f, Rgba c) {
-        const auto line = ts.shape(s, f, kSize);
+        const auto line = ts.shape(s, f, kRenderSize);
         canvas.glyphs(ts, *line, x, baseline, kScale, {c});
         return x + line->width;
     }
@@ -55,7 +55,7 @@ struct Sample {
     // A decoration under or through a stretch of text, as the interface
     // draws it from the font's metrics (snapped to device pixels).
     void decorate(float x, float width, const Font& f, Deco d, Rgba c) {
-        const auto m = ts.metrics(ts.resolve_font(f), kSize);
+        const auto m = ts.metrics(ts.resolve_font(f), kRenderSize);
         const float t = std::max(1.0f, std::round(m.underline_thickness * kScale));
         const float y = std::round((baseline + m.underline_position) * kScale);
         const float x0 = x * kScale, x1 = (x + width) * kScale;
@@ -84,7 +84,7 @@ struct Sample {
 // A terminal row: printable ASCII shaped in runs with the cell width as the
 // forced advance, every other cluster by itself over two cells.
 float terminal_row(Sample& s, float x, std::string_view text, const Font& f) {
-    const float cell = s.ts.measure("M", f, kSize);
+    const float cell = s.ts.measure("M", f, kRenderSize);
     const auto clusters = grapheme_clusters(text);
     int col = 0;
     std::size_t i = 0;
@@ -94,17 +94,17 @@ float terminal_row(Sample& s, float x, std::string_view text, const Font& f) {
         const int start = col;
         while (i < clusters.size() && clusters[i].size() == 1) run += clusters[i++], ++col;
         if (!run.empty()) {
-            const auto line = s.ts.shape(run, f, kSize, cell);
+            const auto line = s.ts.shape(run, f, kRenderSize, cell);
             s.canvas.glyphs(s.ts, *line, x + cell * static_cast<float>(start), s.baseline, s.kScale, {kInk});
         }
         if (i < clusters.size()) {
-            const auto line = s.ts.shape(clusters[i++], f, kSize, 2 * cell);
+            const auto line = s.ts.shape(clusters[i++], f, kRenderSize, 2 * cell);
             s.canvas.glyphs(s.ts, *line, x + cell * static_cast<float>(col), s.baseline, s.kScale, {kInk});
             wide.emplace_back(col, 2);
             col += 2;
         }
     }
-    const float top = (s.baseline - kSize) * s.kScale, h = (kPitch - 4) * s.kScale;
+    const float top = (s.baseline - kRenderSize) * s.kScale, h = (kPitch - 4) * s.kScale;
     for (int c = 0; c <= col; ++c) s.canvas.fill((x + cell * static_cast<float>(c)) * s.kScale, top, 1, h, kGrid);
     return x + cell * static_cast<float>(col);
 }
@@ -160,23 +160,23 @@ TEST_P(Render, MixedTextSample) {
     const std::string styled = "let x = f(\"str\"); // note";
     const std::vector<TextRun> runs{{3, font("Hack", kWeightBold)}, {7, terminal_font()}, {5, terminal_font()},
                                     {3, terminal_font()}, {7, font("Hack", kWeightNormal, FontStyle::Italic)}};
-    s.canvas.glyphs(s.ts, *s.ts.shape_line(styled, kSize, runs), left, s.baseline, kScale,
+    s.canvas.glyphs(s.ts, *s.ts.shape_line(styled, kRenderSize, runs), left, s.baseline, kScale,
                     {kBlue, kInk, kRed, kInk, Rgba{40, 140, 60}});
     s.next();
     const float box = 230;
     const std::string path = "~/projects/lorv/src/lorv_text/font_resolver.cpp";
     const std::string host = "deploy@build-runner-eu-west-17.example.org";
-    s.canvas.fill(left * kScale, (s.baseline - kSize) * kScale, 1, 2 * kPitch * kScale, kRed);
-    s.canvas.fill((left + box) * kScale, (s.baseline - kSize) * kScale, 1, 2 * kPitch * kScale, kRed);
-    s.text(left, s.ts.truncate(path, font("DejaVu Sans"), kSize, box), font("DejaVu Sans"), kInk);
+    s.canvas.fill(left * kScale, (s.baseline - kRenderSize) * kScale, 1, 2 * kPitch * kScale, kRed);
+    s.canvas.fill((left + box) * kScale, (s.baseline - kRenderSize) * kScale, 1, 2 * kPitch * kScale, kRed);
+    s.text(left, s.ts.truncate(path, font("DejaVu Sans"), kRenderSize, box), font("DejaVu Sans"), kInk);
     s.text(left + box + 12, "end", label, kMuted);
     s.next();
-    s.text(left, s.ts.truncate(host, font("DejaVu Sans"), kSize, box, Truncate::Middle), font("DejaVu Sans"), kInk);
+    s.text(left, s.ts.truncate(host, font("DejaVu Sans"), kRenderSize, box, Truncate::Middle), font("DejaVu Sans"), kInk);
     s.text(left + box + 12, "middle", label, kMuted);
     s.next();
     const auto wrapped = s.ts.wrap("Wrapped: the text system breaks lines at spaces and between CJK "
                                    "\u6587\u5b57\u6587\u5b57\u6587\u5b57 characters.",
-                                   font("DejaVu Sans"), kSize, 360);
+                                   font("DejaVu Sans"), kRenderSize, 360);
     for (const auto& l : wrapped.lines) {
         s.canvas.glyphs(s.ts, *l.shaped, left, s.baseline, kScale, {kInk});
         s.baseline += wrapped.line_height;

@@ -12,7 +12,7 @@ using lorv_text_testing::font;
 using lorv_text_testing::terminal_font;
 using lorv_text_testing::text_system;
 
-constexpr float kSize = 16;
+constexpr float kShapingSize = 16;
 
 std::vector<std::size_t> indices(const ShapedLine& line) {
     std::vector<std::size_t> out;
@@ -28,7 +28,7 @@ std::vector<const ShapedGlyph*> glyphs(const ShapedLine& line) {
     return out;
 }
 
-float cell_width(const Font& f) { return text_system().measure("M", f, kSize); }
+float cell_width(const Font& f) { return text_system().measure("M", f, kShapingSize); }
 
 struct LigatureCase {
     const char* name;
@@ -44,7 +44,7 @@ TEST_P(Ligatures, FollowTheFeatureList) {
     const auto& c = GetParam();
     auto f = font("DejaVu Sans");
     if (!c.use_defaults) f.features = c.features;
-    const auto line = text_system().shape("fix", f, kSize);
+    const auto line = text_system().shape("fix", f, kShapingSize);
     EXPECT_EQ(indices(*line), c.indices);
 }
 
@@ -68,7 +68,7 @@ TEST(Shaping, TerminalDefaultFeaturesAreCaltLigaCligOff) {
 TEST(Shaping, ForcedAdvancePutsEveryGlyphOnTheCellGrid) {
     for (const auto& f : {terminal_font("Hack"), terminal_font("DejaVu Sans"), font("DejaVu Sans")}) {
         const float cell = cell_width(terminal_font("Hack"));
-        const auto line = text_system().shape("ab->fi=>x|W", f, kSize, cell);
+        const auto line = text_system().shape("ab->fi=>x|W", f, kShapingSize, cell);
         const auto gs = glyphs(*line);
         ASSERT_FALSE(gs.empty());
         for (std::size_t n = 0; n < gs.size(); ++n) EXPECT_FLOAT_EQ(gs[n]->x, cell * static_cast<float>(n)) << f.family;
@@ -79,7 +79,7 @@ TEST(Shaping, ForcedAdvancePutsEveryGlyphOnTheCellGrid) {
 TEST(Shaping, ForcedAdvanceOfTwoCellsHoldsAWideCharacter) {
     const float cell = cell_width(terminal_font());
     for (const char* wide : {"\u4e2d", "\U0001F600"}) {
-        const auto line = text_system().shape(wide, terminal_font(), kSize, 2 * cell);
+        const auto line = text_system().shape(wide, terminal_font(), kShapingSize, 2 * cell);
         ASSERT_EQ(line->glyph_count(), 1u) << wide;
         EXPECT_FLOAT_EQ(line->runs[0].glyphs[0].x, 0);
         EXPECT_FLOAT_EQ(line->width, 2 * cell);
@@ -93,7 +93,7 @@ class ByteIndices : public ::testing::TestWithParam<std::string> {};
 // the text back together.
 TEST_P(ByteIndices, RoundTripThroughTheText) {
     const std::string& text = GetParam();
-    const auto line = text_system().shape(text, terminal_font(), kSize);
+    const auto line = text_system().shape(text, terminal_font(), kShapingSize);
     auto idx = indices(*line);
     ASSERT_FALSE(idx.empty());
     const auto clusters = grapheme_boundaries(text);
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Shaping, ByteIndices,
 
 TEST(Shaping, CombiningMarkGetsItsOwnByteIndex) {
     // No precomposed q with tilde exists: the mark stays a glyph of its own.
-    const auto line = text_system().shape("q\u0303", terminal_font(), kSize);
+    const auto line = text_system().shape("q\u0303", terminal_font(), kShapingSize);
     EXPECT_EQ(indices(*line), (std::vector<std::size_t>{0, 1}));
 }
 
@@ -137,7 +137,7 @@ class Fallback : public ::testing::TestWithParam<FallbackCase> {};
 TEST_P(Fallback, PicksTheRoleFont) {
     const auto& c = GetParam();
     auto& ts = text_system();
-    const auto line = ts.shape(c.text, terminal_font(), kSize);
+    const auto line = ts.shape(c.text, terminal_font(), kShapingSize);
     ASSERT_EQ(line->runs.size(), 1u);
     const auto info = ts.font_info(line->runs[0].font);
     EXPECT_EQ(info.family, c.family);
@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Shaping, WideCharactersKeepTheirRealAdvances) {
     auto& ts = text_system();
     const float cell = cell_width(terminal_font());
-    const float cjk = ts.measure("\u4e2d", terminal_font(), kSize);
-    const float emoji = ts.measure("\U0001F600", terminal_font(), kSize);
+    const float cjk = ts.measure("\u4e2d", terminal_font(), kShapingSize);
+    const float emoji = ts.measure("\U0001F600", terminal_font(), kShapingSize);
     // Each is wider than one cell and about two of them.
     EXPECT_GT(cjk, 1.5f * cell);
     EXPECT_LE(cjk, 2.1f * cell);
@@ -184,14 +184,14 @@ TEST(Shaping, TextPresentationStaysInTheTextFont) {
     auto& ts = text_system();
     const auto f = font("DejaVu Sans");
     // U+263A has a text glyph in DejaVu Sans; the emoji selector asks for colour.
-    EXPECT_EQ(ts.font_info(ts.shape("\u263A", f, kSize)->runs.at(0).font).family, "DejaVu Sans");
-    EXPECT_EQ(ts.font_info(ts.shape("\u263A\uFE0F", f, kSize)->runs.at(0).font).family, kEmojiFamily);
+    EXPECT_EQ(ts.font_info(ts.shape("\u263A", f, kShapingSize)->runs.at(0).font).family, "DejaVu Sans");
+    EXPECT_EQ(ts.font_info(ts.shape("\u263A\uFE0F", f, kShapingSize)->runs.at(0).font).family, kEmojiFamily);
 }
 
 TEST(Shaping, FallbackFacesDoNotMoveTheBaseline) {
     auto& ts = text_system();
-    const auto plain = ts.shape("ab", terminal_font(), kSize);
-    const auto mixed = ts.shape("a\u4e2d\U0001F600b", terminal_font(), kSize);
+    const auto plain = ts.shape("ab", terminal_font(), kShapingSize);
+    const auto mixed = ts.shape("a\u4e2d\U0001F600b", terminal_font(), kShapingSize);
     EXPECT_EQ(mixed->runs.size(), 4u);
     EXPECT_FLOAT_EQ(mixed->ascent, plain->ascent);
     EXPECT_FLOAT_EQ(mixed->descent, plain->descent);
@@ -201,7 +201,7 @@ TEST(Shaping, StyledRunsKeepTheirFontsAndByteRanges) {
     auto& ts = text_system();
     const std::string text = "regular bold \u4e2d";
     const std::vector<TextRun> runs{{8, font("Hack")}, {5, font("Hack", kWeightBold)}, {3, font("Hack")}};
-    const auto line = ts.shape_line(text, kSize, runs);
+    const auto line = ts.shape_line(text, kShapingSize, runs);
     ASSERT_EQ(line->runs.size(), 3u);
     EXPECT_EQ(line->runs[0].run, 0u);
     EXPECT_EQ(line->runs[1].run, 1u);
@@ -212,22 +212,22 @@ TEST(Shaping, StyledRunsKeepTheirFontsAndByteRanges) {
     EXPECT_EQ(ts.font_info(line->runs[1].font).style, "Bold");
     EXPECT_EQ(ts.font_info(line->runs[2].font).family, kCjkFamily);
     // The runs follow each other without gaps.
-    EXPECT_FLOAT_EQ(line->runs[1].glyphs.front().x, ts.measure("regular ", font("Hack"), kSize));
+    EXPECT_FLOAT_EQ(line->runs[1].glyphs.front().x, ts.measure("regular ", font("Hack"), kShapingSize));
 }
 
 TEST(Shaping, EmptyAndOddInputGiveEmptyOrSafeLines) {
     auto& ts = text_system();
-    EXPECT_EQ(ts.shape("", terminal_font(), kSize)->glyph_count(), 0u);
-    EXPECT_EQ(ts.shape_line("abc", kSize, {})->glyph_count(), 0u);
+    EXPECT_EQ(ts.shape("", terminal_font(), kShapingSize)->glyph_count(), 0u);
+    EXPECT_EQ(ts.shape_line("abc", kShapingSize, {})->glyph_count(), 0u);
     // Invalid UTF-8 still shapes, every byte a character of its own.
-    const auto bad = ts.shape("a\xff\xfe" "b", terminal_font(), kSize);
+    const auto bad = ts.shape("a\xff\xfe" "b", terminal_font(), kShapingSize);
     EXPECT_EQ(indices(*bad), (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_GE(ts.shape("abc", terminal_font(), 0)->width, 0.0f);
     EXPECT_GE(ts.shape("abc", terminal_font(), std::numeric_limits<float>::quiet_NaN())->width, 0.0f);
 }
 
 TEST(ShapedLine, MapsBetweenBytesAndX) {
-    const auto line = text_system().shape("abc", terminal_font(), kSize);
+    const auto line = text_system().shape("abc", terminal_font(), kShapingSize);
     const float cell = cell_width(terminal_font());
     EXPECT_FLOAT_EQ(line->x_for_index(0), 0);
     EXPECT_FLOAT_EQ(line->x_for_index(2), line->runs[0].glyphs[2].x);

@@ -15,7 +15,7 @@
 namespace lorv::ui {
 namespace {
 
-using lorv_text_testing::Canvas;
+using PngCanvas = lorv_text_testing::Canvas;
 
 lorv_text_testing::Rgba px_colour(Hsla c, float opacity) {
     Rgba r = c.with_alpha(c.a * opacity).to_rgba();
@@ -24,7 +24,7 @@ lorv_text_testing::Rgba px_colour(Hsla c, float opacity) {
 
 class PreviewPainter : public Painter {
 public:
-    PreviewPainter(Canvas& canvas, const Scene& scene) : canvas_(canvas), scene_(scene) {
+    PreviewPainter(PngCanvas& canvas, const Scene& scene) : canvas_(canvas), scene_(scene) {
         clips_.push_back({{0, 0}, {static_cast<float>(canvas.width()), static_cast<float>(canvas.height())}});
     }
     void quad(const Quad& q) override {
@@ -89,7 +89,7 @@ private:
         fill({b.origin, {1, b.size.height}}, c);
         fill({{b.right() - 1, b.top()}, {1, b.size.height}}, c);
     }
-    Canvas& canvas_;
+    PngCanvas& canvas_;
     const Scene& scene_;
     std::vector<Bounds> clips_;
 };
@@ -102,7 +102,7 @@ TEST(Preview, ExampleViewRendersToAPicture) {
     platform.window(0).simulate(MouseMoveEvent{{300, 20}, std::nullopt, {}});
     platform.run_until_parked();
     const Scene& scene = app.window(opened.window)->last_scene();
-    Canvas canvas(static_cast<int>(scene.viewport.width), static_cast<int>(scene.viewport.height), {0, 0, 0, 255});
+    PngCanvas canvas(static_cast<int>(scene.viewport.width), static_cast<int>(scene.viewport.height), {0, 0, 0, 255});
     PreviewPainter painter(canvas, scene);
     scene.replay(painter);
     // Something was drawn in the title area and in the card.

@@ -15,7 +15,7 @@ namespace lorv_app::agents {
 namespace {
 
 namespace msg = lorv_app::i18n::msg;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 using lorv_core::base::Error;
 using lorv_core::base::ErrorKind;
 
@@ -24,9 +24,9 @@ constexpr std::string_view kValueOptions = "BDEFIJLOQRSWbceilmopw";
 
 // "Key=value" or "Key value": whether the key runs a local command.
 bool runs_local_command(std::string_view option) {
-    option = text::trim(option);
+    option = base_text::trim(option);
     const auto end = option.find_first_of("= \t");
-    const std::string key = text::ascii_lower(option.substr(0, end));
+    const std::string key = base_text::ascii_lower(option.substr(0, end));
     for (auto k : kLocalCommandKeys)
         if (key == k) return true;
     return false;

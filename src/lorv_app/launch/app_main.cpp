@@ -28,14 +28,14 @@ namespace {
 
 namespace log = lorv_core::base::log;
 namespace config = lorv_core::config;
-constexpr std::string_view kLog = "lorv_app::launch";
+constexpr std::string_view kAppMainLog = "lorv_app::launch";
 
 void run_daemon_role(const std::vector<std::string>& args) {
     std::optional<lorv_core::server::HandoffRequest> handoff;
     if (auto fd = lorv_core::server::handoff::fd_arg(args, "--handoff"))
         handoff = lorv_core::server::HandoffRequest{*fd, lorv_core::server::handoff::fd_arg(args, "--handoff-seat")};
     if (auto r = lorv_core::server::run_daemon(handoff); !r)
-        log::error(kLog, "daemon exited with error: {}", r.error().to_string());
+        log::error(kAppMainLog, "daemon exited with error: {}", r.error().to_string());
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ int app_main(int argc, char** argv, const RunInterface& run_interface) {
     std::string gui_language = loaded.gui_language;
     log::debug("lorv_app::launch", "cli install skipped: Disabled");
     if (auto ensured = ensure_server_for_interface(); !ensured) {
-        log::error(kLog, "failed to ensure daemon is running: {}", ensured.error().to_string());
+        log::error(kAppMainLog, "failed to ensure daemon is running: {}", ensured.error().to_string());
     } else if (!a.open_path && forward_open_path(std::nullopt)) {
         return 0;
     }

@@ -9,9 +9,9 @@ namespace lorv_app::launch {
 namespace {
 
 namespace log = lorv_core::base::log;
-constexpr std::string_view kLog = "lorv_app::launch";
+constexpr std::string_view kKeymapLog = "lorv_app::launch";
 
-void warn(const std::string& message) { log::warn(kLog, "{}", message); }
+void warn(const std::string& message) { log::warn(kKeymapLog, "{}", message); }
 
 struct FixedSpec {
     const char* keys;
@@ -44,7 +44,7 @@ std::vector<lorv::ui::KeyBinding> fixed_bindings() {
     std::vector<lorv::ui::KeyBinding> out;
     for (const FixedSpec& f : kFixed) {
         if (auto b = lorv::ui::KeyBinding::make(f.keys, f.action, f.context)) out.push_back(std::move(*b));
-        else log::warn(kLog, "fixed binding {} -> {} does not parse; skipped", f.keys, f.action);
+        else log::warn(kKeymapLog, "fixed binding {} -> {} does not parse; skipped", f.keys, f.action);
     }
     return out;
 }
@@ -68,10 +68,10 @@ std::vector<lorv::ui::KeyBinding> assemble_bindings(std::vector<lorv::ui::KeyBin
                                                     const actions::Overrides& overrides) {
     const auto effective = actions::effective_bindings(overrides, warn);
     for (const auto& [action, keys] : extra_keystrokes(effective))
-        if (!push_binding(list, action, keys)) log::warn(kLog, "ignoring keybinding: unknown action '{}'", action);
+        if (!push_binding(list, action, keys)) log::warn(kKeymapLog, "ignoring keybinding: unknown action '{}'", action);
     for (const auto& [action, keys] : effective) {
         if (!actions::parses_as_keystrokes(keys)) {
-            log::warn(kLog, "ignoring keybinding for '{}': invalid keystroke '{}'", action, keys);
+            log::warn(kKeymapLog, "ignoring keybinding for '{}': invalid keystroke '{}'", action, keys);
             continue;
         }
         if (action != "EditorSave") {
@@ -79,10 +79,10 @@ std::vector<lorv::ui::KeyBinding> assemble_bindings(std::vector<lorv::ui::KeyBin
             if (auto f = actions::folded_spec(keys)) texts.push_back(*f);
             for (const auto& t : texts)
                 if (actions::takes_control_code(t))
-                    log::warn(kLog, "keybinding '{}' for '{}' takes a control code away from the shell", t, action);
+                    log::warn(kKeymapLog, "keybinding '{}' for '{}' takes a control code away from the shell", t, action);
         }
         if (!push_binding(list, action, keys)) {
-            log::warn(kLog, "ignoring keybinding: unknown action '{}'", action);
+            log::warn(kKeymapLog, "ignoring keybinding: unknown action '{}'", action);
             continue;
         }
         if (action == "InsertNewline" && keys == "shift-enter")

@@ -14,7 +14,7 @@ namespace {
 
 namespace log = lorv_core::base::log;
 namespace update = lorv_app::update;
-constexpr std::string_view kLog = "lorv_app::update";
+constexpr std::string_view kLaunchUpdateLog = "lorv_app::update";
 
 // The error with each of its causes, joined by ": ".
 std::string chain(const lorv_core::base::Error& e) { return e.to_string(); }
@@ -30,7 +30,7 @@ bool apply_staged_update() {
     auto staged = update::staged_updater(pending);
     if (staged) pending.updater = staged->string();
     if (!staged || !update::applicable(pending)) {
-        log::info(kLog, "discarding the staged {} update: no longer applicable to {}", pending.version,
+        log::info(kLaunchUpdateLog, "discarding the staged {} update: no longer applicable to {}", pending.version,
                   update::own_version());
         state.pending.reset();
         state.save();
@@ -39,7 +39,7 @@ bool apply_staged_update() {
         update::remove_stage(pending.stage);
         return false;
     }
-    log::info(kLog, "applying the staged {} update before startup", pending.version);
+    log::info(kLaunchUpdateLog, "applying the staged {} update before startup", pending.version);
     state.pending.reset();
     state.last_prompted.reset();
     state.remind_after.reset();
@@ -47,7 +47,7 @@ bool apply_staged_update() {
     auto started = pending.launch();
     if (started) return true;
     std::string detail = chain(started.error());
-    log::error(kLog, "could not apply the staged update: {}", detail);
+    log::error(kLaunchUpdateLog, "could not apply the staged update: {}", detail);
     auto fresh = update::UpdateState::load();
     fresh.last_failure = update::FailureRecord{pending.version, detail};
     fresh.save();
@@ -72,7 +72,7 @@ void read_update_outcome() {
     std::filesystem::remove(*path, ec);
     auto state = update::UpdateState::load();
     if (outcome->ok && outcome->version == update::own_version()) {
-        log::info(kLog, "the update to {} completed", outcome->version);
+        log::info(kLaunchUpdateLog, "the update to {} completed", outcome->version);
         if (state.last_failure && state.last_failure->version == outcome->version) {
             state.last_failure.reset();
             state.save();
@@ -80,12 +80,12 @@ void read_update_outcome() {
         return;
     }
     if (outcome->ok) {
-        log::warn(kLog, "the updater reported installing {} but this is {}; ignoring the stale outcome",
+        log::warn(kLaunchUpdateLog, "the updater reported installing {} but this is {}; ignoring the stale outcome",
                   outcome->version, update::own_version());
         return;
     }
     std::string detail = outcome->detail.value_or("the update failed without recording a reason");
-    log::error(kLog, "the update to {} failed: {}", outcome->version, detail);
+    log::error(kLaunchUpdateLog, "the update to {} failed: {}", outcome->version, detail);
     state.last_failure = update::FailureRecord{outcome->version, detail};
     state.last_prompted = outcome->version;
     state.remind_after = lorv_core::config::unix_now() + 259200;

@@ -23,13 +23,13 @@ namespace control = lorv_core::wire::control;
 namespace control_client = lorv_core::client::control;
 using lorv::ui::App;
 using namespace std::chrono_literals;
-constexpr std::string_view kLog = "lorv_app::launch";
+constexpr std::string_view kLocalLinkLog = "lorv_app::launch";
 
 }  // namespace
 
 void handle_gui_open(App& app, UrlQueue& urls, const std::optional<std::string>& path,
                      const std::optional<lorv_core::config::session::WorkspaceId>& workspace) {
-    log::info(kLog, "open request handed over: {}", path ? *path : std::string("(no path)"));
+    log::info(kLocalLinkLog, "open request handed over: {}", path ? *path : std::string("(no path)"));
     if (workspace) {
         // The command line made it on the server a moment ago; the mirror
         // may not hold it yet, and a window that thought it new would

@@ -12,7 +12,7 @@
 namespace lorv_app::launch {
 
 namespace log = lorv_core::base::log;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 constexpr std::string_view kLog = "lorv_app::launch";
 
 std::string merge_paths(std::string_view login, std::string_view current) {
@@ -60,11 +60,11 @@ void import_login_path(std::optional<std::string> shell, std::chrono::millisecon
         log::warn(kLog, "login shell exited with {} while reading PATH", lorv_core::platform::process::describe_status(*out));
         return;
     }
-    std::string decoded = text::lossy(out->out);
-    auto login = text::trim(decoded);
+    std::string decoded = base_text::lossy(out->out);
+    auto login = base_text::trim(decoded);
     if (login.empty()) return;
     const char* current = std::getenv("PATH");
-    std::string current_text = current && text::is_valid_utf8(current) ? current : "";
+    std::string current_text = current && base_text::is_valid_utf8(current) ? current : "";
     ::setenv("PATH", merge_paths(login, current_text).c_str(), 1);
 }
 

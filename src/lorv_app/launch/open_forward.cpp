@@ -20,7 +20,7 @@ namespace {
 
 namespace log = lorv_core::base::log;
 namespace control = lorv_core::wire::control;
-constexpr std::string_view kLog = "lorv_app::launch";
+constexpr std::string_view kOpenForwardLog = "lorv_app::launch";
 
 // A process that exists, can be read and is not a zombie.
 bool live_process(int pid) {
@@ -67,7 +67,7 @@ std::optional<std::string> open_request_text(const std::string& path) {
     std::error_code ec;
     auto cwd = std::filesystem::current_path(ec);
     if (ec) {
-        log::debug(kLog, "could not resolve the relative GUI open path: {}", ec.message());
+        log::debug(kOpenForwardLog, "could not resolve the relative GUI open path: {}", ec.message());
         return std::nullopt;
     }
     std::string joined = (path.empty() ? cwd : cwd / path).string();
@@ -83,17 +83,17 @@ bool forward_open_path(const std::optional<std::string>& path) {
         text = open_request_text(*path);
         if (!text) {
             if (!lorv_core::base::text::is_valid_utf8(*path) || path->starts_with('/'))
-                log::debug(kLog, "the explicit GUI open path is not valid UTF-8; opening it locally");
+                log::debug(kOpenForwardLog, "the explicit GUI open path is not valid UTF-8; opening it locally");
             return false;
         }
     }
     auto reply = deliver(std::move(text));
     if (!reply) {
-        log::debug(kLog, "the early GuiOpen request was not delivered: {}", reply.error().to_string());
+        log::debug(kOpenForwardLog, "the early GuiOpen request was not delivered: {}", reply.error().to_string());
         return false;
     }
     if (auto* b = std::get_if<control::reply::Bool>(&*reply)) return b->value;
-    log::debug(kLog, "the daemon answered the early GuiOpen request with {}", control::debug(*reply));
+    log::debug(kOpenForwardLog, "the daemon answered the early GuiOpen request with {}", control::debug(*reply));
     return false;
 }
 

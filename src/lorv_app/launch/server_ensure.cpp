@@ -24,7 +24,7 @@ namespace protocol = lorv_core::wire::protocol;
 namespace imp = lorv_core::wire::transport::imp_unix;
 namespace proc_info = lorv_core::platform::proc_info;
 using namespace std::chrono_literals;
-constexpr std::string_view kLog = "lorv_app::launch";
+constexpr std::string_view kServerEnsureLog = "lorv_app::launch";
 
 // How long our own server gets to listen: a release build takes
 // milliseconds, a sanitizer build on a busy machine seconds.
@@ -101,11 +101,11 @@ lorv_core::base::Result<void> ensure_server_for_interface() {
             spawn::land_probe(generation, *kept);
             return {};
         case EnsureStep::StopThenRun:
-            log::info(kLog, "stopping the headless server (pid {}) left without live panes", running->pid);
+            log::info(kServerEnsureLog, "stopping the headless server (pid {}) left without live panes", running->pid);
             spawn::stop();
             break;
         case EnsureStep::RestartThenRun:
-            log::info(kLog, "daemon did not answer the version handshake; restarting it");
+            log::info(kServerEnsureLog, "daemon did not answer the version handshake; restarting it");
             spawn::reap_stranded();
             break;
         case EnsureStep::Run:

@@ -16,11 +16,11 @@ namespace lorv_app::launch {
 namespace {
 
 namespace log = lorv_core::base::log;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 using lorv_app::shell::quote_as;
 using lorv_app::shell::QuoteStyle;
 using Outcome = std::expected<UrlRequest, std::string>;
-constexpr std::string_view kLog = "lorv_app::launch";
+constexpr std::string_view kUrlOpenLog = "lorv_app::launch";
 
 std::string posix_word(std::string_view word) { return quote_as(word, QuoteStyle::Posix); }
 
@@ -54,7 +54,7 @@ Outcome file_request(const ParsedUrl& url) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
         return std::unexpected("the file URL names neither a folder nor a program");
     std::filesystem::path p(path);
-    return RunProgram{p.parent_path(), posix_word(text::lossy(path))};
+    return RunProgram{p.parent_path(), posix_word(base_text::lossy(path))};
 }
 
 Outcome man_request(const ParsedUrl& url) {
@@ -134,7 +134,7 @@ Outcome interpret_url(std::string_view text) {
 bool is_openable_url(std::string_view text) {
     auto colon = text.find(':');
     if (colon == std::string_view::npos) return false;
-    auto scheme = text::ascii_lower(text.substr(0, colon));
+    auto scheme = base_text::ascii_lower(text.substr(0, colon));
     return scheme == "ssh" || scheme == "x-man-page" || scheme == "file";
 }
 
@@ -172,7 +172,7 @@ void open_urls(lorv::ui::App& app, const std::vector<std::string>& urls) {
     for (const auto& url : urls) {
         auto request = interpret_url(url);
         if (!request) {
-            log::warn(kLog, "ignored external open request {}: {}", debug_quoted(url), request.error());
+            log::warn(kUrlOpenLog, "ignored external open request {}: {}", debug_quoted(url), request.error());
             continue;
         }
         std::visit(

@@ -12,7 +12,7 @@ namespace {
 
 namespace log = lorv_core::base::log;
 namespace d = machine::delta;
-constexpr std::string_view kMirrorLog = "lorv_app::layout_sync";
+constexpr std::string_view kDeltasLog = "lorv_app::layout_sync";
 
 void put_record(machine::Machine& tree, const machine::PaneRecord& record) {
     auto it = std::ranges::find_if(tree.panes, [&](const auto& p) { return p.id == record.id; });
@@ -67,7 +67,7 @@ void mirror_layout_delta(App& app, HostId host, std::string_view workspace, cons
         app.refresh_windows();
         return;
     }
-    log::debug(kMirrorLog, "machine mirror for {} fell behind; re-pulling", host.debug());
+    log::debug(kDeltasLog, "machine mirror for {} fell behind; re-pulling", host.debug());
     MachineMirrors::refresh(app, host);
 }
 

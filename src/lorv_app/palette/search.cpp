@@ -15,7 +15,7 @@ namespace msg = lorv_app::i18n::msg;
 
 namespace {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 // Lower-cased code points; the dotted capital I lowers to two.
 void push_lower(std::u32string& out, char32_t c) {
@@ -38,9 +38,9 @@ void lower_into(std::u32string& out, std::string_view s, bool drop_space) {
             continue;
         }
         std::size_t len = 0;
-        const char32_t c = text::decode_utf8(s, len);
+        const char32_t c = base_text::decode_utf8(s, len);
         s.remove_prefix(len);
-        if (drop_space && text::is_white_space(c)) continue;
+        if (drop_space && base_text::is_white_space(c)) continue;
         push_lower(out, c);
     }
 }
@@ -170,7 +170,7 @@ const Command* PaletteModel::at(RowPosition p) const {
 void PaletteModel::perform_search(std::string_view query) {
     static const Frecency kNone;
     const Frecency& uses = frecency ? *frecency : kNone;
-    const std::string_view trimmed = text::trim(query);
+    const std::string_view trimmed = base_text::trim(query);
     if (ssh_mode) {
         sections = {Section{{Command::ssh_connect(query)}, std::nullopt}};
     } else if (!trimmed.empty()) {

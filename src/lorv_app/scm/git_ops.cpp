@@ -20,7 +20,7 @@ namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 namespace gs = lorv_core::git::status;
 using lorv::ui::App;
-constexpr std::string_view kLog = "lorv_app::scm";
+constexpr std::string_view kGitOpsLog = "lorv_app::scm";
 
 
 struct WindowStates {
@@ -28,7 +28,7 @@ struct WindowStates {
 };
 
 void notify(LorvApp& s, App& app, std::string text) {
-    log::info(kLog, "{}", text);
+    log::info(kGitOpsLog, "{}", text);
     if (auto* w = s.window(app)) lorv::kit::push_notification(*w, app, std::move(text));
 }
 
@@ -160,7 +160,7 @@ void on_git_op_done(const std::expected<ops::GitOpOutcome, ops::GitOpError>& res
     const std::string context = e.op.empty() ? std::string("git") : e.op;
     notify(s, cx.app(), i18n::fill_once(i18n::t(msg::ScmOpFailed), {{"context", context}, {"error", e.message}}));
     if (e.klass == ops::GitErrorClass::AuthRequired)
-        log::info(kLog, "git {} needs a credential; re-run in a pane: {}", context, loggable_command(e.command));
+        log::info(kGitOpsLog, "git {} needs a credential; re-run in a pane: {}", context, loggable_command(e.command));
     cx.notify();
 }
 

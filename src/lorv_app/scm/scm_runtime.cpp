@@ -16,7 +16,7 @@ namespace {
 namespace log = lorv_core::base::log;
 namespace registry = lorv_app::hosts;
 namespace gs = lorv_core::git::status;
-constexpr std::string_view kLog = "lorv_app::scm";
+constexpr std::string_view kScmRuntimeLog = "lorv_app::scm";
 // How often an open watch's batches are looked at.
 constexpr auto kWatchPoll = std::chrono::milliseconds(100);
 constexpr std::size_t kMaxBranchFolders = 64;
@@ -125,7 +125,7 @@ void open_watch(App& app, const RepoKey& k, std::shared_ptr<lorv_core::host::Hos
             if (!dirs) return nullptr;
             auto sub = host->watch(*dirs);
             if (!sub) {
-                log::warn(kLog, "source control: no watch for \"{}\": {}", root, sub.error().to_string());
+                log::warn(kScmRuntimeLog, "source control: no watch for \"{}\": {}", root, sub.error().to_string());
                 return nullptr;
             }
             return std::make_shared<WatchSub>(std::move(*sub));

@@ -32,7 +32,7 @@ namespace remote = lorv_app::servers;
 using lorv_app::workspaces::WorkspaceStore;
 using terminal::view::TerminalView;
 
-constexpr std::string_view kLog = "lorv_app::servers";
+constexpr std::string_view kDrainLog = "lorv_app::servers";
 
 struct Pending {
     std::mutex mu;
@@ -51,11 +51,11 @@ void on_preempted_event(App& app, HostId host, const event::Preempted& e) {
     const auto on = workspaces_on(app, host);
     auto found = std::ranges::find_if(on, [&](const auto& p) { return p.second == e.workspace; });
     if (found == on.end()) {
-        log::warn(kLog, "preempted on {} for a workspace this client has no window on", host.debug());
+        log::warn(kDrainLog, "preempted on {} for a workspace this client has no window on", host.debug());
         return;
     }
     const WorkspaceId ws = found->first;
-    log::info(kLog, "workspace {} was taken over by {}", ws.to_string(), e.by);
+    log::info(kDrainLog, "workspace {} was taken over by {}", ws.to_string(), e.by);
     remote::RemoteLinks::get(app).preempted[ws] = e.by;
     release_panes(app, ws);
     layout_sync::on_preempted(app, ws);
@@ -81,7 +81,7 @@ void on_layout_event(App& app, HostId host, const event::Layout& e) {
 }
 
 void on_layout_resync(App& app, HostId host) {
-    log::info(kLog, "{} dropped layout deltas for this client; re-pulling", host.debug());
+    log::info(kDrainLog, "{} dropped layout deltas for this client; re-pulling", host.debug());
     layout_sync::MachineMirrors::refresh(app, host);
     for (const auto& w : layout_sync::live_windows(app)) {
         if (layout_sync::host_of(app, w->workspace) != host || workspace_is_preempted(app, w->workspace)) continue;
@@ -97,7 +97,7 @@ void handle(App& app, HostId host, const control::ControlEvent& ev) {
     if (const auto* p = std::get_if<event::Preempted>(&ev)) return on_preempted_event(app, host, *p);
     if (const auto* l = std::get_if<event::Layout>(&ev)) return on_layout_event(app, host, *l);
     if (std::holds_alternative<event::LayoutResync>(ev)) return on_layout_resync(app, host);
-    log::debug(kLog, "unhandled control event from {}: {}", host.debug(), control::debug(ev));
+    log::debug(kDrainLog, "unhandled control event from {}: {}", host.debug(), control::debug(ev));
 }
 
 }  // namespace

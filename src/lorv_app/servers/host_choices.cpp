@@ -15,7 +15,7 @@ namespace {
 
 namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 const std::vector<lorv_core::config::ssh_profile::SshProfile>* saved_profiles(lorv::ui::App& app) {
     const auto* c = app.try_global<lorv_app::config::Config>();
@@ -23,7 +23,7 @@ const std::vector<lorv_core::config::ssh_profile::SshProfile>* saved_profiles(lo
 }
 
 std::string profile_label(const lorv_core::config::ssh_profile::SshProfile& p) {
-    return text::trim(p.name).empty() ? p.host : p.name;
+    return base_text::trim(p.name).empty() ? p.host : p.name;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ std::string endpoint_label(std::string_view user, std::string_view host, std::ui
 std::vector<HostChoice> available_hosts(lorv::ui::App& app) {
     std::vector<HostChoice> out;
     if (const char* program = std::getenv("LORV_LOCAL_STDIO_SERVER");
-        program && *program && text::is_valid_utf8(program)) {
+        program && *program && base_text::is_valid_utf8(program)) {
         RemoteTarget t{RemoteTarget::LocalStdio{program, {"--stdio"}}};
         const std::string shown = t.display();
         out.push_back({shown, shown + " --stdio (" + std::string(i18n::t(msg::ThisComputer)) + ")", t});
@@ -50,7 +50,7 @@ std::vector<HostChoice> available_hosts(lorv::ui::App& app) {
         }
     for (const auto& imported : lorv_app::ssh::import_profiles()) {
         const auto& name = imported.profile.name;
-        if (text::trim(name).empty() || std::ranges::find(saved_names, name) != saved_names.end()) continue;
+        if (base_text::trim(name).empty() || std::ranges::find(saved_names, name) != saved_names.end()) continue;
         out.push_back({name, endpoint_label(imported.profile.user, imported.profile.host, imported.profile.port),
                        RemoteTarget{RemoteTarget::Alias{name}}});
     }

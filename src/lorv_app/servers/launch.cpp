@@ -24,7 +24,7 @@ namespace remote = lorv_app::servers;
 using lorv_app::workspaces::WorkspaceStore;
 using terminal::view::TerminalView;
 
-constexpr std::string_view kLog = "lorv_app::servers";
+constexpr std::string_view kLaunchLog = "lorv_app::servers";
 
 // One `workspace_attach`: the client it took the workspace from (empty when
 // none), or the error's text.
@@ -52,10 +52,10 @@ remote::LaunchOutcome launch_blocking(const LaunchRequest& req, const lorv_core:
     for (const auto& key : req.store_keys) {
         AttachAnswer a = attach_blocking(*connected->host->client(), key);
         if (!a.ok) {
-            log::warn(kLog, "could not attach to workspace {}: {}", key, a.error);
+            log::warn(kLaunchLog, "could not attach to workspace {}: {}", key, a.error);
             continue;
         }
-        if (!a.took_over_from.empty()) log::info(kLog, "took workspace {} back from {}", key, a.took_over_from);
+        if (!a.took_over_from.empty()) log::info(kLaunchLog, "took workspace {} back from {}", key, a.took_over_from);
         attached.push_back(key);
     }
     std::string instance = connected->host->client()->hello_ok().instance;
@@ -144,14 +144,14 @@ void land_connected(App& app, const LaunchRequest& req, const remote::LaunchOutc
             const auto route = lorv_app::terminal::link::PaneRoute::for_workspace(pane_workspace_for(app, ws));
             auto views = panes_of(app, ws);
             if (!route.is_local() && !views.empty()) {
-                log::info(kLog, "relinking {} pane(s) of workspace {}", views.size(), ws.to_string());
+                log::info(kLaunchLog, "relinking {} pane(s) of workspace {}", views.size(), ws.to_string());
                 for (const auto& v : views) relink_pane(app, v, route);
             }
             layout_sync::hydrate_with(app, ws, false, layout_sync::tabs_on_screen(app, ws));
         }
         r.pane_retries.erase(ws);
     }
-    log::info(kLog, "reconnected to {}", req.label);
+    log::info(kLaunchLog, "reconnected to {}", req.label);
 }
 
 }  // namespace lorv_app::servers

@@ -22,7 +22,7 @@ namespace spawn = lorv_core::server::spawn;
 using namespace std::chrono_literals;
 using LinkAttempt = lorv_core::base::Result<std::shared_ptr<ControlClient>>;
 
-constexpr std::string_view kLog = "lorv_app::servers";
+constexpr std::string_view kLocalLinkLog = "lorv_app::servers";
 constexpr auto kTick = 250ms;
 
 // The loop's task lives beside the link. It runs while the link is down or
@@ -107,7 +107,7 @@ void LocalLink::tick(App& app) {
     if (link.in_flight) return;
     if (link.client) {
         if (link.client->is_alive()) return;
-        log::info(kLog, "lost the control link to the local daemon; reconnecting");
+        log::info(kLocalLinkLog, "lost the control link to the local daemon; reconnecting");
         link.client.reset();
         layout_sync::set_link(app, lorv_core::config::HostId::local(), nullptr);
     }
@@ -126,15 +126,15 @@ void LocalLink::land(App& app, LinkAttempt result) {
     if (!result) {
         const std::string e = result.error().to_string();
         if (auto refusal = control::parse_dialect_refusal(e)) {
-            log::warn(kLog, "the local server refused this build's control dialect: {}", e);
+            log::warn(kLocalLinkLog, "the local server refused this build's control dialect: {}", e);
             spawn::settle_daemon_mismatch(
                 spawn::DaemonMismatch{spawn::DaemonMismatch::ControlDialect{refusal->build, refusal->peer, refusal->ours}});
         } else {
-            log::debug(kLog, "local control link attempt failed: {}", e);
+            log::debug(kLocalLinkLog, "local control link attempt failed: {}", e);
         }
         return;
     }
-    log::info(kLog, "control link to the local daemon is up");
+    log::info(kLocalLinkLog, "control link to the local daemon is up");
     link.client = std::move(*result);
     link.instance = link.client->hello_ok().instance;
     link.attempts = 0;
@@ -162,7 +162,7 @@ void LocalLink::drop(App& app) {
     LocalLink& link = of(app);
     if (link.client) {
         link.client.reset();
-        log::info(kLog, "dropped the control link to the local daemon; it was restarted");
+        log::info(kLocalLinkLog, "dropped the control link to the local daemon; it was restarted");
     }
     layout_sync::set_link(app, lorv_core::config::HostId::local(), nullptr);
     // The server is handing over: the next attempt a tick from now, as while

@@ -21,7 +21,7 @@ using lorv::ui::App;
 using lorv::ui::Context;
 using terminal::view::TerminalView;
 
-constexpr std::string_view kLog = "lorv_app::servers";
+constexpr std::string_view kPaneRelinkLog = "lorv_app::servers";
 
 using Opened = std::shared_ptr<pt::LinkResult<std::pair<pt::UnixStream, pt::Bytes>>>;
 
@@ -39,20 +39,20 @@ Landed land(App& app, const View& view, const pt::PaneRoute& route, std::uint64_
         auto& link = *opened;
         if (!link) {
             if (dead_pass && pt::attach_refused(link.error())) {
-                log::warn(kLog, "pane {} is gone on its machine ({}); not asking again", pane, link.error().to_string());
+                log::warn(kPaneRelinkLog, "pane {} is gone on its machine ({}); not asking again", pane, link.error().to_string());
                 v.mark_gone(cx);
                 out = Landed::Gone;
                 return;
             }
-            log::warn(kLog, "could not relink pane {}: {}", pane, link.error().to_string());
+            log::warn(kPaneRelinkLog, "could not relink pane {}: {}", pane, link.error().to_string());
             return;
         }
         auto adopted = v.adopt_relink(std::move(link->first), std::move(link->second), route, size, cx);
         if (!adopted) {
-            log::warn(kLog, "pane {} re-attached but could not be adopted: {}", pane, adopted.error().to_string());
+            log::warn(kPaneRelinkLog, "pane {} re-attached but could not be adopted: {}", pane, adopted.error().to_string());
             return;
         }
-        if (dead_pass) log::info(kLog, "pane {} came back on its own", pane);
+        if (dead_pass) log::info(kPaneRelinkLog, "pane {} came back on its own", pane);
         out = Landed::Back;
     });
     return out;

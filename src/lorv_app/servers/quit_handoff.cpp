@@ -22,7 +22,7 @@ using lorv::ui::App;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::servers";
+constexpr std::string_view kQuitHandoffLog = "lorv_app::servers";
 namespace msg = lorv_app::i18n::msg;
 
 // One quit at a time: a second Quit while the panes move is dropped.
@@ -54,7 +54,7 @@ void quit_keeping_shells(App& app) {
                end_quit(app);
                if (!*failure) return app.quit();
                // Quitting now would end every shell; the application stays.
-               log::error(kLog, "could not hand the shells to a headless server: {}", **failure);
+               log::error(kQuitHandoffLog, "could not hand the shells to a headless server: {}", **failure);
                lorv_app::hooks::Seams::of(app).windows.notify(app, i18n::t_fmt(msg::QuitHandoffFailed, {{"error", **failure}}));
            })
         .detach();

@@ -27,8 +27,8 @@ namespace log = lorv_core::base::log;
 using lorv_app::workspaces::WorkspaceStore;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kLog = "lorv_app::servers";
-constexpr auto kTick = 250ms;
+constexpr std::string_view kRemoteLinksLog = "lorv_app::servers";
+constexpr auto kRemoteTick = 250ms;
 constexpr auto kRefusedPause = 300s;
 
 // The task lives beside the tables; dropping it stops the ticks.
@@ -108,12 +108,12 @@ bool connected_pass(App& app, RemoteLinks& r, HostId h, const RemoteTarget& t, I
         PaneRetry& retry = r.pane_retries[ws];
         if (retry.in_flight || (retry.next_at && *retry.next_at > now)) continue;
         retry.in_flight = true;
-        log::info(kLog, "asking for {} dead pane(s) of workspace {} back (attempt {})", dead.size(), ws.to_string(),
+        log::info(kRemoteLinksLog, "asking for {} dead pane(s) of workspace {} back (attempt {})", dead.size(), ws.to_string(),
                   std::uint64_t(retry.attempts) + 1);
         if (hooks.relink_dead) hooks.relink_dead(app, ws, std::move(dead));
     }
     if (before == LinkState::Up) return false;
-    log::info(kLog, "link to {} is attached", t.display());
+    log::info(kRemoteLinksLog, "link to {} is attached", t.display());
     // The machine answers: the windows forget their failures to reach it.
     clear_window_failures_for(app, t);
     if (auto& up = hooks.link_up) up(app, h);
@@ -126,7 +126,7 @@ bool not_connected_pass(App& app, RemoteLinks& r, HostId h, const RemoteTarget& 
     if (hooks.has_link && hooks.has_link(app, h)) {
         if (hooks.drop_link) hooks.drop_link(app, h);
         if (!resolvable) return false;
-        log::info(kLog, "lost the control connection to {}; reconnecting", t.display());
+        log::info(kRemoteLinksLog, "lost the control connection to {}; reconnecting", t.display());
     } else if (!resolvable) {
         // A machine whose name no longer resolves is left alone.
         return false;
@@ -270,7 +270,7 @@ void RemoteLinks::ensure_running(App& app) {
     r.running = true;
     if (!app.has_global<SupervisorTask>()) app.set_global(SupervisorTask{});
     // The first tick runs at once, the others every 250 ms.
-    *app.try_global<SupervisorTask>()->task = app.spawn_repeating(kTick, [](App& a) { return tick(a); });
+    *app.try_global<SupervisorTask>()->task = app.spawn_repeating(kRemoteTick, [](App& a) { return tick(a); });
     app.defer([](App& a) { (void)tick(a); });
 }
 
@@ -278,7 +278,7 @@ void RemoteLinks::supervise(App& app, const WorkspaceId& ws) {
     auto ref = WorkspaceStore::remote_ref(app, ws);
     if (!ref) return;
     lorv_app::hosts::register_hooks(app);
-    log::info(kLog, "supervising {} for a workspace that just opened", ref->target.display());
+    log::info(kRemoteLinksLog, "supervising {} for a workspace that just opened", ref->target.display());
     ensure_running(app);
 }
 
@@ -347,7 +347,7 @@ bool RemoteLinks::pump_tick(App& app) {
         r.taking_back.clear();
         r.attaching.clear();
         r.parked.clear();
-        log::info(kLog, "supervisor stopped: no open remote workspace ({} link(s) dropped)", dropped);
+        log::info(kRemoteLinksLog, "supervisor stopped: no open remote workspace ({} link(s) dropped)", dropped);
         gate_panes(app);
         return false;
     }
@@ -381,7 +381,7 @@ void RemoteLinks::land_launch(App& app, const LaunchRequest& request, const Laun
     // machine closed, or the target changed meanwhile) must not write one
     // machine's link or views under another's key.
     if (found == r.links.end() || !servers::still_wanted(app, host, request.target)) {
-        log::debug(kLog, "dropping the result of a launch attempt for {}: no open window uses it", request.label);
+        log::debug(kRemoteLinksLog, "dropping the result of a launch attempt for {}: no open window uses it", request.label);
         return;
     }
     MachineLink& link = found->second;
@@ -391,11 +391,11 @@ void RemoteLinks::land_launch(App& app, const LaunchRequest& request, const Laun
         const std::string& e = *outcome.error;
         // A refusal does not count as a failed attempt: it waits longer.
         if (lorv_core::wire::control::is_dialect_refusal(e)) {
-            log::warn(kLog, "{} is served by a build this one cannot speak to: {}", label, e);
+            log::warn(kRemoteLinksLog, "{} is served by a build this one cannot speak to: {}", label, e);
             link.state = LinkState::Refused;
             link.state_text = e;
         } else {
-            log::warn(kLog, "reconnect to {} failed: {}", label, e);
+            log::warn(kRemoteLinksLog, "reconnect to {} failed: {}", label, e);
             link.state = LinkState::Reconnecting;
             link.state_text.clear();
             if (link.attempt < std::numeric_limits<std::uint32_t>::max()) ++link.attempt;
@@ -431,11 +431,11 @@ void RemoteLinks::land_attach(App& app, HostId host, const WorkspaceId& ws, cons
             r.preempted[ws] = it->second;
             r.taking_back.erase(it);
         }
-        log::warn(kLog, "could not attach to workspace {}: {}", ws.to_string(), *outcome.error);
+        log::warn(kRemoteLinksLog, "could not attach to workspace {}: {}", ws.to_string(), *outcome.error);
     } else {
         was_taking_back = r.taking_back.erase(ws) > 0;
         if (!outcome.took_over_from.empty())
-            log::info(kLog, "workspace {} taken back from {}", ws.to_string(), outcome.took_over_from);
+            log::info(kRemoteLinksLog, "workspace {} taken back from {}", ws.to_string(), outcome.took_over_from);
     }
     MachineLink& link = link_of(r, host);
     if (outcome.error) {

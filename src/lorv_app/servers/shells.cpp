@@ -7,7 +7,7 @@
 namespace lorv_app::servers {
 
 namespace {
-constexpr std::string_view kLog = "lorv_app::servers";
+constexpr std::string_view kShellsLog = "lorv_app::servers";
 }  // namespace
 
 bool fetch_machine_shells(lorv::ui::App& app, lorv_core::config::HostId host,
@@ -29,7 +29,7 @@ bool fetch_machine_shells(lorv::ui::App& app, lorv_core::config::HostId host,
             lorv_core::config::shells::ShellInventory inventory;
             if (listed) inventory = std::move(*listed);
             else
-                lorv_core::base::log::warn(kLog, "could not list the shells of this window's machine: {}",
+                lorv_core::base::log::warn(kShellsLog, "could not list the shells of this window's machine: {}",
                                            listed.error().to_string());
             a.begin_update();
             done(a, std::move(inventory));

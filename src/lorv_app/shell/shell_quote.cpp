@@ -6,13 +6,13 @@
 
 namespace lorv_app::shell {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 QuoteStyle quoting_for(std::optional<std::string_view> program) {
     if (!program) return QuoteStyle::Posix;
     std::string_view name = *program;
     if (auto cut = name.find_last_of("/\\"); cut != std::string_view::npos) name.remove_prefix(cut + 1);
-    std::string lower = text::ascii_lower(name);
+    std::string lower = base_text::ascii_lower(name);
     if (lower.ends_with(".exe")) lower.resize(lower.size() - 4);
     if (lower == "cmd") return QuoteStyle::Cmd;
     if (lower == "pwsh" || lower == "powershell") return QuoteStyle::PowerShell;
@@ -26,7 +26,7 @@ namespace {
 bool is_bare(std::string_view word) {
     for (std::size_t i = 0; i < word.size();) {
         std::size_t len = 1;
-        char32_t c = text::decode_utf8(word.substr(i), len);
+        char32_t c = base_text::decode_utf8(word.substr(i), len);
         i += len;
         if (c < 0x80 && std::string_view("/.-_~+").find(static_cast<char>(c)) != std::string_view::npos) continue;
         if (c == 0xFFFD || !u_isalnum(static_cast<UChar32>(c))) return false;

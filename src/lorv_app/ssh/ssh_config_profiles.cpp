@@ -12,7 +12,7 @@
 namespace lorv_app::ssh {
 
 namespace fs = std::filesystem;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 namespace {
 
@@ -29,7 +29,7 @@ bool concrete(std::string_view pattern, std::string_view wildcards) {
     return !pattern.empty() && !pattern.starts_with('!') && pattern.find_first_of(wildcards) == std::string_view::npos;
 }
 
-bool iequal(std::string_view a, std::string_view b) { return text::ascii_lower(a) == text::ascii_lower(b); }
+bool iequal(std::string_view a, std::string_view b) { return base_text::ascii_lower(a) == base_text::ascii_lower(b); }
 
 }  // namespace
 
@@ -90,7 +90,7 @@ std::optional<ImportedProfile> resolve_alias_to_profile(std::string_view alias) 
 
 void fill_optional_from_ssh_config(SshProfile& p) {
     std::vector<std::string> candidates;
-    for (std::string_view c : {text::trim(p.name), text::trim(p.host)})
+    for (std::string_view c : {base_text::trim(p.name), base_text::trim(p.host)})
         if (!c.empty()) candidates.emplace_back(c);
     if (candidates.empty()) return;
     auto home = home_dir();
@@ -131,11 +131,11 @@ void fill_optional_from_ssh_config(SshProfile& p) {
 
     auto scratch = SshProfile::with_name(*alias);
     apply_resolved(scratch, *alias, resolve_alias(*alias, blocks));
-    if (text::trim(p.name).empty() || text::trim(p.name) == text::trim(p.host)) p.name = *alias;
+    if (base_text::trim(p.name).empty() || base_text::trim(p.name) == base_text::trim(p.host)) p.name = *alias;
     if (p.user.empty()) p.user = scratch.user;
     if (p.identity_files.empty()) p.identity_files = scratch.identity_files;
     if (p.port == 22 && scratch.port != 22) p.port = scratch.port;
-    if (!p.proxy_command || text::is_blank(*p.proxy_command)) p.proxy_command = scratch.proxy_command;
+    if (!p.proxy_command || base_text::is_blank(*p.proxy_command)) p.proxy_command = scratch.proxy_command;
     if (!p.agent_forward) p.agent_forward = scratch.agent_forward;
     if (!p.connect_timeout_s) p.connect_timeout_s = scratch.connect_timeout_s;
     if (!p.keepalive_interval_s) p.keepalive_interval_s = scratch.keepalive_interval_s;

@@ -11,7 +11,7 @@
 namespace lorv_app::ssh {
 
 namespace fs = std::filesystem;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 namespace {
 
@@ -30,7 +30,7 @@ struct Reader {
 // Index of the first white space character at or after `from`, or npos.
 std::size_t find_space(std::string_view s, std::size_t from = 0) {
     for (std::size_t i = from; i < s.size(); ++i)
-        if (text::space_at(s, i) > 0) return i;
+        if (base_text::space_at(s, i) > 0) return i;
     return std::string_view::npos;
 }
 
@@ -42,8 +42,8 @@ std::optional<std::pair<std::string_view, std::string_view>> split_keyword(std::
     std::size_t equals = line.find('=');
     std::size_t end = std::min(space, equals);
     if (end == std::string_view::npos || end == 0) return std::nullopt;
-    std::string_view rest = text::trim_start(line.substr(end));
-    if (!rest.empty() && rest.front() == '=') rest = text::trim_start(rest.substr(1));
+    std::string_view rest = base_text::trim_start(line.substr(end));
+    if (!rest.empty() && rest.front() == '=') rest = base_text::trim_start(rest.substr(1));
     return std::pair{line.substr(0, end), rest};
 }
 
@@ -69,14 +69,14 @@ bool Reader::read(const fs::path& given, int depth) {
         std::string_view line = all.substr(0, nl);
         all = nl == std::string_view::npos ? std::string_view() : all.substr(nl + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        line = text::trim_start(line);
+        line = base_text::trim_start(line);
         if (line.starts_with('#')) continue;
-        line = text::trim(line);
+        line = base_text::trim(line);
         if (line.empty()) continue;
         auto parts = split_keyword(line);
         if (!parts) continue;
         auto [keyword, value] = *parts;
-        std::string lower = text::ascii_lower(keyword);
+        std::string lower = base_text::ascii_lower(keyword);
         if (lower == "host") {
             close_current();
             current = HostBlock{split_words(value), {}};
@@ -129,7 +129,7 @@ std::vector<std::string> split_words(std::string_view value) {
             } else if (c == '\\') {
                 if (i + 1 < value.size()) {
                     std::size_t len = 1;
-                    text::decode_utf8(value.substr(i + 1), len);
+                    base_text::decode_utf8(value.substr(i + 1), len);
                     word += value.substr(i + 1, len);
                     i += 1 + len;
                     continue;
@@ -140,7 +140,7 @@ std::vector<std::string> split_words(std::string_view value) {
             ++i;
             continue;
         }
-        if (std::size_t len = text::space_at(value, i); len > 0) {
+        if (std::size_t len = base_text::space_at(value, i); len > 0) {
             if (!word.empty()) words.push_back(std::exchange(word, {}));
             i += len;
             continue;
@@ -165,7 +165,7 @@ std::vector<fs::path> expand_include(std::string_view word, const fs::path& base
     const std::string& whole = path.native();
     if (whole.find_first_of("*?") == std::string::npos) return {path};
     std::string pattern = path.filename().string();
-    if (pattern.empty() || pattern == "." || pattern == ".." || !text::is_valid_utf8(pattern)) return {};
+    if (pattern.empty() || pattern == "." || pattern == ".." || !base_text::is_valid_utf8(pattern)) return {};
     std::vector<fs::path> found;
     std::error_code ec;
     fs::directory_iterator it(path.parent_path(), ec);
@@ -173,7 +173,7 @@ std::vector<fs::path> expand_include(std::string_view word, const fs::path& base
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::string name = it->path().filename().string();
-        if (text::is_valid_utf8(name) && glob_match(pattern, name)) found.push_back(it->path());
+        if (base_text::is_valid_utf8(name) && glob_match(pattern, name)) found.push_back(it->path());
     }
     std::sort(found.begin(), found.end());
     return found;

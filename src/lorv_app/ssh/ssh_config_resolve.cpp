@@ -11,7 +11,7 @@
 
 namespace lorv_app::ssh {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 namespace {
 
@@ -39,13 +39,13 @@ void first_wins(std::optional<T>& field, std::optional<T> value) {
 
 // A value that ProxyJump and ProxyCommand take whole; "none" means none.
 std::optional<std::string> whole_unless_none(std::string_view value) {
-    auto v = text::trim(value);
-    if (v.empty() || text::ascii_lower(v) == "none") return std::nullopt;
+    auto v = base_text::trim(value);
+    if (v.empty() || base_text::ascii_lower(v) == "none") return std::nullopt;
     return std::string(v);
 }
 
 void add_extra(ResolvedHost& r, std::string_view name, std::string_view value) {
-    auto v = text::trim(value);
+    auto v = base_text::trim(value);
     if (v.empty()) return;
     for (const auto& e : r.extra_options)
         if (std::string_view(e).substr(0, e.find('=')) == name) return;
@@ -123,7 +123,7 @@ const std::multimap<std::string_view, Apply>& table() {
              r.strict_seen = true;
              auto w = first_word(v);
              if (!w) return;
-             auto lower = text::ascii_lower(*w);
+             auto lower = base_text::ascii_lower(*w);
              if (lower == "no" || lower == "off" || lower == "false") r.strict_host_key_checking = false;
          }},
     };
@@ -152,7 +152,7 @@ std::optional<std::vector<std::string>> parse_algorithm_list(std::string_view va
     std::string_view rest = *word;
     for (;;) {
         auto comma = rest.find(',');
-        auto piece = text::trim(rest.substr(0, comma));
+        auto piece = base_text::trim(rest.substr(0, comma));
         if (!piece.empty()) names.emplace_back(piece);
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
@@ -197,7 +197,7 @@ std::optional<ForwardRule> parse_forward_rule(ForwardKind kind, std::string_view
 }
 
 bool yes_no(std::string_view word) {
-    auto lower = text::ascii_lower(word);
+    auto lower = base_text::ascii_lower(word);
     return lower == "yes" || lower == "true";
 }
 

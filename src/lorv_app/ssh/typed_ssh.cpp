@@ -10,7 +10,7 @@ namespace lorv_app::ssh {
 
 namespace i18n = lorv_app::i18n;
 namespace sp = lorv_core::config::ssh_profile;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 namespace {
 
@@ -82,7 +82,7 @@ std::expected<Typed, std::string> read_words(const std::vector<std::string>& wor
         case 'o': {
             const auto eq = value.find('=');
             if (eq == std::string::npos) break;
-            const std::string key = text::ascii_lower(std::string_view(value).substr(0, eq));
+            const std::string key = base_text::ascii_lower(std::string_view(value).substr(0, eq));
             const std::string rest = value.substr(eq + 1);
             if (key == "user") t.user = rest;
             else if (key == "proxyjump") t.jump = rest;
@@ -103,7 +103,7 @@ std::optional<std::vector<SshProfile>> jump_chain(std::string_view list) {
     std::vector<SshProfile> out;
     while (true) {
         const auto comma = list.find(',');
-        auto stub = sp::jumper_stub_from_text(text::trim(list.substr(0, comma)));
+        auto stub = sp::jumper_stub_from_text(base_text::trim(list.substr(0, comma)));
         if (!stub) return std::nullopt;
         if (!out.empty()) stub->jump_host = out.back().id;
         stub->proxy_jump = true;
@@ -124,7 +124,7 @@ std::optional<std::vector<std::string>> typed_ssh_words(std::string_view in) {
     while (i < in.size()) {
         const char c = in[i];
         if (quote == 0) {
-            if (std::size_t n = text::space_at(in, i)) {
+            if (std::size_t n = base_text::space_at(in, i)) {
                 if (!word.empty()) out.push_back(std::move(word));
                 word.clear();
                 i += n;
@@ -138,7 +138,7 @@ std::optional<std::vector<std::string>> typed_ssh_words(std::string_view in) {
             if (i + 1 >= in.size()) return std::nullopt;
             // The whole next character, not only its first byte.
             std::size_t len = 0;
-            (void)text::decode_utf8(in.substr(i + 1), len);
+            (void)base_text::decode_utf8(in.substr(i + 1), len);
             word.append(in.substr(i + 1, len));
             i += 1 + len;
             continue;
@@ -167,7 +167,7 @@ std::expected<TypedSsh, std::string> parse_typed_ssh(std::string_view input, con
     if (typed->user && !typed->user->empty() && !sp::check_ssh_word("user", *typed->user))
         return fail(msg::SshInvalidHost, {{"host", *typed->user + "@" + qc->host}});
     std::optional<std::vector<SshProfile>> typed_jumps;
-    if (typed->jump && !text::trim(*typed->jump).empty()) {
+    if (typed->jump && !base_text::trim(*typed->jump).empty()) {
         typed_jumps = jump_chain(*typed->jump);
         if (!typed_jumps) return fail(msg::SshInvalidHost, {{"host", *typed->jump}});
     }
@@ -187,7 +187,7 @@ std::expected<TypedSsh, std::string> parse_typed_ssh(std::string_view input, con
         if (!p.identity_files.empty()) b.identity_files = p.identity_files;
         // The configuration file's own jump is the user's; one that is no
         // plain host list is left to ssh reading that file.
-        if (!jumps && block->jump && !text::trim(*block->jump).empty()) jumps = jump_chain(*block->jump);
+        if (!jumps && block->jump && !base_text::trim(*block->jump).empty()) jumps = jump_chain(*block->jump);
         if (b.jump_host || b.proxy_command) jumps.reset();
         p = std::move(b);
     } else if (p.proxy_command) {

@@ -38,7 +38,7 @@ namespace log = lorv_core::base::log;
 namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 namespace control = lorv_core::wire::control;
-constexpr std::string_view kLog = "lorv_app::switcher";
+constexpr std::string_view kConnectFlowLog = "lorv_app::switcher";
 
 }  // namespace
 
@@ -48,12 +48,12 @@ void land_connect(App& app, WindowId window, std::uint64_t generation, HostId ho
     // The window closed or dismissed the attempt: the link is let go.
     if (!w || !w->flow) return;
     if (w->flow->generation != generation) {
-        log::debug(kLog, "dropping the result of an earlier connection attempt to {}", w->flow->choice.label);
+        log::debug(kConnectFlowLog, "dropping the result of an earlier connection attempt to {}", w->flow->choice.label);
         return;
     }
     const HostChoice choice = w->flow->choice;
     if (!result.connected) {
-        log::warn(kLog, "connect to {} failed: {}", choice.label, result.error);
+        log::warn(kConnectFlowLog, "connect to {} failed: {}", choice.label, result.error);
         if (w->pending_create && w->pending_create->target == choice.target) {
             if (control::is_dialect_refusal(result.error)) w->parked_create = std::move(w->pending_create);
             w->pending_create.reset();
@@ -130,7 +130,7 @@ void enter_remote_workspace(App& app, WindowId window, const WorkspaceId& ws) {
 void create_remote_workspace(App& app, WindowId window, RemoteTarget target, std::string home) {
     const WorkspaceId fresh = WorkspaceId::new_v4();
     const WorkspaceId claimed = WorkspaceStore::claim_remote(app, lorv_core::config::session::RemoteRef{target, fresh, std::nullopt});
-    log::info(kLog, "new remote workspace on {} rooted at {}", target.display(), home);
+    log::info(kConnectFlowLog, "new remote workspace on {} rooted at {}", target.display(), home);
     enter_remote_workspace(app, window, claimed);
 }
 

@@ -36,8 +36,8 @@ namespace sync = lorv_app::layout_sync;
 namespace btext = lorv_core::base::text;
 using lorv_app::servers::WindowRemote;
 
-constexpr std::uint32_t kGreen = 0x22C55E;
-constexpr std::uint32_t kGrey = 0x9AA0A6;
+constexpr std::uint32_t kFormGreen = 0x22C55E;
+constexpr std::uint32_t kFormGrey = 0x9AA0A6;
 
 struct FormScorer {
     Scorer score;
@@ -87,7 +87,7 @@ AnyElement machine_glyph(App& app, const std::optional<HostChoice>& host) {
     if (!host)
         return AnyElement(svg().path("icons/machine-local.svg").size(px(12)).flex_shrink_0().text_color(t.color(Slot::MutedForeground)));
     const bool linked = lorv_app::hosts::HostLinks::of(app).hosts.contains(host->target.host_id());
-    return AnyElement(div().size(px(6)).flex_shrink_0().rounded_full().bg(rgb(linked ? kGreen : kGrey)));
+    return AnyElement(div().size(px(6)).flex_shrink_0().rounded_full().bg(rgb(linked ? kFormGreen : kFormGrey)));
 }
 
 Div field_box(const lorv::kit::Theme& t) {

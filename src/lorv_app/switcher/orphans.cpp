@@ -28,7 +28,7 @@ namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 namespace link = lorv_app::terminal::link;
 namespace protocol = lorv_core::wire::protocol;
-constexpr std::string_view kLog = "lorv::switcher";
+constexpr std::string_view kOrphansLog = "lorv::switcher";
 
 using Listing = std::shared_ptr<lorv_core::base::Result<std::vector<protocol::PaneInfo>>>;
 
@@ -40,8 +40,8 @@ void land_listing(App& app, WindowId window, const Listing& listed, std::optiona
     if (!app.window(window)) return;
     if (!*listed) {
         const std::string e = listed->error().to_string();
-        if (closed) log::warn(kLog, "closing orphan %{} failed: {}", *closed, e);
-        else log::warn(kLog, "orphan pane listing failed: {}", e);
+        if (closed) log::warn(kOrphansLog, "closing orphan %{} failed: {}", *closed, e);
+        else log::warn(kOrphansLog, "orphan pane listing failed: {}", e);
         return;
     }
     if (Switcher* s = switcher_of(app, window)) s->orphan_panes = orphan_panes_of(**listed, held_local_pane_ids(app));

@@ -36,7 +36,7 @@ namespace msg = lorv_app::i18n::msg;
 namespace sync = lorv_app::layout_sync;
 namespace log = lorv_core::base::log;
 namespace btext = lorv_core::base::text;
-constexpr std::string_view kLog = "lorv::switcher";
+constexpr std::string_view kWindowSideLog = "lorv::switcher";
 
 std::optional<WeakEntity<LorvApp>> state_of(App& app, WindowId window) {
     for (const auto& e : WindowRegistry::entries(app))

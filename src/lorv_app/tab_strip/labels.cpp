@@ -15,7 +15,7 @@
 
 namespace lorv_app::tab_strip {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace tv = lorv_core::layout::tab_view;
 namespace cli = lorv_core::config::cli_agent;
 
@@ -69,9 +69,9 @@ std::string_view last_path_component(std::string_view path) {
 }
 
 std::string short_title(std::string_view raw, std::optional<std::string_view> home) {
-    const std::string_view t = text::trim(raw);
+    const std::string_view t = base_text::trim(raw);
     if (t.empty()) return {};
-    std::string s(text::trim(tv::strip_host_prefix(t)));
+    std::string s(base_text::trim(tv::strip_host_prefix(t)));
     if (s.empty()) return {};
     if (!s.starts_with('~')) s = lorv_app::hosts::abbreviate_home(s, home);
     const std::string_view kept = drop_trailing_seps(s);
@@ -87,25 +87,25 @@ std::string short_title(std::string_view raw, std::optional<std::string_view> ho
 std::string label_of_with(const lorv_app::window::model::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
                           const LabelOptions& o) {
     const auto trimmed = [](const std::optional<std::string>& v) {
-        return v ? text::trim(*v) : std::string_view{};
+        return v ? base_text::trim(*v) : std::string_view{};
     };
-    const std::string_view fallback = text::trim(view.fallback);
+    const std::string_view fallback = base_text::trim(view.fallback);
     const auto short_form = [&](std::string_view x) {
         std::string s = short_title(x, home);
-        if (!text::is_blank(s)) return s;
+        if (!base_text::is_blank(s)) return s;
         if (!fallback.empty() && fallback != "lorv") return std::string(fallback);
         return numbered_label(index);
     };
     if (auto name = trimmed(view.name); !name.empty()) return std::string(name);
     if (o.show_agent && view.agent) return std::string(cli::label(*view.agent));
 
-    const std::string_view title = text::trim(tv::strip_status_mark(trimmed(view.title)));
+    const std::string_view title = base_text::trim(tv::strip_status_mark(trimmed(view.title)));
     const std::string_view cwd = trimmed(view.cwd);
     if (!title.empty()) {
         auto identity = tv::identity_from_title(title);
         if (!identity) return short_form(title);
         if (o.show_user_host) return *identity;
-        const std::string_view rest = text::trim(tv::strip_host_prefix(title));
+        const std::string_view rest = base_text::trim(tv::strip_host_prefix(title));
         if (!rest.empty() && rest != title) return o.show_cwd_basename ? short_form(rest) : numbered_label(index);
         return (!cwd.empty() && o.show_cwd_basename) ? short_form(cwd) : numbered_label(index);
     }
@@ -117,11 +117,11 @@ std::string label_of_with(const lorv_app::window::model::TabLabelView& view, std
 
 std::string tab_label(const lorv_app::window::model::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
                       const LabelOptions& options) {
-    if (text::trim(view.fallback) != "lorv") return label_of_with(view, index, home, options);
+    if (base_text::trim(view.fallback) != "lorv") return label_of_with(view, index, home, options);
     lorv_app::window::model::TabLabelView v = view;
     v.fallback.clear();
     // A terminal is titled by the product name until its shell says otherwise.
-    if (v.title && text::trim(*v.title) == "lorv") v.title.reset();
+    if (v.title && base_text::trim(*v.title) == "lorv") v.title.reset();
     return label_of_with(v, index, home, options);
 }
 
@@ -144,7 +144,7 @@ std::string elide_end(std::string_view s, float max_width, const MeasureFn& meas
 }
 
 std::string elide_keep_edges(std::string_view raw, float max_width, const MeasureFn& measure) {
-    const std::string_view s = text::trim(raw);
+    const std::string_view s = base_text::trim(raw);
     if (s.empty()) return {};
     if (measure(s) <= max_width) return std::string(s);
     const auto parts = clusters(s);
@@ -177,7 +177,7 @@ std::string elide_keep_edges(std::string_view raw, float max_width, const Measur
 
 std::string elide_label(std::string_view raw, float max_width, const MeasureFn& measure) {
     if (raw.find_first_of("/\\") == std::string_view::npos) return elide_keep_edges(raw, max_width, measure);
-    const std::string_view s = text::trim(raw);
+    const std::string_view s = base_text::trim(raw);
     if (s.empty() || measure(s) <= max_width) return std::string(s);
     const std::string sep = s.find('\\') != std::string_view::npos ? "\\" : "/";
     std::vector<std::string_view> comps;

@@ -7,7 +7,7 @@
 
 namespace lorv_app::tab_strip {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace sp = lorv_core::config::ssh_profile;
 
 namespace {
@@ -27,8 +27,8 @@ std::optional<std::uint32_t> parse_u32(std::string_view s) {
 }  // namespace
 
 HostSortKey menu_host_sort_key(const SshProfile& p) {
-    const std::string label = text::is_blank(p.name) ? p.host : p.name;
-    const std::string lower = text::ascii_lower(label);
+    const std::string label = base_text::is_blank(p.name) ? p.host : p.name;
+    const std::string lower = base_text::ascii_lower(label);
     const HostSortKey other{true, "", true, 0, lower};
     const auto dot = label.rfind('.');
     if (dot == std::string::npos) return other;
@@ -44,7 +44,7 @@ HostSortKey menu_host_sort_key(const SshProfile& p) {
     }
     const auto n = parse_u32(number);
     if (!n) return other;
-    return {false, text::ascii_lower(suffix), plain, *n, lower};
+    return {false, base_text::ascii_lower(suffix), plain, *n, lower};
 }
 
 std::vector<ShellEntry> menu_local_shells(const ShellInventory& inv) {
@@ -67,13 +67,13 @@ std::vector<HostGroup> menu_host_groups(const std::vector<SshProfile>& by_frecen
     std::vector<HostGroup> groups;
     for (const auto* p : visible) {
         const std::string connect = sp::to_connect_string(*p);
-        HostRow row{p->id, text::is_blank(p->name) ? connect : p->name, ""};
+        HostRow row{p->id, base_text::is_blank(p->name) ? connect : p->name, ""};
         const SshProfile* jump = nullptr;
         if (p->jump_host)
             for (const auto& q : all)
                 if (q.id == *p->jump_host) jump = &q;
         if (jump)
-            row.subtitle = "via " + (text::is_blank(jump->name) ? jump->host : jump->name);
+            row.subtitle = "via " + (base_text::is_blank(jump->name) ? jump->host : jump->name);
         else if (row.title != connect)
             row.subtitle = connect;
         const std::string name = p->group.value_or("");

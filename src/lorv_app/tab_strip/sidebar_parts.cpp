@@ -22,7 +22,7 @@ using namespace lorv::ui;
 namespace {
 
 namespace msg = lorv_app::i18n::msg;
-constexpr auto kSlide = std::chrono::milliseconds(140);
+constexpr auto kSidebarSlide = std::chrono::milliseconds(140);
 constexpr std::uint32_t kNeutral = 0x9CA3AF;
 
 std::string minus(std::uint32_t n) { return "\u2212" + std::to_string(n); }
@@ -31,7 +31,7 @@ template <class E>
 AnyElement sliding(E el, std::string name, std::size_t index, std::uint64_t generation, float d) {
     if (d == 0) return AnyElement(std::move(el));
     return AnyElement(with_animation(div().w_full().position_relative().child(AnyElement(std::move(el))),
-                                     ElementId(name + std::to_string(generation), index), Animation{kSlide, ease_out_quint},
+                                     ElementId(name + std::to_string(generation), index), Animation{kSidebarSlide, ease_out_quint},
                                      std::function<Div(Div&&, float)>([d](Div&& e, float t) {
                                          e.top(px((1 - t) * d));
                                          return std::move(e);

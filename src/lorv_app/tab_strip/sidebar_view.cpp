@@ -24,7 +24,7 @@
 namespace lorv_app::tab_strip {
 
 using namespace lorv::ui;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 namespace {
 
@@ -59,9 +59,9 @@ std::string upper(std::string_view s) {
 
 bool matches_query(const TabInfo& t, std::string_view q) {
     if (q.empty()) return true;
-    if (text::to_lower(t.label).find(q) != std::string::npos) return true;
-    if (t.title && text::to_lower(*t.title).find(q) != std::string::npos) return true;
-    return t.git && text::to_lower(t.git->branch).find(q) != std::string::npos;
+    if (base_text::to_lower(t.label).find(q) != std::string::npos) return true;
+    if (t.title && base_text::to_lower(*t.title).find(q) != std::string::npos) return true;
+    return t.git && base_text::to_lower(t.git->branch).find(q) != std::string::npos;
 }
 
 AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<AreaState>& state, Window& window, App& app) {
@@ -103,7 +103,7 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
         s.group_zones.clear();
     });
     if (const auto* input = search ? search->read(app) : nullptr) {
-        query = text::to_lower(text::trim(input->value()));
+        query = base_text::to_lower(base_text::trim(input->value()));
         // In the language of the moment, also after a change of language.
         if (std::string hint(lorv_app::i18n::t(msg::SearchTabsPlaceholder)); input->options().placeholder != hint)
             search->update(app, [&](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_placeholder(std::move(hint), cx); });

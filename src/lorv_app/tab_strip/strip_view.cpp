@@ -37,7 +37,7 @@ constexpr float kCloseRight = 6;
 constexpr float kCloseRoom = kCloseRight + 24 + 4;
 
 std::string tr(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
-std::string minus(std::uint32_t n) { return "\u2212" + std::to_string(n); }
+std::string strip_minus(std::uint32_t n) { return "\u2212" + std::to_string(n); }
 
 struct StripFrame {
     std::shared_ptr<const AreaModel> model;
@@ -57,7 +57,7 @@ AnyElement git_part(std::size_t i, const GitStatus& git, const AreaLook& look) {
     part.child(svg().path("icons/git-branch.svg").size(px(10)).flex_shrink_0().text_color(look.muted));
     part.child(div().min_w(px(0)).truncate().child(git.branch));
     if (git.added) part.child(div().flex_shrink_0().text_color(look.added).child("+" + std::to_string(git.added)));
-    if (git.deleted) part.child(div().flex_shrink_0().text_color(look.removed).child(minus(git.deleted)));
+    if (git.deleted) part.child(div().flex_shrink_0().text_color(look.removed).child(strip_minus(git.deleted)));
     return AnyElement(std::move(part));
 }
 
@@ -68,7 +68,7 @@ std::string tooltip_text(const TabInfo& t) {
     if (t.git) {
         std::string g = t.git->branch;
         if (t.git->added) g += " +" + std::to_string(t.git->added);
-        if (t.git->deleted) g += " " + minus(t.git->deleted);
+        if (t.git->deleted) g += " " + strip_minus(t.git->deleted);
         lines.push_back(g);
     }
     std::string out;
@@ -93,7 +93,7 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
     if (git) {
         cm.git = xs(git->branch) + 14;
         if (git->added) cm.git += xs("+" + std::to_string(git->added)) + 4;
-        if (git->deleted) cm.git += xs(minus(git->deleted)) + 4;
+        if (git->deleted) cm.git += xs(strip_minus(git->deleted)) + 4;
     }
     cm.ellipsis = sm(kEllipsis);
     if (t.identity) cm.identity = sm(*t.identity);

@@ -20,7 +20,7 @@ namespace lorv_app::tab_strip {
 
 using namespace lorv::ui;
 using lorv_app::window::model::LorvApp;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace tv = lorv_core::layout::tab_view;
 namespace cfg = lorv_core::config;
 
@@ -28,7 +28,7 @@ namespace {
 
 std::optional<std::string> non_blank(const std::optional<std::string>& s) {
     if (!s) return std::nullopt;
-    auto t = text::trim(*s);
+    auto t = base_text::trim(*s);
     return t.empty() ? std::nullopt : std::optional<std::string>(t);
 }
 
@@ -212,9 +212,9 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
         if (info.directory) {
             std::string path = info.directory->starts_with('~') ? *info.directory
                                                                  : lorv_app::hosts::abbreviate_home(*info.directory, home);
-            const std::string_view title = v.title ? text::trim(*v.title) : std::string_view{};
+            const std::string_view title = v.title ? base_text::trim(*v.title) : std::string_view{};
             if (info.identity && !title.starts_with(*info.identity)) path = *info.identity + " " + path;
-            if (!text::is_blank(path) && path != info.label) info.location = std::move(path);
+            if (!base_text::is_blank(path) && path != info.label) info.location = std::move(path);
         }
         info.agent = v.agent;
         info.status = v.agent_status;

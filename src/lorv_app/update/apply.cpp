@@ -16,10 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace log = lorv_core::base::log;
 using lorv::ui::App;
-constexpr std::string_view kLog = "lorv_app::update";
+constexpr std::string_view kApplyLog = "lorv_app::update";
 
 void failed_to_start(App& app, const PendingUpdate& pending, const std::string& detail) {
-    log::error(kLog, "could not start the installer: {}", detail);
+    log::error(kApplyLog, "could not start the installer: {}", detail);
     record_failure(app, pending.version, detail);
     UpdateStatus s = current_status(app);
     s.phase = phase::InstallerFailed{detail};

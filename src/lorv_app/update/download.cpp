@@ -33,7 +33,7 @@ using lorv_core::base::Error;
 using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
 using lorv_core::base::Result;
-constexpr std::string_view kLog = "lorv_app::update";
+constexpr std::string_view kDownloadLog = "lorv_app::update";
 
 Result<fs::path> write_staged_asset(const fs::path& stage, const std::string& name, std::string_view bytes) {
     fs::path p = stage / name;
@@ -72,13 +72,13 @@ void land(App& app, const std::string& version, std::uint64_t epoch, Result<Pend
         sh.install_when_ready = false;
         UpdateStatus s = current_status(app);
         if (sh.cancel) {
-            log::info(kLog, "update download cancelled");
+            log::info(kDownloadLog, "update download cancelled");
             if (downloading_or_verifying(s.phase)) s.phase = phase::Idle{};
             set_status(app, std::move(s));
             return;
         }
         std::string detail = result.error().to_string();
-        log::error(kLog, "update failed: {}", detail);
+        log::error(kDownloadLog, "update failed: {}", detail);
         record_failure(app, version, detail);
         s = current_status(app);
         s.phase = phase::UpdateFailed{detail};
@@ -87,7 +87,7 @@ void land(App& app, const std::string& version, std::uint64_t epoch, Result<Pend
         return;
     }
     if (sh.channel_epoch != epoch) {
-        log::info(kLog, "discarding {}: the update channel changed while it was being prepared", version);
+        log::info(kDownloadLog, "discarding {}: the update channel changed while it was being prepared", version);
         remove_stage(result->stage);
         return;
     }

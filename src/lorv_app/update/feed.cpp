@@ -13,14 +13,14 @@ namespace lorv_app::update {
 namespace {
 
 namespace log = lorv_core::base::log;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace json = lorv_core::base::json;
 namespace download = lorv_core::install::download;
 using lorv_core::base::Error;
 using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
 using lorv_core::base::Result;
-constexpr std::string_view kLog = "lorv_app::update";
+constexpr std::string_view kFeedLog = "lorv_app::update";
 constexpr std::size_t kErrorBody = 8192;
 constexpr std::size_t kDetailChars = 200;
 
@@ -32,7 +32,7 @@ std::optional<std::string> detail_of(std::string_view body) {
     std::string_view m = error->message;
     bool gap = false;
     for (std::size_t i = 0; i < m.size();) {
-        if (std::size_t n = text::space_at(m, i)) {
+        if (std::size_t n = base_text::space_at(m, i)) {
             gap = true;
             i += n;
             continue;
@@ -40,11 +40,11 @@ std::optional<std::string> detail_of(std::string_view body) {
         if (gap && !one_line.empty()) one_line += ' ';
         gap = false;
         std::size_t len = 1;
-        text::decode_utf8(m.substr(i), len);
+        base_text::decode_utf8(m.substr(i), len);
         one_line.append(m.substr(i, len));
         i += len;
     }
-    auto cut = text::first_chars(one_line, kDetailChars);
+    auto cut = base_text::first_chars(one_line, kDetailChars);
     if (cut.size() < one_line.size()) return std::string(cut) + "…";
     return one_line;
 }
@@ -85,7 +85,7 @@ std::string feed_http_error(std::uint16_t status, std::optional<std::string_view
     auto detail = detail_of(body);
     bool limited = (status == 403 || status == 429) &&
                    ((remaining && *remaining == "0") ||
-                    (detail && text::ascii_lower(*detail).find("rate limit exceeded") != std::string::npos));
+                    (detail && base_text::ascii_lower(*detail).find("rate limit exceeded") != std::string::npos));
     if (limited) {
         std::string hint = "try again shortly";
         if (auto at = reset ? download::parse_length(*reset) : std::nullopt; at && *at > now) {
@@ -114,12 +114,12 @@ Result<std::string> release_version(const FeedRelease& release, const ManifestFe
         if (asset.name != "nightly.json") continue;
         auto m = manifest(asset.browser_download_url);
         if (!m) {
-            log::warn(kLog, "could not read {}: {}", "nightly.json", m.error().to_string());
+            log::warn(kFeedLog, "could not read {}: {}", "nightly.json", m.error().to_string());
         } else if (parse_version(m->version)) {
             return m->version;
         } else {
-            log::warn(kLog, "{} declares an unusable version {}; falling back to asset names", "nightly.json",
-                      text::quoted(m->version));
+            log::warn(kFeedLog, "{} declares an unusable version {}; falling back to asset names", "nightly.json",
+                      base_text::quoted(m->version));
         }
         break;
     }

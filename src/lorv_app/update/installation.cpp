@@ -14,18 +14,18 @@
 namespace lorv_app::update {
 
 namespace fs = std::filesystem;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 FeedSettings parse_feed_settings(std::string_view body) {
     FeedSettings s;
     while (!body.empty()) {
         auto nl = body.find('\n');
-        auto line = text::trim(body.substr(0, nl));
+        auto line = base_text::trim(body.substr(0, nl));
         body = nl == std::string_view::npos ? std::string_view() : body.substr(nl + 1);
         auto eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        auto key = text::trim(line.substr(0, eq));
-        std::string value(text::trim(line.substr(eq + 1)));
+        auto key = base_text::trim(line.substr(0, eq));
+        std::string value(base_text::trim(line.substr(eq + 1)));
         if (key == "feed") s.feed = value;
         else if (key == "repository") s.repository = value;
         else if (key == "releases_page") s.releases_page = value;
@@ -67,7 +67,7 @@ FeedSettings feed_settings() {
 std::string running_version() {
     if (auto root = installed_root()) {
         if (auto v = lorv_core::platform::read_utf8_file(*root / "VERSION")) {
-            auto trimmed = text::trim(*v);
+            auto trimmed = base_text::trim(*v);
             if (!trimmed.empty()) return std::string(trimmed);
         }
     }

@@ -20,7 +20,7 @@ namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 using lorv::ui::App;
 using lorv::ui::Window;
-constexpr std::string_view kLog = "lorv_app::update";
+constexpr std::string_view kPromptLog = "lorv_app::update";
 constexpr int kWindowLooks = 50;
 constexpr auto kWindowLookInterval = std::chrono::milliseconds(100);
 
@@ -125,7 +125,7 @@ void open_releases_page(App& app) {
     const std::string& url =
         config.update_channel == lorv_core::config::UpdateChannel::Nightly ? s.nightly_page : s.releases_page;
     if (url.empty()) {
-        log::warn(kLog, "this build names no release page to open");
+        log::warn(kPromptLog, "this build names no release page to open");
         return;
     }
     app.open_url(url);

@@ -29,7 +29,7 @@ namespace log = lorv_core::base::log;
 namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 using lorv::ui::App;
-constexpr std::string_view kLog = "lorv_app::update";
+constexpr std::string_view kStatusLog = "lorv_app::update";
 constexpr auto kCheckTimeout = std::chrono::seconds(15);
 constexpr auto kRecheck = std::chrono::hours(6);
 constexpr std::int64_t kStaleSeconds = 86400;
@@ -57,7 +57,7 @@ void finish_check(App& app, bool manual, lorv_core::base::Result<LatestRelease> 
     UpdateStatus s = current_status(app);
     if (!result) {
         std::string error = result.error().to_string();
-        log::debug(kLog, "update check skipped: {}", error);
+        log::debug(kStatusLog, "update check skipped: {}", error);
         s.phase = manual ? UpdatePhase(phase::CheckFailed{error}) : UpdatePhase(phase::Idle{});
         set_status(app, s);
         if (manual) notify(app, describe_phase(s.phase));
@@ -65,7 +65,7 @@ void finish_check(App& app, bool manual, lorv_core::base::Result<LatestRelease> 
     }
     std::string current = running_version();
     if (!is_update_available(result->version, current)) {
-        log::debug(kLog, "update check: up to date ({} {}, running {})",
+        log::debug(kStatusLog, "update check: up to date ({} {}, running {})",
                    lorv_core::config::display_name(channel), result->version, current);
         s.phase = phase::UpToDate{};
         s.available.reset();
@@ -74,7 +74,7 @@ void finish_check(App& app, bool manual, lorv_core::base::Result<LatestRelease> 
         return;
     }
     AvailableUpdate found = assess(*result, installed_root());
-    log::info(kLog, "update available: {} (running {})", found.version, current);
+    log::info(kStatusLog, "update available: {} (running {})", found.version, current);
     s.phase = phase::Idle{};
     s.available = found;
     set_status(app, s);
@@ -191,7 +191,7 @@ void remove_stale_stages(const fs::path& root, const std::optional<fs::path>& ke
         if ((keep && entry.path() == *keep) || !is_our_stage(entry.path())) continue;
         struct stat st{};
         if (::lstat(entry.path().c_str(), &st) != 0 || now - st.st_mtime <= kStaleSeconds) continue;
-        log::info(kLog, "removing orphaned update staging at {}", entry.path().string());
+        log::info(kStatusLog, "removing orphaned update staging at {}", entry.path().string());
         remove_stage(entry.path());
     }
 }

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace log = lorv_core::base::log;
 namespace json = lorv_core::base::json;
-constexpr std::string_view kLog = "lorv_app::update";
+constexpr std::string_view kUpdateStateLog = "lorv_app::update";
 
 std::optional<std::string> sha256_of(const fs::path& path) {
     auto bytes = lorv_core::platform::read_file(path.c_str());
@@ -62,7 +62,7 @@ UpdateState UpdateState::load() {
     if (!text) return {};
     auto state = json::from_str<UpdateState>(*text);
     if (!state) {
-        log::warn(kLog, "failed to parse {}: {}; ignoring", path->string(), state.error().to_string());
+        log::warn(kUpdateStateLog, "failed to parse {}: {}; ignoring", path->string(), state.error().to_string());
         return {};
     }
     return std::move(*state);
@@ -74,7 +74,7 @@ void UpdateState::save() const {
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
     if (auto r = lorv_core::config::write_atomic_mode(*path, json::to_string(*this, true), true); !r)
-        log::warn(kLog, "failed to write {}: {}", path->string(), r.error().to_string());
+        log::warn(kUpdateStateLog, "failed to write {}: {}", path->string(), r.error().to_string());
 }
 
 lorv_core::base::Result<void> PendingUpdate::launch() const {

@@ -12,7 +12,7 @@ namespace {
 
 using lorv::ui::App;
 using lorv_core::config::session::RouteSnapshot;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 std::uint64_t now() { return lorv_core::config::unix_now(); }
 
@@ -100,7 +100,7 @@ void WorkspaceStore::sync_remote(App& app, const RemoteTarget& target, const std
     auto* v = try_store(app);
     if (!v) return;
     for (const auto& listed : list) {
-        auto trimmed = text::trim(listed.name);
+        auto trimmed = base_text::trim(listed.name);
         std::optional<std::string> label = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
         if (WindowView* record = find_remote(*v, target, listed.id)) {
             if (record->open) continue;

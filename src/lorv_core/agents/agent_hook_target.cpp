@@ -30,7 +30,7 @@ fs::path join_all(const host::Host& host, fs::path base, std::initializer_list<s
     return base;
 }
 
-std::string path_text(const fs::path& p) { return base::text::lossy(p.native()); }
+std::string target_path_text(const fs::path& p) { return base::text::lossy(p.native()); }
 
 // Single-quoted for POSIX shells, so any path stays one word.
 std::string shell_quote(std::string_view s) {
@@ -148,15 +148,15 @@ std::string target_display(HookAgent agent, const HookTarget& t) {
     auto pi = p.begin();
     for (auto hi = t.home.begin(); hi != t.home.end(); ++hi, ++pi) {
         if (hi->empty() && std::next(hi) == t.home.end()) break;  // a trailing separator
-        if (pi == p.end() || *pi != *hi) return path_text(p);
+        if (pi == p.end() || *pi != *hi) return target_path_text(p);
     }
     fs::path rest;
     for (; pi != p.end(); ++pi) rest /= *pi;
-    return "~/" + path_text(rest);
+    return "~/" + target_path_text(rest);
 }
 
 std::string hook_command(const fs::path& hook, HookAgent agent, AgentEventKind kind) {
-    return "LORV=1 " + shell_quote(path_text(hook)) + " agent-hook " + std::string(slug(agent)) + " " +
+    return "LORV=1 " + shell_quote(target_path_text(hook)) + " agent-hook " + std::string(slug(agent)) + " " +
            std::string(base::json::enum_name(kind));
 }
 

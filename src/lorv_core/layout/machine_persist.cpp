@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::core::machine";
+constexpr std::string_view kPersistLog = "lorv_core::core::machine";
 constexpr std::string_view kConfigTarget = "lorv_core::core::config";
 constexpr std::uint64_t kBackupEverySeconds = 300;
 constexpr auto kFlushEvery = std::chrono::seconds(2);
@@ -75,7 +75,7 @@ std::optional<std::pair<Machine, fs::path>> first_good_backup(const fs::path& pa
         if (!text) continue;
         auto parsed = parse_machine(*text);
         if (!parsed) continue;
-        base::log::warn(kTarget, "recovered the machine tree from {}", bak.string());
+        base::log::warn(kPersistLog, "recovered the machine tree from {}", bak.string());
         return std::pair{std::move(*parsed), bak};
     }
     return std::nullopt;
@@ -96,7 +96,7 @@ Loaded load_tree(const fs::path& path) {
     auto text = platform::read_utf8_file(path);
     if (!text) {
         if (text.error().os_errno() == ENOENT) return {};
-        base::log::warn(kTarget, "could not read {}; quarantining it: {}", path.string(), text.error().to_string());
+        base::log::warn(kPersistLog, "could not read {}; quarantining it: {}", path.string(), text.error().to_string());
         fs::path aside = config::quarantine_path(path);
         std::optional<fs::path> moved;
         if (::rename(path.c_str(), aside.c_str()) != 0) {
@@ -109,7 +109,7 @@ Loaded load_tree(const fs::path& path) {
     }
     auto parsed = parse_machine(*text);
     if (parsed) return {std::move(*parsed), false};
-    base::log::warn(kTarget, "{} does not parse ({}); quarantining it", path.string(), parsed.error().to_string());
+    base::log::warn(kPersistLog, "{} does not parse ({}); quarantining it", path.string(), parsed.error().to_string());
     auto kept = config::quarantine(path);
     return {recover(path, kept), true};
 }
@@ -178,7 +178,7 @@ void MachineStore::rotate_backups() {
         return config::write_atomic_mode(backup_path(file_path_, 0), *current, true);
     }();
     if (!rotated)
-        base::log::warn(kTarget, "could not keep an earlier generation of {}: {}", file_path_.string(),
+        base::log::warn(kPersistLog, "could not keep an earlier generation of {}: {}", file_path_.string(),
                   rotated.error().to_string());
 }
 
@@ -202,7 +202,7 @@ void MachineStore::flush() {
     // The disk is touched under the write lock only, so readers of the tree
     // do not wait for it; nothing else changes the tree meanwhile.
     if (auto r = write_text(text); !r) {
-        base::log::warn(kTarget, "could not write {}: {}", file_path_.string(), r.error().to_string());
+        base::log::warn(kPersistLog, "could not write {}: {}", file_path_.string(), r.error().to_string());
         dirty_.store(true);
     }
 }
@@ -226,7 +226,7 @@ void MachineStore::ensure_flusher() {
         });
         flusher_control_ = control;
     } catch (const std::system_error& e) {
-        base::log::warn(kTarget, "could not start the machine-tree flusher ({}); writing facts inline", e.what());
+        base::log::warn(kPersistLog, "could not start the machine-tree flusher ({}); writing facts inline", e.what());
         flusher_started_.store(false);
         flush();
     }
@@ -285,27 +285,27 @@ void adopt_file(const fs::path& legacy, const fs::path& target, std::string_view
     fs::path to = target / name;
     if (has_file(to) || !has_file(from)) return;
     if (auto made = create_parent(to); !made) {
-        base::log::warn(kTarget, "could not create {} to receive {}: {}", to.parent_path().string(), from.string(),
+        base::log::warn(kPersistLog, "could not create {} to receive {}: {}", to.parent_path().string(), from.string(),
                   made.error().to_string());
         return;
     }
     if (::rename(from.c_str(), to.c_str()) == 0) {
-        base::log::info(kTarget, "moved {} to {} ({})", from.string(), to.string(), kLegacyReason);
+        base::log::info(kPersistLog, "moved {} to {} ({})", from.string(), to.string(), kLegacyReason);
         return;
     }
     base::Error rename_error = base::Error::last_os();
     if (!has_file(from)) {
-        base::log::debug(kTarget, "{} was carried over by another process ({})", from.string(), rename_error.to_string());
+        base::log::debug(kPersistLog, "{} was carried over by another process ({})", from.string(), rename_error.to_string());
         return;
     }
     auto copied = copy_exclusive(from, to);
     if (copied)
-        base::log::info(kTarget, "copied {} to {} ({}); the original was left in place", from.string(), to.string(),
+        base::log::info(kPersistLog, "copied {} to {} ({}); the original was left in place", from.string(), to.string(),
                   kLegacyReason);
     else if (copied.error().os_errno() == EEXIST)
-        base::log::debug(kTarget, "{} already has one; leaving {} where it is", to.string(), from.string());
+        base::log::debug(kPersistLog, "{} already has one; leaving {} where it is", to.string(), from.string());
     else
-        base::log::warn(kTarget, "could not move {} to {} ({}), nor copy it: {}", from.string(), to.string(),
+        base::log::warn(kPersistLog, "could not move {} to {} ({}), nor copy it: {}", from.string(), to.string(),
                   rename_error.to_string(), copied.error().to_string());
 }
 
@@ -323,7 +323,7 @@ void adopt_legacy_data_dir() {
     if (!on_standard_config_dir()) {
         fs::path kept = legacy / "machine.json";
         if (has_file(kept))
-            base::log::info(kTarget,
+            base::log::info(kPersistLog,
                       "leaving {} where it is: this instance runs on a config directory of its own, and {}. Move it "
                       "in by hand if this is the instance that should have it.",
                       kept.string(), kLegacyReason);
@@ -340,7 +340,7 @@ bool read_appearance(const fs::path& path) {
     if (!text) return false;
     auto parsed = base::json::from_str<Appearance>(*text, {.skip_bom = true});
     if (!parsed) {
-        base::log::warn(kTarget, "{} does not parse ({}); assuming the default preset", path.string(),
+        base::log::warn(kPersistLog, "{} does not parse ({}); assuming the default preset", path.string(),
                   parsed.error().to_string());
         return false;
     }
@@ -350,7 +350,7 @@ bool read_appearance(const fs::path& path) {
 bool appearance() {
     auto dir = data_dir();
     if (!dir) {
-        base::log::debug(kTarget, "no appearance hint ({}); assuming the default preset", dir.error().to_string());
+        base::log::debug(kPersistLog, "no appearance hint ({}); assuming the default preset", dir.error().to_string());
         return false;
     }
     return read_appearance(*dir / "appearance.json");
@@ -365,7 +365,7 @@ void note_appearance(bool dark) {
         LORV_TRY_VOID(create_parent(path));
         return config::write_atomic_mode(path, base::json::to_string(Appearance{dark}, true), true);
     }();
-    if (!written) base::log::warn(kTarget, "could not write {}: {}", path.string(), written.error().to_string());
+    if (!written) base::log::warn(kPersistLog, "could not write {}: {}", path.string(), written.error().to_string());
 }
 
 }  // namespace lorv_core::layout::machine

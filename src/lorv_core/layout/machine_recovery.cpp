@@ -12,7 +12,7 @@ namespace lorv_core::layout::machine {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view kTarget = "lorv_core::core::machine";
+constexpr std::string_view kRecoveryLog = "lorv_core::core::machine";
 }
 
 fs::path recovery_note_path(const fs::path& tree_file) {
@@ -22,7 +22,7 @@ fs::path recovery_note_path(const fs::path& tree_file) {
 void note_recovery(const fs::path& tree_file, const Recovery& recovery) {
     fs::path note = recovery_note_path(tree_file);
     if (auto wrote = config::write_atomic_mode(note, base::json::to_string(recovery), true); !wrote)
-        base::log::warn(kTarget, "could not note the recovery in {}: {}", note.string(), wrote.error().to_string());
+        base::log::warn(kRecoveryLog, "could not note the recovery in {}: {}", note.string(), wrote.error().to_string());
 }
 
 std::optional<Recovery> last_recovery(const fs::path& tree_file) {

@@ -15,7 +15,7 @@ namespace lorv_core::layout::machine {
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::core::machine";
+constexpr std::string_view kStoreLog = "lorv_core::core::machine";
 
 // Equality of everything machine.json holds. Attachments are the one part
 // of the tree that changes outside the write lock, so the edits compare
@@ -140,9 +140,9 @@ void MachineStore::notify_all(const Deltas& deltas, Except except) {
             try {
                 (*callback)(id, delta);
             } catch (const std::exception& e) {
-                base::log::error(kTarget, "layout subscriber {} failed on {}: {}", sid, debug_string(delta), e.what());
+                base::log::error(kStoreLog, "layout subscriber {} failed on {}: {}", sid, debug_string(delta), e.what());
             } catch (...) {
-                base::log::error(kTarget, "layout subscriber {} failed on {}", sid, debug_string(delta));
+                base::log::error(kStoreLog, "layout subscriber {} failed on {}", sid, debug_string(delta));
             }
         }
     }

@@ -13,7 +13,7 @@ using base::ErrorKind;
 namespace control = wire::control;
 
 namespace {
-constexpr std::string_view kTarget = "lorv_core::host::server";
+constexpr std::string_view kAttachLog = "lorv_core::host::server";
 constexpr const char* kNoTree = "this server does not serve the machine tree";
 
 std::uint64_t now_secs() {
@@ -87,11 +87,11 @@ Result<std::optional<std::string>> attach_workspace(const std::shared_ptr<Conn>&
                                      conn->holder.shutdown, conn->id, at_handshake});
     }
     if (displaced) {
-        base::log::info(kTarget, "workspace {} taken over by {} from {}", workspace, conn->holder.hostname,
+        base::log::info(kAttachLog, "workspace {} taken over by {} from {}", workspace, conn->holder.hostname,
                         displaced->hostname);
         if (auto sent = displaced->sink->send_event(control::event::Preempted{workspace, conn->holder.hostname});
             !sent)
-            base::log::debug(kTarget, "could not tell the displaced session about {}: {}", workspace,
+            base::log::debug(kAttachLog, "could not tell the displaced session about {}: {}", workspace,
                              sent.error().to_string());
         if (displaced->close_on_preempt && displaced->shutdown) (void)displaced->shutdown->shutdown_link();
     }

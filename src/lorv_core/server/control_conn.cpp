@@ -24,8 +24,8 @@ using control::ControlServerMsg;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::host::server";
-constexpr std::string_view kSockTarget = "lorv_core::host::server::sock";
+constexpr std::string_view kConnLog = "lorv_core::host::server";
+constexpr std::string_view kConnSockLog = "lorv_core::host::server::sock";
 constexpr std::string_view kPeer = "unix";
 // A reply blob from this size on gives its memory back once it is sent.
 constexpr std::size_t kLargeReply = 1 << 20;
@@ -93,7 +93,7 @@ Pool::Pool(std::chrono::milliseconds idle_wait)
                            .idle_exit = idle_wait,
                            .max_queued = kMaxQueued,
                            .thread_name = "lorv-control-worker",
-                           .log_target = std::string(kTarget),
+                           .log_target = std::string(kConnLog),
                            .worker_noun = "control worker"}) {}
 
 // --- Conn ------------------------------------------------------------------------
@@ -124,7 +124,7 @@ void Conn::finish(std::uint64_t req_id, Result<ReplyOk> outcome, ReplyBlob blob,
         }
     }
     if (cancelled) {
-        base::log::trace(kTarget, "control request {} was cancelled; dropping its reply", req_id);
+        base::log::trace(kConnLog, "control request {} was cancelled; dropping its reply", req_id);
         start_deferred_watch(req_id, false);
         return;
     }
@@ -149,13 +149,13 @@ void Conn::finish(std::uint64_t req_id, Result<ReplyOk> outcome, ReplyBlob blob,
     }
     bool written = false;
     if (!frame) {
-        base::log::warn(kTarget, "control reply {} could not be encoded: {}", req_id, frame.error().to_string());
+        base::log::warn(kConnLog, "control reply {} could not be encoded: {}", req_id, frame.error().to_string());
         ControlServerMsg err{control::smsg::Response{req_id, control::ReplyErrBody{WireError::from_io(frame.error())}}};
         if (auto sent = send_msg(*sink, err); !sent)
-            base::log::debug(kTarget, "control error reply {} could not be written: {}", req_id,
+            base::log::debug(kConnLog, "control error reply {} could not be written: {}", req_id,
                              sent.error().to_string());
     } else if (auto sent = sink->send_frame(frame->kind, frame->payload, tail); !sent) {
-        base::log::debug(kTarget, "control reply {} could not be written: {}", req_id, sent.error().to_string());
+        base::log::debug(kConnLog, "control reply {} could not be written: {}", req_id, sent.error().to_string());
     } else {
         written = true;
     }
@@ -179,7 +179,7 @@ void Conn::start_deferred_watch(std::uint64_t req_id, bool start) {
     }
     if (start) {
         if (auto r = spawn_watch_forwarder(std::move(parked->receiver), sink, parked->watch_id); !r)
-            base::log::warn(kTarget, "could not start the watch forwarder for subscription {}: {}", parked->watch_id,
+            base::log::warn(kConnLog, "could not start the watch forwarder for subscription {}: {}", parked->watch_id,
                             r.error().to_string());
         return;
     }
@@ -207,7 +207,7 @@ void submit(const std::shared_ptr<Conn>& conn, std::uint64_t req_id, ControlRequ
                             control::WireErrorKind::InvalidInput,
                             fmt::format("request id {} is already in flight on this connection", req_id)}}}};
             if (auto sent = send_msg(*conn->sink, err); !sent)
-                base::log::debug(kTarget, "control error reply {} could not be written: {}", req_id,
+                base::log::debug(kConnLog, "control error reply {} could not be written: {}", req_id,
                                  sent.error().to_string());
             return;
         }
@@ -243,7 +243,7 @@ void submit(const std::shared_ptr<Conn>& conn, std::uint64_t req_id, ControlRequ
 void serve_connection(wire::transport::UnixStream stream, std::shared_ptr<host::Host> host, Services services) {
     auto halves = wire::duplex::Duplex::split(std::move(stream));
     if (!halves) {
-        base::log::warn(kSockTarget, "control connection failed: {}", halves.error().to_string());
+        base::log::warn(kConnSockLog, "control connection failed: {}", halves.error().to_string());
         return;
     }
     auto read = std::move(halves->read);
@@ -276,17 +276,17 @@ void serve_connection(wire::transport::UnixStream stream, std::shared_ptr<host::
     }();
     if (!handshake) {
         if (is_departure(handshake.error()))
-            base::log::debug(kTarget, "control peer ({}) left during the handshake: {}", kPeer,
+            base::log::debug(kConnLog, "control peer ({}) left during the handshake: {}", kPeer,
                              handshake.error().to_string());
         else
-            base::log::warn(kSockTarget, "control connection failed: {}", handshake.error().to_string());
+            base::log::warn(kConnSockLog, "control connection failed: {}", handshake.error().to_string());
         sink->retire();
         (void)link->shutdown_link();
         return;
     }
     const control::ControlHello& hello = *handshake;
     if (hello.control_version != control::CONTROL_VERSION) {
-        base::log::warn(kTarget, "control peer speaks v{}, this build speaks v{}; closing", hello.control_version,
+        base::log::warn(kConnLog, "control peer speaks v{}, this build speaks v{}; closing", hello.control_version,
                         control::CONTROL_VERSION);
         sink->retire();
         (void)link->shutdown_link();
@@ -301,7 +301,7 @@ void serve_connection(wire::transport::UnixStream stream, std::shared_ptr<host::
     if (hello.gui) services.attachments->register_gui(conn->id, sink);
     if (hello.workspace) {
         if (auto r = attach_workspace(conn, *hello.workspace, true); !r)
-            base::log::warn(kTarget, "control peer ({}) could not attach to workspace {}: {}", kPeer,
+            base::log::warn(kConnLog, "control peer ({}) could not attach to workspace {}: {}", kPeer,
                             *hello.workspace, r.error().to_string());
     }
 
@@ -345,9 +345,9 @@ void serve_connection(wire::transport::UnixStream stream, std::shared_ptr<host::
     (void)link->shutdown_link();
     sink->retire();
     if (is_departure(ended))
-        base::log::debug(kTarget, "control connection ({}) ended: {}", kPeer, ended.to_string());
+        base::log::debug(kConnLog, "control connection ({}) ended: {}", kPeer, ended.to_string());
     else
-        base::log::warn(kSockTarget, "control connection failed: {}", ended.to_string());
+        base::log::warn(kConnSockLog, "control connection failed: {}", ended.to_string());
 }
 
 }  // namespace lorv_core::server::control_service

@@ -12,7 +12,7 @@ namespace control = wire::control;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::host::server";
+constexpr std::string_view kLayoutLog = "lorv_core::host::server";
 constexpr std::size_t kDeltaQueue = 1024;
 
 using Entry = std::pair<std::string, layout::machine::LayoutDelta>;
@@ -82,7 +82,7 @@ void forward(std::shared_ptr<DeltaQueue> queue, std::shared_ptr<std::atomic<bool
     while (auto entry = queue->recv()) {
         if (resync->exchange(false, std::memory_order_acq_rel)) {
             std::size_t dropped = 1 + queue->drain();
-            base::log::info(kTarget, "dropping {} superseded layout delta(s) and asking the peer to resync", dropped);
+            base::log::info(kLayoutLog, "dropping {} superseded layout delta(s) and asking the peer to resync", dropped);
             if (!sink->send_event(control::event::LayoutResync{})) return;
             continue;
         }
@@ -101,7 +101,7 @@ std::optional<layout::machine::Subscription> subscribe_machine(const Services& s
         services.machine->subscribe([side](const std::string& workspace, const layout::machine::LayoutDelta& delta) {
             if (side->queue->offer(Entry{workspace, delta})) return;
             side->resync->store(true, std::memory_order_release);
-            base::log::warn(kTarget, "dropping a layout delta for a peer {} deltas behind; it will be told to resync",
+            base::log::warn(kLayoutLog, "dropping a layout delta for a peer {} deltas behind; it will be told to resync",
                             kDeltaQueue);
         });
     side.reset();
@@ -110,7 +110,7 @@ std::optional<layout::machine::Subscription> subscribe_machine(const Services& s
             forward(queue, resync, sink);
         }).detach();
     } catch (const std::exception& e) {
-        base::log::warn(kTarget, "could not start the layout forwarder: {}", e.what());
+        base::log::warn(kLayoutLog, "could not start the layout forwarder: {}", e.what());
         queue->close_receiver();
     }
     return subscription;

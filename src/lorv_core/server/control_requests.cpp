@@ -27,8 +27,8 @@ namespace machine = layout::machine;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::host::server";
-constexpr const char* kNoTree = "this server does not serve the machine tree";
+constexpr std::string_view kRequestsLog = "lorv_core::host::server";
+constexpr const char* kNoTreeText = "this server does not serve the machine tree";
 constexpr std::size_t kWatchBatchLimit = 1024;
 constexpr std::size_t kGitChunkBuffer = 65536;
 constexpr std::size_t kGitChunkMax = 33554432;
@@ -145,7 +145,7 @@ std::vector<std::string> paths(const std::vector<std::string>& texts) { return t
 
 void drop_unsendable_hits(std::vector<host::SearchHit>& hits) {
     auto n = std::erase_if(hits, [](const host::SearchHit& h) { return !base::text::is_valid_utf8(h.path); });
-    if (n > 0) base::log::debug(kTarget, "search dropped {} hit(s) whose paths are not UTF-8", n);
+    if (n > 0) base::log::debug(kRequestsLog, "search dropped {} hit(s) whose paths are not UTF-8", n);
 }
 
 // --- the handlers -----------------------------------------------------------------
@@ -276,7 +276,7 @@ struct On {
     using Request = T;
     static Outcome run(Call& c, ControlRequest& request) {
         if constexpr (NeedsTree) {
-            if (!c.conn->machine) return base::fail(ErrorKind::Other, kNoTree);
+            if (!c.conn->machine) return base::fail(ErrorKind::Other, kNoTreeText);
         }
         return Handle(c, std::get<T>(request));
     }

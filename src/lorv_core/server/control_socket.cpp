@@ -29,7 +29,7 @@ using wire::transport::UnixStream;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::host::server::sock";
+constexpr std::string_view kSocketLog = "lorv_core::host::server::sock";
 constexpr std::size_t kSunPathMax = 103;
 
 // Every umask change made while binding happens under this lock.
@@ -118,7 +118,7 @@ void serve_listener_with(UnixListener listener, std::shared_ptr<host::Host> host
         auto conn = listener.accept();
         if (stopping->load()) return;
         if (!conn) {
-            base::log::warn(kTarget, "control accept failed: {}", conn.error().to_string());
+            base::log::warn(kSocketLog, "control accept failed: {}", conn.error().to_string());
             continue;
         }
         auto shared = std::make_shared<UnixStream>(std::move(*conn));
@@ -127,7 +127,7 @@ void serve_listener_with(UnixListener listener, std::shared_ptr<host::Host> host
                 serve_connection(std::move(*shared), host, services);
             }).detach();
         } catch (const std::exception& e) {
-            base::log::warn(kTarget, "could not start a control connection thread: {}", e.what());
+            base::log::warn(kSocketLog, "could not start a control connection thread: {}", e.what());
         }
     }
 }

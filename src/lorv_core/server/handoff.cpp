@@ -81,7 +81,7 @@ namespace lorv_core::server::handoff {
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::handoff";
+constexpr std::string_view kHandoffLog = "lorv_core::daemon::handoff";
 namespace log = base::log;
 std::atomic<int> g_in_progress{0};
 std::atomic<bool> g_embedded{false};
@@ -181,18 +181,18 @@ base::Result<std::string> encode(const std::vector<pane::Carried>& panes, std::u
 
 std::optional<Adopted> decode(std::string_view blob) {
     if (blob.size() < 4) {
-        log::error(kTarget, "the handoff blob is empty");
+        log::error(kHandoffLog, "the handoff blob is empty");
         return std::nullopt;
     }
     std::uint32_t n = 0;
     for (int i = 0; i < 4; ++i) n |= std::uint32_t(static_cast<std::uint8_t>(blob[i])) << (8 * i);
     if (blob.size() - 4 < n) {
-        log::error(kTarget, "the handoff blob is shorter than its own manifest");
+        log::error(kHandoffLog, "the handoff blob is shorter than its own manifest");
         return std::nullopt;
     }
     auto manifest = base::json::from_str<Manifest>(blob.substr(4, n));
     if (!manifest) {
-        log::error(kTarget, "the handoff manifest does not parse: {}", manifest.error().to_string());
+        log::error(kHandoffLog, "the handoff manifest does not parse: {}", manifest.error().to_string());
         return std::nullopt;
     }
     Adopted out{manifest->next_pane_id, {}};
@@ -276,7 +276,7 @@ std::pair<std::vector<pane::Carried>, std::vector<server::PanePtr>> carry_all(se
             carried.push_back(std::move(*c));
             stopped.push_back(pane);
         } else {
-            log::info(kTarget, "pane {} cannot cross a handoff; closing it", pane->pane_id());
+            log::info(kHandoffLog, "pane {} cannot cross a handoff; closing it", pane->pane_id());
             server::kill_pane(registry, pane->pane_id());
         }
     }
@@ -353,7 +353,7 @@ std::string take_over(const std::string& exe, const std::vector<pane::Carried>& 
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    log::info(kTarget, "handing {} pane(s) to {} in place; pids and ptys are kept", panes.size(), exe);
+    log::info(kHandoffLog, "handing {} pane(s) to {} in place; pids and ptys are kept", panes.size(), exe);
 
     sigset_t saved, empty;
     sigemptyset(&empty);
@@ -375,7 +375,7 @@ std::optional<Adopted> read_file(int fd) {
         auto n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            log::error(kTarget, "could not read the handoff blob on fd {}: {}", fd, std::strerror(errno));
+            log::error(kHandoffLog, "could not read the handoff blob on fd {}: {}", fd, std::strerror(errno));
             ::close(fd);
             return std::nullopt;
         }
@@ -384,7 +384,7 @@ std::optional<Adopted> read_file(int fd) {
     }
     ::close(fd);
     if (blob.size() < 4) {
-        log::error(kTarget, "the handoff blob on fd {} is empty", fd);
+        log::error(kHandoffLog, "the handoff blob on fd {} is empty", fd);
         return std::nullopt;
     }
     return decode(blob);
@@ -401,7 +401,7 @@ void adopt(server::Registry& registry, int fd) {
     for (auto& c : adopted->panes) {
         auto master = pane::AdoptedMaster::from_fd(c.master_fd);
         if (!master) {
-            log::error(kTarget, "pane {} could not be adopted: {}", c.pane_id, master.error().to_string());
+            log::error(kHandoffLog, "pane {} could not be adopted: {}", c.pane_id, master.error().to_string());
             continue;
         }
         auto size = c.size;
@@ -427,7 +427,7 @@ void adopt(server::Registry& registry, int fd) {
         auto built = pane::DaemonPane::over_pty(c.pane_id, c.owner, std::move(parts), c.integration_dir,
                                                 std::move(st), server::reaper(registry.shared_from_this(), c.pane_id));
         if (!built) {
-            log::error(kTarget, "pane {} could not be adopted: {}", c.pane_id, built.error().to_string());
+            log::error(kHandoffLog, "pane {} could not be adopted: {}", c.pane_id, built.error().to_string());
             continue;
         }
         registry.insert(*built);

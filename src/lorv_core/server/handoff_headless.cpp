@@ -26,7 +26,7 @@ namespace lorv_core::server::handoff {
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::handoff";
+constexpr std::string_view kHeadlessLog = "lorv_core::daemon::handoff";
 namespace log = base::log;
 namespace imp = wire::transport::imp_unix;
 using namespace std::chrono_literals;
@@ -92,7 +92,7 @@ std::optional<std::string> hand_to_headless(const std::string& exe) {
     std::vector<std::string> args = successor_args(exe, fd, seat >= 0 ? std::optional(seat) : std::nullopt);
     // The new server binds the control socket afresh only where none is.
     if (auto control = wire::control_socket::control_socket_path()) (void)::unlink(control->c_str());
-    log::info(kTarget, "handing {} pane(s) to a headless {}", carried.size(), exe);
+    log::info(kHeadlessLog, "handing {} pane(s) to a headless {}", carried.size(), exe);
     auto started = platform::process::start_detached(exe, {args.begin() + 1, args.end()}, kept);
     ::close(fd);
     if (!started) {

@@ -20,7 +20,7 @@ using base::Result;
 
 namespace {
 // The pane's log target, as the rest of the pane logs.
-constexpr std::string_view kTarget = "lorv_core::daemon::pane";
+constexpr std::string_view kChildLog = "lorv_core::daemon::pane";
 }  // namespace
 
 // --- master and child --------------------------------------------------------
@@ -35,7 +35,7 @@ Result<AdoptedMaster> AdoptedMaster::from_fd(int fd) {
     if (!::isatty(fd)) return base::fail(base::ErrorKind::InvalidInput, fmt::format("descriptor {} is not a terminal", fd));
     int flags = ::fcntl(fd, F_GETFD);
     if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0)
-        base::log::warn(kTarget, "could not restore close-on-exec on adopted pty {}: {}", fd,
+        base::log::warn(kChildLog, "could not restore close-on-exec on adopted pty {}: {}", fd,
                         Error::last_os().to_string());
     return AdoptedMaster(platform::UniqueFd(fd));
 }

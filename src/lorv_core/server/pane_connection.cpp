@@ -20,7 +20,7 @@ namespace lorv_core::server {
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::server";
+constexpr std::string_view kConnectionLog = "lorv_core::daemon::server";
 namespace log = base::log;
 namespace threads = base::threads;
 using wire::protocol::ClientMsg;
@@ -219,7 +219,7 @@ std::optional<pane::Restore> restored_screen(const wire::protocol::RestoreFrom& 
     if (!stored) return std::nullopt;
     scrollback::forget(from.pane_id);
     if (stored->segments.empty()) return std::nullopt;
-    log::info(kTarget, "pane {} is gone; its last screen is restored into a fresh pane", from.pane_id);
+    log::info(kConnectionLog, "pane {} is gone; its last screen is restored into a fresh pane", from.pane_id);
     return pane::Restore{std::move(stored->segments), std::move(stored->tail), from.banner};
 }
 
@@ -294,12 +294,12 @@ Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixSt
     }
     if (std::get_if<ClientMsg::List>(&msg.msg)) return send_reply(write_fd, DaemonMsg::PaneList{registry->list()});
     if (std::get_if<ClientMsg::Shutdown>(&msg.msg)) {
-        log::info(kTarget, "daemon shutting down on client request");
+        log::info(kConnectionLog, "daemon shutting down on client request");
         shutdown_sequence(registry);
     }
     if (auto* handoff = std::get_if<ClientMsg::Handoff>(&msg.msg)) {
         auto failure = handoff::hand_over(*registry, handoff->exe);
-        log::error(kTarget, "handoff to {} did not happen: {}", handoff->exe, failure);
+        log::error(kConnectionLog, "handoff to {} did not happen: {}", handoff->exe, failure);
         return send_reply(write_fd, DaemonMsg::Error{failure});
     }
     if (std::get_if<ClientMsg::EnsureLoopbackForward>(&msg.msg))
@@ -309,7 +309,7 @@ Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixSt
         return send_reply(write_fd, DaemonMsg::Procs{registry->pane_procs(q->pane_id)});
     if (std::get_if<ClientMsg::Version>(&msg.msg))
         return send_reply(write_fd, DaemonMsg::Version{wire::protocol::DaemonVersion::current()});
-    log::debug(kTarget, "unexpected opening message: {}", msg.debug());
+    log::debug(kConnectionLog, "unexpected opening message: {}", msg.debug());
     return {};
 }
 
@@ -339,7 +339,7 @@ void serve_connection(const RegistryPtr& registry, wire::transport::UnixStream s
         if (write_fd >= 0) ::close(write_fd);
         return handled;
     }();
-    if (!result) log::debug(kTarget, "connection ended: {}", result.error().to_string());
+    if (!result) log::debug(kConnectionLog, "connection ended: {}", result.error().to_string());
 }
 
 }  // namespace lorv_core::server

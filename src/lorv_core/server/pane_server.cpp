@@ -27,7 +27,7 @@ namespace lorv_core::server {
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::server";
+constexpr std::string_view kServerLog = "lorv_core::daemon::server";
 namespace log = base::log;
 
 // Serializes scrollback saves so two saves of one pane never overlap.
@@ -196,7 +196,7 @@ void serve_sigterm(const RegistryPtr& registry, sigset_t set) {
     spawn_detached("lorv-daemon-sigterm", [registry, set] {
         int sig = 0;
         if (::sigwait(&set, &sig) != 0) return;
-        log::info(kTarget, "daemon shutting down on SIGTERM");
+        log::info(kServerLog, "daemon shutting down on SIGTERM");
         shutdown_sequence(registry);
     });
 }
@@ -231,7 +231,7 @@ std::vector<std::uint64_t> orphan_pass(Registry& registry, const std::vector<std
         if (info.alive && !named.contains(info.pane_id)) now.push_back(info.pane_id);
     for (auto id : now)
         if (std::find(previous.begin(), previous.end(), id) != previous.end())
-            log::info(kTarget,
+            log::info(kServerLog,
                       "pane {} is running but no workspace tree references it (kept; the sweep only reports — see "
                       "spawn_orphan_sweep)",
                       id);
@@ -246,7 +246,7 @@ void spawn_snapshot_keeper(const RegistryPtr& registry) {
             snapshot_pass(*registry, saved);
         }
     });
-    if (!started) log::warn(kTarget, "could not start the scrollback writer: {}", std::strerror(EAGAIN));
+    if (!started) log::warn(kServerLog, "could not start the scrollback writer: {}", std::strerror(EAGAIN));
 }
 
 void spawn_orphan_sweep(const RegistryPtr& registry) {
@@ -257,7 +257,7 @@ void spawn_orphan_sweep(const RegistryPtr& registry) {
             previous = orphan_pass(*registry, previous);
         }
     });
-    if (!started) log::warn(kTarget, "could not start the orphan-pane sweep: {}", std::strerror(EAGAIN));
+    if (!started) log::warn(kServerLog, "could not start the orphan-pane sweep: {}", std::strerror(EAGAIN));
 }
 
 // Removes a pane whose shell ended while no client held it. A freshly

@@ -26,7 +26,7 @@
 namespace lorv_core::server {
 
 namespace {
-constexpr std::string_view kTarget = "lorv_core::daemon::server";
+constexpr std::string_view kServerRunLog = "lorv_core::daemon::server";
 namespace log = base::log;
 }  // namespace
 
@@ -101,12 +101,12 @@ Result<void> settle_config_dir() {
 Result<void> run_with(const RegistryPtr& registry, bool seat_held, const sigset_t* blocked) {
     LORV_TRY_VOID(wire::transport::clear_endpoint_before_bind(seat_held));
     auto listener = LORV_TRY(wire::transport::imp_unix::bind());
-    log::info(kTarget, "daemon listening on {}", wire::transport::imp_unix::endpoint_display());
+    log::info(kServerRunLog, "daemon listening on {}", wire::transport::imp_unix::endpoint_display());
     pidfile::write_current();
     if (blocked)
         serve_sigterm(registry, *blocked);
     else
-        log::warn(kTarget, "could not block SIGTERM; keeping default termination");
+        log::warn(kServerRunLog, "could not block SIGTERM; keeping default termination");
     if (auto store = layout::machine::observed_store()) {
         auto tree = store->machine();
         std::uint64_t highest = 0;
@@ -114,7 +114,7 @@ Result<void> run_with(const RegistryPtr& registry, bool seat_held, const sigset_
         for (auto id : tree_pane_ids(tree)) highest = std::max(highest, id);
         auto floor = highest == std::numeric_limits<std::uint64_t>::max() ? highest : highest + 1;
         if (highest > 0 && registry->raise_next_id(floor))
-            log::info(kTarget, "pane ids start at {} (the tree names panes up to {})", registry->next_id(), highest);
+            log::info(kServerRunLog, "pane ids start at {} (the tree names panes up to {})", registry->next_id(), highest);
         std::weak_ptr<Registry> weak = registry;
         store->set_liveness_probe([weak](layout::machine::PaneId id) {
             auto reg = weak.lock();
@@ -128,7 +128,7 @@ Result<void> run_with(const RegistryPtr& registry, bool seat_held, const sigset_
     for (;;) {
         auto conn = listener.accept();
         if (!conn) {
-            log::warn(kTarget, "accept failed: {}", conn.error().to_string());
+            log::warn(kServerRunLog, "accept failed: {}", conn.error().to_string());
             continue;
         }
         conn->set_buffer_sizes(kConnBuffer);
@@ -146,7 +146,7 @@ Result<void> run_daemon(std::optional<HandoffRequest> handoff_request) {
     // Every pane holds descriptors; the usual soft limit would cap the
     // server at a few hundred panes.
     if (auto raised = platform::raise_open_file_limit(); !raised)
-        log::warn(kTarget, "could not raise the open-file limit: {}", raised.error().to_string());
+        log::warn(kServerRunLog, "could not raise the open-file limit: {}", raised.error().to_string());
 
     // SIGTERM is blocked before any thread starts so that it always reaches
     // the shutdown thread, never an arbitrary one.

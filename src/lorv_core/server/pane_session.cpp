@@ -30,7 +30,7 @@ using wire::protocol::Bytes;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::pane";
+constexpr std::string_view kSessionLog = "lorv_core::daemon::pane";
 // How long an answer to the program waits for room in its input queue.
 constexpr std::chrono::milliseconds kReplyWait{100};
 
@@ -154,7 +154,7 @@ Result<std::shared_ptr<DaemonPane>> DaemonPane::over_pty(std::uint64_t pane_id, 
         // queue unread loses the answer rather than holding up the others.
         pollfd room{writer->fd.get(), POLLOUT, 0};
         if (::poll(&room, 1, int(kReplyWait.count())) <= 0 || !(room.revents & POLLOUT)) {
-            base::log::warn(kTarget, "pane {}: its program reads no input; an answer to it was dropped", pane_id);
+            base::log::warn(kSessionLog, "pane {}: its program reads no input; an answer to it was dropped", pane_id);
             return;
         }
         (void)platform::write_all(writer->fd.get(), bytes);

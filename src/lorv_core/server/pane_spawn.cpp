@@ -28,7 +28,7 @@ namespace {
 // /etc/default/locale holds a few assignments.
 constexpr std::size_t kSmallFileLimit = 1 << 20;
 
-constexpr std::string_view kTarget = "lorv_core::daemon::pane";
+constexpr std::string_view kSpawnLog = "lorv_core::daemon::pane";
 
 bool is_dir(const fs::path& p) {
     std::error_code ec;
@@ -161,7 +161,7 @@ base::Result<SpawnConfig> build_spawn_config(std::uint64_t pane_id, std::optiona
         if (base) {
             std::error_code ec;
             if (fs::exists(*base, ec))
-                base::log::warn(kTarget, "configured working directory {} is not a directory; new panes fall back",
+                base::log::warn(kSpawnLog, "configured working directory {} is not a directory; new panes fall back",
                                 base->string());
         }
         std::error_code ec;
@@ -226,7 +226,7 @@ base::Result<SpawnConfig> build_spawn_config(std::uint64_t pane_id, std::optiona
         if (auto kind = si::classify(program)) {
             auto inj = si::inject(*kind, server_env);
             if (!inj)
-                base::log::warn(kTarget, "shell integration for {} could not be set up ({}); the pane starts without it",
+                base::log::warn(kSpawnLog, "shell integration for {} could not be set up ({}); the pane starts without it",
                                 program, inj.error().to_string());
             if (inj) {
                 if (inj->needs_explicit_program || (default_mode && !inj->args.empty())) {

@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::pane";
+constexpr std::string_view kReaderLog = "lorv_core::daemon::pane";
 // While the gate is full a pane is read at most once in this long.
 constexpr auto kGateHold = 2s;
 // How often a pane whose PTY ended is asked for its shell's exit status.
@@ -134,7 +134,7 @@ void ReaderLoop::run() {
     for (;;) {
         int n = ::epoll_wait(epoll_fd_.get(), events.data(), kEventBatch, timeout_ms(Clock::now()));
         if (n < 0 && errno != EINTR) {
-            base::log::error(kTarget, "the pane reader's wait failed: {}", base::Error::last_os().to_string());
+            base::log::error(kReaderLog, "the pane reader's wait failed: {}", base::Error::last_os().to_string());
             std::this_thread::sleep_for(100ms);
             continue;
         }
@@ -228,7 +228,7 @@ void ReaderLoop::arm(std::uint64_t token, Entry& e) {
     ev.events = EPOLLIN;
     ev.data.u64 = token;
     if (::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_ADD, e.reader->parts().reader.get(), &ev) != 0) {
-        base::log::warn(kTarget, "pane {}: its terminal cannot be read: {}", e.reader->parts().pane_id,
+        base::log::warn(kReaderLog, "pane {}: its terminal cannot be read: {}", e.reader->parts().pane_id,
                         base::Error::last_os().to_string());
         end(token);
         return;

@@ -78,7 +78,7 @@ protected:
 
 // Polls a condition another process makes true; a safety net, not a clock.
 template <class F>
-bool eventually(F f) {
+bool server_eventually(F f) {
     for (int i = 0; i < 3000 && !f(); ++i) std::this_thread::sleep_for(10ms);
     return f();
 }
@@ -257,7 +257,7 @@ TEST_F(RemoteAgainstServer, AnsweredKeepalivePingsKeepAQuietLinkUp) {
     // Quiet for longer than the link may stay silent: only the pings speak.
     std::this_thread::sleep_for(t.dead_after + 1s);
     EXPECT_TRUE(host->is_connected());
-    EXPECT_TRUE(eventually([&] { return host->link_rtt().has_value(); })) << "a ping was answered";
+    EXPECT_TRUE(server_eventually([&] { return host->link_rtt().has_value(); })) << "a ping was answered";
     auto meta = host->stat(dir_.path().string());
     ASSERT_TRUE(meta) << meta.error().to_string();
     EXPECT_TRUE(meta->is_dir);
@@ -272,7 +272,7 @@ TEST_F(RemoteAgainstServer, WhenTheServerDiesEveryOperationFails) {
     ASSERT_TRUE(sub) << sub.error().to_string();
 
     kill_server();
-    ASSERT_TRUE(eventually([&] { return !host->is_connected(); }));
+    ASSERT_TRUE(server_eventually([&] { return !host->is_connected(); }));
 
     EXPECT_FALSE(host->stat(at("f.txt")));
     EXPECT_FALSE(host->read_file(at("f.txt"), 10));

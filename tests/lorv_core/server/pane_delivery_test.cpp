@@ -79,7 +79,7 @@ Inbox observe(DaemonPane& pane) {
 
 // A controller attached to a fresh pane: its replay holds no bytes, so
 // `text` holds exactly the output.
-Inbox control(DaemonPane& pane) {
+Inbox controller_of(DaemonPane& pane) {
     auto [tx, in] = subscriber();
     pane.attach_with_permissions(std::move(tx), false);
     return in;
@@ -99,7 +99,7 @@ std::optional<std::string> restore_of(const Inbox& in) {
 TEST(PaneDelivery, ProgramOutputReachesTheControllerAndTheReplayAndInputReachesTheProgram) {
     FakeProgram prog;
     ASSERT_TRUE(prog.pane);
-    auto controller = control(*prog.pane);
+    auto controller = controller_of(*prog.pane);
     prog.print("hello\r\n");
     ASSERT_TRUE(controller.until([&] { return controller.text.size() >= 7; }));
 
@@ -120,7 +120,7 @@ TEST(PaneDelivery, ProgramOutputReachesTheControllerAndTheReplayAndInputReachesT
 TEST(PaneDelivery, EndOfTheProgramsTerminalEndsThePaneWithAnUnknownCode) {
     FakeProgram prog;
     ASSERT_TRUE(prog.pane);
-    auto controller = control(*prog.pane);
+    auto controller = controller_of(*prog.pane);
     prog.end.reset();
     ASSERT_TRUE(controller.until([&] {
         return !controller.got.empty() && controller.got.back().get<DaemonMsg::Exited>() != nullptr;
@@ -154,7 +154,7 @@ TEST(PaneDelivery, ReplayRestoresOnlyTheModesTheRingNoLongerSets) {
         SCOPED_TRACE(c.name);
         FakeProgram prog;
         ASSERT_TRUE(prog.pane);
-        auto controller = control(*prog.pane);
+        auto controller = controller_of(*prog.pane);
         std::size_t printed = 0;
         for (std::size_t i = 0; i < c.prints.size(); ++i) {
             prog.print(c.prints[i]);
@@ -174,7 +174,7 @@ TEST(PaneDelivery, ReplayRestoresOnlyTheModesTheRingNoLongerSets) {
 TEST(PaneDelivery, ReplayIsOneSizeAndOneSnapshotPerSegment) {
     FakeProgram prog;
     ASSERT_TRUE(prog.pane);
-    auto controller = control(*prog.pane);
+    auto controller = controller_of(*prog.pane);
     // Sizes and snapshots, in order: "S<cols>" and "<byte count>:<first byte>".
     auto replay = [&] {
         std::vector<std::string> seen;

@@ -23,7 +23,7 @@ using protocol::DaemonMsg;
 namespace {
 
 // The messages a pane's subscribers would receive.
-struct Sent {
+struct SentMsgs {
     std::vector<DaemonMsg> msgs;
     pane::Notify notify() {
         return [this](const DaemonMsg& m) { msgs.push_back(m); };
@@ -54,7 +54,7 @@ protocol::RemoteContext ssh_to(std::string target) {
 
 TEST(ApplySignals, WorkingDirectoryOnlyWhenChanged) {
     pane::PaneFacts p;
-    Sent sent;
+    SentMsgs sent;
     pane::apply_signals(p, feed(osc("7;file:///tmp/x")), kNoAliases, sent.notify());
     pane::apply_signals(p, feed(osc("7;file:///tmp/./x/")), kNoAliases, sent.notify());
     EXPECT_EQ(sent.of<DaemonMsg::Cwd>().size(), 1u);
@@ -64,7 +64,7 @@ TEST(ApplySignals, WorkingDirectoryOnlyWhenChanged) {
 
 TEST(ApplySignals, TitlesAndIdentities) {
     pane::PaneFacts p;
-    Sent sent;
+    SentMsgs sent;
     pane::apply_signals(p, feed(osc("0;me@box:~/src")), kNoAliases, sent.notify());
     EXPECT_EQ(p.osc_title, "me@box");
     EXPECT_EQ(p.local_title, "me@box");
@@ -86,7 +86,7 @@ TEST(ApplySignals, TitlesAndIdentities) {
 TEST(ApplySignals, PromptMessagesAndSshCommand) {
     pane::PaneFacts p;
     p.osc_title = "me@laptop";
-    Sent sent;
+    SentMsgs sent;
     pane::apply_signals(p, feed(osc("133;A") + osc("133;B")), kNoAliases, sent.notify());
     EXPECT_EQ(sent.of<DaemonMsg::Prompt>(), (std::vector<DaemonMsg::Prompt>{{true, true, std::nullopt}}));
     pane::apply_signals(p, feed(osc("133;C;ssh%20build1") + osc("133;D;0")), kNoAliases, sent.notify());
@@ -101,7 +101,7 @@ TEST(ApplySignals, PromptMessagesAndSshCommand) {
 TEST(ApplySignals, RemoteAgentJudgedFromCommands) {
     pane::PaneFacts p;
     p.remote = ssh_to("build1");
-    Sent sent;
+    SentMsgs sent;
     pane::apply_signals(p, feed(osc("133;C;claude%20--model%20opus")), kNoAliases, sent.notify());
     EXPECT_EQ(p.agent, CLIAgent::Claude);
     EXPECT_EQ(p.agent_argv, (std::vector<std::string>{"claude", "--model", "opus"}));
@@ -112,7 +112,7 @@ TEST(ApplySignals, RemoteAgentJudgedFromCommands) {
 
 TEST(ApplySignals, NotificationsAndAgentEvents) {
     pane::PaneFacts p;
-    Sent sent;
+    SentMsgs sent;
     pane::apply_signals(p, feed(osc("9;done")), kNoAliases, sent.notify());
     EXPECT_EQ(p.agent_session, std::nullopt);  // no agent known
     p.agent = CLIAgent::Codex;
@@ -124,7 +124,7 @@ TEST(ApplySignals, NotificationsAndAgentEvents) {
     EXPECT_EQ(p.agent_session->launch_argv, p.agent_argv);
 
     pane::PaneFacts q;
-    Sent hooks;
+    SentMsgs hooks;
     pane::apply_signals(q, feed(osc("777;notify;lorv://cli-agent;{\"agent\":\"claude\",\"event\":\"prompt-submit\"}")),
                         kNoAliases, hooks.notify());
     EXPECT_EQ(q.agent, CLIAgent::Claude);
@@ -139,7 +139,7 @@ TEST(ApplySignals, NotificationsAndAgentEvents) {
 
 TEST(ApplyAgent, SetAndClear) {
     pane::PaneFacts p;
-    Sent sent;
+    SentMsgs sent;
     pane::apply_agent(p, std::nullopt, sent.notify());
     EXPECT_TRUE(sent.msgs.empty());
     pane::apply_agent(p, pane::AgentProbe{CLIAgent::Aider, {"aider"}}, sent.notify());
@@ -158,7 +158,7 @@ TEST(RemoteContext, ApplyAdoptAndEnd) {
     p.osc_title = "me@laptop";
     p.local_title = "me@laptop";
     p.cwd = "/home/me";
-    Sent sent;
+    SentMsgs sent;
     pane::apply_remote_context(p, ssh_to("build1"), sent.notify());
     EXPECT_EQ(p.osc_title, "me@build1");
     EXPECT_EQ(p.cwd, std::nullopt);
@@ -182,7 +182,7 @@ TEST(ProbedCwd, ShellReportAndRemoteWin) {
     std::filesystem::create_directory(dir / "real");
     std::filesystem::create_directory_symlink(dir / "real", dir / "link");
     pane::PaneFacts p;
-    Sent sent;
+    SentMsgs sent;
     pane::apply_probed_cwd(p, (dir / "real").string(), sent.notify());
     pane::apply_probed_cwd(p, (dir / "link").string(), sent.notify());  // resolves to the same
     EXPECT_EQ(sent.of<DaemonMsg::Cwd>().size(), 1u);

@@ -61,10 +61,10 @@ struct ScopedEnvTrace {
     explicit ScopedEnvTrace(const char* value) : env("LORV_TRACE", value) {}
 };
 
-ShellSpec sh(std::string script) { return ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}; }
+ShellSpec sh_spec(std::string script) { return ShellSpec{"/bin/sh", {"-c", std::move(script)}, false}; }
 
 template <class P>
-bool eventually(P pred, std::chrono::seconds limit = 30s) {
+bool session_eventually(P pred, std::chrono::seconds limit = 30s) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -115,10 +115,10 @@ TEST(DaemonPane, ChildLeadsItsOwnSessionWithOnlyTheTerminalOpen) {
     ::close(leaky[1]);
     ASSERT_TRUE(pane);
     int pid = *pane->child_pid();
-    ASSERT_TRUE(eventually([&] { return proc_file(pid, "cmdline").starts_with("/bin/sleep"); }));
+    ASSERT_TRUE(session_eventually([&] { return proc_file(pid, "cmdline").starts_with("/bin/sleep"); }));
     // The program may hold a file of its own for a moment as it starts (a
     // locale, say); an inherited descriptor would stay.
-    EXPECT_TRUE(eventually([&] { return open_fds(pid) == std::set<int>{0, 1, 2}; }))
+    EXPECT_TRUE(session_eventually([&] { return open_fds(pid) == std::set<int>{0, 1, 2}; }))
         << ::testing::PrintToString(open_fds(pid));
     // Session id (field 6 of stat) is the child itself.
     std::string stat = proc_file(pid, "stat");
@@ -184,7 +184,7 @@ TEST(DaemonPane, OtherShellsLoadTheirIntegration) {
 
 TEST(DaemonPane, ExitCodeReachesTheControllerAndTheDeadPaneDetaches) {
     Sandbox box;
-    auto pane = spawn_shell(3, sh("read x; exit 3"));
+    auto pane = spawn_shell(3, sh_spec("read x; exit 3"));
     ASSERT_TRUE(pane);
     auto [tx, in] = subscriber();
     auto token = pane->attach_with_permissions(std::move(tx), false);
@@ -200,19 +200,19 @@ TEST(DaemonPane, ExitCodeReachesTheControllerAndTheDeadPaneDetaches) {
 TEST(DaemonPane, UnattendedEndRunsTheExitHookOnceAndKilledPanesStayQuiet) {
     Sandbox box;
     std::atomic<int> hooks{0};
-    auto pane = spawn_shell(4, sh("exit 0"), [&] { hooks++; });
+    auto pane = spawn_shell(4, sh_spec("exit 0"), [&] { hooks++; });
     ASSERT_TRUE(pane);
-    ASSERT_TRUE(eventually([&] { return !pane->alive(); }));
-    EXPECT_TRUE(eventually([&] { return hooks.load() == 1; }));
+    ASSERT_TRUE(session_eventually([&] { return !pane->alive(); }));
+    EXPECT_TRUE(session_eventually([&] { return hooks.load() == 1; }));
 
     std::atomic<int> killed_hooks{0};
-    auto victim = spawn_shell(5, sh("sleep 60"), [&] { killed_hooks++; });
+    auto victim = spawn_shell(5, sh_spec("sleep 60"), [&] { killed_hooks++; });
     ASSERT_TRUE(victim);
     auto [tx, in] = subscriber();
     victim->attach_with_permissions(std::move(tx), false);
     victim->mark_killed();
     victim->signal_group(SIGHUP);
-    ASSERT_TRUE(eventually([&] { return !victim->alive(); }));
+    ASSERT_TRUE(session_eventually([&] { return !victim->alive(); }));
     in.until([&] { return in.rx.finished() || !in.pump(); });
     EXPECT_FALSE(in.exited().has_value());
     EXPECT_EQ(killed_hooks.load(), 0);
@@ -220,7 +220,7 @@ TEST(DaemonPane, UnattendedEndRunsTheExitHookOnceAndKilledPanesStayQuiet) {
 
 TEST(DaemonPane, OutputFansOutAndAttachReplaysInOrder) {
     Sandbox box;
-    auto pane = spawn_shell(6, sh("printf hello; read x; printf 'got:%s' \"$x\"; read y"), {}, std::nullopt,
+    auto pane = spawn_shell(6, sh_spec("printf hello; read x; printf 'got:%s' \"$x\"; read y"), {}, std::nullopt,
                             box.dir.path().string());
     ASSERT_TRUE(pane);
     auto [ctx, ctrl] = subscriber();
@@ -269,7 +269,7 @@ TEST(DaemonPane, OutputFansOutAndAttachReplaysInOrder) {
 TEST(DaemonPane, RestoredPaneReplaysTheOldScreenTitleAndPreamble) {
     Sandbox box;
     Restore restore{{{WinSize{80, 24, 0, 0}, Bytes{'o', 'l', 'd'}}}, std::string("me@box: ~/src"), std::string("restored")};
-    auto pane = spawn_shell(8, sh("read x"), {}, restore);
+    auto pane = spawn_shell(8, sh_spec("read x"), {}, restore);
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->info().osc_title, std::optional<std::string>("me@box: ~/src"));
     auto [tx, in] = subscriber();
@@ -290,11 +290,11 @@ TEST(DaemonPane, RestoredPaneReplaysTheOldScreenTitleAndPreamble) {
 TEST(DaemonPane, SlowControllerHoldsTheReaderBack) {
     Sandbox box;
     constexpr std::uint64_t kTotal = 40'000'000;
-    auto pane = spawn_shell(9, sh("head -c 40000000 /dev/zero; read x"));
+    auto pane = spawn_shell(9, sh_spec("head -c 40000000 /dev/zero; read x"));
     ASSERT_TRUE(pane);
     auto [tx, in] = subscriber();  // never read until released
     pane->attach_with_permissions(std::move(tx), false);
-    ASSERT_TRUE(eventually([&] { return pane->gate().in_flight() >= kHighWater; }));
+    ASSERT_TRUE(session_eventually([&] { return pane->gate().in_flight() >= kHighWater; }));
     auto held = pane->scrollback_snapshot().appended;
     auto full_at = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(500ms);
@@ -302,12 +302,12 @@ TEST(DaemonPane, SlowControllerHoldsTheReaderBack) {
     EXPECT_LE(pane->scrollback_snapshot().appended, held + 2 * kReadSize);
     EXPECT_LT(pane->scrollback_snapshot().appended, kTotal);
     // Never drained, the gate lets one read through every two seconds.
-    ASSERT_TRUE(eventually([&] { return pane->scrollback_snapshot().appended > held; }));
+    ASSERT_TRUE(session_eventually([&] { return pane->scrollback_snapshot().appended > held; }));
     EXPECT_GE(std::chrono::steady_clock::now() - full_at, 1900ms);
     // The writer catching up opens the gate again. 40 MB through a PTY
     // under the sanitizers on a busy two-core machine can take a while.
     pane->gate().sub(pane->gate().in_flight());
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(session_eventually([&] {
         if (pane->gate().in_flight() >= kHighWater) pane->gate().sub(pane->gate().in_flight());
         return pane->scrollback_snapshot().appended >= kTotal;
     }, 120s));
@@ -318,16 +318,16 @@ TEST(DaemonPane, SlowControllerHoldsTheReaderBack) {
 // reader paused for a hand-off) leaves the others flowing.
 TEST(DaemonPane, AHeldBackPaneLeavesTheOthersRead) {
     Sandbox box;
-    auto flood = spawn_shell(20, sh("head -c 40000000 /dev/zero; read x"));
+    auto flood = spawn_shell(20, sh_spec("head -c 40000000 /dev/zero; read x"));
     ASSERT_TRUE(flood);
     auto [ftx, never_read] = subscriber();
     flood->attach_with_permissions(std::move(ftx), false);
-    ASSERT_TRUE(eventually([&] { return flood->gate().in_flight() >= kHighWater; }));
-    auto paused = spawn_shell(21, sh("read x"));
+    ASSERT_TRUE(session_eventually([&] { return flood->gate().in_flight() >= kHighWater; }));
+    auto paused = spawn_shell(21, sh_spec("read x"));
     ASSERT_TRUE(paused);
     paused->stop_reading();
 
-    auto quiet = spawn_shell(22, sh("read x; printf 'got:%s' \"$x\"; read y"));
+    auto quiet = spawn_shell(22, sh_spec("read x; printf 'got:%s' \"$x\"; read y"));
     ASSERT_TRUE(quiet);
     auto [qtx, q] = subscriber();
     quiet->attach_with_permissions(std::move(qtx), false);
@@ -405,7 +405,7 @@ TEST(OutputGate, BytesAreCountedBeforeTheirMessageCanBeReadAndUncountedWhenUnsen
 TEST(DaemonPane, ProcessAndPortSnapshot) {
     if (!fs::exists("/usr/bin/lsof") && !fs::exists("/usr/sbin/lsof")) GTEST_SKIP() << "lsof is not installed";
     Sandbox box;
-    auto pane = spawn_shell(10, sh("python3 -c \"import socket,time\ns=socket.socket()\ns.bind(('127.0.0.1',0))\n"
+    auto pane = spawn_shell(10, sh_spec("python3 -c \"import socket,time\ns=socket.socket()\ns.bind(('127.0.0.1',0))\n"
                                    "s.listen()\nprint('port', s.getsockname()[1], 'end', flush=True)\ntime.sleep(60)\"; "
                                    "true"));
     ASSERT_TRUE(pane);
@@ -473,7 +473,7 @@ TEST(DaemonPane, PerPaneHistoryIsMergedBackWhenThePaneEnds) {
     EXPECT_EQ(lorv_testing::read_file(pane_file.string() + ".seed"), "8");
     EXPECT_EQ(lorv_testing::read_file(pane_file.string() + ".origin"), user_history.string() + "\n");
     pane->write_input("exit\r");
-    ASSERT_TRUE(eventually([&] { return !pane->alive(); }));
+    ASSERT_TRUE(session_eventually([&] { return !pane->alive(); }));
     pane.reset();  // the pane's part of the history goes back to the user's file
     EXPECT_EQ(lorv_testing::read_file(user_history), "old-cmd\necho marker-xyz\nexit\n");
     EXPECT_FALSE(fs::exists(pane_file));
@@ -491,14 +491,14 @@ TEST(DaemonPane, TraceLineFollowsLorvTrace) {
         int saved = ::dup(2);
         int file = ::open(log.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
         ::dup2(file, 2);
-        auto pane = spawn_shell(12, sh("printf a; sleep 1.3; printf b; read x"));
+        auto pane = spawn_shell(12, sh_spec("printf a; sleep 1.3; printf b; read x"));
         auto [tx, in] = subscriber();
         if (pane) pane->attach_with_permissions(std::move(tx), false);
         bool saw = in.saw("ab");
         // The reader writes its line when it comes round after the read
         // that closed the one-second window, which may be just after "b".
         if (c.traced)
-            eventually([&] { return lorv_testing::read_file(log).find(" pty wait ") != std::string::npos; });
+            session_eventually([&] { return lorv_testing::read_file(log).find(" pty wait ") != std::string::npos; });
         ::dup2(saved, 2);
         ::close(saved);
         ::close(file);
@@ -519,7 +519,7 @@ namespace {
 
 // A shell that waits for a line on its terminal before running `script`, so
 // the test can attach first.
-ShellSpec after_go(const std::string& script) { return sh("read go; " + script + "; sleep 60"); }
+ShellSpec after_go(const std::string& script) { return sh_spec("read go; " + script + "; sleep 60"); }
 
 template <class M>
 std::vector<M> all_of(const Inbox& in) {
@@ -565,7 +565,7 @@ TEST(PaneSideChannels, DirectoryTitleAndPromptReachThePaneAndTheLayout) {
     auto info = pane->info();
     EXPECT_EQ(info.cwd, where);
     EXPECT_EQ(info.osc_title, "wired title");
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(session_eventually([&] {
         std::lock_guard lock(heard_mu);
         return !heard.empty() && heard.back().cwd == where && heard.back().osc_title == "wired title";
     }));

@@ -15,13 +15,13 @@ using lorv_core::config::cli_agent::AgentStatus;
 using lorv_core::config::cli_agent::CLIAgent;
 
 Bytes b(std::string_view s) { return Bytes(s.begin(), s.end()); }
-std::string text(const Bytes& v) { return std::string(v.begin(), v.end()); }
+std::string protocol_text(const Bytes& v) { return std::string(v.begin(), v.end()); }
 
 template <class T>
 std::string json_text(const T& v) {
     auto r = to_json(v);
     EXPECT_TRUE(r) << r.error().to_string();
-    return r ? text(*r) : "";
+    return r ? protocol_text(*r) : "";
 }
 
 const WinSize kSize{80, 24, 8, 16};
@@ -201,7 +201,7 @@ TEST(ClientMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         SCOPED_TRACE(c.msg.debug());
         auto e = encode(c.msg);
         EXPECT_EQ(e.kind, c.kind);
-        EXPECT_EQ(text(e.payload), c.payload);
+        EXPECT_EQ(protocol_text(e.payload), c.payload);
         auto back = ClientMsg::from_frame(e.kind, e.payload);
         ASSERT_TRUE(back) << back.error().to_string();
         EXPECT_EQ(*back, c.msg);
@@ -336,7 +336,7 @@ TEST(DaemonMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         SCOPED_TRACE(c.msg.debug());
         auto e = encode(c.msg);
         EXPECT_EQ(e.kind, c.kind);
-        EXPECT_EQ(text(e.payload), c.payload);
+        EXPECT_EQ(protocol_text(e.payload), c.payload);
         auto back = DaemonMsg::from_frame(e.kind, e.payload);
         ASSERT_TRUE(back) << back.error().to_string();
         EXPECT_EQ(*back, c.msg);

@@ -23,7 +23,7 @@ using lorv_core::wire::protocol::write_frame;
 using lorv_core::wire::transport::UnixStream;
 namespace install = lorv_core::wire::install;
 
-Bytes b(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes route_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 constexpr const char* kInstallPrompt =
     R"({"install":{"request_id":41,"request":{"host":"box","version":"2.0","asset":"lorv-server-linux-x86_64-musl",)"
@@ -46,7 +46,7 @@ struct ScriptedRouter {
             if (!header) return;
             received.push_back(std::move(*header));
             for (const auto& [kind, payload] : script) {
-                EXPECT_TRUE(write_frame(server, kind, b(payload)));
+                EXPECT_TRUE(write_frame(server, kind, route_bytes(payload)));
                 // An install prompt is answered before the phase goes on.
                 if (kind == kRoutePrompt && payload.starts_with(R"({"install")")) {
                     auto reply = read_frame(server);
@@ -177,23 +177,23 @@ TEST(RouteNegotiation, APhaseWithoutProgressTimesOut) {
 }
 
 TEST(RouteMessages, DecodersApplyDefaultsAndRefuseWhatTheyDoNotKnow) {
-    auto header = RouteHeader::decode(b(R"({"target":{"local_stdio":{"program":"p","args":[]}},"extra":1})"));
+    auto header = RouteHeader::decode(route_bytes(R"({"target":{"local_stdio":{"program":"p","args":[]}},"extra":1})"));
     ASSERT_TRUE(header) << header.error().to_string();
     EXPECT_EQ(*header, RouteHeader::local_stdio("p", {}));
-    EXPECT_FALSE(RouteHeader::decode(b(R"({"target":{"local_stdio":{"program":"p","args":[]}},"channel":"x"})")));
-    EXPECT_FALSE(RouteHeader::decode(b(R"({"target":{"local_stdio":{"program":"p","args":[]}},"action":"go"})")));
+    EXPECT_FALSE(RouteHeader::decode(route_bytes(R"({"target":{"local_stdio":{"program":"p","args":[]}},"channel":"x"})")));
+    EXPECT_FALSE(RouteHeader::decode(route_bytes(R"({"target":{"local_stdio":{"program":"p","args":[]}},"action":"go"})")));
 
-    auto total = RoutePrompt::decode(b(R"({"install_progress":{"host":"h","phase":{"uploading":{"done":1}}}})"));
+    auto total = RoutePrompt::decode(route_bytes(R"({"install_progress":{"host":"h","phase":{"uploading":{"done":1}}}})"));
     ASSERT_FALSE(total);
     EXPECT_NE(total.error().to_string().find("missing field `total`"), std::string::npos);
-    EXPECT_FALSE(RoutePrompt::decode(b(R"("install")")));
+    EXPECT_FALSE(RoutePrompt::decode(route_bytes(R"("install")")));
     std::string no_sha = kInstallPrompt;
     no_sha.replace(no_sha.find(R"(,"sha256":"ab")"), 14, "");
-    auto install_prompt = RoutePrompt::decode(b(no_sha));
+    auto install_prompt = RoutePrompt::decode(route_bytes(no_sha));
     ASSERT_FALSE(install_prompt);
     EXPECT_NE(install_prompt.error().to_string().find("missing field `sha256`"), std::string::npos);
 
-    auto reply = RouteReply::decode(b(R"({"install":{"request_id":3,"approve":true}})"));
+    auto reply = RouteReply::decode(route_bytes(R"({"install":{"request_id":3,"approve":true}})"));
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, (RouteReply{3, true}));
     auto ack = ack_payload(RouteAck::success());
@@ -306,7 +306,7 @@ TEST(RouteRelay, InstallQuestionsWaitForTheClientsReply) {
         auto& q = std::get<prompt::Install>(prompt->prompt);
         EXPECT_EQ(q.request.host, "box");
         // A frame of another kind and a reply for another id change nothing.
-        deliver(kRouteHeader, b("{}"), relay);
+        deliver(kRouteHeader, route_bytes("{}"), relay);
         auto other = RouteReply{q.request_id + 10, true}.encode();
         deliver(kRouteReply, *other, relay);
         if (c.reply) {

@@ -31,7 +31,7 @@ using lorv_core::platform::UniqueFd;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::right_panel::file_tree::copy";
+constexpr std::string_view kFileCopyLog = "lorv_app::right_panel::file_tree::copy";
 
 Error reason(std::string text) { return Error(ErrorKind::Other, std::move(text)); }
 
@@ -171,14 +171,14 @@ Result<void> replace_entry(const Host& host, const std::string& source, const st
     if (auto swapped = host.rename(partial.first, target); !swapped) {
         remove_quietly(host, partial.first);
         if (auto back = host.rename(aside->first, target); !back) {
-            log::warn(kLog, "{} could not be put back after a failed replacement and is at {}: {}", target, aside->first,
+            log::warn(kFileCopyLog, "{} could not be put back after a failed replacement and is at {}: {}", target, aside->first,
                       back.error().to_string());
             return std::unexpected(reason(t_fmt(msg::CopyNotPutBack, {{"name", aside->second}})));
         }
         return swapped;
     }
     if (auto gone = host.remove(aside->first, true); !gone)
-        log::warn(kLog, "{} outlived the copy that replaced it: {}", aside->first, gone.error().to_string());
+        log::warn(kFileCopyLog, "{} outlived the copy that replaced it: {}", aside->first, gone.error().to_string());
     return {};
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 namespace msg = lorv_app::i18n::msg;
 using lorv_app::i18n::t_fmt;
-constexpr std::string_view kLog = "lorv_app::right_panel::file_tree";
+constexpr std::string_view kOpenFileLog = "lorv_app::right_panel::file_tree";
 
 Error sys_error(std::string_view what, const fs::path& p) {
     return Error(lorv_core::base::error_kind_from_errno(errno), fmt::format("{} {}: {}", what, p.string(), std::strerror(errno)));
@@ -121,7 +121,7 @@ void open_file(lorv::ui::App& app, lorv::ui::WindowId window, std::shared_ptr<lo
                 note = lorv::kit::Notification::warning(
                     t_fmt(msg::FileTooLargeToOpen, {{"name", name}, {"limit", std::to_string(kOpenCopyLimit >> 20)}}));
             } else {
-                log::warn(kLog, "open {}: {}", path, copy.error().to_string());
+                log::warn(kOpenFileLog, "open {}: {}", path, copy.error().to_string());
                 note = lorv::kit::Notification::error(
                     lorv_app::hosts::notification_text(t_fmt(msg::CouldNotOpenCopy, {{"name", name}}), copy.error()));
             }

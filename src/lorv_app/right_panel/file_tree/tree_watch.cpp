@@ -22,7 +22,7 @@ using lorv_core::host::WatchSub;
 namespace {
 
 namespace log = lorv_core::base::log;
-constexpr std::string_view kLog = "lorv_app::right_panel::file_tree";
+constexpr std::string_view kTreeWatchLog = "lorv_app::right_panel::file_tree";
 using HostPtr = std::shared_ptr<lorv_core::host::Host>;
 
 bool files_tab_shown(RootView& root, App& app) {
@@ -43,7 +43,7 @@ void pump(RootView& root, RootCx& cx) {
     for (const auto& [host, paths] : by_host) {
         if (log::enabled(log::Level::Debug)) {
             const std::vector<std::string> head(paths.begin(), paths.begin() + std::min<std::size_t>(paths.size(), 8));
-            log::debug(kLog, "fs events on host {}: {}", host, fmt::join(head, ", "));
+            log::debug(kTreeWatchLog, "fs events on host {}: {}", host, fmt::join(head, ", "));
         }
         if (const auto* feeds = app.try_global<PanelFeeds>(); feeds && feeds->invalidate_repo)
             if (const auto* cache = app.try_global<lorv_app::terminal::view::GitStatusCache>())
@@ -91,7 +91,7 @@ void set_dirs(std::shared_ptr<WatchSub> sub, std::vector<std::string> dirs, Root
         land_with_root<lorv_core::base::Result<void>>(cx, [](RootView& r, RootCx& c, lorv_core::base::Result<void> done) {
             FileTreeState& s = tree_state_of(r, c.app());
             s.watch_setting = false;
-            if (!done) log::warn(kLog, "file tree: could not update the watched set: {}", done.error().to_string());
+            if (!done) log::warn(kTreeWatchLog, "file tree: could not update the watched set: {}", done.error().to_string());
             if (s.watch_again && s.watch_sub) {
                 s.watch_again = false;
                 s.watch_setting = true;
@@ -113,7 +113,7 @@ void open_watch(const HostPtr& host, std::vector<std::string> dirs, RootCx& cx) 
                     RootView& r, RootCx& c, lorv_core::base::Result<std::shared_ptr<WatchSub>> got) {
                 FileTreeState& s = tree_state_of(r, c.app());
                 s.watch_opening = false;
-                if (!got) return log::warn(kLog, "file tree: watcher unavailable: {}", got.error().to_string());
+                if (!got) return log::warn(kTreeWatchLog, "file tree: watcher unavailable: {}", got.error().to_string());
                 // The window moved to another machine meanwhile: this watch is of no use.
                 auto now = window_host(r, c.app());
                 if (!now || now->id().value != id) return;

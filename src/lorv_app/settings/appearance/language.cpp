@@ -22,7 +22,7 @@ using lorv::kit::TextInput;
 
 namespace {
 
-constexpr float kSelectWidth = 220;
+constexpr float kLanguageSelectWidth = 220;
 
 }  // namespace
 
@@ -75,7 +75,7 @@ AnyElement language_section(PageScope& scope) {
     auto select = lorv::kit::Select("language-select", st ? st->languages : language_names())
                       .selected(language_row(c ? std::string_view(c->gui_language) : std::string_view()))
                       .size(lorv::kit::ComponentSize::Small)
-                      .width(kSelectWidth)
+                      .width(kLanguageSelectWidth)
                       .on_change([window](std::size_t item, Window&, App& a) { choose_language(a, window, item); });
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsLanguage)), std::string(i18n::t(msg::AppearanceLanguageDescription)),
                                AnyElement(std::move(select))));

@@ -17,7 +17,7 @@ namespace cfg = lorv_core::config;
 
 namespace {
 
-cfg::Config* config_of(App& app) { return app.try_global<lorv_app::config::Config>(); }
+cfg::Config* config_in_use(App& app) { return app.try_global<lorv_app::config::Config>(); }
 
 // The panel's field exists once the next frame has drawn it.
 void focus_panel(App& app, WindowId window, bool on) {
@@ -84,7 +84,7 @@ void cancel_preset_preview(App& app, WindowId window) {
 }
 
 void set_follow_system(App& app, WindowId window, bool on) {
-    cfg::Config* c = config_of(app);
+    cfg::Config* c = config_in_use(app);
     if (!c) return;
     if (on) {
         const lorv_app::theme::Theme manual = lorv_app::theme::by_id(app, c->theme_preset);
@@ -101,7 +101,7 @@ void set_follow_system(App& app, WindowId window, bool on) {
 }
 
 void set_legible_palette(App& app, WindowId window, bool on) {
-    cfg::Config* c = config_of(app);
+    cfg::Config* c = config_in_use(app);
     if (!c) return;
     c->theme_legible_palette = on;
     reapply_theme(app, window, true);
@@ -109,7 +109,7 @@ void set_legible_palette(App& app, WindowId window, bool on) {
 
 void assign_theme(App& app, WindowId window, ThemeSlot slot, const std::string& id) {
     if (slot == ThemeSlot::Current) return set_preset(app, window, id);
-    cfg::Config* c = config_of(app);
+    cfg::Config* c = config_in_use(app);
     if (!c) return;
     slot_key(*c, slot) = id;
     reapply_theme(app, window, true);

@@ -53,7 +53,7 @@ ThemeWrites& writes(App& app) {
     return *app.try_global<ThemeWrites>();
 }
 
-th::Theme theme_in_force(App& app) { return th::by_id(app, th::effective_preset_id(app)); }
+th::Theme edited_theme_base(App& app) { return th::by_id(app, th::effective_preset_id(app)); }
 
 void report(App& app, WindowId window, i18n::L10nKey context, const base::Error& error) {
     notify_in_window(app, window, lorv_app::hosts::notification_text(i18n::t(context), error));
@@ -105,7 +105,7 @@ void schedule_write(App& app, WindowId window, const th::Theme& theme) {
 std::optional<th::Theme> own_theme(App& app, WindowId window) {
     AppearanceState* st = appearance_of(app, window);
     if (!st || !st->editor) return std::nullopt;
-    th::Theme theme = theme_in_force(app);
+    th::Theme theme = edited_theme_base(app);
     if (editor_matches(*st->editor, theme)) return theme;
     // The rebuilt pickers show the theme in force now.
     log::info(kLog, "dropped an edit of theme {}: {} is in force now", st->editor->theme_id, theme.id);
@@ -186,7 +186,7 @@ std::string duplicate_name(std::string_view name) {
 void rebuild_theme_editor(App& app, WindowId window) {
     AppearanceState* st = appearance_of(app, window);
     if (!st) return;
-    const th::Theme theme = theme_in_force(app);
+    const th::Theme theme = edited_theme_base(app);
     if (!theme.editable()) st->editor.reset();
     else st->editor = build_editor(theme);
 }
@@ -194,7 +194,7 @@ void rebuild_theme_editor(App& app, WindowId window) {
 void reconcile_theme_editor(App& app, WindowId window) {
     AppearanceState* st = appearance_of(app, window);
     if (!st) return;
-    const th::Theme theme = theme_in_force(app);
+    const th::Theme theme = edited_theme_base(app);
     const bool fits = st->editor ? editor_matches(*st->editor, theme) : !theme.editable();
     if (!fits) rebuild_theme_editor(app, window);
 }
@@ -227,7 +227,7 @@ void change_image_opacity(App& app, WindowId window, float opacity) {
 void choose_theme_image(App& app, WindowId window, const std::filesystem::path& path) {
     if (auto theme = own_theme(app, window)) {
         flush_one(app, *theme->path);
-        theme = theme_in_force(app);
+        theme = edited_theme_base(app);
         const float opacity = theme->background_image ? theme->background_image->opacity : kDefaultImageOpacity;
         theme->background_image = th::BackgroundImage{path, opacity};
         write_now(app, window, *theme);
@@ -254,7 +254,7 @@ void pick_theme_image(App& app, WindowId window) {
 void remove_theme_image(App& app, WindowId window) {
     if (auto theme = own_theme(app, window)) {
         flush_one(app, *theme->path);
-        theme = theme_in_force(app);
+        theme = edited_theme_base(app);
         theme->background_image.reset();
         write_now(app, window, *theme);
     }
@@ -263,7 +263,7 @@ void remove_theme_image(App& app, WindowId window) {
 }
 
 base::Result<std::string> duplicate_theme(App& app, WindowId window) {
-    const th::Theme source = theme_in_force(app);
+    const th::Theme source = edited_theme_base(app);
     auto made = [&]() -> base::Result<std::string> {
         auto config_dir = lorv_core::config::config_dir();
         if (!config_dir) return base::fail(base::ErrorKind::NotFound, "no themes directory");

@@ -19,7 +19,7 @@ using lorv_app::window::model::LorvApp;
 
 namespace {
 
-const cfg::Config& config_of(App& app) {
+const cfg::Config& typography_config(App& app) {
     static const cfg::Config kDefaults;
     const auto* c = app.try_global<lorv_app::config::Config>();
     return c ? *c : kDefaults;
@@ -32,7 +32,7 @@ std::optional<std::string> family_at(const AppearanceState& st, std::size_t row)
 }
 
 float window_font_size(App& app, WindowId window) {
-    float size = config_of(app).font_size;
+    float size = typography_config(app).font_size;
     with_window_state(app, window, [&](LorvApp& s, Context<LorvApp>&) { size = s.font_size; });
     return size;
 }
@@ -59,7 +59,7 @@ void set_line_height(App& app, WindowId window, float height) {
 }
 
 void step_ui_font_size(App& app, WindowId window, std::optional<float> delta) {
-    const float now = config_of(app).ui_font_size;
+    const float now = typography_config(app).ui_font_size;
     const float v = clamp_ui_font_size(delta ? now + *delta : cfg::Config{}.ui_font_size);
     if (v == now) return;
     lorv_app::config::change(app, [v](cfg::Config& c) { c.ui_font_size = v; });
@@ -88,7 +88,7 @@ void choose_ui_family(App& app, WindowId window, std::size_t row) {
     const AppearanceState* st = appearance_of(app, window);
     if (!st) return;
     const std::optional<std::string> family = family_at(*st, row);
-    if (family == config_of(app).ui_font_family) return;
+    if (family == typography_config(app).ui_font_family) return;
     lorv_app::config::change(app, [&](cfg::Config& c) { c.ui_font_family = family; });
     app.refresh_windows();
     repaint(app, window);
@@ -108,7 +108,7 @@ void set_draw_bold(App& app, WindowId window, bool on) {
 
 AnyElement typography_section(PageScope& scope) {
     App& app = scope.app;
-    const cfg::Config& c = config_of(app);
+    const cfg::Config& c = typography_config(app);
     const WindowId id = scope.window.id();
     const AppearanceState* st = scope.state.appearance.get();
     const std::vector<std::string> fonts = st ? st->fonts : std::vector<std::string>{};
@@ -137,8 +137,8 @@ AnyElement typography_section(PageScope& scope) {
     section.child(settings_row(
         scope, std::string(i18n::t(msg::SettingsLineHeight)), std::string(i18n::t(msg::AppearanceLineHeightDescription)),
         stepper({"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh),
-                [id](Window&, App& a) { set_line_height(a, id, step_hundredths(config_of(a).line_height, -kLineHeightStep)); },
-                [id](Window&, App& a) { set_line_height(a, id, step_hundredths(config_of(a).line_height, kLineHeightStep)); },
+                [id](Window&, App& a) { set_line_height(a, id, step_hundredths(typography_config(a).line_height, -kLineHeightStep)); },
+                [id](Window&, App& a) { set_line_height(a, id, step_hundredths(typography_config(a).line_height, kLineHeightStep)); },
                 [id](Window&, App& a) { set_line_height(a, id, cfg::Config{}.line_height); }, scope.window, app)));
     std::optional<std::size_t> primary;
     if (auto it = std::ranges::find(fonts, c.font_family); it != fonts.end()) primary = std::size_t(it - fonts.begin());

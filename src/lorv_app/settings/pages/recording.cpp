@@ -21,7 +21,7 @@ using lorv_app::window::view::RootView;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::settings";
+constexpr std::string_view kRecordingLog = "lorv_app::settings";
 
 struct RecordingClock {
     std::map<WindowId, std::uint64_t> generation;
@@ -71,7 +71,7 @@ void commit_recording(const RootRef& root, WindowId window, App& app, std::uint6
     auto& seams = lorv_app::hooks::Seams::of(app);
     const auto extra = seams.keymap.extra_keystrokes ? seams.keymap.extra_keystrokes(app) : std::vector<act::EffectiveBinding>{};
     ChordCommit commit = commit_chord(config_now(app).keybindings, action, chord, extra);
-    log::info(kLog, "shortcut {} recorded for {}", chord, action);
+    log::info(kRecordingLog, "shortcut {} recorded for {}", chord, action);
     write_bindings(root, app, std::move(commit.overrides));
     if ((s = settings_of(app, window))) {
         s->keybinding_notice.reset();
@@ -193,7 +193,7 @@ void start_recording_key(const RootRef& root, Window& window, App& app, std::str
     r.focus_watch = window.observe_activation([root, id](Window& w, App& a) {
         if (!w.is_window_active()) a.defer([root, id](App& ap) { stop_recording(root, id, ap); });
     });
-    log::info(kLog, "settings recording a shortcut for {}", r.action);
+    log::info(kRecordingLog, "settings recording a shortcut for {}", r.action);
     s->recording = std::move(r);
     repaint(root, app);
 }

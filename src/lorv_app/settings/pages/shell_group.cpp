@@ -30,7 +30,7 @@ using lorv_app::window::view::RootView;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::settings";
+constexpr std::string_view kShellGroupLog = "lorv_app::settings";
 
 std::string trimmed(std::string_view s) {
     namespace t = lorv_core::base::text;
@@ -66,7 +66,7 @@ void refresh_shells(SettingsState& s, Window& window, App& app) {
     window.refresh();
 }
 
-void repaint(const WeakEntity<RootView>& root, App& app) {
+void repaint_shell_group(const WeakEntity<RootView>& root, App& app) {
     root.update(app, [](RootView&, Context<RootView>& cx) { cx.notify(); });
 }
 
@@ -88,7 +88,7 @@ AnyElement detected_menu(PageScope& scope) {
                                   return [root, program, value](Window& w, App& a) {
                                       program.update(a, [&](TextInput& t, Context<TextInput>& icx) { t.set_value(value, icx); });
                                       commit_shell(root, w, a);
-                                      repaint(root, a);
+                                      repaint_shell_group(root, a);
                                   };
                               };
                               menu = std::move(menu).item(lorv::kit::MenuItem{tr(msg::SettingsLoginShell)}
@@ -161,14 +161,14 @@ void commit_shell(const WeakEntity<RootView>& root, Window& window, App& app) {
     auto args = lorv_app::window::model::split_shell_args(text_of(s->shell_args_input, app));
     if (!args) {
         // The row shows the quote error; the saved arguments stay.
-        repaint(root, app);
+        repaint_shell_group(root, app);
         args = current.shell ? current.shell->args : std::vector<std::string>{};
     }
     std::optional<cfg::ShellConfig> next;
     if (!program.empty()) {
         if (!cfg::shell_program_is_usable(program)) {
-            log::warn(kLog, "refusing to save shell program {:?}: not a spawnable binary", program);
-            repaint(root, app);
+            log::warn(kShellGroupLog, "refusing to save shell program {:?}: not a spawnable binary", program);
+            repaint_shell_group(root, app);
             return;
         }
         next = cfg::ShellConfig{program, std::move(*args)};
@@ -185,7 +185,7 @@ bool commit_custom_path(const WeakEntity<RootView>& root, Window& window, App& a
     if (!s || !root.upgrade()) return false;
     const PathCommit commit = custom_path_commit(text_of(s->working_dir_input, app), home_folder());
     if (commit.kind != PathCommit::Kind::Store) {
-        repaint(root, app);
+        repaint_shell_group(root, app);
         return false;
     }
     if (config_now(app).working_directory.path != commit.path)

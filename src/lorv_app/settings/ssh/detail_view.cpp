@@ -25,7 +25,7 @@ namespace lorv_app::settings::ssh {
 
 namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 using namespace lorv::ui;
 using lorv::kit::Slot;
 
@@ -88,7 +88,7 @@ AnyElement render_empty(PageScope& scope) {
     col.child(header_text(scope, tr(c && !c->ssh_profiles.empty() ? msg::SshNothingSelected : msg::SshNoHostsYet)));
     col.child(AnyElement(styled_text(tr(msg::SshTypeAnAddress), rems(0.8125f), 400, muted)));
     const std::string typed = value_of(scope.state.ssh_quick_connect, app);
-    const bool parses = sp::parse_quick_connect(text::trim(typed)).has_value();
+    const bool parses = sp::parse_quick_connect(base_text::trim(typed)).has_value();
     auto row = div().flex().flex_row().items_center().gap(rems(0.5f));
     row.child(AnyElement(div().flex_grow(1).min_w(px(0)).max_w(px(360)).child(scope.state.ssh_quick_connect)));
     row.child(AnyElement(lorv::kit::Button("ssh-quick-connect")
@@ -99,7 +99,7 @@ AnyElement render_empty(PageScope& scope) {
                              .on_click(with_root(scope.root, [](RootView& r, Window& w, RootCx& cx) {
                                  SettingsState* s = settings_of(cx.app(), r.window_id());
                                  if (!s) return;
-                                 auto target = sp::parse_quick_connect(text::trim(value_of(s->ssh_quick_connect, cx.app())));
+                                 auto target = sp::parse_quick_connect(base_text::trim(value_of(s->ssh_quick_connect, cx.app())));
                                  if (!target) return;
                                  close_settings_checked(r, w, cx);
                                  r.with_state(cx.app(), [&](lorv_app::window::model::LorvApp& st, auto& scx) { st.quick_connect(*target, scx); });
@@ -142,14 +142,14 @@ std::vector<std::string> auth_labels() {
 AnyElement form_header(PageScope& scope, HostForm& f, const Collected& collected, bool changed) {
     App& app = scope.app;
     const Hsla muted = theme_color(app, Slot::MutedForeground);
-    std::string title(text::trim(value_of(f.name, app)));
-    if (title.empty()) title = std::string(text::trim(value_of(f.host, app)));
+    std::string title(base_text::trim(value_of(f.name, app)));
+    if (title.empty()) title = std::string(base_text::trim(value_of(f.host, app)));
     if (title.empty()) title = tr(msg::SshNewHost);
     auto lines = div().flex().flex_col().gap(px(2)).flex_grow(1).min_w(px(0));
     lines.child(AnyElement(div().truncate().child(AnyElement(styled_text(title, rems(1.125f), 600, theme_color(app, Slot::Foreground))))));
     auto second = div().flex().flex_row().gap(px(4)).min_w(px(0)).truncate();
     std::string address = collected.profile.host.empty() ? std::string() : sp::to_connect_string(collected.profile);
-    if (const std::string jump(text::trim(value_of(f.jump_host, app))); !jump.empty())
+    if (const std::string jump(base_text::trim(value_of(f.jump_host, app))); !jump.empty())
         address += (address.empty() ? "" : " ") + i18n::fill_once(i18n::t(msg::SshVia), {{"jump_name", jump}});
     second.child(AnyElement(styled_text(address, rems(0.75f), 400, muted)));
     if (scope.window_state)
@@ -181,7 +181,7 @@ AnyElement form_header(PageScope& scope, HostForm& f, const Collected& collected
 
 AnyElement jump_section(PageScope& scope, HostForm& f, const FormErrors& errors) {
     App& app = scope.app;
-    const std::string jump(text::trim(value_of(f.jump_host, app)));
+    const std::string jump(base_text::trim(value_of(f.jump_host, app)));
     const std::string summary = jump.empty() ? tr(msg::SshNoneParenthesised)
                                              : jump + " · " + tr(f.flags.proxy_jump ? msg::SshProxyJump : msg::SshInteractive);
     const bool open = f.jump_open || errors.jump || errors.jumper_user;
@@ -226,8 +226,8 @@ AnyElement render_form(PageScope& scope, HostForm& f) {
     if (f.keychain_error) col.child(field_error(*f.keychain_error, app));
     col.child(ssh_field_row(scope, tr(msg::SshName), AnyElement(div().w_full().child(f.name)), {}));
     // A fresh blank form does not open with an error.
-    const bool typed = !text::is_blank(value_of(f.name, app)) || !text::is_blank(value_of(f.host, app)) ||
-                       !text::is_blank(value_of(f.user, app));
+    const bool typed = !base_text::is_blank(value_of(f.name, app)) || !base_text::is_blank(value_of(f.host, app)) ||
+                       !base_text::is_blank(value_of(f.user, app));
     std::vector<AnyElement> host_notes;
     if (e.host && typed) host_notes.push_back(field_error(e.host->message(), app));
     if (e.port) host_notes.push_back(field_error(e.port->message(), app));
@@ -275,7 +275,7 @@ AnyElement render_form(PageScope& scope, HostForm& f) {
         col.child(ssh_field_row(scope, tr(msg::SshKeyPassphrase), AnyElement(div().w_full().child(f.passphrase)), std::move(pass_notes)));
     }
     col.child(jump_section(scope, f, e));
-    if (text::trim(value_of(f.jump_host, app)).empty())
+    if (base_text::trim(value_of(f.jump_host, app)).empty())
         col.child(settings_row(scope, tr(msg::SshReadyPrompt), tr(msg::SshReadyPromptDescription), boxed(f.hop_ready_prompt, 260)));
     col.child(forwards_section(scope, f));
     col.child(advanced_section(scope, f, e));

@@ -16,7 +16,7 @@ namespace lorv_app::settings::ssh {
 
 namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 using namespace lorv::ui;
 using lorv::kit::Slot;
 
@@ -106,9 +106,9 @@ std::string forwards_summary(const std::vector<ForwardTexts>& rows) {
 }
 
 int proxy_winner(std::string_view command, std::string_view socks, std::string_view http) {
-    if (!text::trim(command).empty()) return 1;
-    if (!text::trim(socks).empty()) return 2;
-    if (!text::trim(http).empty()) return 3;
+    if (!base_text::trim(command).empty()) return 1;
+    if (!base_text::trim(socks).empty()) return 2;
+    if (!base_text::trim(http).empty()) return 3;
     return 0;
 }
 
@@ -167,7 +167,7 @@ AnyElement advanced_section(PageScope& scope, HostForm& f, const FormErrors& e) 
     auto proxy_notes = [&](const std::optional<FieldProblem>& error, const Input& input, int self) {
         std::vector<AnyElement> notes;
         if (error) notes.push_back(field_error(error->message(), app));
-        else if (!text::trim(value_of(input, app)).empty() && winner != 0 && winner < self)
+        else if (!base_text::trim(value_of(input, app)).empty() && winner != 0 && winner < self)
             notes.push_back(field_note(i18n::fill_once(i18n::t(msg::SshNotUsed), {{"winner", winner_label}}), app));
         return notes;
     };

@@ -16,7 +16,7 @@ namespace lorv_app::settings::ssh {
 namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
 namespace log = lorv_core::base::log;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 using namespace lorv::ui;
 using lorv::kit::TextInput;
 using lorv::kit::TextInputEvent;
@@ -24,7 +24,7 @@ using lorv_app::window::view::RootView;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::settings::ssh";
+constexpr std::string_view kHostFormLog = "lorv_app::settings::ssh";
 
 struct StoreHolder {
     std::shared_ptr<lorv_app::hosts::CredentialStore> store;
@@ -104,7 +104,7 @@ ForwardRow make_row(App& app, const sp::ForwardRule& rule) {
 // host and the user; a passphrase the user typed stays.
 void follow_readable_key(const std::shared_ptr<HostForm>& form, App& app, WindowId window) {
     const auto files = split_lines(value_of(form->identity_files, app));
-    auto key = first_readable_key_in(files, text::trim(value_of(form->host, app)), text::trim(value_of(form->user, app)));
+    auto key = first_readable_key_in(files, base_text::trim(value_of(form->host, app)), base_text::trim(value_of(form->user, app)));
     if (key == form->baseline.passphrase_key) return;
     form->baseline.passphrase_key = key;
     if (!key) {
@@ -274,7 +274,7 @@ void load_host_form(RootView& root, Window& window, RootCx& cx, const SshProfile
             if (e.kind != TextInputEvent::Kind::Change || !form || form_of(a, window_id) != form) return;
             // Only while the user has typed into none of the jumper fields.
             for (const Input* i : {&form->jumper_user, &form->jumper_port, &form->jumper_keepalive, &form->jumper_options})
-                if (!text::is_blank(value_of(*i, a))) return;
+                if (!base_text::is_blank(value_of(*i, a))) return;
             const auto* cfg = a.try_global<lorv_app::config::Config>();
             if (!cfg) return;
             auto values = jumper_texts(value_of(form->jump_host, a), form->id, cfg->ssh_profiles);
@@ -325,7 +325,7 @@ void run_in_background(App& app, WindowId window, std::vector<SecretStep> steps,
                }
                Window* w = a.window(window);
                for (auto& m : failed) {
-                   log::warn(kLog, "{}", m);
+                   log::warn(kHostFormLog, "{}", m);
                    if (w) notify(*w, a, NoticeKind::Error, {}, std::move(m));
                }
                repaint(a, window);
@@ -350,7 +350,7 @@ std::optional<Uuid> save_host_form(RootView& root, Window& window, RootCx& cx) {
     form->baseline = {saved ? saved->user : t.user, saved ? saved->host : t.host, saved ? saved->port : std::uint16_t{22},
                       t.password, plan->passphrase_key, t.passphrase};
     form->keychain_error.reset();
-    log::info(kLog, "saved ssh host {}", plan->saved_id.to_string());
+    log::info(kHostFormLog, "saved ssh host {}", plan->saved_id.to_string());
     for (auto& m : plan->messages) notify(window, app, NoticeKind::Warning, {}, std::move(m));
     run_in_background(app, root.window_id(), std::move(plan->steps), form);
     cx.notify();
@@ -379,7 +379,7 @@ void add_identity_files(HostForm& form, App& app, const std::vector<std::filesys
     std::string home = home_env ? home_env : "";
     while (!home.empty() && (home.back() == '/' || home.back() == '\\')) home.pop_back();
     for (const auto& p : paths) {
-        std::string line = text::lossy(p.string());
+        std::string line = base_text::lossy(p.string());
         if (!home.empty() && line.size() > home.size() && line.starts_with(home) &&
             (line[home.size()] == '/' || line[home.size()] == '\\')) {
             std::size_t rest = home.size();

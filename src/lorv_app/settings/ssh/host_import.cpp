@@ -13,7 +13,7 @@ namespace lorv_app::settings::ssh {
 
 namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace kc = lorv_core::config::keychain;
 using lorv_app::ssh::HostBlock;
 using lorv_app::ssh::kImportedGroup;
@@ -60,9 +60,9 @@ SshProfile* named(std::vector<SshProfile>& profiles, std::string_view name) {
 std::optional<Uuid> hop_profile(std::vector<SshProfile>& profiles, std::string_view hop) {
     auto qc = sp::parse_quick_connect(hop);
     if (!qc) return std::nullopt;
-    const std::string lower = text::ascii_lower(qc->host);
+    const std::string lower = base_text::ascii_lower(qc->host);
     for (const auto& p : profiles)
-        if (p.name == qc->host || text::ascii_lower(p.host) == lower) return p.id;
+        if (p.name == qc->host || base_text::ascii_lower(p.host) == lower) return p.id;
     auto stub = sp::jumper_stub_from_text(hop);
     if (!stub) return std::nullopt;
     stub->group = std::string(kImportedGroup);
@@ -75,7 +75,7 @@ std::vector<std::string> split_list_commas(std::string_view chain) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= chain.size(); ++i)
         if (i == chain.size() || chain[i] == ',') {
-            if (auto part = text::trim(chain.substr(start, i - start)); !part.empty()) out.emplace_back(part);
+            if (auto part = base_text::trim(chain.substr(start, i - start)); !part.empty()) out.emplace_back(part);
             start = i + 1;
         }
     return out;
@@ -123,7 +123,7 @@ ImportResult merge_import(std::vector<SshProfile>& profiles, const std::vector<H
             ++r.refused;
             continue;
         }
-        const bool jumps_via_chain = item.jump && text::ascii_lower(text::trim(*item.jump)) != "none";
+        const bool jumps_via_chain = item.jump && base_text::ascii_lower(base_text::trim(*item.jump)) != "none";
         SshProfile* saved = named(profiles, fresh.name);
         if (saved && !imported(*saved)) {
             ++r.skipped;

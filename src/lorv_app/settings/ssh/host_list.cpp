@@ -14,7 +14,7 @@
 namespace lorv_app::settings::ssh {
 
 namespace msg = lorv_app::i18n::msg;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 namespace {
 
@@ -25,12 +25,12 @@ int sort_class(std::string_view key) {
 
 }  // namespace
 
-std::string normalize_filter(std::string_view t) { return text::to_lower(text::trim(t)); }
+std::string normalize_filter(std::string_view t) { return base_text::to_lower(base_text::trim(t)); }
 
 bool profile_matches(const SshProfile& p, std::string_view q) {
     if (q.empty()) return true;
     for (const std::string* field : {&p.name, &p.host, &p.user})
-        if (text::to_lower(*field).find(q) != std::string::npos) return true;
+        if (base_text::to_lower(*field).find(q) != std::string::npos) return true;
     return std::to_string(p.port).find(q) != std::string::npos;
 }
 

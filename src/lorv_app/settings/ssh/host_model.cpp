@@ -14,14 +14,14 @@
 namespace lorv_app::settings::ssh {
 
 namespace msg = lorv_app::i18n::msg;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace i18n = lorv_app::i18n;
 
 namespace {
 
 template <class T>
 std::optional<T> parse_unsigned(std::string_view raw) {
-    std::string_view t = text::trim(raw);
+    std::string_view t = base_text::trim(raw);
     if (t.starts_with('+')) t.remove_prefix(1);
     if (t.empty() || !std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
     T v{};
@@ -30,10 +30,10 @@ std::optional<T> parse_unsigned(std::string_view raw) {
     return v;
 }
 
-std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+std::string trimmed(std::string_view s) { return std::string(base_text::trim(s)); }
 
 std::optional<std::string> unless_empty(std::string_view s) {
-    auto t = text::trim(s);
+    auto t = base_text::trim(s);
     if (t.empty()) return std::nullopt;
     return std::string(t);
 }
@@ -54,7 +54,7 @@ struct ProxyRead {
     bool bad_port = false;
 };
 ProxyRead read_proxy(std::string_view raw, std::uint16_t default_port) {
-    std::string_view t = text::trim(raw);
+    std::string_view t = base_text::trim(raw);
     if (t.empty()) return {};
     if (t.starts_with('[')) {
         const auto close = t.find(']');
@@ -73,7 +73,7 @@ ProxyRead read_proxy(std::string_view raw, std::uint16_t default_port) {
     if (t.find(':') != colon) return {sp::HostPort{std::string(t), default_port}};
     auto port = parse_port(t.substr(colon + 1));
     if (!port) return {std::nullopt, true};
-    return {sp::HostPort{std::string(text::trim(t.substr(0, colon))), *port}};
+    return {sp::HostPort{std::string(base_text::trim(t.substr(0, colon))), *port}};
 }
 
 bool unsafe(std::string_view word) { return !sp::check_ssh_word("", word).has_value(); }
@@ -94,7 +94,7 @@ std::vector<std::string> split_list(std::string_view t) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= t.size(); ++i) {
         if (i == t.size() || t[i] == ',' || t[i] == ' ' || t[i] == '\n') {
-            auto piece = text::trim(t.substr(start, i - start));
+            auto piece = base_text::trim(t.substr(start, i - start));
             if (!piece.empty()) out.emplace_back(piece);
             start = i + 1;
         }
@@ -109,7 +109,7 @@ std::vector<std::string> split_lines(std::string_view t) {
         if (i == t.size() || t[i] == '\n') {
             std::string_view line = t.substr(start, i - start);
             if (line.ends_with('\r')) line.remove_suffix(1);
-            if (auto piece = text::trim(line); !piece.empty()) out.emplace_back(piece);
+            if (auto piece = base_text::trim(line); !piece.empty()) out.emplace_back(piece);
             start = i + 1;
         }
     }
@@ -157,8 +157,8 @@ std::optional<sp::ForwardRule> collect_forward(const ForwardTexts& row) {
 }
 
 bool forward_blank(const ForwardTexts& row) {
-    return text::is_blank(row.bind_host) && text::is_blank(row.listen_port) && text::is_blank(row.target_host) &&
-           text::is_blank(row.target_port) && text::is_blank(row.description);
+    return base_text::is_blank(row.bind_host) && base_text::is_blank(row.listen_port) && base_text::is_blank(row.target_host) &&
+           base_text::is_blank(row.target_port) && base_text::is_blank(row.description);
 }
 
 const SshProfile* find_profile(const std::vector<SshProfile>& profiles, const Uuid& id) {
@@ -170,12 +170,12 @@ std::string jump_text_of(const SshProfile& p, const std::vector<SshProfile>& sav
     if (!p.jump_host) return {};
     const SshProfile* j = find_profile(saved, *p.jump_host);
     if (!j) return {};
-    auto name = text::trim(j->name);
+    auto name = base_text::trim(j->name);
     return std::string(name.empty() ? std::string_view(j->host) : name);
 }
 
 std::array<std::string, 4> jumper_texts(std::string_view jump_text, const Uuid& own_id, const std::vector<SshProfile>& saved) {
-    if (text::trim(jump_text).empty()) return {};
+    if (base_text::trim(jump_text).empty()) return {};
     const SshProfile* j = sp::find_jump_profile(jump_text, own_id, saved);
     if (!j) return {};
     return {j->user, j->port == 22 ? std::string() : std::to_string(j->port), number_text(j->keepalive_interval_s),
@@ -234,7 +234,7 @@ Collected collect(const HostTexts& t, const HostFlags& f, const Uuid& id, const 
     if (p.host.empty()) e.host = FieldProblem{FieldError::MissingHost, {}};
     else if (unsafe(p.host)) e.host = FieldProblem{FieldError::UnsafeHost, {}};
     p.port = 22;
-    if (!text::trim(t.port).empty()) {
+    if (!base_text::trim(t.port).empty()) {
         if (auto port = parse_port(t.port)) p.port = *port;
         else e.port = FieldProblem{FieldError::BadPort, {}};
     }

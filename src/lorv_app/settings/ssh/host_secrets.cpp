@@ -15,7 +15,7 @@ namespace lorv_app::settings::ssh {
 namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
 namespace kc = lorv_core::config::keychain;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 namespace {
 
@@ -88,7 +88,7 @@ std::optional<std::string> first_readable_key_in(const std::vector<std::string>&
 }
 
 std::optional<std::string> password_account(const SshProfile& p) {
-    if (text::trim(p.host).empty()) return std::nullopt;
+    if (base_text::trim(p.host).empty()) return std::nullopt;
     return account_of(p);
 }
 
@@ -108,13 +108,13 @@ std::optional<SavePlan> plan_save(const Collected& c, const HostTexts& t, const 
     if (c.errors.any()) return std::nullopt;
     SavePlan plan;
     SshProfile p = c.profile;
-    const std::string jump(text::trim(t.jump_host));
+    const std::string jump(base_text::trim(t.jump_host));
     if (!p.jump_host && !jump.empty()) p.jump_host = sp::ensure_jumper_profile(jump, p.id, p.name, p.host, profiles);
     // What the jumper fields say goes into the jump host; a blank field
     // never clears one of its values.
     if (p.jump_host)
         if (auto it = std::ranges::find(profiles, *p.jump_host, &SshProfile::id); it != profiles.end()) {
-            if (auto u = text::trim(t.jumper_user); !u.empty()) it->user = std::string(u);
+            if (auto u = base_text::trim(t.jumper_user); !u.empty()) it->user = std::string(u);
             if (auto port = parse_port(t.jumper_port)) it->port = *port;
             if (auto k = parse_u32(t.jumper_keepalive)) it->keepalive_interval_s = *k;
             if (auto options = sp::ssh_options_from_text(t.jumper_options); !options.empty()) it->ssh_options = std::move(options);
@@ -125,7 +125,7 @@ std::optional<SavePlan> plan_save(const Collected& c, const HostTexts& t, const 
     // The password follows the endpoint; a cleared field removes it.
     const bool moved = p.user != b.user || p.host != b.host || p.port != b.port;
     const std::string& password = t.password;
-    if (!b.password.empty() && (moved || password.empty()) && !text::trim(b.host).empty()) {
+    if (!b.password.empty() && (moved || password.empty()) && !base_text::trim(b.host).empty()) {
         const bool shared = std::ranges::any_of(profiles, [&](const SshProfile& o) {
             return o.id != p.id && same_endpoint(o, b.user, b.host, b.port);
         });
@@ -135,7 +135,7 @@ std::optional<SavePlan> plan_save(const Collected& c, const HostTexts& t, const 
                                   .failure = failure_with(msg::SshCouldNotForget, "endpoint", account)});
         }
     }
-    if (!password.empty() && (password != b.password || moved) && !text::trim(p.host).empty()) {
+    if (!password.empty() && (password != b.password || moved) && !base_text::trim(p.host).empty()) {
         const std::string account = account_of(p);
         plan.steps.push_back({.service = std::string(kc::kPasswordService), .account = account, .secret = password,
                               .failure = failure_with(msg::SshCouldNotSavePassword, "endpoint", account)});

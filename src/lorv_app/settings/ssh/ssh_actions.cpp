@@ -30,7 +30,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::settings::ssh";
+constexpr std::string_view kSshActionsLog = "lorv_app::settings::ssh";
 constexpr std::string_view kImportNotice = "ssh-config-import";
 
 const lorv_app::config::Config* config(App& app) { return app.try_global<lorv_app::config::Config>(); }
@@ -68,7 +68,7 @@ void import_ssh_config(RootView& root, Window& window, RootCx& cx) {
     const bool not_saved = proceed && c->load_failed;
     if (proceed) {
         save_profiles(app, std::move(profiles));
-        log::info(kLog, "{}", import_log_line(result, shown, parsed.files.size()));
+        log::info(kSshActionsLog, "{}", import_log_line(result, shown, parsed.files.size()));
         run_in_background(app, root.window_id(), std::move(result.moves));
     }
     const ImportNotice n = import_notice(result, parsed.read_ok, shown, not_saved);
@@ -179,7 +179,7 @@ void delete_profile(RootView& root, Window&, RootCx& cx, const Uuid& id) {
         s->ssh_form.reset();
         s->ssh_selection = SshSelection::None;
     }
-    log::info(kLog, "deleted ssh host {}", id.to_string());
+    log::info(kSshActionsLog, "deleted ssh host {}", id.to_string());
     cx.notify();
 }
 

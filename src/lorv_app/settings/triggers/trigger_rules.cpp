@@ -11,7 +11,7 @@ namespace lorv_app::settings::triggers {
 
 namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace kc = lorv_core::config::keychain;
 
 namespace {
@@ -29,16 +29,16 @@ std::string could_not_save(const std::string& account) {
 TriggerCheck check_trigger(const TriggerTexts& t, bool editing, bool has_secret) {
     auto fail = [](i18n::L10nKey id) { return TriggerCheck{std::nullopt, std::string(i18n::t(id))}; };
     PasswordTrigger r;
-    r.name = std::string(text::trim(t.name));
-    r.pattern = std::string(text::trim(t.pattern));
-    r.credential = std::string(text::trim(t.credential));
+    r.name = std::string(base_text::trim(t.name));
+    r.pattern = std::string(base_text::trim(t.pattern));
+    r.credential = std::string(base_text::trim(t.credential));
     r.regex = t.regex;
     r.send_enter = t.send_enter;
     r.enabled = t.enabled;
     if (r.pattern.empty()) return fail(msg::TriggerNeedsPattern);
     if (r.credential.empty()) return fail(msg::TriggerNeedsCredential);
     if (r.regex && !lorv_app::terminal::text::trigger_pattern_compiles(r.pattern)) return fail(msg::TriggerBadRegex);
-    if (text::trim(t.cooldown).empty()) r.cooldown_ms = kDefaultCooldown;
+    if (base_text::trim(t.cooldown).empty()) r.cooldown_ms = kDefaultCooldown;
     else if (auto ms = lorv_app::settings::ssh::parse_u64(t.cooldown)) r.cooldown_ms = *ms;
     else return fail(msg::TriggerBadCooldown);
     if (t.secret.empty() && !editing && !has_secret) return fail(msg::TriggerNeedsSecret);
@@ -69,11 +69,11 @@ std::vector<SecretStep> save_steps(const PasswordTrigger& rule, const std::strin
 }
 
 std::optional<SecretStep> delete_step(const std::vector<PasswordTrigger>& rules, std::size_t index) {
-    if (index >= rules.size() || text::trim(rules[index].credential).empty()) return std::nullopt;
+    if (index >= rules.size() || base_text::trim(rules[index].credential).empty()) return std::nullopt;
     if (credential_used_elsewhere(rules, rules[index].credential, index)) return std::nullopt;
     return SecretStep{.service = service(), .account = rules[index].credential};
 }
 
-std::string rule_label(const PasswordTrigger& rule) { return text::is_blank(rule.name) ? rule.pattern : rule.name; }
+std::string rule_label(const PasswordTrigger& rule) { return base_text::is_blank(rule.name) ? rule.pattern : rule.name; }
 
 }  // namespace lorv_app::settings::triggers

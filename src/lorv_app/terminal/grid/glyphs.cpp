@@ -10,7 +10,7 @@
 
 namespace lorv_app::terminal::grid {
 
-namespace text = lorv::text;
+namespace base_text = lorv::text;
 using lorv::ui::Bounds;
 
 namespace {
@@ -26,7 +26,7 @@ struct InkExtents {
 };
 thread_local InkExtents tl_ink;
 
-std::optional<float> ink_extent(text::TextSystem& ts, text::FontId font, char32_t c, float size) {
+std::optional<float> ink_extent(base_text::TextSystem& ts, base_text::FontId font, char32_t c, float size) {
     auto& cache = tl_ink;
     if (cache.size != size) {
         cache.size = size;
@@ -58,16 +58,16 @@ std::size_t char_count(std::string_view s) {
 
 struct Painter {
     lorv::ui::Window& window;
-    text::TextSystem& ts;
+    base_text::TextSystem& ts;
     const GridGeometry& g;
-    const std::array<text::Font, 4>& faces;
+    const std::array<base_text::Font, 4>& faces;
     float size;
     bool draw_bold;
     float baseline;  // from the row's top
-    text::FontMetrics metrics;
+    base_text::FontMetrics metrics;
     float scale;
 
-    const text::Font& face(const RenderCell& c) const {
+    const base_text::Font& face(const RenderCell& c) const {
         return faces[std::size_t((c.bold && draw_bold) ? 1 : 0) + std::size_t(c.italic ? 2 : 0)];
     }
 
@@ -106,12 +106,12 @@ struct Painter {
         }
     }
 
-    void text_line(const text::ShapedLine& line, float x, float top, Hsla colour, std::string_view s) {
+    void text_line(const base_text::ShapedLine& line, float x, float top, Hsla colour, std::string_view s) {
         window.paint_shaped_line(line, {x, top + baseline}, colour, std::string(s));
     }
 
     void run(const RenderCell& first, std::string_view s, std::size_t column, float top) {
-        const text::TextRun tr{s.size(), face(first)};
+        const base_text::TextRun tr{s.size(), face(first)};
         std::size_t offset = 0;
         std::size_t col = column;
         while (offset < s.size()) {
@@ -196,7 +196,7 @@ struct Painter {
         std::optional<float> forced;
         if (seg.kind == RowSeg::Kind::Wide) forced = 2 * g.cell_width;
         else if (seg.kind == RowSeg::Kind::Cluster && seg.cells == 2) forced = g.cell_width * (seg.wide ? 2.f : 1.f);
-        const text::TextRun tr{s.size(), face(c)};
+        const base_text::TextRun tr{s.size(), face(c)};
         auto shaped = shape_piece(ts, tr, s, 0, s.size(), size, forced);
         if (shaped->runs.empty() || s.empty()) return;
         const std::optional<float> extent = ink_extent(ts, shaped->runs.front().font, c.ch, size);
@@ -229,32 +229,32 @@ std::vector<std::string> fallback_chain(std::string_view primary, const std::vec
     return chain;
 }
 
-text::Font build_font(const text::Font& base, bool bold, bool italic) {
-    text::Font f;
+base_text::Font build_font(const base_text::Font& base, bool bold, bool italic) {
+    base_text::Font f;
     f.family = base.family;
-    f.features = base.features.empty() ? text::terminal_default_features() : base.features;
+    f.features = base.features.empty() ? base_text::terminal_default_features() : base.features;
     f.fallbacks = base.fallbacks;
-    f.weight = bold ? text::kWeightBold : text::kWeightNormal;
-    f.style = italic ? text::FontStyle::Italic : text::FontStyle::Normal;
+    f.weight = bold ? base_text::kWeightBold : base_text::kWeightNormal;
+    f.style = italic ? base_text::FontStyle::Italic : base_text::FontStyle::Normal;
     return f;
 }
 
-text::ShapedLinePtr shape_piece(text::TextSystem& ts, const text::TextRun& run, std::string_view s,
+base_text::ShapedLinePtr shape_piece(base_text::TextSystem& ts, const base_text::TextRun& run, std::string_view s,
                                 std::size_t offset, std::size_t length, float size,
                                 std::optional<float> forced_advance) {
-    text::TextRun piece = run;
+    base_text::TextRun piece = run;
     piece.len = length;
-    return ts.shape_line(s.substr(offset, length), size, std::span<const text::TextRun>(&piece, 1), forced_advance);
+    return ts.shape_line(s.substr(offset, length), size, std::span<const base_text::TextRun>(&piece, 1), forced_advance);
 }
 
 void paint_glyphs(lorv::ui::Window& window, lorv::ui::App& app, const GridGeometry& g,
                   std::span<const RenderCell> cells, const PaneFonts& fonts, float font_size, bool draw_bold_font) {
-    text::TextSystem& ts = app.text_system();
-    const text::Font& bold = fonts.bold ? *fonts.bold : fonts.regular;
-    const text::Font& italic = fonts.italic ? *fonts.italic : fonts.regular;
-    const std::array<text::Font, 4> faces{build_font(fonts.regular, false, false), build_font(bold, true, false),
+    base_text::TextSystem& ts = app.text_system();
+    const base_text::Font& bold = fonts.bold ? *fonts.bold : fonts.regular;
+    const base_text::Font& italic = fonts.italic ? *fonts.italic : fonts.regular;
+    const std::array<base_text::Font, 4> faces{build_font(fonts.regular, false, false), build_font(bold, true, false),
                                           build_font(italic, false, true), build_font(bold, true, true)};
-    const text::FontMetrics m = ts.metrics(ts.resolve_font(faces[0]), font_size);
+    const base_text::FontMetrics m = ts.metrics(ts.resolve_font(faces[0]), font_size);
     const float baseline = std::round((g.line_height - (m.ascent + m.descent)) / 2 + m.ascent);
     const float scale = std::isfinite(window.scale_factor()) && window.scale_factor() > 0 ? window.scale_factor() : 1.f;
     Painter p{window, ts, g, faces, font_size, draw_bold_font, baseline, m, scale};

@@ -16,7 +16,7 @@ using lorv_core::base::ErrorKind;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_app::terminal::link";
+constexpr std::string_view kLinkWriterLog = "lorv_app::terminal::link";
 
 // Frames up to this size (a key, a short paste) may be written by the
 // sending thread itself.
@@ -72,7 +72,7 @@ void write_loop(UnixStream socket, const std::shared_ptr<LinkWriter::Shared>& sh
 
 void InputLoss::note(const Error& error) const {
     if (noted_->exchange(true)) return;
-    log::warn(kTarget, "the daemon link stopped taking this pane's input: {}", error.to_string());
+    log::warn(kLinkWriterLog, "the daemon link stopped taking this pane's input: {}", error.to_string());
     if (closing_->load(std::memory_order_acquire)) return;
     link_lost_->store(true, std::memory_order_release);
     EventProxy proxy = proxy_;
@@ -111,7 +111,7 @@ void LinkWriter::send(const protocol::ClientMsg& msg) {
     if (!shared_) return;
     protocol::Bytes frame;
     if (auto r = msg.encode(frame); !r) {
-        log::warn(kTarget, "could not encode a frame for this pane's link: {}", r.error().to_string());
+        log::warn(kLinkWriterLog, "could not encode a frame for this pane's link: {}", r.error().to_string());
         return;
     }
     bool admitted = false;

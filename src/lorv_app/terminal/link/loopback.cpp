@@ -8,7 +8,7 @@
 
 namespace lorv_app::terminal::link {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace i18n = lorv_app::i18n;
 
 // The notice for an address that lives on the pane's machine, and the name
@@ -29,7 +29,7 @@ std::string LoopbackUrl::normalized() const {
 }
 
 std::optional<LoopbackUrl> parse_loopback_url(std::string_view s) {
-    if (s.empty() || text::contains_white_space(s)) return std::nullopt;
+    if (s.empty() || base_text::contains_white_space(s)) return std::nullopt;
     LoopbackUrl url;
     std::string_view rest = s;
     if (auto sep = s.find("://"); sep != std::string_view::npos) {
@@ -44,7 +44,7 @@ std::optional<LoopbackUrl> parse_loopback_url(std::string_view s) {
     if (rest.starts_with("[::1]")) {
         url.host = LoopbackHost::Ipv6;
         rest.remove_prefix(5);
-    } else if (rest.size() >= 9 && text::ascii_lower(rest.substr(0, 9)) == "localhost") {
+    } else if (rest.size() >= 9 && base_text::ascii_lower(rest.substr(0, 9)) == "localhost") {
         url.host = LoopbackHost::Localhost;
         rest.remove_prefix(9);
     } else if (rest.starts_with("127.0.0.1")) {

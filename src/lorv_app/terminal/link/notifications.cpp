@@ -13,12 +13,12 @@
 
 namespace lorv_app::terminal::link {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace log = lorv_core::base::log;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_app::terminal::link";
+constexpr std::string_view kNotificationsLog = "lorv_app::terminal::link";
 constexpr std::string_view kIdentifierPrefix = "lorv-pane-";
 
 std::atomic<std::uint64_t> g_sequence{0};
@@ -70,7 +70,7 @@ std::string sanitize_notification_text(std::string_view in, std::size_t limit) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < in.size();) {
         std::size_t len = 1;
-        char32_t c = text::decode_utf8(in.substr(i), len);
+        char32_t c = base_text::decode_utf8(in.substr(i), len);
         std::string_view ch = in.substr(i, len);
         i += len;
         if (dropped_control(c)) continue;
@@ -119,7 +119,7 @@ void notify_desktop_for_pane(std::optional<std::string> title, std::string body,
         sink = slots().sink;
     }
     if (!sink) {
-        log::info(kTarget, "no desktop to show a notification: {}: {}", d.title, d.body);
+        log::info(kNotificationsLog, "no desktop to show a notification: {}: {}", d.title, d.body);
         return;
     }
     (*sink)(std::move(d));

@@ -21,7 +21,7 @@ using lorv_core::client::pane::is_timeout;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_app::terminal::link";
+constexpr std::string_view kPaneLinkLog = "lorv_app::terminal::link";
 constexpr std::chrono::milliseconds kLocalReplyWait{2000};
 constexpr std::chrono::milliseconds kRoutedReplyWait{15000};
 
@@ -50,7 +50,7 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(cons
         if (local && supports)
             msg.restore = std::move(req.restore);
         else
-            log::info(kTarget, "not asking to restore pane {}'s screen: local={} daemon-supports-restore={}",
+            log::info(kPaneLinkLog, "not asking to restore pane {}'s screen: local={} daemon-supports-restore={}",
                       req.restore->pane_id, local, supports);
     }
     msg.allow_remote_clipboard_write = false;

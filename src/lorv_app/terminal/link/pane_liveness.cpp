@@ -9,7 +9,7 @@ namespace ui = lorv::ui;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_app::terminal::link";
+constexpr std::string_view kPaneLivenessLog = "lorv_app::terminal::link";
 
 thread_local std::optional<ui::Instant> g_last_sweep;
 
@@ -52,7 +52,7 @@ bool sweep_due(ui::Instant now) {
 std::optional<PaneIdSet> list_live_panes(const PaneRoute& route, std::chrono::milliseconds wait) {
     auto panes = RemoteTerminal::try_list_panes_on(route, wait);
     if (!panes) {
-        lorv_core::base::log::debug(kTarget, "pane liveness query failed: {}", panes.error().to_string());
+        lorv_core::base::log::debug(kPaneLivenessLog, "pane liveness query failed: {}", panes.error().to_string());
         return std::nullopt;
     }
     PaneIdSet live;

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_app::terminal::link";
+constexpr std::string_view kReaderLog = "lorv_app::terminal::link";
 
 bool trace_enabled() {
     const char* v = std::getenv("LORV_TRACE");
@@ -135,7 +135,7 @@ PaneReader::Flow PaneReader::end_sync_if_due(std::optional<std::chrono::millisec
 
 void PaneReader::link_died(std::optional<std::string> reason) {
     if (closing()) return;
-    if (reason) log::warn(kTarget, "a pane's link died: {}", *reason);
+    if (reason) log::warn(kReaderLog, "a pane's link died: {}", *reason);
     {
         auto t = term_->lock();
         t->exit();

@@ -17,7 +17,7 @@ using lorv_core::base::ErrorKind;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_app::terminal::link";
+constexpr std::string_view kRouteLog = "lorv_app::terminal::link";
 
 std::string destination(const router::RouteHeader& header) {
     return "local " + std::get<router::LocalStdio>(header.target).program;
@@ -104,7 +104,7 @@ Result<UnixStream> connect_routed(const PaneRoute& route) {
         return lorv_core::base::fail(ErrorKind::Other, fmt::format("route this pane to {}: {}",
                                                                    destination(routed->header), ack.error().to_string()));
     }
-    lorv_core::base::log::debug(kTarget, "pane routed to {} over {}", destination(routed->header),
+    lorv_core::base::log::debug(kRouteLog, "pane routed to {} over {}", destination(routed->header),
                                 ack->link.value_or("?"));
     return stream;
 }

@@ -9,11 +9,11 @@ namespace lorv_app::terminal::text {
 
 namespace {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 using lorv_core::base::Error;
 using lorv_core::base::ErrorKind;
 
-constexpr std::string_view kLog = "lorv_app::terminal::text";
+constexpr std::string_view kFileLinksLog = "lorv_app::terminal::text";
 // The notices for a path that names nothing, in the active language.
 namespace msg = lorv_app::i18n::msg;
 
@@ -36,14 +36,14 @@ std::optional<std::string> expand_file_command_template(std::string_view word, s
 
 lorv_core::base::Result<std::vector<std::string>> file_command(std::string_view command_template,
                                                                const FileLink& link) {
-    const std::string path = text::lossy(link.path);
+    const std::string path = base_text::lossy(link.path);
     std::vector<std::string> argv;
     std::string_view rest = command_template;
     while (true) {
-        rest = text::trim_start(rest);
+        rest = base_text::trim_start(rest);
         if (rest.empty()) break;
         std::size_t end = 0;
-        while (end < rest.size() && text::space_at(rest, end) == 0) ++end;
+        while (end < rest.size() && base_text::space_at(rest, end) == 0) ++end;
         if (auto word = expand_file_command_template(rest.substr(0, end), path, link.line, link.column))
             argv.push_back(std::move(*word));
         rest.remove_prefix(end);
@@ -53,7 +53,7 @@ lorv_core::base::Result<std::vector<std::string>> file_command(std::string_view 
 }
 
 std::string open_failed_notice(std::string_view path, const Error& error) {
-    lorv_core::base::log::warn(kLog, "failed to open file link {}: {}", path, error.to_string());
+    lorv_core::base::log::warn(kFileLinksLog, "failed to open file link {}: {}", path, error.to_string());
     return lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::CouldNotOpenPath), {{"path", path}, {"error", error.to_string()}});
 }
 
@@ -99,7 +99,7 @@ std::optional<std::string> reveal_link_under_pointer(const std::optional<LinkTar
 std::optional<std::string> link_path_under_pointer(const std::optional<LinkTarget>& link) {
     const FileLink* file = file_of(link);
     if (!file) return std::nullopt;
-    return text::lossy(file->path);
+    return base_text::lossy(file->path);
 }
 
 }  // namespace lorv_app::terminal::text

@@ -8,7 +8,7 @@ namespace lorv_app::terminal::text {
 
 namespace {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 // Lines split at LF, a CR at the end of each removed.
 template <class F>
@@ -63,7 +63,7 @@ void parse_fish(std::string_view text, std::vector<RawEntry>& out) {
     each_line(text, [&](std::string_view line) {
         if (line.starts_with("- cmd:")) {
             finish();
-            std::string_view rest = text::trim(line.substr(6));
+            std::string_view rest = base_text::trim(line.substr(6));
             std::string cmd;
             for (std::size_t i = 0; i < rest.size(); ++i) {
                 if (rest[i] == '\\' && i + 1 < rest.size() && (rest[i + 1] == '\\' || rest[i + 1] == 'n')) {
@@ -78,7 +78,7 @@ void parse_fish(std::string_view text, std::vector<RawEntry>& out) {
             return;
         }
         if (line.starts_with("  when:")) {
-            std::string_view v = text::trim(line.substr(7));
+            std::string_view v = base_text::trim(line.substr(7));
             while (v.starts_with('\'')) v.remove_prefix(1);
             while (v.ends_with('\'')) v.remove_suffix(1);
             if (auto t = u64_of(v, true); t && building) building->time = t;
@@ -114,7 +114,7 @@ void parse_shell(std::string_view text, std::vector<RawEntry>& out) {
                 cmd = line.substr(semi + 1);
             }
         }
-        cmd = text::trim(cmd);
+        cmd = base_text::trim(cmd);
         if (!time) time = next_time;
         next_time.reset();
         if (cmd.empty()) return;
@@ -169,7 +169,7 @@ std::optional<std::string> format_store_line(std::uint64_t time, std::optional<s
                                              std::optional<std::string_view> dir, std::string_view command) {
     if (command.find('\n') != std::string_view::npos) return std::nullopt;
     std::string_view d;
-    if (dir && text::is_valid_utf8(*dir) && is_store_absolute(*dir) &&
+    if (dir && base_text::is_valid_utf8(*dir) && is_store_absolute(*dir) &&
         dir->find_first_of("\t\r\n") == std::string_view::npos)
         d = *dir;
     std::string line = std::to_string(time) + "\t" + (exit ? std::to_string(*exit) : "") + "\t";

@@ -7,7 +7,7 @@
 
 namespace lorv_app::terminal::text {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 std::shared_ptr<PaneHistory> PaneHistory::create(HistorySession& session) {
     std::shared_ptr<PaneHistory> h(new PaneHistory(session));
@@ -19,7 +19,7 @@ std::shared_ptr<PaneHistory> PaneHistory::create(HistorySession& session) {
 
 Scope PaneHistory::current_scope() const {
     if (auto target = session_.remote_target()) {
-        auto t = text::trim(*target);
+        auto t = base_text::trim(*target);
         return t.empty() ? Scope::global() : Scope::named(std::string(t));
     }
     const HostId host = session_.host_id();
@@ -96,7 +96,7 @@ void PaneHistory::load_in_background() {
 }
 
 void PaneHistory::rerank(std::optional<std::string> dir) {
-    if (dir && !text::is_valid_utf8(*dir)) dir.reset();
+    if (dir && !base_text::is_valid_utf8(*dir)) dir.reset();
     scores_ = frecency_scores(history_, dir ? std::optional<std::string_view>(*dir) : std::nullopt);
     ranked_ = rank_scores(scores_);
     ranked_dir_ = std::move(dir);

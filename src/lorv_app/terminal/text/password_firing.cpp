@@ -7,7 +7,7 @@
 namespace lorv_app::terminal::text {
 
 namespace {
-constexpr std::string_view kLog = "lorv_app::terminal::text";
+constexpr std::string_view kPasswordFiringLog = "lorv_app::terminal::text";
 }
 
 lorv_core::base::Result<std::optional<std::string>> keychain_secret(std::string_view service, std::string_view account) {
@@ -38,16 +38,16 @@ void PasswordTriggers::land(const FiredTrigger& fired, std::uint64_t mark,
                             lorv_core::base::Result<std::optional<std::string>> secret) {
     namespace log = lorv_core::base::log;
     if (!secret) {
-        log::warn(kLog, "password trigger '{}' could not read the keychain: {}", fired.credential,
+        log::warn(kPasswordFiringLog, "password trigger '{}' could not read the keychain: {}", fired.credential,
                   secret.error().to_string());
         return;
     }
     if (!*secret) {
-        log::warn(kLog, "password trigger '{}' matched but has no keychain entry", fired.credential);
+        log::warn(kPasswordFiringLog, "password trigger '{}' matched but has no keychain entry", fired.credential);
         return;
     }
     if (matcher_.output_mark() != mark) {
-        log::info(kLog, "password trigger '{}' not typed: the pane printed more since its prompt", fired.credential);
+        log::info(kPasswordFiringLog, "password trigger '{}' not typed: the pane printed more since its prompt", fired.credential);
         return;
     }
     std::string bytes = std::move(**secret);

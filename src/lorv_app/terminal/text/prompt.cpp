@@ -9,10 +9,10 @@ namespace lorv_app::terminal::text {
 
 namespace {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 // The character at byte i and its length.
-char32_t char_at(std::string_view s, std::size_t i, std::size_t& len) { return text::decode_utf8(s.substr(i), len); }
+char32_t char_at(std::string_view s, std::size_t i, std::size_t& len) { return base_text::decode_utf8(s.substr(i), len); }
 
 // Byte offset just past the first prompt symbol at or after `from`, or npos.
 std::size_t past_symbol(std::string_view t, std::size_t from) {
@@ -50,7 +50,7 @@ bool is_prompt_symbol(char32_t c) {
 }
 
 std::optional<std::string> prompt_prefix(std::string_view line) {
-    const std::string_view t = text::trim(line);
+    const std::string_view t = base_text::trim(line);
     if (t.empty()) return std::nullopt;
     if (auto close = t.find(']'); close != std::string_view::npos) {
         if (close + 1 < t.size()) {
@@ -68,15 +68,15 @@ std::optional<std::string> prompt_prefix(std::string_view line) {
 }
 
 bool looks_like_auth_prompt(std::string_view line) {
-    return contains_any(text::ascii_lower(line), {"password", "passphrase", "verification code", "one-time", "otp",
+    return contains_any(base_text::ascii_lower(line), {"password", "passphrase", "verification code", "one-time", "otp",
                                                   "(yes/no", "are you sure you want to continue connecting"});
 }
 
 bool looks_like_ssh_launch(std::string_view line) {
-    const std::string lowered = text::ascii_lower(line);
+    const std::string lowered = base_text::ascii_lower(line);
     if (lowered.find(" ssh ") != std::string::npos) return true;
     if (lowered.find('\t') != std::string::npos && lowered.find("ssh ") != std::string::npos) return true;
-    return text::trim_start(lowered).starts_with("ssh ");
+    return base_text::trim_start(lowered).starts_with("ssh ");
 }
 
 bool looks_like_shell_ps1(std::string_view line) {
@@ -85,7 +85,7 @@ bool looks_like_shell_ps1(std::string_view line) {
 
 bool is_cwd_token(std::string_view token) {
     if (token.empty()) return false;
-    if (token.find_first_of("$[]") != std::string_view::npos || text::contains_white_space(token)) return false;
+    if (token.find_first_of("$[]") != std::string_view::npos || base_text::contains_white_space(token)) return false;
     if (token.starts_with('/') || token.starts_with('~') || token == "." || token == "..") return true;
     auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     if (token.size() >= 2 && letter(token[0]) && token[1] == ':') return true;
@@ -97,7 +97,7 @@ bool is_cwd_token(std::string_view token) {
 std::optional<PromptReading> read_prompt_line(std::string_view line) {
     if (!looks_like_shell_ps1(line)) return std::nullopt;
     const std::string prefix = *prompt_prefix(line);
-    std::string_view core = text::trim(prefix);
+    std::string_view core = base_text::trim(prefix);
     while (std::size_t n = trailing_symbol(core)) core.remove_suffix(n);
     while (!core.empty() && (core.front() == ' ' || core.front() == '[' || core.front() == ']')) core.remove_prefix(1);
     while (!core.empty() && (core.back() == ' ' || core.back() == '[' || core.back() == ']')) core.remove_suffix(1);
@@ -111,7 +111,7 @@ std::optional<PromptReading> read_prompt_line(std::string_view line) {
 
     std::size_t ws = std::string_view::npos, ws_len = 0;
     for (std::size_t i = 0; i < core.size() && ws == std::string_view::npos;) {
-        if (std::size_t n = text::space_at(core, i)) {
+        if (std::size_t n = base_text::space_at(core, i)) {
             ws = i;
             ws_len = n;
         } else {
@@ -122,7 +122,7 @@ std::optional<PromptReading> read_prompt_line(std::string_view line) {
     }
     if (ws == std::string_view::npos) return std::nullopt;
     const std::string_view word = core.substr(0, ws);
-    const std::string_view rest = text::trim(core.substr(ws + ws_len));
+    const std::string_view rest = base_text::trim(core.substr(ws + ws_len));
     const auto at = word.find('@');
     if (at == std::string_view::npos || at == 0 || at + 1 >= word.size()) return std::nullopt;
     const std::string_view host = word.substr(at + 1);

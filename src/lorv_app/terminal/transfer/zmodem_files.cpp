@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using lorv_core::base::Error;
 using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 namespace {
 
@@ -27,10 +27,10 @@ Error path_error(const fs::path& p, int err) { return Error::os(err, p.string())
 }  // namespace
 
 std::string received_name(std::span<const std::uint8_t> offered) {
-    std::string decoded = text::lossy(std::string_view(reinterpret_cast<const char*>(offered.data()), offered.size()));
+    std::string decoded = base_text::lossy(std::string_view(reinterpret_cast<const char*>(offered.data()), offered.size()));
     auto slash = decoded.find_last_of('/');
     std::string last = slash == std::string::npos ? decoded : decoded.substr(slash + 1);
-    std::string name(text::trim(last));
+    std::string name(base_text::trim(last));
     if (name.empty() || name == "." || name == "..") return "zmodem-file";
     std::ranges::replace_if(name, [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '_');
     return name;
@@ -79,7 +79,7 @@ Result<std::deque<SendFile>> open_uploads(const std::vector<fs::path>& paths) {
         if (static_cast<std::uint64_t>(st.st_size) > 0xffffffffu)
             return fail(ErrorKind::FileTooLarge, fmt::format("{} is larger than 4 GiB", p.string()));
         auto last = p.filename();
-        std::string name = last.empty() || last == "." || last == ".." ? "file" : text::lossy(last.string());
+        std::string name = last.empty() || last == "." || last == ".." ? "file" : base_text::lossy(last.string());
         int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return fail(path_error(p, errno));
         // Set-id and sticky bits stay on this machine.

@@ -13,7 +13,7 @@ using lorv::ui::ClipboardItem;
 
 namespace {
 
-const lorv_core::config::Config* config_of(App& app) {
+const lorv_core::config::Config* clipboard_config(App& app) {
     return app.try_global<lorv_app::config::Config>();
 }
 
@@ -47,12 +47,12 @@ std::string selected_text(lorv_vt::Terminal& term, const lorv_core::config::Conf
 }  // namespace
 
 void TerminalView::copy_selection(Context<TerminalView>& cx) {
-    const std::string text = selected_text(*terminal.term->lock(), config_of(cx.app()));
+    const std::string text = selected_text(*terminal.term->lock(), clipboard_config(cx.app()));
     if (!text.empty()) cx.write_to_clipboard(ClipboardItem{{lorv::ui::ClipboardEntry::of_text(text)}});
 }
 
 void TerminalView::share_selection(Context<TerminalView>& cx) {
-    const std::string text = selected_text(*terminal.term->lock(), config_of(cx.app()));
+    const std::string text = selected_text(*terminal.term->lock(), clipboard_config(cx.app()));
     if (!text.empty()) cx.app().write_to_primary_selection(text);
 }
 

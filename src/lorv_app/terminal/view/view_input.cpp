@@ -26,7 +26,7 @@ constexpr auto kGestureWindow = 150ms;
 constexpr float kAnimEnd = 0.05f;
 constexpr auto kDragTick = 50ms;
 
-const lorv_core::config::Config* config_of(App& app) { return app.try_global<lorv_app::config::Config>(); }
+const lorv_core::config::Config* input_config(App& app) { return app.try_global<lorv_app::config::Config>(); }
 
 }  // namespace
 
@@ -173,7 +173,7 @@ void TerminalView::anim_frame(Window& window, std::uint64_t generation, Context<
 }
 
 void TerminalView::on_scroll(const ScrollWheelEvent& event, Window& window, Context<TerminalView>& cx) {
-    const auto* config = config_of(cx.app());
+    const auto* config = input_config(cx.app());
     const auto now = cx->now();
     const bool pixels = event.delta.unit == ScrollDelta::Unit::Pixels;
     const float lines = pixels ? float(event.delta.delta.y) / cell_height : float(event.delta.delta.y);

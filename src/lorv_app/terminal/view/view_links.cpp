@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::string_view kLog = "lorv_app::terminal::view";
 
-const lorv_core::config::Config* config_of(App& app) { return app.try_global<lorv_app::config::Config>(); }
+const lorv_core::config::Config* links_config(App& app) { return app.try_global<lorv_app::config::Config>(); }
 
 std::optional<std::string> as_text(const std::optional<std::filesystem::path>& p) {
     if (!p) return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<std::string> ViewLinkSource::cwd() const { return as_text(view_.cw
 bool ViewLinkSource::on_alt_screen() const { return view_.on_alt_screen(); }
 
 bool ViewLinkSource::link_url() const {
-    const auto* c = config_of(app_);
+    const auto* c = links_config(app_);
     return !c || c->link_url;
 }
 
@@ -159,7 +159,7 @@ void TerminalView::open_url(const std::string& url, Window& window, App& app) {
 }
 
 void TerminalView::open_file_link(const lorv_app::terminal::text::FileLink& link, Window& window, App& app) {
-    const auto* config = config_of(app);
+    const auto* config = links_config(app);
     PlatformOpener opener(app);
     auto notice = lorv_app::terminal::text::open_file_link(link, HostId{effective_host_id()},
                                                 config ? *config : lorv_core::config::Config{}, opener);
@@ -168,7 +168,7 @@ void TerminalView::open_file_link(const lorv_app::terminal::text::FileLink& link
 
 void TerminalView::open_context_link(Window& window, App& app) {
     if (!links) return;
-    const auto* config = config_of(app);
+    const auto* config = links_config(app);
     PlatformOpener opener(app);
     auto notice = lorv_app::terminal::text::open_link_under_pointer(links->context_link(), HostId{effective_host_id()},
                                                                     config ? *config : lorv_core::config::Config{}, opener);

@@ -10,7 +10,7 @@ namespace log = lorv_core::base::log;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::model";
+constexpr std::string_view kAgentResumeLog = "lorv_app::window::model";
 
 // The catalogue's command is made of its fixed words, the checked id and
 // the launch flags it kept; each is quoted again so that nothing in them
@@ -38,7 +38,7 @@ std::optional<std::string> build(const AgentResume& f, Builder make, std::string
     if (!f.agent || !f.session_id) return std::nullopt;
     auto line = make(*f.agent, *f.session_id, f.argv);
     if (!line) {
-        log::warn(kLog, "not typing a {} command for {}: the session id or its arguments were refused", what,
+        log::warn(kAgentResumeLog, "not typing a {} command for {}: the session id or its arguments were refused", what,
                   cli::label(*f.agent));
         return std::nullopt;
     }
@@ -50,7 +50,7 @@ std::optional<std::string> build(const AgentResume& f, Builder make, std::string
 std::optional<std::string> agent_resume_command(const AgentResume& facts, bool restore_enabled) {
     if (!restore_enabled) {
         if (facts.agent && facts.session_id)
-            log::info(kLog, "agent session restore is off; {} comes back as a plain shell", cli::label(*facts.agent));
+            log::info(kAgentResumeLog, "agent session restore is off; {} comes back as a plain shell", cli::label(*facts.agent));
         return std::nullopt;
     }
     return build(facts, &cli::resume_command, "resume");

@@ -4,7 +4,7 @@
 
 namespace lorv_app::window::model {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 namespace {
 
@@ -27,10 +27,10 @@ std::string decode(std::string_view s) {
 }  // namespace
 
 std::string running_text(std::string_view encoded_command, std::string_view command_title, std::string_view title) {
-    std::string what(text::trim(decode(encoded_command)));
-    if (what.empty()) what = std::string(text::is_blank(command_title) ? title : command_title);
-    const std::string_view head = text::first_chars(what, kMaxChars);
-    if (head.size() < what.size()) what = std::string(text::trim_end(head)) + "…";
+    std::string what(base_text::trim(decode(encoded_command)));
+    if (what.empty()) what = std::string(base_text::is_blank(command_title) ? title : command_title);
+    const std::string_view head = base_text::first_chars(what, kMaxChars);
+    if (head.size() < what.size()) what = std::string(base_text::trim_end(head)) + "…";
     return what;
 }
 

@@ -17,7 +17,7 @@ using lorv_app::workspaces::WorkspaceStore;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::model";
+constexpr std::string_view kLorvAppLog = "lorv_app::window::model";
 
 // The active tab's tree as nested rows and columns sized by the splits'
 // ratios; it stands in until the pane tree draws itself.
@@ -90,7 +90,7 @@ void LorvApp::save_session(Context<LorvApp>& cx) {
 }
 
 void LorvApp::notify_window(std::string text, Context<LorvApp>& cx) {
-    log::info(kLog, "{}", text);
+    log::info(kLorvAppLog, "{}", text);
     if (Window* w = window(cx.app())) lorv::kit::push_notification(*w, cx.app(), std::move(text));
 }
 

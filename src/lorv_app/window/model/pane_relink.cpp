@@ -22,7 +22,7 @@ using lorv::ui::Entity;
 using lorv::ui::WeakEntity;
 using terminal::view::TerminalView;
 
-constexpr std::string_view kLog = "lorv_app::window::model";
+constexpr std::string_view kPaneRelinkLog = "lorv_app::window::model";
 
 using Opened = std::shared_ptr<pt::LinkResult<std::pair<pt::UnixStream, pt::Bytes>>>;
 
@@ -38,12 +38,12 @@ void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& r
         auto& link = *opened;
         if (!link) {
             if (pt::attach_refused(link.error())) {
-                log::warn(kLog, "pane {} is gone on its server ({}); its session has ended", pane, link.error().to_string());
+                log::warn(kPaneRelinkLog, "pane {} is gone on its server ({}); its session has ended", pane, link.error().to_string());
                 v.mark_gone(cx);
                 return;
             }
             failures = ++v.relink_failures;
-            log::info(kLog, "could not relink pane {} yet: {}", pane, link.error().to_string());
+            log::info(kPaneRelinkLog, "could not relink pane {} yet: {}", pane, link.error().to_string());
             next = std::exchange(v.relink_again, false) ? Next::Again : Next::Later;
             return;
         }
@@ -53,11 +53,11 @@ void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& r
         auto adopted = v.adopt_relink(std::move(link->first), std::move(link->second), route, size, cx);
         if (!adopted) {
             failures = ++v.relink_failures;
-            log::warn(kLog, "pane {} re-attached but could not be adopted: {}", pane, adopted.error().to_string());
+            log::warn(kPaneRelinkLog, "pane {} re-attached but could not be adopted: {}", pane, adopted.error().to_string());
             next = Next::Later;
             return;
         }
-        log::info(kLog, "pane {} is back on a new link", pane);
+        log::info(kPaneRelinkLog, "pane {} is back on a new link", pane);
     });
     if (next == Next::Again) return relink_if_lost(app, *view);
     if (next == Next::Later)

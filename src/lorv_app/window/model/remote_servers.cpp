@@ -29,7 +29,7 @@ using lorv_core::config::session::RemoteTarget;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::model";
+constexpr std::string_view kRemoteServersLog = "lorv_app::window::model";
 namespace msg = lorv_app::i18n::msg;
 
 // Asks the local server to replace the machine's server; the error text
@@ -96,13 +96,13 @@ void LorvApp::ask_next_daemon_mismatch(std::vector<install::MismatchedRemoteDaem
 void LorvApp::replace_remote_server(RemoteTarget target, std::string machine, Context<LorvApp>& cx) {
     auto header = connect::control_route(target);
     if (!header) {
-        log::warn(kLog, "could not address {} to replace its server: {}", machine, header.error().message());
+        log::warn(kRemoteServersLog, "could not address {} to replace its server: {}", machine, header.error().message());
         return report_remote_host_error(std::move(target), std::move(machine), header.error().message(), cx);
     }
     header->action = router::RouteAction::ReplaceServer;
     const std::string origin = connect::origin_key(*header);
     const auto host = target.host_id();
-    log::info(kLog, "replacing lorv's server on {} at the user's request", machine);
+    log::info(kRemoteServersLog, "replacing lorv's server on {} at the user's request", machine);
     using Outcome = std::shared_ptr<std::optional<std::string>>;
     App* app = &cx.app();
     auto weak = cx.weak_entity();
@@ -114,10 +114,10 @@ void LorvApp::replace_remote_server(RemoteTarget target, std::string machine, Co
                connect::clear_install_progress(host);
                weak.update(a, [&](LorvApp& s, Context<LorvApp>& cx) {
                    if (*failure) {
-                       log::warn(kLog, "could not replace lorv's server on {}: {}", machine, **failure);
+                       log::warn(kRemoteServersLog, "could not replace lorv's server on {}: {}", machine, **failure);
                        return s.report_remote_host_error(std::move(target), machine, std::move(**failure), cx);
                    }
-                   log::info(kLog, "{} is now serving this client's build", machine);
+                   log::info(kRemoteServersLog, "{} is now serving this client's build", machine);
                    relink_after_replace(cx.app(), origin);
                    // A workspace that waited for this server is created now.
                    if (auto* w = remote::WindowRemote::find(cx.app(), s.window_id());

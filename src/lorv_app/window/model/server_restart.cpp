@@ -21,7 +21,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::model";
+constexpr std::string_view kServerRestartLog = "lorv_app::window::model";
 namespace msg = lorv_app::i18n::msg;
 
 // Replaces the server in place with this build, keeping every shell, when
@@ -84,7 +84,7 @@ void LorvApp::restart_daemon_confirmed(Context<LorvApp>& cx) {
         [] { return std::make_shared<std::optional<std::string>>(restart_server()); },
         [](LorvApp& self, Outcome failure, Context<LorvApp>& cx) {
             if (*failure) {
-                log::error(kLog, "restart background service failed, resyncing from the tree: {}", **failure);
+                log::error(kServerRestartLog, "restart background service failed, resyncing from the tree: {}", **failure);
                 std::string text = lorv_app::i18n::t_fmt(msg::RestartServerFailed, {{"error", **failure}});
                 self.notice = text;
                 self.notify_window(std::move(text), cx);

@@ -4,7 +4,7 @@
 
 namespace lorv_app::window::model {
 
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 
 SessionPane SessionPane::split(pane_tree::Axis axis, float ratio, SessionPane first, SessionPane second) {
     SessionPane p;
@@ -35,7 +35,7 @@ std::optional<std::vector<std::string>> split_shell_args(std::string_view in) {
         const char c = in[i];
         switch (quote) {
         case Quote::None:
-            if (std::size_t n = text::space_at(in, i)) {
+            if (std::size_t n = base_text::space_at(in, i)) {
                 if (started) out.push_back(std::move(word));
                 word.clear();
                 started = false;

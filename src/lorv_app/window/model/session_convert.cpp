@@ -12,14 +12,14 @@ namespace pt = lorv_app::terminal::link;
 using pane_tree::Pane;
 
 namespace {
-constexpr std::string_view kLog = "lorv_app::window::model";
+constexpr std::string_view kSessionConvertLog = "lorv_app::window::model";
 }
 
 std::optional<LivePanes> alive_panes_on(const pt::PaneRoute& route) {
     if (!route.is_local()) return LivePanes{};
     auto listed = pt::RemoteTerminal::try_list_panes_on(route, std::chrono::seconds(1));
     if (!listed) {
-        log::warn(kLog, "could not list panes ({}); leaving each attach to decide", listed.error().to_string());
+        log::warn(kSessionConvertLog, "could not list panes ({}); leaving each attach to decide", listed.error().to_string());
         return std::nullopt;
     }
     LivePanes out;
@@ -34,7 +34,7 @@ std::optional<std::uint64_t> attach_decision(bool remote, const SessionPane::Lea
     if (live && !live->empty()) {
         if (auto it = live->find(*record.pane); it != live->end() && it->second) {
             if (auto owner = WorkspaceId::parse(*it->second); owner && *owner != workspace) {
-                log::warn(kLog, "restore: pane {} is owned by workspace {}, not {}; spawning fresh instead of attaching to it",
+                log::warn(kSessionConvertLog, "restore: pane {} is owned by workspace {}, not {}; spawning fresh instead of attaching to it",
                           *record.pane, *it->second, workspace.to_string());
                 return std::nullopt;
             }

@@ -18,7 +18,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::model";
+constexpr std::string_view kSpawnLog = "lorv_app::window::model";
 namespace msg = lorv_app::i18n::msg;
 
 }  // namespace
@@ -85,7 +85,7 @@ void LorvApp::landed(EntityId placeholder, std::expected<tv::ShellParts, std::st
         return;
     }
     if (!pending) {
-        log::info(kLog, "pane {} arrived after its slot closed; killing it", parts->pane_id);
+        log::info(kSpawnLog, "pane {} arrived after its slot closed; killing it", parts->pane_id);
         kill_pane_off_thread(cx.app(), pt::PaneRoute::for_workspace(parts->workspace), parts->pane_id);
         spawns_.erase(placeholder);
         return;
@@ -234,7 +234,7 @@ std::size_t LorvApp::restore_session(const Session& session, Context<LorvApp>& c
     for (const auto& record : session.tabs) {
         auto tree = restore_pane(record.root, live, cx);
         if (!tree) {
-            log::error(kLog, "dropping a restored tab: no pane in it could be started");
+            log::error(kSpawnLog, "dropping a restored tab: no pane in it could be started");
             ++dropped;
             continue;
         }

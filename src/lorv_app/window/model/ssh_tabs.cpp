@@ -22,14 +22,14 @@
 namespace lorv_app::window::model {
 
 namespace sp = lorv_core::config::ssh_profile;
-namespace text = lorv_core::base::text;
+namespace base_text = lorv_core::base::text;
 namespace log = lorv_core::base::log;
 using lorv_core::base::Uuid;
 using namespace lorv::ui;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::model";
+constexpr std::string_view kSshTabsLog = "lorv_app::window::model";
 namespace msg = lorv_app::i18n::msg;
 
 double score(const ProfileUsage* u, std::uint64_t now) {
@@ -53,7 +53,7 @@ std::vector<SshProfile> ssh_profiles_by_frecency(const std::vector<SshProfile>& 
     ranked.reserve(profiles.size());
     for (const auto& p : profiles) {
         auto it = usage.find(p.id);
-        ranked.push_back({score(it == usage.end() ? nullptr : &it->second, now), text::to_lower(p.name), &p});
+        ranked.push_back({score(it == usage.end() ? nullptr : &it->second, now), base_text::to_lower(p.name), &p});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.score != b.score) return a.score > b.score;
@@ -83,7 +83,7 @@ std::expected<SshOpen, std::string> ssh_open_for(const SshProfile& profile, cons
         if (auto ok = sp::check_ssh_word("host", p->host); !ok) return std::unexpected(ok.error().to_string());
         if (auto ok = sp::check_ssh_word("user", p->user); !ok) return std::unexpected(ok.error().to_string());
     }
-    if (text::trim(plan.profile.host).empty()) return std::unexpected(std::string("the SSH host has no address"));
+    if (base_text::trim(plan.profile.host).empty()) return std::unexpected(std::string("the SSH host has no address"));
     // Fields the user left unset come from ~/.ssh/config, except host-key
     // checking: ssh applies the file's StrictHostKeyChecking itself, so only
     // what the user set here goes on the command line.
@@ -108,13 +108,13 @@ std::vector<std::size_t> grid_rows(std::size_t k) {
 }
 
 std::optional<SshHostTarget> ssh_host_target(std::string_view hop, const std::vector<SshProfile>& saved) {
-    auto qc = sp::parse_quick_connect(text::trim(hop));
+    auto qc = sp::parse_quick_connect(base_text::trim(hop));
     if (!qc) return std::nullopt;
-    const std::string host = text::ascii_lower(qc->host);
+    const std::string host = base_text::ascii_lower(qc->host);
     for (const auto& p : saved)
-        if (text::ascii_lower(text::trim(p.host)) == host && (!qc->user || *qc->user == p.user))
+        if (base_text::ascii_lower(base_text::trim(p.host)) == host && (!qc->user || *qc->user == p.user))
             return SshHostTarget{p.id, p};
-    SshProfile made = SshProfile::with_name(std::string(text::trim(hop)));
+    SshProfile made = SshProfile::with_name(std::string(base_text::trim(hop)));
     made.host = host;
     made.user = qc->user.value_or("");
     made.port = qc->port.value_or(22);
@@ -139,7 +139,7 @@ std::optional<PaneSlot> LorvApp::start_ssh_pane(const SshProfile& profile, const
     const auto* c = config_of(cx.app());
     auto open = ssh_open_for(profile, all, !c || c->verify_host_keys);  // checking is the default
     if (!open) {
-        log::error(kLog, "ssh spawn failed: {}", open.error());
+        log::error(kSshTabsLog, "ssh spawn failed: {}", open.error());
         notify_window(lorv_app::i18n::t_fmt(msg::CouldNotOpenTerminal, {{"error", open.error()}}), cx);
         return std::nullopt;
     }

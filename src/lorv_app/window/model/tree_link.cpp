@@ -19,7 +19,7 @@ using lorv_core::base::Result;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::model";
+constexpr std::string_view kTreeLinkLog = "lorv_app::window::model";
 
 bool shares_a_leaf(const Pane& a, const Pane& b) {
     const auto mine = a.leaves();
@@ -97,7 +97,7 @@ void TreeLink::refresh(App& app) {
 
 void TreeLink::notify(App& app, std::string text) {
     SyncedWindow::notify(app, text);
-    log::info(kLog, "{}", text);
+    log::info(kTreeLinkLog, "{}", text);
     root_.update(app, [&](LorvApp& s, Context<LorvApp>& cx) {
         if (Window* w = s.window(cx.app())) lorv::kit::push_notification(*w, cx.app(), std::move(text));
         cx.notify();

@@ -21,7 +21,7 @@ using lorv_core::config::HostId;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::registry";
+constexpr std::string_view kHostReleaseLog = "lorv_app::window::registry";
 
 std::set<HostId> hosts_in_use(App& app) {
     std::set<HostId> used;
@@ -50,7 +50,7 @@ void release_unused_hosts(App& app) {
         for (const auto& [id, _] : links->hosts) known.insert(id);
     for (HostId id : known) {
         if (id.is_local() || used.contains(id)) continue;
-        log::info(kLog, "releasing the link to {}: no workspace lives there any more", id.debug());
+        log::info(kHostReleaseLog, "releasing the link to {}: no workspace lives there any more", id.debug());
         HostLinks::remove(app, id);
         if (auto* hosts = app.try_global<std::optional<registry::HostRegistry>>())
             registry::HostRegistry::unlink(*hosts, id);

@@ -25,7 +25,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::registry";
+constexpr std::string_view kOpenLog = "lorv_app::window::registry";
 namespace msg = lorv_app::i18n::msg;
 
 Bounds centred(const Bounds& display, Size size) {
@@ -133,7 +133,7 @@ void open_at(App& app, std::optional<WorkspaceId> ws, std::optional<std::filesys
     options.fullscreen = place.fullscreen;
     const WindowId id = lorv_app::window::view::open_root_window(app, options);
     Window* window = app.window(id);
-    if (!window) return log::error(kLog, "failed to open window: the platform made none");
+    if (!window) return log::error(kOpenLog, "failed to open window: the platform made none");
     watch_close(app, *window);
     lorv_app::hooks::Seams::of(app).looks.set_menus(app);
 }
@@ -181,8 +181,8 @@ std::optional<RestoreTarget> restore_target(App& app, const std::optional<std::f
     }
     store->active = *chosen;
     store->save();
-    if (was_closed) log::info(kLog, "launch: no window was open at quit; reattaching the last one closed");
-    else if (detached > 0) log::info(kLog, "launch: restoring 1 workspace, left {} detached", detached);
+    if (was_closed) log::info(kOpenLog, "launch: no window was open at quit; reattaching the last one closed");
+    else if (detached > 0) log::info(kOpenLog, "launch: restoring 1 workspace, left {} detached", detached);
     return RestoreTarget{*chosen, detached};
 }
 

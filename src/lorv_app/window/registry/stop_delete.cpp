@@ -28,7 +28,7 @@ using namespace lorv::ui;
 
 namespace {
 
-constexpr std::string_view kLog = "lorv_app::window::registry";
+constexpr std::string_view kStopDeleteLog = "lorv_app::window::registry";
 namespace msg = lorv_app::i18n::msg;
 
 std::string workspace_name(App& app, const WorkspaceId& ws) {
@@ -49,7 +49,7 @@ std::optional<std::vector<std::uint64_t>> live_panes(const pt::PaneRoute& route,
                                                      const std::vector<std::uint64_t>& known) {
     auto listed = pt::RemoteTerminal::try_list_panes_on(route, std::chrono::seconds(5));
     if (!listed) {
-        log::warn(kLog, "could not list the panes of workspace {}: {}", owner, listed.error().to_string());
+        log::warn(kStopDeleteLog, "could not list the panes of workspace {}: {}", owner, listed.error().to_string());
         return std::nullopt;
     }
     std::vector<std::uint64_t> out;
@@ -64,7 +64,7 @@ bool delete_has_no_link(App& app, const WorkspaceId& ws) {
 
 void refuse_delete(App& app, WindowId window) {
     const std::string text(i18n::t(msg::WorkspaceDeleteRefused));
-    log::warn(kLog, "{}", text);
+    log::warn(kStopDeleteLog, "{}", text);
     if (Window* w = app.window(window)) lorv::kit::push_notification(*w, app, text);
 }
 

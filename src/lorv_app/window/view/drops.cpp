@@ -17,7 +17,7 @@ namespace {
 namespace log = lorv_core::base::log;
 using namespace lorv::ui;
 using lorv_app::window::model::Tab;
-constexpr std::string_view kLog = "lorv_app::window::view";
+constexpr std::string_view kDropsLog = "lorv_app::window::view";
 
 float start_of(const Bounds& b, bool horizontal) { return horizontal ? b.origin.x : b.origin.y; }
 float extent_of(const Bounds& b, bool horizontal) { return horizontal ? b.size.width : b.size.height; }
@@ -86,7 +86,7 @@ void apply_tab_onto_pane(const TabOntoPane& drop, LorvApp& s, Context<LorvApp>& 
         const bool before_active = from <= s.active;
         s.tabs.insert(s.tabs.begin() + static_cast<std::ptrdiff_t>(from), std::move(moved));
         if (before_active) ++s.active;
-        log::info(kLog, "the dropped tab could not be placed beside that pane");
+        log::info(kDropsLog, "the dropped tab could not be placed beside that pane");
         return;
     }
     s.zoomed.reset();

@@ -19,7 +19,7 @@ namespace lorv_app::window::view {
 
 namespace {
 namespace log = lorv_core::base::log;
-constexpr std::string_view kLog = "lorv_app::window::view";
+constexpr std::string_view kLinksLog = "lorv_app::window::view";
 }  // namespace
 
 std::string_view build_link(BuildLink which) {
@@ -34,7 +34,7 @@ std::string_view build_link(BuildLink which) {
 
 void open_build_link(lorv::ui::App& app, BuildLink which) {
     const auto address = build_link(which);
-    if (address.empty()) return log::info(kLog, "this build names no web address for that");
+    if (address.empty()) return log::info(kLinksLog, "this build names no web address for that");
     app.open_url(std::string(address));
 }
 

@@ -21,7 +21,7 @@ namespace st = lorv_app::settings;
 namespace ssh = lorv_app::settings::ssh;
 namespace sp = lorv_core::config::ssh_profile;
 
-sp::SshProfile host(std::string name, std::string address, std::optional<std::string> group = {}) {
+sp::SshProfile page_host(std::string name, std::string address, std::optional<std::string> group = {}) {
     auto p = sp::SshProfile::with_name(std::move(name));
     p.host = std::move(address);
     p.group = std::move(group);
@@ -33,8 +33,8 @@ protected:
     lorv_testing::TempDir home;
     lorv_testing::ScopedEnv home_env{"HOME", home.path().c_str()};
     std::shared_ptr<lorv_testing::MemoryCredentials> store = std::make_shared<lorv_testing::MemoryCredentials>();
-    sp::SshProfile web = host("web", "web.example", std::string("Prod"));
-    sp::SshProfile db = host("db", "db.example", std::string("Prod"));
+    sp::SshProfile web = page_host("web", "web.example", std::string("Prod"));
+    sp::SshProfile db = page_host("db", "db.example", std::string("Prod"));
 
     void SetUp() override {
         RootWindowTest::SetUp();
@@ -138,7 +138,7 @@ TEST_F(SshPageTest, TheRowMenusQuestionsNameWhatElseIsAffected) {
     auto twin = web;
     twin.id = lorv_core::base::Uuid::new_v4();
     twin.name = "twin";
-    auto inner = host("inner", "10.0.0.2");
+    auto inner = page_host("inner", "10.0.0.2");
     inner.jump_host = web.id;
     lorv_app::config::change(app, [&](lorv_core::config::Config& c) { c.ssh_profiles.insert(c.ssh_profiles.end(), {twin, inner}); });
     on_root([&](rv::RootView& r, auto& cx) { ssh::ask_forget_password(r, window(), cx, web.id); });

@@ -12,7 +12,7 @@ namespace {
 
 using namespace pane_tree_testing;
 namespace w = lorv_app::window::model;
-using pt::Dir;
+using lorv_app::pane_tree::Dir;
 
 class WindowTreeTest : public TreeTest {
 protected:

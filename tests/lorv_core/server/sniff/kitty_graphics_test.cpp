@@ -25,7 +25,7 @@ namespace {
 std::string apc(std::string_view body) { return "\x1b_" + std::string(body) + "\x1b\\"; }
 
 template <class Sniffer>
-lorv_testing::replay::GraphicsStream sniff(Sniffer& s, const std::vector<std::string>& chunks) {
+lorv_testing::replay::GraphicsStream sniff_graphics(Sniffer& s, const std::vector<std::string>& chunks) {
     lorv_testing::replay::GraphicsStream out;
     for (const auto& c : chunks) out.add(s.sniff(c), c);
     return out;
@@ -40,9 +40,9 @@ TEST(GraphicsSniffer, PassThroughAndHeldEscape) {
     EXPECT_EQ(s.sniff("plain \x1b[1m text"), std::nullopt);
     auto r = s.sniff("tail\x1b");
     ASSERT_TRUE(r.has_value());  // the ESC waits for the next chunk
-    auto seen = sniff(s, {"[0m"});
+    auto seen = sniff_graphics(s, {"[0m"});
     EXPECT_EQ(seen.passed, "\x1b[0m");
-    auto foreign = sniff(s, {"\x1b_Xabc\x1b\\\x1b\x1b_Y\x1b\x1b\\"});
+    auto foreign = sniff_graphics(s, {"\x1b_Xabc\x1b\\\x1b\x1b_Y\x1b\x1b\\"});
     EXPECT_EQ(foreign.passed, "\x1b_Xabc\x1b\\\x1b\x1b_Y\x1b\x1b\\");
     EXPECT_TRUE(foreign.events.empty());
 }
@@ -67,7 +67,7 @@ TEST(GraphicsSniffer, QueriesAnswered) {
     for (const auto& c : cases) {
         kg::GraphicsSniffer s;
         s.parser().allow_file_media = c.file_media;
-        auto seen = sniff(s, {"a" + apc(c.body) + "b"});
+        auto seen = sniff_graphics(s, {"a" + apc(c.body) + "b"});
         EXPECT_EQ(seen.passed, "ab") << c.body;
         if (c.reply) {
             ASSERT_EQ(seen.events.size(), 1u) << c.body;
@@ -81,7 +81,7 @@ TEST(GraphicsSniffer, QueriesAnswered) {
 TEST(GraphicsSniffer, ChunkedTransmissionTakesEverythingUntilTheLastChunk) {
     kg::GraphicsSniffer s;
     std::string data = encode("RGBRGB");
-    auto seen = sniff(s, {apc("Ga=T,f=24,s=2,v=1,i=7,c=3,r=4,m=1;" + data.substr(0, 4)),
+    auto seen = sniff_graphics(s, {apc("Ga=T,f=24,s=2,v=1,i=7,c=3,r=4,m=1;" + data.substr(0, 4)),
                           apc("Ga=q,i=9,m=1;" + data.substr(4)), apc("Gm=0;")});
     ASSERT_EQ(seen.events.size(), 1u);
     auto image = std::get<kg::Image>(seen.events[0]);
@@ -94,7 +94,7 @@ TEST(GraphicsSniffer, ChunkedTransmissionTakesEverythingUntilTheLastChunk) {
 
 TEST(GraphicsSniffer, DeletesAndUndecodablePayloads) {
     kg::GraphicsSniffer s;
-    auto seen = sniff(s, {apc("Ga=d"), apc("Ga=d,d=I,i=3,p=4"), apc("Ga=t;not base64"), apc("Ga=p,i=1")});
+    auto seen = sniff_graphics(s, {apc("Ga=d"), apc("Ga=d,d=I,i=3,p=4"), apc("Ga=t;not base64"), apc("Ga=p,i=1")});
     ASSERT_EQ(seen.events.size(), 2u);
     EXPECT_EQ(std::get<kg::DeleteRequest>(seen.events[0]).encode_frame(), std::string("a\0\0\0\0\0\0\0\0", 9));
     EXPECT_EQ(std::get<kg::DeleteRequest>(seen.events[1]).encode_frame(), std::string("I\3\0\0\0\4\0\0\0", 9));
@@ -103,7 +103,7 @@ TEST(GraphicsSniffer, DeletesAndUndecodablePayloads) {
 TEST(GraphicsSniffer, AbandonedCommandsAndEscapes) {
     kg::GraphicsSniffer s;
     // ESC + other byte abandons the command and the byte is output again.
-    auto seen = sniff(s, {"\x1b_Ga=q\x1bXy", "\x1b_Ga=q\x1b_Ga=q,i=1\x1b\\"});
+    auto seen = sniff_graphics(s, {"\x1b_Ga=q\x1bXy", "\x1b_Ga=q\x1b_Ga=q,i=1\x1b\\"});
     EXPECT_EQ(seen.passed, "\x1bXy");
     ASSERT_EQ(seen.events.size(), 1u);
     EXPECT_EQ(reply_of(seen.events[0]), "\x1b_Gi=1;OK\x1b\\");
@@ -113,7 +113,7 @@ TEST(GraphicsSniffer, OversizedCommandDiscarded) {
     lorv_testing::LogCapture logs;
     kg::GraphicsSniffer s;
     std::string big(kg::kMaxCommand, 'A');
-    auto seen = sniff(s, {"\x1b_Ga=t;", big, "tail\x1b\\after"});
+    auto seen = sniff_graphics(s, {"\x1b_Ga=t;", big, "tail\x1b\\after"});
     EXPECT_EQ(seen.passed, "after");
     EXPECT_TRUE(seen.events.empty());
     auto lines = logs.lines();
@@ -282,10 +282,10 @@ TEST(GraphicsParser, FileMediaOnlyWhenAllowed) {
     lorv_testing::write_file(file, "px");
     std::string cmd = apc("Ga=T,t=f,i=2;" + encode(file.string()));
     kg::GraphicsSniffer remote;
-    EXPECT_TRUE(sniff(remote, {cmd}).events.empty());
+    EXPECT_TRUE(sniff_graphics(remote, {cmd}).events.empty());
     kg::GraphicsSniffer local;
     local.parser().allow_file_media = true;
-    auto seen = sniff(local, {cmd});
+    auto seen = sniff_graphics(local, {cmd});
     ASSERT_EQ(seen.events.size(), 1u);
     auto t = std::get<kg::MediumTransfer>(seen.events[0]);
     EXPECT_EQ(t.name, file.string());
