@@ -16,7 +16,6 @@ constexpr std::size_t kMaxRecord = 1'048'576;
 constexpr std::size_t kMaxLogBytes = 16'777'216;
 constexpr std::size_t kMaxSubject = 512;
 constexpr std::size_t kMaxBody = 8192;
-constexpr std::size_t kMaxRefs = 2000;
 constexpr std::size_t kMaxFiles = 1000;
 
 bool is_hash(std::string_view s) {
@@ -326,34 +325,6 @@ ParsedLog parse_log(std::string_view output) {
     LogReader reader;
     reader.push(output);
     return reader.finish();
-}
-
-RefMap parse_refs(std::string_view listing) {
-    RefMap map;
-    std::string text = base::text::lossy(listing);
-    auto lines = split_lines(text);
-    if (lines.size() > kMaxRefs) lines.resize(kMaxRefs);
-    for (auto line : lines) {
-        auto f = split_at(line, '\x1f', std::numeric_limits<std::size_t>::max());
-        for (auto& x : f) x = base::text::trim(x);
-        auto field = [&](std::size_t i) { return i < f.size() ? f[i] : std::string_view{}; };
-        std::string_view name = field(1);
-        if (name.empty()) continue;
-        std::string_view oid = field(6).empty() ? field(0) : field(6);
-        if (!is_hash(oid)) continue;
-        auto r = ref_deco(name, field(4) == "*");
-        if (!r) continue;
-        if (!field(3).empty()) r->upstream = std::string(field(3));
-        map[std::string(oid)].push_back(std::move(*r));
-    }
-    return map;
-}
-
-RefMap for_each_ref(const host::Host& host, const std::string& dir) {
-    auto out = host.git(dir, {"for-each-ref", "--sort=-committerdate", "--count=2000", std::string(kRefFormat),
-                              "refs/heads", "refs/remotes", "refs/tags"});
-    if (!out || out->status != 0) return {};
-    return parse_refs(out->stdout_bytes);
 }
 
 std::vector<std::string> records(std::string_view output) {

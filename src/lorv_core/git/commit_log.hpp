@@ -127,9 +127,6 @@ std::optional<std::string> commit_diff(const host::Host& host, const std::string
                                        const std::string& extra);
 std::vector<CommitFile> join_commit_files(std::string_view numstat, std::string_view name_status);
 
-using RefMap = std::unordered_map<std::string, std::vector<RefDeco>>;
-RefMap for_each_ref(const host::Host& host, const std::string& dir);
-RefMap parse_refs(std::string_view listing);
 
 struct ParsedLog {
     std::vector<Commit> commits;
@@ -171,8 +168,5 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
 // The format arguments git writes its records in.
 inline constexpr std::string_view kLogFormat =
     "--pretty=format:%x1e%H%x1f%P%x1f%an%x1f%ae%x1f%aI%x1f%cn%x1f%ce%x1f%cI%x1f%D%x1f%s%x1f%b";
-inline constexpr std::string_view kRefFormat =
-    "--format=%(objectname)%x1f%(refname)%x1f%(refname:short)%x1f%(upstream)%x1f%(HEAD)%x1f%(objecttype)%x1f%(*"
-    "objectname)";
 
 }  // namespace lorv_core::git::log

@@ -204,19 +204,7 @@ TEST(LogParse, SignatureDates) {
     EXPECT_EQ(days_from_civil(1600, 3, 1), -135080);
 }
 
-TEST(LogParse, RefListingAndRefNames) {
-    std::string oid(40, '1'), peeled(40, '2');
-    std::string listing = oid + "\x1frefs/heads/main\x1fmain\x1frefs/remotes/origin/main\x1f*\x1f" "commit\x1f\n" + oid +
-                          "\x1frefs/tags/v1\x1fv1\x1f\x1f \x1ftag\x1f" + peeled + "\r\n" +
-                          "zz\x1frefs/heads/bad\x1f\x1f\x1f\x1f\x1f\n" + oid + "\x1f\x1f\x1f\x1f\x1f\x1f\n";
-    auto map = parse_refs(listing);
-    ASSERT_EQ(map.size(), 2u);
-    ASSERT_EQ(map[oid].size(), 1u);
-    EXPECT_EQ(map[oid][0], (RefDeco{"refs/heads/main", "main", "refs/remotes/origin/main", true, RefKind::LocalBranch}));
-    ASSERT_EQ(map[peeled].size(), 1u);
-    EXPECT_EQ(map[peeled][0].kind, RefKind::Tag);
-    EXPECT_FALSE(map[peeled][0].is_head);
-
+TEST(LogParse, RefNames) {
     EXPECT_EQ(ref_deco("refs/stash", false)->short_name, "stash");
     EXPECT_EQ(ref_deco("refs/stash", false)->kind, RefKind::Other);
     EXPECT_EQ(ref_deco("weird", false)->short_name, "weird");
