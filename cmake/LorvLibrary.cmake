@@ -19,10 +19,9 @@ endfunction()
 # (a folder of more is cut into equal batches): files of one folder share the
 # most, and a file added or removed re-batches its own folder only.
 # Units that take 15 s or more alone are compiled alone (lorv_compile_alone):
-# their time is their own code, which a batch does not share, and a batch
-# holding one would pass 30 s. Files with compile options of their own (the
-# release build's -O3 units, a definition of their own) are always compiled
-# alone.
+# a batch holding one would pass 30 s. Files with compile options of their
+# own (the release build's -O3 units, a definition of their own) and sources
+# added to a target after it is made (generated ones) are compiled alone too.
 function(lorv_unity target)
   if(NOT LORV_UNITY_BUILD)
     return()
