@@ -19,10 +19,9 @@ endfunction()
 # (a folder of more is cut into equal batches): files of one folder share the
 # most, and a file added or removed re-batches its own folder only.
 # Units that take 15 s or more alone are compiled alone (lorv_compile_alone):
-# their time is their own code, which a batch does not share, and a batch
-# holding one would pass 30 s. Files with compile options of their own (the
-# release build's -O3 units, a definition of their own) are always compiled
-# alone.
+# a batch holding one would pass 30 s. Files with compile options of their
+# own (the release build's -O3 units, a definition of their own) and
+# generated sources are compiled alone too.
 # The batches are files of our own that include their members by a path
 # relative to the build folder (CMake's own batches name them by absolute
 # path), so that a clone of the tree in another folder, built the same way,
