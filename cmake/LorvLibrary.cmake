@@ -36,6 +36,12 @@ function(lorv_unity target)
 endfunction()
 
 function(lorv_unity_batches target)
+  # Qt's code generator reads the target's own list of sources for the
+  # classes it must generate code for: those targets keep their files.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    return()
+  endif()
   get_target_property(sources ${target} SOURCES)
   set(folders)
   set(batched)
