@@ -415,7 +415,10 @@ TEST_F(PaneStatusTest, TheTabsAgentStatus) {
         peer.send({DaemonMsg::AgentStatus{state}});
         ASSERT_TRUE(until([&] {
             const auto s = v().terminal.agent_session();
-            return v().terminal.foreground_agent() == c.agent && s.has_value() == c.reported.has_value();
+            // The status too: the previous case's session state is still there
+            // until this case's arrives.
+            return v().terminal.foreground_agent() == c.agent && s.has_value() == c.reported.has_value() &&
+                   (!s || s->status == *c.reported);
         }));
         for (lorv::ui::Window* w : {&window(), static_cast<lorv::ui::Window*>(nullptr)}) {
             const auto label = tab.label_view(w, app);
