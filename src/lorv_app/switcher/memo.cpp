@@ -18,10 +18,6 @@ namespace btext = lorv_core::base::text;
 // Paints of the switcher after which facts nobody asked for are dropped.
 constexpr std::uint64_t kKeepUses = 8;
 
-bool same_options(const tab_strip::LabelOptions& a, const tab_strip::LabelOptions& b) {
-    return a.show_user_host == b.show_user_host && a.show_cwd_basename == b.show_cwd_basename && a.show_agent == b.show_agent;
-}
-
 std::vector<TabFacts> tab_facts_of(const machine::Workspace& w, const std::vector<machine::PaneRecord>& panes,
                                    const FactsContext& cx) {
     const std::optional<std::string> home = cx.with_view ? cx.home : std::nullopt;
@@ -82,7 +78,7 @@ WorkspaceMemo& WorkspaceMemo::of(App& app) {
 }
 
 bool WorkspaceMemo::still_holds(Entry& e, const machine::Workspace& ws, PaneFinder& panes, const FactsContext& cx) {
-    if (!e.facts || e.name != ws.name || e.active != ws.active_tab || e.home != cx.home || !same_options(e.options, cx.options) ||
+    if (!e.facts || e.name != ws.name || e.active != ws.active_tab || e.home != cx.home || e.options != cx.options ||
         e.tabs != ws.tabs)
         return false;
     // The same tabs hold the same leaves in the same order; what is left

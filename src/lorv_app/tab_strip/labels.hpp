@@ -24,6 +24,7 @@ struct LabelOptions {
     bool show_user_host = false;
     bool show_cwd_basename = true;
     bool show_agent = true;
+    bool operator==(const LabelOptions&) const = default;
 };
 
 // The tab's label: its own name, else the agent's name, else a text made
