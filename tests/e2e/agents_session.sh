@@ -56,7 +56,7 @@ chmod +x "$HOME/bin/claude"
 printf 'export PATH="$HOME/bin:$PATH"\n' >"$HOME/.bash_profile"
 
 launch_app
-ws="$(workspace_of_pane "$pane")"
+ws="$(wait_workspace_of_pane "$pane")"
 xdotool windowsize "$win" 1100 760 windowmove "$win" 0 24 2>/dev/null || true
 sleep 1
 geometry "$win"

@@ -20,7 +20,7 @@ printf '{"tab_bar_position": "top", "theme_preset": "dark"}\n' >"$config"
 
 launch_app
 pane1="$pane"
-ws="$(workspace_of_pane "$pane1")"
+ws="$(wait_workspace_of_pane "$pane1")"
 [ -n "$ws" ] || fail "pane %$pane1 is in no workspace"
 wait_for 30 shape_is "$ws" "1 1" || fail "the workspace is not one tab of one pane: $(shape_of "$ws")"
 X=0 Y=0 WIDTH=0 HEIGHT=0

@@ -85,7 +85,7 @@ wait_for 90 window_count_is 1 || fail "no window appeared"
 wait_for 60 live_panes_are 2 || fail "the window has no live pane"
 win="$(app_windows | head -1)"
 p1="$(pane_ids | grep -vx "$keeper" | head -1)"
-ws="$(workspace_of_pane "$p1")"
+ws="$(wait_workspace_of_pane "$p1")"
 [ -n "$ws" ] || fail "pane %$p1 is in no workspace"
 
 # 2. Four panes in two rows of two; `lorv split` is tried until the

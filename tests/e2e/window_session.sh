@@ -19,7 +19,7 @@ set -u
 # 1. Start: one window with one pane.
 launch_app
 first="$win" pane1="$pane"
-ws1="$(workspace_of_pane "$pane1")"
+ws1="$(wait_workspace_of_pane "$pane1")"
 [ -n "$ws1" ] || fail "pane %$pane1 is in no workspace"
 wait_for 30 shape_is "$ws1" "1 1" || fail "the workspace is not one tab of one pane: $(shape_of "$ws1")"
 shoot "started"

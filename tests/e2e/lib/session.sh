@@ -102,6 +102,12 @@ workspace_of_pane() {
     lorv pane ls --all --json 2>/dev/null | tr -d ' \n' | grep -o "{\"pane\":$1,[^{}]*}" |
         sed -n 's/.*"workspace":"\([^"]*\)".*/\1/p'
 }
+# A live pane enters its workspace's tree a moment after it answers; wait
+# for that rather than read it once.
+pane_has_workspace() { [ -n "$(workspace_of_pane "$1")" ]; }
+wait_workspace_of_pane() {
+    wait_for 30 pane_has_workspace "$1" && workspace_of_pane "$1"
+}
 pane_ids() { lorv pane ls --all --json 2>/dev/null | tr -d ' \n' | grep -o '"pane":[0-9]*' | cut -d: -f2; }
 captured_hello() { lorv capture --plain "%$1" 2>/dev/null | grep -qx 'hello'; }
 captured_back() { lorv capture --plain "%$1" 2>/dev/null | grep -qx 'back'; }
