@@ -38,13 +38,18 @@ step=0
 failed=0
 
 cleanup() {
-    # The server that the interface hosts, or the headless one it may have
-    # handed its shells to, goes with the test.
+    # The interface goes first: linked to a headless server, it starts a
+    # server again as soon as its own is stopped. Then the server it hosted,
+    # or the headless one it may have handed its shells to, goes with the test.
+    if [ -n "$app" ]; then
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+    fi
     lorv server stop >/dev/null 2>&1 || true
-    for pid in $app $tray $xvfb; do
+    for pid in $tray $xvfb; do
         kill "$pid" 2>/dev/null || true
     done
-    for pid in $app $tray $xvfb; do
+    for pid in $tray $xvfb; do
         wait "$pid" 2>/dev/null || true
     done
     check_leftovers || failed=1
