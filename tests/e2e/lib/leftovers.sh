@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Processes a session left behind. Everything a session starts inherits its
 # private home folder or configuration folder in its environment: the
 # interface, the server it hosts or the one it handed its shells to, the
@@ -5,6 +6,7 @@
 # sessions are given the same home). Whatever of them still runs once the
 # session has stopped what it started has leaked.
 # Sourced by a session script after it has set $root.
+# shellcheck disable=SC2154  # root is the sourcing script's
 
 # The pids, one a line, of processes other than this shell that carry
 # $root's home or configuration folder.

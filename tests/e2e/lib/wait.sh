@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Waits until the command succeeds, polling; gives up after $1 seconds.
 wait_for() {
     local limit="$1"
