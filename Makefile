@@ -28,9 +28,14 @@ release: setup
 	@cmake -S . -B build/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLORV_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
+# Ends with the tests that were skipped and why (scripts/skipped-tests), so
+# that a missing dependency shows in the output even when everything passed.
 test: debug
-	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir build/debug --output-on-failure -j $(TEST_JOBS)
+	@rm -rf build/debug/test-results && mkdir -p build/debug/test-results
+	@status=0; ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build/debug --output-on-failure -j $(TEST_JOBS) \
+	    --output-junit $(CURDIR)/build/debug/test-results/ctest.xml || status=$$?; \
+	  scripts/skipped-tests build/debug; exit $$status
 
 run: release
 	@scripts/run build/release/bin

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "beside.hpp"
 #include "lorv_core/git/commit_log.hpp"
 #include "lorv_core/git/git.hpp"
 #include "lorv_core/git/status.hpp"
@@ -30,13 +31,15 @@ const std::string& repo() {
         auto base = fs::temp_directory_path() / ("lorv-bench-git-" + std::to_string(::getpid()));
         fs::remove_all(base);
         fs::create_directories(base);
-        std::string script = (fs::path(__FILE__).parent_path() / "make_git_repo.sh").string();
+        std::string script = lorv_bench::beside_executable("make_git_repo.sh").string();
         lorv_core::platform::process::Command cmd;
         cmd.program = "sh";
         cmd.args = {script, (base / "r").string(), "20000", "10000"};
         auto made = lorv_core::platform::process::run(cmd);
         if (!made || !made->success()) {
-            std::fprintf(stderr, "cannot make the benchmark repository\n");
+            std::fprintf(stderr, "cannot make the benchmark repository with %s: %s\n", script.c_str(),
+                         made ? lorv_core::platform::process::describe_status(*made).c_str()
+                              : made.error().to_string().c_str());
             std::exit(1);
         }
         std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("lorv-bench-git-" + std::to_string(::getpid()))); });

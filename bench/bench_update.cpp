@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "beside.hpp"
 #include "lorv_core/install/download.hpp"
 #include "lorv_core/platform/process.hpp"
 
@@ -45,7 +46,7 @@ struct Feed {
         if (pid == 0) {
             ::dup2(out[1], 1);
             ::close(out[0]);
-            std::string script = std::string(LORV_SOURCE_DIR) + "/tests/testing/https_feed.py";
+            std::string script = lorv_bench::beside_executable("https_feed.py").string();
             ::execlp("python3", "python3", script.c_str(), (dir / "routes.json").c_str(), cert.c_str(),
                      (dir / "key.pem").c_str(), dir.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);

@@ -17,8 +17,12 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #]+)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
     set(name "${LABEL}:${suite}")
+    # Each suite's report, which scripts/skipped-tests reads for the tests
+    # that skipped themselves (a skip inside a suite passes it in CTest).
+    string(REPLACE "/" "_" report "${LABEL}-${suite}")
     string(APPEND content
-      "add_test([=[${name}]=] [=[${BINARY}]=] [=[--gtest_filter=${suite}.*]=])\n"
+      "add_test([=[${name}]=] [=[${BINARY}]=] [=[--gtest_filter=${suite}.*]=]"
+      " [=[--gtest_output=xml:${RESULTS}/${report}.xml]=])\n"
       "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [=[${WORKING_DIRECTORY}]=]"
       " TIMEOUT ${TIMEOUT} LABELS [=[${LABEL}]=] ENVIRONMENT [=[${ENVIRONMENT}]=])\n")
     math(EXPR count "${count} + 1")

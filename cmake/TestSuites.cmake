@@ -11,6 +11,8 @@
 #
 # The tests are named "<label>:<Suite>" (suite names repeat across binaries);
 # `ctest -R <Suite>` runs one, and the binary's --gtest_filter one test.
+# Each writes its XML report to test-results/<label>-<Suite>.xml of the
+# build folder.
 function(lorv_test_suites target)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;ENVIRONMENT" "" ${ARGN})
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
@@ -19,7 +21,7 @@ function(lorv_test_suites target)
     COMMAND ${CMAKE_COMMAND}
       "-DBINARY=$<TARGET_FILE:${target}>" "-DOUT=${listed}" "-DLABEL=${ARG_LABEL}"
       "-DTIMEOUT=${ARG_TIMEOUT}" "-DENVIRONMENT=${ARG_ENVIRONMENT}"
-      "-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
+      "-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}" "-DRESULTS=${PROJECT_BINARY_DIR}/test-results"
       -P "${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake"
     BYPRODUCTS "${listed}"
     VERBATIM)

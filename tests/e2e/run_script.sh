@@ -22,9 +22,15 @@ done
 export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" LORV_CONFIG_DIR="$root/config" TMPDIR="$root/tmp"
 export PATH="$bin:$PATH" SHELL=/bin/bash LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
 failed=0
+# shellcheck source=lib/wait.sh
+. "$(dirname "$0")/lib/wait.sh"
+# shellcheck source=lib/leftovers.sh
+. "$(dirname "$0")/lib/leftovers.sh"
 cleanup() {
     lorv server stop >/dev/null 2>&1 || true
+    check_leftovers || failed=1
     if [ "$failed" -eq 0 ]; then rm -rf "$root"; else echo "run_script: kept $root for a look"; fi
+    [ "$failed" -eq 0 ] || exit 1
 }
 trap cleanup EXIT
 fail() {

@@ -18,7 +18,9 @@ constexpr std::string_view kLog = "lorv_app::launch";
 std::string merge_paths(std::string_view login, std::string_view current) {
     std::vector<std::string_view> kept;
     std::set<std::string_view> seen;
-    for (std::string_view list : {login, current}) {
+    // The inherited order wins: a desktop session already carries the login
+    // PATH, and a user who started us with PATH=~/bin:$PATH meant ~/bin first.
+    for (std::string_view list : {current, login}) {
         while (true) {
             auto colon = list.find(':');
             std::string_view piece = list.substr(0, colon);

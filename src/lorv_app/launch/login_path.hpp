@@ -1,6 +1,7 @@
 #pragma once
-// The interface's PATH rebuilt from the user's login shell, so that programs
-// started from a desktop launcher find what a terminal would.
+// The interface's PATH completed from the user's login shell, so that
+// programs started from a desktop launcher find what a terminal would,
+// while the PATH the interface was started with keeps its order.
 
 #include <chrono>
 #include <optional>
@@ -9,8 +10,8 @@
 
 namespace lorv_app::launch {
 
-// The login shell's entries in order, then the current entries it lacks;
-// empty pieces and repeats dropped.
+// The current (inherited) entries in order, then the login shell's entries
+// they lack; empty pieces and repeats dropped.
 std::string merge_paths(std::string_view login, std::string_view current);
 
 // "string join ':' $PATH" for fish, "echo $PATH" for any other shell.

@@ -28,25 +28,37 @@ export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" LORV_CONFIG_DIR="$root/conf
 export PATH="$bin:$PATH" SHELL=/bin/bash LANG=C.UTF-8 QT_QPA_PLATFORM=xcb LORV_LOG=info
 log="$root/config/lorv.log"
 
+# shellcheck source=wait.sh
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+# shellcheck source=leftovers.sh
+. "$(dirname "${BASH_SOURCE[0]}")/leftovers.sh"
+
 xvfb="" tray="" app=""
 step=0
 failed=0
 
 cleanup() {
-    # The server that the interface hosts, or the headless one it may have
-    # handed its shells to, goes with the test.
+    # The interface goes first: linked to a headless server, it starts a
+    # server again as soon as its own is stopped. Then the server it hosted,
+    # or the headless one it may have handed its shells to, goes with the test.
+    if [ -n "$app" ]; then
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+    fi
     lorv server stop >/dev/null 2>&1 || true
-    for pid in $app $tray $xvfb; do
+    for pid in $tray $xvfb; do
         kill "$pid" 2>/dev/null || true
     done
-    for pid in $app $tray $xvfb; do
+    for pid in $tray $xvfb; do
         wait "$pid" 2>/dev/null || true
     done
+    check_leftovers || failed=1
     if [ "$failed" -eq 0 ] && [ -z "${LORV_SESSION_KEEP:-}" ]; then
         rm -rf "$root"
     else
         echo "session: kept $root for a look (config/lorv.log holds the log)"
     fi
+    [ "$failed" -eq 0 ] || exit 1
 }
 trap cleanup EXIT
 trap 'failed=1; exit 1' INT TERM
@@ -62,16 +74,6 @@ fail() {
     exit 1
 }
 
-# Waits until the command succeeds, polling; gives up after $1 seconds.
-wait_for() {
-    local limit="$1"
-    shift
-    local end=$((SECONDS + limit))
-    while ! "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.25
-    done
-}
 
 # A photograph of the whole screen, numbered in the order taken.
 shoot() {

@@ -55,7 +55,9 @@ TEST_F(Menus, SixMenusWithTheirEntries) {
 TEST_F(Menus, EveryRowNamesARegisteredAction) {
     for (const MenuSpec& menu : menu_table())
         for (const MenuEntrySpec& e : menu.entries)
-            if (e.label != 0) EXPECT_TRUE(lorv::ui::ActionRegistry::global().build(e.action)) << e.action;
+            if (e.label != 0) {
+                EXPECT_TRUE(lorv::ui::ActionRegistry::global().build(e.action)) << e.action;
+            }
 }
 
 TEST_F(Menus, FollowTheLanguage) {

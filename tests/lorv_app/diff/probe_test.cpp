@@ -53,7 +53,9 @@ TEST(DiffProbe, HundredFiftyFilesAreTooLargeToExpand) {
     const auto rows = assemble_rows({out.snapshot.get(), std::nullopt, nullptr, nullptr, false});
     ASSERT_TRUE(std::holds_alternative<row::TooLarge>(rows.front()));
     for (const auto& r : rows)
-        if (const auto* h = std::get_if<row::FileHeader>(&r)) EXPECT_FALSE(h->expanded) << h->path;
+        if (const auto* h = std::get_if<row::FileHeader>(&r)) {
+            EXPECT_FALSE(h->expanded) << h->path;
+        }
     EXPECT_NE(too_large_text(*out.snapshot).find("(150 changed files, 300 diff lines)"), std::string::npos);
 }
 

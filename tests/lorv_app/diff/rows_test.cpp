@@ -139,7 +139,9 @@ TEST(AssembleRows, ManyFilesOrLinesCollapseEverythingBehindTheTooLargeRow) {
         EXPECT_EQ(std::holds_alternative<row::TooLarge>(rows.front()), c.too_large) << c.what;
         if (!c.too_large) continue;
         for (const auto& r : rows)
-            if (auto* h = std::get_if<row::FileHeader>(&r)) EXPECT_EQ(h->expanded, h->path == "f0") << c.what;
+            if (auto* h = std::get_if<row::FileHeader>(&r)) {
+                EXPECT_EQ(h->expanded, h->path == "f0") << c.what;
+            }
     }
 }
 

@@ -182,13 +182,17 @@ TEST_F(Catalogue, TranslationsKeepPlaceholdersAndVariants) {
     std::size_t english_variants = 0;
     for (L10nKey id = 0; id < kMessageCount; ++id) {
         for (auto [text, variant] : others) {
-            if (auto x = text(id)) EXPECT_EQ(placeholders(*x), placeholders(translate_en(id))) << id << ": " << *x;
+            if (auto x = text(id)) {
+                EXPECT_EQ(placeholders(*x), placeholders(translate_en(id))) << id << ": " << *x;
+            }
             for (std::string_view c : categories) {
                 auto en = translate_variant_en(id, c);
                 auto v = variant(id, c);
                 // Every language has a text for exactly the English categories.
                 EXPECT_EQ(en.has_value(), v.has_value()) << id << ":" << c;
-                if (en && v && c != "zero") EXPECT_EQ(placeholders(*v), placeholders(*en)) << id << ":" << c;
+                if (en && v && c != "zero") {
+                    EXPECT_EQ(placeholders(*v), placeholders(*en)) << id << ":" << c;
+                }
             }
         }
         for (std::string_view c : categories) english_variants += translate_variant_en(id, c).has_value();

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "lorv_app/launch/arguments.hpp"
 #include "lorv_app/launch/login_path.hpp"
@@ -59,10 +61,23 @@ TEST(Arguments, HookExplorerAndStopOptions) {
     EXPECT_TRUE(stop.stop_daemon);  // the caller acts on it in the interface role only
 }
 
-TEST(LoginPath, MergeKeepsTheShellsOrderAndAppendsTheRest) {
-    EXPECT_EQ(merge_paths("/a:/b", "/b:/c::"), "/a:/b:/c");
-    EXPECT_EQ(merge_paths("/a::/a", ""), "/a");
-    EXPECT_EQ(merge_paths("", "/x:/y"), "/x:/y");
+TEST(LoginPath, MergeKeepsTheInheritedOrderAndAppendsTheShellsRest) {
+    struct Case {
+        std::string_view login, current, merged;
+    };
+    for (const auto& c : std::vector<Case>{
+             // A stand-in put first by the caller stays ahead of the system's copy.
+             {"/usr/local/bin:/usr/bin:/bin", "/stub:/usr/bin:/bin", "/stub:/usr/bin:/bin:/usr/local/bin"},
+             {"/a:/b", "/b:/c::", "/b:/c:/a"},
+             {"/a::/a", "", "/a"},
+             {"", "/x:/y", "/x:/y"},
+             {"/x:/y", "/x:/y", "/x:/y"},
+             {"/y:/x", "/x:/y", "/x:/y"},
+             {"/a/", "/a", "/a:/a/"},  // compared byte for byte
+             {"", "", ""},
+         }) {
+        EXPECT_EQ(merge_paths(c.login, c.current), c.merged) << c.login << " + " << c.current;
+    }
     EXPECT_EQ(path_script("/usr/bin/fish"), "string join ':' $PATH");
     EXPECT_EQ(path_script("/usr/bin/fish3"), "echo $PATH");
     EXPECT_EQ(path_script("bash"), "echo $PATH");
@@ -83,9 +98,9 @@ protected:
     lorv_testing::ScopedEnv path{"PATH", "/usr/bin:/bin:/only/inherited"};
 };
 
-TEST_F(LoginPathImport, TheShellsPathComesFirst) {
+TEST_F(LoginPathImport, TheInheritedPathComesFirstAndTheShellsRestFollows) {
     import_login_path(shell("export PATH=/login/bin:/usr/bin:/bin"));
-    EXPECT_EQ(path_now(), "/login/bin:/usr/bin:/bin:/only/inherited");
+    EXPECT_EQ(path_now(), "/usr/bin:/bin:/only/inherited:/login/bin");
 }
 
 TEST_F(LoginPathImport, AShellThatHangsIsKilledAndPathKept) {

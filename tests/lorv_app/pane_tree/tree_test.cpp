@@ -33,8 +33,9 @@ TEST_F(TreeTest, EvenSplitsGiveEachPaneAnEqualShare) {
         EXPECT_THAT(ratios(p), ::testing::Pointwise(::testing::FloatEq(), c.ratios)) << c.n;
         std::vector<float> shares;
         p.run_shares(Axis::Horizontal, shares, 1.f);
-        if (c.n > 0)
+        if (c.n > 0) {
             for (float s : shares) EXPECT_NEAR(s, 1.f / float(c.n), 1e-6) << c.n;
+        }
     }
 }
 

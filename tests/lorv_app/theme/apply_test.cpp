@@ -96,7 +96,9 @@ TEST_F(ApplyTheme, LightScrimAndLegiblePalette) {
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(on.ansi[i], light.ansi[i]);
     for (std::size_t i = 8; i < 16; ++i) {
         EXPECT_GE(contrast(rgb_of(on.ansi[i]), 0xffffff), 4.5f) << i;
-        if (contrast(rgb_of(light.ansi[i]), 0xffffff) >= 4.5f) EXPECT_EQ(on.ansi[i], light.ansi[i]);
+        if (contrast(rgb_of(light.ansi[i]), 0xffffff) >= 4.5f) {
+            EXPECT_EQ(on.ansi[i], light.ansi[i]);
+        }
     }
     use([](Config& c) {
         c.theme_preset = "light";

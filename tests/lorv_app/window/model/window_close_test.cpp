@@ -110,7 +110,7 @@ TEST_F(WindowCloseTest, TheOnlyBusyPaneOfATabAsksToCloseTheTab) {
     EXPECT_EQ(platform.prompts()[0].message, "Close this tab?");
     // The tab moved before the answer: the answer still finds it by id.
     act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, idle(), cx); });
-    act([](w::LorvApp& s, auto& cx) { std::swap(s.tabs[0], s.tabs[2]); });
+    act([](w::LorvApp& s, auto&) { std::swap(s.tabs[0], s.tabs[2]); });
     const w::TabId busy = state().tabs[2].id;
     ASSERT_TRUE(platform.answer_prompt(0));
     ASSERT_EQ(state().tabs.size(), 2u);
