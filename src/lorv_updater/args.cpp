@@ -68,8 +68,13 @@ lorv_core::base::Result<Plan> parse_args(std::span<const std::string_view> args)
     if (*mode == "--version" && a.done()) return Plan{ShowVersion{}};
     if (*mode == "verify") {
         auto s = staged(a);
-        if (!s || !a.done()) return usage();
-        return Plan{VerifyPlan{std::move(*s)}};
+        if (!s) return usage();
+        VerifyPlan plan{std::move(*s)};
+        if (!a.done()) {
+            if (a.next_raw() != "--allow-downgrade" || !a.done()) return usage();
+            plan.allow_downgrade = true;
+        }
+        return Plan{std::move(plan)};
     }
     if (*mode != "install") return usage();
     auto pid_text = a.next_string();

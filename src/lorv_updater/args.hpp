@@ -15,7 +15,7 @@
 namespace lorv_updater {
 
 inline constexpr std::string_view kUsage =
-    "usage: lorv-updater verify <current-root> <archive.tar.gz> <checksums.txt> <asset-name> <stage-dir> <version>\n"
+    "usage: lorv-updater verify <current-root> <archive.tar.gz> <checksums.txt> <asset-name> <stage-dir> <version> [--allow-downgrade]\n"
     "or: lorv-updater install <parent-pid> <current-root> <archive.tar.gz> <checksums.txt> <asset-name> <stage-dir> "
     "<version> <log-path> [--config-dir <dir>] [--result-file <path>]";
 
@@ -33,6 +33,8 @@ struct Staged {
 
 struct VerifyPlan {
     Staged staged;
+    // Whether a version older than the installed one may be staged.
+    bool allow_downgrade = false;
 };
 
 struct InstallPlan {

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
                                     std::printf("lorv-updater %s\n", std::string(lorv_core::base::version()).c_str());
                                     return {};
                                 },
-                                [](const lorv_updater::VerifyPlan& p) { return lorv_updater::verify(p.staged); },
+                                [](const lorv_updater::VerifyPlan& p) { return lorv_updater::verify(p.staged, p.allow_downgrade); },
                                 [](const lorv_updater::InstallPlan& p) { return lorv_updater::install(p); },
                             },
                             *plan);

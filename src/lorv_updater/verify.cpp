@@ -13,6 +13,7 @@
 
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/install/checksums.hpp"
+#include "lorv_core/install/version.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/text_file.hpp"
 
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace text = lorv_core::base::text;
+namespace versions = lorv_core::install::version;
 using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
 using lorv_core::base::Result;
@@ -97,7 +99,18 @@ Result<void> check_entry(archive_entry* e) {
     }
 }
 
-Result<void> unpack(const fs::path& archive_path, const fs::path& into) {
+Result<void> too_large(std::string_view what, std::uint64_t archive_size, const UnpackBound& bound) {
+    return fail(ErrorKind::InvalidData,
+                fmt::format("extracting the update archive: refusing a {}-byte archive whose {} (at most {} bytes and "
+                            "{} entries are unpacked from it)",
+                            archive_size, what, bound.bytes, bound.entries));
+}
+
+Result<void> unpack(const fs::path& archive_path, const fs::path& into, std::optional<UnpackBound> given) {
+    std::error_code ec;
+    std::uint64_t archive_size = fs::file_size(archive_path, ec);
+    if (ec) return fail(lorv_core::base::Error::os(ec.value()).context(fmt::format("reading {}", shown_path(archive_path))));
+    const UnpackBound bound = given.value_or(unpack_bound(archive_size));
     std::unique_ptr<archive, ReadDeleter> in(archive_read_new());
     std::unique_ptr<archive, WriteDeleter> out(archive_write_disk_new());
     archive_read_support_filter_gzip(in.get());
@@ -113,12 +126,20 @@ Result<void> unpack(const fs::path& archive_path, const fs::path& into) {
                     fmt::format("extracting the update archive: {}", msg ? msg : "unreadable archive"));
     };
     if (archive_read_open_filename(in.get(), archive_path.c_str(), 65536) != ARCHIVE_OK) return failed(in.get());
+    // What the headers promise is checked before an entry is written, and
+    // what is actually written is counted as well, as a header can lie.
+    std::uint64_t declared = 0, written = 0, entries = 0;
     for (;;) {
         archive_entry* e = nullptr;
         int r = archive_read_next_header(in.get(), &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK) return failed(in.get());
         LORV_TRY_VOID(check_entry(e));
+        if (++entries > bound.entries) return too_large("entries are too many", archive_size, bound);
+        la_int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+        if (size < 0 || std::uint64_t(size) > bound.bytes - declared)
+            return too_large("entries declare too many bytes", archive_size, bound);
+        declared += std::uint64_t(size);
         // Set-id bits never come along with a file.
         archive_entry_set_perm(e, archive_entry_perm(e) & 0777);
         std::string name = archive_entry_pathname(e);
@@ -126,16 +147,16 @@ Result<void> unpack(const fs::path& archive_path, const fs::path& into) {
         if (const char* hard = archive_entry_hardlink(e))
             archive_entry_set_hardlink(e, (into / std::string(hard)).c_str());
         if (archive_write_header(out.get(), e) != ARCHIVE_OK) return failed(out.get());
-        if (archive_entry_size(e) > 0) {
+        for (;;) {
             const void* buf = nullptr;
-            std::size_t size = 0;
+            std::size_t got = 0;
             la_int64_t offset = 0;
-            for (;;) {
-                int rb = archive_read_data_block(in.get(), &buf, &size, &offset);
-                if (rb == ARCHIVE_EOF) break;
-                if (rb != ARCHIVE_OK) return failed(in.get());
-                if (archive_write_data_block(out.get(), buf, size, offset) != ARCHIVE_OK) return failed(out.get());
-            }
+            int rb = archive_read_data_block(in.get(), &buf, &got, &offset);
+            if (rb == ARCHIVE_EOF) break;
+            if (rb != ARCHIVE_OK) return failed(in.get());
+            if (got > bound.bytes - written) return too_large("entries hold too many bytes", archive_size, bound);
+            written += got;
+            if (archive_write_data_block(out.get(), buf, got, offset) != ARCHIVE_OK) return failed(out.get());
         }
         if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) return failed(out.get());
     }
@@ -190,11 +211,23 @@ Result<void> verify_archive(const Staged& s) {
     return {};
 }
 
-Result<fs::path> extract_archive(const fs::path& archive, const fs::path& stage_dir) {
+UnpackBound unpack_bound(std::uint64_t archive_size) {
+    constexpr std::uint64_t kMaxBytes = std::uint64_t(1) << 30;
+    constexpr std::uint64_t kMaxRatio = 20;
+    constexpr std::uint64_t kMaxEntries = 100000;
+    return {archive_size >= kMaxBytes / kMaxRatio ? kMaxBytes : archive_size * kMaxRatio, kMaxEntries};
+}
+
+Result<fs::path> extract_archive(const fs::path& archive, const fs::path& stage_dir, std::optional<UnpackBound> bound) {
     fs::path into = stage_dir / kUnpacked;
     if (::mkdir(into.c_str(), 0777) != 0)
         return fail(lorv_core::base::Error::os(errno).context(fmt::format("creating {}", shown_path(into))));
-    LORV_TRY_VOID(unpack(archive, into));
+    if (auto unpacked = unpack(archive, into, bound); !unpacked) {
+        // Nothing of a refused archive stays behind.
+        std::error_code ec;
+        fs::remove_all(into, ec);
+        return fail(std::move(unpacked.error()));
+    }
     return staged_root(stage_dir);
 }
 
@@ -238,7 +271,27 @@ Result<void> verify_update(const fs::path& current_root, const fs::path& staged,
     return {};
 }
 
-Result<void> verify(const Staged& s) {
+Result<void> verify_not_older(const fs::path& current_root, std::string_view version) {
+    auto installed = lorv_core::platform::read_utf8_file(current_root / kVersionFile);
+    if (!installed)
+        return fail(ErrorKind::InvalidData,
+                    fmt::format("reading the installed build version: {}", installed.error().to_string()));
+    auto have = text::trim(*installed);
+    auto want = versions::parse_version(version), current = versions::parse_version(have);
+    if (!want) return fail(ErrorKind::InvalidInput, fmt::format("{} is not a version", text::quoted(version)));
+    if (!current)
+        return fail(ErrorKind::InvalidData, fmt::format("the installed build reports {}, which is not a version",
+                                                        text::quoted(have)));
+    if (*want < *current)
+        return fail(ErrorKind::InvalidInput,
+                    fmt::format("version {} is older than the installed {}; refusing to downgrade without "
+                                "--allow-downgrade",
+                                version, have));
+    return {};
+}
+
+Result<void> verify(const Staged& s, bool allow_downgrade) {
+    if (!allow_downgrade) LORV_TRY_VOID(verify_not_older(s.current_root, s.version));
     LORV_TRY_VOID(verify_archive(s));
     auto root = LORV_TRY(extract_archive(s.archive, s.stage_dir));
     return verify_update(s.current_root, root, s.version);

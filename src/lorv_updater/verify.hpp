@@ -4,7 +4,9 @@
 // in that list, its safe unpacking into the stage, and the unpacked build's
 // files, version and key.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,12 +36,24 @@ lorv_core::base::Result<void> verify_signature(std::string_view public_key_pem, 
 // The signature of the list, then the archive's entry in it.
 lorv_core::base::Result<void> verify_archive(const Staged& s);
 
+// How much an archive of `archive_size` bytes may unpack to: 20 times its
+// size, at most 1 GiB, in at most 100 000 entries.
+struct UnpackBound {
+    std::uint64_t bytes = 0;
+    std::uint64_t entries = 0;
+};
+UnpackBound unpack_bound(std::uint64_t archive_size);
+
 // Unpacks the archive into "{stage}/unpacked" (which must not exist yet)
 // and gives the one top-level folder it holds. Absolute names, "..",
 // devices, fifos and links that leave the folder are refused before
-// anything of them is written.
+// anything of them is written, and so is an entry that would take the
+// archive past its unpack bound (the declared and the written sizes both
+// count). A refused archive leaves no "unpacked" folder behind. `bound`
+// replaces unpack_bound of the archive's size.
 lorv_core::base::Result<std::filesystem::path> extract_archive(const std::filesystem::path& archive,
-                                                               const std::filesystem::path& stage_dir);
+                                                               const std::filesystem::path& stage_dir,
+                                                               std::optional<UnpackBound> bound = std::nullopt);
 
 // The unpacked build of an earlier verify run.
 lorv_core::base::Result<std::filesystem::path> staged_root(const std::filesystem::path& stage_dir);
@@ -49,7 +63,11 @@ lorv_core::base::Result<std::filesystem::path> staged_root(const std::filesystem
 lorv_core::base::Result<void> verify_update(const std::filesystem::path& current_root,
                                             const std::filesystem::path& staged, std::string_view version);
 
-// Verify mode: verify_archive, extract_archive, verify_update.
-lorv_core::base::Result<void> verify(const Staged& s);
+// `version` is not older than the installed build's VERSION.
+lorv_core::base::Result<void> verify_not_older(const std::filesystem::path& current_root, std::string_view version);
+
+// Verify mode: verify_not_older (unless a downgrade is allowed),
+// verify_archive, extract_archive, verify_update.
+lorv_core::base::Result<void> verify(const Staged& s, bool allow_downgrade = false);
 
 }  // namespace lorv_updater

@@ -5,7 +5,7 @@
 # 4294967295 pixels, and hyperlinks of every kind a program can attach. After
 # each, the window still takes typed keys; only web, mail and FTP addresses
 # and files of this computer reach the desktop's opener (a stand-in that
-# writes down what it was given).
+# writes down what it was given), and of those only files it would not run.
 #
 # Usage: hostile_input_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools are not installed.
@@ -117,6 +117,23 @@ wait_for 20 opener_got "notes.txt" || fail "the local file link was not opened: 
 for refused in javascript vbscript data /dev/zero passwd x-man-page; do
     if grep -q -- "$refused" "$opened"; then fail "a $refused link reached the opener: $(cat "$opened")"; fi
 done
+# 5. Files that the opener would run rather than show: a program, a script
+# (by its "#!" alone, and by its name), a launcher and a link to a program.
+# Each is shown in the file manager instead and never reaches the opener.
+cp /bin/true "$HOME/tool"
+printf '#!/bin/sh\necho ran\n' >"$HOME/plain-script"
+printf 'echo ran\n' >"$HOME/named.sh"
+printf '[Desktop Entry]\nType=Application\nName=x\nExec=true\n' >"$HOME/launch.desktop"
+ln -s "$HOME/tool" "$HOME/tool-link"
+log_has() { grep -qF -- "$1" "$log"; }
+for runnable in tool plain-script named.sh launch.desktop tool-link; do
+    show_link "file://$HOME/$runnable" RUN
+    ctrl_click
+    wait_for 20 log_has "not opening $HOME/$runnable: it could run as a program; showing it in the file manager" ||
+        fail "Ctrl+click on $runnable was not turned into a reveal"
+    if grep -q -- "/$runnable" "$opened"; then fail "$runnable reached the opener: $(cat "$opened")"; fi
+done
+shoot "runnable-revealed"
 grep -q "a link was not opened: Links of the kind “javascript:” are not opened" "$log" ||
     fail "the refused javascript: link gave no notice"
 grep -q "a link was not opened: /dev/zero is not a file or folder of this computer" "$log" ||

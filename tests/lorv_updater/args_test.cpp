@@ -31,6 +31,8 @@ TEST(UpdaterArgs, MalformedCommandLinesGiveTheUsageText) {
         {"mode not UTF-8", {"\xff\xfe"}},
         {"verify short", {"verify", "a", "b", "c", "d", "e"}},
         {"verify with a seventh", {"verify", "a", "b", "c", "d", "e", "f", "g"}},
+        {"verify with more after its option", {"verify", "a", "b", "c", "d", "e", "f", "--allow-downgrade", "g"}},
+        {"install with the verify option", install_with({"--allow-downgrade"})},
         {"install short", {"install", "1", "a", "b", "c", "d", "e", "f"}},
         {"option without a value", install_with({"--config-dir"})},
         {"unknown option", install_with({"--force", "x"})},
@@ -80,6 +82,15 @@ TEST(UpdaterArgs, PathsNeedNotBeUtf8) {
     auto r = parse({"verify", "/opt/\xff", "a", "b", "asset", "/s", "1.0.0"});
     ASSERT_TRUE(r);
     EXPECT_EQ(std::get<lorv_updater::VerifyPlan>(*r).staged.current_root.string(), "/opt/\xff");
+}
+
+TEST(UpdaterArgs, VerifyAllowsADowngradeOnlyWhenAsked) {
+    auto plain = parse({"verify", "a", "b", "c", "d", "e", "1.0.0"});
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(std::get<lorv_updater::VerifyPlan>(*plain).allow_downgrade);
+    auto allowed = parse({"verify", "a", "b", "c", "d", "e", "1.0.0", "--allow-downgrade"});
+    ASSERT_TRUE(allowed);
+    EXPECT_TRUE(std::get<lorv_updater::VerifyPlan>(*allowed).allow_downgrade);
 }
 
 }  // namespace

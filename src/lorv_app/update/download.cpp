@@ -12,7 +12,6 @@
 #include "lorv_app/update/apply.hpp"
 #include "lorv_app/update/installation.hpp"
 #include "lorv_app/update/prompt.hpp"
-#include "lorv_app/update/version.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"

@@ -6,7 +6,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/install/download.hpp"
-#include "lorv_app/update/version.hpp"
+#include "lorv_core/install/version.hpp"
 
 namespace lorv_app::update {
 
@@ -20,6 +20,8 @@ using lorv_core::base::Error;
 using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
 using lorv_core::base::Result;
+using lorv_core::install::version::parse_version;
+using lorv_core::install::version::version_from_assets;
 constexpr std::string_view kFeedLog = "lorv_app::update";
 constexpr std::size_t kErrorBody = 8192;
 constexpr std::size_t kDetailChars = 200;

@@ -16,9 +16,9 @@
 #include "lorv_app/update/download.hpp"
 #include "lorv_app/update/installation.hpp"
 #include "lorv_app/update/prompt.hpp"
-#include "lorv_app/update/version.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/overload.hpp"
+#include "lorv_core/install/version.hpp"
 
 namespace lorv_app::update {
 
@@ -29,6 +29,7 @@ namespace log = lorv_core::base::log;
 namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 using lorv::ui::App;
+using lorv_core::install::version::is_update_available;
 constexpr std::string_view kStatusLog = "lorv_app::update";
 constexpr auto kCheckTimeout = std::chrono::seconds(15);
 constexpr auto kRecheck = std::chrono::hours(6);

@@ -10,6 +10,7 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/base/version.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/install/version.hpp"
 #include "lorv_core/platform/digest.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/process.hpp"
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace log = lorv_core::base::log;
 namespace json = lorv_core::base::json;
+using lorv_core::install::version::is_update_available;
 constexpr std::string_view kUpdateStateLog = "lorv_app::update";
 
 std::optional<std::string> sha256_of(const fs::path& path) {

@@ -13,7 +13,6 @@
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/install/outcome.hpp"
-#include "lorv_app/update/version.hpp"
 
 namespace lorv_app::update {
 

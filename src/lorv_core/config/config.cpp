@@ -17,10 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/config/config_settle.hpp"
 #include "lorv_core/config/shells.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/fs.hpp"
@@ -51,20 +53,6 @@ std::mutex& path_lock(const fs::path& path) {
     auto& slot = locks[path];
     if (!slot) slot = std::make_unique<std::mutex>();
     return *slot;
-}
-
-std::optional<std::string> read_all(const fs::path& p) {
-    auto bytes = platform::read_regular_file(p.c_str());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
-}
-
-fs::path aside_name(const fs::path& path, int n) {
-    fs::path p = path;
-    std::string ext = n == 0 ? "json.corrupt" : "json.corrupt." + std::to_string(n);
-    if (p.has_extension()) p.replace_extension(ext);
-    else p += "." + ext;
-    return p;
 }
 
 }  // namespace
@@ -140,37 +128,6 @@ base::Result<void> write_atomic_mode(const fs::path& path, std::string_view byte
     // durable so a crash cannot bring back the previous tree.
     if (private_file) (void)platform::sync_directory(dir);
     return {};
-}
-
-fs::path quarantine_path(const fs::path& path) {
-    for (int n = 0; n <= 7; ++n) {
-        fs::path candidate = aside_name(path, n);
-        struct stat st;
-        if (::lstat(candidate.c_str(), &st) != 0) return candidate;
-    }
-    return aside_name(path, 0);
-}
-
-std::optional<fs::path> already_kept(const fs::path& path, std::string_view bytes) {
-    for (int n = 0; n <= 7; ++n) {
-        auto kept = read_all(aside_name(path, n));
-        if (kept && *kept == bytes) return aside_name(path, n);
-    }
-    return std::nullopt;
-}
-
-std::optional<fs::path> quarantine(const fs::path& path) {
-    if (auto contents = read_all(path))
-        if (auto kept = already_kept(path, *contents)) return kept;
-    fs::path dest = quarantine_path(path);
-    std::error_code ec;
-    fs::copy_file(path, dest, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        base::log::warn(kTarget, "could not keep a copy at {}: {}", dest.string(), base::Error::os(ec.value()).to_string());
-        return std::nullopt;
-    }
-    base::log::warn(kTarget, "the previous contents were kept at {}", dest.string());
-    return dest;
 }
 
 std::string_view strip_bom(std::string_view bytes) {
@@ -333,22 +290,51 @@ F usable_or(F value, F fallback) {
     return std::isfinite(value) && value > 0 ? value : fallback;
 }
 
+// A value the file gave that is not used as it is: the key, what was read
+// and what is kept.
+template <class V>
+void note_kept(std::string_view key, const V& read, const V& kept) {
+    if (read == kept) return;
+    base::log::warn(kTarget, "config value {} = {} is out of range; using {}", key, read, kept);
+}
+
+// Unusable numbers take `fallback`; then the number is kept within its bounds.
+template <class F>
+void bring_into_range(std::string_view key, F& value, F fallback, F low, F high) {
+    F read = value;
+    value = std::clamp(usable_or(value, fallback), low, high);
+    note_kept(key, read, value);
+}
+
+template <class N>
+void bring_within(std::string_view key, N& value, N low, N high) {
+    N read = value;
+    value = std::clamp(value, low, high);
+    note_kept(key, read, value);
+}
+
 void sanitize(Config& c) {
-    c.font_size = std::clamp(usable_or(c.font_size, 18.0f), 4.0f, 256.0f);
-    c.line_height = std::clamp(usable_or(c.line_height, 1.4f), 0.5f, 4.0f);
-    c.ui_font_size = std::clamp(usable_or(c.ui_font_size, 16.0f), 12.0f, 24.0f);
+    bring_into_range("font_size", c.font_size, 18.0f, 4.0f, 256.0f);
+    bring_into_range("line_height", c.line_height, 1.4f, 0.5f, 4.0f);
+    bring_into_range("ui_font_size", c.ui_font_size, 16.0f, 12.0f, 24.0f);
     if (c.ui_font_family && blank(*c.ui_font_family)) c.ui_font_family.reset();
-    c.scrollback_limit = std::clamp<std::uint64_t>(c.scrollback_limit, 100, 100000);
-    c.cursor_blink_interval_secs = std::clamp(usable_or(c.cursor_blink_interval_secs, 0.53), 0.1, 2.0);
-    c.mouse_scroll_multiplier = std::clamp(usable_or(c.mouse_scroll_multiplier, 1.0f), 0.1f, 10.0f);
-    c.notify_threshold_secs = std::clamp<std::uint64_t>(c.notify_threshold_secs, 1, 3600);
+    bring_within<std::uint64_t>("scrollback_limit", c.scrollback_limit, 100, 100000);
+    bring_into_range("cursor_blink_interval_secs", c.cursor_blink_interval_secs, 0.53, 0.1, 2.0);
+    bring_into_range("mouse_scroll_multiplier", c.mouse_scroll_multiplier, 1.0f, 0.1f, 10.0f);
+    bring_within<std::uint64_t>("notify_threshold_secs", c.notify_threshold_secs, 1, 3600);
     if (c.window_opacity) {
-        if (std::isfinite(*c.window_opacity)) c.window_opacity = std::clamp(*c.window_opacity, 0.2f, 1.0f);
-        else c.window_opacity.reset();
+        float read = *c.window_opacity;
+        if (std::isfinite(read)) {
+            c.window_opacity = std::clamp(read, 0.2f, 1.0f);
+            note_kept("window_opacity", read, *c.window_opacity);
+        } else {
+            c.window_opacity.reset();
+            base::log::warn(kTarget, "config value window_opacity = {} is out of range; using none", read);
+        }
     }
-    c.sidebar_width = std::clamp(usable_or(c.sidebar_width, 220.0f), 100.0f, 2000.0f);
-    c.right_panel_width = std::clamp(usable_or(c.right_panel_width, 260.0f), 100.0f, 2000.0f);
-    c.document_ratio = std::clamp(usable_or(c.document_ratio, 0.5f), 0.2f, 0.8f);
+    bring_into_range("sidebar_width", c.sidebar_width, 220.0f, 100.0f, 2000.0f);
+    bring_into_range("right_panel_width", c.right_panel_width, 260.0f, 100.0f, 2000.0f);
+    bring_into_range("document_ratio", c.document_ratio, 0.5f, 0.2f, 0.8f);
     if (c.link_file_command && blank(*c.link_file_command)) c.link_file_command.reset();
     if (!c.link_file_open) c.link_file_open = c.link_file_command ? LinkFileOpen::Command : LinkFileOpen::System;
     if (c.http_proxy) {
@@ -370,34 +356,65 @@ void sanitize(Config& c) {
     });
 }
 
+// What tells one state of a file from another without reading it.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtime_sec = 0;
+    long mtime_nsec = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+std::optional<Stamp> stamp_of(const fs::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 }  // namespace
 
 std::pair<Config, LoadOutcome> Config::load_with_outcome() {
+    return load_settled([] { std::this_thread::sleep_for(kConfigSettle); });
+}
+
+std::pair<Config, LoadOutcome> load_settled(const std::function<void()>& settle) {
     auto path = config_path(kConfigFile);
     if (!path) return {Config{}, LoadOutcome::Missing};
-    auto text = platform::read_utf8_file(*path);
-    if (!text) {
-        if (text.error().kind() == base::ErrorKind::NotFound) return {Config{}, LoadOutcome::Missing};
-        base::log::warn(kTarget, "failed to read config at {}: {}; using defaults, writes suppressed", path->string(),
-                  text.error().to_string());
-        Config failed;
-        failed.load_failed = true;
-        return {std::move(failed), LoadOutcome::ReadFailed};
-    }
-    auto parsed = base::json::from_str<Config>(*text, {.skip_bom = true});
-    if (!parsed) {
-        base::log::warn(kTarget, "failed to parse config at {}: {}; keeping it aside and using defaults", path->string(),
-                  parsed.error().to_string());
-        quarantine(*path);
+    for (int round = 1;; ++round) {
+        auto before = stamp_of(*path);
+        auto text = platform::read_utf8_file(*path);
+        if (!text) {
+            if (text.error().kind() == base::ErrorKind::NotFound) return {Config{}, LoadOutcome::Missing};
+            base::log::warn(kTarget, "failed to read config at {}: {}; using defaults, writes suppressed",
+                            path->string(), text.error().to_string());
+            Config failed;
+            failed.load_failed = true;
+            return {std::move(failed), LoadOutcome::ReadFailed};
+        }
+        auto parsed = base::json::from_str<Config>(*text, {.skip_bom = true});
+        if (parsed) {
+            // Unusable shells are dropped from the value only: another
+            // process, or this one after a mount, may well be able to start
+            // them, so the file keeps them.
+            sanitize(*parsed);
+            return {std::move(*parsed), LoadOutcome::Loaded};
+        }
+        // An editor that writes the file in place can be read half way (or
+        // just truncated): the file is taken as broken only once it holds
+        // still across a pause.
+        settle();
+        auto again = platform::read_utf8_file(*path);
+        bool still = before && before == stamp_of(*path) && again && *again == *text;
+        if (!still && round < kConfigSettleRounds) continue;
+        base::log::warn(kTarget, "failed to parse config at {}: {}; keeping it aside and using defaults",
+                        path->string(), parsed.error().to_string());
+        if (still) quarantine(*path);
+        else base::log::warn(kTarget, "{} kept changing while it was read; not keeping a copy", path->string());
         Config failed;
         failed.load_failed = true;
         return {std::move(failed), LoadOutcome::ParseFailed};
     }
-    // Unusable shells are dropped from the value only: another process, or
-    // this one after a mount, may well be able to start them, so the file
-    // keeps them.
-    sanitize(*parsed);
-    return {std::move(*parsed), LoadOutcome::Loaded};
 }
 
 void Config::save() const {

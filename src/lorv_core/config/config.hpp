@@ -51,12 +51,12 @@ std::optional<std::filesystem::path> config_dir_from_args(int argc, const char* 
 base::Result<void> write_atomic_mode(const std::filesystem::path& path, std::string_view bytes, bool private_file);
 
 // The name to set a bad copy of `path` aside under now: "{stem}.json.corrupt",
-// else the first free of ".1" to ".7", else the base name again.
+// else the first free of ".1" to ".7", else the oldest of the eight.
 std::filesystem::path quarantine_path(const std::filesystem::path& path);
 // The aside name that already holds exactly `bytes`, if one does.
 std::optional<std::filesystem::path> already_kept(const std::filesystem::path& path, std::string_view bytes);
-// Copies a file that failed to load aside (unless an identical copy is kept);
-// reports the outcome in the log and answers where the copy is, if anywhere.
+// Copies a file that failed to load aside (unless it is empty or an identical
+// copy is kept); logs the outcome and answers where the copy is, if anywhere.
 std::optional<std::filesystem::path> quarantine(const std::filesystem::path& path);
 
 // `bytes` without a leading UTF-8 byte order mark.

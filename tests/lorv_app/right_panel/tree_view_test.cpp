@@ -1,7 +1,7 @@
 // The Files tab in a window over a real server and real files: the home
 // folder is the tree's root for a tab whose terminal stands there, hidden
 // entries stay out, a click opens a folder and a file goes to the desktop's
-// opener; a file of another machine is opened as a read-only private copy.
+// opener (a program only to the file manager); a file of another machine is opened as a read-only private copy.
 
 #include <sys/stat.h>
 
@@ -51,6 +51,22 @@ TEST_F(FilesTabTest, HomeFolderIsListedAFolderOpensAndAFileGoesToTheOpener) {
     at = *drawn("src");
     click({at.x + 2, at.y + 4});
     ASSERT_TRUE(until([&] { return !drawn("main.c"); }));
+}
+
+// Opening a program from the tree would run it: it is shown in the file
+// manager instead.
+TEST_F(FilesTabTest, AProgramInTheTreeIsRevealedNotRun) {
+    write(home / "run.sh", "#!/bin/sh\ntouch ran\n");
+    fs::permissions(home / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+    on_state([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(home.string(), sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    on_root([](rv::RootView& r, auto& cx) { r.set_right_panel_tab(RightPanelTab::Files, cx); });
+    ASSERT_TRUE(until([&] { return drawn("run.sh").has_value(); }));
+    auto file = *drawn("run.sh");
+    click({file.x + 2, file.y + 4});
+    ASSERT_EQ(platform.revealed_paths().size(), 1u);
+    EXPECT_EQ(platform.revealed_paths()[0], home / "run.sh");
+    EXPECT_TRUE(platform.opened_paths().empty());
 }
 
 TEST(FileOpenCopy, AnotherMachinesFileIsCopiedReadOnlyIntoAPrivateFolder) {

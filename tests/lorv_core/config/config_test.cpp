@@ -1,10 +1,13 @@
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/config/config_settle.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -244,20 +247,50 @@ TEST(Quarantine, KeepsOneCopyPerContent) {
     EXPECT_EQ(read_file(file), "second");
 }
 
-TEST(Quarantine, OverwritesTheBaseNameWhenAllEightAreTaken) {
+TEST(Quarantine, GivesUpTheOldestCopyWhenAllEightAreTaken) {
     TempDir tmp;
     fs::path file = tmp / "config.json";
-    write_file(tmp / "config.json.corrupt", "old");
-    for (int i = 1; i <= 7; ++i) write_file(tmp / ("config.json.corrupt." + std::to_string(i)), "old" + std::to_string(i));
+    auto aside = [&](int n) { return tmp / (n == 0 ? std::string("config.json.corrupt") : "config.json.corrupt." + std::to_string(n)); };
+    // The base name is the newest copy; ".3" the oldest.
+    auto now = fs::file_time_type::clock::now();
+    for (int n = 0; n < 8; ++n) {
+        write_file(aside(n), "old" + std::to_string(n));
+        fs::last_write_time(aside(n), now - std::chrono::hours(n == 0 ? 0 : n == 3 ? 100 : 10 + n));
+    }
     write_file(file, "new");
     config::quarantine(file);
-    EXPECT_EQ(read_file(tmp / "config.json.corrupt"), "new");
+    EXPECT_EQ(read_file(aside(3)), "new");
+    for (int n = 0; n < 8; ++n)
+        if (n != 3) EXPECT_EQ(read_file(aside(n)), "old" + std::to_string(n)) << n;
+
+    // Next the copy that is now the oldest goes, never the one just made.
+    write_file(file, "newer");
+    config::quarantine(file);
+    EXPECT_EQ(read_file(aside(7)), "newer");
+    EXPECT_EQ(read_file(aside(3)), "new");
 
     // An identical copy under a numbered name also counts as kept.
     write_file(file, "old5");
     LogCapture log;
     config::quarantine(file);
     EXPECT_TRUE(log.lines().empty());
+}
+
+// Read while being written, a file can be empty: such a read keeps nothing
+// aside, so it cannot push a copy that holds something out.
+TEST(Quarantine, AnEmptyFileIsNeverCopiedAside) {
+    TempDir tmp;
+    fs::path file = tmp / "config.json";
+    for (int n = 0; n < 8; ++n)
+        write_file(tmp / (n == 0 ? std::string("config.json.corrupt") : "config.json.corrupt." + std::to_string(n)),
+                   "kept" + std::to_string(n));
+    write_file(file, "");
+    LogCapture log;
+    EXPECT_EQ(config::quarantine(file), std::nullopt);
+    EXPECT_EQ(read_file(tmp / "config.json.corrupt"), "kept0");
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0],
+              "lorv_core::core::config | " + file.string() + " is empty; there is nothing to keep aside");
 }
 
 TEST(Quarantine, ReportsACopyThatFails) {
@@ -560,7 +593,8 @@ TEST_F(ConfigLoad, UnparsableFileIsKeptAsideAndNeverOverwritten) {
         EXPECT_TRUE(c.load_failed);
         EXPECT_EQ(count_containing(log.lines(), "failed to parse config at " + file.string()), 1u);
         EXPECT_EQ(count_containing(log.lines(), "keeping it aside and using defaults"), 1u);
-        EXPECT_TRUE(config::already_kept(file, text));
+        // An empty file has nothing to keep.
+        EXPECT_EQ(config::already_kept(file, text).has_value(), !text.empty()) << text;
 
         c.save();
         c.save();
@@ -572,7 +606,86 @@ TEST_F(ConfigLoad, UnparsableFileIsKeptAsideAndNeverOverwritten) {
         copy.save();
         EXPECT_EQ(read_file(file), text);
     }
-    EXPECT_TRUE(fs::exists(dir / "config.json.corrupt.3"));
+    EXPECT_TRUE(fs::exists(dir / "config.json.corrupt.2"));
+    EXPECT_FALSE(fs::exists(dir / "config.json.corrupt.3"));
+}
+
+// The writer of these tests changes the file during the loader's pause, as
+// an editor writing in place would.
+TEST_F(ConfigLoad, AFileCaughtHalfWrittenIsReadAgainOnceItHoldsStill) {
+    const std::string whole = R"({"theme": "dark", "font_size": 15})";
+    struct Case {
+        const char* what;
+        std::string first;
+        std::vector<std::string> during_pauses;  // what each pause leaves in the file
+        LoadOutcome outcome;
+        int pauses;
+        bool kept_aside;
+    };
+    const Case cases[] = {
+        {"truncated, then written", "", {whole}, LoadOutcome::Loaded, 1, false},
+        {"half written, then finished", whole.substr(0, 12), {whole}, LoadOutcome::Loaded, 1, false},
+        {"written in three steps", "", {whole.substr(0, 5), whole.substr(0, 20), whole}, LoadOutcome::Loaded, 3, false},
+        {"broken and still", "{\"theme\": ", {}, LoadOutcome::ParseFailed, 1, true},
+        {"never holding still", "{", {"{ ", "{  ", "{   ", "{    ", "{     "}, LoadOutcome::ParseFailed, 5, false},
+    };
+    for (const auto& c : cases) {
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        put(c.first);
+        int pauses = 0;
+        LogCapture log;
+        auto [got, outcome] = config::load_settled([&] {
+            if (pauses < int(c.during_pauses.size())) {
+                // In place, as an editor writes: same file, new size and time.
+                std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                out << c.during_pauses[std::size_t(pauses)];
+            }
+            ++pauses;
+        });
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        EXPECT_EQ(pauses, c.pauses) << c.what;
+        EXPECT_EQ(fs::exists(dir / "config.json.corrupt"), c.kept_aside) << c.what;
+        if (c.outcome == LoadOutcome::Loaded) {
+            EXPECT_EQ(got.theme, "dark") << c.what;
+            EXPECT_EQ(got.font_size, 15.0f) << c.what;
+            EXPECT_FALSE(got.load_failed) << c.what;
+            EXPECT_EQ(count_containing(log.lines(), "failed to parse"), 0u) << c.what;
+        } else {
+            EXPECT_TRUE(got.load_failed) << c.what;
+            EXPECT_EQ(count_containing(log.lines(), "failed to parse config at " + file.string()), 1u) << c.what;
+            EXPECT_EQ(count_containing(log.lines(), "kept changing while it was read; not keeping a copy"),
+                      c.kept_aside ? 0u : 1u)
+                << c.what;
+        }
+    }
+}
+
+TEST_F(ConfigLoad, ValuesBroughtIntoRangeSayWhatIsKept) {
+    struct Case {
+        const char* members;
+        const char* line;  // empty: nothing logged
+    };
+    const Case cases[] = {
+        {R"("font_size": 1000)", "config value font_size = 1000 is out of range; using 256"},
+        {R"("font_size": 0)", "config value font_size = 0 is out of range; using 18"},
+        {R"("document_ratio": 0.9)", "config value document_ratio = 0.9 is out of range; using 0.8"},
+        {R"("scrollback_limit": 5)", "config value scrollback_limit = 5 is out of range; using 100"},
+        {R"("notify_threshold_secs": 86400)", "config value notify_threshold_secs = 86400 is out of range; using 3600"},
+        {R"("window_opacity": 0)", "config value window_opacity = 0 is out of range; using 0.2"},
+        {R"("window_opacity": 1e39)", "config value window_opacity = inf is out of range; using none"},
+        {R"("font_size": 14, "window_opacity": 0.9, "scrollback_limit": 5000)", ""},
+    };
+    for (const auto& c : cases) {
+        put(std::string("{") + c.members + "}");
+        LogCapture log;
+        EXPECT_EQ(Config::load_with_outcome().second, LoadOutcome::Loaded) << c.members;
+        if (*c.line) {
+            ASSERT_EQ(log.lines().size(), 1u) << c.members;
+            EXPECT_EQ(log.lines()[0], std::string("lorv_core::core::config | ") + c.line);
+        } else {
+            EXPECT_TRUE(log.lines().empty()) << c.members;
+        }
+    }
 }
 
 TEST_F(ConfigLoad, UnreadableFileIsNotKeptAside) {

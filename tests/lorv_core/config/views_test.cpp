@@ -236,9 +236,9 @@ TEST_F(ViewsFileTest, UnparsableFileIsKeptAsideOnce) {
         EXPECT_TRUE(lines[0].ends_with("; quarantining it"));
         EXPECT_EQ(read_file(dir / "cfg" / "views.json"), bad);
     }
-    EXPECT_EQ(read_file(dir / "cfg" / "views.json.corrupt"), "");
-    EXPECT_EQ(read_file(dir / "cfg" / "views.json.corrupt.1"), R"({"views":[{"id":"nope"}]})");
-    EXPECT_FALSE(std::filesystem::exists(dir / "cfg" / "views.json.corrupt.2"));
+    // The empty file had nothing to keep.
+    EXPECT_EQ(read_file(dir / "cfg" / "views.json.corrupt"), R"({"views":[{"id":"nope"}]})");
+    EXPECT_FALSE(std::filesystem::exists(dir / "cfg" / "views.json.corrupt.1"));
 }
 
 TEST_F(ViewsFileTest, UnreadableOrNonUtf8FileLoadsNothingSilently) {

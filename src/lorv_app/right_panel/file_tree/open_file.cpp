@@ -12,6 +12,7 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/hosts/host_ops.hpp"
+#include "lorv_app/hosts/open_local.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/uuid.hpp"
 #include "lorv_core/wire/transport.hpp"
@@ -99,7 +100,7 @@ Result<fs::path> copy_for_opening(const lorv_core::host::Host& host, const std::
 
 void open_file(lorv::ui::App& app, lorv::ui::WindowId window, std::shared_ptr<lorv_core::host::Host> host, std::string path) {
     if (!host || host->id().is_local()) {
-        app.platform().open_path(path);
+        lorv_app::hosts::open_or_reveal(app, path);
         return;
     }
     lorv_app::hosts::Post post = [dispatcher = &app.dispatcher(), token = app.token()](std::function<void()> f) {
@@ -115,7 +116,7 @@ void open_file(lorv::ui::App& app, lorv::ui::WindowId window, std::shared_ptr<lo
             auto* w = a.window(window);
             lorv::kit::Notification note;
             if (copy) {
-                a.platform().open_path(*copy);
+                lorv_app::hosts::open_or_reveal(a, *copy);
                 note = lorv::kit::Notification::info(t_fmt(msg::OpenedReadOnlyCopy, {{"name", name}}));
             } else if (copy.error().kind() == ErrorKind::FileTooLarge) {
                 note = lorv::kit::Notification::warning(

@@ -5,6 +5,7 @@
 
 #include <unicode/unistr.h>
 
+#include "lorv_app/hosts/open_local.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/scm/msg_ids.hpp"
@@ -81,7 +82,7 @@ lorv::kit::PopupMenu row_menu(lorv::kit::PopupMenu m, const RowCapture& c) {
     const Path absolute = c.repo.root / c.path;
     m.min_width(200)
         .entry(std::string(i18n::t(msg::ScmOpen)), [absolute, c](Window&, App& app) {
-            if (c.repo.host.value == 0) app.platform().open_path(absolute);
+            if (c.repo.host.value == 0) lorv_app::hosts::open_or_reveal(app, absolute);
         })
         .entry(std::string(i18n::t(msg::ScmOpenChanges)), [c](Window&, App& app) {
             open_diff(c.root, app, c.repo, source_of(c.group), c.path);
@@ -97,7 +98,7 @@ lorv::kit::PopupMenu row_menu(lorv::kit::PopupMenu m, const RowCapture& c) {
     m.separator().item(lorv::kit::MenuItem(std::string(i18n::t(msg::ScmDiscardChanges))).set_danger().on_select([c](Window&, App& app) {
         row_verb(c, RowVerb::Discard, app);
     }));
-    return std::move(m);
+    return m;
 }
 
 AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, App& app) {

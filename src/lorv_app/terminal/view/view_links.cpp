@@ -7,6 +7,7 @@
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/hosts/host_registry.hpp"
+#include "lorv_app/hosts/open_local.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/log.hpp"
@@ -38,7 +39,7 @@ std::optional<std::string> as_text(const std::optional<std::filesystem::path>& p
 // --- the platform's opener ---------------------------------------------------------
 
 lorv_core::base::Result<void> PlatformOpener::open_path(const std::string& path) {
-    app_.platform().open_path(path);
+    lorv_app::hosts::open_or_reveal(app_, path);
     return {};
 }
 

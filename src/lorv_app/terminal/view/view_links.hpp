@@ -18,8 +18,9 @@ class TerminalView;
 // On this platform links open with Ctrl held (or the Super key).
 inline bool link_modifier(const lorv::ui::Modifiers& mods) { return mods.control || mods.platform; }
 
-// The desktop's opener for files of this computer, and programs started
-// for the link_file_command template.
+// The desktop's opener for files of this computer (a file it could run is
+// shown in the file manager instead), and programs started for the
+// link_file_command template.
 class PlatformOpener final : public lorv_app::terminal::text::FileOpener {
 public:
     explicit PlatformOpener(lorv::ui::App& app) : app_(app) {}

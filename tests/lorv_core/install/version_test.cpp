@@ -1,10 +1,10 @@
-#include "lorv_app/update/version.hpp"
+#include "lorv_core/install/version.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace lorv_app::update;
+using namespace lorv_core::install::version;
 
 VersionKey key(std::uint64_t a, std::uint64_t b, std::uint64_t c, bool release = true,
                std::vector<std::uint64_t> pre = {}) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lorv_app::update {
+namespace lorv_core::install::version {
 
 struct VersionKey {
     std::uint64_t major = 0;
@@ -35,4 +35,4 @@ std::optional<std::string> version_from_asset_name(std::string_view name);
 // byte), or none.
 std::optional<std::string> version_from_assets(std::span<const std::string> names);
 
-}  // namespace lorv_app::update
+}  // namespace lorv_core::install::version

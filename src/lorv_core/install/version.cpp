@@ -1,8 +1,8 @@
-#include "lorv_app/update/version.hpp"
+#include "lorv_core/install/version.hpp"
 
 #include "lorv_core/base/text.hpp"
 
-namespace lorv_app::update {
+namespace lorv_core::install::version {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::optional<std::string> version_from_assets(std::span<const std::string> name
     return best->second;
 }
 
-}  // namespace lorv_app::update
+}  // namespace lorv_core::install::version
