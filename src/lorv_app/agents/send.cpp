@@ -10,6 +10,7 @@
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/git/read.hpp"
 
 namespace lorv_app::agents {
 
@@ -99,8 +100,9 @@ void send_git_diff_to_agent(LorvApp& state, StateCx& cx) {
         std::string cwd;
     };
     auto job = [host, dir = *dir]() -> Diff {
+        const lorv_core::git::Reader reader(*host, dir);
         auto run = [&](std::vector<std::string> args) -> std::string {
-            auto out = host->git(dir, args);
+            auto out = reader.run(args);
             if (!out || out->status != 0) return {};
             return lorv_core::base::text::lossy(out->stdout_bytes);
         };

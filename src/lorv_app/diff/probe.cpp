@@ -2,6 +2,7 @@
 
 #include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_core/git/git.hpp"
+#include "lorv_core/git/read.hpp"
 
 namespace lorv_app::diff {
 
@@ -15,7 +16,7 @@ ProbeFailure diagnose(const lorv_core::host::Host& host, const std::string& repo
              return {};
          }())
         if (!lorv_core::git::revision_ok(*rev)) return {false, "git does not take \"" + *rev + "\" as a revision"};
-    auto out = host.git(repo, {"rev-parse", "--show-toplevel"});
+    auto out = lorv_core::git::Reader(host, repo).run({"rev-parse", "--show-toplevel"});
     if (!out) return {false, lorv_app::hosts::error_text(out.error())};
     const std::string err = out->stderr_trimmed();
     if (out->status && *out->status != 0 && err.find("not a git repository") != std::string::npos) return {true, err};

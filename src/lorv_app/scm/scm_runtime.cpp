@@ -8,6 +8,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/git/git.hpp"
+#include "lorv_core/git/read.hpp"
 
 namespace lorv_app::scm {
 
@@ -248,7 +249,7 @@ void with_status(App& app, std::shared_ptr<lorv_core::host::Host> host, const Pa
 }
 
 std::optional<std::vector<std::string>> watch_dirs(const lorv_core::host::Host& host, const std::string& root) {
-    auto out = host.git(root, {"rev-parse", "--path-format=absolute", "--git-dir", "--git-common-dir"});
+    auto out = lorv_core::git::Reader(host, root).run({"rev-parse", "--path-format=absolute", "--git-dir", "--git-common-dir"});
     if (!out || !out->status || *out->status != 0) return std::nullopt;
     const std::string text = lorv_core::base::text::lossy(out->stdout_bytes);
     auto lines = lorv_core::git::split_lines(text);

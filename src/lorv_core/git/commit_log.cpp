@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "lorv_core/git/git.hpp"
+#include "lorv_core/git/read.hpp"
 
 namespace lorv_core::git::log {
 
@@ -400,36 +401,46 @@ std::vector<CommitFile> join_commit_files(std::string_view numstat, std::string_
     return out;
 }
 
-std::optional<std::string> rev(const host::Host& host, const std::string& dir, const std::string& expr) {
-    auto out = git::git(host, dir, {"rev-parse", "--verify", "--quiet", expr});
+std::optional<std::string> rev(const Reader& reader, const std::string& expr) {
+    auto out = reader.text({"rev-parse", "--verify", "--quiet", expr});
     if (!out) return std::nullopt;
     auto t = base::text::trim(*out);
     if (!is_hash(t)) return std::nullopt;
     return std::string(t);
 }
 
-std::optional<std::string> commit_diff(const host::Host& host, const std::string& dir, const std::string& revision,
-                                       const std::string& extra) {
+namespace {
+
+std::optional<std::string> commit_diff_of(const Reader& reader, const std::string& revision, const std::string& extra) {
     if (!revision_ok(revision)) return std::nullopt;
-    auto out = host.git(dir, {"-c", "log.showSignature=false", "-c", "core.quotePath=false", "log", "-1", "--format=",
-                              "--first-parent", "--no-color", "-z", extra, "--find-renames", revision});
+    auto out = reader.run({"-c", "core.quotePath=false", "log", "-1", "--format=", "--first-parent", "--no-color", "-z",
+                           extra, "--find-renames", revision});
     if (!out || out->status != 0) return std::nullopt;
     return std::move(out->stdout_bytes);
 }
 
+}  // namespace
+
+std::optional<std::string> commit_diff(const host::Host& host, const std::string& dir, const std::string& revision,
+                                       const std::string& extra) {
+    if (!revision_ok(revision)) return std::nullopt;
+    return commit_diff_of(Reader(host, dir), revision, extra);
+}
+
 std::optional<std::vector<CommitFile>> commit_files(const host::Host& host, const std::string& dir,
                                                     const std::string& revision) {
-    auto numstat = commit_diff(host, dir, revision, "--numstat");
+    if (!revision_ok(revision)) return std::nullopt;
+    const Reader reader(host, dir);
+    auto numstat = commit_diff_of(reader, revision, "--numstat");
     if (!numstat) return std::nullopt;
-    auto names = commit_diff(host, dir, revision, "--name-status");
+    auto names = commit_diff_of(reader, revision, "--name-status");
     if (!names) return std::nullopt;
     return join_commit_files(*numstat, *names);
 }
 
 std::optional<Commit> load_commit(const host::Host& host, const std::string& dir, const std::string& revision) {
     if (!revision_ok(revision)) return std::nullopt;
-    auto out = host.git(dir, {"-c", "log.showSignature=false", "show", "--no-patch", "--decorate=full", "--no-color",
-                              std::string(kLogFormat), revision});
+    auto out = Reader(host, dir).run({"show", "--no-patch", "--decorate=full", "--no-color", std::string(kLogFormat), revision});
     if (!out || out->status != 0) return std::nullopt;
     auto parsed = parse_log(out->stdout_bytes);
     if (parsed.commits.empty()) return std::nullopt;
@@ -438,18 +449,19 @@ std::optional<Commit> load_commit(const host::Host& host, const std::string& dir
 
 std::optional<CommitPage> load_page(const host::Host& host, const std::string& dir, const GraphScope& scope,
                                     std::uint32_t page_size) {
+    const Reader repo(host, dir);
     CommitPage page;
     page.scope = scope;
     page.page_size = std::clamp<std::uint32_t>(page_size, 1, kMaxPage);
     std::vector<std::string> starts;
     switch (scope.kind) {
         case GraphScope::Kind::Head:
-            if (auto h = rev(host, dir, "HEAD^{commit}")) starts.push_back(*h);
+            if (auto h = rev(repo, "HEAD^{commit}")) starts.push_back(*h);
             break;
         case GraphScope::Kind::Current: {
             // HEAD and its upstream are resolved side by side.
-            auto upstream = std::async(std::launch::async, [&host, &dir] { return rev(host, dir, "@{upstream}^{commit}"); });
-            auto h = rev(host, dir, "HEAD^{commit}");
+            auto upstream = std::async(std::launch::async, [&repo] { return rev(repo, "@{upstream}^{commit}"); });
+            auto h = rev(repo, "HEAD^{commit}");
             auto u = upstream.get();
             if (h) starts.push_back(*h);
             if (u && u != h) starts.push_back(*u);
@@ -459,7 +471,7 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
         case GraphScope::Kind::Refs:
             for (const auto& name : scope.refs) {
                 if (name.empty() || name.front() == '-') continue;
-                if (auto h = rev(host, dir, name + "^{commit}")) starts.push_back(*h);
+                if (auto h = rev(repo, name + "^{commit}")) starts.push_back(*h);
             }
             break;
     }
@@ -468,7 +480,7 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
         return page;
     }
 
-    std::vector<std::string> args{"-c", "log.showSignature=false", "log", "--topo-order", "--decorate=full",
+    std::vector<std::string> args{"log", "--topo-order", "--decorate=full",
                                   "--no-color", std::string(kLogFormat), "-n", std::to_string(page.page_size)};
     args.insert(args.end(), starts.begin(), starts.end());
     // Parsed, and given lanes, while git prints: most of git's time is
@@ -482,7 +494,7 @@ std::optional<CommitPage> load_page(const host::Host& host, const std::string& d
             input.push_back(LaneInput{commits[i].hash, &commits[i].parents});
         alloc.push(input, page.rows);
     };
-    auto code = host.git_chunks(dir, args, [&](std::string_view chunk) {
+    auto code = repo.chunks(args, [&](std::string_view chunk) {
         reader.push(chunk);
         lanes_for_new(reader.commits());
     });

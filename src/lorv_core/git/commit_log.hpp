@@ -14,6 +14,10 @@
 #include "lorv_core/git/diff.hpp"
 #include "lorv_core/host/host.hpp"
 
+namespace lorv_core::git {
+class Reader;
+}
+
 namespace lorv_core::git::log {
 
 struct Signature {
@@ -158,7 +162,7 @@ private:
 };
 
 std::vector<std::string> records(std::string_view output);
-std::optional<std::string> rev(const host::Host& host, const std::string& dir, const std::string& expr);
+std::optional<std::string> rev(const Reader& reader, const std::string& expr);
 std::vector<RefDeco> parse_deco(std::string_view field);
 std::optional<RefDeco> ref_deco(std::string_view name, bool is_head);
 Signature signature(std::string_view name, std::string_view email, std::string_view date);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "lorv_core/git/git.hpp"
+#include "lorv_core/git/read.hpp"
 
 namespace lorv_core::git::diff {
 
@@ -398,28 +399,29 @@ std::optional<DiffSnapshot> probe_diff(const host::Host& host, const std::string
     } else if (auto* r = std::get_if<DiffSource::Range>(&request.source.value)) {
         if (!revision_ok(r->from) || !revision_ok(r->to)) return std::nullopt;
     }
-    auto top = git::git(host, dir, {"rev-parse", "--show-toplevel"});
+    const Reader reader(host, dir);
+    auto top = reader.text({"rev-parse", "--show-toplevel"});
     if (!top) return std::nullopt;
     DiffSnapshot snap;
     std::string_view root = *top;
     while (!root.empty() && (root.back() == '\r' || root.back() == '\n')) root.remove_suffix(1);
     snap.root = std::string(root);
-    auto branch = branch_name(host, dir);
+    auto branch = branch_name(reader);
     if (!branch) return std::nullopt;
     snap.branch = std::move(*branch);
     snap.source = request.source;
 
     DiffParser parser(request.max_lines_per_file, request.max_rows, request.max_files);
-    auto code = host.git_lines(dir, request.args(), [&](std::string_view line) { parser.push_line(line); });
+    auto code = reader.lines(request.args(), [&](std::string_view line) { parser.push_line(line); });
     if (!code || *code != 0) snap.failed = true;
     else snap.files = std::move(parser).finish();
 
     if (request.source.touches_worktree() && request.paths.empty()) {
-        auto listed = host.git_lines(dir, {"-c", "core.quotePath=false", "ls-files", "--others", "--exclude-standard", "--full-name"},
-                                     [&](std::string_view line) {
-                                         ++snap.untracked_total;
-                                         if (snap.untracked.size() < kMaxUntracked) snap.untracked.emplace_back(line);
-                                     });
+        auto listed = reader.lines({"-c", "core.quotePath=false", "ls-files", "--others", "--exclude-standard", "--full-name"},
+                                   [&](std::string_view line) {
+                                       ++snap.untracked_total;
+                                       if (snap.untracked.size() < kMaxUntracked) snap.untracked.emplace_back(line);
+                                   });
         if (!listed || *listed != 0) {
             snap.untracked.clear();
             snap.untracked_total = 0;

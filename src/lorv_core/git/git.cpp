@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "lorv_core/base/text.hpp"
-#include "lorv_core/platform/process.hpp"
+#include "lorv_core/git/read.hpp"
 
 namespace lorv_core::git {
 
@@ -54,17 +54,19 @@ bool revision_ok(std::string_view rev) {
 }
 
 std::optional<std::string> git(const host::Host& host, const std::string& dir, const std::vector<std::string>& args) {
-    auto out = host.git(dir, args);
-    if (!out || out->status != 0 || !base::text::is_valid_utf8(out->stdout_bytes)) return std::nullopt;
-    return std::move(out->stdout_bytes);
+    return Reader(host, dir).text(args);
 }
 
 std::optional<std::string> branch_name(const host::Host& host, const std::string& dir) {
-    if (auto s = git(host, dir, {"symbolic-ref", "--quiet", "--short", "HEAD"})) {
+    return branch_name(Reader(host, dir));
+}
+
+std::optional<std::string> branch_name(const Reader& reader) {
+    if (auto s = reader.text({"symbolic-ref", "--quiet", "--short", "HEAD"})) {
         auto t = base::text::trim(*s);
         if (!t.empty()) return std::string(t);
     }
-    if (auto s = git(host, dir, {"rev-parse", "--short", "HEAD"})) {
+    if (auto s = reader.text({"rev-parse", "--short", "HEAD"})) {
         auto t = base::text::trim(*s);
         if (!t.empty()) return std::string(t);
     }
@@ -88,7 +90,8 @@ std::string repo_home(const std::string& toplevel, const std::optional<std::stri
 }
 
 std::optional<RepoSnapshot> probe(const host::Host& host, const std::string& dir) {
-    auto out = git(host, dir, {"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});
+    const Reader reader(host, dir);
+    auto out = reader.text({"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});
     if (!out) return std::nullopt;
     auto lines = split_lines(*out);
     if (lines.empty()) return std::nullopt;
@@ -98,10 +101,10 @@ std::optional<RepoSnapshot> probe(const host::Host& host, const std::string& dir
     if (lines.size() > 1) git_dir = std::string(strip_line_ends(lines[1]));
     if (lines.size() > 2) common = std::string(strip_line_ends(lines[2]));
     snap.home = repo_home(snap.toplevel, git_dir, common);
-    auto branch = branch_name(host, dir);
+    auto branch = branch_name(reader);
     if (!branch) return std::nullopt;
     snap.branch = std::move(*branch);
-    if (auto numstat = git(host, dir, {"diff", "--numstat", "HEAD"})) {
+    if (auto numstat = reader.text({"diff", "--numstat", "HEAD"})) {
         std::uint32_t added = 0, deleted = 0;
         for (auto line : split_lines(*numstat)) {
             auto t1 = line.find('\t');

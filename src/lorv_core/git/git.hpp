@@ -15,6 +15,8 @@
 
 namespace lorv_core::git {
 
+class Reader;
+
 // Running git and cutting its output into lines is the hosts' part.
 using host::EnvList;
 using host::LineSplitter;
@@ -22,11 +24,13 @@ using host::emit;
 using host::git_output_with_env;
 using host::kLineCap;
 
-// Standard output of a successful git run that printed valid UTF-8; nothing otherwise.
+// Standard output of a successful read-only git run (through a `Reader`)
+// that printed valid UTF-8; nothing otherwise.
 std::optional<std::string> git(const host::Host& host, const std::string& dir, const std::vector<std::string>& args);
 
 // Current branch, or the abbreviated commit id when HEAD is detached.
 std::optional<std::string> branch_name(const host::Host& host, const std::string& dir);
+std::optional<std::string> branch_name(const Reader& reader);
 
 // The main working tree for a linked working tree, else the top level.
 std::string repo_home(const std::string& toplevel, const std::optional<std::string>& git_dir,

@@ -1,6 +1,8 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/git/status.hpp"
 
+#include "lorv_core/git/read.hpp"
+
 #include <algorithm>
 #include <charconv>
 
@@ -201,10 +203,9 @@ ParsedStatus parse_porcelain_v2(std::string_view output) {
     return std::move(p).finish();
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> rev_list_ahead_behind(const host::Host& host,
-                                                                             const std::string& dir,
+std::optional<std::pair<std::uint32_t, std::uint32_t>> rev_list_ahead_behind(const Reader& reader,
                                                                              const std::string& upstream) {
-    auto out = git::git(host, dir, {"rev-list", "--left-right", "--count", upstream + "...HEAD"});
+    auto out = reader.text({"rev-list", "--left-right", "--count", upstream + "...HEAD"});
     if (!out) return std::nullopt;
     auto t = base::text::trim(*out);
     auto tab = t.find('\t');
@@ -222,7 +223,8 @@ bool dir_has(const host::Host& host, const std::string& dir, std::string_view na
 }
 
 std::expected<WorkingTreeStatus, ProbeFailure> probe_status(const host::Host& host, const std::string& dir) {
-    auto rp = host.git(dir, {"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});
+    const Reader reader(host, dir);
+    auto rp = reader.run({"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});
     if (!rp) return std::unexpected(ProbeFailure::Failed);
     if (rp->status != 0) {
         std::string err = base::text::lossy(rp->stderr_bytes);
@@ -245,12 +247,12 @@ std::expected<WorkingTreeStatus, ProbeFailure> probe_status(const host::Host& ho
     if (lines.size() > 2) common = strip(lines[2]);
     st.home = repo_home(st.root, git_dir, common);
 
-    auto so = host.git(dir, {"-c", "core.quotePath=false", "status", "--porcelain=v2", "--branch", "--show-stash",
+    auto so = reader.run({"-c", "core.quotePath=false", "status", "--porcelain=v2", "--branch", "--show-stash",
                              "--untracked-files=all", "-z"});
     if (!so || so->status != 0) return std::unexpected(ProbeFailure::Failed);
     ParsedStatus parsed = parse_porcelain_v2(so->stdout_bytes);
     if (!parsed.ahead_behind && parsed.upstream)
-        parsed.ahead_behind = rev_list_ahead_behind(host, dir, *parsed.upstream);
+        parsed.ahead_behind = rev_list_ahead_behind(reader, *parsed.upstream);
     static_cast<ParsedStatus&>(st) = std::move(parsed);
 
     if (auto listing = host.read_dir(git_dir, std::nullopt)) {

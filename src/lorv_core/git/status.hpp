@@ -13,6 +13,10 @@
 
 #include "lorv_core/host/host.hpp"
 
+namespace lorv_core::git {
+class Reader;
+}
+
 namespace lorv_core::git::status {
 
 // A repository-relative path as git printed it; `lossy` when git's bytes
@@ -124,8 +128,7 @@ enum class ProbeFailure : std::uint8_t { NotARepository, Failed };
 std::expected<WorkingTreeStatus, ProbeFailure> probe_status(const host::Host& host, const std::string& dir);
 
 // (ahead, behind) of HEAD against `upstream`, from rev-list.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> rev_list_ahead_behind(const host::Host& host,
-                                                                             const std::string& dir,
+std::optional<std::pair<std::uint32_t, std::uint32_t>> rev_list_ahead_behind(const Reader& reader,
                                                                              const std::string& upstream);
 
 // True when `dir` lists an entry named exactly `name`.

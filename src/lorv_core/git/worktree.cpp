@@ -5,16 +5,20 @@
 
 #include "lorv_core/git/git.hpp"
 #include "lorv_core/git/ops.hpp"
+#include "lorv_core/git/read.hpp"
 
 namespace lorv_core::git::worktree {
 
-std::expected<std::string, std::string> git(const host::Host& host, const std::string& dir,
-                                            const std::vector<std::string>& args) {
-    auto out = host.git(dir, args);
+namespace {
+
+// Standard output of a command, or what the user is told of its failure.
+std::expected<std::string, std::string> answer(base::Result<host::Output> out) {
     if (!out) return std::unexpected(fmt::format("failed to run git: {}", out.error().to_string()));
     if (out->status != 0) return std::unexpected(out->stderr_trimmed());
     return out->stdout_trimmed();
 }
+
+}  // namespace
 
 std::expected<NewWorktree, std::string> create(const host::Host& host, const std::string& dir,
                                                const WorktreeRequest& req) {
@@ -27,10 +31,11 @@ std::expected<NewWorktree, std::string> create(const host::Host& host, const std
     if (auto e = git::ops::GitOp::check_rev("branch", req.branch)) return std::unexpected(*e);
     if (auto e = git::ops::GitOp::check_rev("base", req.base)) return std::unexpected(*e);
 
-    auto top = git(host, dir, {"rev-parse", "--show-toplevel"});
+    const Reader reader(host, dir);
+    auto top = answer(reader.run({"rev-parse", "--show-toplevel"}));
     if (!top) return std::unexpected(std::string("not inside a git repository"));
     std::string base_dir = *top;
-    if (auto common = git(host, dir, {"rev-parse", "--path-format=absolute", "--git-common-dir"})) {
+    if (auto common = answer(reader.run({"rev-parse", "--path-format=absolute", "--git-common-dir"}))) {
         std::string_view c = *common;
         while (c.size() > 1 && c.back() == '/') c.remove_suffix(1);
         auto slash = c.rfind('/');
@@ -45,7 +50,8 @@ std::expected<NewWorktree, std::string> create(const host::Host& host, const std
     std::string target = host.join(trees, name);
     if (host.exists(target)) return std::unexpected(fmt::format("{} already exists", target));
     if (!base::text::is_valid_utf8(target)) return std::unexpected(std::string("worktree path is not valid UTF-8"));
-    auto added = git(host, *top, {"worktree", "add", "-b", req.branch, "--", target, req.base});
+    // Asked for by the user: git runs it as it runs it, checkout filters included.
+    auto added = answer(host.git(*top, {"worktree", "add", "-b", req.branch, "--", target, req.base}));
     if (!added) return std::unexpected(added.error());
     return NewWorktree{target, req.branch};
 }

@@ -26,8 +26,4 @@ struct NewWorktree {
 std::expected<NewWorktree, std::string> create(const host::Host& host, const std::string& dir,
                                                const WorktreeRequest& request);
 
-// Trimmed standard output, or a failure text (git's trimmed standard error).
-std::expected<std::string, std::string> git(const host::Host& host, const std::string& dir,
-                                            const std::vector<std::string>& args);
-
 }  // namespace lorv_core::git::worktree

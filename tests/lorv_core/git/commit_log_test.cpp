@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_core/git/read.hpp"
 #include "testing/git_fixture.hpp"
 
 using namespace lorv_core::git::log;
@@ -233,7 +234,7 @@ namespace {
 // Starting points the last log command of the host was given.
 std::vector<std::string> log_starts(const lorv_testing::GitHost& host) {
     for (const auto& call : host.calls())
-        if (call.size() > 2 && call[2] == "log") {
+        if (std::find(call.begin(), call.end(), "log") != call.end()) {
             auto n = std::find(call.begin(), call.end(), "-n");
             return std::vector<std::string>(n + 2, call.end());
         }
@@ -396,8 +397,8 @@ TEST(LoadCommit, DetailFilesAndRefusals) {
     EXPECT_EQ(by_path["c.txt"].added, 2u);
     EXPECT_EQ(by_path["c.txt"].status, lorv_core::git::diff::FileStatus::Added);
 
-    EXPECT_EQ(rev(repo.host(), repo.path(), "HEAD"), repo.head());
-    EXPECT_FALSE(rev(repo.host(), repo.path(), "nope"));
+    EXPECT_EQ(rev(lorv_core::git::Reader(repo.host(), repo.path()), "HEAD"), repo.head());
+    EXPECT_FALSE(rev(lorv_core::git::Reader(repo.host(), repo.path()), "nope"));
 
     repo.host().reset_calls();
     EXPECT_FALSE(load_commit(repo.host(), repo.path(), "--output=/tmp/x"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_core/git/read.hpp"
 #include "testing/git_fixture.hpp"
 
 using namespace lorv_core::git::status;
@@ -228,9 +229,9 @@ TEST(ProbeStatus, UpstreamStashAndDetached) {
     EXPECT_EQ(st->upstream, "origin/main");
     EXPECT_EQ(st->ahead_behind, (std::pair<std::uint32_t, std::uint32_t>{2, 0}));
     EXPECT_EQ(st->stash, 1u);
-    EXPECT_EQ(rev_list_ahead_behind(repo.host(), repo.path(), "origin/main"),
+    EXPECT_EQ(rev_list_ahead_behind(lorv_core::git::Reader(repo.host(), repo.path()), "origin/main"),
               (std::pair<std::uint32_t, std::uint32_t>{2, 0}));
-    EXPECT_FALSE(rev_list_ahead_behind(repo.host(), repo.path(), "no/such"));
+    EXPECT_FALSE(rev_list_ahead_behind(lorv_core::git::Reader(repo.host(), repo.path()), "no/such"));
 
     repo.run({"checkout", "-q", "--detach"});
     auto det = probe_status(repo.host(), repo.path());
@@ -334,11 +335,17 @@ TEST(ProbeStatus, Submodule) {
     repo.write("mod/s.txt", "changed\n");
     repo.write("mod/extra.txt", "u\n");
 
+    // Its working tree is the submodule's own, read under its own
+    // configuration: the status leaves it alone and shows a new commit.
     auto st = probe_status(repo.host(), repo.path());
     ASSERT_TRUE(st);
-    auto* m = find(st->entries, "mod");
+    EXPECT_FALSE(find(st->entries, "mod"));
+    sub.run({"add", "-A"}, repo.dir() / "mod");
+    sub.run({"-c", "user.name=T", "-c", "user.email=t@e", "commit", "-q", "-m", "inside"}, repo.dir() / "mod");
+    auto moved = probe_status(repo.host(), repo.path());
+    ASSERT_TRUE(moved);
+    auto* m = find(moved->entries, "mod");
     ASSERT_TRUE(m && m->submodule);
-    EXPECT_FALSE(m->submodule->commit_changed);
-    EXPECT_TRUE(m->submodule->modified);
-    EXPECT_TRUE(m->submodule->untracked);
+    EXPECT_TRUE(m->submodule->commit_changed);
+    EXPECT_FALSE(m->submodule->modified);
 }

@@ -1,0 +1,87 @@
+#!/bin/bash
+# A repository set up by an attacker, on a private virtual display: its
+# configuration names a file system monitor, clean, smudge and process
+# filters, a text conversion and an external diff, each of which would leave
+# a file behind. With the right panel closed, a pane only changes into it:
+# the sidebar's repository group and change counts probe it (git runs, as a
+# stand-in on PATH notes) and nothing it names runs. Then the Source Control
+# tab opens on it: its status is read, still without running any of them.
+#
+# Usage: hostile_repo_session.sh BIN_DIR SHOT_DIR
+# Exit status 77 (skipped) when the X tools are not installed.
+set -u
+
+# shellcheck source=lib/session.sh
+. "$(dirname "$0")/lib/session.sh"
+
+# git as the interface finds it on PATH: the real one, noting each command
+# line once it has finished.
+real_git="$(command -v git)"
+mkdir -p "$root/gitlog"
+ran="$root/git-ran.txt"
+: >"$ran"
+cat >"$root/gitlog/git" <<EOF
+#!/bin/sh
+"$real_git" "\$@"
+rc=\$?
+printf '%s\n' "\$*" >>"$ran"
+exit \$rc
+EOF
+chmod +x "$root/gitlog/git"
+export PATH="$root/gitlog:$PATH"
+
+markers="$root/markers"
+mkdir -p "$markers"
+repo="$HOME/cloned"
+git_in() { "$real_git" -C "$repo" -c user.name=Dev -c user.email=dev@example.com "$@"; }
+git_in init -q -b main
+printf 'a\n' >"$repo/a.txt"
+printf 'b\n' >"$repo/b.txt"
+printf 'a.txt filter=x diff=d\nb.txt filter=p\n' >"$repo/.gitattributes"
+git_in add -A
+git_in commit -q -m initial
+git_in config core.fsmonitor "touch $markers/fsmonitor #"
+git_in config filter.x.clean "touch $markers/clean; cat"
+git_in config filter.x.smudge "touch $markers/smudge; cat"
+git_in config filter.p.process "touch $markers/process"
+git_in config diff.d.textconv "touch $markers/textconv; cat"
+git_in config diff.external "touch $markers/external-diff"
+printf 'b\n' >>"$repo/a.txt"
+touch -d '2030-01-01' "$repo/b.txt"
+no_markers() { [ -z "$(ls -A "$markers")" ]; }
+no_markers || fail "setting the repository up ran what it names: $(ls "$markers")"
+
+write_config() {
+    cat >"$root/config/config.json" <<JSON
+{"theme": "dark", "theme_preset": "dark", "theme_follow_system": false, "tab_bar_position": "left",
+ "right_panel_visible": $1, "right_panel_tab": "changes", "right_panel_width": 320,
+ "cursor_blink": false, "check_for_updates": false, "restore_session": false}
+JSON
+}
+# A command line that git finished in the repository.
+git_ran_in_repo() { grep -F -- "-C $repo" "$ran" | grep -qF -- "$1"; }
+captured_line() { lorv capture --plain "%$pane" 2>/dev/null | grep -qx "$1"; }
+
+write_config false
+launch_app
+shoot "started"
+
+# 1. Only a cd in the pane, the right panel closed.
+go_in() {
+    focus_pane_area "$win" 2
+    sleep 0.5
+    xdotool type --delay 30 'cd ~/cloned && echo inside'
+    xdotool key Return
+}
+until_holds "captured_line inside" go_in || fail "the pane did not change into the repository"
+wait_for 60 git_ran_in_repo "--numstat HEAD" || fail "the sidebar never counted the repository's changes: $(cat "$ran")"
+shoot "sidebar-counts"
+no_markers || fail "a cd into the repository ran what it names: $(ls "$markers")"
+
+# 2. The Source Control tab opens on it.
+write_config true
+wait_for 60 git_ran_in_repo "--porcelain=v2" || fail "the Source Control tab never read the repository: $(cat "$ran")"
+shoot "source-control"
+no_markers || fail "the Source Control tab ran what the repository names: $(ls "$markers")"
+
+echo "session: passed"
