@@ -222,6 +222,33 @@ TEST_F(TabActionTest, NextAndPreviousStepInListOrderAndWrap) {
     EXPECT_EQ(st().active, 1u);
 }
 
+// The keys other Linux terminals step and move tabs with; none reaches the
+// shell as "5~" or "6~".
+TEST_F(TabActionTest, PageKeysAndCtrlTabStepAndMoveTabs) {
+    open_tabs(3);
+    ASSERT_EQ(st().active, 2u);
+    key("ctrl-pagedown");
+    EXPECT_EQ(st().active, 0u);
+    key("ctrl-pageup");
+    EXPECT_EQ(st().active, 2u);
+    key("ctrl-tab");
+    EXPECT_EQ(st().active, 0u);
+    key("ctrl-shift-tab");
+    EXPECT_EQ(st().active, 2u);
+    // Moving carries the active tab along and stops at either end.
+    const auto moved = st().tabs[2].pane.terminals().front().id();
+    key("ctrl-shift-pageup");
+    EXPECT_EQ(st().active, 1u);
+    EXPECT_EQ(st().tabs[1].pane.terminals().front().id(), moved);
+    key("ctrl-shift-pageup");
+    key("ctrl-shift-pageup");
+    EXPECT_EQ(st().active, 0u);
+    EXPECT_EQ(st().tabs[0].pane.terminals().front().id(), moved);
+    key("ctrl-shift-pagedown");
+    EXPECT_EQ(st().tabs[1].pane.terminals().front().id(), moved);
+    EXPECT_EQ(st().active, 1u);
+}
+
 TEST_F(TabActionTest, ActivateTabCountsInVisualOrder) {
     open_tabs(5);
     dispatch(a::ActivateTab2{});
