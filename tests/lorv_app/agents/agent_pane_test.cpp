@@ -134,15 +134,19 @@ TEST_F(AgentPaneTest, TheSelectionReachesTheAgentAsOneBracketedPrompt) {
     EXPECT_TRUE(desktop->empty());
 }
 
-TEST_F(AgentPaneTest, NothingSelectedOrNoAgentSaysSoOnTheDesktop) {
+// Said in the window the command came from: a desktop without a
+// notification service would lose it.
+TEST_F(AgentPaneTest, NoAgentOrNothingSelectedSaysSoInTheWindow) {
     auto source = shell_tab("printf 'output\\n'");
     ASSERT_TRUE(screen_shows(source, "output"));
     on_state([](w::LorvApp& s, auto& cx) { ag::send_selection_to_agent(s, cx); });
-    EXPECT_EQ(desktop_texts(), (std::vector<std::string>{"lorv: No running coding agent found — start one (claude, codex, …) in a pane first."}));
-    desktop->clear();
+    EXPECT_EQ(notices(), (std::vector<std::string>{"No running coding agent found — start one (claude, codex, …) in a pane first."}));
+    agent_tab("abc-123");
+    on_state([](w::LorvApp& s, auto& cx) { s.activate(0, cx); });
     source.update(app, [](TerminalView& v, auto&) { v.terminal.term->lock()->selection.reset(); });
     on_state([](w::LorvApp& s, auto& cx) { ag::send_selection_to_agent(s, cx); });
-    EXPECT_EQ(desktop_texts(), (std::vector<std::string>{"lorv: Nothing selected — select some terminal output first."}));
+    EXPECT_EQ(notices().back(), "Nothing selected — select some terminal output first.");
+    EXPECT_TRUE(desktop->empty());
 }
 
 TEST_F(AgentPaneTest, TheRepositorysDiffUnstagedFirstThenStaged) {
