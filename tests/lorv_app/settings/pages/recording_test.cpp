@@ -162,7 +162,7 @@ TEST_F(RecordingTest, TheKeyHelpListsThePanesKeysAndOnlyWhatWorksHere) {
         set_text(settings()->search_input, query);
         frame();
         const auto drawn = texts();
-        EXPECT_NE(std::ranges::find(drawn, label), drawn.end()) << query;
+        EXPECT_TRUE(shows(label)) << query;
         EXPECT_NE(std::ranges::find(drawn, "Ctrl"), drawn.end()) << query;
         EXPECT_EQ(std::ranges::find(drawn, "—"), drawn.end()) << query << " lists an unbound row";
         for (const char* gone : {"Hide Others", "Show All", "Zoom"}) EXPECT_EQ(std::ranges::find(drawn, gone), drawn.end()) << query;
