@@ -162,8 +162,8 @@ TEST_F(AgentPaneTest, TheRepositorysDiffUnstagedFirstThenStaged) {
     ASSERT_TRUE(until([&] { return source.read(app) && source.read(app)->cwd() == repo; }));
     // A clean repository has nothing to send.
     on_state([](w::LorvApp& s, auto& cx) { ag::send_git_diff_to_agent(s, cx); });
-    ASSERT_TRUE(until([&] { return !desktop->empty(); }));
-    EXPECT_EQ(desktop_texts()[0], "lorv: No uncommitted changes in " + repo.string() + " (or not a git repository).");
+    ASSERT_TRUE(until([&] { return !notices().empty(); }));
+    EXPECT_EQ(notices().back(), "No uncommitted changes in " + repo.string() + " (or not a git repository).");
 
     lorv_testing::write_file(repo / "a.txt", "a changed\x1b[201~\n");
     lorv_testing::write_file(repo / "b.txt", "b staged\n");

@@ -169,7 +169,7 @@ TEST(PaletteSearch, RanksTheWindowsCommandsSafely) {
         // A workspace's name: letters strewn through a description are no match.
         {"ochre", "", {discard}, {}},
         {"switch", "Switch Workspace…", {discard}, {}},
-        {"workspace", "Switch Workspace…", {discard}, {}},
+        {"workspace", nullptr, {discard}, {}},
         // Its own title still finds a destructive command first.
         {"discard", "Git: Discard All Changes", {}, {}},
         {"quit", "Quit lorv", {}, {}},
@@ -183,8 +183,9 @@ TEST(PaletteSearch, RanksTheWindowsCommandsSafely) {
         m.perform_search(c.query);
         ASSERT_EQ(m.sections.size(), 1u) << c.query;
         const auto got = labels(m.sections[0]);
-        if (c.first && !*c.first) EXPECT_TRUE(got.empty()) << c.query << ": " << (got.empty() ? "" : got.front());
-        else if (c.first) {
+        if (c.first && !*c.first) {
+            EXPECT_TRUE(got.empty()) << c.query << ": " << (got.empty() ? "" : got.front());
+        } else if (c.first) {
             ASSERT_FALSE(got.empty()) << c.query;
             EXPECT_EQ(got.front(), c.first) << c.query;
         }
