@@ -40,20 +40,6 @@ until_holds "captured_line $pane1 compl/tabcompleted_file" complete_name ||
     fail "Tab did not complete the name in bash: $(lorv capture --plain "%$pane1" 2>&1 | tail -5)"
 shoot "tab-completed"
 
-# The application menu's tile stands left of the window buttons; it shows
-# while the pointer is over the title bar.
-open_app_menu() {
-    local mx=$((X + WIDTH - 137)) my=$((Y + 20)) tile before
-    # From the pane onto the tile: the click waits until the tile is drawn.
-    xdotool mousemove "$mx" "$((Y + 300))"
-    sleep 0.3
-    tile="$(region_sum $((mx - 16)) $((my - 16)) 32 32)"
-    xdotool mousemove "$mx" "$my"
-    wait_for 30 region_changed $((mx - 16)) $((my - 16)) 32 32 "$tile" || fail "the application menu's tile did not show"
-    before="$(region_sum $((mx - 260)) $((my + 20)) 260 300)"
-    xdotool click 1
-    wait_for 30 region_changed $((mx - 260)) $((my + 20)) 260 300 "$before" || fail "the application menu did not open"
-}
 # Picks the View menu's entry $1 places below its first: the menu ends
 # with Help, View stands two above it.
 view_menu_pick() {

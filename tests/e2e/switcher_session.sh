@@ -37,7 +37,7 @@ far_lorv server start >"$root/far-start.out" 2>&1 || fail "the far server did no
 far_lorv new "$HOME/farwork" >"$root/far-new.out" 2>&1 || fail "no workspace on the far server: $(cat "$root/far-new.out")"
 
 config="$root/config/config.json"
-echo '{"theme_preset": "light", "keybindings": {"ToggleSwitcher": "secondary-k", "NewWorkspace": "secondary-y"}}' >"$config"
+echo '{"theme_preset": "light", "keybindings": {"ToggleSwitcher": "secondary-j", "NewWorkspace": "secondary-y"}}' >"$config"
 set_theme() { sed -i "s/\"theme_preset\": *\"[a-z]*\"/\"theme_preset\": \"$1\"/" "$config"; }
 
 named() { workspaces_json | grep -q "\"name\":\"$1\""; }
@@ -69,7 +69,7 @@ keys() {
     sleep 0.4
 }
 switcher_open() {
-    keys ctrl+shift+k
+    keys ctrl+shift+j
     sleep 0.6
 }
 # The middle of the card's row $1 (0 first) in the workspaces column.

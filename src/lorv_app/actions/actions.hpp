@@ -20,6 +20,7 @@
 // column and editor, coding agents, font size, window, application.
 #define LORV_APP_ACTIONS(X)                                                                                         \
     X(NewTab) X(CloseActiveTab) X(CloseOtherTabs) X(CloseTabsToTheRight) X(ReopenClosedTab) X(NextTab) X(PrevTab)   \
+    X(MoveTabLeft) X(MoveTabRight)                                                                                  \
     X(ActivateTab1) X(ActivateTab2) X(ActivateTab3) X(ActivateTab4) X(ActivateTab5) X(ActivateTab6)                 \
     X(ActivateTab7) X(ActivateTab8) X(ActivateTab9) X(RenameTab) X(CopyTab) X(RestartSshSession) X(NewWorktreeTab)  \
     X(CopyWorkingDirectory) X(MarkTabUnread) X(ToggleTabSidebar)                                                    \

@@ -17,7 +17,7 @@ using G = CommandGroup;
 // clang-format off
 const std::vector<KeyTableRow> kTable{
     {"NewTab", "secondary-t", "", G::TabsPanes, msg::PaletteNewTab},
-    {"NewWorkspace", "", "", G::Workspaces, msg::NewWorkspace},
+    {"NewWorkspace", "secondary-alt-n", "", G::Workspaces, msg::NewWorkspace},
     {"NewWindow", "secondary-n", "", G::Application, msg::NewWindow},
     {"CloseWindow", "", "", G::Application, msg::CloseWindow},
     {"CloseActiveTab", "secondary-w", "", G::TabsPanes, msg::PaletteCloseActiveTab},
@@ -36,7 +36,7 @@ const std::vector<KeyTableRow> kTable{
     {"StopWorkspace", "", "", G::Workspaces, msg::PaletteStopWorkspace},
     {"DeleteWorkspace", "", "", G::Workspaces, msg::PaletteDeleteWorkspace},
     {"RenameWorkspace", "", "", G::Workspaces, msg::RenameWorkspace},
-    {"ToggleSwitcher", "", "", G::Workspaces, msg::ToggleSwitcher},
+    {"ToggleSwitcher", "secondary-s", "", G::Workspaces, msg::ToggleSwitcher},
     {"SplitRight", "secondary-d", "", G::TabsPanes, msg::PaletteSplitRight},
     {"SplitDown", "secondary-shift-d", "", G::TabsPanes, msg::PaletteSplitDown},
     {"FocusNextPane", "secondary-]", "", G::TabsPanes, msg::PaletteFocusNextPane},
@@ -51,8 +51,10 @@ const std::vector<KeyTableRow> kTable{
     {"ResizePaneDown", "", "", G::TabsPanes, msg::ResizePaneDown},
     {"SwapPaneNext", "", "", G::TabsPanes, msg::SwapPaneNext},
     {"SwapPanePrev", "", "", G::TabsPanes, msg::SwapPanePrev},
-    {"NextTab", "", "", G::TabsPanes, msg::NextTab},
-    {"PrevTab", "ctrl-shift-tab", "", G::TabsPanes, msg::PrevTab},
+    {"NextTab", "ctrl-tab", "", G::TabsPanes, msg::NextTab, "ctrl-pagedown"},
+    {"PrevTab", "ctrl-shift-tab", "", G::TabsPanes, msg::PrevTab, "ctrl-pageup"},
+    {"MoveTabLeft", "ctrl-shift-pageup", "", G::TabsPanes, msg::MoveTabLeft},
+    {"MoveTabRight", "ctrl-shift-pagedown", "", G::TabsPanes, msg::MoveTabRight},
     {"ActivateTab1", "secondary-1", "", G::TabsPanes, msg::GoToTabN},
     {"ActivateTab2", "secondary-2", "", G::TabsPanes, msg::GoToTabN},
     {"ActivateTab3", "secondary-3", "", G::TabsPanes, msg::GoToTabN},
@@ -76,20 +78,21 @@ const std::vector<KeyTableRow> kTable{
     {"ResetFontSize", "secondary-0", "", G::View, msg::PaletteResetFontSize},
     {"TogglePalette", "secondary-p", "", G::Application, msg::TogglePalette},
     {"ReopenClosedTab", "secondary-shift-t", "", G::TabsPanes, msg::PaletteReopenClosedTab},
-    {"ToggleMaximizePane", "", "", G::TabsPanes, msg::PaletteToggleMaximizePane},
+    {"ToggleMaximizePane", "secondary-alt-z", "", G::TabsPanes, msg::PaletteToggleMaximizePane},
     {"ToggleBroadcastInput", "secondary-alt-i", "", G::TabsPanes, msg::PaletteToggleBroadcastInput},
     {"ToggleBroadcastPane", "secondary-alt-shift-i", "", G::TabsPanes, msg::ToggleBroadcastPane},
     {"ToggleFullscreen", "", "", G::View, msg::ToggleFullscreen},
     {"ToggleTabSidebar", "", "", G::View, msg::ToggleTabSidebar},
     {"ToggleLeftPanel", "secondary-b", "", G::View, msg::ToggleLeftPanel},
-    {"ToggleRightPanel", "", "", G::View, msg::ToggleRightPanel},
+    {"ToggleRightPanel", "secondary-alt-b", "", G::View, msg::ToggleRightPanel},
     {"FindInTerminal", "secondary-f", "Terminal", G::Terminal, msg::PaletteFindInTerminal},
     {"FindNext", "secondary-g", "Terminal", G::Terminal, msg::PaletteFindNext},
     {"FindPrevious", "secondary-shift-g", "Terminal", G::Terminal, msg::PaletteFindPrevious},
     {"ClearScrollback", "", "Terminal", G::Terminal, msg::PaletteClearScrollback},
     {"InsertNewline", "", "Terminal", G::Terminal, msg::InsertNewline},
-    {"CopyText", "", "Terminal", G::Terminal, msg::PaletteCopyText},
-    {"PasteText", "", "Terminal", G::Terminal, msg::PalettePasteText},
+    {"CopyText", "secondary-c", "Terminal", G::Terminal, msg::PaletteCopyText},
+    {"PasteText", "secondary-v", "Terminal", G::Terminal, msg::PalettePasteText},
+    {"SelectAll", "secondary-a", "Terminal", G::Terminal, msg::PaletteSelectAll},
     {"AlternatePaste", "", "Terminal && !alt_screen", G::Terminal, msg::AlternatePaste},
     {"OpenSettings", "secondary-,", "", G::Application, msg::PaletteOpenSettings},
     {"ShowKeyboardShortcuts", "secondary-/", "", G::Application, msg::PaletteShowKeyboardShortcuts},
@@ -124,9 +127,9 @@ const std::vector<KeyTableRow> kTable{
     {"DocumentWidthThird", "", "", G::View, msg::DocumentWidthThird},
     {"DocumentWidthHalf", "", "", G::View, msg::DocumentWidthHalf},
     {"DocumentWidthTwoThirds", "", "", G::View, msg::DocumentWidthTwoThirds},
-    {"ShowRightPanelInfo", "", "", G::View, msg::ShowRightPanelInfo},
-    {"ShowRightPanelChanges", "", "", G::View, msg::ShowRightPanelChanges},
-    {"ShowRightPanelFiles", "", "", G::View, msg::ShowRightPanelFiles},
+    {"ShowRightPanelInfo", "secondary-i", "", G::View, msg::ShowRightPanelInfo},
+    {"ShowRightPanelChanges", "secondary-k", "", G::View, msg::ShowRightPanelChanges},
+    {"ShowRightPanelFiles", "secondary-l", "", G::View, msg::ShowRightPanelFiles},
     {"EditorSave", "", "", G::Terminal, msg::EditorSave},
     {"OpenSshProfiles", "", "", G::Ssh, msg::OpenSshProfiles},
     {"RestartSshSession", "secondary-shift-r", "", G::Ssh, msg::RestartSshSession},
@@ -135,8 +138,8 @@ const std::vector<KeyTableRow> kTable{
 // clang-format on
 
 // The pane's own actions, registered under its namespace.
-constexpr std::array<std::string_view, 8> kPaneActions{"FindInTerminal", "FindNext",   "FindPrevious", "ClearScrollback",
-                                                       "InsertNewline",  "CopyText",   "PasteText",    "AlternatePaste"};
+constexpr std::array<std::string_view, 9> kPaneActions{"FindInTerminal", "FindNext",  "FindPrevious",   "ClearScrollback", "InsertNewline",
+                                                       "CopyText",       "PasteText", "AlternatePaste", "SelectAll"};
 
 // No Linux counterpart: hiding the other programs, showing them again,
 // the window zoom of another desktop.
@@ -156,22 +159,25 @@ const KeyTableRow* find_row(std::string_view name) {
     return nullptr;
 }
 
-std::vector<std::pair<std::string, std::string>> default_bindings() {
-    std::vector<std::pair<std::string, std::string>> out;
+std::vector<std::pair<std::string, std::vector<std::string>>> default_bindings() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
     std::vector<lorv::ui::Keystroke> taken;
     out.reserve(kTable.size());
     for (const auto& row : kTable) {
-        std::string keys(row.keys);
-        if (std::ranges::find(kUnboundHere, row.name) != kUnboundHere.end()) keys.clear();
-        if (auto stroke = keys.empty() ? std::nullopt : lorv::ui::Keystroke::parse(keys)) {
-            const bool shared = std::ranges::any_of(taken, [&](const auto& t) { return t.matches(*stroke); });
-            if (shared) keys.clear();
-            else taken.push_back(*stroke);
+        std::vector<std::string> keys;
+        for (std::string_view written : {row.keys, row.also}) {
+            if (written.empty() || !offered_here(row.name)) continue;
+            auto stroke = lorv::ui::Keystroke::parse(written);
+            if (!stroke || std::ranges::any_of(taken, [&](const auto& t) { return t.matches(*stroke); })) continue;
+            taken.push_back(*stroke);
+            keys.emplace_back(written);
         }
         out.emplace_back(std::string(row.name), std::move(keys));
     }
     return out;
 }
+
+bool offered_here(std::string_view name) { return std::ranges::find(kUnboundHere, name) == kUnboundHere.end(); }
 
 std::optional<std::string> action_context(std::string_view name) {
     const KeyTableRow* row = find_row(name);

@@ -8,7 +8,8 @@
 // or Alt named beside it Ctrl+Alt+Shift, so two rows can land on one
 // chord: the later of them keeps no default. The platform's window
 // commands without a Linux meaning (hide the other programs, show them
-// all, zoom) keep no default either.
+// all, zoom) keep no default either. A row may carry a second default
+// (Ctrl+Tab and Ctrl+PageDown both step to the next tab).
 
 #include <cstdint>
 #include <optional>
@@ -35,15 +36,20 @@ struct KeyTableRow {
     std::string_view context;   // empty: anywhere in the window
     CommandGroup group;
     lorv_app::i18n::L10nKey label;    // with {n} for the numbered rows
+    std::string_view also = {};       // a second default; empty: none
 };
 
 // Every bindable action, in order.
 const std::vector<KeyTableRow>& key_table();
 const KeyTableRow* find_row(std::string_view name);
 
-// (action name, default key stroke) in table order, the key stroke empty
-// where the action keeps none on this platform. A fresh list each call.
-std::vector<std::pair<std::string, std::string>> default_bindings();
+// (action name, default key strokes) in table order, the list empty where
+// the action keeps none on this platform. A fresh list each call.
+std::vector<std::pair<std::string, std::vector<std::string>>> default_bindings();
+
+// Whether an action means anything on this desktop: the other desktop's
+// window commands are left out of the menus, the palette and the listings.
+bool offered_here(std::string_view name);
 
 // The context predicate of an action's binding; none outside the table or
 // for a binding that acts anywhere.

@@ -120,9 +120,8 @@ bool parses_as_keystrokes(std::string_view text) {
 
 std::vector<ActionChords> resolve_chords(const Overrides& overrides, Warn warn) {
     std::vector<ActionChords> out;
-    for (const auto& [name, keys] : default_bindings()) {
-        ActionChords c{name, {}, {}};
-        if (!keys.empty()) c.defaults.push_back(keys);
+    for (auto& [name, keys] : default_bindings()) {
+        ActionChords c{name, std::move(keys), {}};
         out.push_back(std::move(c));
     }
     for (const auto& [name, value] : overrides) {

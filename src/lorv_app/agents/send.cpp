@@ -6,9 +6,9 @@
 #include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_app/hosts/host_registry.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
-#include "lorv_app/terminal/link/notifications.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
+#include "lorv_kit/notifications.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/git/read.hpp"
 
@@ -21,7 +21,10 @@ using lorv_app::terminal::view::TerminalView;
 namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
 
-void tell(std::string text) { lorv_app::terminal::link::notify_desktop_for_pane(std::nullopt, std::move(text), std::nullopt); }
+// In the window the command came from: a desktop may show no notifications.
+void tell(LorvApp& state, std::string text, StateCx& cx) {
+    if (Window* w = state.window(cx.app())) lorv::kit::push_notification(*w, cx.app(), std::move(text));
+}
 
 bool runs_agent(const Entity<TerminalView>& view, App& app) {
     const TerminalView* v = view.read(app);
@@ -55,7 +58,7 @@ std::optional<Entity<TerminalView>> agent_target_leaf(const LorvApp& state, App&
 void deliver_agent_prompt(LorvApp& state, const std::string& prompt, StateCx& cx) {
     App& app = cx.app();
     auto target = agent_target_leaf(state, app);
-    if (!target) return tell(std::string(i18n::t(msg::NoRunningAgent)));
+    if (!target) return tell(state, std::string(i18n::t(msg::NoRunningAgent)), cx);
     // One input message: the paste and its Enter reach the agent together.
     std::string framed = framed_prompt(prompt);
     framed.pop_back();  // the carriage return the command line adds
@@ -69,6 +72,8 @@ void deliver_agent_prompt(LorvApp& state, const std::string& prompt, StateCx& cx
 
 void send_selection_to_agent(LorvApp& state, StateCx& cx) {
     App& app = cx.app();
+    // Without an agent the selection has nowhere to go, whatever it holds.
+    if (!agent_target_leaf(state, app)) return tell(state, std::string(i18n::t(msg::NoRunningAgent)), cx);
     std::string selection;
     std::optional<std::string> cwd;
     if (auto source = source_pane(state, app)) {
@@ -77,7 +82,7 @@ void send_selection_to_agent(LorvApp& state, StateCx& cx) {
             if (auto dir = v->cwd()) cwd = lorv_core::base::text::lossy(dir->string());
         }
     }
-    if (only_space(selection)) return tell(std::string(i18n::t(msg::AgentNothingSelected)));
+    if (only_space(selection)) return tell(state, std::string(i18n::t(msg::AgentNothingSelected)), cx);
     deliver_agent_prompt(state, selection_prompt(selection, cwd), cx);
 }
 
@@ -94,7 +99,7 @@ void send_git_diff_to_agent(LorvApp& state, StateCx& cx) {
                 if (auto d = v->cwd()) dir = d->string();
         }
     }
-    if (!host || !dir) return tell(std::string(i18n::t(msg::AgentNoKnownDirectory)));
+    if (!host || !dir) return tell(state, std::string(i18n::t(msg::AgentNoKnownDirectory)), cx);
     struct Diff {
         std::string text;
         std::string cwd;
@@ -118,7 +123,7 @@ void send_git_diff_to_agent(LorvApp& state, StateCx& cx) {
             if (!t || !got) return;
             weak.update(**t, [&](LorvApp& s, StateCx& scx) {
                 if (only_space(got->text))
-                    return tell(i18n::t_fmt(msg::AgentNoUncommittedChanges, {{"cwd", got->cwd}}));
+                    return tell(s, i18n::t_fmt(msg::AgentNoUncommittedChanges, {{"cwd", got->cwd}}), scx);
                 deliver_agent_prompt(s, diff_prompt(got->text, got->cwd), scx);
             });
         });

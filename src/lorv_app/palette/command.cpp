@@ -22,7 +22,7 @@ struct KindRow {
 
 // clang-format off
 constexpr std::array kKinds{
-    KindRow{"new-tab", "NewTab", ""}, KindRow{"new-workspace", "NewWorkspace", ""}, KindRow{"switch-workspace", "", ""},
+    KindRow{"new-tab", "NewTab", ""}, KindRow{"new-workspace", "NewWorkspace", ""}, KindRow{"switch-workspace", "ToggleSwitcher", ""},
     KindRow{"rename-workspace", "RenameWorkspace", ""}, KindRow{"stop-workspace", "StopWorkspace", ""},
     KindRow{"delete-workspace", "DeleteWorkspace", ""}, KindRow{"new-window", "NewWindow", ""},
     KindRow{"close-window", "CloseWindow", ""}, KindRow{"split-right", "SplitRight", ""},
@@ -39,6 +39,12 @@ constexpr std::array kKinds{
     KindRow{"resize-pane-up", "ResizePaneUp", ""}, KindRow{"resize-pane-down", "ResizePaneDown", ""},
     KindRow{"swap-pane-next", "SwapPaneNext", ""}, KindRow{"swap-pane-prev", "SwapPanePrev", ""},
     KindRow{"next-tab", "NextTab", ""}, KindRow{"prev-tab", "PrevTab", ""},
+    KindRow{"move-tab-left", "MoveTabLeft", ""}, KindRow{"move-tab-right", "MoveTabRight", ""},
+    KindRow{"workspace-1", "SelectWorkspace1", ""}, KindRow{"workspace-2", "SelectWorkspace2", ""},
+    KindRow{"workspace-3", "SelectWorkspace3", ""}, KindRow{"workspace-4", "SelectWorkspace4", ""},
+    KindRow{"workspace-5", "SelectWorkspace5", ""}, KindRow{"workspace-6", "SelectWorkspace6", ""},
+    KindRow{"workspace-7", "SelectWorkspace7", ""}, KindRow{"workspace-8", "SelectWorkspace8", ""},
+    KindRow{"workspace-9", "SelectWorkspace9", ""},
     KindRow{"zoom-pane", "ToggleMaximizePane", ""}, KindRow{"broadcast-input", "ToggleBroadcastInput", ""},
     KindRow{"broadcast-pane", "ToggleBroadcastPane", ""}, KindRow{"full-screen", "ToggleFullscreen", ""},
     KindRow{"tab-bar-position", "ToggleTabSidebar", ""}, KindRow{"left-sidebar", "ToggleLeftPanel", ""},
@@ -46,8 +52,8 @@ constexpr std::array kKinds{
     KindRow{"right-panel-changes", "ShowRightPanelChanges", ""}, KindRow{"right-panel-files", "ShowRightPanelFiles", ""},
     KindRow{"clear-scrollback", "ClearScrollback", ""}, KindRow{"find", "FindInTerminal", ""},
     KindRow{"find-next", "FindNext", ""}, KindRow{"find-previous", "FindPrevious", ""},
-    KindRow{"copy", "", "secondary-c"}, KindRow{"cut", "", "secondary-x"}, KindRow{"paste", "", "secondary-v"},
-    KindRow{"select-all", "", "secondary-a"}, KindRow{"reopen-closed-tab", "ReopenClosedTab", ""},
+    KindRow{"copy", "CopyText", ""}, KindRow{"cut", "", "secondary-x"}, KindRow{"paste", "PasteText", ""},
+    KindRow{"select-all", "SelectAll", ""}, KindRow{"reopen-closed-tab", "ReopenClosedTab", ""},
     KindRow{"settings", "OpenSettings", ""}, KindRow{"keyboard-shortcuts", "ShowKeyboardShortcuts", ""},
     KindRow{"about", "About", ""}, KindRow{"check-for-updates", "CheckForUpdates", ""},
     KindRow{"documentation", "OpenDocumentation", ""}, KindRow{"community", "OpenCommunityChat", ""},

@@ -62,6 +62,9 @@ struct Command {
     std::optional<std::string> secondary;
     CommandKind kind;
     CommandGroup group = CommandGroup::Application;
+    // Loses work or running shells: a search ranks it below every title
+    // match unless its own title matched.
+    bool destructive = false;
 
     // The label as given; the kind's id the only keyword.
     static Command make(std::string label, CommandKind kind);

@@ -1,6 +1,8 @@
 #include "lorv_app/palette/root_list.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 
+#include <algorithm>
+
 namespace lorv_app::palette {
 
 namespace msg = lorv_app::i18n::msg;
@@ -31,11 +33,16 @@ const std::vector<GroupRows>& fixed_rows() {
           {"prev-pane", msg::PaletteFocusPrevPane},        {"focus-pane-left", msg::FocusPaneLeft},   {"focus-pane-right", msg::FocusPaneRight},  {"focus-pane-up", msg::FocusPaneUp},
           {"focus-pane-down", msg::FocusPaneDown},  {"resize-pane-left", msg::ResizePaneLeft},  {"resize-pane-right", msg::ResizePaneRight}, {"resize-pane-up", msg::ResizePaneUp},
           {"resize-pane-down", msg::ResizePaneDown}, {"swap-pane-next", msg::SwapPaneNext},    {"swap-pane-prev", msg::SwapPanePrev},    {"next-tab", msg::NextTab},
-          {"prev-tab", msg::PrevTab},         {"copy-cwd", msg::PaletteCopyWorkingDirectory},          {"copy-tab", msg::PaletteCopyTab},
+          {"prev-tab", msg::PrevTab},         {"move-tab-left", msg::MoveTabLeft},  {"move-tab-right", msg::MoveTabRight},
+          {"new-worktree-tab", msg::NewWorktreeTab}, {"copy-cwd", msg::PaletteCopyWorkingDirectory},          {"copy-tab", msg::PaletteCopyTab},
           {"copy-agent-session-id", msg::PaletteCopyAgentSessionId, msg::TheCodingAgentSOwnSession},                   {"fork-agent-session", msg::PaletteForkAgentSession, msg::BranchThisAgentSessionIntoA},
           {"mark-tab-unread", msg::MarkTabUnread},  {"close-pane", msg::PaletteCloseActiveTab},        {"close-other-tabs", msg::PaletteCloseOtherTabs},  {"close-tabs-right", msg::PaletteCloseTabsToTheRight},
           {"reopen-closed-tab", msg::PaletteReopenClosedTab}}},
-        {G::View, {{"change-theme", msg::ChangeTheme}, {"reset-font-size", msg::PaletteResetFontSize}, {"full-screen", msg::ToggleFullscreen}, {"diff-view-mode", msg::ToggleDiffViewMode}}},
+        {G::Workspaces,
+         {{"switch-workspace", msg::ToggleSwitcher}, {"new-workspace", msg::NewWorkspace}, {"rename-workspace", msg::RenameWorkspace},
+          {"stop-workspace", msg::PaletteStopWorkspace}, {"delete-workspace", msg::PaletteDeleteWorkspace}}},
+        {G::View, {{"right-panel", msg::ToggleRightPanel}, {"right-panel-info", msg::ShowRightPanelInfo}, {"right-panel-changes", msg::ShowRightPanelChanges},
+                   {"right-panel-files", msg::ShowRightPanelFiles}, {"change-theme", msg::ChangeTheme}, {"reset-font-size", msg::PaletteResetFontSize}, {"full-screen", msg::ToggleFullscreen}, {"diff-view-mode", msg::ToggleDiffViewMode}}},
         {G::Git,
          {{"git-commit", msg::PaletteScmCommit}, {"git-stage-all", msg::ScmStageAll}, {"git-unstage-all", msg::ScmUnstageAll}, {"git-discard-all", msg::ScmDiscardAll, msg::ThrowsAwayEveryUncommittedChangeIn},
           {"git-checkout", msg::ScmCheckoutBranch}, {"git-create-branch", msg::ScmCreateBranch}, {"git-sync", msg::ScmSync, msg::PullThenPush}, {"git-push", msg::ScmPush},
@@ -53,8 +60,14 @@ const std::vector<GroupRows>& fixed_rows() {
     return rows;
 }
 
+// The rows that throw away changes, shells or tabs (each asks first or
+// says what it ends).
+constexpr std::string_view kDestructive[] = {"git-discard-all", "close-pane",       "close-other-tabs", "close-tabs-right",
+                                             "stop-workspace",  "delete-workspace", "quit"};
+
 Command row_command(const Row& r, G group) {
     Command c = Command::localized(r.label, *CommandKind::of(r.id));
+    c.destructive = std::ranges::find(kDestructive, r.id) != std::end(kDestructive);
     if (r.secondary) c.secondary = std::string(i18n::t(r.secondary));
     c.group = group;
     return c;
@@ -71,6 +84,13 @@ std::vector<Command> root_commands(const RootInputs& in) {
             out.push_back(row_command({"tab-bar-position", in.tab_bar_left ? i18n::L10nKey(msg::TabBarMoveToTop) : i18n::L10nKey(msg::TabBarMoveToLeftSidebar)}, G::View));
         }
         for (const auto& r : g.rows) out.push_back(row_command(r, g.group));
+        if (g.group == G::Workspaces)
+            for (std::size_t n = 1; n <= std::min<std::size_t>(in.workspace_count, 9); ++n) {
+                const std::string digit = std::to_string(n);
+                Command c = Command::make(i18n::fill_once(i18n::t(msg::GoToWorkspaceN), {{"n", digit}}), *CommandKind::of("workspace-" + digit));
+                c.group = G::Workspaces;
+                out.push_back(std::move(c));
+            }
     }
     for (const auto& p : in.profiles) {
         const std::string connect = lorv_core::config::ssh_profile::to_connect_string(p);

@@ -1,6 +1,6 @@
 #pragma once
 // The commands a window's palette opens with: the fixed vocabulary in its
-// groups, then one row per saved SSH profile (most used first) and one per
+// groups (a "Go to Workspace N" row for each workspace there is), then one row per saved SSH profile (most used first) and one per
 // other tab of the window. Built afresh at every opening.
 
 #include <string>
@@ -19,6 +19,8 @@ struct RootInputs {
     std::vector<lorv_core::config::ssh_profile::SshProfile> profiles;
     bool tab_bar_left = false;
     bool sidebar_collapsed = false;
+    // How many workspaces a "Go to Workspace N" row reaches (nine at most).
+    std::size_t workspace_count = 0;
 };
 
 std::vector<Command> root_commands(const RootInputs& in);

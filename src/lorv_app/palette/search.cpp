@@ -62,6 +62,50 @@ bool alphanumeric(char32_t c) {
 
 constexpr std::size_t kRecent = 5;
 
+// What a quick connect reads of the query: without a leading "ssh" word,
+// as a user types the target in a shell ("ssh me@box").
+std::string_view typed_target(std::string_view query) {
+    std::string_view t = base_text::trim(query);
+    if (t.size() > 3 && t.starts_with("ssh") && (t[3] == ' ' || t[3] == '\t')) t = base_text::trim(t.substr(3));
+    return t;
+}
+
+// The query's words, lowered.
+std::vector<std::u32string> query_words(std::string_view query) {
+    std::vector<std::u32string> out;
+    const std::u32string q = lowered(query, false);
+    std::u32string word;
+    for (char32_t c : q) {
+        if (c < 0x80 ? (c == ' ' || (c >= 0x09 && c <= 0x0d)) : base_text::is_white_space(c)) {
+            if (!word.empty()) out.push_back(std::move(word));
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) out.push_back(std::move(word));
+    return out;
+}
+
+// Whether each word of the query begins a word of the text, in order: a
+// description is matched only so, never by letters strewn through it.
+bool begins_words(const std::vector<std::u32string>& words, const std::u32string& text) {
+    std::size_t from = 0;
+    for (const auto& w : words) {
+        bool found = false;
+        for (std::size_t p = from; p + w.size() <= text.size(); ++p) {
+            const bool word_start = alphanumeric(text[p]) && (p == 0 || !alphanumeric(text[p - 1]));
+            if (word_start && text.compare(p, w.size(), w) == 0) {
+                from = p + w.size();
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+    }
+    return !words.empty();
+}
+
 }  // namespace
 
 namespace {
@@ -175,8 +219,16 @@ void PaletteModel::perform_search(std::string_view query) {
         sections = {Section{{Command::ssh_connect(query)}, std::nullopt}};
     } else if (!trimmed.empty()) {
         const std::u32string q = lowered(query, true);
+        const std::vector<std::u32string> words = query_words(query);
         if (lowered_.size() != commands.size()) lower_commands();
-        std::vector<std::pair<std::int32_t, const Command*>> hits;
+        // A destructive command found by anything but its title ranks below
+        // every command whose title matched.
+        struct Hit {
+            bool below = false;
+            std::int32_t score = 0;
+            const Command* command = nullptr;
+        };
+        std::vector<Hit> hits;
         for (std::size_t i = 0; i < commands.size(); ++i) {
             const Command& c = commands[i];
             const Lowered& l = lowered_[i];
@@ -184,27 +236,32 @@ void PaletteModel::perform_search(std::string_view query) {
             auto take = [&](std::optional<std::int32_t> s) {
                 if (s && (!best || *s > *best)) best = s;
             };
-            if (l.secondary)
-                if (auto s = score_prepared(q, *l.secondary)) take(*s / 2 - 25);
             std::optional<std::int32_t> kw;
             for (const auto& k : l.keywords)
                 if (auto s = score_prepared(q, k); s && (!kw || *s > *kw)) kw = s;
             if (kw) take(*kw - 10);
+            const bool title = best.has_value();
+            if (l.secondary && begins_words(words, *l.secondary))
+                if (auto s = score_prepared(q, *l.secondary)) take(*s / 2 - 25);
             if (!best) continue;
-            hits.emplace_back(*best + frecency_bonus(frecency_weight(c, uses, now)), &c);
+            hits.push_back({c.destructive && !title, *best + frecency_bonus(frecency_weight(c, uses, now)), &c});
         }
-        std::ranges::stable_sort(hits, [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::ranges::stable_sort(hits, [](const Hit& a, const Hit& b) {
+            if (a.below != b.below) return !a.below;
+            return a.score > b.score;
+        });
         Section s;
         s.items.reserve(hits.size() + 2);
-        if (root && trimmed.find_first_of(".:@") != std::string_view::npos &&
-            lorv_core::config::ssh_profile::parse_quick_connect(query)) {
-            const std::string target(trimmed);
+        const std::string_view typed = typed_target(query);
+        if (root && typed.find_first_of(".:@") != std::string_view::npos &&
+            lorv_core::config::ssh_profile::parse_quick_connect(typed)) {
+            const std::string target(typed);
             s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::ConnectToTarget), {{"target", target}}),
                                             CommandKind::typed(CommandKind::Data::ConnectTarget, target)));
             s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::SaveTargetAsProfile), {{"target", target}}),
                                             CommandKind::typed(CommandKind::Data::SaveTargetAsProfile, target)));
         }
-        for (const auto& [score, c] : hits) s.items.push_back(*c);
+        for (const Hit& h : hits) s.items.push_back(*h.command);
         sections = {std::move(s)};
     } else if (root) {
         sections = grouped_sections(commands, uses, now);

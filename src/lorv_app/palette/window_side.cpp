@@ -11,7 +11,9 @@
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/preset_choice.hpp"
 #include "lorv_app/theme/registry.hpp"
+#include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/window/model/ssh_tabs.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::palette {
@@ -50,6 +52,8 @@ std::vector<Command> window_commands(RootView& root, Window& window, App& app) {
         in.profiles = lorv_app::window::model::ssh_profiles_by_frecency(c->ssh_profiles, c->ssh_profile_frecency, lorv_core::config::unix_now());
     in.tab_bar_left = lorv_app::window::view::tab_bar_is_left(app);
     in.sidebar_collapsed = root.sidebar_collapsed;
+    const auto* views = lorv_app::workspaces::WorkspaceStore::read(app);
+    in.workspace_count = lorv_app::window::model::workspace_slots(views ? views->views : std::vector<lorv_core::config::session::WindowView>{}).size();
     return root_commands(in);
 }
 
@@ -67,10 +71,9 @@ std::string action_of(const CommandKind& kind) {
     static constexpr Special kSpecial[] = {
         {"copy", "terminal::CopyText"},       {"paste", "terminal::PasteText"},
         {"select-all", "terminal::SelectAll"}, {"cut", ""},
-        {"switch-workspace", "lorv::ToggleSwitcher"},
         // A reconnect duplicates the tab as Copy Tab does.
         {"ssh-reconnect", "lorv::CopyTab"},
-        {"restart-daemon", ""},                {"new-worktree-tab", ""},
+        {"restart-daemon", ""},
         {"code-panel", ""},
     };
     for (const auto& s : kSpecial)

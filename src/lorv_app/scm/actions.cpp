@@ -6,6 +6,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/scm/msg_ids.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/scm/git_ops.hpp"
@@ -15,6 +16,7 @@
 #include "lorv_app/window/view/slots.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_kit/notifications.hpp"
 
 namespace lorv_app::scm {
 
@@ -94,7 +96,11 @@ std::optional<RepoKey> active_repository(LorvApp& s, App& app) {
 void run_scm_action(ScmAction action, LorvApp& s, Context<LorvApp>& cx) {
     App& app = cx.app();
     const auto repo = active_repository(s, app);
-    if (!repo) return;
+    // Said, not silently skipped: the command came from a key or the palette.
+    if (!repo) {
+        if (Window* w = s.window(app)) lorv::kit::push_notification(*w, app, std::string(i18n::t(msg::ScmNotRepository)));
+        return;
+    }
     if (action == ScmAction::Refresh) {
         scm_invalidate(app, repo->host, repo->root);
         return cx.notify();

@@ -125,7 +125,7 @@ bool row_matches_query(SettingsSection section, std::string_view label, std::str
 }
 
 bool keybinding_matches_query(std::string_view action, std::string_view query) {
-    if (query.empty()) return false;
+    if (query.empty() || !lorv_app::actions::offered_here(action)) return false;
     return holds(lorv_app::actions::action_entry(action).label, query) || holds(action, query);
 }
 

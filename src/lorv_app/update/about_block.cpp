@@ -108,8 +108,15 @@ AnyElement render_about_block(Window&, App& app) {
     if (std::string status = status_line(s.phase, ready); !status.empty()) block.child(AnyElement(div().mb(rems(0.5f)).child(line(std::move(status), l.muted))));
     auto row = buttons();
     const bool checking = std::holds_alternative<phase::Checking>(s.phase);
-    row.child(button("check-update-now", tr(checking ? msg::CheckingForUpdates : msg::UpdateCheckNow), busy,
-                     [](App& a) { spawn_check_inner(a, true); }));
+    // Without a feed there is nothing to ask; the button says why it rests.
+    auto check = lorv::kit::Button(ElementId("check-update-now"))
+                     .label(tr(checking ? msg::CheckingForUpdates : msg::UpdateCheckNow))
+                     .size(lorv::kit::ComponentSize::Small)
+                     .variant(lorv::kit::ButtonVariant::Outline)
+                     .disabled(busy || !has_feed)
+                     .on_click([](const ClickEvent&, Window&, App& a) { spawn_check_inner(a, true); });
+    if (!has_feed) check.tooltip(tr(msg::UpdateNoFeed));
+    row.child(AnyElement(std::move(check)));
     if (std::holds_alternative<phase::Downloading>(s.phase) || std::holds_alternative<phase::Verifying>(s.phase))
         row.child(button("cancel-update-download", tr(msg::UpdateCancelDownload), false, cancel_download));
     block.child(AnyElement(std::move(row)));

@@ -166,6 +166,21 @@ focus_pane_area() {
 region_sum() { xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pamcut "$1" "$2" "$3" "$4" 2>/dev/null | md5sum; }
 region_changed() { [ "$(region_sum "$1" "$2" "$3" "$4")" != "$5" ]; }
 
+# The application menu ("…") of the window whose geometry $X $Y $WIDTH
+# hold: its tile stands left of the window buttons and shows while the
+# pointer is over the title bar; the click waits until the tile is drawn.
+open_app_menu() {
+    local mx=$((X + WIDTH - 137)) my=$((Y + 20)) tile before
+    xdotool mousemove "$mx" "$((Y + 300))"
+    sleep 0.3
+    tile="$(region_sum $((mx - 16)) $((my - 16)) 32 32)"
+    xdotool mousemove "$mx" "$my"
+    wait_for 30 region_changed $((mx - 16)) $((my - 16)) 32 32 "$tile" || fail "the application menu's tile did not show"
+    before="$(region_sum $((mx - 260)) $((my + 20)) 260 300)"
+    xdotool click 1
+    wait_for 30 region_changed $((mx - 260)) $((my + 20)) 260 300 "$before" || fail "the application menu did not open"
+}
+
 # Opens the pane menu of window $1 and picks the entry $2 places above its
 # last one (the menu ends "New Tab", "Close Pane / Tab"). The keys go out
 # only once the menu is drawn below and right of the pointer.

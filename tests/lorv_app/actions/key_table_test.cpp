@@ -1,6 +1,7 @@
 // The bindable actions and their defaults on this desktop: every row names
 // a registered action, Ctrl+Shift stands for the shortcut modifier, no two
-// defaults share a chord and none takes a Ctrl+letter from the shell.
+// defaults share a chord, none takes a Ctrl+letter from the shell and none
+// is a key the desktop or a text field takes.
 
 #include "lorv_app/actions/key_table.hpp"
 
@@ -11,6 +12,7 @@
 #include "lorv_app/actions/overrides.hpp"
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/terminal/view/view_actions.hpp"
+#include "lorv_kit/kit.hpp"
 #include "lorv_ui/keymap.hpp"
 
 namespace {
@@ -20,7 +22,7 @@ using lorv::ui::Keystroke;
 
 TEST(KeyTable, HasEveryBindableActionOnceWithItsContextAndGroup) {
     const auto& table = act::key_table();
-    ASSERT_EQ(table.size(), 115u);
+    ASSERT_EQ(table.size(), 118u);
     std::set<std::string_view> names;
     for (const auto& row : table) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name;
@@ -43,6 +45,8 @@ TEST(KeyTable, HasEveryBindableActionOnceWithItsContextAndGroup) {
         {"EditorSave", "lorv::EditorSave", std::nullopt, act::CommandGroup::Terminal},
         {"OpenCommunityChat", "lorv::OpenCommunityChat", std::nullopt, act::CommandGroup::Application},
         {"SelectWorkspace3", "lorv::SelectWorkspace3", std::nullopt, act::CommandGroup::Workspaces},
+        {"SelectAll", "terminal::SelectAll", "Terminal", act::CommandGroup::Terminal},
+        {"MoveTabRight", "lorv::MoveTabRight", std::nullopt, act::CommandGroup::TabsPanes},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(act::registered_action(c.name), c.registered);
@@ -54,16 +58,20 @@ TEST(KeyTable, HasEveryBindableActionOnceWithItsContextAndGroup) {
 }
 
 TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
-    std::map<std::string, std::string> defaults;
+    std::map<std::string, std::string> shown;
     int bound = 0;
     for (auto& [name, keys] : act::default_bindings()) {
-        if (!keys.empty()) ++bound;
-        defaults[name] = keys;
+        std::string text;
+        for (const auto& k : keys) text += (text.empty() ? "" : " / ") + Keystroke::parse(k)->display();
+        bound += int(keys.size());
+        shown[name] = text;
     }
-    // Forty rows carry a default; on this desktop the broadcast pane's
-    // would share the broadcast input's chord and the other desktop's
-    // hide-others has no meaning.
-    EXPECT_EQ(bound, 38);
+    // Forty rows of the other desktop carry a default; on this one the
+    // broadcast pane's would share the broadcast input's chord and
+    // hide-others has no meaning. Every action a user reaches only by name
+    // elsewhere gets a key here, and the pane's own copy, paste and select
+    // all are listed as the bindings they are.
+    EXPECT_EQ(bound, 53);
     struct Case {
         const char* name;
         const char* shown;  // "" for none
@@ -75,7 +83,6 @@ TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
         {"SplitDown", "Ctrl+Alt+Shift+D"},
         {"CloseActiveTab", "Ctrl+Shift+W"},
         {"FocusPaneLeft", "Ctrl+Alt+Shift+Left"},
-        {"PrevTab", "Ctrl+Shift+Tab"},
         {"IncreaseFontSize", "Ctrl+Shift+="},
         {"DecreaseFontSize", "Ctrl+Shift+-"},
         {"TogglePalette", "Ctrl+Shift+P"},
@@ -84,33 +91,54 @@ TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
         {"HideOthers", ""},
         {"ShowAll", ""},
         {"ZoomWindow", ""},
-        {"ToggleSwitcher", ""},
-        {"NextTab", ""},
-        {"CopyText", ""},
-        {"PasteText", ""},
+        {"NextTab", "Ctrl+Tab / Ctrl+PageDown"},
+        {"PrevTab", "Ctrl+Shift+Tab / Ctrl+PageUp"},
+        {"MoveTabLeft", "Ctrl+Shift+PageUp"},
+        {"MoveTabRight", "Ctrl+Shift+PageDown"},
+        {"ToggleSwitcher", "Ctrl+Shift+S"},
+        {"NewWorkspace", "Ctrl+Alt+Shift+N"},
+        {"ToggleMaximizePane", "Ctrl+Alt+Shift+Z"},
+        {"ToggleRightPanel", "Ctrl+Alt+Shift+B"},
+        {"ShowRightPanelInfo", "Ctrl+Shift+I"},
+        {"ShowRightPanelChanges", "Ctrl+Shift+K"},
+        {"ShowRightPanelFiles", "Ctrl+Shift+L"},
+        {"CopyText", "Ctrl+Shift+C"},
+        {"PasteText", "Ctrl+Shift+V"},
+        {"SelectAll", "Ctrl+Shift+A"},
     };
-    for (const auto& c : cases) {
-        const std::string& keys = defaults.at(c.name);
-        EXPECT_EQ(keys.empty() ? "" : Keystroke::parse(keys)->display(), c.shown) << c.name;
-    }
+    for (const auto& c : cases) EXPECT_EQ(shown.at(c.name), c.shown) << c.name;
+}
+
+// Keys the input methods and desktops of Linux take for themselves never
+// reach a window: IBus's Unicode and emoji entry, the desktops' terminal
+// and workspace keys. The kit's text fields keep theirs too.
+TEST(KeyTable, NoDefaultIsAKeyTheDesktopOrATextFieldTakes) {
+    std::vector<Keystroke> reserved;
+    for (const char* k : {"ctrl-shift-u", "ctrl-shift-e", "ctrl-alt-t", "ctrl-alt-left", "ctrl-alt-right", "ctrl-alt-up",
+                          "ctrl-alt-down", "ctrl-space", "super-space"})
+        reserved.push_back(*Keystroke::parse(k));
+    for (const auto& b : lorv::kit::default_bindings()) reserved.push_back(b.strokes.front());
+    for (auto& [name, keys] : act::default_bindings())
+        for (const auto& k : keys) {
+            if (name == "ScmCommit") continue;  // Ctrl+Shift+Enter is the commit box's own, deeper than the field
+            for (const auto& r : reserved) EXPECT_FALSE(r.matches(*Keystroke::parse(k))) << name << " " << k;
+        }
 }
 
 TEST(KeyTable, NoTwoDefaultsShareAChordAndNoneIsABareCtrlLetter) {
     std::vector<Keystroke> seen;
-    // The pane's own copy, paste and select-all stay the pane's.
-    for (const char* fixed : {"ctrl-shift-c", "ctrl-shift-v", "ctrl-shift-a"}) seen.push_back(*Keystroke::parse(fixed));
-    for (auto& [name, keys] : act::default_bindings()) {
-        if (keys.empty()) continue;
-        auto stroke = Keystroke::parse(keys);
-        ASSERT_TRUE(stroke) << keys;
-        for (const auto& s : seen) EXPECT_FALSE(s.matches(*stroke)) << name << " " << keys;
-        seen.push_back(*stroke);
-        const auto& m = stroke->modifiers;
-        const bool bare_ctrl = m.control && !m.shift && !m.alt && !m.platform;
-        EXPECT_FALSE(bare_ctrl && stroke->key.size() == 1 && std::isalpha(static_cast<unsigned char>(stroke->key[0])))
-            << name << " " << keys;
-        EXPECT_FALSE(act::takes_control_code(keys)) << name;
-    }
+    for (auto& [name, list] : act::default_bindings())
+        for (const auto& keys : list) {
+            auto stroke = Keystroke::parse(keys);
+            ASSERT_TRUE(stroke) << keys;
+            for (const auto& s : seen) EXPECT_FALSE(s.matches(*stroke)) << name << " " << keys;
+            seen.push_back(*stroke);
+            const auto& m = stroke->modifiers;
+            const bool bare_ctrl = m.control && !m.shift && !m.alt && !m.platform;
+            EXPECT_FALSE(bare_ctrl && stroke->key.size() == 1 && std::isalpha(static_cast<unsigned char>(stroke->key[0])))
+                << name << " " << keys;
+            EXPECT_FALSE(act::takes_control_code(keys)) << name;
+        }
 }
 
 TEST(KeyTable, NumberedRowsFillTheirDigitIntoTheLabel) {

@@ -134,15 +134,19 @@ TEST_F(AgentPaneTest, TheSelectionReachesTheAgentAsOneBracketedPrompt) {
     EXPECT_TRUE(desktop->empty());
 }
 
-TEST_F(AgentPaneTest, NothingSelectedOrNoAgentSaysSoOnTheDesktop) {
+// Said in the window the command came from: a desktop without a
+// notification service would lose it.
+TEST_F(AgentPaneTest, NoAgentOrNothingSelectedSaysSoInTheWindow) {
     auto source = shell_tab("printf 'output\\n'");
     ASSERT_TRUE(screen_shows(source, "output"));
     on_state([](w::LorvApp& s, auto& cx) { ag::send_selection_to_agent(s, cx); });
-    EXPECT_EQ(desktop_texts(), (std::vector<std::string>{"lorv: No running coding agent found — start one (claude, codex, …) in a pane first."}));
-    desktop->clear();
+    EXPECT_EQ(notices(), (std::vector<std::string>{"No running coding agent found — start one (claude, codex, …) in a pane first."}));
+    agent_tab("abc-123");
+    on_state([](w::LorvApp& s, auto& cx) { s.activate(0, cx); });
     source.update(app, [](TerminalView& v, auto&) { v.terminal.term->lock()->selection.reset(); });
     on_state([](w::LorvApp& s, auto& cx) { ag::send_selection_to_agent(s, cx); });
-    EXPECT_EQ(desktop_texts(), (std::vector<std::string>{"lorv: Nothing selected — select some terminal output first."}));
+    EXPECT_EQ(notices().back(), "Nothing selected — select some terminal output first.");
+    EXPECT_TRUE(desktop->empty());
 }
 
 TEST_F(AgentPaneTest, TheRepositorysDiffUnstagedFirstThenStaged) {
@@ -158,8 +162,8 @@ TEST_F(AgentPaneTest, TheRepositorysDiffUnstagedFirstThenStaged) {
     ASSERT_TRUE(until([&] { return source.read(app) && source.read(app)->cwd() == repo; }));
     // A clean repository has nothing to send.
     on_state([](w::LorvApp& s, auto& cx) { ag::send_git_diff_to_agent(s, cx); });
-    ASSERT_TRUE(until([&] { return !desktop->empty(); }));
-    EXPECT_EQ(desktop_texts()[0], "lorv: No uncommitted changes in " + repo.string() + " (or not a git repository).");
+    ASSERT_TRUE(until([&] { return !notices().empty(); }));
+    EXPECT_EQ(notices().back(), "No uncommitted changes in " + repo.string() + " (or not a git repository).");
 
     lorv_testing::write_file(repo / "a.txt", "a changed\x1b[201~\n");
     lorv_testing::write_file(repo / "b.txt", "b staged\n");

@@ -22,9 +22,9 @@ TEST(RootList, GroupsInOrderWithTheirCounts) {
     const auto list = pl::root_commands({});
     std::map<pl::CommandGroup, int> counts;
     for (const auto& c : list) ++counts[c.group];
-    EXPECT_EQ(counts[pl::CommandGroup::TabsPanes], 30);
-    EXPECT_EQ(counts[pl::CommandGroup::Workspaces], 0);
-    EXPECT_EQ(counts[pl::CommandGroup::View], 6);
+    EXPECT_EQ(counts[pl::CommandGroup::TabsPanes], 33);
+    EXPECT_EQ(counts[pl::CommandGroup::Workspaces], 5);
+    EXPECT_EQ(counts[pl::CommandGroup::View], 10);
     EXPECT_EQ(counts[pl::CommandGroup::Git], 10);
     EXPECT_EQ(counts[pl::CommandGroup::Terminal], 8);
     EXPECT_EQ(counts[pl::CommandGroup::Ssh], 3);
@@ -34,8 +34,49 @@ TEST(RootList, GroupsInOrderWithTheirCounts) {
     EXPECT_EQ(list.front().label, "New Tab");
     EXPECT_EQ(find(list, "quit")->secondary, "stops the server; every running shell ends");
     EXPECT_NE(find(list, "community"), nullptr);
-    for (const char* hidden : {"new-workspace", "right-panel", "restart-daemon", "code-panel"})
-        EXPECT_EQ(find(list, hidden), nullptr) << hidden;
+    for (const char* hidden : {"restart-daemon", "code-panel", "workspace-1"}) EXPECT_EQ(find(list, hidden), nullptr) << hidden;
+}
+
+// Every workspace feature is a row: a closed window's workspace is reached
+// through the switcher or its number without a hand-edited file.
+TEST(RootList, WorkspacesTheRightPanelAndNewWorktreeAreRows) {
+    pl::RootInputs in;
+    in.workspace_count = 12;
+    const auto list = pl::root_commands(in);
+    struct Case {
+        const char* id;
+        const char* label;
+        pl::CommandGroup group;
+    };
+    const Case cases[] = {
+        {"switch-workspace", "Switch Workspace…", pl::CommandGroup::Workspaces},
+        {"new-workspace", "New Workspace…", pl::CommandGroup::Workspaces},
+        {"rename-workspace", "Rename Workspace…", pl::CommandGroup::Workspaces},
+        {"stop-workspace", "Stop Workspace…", pl::CommandGroup::Workspaces},
+        {"delete-workspace", "Delete Workspace…", pl::CommandGroup::Workspaces},
+        {"workspace-1", "Go to Workspace 1", pl::CommandGroup::Workspaces},
+        {"workspace-9", "Go to Workspace 9", pl::CommandGroup::Workspaces},
+        {"right-panel", "Right Panel", pl::CommandGroup::View},
+        {"right-panel-info", "Right Panel: Info", pl::CommandGroup::View},
+        {"right-panel-changes", "Right Panel: Changes", pl::CommandGroup::View},
+        {"right-panel-files", "Right Panel: Files", pl::CommandGroup::View},
+        {"new-worktree-tab", "New Worktree Tab…", pl::CommandGroup::TabsPanes},
+        {"move-tab-left", "Move Tab Left", pl::CommandGroup::TabsPanes},
+    };
+    for (const auto& c : cases) {
+        const pl::Command* row = find(list, c.id);
+        ASSERT_NE(row, nullptr) << c.id;
+        EXPECT_EQ(row->label, c.label);
+        EXPECT_EQ(row->group, c.group) << c.id;
+    }
+    // Nine numbered rows at most, as many as there are workspaces below that.
+    EXPECT_EQ(std::ranges::count(list, pl::CommandGroup::Workspaces, &pl::Command::group), 5 + 9);
+    in.workspace_count = 2;
+    EXPECT_EQ(find(pl::root_commands(in), "workspace-3"), nullptr);
+    EXPECT_TRUE(std::ranges::is_sorted(list, {}, &pl::Command::group));
+    // The numbered rows show the key of their action.
+    EXPECT_EQ(pl::keys_of(find(list, "workspace-9")->kind).action, "SelectWorkspace9");
+    EXPECT_EQ(pl::keys_of(find(list, "switch-workspace")->kind).action, "ToggleSwitcher");
 }
 
 TEST(RootList, TheSidebarTogglesFollowTheWindow) {

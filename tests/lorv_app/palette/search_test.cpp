@@ -4,7 +4,11 @@
 
 #include "lorv_app/palette/search.hpp"
 
+#include "lorv_app/palette/root_list.hpp"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -144,6 +148,77 @@ TEST(PaletteSearch, AnSshTargetBringsTheQuickConnectRowsFirst) {
         m.perform_search(root ? "a b.c" : "me@box");
         for (const auto& c : m.sections[0].items) EXPECT_EQ(c.kind.data, CommandKind::Data::None) << c.label;
     }
+}
+
+// The window's own rows: a description matches only where the query's
+// words begin its words, and a destructive command found by anything but
+// its title never ranks above a title match.
+TEST(PaletteSearch, RanksTheWindowsCommandsSafely) {
+    pl::RootInputs in;
+    in.workspace_count = 2;
+    pl::PaletteModel m(pl::root_commands(in));
+    m.root = true;
+    struct Case {
+        const char* query;
+        const char* first;                   // "": no row at all; nullptr: any
+        std::vector<std::string> absent;     // rows the query must not bring
+        std::vector<std::string> after_all;  // rows after every title match
+    };
+    const std::string discard = "Git: Discard All Changes";
+    const Case cases[] = {
+        // A workspace's name: letters strewn through a description are no match.
+        {"ochre", "", {discard}, {}},
+        {"switch", "Switch Workspace…", {discard}, {}},
+        {"workspace", nullptr, {discard}, {}},
+        // Its own title still finds a destructive command first.
+        {"discard", "Git: Discard All Changes", {}, {}},
+        {"quit", "Quit lorv", {}, {}},
+        // The words of a description, at their starts.
+        {"throws away", "Git: Discard All Changes", {}, {}},
+        {"pull then", nullptr, {}, {}},
+        {"running shell", nullptr, {}, {"Quit lorv"}},
+        {"hrows", nullptr, {discard}, {}},
+    };
+    for (const auto& c : cases) {
+        m.perform_search(c.query);
+        ASSERT_EQ(m.sections.size(), 1u) << c.query;
+        const auto got = labels(m.sections[0]);
+        if (c.first && !*c.first) {
+            EXPECT_TRUE(got.empty()) << c.query << ": " << (got.empty() ? "" : got.front());
+        } else if (c.first) {
+            ASSERT_FALSE(got.empty()) << c.query;
+            EXPECT_EQ(got.front(), c.first) << c.query;
+        }
+        for (const auto& a : c.absent) EXPECT_EQ(std::ranges::find(got, a), got.end()) << c.query << " brings " << a;
+        for (const auto& late : c.after_all) {
+            const auto at = std::ranges::find(got, late);
+            ASSERT_NE(at, got.end()) << c.query << " lacks " << late;
+            for (auto it = at; it != got.end(); ++it)
+                EXPECT_FALSE(pl::fuzzy_score(c.query, *it)) << c.query << ": title match " << *it << " below " << late;
+        }
+    }
+    m.perform_search("pull then");
+    const auto synced = labels(m.sections[0]);
+    EXPECT_NE(std::ranges::find(synced, "Git: Sync"), synced.end());
+}
+
+// What a user types in a shell, typed here: the "ssh" word is no user name.
+TEST(PaletteSearch, AnSshCommandLineOffersItsTarget) {
+    pl::PaletteModel m(sample());
+    m.root = true;
+    for (const char* typed : {"ssh me@box.lan", "  ssh   me@box.lan ", "me@box.lan"}) {
+        m.perform_search(typed);
+        ASSERT_GE(m.sections[0].items.size(), 2u) << typed;
+        EXPECT_EQ(m.sections[0].items[0].label, "Connect to \"me@box.lan\"") << typed;
+        EXPECT_EQ(m.sections[0].items[0].kind, CommandKind::typed(CommandKind::Data::ConnectTarget, "me@box.lan")) << typed;
+        EXPECT_EQ(m.sections[0].items[1].kind, CommandKind::typed(CommandKind::Data::SaveTargetAsProfile, "me@box.lan"));
+    }
+    // A host called "sshbox" keeps its name; an ssh line with options is the
+    // SSH connect list's to read.
+    m.perform_search("sshbox.lan");
+    EXPECT_EQ(m.sections[0].items.at(0).kind.text, "sshbox.lan");
+    m.perform_search("ssh -p 22 me@box.lan");
+    for (const auto& c : m.sections[0].items) EXPECT_EQ(c.kind.data, CommandKind::Data::None) << c.label;
 }
 
 TEST(PaletteSearch, TheConnectListMakesOneRowOfWhatIsTyped) {

@@ -148,6 +148,18 @@ TEST_F(ScmRepoTest, ARefusedCommitShowsWhyAndPushesNothing) {
     EXPECT_EQ(remote_head(), before);
 }
 
+// A git command from a key or the palette in a pane outside any repository
+// says so instead of doing nothing.
+TEST_F(ScmRepoTest, FetchOutsideARepositorySaysSo) {
+    const auto plain = repo.tmp() / "plain";
+    std::filesystem::create_directories(plain);
+    on_state([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(plain.string(), sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    ASSERT_FALSE(scm::active_repository(st(), app));
+    action(ScmAction::Fetch);
+    EXPECT_TRUE(until([&] { return noticed("Not a git repository."); })) << testing::PrintToString(notices());
+}
+
 TEST_F(ScmRepoTest, RefreshRaisesTheRepositorysCounter) {
     ASSERT_TRUE(until([&] { return scm::active_repository(st(), app).has_value(); }));
     const auto before = scm::scm_epoch(app, key.host, key.root.string());

@@ -50,9 +50,10 @@ TEST(SettingsSearch, CountsAndThePageAQueryMovesTo) {
         // Nothing anywhere: the page stays.
         {"zzz", {}, S::About, std::nullopt},
         {"   ", {}, S::About, std::nullopt},
-        // Two pages with two hits each, and the bindings of four window
-        // actions: the page with the most.
-        {"window", {{S::Appearance, 2}, {S::WindowAndTabs, 2}, {S::Keybindings, 4}}, S::Terminal, S::Keybindings},
+        // Two pages with two hits each, and the bindings of three window
+        // actions (the other desktop's zoom is not listed): the page with
+        // the most.
+        {"window", {{S::Appearance, 2}, {S::WindowAndTabs, 2}, {S::Keybindings, 3}}, S::Terminal, S::Keybindings},
 
         // The shown page has a hit: it stays, though another has more.
         {"mouse", {{S::Terminal, 4}, {S::Input, 1}}, S::Input, std::nullopt},

@@ -152,7 +152,7 @@ AnyElement render_keybindings_page(PageScope& scope) {
     const bool filtering = !query.empty() && section_match_count(SettingsSection::Keybindings, query) > 0;
     std::map<std::size_t, std::vector<PageRow>> groups;
     for (auto& [action, chords] : act::effective_chords(config.keybindings)) {
-        if (filtering && !keybinding_matches_query(action, query)) continue;
+        if (!act::offered_here(action) || (filtering && !keybinding_matches_query(action, query))) continue;
         const act::ActionEntry entry = act::action_entry(action);
         groups[static_cast<std::size_t>(entry.group)].push_back({action, std::move(chords), entry.label});
     }

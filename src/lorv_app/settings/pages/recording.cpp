@@ -164,6 +164,27 @@ ChordCommit commit_chord(const act::Overrides& overrides, std::string_view actio
     return out;
 }
 
+ResetPlan reset_plan(const act::Overrides& overrides, std::string_view action) {
+    ResetPlan out{overrides, {}};
+    out.overrides.erase(std::string(action));
+    std::vector<std::string> defaults;
+    for (auto& [name, keys] : act::default_bindings())
+        if (name == action) defaults = std::move(keys);
+    auto is_default = [&](const std::string& chord) {
+        return std::ranges::any_of(defaults, [&](const std::string& d) { return act::same_chord(d, chord); });
+    };
+    for (const auto& [name, chords] : act::effective_chords(out.overrides)) {
+        if (name == action || std::ranges::none_of(chords, is_default)) continue;
+        std::vector<std::string> rest;
+        for (const auto& c : chords) {
+            if (is_default(c)) out.taken.emplace_back(name, c);
+            else rest.push_back(c);
+        }
+        out.overrides[name] = cfg::KeybindingOverride{std::move(rest)};
+    }
+    return out;
+}
+
 bool refused_as_shortcut(const Keystroke& stroke) {
     const auto& m = stroke.modifiers;
     if (m.control || m.alt || m.platform || m.function) return false;
@@ -206,15 +227,37 @@ void stop_recording(const RootRef& root, WindowId window, App& app) {
     repaint(root, app);
 }
 
-void reset_keybinding(const RootRef& root, WindowId window, App& app, std::string_view action) {
-    act::Overrides bindings = config_now(app).keybindings;
-    bindings.erase(std::string(action));
+namespace {
+
+void apply_reset(const RootRef& root, WindowId window, App& app, act::Overrides bindings) {
     write_bindings(root, app, std::move(bindings));
     if (SettingsState* s = settings_of(app, window)) {
         if (s->recording) stop_recording(root, window, app);
         if ((s = settings_of(app, window))) s->keybinding_notice.reset();
     }
     repaint(root, app);
+}
+
+}  // namespace
+
+void reset_keybinding(const RootRef& root, WindowId window, App& app, std::string_view action) {
+    ResetPlan plan = reset_plan(config_now(app).keybindings, action);
+    Window* w = app.window(window);
+    if (plan.taken.empty() || !w) return apply_reset(root, window, app, std::move(plan.overrides));
+    const auto& [holder, chord] = plan.taken.front();
+    const std::string keys = badge_text(chord);
+    Prompt prompt;
+    prompt.level = PromptLevel::Warning;
+    prompt.message = i18n::t_fmt(msg::SettingsResetTakesShortcut, {{"keys", keys}, {"action", notice_label(holder)}});
+    prompt.detail = i18n::t_fmt(msg::SettingsResetTakesShortcutDetail,
+                                {{"reset", notice_label(action)}, {"keys", keys}, {"action", notice_label(holder)}});
+    prompt.buttons = {std::string(i18n::t(msg::Reset)), std::string(i18n::t(msg::Cancel))};
+    App* ap = &app;
+    app.platform().prompt(&w->platform_window(), prompt,
+                          [root, ap, window, bindings = std::move(plan.overrides)](std::optional<std::size_t> answer) mutable {
+                              if (answer != 0 || !root.upgrade()) return;
+                              apply_reset(root, window, *ap, std::move(bindings));
+                          });
 }
 
 void restore_default_keybindings(const RootRef& root, Window& window, App& app) {

@@ -45,6 +45,16 @@ struct ChordCommit {
 ChordCommit commit_chord(const lorv_app::actions::Overrides& overrides, std::string_view action, const std::string& chord,
                          const std::vector<lorv_app::actions::EffectiveBinding>& extra = {});
 
+// What resetting `action` to its defaults does to the overrides: its own
+// entry goes and every other action holding one of its defaults loses it
+// (`taken`: the holders and the chords, in table order; empty when the
+// reset takes nothing from anyone).
+struct ResetPlan {
+    lorv_app::actions::Overrides overrides;
+    std::vector<lorv_app::actions::EffectiveBinding> taken;
+};
+ResetPlan reset_plan(const lorv_app::actions::Overrides& overrides, std::string_view action);
+
 // A keystroke that types something in a pane (a printable key alone or
 // with Shift, Enter, Tab, Space): never a shortcut's first key.
 bool refused_as_shortcut(const lorv::ui::Keystroke& stroke);
@@ -57,6 +67,7 @@ void stop_recording(const RootRef& root, lorv::ui::WindowId window, lorv::ui::Ap
 // A recording dropped by its owner (another page chosen): a commit still
 // pending for it does nothing.
 void end_recording_countdown(lorv::ui::App& app, lorv::ui::WindowId window);
+// A reset that would take a default back from another action asks first.
 void reset_keybinding(const RootRef& root, lorv::ui::WindowId window, lorv::ui::App& app, std::string_view action);
 // Asks first; does nothing when no binding is overridden.
 void restore_default_keybindings(const RootRef& root, lorv::ui::Window& window, lorv::ui::App& app);

@@ -39,7 +39,9 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
     window.hide_pointer_while_typing();
     const auto& key = event.keystroke;
     const auto& mods = key.modifiers;
-    // Linux shortcuts of the pane: Ctrl+Shift+A, C and V.
+    // Linux shortcuts of the pane: Ctrl+Shift+A, C and V. The key map binds
+    // them to the same actions (so the listings show them); a view without
+    // that key map still answers them.
     if (mods.secondary() && !mods.alt && !mods.platform) {
         if (key.key == "a") {
             select_all_contextual(cx);

@@ -68,6 +68,19 @@ void step_tab(RootView& r, Cx& cx, bool forward) {
     });
 }
 
+// The active tab one place along, staying active; nothing at either end.
+template <bool Forward>
+void move_tab(RootView& r, Window&, Cx& cx) {
+    on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) {
+        const std::size_t n = s.tabs.size();
+        if (s.active >= n || (Forward ? s.active + 1 >= n : s.active == 0)) return;
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = i;
+        std::swap(order[s.active], order[Forward ? s.active + 1 : s.active - 1]);
+        s.reorder_tabs(order, scx);
+    });
+}
+
 template <std::size_t K>
 void activate_tab(RootView& r, Window&, Cx& cx) {
     std::vector<std::size_t> order;
@@ -168,6 +181,8 @@ const std::array kRows{
     }),
     row<a::NextTab>([](RootView& r, Window&, Cx& cx) { step_tab(r, cx, true); }),
     row<a::PrevTab>([](RootView& r, Window&, Cx& cx) { step_tab(r, cx, false); }),
+    row<a::MoveTabLeft>(move_tab<false>),
+    row<a::MoveTabRight>(move_tab<true>),
     row<a::ActivateTab1>(activate_tab<1>),
     row<a::ActivateTab2>(activate_tab<2>),
     row<a::ActivateTab3>(activate_tab<3>),

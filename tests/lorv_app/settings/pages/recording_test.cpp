@@ -47,6 +47,32 @@ TEST(ChordCommit, TakesTheChordFromTheFirstHolderOnly) {
     }
 }
 
+TEST(ResetPlan, GivesTheDefaultsBackAndTakesThemFromWhoeverHoldsThem) {
+    struct Case {
+        std::string name;
+        act::Overrides before;
+        std::string action;
+        act::Overrides after;
+        std::vector<act::EffectiveBinding> taken;
+    };
+    const Case cases[] = {
+        {"nothing overridden", {}, "NewTab", {}, {}},
+        {"its own override goes", {{"NewTab", list({"ctrl-b"})}}, "NewTab", {}, {}},
+        {"its default held elsewhere", {{"NewTab", list({"secondary-n"})}, {"NewWindow", list({})}}, "NewWindow",
+         {{"NewTab", list({})}}, {{"NewTab", "secondary-n"}}},
+        {"the holder keeps its other chords", {{"NewTab", list({"secondary-n", "ctrl-b"})}, {"NewWindow", list({})}}, "NewWindow",
+         {{"NewTab", list({"ctrl-b"})}}, {{"NewTab", "secondary-n"}}},
+        {"a second default", {{"FocusNextPane", list({"ctrl-pagedown"})}, {"NextTab", list({})}}, "NextTab",
+         {{"FocusNextPane", list({})}}, {{"FocusNextPane", "ctrl-pagedown"}}},
+        {"others untouched", {{"NewTab", list({"ctrl-b"})}, {"Quit", list({})}}, "Quit", {{"NewTab", list({"ctrl-b"})}}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto got = pg::reset_plan(c.before, c.action);
+        EXPECT_EQ(got.overrides, c.after) << c.name;
+        EXPECT_EQ(got.taken, c.taken) << c.name;
+    }
+}
+
 TEST(RefusedShortcut, IsAKeyThatTypesInAPane) {
     const std::pair<const char*, bool> cases[] = {
         {"x", true},      {"shift-x", true},  {"1", true},       {"enter", true}, {"tab", true},   {"space", true},
@@ -98,6 +124,54 @@ TEST_F(RecordingTest, ASequenceIsSavedAPauseAfterItsLastKey) {
     EXPECT_TRUE(shows("Reset"));
     settle_save();
     EXPECT_EQ(saved().keybindings.at("NewTab"), list({"ctrl-b x"}));
+}
+
+TEST_F(RecordingTest, AResetThatWouldTakeAShortcutAsksFirst) {
+    config().keybindings["NewTab"] = list({"secondary-n"});
+    config().keybindings["NewWindow"] = list({});
+    pg::reset_keybinding(root.downgrade(), window_id, app, "NewWindow");
+    frame();
+    ASSERT_EQ(platform.prompts().size(), 1u);
+    EXPECT_EQ(platform.prompts()[0].message, "Ctrl+Shift+N is the shortcut of New Tab now");
+    EXPECT_EQ(platform.prompts()[0].detail, "Resetting New Window gives it back its default Ctrl+Shift+N, which New Tab then loses.");
+    EXPECT_EQ(platform.prompts()[0].buttons, (Chords{"Reset", "Cancel"}));
+    platform.answer_prompt(1);
+    frame();
+    EXPECT_EQ(entry("NewTab"), list({"secondary-n"}));
+    EXPECT_EQ(entry("NewWindow"), list({}));
+    pg::reset_keybinding(root.downgrade(), window_id, app, "NewWindow");
+    frame();
+    platform.answer_prompt(0);
+    frame();
+    EXPECT_EQ(entry("NewTab"), list({}));
+    EXPECT_FALSE(entry("NewWindow"));
+    // A reset that takes nothing from anyone asks nothing.
+    pg::reset_keybinding(root.downgrade(), window_id, app, "NewTab");
+    frame();
+    EXPECT_EQ(platform.prompts().size(), 2u);
+    EXPECT_FALSE(entry("NewTab"));
+}
+
+// The listing shows what the keys do: the pane's own Ctrl+Shift+A/C/V are
+// bindings like any other; the other desktop's window commands are left
+// out.
+TEST_F(RecordingTest, TheKeyHelpListsThePanesKeysAndOnlyWhatWorksHere) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"select all", "Select All"}, {"switch workspace", "Switch Workspace…"}, {"hide", "Hide lorv"}};
+    for (const auto& [query, label] : cases) {
+        set_text(settings()->search_input, query);
+        frame();
+        const auto drawn = texts();
+        EXPECT_TRUE(shows(label)) << query;
+        EXPECT_NE(std::ranges::find(drawn, "Ctrl"), drawn.end()) << query;
+        EXPECT_EQ(std::ranges::find(drawn, "—"), drawn.end()) << query << " lists an unbound row";
+        for (const char* gone : {"Hide Others", "Show All", "Zoom"}) EXPECT_EQ(std::ranges::find(drawn, gone), drawn.end()) << query;
+    }
+    for (const auto& [query, shown] : {std::pair{"copy", "CopyCtrlShiftC"}, std::pair{"paste", "PasteCtrlShiftV"}}) {
+        set_text(settings()->search_input, query);
+        frame();
+        EXPECT_TRUE(shows(shown)) << query;
+    }
 }
 
 TEST_F(RecordingTest, TheKeyboardReachesAShortcutBoxAndStartsRecordingThere) {

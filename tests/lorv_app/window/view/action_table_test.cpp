@@ -5,6 +5,7 @@
 #include <set>
 
 #include "lorv_app/actions/actions.hpp"
+#include "lorv_app/actions/overrides.hpp"
 #include "lorv_app/window/view/action_table.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/hooks/seams.hpp"
@@ -219,6 +220,39 @@ TEST_F(TabActionTest, NextAndPreviousStepInListOrderAndWrap) {
     dispatch(a::PrevTab{});
     EXPECT_EQ(st().active, 2u);
     dispatch(a::PrevTab{});
+    EXPECT_EQ(st().active, 1u);
+}
+
+// The keys other Linux terminals step and move tabs with; none reaches the
+// shell as "5~" or "6~".
+TEST_F(TabActionTest, PageKeysAndCtrlTabStepAndMoveTabs) {
+    // The defaults of the key table, as the application binds them.
+    std::vector<KeyBinding> defaults;
+    for (const auto& [name, keys] : a::effective_bindings({}))
+        if (auto b = KeyBinding::make(keys, *a::registered_action(name), a::action_context(name).value_or("")))
+            defaults.push_back(std::move(*b));
+    app.bind_keys(std::move(defaults));
+    open_tabs(3);
+    ASSERT_EQ(st().active, 2u);
+    key("ctrl-pagedown");
+    EXPECT_EQ(st().active, 0u);
+    key("ctrl-pageup");
+    EXPECT_EQ(st().active, 2u);
+    key("ctrl-tab");
+    EXPECT_EQ(st().active, 0u);
+    key("ctrl-shift-tab");
+    EXPECT_EQ(st().active, 2u);
+    // Moving carries the active tab along and stops at either end.
+    const auto moved = st().tabs[2].pane.terminals().front().id();
+    key("ctrl-shift-pageup");
+    EXPECT_EQ(st().active, 1u);
+    EXPECT_EQ(st().tabs[1].pane.terminals().front().id(), moved);
+    key("ctrl-shift-pageup");
+    key("ctrl-shift-pageup");
+    EXPECT_EQ(st().active, 0u);
+    EXPECT_EQ(st().tabs[0].pane.terminals().front().id(), moved);
+    key("ctrl-shift-pagedown");
+    EXPECT_EQ(st().tabs[1].pane.terminals().front().id(), moved);
     EXPECT_EQ(st().active, 1u);
 }
 
