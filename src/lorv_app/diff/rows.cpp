@@ -5,6 +5,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_core/base/tabs.hpp"
 
 namespace lorv_app::diff {
 
@@ -14,18 +15,7 @@ namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 
 
-std::string expand_tabs(const std::string& text) {
-    if (text.find('\t') == std::string::npos) return text;
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\t')
-            out += "    ";
-        else
-            out += c;
-    }
-    return out;
-}
+std::string expand_tabs(const std::string& text) { return lorv_core::base::text::expand_tabs(text); }
 
 struct Pending {
     std::size_t line;
@@ -92,7 +82,7 @@ void file_rows(std::vector<DiffRow>& out, std::size_t file_index, const FileDiff
     const auto path = std::make_shared<const std::string>(file.path);
     for (std::size_t h = 0; h < file.hunks.size(); ++h) {
         const Hunk& hunk = file.hunks[h];
-        out.push_back(row::HunkHeader{hunk.header, h == 0});
+        out.push_back(row::HunkHeader{expand_tabs(hunk.header), h == 0});
         if (unified) {
             auto rows = unified_rows(hunk.lines);
             for (std::size_t i = 0; i < rows.size(); ++i) out.push_back(row::Unified{{path, h, i}, std::move(rows[i])});

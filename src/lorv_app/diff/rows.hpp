@@ -36,7 +36,7 @@ inline constexpr std::size_t kCollapseAllLines = 8000;
 inline constexpr std::size_t kPreviewIndex = std::numeric_limits<std::size_t>::max();
 
 struct UnifiedRow {
-    std::string text;  // tabs as four spaces
+    std::string text;  // tabs expanded to every fourth column
     std::optional<std::uint32_t> old_line, new_line;
     std::size_t line = 0;  // the line's position in its hunk
     LineKind kind = LineKind::Context;
