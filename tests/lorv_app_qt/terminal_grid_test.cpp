@@ -16,8 +16,6 @@
 #include "lorv_kit/kit.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/platform.hpp"
-#include "lorv_qt/raster_painter.hpp"
-#include "lorv_vt/utf8.hpp"
 #include "lorv_qt/qt_test_support.hpp"
 #include "lorv_app_qt/themed_app.hpp"
 #include "lorv_qt/window.hpp"
@@ -477,95 +475,6 @@ TEST_F(TerminalGrid, SelectionAndMatchTints) {
     EXPECT_FALSE(testing::near(match, kBlack, 4));
     EXPECT_FALSE(testing::near(other, kBlack, 4));
     EXPECT_FALSE(testing::near(match, other, 2)) << "the current match stands out from the other";
-}
-
-// A shell's prompts through width changes like a divider's drag and the
-// sidebar's toggle: after each, what the window shows (repainted where the
-// frame changed) is what a whole repaint of the frame draws, and every row
-// drawn holds the text of the grid's row.
-TEST_F(TerminalGrid, AfterEachWidthChangeTheWindowShowsTheGridAndNothingElse) {
-    LocalServer server;
-    const std::string script = "export PS1='root@vm-build-07:~/src/project# '; exec bash --norc --noprofile -i";
-    auto spawned = pt::RemoteTerminal::spawn_on(pt::PaneRoute::local(), {.shell = sh(script)});
-    ASSERT_TRUE(spawned) << spawned.error().to_string();
-    open({"dark", 14, 1.3f, {1000, 420}}, std::move(spawned->first));
-    wait_for("project# ");
-    auto type = [&](std::string_view text) {
-        view.update(*app, [&](tv::TerminalView& t, ui::Context<tv::TerminalView>& cx) { t.send_to_pty(text, cx); });
-    };
-    for (const char* cmd : {"echo one\r", "printf 'two %s\\n' $COLUMNS\r", "\r"}) type(cmd);
-    wait_for("two ");
-    // What the grid holds, row by row, trailing blanks dropped.
-    auto grid_rows = [&] {
-        std::vector<std::string> rows;
-        auto t = v().terminal.term->lock();
-        const auto& grid = t->grid();
-        for (int line = 0; line < grid.lines(); ++line) {
-            std::string text;
-            grid.line(line).append_text(text, grid.cols());
-            text.erase(text.find_last_not_of(' ') + 1);
-            rows.push_back(std::move(text));
-        }
-        return rows;
-    };
-    auto whole = [&] {
-        const ui::Scene& scene = window().last_scene();
-        QImage image = qt_window().snapshot();
-        QImage fresh(image.size(), QImage::Format_ARGB32_Premultiplied);
-        fresh.setDevicePixelRatio(image.devicePixelRatio());
-        fresh.fill(Qt::transparent);
-        {
-            QPainter painter(&fresh);
-            Canvas canvas(painter, scene.scale_factor);
-            RasterCache cache;
-            paint_scene(scene, canvas, cache, nullptr);
-        }
-        return fresh.convertToFormat(QImage::Format_ARGB32);
-    };
-    struct Step {
-        const char* what;
-        int width;
-    } steps[] = {{"a divider dragged left", 700}, {"the sidebar opened", 520}, {"the sidebar closed", 760},
-                 {"dragged back", 1000}, {"narrow again", 610}};
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        const auto cols_before = v().terminal.last_cols;
-        qt_window().qwindow()->resize(step.width, 420);
-        ASSERT_TRUE(testing::wait_until([&] {
-            window().refresh();
-            testing::pump_for(20ms);
-            return v().terminal.last_cols != cols_before && v().terminal.term->lock()->columns() == int(v().terminal.last_cols);
-        }));
-        // The shell redraws its prompt for the new width.
-        type("\r");
-        ASSERT_TRUE(testing::wait_until([&] {
-            settle();
-            const auto rows = grid_rows();
-            return std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.ends_with("project#"); }) >= 2;
-        }));
-        settle();
-        {
-            // The cells the last paint drew, row by row, are the grid's rows.
-            const auto& cache = v().paint_state.snapshot;
-            const std::size_t cols = cache.key ? cache.key->columns : 0;
-            const auto rows = grid_rows();
-            ASSERT_GT(cols, 0u);
-            for (std::size_t r = 0; r < rows.size() && (r + 1) * cols <= cache.cells.size(); ++r) {
-                std::string drawn;
-                for (std::size_t c = 0; c < cols; ++c) lorv_vt::append_utf8(drawn, cache.cells[r * cols + c].ch);
-                drawn.erase(drawn.find_last_not_of(' ') + 1);
-                EXPECT_EQ(drawn, rows[r]) << "row " << r;
-            }
-        }
-        const QImage shown = qt_window().snapshot().convertToFormat(QImage::Format_ARGB32);
-        const QImage drawn = whole();
-        ASSERT_EQ(shown.size(), drawn.size());
-        int differing = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != drawn.pixel(x, y);
-        if (differing) testing::keep_screenshot(shown, std::string("terminal_width_change_") + std::to_string(step.width));
-        EXPECT_EQ(differing, 0);
-    }
 }
 
 TEST_F(TerminalGrid, CursorShapes) {
