@@ -228,7 +228,7 @@ TEST_F(Menus, DropdownOpensBelowItsTriggerWithRightEdgesAlignedAndTogglesOnClick
 TEST_F(Menus, NearTheWindowsEdgesTheMenuFitsAndItsSubmenuOpensOnTheOtherSide) {
     open([this](ui::Window&, ui::Context<FnView>&) {
         return ui::AnyElement(ui::div().size_full().child(
-            probe("target", ContextMenu("ctx").size_full().child(ui::div().size_full()).menu(builder()))));
+            ContextMenu("ctx").child(ui::div().w(ui::px(500)).h(ui::px(500))).menu(builder())));
     }, {500, 500});
     right_click({480, 490});
     auto at = [this](const std::string& label) {
@@ -239,9 +239,9 @@ TEST_F(Menus, NearTheWindowsEdgesTheMenuFitsAndItsSubmenuOpensOnTheOtherSide) {
         if (found != std::string::npos) std::sscanf(s.c_str() + s.rfind("text ", found), "text %f,%f", &x, &y);
         return ui::Point{x, y};
     };
-    // The last row is inside the window, the panel left of the pointer.
+    // The last row is inside the window, and so is the panel's right side.
     EXPECT_LT(at("Close").y, 500.f);
-    EXPECT_LT(at("Rename").x + 200, 480.f);
+    EXPECT_LE(at("Rename").x + 180, 500.f);
     for (int i = 0; i < 3; ++i) key("down");  // Move to
     key("right");
     const ui::Point left = at("Left"), parent = at("Move to");

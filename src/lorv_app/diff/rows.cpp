@@ -215,11 +215,14 @@ std::size_t counterpart_row(const std::vector<DiffRow>& from, std::size_t at, co
     // A hunk header stands for the line below it.
     const bool hunk_header = std::holds_alternative<row::HunkHeader>(from[at]) && at + 1 < from.size() && line_place(from[at + 1]);
     if (const auto place = line_place(from[hunk_header ? at + 1 : at])) {
-        for (std::size_t i = 0; i < to.size(); ++i) {
-            const auto p = line_place(to[i]);
-            if (p && *p->file == *place->file && p->hunk == place->hunk && p->last >= place->first)
-                return hunk_header && i > 0 ? i - 1 : i;
-        }
+        // The row holding the line itself, else the first one after it.
+        for (const bool exact : {true, false})
+            for (std::size_t i = 0; i < to.size(); ++i) {
+                const auto p = line_place(to[i]);
+                if (!p || *p->file != *place->file || p->hunk != place->hunk) continue;
+                if (exact ? p->first == place->first || p->last == place->first : p->last >= place->first)
+                    return hunk_header && i > 0 ? i - 1 : i;
+            }
     }
     // Any other row (a gap, a note, the untracked section) lies as many rows
     // before the next file's header, or the end, in both views.
