@@ -153,10 +153,13 @@ ui::AnyElement menu_overlay(const State& state, ui::Window& window, ui::App& app
         auto p = level_panel(state, d, *s, window, app);
         ui::Point at = s->position;
         ui::Corner corner = s->anchor;
+        std::optional<float> flip_x;
         if (d > 0) {
+            // Beside its row, on the right; on the left where the window ends.
             const auto& parent = s->levels[d - 1];
             ui::Bounds item = parent.highlighted && *parent.highlighted < parent.rows.size() ? parent.rows[*parent.highlighted] : parent.bounds;
             at = {item.right() + 6, item.top() - 5};
+            flip_x = item.left() - 6;
             corner = ui::Corner::TopLeft;
         }
         if (d == 0) {
@@ -191,7 +194,9 @@ ui::AnyElement menu_overlay(const State& state, ui::Window& window, ui::App& app
                 });
             });
         }
-        layer.child(ui::deferred(ui::anchored().position(at).anchor(corner).child(std::move(p))).priority(20 + static_cast<int>(d)));
+        auto placed = ui::anchored().position(at).anchor(corner);
+        if (flip_x) placed.flip_x_at(*flip_x);
+        layer.child(ui::deferred(std::move(placed).child(std::move(p))).priority(20 + static_cast<int>(d)));
     }
     return layer;
 }

@@ -67,23 +67,23 @@ LayoutId Anchored::request_layout(Window& window, App& app) {
     return window.layout_engine().add_node(self, kids);
 }
 
-Bounds Anchored::place(Size size, Point position, Corner anchor, Point offset, Size window) {
-    auto origin_for = [&](Corner c) {
-        Point o = position;
+Bounds Anchored::place(Size size, Point position, Corner anchor, Point offset, Size window, std::optional<float> flip_x) {
+    auto origin_for = [&](Corner c, float x) {
+        Point o{x, position.y};
         if (c == Corner::TopRight || c == Corner::BottomRight) o.x -= size.width + offset.x;
         else o.x += offset.x;
         if (c == Corner::BottomLeft || c == Corner::BottomRight) o.y -= size.height + offset.y;
         else o.y += offset.y;
         return o;
     };
-    Point o = origin_for(anchor);
+    Point o = origin_for(anchor, position.x);
     // Switch to the opposite side on an axis where the child would leave.
     if (o.x + size.width > window.width || o.x < 0) {
         Corner flipped = anchor == Corner::TopLeft      ? Corner::TopRight
                          : anchor == Corner::TopRight   ? Corner::TopLeft
                          : anchor == Corner::BottomLeft ? Corner::BottomRight
                                                         : Corner::BottomLeft;
-        Point f = origin_for(flipped);
+        Point f = origin_for(flipped, flip_x.value_or(position.x));
         if (f.x >= 0 && f.x + size.width <= window.width) o.x = f.x;
     }
     if (o.y + size.height > window.height || o.y < 0) {
@@ -91,7 +91,7 @@ Bounds Anchored::place(Size size, Point position, Corner anchor, Point offset, S
                          : anchor == Corner::BottomLeft ? Corner::TopLeft
                          : anchor == Corner::TopRight   ? Corner::BottomRight
                                                         : Corner::TopRight;
-        Point f = origin_for(flipped);
+        Point f = origin_for(flipped, position.x);
         if (f.y >= 0 && f.y + size.height <= window.height) o.y = f.y;
     }
     o.x = std::clamp(o.x, 0.f, std::max(window.width - size.width, 0.f));
@@ -102,7 +102,7 @@ Bounds Anchored::place(Size size, Point position, Corner anchor, Point offset, S
 void Anchored::prepaint(Bounds bounds, Window& window, App& app) {
     if (!child_) return;
     Size size = window.layout_engine().bounds(child_layout_).size;
-    Bounds placed = place(size, position_.value_or(bounds.origin), anchor_, offset_, window.viewport_size());
+    Bounds placed = place(size, position_.value_or(bounds.origin), anchor_, offset_, window.viewport_size(), flip_x_);
     child_.prepaint_at(placed.origin, window, app);
 }
 

@@ -126,18 +126,26 @@ public:
         child_ = std::move(e);
         return std::move(*this);
     }
+    // Where the child stands when it flips sideways: a submenu beside its
+    // row flips to the row's other side, not over the row.
+    Anchored&& flip_x_at(float x) {
+        flip_x_ = x;
+        return std::move(*this);
+    }
 
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Bounds bounds, Window& window, App& app) override;
     void paint(Bounds bounds, Window& window, App& app) override;
 
     // Where a child of `size` goes (pure; used by prepaint and tests).
-    static Bounds place(Size size, Point position, Corner anchor, Point offset, Size window);
+    static Bounds place(Size size, Point position, Corner anchor, Point offset, Size window,
+                        std::optional<float> flip_x = std::nullopt);
 
 private:
     std::optional<Point> position_;
     Corner anchor_ = Corner::TopLeft;
     Point offset_;
+    std::optional<float> flip_x_;
     AnyElement child_;
     LayoutId child_layout_ = 0;
 };

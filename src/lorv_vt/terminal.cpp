@@ -444,7 +444,23 @@ std::optional<SelectionRange> Terminal::selection_range() const {
 std::string Terminal::selection_to_string() const {
     auto r = selection_range();
     if (!r) return {};
-    return bounds_to_string(r->start, r->end, r->is_block);
+    // What is copied ends where the text does: no blanks at a line's end
+    // (a wrapped row's included) and no empty rows after the last line.
+    std::string text = bounds_to_string(r->start, r->end, r->is_block);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t blanks = 0;
+    for (char c : text) {
+        if (c == ' ') {
+            ++blanks;
+            continue;
+        }
+        if (c != '\n') out.append(blanks, ' ');
+        blanks = 0;
+        out.push_back(c);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
 }
 
 }  // namespace lorv_vt

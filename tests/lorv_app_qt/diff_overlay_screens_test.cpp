@@ -86,9 +86,15 @@ protected:
                             diff::DiffSelection{"src/cart.py", {0, 1}, {0, 3}, true, diff::kSideNone};
                         cx.notify();
                     });
+                if (wrap)
+                    state.update(*app, [](w::LorvApp& s, ui::Context<w::LorvApp>& cx) {
+                        diff::set_wrap(*diff::overlay_of(s), true);
+                        cx.notify();
+                    });
                 window().refresh();
                 testing::pump_for(300ms);
                 settle();
+                if (after) after();
                 QImage image = frame(name);
                 if (check) check(image);
             },
@@ -99,6 +105,9 @@ protected:
             });
     }
 
+    // Each shot's overlay wraps long lines; run before the frame is kept.
+    bool wrap = false;
+    std::function<void()> after;
     lorv_testing::GitRepo repo;
     ui::Entity<w::LorvApp> state;
     ui::Entity<rv::RootView> root;
@@ -124,6 +133,33 @@ TEST_F(DiffScreens, LongLinesEndInAnEllipsisAtTheRowsEnd) {
     repo.write("README.md", "# Shop\n\n" + line + "\n");
     shoot("fill_long_lines_split", DiffViewMode::Split, DocumentLayout::Fill, {});
     shoot("fill_long_lines_unified", DiffViewMode::Unified, DocumentLayout::Fill, {});
+}
+
+// Four-digit line numbers fit their column, and a long line wrapped onto
+// the rows it needs reads whole.
+TEST_F(DiffScreens, WideLineNumbersFitAndLongLinesWrap) {
+    std::string text;
+    for (int i = 1; i <= 2000; ++i) text += "line " + std::to_string(i) + "\n";
+    repo.write("src/log.txt", text);
+    repo.commit_all("first");
+    std::string line = "changed 1970:";
+    for (int i = 0; line.size() < 600; ++i) line += " word_" + std::to_string(i);
+    text.replace(text.find("line 1970\n"), 10, line + "\n");
+    repo.write("src/log.txt", text);
+    wrap = true;
+    for (auto [name, mode] : {std::pair{"wrapped_unified", DiffViewMode::Unified}, std::pair{"wrapped_split", DiffViewMode::Split}}) {
+        after = [&] {
+            // The changed line's row is taller than one line.
+            const auto* o = diff::overlay_of(*state.read(*app));
+            ASSERT_TRUE(o && o->wrap);
+            EXPECT_EQ(o->number_digits, 4u);
+            float tallest = 0;
+            for (std::size_t i = 0; i < o->rows->size(); ++i)
+                if (o->list.measured(i)) tallest = std::max(tallest, o->list.height(i));
+            EXPECT_GT(tallest, 2 * diff::kLineRowHeight);
+        };
+        shoot(name, mode, DocumentLayout::Fill, {});
+    }
 }
 
 TEST_F(DiffScreens, DockedBesideTheTerminal) {

@@ -8,6 +8,7 @@
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_app/window/view/root_view.hpp"
+#include "lorv_core/git/status.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/qt_test_support.hpp"
@@ -103,28 +104,44 @@ TEST_F(PanelScreens, InfoTabWithProcessesAndPorts) {
 }
 
 // The Files tab over real files: folders first, one open with its rows one
-// step in, an empty folder's placeholder, ignored entries in italics, the
-// selected row and the inline input of a new file inside the open folder.
+// step in, an empty folder's placeholder, ignored entries in italics (and
+// what an open ignored folder holds), the selected row, the inline input of
+// a new file inside the open folder, and each git status in its colour.
 TEST_F(PanelScreens, FilesTabWithAnOpenFolderAndANewFileInput) {
     namespace ft = lorv_app::right_panel::file_tree;
     namespace fs = std::filesystem;
     lorv_testing::TempDir tmp;
     const fs::path site = tmp.path() / "site";
-    for (const char* dir : {"assets", "node_modules", "src/handlers"}) fs::create_directories(site / dir);
-    for (const char* f : {"README.md", "server.log", "src/main.py", "src/settings.py"}) std::ofstream(site / f) << "x\n";
+    for (const char* dir : {"assets", "node_modules/left-pad", "src/handlers"}) fs::create_directories(site / dir);
+    for (const char* f : {"README.md", "server.log", "src/main.py", "src/settings.py", "src/routes.py", "src/old.py",
+                          "src/merge.py", "src/notes.txt", "node_modules/left-pad/index.js"})
+        std::ofstream(site / f) << "x\n";
     std::ofstream(site / ".gitignore") << "node_modules/\n*.log\n";
     lorv_testing::ScopedEnv home("HOME", site.string());
     const std::string r = site.string();
+    namespace gs = lorv_core::git::status;
+    auto index = std::make_shared<gs::StatusIndex>();
+    for (const auto& [path, deco] : std::vector<std::pair<std::string, gs::DecoStatus>>{
+             {"README.md", gs::DecoStatus::Modified}, {"src/main.py", gs::DecoStatus::Added},
+             {"src/routes.py", gs::DecoStatus::Renamed}, {"src/old.py", gs::DecoStatus::Deleted},
+             {"src/merge.py", gs::DecoStatus::Conflicted}, {"src/notes.txt", gs::DecoStatus::Untracked}}) {
+        index->insert(path, deco);
+        index->rollup(path, deco);
+    }
+    rp::PanelFeeds feeds;
+    feeds.status_index = [&](ui::App&, std::uint64_t, const std::string& root) {
+        return root == r ? std::shared_ptr<const gs::StatusIndex>(index) : nullptr;
+    };
     in_both_themes(
         [&] {
-            rp::install(*app);
+            rp::install(*app, feeds);
             show();
             const auto tab = state.read(*app)->tabs[0].id;
             root.update(*app, [&](rv::RootView& rv, ui::Context<rv::RootView>& cx) {
                 ft::FileTreeState& s = ft::tree_state_of(rv, *app);
                 auto& code = s.tabs[tab];
                 code.roots = {r};
-                code.expanded = {r + "/src", r + "/assets"};
+                code.expanded = {r + "/src", r + "/assets", r + "/node_modules"};
                 code.selected = r + "/src/main.py";
                 ft::begin_edit(rv, ft::EditKind::NewFile, r + "/src", true, window(), cx);
             });
@@ -133,7 +150,8 @@ TEST_F(PanelScreens, FilesTabWithAnOpenFolderAndANewFileInput) {
                 testing::pump_for(50ms);
                 const auto* root_view = root.read(*app);
                 auto& s = ft::tree_state_of(*const_cast<rv::RootView*>(root_view), *app);
-                return s.listing(0, r + "/src") && s.listing(0, r + "/assets") && s.listing(0, r);
+                return s.listing(0, r + "/src") && s.listing(0, r + "/assets") && s.listing(0, r) &&
+                       s.listing(0, r + "/node_modules");
             }, 10s));
             window().refresh();
             testing::pump_for(300ms);

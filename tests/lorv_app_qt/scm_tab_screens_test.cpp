@@ -46,7 +46,9 @@ protected:
         repo.run({"checkout", "-q", "main"});
         repo.write("src/app.cpp", "int main() { return 0; }\n");
         repo.commit_all("Return a status from main");
-        repo.run({"merge", "-q", "--no-ff", "-m", "Merge branch 'feature/search'", "feature/search"});
+        // A merge message laid out with TABs, as merge tools write them.
+        repo.run({"merge", "-q", "--no-ff", "-m", "Merge branch 'feature/search'", "-m",
+                  "* feature/search:\n\tindex the pages\n\trank exact titles first\nReviewed-by:\tAda", "feature/search"});
         repo.write("docs/guide.md", "guide\n");
         repo.commit_all("docs: a first guide");
         // The working tree: one file staged, one changed, one deleted, new ones.

@@ -223,6 +223,33 @@ TEST_F(Menus, DropdownOpensBelowItsTriggerWithRightEdgesAlignedAndTogglesOnClick
     EXPECT_FALSE(has("\"Rename\""));
 }
 
+// Opened at the window's bottom right, the menu moves up and left to fit
+// whole, and its submenu opens beside it on the left instead of over it.
+TEST_F(Menus, NearTheWindowsEdgesTheMenuFitsAndItsSubmenuOpensOnTheOtherSide) {
+    open([this](ui::Window&, ui::Context<FnView>&) {
+        return ui::AnyElement(ui::div().size_full().child(
+            ContextMenu("ctx").child(ui::div().w(ui::px(500)).h(ui::px(500))).menu(builder())));
+    }, {500, 500});
+    right_click({480, 490});
+    auto at = [this](const std::string& label) {
+        std::string s = scene_text();
+        auto found = s.find("\"" + label + "\"");
+        EXPECT_NE(found, std::string::npos) << label << "\n" << s;
+        float x = 0, y = 0;
+        if (found != std::string::npos) std::sscanf(s.c_str() + s.rfind("text ", found), "text %f,%f", &x, &y);
+        return ui::Point{x, y};
+    };
+    // The last row is inside the window, and so is the panel's right side.
+    EXPECT_LT(at("Close").y, 500.f);
+    EXPECT_LE(at("Rename").x + 180, 500.f);
+    for (int i = 0; i < 3; ++i) key("down");  // Move to
+    key("right");
+    const ui::Point left = at("Left"), parent = at("Move to");
+    // Beside the parent row, level with it, wholly left of its panel.
+    EXPECT_LT(left.x + 60, parent.x - 8);
+    EXPECT_NEAR(left.y, parent.y, 8);
+}
+
 TEST_F(Menus, ATallMenuScrollsToKeepTheHighlightedItemInView) {
     max_height = 120;
     extra = 20;

@@ -190,6 +190,8 @@ TEST(Placement, PopoversOpenBelowTheirTriggerOrAboveWhenNoRoom) {
     // Left-aligned at the right edge: pushed back inside.
     EXPECT_EQ(Window::place_popover({200, 100}, trigger, false, window).origin.x, 200);
     EXPECT_EQ(Anchored::place({100, 50}, {380, 280}, Corner::TopLeft, {}, window).origin, (Point{280, 230}));
+    // A submenu past the right edge flips to the other side of its row.
+    EXPECT_EQ(Anchored::place({100, 50}, {380, 20}, Corner::TopLeft, {}, window, 250.f).origin, (Point{150, 20}));
 }
 
 TEST_F(Render, TooltipShowsAfterTheDelayAndHidesWhenThePointerLeaves) {

@@ -48,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         SelCase{"semantic_wide", 10, "a \xe4\xb8\xad\xe6\x96\x87 b", SelectionType::Semantic, {{0, 3}, L}, {{0, 3}, L},
                 "\xe4\xb8\xad\xe6\x96\x87"},
         SelCase{"lines", 4, "abcdefg\r\nhi", SelectionType::Lines, {{1, 2}, L}, {{1, 2}, L}, "abcdefg"},
-        SelCase{"block", 10, "abcd\r\nefgh\r\nijkl", SelectionType::Block, {{0, 1}, L}, {{2, 2}, R}, "bc\nfg\njk"}),
+        SelCase{"block", 10, "abcd\r\nefgh\r\nijkl", SelectionType::Block, {{0, 1}, L}, {{2, 2}, R}, "bc\nfg\njk"},
+        // The whole screen: no blanks at line ends, no empty rows after the text.
+        SelCase{"all_trims_empty_rows", 6, "$ ls\r\na  b", SelectionType::Simple, {{0, 0}, L}, {{3, 5}, R}, "$ ls\na  b"},
+        SelCase{"all_trims_a_wrapped_rows_blanks", 4, "abcd  ", SelectionType::Simple, {{0, 0}, L}, {{3, 3}, R}, "abcd"},
+        SelCase{"block_trims_blanks", 6, "ab\r\nc", SelectionType::Block, {{0, 0}, L}, {{1, 4}, R}, "ab\nc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Selection, CustomSeparators) {

@@ -58,13 +58,31 @@ void refresh_rows(DiffOverlayState& state, bool unified) {
     auto rows = std::make_shared<std::vector<DiffRow>>(assemble_rows(
         {snap.get(), wanted.focus_index, wanted.preview.get(), &wanted.expanded, wanted.unified}));
     const Splice s = splice_of(*state.rows, *rows);
+    // The other view of the same diff: the list stays on what was at its top.
+    const bool switched = state.rows_key && state.rows_key->unified != unified && state.list.count() == state.rows->size();
+    const std::size_t top = state.list.top_item();
+    const float into = state.list.top_offset();
     // The first rows start at the top; later ones replace only what changed.
     if (!state.rows_key || state.list.count() != state.rows->size())
         state.list.reset(rows->size());
     else
         state.list.splice({s.start, s.start + s.old_count}, s.new_count);
+    if (switched && !rows->empty()) {
+        const std::size_t at = counterpart_row(*state.rows, top, *rows);
+        state.list.scroll_to_offset(state.list.item_top(at) + std::min(into, state.list.height(at)));
+    }
     state.rows = std::move(rows);
     state.rows_key = std::move(wanted);
+    state.number_digits = std::to_string(widest_line_number(*state.rows)).size();
+}
+
+void set_wrap(DiffOverlayState& state, bool wrap) {
+    if (state.wrap == wrap) return;
+    state.wrap = wrap;
+    // Every line row's height changes: measured again, from the same row.
+    const std::size_t top = state.list.top_item();
+    state.list.reset(state.list.count());
+    if (top < state.list.count()) state.list.scroll_to_offset(state.list.item_top(top));
 }
 
 }  // namespace lorv_app::diff

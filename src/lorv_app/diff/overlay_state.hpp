@@ -84,6 +84,10 @@ struct DiffOverlayState {
     lorv::ui::FocusHandle focus = lorv::ui::FocusHandle::make();
     std::optional<DiffSelection> selection;
     bool dragging = false;
+    // Long lines wrap instead of being cut at the row's end.
+    bool wrap = false;
+    // The digits of the widest line number of the rows.
+    std::size_t number_digits = 1;
 
     bool same_target(HostId h, const std::string& r, const gd::DiffSource& s) const;
     // Drops the selection and any drag.
@@ -102,5 +106,8 @@ std::pair<std::uint64_t, std::string> probe_key(HostId host, const std::string& 
 // The rows for the current inputs, rebuilt only when they went stale; a
 // rebuild splices the list state so unchanged rows keep their heights.
 void refresh_rows(DiffOverlayState& state, bool unified);
+
+// Turns the wrapping of long lines on or off, keeping the row at the top.
+void set_wrap(DiffOverlayState& state, bool wrap);
 
 }  // namespace lorv_app::diff

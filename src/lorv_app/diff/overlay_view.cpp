@@ -4,7 +4,9 @@
 // untracked rows' clicks and the line selection's press, drag and menu.
 
 #include <charconv>
+#include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/diff/overlay_view.hpp"
@@ -20,6 +22,7 @@
 #include "lorv_kit/menu.hpp"
 #include "lorv_kit/scrollbar.hpp"
 #include "lorv_kit/theme.hpp"
+#include "lorv_kit/tooltip.hpp"
 #include "lorv_kit/virtual_list.hpp"
 
 namespace lorv_app::diff {
@@ -69,6 +72,9 @@ struct RowContext {
     Look look;
     // The most characters of a line a row can show (`shown_chars`).
     std::size_t line_chars = 0;
+    // The line number cells' widths, unified and side by side.
+    float unified_number = 34, split_number = 42;
+    bool wrap = false;
     std::optional<DiffSelection> selection;
     bool dragging = false;
     bool unified = false;
@@ -169,37 +175,70 @@ std::size_t shown_chars(Window& window, App& app, const std::string& family) {
     return static_cast<std::size_t>(width / narrowest) + 16;
 }
 
+// Wrapped, a line shows whole up to this many rows' worth of characters.
+constexpr std::size_t kWrappedRows = 64;
+
 std::string shown_text(std::string_view text, const Ctx& ctx) {
-    return std::string(lorv_core::base::text::first_chars(text, ctx->line_chars));
+    return std::string(lorv_core::base::text::first_chars(text, ctx->wrap ? ctx->line_chars * kWrappedRows : ctx->line_chars));
 }
 
-Div number_cell(std::optional<std::uint32_t> n, float width, const Look& l) {
-    return div().w(px(width)).flex_shrink_0().text_right().pr(rems(0.375f)).text_color(l.muted.opacity(0.7f))
-        .child(number(n));
+// A line's text: one line cut with an ellipsis, or wrapped onto as many as it needs.
+Div line_text(Div el, const Ctx& ctx) {
+    el.flex_1().min_w(px(0)).text_color(ctx->look.foreground);
+    if (ctx->wrap) return std::move(el.whitespace_normal().p_y(px(2)));
+    return std::move(el.truncate());
+}
+
+// A line row: one line high, or as high as its wrapped text.
+Div line_row(const Ctx& ctx) {
+    auto el = div().flex().w_full().font_family(ctx->look.line_font).text_size(rems(0.75f));
+    if (ctx->wrap) return std::move(el.min_h(px(kLineRowHeight)));
+    return std::move(el.h(px(kLineRowHeight)));
+}
+
+// The number cells fit the widest line number of the diff in the line font.
+std::pair<float, float> number_widths(std::size_t digits, const std::string& family, Window& window, App& app) {
+    lorv::text::Font font;
+    font.family = family;
+    const float size = 0.75f * window.rem_size();
+    const float digit = app.text_system().measure("0", font, size);
+    // The cell's right padding and a little room on its left.
+    const float need = float(digits) * (digit > 0 ? digit : 0.6f * size) + 0.375f * window.rem_size() + 6;
+    return {std::max(34.f, std::ceil(need)), std::max(42.f, std::ceil(need))};
+}
+
+Div number_cell(std::optional<std::uint32_t> n, float width, const Ctx& ctx) {
+    auto el = div().w(px(width)).flex_shrink_0().text_right().pr(rems(0.375f)).text_color(ctx->look.muted.opacity(0.7f))
+                  .whitespace_nowrap();
+    // Level with the first line of a wrapped text.
+    if (ctx->wrap) el.p_y(px(2));
+    return std::move(el.child(number(n)));
 }
 
 AnyElement unified_row(const row::Unified& r, std::size_t index, const Ctx& ctx) {
     const Look& l = ctx->look;
     const auto kind = r.row.kind;
     const Hsla mark = kind == LineKind::Added ? l.success : kind == LineKind::Removed ? l.danger : l.muted;
-    auto el = div().flex().items_center().w_full().h(px(kLineRowHeight)).font_family(l.line_font).text_size(rems(0.75f));
+    auto el = line_row(ctx);
+    if (ctx->wrap) el.items_start(); else el.items_center();
     if (ctx->selection && ctx->selection->covers_side(*r.file, {r.hunk, r.index}, kSideNone))
         el.bg(l.selection);
     else if (kind != LineKind::Context)
         el.bg(mark.opacity(0.12f));
-    el.child(number_cell(r.row.old_line, 34, l))
-        .child(number_cell(r.row.new_line, 34, l))
-        .child(div().w(px(1)).h_full().flex_shrink_0().bg(l.border.opacity(0.6f)))
+    el.child(number_cell(r.row.old_line, ctx->unified_number, ctx))
+        .child(number_cell(r.row.new_line, ctx->unified_number, ctx))
+        .child(div().w(px(1)).self_stretch().flex_shrink_0().bg(l.border.opacity(0.6f)))
         .child(div().w(px(12)).flex_shrink_0().text_center().text_color(mark)
                    .child(kind == LineKind::Added ? "+" : kind == LineKind::Removed ? "\u2212" : ""))
-        .child(div().flex_1().min_w(px(0)).truncate().text_color(l.foreground).child(shown_text(r.row.text, ctx)));
+        .child(line_text(div(), ctx).child(shown_text(r.row.text, ctx)));
     return copy_menu(line_drag(std::move(el), r, kSideNone, ctx), index, r, ctx);
 }
 
 Div split_cell(const std::optional<SplitCell>& cell, std::uint8_t side, const row::LineAddress& at, const Ctx& ctx) {
     const Look& l = ctx->look;
     const bool selected = ctx->selection && ctx->selection->covers_side(*at.file, {at.hunk, at.index}, side);
-    auto el = div().flex().items_center().flex_1().flex_basis(px(0)).min_w(px(0)).h_full();
+    auto el = div().flex().flex_1().flex_basis(px(0)).min_w(px(0));
+    if (ctx->wrap) el.items_start(); else el.items_center().h_full();
     if (!cell) {
         el.bg(selected ? l.selection : l.muted_surface.opacity(0.3f));
         return line_drag(std::move(el), at, side, ctx);
@@ -209,15 +248,13 @@ Div split_cell(const std::optional<SplitCell>& cell, std::uint8_t side, const ro
         el.bg(l.selection);
     else if (cell->changed)
         el.bg((side == kSideLeft ? l.danger : l.success).opacity(0.12f));
-    el.child(number_cell(cell->line_no, 42, l))
-        .child(div().flex_1().min_w(px(0)).truncate().text_color(l.foreground)
-                   .child(std::string(mark) + " " + shown_text(cell->text, ctx)));
+    el.child(number_cell(cell->line_no, ctx->split_number, ctx))
+        .child(line_text(div(), ctx).child(std::string(mark) + " " + shown_text(cell->text, ctx)));
     return line_drag(std::move(el), at, side, ctx);
 }
 
 AnyElement split_row(const row::Split& r, std::size_t index, const Ctx& ctx) {
-    auto el = div().flex().items_stretch().w_full().h(px(kLineRowHeight)).font_family(ctx->look.line_font)
-                  .text_size(rems(0.75f))
+    auto el = line_row(ctx).items_stretch()
                   .child(split_cell(r.row.left, kSideLeft, r, ctx))
                   .child(div().w(px(1)).flex_shrink_0().bg(ctx->look.border.opacity(0.6f)))
                   .child(split_cell(r.row.right, kSideRight, r, ctx));
@@ -404,6 +441,20 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
     if (snap && d.probing)
         row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(std::string(i18n::t(msg::DiffRefreshing))));
     if (!stretched) row.child(div().flex_1());
+    auto wrap = div().id("diff-overlay-wrap").flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).flex_shrink_0()
+                    .text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(msg::DiffWrapLines)));
+    if (d.wrap)
+        wrap.bg(l.active_cell).text_color(l.foreground).font_weight(500);
+    else
+        wrap.text_color(l.muted).hover([c2 = l.hover](Style& s) { s.background = c2; });
+    wrap.tooltip(lorv::kit::tooltip_with_keys(std::string(i18n::t(msg::DiffWrapLines)), "Alt+Z"));
+    wrap.on_click([state](const ClickEvent&, Window&, App& a) {
+        with_overlay(state, a, [&](LorvApp&, DiffOverlayState& o, Context<LorvApp>& cx) {
+            set_wrap(o, !o.wrap);
+            cx.notify();
+        });
+    });
+    row.child(std::move(wrap));
     auto views = div().id("diff-overlay-view").flex().items_center().gap(px(2)).flex_shrink_0();
     for (int i = 0; i < 2; ++i) {
         const bool mine = (i == 1) == unified;
@@ -469,6 +520,8 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
             ctx->snapshot = snap;
             ctx->look = l;
             ctx->line_chars = shown_chars(window, app, l.line_font);
+            std::tie(ctx->unified_number, ctx->split_number) = number_widths(d->number_digits, l.line_font, window, app);
+            ctx->wrap = d->wrap;
             ctx->selection = d->selection;
             ctx->dragging = d->dragging;
             ctx->unified = unified;
@@ -493,6 +546,11 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
                 weak.update(a, [&](LorvApp& st, Context<LorvApp>& scx) { close_diff_overlay(st, scx); });
             else if (ks.key == "c" && ks.modifiers.secondary() && !ks.modifiers.alt)
                 weak.update(a, [&](LorvApp& st, Context<LorvApp>&) { copy_diff_selection(st, a); });
+            else if (ks.key == "z" && ks.modifiers.alt && !ks.modifiers.control && !ks.modifiers.shift)
+                with_overlay(weak, a, [&](LorvApp&, DiffOverlayState& o, Context<LorvApp>& scx) {
+                    set_wrap(o, !o.wrap);
+                    scx.notify();
+                });
         });
         root_el.on_mouse_up(MouseButton::Left, [weak = cx.weak_entity()](const MouseUpEvent&, Window&, App& a) {
             with_overlay(weak, a, [&](LorvApp&, DiffOverlayState& o, Context<LorvApp>& scx) {

@@ -5,6 +5,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_core/base/tabs.hpp"
 
 namespace lorv_app::diff {
 
@@ -14,18 +15,7 @@ namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 
 
-std::string expand_tabs(const std::string& text) {
-    if (text.find('\t') == std::string::npos) return text;
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\t')
-            out += "    ";
-        else
-            out += c;
-    }
-    return out;
-}
+std::string expand_tabs(const std::string& text) { return lorv_core::base::text::expand_tabs(text); }
 
 struct Pending {
     std::size_t line;
@@ -92,7 +82,7 @@ void file_rows(std::vector<DiffRow>& out, std::size_t file_index, const FileDiff
     const auto path = std::make_shared<const std::string>(file.path);
     for (std::size_t h = 0; h < file.hunks.size(); ++h) {
         const Hunk& hunk = file.hunks[h];
-        out.push_back(row::HunkHeader{hunk.header, h == 0});
+        out.push_back(row::HunkHeader{expand_tabs(hunk.header), h == 0});
         if (unified) {
             auto rows = unified_rows(hunk.lines);
             for (std::size_t i = 0; i < rows.size(); ++i) out.push_back(row::Unified{{path, h, i}, std::move(rows[i])});
@@ -171,6 +161,78 @@ Splice splice_of(const std::vector<DiffRow>& old_rows, const std::vector<DiffRow
     std::size_t tail = 0;
     while (tail < shorter - lead && old_rows[old_rows.size() - 1 - tail] == new_rows[new_rows.size() - 1 - tail]) ++tail;
     return {lead, old_rows.size() - lead - tail, new_rows.size() - lead - tail};
+}
+
+std::uint32_t widest_line_number(const std::vector<DiffRow>& rows) {
+    std::uint32_t widest = 0;
+    auto take = [&](std::optional<std::uint32_t> n) {
+        if (n) widest = std::max(widest, *n);
+    };
+    for (const auto& r : rows) {
+        if (const auto* u = std::get_if<row::Unified>(&r)) {
+            take(u->row.old_line);
+            take(u->row.new_line);
+        } else if (const auto* sp = std::get_if<row::Split>(&r)) {
+            if (sp->row.left) take(sp->row.left->line_no);
+            if (sp->row.right) take(sp->row.right->line_no);
+        }
+    }
+    return widest;
+}
+
+namespace {
+
+// A line row's file, hunk and the first and last of its hunk's lines it shows.
+struct LinePlace {
+    const std::string* file = nullptr;
+    std::size_t hunk = 0, first = 0, last = 0;
+};
+
+std::optional<LinePlace> line_place(const DiffRow& r) {
+    if (const auto* u = std::get_if<row::Unified>(&r); u && u->file) return LinePlace{u->file.get(), u->hunk, u->row.line, u->row.line};
+    const auto* sp = std::get_if<row::Split>(&r);
+    if (!sp || !sp->file) return std::nullopt;
+    const auto& [left, right] = sp->row;
+    if (!left && !right) return std::nullopt;
+    const std::size_t a = left ? left->line : right->line, b = right ? right->line : left->line;
+    return LinePlace{sp->file.get(), sp->hunk, std::min(a, b), std::max(a, b)};
+}
+
+std::optional<std::size_t> header_of(const std::vector<DiffRow>& rows, const std::string& path) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (const auto* h = std::get_if<row::FileHeader>(&rows[i]); h && h->path == path) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t counterpart_row(const std::vector<DiffRow>& from, std::size_t at, const std::vector<DiffRow>& to) {
+    if (to.empty()) return 0;
+    const std::size_t last = to.size() - 1;
+    if (at >= from.size()) return std::min(at, last);
+    if (const auto* h = std::get_if<row::FileHeader>(&from[at]))
+        if (const auto j = header_of(to, h->path)) return *j;
+    // A hunk header stands for the line below it.
+    const bool hunk_header = std::holds_alternative<row::HunkHeader>(from[at]) && at + 1 < from.size() && line_place(from[at + 1]);
+    if (const auto place = line_place(from[hunk_header ? at + 1 : at])) {
+        // The row holding the line itself, else the first one after it.
+        for (const bool exact : {true, false})
+            for (std::size_t i = 0; i < to.size(); ++i) {
+                const auto p = line_place(to[i]);
+                if (!p || *p->file != *place->file || p->hunk != place->hunk) continue;
+                if (exact ? p->first == place->first || p->last == place->first : p->last >= place->first)
+                    return hunk_header && i > 0 ? i - 1 : i;
+            }
+    }
+    // Any other row (a gap, a note, the untracked section) lies as many rows
+    // before the next file's header, or the end, in both views.
+    for (std::size_t k = at + 1; k < from.size(); ++k) {
+        const auto* h = std::get_if<row::FileHeader>(&from[k]);
+        if (!h) continue;
+        if (const auto j = header_of(to, h->path); j && *j >= k - at) return *j - (k - at);
+        return std::min(at, last);
+    }
+    return from.size() - at <= to.size() ? to.size() - (from.size() - at) : 0;
 }
 
 std::string short_rev(const std::string& rev) {

@@ -36,7 +36,7 @@ inline constexpr std::size_t kCollapseAllLines = 8000;
 inline constexpr std::size_t kPreviewIndex = std::numeric_limits<std::size_t>::max();
 
 struct UnifiedRow {
-    std::string text;  // tabs as four spaces
+    std::string text;  // tabs expanded to every fourth column
     std::optional<std::uint32_t> old_line, new_line;
     std::size_t line = 0;  // the line's position in its hunk
     LineKind kind = LineKind::Context;
@@ -151,6 +151,15 @@ struct Splice {
     bool operator==(const Splice&) const = default;
 };
 Splice splice_of(const std::vector<DiffRow>& old_rows, const std::vector<DiffRow>& new_rows);
+
+// The widest line number the line rows show (0 when there is none), which
+// the number column is sized for.
+std::uint32_t widest_line_number(const std::vector<DiffRow>& rows);
+
+// The row of `to` that shows what row `at` of `from` shows, when one list
+// is the other view of the same diff: a line row goes to the row of the same
+// hunk holding its line, any other row of a file to that file's header.
+std::size_t counterpart_row(const std::vector<DiffRow>& from, std::size_t at, const std::vector<DiffRow>& to);
 
 // A full hexadecimal hash as its first 8 characters; anything else as it is.
 std::string short_rev(const std::string& rev);

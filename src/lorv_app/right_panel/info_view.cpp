@@ -40,9 +40,9 @@ AnyElement value_element(const InfoValue& value, App& app) {
         cell.child(div().min_w(px(0)).flex_shrink(1).truncate().child(std::move(leaf)));
     } else if (const auto* ch = std::get_if<ChangesValue>(&value)) {
         cell.gap(px(6));
-        if (ch->added > 0) cell.child(div().text_color(th.color(Slot::SuccessForeground)).child(fmt::format("+{}", ch->added)));
+        if (ch->added > 0) cell.child(div().text_color(th.color(Slot::BaseGreen)).child(fmt::format("+{}", ch->added)));
         if (ch->removed > 0)
-            cell.child(div().text_color(th.color(Slot::DangerForeground)).child(fmt::format("\u2212{}", ch->removed)));
+            cell.child(div().text_color(th.color(Slot::BaseRed)).child(fmt::format("\u2212{}", ch->removed)));
         if (ch->added == 0 && ch->removed == 0) cell.child(div().text_color(th.color(Slot::MutedForeground)).child("—"));
     }
     return AnyElement(std::move(cell));

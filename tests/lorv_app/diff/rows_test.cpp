@@ -2,6 +2,7 @@
 // whole list with its caps and collapsing, the least-change splice, the
 // short revision and the too-large summary.
 
+#include "lorv_app/diff/overlay_state.hpp"
 #include "lorv_app/diff/rows.hpp"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,98 @@ TEST(StatusLetter, IsGitsOwn) {
         {FileStatus::Renamed, "R"}, {FileStatus::Copied, "C"},      {FileStatus::TypeChanged, "T"},
         {FileStatus::Unmerged, "U"}};
     for (const auto& [s, letter] : cases) EXPECT_EQ(status_letter(s), letter);
+}
+
+// A diff of `src/app.c` with one hunk: 3 context lines, 3 lines replaced
+// by 2, then context again; line numbers from `first`.
+DiffSnapshot replaced_lines(std::uint32_t first) {
+    FileDiff f;
+    f.path = "src/app.c";
+    f.additions = 2;
+    f.deletions = 3;
+    Hunk h{"@@ -1 +1 @@", {}};
+    std::uint32_t o = first, n = first;
+    for (int i = 0; i < 3; ++i, ++o, ++n) h.lines.push_back(ctx("same", o, n));
+    for (int i = 0; i < 3; ++i, ++o) h.lines.push_back(del("old", o));
+    for (int i = 0; i < 2; ++i, ++n) h.lines.push_back(add("new", n));
+    for (int i = 0; i < 4; ++i, ++o, ++n) h.lines.push_back(ctx("tail", o, n));
+    f.hunks.push_back(std::move(h));
+    DiffSnapshot snap;
+    snap.files = {f};
+    snap.untracked = {"notes.txt"};
+    return snap;
+}
+
+// The line of its hunk a row shows first (unified: its line; side by side:
+// the earlier of its two cells).
+std::optional<std::size_t> first_line(const DiffRow& r) {
+    if (const auto* u = std::get_if<row::Unified>(&r)) return u->row.line;
+    if (const auto* sp = std::get_if<row::Split>(&r)) {
+        if (sp->row.left && sp->row.right) return std::min(sp->row.left->line, sp->row.right->line);
+        return sp->row.left ? sp->row.left->line : sp->row.right->line;
+    }
+    return std::nullopt;
+}
+
+TEST(CounterpartRow, TheOtherViewShowsTheSameLineOrItsFile) {
+    const DiffSnapshot snap = replaced_lines(1);
+    std::map<std::string, bool> expanded;
+    const auto unified = assemble_rows({&snap, std::nullopt, nullptr, &expanded, true});
+    const auto split = assemble_rows({&snap, std::nullopt, nullptr, &expanded, false});
+    ASSERT_NE(unified.size(), split.size());
+    for (std::size_t i = 0; i < unified.size(); ++i) {
+        const std::size_t j = counterpart_row(unified, i, split);
+        ASSERT_LT(j, split.size());
+        if (const auto line = first_line(unified[i])) {
+            // Side by side, the row holding the line, on either side.
+            const auto& sp = std::get<row::Split>(split[j]).row;
+            EXPECT_TRUE((sp.left && sp.left->line == *line) || (sp.right && sp.right->line == *line)) << i;
+        } else {
+            EXPECT_EQ(unified[i].index(), split[j].index()) << i;
+        }
+    }
+    // Back again: the first of a replaced pair's lines.
+    for (std::size_t j = 0; j < split.size(); ++j) {
+        const std::size_t i = counterpart_row(split, j, unified);
+        if (const auto line = first_line(split[j])) {
+            EXPECT_EQ(first_line(unified[i]), line) << j;
+        }
+    }
+    // The untracked rows after the files keep their place from the end.
+    EXPECT_TRUE(std::holds_alternative<row::Untracked>(split[counterpart_row(unified, unified.size() - 1, split)]));
+    EXPECT_EQ(counterpart_row(unified, 0, {}), 0u);
+}
+
+TEST(WidestLineNumber, IsTheLargestOfEitherSide) {
+    std::map<std::string, bool> expanded;
+    for (bool unified : {true, false}) {
+        const DiffSnapshot snap = replaced_lines(1995);
+        // Old numbers run to 1995 + 9, new ones to 1995 + 8.
+        EXPECT_EQ(widest_line_number(assemble_rows({&snap, std::nullopt, nullptr, &expanded, unified})), 2004u) << unified;
+    }
+    EXPECT_EQ(widest_line_number({row::Gap{}}), 0u);
+}
+
+TEST(RefreshRows, SwitchingTheViewKeepsTheLineAtTheTop) {
+    DiffSnapshot snap = replaced_lines(1);
+    // Enough lines of the hunk to scroll through.
+    for (std::uint32_t i = 0; i < 200; ++i) snap.files[0].hunks[0].lines.push_back(ctx("more", 20 + i, 20 + i));
+    DiffOverlayState d;
+    d.probe = {ProbeKind::Ready, std::make_shared<const DiffSnapshot>(snap), {}};
+    d.list.set_viewport({{0, 0}, {800, 400}});
+    refresh_rows(d, true);
+    auto line_at_top = [&] { return first_line((*d.rows)[d.list.top_item()]); };
+    for (std::size_t i = 0; i < d.rows->size(); ++i)
+        if (first_line((*d.rows)[i]) == 60u) d.list.scroll_to_offset(d.list.item_top(i) + 5);
+    ASSERT_EQ(line_at_top(), 60u);
+    refresh_rows(d, false);
+    EXPECT_EQ(line_at_top(), 60u);
+    EXPECT_EQ(d.list.top_offset(), 5.f);
+    refresh_rows(d, true);
+    EXPECT_EQ(line_at_top(), 60u);
+    // Wrapping measures every row again from the same one.
+    set_wrap(d, true);
+    EXPECT_EQ(line_at_top(), 60u);
 }
 
 }  // namespace

@@ -84,6 +84,25 @@ TEST(FileTreeRows, FoldersFollowTheirParentWithPlaceholders) {
     EXPECT_EQ(s.visible_rows(0, {"/r"}, {"/r/wait/deeper"}).size(), 6u);
 }
 
+// What an ignored folder holds is ignored too, however deep: the listing of
+// its inside knows nothing of the rule that hides it.
+TEST(FileTreeRows, EverythingInsideAnIgnoredFolderIsDimmed) {
+    ft::FileTreeState s;
+    s.request_loads(0, {"/r"}, {});
+    TreeEntry deps{"node_modules", "/r/node_modules", true, true};
+    s.land(0, "/r", true, {deps, dir("/r", "src")});
+    s.land(0, "/r/node_modules", true, {dir("/r/node_modules", "pkg"), file("/r/node_modules", "index.js")});
+    s.land(0, "/r/node_modules/pkg", true, {file("/r/node_modules/pkg", "main.js")});
+    s.land(0, "/r/src", true, {file("/r/src", "app.js")});
+    const auto rows = s.visible_rows(0, {"/r"}, {"/r/node_modules", "/r/node_modules/pkg", "/r/src"});
+    std::vector<std::pair<std::string, bool>> got;
+    for (const auto& r : rows) got.emplace_back(r.name, r.ignored);
+    const std::vector<std::pair<std::string, bool>> want{{"r", false},   {"node_modules", true}, {"pkg", true},
+                                                         {"main.js", true}, {"index.js", true},  {"src", false},
+                                                         {"app.js", false}};
+    EXPECT_EQ(got, want);
+}
+
 TEST(FileTreeEdits, OptimisticEntriesTakeTheirPlaceAndRollbackForgets) {
     ft::FileTreeState s;
     s.request_load(0, "/r");

@@ -1,3 +1,4 @@
+#include "lorv_core/base/tabs.hpp"
 #include "lorv_core/base/text.hpp"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,26 @@ TEST(Text, CuttingKeepsCharactersWhole) {
     EXPECT_EQ(text::cut_utf8("ab\u00e9", 4), "ab\u00e9");
     EXPECT_EQ(text::first_chars("\u00e9t\u00e9", 2), "\u00e9t");
     EXPECT_EQ(text::ascii_lower("MyCLAUDE\u00C9"), "myclaude\u00C9");
+}
+
+// A TAB reaches the next multiple of four columns, counted in characters
+// from the start of its line, as git lays out commit messages.
+TEST(Text, TabsExpandToTheNextFourthColumn) {
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"\tindented", "    indented"},
+        {"ab\tc", "ab  c"},
+        {"abcd\te", "abcd    e"},
+        {"a\t\tb", "a       b"},
+        {"\u00e9t\u00e9\tx", "\u00e9t\u00e9 x"},  // characters, not bytes
+        {"Merge branch 'x'\n\n\t* fix\n  a\tb", "Merge branch 'x'\n\n    * fix\n  a b"},
+        {"no tabs", "no tabs"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::expand_tabs(c.in), c.want) << c.in;
+    EXPECT_EQ(text::expand_tabs("a\tb", 8), "a       b");
 }
 
 TEST(Text, HexDigitsOfEitherCase) {

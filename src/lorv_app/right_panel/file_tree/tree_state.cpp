@@ -111,7 +111,7 @@ bool FileTreeState::knows_under(HostId host, const std::string& dir) const {
 }
 
 void FileTreeState::flatten_dir(HostId host, const std::string& dir, std::uint32_t depth,
-                                const std::set<std::string>& expanded, std::vector<TreeRow>& rows) const {
+                                const std::set<std::string>& expanded, bool ignored, std::vector<TreeRow>& rows) const {
     const auto* entries = listing(host, dir);
     const bool failed = failed_.contains({host, dir});
     if (!entries) {
@@ -123,8 +123,9 @@ void FileTreeState::flatten_dir(HostId host, const std::string& dir, std::uint32
         if (!show_dotfiles && e.name.starts_with('.')) continue;
         any = true;
         const bool open = e.is_dir && expanded.contains(e.path);
-        rows.push_back({e.name, e.path, e.is_dir, e.ignored, depth, false, open, std::nullopt});
-        if (open) flatten_dir(host, e.path, depth + 1, expanded, rows);
+        const bool dimmed = ignored || e.ignored;
+        rows.push_back({e.name, e.path, e.is_dir, dimmed, depth, false, open, std::nullopt});
+        if (open) flatten_dir(host, e.path, depth + 1, expanded, dimmed, rows);
     }
     if (!any) {
         const auto kind = failed ? RowPlaceholder::Failed : entries->empty() ? RowPlaceholder::Empty : RowPlaceholder::OnlyHidden;
@@ -137,7 +138,7 @@ std::vector<TreeRow> FileTreeState::visible_rows(HostId host, const std::vector<
     std::vector<TreeRow> rows;
     for (const auto& root : roots) {
         rows.push_back({leaf_name(root), root, true, false, 0, true, true, std::nullopt});
-        flatten_dir(host, root, 1, expanded, rows);
+        flatten_dir(host, root, 1, expanded, false, rows);
     }
     return rows;
 }

@@ -194,8 +194,9 @@ public:
     std::uint64_t reloads = 0;  // change rounds that read folders again
 
 private:
+    // `ignored`: the folder itself is ignored, so is everything inside it.
     void flatten_dir(HostId host, const std::string& dir, std::uint32_t depth, const std::set<std::string>& expanded,
-                     std::vector<TreeRow>& rows) const;
+                     bool ignored, std::vector<TreeRow>& rows) const;
 
     lorv_app::hosts::ByHost<std::vector<TreeEntry>> listings_;
     // Reads under way (one per folder at most), and those of them that may

@@ -183,10 +183,10 @@ Hsla status_color(std::uint8_t code, const lorv::kit::Theme& th) {
     switch (code) {
         case 0: return th.color(Slot::MutedForeground).opacity(0.7f);
         case 1:
-        case 2: return th.color(Slot::SuccessForeground);
-        case 3: return th.color(Slot::WarningForeground);
-        case 4: return th.color(Slot::InfoForeground);
-        case 6: return th.color(Slot::DangerForeground);
+        case 2: return th.color(Slot::BaseGreen);
+        case 3: return th.color(Slot::BaseYellow);
+        case 4: return th.color(Slot::BaseBlue);
+        case 6: return th.color(Slot::BaseRed);
         default: return th.color(Slot::MutedForeground);
     }
 }
