@@ -250,8 +250,11 @@ Result<void> send_ack(transport::UnixStream& client, const RouteAck& ack) {
 Result<void> send_refusal(transport::UnixStream& client, RouteChannel channel, const std::string& text) {
     LORV_TRY_VOID(set_blocking(client.fd(), true));
     if (channel == RouteChannel::Pane) return protocol::DaemonMsg(protocol::DaemonMsg::Error{text}).encode(client);
+    // Before the handshake no request has an id; this one answers none (0
+    // is reserved on the channel).
+    constexpr std::uint64_t kAnswersNoRequest = ~std::uint64_t{0};
     control::ControlServerMsg msg{control::smsg::Response{
-        0, control::ControlReply{control::ReplyErrBody{control::WireError{control::WireErrorKind::Other, text}}}}};
+        kAnswersNoRequest, control::ControlReply{control::ReplyErrBody{control::WireError{control::WireErrorKind::Other, text}}}}};
     auto frame = LORV_TRY(msg.to_frame());
     return protocol::write_frame(client, frame.kind, frame.payload);
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -383,20 +384,11 @@ TEST(RemoteRouter, AClientThatHangsUpEndsTheProgram) {
     EXPECT_TRUE(p.outcome);
 }
 
-// The program's own session, no terminal, default signals, our descriptors
-// closed, whatever this process blocks or ignores.
-TEST(StartPiped, TheProgramStartsClean) {
-    sigset_t term, old;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &term, &old);
-    auto piped = lorv_core::platform::process::start_piped(
-        {.program = "sh",
-         .args = {"-c", "grep -E '^Sig(Blk|Ign)' /proc/$$/status; cut -d' ' -f6,7 /proc/$$/stat; ls /proc/self/fd | wc -l; "
-                        "echo \"$LORV_ROUTE_TEST\" >&2"},
-         .env = {{"LORV_ROUTE_TEST", "added"}}});
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    ASSERT_TRUE(piped) << piped.error().to_string();
+// Everything a started program writes to its standard output and error.
+std::pair<std::string, std::string> output_of(const lorv_core::platform::process::Command& command, int& pid) {
+    auto piped = lorv_core::platform::process::start_piped(command);
+    EXPECT_TRUE(piped) << piped.error().to_string();
+    if (!piped) return {};
     piped->in.reset();
     auto drain = [](int fd) {
         std::string all;
@@ -404,10 +396,36 @@ TEST(StartPiped, TheProgramStartsClean) {
         for (ssize_t n; (n = ::read(fd, b, sizeof b)) > 0;) all.append(b, std::size_t(n));
         return all;
     };
-    const std::string out = drain(piped->out.get());
-    EXPECT_EQ(drain(piped->err.get()), "added\n");
+    std::pair<std::string, std::string> out{drain(piped->out.get()), drain(piped->err.get())};
+    pid = piped->pid;
     lorv_core::platform::process::end_session(piped->pid, std::chrono::seconds(2));
-    EXPECT_EQ(out, fmt::format("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n{} 0\n4\n", piped->pid));
+    return out;
+}
+
+// The program's own session, no terminal, default signals, our descriptors
+// closed, whatever this process blocks or ignores; the environment as the
+// command adds to it.
+TEST(StartPiped, TheProgramStartsClean) {
+    sigset_t term, old;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &old);
+    lorv_core::platform::process::ignore_sigpipe();
+    int pid = 0;
+    const auto signals = output_of({.program = "grep", .args = {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}}, pid);
+    const auto session = output_of({.program = "sh",
+                                    .args = {"-c", "cut -d' ' -f6,7 /proc/$$/stat; ls /proc/self/fd | wc -l; "
+                                                   "echo \"$LORV_ROUTE_TEST\" >&2"},
+                                    .env = {{"LORV_ROUTE_TEST", "added"}}},
+                                   pid);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // The C library's own signals above 31 are not ours to give.
+    unsigned long long blocked = ~0ull, ignored = ~0ull;
+    ASSERT_EQ(std::sscanf(signals.first.c_str(), "SigBlk:\t%llx\nSigIgn:\t%llx", &blocked, &ignored), 2) << signals.first;
+    EXPECT_EQ(blocked, 0u) << signals.first;
+    EXPECT_EQ(ignored & 0x7fffffffu, 0u) << signals.first;
+    EXPECT_EQ(session.first, fmt::format("{} 0\n4\n", pid));
+    EXPECT_EQ(session.second, "added\n");
 }
 
 TEST(RouteRelay, InstallQuestionsWaitForTheClientsReply) {
