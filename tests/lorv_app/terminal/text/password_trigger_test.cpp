@@ -179,6 +179,7 @@ TEST(PasswordMatcher, RegexRules) {
     f.rules = {rule("[Pp]ass(word|phrase) for \\w+:", "c", true)};
     EXPECT_FALSE(f("passphrase for key: now"));
     f.m = PasswordTriggerMatcher();
+    f.m.note_echo(true);
     EXPECT_EQ(f("\nEnter passphrase for key: "), (FiredTrigger{"c", true}));
     // A pattern mended only by the wrapping still never matches.
     f.rules = {rule("a)(b", "c", true)};
