@@ -102,6 +102,13 @@ base::Result<wire::control::ControlHelloOk> read_hello_ok(wire::transport::UnixS
     LORV_TRY_VOID(read.set_read_timeout(std::nullopt));
     auto msg = LORV_TRY(wire::control::ControlServerMsg::from_frame(frame->kind, std::move(frame->payload)));
     auto* ok = std::get_if<wire::control::smsg::HelloOk>(&msg.msg);
+    // A route whose far end never answered says why in a refusal of its own:
+    // no request has been sent yet, so no response answers one.
+    if (const auto* refused = std::get_if<wire::control::smsg::Response>(&msg.msg)) {
+        const wire::control::ControlReply::Base& reply = refused->reply;
+        if (const auto* err = std::get_if<wire::control::ReplyErrBody>(&reply); err)
+            return base::fail(ErrorKind::ConnectionRefused, err->value.msg);
+    }
     if (!ok)
         return base::fail(ErrorKind::InvalidData,
                           fmt::format("control peer answered the handshake with {} instead of HELLO_OK", msg.debug()));

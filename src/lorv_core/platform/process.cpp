@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <thread>
 #include <cstdlib>
 #include <optional>
 #include <cstring>
@@ -54,27 +56,15 @@ struct Sink {
     }
 };
 
-}  // namespace
+enum class Grouping { OwnGroup, OwnSession };
 
-base::Result<Output> run(const Command& c) {
-    auto in = platform::make_pipe();
-    if (!in) return std::unexpected(std::move(in.error()).context("spawn " + c.program));
-    auto out = platform::make_pipe();
-    if (!out) return std::unexpected(std::move(out.error()).context("spawn " + c.program));
-    auto err = platform::make_pipe();
-    if (!err) return std::unexpected(std::move(err.error()).context("spawn " + c.program));
-
-    UniqueFd devnull;
-    if (!c.stdin_data) {
-        devnull = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-        if (!devnull) return std::unexpected(base::Error::last_os("open /dev/null"));
-    }
-
+// Starts `c` with the three descriptors as its standard streams, the default
+// signal mask and dispositions, no other descriptor of ours, in a process
+// group (or a session, which has no controlling terminal) of its own.
+base::Result<pid_t> spawn_child(const Command& c, std::array<int, 3> stdio, Grouping grouping) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, c.stdin_data ? in->read.get() : devnull.get(), 0);
-    posix_spawn_file_actions_adddup2(&fa, out->write.get(), 1);
-    posix_spawn_file_actions_adddup2(&fa, err->write.get(), 2);
+    for (int i = 0; i < 3; ++i) posix_spawn_file_actions_adddup2(&fa, stdio[std::size_t(i)], i);
     if (c.cwd) posix_spawn_file_actions_addchdir_np(&fa, c.cwd->c_str());
 #if defined(__GLIBC__)
     // Descriptors leaked to us by our own parent without close-on-exec stop here too.
@@ -88,9 +78,14 @@ base::Result<Output> run(const Command& c) {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &empty);
     posix_spawnattr_setsigdefault(&attr, &all);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     // Own process group, so a time-out can kill whatever the child started.
-    posix_spawnattr_setpgroup(&attr, 0);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
+    if (grouping == Grouping::OwnGroup) {
+        posix_spawnattr_setpgroup(&attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    } else {
+        flags |= POSIX_SPAWN_SETSID;
+    }
 #if defined(__APPLE__)
     flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
 #endif
@@ -114,6 +109,29 @@ base::Result<Output> run(const Command& c) {
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return std::unexpected(base::Error::os(rc, "spawn " + c.program));
+    return pid;
+}
+
+}  // namespace
+
+base::Result<Output> run(const Command& c) {
+    auto in = platform::make_pipe();
+    if (!in) return std::unexpected(std::move(in.error()).context("spawn " + c.program));
+    auto out = platform::make_pipe();
+    if (!out) return std::unexpected(std::move(out.error()).context("spawn " + c.program));
+    auto err = platform::make_pipe();
+    if (!err) return std::unexpected(std::move(err.error()).context("spawn " + c.program));
+
+    UniqueFd devnull;
+    if (!c.stdin_data) {
+        devnull = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!devnull) return std::unexpected(base::Error::last_os("open /dev/null"));
+    }
+
+    auto spawned = spawn_child(c, {c.stdin_data ? in->read.get() : devnull.get(), out->write.get(), err->write.get()},
+                               Grouping::OwnGroup);
+    if (!spawned) return std::unexpected(std::move(spawned.error()));
+    const pid_t pid = *spawned;
 
     in->read.reset();
     out->write.reset();
@@ -269,6 +287,59 @@ std::string describe_status(const Output& out) {
     if (out.timed_out) return "timed out";
     if (out.code) return "exit status " + std::to_string(*out.code);
     return "killed by signal " + std::to_string(out.signal);
+}
+
+base::Result<Piped> start_piped(const Command& c) {
+    auto in = platform::make_pipe();
+    if (!in) return std::unexpected(std::move(in.error()).context("spawn " + c.program));
+    auto out = platform::make_pipe();
+    if (!out) return std::unexpected(std::move(out.error()).context("spawn " + c.program));
+    auto err = platform::make_pipe();
+    if (!err) return std::unexpected(std::move(err.error()).context("spawn " + c.program));
+    auto pid = spawn_child(c, {in->read.get(), out->write.get(), err->write.get()}, Grouping::OwnSession);
+    if (!pid) return std::unexpected(std::move(pid.error()));
+    return Piped{*pid, std::move(in->write), std::move(out->read), std::move(err->read)};
+}
+
+namespace {
+
+// Waits until `pid` has ended, leaving it unreaped (so its id, and its
+// group's, stay taken); true once it has ended or is not ours.
+bool ended_within(int pid, std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + limit;
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+        siginfo_t info{};
+        int r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((r == 0 && info.si_pid == pid) || (r < 0 && errno != EINTR)) return true;
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+void reap(int pid) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+bool reap_within(int pid, std::chrono::milliseconds limit) {
+    if (!ended_within(pid, limit)) return false;
+    reap(pid);
+    return true;
+}
+
+void end_session(int pid, std::chrono::milliseconds grace) {
+    if (pid <= 0) return;
+    // The session's process group: whatever the program started goes too.
+    ::kill(-pid, SIGTERM);
+    ::kill(pid, SIGTERM);
+    if (!ended_within(pid, grace)) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+    reap(pid);
 }
 
 void ignore_sigpipe() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lorv_core/base/error.hpp"
+#include "lorv_core/platform/fd.hpp"
 
 namespace lorv_core::platform::process {
 
@@ -56,6 +57,30 @@ base::Result<Output> run(const Command& command);
 // when it cannot be found or executed.
 base::Result<void> start_detached(const std::string& program, const std::vector<std::string>& args,
                                   const std::vector<int>& kept = {});
+
+// A program started to talk to this process over pipes: it writes its
+// standard output to `out`, reads `in`, and its standard error goes to `err`
+// (read it, or it may block). The caller ends and reaps it (end_session).
+struct Piped {
+    int pid = -1;
+    UniqueFd in;
+    UniqueFd out;
+    UniqueFd err;
+};
+
+// Starts `command` (its `program`, `args`, `cwd` and `env`; not its input,
+// time limit or output cap) in a session of its own, so it has no
+// controlling terminal and never prompts on ours, with the default signal
+// mask and dispositions and no descriptor of ours but the three pipes.
+base::Result<Piped> start_piped(const Command& command);
+
+// Reaps `pid` when it ends within `limit`; true once it is reaped (or was
+// not ours to wait for).
+bool reap_within(int pid, std::chrono::milliseconds limit);
+
+// Ends a program started by start_piped and reaps it: SIGTERM to its
+// session's process group, SIGKILL when it is still there after `grace`.
+void end_session(int pid, std::chrono::milliseconds grace);
 
 // The conventional short form: "{program}: exit status N" / "killed by signal N" / "timed out".
 std::string describe_status(const Output& out);

@@ -169,6 +169,12 @@ std::optional<int> foreground_group(int master) {
     return int(g);
 }
 
+std::optional<bool> reads_hidden_line(int master) {
+    termios t{};
+    if (::tcgetattr(master, &t) != 0) return std::nullopt;
+    return (t.c_lflag & ECHO) == 0 && (t.c_lflag & ICANON) != 0;
+}
+
 int exit_code_of(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -46,6 +46,10 @@ base::Result<void> set_size(int master, const TermSize& size);
 base::Result<TermSize> get_size(int master);
 // The terminal's foreground process group, none when it has none.
 std::optional<int> foreground_group(int master);
+// Whether the terminal's line discipline reads a hidden line: echo off with
+// canonical input, as a program asking for a password sets it (an editor's
+// raw mode turns both off). None when the terminal cannot be asked.
+std::optional<bool> reads_hidden_line(int master);
 
 // Exit status of a reaped child: its exit code, 128 + signal number when a
 // signal ended it.

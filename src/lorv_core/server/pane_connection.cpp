@@ -165,6 +165,8 @@ void stream_pane(const RegistryPtr& registry, const PanePtr& pane, wire::transpo
                 } else if constexpr (std::is_same_v<M, ClientMsg::ClearScrollback>) {
                     if (!pane->controls(token)) return void(end = true);
                     pane->clear_scrollback();
+                } else if constexpr (std::is_same_v<M, ClientMsg::WatchEcho>) {
+                    pane->watch_echo(token);
                 } else if constexpr (std::is_same_v<M, ClientMsg::Detach>) {
                     end = true;
                 } else if constexpr (std::is_same_v<M, ClientMsg::Kill>) {

@@ -99,6 +99,13 @@ void notify(PaneState& state, const DaemonMsg& msg) {
     });
 }
 
+void note_echo_state(PaneState& state, int master) {
+    auto hidden = platform::pty::reads_hidden_line(master);
+    if (!hidden || *hidden == state.input_hidden) return;
+    state.input_hidden = *hidden;
+    if (state.controller && state.controller_watches_echo) (void)state.controller->send(DaemonMsg::EchoState{*hidden});
+}
+
 namespace {
 
 // Sends one counted message. The bytes are counted before the message is

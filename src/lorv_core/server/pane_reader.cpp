@@ -106,6 +106,8 @@ void PaneReader::take(std::string_view chunk) {
         PaneState& st = *p.state;
         Notify to_subscribers = [&st](const DaemonMsg& msg) { notify(st, msg); };
         if (may_change) before = observed_facts(st);
+        // Before the output, so a prompt arrives after the echo state it was printed in.
+        note_echo_state(st, p.reader.get());
         st.ring.append(filtered.output);
         st.modes.feed(filtered.output);
         fan_out_output(st, filtered.output, filtered.frames, *p.gate);

@@ -220,6 +220,7 @@ std::uint64_t DaemonPane::attach_with_permissions(MsgSender sender, bool allow) 
     PaneState& st = *state_;
     st.controller_token += 1;
     st.allow_remote_clipboard_write = allow;
+    st.controller_watches_echo = false;
     replay_state(st, sender, job);
     st.controller.reset();
     st.controller.emplace(std::move(sender));
@@ -269,6 +270,18 @@ void DaemonPane::write_input(std::string_view bytes) {
     if (bytes.empty()) return;
     std::lock_guard lock(writer_->mu);
     (void)platform::write_all(writer_->fd.get(), bytes);
+    // A program that turned echo off or on without printing shows it here.
+    std::lock_guard state_lock(*state_mu_);
+    note_echo_state(*state_, writer_->fd.get());
+}
+
+void DaemonPane::watch_echo(std::uint64_t token) {
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    if (token != st.controller_token || !st.controller) return;
+    st.controller_watches_echo = true;
+    if (auto hidden = platform::pty::reads_hidden_line(writer_->fd.get())) st.input_hidden = *hidden;
+    (void)st.controller->send(DaemonMsg::EchoState{st.input_hidden});
 }
 
 void DaemonPane::resize(wire::protocol::WinSize size) {

@@ -125,6 +125,10 @@ struct PaneState : PaneFacts {
     std::uint64_t next_observer_id = 0;
     bool allow_remote_clipboard_write = false;
     bool alive = true;
+    // The terminal reads a hidden line, as last seen; the controller asked
+    // to be told of it (WatchEcho).
+    bool input_hidden = false;
+    bool controller_watches_echo = false;
 };
 
 // Sends `msg` to the controller and every observer; observers that are
@@ -136,6 +140,9 @@ void fan_out_one(PaneState& state, const DaemonMsg& msg, std::int64_t length, Ou
 // frames in stream order.
 void fan_out_output(PaneState& state, std::string_view output, const std::vector<sniff::GraphicsFrame>& frames,
                     OutputGate& gate);
+// Takes the terminal's echo state as seen on `master` now; a change goes to
+// a controller that watches it. State lock held, so two looks never cross.
+void note_echo_state(PaneState& state, int master);
 // Sends a new subscriber the pane as it stands. State lock held.
 void replay_state(PaneState& state, const MsgSender& sender, bool foreground_job);
 
@@ -290,6 +297,9 @@ public:
     bool controlled() const;
     bool detach(std::uint64_t token);
     void write_input(std::string_view bytes);
+    // The controller of `token` decodes EchoState: it is sent the state now
+    // and on each change.
+    void watch_echo(std::uint64_t token);
     void resize(wire::protocol::WinSize size);
     // Forgets the lines above the screen: the replay ends with an erase of
     // the saved lines, and every subscriber is sent the same erase.

@@ -1,5 +1,6 @@
 #include "lorv_core/server/stdio_bridge.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cstdint>
 
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/config/logfile.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/wire/control_socket.hpp"
 #include "lorv_core/wire/transport.hpp"
@@ -41,6 +44,28 @@ ssize_t read_once(int fd, std::uint8_t* buf) {
         if (r < 0 && errno == EINTR) continue;
         return r;
     }
+}
+
+// Runs `start` with standard error on the log file, so what it starts holds
+// that and not ours: the link's program (an ssh) waits for every holder of
+// its standard error before it returns. The bridge keeps its own for its
+// last words.
+template <class F>
+auto with_stderr_on_log(F start) {
+    int log_fd = -1;
+    if (auto dir = config::config_dir()) log_fd = config::logfile::open_bounded(*dir / "lorv.log", config::logfile::kMaxLogBytes);
+    if (log_fd < 0) log_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int saved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (log_fd >= 0) {
+        ::dup2(log_fd, 2);
+        ::close(log_fd);
+    }
+    auto result = start();
+    if (saved >= 0) {
+        ::dup2(saved, 2);
+        ::close(saved);
+    }
+    return result;
 }
 
 }  // namespace
@@ -83,7 +108,7 @@ base::Result<void> copy_both_ways(int in, int out, int sock) {
 base::Result<void> run(Socket socket, int in, int out) {
     // The headless server this bridge leads to; started detached when none
     // answers, so it outlives the bridge.
-    LORV_TRY_VOID(spawn::ensure_running());
+    LORV_TRY_VOID(with_stderr_on_log([] { return spawn::ensure_running(); }));
     wire::transport::UnixStream stream;
     if (socket == Socket::Control) {
         auto path = LORV_TRY(wire::control_socket::control_socket_path());

@@ -19,7 +19,7 @@ using detail::tuple_of;
 constexpr std::uint8_t kSpawnShort = 1, kAttach = 2, kInput = 3, kResize = 4, kDetach = 5, kKill = 6, kList = 7,
                        kShutdown = 8, kSpawnShell = 9, kLoopback = 10, kVersion = 40, kQueryProcs = 50,
                        kSpawnOwned = 53, kObserve = 54, kSendInput = 55, kHandoff = 56,
-                       kClearScrollback = 57;
+                       kClearScrollback = 57, kWatchEcho = 58;
 
 Error unknown_kind(std::uint8_t kind) {
     return Error(ErrorKind::InvalidData, fmt::format("unknown ClientMsg kind {}", kind));
@@ -78,7 +78,7 @@ Result<Bytes> payload_of(const ClientMsg::Variant& msg, std::uint8_t kind) {
             } else if constexpr (std::same_as<T, M::EnsureLoopbackForward>) {
                 return to_json(m.request);
             } else {
-                return Bytes{};  // Detach, List, Shutdown, Version, ClearScrollback; Input is written as it is
+                return Bytes{};  // Detach, List, Shutdown, Version, ClearScrollback, WatchEcho; Input is written as it is
             }
         },
         msg);
@@ -143,6 +143,7 @@ std::uint8_t ClientMsg::kind() const {
             else if constexpr (std::same_as<T, M::EnsureLoopbackForward>) return kLoopback;
             else if constexpr (std::same_as<T, M::QueryProcs>) return kQueryProcs;
             else if constexpr (std::same_as<T, M::ClearScrollback>) return kClearScrollback;
+            else if constexpr (std::same_as<T, M::WatchEcho>) return kWatchEcho;
             else return kVersion;
         },
         msg);
@@ -168,6 +169,7 @@ Result<ClientMsg> ClientMsg::from_frame(std::uint8_t kind, Bytes payload) {
         case kShutdown: return ClientMsg(Shutdown{});
         case kVersion: return ClientMsg(Version{});
         case kClearScrollback: return ClientMsg(ClearScrollback{});
+        case kWatchEcho: return ClientMsg(WatchEcho{});
         case kSpawnShort:
         case kSpawnShell:
         case kSpawnOwned:

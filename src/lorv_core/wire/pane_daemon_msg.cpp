@@ -14,7 +14,7 @@ using detail::element;
 constexpr std::uint8_t kSpawned = 1, kSnapshot = 2, kOutput = 3, kCwd = 4, kPrompt = 5, kExited = 6,
                        kPaneList = 7, kError = 8, kSize = 9, kRemoteContext = 10, kLoopbackForward = 11,
                        kAgent = 21, kAgentStatus = 22, kVersion = 40, kProcs = 50, kInputAck = 51, kImage = 60,
-                       kDeleteImage = 61, kClipboardWrite = 62;
+                       kDeleteImage = 61, kClipboardWrite = 62, kEchoState = 58;
 
 base::Error unknown_kind(std::uint8_t kind) {
     return base::Error(base::ErrorKind::InvalidData, fmt::format("unknown DaemonMsg kind {}", kind));
@@ -52,6 +52,7 @@ Result<Bytes> payload_of(const DaemonMsg::Variant& msg) {
             else if constexpr (std::same_as<T, M::Procs>) return to_json(m.procs);
             else if constexpr (std::same_as<T, M::Version>) return to_json(m.version);
             else if constexpr (std::same_as<T, M::Error>) return to_json(m.message);
+            else if constexpr (std::same_as<T, M::EchoState>) return to_json(m.hidden);
             else return Bytes{};  // byte variants are written without a payload copy
         },
         msg);
@@ -83,6 +84,7 @@ Result<DaemonMsg> decode_json(std::uint8_t kind, const Value& v) {
                 M::AgentStatus{LORV_TRY(json::from_value<std::optional<config::cli_agent::AgentSessionState>>(v))});
         case kVersion: return DaemonMsg(M::Version{LORV_TRY(json::from_value<DaemonVersion>(v))});
         case kProcs: return DaemonMsg(M::Procs{LORV_TRY(json::from_value<PaneProcs>(v))});
+        case kEchoState: return DaemonMsg(M::EchoState{LORV_TRY(json::from_value<bool>(v))});
         default: return std::unexpected(unknown_kind(kind));
     }
 }
@@ -93,7 +95,7 @@ std::uint8_t DaemonMsg::kind() const {
     static constexpr std::array<std::uint8_t, std::variant_size_v<Variant>> kinds{
         kSpawned, kSize,    kSnapshot, kOutput,        kImage,       kDeleteImage, kClipboardWrite,
         kCwd,     kPrompt,  kExited,   kPaneList,      kInputAck,    kRemoteContext, kAgent,
-        kAgentStatus, kLoopbackForward, kProcs, kVersion, kError};
+        kAgentStatus, kLoopbackForward, kProcs, kVersion, kError, kEchoState};
     return kinds[msg.index()];
 }
 
@@ -123,6 +125,7 @@ Result<DaemonMsg> DaemonMsg::from_frame(std::uint8_t kind, Bytes payload) {
         case kAgentStatus:
         case kVersion:
         case kProcs:
+        case kEchoState:
         case kInputAck: return decode_json(kind, LORV_TRY(detail::parse_payload(payload)));
         default: return std::unexpected(unknown_kind(kind));
     }

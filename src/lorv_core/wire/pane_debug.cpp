@@ -266,6 +266,8 @@ std::string ClientMsg::debug() const {
                 return Rec("QueryProcs").f("pane_id", m.pane_id).done();
             else if constexpr (std::same_as<T, M::ClearScrollback>)
                 return "ClearScrollback";
+            else if constexpr (std::same_as<T, M::WatchEcho>)
+                return "WatchEcho";
             else
                 return "Version";
         },
@@ -313,6 +315,8 @@ std::string DaemonMsg::debug() const {
                 return tuple("Procs", m.procs);
             else if constexpr (std::same_as<T, M::Version>)
                 return tuple("Version", m.version);
+            else if constexpr (std::same_as<T, M::EchoState>)
+                return Rec("EchoState").f("hidden", m.hidden).done();
             else
                 return tuple("Error", m.message);
         },

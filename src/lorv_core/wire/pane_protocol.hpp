@@ -56,6 +56,11 @@ inline constexpr std::string_view kFeatureHandoff = "handoff";
 // (kind 57) and forgets its copy of the scrollback. A server without it
 // would end the stream on that message.
 inline constexpr std::string_view kFeatureClearScrollback = "clear-scrollback";
+// The second: a controller that sends ClientMsg::WatchEcho (kind 58) is
+// told whether the pane's terminal reads a hidden line (echo off, canonical
+// input: a program asking for a secret) with DaemonMsg::EchoState (kind 58),
+// at once and on every change. Nobody else is sent that message.
+inline constexpr std::string_view kFeatureEchoState = "echo-state";
 
 inline constexpr std::uint32_t kPaneProtocol = 6;
 
@@ -233,9 +238,14 @@ struct ClientMsg {
     struct ClearScrollback {
         bool operator==(const ClearScrollback&) const = default;
     };
+    // The controller decodes EchoState: the server sends it the pane's echo
+    // state now and whenever it changes.
+    struct WatchEcho {
+        bool operator==(const WatchEcho&) const = default;
+    };
 
     using Variant = std::variant<Spawn, Attach, Observe, Input, SendInput, Resize, Detach, Kill, List, Shutdown,
-                                 Handoff, EnsureLoopbackForward, QueryProcs, Version, ClearScrollback>;
+                                 Handoff, EnsureLoopbackForward, QueryProcs, Version, ClearScrollback, WatchEcho>;
     Variant msg;
 
     template <class M>
@@ -337,10 +347,15 @@ struct DaemonMsg {
         std::string message{};
         bool operator==(const Error&) const = default;
     };
+    // Whether the pane's terminal reads a hidden line now.
+    struct EchoState {
+        bool hidden = false;
+        bool operator==(const EchoState&) const = default;
+    };
 
     using Variant = std::variant<Spawned, Size, Snapshot, Output, Image, DeleteImage, ClipboardWrite, Cwd, Prompt,
                                  Exited, PaneList, InputAck, RemoteContext, Agent, AgentStatus, LoopbackForward,
-                                 Procs, Version, Error>;
+                                 Procs, Version, Error, EchoState>;
     Variant msg;
 
     template <class M>

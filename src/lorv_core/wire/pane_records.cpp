@@ -47,7 +47,7 @@ DaemonVersion DaemonVersion::current() {
         .build = std::string(base::version()),
         .features = {std::string(kFeaturePaneOwner), std::string(kFeatureResizeEcho),
                      std::string(kFeatureRestoreScrollback), std::string(kFeatureHandoff),
-                     std::string(kFeatureClearScrollback)},
+                     std::string(kFeatureClearScrollback), std::string(kFeatureEchoState)},
         .instance = process_instance(),
     };
 }

@@ -1,17 +1,10 @@
 #include "lorv_core/wire/route.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/platform/process.hpp"
 #include "lorv_core/wire/json_payload.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_core/wire/transport.hpp"
@@ -164,16 +157,6 @@ Result<RouteAck> negotiate(transport::UnixStream& stream, const RouteHeader& hea
 namespace {
 
 constexpr std::string_view kTarget = "lorv_core::daemon::router";
-constexpr std::size_t kRelayBuffer = 8192;
-
-std::string_view action_debug(RouteAction a) {
-    switch (a) {
-        case RouteAction::Forward: return "Forward";
-        case RouteAction::RestartServer: return "RestartServer";
-        case RouteAction::ReplaceServer: return "ReplaceServer";
-    }
-    return "Forward";
-}
 
 }  // namespace
 
@@ -282,172 +265,6 @@ void deliver(std::uint8_t kind, std::span<const std::uint8_t> payload, Relay& re
         return;
     }
     relay.answer(reply->request_id, reply->approve);
-}
-
-// --- the link program ---------------------------------------------------------------
-
-Result<RemoteLink> RemoteLink::local_stdio(const std::string& program, const std::vector<std::string>& args) {
-    auto in = LORV_TRY(platform::make_pipe());
-    auto out = LORV_TRY(platform::make_pipe());
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in.read.get(), 0);
-    posix_spawn_file_actions_adddup2(&fa, out.write.get(), 1);
-    std::vector<std::string> argv_s{program};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), ::environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return std::unexpected(Error::os(rc, program));
-    return RemoteLink(pid, in.write.release(), out.read.release());
-}
-
-RemoteLink::RemoteLink(RemoteLink&& o) noexcept
-    : pid_(std::exchange(o.pid_, -1)),
-      stdin_fd_(std::exchange(o.stdin_fd_, -1)),
-      stdout_fd_(std::exchange(o.stdout_fd_, -1)) {}
-
-RemoteLink::~RemoteLink() {
-    shutdown_write();
-    if (stdout_fd_ >= 0) ::close(stdout_fd_);
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-}
-
-void RemoteLink::shutdown_write() {
-    if (stdin_fd_ >= 0) ::close(std::exchange(stdin_fd_, -1));
-}
-
-// --- routing ---------------------------------------------------------------------------
-
-namespace {
-
-Result<void> set_nonblocking(int fd) {
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return std::unexpected(Error::last_os());
-    return {};
-}
-
-bool again(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
-
-// One direction of the relay: read into the buffer when it is empty, write
-// it out when the far side can take it.
-struct Direction {
-    int from = -1;
-    int to = -1;
-    std::vector<std::uint8_t> buf = std::vector<std::uint8_t>(kRelayBuffer);
-    std::size_t have = 0;
-    std::size_t sent = 0;
-    bool eof = false;
-    bool done = false;
-    std::uint64_t total = 0;
-};
-
-// Copies both ways with one poll() loop until both directions have ended.
-Result<std::pair<std::uint64_t, std::uint64_t>> relay(transport::UnixStream& client, RemoteLink& link) {
-    LORV_TRY_VOID(set_nonblocking(client.fd()));
-    LORV_TRY_VOID(set_nonblocking(link.stdin_fd()));
-    LORV_TRY_VOID(set_nonblocking(link.stdout_fd()));
-    Direction up{client.fd(), link.stdin_fd()};
-    Direction down{link.stdout_fd(), client.fd()};
-    while (!up.done || !down.done) {
-        pollfd fds[4];
-        int n = 0;
-        int idx[4] = {-1, -1, -1, -1};
-        auto want = [&](int fd, short ev, int tag) {
-            fds[n] = pollfd{fd, ev, 0};
-            idx[n++] = tag;
-        };
-        for (Direction* d : {&up, &down}) {
-            if (d->done) continue;
-            int tag = d == &up ? 0 : 2;
-            if (d->have > d->sent) want(d->to, POLLOUT, tag + 1);
-            else if (!d->eof) want(d->from, POLLIN, tag);
-        }
-        if (n == 0) break;
-        if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(Error::last_os());
-        }
-        for (int i = 0; i < n; ++i) {
-            if (fds[i].revents == 0) continue;
-            Direction& d = idx[i] < 2 ? up : down;
-            if (idx[i] % 2 == 0) {
-                ssize_t r = ::read(d.from, d.buf.data(), d.buf.size());
-                if (r < 0) {
-                    if (again(errno)) continue;
-                    return std::unexpected(Error::last_os());
-                }
-                if (r == 0) {
-                    d.eof = true;
-                } else {
-                    d.have = static_cast<std::size_t>(r);
-                    d.sent = 0;
-                }
-            } else {
-                ssize_t w = &d == &down ? ::send(d.to, d.buf.data() + d.sent, d.have - d.sent, MSG_NOSIGNAL)
-                                        : ::write(d.to, d.buf.data() + d.sent, d.have - d.sent);
-                if (w < 0) {
-                    if (again(errno)) continue;
-                    return std::unexpected(Error::last_os());
-                }
-                d.sent += static_cast<std::size_t>(w);
-                d.total += static_cast<std::uint64_t>(w);
-                if (d.sent == d.have) d.have = d.sent = 0;
-            }
-            if (d.eof && d.have == 0 && !d.done) {
-                d.done = true;
-                if (&d == &up) link.shutdown_write();
-                else ::shutdown(client.fd(), SHUT_WR);
-            }
-        }
-    }
-    return std::pair{up.total, down.total};
-}
-
-Result<void> send_ack(transport::UnixStream& client, const RouteAck& ack) {
-    auto payload = LORV_TRY(ack_payload(ack));
-    return protocol::write_frame(client, kRouteAck, payload);
-}
-
-}  // namespace
-
-Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHeader& header) {
-    platform::process::ignore_sigpipe();
-    const auto& target = std::get<LocalStdio>(header.target);
-    const std::string description = "local " + target.program;
-    auto relay_hooks = std::make_shared<Relay>();
-
-    // Setting up a local program asks no questions: it is started at once.
-    auto setup = [&]() -> Result<RemoteLink> {
-        if (header.action != RouteAction::Forward)
-            return base::fail(ErrorKind::Other,
-                              fmt::format("restarting/replacing a remote lorv-server is only supported on local stdio "
-                                          "bridges (action {} on {})",
-                                          action_debug(header.action), description));
-        return RemoteLink::local_stdio(target.program, target.args);
-    }();
-    while (auto frame = relay_hooks->next_frame())
-        LORV_TRY_VOID(protocol::write_frame(connection, frame->first, frame->second));
-    relay_hooks->close();
-
-    if (!setup) {
-        std::string why = setup.error().to_string();
-        base::log::warn(kTarget, "route to {} failed: {}", description, why);
-        LORV_TRY_VOID(send_ack(connection, RouteAck{false, std::nullopt, std::nullopt, why}));
-        return base::fail(setup.error().kind(), why);
-    }
-    base::log::info(kTarget, "routing a connection to {} over {}", description, "local-stdio");
-    LORV_TRY_VOID(send_ack(connection, RouteAck::success()));
-    auto bytes = LORV_TRY(relay(connection, *setup));
-    base::log::debug(kTarget, "routed connection closed after {} up / {} down bytes", bytes.first, bytes.second);
-    return {};
 }
 
 }  // namespace lorv_core::wire::router

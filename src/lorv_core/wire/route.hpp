@@ -21,6 +21,7 @@
 
 #include "lorv_core/base/json_describe.hpp"
 #include "lorv_core/wire/frame.hpp"
+#include "lorv_core/platform/process.hpp"
 #include "lorv_core/wire/install.hpp"
 
 namespace lorv_core::wire::transport {
@@ -174,30 +175,62 @@ private:
 void deliver(std::uint8_t kind, std::span<const std::uint8_t> payload, Relay& relay);
 
 // The link to the far server: a local program whose standard input and
-// output are pipes to this process. Dropping it kills the program.
+// output are pipes to this process, in a session of its own (no terminal
+// to prompt on, default signals), its standard error read into a tail of
+// 4 KiB. Dropping it ends the program (SIGTERM, SIGKILL 2 s later) and
+// reaps it.
 class RemoteLink {
 public:
+    static constexpr std::size_t kStderrTail = 4096;
+    static constexpr std::chrono::seconds kEndGrace{2};
+
     static Result<RemoteLink> local_stdio(const std::string& program, const std::vector<std::string>& args);
+    // Any program: its arguments, working directory and environment
+    // additions as the command gives them.
+    static Result<RemoteLink> start(const platform::process::Command& command);
     RemoteLink(RemoteLink&& o) noexcept;
     RemoteLink& operator=(RemoteLink&&) = delete;
     ~RemoteLink();
 
-    int stdin_fd() const { return stdin_fd_; }
-    int stdout_fd() const { return stdout_fd_; }
+    int pid() const { return pid_; }
+    int stdin_fd() const { return in_.get(); }
+    int stdout_fd() const { return out_.get(); }
+    // Open until the program's standard error ends.
+    int stderr_fd() const { return err_.get(); }
     // Closes the program's standard input.
     void shutdown_write();
+    // Reads what the program's standard error holds now (waiting at most
+    // `wait` for its end); keeps its last 4 KiB.
+    void read_stderr(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+    // The last line the program wrote to its standard error, trimmed; empty
+    // when it wrote none.
+    std::string last_stderr_line() const;
+    // Ends the program: it may end by itself within `let_go` (its input
+    // closed), else as when the link is dropped.
+    void end(std::chrono::milliseconds let_go = std::chrono::milliseconds(0));
 
 private:
-    RemoteLink(pid_t pid, int in, int out) : pid_(pid), stdin_fd_(in), stdout_fd_(out) {}
-    pid_t pid_ = -1;
-    int stdin_fd_ = -1;
-    int stdout_fd_ = -1;
+    RemoteLink(platform::process::Piped p)
+        : pid_(p.pid), in_(std::move(p.in)), out_(std::move(p.out)), err_(std::move(p.err)) {}
+    int pid_ = -1;
+    platform::UniqueFd in_;
+    platform::UniqueFd out_;
+    platform::UniqueFd err_;
+    std::string err_tail_;
 };
+
+// A route's program that has written nothing within this long of its start
+// is taken for one that never answers: it is ended, and the client told.
+inline constexpr std::chrono::seconds kRouteAnswerLimit{9};
 
 struct RemoteRouter {
     // Sets the route up, acks it, and relays bytes both ways until both
-    // directions have ended. Owns the connection from here on.
-    static Result<void> route(transport::UnixStream connection, const RouteHeader& header);
+    // directions have ended. Owns the connection from here on. The program
+    // ends when the client hangs up; one that ends or stays silent before
+    // its first byte leaves the client an error in the relayed channel's
+    // own form, with the last line of its standard error.
+    static Result<void> route(transport::UnixStream connection, const RouteHeader& header,
+                              std::chrono::milliseconds answer_limit = kRouteAnswerLimit);
 };
 
 }  // namespace lorv_core::wire::router

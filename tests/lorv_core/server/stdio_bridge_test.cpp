@@ -4,6 +4,7 @@
 // "other machine").
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/platform/process.hpp"
 #include "lorv_core/server/control_service.hpp"
 #include "lorv_core/server/stdio_bridge.hpp"
 #include "lorv_core/wire/route.hpp"
@@ -76,6 +78,29 @@ TEST_F(StdioBridge, ControlRouteReachesTheServerOfTheOtherDirectoryAndStartsIt) 
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->status.socket, (far_.path() / "control.sock").string());
     EXPECT_NE(st->status.pid, static_cast<std::uint32_t>(pid_));
+    EXPECT_TRUE(fs::exists(far_.path() / "daemon.pid"));
+}
+
+// The headless server a bridge starts holds none of the bridge's standard
+// error: once the link ends, the bridge is gone and its standard error
+// reaches its end, which an ssh running the bridge waits for.
+TEST_F(StdioBridge, TheServerItStartsLeavesItsStandardErrorAlone) {
+    auto piped = lorv_core::platform::process::start_piped({.program = bridge(), .args = bridge_args(false)});
+    ASSERT_TRUE(piped) << piped.error().to_string();
+    piped->in.reset();
+    std::string err;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!ended && std::chrono::steady_clock::now() < until) {
+        pollfd p{piped->err.get(), POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        const ssize_t n = ::read(piped->err.get(), buf, sizeof buf);
+        if (n > 0) err.append(buf, std::size_t(n));
+        else ended = true;
+    }
+    EXPECT_TRUE(ended) << err;
+    EXPECT_TRUE(lorv_core::platform::process::reap_within(piped->pid, 30s));
     EXPECT_TRUE(fs::exists(far_.path() / "daemon.pid"));
 }
 

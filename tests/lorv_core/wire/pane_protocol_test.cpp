@@ -127,7 +127,7 @@ TEST(PaneRecords, VersionRecordCarriesProtocolFeaturesAndOneInstance) {
     auto v = DaemonVersion::current();
     EXPECT_EQ(v.protocol, 6u);
     EXPECT_FALSE(v.build.empty());
-    EXPECT_EQ(v.features, (std::vector<std::string>{"pane-owner", "resize-echo", "restore-scrollback", "handoff", "clear-scrollback"}));
+    EXPECT_EQ(v.features, (std::vector<std::string>{"pane-owner", "resize-echo", "restore-scrollback", "handoff", "clear-scrollback", "echo-state"}));
     EXPECT_EQ(v.instance, process_instance());
     EXPECT_EQ(&process_instance(), &process_instance());
     EXPECT_TRUE(std::regex_match(v.instance, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
@@ -196,6 +196,7 @@ TEST(ClientMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         {M::QueryProcs{18446744073709551615ull}, 50, "18446744073709551615"},
         {M::Version{}, 40, ""},
         {M::ClearScrollback{}, 57, ""},
+        {M::WatchEcho{}, 58, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msg.debug());
@@ -246,7 +247,7 @@ struct Refusal {
 const std::vector<Refusal> kClientRefusals = {
     {0, "", "unknown ClientMsg kind 0"},
     {11, "", "unknown ClientMsg kind 11"},
-    {58, "", "unknown ClientMsg kind 58"},
+    {59, "", "unknown ClientMsg kind 59"},
     {2, "[7," + std::string(kSizeJson) + "]", "invalid length 2"},
     {2, "[7," + std::string(kSizeJson) + ",true,1]", "trailing characters"},
     {1, "[null]", "invalid length 1"},
@@ -331,6 +332,8 @@ TEST(DaemonMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         {M::Version{DaemonVersion{6, "1.2.3", {"handoff"}, "id"}}, 40,
          R"({"protocol":6,"build":"1.2.3","features":["handoff"],"instance":"id"})"},
         {M::Error{"bad \"pane\"\nnext"}, 8, R"("bad \"pane\"\nnext")"},
+        {M::EchoState{true}, 58, "true"},
+        {M::EchoState{false}, 58, "false"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msg.debug());

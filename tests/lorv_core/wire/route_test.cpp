@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <signal.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "lorv_core/client/control_client.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_core/wire/transport.hpp"
+#include "testing/support.hpp"
 
 namespace {
 
@@ -210,17 +215,22 @@ struct RoutedPair {
     std::thread thread;
     lorv_core::base::Result<void> outcome;
 
-    RoutedPair() {
+    explicit RoutedPair(std::chrono::milliseconds answer_limit = kRouteAnswerLimit) {
         lorv_core::platform::process::ignore_sigpipe();
         auto pair = UnixStream::pair();
         EXPECT_TRUE(pair);
         client = std::move(pair->first);
-        thread = std::thread([this, server = std::move(pair->second)]() mutable {
+        thread = std::thread([this, answer_limit, server = std::move(pair->second)]() mutable {
+            // As the server's connection threads run: SIGTERM blocked.
+            sigset_t term;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &term, nullptr);
             auto frame = read_frame(server);
             if (!frame) return;
             auto header = RouteHeader::decode(frame->payload);
             EXPECT_TRUE(header);
-            outcome = RemoteRouter::route(std::move(server), *header);
+            outcome = RemoteRouter::route(std::move(server), *header, answer_limit);
         });
     }
     ~RoutedPair() {
@@ -285,6 +295,137 @@ TEST(RemoteRouter, AProgramThatExitsEndsTheStreamAfterItsOutput) {
     ASSERT_TRUE(ack) << ack.error().to_string();
     ::shutdown(p.client.fd(), SHUT_WR);
     EXPECT_EQ(p.read_to_end(), "far-line\n");
+}
+
+// A route program that writes its pid into `pid_file`, then a few lines to
+// its standard error, and waits without answering.
+RouteHeader silent_program(const std::filesystem::path& pid_file, RouteChannel channel) {
+    auto h = RouteHeader::local_stdio(
+        "sh", {"-c", "echo $$ > '" + pid_file.string() +
+                         "'; echo 'ssh: trying far' >&2; printf 'ssh: connect to host far port 22: Connection timed out\n\n' >&2; "
+                         "exec sleep 600"});
+    h.channel = channel;
+    return h;
+}
+
+int wait_for_pid(const std::filesystem::path& pid_file) {
+    int pid = 0;
+    EXPECT_TRUE(lorv_testing::eventually([&] {
+        std::error_code ec;
+        if (std::filesystem::file_size(pid_file, ec) == 0 || ec) return false;
+        pid = std::stoi(lorv_testing::read_file(pid_file));
+        return pid > 0;
+    }));
+    return pid;
+}
+
+bool gone(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+constexpr std::string_view kLastLine = "ssh: connect to host far port 22: Connection timed out";
+
+// Within the real answer limit and its grace: the program is ended and
+// reaped, and the control channel's handshake reads its last words.
+TEST(RemoteRouter, AProgramThatNeverAnswersIsEndedAndItsLastLineIsTheError) {
+    lorv_testing::TempDir dir;
+    const auto started = std::chrono::steady_clock::now();
+    RoutedPair p;
+    ASSERT_TRUE(negotiate(p.client, silent_program(dir / "pid", RouteChannel::Control)));
+    const int pid = wait_for_pid(dir / "pid");
+    auto hello = lorv_core::client::control::read_hello_ok(p.client, lorv_core::wire::control::CONTROL_VERSION);
+    ASSERT_FALSE(hello);
+    EXPECT_EQ(hello.error().message(), fmt::format("sh did not answer within 9 s: {}", kLastLine));
+    p.thread.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(12));
+    EXPECT_TRUE(gone(pid));
+    ASSERT_FALSE(p.outcome);
+    EXPECT_EQ(p.outcome.error().kind(), ErrorKind::TimedOut);
+}
+
+// The program runs with the default signal mask although the router's
+// thread blocks SIGTERM: a kill of it works, and the pane channel's
+// client reads why the route ended.
+TEST(RemoteRouter, AKilledProgramEndsTheRouteWithItsLastLine) {
+    lorv_testing::TempDir dir;
+    RoutedPair p(std::chrono::minutes(5));
+    ASSERT_TRUE(negotiate(p.client, silent_program(dir / "pid", RouteChannel::Pane)));
+    const int pid = wait_for_pid(dir / "pid");
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    auto reply = DaemonMsg::read(p.client);
+    ASSERT_TRUE(reply) << reply.error().to_string();
+    ASSERT_NE(reply->get<DaemonMsg::Error>(), nullptr) << reply->debug();
+    EXPECT_EQ(reply->get<DaemonMsg::Error>()->message, fmt::format("sh ended without answering: {}", kLastLine));
+    p.thread.join();
+    EXPECT_TRUE(gone(pid));
+}
+
+// A client that hangs up (a handshake that timed out on its side) ends a
+// program that answered and went on running; it is reaped.
+TEST(RemoteRouter, AClientThatHangsUpEndsTheProgram) {
+    lorv_testing::TempDir dir;
+    const auto pid_file = dir / "pid";
+    RoutedPair p;
+    auto ack = negotiate(p.client, RouteHeader::local_stdio("sh", {"-c", "echo $$ > '" + pid_file.string() +
+                                                                              "'; echo hello; exec sleep 600"}));
+    ASSERT_TRUE(ack);
+    const int pid = wait_for_pid(pid_file);
+    std::string seen;
+    while (seen.find('\n') == std::string::npos) {
+        std::uint8_t buf[16];
+        auto n = p.client.read_some(buf);
+        ASSERT_TRUE(n && *n > 0);
+        seen.append(reinterpret_cast<char*>(buf), *n);
+    }
+    EXPECT_EQ(seen, "hello\n");
+    const auto closed = std::chrono::steady_clock::now();
+    p.client.close();
+    p.thread.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(5));
+    EXPECT_TRUE(gone(pid));
+    EXPECT_TRUE(p.outcome);
+}
+
+// Everything a started program writes to its standard output and error.
+std::pair<std::string, std::string> output_of(const lorv_core::platform::process::Command& command, int& pid) {
+    auto piped = lorv_core::platform::process::start_piped(command);
+    EXPECT_TRUE(piped) << piped.error().to_string();
+    if (!piped) return {};
+    piped->in.reset();
+    auto drain = [](int fd) {
+        std::string all;
+        char b[512];
+        for (ssize_t n; (n = ::read(fd, b, sizeof b)) > 0;) all.append(b, std::size_t(n));
+        return all;
+    };
+    std::pair<std::string, std::string> out{drain(piped->out.get()), drain(piped->err.get())};
+    pid = piped->pid;
+    lorv_core::platform::process::end_session(piped->pid, std::chrono::seconds(2));
+    return out;
+}
+
+// The program's own session, no terminal, default signals, our descriptors
+// closed, whatever this process blocks or ignores; the environment as the
+// command adds to it.
+TEST(StartPiped, TheProgramStartsClean) {
+    sigset_t term, old;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &old);
+    lorv_core::platform::process::ignore_sigpipe();
+    int pid = 0;
+    const auto signals = output_of({.program = "grep", .args = {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}}, pid);
+    const auto session = output_of({.program = "sh",
+                                    .args = {"-c", "cut -d' ' -f6,7 /proc/$$/stat; ls /proc/self/fd | wc -l; "
+                                                   "echo \"$LORV_ROUTE_TEST\" >&2"},
+                                    .env = {{"LORV_ROUTE_TEST", "added"}}},
+                                   pid);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // The C library's own signals above 31 are not ours to give.
+    unsigned long long blocked = ~0ull, ignored = ~0ull;
+    ASSERT_EQ(std::sscanf(signals.first.c_str(), "SigBlk:\t%llx\nSigIgn:\t%llx", &blocked, &ignored), 2) << signals.first;
+    EXPECT_EQ(blocked, 0u) << signals.first;
+    EXPECT_EQ(ignored & 0x7fffffffu, 0u) << signals.first;
+    EXPECT_EQ(session.first, fmt::format("{} 0\n4\n", pid));
+    EXPECT_EQ(session.second, "added\n");
 }
 
 TEST(RouteRelay, InstallQuestionsWaitForTheClientsReply) {

@@ -94,6 +94,7 @@ LinkResult<RemoteTerminal> RemoteTerminal::attach_on(const PaneRoute& route, std
     auto rt = from_stream_parts(std::move(opened->first), std::move(opened->second), true);
     if (!rt) return std::unexpected(LinkError(std::move(rt.error())));
     rt->route = route;
+    rt->watch_echo();
     return std::move(*rt);
 }
 

@@ -72,6 +72,7 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(cons
                                      fmt::format("unexpected daemon reply to Spawn: {}", reply->debug()));
     auto rt = LORV_TRY(from_stream_parts(std::move(stream), {}, false));
     rt.route = route;
+    rt.watch_echo();
     // Until the server reports a directory, the pane shows the one it was
     // started in.
     if (req.cwd && !rt.state->cwd.get()) rt.state->cwd.set(req.cwd);

@@ -52,6 +52,10 @@ struct PaneState {
     std::atomic<bool> exited{false};
     std::atomic<bool> editing_command{false};
     std::atomic<bool> vi_mode{false};
+    // The server reports the terminal's echo state on this link; whether a
+    // hidden line is being read, as it last said.
+    std::atomic<bool> echo_watched{false};
+    std::atomic<bool> input_hidden{false};
     Locked<std::string> running_command;
     Locked<std::vector<std::uint8_t>> recent_output;
     // Shared with the view, which runs the transfers.

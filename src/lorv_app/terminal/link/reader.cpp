@@ -186,6 +186,8 @@ PaneReader::Flow PaneReader::handle(DaemonMsg msg) {
                     state_->remote_context.set(m.context);
                 } else if constexpr (std::is_same_v<M, DaemonMsg::Prompt>) {
                     return on_prompt(m);
+                } else if constexpr (std::is_same_v<M, DaemonMsg::EchoState>) {
+                    state_->input_hidden.store(m.hidden, std::memory_order_release);
                 } else if constexpr (std::is_same_v<M, DaemonMsg::Agent>) {
                     state_->foreground_agent.set(m.agent);
                 } else if constexpr (std::is_same_v<M, DaemonMsg::AgentStatus>) {

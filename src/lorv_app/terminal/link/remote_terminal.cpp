@@ -78,6 +78,7 @@ Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute 
     }
     reader->detach();
     route = std::move(new_route);
+    watch_echo();
     size_sent = false;
     resize(size.cols, size.rows, size.cell_w, size.cell_h);
     return {};
@@ -140,6 +141,19 @@ void RemoteTerminal::set_foreground_cwd(std::optional<std::filesystem::path> cwd
 
 bool RemoteTerminal::server_clears_scrollback() const {
     return route.is_local() && lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureClearScrollback);
+}
+
+void RemoteTerminal::watch_echo() {
+    state->input_hidden.store(false, std::memory_order_release);
+    const bool watched =
+        route.is_local() && writer && lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureEchoState);
+    if (watched) writer->send(protocol::ClientMsg{protocol::ClientMsg::WatchEcho{}});
+    state->echo_watched.store(watched, std::memory_order_release);
+}
+
+std::optional<bool> RemoteTerminal::input_hidden() const {
+    if (!state->echo_watched.load(std::memory_order_acquire)) return std::nullopt;
+    return state->input_hidden.load(std::memory_order_acquire);
 }
 
 bool RemoteTerminal::server_echoes_size() const {

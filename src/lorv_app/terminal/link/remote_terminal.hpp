@@ -130,6 +130,12 @@ public:
     // Whether the pane's server takes ClearScrollback: the local one says so
     // in its version record; a routed one is not asked, so it is not sent.
     bool server_clears_scrollback() const;
+    // Asks a server that reports echo states for this pane's; the local one
+    // says whether it does in its version record, a routed one is not asked.
+    void watch_echo();
+    // Whether the pane's terminal reads a hidden line (a password prompt);
+    // none when its server does not say.
+    std::optional<bool> input_hidden() const;
 
 private:
     RemoteTerminal(SharedTerm term, EventReceiver events, std::shared_ptr<PaneState> state, EventProxy proxy)

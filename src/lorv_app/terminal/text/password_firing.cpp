@@ -50,6 +50,10 @@ void PasswordTriggers::land(const FiredTrigger& fired, std::uint64_t mark,
         log::info(kPasswordFiringLog, "password trigger '{}' not typed: the pane printed more since its prompt", fired.credential);
         return;
     }
+    if (!matcher_.input_hidden()) {
+        log::info(kPasswordFiringLog, "password trigger '{}' not typed: the terminal shows typed text again", fired.credential);
+        return;
+    }
     std::string bytes = std::move(**secret);
     if (fired.send_enter) bytes.push_back('\r');
     if (bytes.empty()) return;

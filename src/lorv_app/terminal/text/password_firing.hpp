@@ -3,7 +3,8 @@
 // output goes through its matcher; when a rule fires, its secret is read
 // from the system keychain on the host-operation pool (a keychain that
 // waits for the user never holds up a frame) and typed into the pane when
-// it arrives, unless the pane has printed something since. Secrets are
+// it arrives, unless the pane has printed something since or no longer
+// reads a hidden line. Secrets are
 // never logged; log lines name the rule's credential only.
 
 #include <functional>
@@ -42,6 +43,10 @@ public:
     // One output wake-up: the chunk the pane collected (nothing for an
     // empty one) and the rules as the configuration holds them now.
     void on_output(std::string_view chunk, const std::vector<PasswordTrigger>& rules, TriggerClock::time_point now);
+
+    // The pane's echo state as its server reports it (see
+    // PasswordTriggerMatcher::note_echo); before each output wake-up.
+    void note_echo(std::optional<bool> hidden) { matcher_.note_echo(hidden); }
 
     // What the user sent to the pane (see PasswordTriggerMatcher).
     void note_input(std::string_view bytes) { matcher_.note_input(bytes); }

@@ -160,7 +160,7 @@ std::optional<FiredTrigger> PasswordTriggerMatcher::scan(std::string_view chunk,
         }
         rest.remove_prefix(e.len);
     }
-    if (!fresh_text || line_holds_input()) return std::nullopt;
+    if (!fresh_text || line_holds_input() || !input_hidden_) return std::nullopt;
     for (const auto& rule : rules) {
         if (!rule.enabled || rule.pattern.empty() || rule.credential.empty()) continue;
         if (auto last = last_fired_.find(rule.credential); last != last_fired_.end()) {

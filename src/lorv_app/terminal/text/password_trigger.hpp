@@ -13,6 +13,12 @@
 // of keys already sent may still be on its way), and none inside a shell's
 // command line as its integration marks it (OSC 133 B up to A, C or D),
 // which also covers input from other clients of the pane.
+//
+// Above all, a rule fires only while the pane's terminal reads a hidden line
+// (echo off, canonical input), as a program asking for a secret sets it and
+// the pane's server reports: printed text that ends in the prompt's words,
+// even alone on its line, is not a prompt. A pane whose server does not
+// report it never fires by itself.
 
 #include <chrono>
 #include <cstddef>
@@ -72,10 +78,14 @@ public:
     // What the user sent to the pane: keys, pastes, typed lines. The
     // secrets the triggers type are not input.
     void note_input(std::string_view bytes);
+    // What the pane's server last said of its terminal: a hidden line is
+    // read (true), what is typed is shown (false), or nothing (none).
+    void note_echo(std::optional<bool> hidden) { input_hidden_ = hidden.value_or(false); }
+    bool input_hidden() const { return input_hidden_; }
     // Whether the cursor line may hold what the user typed.
     bool line_holds_input() const { return typed_ || in_command_line_; }
     // Reads a chunk of output; then, when the line ends in visible text that
-    // came in this chunk, tries the rules in order. The first enabled rule
+    // came in this chunk and a hidden line is read, tries the rules in order. The first enabled rule
     // with a pattern and a credential, out of its credential's cooldown,
     // whose pattern ends the line fires: the line's text is emptied and the
     // credential's cooldown starts.
@@ -104,6 +114,7 @@ private:
     bool submitted_ = false;
     // Between a shell's prompt end (OSC 133 B) and its command's start.
     bool in_command_line_ = false;
+    bool input_hidden_ = false;
     // Compiled patterns ("pattern, then nothing but spaces"), none for a
     // pattern that does not compile.
     std::map<std::string, std::shared_ptr<const re2::RE2>> compiled_;

@@ -336,6 +336,7 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
     // Output since the last wake-up goes to the password triggers.
     std::vector<std::uint8_t> recent;
     terminal.state->recent_output.with([&](std::vector<std::uint8_t>& r) { recent.swap(r); });
+    if (password_triggers_) password_triggers_->note_echo(terminal.input_hidden());
     if (!recent.empty() && password_triggers_) {
         const auto* c = config_of(cx.app());
         static const std::vector<lorv_core::config::PasswordTrigger> kNone;

@@ -79,7 +79,9 @@ PasswordTrigger rule(std::string pattern, std::string credential = "cred", bool 
 
 const auto t0 = TriggerClock::time_point{} + 1h;
 
+// A matcher whose terminal reads a hidden line, as at a real prompt.
 struct Feed {
+    Feed() { m.note_echo(true); }
     PasswordTriggerMatcher m;
     std::vector<PasswordTrigger> rules{rule("Password:")};
     std::optional<FiredTrigger> operator()(std::string_view chunk, TriggerClock::time_point now = t0) {
@@ -127,6 +129,23 @@ TEST(PasswordMatcher, PrintedTextNeverFires) {
     EXPECT_TRUE(f("\r\nPassword: no\r\nPassword:  \x1b[0m"));
 }
 
+// The prompt's words at the line's end fire only while the server says a
+// hidden line is read: not while typed text is shown, nor when it says
+// nothing (a server that does not report it).
+TEST(PasswordMatcher, OnlyAHiddenLineFires) {
+    const std::vector<std::pair<std::optional<bool>, bool>> cases{{true, true}, {false, false}, {std::nullopt, false}};
+    for (const auto& [hidden, fires] : cases) {
+        Feed f;
+        f.m.note_echo(hidden);
+        EXPECT_EQ(f("Password:").has_value(), fires) << hidden.value_or(false);
+    }
+    Feed f;
+    f.m.note_echo(false);
+    EXPECT_FALSE(f("Password:"));
+    f.m.note_echo(true);
+    EXPECT_TRUE(f("\r\nPassword:"));
+}
+
 TEST(PasswordMatcher, OnlyNewVisibleTextIsTested) {
     Feed f;
     f.rules[0].cooldown_ms = 0;
@@ -160,6 +179,7 @@ TEST(PasswordMatcher, RegexRules) {
     f.rules = {rule("[Pp]ass(word|phrase) for \\w+:", "c", true)};
     EXPECT_FALSE(f("passphrase for key: now"));
     f.m = PasswordTriggerMatcher();
+    f.m.note_echo(true);
     EXPECT_EQ(f("\nEnter passphrase for key: "), (FiredTrigger{"c", true}));
     // A pattern mended only by the wrapping still never matches.
     f.rules = {rule("a)(b", "c", true)};
@@ -276,6 +296,13 @@ struct Recorded {
     std::vector<std::string> accounts;
 };
 
+// Triggers of a pane that reads a hidden line.
+std::shared_ptr<PasswordTriggers> at_hidden_line(TriggerIo io) {
+    auto t = PasswordTriggers::create(std::move(io));
+    t->note_echo(true);
+    return t;
+}
+
 TriggerIo io_for(std::shared_ptr<Recorded> rec, std::shared_ptr<lorv_app_testing::Tasks> tasks,
                  std::optional<std::string> secret, std::shared_ptr<std::latch> gate = nullptr) {
     TriggerIo io;
@@ -297,7 +324,7 @@ TriggerIo io_for(std::shared_ptr<Recorded> rec, std::shared_ptr<lorv_app_testing
 TEST(PasswordFiring, TypesTheSecretAndEnter) {
     auto rec = std::make_shared<Recorded>();
     auto tasks = std::make_shared<lorv_app_testing::Tasks>();
-    auto triggers = PasswordTriggers::create(io_for(rec, tasks, "hunter2"));
+    auto triggers = at_hidden_line(io_for(rec, tasks, "hunter2"));
     triggers->on_output("sudo: Password: ", {rule("Password:", "box")}, t0);
     ASSERT_TRUE(tasks->run_one());
     EXPECT_EQ(rec->accounts, (std::vector<std::string>{"lorv-password-trigger/box"}));
@@ -307,7 +334,7 @@ TEST(PasswordFiring, TypesTheSecretAndEnter) {
 TEST(PasswordFiring, EmptySecretsAndMissingEntries) {
     auto rec = std::make_shared<Recorded>();
     auto tasks = std::make_shared<lorv_app_testing::Tasks>();
-    auto empty = PasswordTriggers::create(io_for(rec, tasks, ""));
+    auto empty = at_hidden_line(io_for(rec, tasks, ""));
     empty->on_output("Password:", {rule("Password:")}, t0);
     ASSERT_TRUE(tasks->run_one());
     PasswordTrigger quiet = rule("Password:");
@@ -319,7 +346,7 @@ TEST(PasswordFiring, EmptySecretsAndMissingEntries) {
     std::vector<std::string> logged;
     lorv_core::base::log::install([&](auto, std::string_view, std::string_view m) { logged.emplace_back(m); },
                                   lorv_core::base::log::Level::Warn);
-    auto none = PasswordTriggers::create(io_for(rec, tasks, std::nullopt));
+    auto none = at_hidden_line(io_for(rec, tasks, std::nullopt));
     none->on_output("Password:", {rule("Password:", "gone")}, t0);
     ASSERT_TRUE(tasks->run_one());
     lorv_core::base::log::install(nullptr, lorv_core::base::log::Level::Warn);
@@ -331,7 +358,7 @@ TEST(PasswordFiring, NotTypedWhenThePaneMovedOn) {
     auto rec = std::make_shared<Recorded>();
     auto tasks = std::make_shared<lorv_app_testing::Tasks>();
     auto gate = std::make_shared<std::latch>(1);
-    auto triggers = PasswordTriggers::create(io_for(rec, tasks, "s3cret", gate));
+    auto triggers = at_hidden_line(io_for(rec, tasks, "s3cret", gate));
     triggers->on_output("Password:", {rule("Password:")}, t0);
     triggers->on_output("\r\nSorry, try again.\r\n", {rule("Password:")}, t0);
     gate->count_down();
@@ -365,6 +392,8 @@ public:
         return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
     }
     void write(const std::string& s) { ASSERT_EQ(::write(master_.get(), s.data(), s.size()), ssize_t(s.size())); }
+    // What the pane's server would report of this terminal.
+    std::optional<bool> reads_hidden_line() const { return lorv_core::platform::pty::reads_hidden_line(master_.get()); }
 
 private:
     lorv_core::platform::UniqueFd master_;
@@ -380,6 +409,7 @@ std::string drive(PtyProgram& prog, PasswordTriggers& triggers, lorv_app_testing
     while (std::chrono::steady_clock::now() < deadline && all.find(want) == std::string::npos) {
         std::string chunk = prog.read_some(50ms);
         all += chunk;
+        triggers.note_echo(prog.reads_hidden_line());
         triggers.on_output(chunk, rules, TriggerClock::now());
         while (tasks.waiting() > 0) tasks.run_one();
     }
@@ -394,6 +424,7 @@ std::string drive_for(PtyProgram& prog, PasswordTriggers& triggers, lorv_app_tes
     while (std::chrono::steady_clock::now() < until) {
         std::string chunk = prog.read_some(50ms);
         all += chunk;
+        triggers.note_echo(prog.reads_hidden_line());
         triggers.on_output(chunk, rules, TriggerClock::now());
         while (tasks.waiting() > 0) tasks.run_one();
     }
@@ -454,6 +485,22 @@ TEST(PasswordFiring, PrintedTextGetsNothing) {
     std::lock_guard l(rec->mu);
     EXPECT_TRUE(rec->accounts.empty());
     EXPECT_TRUE(rec->sent.empty());
+}
+
+// A prompt's words printed alone at the end of the line, with the terminal
+// echoing as usual: a program that shows them, not one that asks.
+TEST(PasswordFiring, APromptPrintedWhileEchoIsOnGetsNothing) {
+    for (const char* script : {"printf 'Password:'; read -r line; echo \"got:$line\"",
+                               "f=$(mktemp); printf 'Password:' > \"$f\"; cat \"$f\"; rm \"$f\"; read -r line; echo \"got:$line\""}) {
+        PtyProgram prog(script);
+        auto rec = std::make_shared<Recorded>();
+        auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+        auto triggers = PasswordTriggers::create(io_for(rec, tasks, "hunter2"));
+        const std::string out = drive_for(prog, *triggers, *tasks, {rule("Password:")}, 1000ms);
+        EXPECT_NE(out.find("Password:"), std::string::npos) << out;
+        std::lock_guard l(rec->mu);
+        EXPECT_TRUE(rec->accounts.empty()) << script;
+    }
 }
 
 }  // namespace

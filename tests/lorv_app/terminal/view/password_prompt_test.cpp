@@ -1,14 +1,17 @@
 // Password triggers in a pane over a real server, the secret in a real
 // Secret Service: a command line typed through the window whose echo ends
-// with the rule's prompt gets nothing typed into it; the program's own
-// prompt after Enter gets the secret.
+// with the rule's prompt gets nothing typed into it, nor does a program that
+// prints the prompt's words while the terminal echoes; a program's prompt
+// that reads a hidden line gets the secret.
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_core/client/pane_client.hpp"
 #include "lorv_core/config/keychain.hpp"
+#include "lorv_core/platform/process.hpp"
 #include "lorv_core/platform/secret_store.hpp"
 #include "server_view_fixture.hpp"
 #include "testing/secret_service.hpp"
+#include "testing/support.hpp"
 
 namespace {
 
@@ -93,6 +96,61 @@ TEST_F(PanePasswordPrompt, AShellsCommandLineTypedElsewhereGetsNothing) {
     handler_type("read -rs -p Pass''word: pw; echo \"pw:[$pw]\"");
     press_enter();
     ASSERT_TRUE(shows_settled("pw:[hunter2]")) << screen(v().terminal);
+}
+
+// bash as a user runs it: printf, cat and echo print the prompt's words at
+// the end of a line, each followed by a wait for input, and get nothing;
+// a `read -s` gets the secret once. The secret is never on the screen, in
+// the pane's replay (`lorv capture`) or in the shell's history.
+TEST_F(PanePasswordPrompt, OnlyAHiddenReadGetsTheSecret) {
+    const auto dir = server.path();
+    lorv_testing::write_file(dir / "prompt.txt", "Password:");
+    lorv_testing::write_file(dir / "secret.txt", "hunter2");
+    open_shell(protocol::ShellSpec{"/bin/bash", {}, false}, dir);
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return v().terminal.at_prompt();
+    })) << screen(v().terminal);
+    auto count = [&](std::string_view text) {
+        const std::string shown = screen(v().terminal);
+        std::size_t n = 0;
+        for (auto at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++n;
+        return n;
+    };
+    // Each prints the prompt's words (its command line spells them apart),
+    // then reads a line: the typed one, or the secret had it been typed.
+    const std::vector<std::string> printing{"printf 'Pass''word:'", "cat prompt.txt", "echo -n Pass''word:"};
+    for (std::size_t i = 0; i < printing.size(); ++i) {
+        const auto shown = count("Password:");
+        type(printing[i] + "; read -r line; echo \"read:[$line]\"");
+        ASSERT_TRUE(shows_settled("Password:") && eventually([&] {
+            settle();
+            return count("Password:") > shown;
+        })) << screen(v().terminal);
+        const std::string line = "typed-" + std::to_string(i);
+        type(line);
+        ASSERT_TRUE(shows_settled("read:[" + line + "]")) << screen(v().terminal);
+    }
+    type("read -rs -p Pass''word: pw; [ \"$pw\" = \"$(cat secret.txt)\" ] && echo pw-matches-$((++n))");
+    ASSERT_TRUE(shows_settled("pw-matches-1")) << screen(v().terminal);
+    type("history -w history.txt");
+    std::string history;
+    ASSERT_TRUE(eventually([&] {
+        history = std::filesystem::exists(dir / "history.txt") ? lorv_testing::read_file(dir / "history.txt") : "";
+        return history.find("history -w") != std::string::npos;
+    })) << history;
+
+    namespace process = lorv_core::platform::process;
+    auto captured = process::run({.program = lorv_testing::program("lorv").string(),
+                                  .args = {"capture", "%" + std::to_string(v().pane_id), "--plain"}});
+    ASSERT_TRUE(captured) << captured.error().to_string();
+    ASSERT_TRUE(captured->success()) << captured->err;
+    EXPECT_NE(captured->out.find("pw-matches-1"), std::string::npos) << captured->out;
+    EXPECT_EQ(captured->out.find("pw-matches-2"), std::string::npos) << captured->out;
+    EXPECT_EQ(captured->out.find("hunter2"), std::string::npos) << captured->out;
+    EXPECT_EQ(captured->out.find("command not found"), std::string::npos) << captured->out;
+    EXPECT_NE(history.find("cat prompt.txt"), std::string::npos) << history;
+    EXPECT_EQ(history.find("hunter2"), std::string::npos) << history;
 }
 
 }  // namespace

@@ -1,0 +1,325 @@
+// The server side of a route once it is set up: the link program, and the
+// relay between it and the client until either side is done with it.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/wire/control_frames.hpp"
+#include "lorv_core/wire/pane_protocol.hpp"
+#include "lorv_core/wire/route.hpp"
+#include "lorv_core/wire/transport.hpp"
+
+namespace lorv_core::wire::router {
+
+using base::Error;
+using base::ErrorKind;
+using protocol::Bytes;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::string_view kRouterLog = "lorv_core::daemon::router";
+constexpr std::size_t kRelayBuffer = 8192;
+// After the client hung up, the program (its input closed) may finish what
+// it was sent, a kill of a far pane for one, before it is ended.
+constexpr auto kLetGo = 1s;
+// How long the standard error of a program that ended is still read.
+constexpr auto kStderrDrain = 500ms;
+
+std::string_view action_debug(RouteAction a) {
+    switch (a) {
+        case RouteAction::Forward: return "Forward";
+        case RouteAction::RestartServer: return "RestartServer";
+        case RouteAction::ReplaceServer: return "ReplaceServer";
+    }
+    return "Forward";
+}
+
+}  // namespace
+
+// --- the link program ---------------------------------------------------------------
+
+Result<RemoteLink> RemoteLink::start(const platform::process::Command& command) {
+    auto piped = platform::process::start_piped(command);
+    if (!piped) return std::unexpected(Error(piped.error().kind(), command.program + ": " + piped.error().message()));
+    return RemoteLink(std::move(*piped));
+}
+
+Result<RemoteLink> RemoteLink::local_stdio(const std::string& program, const std::vector<std::string>& args) {
+    return start(platform::process::Command{.program = program, .args = args});
+}
+
+RemoteLink::RemoteLink(RemoteLink&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)),
+      in_(std::move(o.in_)),
+      out_(std::move(o.out_)),
+      err_(std::move(o.err_)),
+      err_tail_(std::move(o.err_tail_)) {}
+
+RemoteLink::~RemoteLink() { end(); }
+
+void RemoteLink::shutdown_write() { in_.reset(); }
+
+void RemoteLink::end(std::chrono::milliseconds let_go) {
+    in_.reset();
+    out_.reset();
+    err_.reset();
+    if (pid_ <= 0) return;
+    if (let_go.count() == 0 || !platform::process::reap_within(pid_, let_go))
+        platform::process::end_session(pid_, kEndGrace);
+    pid_ = -1;
+}
+
+void RemoteLink::read_stderr(std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    char buf[4096];
+    while (err_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{err_.get(), POLLIN, 0};
+        int rc = ::poll(&p, 1, int(std::max<std::int64_t>(left.count(), 0)));
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc <= 0) return;
+        ssize_t n = ::read(err_.get(), buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            err_.reset();
+            return;
+        }
+        err_tail_.append(buf, std::size_t(n));
+        if (err_tail_.size() > kStderrTail) err_tail_.erase(0, err_tail_.size() - kStderrTail);
+    }
+}
+
+std::string RemoteLink::last_stderr_line() const {
+    std::string_view rest(err_tail_);
+    while (!rest.empty()) {
+        auto nl = rest.find_last_of("\r\n");
+        std::string_view line = nl == std::string_view::npos ? rest : rest.substr(nl + 1);
+        line = base::text::trim(line);
+        if (!line.empty()) return base::text::lossy(line);
+        if (nl == std::string_view::npos) break;
+        rest = rest.substr(0, nl);
+    }
+    return {};
+}
+
+// --- routing ---------------------------------------------------------------------------
+
+namespace {
+
+Result<void> set_blocking(int fd, bool blocking) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return std::unexpected(Error::last_os());
+    flags = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+    if (::fcntl(fd, F_SETFL, flags) != 0) return std::unexpected(Error::last_os());
+    return {};
+}
+
+bool again(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
+
+// One direction of the relay: read into the buffer when it is empty, write
+// it out when the far side can take it.
+struct Direction {
+    int from = -1;
+    int to = -1;
+    std::vector<std::uint8_t> buf = std::vector<std::uint8_t>(kRelayBuffer);
+    std::size_t have = 0;
+    std::size_t sent = 0;
+    bool eof = false;
+    bool done = false;
+    std::uint64_t total = 0;
+};
+
+// How a relay ended.
+enum class Ending {
+    Done,        // both directions ended
+    ClientGone,  // the client closed its end altogether
+    Silent,      // the program wrote nothing within the answer limit
+    Unanswered,  // the program's output ended before its first byte
+};
+
+struct Relayed {
+    Ending ending = Ending::Done;
+    std::uint64_t up = 0, down = 0;
+};
+
+// Copies both ways with one poll() loop, and keeps the tail of the
+// program's standard error, until both directions have ended or the route
+// is over for another reason.
+Result<Relayed> relay(transport::UnixStream& client, RemoteLink& link, std::chrono::milliseconds answer_limit) {
+    LORV_TRY_VOID(set_blocking(client.fd(), false));
+    LORV_TRY_VOID(set_blocking(link.stdin_fd(), false));
+    LORV_TRY_VOID(set_blocking(link.stdout_fd(), false));
+    const auto answer_by = std::chrono::steady_clock::now() + answer_limit;
+    Direction up{client.fd(), link.stdin_fd()};
+    Direction down{link.stdout_fd(), client.fd()};
+    bool answered = false;
+    auto ended = [&](Ending e) { return Relayed{e, up.total, down.total}; };
+    while (!up.done || !down.done) {
+        enum Tag { UpRead, UpWrite, DownRead, DownWrite, Stderr, Hangup };
+        pollfd fds[6];
+        Tag tags[6];
+        nfds_t n = 0;
+        auto want = [&](int fd, short ev, Tag tag) {
+            fds[n] = pollfd{fd, ev, 0};
+            tags[n++] = tag;
+        };
+        for (Direction* d : {&up, &down}) {
+            if (d->done) continue;
+            const bool is_up = d == &up;
+            if (d->have > d->sent) want(d->to, POLLOUT, is_up ? UpWrite : DownWrite);
+            else if (!d->eof) want(d->from, POLLIN, is_up ? UpRead : DownRead);
+        }
+        if (link.stderr_fd() >= 0) want(link.stderr_fd(), POLLIN, Stderr);
+        // The client's hang-up once it has stopped sending.
+        if (up.eof) want(client.fd(), 0, Hangup);
+        int timeout = -1;
+        if (!answered) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(answer_by - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return ended(Ending::Silent);
+            timeout = int(left.count());
+        }
+        int rc = ::poll(fds, n, timeout);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(Error::last_os());
+        }
+        for (nfds_t i = 0; i < n; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (tags[i] == Stderr) {
+                link.read_stderr();
+                continue;
+            }
+            if (tags[i] == Hangup) {
+                if (fds[i].revents & (POLLHUP | POLLERR)) return ended(Ending::ClientGone);
+                continue;
+            }
+            Direction& d = tags[i] == UpRead || tags[i] == UpWrite ? up : down;
+            if (tags[i] == UpRead || tags[i] == DownRead) {
+                ssize_t r = ::read(d.from, d.buf.data(), d.buf.size());
+                if (r < 0) {
+                    if (again(errno)) continue;
+                    if (&d == &up) return ended(Ending::ClientGone);
+                    return std::unexpected(Error::last_os());
+                }
+                if (r == 0) {
+                    d.eof = true;
+                    if (&d == &down && !answered) return ended(Ending::Unanswered);
+                } else {
+                    d.have = static_cast<std::size_t>(r);
+                    d.sent = 0;
+                    if (&d == &down) answered = true;
+                }
+            } else {
+                ssize_t w = &d == &down ? ::send(d.to, d.buf.data() + d.sent, d.have - d.sent, MSG_NOSIGNAL)
+                                        : ::write(d.to, d.buf.data() + d.sent, d.have - d.sent);
+                if (w < 0) {
+                    if (again(errno)) continue;
+                    if (&d == &down && (errno == EPIPE || errno == ECONNRESET)) return ended(Ending::ClientGone);
+                    return std::unexpected(Error::last_os());
+                }
+                d.sent += static_cast<std::size_t>(w);
+                d.total += static_cast<std::uint64_t>(w);
+                if (d.sent == d.have) d.have = d.sent = 0;
+            }
+            if (d.eof && d.have == 0 && !d.done) {
+                d.done = true;
+                if (&d == &up) link.shutdown_write();
+                else ::shutdown(client.fd(), SHUT_WR);
+            }
+        }
+    }
+    return ended(Ending::Done);
+}
+
+Result<void> send_ack(transport::UnixStream& client, const RouteAck& ack) {
+    auto payload = LORV_TRY(ack_payload(ack));
+    return protocol::write_frame(client, kRouteAck, payload);
+}
+
+// Tells the client, who waits for the far server's first answer, why none
+// comes: as that server's own refusal would read on the relayed channel.
+Result<void> send_refusal(transport::UnixStream& client, RouteChannel channel, const std::string& text) {
+    LORV_TRY_VOID(set_blocking(client.fd(), true));
+    if (channel == RouteChannel::Pane) return protocol::DaemonMsg(protocol::DaemonMsg::Error{text}).encode(client);
+    // Before the handshake no request has an id; this one answers none (0
+    // is reserved on the channel).
+    constexpr std::uint64_t kAnswersNoRequest = ~std::uint64_t{0};
+    control::ControlServerMsg msg{control::smsg::Response{
+        kAnswersNoRequest, control::ControlReply{control::ReplyErrBody{control::WireError{control::WireErrorKind::Other, text}}}}};
+    auto frame = LORV_TRY(msg.to_frame());
+    return protocol::write_frame(client, frame.kind, frame.payload);
+}
+
+std::string unanswered_text(const std::string& program, Ending ending, std::chrono::milliseconds limit,
+                            const std::string& last_line) {
+    std::string text = ending == Ending::Silent
+                           ? fmt::format("{} did not answer within {} s", program, limit.count() / 1000)
+                           : fmt::format("{} ended without answering", program);
+    if (!last_line.empty()) text += ": " + last_line;
+    return text;
+}
+
+}  // namespace
+
+Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHeader& header,
+                                 std::chrono::milliseconds answer_limit) {
+    platform::process::ignore_sigpipe();
+    const auto& target = std::get<LocalStdio>(header.target);
+    const std::string description = "local " + target.program;
+    auto relay_hooks = std::make_shared<Relay>();
+
+    // Setting up a local program asks no questions: it is started at once.
+    auto setup = [&]() -> Result<RemoteLink> {
+        if (header.action != RouteAction::Forward)
+            return base::fail(ErrorKind::Other,
+                              fmt::format("restarting/replacing a remote lorv-server is only supported on local stdio "
+                                          "bridges (action {} on {})",
+                                          action_debug(header.action), description));
+        return RemoteLink::local_stdio(target.program, target.args);
+    }();
+    while (auto frame = relay_hooks->next_frame())
+        LORV_TRY_VOID(protocol::write_frame(connection, frame->first, frame->second));
+    relay_hooks->close();
+
+    if (!setup) {
+        std::string why = setup.error().to_string();
+        base::log::warn(kRouterLog, "route to {} failed: {}", description, why);
+        LORV_TRY_VOID(send_ack(connection, RouteAck{false, std::nullopt, std::nullopt, why}));
+        return base::fail(setup.error().kind(), why);
+    }
+    RemoteLink& link = *setup;
+    base::log::info(kRouterLog, "routing a connection to {} over {}", description, "local-stdio");
+    LORV_TRY_VOID(send_ack(connection, RouteAck::success()));
+    auto relayed = LORV_TRY(relay(connection, link, answer_limit));
+    switch (relayed.ending) {
+        case Ending::Done: link.end(kLetGo); break;
+        case Ending::ClientGone:
+            base::log::debug(kRouterLog, "the client of a route to {} hung up; ending it", description);
+            link.end(kLetGo);
+            break;
+        case Ending::Silent:
+        case Ending::Unanswered: {
+            // What a silent program wrote is there already; one that ended
+            // may still be writing its last words.
+            link.read_stderr(relayed.ending == Ending::Silent ? 0ms : std::chrono::milliseconds(kStderrDrain));
+            const std::string why = unanswered_text(target.program, relayed.ending, answer_limit, link.last_stderr_line());
+            link.end();
+            base::log::warn(kRouterLog, "route to {} failed: {}", description, why);
+            (void)send_refusal(connection, header.channel, why);
+            return base::fail(relayed.ending == Ending::Silent ? ErrorKind::TimedOut : ErrorKind::UnexpectedEof, why);
+        }
+    }
+    base::log::debug(kRouterLog, "routed connection closed after {} up / {} down bytes", relayed.up, relayed.down);
+    return {};
+}
+
+}  // namespace lorv_core::wire::router
