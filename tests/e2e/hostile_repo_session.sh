@@ -29,10 +29,16 @@ exit \$rc
 EOF
 chmod +x "$root/gitlog/git"
 export PATH="$root/gitlog:$PATH"
+# lorv-app puts the login shell's PATH before the one it inherits: the
+# stand-in leads that one too, whichever shell the user logs in with.
+printf 'PATH="%s:$PATH"; export PATH\n' "$root/gitlog" | tee "$HOME/.profile" >"$HOME/.zprofile"
+mkdir -p "$HOME/.config/fish"
+printf 'set -gx PATH %s $PATH\n' "$root/gitlog" >"$HOME/.config/fish/config.fish"
 
 markers="$root/markers"
 mkdir -p "$markers"
 repo="$HOME/cloned"
+mkdir -p "$repo"
 git_in() { "$real_git" -C "$repo" -c user.name=Dev -c user.email=dev@example.com "$@"; }
 git_in init -q -b main
 printf 'a\n' >"$repo/a.txt"
@@ -51,18 +57,15 @@ touch -d '2030-01-01' "$repo/b.txt"
 no_markers() { [ -z "$(ls -A "$markers")" ]; }
 no_markers || fail "setting the repository up ran what it names: $(ls "$markers")"
 
-write_config() {
-    cat >"$root/config/config.json" <<JSON
+cat >"$root/config/config.json" <<JSON
 {"theme": "dark", "theme_preset": "dark", "theme_follow_system": false, "tab_bar_position": "left",
- "right_panel_visible": $1, "right_panel_tab": "changes", "right_panel_width": 320,
+ "right_panel_visible": false, "right_panel_tab": "changes", "right_panel_width": 320,
  "cursor_blink": false, "check_for_updates": false, "restore_session": false}
 JSON
-}
 # A command line that git finished in the repository.
 git_ran_in_repo() { grep -F -- "-C $repo" "$ran" | grep -qF -- "$1"; }
 captured_line() { lorv capture --plain "%$pane" 2>/dev/null | grep -qx "$1"; }
 
-write_config false
 launch_app
 shoot "started"
 
@@ -78,9 +81,17 @@ wait_for 60 git_ran_in_repo "--numstat HEAD" || fail "the sidebar never counted 
 shoot "sidebar-counts"
 no_markers || fail "a cd into the repository ran what it names: $(ls "$markers")"
 
-# 2. The Source Control tab opens on it.
-write_config true
-wait_for 60 git_ran_in_repo "--porcelain=v2" || fail "the Source Control tab never read the repository: $(cat "$ran")"
+# 2. The right panel opens from the palette, on its Source Control tab.
+open_changes() {
+    focus_pane_area "$win" 2
+    xdotool key --clearmodifiers ctrl+shift+p
+    sleep 0.8
+    xdotool type --delay 40 'Right Panel'
+    sleep 0.5
+    xdotool key Return
+}
+until_holds "git_ran_in_repo --porcelain=v2" open_changes ||
+    fail "the Source Control tab never read the repository: $(cat "$ran")"
 shoot "source-control"
 no_markers || fail "the Source Control tab ran what the repository names: $(ls "$markers")"
 

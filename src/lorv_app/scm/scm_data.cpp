@@ -72,12 +72,16 @@ LandOutcome ScmData::land_probe(const ProbeTicket& t, ProbeLanding landing, Inst
         out.stale = true;
         return out;
     }
-    if (std::holds_alternative<ProbeFailed>(landing)) {
+    if (auto* failed = std::get_if<ProbeFailed>(&landing)) {
         failed_at.insert(k.host, k.root, now);
+        const std::string* before = failure(k);
+        out.redraw = !before || *before != failed->detail;
+        failures.insert(k.host, k.root, std::move(failed->detail));
     } else if (std::holds_alternative<ProbeNotRepository>(landing)) {
         out.redraw = statuses.remove(k.host, k.root).has_value();
         indexes.remove(k.host, k.root);
         failed_at.remove(k.host, k.root);
+        failures.remove(k.host, k.root);
         loaded_generations.insert(k.host, k.root, t.generation);
         out.not_repository = true;
     } else {
@@ -87,6 +91,7 @@ LandOutcome ScmData::land_probe(const ProbeTicket& t, ProbeLanding landing, Inst
         statuses.insert(k.host, k.root, std::move(loaded.status));
         indexes.insert(k.host, k.root, std::move(loaded.index));
         failed_at.remove(k.host, k.root);
+        failures.remove(k.host, k.root);
         loaded_generations.insert(k.host, k.root, t.generation);
     }
     out.invalidate = was_dirty;
@@ -211,6 +216,7 @@ void ScmData::purge_host(HostId host) {
     drop(generations);
     drop(loaded_generations);
     drop(failed_at);
+    drop(failures);
     drop(network);
     drop(subscriptions.counts);
     drop(subscriptions.epochs);

@@ -84,7 +84,10 @@ struct ProbeLoaded {
     std::shared_ptr<const StatusIndex> index;
 };
 struct ProbeNotRepository {};
-struct ProbeFailed {};
+// Git's words, or why it could not run.
+struct ProbeFailed {
+    std::string detail;
+};
 using ProbeLanding = std::variant<ProbeLoaded, ProbeNotRepository, ProbeFailed>;
 
 // What a probe captured when it started, to tell a stale landing.
@@ -117,6 +120,9 @@ struct ScmData {
     ByHost<std::uint64_t> generations;
     ByHost<std::uint64_t> loaded_generations;
     ByHost<Instant> failed_at;
+    // Why the last probe gave no status, until one gives a status or finds
+    // no repository: what the tab shows while it has no status.
+    ByHost<std::string> failures;
     std::set<RepoKey> in_flight;
     std::set<RepoKey> dirty;
     ByHost<std::shared_ptr<std::atomic<std::size_t>>> network;
@@ -128,6 +134,7 @@ struct ScmData {
 
     std::uint64_t generation(const RepoKey& k) const;
     std::shared_ptr<const WorkingTreeStatus> status(const RepoKey& k) const;
+    const std::string* failure(const RepoKey& k) const { return failures.get(k.host, k.root); }
     // Raises the change counter, lifts the failure hold, marks a running probe dirty.
     void bump(const RepoKey& k);
     RepoWatch& watch_mut(const RepoKey& k);

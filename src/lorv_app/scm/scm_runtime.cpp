@@ -157,6 +157,12 @@ std::shared_ptr<const WorkingTreeStatus> status_of(App& app, HostId host, const 
     return d ? d->status(repo_key(host, root)) : nullptr;
 }
 
+std::optional<std::string> failure_of(App& app, HostId host, const Path& root) {
+    const auto* d = app.try_global<ScmData>();
+    const std::string* f = d ? d->failure(repo_key(host, root)) : nullptr;
+    return f ? std::optional<std::string>(*f) : std::nullopt;
+}
+
 std::uint64_t scm_epoch(App& app, HostId host, const std::string& root) {
     const auto* d = app.try_global<ScmData>();
     return d ? d->generation(repo_key(host, root)) : 0;
@@ -189,16 +195,17 @@ void scm_refresh(App& app, std::shared_ptr<lorv_core::host::Host> host, const Pa
         [host, dir = k.root.string()]() -> ProbeLanding {
             auto status = gs::probe_status(*host, dir);
             if (!status)
-                return status.error() == gs::ProbeFailure::NotARepository ? ProbeLanding{ProbeNotRepository{}}
-                                                                            : ProbeLanding{ProbeFailed{}};
+                return status.error() == gs::ProbeFailure::NotARepository
+                           ? ProbeLanding{ProbeNotRepository{}}
+                           : ProbeLanding{ProbeFailed{std::move(status.error().detail)}};
             auto index = std::make_shared<const StatusIndex>(StatusIndex::build(*status));
             return ProbeLoaded{std::make_shared<const WorkingTreeStatus>(std::move(*status)), std::move(index)};
         },
         [token = app.token(), t = *ticket](lorv_core::base::Result<ProbeLanding> landing) {
             App* a = app_of(token);
             if (!a) return;
-            const LandOutcome out = data(*a).land_probe(t, landing ? std::move(*landing) : ProbeLanding{ProbeFailed{}},
-                                                        a->now());
+            const LandOutcome out = data(*a).land_probe(
+                t, landing ? std::move(*landing) : ProbeLanding{ProbeFailed{landing.error().to_string()}}, a->now());
             run_waiting(*a, t.repo);
             if (out.stale) return;
             if (out.not_repository) forget_roots(*a, t.repo);

@@ -22,6 +22,9 @@ using lorv::ui::App;
 ScmData& data(App& app);
 // A shared handle to the stored status; none before any probe landed.
 std::shared_ptr<const WorkingTreeStatus> status_of(App& app, HostId host, const Path& root);
+// Why the last probe of the repository gave no status (git's words), until
+// a probe gives one or finds no repository.
+std::optional<std::string> failure_of(App& app, HostId host, const Path& root);
 // The repository's change counter; 0 when nothing was recorded.
 std::uint64_t scm_epoch(App& app, HostId host, const std::string& root);
 

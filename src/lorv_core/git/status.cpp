@@ -222,20 +222,32 @@ bool dir_has(const host::Host& host, const std::string& dir, std::string_view na
     return std::any_of(entries->begin(), entries->end(), [&](const host::Entry& e) { return e.name == name; });
 }
 
-std::expected<WorkingTreeStatus, ProbeFailure> probe_status(const host::Host& host, const std::string& dir) {
-    const Reader reader(host, dir);
-    auto rp = reader.run({"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});
-    if (!rp) return std::unexpected(ProbeFailure::Failed);
-    if (rp->status != 0) {
-        std::string err = base::text::lossy(rp->stderr_bytes);
+namespace {
+
+// A failed command's answer as the probe reports it: git's words on
+// standard error, or why it could not run.
+std::unexpected<ProbeError> probe_failed(const base::Result<host::Output>& out) {
+    ProbeError e;
+    if (!out) e.detail = out.error().to_string();
+    else {
+        std::string err = base::text::lossy(out->stderr_bytes);
+        e.detail = std::string(base::text::trim(err));
         std::transform(err.begin(), err.end(), err.begin(),
                        [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-        return std::unexpected(err.find("not a git repository") != std::string::npos ? ProbeFailure::NotARepository
-                                                                                      : ProbeFailure::Failed);
+        if (err.find("not a git repository") != std::string::npos) e.kind = ProbeFailure::NotARepository;
     }
+    return std::unexpected(std::move(e));
+}
+
+}  // namespace
+
+std::expected<WorkingTreeStatus, ProbeError> probe_status(const host::Host& host, const std::string& dir) {
+    const Reader reader(host, dir);
+    auto rp = reader.run({"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});
+    if (!rp || rp->status != 0) return probe_failed(rp);
     std::string text = base::text::lossy(rp->stdout_bytes);
     auto lines = split_lines(text);
-    if (lines.size() < 2) return std::unexpected(ProbeFailure::Failed);
+    if (lines.size() < 2) return std::unexpected(ProbeError{ProbeFailure::Failed, "git rev-parse printed no repository"});
     auto strip = [](std::string_view s) {
         while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
         return std::string(s);
@@ -249,7 +261,7 @@ std::expected<WorkingTreeStatus, ProbeFailure> probe_status(const host::Host& ho
 
     auto so = reader.run({"-c", "core.quotePath=false", "status", "--porcelain=v2", "--branch", "--show-stash",
                              "--untracked-files=all", "-z"});
-    if (!so || so->status != 0) return std::unexpected(ProbeFailure::Failed);
+    if (!so || so->status != 0) return probe_failed(so);
     ParsedStatus parsed = parse_porcelain_v2(so->stdout_bytes);
     if (!parsed.ahead_behind && parsed.upstream)
         parsed.ahead_behind = rev_list_ahead_behind(reader, *parsed.upstream);

@@ -124,8 +124,15 @@ struct WorkingTreeStatus : ParsedStatus {
 };
 
 enum class ProbeFailure : std::uint8_t { NotARepository, Failed };
+// Why a probe gave no status, with git's own words when it said any (its
+// refusal of a repository another user owns names the setting to change).
+struct ProbeError {
+    ProbeFailure kind = ProbeFailure::Failed;
+    std::string detail;
+    bool operator==(ProbeFailure k) const { return kind == k; }
+};
 
-std::expected<WorkingTreeStatus, ProbeFailure> probe_status(const host::Host& host, const std::string& dir);
+std::expected<WorkingTreeStatus, ProbeError> probe_status(const host::Host& host, const std::string& dir);
 
 // (ahead, behind) of HEAD against `upstream`, from rev-list.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> rev_list_ahead_behind(const Reader& reader,

@@ -148,6 +148,21 @@ TEST_F(ScmDataTest, AFailureHoldsTenSecondsUnlessInvalidated) {
     EXPECT_TRUE(d.begin_refresh(kRepo, clock.now));
 }
 
+TEST_F(ScmDataTest, AFailuresWordsStayUntilAProbeGivesAStatus) {
+    auto t = d.begin_refresh(kRepo, clock.now);
+    EXPECT_TRUE(d.land_probe(*t, ProbeFailed{"fatal: refused"}, clock.now).redraw);
+    ASSERT_TRUE(d.failure(kRepo));
+    EXPECT_EQ(*d.failure(kRepo), "fatal: refused");
+    d.bump(kRepo);
+    auto same = d.begin_refresh(kRepo, clock.now);
+    EXPECT_FALSE(d.land_probe(*same, ProbeFailed{"fatal: refused"}, clock.now).redraw) << "the same words draw nothing";
+    EXPECT_TRUE(d.failure(kRepo)) << "a new probe keeps them until it lands";
+    d.bump(kRepo);
+    auto ok = d.begin_refresh(kRepo, clock.now);
+    d.land_probe(*ok, loaded("main"), clock.now);
+    EXPECT_FALSE(d.failure(kRepo));
+}
+
 TEST_F(ScmDataTest, AChangeDuringAProbeAsksForAnotherAndAStaleLandingIsDropped) {
     subscribe(kRepo);
     auto t = d.begin_refresh(kRepo, clock.now);

@@ -20,6 +20,7 @@
 
 #include "../window/view/root_fixture.hpp"
 #include "testing/git_fixture.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace {
 
@@ -77,6 +78,17 @@ TEST_F(ScmTabTest, AFolderOutsideAnyRepositorySaysSo) {
     open_in(plain.path().string());
     ASSERT_TRUE(until([&] { return drawn("Not a git repository.").has_value(); }));
     EXPECT_TRUE(shows("cd into one"));
+    EXPECT_FALSE(drawn("History"));
+}
+
+// A repository git refuses (here as one another user owns) shows git's
+// words, which name the setting that lifts the refusal, not "Loading…".
+TEST_F(ScmTabTest, ARepositoryGitRefusesShowsGitsWords) {
+    const lorv_testing::ScopedEnv other_owner("GIT_TEST_ASSUME_DIFFERENT_OWNER", "1");
+    open_in(repo.path());
+    ASSERT_TRUE(until([&] { return drawn("git could not read this repository.").has_value(); }));
+    EXPECT_TRUE(shows("dubious ownership"));
+    EXPECT_TRUE(shows("safe.directory"));
     EXPECT_FALSE(drawn("History"));
 }
 

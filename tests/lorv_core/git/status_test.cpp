@@ -4,6 +4,7 @@
 
 #include "lorv_core/git/read.hpp"
 #include "testing/git_fixture.hpp"
+#include "testing/scoped_env.hpp"
 
 using namespace lorv_core::git::status;
 using lorv_testing::GitRepo;
@@ -209,6 +210,21 @@ TEST(ProbeStatus, NotARepositoryAndUnborn) {
     ASSERT_TRUE(st);
     EXPECT_EQ(st->head, (HeadState{HeadUnborn{"main"}}));
     EXPECT_FALSE(st->ahead_behind);
+}
+
+// git's refusal of a repository another user owns stands, and its words
+// (naming the setting that lifts it) come back with the failure.
+TEST(ProbeStatus, ARefusedRepositoryFailsInGitsOwnWords) {
+    GitRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    // git's own switch for taking the repository as another user's.
+    const lorv_testing::ScopedEnv other_owner("GIT_TEST_ASSUME_DIFFERENT_OWNER", "1");
+    auto st = probe_status(repo.host(), repo.path());
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error(), ProbeFailure::Failed);
+    EXPECT_NE(st.error().detail.find("dubious ownership"), std::string::npos) << st.error().detail;
+    EXPECT_NE(st.error().detail.find("safe.directory"), std::string::npos) << st.error().detail;
 }
 
 TEST(ProbeStatus, UpstreamStashAndDetached) {

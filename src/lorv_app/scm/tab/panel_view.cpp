@@ -333,7 +333,14 @@ AnyElement render_panel_scm(RootView& root, Window& window, RootCx& cx) {
     }
     auto status = status_of(app, repo.host, repo.root);
     s.watched = ScmPanelState::Watched{repo, status.get()};
-    if (!status) return empty_frame(s, std::string(i18n::t(msg::ScmLoading)), std::nullopt, app);
+    if (!status) {
+        // A repository git refuses to read (one another user owns, a broken
+        // one) says so in git's own words instead of loading for good.
+        if (auto why = failure_of(app, repo.host, repo.root))
+            return empty_frame(s, std::string(i18n::t(msg::ScmStatusUnreadable)),
+                               i18n::t_fmt(msg::ScmStatusUnreadableDetail, {{"error", *why}}), app);
+        return empty_frame(s, std::string(i18n::t(msg::ScmLoading)), std::nullopt, app);
+    }
     keep_branches_fresh(s, repo, cx);
     const Shown shown{repo, status, look_of(app), cx.weak_entity(), diff_shown(root, app)};
     keep_message(s, shown, root, cx);
