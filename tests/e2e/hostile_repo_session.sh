@@ -81,14 +81,10 @@ wait_for 60 git_ran_in_repo "--numstat HEAD" || fail "the sidebar never counted 
 shoot "sidebar-counts"
 no_markers || fail "a cd into the repository ran what it names: $(ls "$markers")"
 
-# 2. The right panel opens from the palette, on its Source Control tab.
+# 2. The right panel opens on its Source Control tab from its key.
 open_changes() {
     focus_pane_area "$win" 2
-    xdotool key --clearmodifiers ctrl+shift+p
-    sleep 0.8
-    xdotool type --delay 40 'Right Panel'
-    sleep 0.5
-    xdotool key Return
+    xdotool key --clearmodifiers ctrl+shift+k
 }
 until_holds "git_ran_in_repo --porcelain=v2" open_changes ||
     fail "the Source Control tab never read the repository: $(cat "$ran")"
