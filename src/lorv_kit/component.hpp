@@ -33,7 +33,8 @@ using ClickHandler = std::function<void(const ui::ClickEvent&, ui::Window&, ui::
 
 // Makes a box a control that the pointer and the keyboard both use: a
 // click, or Enter / Space while it has the focus, runs `on_click`; it is a
-// tab stop. Nothing of it when `disabled`.
+// tab stop that the pointer does not focus (the keyboard stays where it
+// was). Nothing of it when `disabled`.
 void pressable(ui::Div& box, const ui::FocusHandle& focus, bool disabled, ClickHandler on_click);
 
 // A focus handle that lasts while an element with `id` keeps being drawn

@@ -113,7 +113,7 @@ void init(ui::App& app, ThemeMode mode) {
 
 void pressable(ui::Div& box, const ui::FocusHandle& focus, bool disabled, ClickHandler on_click) {
     if (disabled) return;
-    if (focus) box.track_focus(focus).tab_stop().key_context(kTabStopContext);
+    if (focus) box.track_focus(focus).focus_on_press(false).tab_stop().key_context(kTabStopContext);
     if (!on_click) return;
     box.on_click(on_click);
     box.on_key_down([on_click](const ui::KeyDownEvent& e, ui::Window& w, ui::App& app) {

@@ -259,6 +259,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         if (i_->key_context) window.set_key_context(*i_->key_context);
         if (i_->focus) window.set_focus_handle(i_->focus);
         if (i_->focus && i_->tab_stop) window.register_tab_stop(i_->focus);
+        if (i_->focus && i_->tab_trap) window.register_tab_trap(i_->focus);
         for (auto& k : i_->keys) window.on_key_event(k);
         for (auto& a : i_->actions) window.on_any_action(a.type, a.phase, a.fn);
     }
@@ -277,7 +278,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     if (global_id_) window.pop_element_id();
 }
 
-void Div::register_listeners(Bounds bounds, Window& window, App& app) {
+void Div::register_listeners(Bounds bounds, Window& window, App&) {
     I& i = *i_;
     const HitboxId hb = hitbox_;
     const std::uint64_t gid = global_id_;
@@ -303,8 +304,11 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
 
     if (i.focus) {
         FocusHandle h = i.focus;
-        window.on_mouse_event<MouseDownEvent>([h, hb](const MouseDownEvent& e, DispatchPhase p, Window& w, App&) {
-            if (p == DispatchPhase::Bubble && e.button == MouseButton::Left && w.is_hovered(hb)) w.focus(h);
+        const bool takes = i.focus_on_press, stop = i.tab_stop;
+        window.on_mouse_event<MouseDownEvent>([h, hb, takes, stop](const MouseDownEvent& e, DispatchPhase p, Window& w, App&) {
+            if (p != DispatchPhase::Bubble || e.button != MouseButton::Left || !w.is_hovered(hb)) return;
+            if (takes) w.focus(h);
+            else if (stop) w.set_tab_origin(h);
         });
     }
 

@@ -114,8 +114,15 @@ public:
     // A press on the box focuses the handle; keys reach the box's listeners
     // while the handle (or an element inside) has the focus.
     Div&& track_focus(const FocusHandle& h) { return set_i([&](I& i) { i.focus = h; }); }
+    // A press leaves the focus where it is: a control that takes no text
+    // (a button, a switch) is reached by Tab but not focused by the pointer,
+    // so a click on it keeps the keyboard with the pane or field that had it.
+    Div&& focus_on_press(bool on) { return set_i([&](I& i) { i.focus_on_press = on; }); }
     // The tracked handle is also reached with Tab and Shift+Tab.
     Div&& tab_stop(bool stop = true) { return set_i([&](I& i) { i.tab_stop = stop; }); }
+    // Tab and Shift+Tab from inside the box cycle through its own stops
+    // (an overlay keeps the keyboard from the window behind it).
+    Div&& trap_tab() { return set_i([&](I& i) { i.tab_trap = true; }); }
     Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f, DispatchPhase p = DispatchPhase::Bubble);
     Div&& on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f);
     Div&& on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f);
@@ -176,7 +183,9 @@ private:
         std::vector<DropTarget> drops;
         std::optional<KeyContext> key_context;
         FocusHandle focus;
+        bool focus_on_press = true;
         bool tab_stop = false;
+        bool tab_trap = false;
         std::vector<KeyListener> keys;
         std::vector<ActionListener> actions;
         std::optional<ScrollHandle> scroll;

@@ -263,6 +263,7 @@ void Window::draw() {
 
     gc_element_states();
     std::swap(rendered_, next_);
+    recover_lost_focus(next_);
     next_.clear();
     regions_.swap(next_regions_);
     next_regions_.clear();

@@ -95,13 +95,21 @@ public:
 
     // --- Focus, actions, keys ---------------------------------------------
 
+    // When the focused element stops being drawn (it vanished, or a
+    // disabled control no longer takes the focus), the focus goes back to
+    // the most recent earlier focus still drawn inside the nearest drawn
+    // element around the lost one that tracks a handle, else to that
+    // element itself; with no such element, to the most recent one drawn.
     void focus(const FocusHandle& handle);
     void blur();
     // Moves the focus to the next (previous) tab stop of the last frame,
     // wrapping around; from no focus, to the first (last). False when the
     // frame has no tab stop.
+    // A press on a tab stop that the pointer does not focus makes it the
+    // place the next Tab or Shift+Tab starts from, the focus staying put.
     bool focus_next();
     bool focus_prev();
+    void set_tab_origin(const FocusHandle& h) { tab_origin_ = h.id(); }
     FocusId focused_id() const { return focus_; }
     // The focused handle when the last frame drew its element (to give the
     // focus back after a menu or a dialog); empty otherwise.
@@ -195,6 +203,8 @@ public:
     void set_focus_handle(const FocusHandle& h);
     // Makes the handle a stop of keyboard focus traversal (paint order).
     void register_tab_stop(const FocusHandle& h) { if (h) next_.tab_stops.push_back(h); }
+    // Tab and Shift+Tab from inside the handle's element stay inside it.
+    void register_tab_trap(const FocusHandle& h) { if (h) next_.tab_traps.insert(h.id()); }
     void on_key_event(std::function<void(const InputEvent&, DispatchPhase, Window&, App&)> fn);
     template <class A>
     void on_action(std::function<void(const A&, Window&, App&)> fn, DispatchPhase phase = DispatchPhase::Bubble);
@@ -256,6 +266,12 @@ private:
     bool handle_should_close();
     void handle_closed();
     void fire_focus_changes();
+    // After a frame: gives a focus whose element `before` drew and the new
+    // frame does not to where it came from.
+    void recover_lost_focus(const FrameData& before);
+    // The tab stops Tab moves among from `from`: those of the innermost
+    // trap around it, else all.
+    std::vector<FocusHandle> tab_stops_around(FocusId from) const;
     std::vector<FocusId> focus_path(const FrameData& frame, FocusId id) const;
     void run_hover_test(FrameData& frame);
     void draw_top_layers();
@@ -332,6 +348,9 @@ private:
     std::unordered_map<std::uint64_t, StateEntry> states_;
 
     FocusId focus_ = 0;
+    // Earlier focuses, the most recent last, each once.
+    std::vector<FocusId> focus_history_;
+    FocusId tab_origin_ = 0;
     FocusId last_focus_ = 0;
     std::vector<FocusId> last_focus_path_;
     CursorStyle cursor_ = CursorStyle::Arrow;

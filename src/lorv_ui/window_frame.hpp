@@ -77,6 +77,8 @@ struct FrameData {
     std::unordered_map<FocusId, FocusHandle> focus_handles;
     // Focus handles that Tab and Shift+Tab visit, in paint order.
     std::vector<FocusHandle> tab_stops;
+    // Handles whose elements keep Tab inside them (an overlay over the window).
+    std::unordered_set<FocusId> tab_traps;
     std::shared_ptr<InputHandler> input_handler;
     std::unordered_set<EntityId> deps;
 
@@ -90,6 +92,7 @@ struct FrameData {
         focus_nodes.clear();
         focus_handles.clear();
         tab_stops.clear();
+        tab_traps.clear();
         input_handler.reset();
         deps.clear();
     }

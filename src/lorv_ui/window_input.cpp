@@ -266,24 +266,72 @@ enum FocusKind : std::uint64_t { kFocus = 0, kBlur = 1, kIn = 2, kOut = 3 };
 std::uint64_t focus_key(FocusId id, FocusKind k) { return id * 4 + k; }
 }  // namespace
 
+namespace {
+constexpr std::size_t kFocusHistory = 32;
+}  // namespace
+
 void Window::focus(const FocusHandle& h) {
     if (!h || focus_ == h.id()) return;
+    if (focus_) {
+        std::erase(focus_history_, focus_);
+        focus_history_.push_back(focus_);
+        if (focus_history_.size() > kFocusHistory) focus_history_.erase(focus_history_.begin());
+    }
+    std::erase(focus_history_, h.id());
     focus_ = h.id();
+    tab_origin_ = 0;
     refresh();
 }
 
+void Window::recover_lost_focus(const FrameData& before) {
+    if (focus_ == 0 || rendered_.focus_nodes.contains(focus_) || !before.focus_nodes.contains(focus_)) return;
+    // The nearest element around the lost one that is still drawn.
+    FocusId scope = 0;
+    const auto around = focus_path(before, focus_);
+    for (auto it = around.rbegin(); it != around.rend(); ++it)
+        if (*it != focus_ && rendered_.focus_nodes.contains(*it)) {
+            scope = *it;
+            break;
+        }
+    FocusId to = scope;
+    for (auto it = focus_history_.rbegin(); it != focus_history_.rend(); ++it) {
+        if (!rendered_.focus_nodes.contains(*it)) continue;
+        if (scope && !focus_chain_contains(*it, scope)) continue;
+        to = *it;
+        break;
+    }
+    std::erase(focus_history_, to);
+    focus_ = to;
+    // The next frame registers the new focus's input handler and rings.
+    refresh();
+}
+
+std::vector<FocusHandle> Window::tab_stops_around(FocusId from) const {
+    const auto path = focus_path(rendered_, from);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (!rendered_.tab_traps.contains(*it)) continue;
+        std::vector<FocusHandle> inside;
+        for (const auto& h : rendered_.tab_stops)
+            if (focus_chain_contains(h.id(), *it)) inside.push_back(h);
+        return inside;
+    }
+    return rendered_.tab_stops;
+}
+
 bool Window::focus_next() {
-    const auto& stops = rendered_.tab_stops;
+    const FocusId from = tab_origin_ ? tab_origin_ : focus_;
+    const auto stops = tab_stops_around(from);
     if (stops.empty()) return false;
-    auto it = std::find_if(stops.begin(), stops.end(), [&](const FocusHandle& h) { return h.id() == focus_; });
+    auto it = std::find_if(stops.begin(), stops.end(), [&](const FocusHandle& h) { return h.id() == from; });
     focus(it == stops.end() || it + 1 == stops.end() ? stops.front() : *(it + 1));
     return true;
 }
 
 bool Window::focus_prev() {
-    const auto& stops = rendered_.tab_stops;
+    const FocusId from = tab_origin_ ? tab_origin_ : focus_;
+    const auto stops = tab_stops_around(from);
     if (stops.empty()) return false;
-    auto it = std::find_if(stops.begin(), stops.end(), [&](const FocusHandle& h) { return h.id() == focus_; });
+    auto it = std::find_if(stops.begin(), stops.end(), [&](const FocusHandle& h) { return h.id() == from; });
     focus(it == stops.end() || it == stops.begin() ? stops.back() : *(it - 1));
     return true;
 }

@@ -33,20 +33,20 @@ TEST_F(Controls, ButtonsClickWithThePointerAndWithEnterOrSpaceWhenFocused) {
     click(center("save"));
     click(center("off"));
     EXPECT_EQ(log, (std::vector<std::string>{"save:mouse"}));
-    // The click focused "save"; Tab goes on to the next enabled button and
+    // The click left the keyboard where it was: Enter does not press "save"
+    // again, but Tab starts from it, goes on to the next enabled button and
     // wraps around.
     key("enter");
     key("tab");
     key("space");
     key("tab");
     key("enter");
-    EXPECT_EQ(log, (std::vector<std::string>{"save:mouse", "save:key", "more:key", "save:key"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"save:mouse", "more:key", "save:key"}));
 }
 
 // An application that takes Tab back everywhere (a terminal gives it to
 // the program in its panes) still lets it step from a focused control.
 TEST_F(Controls, TabStepsFromAFocusedControlWhereTheApplicationUnbindsIt) {
-    app.bind_keys({*ui::KeyBinding::make("tab", ""), *ui::KeyBinding::make("shift-tab", "")});
     std::vector<std::string> log;
     open([&](ui::Window&, ui::Context<FnView>&) {
         auto record = [&log](std::string name) {
@@ -56,7 +56,11 @@ TEST_F(Controls, TabStepsFromAFocusedControlWhereTheApplicationUnbindsIt) {
                                   .child(probe("a", Button("a").label("A").on_click(record("a"))))
                                   .child(probe("b", Button("b").label("B").on_click(record("b")))));
     });
-    click(center("a"));
+    // The first Tab, from nowhere, is the kit's own; the application then
+    // takes Tab back.
+    key("tab");
+    app.bind_keys({*ui::KeyBinding::make("tab", ""), *ui::KeyBinding::make("shift-tab", "")});
+    key("enter");
     key("tab");
     key("enter");
     key("shift-tab");

@@ -282,5 +282,106 @@ TEST_F(Ime, MarkedTextThenCommitReachTheFocusedElementOnly) {
     EXPECT_EQ(composer->committed, "日本語a");
 }
 
+// A pane, a chrome button beside it, and an overlay with its own focus
+// root holding a search field and a button; each can be taken away.
+class LostFocus : public UiTest {
+protected:
+    FocusHandle pane = FocusHandle::make(), chrome = FocusHandle::make();
+    FocusHandle overlay = FocusHandle::make(), field = FocusHandle::make(), reset = FocusHandle::make();
+    bool chrome_shown = true, overlay_shown = false, reset_shown = true;
+    std::vector<std::string> keys;
+
+    void SetUp() override {
+        open([this](Window&, Context<FnView>&) {
+            auto logged = [this](std::string who) {
+                return [this, who](const KeyDownEvent& e, Window&, App&) { keys.push_back(who + ":" + e.keystroke.unparse()); };
+            };
+            auto root = div().id("root").size_full();
+            root.child(div().id("pane").track_focus(pane).size(px(100)).on_key_down(logged("pane")));
+            if (chrome_shown)
+                root.child(div().id("chrome").track_focus(chrome).focus_on_press(false).tab_stop().size(px(20)).on_key_down(logged("chrome")));
+            if (overlay_shown) {
+                auto o = div().id("overlay").track_focus(overlay).focus_on_press(false).trap_tab().size(px(200)).on_key_down(logged("overlay"));
+                o.child(div().id("field").track_focus(field).tab_stop().size(px(20)));
+                if (reset_shown) o.child(div().id("reset").track_focus(reset).tab_stop().size(px(20)));
+                root.child(std::move(o));
+            }
+            return AnyElement(std::move(root));
+        });
+        window().focus(pane);
+        platform.run_until_parked();
+    }
+};
+
+TEST_F(LostFocus, APressOnAControlThatTakesNoTextLeavesTheFocusWhereItWas) {
+    click({110, 10});  // the chrome button
+    EXPECT_TRUE(pane.is_focused(window()));
+    key("x", "x");
+    EXPECT_EQ(keys, (std::vector<std::string>{"pane:x"}));
+}
+
+TEST_F(LostFocus, AFocusedControlThatVanishesGivesTheKeyboardBackToWhatHeldIt) {
+    window().focus(chrome);  // reached with Tab
+    platform.run_until_parked();
+    chrome_shown = false;
+    redraw();
+    EXPECT_TRUE(pane.is_focused(window()));
+    key("x", "x");
+    EXPECT_EQ(keys, (std::vector<std::string>{"pane:x"}));
+}
+
+TEST_F(LostFocus, InsideAnOverlayTheFocusStaysInItAndNeverFallsToThePaneBehind) {
+    overlay_shown = true;
+    redraw();
+    window().focus(field);
+    platform.run_until_parked();
+    window().focus(reset);
+    platform.run_until_parked();
+    reset_shown = false;
+    redraw();
+    EXPECT_TRUE(field.is_focused(window()));
+    // With no earlier focus inside it, the overlay's own root takes it, and
+    // its keys (Escape) still reach the overlay.
+    reset_shown = true;
+    redraw();
+    window().focus(reset);
+    platform.run_until_parked();
+    field = FocusHandle::make();  // the field is drawn anew, the old one is gone
+    reset_shown = false;
+    redraw();
+    EXPECT_TRUE(overlay.is_focused(window()));
+    key("escape");
+    EXPECT_EQ(keys, (std::vector<std::string>{"overlay:escape"}));
+    // The overlay closed: back to the pane.
+    overlay_shown = false;
+    redraw();
+    EXPECT_TRUE(pane.is_focused(window()));
+}
+
+TEST_F(LostFocus, TabCyclesInsideAnOverlayNeverReachingTheWindowBehind) {
+    overlay_shown = true;
+    redraw();
+    window().focus(field);
+    platform.run_until_parked();
+    for (const FocusHandle* want : {&reset, &field, &reset}) {
+        window().focus_next();
+        platform.run_until_parked();
+        EXPECT_TRUE(want->is_focused(window()));
+    }
+    window().focus_prev();
+    platform.run_until_parked();
+    EXPECT_TRUE(field.is_focused(window()));
+    window().focus_prev();
+    platform.run_until_parked();
+    EXPECT_TRUE(reset.is_focused(window()));  // never the chrome behind
+}
+
+TEST_F(LostFocus, AFocusNotDrawnYetIsLeftForTheFrameThatDrawsIt) {
+    FocusHandle later = FocusHandle::make();
+    window().focus(later);
+    redraw();
+    EXPECT_TRUE(later.is_focused(window()));
+}
+
 }  // namespace
 }  // namespace lorv::ui

@@ -19,6 +19,8 @@
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/scrollbar.hpp"
+#include "lorv_kit/component.hpp"
+#include "lorv_kit/tab_stop.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 
@@ -68,9 +70,13 @@ void scroll_to_anchor(SettingsState& s, float top_padding) {
     s.content_scroll.set_offset({0, std::min(y, 0.f)});
 }
 
+// The page list's items are tab stops: Enter or Space shows the page, Up
+// and Down move to the page above or below and take the keyboard along.
 AnyElement sidebar_item(const SectionInfo& info, bool active, std::optional<std::size_t> hits,
-                        const WeakEntity<RootView>& root, App& app) {
+                        const std::array<FocusHandle, kSectionCount>& focus, const WeakEntity<RootView>& root, Window& window,
+                        App& app) {
     const auto& t = lorv::kit::Theme::of(app);
+    const auto index = static_cast<std::size_t>(info.section);
     auto item = div()
                     .id(ElementId("settings-nav", static_cast<std::size_t>(info.section)))
                     .flex()
@@ -80,19 +86,30 @@ AnyElement sidebar_item(const SectionInfo& info, bool active, std::optional<std:
                     .h(px(30))
                     .p_x(px(10))
                     .rounded(px(6))
+                    .border(1)
+                    .border_color(focus[index].is_focused(window) ? t.color(Slot::Ring) : transparent_black())
                     .cursor_pointer()
                     .text_sm()
                     .text_color(t.color(active ? Slot::Foreground : Slot::SidebarForeground));
     if (active) item.bg(t.color(Slot::ListActiveBackground)).font_weight(500);
     else item.hover([h = t.color(Slot::ListHoverBackground)](Style& s) { s.background = Fill(h); });
-    // The keyboard stays in the search field, so Escape and typing still
-    // reach the overlay.
-    item.on_click([root, section = info.section](const ClickEvent&, Window& w, App& a) {
+    // A click leaves the keyboard in the search field, so Escape and typing
+    // still reach the overlay; Enter or Space keeps it on the item.
+    lorv::kit::pressable(item, focus[index], false, [root, section = info.section](const ClickEvent& e, Window& w, App& a) {
         root.update(a, [&](RootView& r, RootCx& cx) {
             select_settings_section(r, section, cx);
+            if (e.is_keyboard()) return;
             if (SettingsState* st = settings_of(a, r.window_id()))
                 if (const auto* input = st->search_input.read(a)) input->focus(w);
         });
+    });
+    item.on_key_down([root, focus, index](const KeyDownEvent& e, Window& w, App& a) {
+        const auto& k = e.keystroke;
+        if (k.modifiers.any() || (k.key != "up" && k.key != "down")) return;
+        a.stop_propagation();
+        const std::size_t to = k.key == "down" ? std::min(index + 1, kSectionCount - 1) : (index == 0 ? 0 : index - 1);
+        root.update(a, [&](RootView& r, RootCx& cx) { select_settings_section(r, sections()[to].section, cx); });
+        w.focus(focus[to]);
     });
     item.child(AnyElement(lorv::kit::Icon(std::string(info.icon)).size(16).color(t.color(Slot::MutedForeground))));
     item.child(AnyElement(div().flex_grow(1).min_w(px(0)).truncate().child(AnyElement(text(std::string(i18n::t(info.label)))))));
@@ -101,7 +118,8 @@ AnyElement sidebar_item(const SectionInfo& info, bool active, std::optional<std:
     return AnyElement(std::move(item));
 }
 
-AnyElement sidebar(SettingsState& s, float width, const std::string& query, const WeakEntity<RootView>& root, App& app) {
+AnyElement sidebar(SettingsState& s, float width, const std::string& query, const WeakEntity<RootView>& root, Window& window,
+                   App& app) {
     const auto& t = lorv::kit::Theme::of(app);
     auto bar = div()
                    .id("settings-sidebar")
@@ -123,11 +141,13 @@ AnyElement sidebar(SettingsState& s, float width, const std::string& query, cons
     field.child(AnyElement(div().flex_grow(1).min_w(px(0)).child(s.search_input)));
     header.child(AnyElement(std::move(field)));
     bar.child(AnyElement(std::move(header)));
+    std::array<FocusHandle, kSectionCount> focus;
+    for (std::size_t i = 0; i < kSectionCount; ++i) focus[i] = lorv::kit::keyed_focus(window, app, ElementId("settings-nav-focus", i));
     for (const SectionInfo& info : sections()) {
         std::optional<std::size_t> hits;
         if (!query.empty())
             if (std::size_t n = section_match_count(info.section, query); n > 0) hits = n;
-        bar.child(sidebar_item(info, info.section == s.section, hits, root, app));
+        bar.child(sidebar_item(info, info.section == s.section, hits, focus, root, window, app));
     }
     return AnyElement(std::move(bar));
 }
@@ -262,6 +282,13 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
                        .left(px(0))
                        .size_full()
                        .occlude()
+                       // The overlay's focus root: a control that goes away
+                       // leaves the keyboard inside the overlay.
+                       .track_focus(s->focus)
+                       .focus_on_press(false)
+                       // Tab steps through the controls from anywhere in it.
+                       .key_context(lorv::kit::kTabStopContext)
+                       .trap_tab()
                        .bg(lorv_app::theme::overlay_background(app))
                        .text_color(t.color(Slot::Foreground))
                        .on_key_down([weak, panel_open](const KeyDownEvent& e, Window& win, App& a) {
@@ -280,7 +307,7 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
                        });
     for (auto& layer : lorv_app::window::view::overlay_surface_layers(app)) overlay.child(std::move(layer));
     auto body = div().flex().flex_row().size_full();
-    body.child(sidebar(*s, g.sidebar, query, weak, app));
+    body.child(sidebar(*s, g.sidebar, query, weak, window, app));
     if (s->section == SettingsSection::Ssh) body.child(ssh_master_column(*s, scope, g.host_list, app));
     body.child(content(*s, scope, no_hits, app));
     if (panel_open && g.panel_docks) body.child(appearance::render_theme_panel(scope, appearance::theme_panel_width(w)));

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "lorv_kit/component.hpp"
+#include "lorv_kit/tab_stop.hpp"
 #include "lorv_kit/theme.hpp"
 
 namespace lorv_app::settings {
@@ -24,6 +26,10 @@ AnyElement segmented_full(std::string id, std::vector<SegmentOption> options, st
     const Hsla hover = t.color(Slot::ListHoverBackground).opacity(1);
     const Hsla pressed = t.color(Slot::SecondaryActiveBackground).opacity(1);
     auto shared = std::make_shared<SegmentCallback>(std::move(callback));
+    // Drawn while a window builds its frame; its focus lasts while it is drawn.
+    Window* window = app.drawing_window();
+    const FocusHandle focus = window ? lorv::kit::keyed_focus(*window, app, ElementId(id + "-focus")) : FocusHandle();
+    const bool focused = window && focus.is_focused(*window);
     auto strip = div()
                      .id(id)
                      .flex()
@@ -32,7 +38,7 @@ AnyElement segmented_full(std::string id, std::vector<SegmentOption> options, st
                      .items_center()
                      .h(px(kStripHeight))
                      .border(1)
-                     .border_color(border)
+                     .border_color(focused ? t.color(Slot::Ring) : border)
                      .rounded(px(kOuterRadius))
                      .bg(t.color(Slot::SecondaryBackground).opacity(1))
                      .overflow_hidden();
@@ -68,6 +74,26 @@ AnyElement segmented_full(std::string id, std::vector<SegmentOption> options, st
         }
         seg.child(AnyElement(lorv::ui::text(std::move(o.label))));
         strip.child(AnyElement(std::move(seg)));
+    }
+    if (focus) {
+        std::vector<std::size_t> values;
+        std::optional<std::size_t> at;
+        for (const SegmentOption& o : options) {
+            if (!o.value) continue;
+            if (o.value == selected) at = values.size();
+            values.push_back(*o.value);
+        }
+        strip.track_focus(focus).focus_on_press(false).tab_stop().key_context(lorv::kit::kTabStopContext);
+        strip.on_key_down([shared, values, at](const KeyDownEvent& e, Window& w, App& a) {
+            const auto& k = e.keystroke;
+            if (k.modifiers.any() || values.empty() || (k.key != "left" && k.key != "right")) return;
+            a.stop_propagation();
+            std::size_t to = 0;
+            if (!at) to = k.key == "right" ? 0 : values.size() - 1;
+            else if (k.key == "right") to = std::min(*at + 1, values.size() - 1);
+            else to = *at == 0 ? 0 : *at - 1;
+            if (to != at) (*shared)(values[to], w, a);
+        });
     }
     return AnyElement(std::move(strip));
 }

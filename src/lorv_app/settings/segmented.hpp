@@ -22,7 +22,8 @@ struct SegmentOption {
 
 using SegmentCallback = std::function<void(std::size_t value, lorv::ui::Window&, lorv::ui::App&)>;
 
-// The strip carries `id`, segment p the id (`id`, p).
+// The strip carries `id`, segment p the id (`id`, p). It is a tab stop:
+// Left and Right choose the clickable option beside the selected one.
 lorv::ui::AnyElement segmented_full(std::string id, std::vector<SegmentOption> options,
                                     std::optional<std::size_t> selected, SegmentCallback callback,
                                     lorv::ui::App& app);

@@ -194,6 +194,10 @@ struct AreaState {
     std::optional<float> sidebar_left;
     // The sidebar's search field, made when the sidebar is first drawn.
     std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search;
+    // The match Down and Up have moved to (its place among the shown
+    // matches), for the query it was picked in.
+    std::size_t search_pick = 0;
+    std::string search_query;
     // The shells of the window's machine, looked up off the interface
     // thread, and the machine they were last asked of.
     std::optional<lorv_core::config::shells::ShellInventory> shells;

@@ -138,6 +138,7 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
     auto row = div().id(ElementId("tab-row", i)).group("tab-row-" + std::to_string(i)).cursor_pointer().w_full().p_y(rems(0.25f))
                    .p_x(rems(0.5f)).flex().items_center().justify_between().gap(rems(0.5f)).rounded(rems(0.5f)).border(1)
                    .border_color(f.look.border).position_relative().bg(fill);
+    if (f.picked_tab == i) row.border_color(f.look.accent);
     if (active)
         row.text_color(f.look.active_text);
     else
@@ -357,7 +358,7 @@ AnyElement section_element(SidebarFrame& f, std::size_t s, Window& window, App& 
     const Section& sec = f.sections[s];
     const std::string encoded = sec.key ? sec.key->encode() : "";
     const auto& folded = f.model->settings.collapsed_groups;
-    const bool collapsed = sec.name && std::find(folded.begin(), folded.end(), encoded) != folded.end();
+    const bool collapsed = !f.searching && sec.name && std::find(folded.begin(), folded.end(), encoded) != folded.end();
     const auto git = shared_git(f, s);
     auto box = div().flex().flex_col().w_full().gap(px(2)).position_relative();
     if (f.row_drag && !(sec.key && sec.key->as_custom())) box.opacity(0.4f);

@@ -34,6 +34,10 @@ struct SidebarFrame {
     float row_offset = 0;
     std::uint64_t generation = 0;
     bool row_drag = false;
+    // A query is typed: folded groups show the matches they hold, and the
+    // picked match (Enter opens it) is outlined.
+    bool searching = false;
+    std::optional<std::size_t> picked_tab;
     std::optional<GroupKey> drop_key;
     std::size_t next_slot = 0;
     // The rows' bounds and the list's as the last frame painted them: a row

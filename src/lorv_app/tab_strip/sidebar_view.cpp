@@ -19,6 +19,7 @@
 #include "lorv_app/tab_strip/sidebar_parts.hpp"
 #include "lorv_app/tab_strip/widths.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_kit/actions.hpp"
 #include "lorv_kit/button.hpp"
 
 namespace lorv_app::tab_strip {
@@ -49,6 +50,38 @@ Div resize_handle(const Entity<AreaState>& state, bool lit, const AreaLook& look
         });
 }
 
+// The search field's keys: Down and Up move through the matches, Enter
+// opens the picked one and gives its pane the keyboard, Escape clears the
+// search and goes back to the pane.
+Div search_keys(Div field, const Entity<lorv::kit::TextInput>& input, const Entity<AreaState>& state,
+                std::vector<std::size_t> matches, const AreaOps& ops) {
+    namespace ka = lorv::kit::actions;
+    auto move = [state, n = matches.size()](int by) {
+        return [state, n, by](const auto&, Window& w, App& a) {
+            if (n == 0) return;
+            state.update(a, [&](AreaState& s, Context<AreaState>&) {
+                s.search_pick = (std::min(s.search_pick, n - 1) + n + static_cast<std::size_t>(by > 0 ? 1 : n - 1)) % n;
+            });
+            w.refresh();
+        };
+    };
+    auto leave = [input, ops](App& a) {
+        input.update(a, [](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_value("", cx); });
+        if (ops.focus_active) ops.focus_active();
+    };
+    field.capture_action<ka::Down>(move(1));
+    field.capture_action<ka::Up>(move(-1));
+    field.capture_action<ka::Enter>([state, matches, ops, leave](const ka::Enter&, Window&, App& a) {
+        if (matches.empty()) return;
+        const AreaState* s = state.read(a);
+        const std::size_t tab = matches[std::min(s ? s->search_pick : 0, matches.size() - 1)];
+        if (ops.activate) ops.activate(tab);
+        leave(a);
+    });
+    field.capture_action<ka::Escape>([leave](const ka::Escape&, Window&, App& a) { leave(a); });
+    return field;
+}
+
 }  // namespace
 
 std::string upper(std::string_view s) {
@@ -65,7 +98,12 @@ bool matches_query(const TabInfo& t, std::string_view q) {
 }
 
 AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<AreaState>& state, Window& window, App& app) {
-    SidebarFrame f{std::make_shared<const AreaModel>(m), ops, state, area_look(app), window.rem_size()};
+    SidebarFrame f;
+    f.model = std::make_shared<const AreaModel>(m);
+    f.ops = ops;
+    f.state = state;
+    f.look = area_look(app);
+    f.rem = window.rem_size();
     const float reserved = (m.right_panel > 0 && !m.tabs.empty() ? 216.f : 0.f) + (m.document > 0 ? 280.f : 0.f);
     const float vw = window.viewport_size().width;
     std::string query;
@@ -119,6 +157,17 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
         f.rows.push_back(std::move(rows));
     }
     plan_drags(f, keys, window, app);
+    // The matches in the order shown; a new query picks its first.
+    std::vector<std::size_t> matches;
+    if (!query.empty()) {
+        f.searching = true;
+        for (std::size_t s : f.section_order) matches.insert(matches.end(), f.rows[s].begin(), f.rows[s].end());
+        state.update(app, [&](AreaState& s, Context<AreaState>&) {
+            if (s.search_query != query) s.search_pick = 0;
+            s.search_query = query;
+            if (!matches.empty()) f.picked_tab = matches[std::min(s.search_pick, matches.size() - 1)];
+        });
+    }
 
     auto list = div().id("tab-sidebar-list").flex().flex_col().flex_1().min_h(px(0)).w_full().overflow_y_scroll()
                     .p_y(rems(0.375f)).p_x(rems(0.25f)).gap(rems(0.125f));
@@ -149,7 +198,7 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
                           .border(1).border_color(f.look.border).bg(f.look.hover_fill)
                           .child(div().size(px(20)).flex().items_center().justify_center().flex_shrink_0()
                                      .child(svg().path("icons/search.svg").size(px(14)).text_color(f.look.muted)));
-    if (search) search_box.child(div().flex_1().min_w(px(0)).child(*search));
+    if (search) search_box.child(search_keys(div().flex_1().min_w(px(0)).child(*search), *search, state, std::move(matches), ops));
     auto inner = div().flex().flex_col().w(px(f.width - 1)).h_full()
                      .child(std::move(title))
                      .child(div().flex().items_center().h(px(38)).flex_shrink_0().p_x(px(5)).child(std::move(search_box)))

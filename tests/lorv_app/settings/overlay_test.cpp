@@ -137,6 +137,44 @@ TEST_F(SettingsOverlayTest, TheFirstMatchingRowTakesTheAnchorAndTheContentScroll
     EXPECT_EQ(*settings()->content_anchor.painted, std::nullopt);
 }
 
+// Keys alone: Tab from the search field to the page list, the arrows down
+// it, Tab on through the list into the page, Space on a switch; Tab never
+// leaves the overlay for the window behind it, and Escape closes.
+TEST_F(SettingsOverlayTest, TheKeyboardWalksThePagesAndChangesAValue) {
+    dispatch(a::OpenSettings{});
+    key("tab");
+    key("down");
+    key("down");
+    ASSERT_EQ(settings()->section, S::Input);
+    key("up");
+    EXPECT_EQ(settings()->section, S::Terminal);
+    key("down");
+    // The rest of the list (Input to About), then the page's first switch.
+    for (int i = 0; i < 7; ++i) key("tab");
+    EXPECT_FALSE(config().per_pane_history);
+    key("space");
+    EXPECT_TRUE(config().per_pane_history);
+    key("space");
+    EXPECT_FALSE(config().per_pane_history);
+    // Round the overlay's stops and back: still inside it.
+    for (int i = 0; i < 40; ++i) key("tab");
+    key("escape");
+    EXPECT_FALSE(settings());
+}
+
+// A control that goes away under the pointer (a shortcut's Reset) or under
+// the keyboard leaves the keyboard in the overlay: Escape still closes it.
+TEST_F(SettingsOverlayTest, EscapeClosesAfterAResetThatTookItsButtonAway) {
+    config().keybindings["NewTab"] = lorv_core::config::KeybindingOverride{std::string("alt-t")};
+    open_at(S::Keybindings);
+    const auto reset = drawn("Reset");
+    ASSERT_TRUE(reset);
+    click({reset->x + 4, reset->y - 4});
+    EXPECT_FALSE(config().keybindings.contains("NewTab"));
+    key("escape");
+    EXPECT_FALSE(settings());
+}
+
 TEST_F(SettingsOverlayTest, EscapeClosesAnOpenThemePanelBeforeTheOverlay) {
     dispatch(a::OpenSettings{});
     settings()->theme_panel_open = true;

@@ -93,6 +93,48 @@ TEST_F(Sidebar, SearchFiltersRowsAndSaysWhenNothingMatches) {
     EXPECT_TRUE(has("\"Nothing matches zzz.\""));
 }
 
+// The search by keyboard alone: Down and Up move the outline through the
+// matches in the order shown, Enter opens the outlined tab and hands the
+// keyboard to its pane, Escape clears the field and goes back; a folded
+// group shows the matches it holds while a query is typed.
+TEST_F(Sidebar, SearchIsWalkedWithTheArrowsAndLeftWithEnterOrEscape) {
+    settings.collapsed_groups = {"custom:web"};
+    ops.focus_active = [this] { log.push_back("focus pane"); };
+    grouped();
+    EXPECT_FALSE(has("\"w1\""));
+    const auto input = *st().search;
+    const auto focus_field = [&] {
+        input.read(app)->focus(window());
+        platform.run_until_parked();
+    };
+    focus_field();
+    type("1");  // a1, then w1 inside the folded group
+    EXPECT_TRUE(has("\"w1\""));
+    EXPECT_TRUE(has("\"a1\""));
+    key("down");
+    key("down");  // past the last match, back to the first
+    key("down");
+    key("enter");
+    EXPECT_EQ(log, (std::vector<std::string>{"activate 1", "focus pane"}));
+    EXPECT_EQ(input.read(app)->value(), "");
+    redraw();
+    EXPECT_FALSE(has("\"w1\""));  // folded again
+    log.clear();
+    focus_field();
+    type("w");
+    key("up");  // from the first match up to the last: w2
+    key("enter");
+    EXPECT_EQ(log, (std::vector<std::string>{"activate 3", "focus pane"}));
+    log.clear();
+    focus_field();
+    type("zzz");
+    key("enter");  // nothing to open
+    EXPECT_TRUE(log.empty());
+    key("escape");
+    EXPECT_EQ(log, (std::vector<std::string>{"focus pane"}));
+    EXPECT_EQ(input.read(app)->value(), "");
+}
+
 // A long sidebar builds the rows near its view; the others keep their
 // places as spaces, so scrolling and clicking work as before.
 TEST_F(Sidebar, RowsFarOutOfViewAreSpacesUntilScrolledTo) {

@@ -50,6 +50,9 @@ struct PaneState {
     std::shared_ptr<std::atomic<bool>> link_lost = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> exited{false};
+    // The status the program exited with, set before `exited` (0 when the
+    // server did not know it).
+    std::atomic<std::int32_t> exit_status{0};
     std::atomic<bool> editing_command{false};
     std::atomic<bool> vi_mode{false};
     // The server reports the terminal's echo state on this link; whether a

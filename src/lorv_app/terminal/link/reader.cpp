@@ -197,6 +197,7 @@ PaneReader::Flow PaneReader::handle(DaemonMsg msg) {
                     on_clipboard_write(m.bytes);
                     return Flow::Go;
                 } else if constexpr (std::is_same_v<M, DaemonMsg::Exited>) {
+                    state_->exit_status.store(m.code.value_or(0), std::memory_order_relaxed);
                     state_->exited.store(true, std::memory_order_release);
                     link_died(std::nullopt);
                     return Flow::End;

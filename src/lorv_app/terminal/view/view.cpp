@@ -12,6 +12,7 @@
 #include "lorv_core/layout/tab_view.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_vt/modes.hpp"
+#include "lorv_vt/processor.hpp"
 #include "lorv_vt/utf8.hpp"
 
 namespace lorv_app::terminal::view {
@@ -396,8 +397,26 @@ void TerminalView::end_of_session(Context<TerminalView>& cx) {
     // Another client may have taken the pane over, so the window looks for
     // it again only once the server process it was linked to is gone.
     title = lorv_app::i18n::t_fmt(exited || gone ? msg::PaneProcessExited : msg::PaneDisconnected, {{"title", default_title}});
-    if (exited) cx.emit(ChildExited{});
+    // A failure stays on screen (an ssh that could not connect says why);
+    // a clean exit closes the pane at once.
+    if (const std::int32_t status = terminal.state->exit_status.load(); exited && status != 0 && !held_after_failure) {
+        held_after_failure = true;
+        write_exit_line(status);
+    } else if (exited && !held_after_failure) {
+        cx.emit(ChildExited{});
+    }
     cx.notify();
+}
+
+void TerminalView::write_exit_line(std::int32_t status) {
+    const std::string line = lorv_app::i18n::t_fmt(msg::PaneExitedWithStatus, {{"status", std::to_string(status)}});
+    auto term = terminal.term->lock();
+    // On a line of its own, in bold, with the program's colours reset.
+    std::string bytes = "\x1b[0m";
+    if (term->cursor().col != 0 || term->wrap_pending()) bytes += "\r\n";
+    bytes += "\x1b[1m" + line + "\x1b[0m\r\n";
+    lorv_vt::Processor parser;
+    parser.advance(*term, bytes);
 }
 
 bool TerminalView::link_lost() const {

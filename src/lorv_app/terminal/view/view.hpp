@@ -183,6 +183,9 @@ public:
     // The pane's server no longer has the pane: its session has ended and it
     // is never asked for again.
     bool gone = false;
+    // The program exited with a failure: the pane keeps its output and a
+    // line naming the status until the user closes it or presses a key.
+    bool held_after_failure = false;
 
     // --- rendering and input state ---
     float cell_width = 8;
@@ -438,6 +441,8 @@ private:
     // find bar's matches changed with it) the view is drawn again.
     void redraw_output(Context<TerminalView>& cx);
     void end_of_session(Context<TerminalView>& cx);
+    // Writes the line that says the program failed with `status` below its output.
+    void write_exit_line(std::int32_t status);
     void wake_up(Context<TerminalView>& cx);
     void schedule_search_refresh(Context<TerminalView>& cx);
     lorv_vt::Rgb query_colour(std::uint16_t index, App& app) const;

@@ -33,6 +33,12 @@ const lorv_core::config::Config* input_config(App& app) { return app.try_global<
 // --- keys ------------------------------------------------------------------------
 
 void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Context<TerminalView>& cx) {
+    // A pane kept after its program failed goes with the next key.
+    if (held_after_failure && focus_handle.is_focused(window)) {
+        cx.stop_propagation();
+        cx.emit(ChildExited{});
+        return;
+    }
     if (terminal.lost_seen) return;
     // Keys typed into the find bar's field are the field's.
     if (!focus_handle.is_focused(window)) return;

@@ -281,6 +281,8 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
 
     auto root = div()
                     .id("lorv-root")
+                    .track_focus(root_focus)
+                    .focus_on_press(false)
                     .position_relative()
                     .size_full()
                     .flex()
@@ -288,6 +290,13 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
                     .bg(theme::workspace_background(app))
                     .text_color(t.color(Slot::Foreground));
     bind_actions(root, cx.weak_entity());
+    if (root_focus.is_focused(window))
+        app.defer([weak = cx.weak_entity(), id = window.id()](App& a) {
+            Window* w = a.window(id);
+            weak.update(a, [&](RootView& r, Context<RootView>& rcx) {
+                if (w && r.root_focus.is_focused(*w)) r.focus_active(*w, rcx);
+            });
+        });
     note_activation(window.is_window_active(), cx);
     root.on_modifiers_changed([weak = cx.weak_entity()](const lorv::ui::ModifiersChangedEvent& e, Window&, App& a) {
         weak.update(a, [&](RootView& r, Context<RootView>& c) { r.on_modifiers_changed(e.modifiers, c); });

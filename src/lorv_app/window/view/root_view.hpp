@@ -71,6 +71,10 @@ public:
     Entity<LorvApp> state;
     Entity<pane_tree::PaneArea> area;
     lorv::ui::FocusHandle home_focus = lorv::ui::FocusHandle::make();
+    // The window's own focus root, around everything it draws: a focus
+    // left with nowhere else to go lands here, and the next frame hands it
+    // to the active pane (or the overlay that keeps the keyboard).
+    lorv::ui::FocusHandle root_focus = lorv::ui::FocusHandle::make();
     std::optional<TabId> pending_activation;
     DropRecords drops;
     std::optional<TabRename> renaming;

@@ -4,6 +4,11 @@
 // ssh processes go through a proxy command that never answers, so they
 // stay up without reaching any network.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/pane_tree/tree.hpp"
 #include "window_fixture.hpp"
@@ -90,6 +95,45 @@ TEST_F(WindowSshTest, HostKeyCheckingOffReachesTheRunningSshSeenAsTheSession) {
     const auto context = *view(0, 0).terminal.remote_context();
     EXPECT_EQ(context.target, "a.invalid");
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), context.argv.end() - std::ptrdiff_t(tail.size())));
+}
+
+// A port nothing listens on: bound, read and let go again.
+std::uint16_t closed_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A real ssh refused at the door: its tab stays with what ssh said and a
+// line naming the status, and goes only with the next key. A clean exit
+// still closes at once.
+TEST_F(WindowSshTest, AFailedConnectionKeepsItsTabWithTheReasonUntilAKey) {
+    act([&](w::LorvApp& s, auto& cx) {
+        s.quick_connect(sp::QuickConnect{std::nullopt, "127.0.0.1", closed_port()}, cx);
+    });
+    ASSERT_TRUE(all_landed());
+    ASSERT_EQ(state().tabs.size(), 1u);
+    auto text = [&] { return state().tabs.empty() ? std::string() : screen(view(0, 0).terminal); };
+    ASSERT_TRUE(until([&] { return text().find("exited with status 255") != std::string::npos; })) << text();
+    EXPECT_NE(text().find("Connection refused"), std::string::npos) << text();
+    // Still there a while later.
+    platform.advance_clock(std::chrono::seconds(2));
+    platform.run_until_parked();
+    ASSERT_EQ(state().tabs.size(), 1u);
+    act([&](w::LorvApp& s, auto& cx) { s.focus_active(cx); });
+    auto ks = *Keystroke::parse("x");
+    ks.key_char = "x";
+    platform.window(0).simulate(KeyDownEvent{ks, false});
+    EXPECT_TRUE(until([&] { return state().tabs.empty(); }));
+
+    act([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("exit 0"), cx); });
+    EXPECT_TRUE(until([&] { return state().tabs.empty(); }));
 }
 
 }  // namespace

@@ -105,4 +105,47 @@ TEST(Surfaces, PictureLayersOnlyWithAPicture) {
     EXPECT_EQ(rv::overlay_surface_layers(app).size(), 2u);
 }
 
+// After a click on either sidebar toggle the keyboard is still the pane's:
+// a line typed next reaches its shell.
+class ToggleKeyboardTest : public RootServerTest {
+protected:
+    std::optional<Point> icon(const std::string& path) {
+        for (const auto& l : scene()) {
+            float x = 0, y = 0, w = 0, h = 0;
+            if (l.find(path) != std::string::npos && std::sscanf(l.c_str(), "icon %f,%f %fx%f", &x, &y, &w, &h) == 4)
+                return Point{x + w / 2, y + h / 2};
+        }
+        return std::nullopt;
+    }
+    void type_line(const std::string& text) {
+        for (char ch : text) key(ch == ' ' ? "space" : std::string(1, ch).c_str(), std::string(1, ch));
+        key("enter");
+    }
+    bool pane_shows(const std::string& needle) {
+        return until([&] {
+            const auto views = st().tabs.at(st().active).pane.terminals();
+            auto* v = const_cast<lorv_app::terminal::view::TerminalView*>(views.at(0).read(app));
+            return v && screen(v->terminal).find(needle) != std::string::npos;
+        });
+    }
+};
+
+TEST_F(ToggleKeyboardTest, ALineTypedAfterEitherSidebarToggleReachesThePane) {
+    config().tab_bar_position = TabBarPosition::Left;
+    on_state([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("cat"), cx); });
+    ASSERT_TRUE(all_landed());
+    on_state([](w::LorvApp& s, auto& cx) { s.focus_active(cx); });
+    // The sidebar's own button folds it away, then the title bar's brings
+    // it back (both draw the same icon, one at a time).
+    for (const char* line : {"first", "second"}) {
+        const auto button = icon("icons/panel-left.svg");
+        ASSERT_TRUE(button);
+        const bool folded = view().sidebar_collapsed;
+        click(*button);
+        ASSERT_NE(view().sidebar_collapsed, folded);
+        type_line(line);
+        EXPECT_TRUE(pane_shows(line)) << line;
+    }
+}
+
 }  // namespace
