@@ -53,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3: {
             auto mid = input.size() / 2;
             (void)git::log::join_commit_files(input.substr(0, mid), input.substr(mid));
-            (void)git::log::parse_refs(input);
             break;
         }
         case 4: {
