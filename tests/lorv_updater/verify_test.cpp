@@ -111,6 +111,12 @@ TEST_F(Verify, RefusesEntriesThatLeaveTheStage) {
         {"absolute link", "link(t, 'top/out', '/etc/passwd')", "a link that leaves the stage"},
         {"device", "dev(t, 'top/tty')", "a device, fifo or socket"},
         {"hard link out", "hard(t, 'top/h', '../../x')", "a hard link that leaves the stage"},
+        // Each inside by its letters; "up" names the unpacked folder itself,
+        // so "up/.." is the stage.
+        {"chain of links out", "link(t, 'top/here', '.'); link(t, 'top/up', 'here/..'); link(t, 'top/out', 'up/..')",
+         "a link that leaves the stage"},
+        {"hard link through a link", "link(t, 'top/up', '..'); hard(t, 'top/h', 'top/up/../x')",
+         "a hard link that leaves the stage"},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir / "stage");
