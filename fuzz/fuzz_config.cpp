@@ -17,24 +17,26 @@ namespace config = lorv_core::config;
 
 namespace {
 
-fs::path config_dir() {
-    static const fs::path dir = [] {
+// A private configuration directory for the whole run, removed at exit.
+struct ConfigDir {
+    fs::path path;
+    ConfigDir() {
         std::string templ = (fs::temp_directory_path() / "fuzz-config-XXXXXX").string();
         if (!::mkdtemp(templ.data())) std::abort();
-        config::set_config_dir_override(templ);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(config_dir(), ec);
-        });
-        return fs::path(templ);
-    }();
-    return dir;
-}
+        path = templ;
+        config::set_config_dir_override(path);
+    }
+    ~ConfigDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fs::path dir = config_dir();
+    static const ConfigDir config_dir;
+    const fs::path& dir = config_dir.path;
     std::error_code ec;
     // A file that does not parse is copied aside: start each input afresh.
     for (const auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
