@@ -43,31 +43,60 @@ struct WriteDeleter {
     void operator()(archive* a) const { archive_write_free(a); }
 };
 
-// A name inside the archive that stays inside the folder it unpacks into.
-bool contained(std::string_view name) {
-    if (name.empty() || name.front() == '/') return false;
-    int depth = 0;
+// Calls `step` with each part of a relative name but empty ones and ".",
+// until it answers false; whether it went through them all.
+template <class F>
+bool each_part(std::string_view name, F step) {
     std::string_view rest = name;
     while (!rest.empty()) {
         auto slash = rest.find('/');
         auto part = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (--depth < 0) return false;
-        } else {
-            ++depth;
-        }
+        if (!step(part)) return false;
     }
     return true;
 }
 
-// A link at `name` pointing at `target` stays inside the unpacked folder.
-bool link_contained(std::string_view name, std::string_view target) {
-    if (target.empty() || target.front() == '/') return false;
+// A name inside the archive that stays inside the folder it unpacks into.
+bool contained(std::string_view name) {
+    if (name.empty() || name.front() == '/') return false;
+    int depth = 0;
+    return each_part(name, [&](std::string_view part) { return part == ".." ? --depth >= 0 : (++depth, true); });
+}
+
+// What a link at `name` pointing at (relative) `target` names, from the
+// unpacked folder.
+std::string link_path(std::string_view name, std::string_view target) {
     auto slash = name.rfind('/');
     std::string dir = slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
-    return contained(dir + std::string(target));
+    return dir + std::string(target);
+}
+
+// A link at `name` pointing at `target` stays inside the unpacked folder by
+// the letters of its names.
+bool link_contained(std::string_view name, std::string_view target) {
+    if (target.empty() || target.front() == '/') return false;
+    return contained(link_path(name, target));
+}
+
+// Whether `path` (inside the unpacked folder `into` by its letters) steps
+// back through a link unpacked before it: past a link, ".." leaves the
+// link's target, not its name, so a chain of links that each stay inside by
+// their letters can still lead out of the folder.
+bool climbs_past_a_link(const fs::path& into, std::string_view path) {
+    fs::path at = into;
+    bool past_link = false;
+    return !each_part(path, [&](std::string_view part) {
+        if (part == "..") {
+            at = at.parent_path();
+            return !past_link;
+        }
+        at /= std::string(part);
+        struct stat st {};
+        past_link = past_link || (::lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+        return true;
+    });
 }
 
 Result<void> refuse(std::string_view name, std::string_view why) {
@@ -75,14 +104,15 @@ Result<void> refuse(std::string_view name, std::string_view why) {
                                                     text::quoted(name), why));
 }
 
-Result<void> check_entry(archive_entry* e) {
+Result<void> check_entry(archive_entry* e, const fs::path& into) {
     const char* raw = archive_entry_pathname(e);
     std::string_view name = raw ? raw : "";
     if (name.empty()) return refuse(name, "an entry without a name");
     if (name.front() == '/') return refuse(name, "an absolute path");
     if (!contained(name)) return refuse(name, "a path that leaves the stage");
     if (const char* hard = archive_entry_hardlink(e)) {
-        if (!contained(hard)) return refuse(name, "a hard link that leaves the stage");
+        if (!contained(hard) || climbs_past_a_link(into, hard))
+            return refuse(name, "a hard link that leaves the stage");
         return {};
     }
     switch (archive_entry_filetype(e)) {
@@ -91,7 +121,8 @@ Result<void> check_entry(archive_entry* e) {
             return {};
         case AE_IFLNK: {
             const char* target = archive_entry_symlink(e);
-            if (!target || !link_contained(name, target)) return refuse(name, "a link that leaves the stage");
+            if (!target || !link_contained(name, target) || climbs_past_a_link(into, link_path(name, target)))
+                return refuse(name, "a link that leaves the stage");
             return {};
         }
         default:
@@ -134,7 +165,7 @@ Result<void> unpack(const fs::path& archive_path, const fs::path& into, std::opt
         int r = archive_read_next_header(in.get(), &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK) return failed(in.get());
-        LORV_TRY_VOID(check_entry(e));
+        LORV_TRY_VOID(check_entry(e, into));
         if (++entries > bound.entries) return too_large("entries are too many", archive_size, bound);
         la_int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
         if (size < 0 || std::uint64_t(size) > bound.bytes - declared)

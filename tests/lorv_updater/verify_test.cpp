@@ -134,6 +134,12 @@ TEST_F(Verify, RefusesEntriesThatLeaveTheStage) {
         {"one large entry", "add(t, 'top/zeros', bytes(8 << 20))", "entries declare too many bytes"},
         {"many entries adding up", "for i in range(64): add(t, 'top/z%d' % i, bytes(128 << 10))",
          "entries declare too many bytes"},
+        // Each inside by its letters; "up" names the unpacked folder itself,
+        // so "up/.." is the stage.
+        {"chain of links out", "link(t, 'top/here', '.'); link(t, 'top/up', 'here/..'); link(t, 'top/out', 'up/..')",
+         "a link that leaves the stage"},
+        {"hard link through a link", "link(t, 'top/up', '..'); hard(t, 'top/h', 'top/up/../x')",
+         "a hard link that leaves the stage"},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir / "stage");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/config/config.hpp"
@@ -177,6 +178,9 @@ base::Result<PaneNode> read_split(const base::json::Value& body, std::size_t dep
     Axis ax = LORV_TRY(base::json::from_value<Axis>(*axis));
     float ratio = 0.5f;
     if (const auto* r = find_key(body, "ratio")) ratio = LORV_TRY(base::json::from_value<float>(*r));
+    // A number too large for a float reads as infinite, which JSON cannot
+    // write back: the file saved next would not load.
+    ratio = std::isfinite(ratio) ? std::clamp(ratio, kMinRatio, kMaxRatio) : 0.5f;
     const auto* a = find_key(body, "a");
     if (!a) return std::unexpected(base::json::missing_field("a"));
     const auto* b = find_key(body, "b");

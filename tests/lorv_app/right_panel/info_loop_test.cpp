@@ -95,10 +95,11 @@ TEST_F(InfoTabTest, AskedEveryTwoSecondsWhileShownAndNotOnceHidden) {
     EXPECT_EQ(asked.load(), 1);
     platform.advance_clock(200ms);
     ASSERT_TRUE(eventually([&] { frame(); return asked.load() == 2; }));
-    ASSERT_TRUE(eventually([&] { frame(); return !info().query_in_flight || info().procs.has_value(); }));
     hide_panel();
     platform.advance_clock(2100ms);
-    frame();
+    // The second answer lands in its own time, maybe after these frames:
+    // hidden, the cycle ends then, or when the wait after it runs out.
+    ASSERT_TRUE(eventually([&] { frame(); return !info().query_in_flight; }));
     platform.advance_clock(5000ms);
     frame();
     EXPECT_EQ(asked.load(), 2);

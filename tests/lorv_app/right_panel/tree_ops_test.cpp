@@ -115,7 +115,8 @@ TEST_F(TreeOpsTest, RenamingOntoAnExistingNameFailsAndTheListingComesBack) {
     menu_pick("b.txt", "Rename");
     type_edit("c.txt");
     ASSERT_TRUE(until([&] { return drawn("c.txt") && !drawn("b.txt"); }));
-    EXPECT_TRUE(fs::exists(work / "c.txt"));
+    // The row is drawn at once; the rename itself lands later.
+    EXPECT_TRUE(until([&] { return fs::exists(work / "c.txt"); }));
 }
 
 TEST_F(TreeOpsTest, DeleteAsksFirstAndCancelKeepsTheEntry) {
@@ -155,9 +156,11 @@ TEST_F(TreeOpsTest, DroppedFilesThatExistAreAskedAboutAndCancelCopiesNone) {
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 2; }));
     platform.answer_prompt(1);
     ASSERT_TRUE(until([&] { return drawn("new.txt").has_value(); }));
-    std::ifstream in(work / "a.txt");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, "from outside a.txt");
+    const auto text = [&] {
+        std::ifstream in(work / "a.txt");
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_TRUE(until([&] { return text() == "from outside a.txt"; })) << text();
 }
 
 TEST_F(TreeOpsTest, TheWatchShowsRealChangesAndABurstReadsTheFolderAtMostTwice) {

@@ -278,6 +278,24 @@ TEST(MachineJson, SplitTreesDeeperThanTheCapAreRefused) {
               "split tree nested deeper than 32 levels");
 }
 
+// A ratio a float cannot hold would be written as no number at all, and the
+// file would not load again; one outside the draggable range is pulled in.
+TEST(MachineJson, SplitRatiosReadIntoRangeAndWriteBackReadably) {
+    struct Case {
+        const char* ratio;
+        float want;
+    } cases[] = {{"0.3", 0.3f}, {"1e300", 0.5f}, {"-1e300", 0.5f}, {"0", kMinRatio}, {"1", kMaxRatio}, {"7", kMaxRatio}};
+    for (const auto& c : cases) {
+        auto m = parse_machine(machine_with_root(std::string(R"({"Split":{"axis":"vertical","ratio":)") + c.ratio +
+                                                 R"(,"a":{"Leaf":{"pane":1}},"b":{"Leaf":{"pane":2}}}})"));
+        ASSERT_TRUE(m) << c.ratio << ": " << m.error().message();
+        EXPECT_EQ(m->workspaces[0].tabs[0].root.as_split()->ratio, c.want) << c.ratio;
+        auto again = parse_machine(machine_file_text(*m));
+        ASSERT_TRUE(again) << c.ratio << ": " << again.error().message();
+        EXPECT_EQ(*again, *m) << c.ratio;
+    }
+}
+
 // --- deltas -----------------------------------------------------------------------------
 
 TEST(LayoutDeltaJson, EveryVariantRoundTrips) {

@@ -70,7 +70,11 @@ std::optional<DecodedImage> decode_image(kg::Image image) {
         out = DecodedImage{image.width, image.height, std::vector<std::uint8_t>(pixels->begin(), pixels->end())};
     }
     if (!out || out->width == 0 || out->height == 0) return std::nullopt;
-    if (out->rgba.size() < std::uint64_t{out->width} * out->height * 4) return std::nullopt;
+    const std::uint64_t bytes = std::uint64_t{out->width} * out->height * 4;
+    if (out->rgba.size() < bytes) return std::nullopt;
+    // Bytes past the stated size are no pixels of the image; a program
+    // sending them must not make the pane keep them.
+    out->rgba.resize(bytes);
     return out;
 }
 

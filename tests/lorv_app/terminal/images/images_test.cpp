@@ -86,6 +86,10 @@ TEST(ImageDecode, RawBitmapsNeedAllTheirBytes) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->width, 2u);
     EXPECT_FALSE(lorv_app::terminal::images::decode_image(raw(0, 2, 16)));
+    // Bytes past the stated size are dropped, not kept as pixels.
+    auto longer = lorv_app::terminal::images::decode_image(raw(2, 2, 40));
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(longer->rgba.size(), 16u);
     kg::Image rgb = raw(1, 1, 3);
     rgb.format = kg::Format::Rgb;
     auto widened = lorv_app::terminal::images::decode_image(rgb);
