@@ -108,6 +108,10 @@ keys Return
 wait_for 30 named keyed || fail "the new workspace was not named keyed: $(workspaces_json)"
 wait_for 30 eval '[ "$(active_ws)" != "$first_ws" ]' || fail "the window did not enter the new workspace"
 keyed_ws="$(active_ws)"
+# A shell in it, so that it holds something when the window leaves it.
+panes_before="$(pane_ids | wc -l)"
+keys ctrl+shift+t
+wait_for 30 eval '[ "$(pane_ids | wc -l)" -gt "$panes_before" ]' || fail "no tab opened in the new workspace"
 keys ctrl+shift+s
 sleep 0.6
 shoot "switcher"

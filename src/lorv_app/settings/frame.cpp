@@ -70,8 +70,9 @@ void scroll_to_anchor(SettingsState& s, float top_padding) {
     s.content_scroll.set_offset({0, std::min(y, 0.f)});
 }
 
-// The page list's items are tab stops: Enter or Space shows the page, Up
-// and Down move to the page above or below and take the keyboard along.
+// The page list is one tab stop, the item of the page shown: Enter or Space
+// shows the page, Up and Down move to the page above or below and take the
+// keyboard along.
 AnyElement sidebar_item(const SectionInfo& info, bool active, std::optional<std::size_t> hits,
                         const std::array<FocusHandle, kSectionCount>& focus, const WeakEntity<RootView>& root, Window& window,
                         App& app) {
@@ -103,6 +104,9 @@ AnyElement sidebar_item(const SectionInfo& info, bool active, std::optional<std:
                 if (const auto* input = st->search_input.read(a)) input->focus(w);
         });
     });
+    // One stop for the whole list, the page shown: Tab leaves the list, the
+    // arrows move in it.
+    if (!active) item.tab_stop(false);
     item.on_key_down([root, focus, index](const KeyDownEvent& e, Window& w, App& a) {
         const auto& k = e.keystroke;
         if (k.modifiers.any() || (k.key != "up" && k.key != "down")) return;

@@ -138,8 +138,9 @@ TEST_F(SettingsOverlayTest, TheFirstMatchingRowTakesTheAnchorAndTheContentScroll
 }
 
 // Keys alone: Tab from the search field to the page list, the arrows down
-// it, Tab on through the list into the page, Space on a switch; Tab never
-// leaves the overlay for the window behind it, and Escape closes.
+// it, one Tab out of the list (its one stop) into the page, Space on a
+// switch; Tab never leaves the overlay for the window behind it, and Escape
+// closes.
 TEST_F(SettingsOverlayTest, TheKeyboardWalksThePagesAndChangesAValue) {
     dispatch(a::OpenSettings{});
     key("tab");
@@ -149,8 +150,8 @@ TEST_F(SettingsOverlayTest, TheKeyboardWalksThePagesAndChangesAValue) {
     key("up");
     EXPECT_EQ(settings()->section, S::Terminal);
     key("down");
-    // The rest of the list (Input to About), then the page's first switch.
-    for (int i = 0; i < 7; ++i) key("tab");
+    // Out of the list to the page's first switch.
+    key("tab");
     EXPECT_FALSE(config().per_pane_history);
     key("space");
     EXPECT_TRUE(config().per_pane_history);

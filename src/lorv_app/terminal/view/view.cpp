@@ -337,7 +337,11 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
     // Output since the last wake-up goes to the password triggers.
     std::vector<std::uint8_t> recent;
     terminal.state->recent_output.with([&](std::vector<std::uint8_t>& r) { recent.swap(r); });
-    if (password_triggers_) password_triggers_->note_echo(terminal.input_hidden());
+    // Inside an ssh hop the local terminal is in ssh's raw mode whatever the
+    // far program asks, so its echo state tells nothing there: the older
+    // guards (nothing typed on the line, not a shell's command line) decide.
+    if (password_triggers_)
+        password_triggers_->note_echo(terminal.remote_context() ? std::optional<bool>(true) : terminal.input_hidden());
     if (!recent.empty() && password_triggers_) {
         const auto* c = config_of(cx.app());
         static const std::vector<lorv_core::config::PasswordTrigger> kNone;

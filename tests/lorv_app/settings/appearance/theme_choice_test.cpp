@@ -114,6 +114,8 @@ TEST_F(ThemeChoice, CardsOpenAndCloseThePanelForTheirSlot) {
 // From the search field, Tab reaches the two theme switches and then the
 // card, which Enter opens like a click.
 TEST_F(ThemeChoice, TheKeyboardReachesTheCard) {
+    // From the search field over the page list's one stop.
+    key("tab");
     key("tab");
     key("space");
     EXPECT_TRUE(config().theme_follow_system);

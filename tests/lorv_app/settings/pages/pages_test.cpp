@@ -63,8 +63,9 @@ TEST_F(PagesWindowTest, EverySwitchWritesItsKeyAndTurnedBackLeavesTheFileAsItWas
 
 TEST_F(PagesWindowTest, TheSwitchesWorkByKeyboardFromTheSearchField) {
     open_at(S::Input);
-    // Tab steps from the search field to the page's first switch, Space flips
-    // it; two more Tabs reach Copy on select.
+    // Tab steps from the search field over the page list's one stop to the
+    // page's first switch, Space flips it; two more Tabs reach Copy on select.
+    key("tab");
     key("tab");
     key("space", " ");
     EXPECT_TRUE(config().per_pane_history);

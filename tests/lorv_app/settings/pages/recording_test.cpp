@@ -175,7 +175,9 @@ TEST_F(RecordingTest, TheKeyHelpListsThePanesKeysAndOnlyWhatWorksHere) {
 }
 
 TEST_F(RecordingTest, TheKeyboardReachesAShortcutBoxAndStartsRecordingThere) {
-    // From the search field: Restore all defaults, then the first row's box.
+    // From the search field: the page list's one stop, Restore all
+    // defaults, then the first row's box.
+    key("tab");
     key("tab");
     key("tab");
     key("enter");
