@@ -112,15 +112,29 @@ base::Result<pid_t> spawn_child(const Command& c, std::array<int, 3> stdio, Grou
     return pid;
 }
 
+// The child's standard input, output and error.
+struct StdPipes {
+    Pipe in, out, err;
+};
+
+base::Result<StdPipes> std_pipes(const Command& c) {
+    StdPipes p;
+    for (Pipe* pipe : {&p.in, &p.out, &p.err}) {
+        auto made = platform::make_pipe();
+        if (!made) return std::unexpected(std::move(made.error()).context("spawn " + c.program));
+        *pipe = std::move(*made);
+    }
+    return p;
+}
+
 }  // namespace
 
 base::Result<Output> run(const Command& c) {
-    auto in = platform::make_pipe();
-    if (!in) return std::unexpected(std::move(in.error()).context("spawn " + c.program));
-    auto out = platform::make_pipe();
-    if (!out) return std::unexpected(std::move(out.error()).context("spawn " + c.program));
-    auto err = platform::make_pipe();
-    if (!err) return std::unexpected(std::move(err.error()).context("spawn " + c.program));
+    auto pipes = std_pipes(c);
+    if (!pipes) return std::unexpected(std::move(pipes.error()));
+    auto* in = &pipes->in;
+    auto* out = &pipes->out;
+    auto* err = &pipes->err;
 
     UniqueFd devnull;
     if (!c.stdin_data) {
@@ -290,15 +304,11 @@ std::string describe_status(const Output& out) {
 }
 
 base::Result<Piped> start_piped(const Command& c) {
-    auto in = platform::make_pipe();
-    if (!in) return std::unexpected(std::move(in.error()).context("spawn " + c.program));
-    auto out = platform::make_pipe();
-    if (!out) return std::unexpected(std::move(out.error()).context("spawn " + c.program));
-    auto err = platform::make_pipe();
-    if (!err) return std::unexpected(std::move(err.error()).context("spawn " + c.program));
-    auto pid = spawn_child(c, {in->read.get(), out->write.get(), err->write.get()}, Grouping::OwnSession);
+    auto p = std_pipes(c);
+    if (!p) return std::unexpected(std::move(p.error()));
+    auto pid = spawn_child(c, {p->in.read.get(), p->out.write.get(), p->err.write.get()}, Grouping::OwnSession);
     if (!pid) return std::unexpected(std::move(pid.error()));
-    return Piped{*pid, std::move(in->write), std::move(out->read), std::move(err->read)};
+    return Piped{*pid, std::move(p->in.write), std::move(p->out.read), std::move(p->err.read)};
 }
 
 namespace {

@@ -47,6 +47,10 @@ public:
     // The pane's echo state as its server reports it (see
     // PasswordTriggerMatcher::note_echo); before each output wake-up.
     void note_echo(std::optional<bool> hidden) { matcher_.note_echo(hidden); }
+    // The same for a pane whose foreground may be an ssh hop: there the local
+    // terminal is in ssh's raw mode whatever the far program asks, so its
+    // echo state tells nothing and the matcher's line guards decide alone.
+    void note_terminal(std::optional<bool> hidden, bool in_ssh_hop) { note_echo(in_ssh_hop ? std::optional<bool>(true) : hidden); }
 
     // What the user sent to the pane (see PasswordTriggerMatcher).
     void note_input(std::string_view bytes) { matcher_.note_input(bytes); }

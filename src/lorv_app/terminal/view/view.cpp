@@ -337,11 +337,7 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
     // Output since the last wake-up goes to the password triggers.
     std::vector<std::uint8_t> recent;
     terminal.state->recent_output.with([&](std::vector<std::uint8_t>& r) { recent.swap(r); });
-    // Inside an ssh hop the local terminal is in ssh's raw mode whatever the
-    // far program asks, so its echo state tells nothing there: the older
-    // guards (nothing typed on the line, not a shell's command line) decide.
-    if (password_triggers_)
-        password_triggers_->note_echo(terminal.remote_context() ? std::optional<bool>(true) : terminal.input_hidden());
+    if (password_triggers_) password_triggers_->note_terminal(terminal.input_hidden(), terminal.remote_context().has_value());
     if (!recent.empty() && password_triggers_) {
         const auto* c = config_of(cx.app());
         static const std::vector<lorv_core::config::PasswordTrigger> kNone;
