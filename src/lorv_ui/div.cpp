@@ -277,7 +277,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     if (global_id_) window.pop_element_id();
 }
 
-void Div::register_listeners(Bounds bounds, Window& window, App& app) {
+void Div::register_listeners(Bounds bounds, Window& window, App&) {
     I& i = *i_;
     const HitboxId hb = hitbox_;
     const std::uint64_t gid = global_id_;

@@ -72,13 +72,6 @@ base::Result<void> send_frame(int fd, const wire::control::EncodedFrame& frame, 
     return {};
 }
 
-// One reply travelling from the reader to one waiting caller.
-struct Slot {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::optional<wire::control::ControlReply> reply;
-};
-
 wire::control::ControlReply wire_failure(std::string msg) {
     return wire::control::ReplyErrBody{wire::control::WireError{wire::control::WireErrorKind::ConnectionReset, std::move(msg)}};
 }
@@ -132,6 +125,13 @@ std::chrono::milliseconds default_deadline(const wire::control::ControlRequest& 
 
 class ClientInner {
 public:
+    // One reply travelling from the reader to one waiting caller.
+    struct Slot {
+        std::mutex mu;
+        std::condition_variable cv;
+        std::optional<wire::control::ControlReply> reply;
+    };
+
     ClientInner(wire::control::ControlHelloOk ok, wire::transport::UnixStream writer, std::shared_ptr<wire::control::LinkShutdown> shutdown)
         : hello_ok(std::move(ok)), shutdown(std::move(shutdown)), writer_(std::move(writer)) {}
 

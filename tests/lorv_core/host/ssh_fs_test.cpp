@@ -139,8 +139,6 @@ TEST(SshHookRunner, UnameCompatibilityAndLabels) {
     EXPECT_EQ(agent_hooks_host_label({"ssh"}, "  ", "me"), std::nullopt);
 }
 
-namespace {
-
 class SshHost : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,8 +160,6 @@ protected:
     std::unique_ptr<Sshd> sshd_;
     std::shared_ptr<SshFs> fs_;
 };
-
-}  // namespace
 
 TEST_F(SshHost, ConnectLearnsHomeAndSystem) {
     EXPECT_EQ(fs_->home(), sshd_->home().string());
