@@ -265,7 +265,9 @@ TEST(Quarantine, GivesUpTheOldestCopyWhenAllEightAreTaken) {
     config::quarantine(file);
     EXPECT_EQ(read_file(aside(3)), "new");
     for (int n = 0; n < 8; ++n) {
-        if (n != 3) EXPECT_EQ(read_file(aside(n)), "old" + std::to_string(n)) << n;
+        if (n != 3) {
+            EXPECT_EQ(read_file(aside(n)), "old" + std::to_string(n)) << n;
+        }
     }
 
     // Next the copy that is now the oldest goes, never the one just made.

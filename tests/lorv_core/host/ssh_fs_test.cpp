@@ -284,8 +284,6 @@ TEST_F(SshHost, ASshFailureCarriesItsOwnMessage) {
     EXPECT_NE(r.error().message().find("port 1"), std::string::npos) << r.error().message();
 }
 
-namespace {
-
 // A machine whose `uname -sm` names another system.
 class SshOtherSystem : public SshHost {
 protected:
@@ -297,8 +295,6 @@ protected:
     }
     TempDir bin_;
 };
-
-}  // namespace
 
 TEST_F(SshOtherSystem, DeploymentStopsBeforeTouchingTheMachine) {
     EXPECT_EQ(fs_->uname(), "Plan9 mips");
