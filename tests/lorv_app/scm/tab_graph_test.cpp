@@ -172,9 +172,9 @@ TEST(ScmHistoryRows, AConventionalPrefixShowsAsItsType) {
         EXPECT_EQ(p.rest, c.rest) << c.subject;
     }
     gl::Commit c;
-    c.decorations = {gl::RefDeco{.name = "refs/heads/main", .short_name = "main"}, gl::RefDeco{.short_name = "origin/main"}, gl::RefDeco{.short_name = "v1"}};
+    c.decorations = {gl::RefDeco{"refs/heads/main", "main"}, gl::RefDeco{"", "origin/main"}, gl::RefDeco{"", "v1"}};
     EXPECT_EQ(deco_label(c), "main +2");
-    c.decorations = {gl::RefDeco{.short_name = "feature/abcdefghijkl"}};
+    c.decorations = {gl::RefDeco{"", "feature/abcdefghijkl"}};
     EXPECT_EQ(deco_label(c), "feature\u2026ghijkl") << "7 + … + 6 of 20 characters";
     c.decorations.clear();
     EXPECT_FALSE(deco_label(c).has_value());

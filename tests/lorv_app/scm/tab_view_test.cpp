@@ -189,7 +189,7 @@ TEST_F(ScmTabTest, HistoryPagesFromTwoHundredAndACommitsFileOpensInTheDiffOverla
     EXPECT_TRUE(drawn("step 448"));
     ASSERT_TRUE(until([&] { return panel().graph.page && panel().graph.page->commits.size() == 200; }));
     // The wheel over the rows scrolls the history, not the changes above it.
-    input(ScrollWheelEvent{.position = *drawn("step 440") + Point{2, -4}, .delta = ScrollDelta{ScrollDelta::Unit::Lines, Point{0, -6}}});
+    input(ScrollWheelEvent{*drawn("step 440") + Point{2, -4}, ScrollDelta{ScrollDelta::Unit::Lines, Point{0, -6}}});
     EXPECT_LT(panel().graph.scroll.offset().y, 0);
     panel().graph.scroll.set_offset({0, -100000});
     ASSERT_TRUE(until([&] { return drawn("Load more").has_value(); }));
