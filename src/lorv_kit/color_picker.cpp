@@ -52,7 +52,7 @@ ui::AnyElement ColorPicker::render(ui::Window&, ui::App& app) {
                        .text_color(t.color(Slot::Foreground))
                        .child(std::move(swatch))
                        .child(ui::text(value_ ? hex_text(*value_) : std::string("—")));
-    if (!on_change_) return std::move(trigger);
+    if (!on_change_) return trigger;
     const ui::Hsla start = value_.value_or(ui::Hsla{0, 0, 0.5f, 1});
     auto report = on_change_;
     const ui::ElementId id = id_;

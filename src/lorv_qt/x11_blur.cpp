@@ -18,7 +18,7 @@ constexpr const char* kBlurAtom = "_KDE_NET_WM_BLUR_BEHIND_REGION";
 xcb_atom_t atom(xcb_connection_t* c, const char* name, bool only_if_exists) {
     auto cookie = xcb_intern_atom(c, only_if_exists ? 1 : 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return a;
 }

@@ -77,7 +77,7 @@ struct ScrollDelta {
 struct ScrollWheelEvent {
     Point position;
     ScrollDelta delta;
-    Modifiers modifiers;
+    Modifiers modifiers{};
     TouchPhase touch_phase = TouchPhase::Moved;
 };
 

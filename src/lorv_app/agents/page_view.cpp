@@ -98,7 +98,7 @@ AnyElement machine_picker(settings::PageScope& scope, const std::vector<AgentHoo
     return AnyElement(std::move(block));
 }
 
-AnyElement note(settings::PageScope& scope, std::string words, Hsla colour) {
+AnyElement note(std::string words, Hsla colour) {
     return AnyElement(div().p_y(rems(0.5f)).child(
         AnyElement(settings::styled_text(std::move(words), rems(0.875f), 400, colour).whitespace_normal())));
 }
@@ -178,9 +178,9 @@ AnyElement render_agents_page(settings::PageScope& scope) {
     const auto& list = scope.state.agents.list;
     switch (list.kind) {
         case settings::AgentHooksView::Kind::Loading:
-            page.child(note(scope, std::string(i18n::t(msg::AgentsPageLoading)), t.color(Slot::MutedForeground)));
+            page.child(note(std::string(i18n::t(msg::AgentsPageLoading)), t.color(Slot::MutedForeground)));
             break;
-        case settings::AgentHooksView::Kind::Error: page.child(note(scope, list.error, t.color(kErrorColour))); break;
+        case settings::AgentHooksView::Kind::Error: page.child(note(list.error, t.color(kErrorColour))); break;
         case settings::AgentHooksView::Kind::Rows: {
             auto rows = div().flex().flex_col();
             for (std::size_t i = 0; i < list.rows.size(); ++i) rows.child(agent_row(scope, i, list.rows[i]));

@@ -28,10 +28,10 @@ struct ClonePlan {
 
 // What the planner reads of the source pane.
 struct CloneSource {
-    std::optional<ShellSpec> shell;
-    std::optional<std::string> cwd;  // the directory the shell reported, as bytes
-    std::optional<std::filesystem::path> spawnable_cwd;
-    std::vector<std::string> remote_argv;  // the SSH hop's command line; empty for none
+    std::optional<ShellSpec> shell{};
+    std::optional<std::string> cwd{};  // the directory the shell reported, as bytes
+    std::optional<std::filesystem::path> spawnable_cwd{};
+    std::vector<std::string> remote_argv{};  // the SSH hop's command line; empty for none
 };
 
 inline constexpr std::string_view kLoginShellCommand = "exec ${SHELL:-/bin/sh} -l";

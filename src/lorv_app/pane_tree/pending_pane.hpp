@@ -15,10 +15,10 @@ namespace lorv_app::pane_tree {
 // The spawn a placeholder waits for: what the new pane is to be, kept so
 // that it can be tried again. The pane id is known once the server gave one.
 struct PendingSpawn {
-    std::optional<std::uint64_t> pane_id;
-    std::optional<std::string> cwd;
-    std::optional<lorv_core::config::shells::ShellSpec> shell;
-    std::optional<lorv_core::layout::machine::AgentFacts> agent;
+    std::optional<std::uint64_t> pane_id{};
+    std::optional<std::string> cwd{};
+    std::optional<lorv_core::config::shells::ShellSpec> shell{};
+    std::optional<lorv_core::layout::machine::AgentFacts> agent{};
 };
 
 // The user asked to start the pane again.

@@ -18,32 +18,32 @@ struct SidebarFrame {
     AreaLook look;
     float rem = 16;
     float width = 220;
-    std::vector<Section> sections;
-    std::vector<std::vector<std::size_t>> rows;         // per section: the visible tabs, in display order
-    std::vector<std::size_t> visual;                     // tab indices in the order the user sees them
-    std::vector<std::size_t> section_order;              // sections in display order
-    std::vector<std::optional<std::size_t>> drag_pos;    // per section: place among the draggable headers
+    std::vector<Section> sections{};
+    std::vector<std::vector<std::size_t>> rows{};       // per section: the visible tabs, in display order
+    std::vector<std::size_t> visual{};                   // tab indices in the order the user sees them
+    std::vector<std::size_t> section_order{};            // sections in display order
+    std::vector<std::optional<std::size_t>> drag_pos{};  // per section: place among the draggable headers
     // A group drag.
-    std::optional<std::size_t> dragged_section;
-    std::vector<float> section_slide;                    // per section
+    std::optional<std::size_t> dragged_section{};
+    std::vector<float> section_slide{};                  // per section
     float group_offset = 0;
     // A row drag.
-    std::optional<std::size_t> row_section;
-    std::optional<std::size_t> dragged_tab;
-    std::vector<float> row_slide;                        // per tab index
+    std::optional<std::size_t> row_section{};
+    std::optional<std::size_t> dragged_tab{};
+    std::vector<float> row_slide{};                      // per tab index
     float row_offset = 0;
     std::uint64_t generation = 0;
     bool row_drag = false;
     // A query is typed: folded groups show the matches they hold, and the
     // picked match (Enter opens it) is outlined.
     bool searching = false;
-    std::optional<std::size_t> picked_tab;
-    std::optional<GroupKey> drop_key;
+    std::optional<std::size_t> picked_tab{};
+    std::optional<GroupKey> drop_key{};
     std::size_t next_slot = 0;
     // The rows' bounds and the list's as the last frame painted them: a row
     // far outside the list's view is drawn as a space of its height.
-    std::vector<std::optional<lorv::ui::Bounds>> last_rows;
-    std::optional<lorv::ui::Bounds> list;
+    std::vector<std::optional<lorv::ui::Bounds>> last_rows{};
+    std::optional<lorv::ui::Bounds> list{};
 };
 
 // Orders and slides of a drag under way; records the tab permutation a

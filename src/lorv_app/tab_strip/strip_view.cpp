@@ -48,7 +48,7 @@ struct StripFrame {
     StripWidths widths;
     std::optional<Preview> preview;
     std::vector<float> slide;  // the current slide's distances
-    std::optional<std::size_t> hovered_chip;
+    std::optional<std::size_t> hovered_chip{};
 };
 
 AnyElement git_part(std::size_t i, const GitStatus& git, const AreaLook& look) {
@@ -226,11 +226,6 @@ AnyElement rename_slot(ElementId id, const Entity<lorv::kit::TextInput>& input) 
 }
 
 namespace {
-
-AnyElement tile(std::string id, std::string icon, float size, App& app) {
-    return AnyElement(lorv::kit::Button(ElementId(std::move(id))).icon(std::move(icon)).width(32).height(32)
-                          .custom_size(size * 4 / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)));
-}
 
 Div blocking(AnyElement e) { return div().flex_shrink_0().occlude().child(std::move(e)); }
 

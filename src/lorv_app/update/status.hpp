@@ -64,9 +64,9 @@ using UpdatePhase = std::variant<phase::CheckFailed, phase::UpdateFailed, phase:
 
 struct UpdateStatus {
     UpdatePhase phase = phase::Idle{};
-    std::optional<AvailableUpdate> available;
-    std::optional<PendingUpdate> pending;
-    std::optional<FailureRecord> last_failure;
+    std::optional<AvailableUpdate> available{};
+    std::optional<PendingUpdate> pending{};
+    std::optional<FailureRecord> last_failure{};
 };
 
 // Checking, Downloading, Verifying or Relaunching.

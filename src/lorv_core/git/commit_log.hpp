@@ -31,9 +31,9 @@ struct Signature {
 enum class RefKind : std::uint8_t { Other, RemoteBranch, Tag, LocalBranch, DetachedHead };
 
 struct RefDeco {
-    std::string name;
-    std::string short_name;
-    std::optional<std::string> upstream;
+    std::string name{};
+    std::string short_name{};
+    std::optional<std::string> upstream{};
     bool is_head = false;
     RefKind kind = RefKind::Other;
     bool operator==(const RefDeco&) const = default;

@@ -24,7 +24,7 @@ struct Clock {
 struct Debounce {
     ScmData& d;
     Clock& clock;
-    std::optional<std::pair<std::uint64_t, Instant>> task;  // seq, wake-up
+    std::optional<std::pair<std::uint64_t, Instant>> task{};  // seq, wake-up
     int fired = 0;
 
     void event() {

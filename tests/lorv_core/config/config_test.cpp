@@ -57,6 +57,8 @@ std::vector<std::string> dir_entries(const fs::path& dir) {
     return out;
 }
 
+}  // namespace
+
 // A configuration directory of its own for one test.
 struct ConfigDirFixture : ::testing::Test {
     TempDir tmp;
@@ -67,6 +69,8 @@ struct ConfigDirFixture : ::testing::Test {
     void SetUp() override { fs::create_directories(dir); }
     void put(const std::string& text) { write_file(file, text); }
 };
+
+namespace {
 
 Config read_ok(const std::string& text) {
     auto r = json::from_str<Config>(text);
@@ -260,8 +264,11 @@ TEST(Quarantine, GivesUpTheOldestCopyWhenAllEightAreTaken) {
     write_file(file, "new");
     config::quarantine(file);
     EXPECT_EQ(read_file(aside(3)), "new");
-    for (int n = 0; n < 8; ++n)
-        if (n != 3) EXPECT_EQ(read_file(aside(n)), "old" + std::to_string(n)) << n;
+    for (int n = 0; n < 8; ++n) {
+        if (n != 3) {
+            EXPECT_EQ(read_file(aside(n)), "old" + std::to_string(n)) << n;
+        }
+    }
 
     // Next the copy that is now the oldest goes, never the one just made.
     write_file(file, "newer");

@@ -21,6 +21,8 @@ using shells::DetectedShell;
 
 namespace {
 
+}  // namespace
+
 // A directory of fake shell programs (plain files: nothing here runs them).
 struct ShellFiles : ::testing::Test {
     TempDir tmp;
@@ -36,6 +38,8 @@ struct ShellFiles : ::testing::Test {
         return (tmp / rel).string();
     }
 };
+
+namespace {
 
 DetectedShell detected(const std::string& program) {
     std::string name = shells::basename(program);

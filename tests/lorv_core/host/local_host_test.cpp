@@ -20,8 +20,6 @@ using lorv_core::host::local::LocalHost;
 using lorv_testing::TempDir;
 using lorv_testing::write_file;
 
-namespace {
-
 class Local : public ::testing::Test {
 protected:
     std::string p(const std::string& rel) const { return (dir_.path() / rel).string(); }
@@ -34,8 +32,6 @@ protected:
     TempDir dir_;
     LocalHost host_;
 };
-
-}  // namespace
 
 TEST_F(Local, SharedIsOneInstanceAcrossThreads) {
     std::vector<std::shared_ptr<LocalHost>> got(8);

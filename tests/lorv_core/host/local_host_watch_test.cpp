@@ -42,6 +42,8 @@ std::vector<PathBatch> until_seen(WatchSub& sub, const std::string& path) {
     return got;
 }
 
+}  // namespace
+
 class Watch : public ::testing::Test {
 protected:
     std::string p(const std::string& rel) const { return (dir_.path() / rel).string(); }
@@ -50,8 +52,6 @@ protected:
     TempDir dir_;
     LocalHost host_;
 };
-
-}  // namespace
 
 TEST_F(Watch, CreateModifyRenameDeleteAreReportedInTheCallersForm) {
     auto sub = watch({dir_.path().string()});

@@ -139,8 +139,6 @@ TEST(SshHookRunner, UnameCompatibilityAndLabels) {
     EXPECT_EQ(agent_hooks_host_label({"ssh"}, "  ", "me"), std::nullopt);
 }
 
-namespace {
-
 class SshHost : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,8 +160,6 @@ protected:
     std::unique_ptr<Sshd> sshd_;
     std::shared_ptr<SshFs> fs_;
 };
-
-}  // namespace
 
 TEST_F(SshHost, ConnectLearnsHomeAndSystem) {
     EXPECT_EQ(fs_->home(), sshd_->home().string());
@@ -288,8 +284,6 @@ TEST_F(SshHost, ASshFailureCarriesItsOwnMessage) {
     EXPECT_NE(r.error().message().find("port 1"), std::string::npos) << r.error().message();
 }
 
-namespace {
-
 // A machine whose `uname -sm` names another system.
 class SshOtherSystem : public SshHost {
 protected:
@@ -301,8 +295,6 @@ protected:
     }
     TempDir bin_;
 };
-
-}  // namespace
 
 TEST_F(SshOtherSystem, DeploymentStopsBeforeTouchingTheMachine) {
     EXPECT_EQ(fs_->uname(), "Plan9 mips");

@@ -45,6 +45,8 @@ public:
     std::vector<LogLine> lines;
 };
 
+}  // namespace
+
 // Sets environment variables for one test and puts them back afterwards,
 // the latest change first, so a variable set twice ends as it began.
 class Env {
@@ -59,6 +61,8 @@ public:
 private:
     std::vector<std::unique_ptr<lorv_testing::ScopedEnv>> saved_;
 };
+
+namespace {
 
 Machine named_tree(const std::string& name) {
     Machine m;

@@ -96,7 +96,7 @@ lorv::kit::PopupMenu branch_menu(lorv::kit::PopupMenu m, std::vector<std::string
             }));
         }
     }
-    return std::move(m);
+    return m;
 }
 
 AnyElement sync_button(const Shown& shown, App& app) {

@@ -119,7 +119,7 @@ lorv::kit::PopupMenu row_menu(lorv::kit::PopupMenu m, const WeakRoot& root, cons
         .item(lorv::kit::MenuItem(std::string(i18n::t(msg::ScmResetHard))).set_danger().on_select(reset(gops::ResetMode::Hard)))
         .separator()
         .entry(std::string(i18n::t(msg::ScmCopyCommitSha)), [hash](Window&, App& a) { copy_text(a, hash); });
-    return std::move(m);
+    return m;
 }
 
 AnyElement scope_menu_button(ScmPanelState& s, const Shown& shown) {
@@ -150,7 +150,7 @@ AnyElement scope_menu_button(ScmPanelState& s, const Shown& shown) {
                                   auto scope = branch_scope(n);
                                   m.item(lorv::kit::MenuItem(n).set_checked(current == scope).on_select(pick(scope)));
                               }
-                              return std::move(m);
+                              return m;
                           }));
 }
 

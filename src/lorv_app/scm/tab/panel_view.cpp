@@ -183,10 +183,10 @@ lorv::kit::PopupMenu commit_menu(lorv::kit::PopupMenu m, const WeakRoot& root, c
             if (!lorv_core::base::text::trim(message).empty()) carried = std::move(message);
             run_op(root, app, repo, gops::GitOp{gops::StashPush{std::move(carried), true}});
         });
-    return std::move(m);
+    return m;
 }
 
-AnyElement staged_row(ScmPanelState& s, const Shown& shown, bool amend, App& app) {
+AnyElement staged_row(ScmPanelState& s, const Shown& shown, bool amend) {
     const Look& l = shown.look;
     const auto message = s.saved_messages.contains(shown.repo) ? s.saved_messages[shown.repo] : std::string();
     const CommitPlan plan = commit_plan(*shown.status, amend, message);
@@ -351,7 +351,7 @@ AnyElement render_panel_scm(RootView& root, Window& window, RootCx& cx) {
     pinned.push_back(branch_row(s, shown, root, window, cx));
     if (auto prompt = branch_prompt_row(s, shown, cx)) pinned.push_back(std::move(*prompt));
     pinned.push_back(message_box(s, window, shown.look));
-    pinned.push_back(staged_row(s, shown, amend, app));
+    pinned.push_back(staged_row(s, shown, amend));
 
     std::optional<AnyElement> body;
     if (s.detail) body = render_commit_detail(s, shown, root, cx);

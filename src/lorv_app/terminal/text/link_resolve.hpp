@@ -41,11 +41,11 @@ struct LinkMatch {
 // The link under the pointer as the grid marks it: its cells, and whether
 // the link modifier is held (the link is then underlined as one to open).
 struct HoverLink {
-    lorv_vt::Point start;
-    lorv_vt::Point end;
+    lorv_vt::Point start{};
+    lorv_vt::Point end{};
     bool modifier = false;
     // The address of a hyperlink the program attached, shown while hovered.
-    std::optional<std::string> attached_address;
+    std::optional<std::string> attached_address{};
     bool operator==(const HoverLink&) const = default;
 };
 

@@ -16,11 +16,11 @@
 namespace lorv_app::terminal::view {
 
 struct ShellRequest {
-    std::optional<lorv_app::terminal::link::PaneWorkspace> workspace;
-    std::optional<std::uint64_t> reattach;  // the pane to join, when it may still run
-    std::optional<std::filesystem::path> cwd;
-    std::optional<lorv_core::wire::protocol::ShellSpec> shell;
-    std::optional<std::string> owner;  // hyphenated workspace id
+    std::optional<lorv_app::terminal::link::PaneWorkspace> workspace{};
+    std::optional<std::uint64_t> reattach{};  // the pane to join, when it may still run
+    std::optional<std::filesystem::path> cwd{};
+    std::optional<lorv_core::wire::protocol::ShellSpec> shell{};
+    std::optional<std::string> owner{};  // hyphenated workspace id
 };
 
 struct ShellParts {

@@ -309,11 +309,11 @@ public:
 
 private:
     struct SpawnContext {
-        std::optional<std::uint64_t> attach;
-        std::optional<ShellSpec> shell;
-        std::vector<std::string> follow_up;  // typed once the cloned pane's shell is ready
-        std::optional<std::string> follow_up_prompt;  // the prompt the lines wait for
-        std::optional<std::string> identity;          // the user@host the pane stands for
+        std::optional<std::uint64_t> attach{};
+        std::optional<ShellSpec> shell{};
+        std::vector<std::string> follow_up{};  // typed once the cloned pane's shell is ready
+        std::optional<std::string> follow_up_prompt{};  // the prompt the lines wait for
+        std::optional<std::string> identity{};        // the user@host the pane stands for
     };
     // ssh_tabs.cpp
     std::optional<PaneSlot> start_ssh_pane(const lorv_core::config::ssh_profile::SshProfile& profile,

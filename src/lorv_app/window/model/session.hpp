@@ -26,12 +26,12 @@ using TabId = lorv_core::base::Uuid;
 
 struct SessionPane {
     struct Leaf {
-        std::optional<std::uint64_t> pane;  // the server's pane id
-        std::optional<std::string> cwd;
-        std::optional<ShellSpec> shell;
-        std::optional<std::string> agent_session;
-        std::optional<std::vector<std::string>> agent_argv;
-        std::optional<CLIAgent> agent;
+        std::optional<std::uint64_t> pane{};  // the server's pane id
+        std::optional<std::string> cwd{};
+        std::optional<ShellSpec> shell{};
+        std::optional<std::string> agent_session{};
+        std::optional<std::vector<std::string>> agent_argv{};
+        std::optional<CLIAgent> agent{};
         bool operator==(const Leaf&) const = default;
     };
     struct Split {
