@@ -14,6 +14,7 @@ void ListState::reset(std::size_t count) {
     s_->heights.assign(count, NAN);
     s_->top = 0;
     s_->top_offset = 0;
+    s_->reveal.reset();
     rebuild();
 }
 
@@ -92,8 +93,20 @@ void ListState::scroll_to_offset(float px) {
     s_->top_offset = std::max(px - item_top(s_->top), 0.f);
 }
 
+void ListState::set_viewport(ui::Bounds b) {
+    s_->viewport = b;
+    if (!s_->reveal || b.size.height <= 0) return;
+    const std::size_t index = *s_->reveal;
+    s_->reveal.reset();
+    scroll_to_item(index);
+}
+
 void ListState::scroll_to_item(std::size_t index) {
     if (index >= count()) return;
+    if (s_->viewport.size.height <= 0) {
+        s_->reveal = index;
+        return;
+    }
     float top = item_top(index), bottom = top + height(index);
     float at = scroll_offset(), view = s_->viewport.size.height;
     if (top < at) scroll_to_offset(top);

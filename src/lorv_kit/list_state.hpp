@@ -43,7 +43,8 @@ public:
     float total_height() const;
     void scroll_to_offset(float px);
     void scroll_by(float px) { scroll_to_offset(scroll_offset() + px); }
-    // Moves, if needed, so that the item is fully in view.
+    // Moves, if needed, so that the item is fully in view; before the list
+    // has a viewport, once it gets one.
     void scroll_to_item(std::size_t index);
 
     // The height of items not measured yet; changing it keeps the item at
@@ -59,7 +60,7 @@ public:
 
     // Set by the element each frame: the viewport, and the items it laid out.
     ui::Bounds viewport() const { return s_->viewport; }
-    void set_viewport(ui::Bounds b) { s_->viewport = b; }
+    void set_viewport(ui::Bounds b);
     std::size_t laid_out() const { return s_->laid_out; }
     void set_laid_out(std::size_t n) { s_->laid_out = n; }
 
@@ -74,6 +75,7 @@ private:
         float top_offset = 0;
         ui::Bounds viewport;
         std::size_t laid_out = 0;
+        std::optional<std::size_t> reveal;  // asked for before there was a viewport
     };
     void rebuild();
     void add(std::size_t index, float delta);

@@ -4,6 +4,8 @@
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/virtual_list.hpp"
 
+#include <utility>
+
 namespace lorv::kit {
 
 ui::AnyElement ListDelegate::render_empty(ui::Window&, ui::App& app) {
@@ -44,8 +46,11 @@ std::optional<std::size_t> SearchableList::flat_of(IndexPath ix) const {
 
 void SearchableList::select(std::optional<IndexPath> ix, ui::Context<SearchableList>& cx) {
     delegate_->set_selected_index(ix);
-    if (ix)
+    reveal_.reset();
+    if (ix) {
         if (auto f = flat_of(*ix)) state_.scroll_to_item(*f);
+        else reveal_ = *ix;
+    }
     cx.emit(ListEvent{ListEvent::Kind::Select, ix});
     cx.notify();
 }
@@ -90,6 +95,9 @@ ui::AnyElement SearchableList::render(ui::Window& window, ui::Context<Searchable
     const Theme& t = Theme::of(cx);
     rebuild_rows(window, cx);
     if (state_.count() != rows_.size()) state_.reset(rows_.size());
+    // A selection made before the rows were known, now in view.
+    if (reveal_)
+        if (auto f = flat_of(*std::exchange(reveal_, std::nullopt))) state_.scroll_to_item(*f);
     auto root = ui::div().flex_col().w_full().key_context("List").track_focus(focus_);
     auto on = [&](auto action, std::function<void(SearchableList&, ui::Context<SearchableList>&)> fn) {
         using A = decltype(action);

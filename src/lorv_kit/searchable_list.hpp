@@ -92,6 +92,9 @@ private:
     ui::FocusHandle focus_ = ui::FocusHandle::make();
     ListState state_{0, 28};
     std::vector<Row> rows_;
+    // A selection made before the rows were built (as when the list opens
+    // on the current choice), to scroll into view once they are.
+    std::optional<IndexPath> reveal_;
 };
 
 }  // namespace lorv::kit

@@ -17,6 +17,7 @@ struct SelectState {
     std::size_t highlighted = 0;
     // The options' own focus, for the keys when there is no search field.
     ui::FocusHandle list_focus = ui::FocusHandle::make();
+    ui::ScrollHandle scroll;
 };
 
 std::string lower(std::string_view s) {
@@ -42,7 +43,7 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
         o.placeholder = search_placeholder_;
         o.size = ComponentSize::Small;
         o.frameless = true;
-        return SelectState{a.new_entity<TextInput>([&](ui::Context<TextInput>& c) { return TextInput(c, o); }), 0, ui::FocusHandle::make()};
+        return SelectState{a.new_entity<TextInput>([&](ui::Context<TextInput>& c) { return TextInput(c, o); }), 0, ui::FocusHandle::make(), {}};
     });
     const SelectState* st = state.read(app);
     if (!st) return {};
@@ -97,11 +98,14 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
             if (shown.empty()) return;
             std::size_t n = shown.size();
             std::size_t next = (lit_now(app2) + n + static_cast<std::size_t>(by > 0 ? 1 : n - 1)) % n;
-            state.update(app2, [&](SelectState& ss, ui::Context<SelectState>&) { ss.highlighted = next; });
+            state.update(app2, [&](SelectState& ss, ui::Context<SelectState>&) {
+                ss.highlighted = next;
+                ss.scroll.scroll_to_item(next + (searchable ? 1 : 0));
+            });
             win.refresh();
         };
         auto list = ui::div().id("select-options").flex_col().key_context("Menu").w(ui::px(width)).max_h(ui::px(280)).overflow_y_scroll();
-        if (s) list.track_focus(s->list_focus);
+        if (s) list.track_focus(s->list_focus).track_scroll(s->scroll);
         list.on_action<actions::SelectNext>([move](const actions::SelectNext&, ui::Window& win, ui::App& app2) { move(1, win, app2); });
         list.on_action<actions::SelectPrevious>([move](const actions::SelectPrevious&, ui::Window& win, ui::App& app2) { move(-1, win, app2); });
         auto confirm = [=](ui::Window& win, ui::App& app2) {
@@ -145,10 +149,17 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
         (void)w;
         return list;
     };
-    auto on_open = [state, query, searchable](bool open, ui::Window& w, ui::App& a) {
+    // It opens on the current value, highlighted and scrolled into view,
+    // so the keys move from it and a long list shows where it stands.
+    const std::size_t start = has_value ? *selected_ : 0;
+    auto on_open = [state, query, searchable, start](bool open, ui::Window& w, ui::App& a) {
         if (!open) return;
         query.update(a, [](TextInput& q, ui::Context<TextInput>& c) { q.set_value("", c); });
-        state.update(a, [](SelectState& s, ui::Context<SelectState>&) { s.highlighted = 0; });
+        state.update(a, [&](SelectState& s, ui::Context<SelectState>&) {
+            s.highlighted = start;
+            s.scroll.set_offset({});
+            s.scroll.scroll_to_item(start + (searchable ? 1 : 0));
+        });
         w.on_next_frame([query, state, searchable](ui::Window& win, ui::App& app2) {
             if (const TextInput* q = query.read(app2); q && searchable) q->focus(win);
             else if (const SelectState* s = state.read(app2)) win.focus(s->list_focus);

@@ -216,7 +216,16 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
 }
 
 void Div::paint(Bounds bounds, Window& window, App& app) {
-    if (style_.layout.display == Display::None || !style_.visible) return;
+    if (style_.layout.display == Display::None) return;
+    // A box hidden until its group is hovered (a row's own buttons) shows
+    // through its group hover style.
+    if (!style_.visible) {
+        Style shown = style_;
+        if (i_)
+            for (auto& [group, f] : i_->group_hover)
+                if (window.is_group_hovered(group)) f(shown);
+        if (!shown.visible) return;
+    }
     if (global_id_) window.push_global_id(global_id_);
 
     // The box's state lives while the box keeps being drawn.

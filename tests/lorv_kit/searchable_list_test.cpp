@@ -60,6 +60,20 @@ protected:
     std::optional<IndexPath> selected() { return list.read(app)->selected(); }
 };
 
+// A list opened on a choice far down (the palette's theme list on the
+// theme in force) shows it, though the choice came before any layout.
+class ListOpeningTest : public testing::KitTest {};
+
+TEST_F(ListOpeningTest, ShowsAChoiceMadeBeforeItWasLaidOut) {
+    auto list = app.new_entity<SearchableList>([](ui::Context<SearchableList>& cx) {
+        return SearchableList(cx, std::make_unique<Fruits>(), ListOptions{true, "Search fruit…", 120});
+    });
+    list.update(app, [](SearchableList& l, ui::Context<SearchableList>& cx) { l.select(IndexPath{1, 3}, cx); });
+    open([&](ui::Window&, ui::Context<FnView>&) { return ui::AnyElement(ui::div().flex().w(ui::px(300)).child(list)); });
+    EXPECT_TRUE(has("\"grape\""));
+    EXPECT_FALSE(has("\"apple\""));
+}
+
 TEST_F(ListTest, ShowsSectionsWithHeadersAndThePlaceholder) {
     EXPECT_TRUE(has("\"Recent\""));
     EXPECT_TRUE(has("\"apple\""));

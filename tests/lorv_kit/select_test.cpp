@@ -83,5 +83,40 @@ TEST_F(SelectTest, AClickOnAnOptionChoosesIt) {
     EXPECT_EQ(chosen, 3u);
 }
 
+// It opens on the current value: the keys move from it, and in a list
+// longer than the popup the value is scrolled into view.
+TEST_F(SelectTest, ItOpensHighlightingTheCurrentValue) {
+    chosen = 1;
+    open_select(false);
+    click(center("select"));
+    key("down");
+    key("enter");
+    EXPECT_EQ(chosen, 2u);
+}
+
+TEST_F(SelectTest, ALongListOpensScrolledToTheCurrentValue) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 60; ++i) many.push_back("Item " + std::to_string(i));
+    chosen = 48;
+    open([&](ui::Window&, ui::Context<FnView>&) {
+        return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe(
+            "select", Select("long", many).selected(chosen).searchable(true).on_change([this](std::size_t i, ui::Window& w, ui::App&) {
+                chosen = i;
+                w.refresh();
+            }))));
+    });
+    click(center("select"));
+    const std::string s = scene_text();
+    const auto at = s.rfind("\"Item 48\"");  // the popup draws after the trigger
+    ASSERT_NE(at, std::string::npos);
+    float x = 0, y = 0;
+    std::sscanf(s.c_str() + s.rfind("text ", at), "text %f,%f", &x, &y);
+    // Inside the popup, which holds about ten rows under the trigger.
+    EXPECT_LT(y, bounds.at("select").bottom() + 300);
+    key("down");
+    key("enter");
+    EXPECT_EQ(chosen, 49u);
+}
+
 }  // namespace
 }  // namespace lorv::kit

@@ -90,6 +90,23 @@ TEST_F(Input, GroupHoverStylesADescendantWhileTheGroupIsHovered) {
     EXPECT_EQ(scene_text().find("quad 0,0 10x10"), std::string::npos);
 }
 
+// A box hidden until its group is hovered (a row's "…" button) shows, with
+// what it holds, while the group is hovered.
+TEST_F(Input, GroupHoverShowsAnInvisibleDescendant) {
+    open([&](Window&, Context<FnView>&) {
+        auto more = div().id("more").size(px(10)).bg(rgb(0x000000)).invisible();
+        more.group_hover("row-0", [](Style& s) { s.visible = true; });
+        more.child(div().size(px(4)).bg(rgb(0xffffff)));
+        return AnyElement(div().id("row").group("row-0").w(px(100)).h(px(30)).child(std::move(more)));
+    });
+    EXPECT_EQ(scene_text().find("quad 0,0 10x10"), std::string::npos);
+    move_to({80, 20});
+    EXPECT_NE(scene_text().find("quad 0,0 10x10 bg=#000000ff"), std::string::npos) << scene_text();
+    EXPECT_NE(scene_text().find("quad 0,0 4x4 bg=#ffffffff"), std::string::npos) << scene_text();
+    move_to({300, 200});
+    EXPECT_EQ(scene_text().find("quad 0,0 10x10"), std::string::npos);
+}
+
 TEST_F(Input, HoverStyleAndCursorFollowThePointer) {
     open([&](Window&, Context<FnView>&) {
         auto b = div().id("b").size(px(40)).bg(rgb(0x111111)).cursor_pointer();

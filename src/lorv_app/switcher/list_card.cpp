@@ -94,8 +94,7 @@ AnyElement workspace_row(const Group& g, const Row& r, bool selected, std::size_
                               .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); })
                               .child(AnyView(s.rename->second)));
     auto avatar = div().size(px(20)).flex_shrink_0().position_relative();
-    Hsla ink = t.color(Slot::Foreground);
-    ink.a *= 0.65f;
+    // The letter at full foreground on the border tint: legible in either theme.
     avatar.child(div()
                      .size(px(20))
                      .rounded_full()
@@ -103,9 +102,9 @@ AnyElement workspace_row(const Group& g, const Row& r, bool selected, std::size_
                      .flex()
                      .items_center()
                      .justify_center()
-                     .text_size(px(9))
-                     .font_weight(500)
-                     .text_color(ink)
+                     .text_size(px(11))
+                     .font_weight(600)
+                     .text_color(t.color(Slot::Foreground))
                      .child(text(initial_of(r.name))));
     if (r.liveness != Liveness::Stopped)
         avatar.child(tab_strip::status_dot(r.liveness == Liveness::Live ? kGreen : kGrey, 0, t.color(Slot::PopoverBackground),

@@ -98,6 +98,13 @@ std::string label_of_with(const lorv_app::window::model::TabLabelView& view, std
     };
     if (auto name = trimmed(view.name); !name.empty()) return std::string(name);
     if (o.show_agent && view.agent) return std::string(cli::label(*view.agent));
+    // A shell on another machine is known by that machine: its own title
+    // and directory read the same on every host.
+    if (const std::string_view remote = trimmed(view.remote); !remote.empty()) {
+        if (o.show_user_host) return std::string(remote);
+        const auto at = remote.rfind('@');
+        return std::string(at == std::string_view::npos ? remote : remote.substr(at + 1));
+    }
 
     const std::string_view title = base_text::trim(tv::strip_status_mark(trimmed(view.title)));
     const std::string_view cwd = trimmed(view.cwd);

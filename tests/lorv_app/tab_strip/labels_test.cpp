@@ -57,6 +57,28 @@ TEST(TabLabel, FollowsNameAgentTitleDirectoryAndFallback) {
     }
 }
 
+// A shell on another machine is labelled by the machine, not by the
+// number or the "~" its home directory shortens to.
+TEST(TabLabel, ARemoteShellIsKnownByItsHost) {
+    const LabelOptions plain{false, true, true};
+    const LabelOptions user_host{true, true, true};
+    const std::vector<LabelCase> cases = {
+        {"nothing said yet", {}, std::nullopt, std::nullopt, {}, plain, 1, "lorv", "web.example"},
+        {"its home directory", {}, std::nullopt, "/home/alice", {}, plain, 1, "lorv", "web.example"},
+        {"a title of its shell", {}, "alice@web:~", "/home/alice", {}, plain, 1, "lorv", "web.example"},
+        {"with the identity shown", {}, std::nullopt, "/home/alice", {}, user_host, 1, "lorv", "alice@web.example"},
+        {"a name still wins", "prod", std::nullopt, std::nullopt, {}, plain, 1, "lorv", "prod"},
+        {"so does an agent", {}, std::nullopt, std::nullopt, CLIAgent::Claude, plain, 1, "lorv", "Claude Code"},
+    };
+    // Each case's own texts over a view of a shell reached as alice@web.example.
+    for (const auto& c : cases) {
+        const lorv_app::window::model::TabLabelView v{c.fallback, c.name, c.title, c.cwd, "/home/alice", "alice@web.example", {}, 1, true,
+                                                      std::nullopt, c.agent};
+        EXPECT_EQ(label_of_with(v, c.index, std::string_view("/home/alice"), c.options), c.expected) << c.what;
+        EXPECT_EQ(tab_label(v, c.index, std::string_view("/home/alice"), c.options), c.expected) << c.what;
+    }
+}
+
 // The strip's label differs from the sidebar's only where a fresh terminal
 // would be called by the product name.
 TEST(TabLabel, StripCallsAFreshTerminalByNumber) {

@@ -2,6 +2,7 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_kit/toggles.hpp"
 
@@ -107,6 +108,13 @@ void ask(Window& window, App& app, std::string message, std::string detail, std:
     app.platform().prompt(&window.platform_window(), prompt, [a, then = std::move(then)](std::optional<std::size_t> answer) {
         then(answer, *a);
     });
+}
+
+void confirm(Window& window, App& app, std::string message, std::string detail, std::string proceed, std::function<void(App&)> then) {
+    ask(window, app, std::move(message), std::move(detail), {std::string(i18n::t(i18n::msg::Cancel)), std::move(proceed)},
+        [then = std::move(then)](std::optional<std::size_t> answer, App& a) {
+            if (answer == 1) then(a);
+        });
 }
 
 }  // namespace lorv_app::settings::ssh

@@ -46,9 +46,13 @@ lorv::ui::AnyElement switch_control(std::string id, bool on, std::function<void(
 // The interface scale: the interface font size over 16.
 float ui_scale(lorv::ui::App& app);
 
-// A warning prompt of the window: buttons[0] is the confirming one; `then`
-// runs on the interface thread with the chosen index (none: dismissed).
+// A warning prompt of the window; `then` runs on the interface thread with
+// the chosen index (none: dismissed).
 void ask(lorv::ui::Window& window, lorv::ui::App& app, std::string message, std::string detail,
          std::vector<std::string> buttons, std::function<void(std::optional<std::size_t>, lorv::ui::App&)> then);
+// A confirmation: Cancel first (the default button), then `proceed`;
+// `then` runs only when `proceed` is chosen.
+void confirm(lorv::ui::Window& window, lorv::ui::App& app, std::string message, std::string detail, std::string proceed,
+             std::function<void(lorv::ui::App&)> then);
 
 }  // namespace lorv_app::settings::ssh

@@ -110,10 +110,8 @@ void ask_forget_password(RootView&, Window& window, RootCx& cx, const Uuid& id) 
     std::string detail = others == 0 ? std::string(i18n::t(msg::SshForgetPasswordAlone))
                                      : i18n::t_plural(msg::SshForgetPasswordShared, others, {{"endpoint", endpoint}});
     const std::string forget(i18n::t(msg::SshForgetPassword));
-    ask(window, app, i18n::fill_once(i18n::t(msg::SshForgetPasswordAsk), {{"endpoint", endpoint}}), std::move(detail),
-        {forget, std::string(i18n::t(msg::Cancel))},
-        [weak = cx.weak_entity(), id](std::optional<std::size_t> answer, App& a) {
-            if (answer != 0) return;
+    confirm(window, app, i18n::fill_once(i18n::t(msg::SshForgetPasswordAsk), {{"endpoint", endpoint}}), std::move(detail), forget,
+        [weak = cx.weak_entity(), id](App& a) {
             weak.update(a, [&](RootView& r, RootCx& rcx) {
                 const auto* cfg = config(rcx.app());
                 auto step = cfg ? forget_step(cfg->ssh_profiles, id) : std::nullopt;
@@ -147,10 +145,8 @@ void ask_delete_profile(RootView&, Window& window, RootCx& cx, const Uuid& id) {
         detail += " " + i18n::t_plural(msg::SshDeleteWorkspaces, workspaces.size(), {{"endpoint", route_endpoint(*p)}});
     if (const std::size_t deps = jump_dependents(c->ssh_profiles, id); deps > 0)
         detail += " " + i18n::t_plural(msg::SshDeleteJumpDependents, deps, {});
-    ask(window, app, i18n::fill_once(i18n::t(msg::DeletePrompt), {{"name", p->name}}), std::move(detail),
-        {std::string(i18n::t(msg::Delete)), std::string(i18n::t(msg::Cancel))},
-        [weak = cx.weak_entity(), id](std::optional<std::size_t> answer, App& a) {
-            if (answer != 0) return;
+    confirm(window, app, i18n::fill_once(i18n::t(msg::DeletePrompt), {{"name", p->name}}), std::move(detail),
+        std::string(i18n::t(msg::Delete)), [weak = cx.weak_entity(), id](App& a) {
             weak.update(a, [&](RootView& r, RootCx& rcx) {
                 if (Window* w = rcx.app().window(r.window_id())) delete_profile(r, *w, rcx, id);
             });

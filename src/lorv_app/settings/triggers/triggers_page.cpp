@@ -114,12 +114,10 @@ AnyElement list_view(PageScope& scope) {
                                       .on_click([root, i](const ClickEvent&, Window& w, App& a) {
                                           const auto* cfg = config(a);
                                           if (!cfg || i >= cfg->password_triggers.size()) return;
-                                          ssh::ask(w, a,
-                                                   i18n::fill_once(i18n::t(msg::TriggerDeleteAsk),
-                                                                   {{"name", rule_label(cfg->password_triggers[i])}}),
-                                                   tr(msg::TriggerDeleteDetail), {tr(msg::Delete), tr(msg::Cancel)},
-                                                   [root, i](std::optional<std::size_t> answer, App& app2) {
-                                                       if (answer != 0) return;
+                                          ssh::confirm(w, a,
+                                                       i18n::fill_once(i18n::t(msg::TriggerDeleteAsk),
+                                                                       {{"name", rule_label(cfg->password_triggers[i])}}),
+                                                       tr(msg::TriggerDeleteDetail), tr(msg::Delete), [root, i](App& app2) {
                                                        with_root(app2, root, [i](RootView& rv, RootCx& cx) { delete_trigger(rv, cx, i); });
                                                    });
                                       })));

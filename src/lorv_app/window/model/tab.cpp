@@ -41,6 +41,7 @@ TabLabelView Tab::label_view(lorv::ui::Window* window, lorv::ui::App& app) const
     out.fallback = "lorv";
     if (auto stated = v->stated_title()) out.title = std::string(*stated);
     out.home = v->display_home(app);
+    if (auto r = v->terminal.remote_context(); r && !lorv_core::base::text::is_blank(r->target)) out.remote = r->target;
     if (auto cwd = v->cwd()) out.cwd = lorv_core::base::text::lossy(cwd->string());
     out.alive = !v->terminal.state->exited.load();
     out.agent = v->terminal.foreground_agent();

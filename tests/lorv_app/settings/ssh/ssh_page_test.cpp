@@ -154,7 +154,10 @@ TEST_F(SshPageTest, TheRowMenusQuestionsNameWhatElseIsAffected) {
     EXPECT_EQ(platform.prompts()[1].detail,
               "The password saved for it goes too, unless another connection still uses the same address. "
               "1 other host jumps through it and will not connect until it gets another jump host.");
-    platform.answer_prompt(1);
+    // Cancel comes first, as in every confirmation.
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Cancel", "Forget Password"}));
+    EXPECT_EQ(platform.prompts()[1].buttons, (std::vector<std::string>{"Cancel", "Delete"}));
+    platform.answer_prompt(0);
     frame();
     EXPECT_TRUE(ssh::find_profile(config().ssh_profiles, web.id));
     // A duplicate is added last and selected.

@@ -103,11 +103,12 @@ TEST_F(TriggersPageTest, TheDeleteQuestionNamesARuleWithoutANameByItsPattern) {
     EXPECT_EQ(platform.prompts()[0].message, "Delete “Password:”?");
     EXPECT_EQ(platform.prompts()[0].detail,
               "The rule is removed from settings. Its keyring entry is deleted only if no other rule uses the same credential.");
-    platform.answer_prompt(1);
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Cancel", "Delete"}));
+    platform.answer_prompt(0);
     frame();
     EXPECT_EQ(config().password_triggers.size(), 3u);
     click(*at);
-    platform.answer_prompt(0);
+    platform.answer_prompt(1);
     frame();
     ASSERT_EQ(config().password_triggers.size(), 2u);
     EXPECT_EQ(config().password_triggers[0].name, "sudo");
