@@ -140,9 +140,9 @@ ui::Bounds QtPlatform::primary_display_bounds() const {
 
 std::vector<ui::Bounds> QtPlatform::display_bounds() const {
     std::vector<ui::Bounds> out;
-    if (QScreen* primary = QGuiApplication::primaryScreen()) out.push_back(from_qrect(QRectF(primary->geometry())));
+    if (QScreen* primary = QGuiApplication::primaryScreen()) out.push_back(from_qrect(QRectF(primary->availableGeometry())));
     for (QScreen* screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen()) out.push_back(from_qrect(QRectF(screen->geometry())));
+        if (screen != QGuiApplication::primaryScreen()) out.push_back(from_qrect(QRectF(screen->availableGeometry())));
     return out;
 }
 

@@ -18,7 +18,7 @@ namespace i18n = lorv_app::i18n;
 
 // One row per searchable row of a page, in page order; a row's label is
 // the very message its page shows.
-constexpr std::array<SearchEntry, 79> kIndex{{
+constexpr std::array<SearchEntry, kAltMetaChoosable ? 79 : 78> kIndex{{
     {msg::SettingsLanguage, msg::SettingsLanguageKeywords, S::Appearance},
     {msg::SettingsTheme, msg::SettingsThemeKeywords, S::Appearance},
     {msg::SettingsSyncWithSystem, msg::SettingsSyncWithSystemKeywords, S::Appearance},
@@ -58,7 +58,9 @@ constexpr std::array<SearchEntry, 79> kIndex{{
     {msg::SettingsDetectURLs, msg::SettingsDetectURLsKeywords, S::Terminal},
     {msg::SettingsForwardRemotePorts, msg::SettingsForwardRemotePortsKeywords, S::Terminal},
     {msg::SettingsOpenFilesWith, msg::SettingsOpenFilesWithKeywords, S::Terminal},
+#if defined(__APPLE__)
     {msg::SettingsAltActsAsMeta, msg::SettingsAltActsAsMetaKeywords, S::Input},
+#endif
     {msg::SettingsSmartSelection, msg::SettingsSmartSelectionKeywords, S::Input},
     {msg::SettingsCopyOnSelect, msg::SettingsCopyOnSelectKeywords, S::Input},
     {msg::SettingsTrimTrailingSpacesOnCopy, msg::SettingsTrimTrailingSpacesOnCopyKeywords, S::Input},

@@ -14,6 +14,15 @@ using SettingsSection = lorv_app::window::view::SettingsPage;
 
 inline constexpr std::size_t kSectionCount = 9;
 
+// Whether Alt and Meta are two keys a user can choose between. On Linux Alt
+// is Meta: Alt+key always sends the escape chord, so the Input page shows
+// no switch for it there (the stored choice is kept for the other desktop).
+#if defined(__APPLE__)
+inline constexpr bool kAltMetaChoosable = true;
+#else
+inline constexpr bool kAltMetaChoosable = false;
+#endif
+
 struct SectionInfo {
     SettingsSection section;
     lorv_app::i18n::L10nKey label;

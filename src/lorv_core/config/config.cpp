@@ -155,8 +155,15 @@ std::string default_prefix() { return "ctrl-b"; }
 std::string default_preset() { return "default"; }
 std::string default_gui_language() { return "en"; }
 std::string default_word_separators() { return ",\u2502`|:\"' ()[]{}<>\t"; }
+// Linux names none: the text system's stand-ins and then fontconfig's own
+// match for the character choose among the families installed here, where
+// a list of another desktop's fonts would only be looked up in vain.
 std::vector<std::string> default_font_fallbacks() {
+#if defined(__APPLE__)
     return {"Menlo", "Hasklug Nerd Font Mono", "Maple Mono NF CN", "PingFang SC", "Apple Color Emoji"};
+#else
+    return {};
+#endif
 }
 
 namespace {

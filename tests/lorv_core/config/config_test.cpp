@@ -331,7 +331,11 @@ TEST(ConfigRecord, EmptyObjectIsTheDefaultsWithoutLinkMode) {
     Config d;
     EXPECT_EQ(d.word_separators, ",\u2502`|:\"' ()[]{}<>\t");
     EXPECT_EQ(d.word_separators.size(), 19u);
+#if defined(__APPLE__)
     EXPECT_EQ(d.font_fallbacks.size(), 5u);
+#else
+    EXPECT_TRUE(d.font_fallbacks.empty());  // fontconfig chooses among the installed families
+#endif
     EXPECT_EQ(d.prefix, "ctrl-b");
     EXPECT_EQ(d.keybinding_preset, "default");
     EXPECT_EQ(d.gui_language, "en");

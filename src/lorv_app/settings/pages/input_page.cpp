@@ -1,9 +1,11 @@
 // The Input page: the shell prompt's history, selection and the clipboard,
-// and the Alt key. Five switches, each on one key.
+// and, where Alt and Meta are two keys, the Alt key. A switch for each,
+// each on one key.
 
 #include "lorv_app/settings/pages/blocks.hpp"
 #include "lorv_app/settings/pages/switches.hpp"
 #include "lorv_app/settings/pages/pages.hpp"
+#include "lorv_app/settings/section.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/settings/pages/msg_ids.hpp"
 
@@ -24,9 +26,11 @@ AnyElement render_input_page(PageScope& scope) {
     page.child(switch_row(scope, "term-smart-select"));
     page.child(switch_row(scope, "term-copy-on-select"));
     page.child(switch_row(scope, "term-clip-trim"));
-    page.child(rule(scope));
-    page.child(section_header(scope, tr(msg::SettingsSectionKeyboard)));
-    page.child(switch_row(scope, "term-option-as-alt"));
+    if (kAltMetaChoosable) {
+        page.child(rule(scope));
+        page.child(section_header(scope, tr(msg::SettingsSectionKeyboard)));
+        page.child(switch_row(scope, "term-option-as-alt"));
+    }
     return AnyElement(std::move(page));
 }
 

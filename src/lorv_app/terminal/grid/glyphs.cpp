@@ -222,7 +222,13 @@ struct Painter {
 
 std::vector<std::string> fallback_chain(std::string_view primary, const std::vector<std::string>& configured) {
     std::vector<std::string> chain = configured;
-    for (std::string_view extra : {"PingFang SC", "Apple Color Emoji", "Hack"}) {
+#if defined(__APPLE__)
+    constexpr std::array<std::string_view, 3> kStandIns{"PingFang SC", "Apple Color Emoji", "Hack"};
+#else
+    // The text system adds this system's own stand-ins after the chain.
+    constexpr std::array<std::string_view, 0> kStandIns{};
+#endif
+    for (std::string_view extra : kStandIns) {
         if (extra == primary || std::find(chain.begin(), chain.end(), extra) != chain.end()) continue;
         chain.emplace_back(extra);
     }

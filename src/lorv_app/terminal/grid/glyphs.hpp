@@ -27,8 +27,9 @@ struct PaneFonts {
     std::optional<lorv::text::Font> italic;
 };
 
-// The configured fallback families, then the CJK, emoji and monospace
-// stand-ins, each unless it is the primary family or already listed.
+// The configured fallback families, then (where the platform has its own)
+// the CJK, emoji and monospace stand-ins, each unless it is the primary
+// family or already listed.
 std::vector<std::string> fallback_chain(std::string_view primary, const std::vector<std::string>& configured);
 
 // A face of the pane: `base`'s family, features and fallbacks at the weight

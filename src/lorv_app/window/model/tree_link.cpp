@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
+#include "lorv_app/window/model/focus_memory.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/window/model/pane_relink.hpp"
 #include "lorv_core/base/log.hpp"
@@ -82,6 +83,7 @@ void TreeLink::refresh(App& app) {
             tab.pane = wanted.tree.shallow_clone();
             tab.name = wanted.title;
             tab.group = wanted.group ? GroupKey::decode(*wanted.group) : std::nullopt;
+            FocusMemory::restore(cx.app(), s.workspace_id, tab);
             s.tabs.push_back(std::move(tab));
         }
         s.active = s.tabs.empty() ? 0 : std::min(active, s.tabs.size() - 1);

@@ -12,6 +12,7 @@
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/servers/remote_links.hpp"
+#include "lorv_app/window/model/focus_memory.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/window/model/workspace_route.hpp"
 #include "lorv_app/window/model/registry.hpp"
@@ -66,6 +67,7 @@ void LorvApp::switch_workspace(std::optional<WorkspaceId> target, Context<LorvAp
     pending_tab.reset();
     App& app = cx.app();
     const WorkspaceId old = workspace_id;
+    FocusMemory::remember(app, old, tabs, active, focused_leaf_id(cx));
     if (!tabs.empty()) {
         save_session(cx);
         WorkspaceStore::close_window(app, old);

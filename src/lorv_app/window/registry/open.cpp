@@ -1,5 +1,7 @@
 #include "lorv_app/window/registry/open.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "lorv_app/config/app_config.hpp"
@@ -29,14 +31,41 @@ constexpr std::string_view kOpenLog = "lorv_app::window::registry";
 namespace msg = lorv_app::i18n::msg;
 
 Bounds centred(const Bounds& display, Size size) {
-    return {{display.origin.x + (display.size.width - size.width) / 2,
-             display.origin.y + (display.size.height - size.height) / 2},
+    return {{display.origin.x + std::floor((display.size.width - size.width) / 2),
+             display.origin.y + std::floor((display.size.height - size.height) / 2)},
             size};
 }
 
-bool overlaps(const Bounds& a, const Bounds& d) {
-    return d.origin.x < a.origin.x + a.size.width && d.origin.x + d.size.width > a.origin.x &&
-           d.origin.y < a.origin.y + a.size.height && d.origin.y + d.size.height > a.origin.y;
+float overlap_area(const Bounds& a, const Bounds& d) {
+    const float w = std::min(a.origin.x + a.size.width, d.origin.x + d.size.width) - std::max(a.origin.x, d.origin.x);
+    const float h = std::min(a.origin.y + a.size.height, d.origin.y + d.size.height) - std::max(a.origin.y, d.origin.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The display `frame` overlaps most, none when it lies off every one.
+const Bounds* display_under(const Bounds& frame, const std::vector<Bounds>& displays) {
+    const Bounds* best = nullptr;
+    float best_area = 0;
+    for (const auto& d : displays)
+        if (const float a = overlap_area(frame, d); a > best_area) {
+            best = &d;
+            best_area = a;
+        }
+    return best;
+}
+
+// `frame` moved, and shrunk where it is larger, to lie wholly on `display`,
+// so its title bar can always be reached.
+Bounds fitted_onto(const Bounds& frame, const Bounds& display) {
+    const Size size{std::min(frame.size.width, display.size.width), std::min(frame.size.height, display.size.height)};
+    const Point origin{std::clamp(frame.origin.x, display.origin.x, display.origin.x + display.size.width - size.width),
+                       std::clamp(frame.origin.y, display.origin.y, display.origin.y + display.size.height - size.height)};
+    return {origin, size};
+}
+
+Size default_size(const Bounds& display) {
+    return {std::min(kDefaultWindowSize.width, std::floor(display.size.width * kWorkAreaShare)),
+            std::min(kDefaultWindowSize.height, std::floor(display.size.height * kWorkAreaShare))};
 }
 
 std::optional<Bounds> saved_frame(App& app, const std::optional<WorkspaceId>& ws) {
@@ -92,13 +121,13 @@ WindowPlacement place_window(bool remember, const std::optional<Bounds>& saved, 
     const Bounds main = displays.empty() ? Bounds{{0, 0}, kDefaultWindowSize} : displays.front();
     WindowPlacement p;
     if (!remember || !saved) {
-        p.frame = centred(main, kDefaultWindowSize);
+        p.frame = centred(main, default_size(main));
     } else {
         const Size size{std::max(saved->size.width, kMinimumWindowSize.width),
                         std::max(saved->size.height, kMinimumWindowSize.height)};
         const Bounds raised{saved->origin, size};
-        const bool on_screen = std::ranges::any_of(displays, [&](const Bounds& d) { return overlaps(raised, d); });
-        p.frame = on_screen ? raised : centred(main, size);
+        const Bounds* under = display_under(raised, displays);
+        p.frame = under ? fitted_onto(raised, *under) : fitted_onto(centred(main, size), main);
     }
     if (open_windows > 0) {
         const float shift = static_cast<float>(open_windows % kCascadeCycle) * kCascadeStep;

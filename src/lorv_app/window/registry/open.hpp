@@ -14,6 +14,7 @@ namespace lorv_app::window::registry {
 
 inline constexpr lorv::ui::Size kDefaultWindowSize{1440, 900};
 inline constexpr lorv::ui::Size kMinimumWindowSize{720, 520};
+inline constexpr float kWorkAreaShare = 0.9F;
 inline constexpr float kCascadeStep = 28;
 inline constexpr std::size_t kCascadeCycle = 5;
 
@@ -24,7 +25,9 @@ struct WindowPlacement {
 };
 
 // Where a new window goes: the saved frame (raised to the minimum size)
-// when it overlaps a display, else centred on the main (first) display;
+// moved and shrunk to lie wholly on the display it overlaps most, else
+// centred on the main (first) display at the default size, shrunk to
+// `kWorkAreaShare` of that display's work area;
 // shifted by the cascade when `open_windows` are open already, which also
 // keeps it windowed; the first window takes the start-up state.
 WindowPlacement place_window(bool remember, const std::optional<lorv::ui::Bounds>& saved,

@@ -4,6 +4,7 @@
 
 #include "pages_fixture.hpp"
 #include "lorv_app/settings/pages/switches.hpp"
+#include "lorv_app/settings/section.hpp"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST_F(PagesWindowTest, EachPageListsItsSectionsAndRowsInOrder) {
     };
     const Case cases[] = {
         {S::Input, {"Prompt", "Give each pane its own shell history", "Selection & clipboard", "Smart selection", "Copy on select",
-                    "Trim trailing spaces on copy", "Keyboard", "Alt acts as Meta"}},
+                    "Trim trailing spaces on copy"}},
         {S::Terminal, {"Shell", "Program", "Arguments", "Start in", "Scrolling", "Scrollback", "Scroll speed", "1.00",
                        "Smooth scrolling", "Mouse", "Focus follows mouse", "Hide mouse while typing", "Report mouse to apps",
                        "Zoom with the wheel", "Bell", "Terminal bell", "Links", "Detect URLs", "Forward remote ports", "Open files with"}},
@@ -43,6 +44,14 @@ TEST_F(PagesWindowTest, EachPageListsItsSectionsAndRowsInOrder) {
             at = std::size_t(it - drawn.begin()) + 1;
         }
     }
+    // The Alt key's switch only where Alt and Meta are two keys; on Linux
+    // Alt always sends the escape chord, and a switch would change nothing.
+    open_at(S::Input);
+    const auto drawn = texts();
+    const bool alt_row = std::ranges::any_of(drawn, [](const std::string& t) { return t.find("Alt acts as Meta") != std::string::npos; });
+    const bool keyboard = std::ranges::any_of(drawn, [](const std::string& t) { return t.find("Keyboard") != std::string::npos; });
+    EXPECT_EQ(alt_row, lorv_app::settings::kAltMetaChoosable);
+    EXPECT_EQ(keyboard, lorv_app::settings::kAltMetaChoosable);
 }
 
 TEST_F(PagesWindowTest, EverySwitchWritesItsKeyAndTurnedBackLeavesTheFileAsItWas) {

@@ -5,6 +5,7 @@
 
 #include "lorv_app/terminal/grid/backgrounds.hpp"
 #include "lorv_app/terminal/grid/glyphs.hpp"
+#include "lorv_core/config/config.hpp"
 #include "lorv_text/embedded_fonts.hpp"
 #include "lorv_ui/ui_fixture.hpp"
 
@@ -163,9 +164,17 @@ TEST(RowSegments, WideCharactersClustersAndFlags) {
 }
 
 TEST(GlyphFonts, FallbackChainAndFaces) {
+#if defined(__APPLE__)
     EXPECT_EQ(el::fallback_chain("Menlo", {"Hack", "Foo"}),
               (std::vector<std::string>{"Hack", "Foo", "PingFang SC", "Apple Color Emoji"}));
     EXPECT_EQ(el::fallback_chain("PingFang SC", {}), (std::vector<std::string>{"Apple Color Emoji", "Hack"}));
+#else
+    // No other desktop's fonts: the text system's own stand-ins and
+    // fontconfig's match for the character follow the configured families.
+    EXPECT_EQ(el::fallback_chain("DejaVu Sans Mono", {"Hack", "Foo"}), (std::vector<std::string>{"Hack", "Foo"}));
+    EXPECT_EQ(el::fallback_chain("DejaVu Sans Mono", lorv_core::config::default_font_fallbacks()),
+              std::vector<std::string>{});
+#endif
     lorv::text::Font base;
     base.family = "Hack";
     const auto bold = el::build_font(base, true, false);

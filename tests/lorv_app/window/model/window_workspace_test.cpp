@@ -1,7 +1,8 @@
 // Which workspace a window shows, against the real server and its
 // workspace tree: switching keeps the old workspace's shells (an empty,
-// disposable one is removed), adopting builds the workspace's tabs, and
-// stopping or deleting a workspace asks first and then ends its shells.
+// disposable one is removed), adopting builds the workspace's tabs,
+// coming back keeps each split's focused pane, and stopping or deleting a
+// workspace asks first and then ends its shells.
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
@@ -122,6 +123,32 @@ TEST_F(WindowWorkspaceTest, SwitchingAwayKeepsAWorkspaceWithTabsAndRemovesAnEmpt
     EXPECT_TRUE(eventually([&] { return !on_tree(empty); }));
     EXPECT_FALSE(view_of(empty));
     EXPECT_TRUE(on_tree(first));
+}
+
+TEST_F(WindowWorkspaceTest, SwitchingAwayAndBackKeepsTheFocusedPaneOfASplit) {
+    const w::WorkspaceId first = state().workspace_id;
+    const auto ids = start_two_panes();
+    auto focused_pane = [&]() -> std::optional<std::uint64_t> {
+        if (state().tabs.empty()) return std::nullopt;
+        auto f = state().tabs[0].pane.focused_leaf(window(), app);
+        return f ? f->pane_id(app) : std::nullopt;
+    };
+    // The split's new pane, not its first, has the focus.
+    ASSERT_EQ(focused_pane(), ids[1]);
+    ASSERT_TRUE(until([&] {
+        auto tree = sync::machine_get(*client);
+        if (!tree) return false;
+        for (const auto& w : tree->workspaces)
+            if (w.id == first) return w.tabs.size() == 1 && w.tabs[0].root.contains(ids[1]);
+        return false;
+    }));
+
+    act([](w::LorvApp& s, auto& cx) { s.switch_workspace(std::nullopt, cx); });
+    ASSERT_TRUE(state().tabs.empty());
+    act([&](w::LorvApp& s, auto& cx) { s.switch_workspace(first, cx); });
+    // Rebuilt from the server's tree, which knows nothing of focus.
+    ASSERT_TRUE(until([&] { return every_leaf_landed(state()) && !state().tabs.empty() && pane_ids(0) == ids; }));
+    EXPECT_TRUE(until([&] { return focused_pane() == ids[1]; }));
 }
 
 TEST_F(WindowWorkspaceTest, StopAndDeleteAskThenEndTheShellsAndDeleteForgetsTheWorkspace) {

@@ -1,7 +1,7 @@
 // Opening windows: where a new window goes (saved frames, the minimum size,
-// a frame off every display, the cascade, the start-up state), focusing a
-// workspace's window instead of opening a second, and what a launch
-// reopens and announces.
+// a frame off every display or partly off one, a small screen, the cascade,
+// the start-up state), focusing a workspace's window instead of opening a
+// second, and what a launch reopens and announces.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@ using lorv_core::config::StartupMode;
 
 const Bounds kMain{{0, 0}, {1920, 1080}};
 const Bounds kRight{{1920, 0}, {1280, 1024}};
+// A laptop's screen less a 27 px top panel.
+const Bounds kLaptop{{0, 27}, {1366, 741}};
 
 TEST(PlaceWindow, FramesFromSavedStateDisplaysAndOpenWindows) {
     struct Case {
@@ -41,6 +43,16 @@ TEST(PlaceWindow, FramesFromSavedStateDisplaysAndOpenWindows) {
          StartupMode::Normal, {{460, 140}, {1000, 800}}, false, false},
         {"touching a display's edge is not overlapping it", true, Bounds{{1920, 1080}, {800, 600}}, {kMain}, 0,
          StartupMode::Normal, {{560, 240}, {800, 600}}, false, false},
+        {"a small screen: 90 % of its work area, centred", true, std::nullopt, {kLaptop}, 0, StartupMode::Normal,
+         {{68, 64}, {1229, 666}}, false, false},
+        {"remembering off on a small screen fits it too", false, Bounds{{0, 0}, {1440, 900}}, {kLaptop}, 0,
+         StartupMode::Normal, {{68, 64}, {1229, 666}}, false, false},
+        {"saved title bar above the screen: brought onto it, shrunk", true, Bounds{{-37, -66}, {1440, 900}}, {kLaptop}, 0,
+         StartupMode::Normal, {{0, 27}, {1366, 741}}, false, false},
+        {"saved frame hanging off the right: moved in, size kept", true, Bounds{{1800, 500}, {800, 600}}, {kMain}, 0,
+         StartupMode::Normal, {{1120, 480}, {800, 600}}, false, false},
+        {"saved frame across two displays goes onto the one it covers most", true, Bounds{{1700, 100}, {900, 700}},
+         {kMain, kRight}, 0, StartupMode::Normal, {{1920, 100}, {900, 700}}, false, false},
         {"the second window cascades", true, std::nullopt, {kMain}, 1, StartupMode::Normal,
          {{268, 118}, {1440, 900}}, false, false},
         {"the sixth window wraps to the first's place", true, std::nullopt, {kMain}, 5, StartupMode::Normal,
