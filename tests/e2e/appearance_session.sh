@@ -191,7 +191,8 @@ sleep 0.5
 shoot "japanese"
 click_at 870 86
 sleep 0.5
-xdotool key Return
+# The list opens on the language in use; English is two rows above it.
+xdotool key Up Up Return
 wait_for 15 config_says '"gui_language":"en"' || fail "choosing English did not write en"
 sleep 0.5
 shoot "english-again"
