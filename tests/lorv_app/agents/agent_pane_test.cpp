@@ -190,6 +190,10 @@ TEST_F(AgentPaneTest, ForkLeftSplitsBesideTheAgentAndTypesItsForkCommand) {
     const auto leaves = st().tabs.back().pane.terminals();
     ASSERT_EQ(leaves.size(), 2u);
     EXPECT_EQ(leaves[1].id(), agent.id());  // the fork is left of the source
+    // It runs in the agent pane's shell, not the window's default one.
+    ASSERT_TRUE(leaves[0].read(app)->shell);
+    EXPECT_EQ(leaves[0].read(app)->shell, agent.read(app)->shell);
+    EXPECT_EQ(leaves[0].read(app)->shell->program, "/bin/bash");
     EXPECT_TRUE(screen_shows(leaves[0], "--resume abc-123 --fork-session")) << "the fork command is typed";
     EXPECT_TRUE(notices().empty());
 }
