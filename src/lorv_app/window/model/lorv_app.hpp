@@ -342,6 +342,8 @@ private:
     // lorv_app.cpp
     std::optional<lorv::ui::EntityId> focused_leaf_id(Context<LorvApp>& cx);
     void notify_window(std::string text, Context<LorvApp>& cx);
+    // The same for a failure: shown with the error's mark, logged as a warning.
+    void notify_window_error(std::string text, Context<LorvApp>& cx);
 
     lorv::ui::WindowId window_;
     std::map<lorv::ui::EntityId, SpawnContext> spawns_;

@@ -96,7 +96,7 @@ void LorvApp::reopen_closed_tab(Context<LorvApp>& cx) {
     closed_tabs.pop_back();
     auto tree = restore_pane(record.root, alive_panes_on(route()), cx);
     if (!tree) {
-        notify_window(std::string(lorv_app::i18n::t(msg::ReopenTabFailed)), cx);
+        notify_window_error(std::string(lorv_app::i18n::t(msg::ReopenTabFailed)), cx);
         closed_tabs.push_back(std::move(record));
         return;
     }
