@@ -9,7 +9,8 @@
 # had printed before the hand-off, and a command typed into each pane runs
 # and shows up there. Then the server is killed outright: each pane says
 # inside itself that it is not connected; once `lorv server start` answers,
-# within 2 s every pane is back or shows that its session ended.
+# within 3 s every pane has a fresh shell in its place under its last saved
+# screen, and takes typing.
 #
 # Usage: server_restart_session.sh BIN_DIR SHOT_DIR
 # RESTARTS (default 8) sets the number of hand-offs. The temporary directory
@@ -199,12 +200,11 @@ print("session: panes away for " + ", ".join("%.2f s" % g for g in gaps))
 ' "$log"
 if grep -q "re-attached but could not be adopted" "$log"; then fail "a relinked pane could not be adopted"; fi
 
-# 4. The server dies: every pane says so inside itself.
+# 4. The server dies: every pane says so inside itself. First the server's
+# keeper has saved each pane's screen, as it does every 30 s.
+saved() { for p in "${panes[@]}"; do [ -s "$LORV_CONFIG_DIR/scrollback/$p.bin" ] || return 1; done; }
+wait_for 70 saved || fail "the server saved no screen of the window's panes"
 died_before="$(log_count "a pane's link died")"
-# Counted before the kill: the window's own link may start a server again
-# before the one below does.
-ended_before="$(log_count "is gone on its server")"
-back_before="$(log_count "is back on a new link")"
 pid="$(server_pid)"
 [ -n "$pid" ] || fail "no server pid"
 kill -9 "$pid"
@@ -213,14 +213,27 @@ wait_for 30 links_died || fail "the panes did not notice that their server died"
 sleep 1
 shoot "server-killed"
 
-# 5. A server again: within 2 s every pane of the window is back or ended.
+# 5. A server again: within 3 s each pane of the window has a fresh shell in
+# its place, under its saved screen and the restored banner.
 lorv server start >"$root/start2.out" 2>&1 || fail "lorv server start after the kill failed: $(cat "$root/start2.out")"
-settled() {
-    [ $(($(log_count "is gone on its server") - ended_before + $(log_count "is back on a new link") - back_before)) -ge 4 ]
+restored_of() {
+    local p
+    for p in $(pane_ids); do
+        printf '%s\n' "${panes[@]}" | grep -qx "$p" && continue
+        lorv capture --plain "%$p" 2>/dev/null | grep -q "restored screen" || continue
+        lorv capture --plain "%$p" 2>/dev/null | grep -q "P$1#" && echo "$p"
+    done
 }
-wait_for 2 settled || fail "2 s after the server came back, not every pane is back or ended: $(grep -E 'relink|is gone on|is back on' "$log" | tail -8)"
+all_restored() { for i in 0 1 2 3; do [ -n "$(restored_of "$i")" ] || return 1; done; live_panes_are 4; }
+wait_for 3 all_restored || fail "3 s after the server came back, not every pane has its shell and screen: $(live_panes) live; $(grep -E 'relink|is gone on|fresh shell' "$log" | tail -8)"
+for i in 0 1 2 3; do new[i]="$(restored_of "$i" | head -1)"; done
 sleep 1
 shoot "server-back"
+# Each one takes typing where it stands.
+for i in 0 1 2 3; do
+    until_holds "server_shows ${new[i]} M42back$i" type_into "$i" "back$i" ||
+        fail "after the crash, typing into pane $i of the window reaches no shell"
+done
 app_alive || fail "the interface ended"
 if grep -q " ERROR " "$log"; then fail "the log holds errors: $(grep " ERROR " "$log" | head -5)"; fi
 echo "session: passed"

@@ -110,13 +110,21 @@ std::vector<lorv::ui::MenuBarMenu> build_menus() {
 
 void set_menus(lorv::ui::App& app) { lorv::ui::install_menu_bar(app, build_menus()); }
 
+MenuAvailability& MenuAvailability::of(lorv::ui::App& app) {
+    if (!app.has_global<MenuAvailability>()) app.set_global(MenuAvailability{});
+    return *app.try_global<MenuAvailability>();
+}
+
 lorv::kit::PopupMenu append_menu_submenus(lorv::kit::PopupMenu menu, lorv::ui::App&) {
     for (lorv::ui::MenuBarMenu& m : build_menus()) {
-        menu.submenu(m.name, [items = m.items](lorv::kit::PopupMenu sub, lorv::ui::Window&, lorv::ui::App&) {
+        menu.submenu(m.name, [items = m.items](lorv::kit::PopupMenu sub, lorv::ui::Window& w, lorv::ui::App& a) {
+            const auto& applies = MenuAvailability::of(a).applies;
             for (const lorv::ui::MenuBarItem& item : items) {
                 if (item.kind == lorv::ui::MenuBarItem::Kind::Separator) sub.separator();
                 else if (auto action = lorv::ui::ActionRegistry::global().build(item.action))
-                    sub.item(lorv::kit::MenuItem(item.label).with_action(std::move(action)));
+                    sub.item(lorv::kit::MenuItem(item.label)
+                                 .with_action(std::move(action))
+                                 .set_disabled(applies && !applies(a, w, item.action)));
                 // An action no part of the program registered is shown, disabled.
                 else sub.item(lorv::kit::MenuItem(item.label).set_disabled());
             }

@@ -5,6 +5,8 @@
 // they are its menu bar; elsewhere the window's application-menu drop-down
 // offers them as submenus, so every entry stays reachable.
 
+#include <functional>
+#include <string_view>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +38,16 @@ std::vector<lorv::ui::MenuBarMenu> build_menus();
 // replaces the whole menu bar.
 void set_menus(lorv::ui::App& app);
 
+// Whether an entry applies in a window as it is now (an agent's entries
+// only where an agent runs); filled by the features that know, every entry
+// applies while nothing is.
+struct MenuAvailability {
+    std::function<bool(lorv::ui::App&, lorv::ui::Window&, std::string_view action)> applies;
+    static MenuAvailability& of(lorv::ui::App& app);
+};
+
 // The same menus as submenus of an in-window drop-down, for desktops
-// without a global menu.
+// without a global menu; an entry that does not apply is shown disabled.
 lorv::kit::PopupMenu append_menu_submenus(lorv::kit::PopupMenu menu, lorv::ui::App& app);
 
 }  // namespace lorv_app::actions

@@ -3,6 +3,8 @@
 #include "lorv_app/agents/hooks_page.hpp"
 #include "lorv_app/agents/page_view.hpp"
 #include "lorv_app/agents/send.hpp"
+#include "lorv_app/actions/menus.hpp"
+#include "lorv_app/window/model/registry.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/settings/page_hooks.hpp"
@@ -58,6 +60,20 @@ std::optional<std::pair<Entity<lorv_app::terminal::view::TerminalView>, TabAgent
 }
 
 void install(App& app) {
+    // The session entries of the menus are for a pane that runs an agent.
+    lorv_app::actions::MenuAvailability::of(app).applies = [](App& a, Window& w, std::string_view action) {
+        const bool copy = action == "lorv::CopyAgentSessionId";
+        if (!copy && !action.starts_with("lorv::ForkAgentSession")) return true;
+        for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(a)) {
+            if (entry.window != w.id()) continue;
+            const LorvApp* s = entry.app.upgrade() ? entry.app.upgrade()->read(a) : nullptr;
+            if (!s) return false;
+            const auto found = tab_agent_session(*s, s->active, a);
+            if (!found || !found->second.session_id) return false;
+            return copy || (found->second.fork_label && !found->second.remote);
+        }
+        return false;
+    };
     auto& services = lorv_app::window::view::Services::of(app);
     services.fork_active_pane_session = [](RootView& r, Window&, Context<RootView>& cx, std::optional<ForkPlacement> p) {
         on_state(r, cx, [&](LorvApp& s, Context<LorvApp>& scx) {

@@ -4,6 +4,8 @@
 // selection or the repository's diff types one bracketed prompt into it;
 // forking opens its fork beside the source pane or refuses with a notice.
 
+#include "lorv_app/actions/menus.hpp"
+#include "lorv_app/window/model/registry.hpp"
 #include <sys/stat.h>
 
 #include "../window/view/root_fixture.hpp"
@@ -190,6 +192,10 @@ TEST_F(AgentPaneTest, ForkLeftSplitsBesideTheAgentAndTypesItsForkCommand) {
     const auto leaves = st().tabs.back().pane.terminals();
     ASSERT_EQ(leaves.size(), 2u);
     EXPECT_EQ(leaves[1].id(), agent.id());  // the fork is left of the source
+    // It runs in the agent pane's shell, not the window's default one.
+    ASSERT_TRUE(leaves[0].read(app)->shell);
+    EXPECT_EQ(leaves[0].read(app)->shell, agent.read(app)->shell);
+    EXPECT_EQ(leaves[0].read(app)->shell->program, "/bin/bash");
     EXPECT_TRUE(screen_shows(leaves[0], "--resume abc-123 --fork-session")) << "the fork command is typed";
     EXPECT_TRUE(notices().empty());
 }
@@ -205,6 +211,22 @@ TEST_F(AgentPaneTest, ForkRefusals) {
     on_state([](w::LorvApp& s, auto& cx) { s.fork_agent_session(s.active, cx); });
     EXPECT_EQ(st().tabs.size(), tabs);
     EXPECT_EQ(notices().back(), "Claude Code's session id isn't a plain token");
+}
+
+TEST_F(AgentPaneTest, TheMenusSessionEntriesApplyOnlyToAnAgentWithASession) {
+    w::WindowRegistry::add(app, {window_id, state.downgrade(), st().workspace_id});
+    const auto applies = [&](std::string_view action) {
+        return lorv_app::actions::MenuAvailability::of(app).applies(app, window(), action);
+    };
+    shell_tab("");
+    EXPECT_FALSE(applies("lorv::CopyAgentSessionId")) << "a plain shell";
+    EXPECT_FALSE(applies("lorv::ForkAgentSession"));
+    EXPECT_FALSE(applies("lorv::ForkAgentSessionLeft"));
+    EXPECT_TRUE(applies("lorv::NewTab"));
+    agent_tab("sess-7");
+    EXPECT_TRUE(applies("lorv::CopyAgentSessionId"));
+    EXPECT_TRUE(applies("lorv::ForkAgentSession"));
+    EXPECT_TRUE(applies("lorv::ForkAgentSessionLeft"));
 }
 
 TEST_F(AgentPaneTest, CopySessionIdPutsTheReportedIdOnTheClipboard) {

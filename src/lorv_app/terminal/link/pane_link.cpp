@@ -46,6 +46,9 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(cons
         if (spawn::local_daemon_supports(protocol::kFeaturePaneOwner)) msg.owner = req.workspace;
     }
     if (req.restore) {
+        // A server that just came back may not have been asked for its
+        // features yet; without asking, the old screen would be dropped.
+        if (local && !spawn::local_daemon()) (void)spawn::ensure_running();
         bool supports = spawn::local_daemon_supports(protocol::kFeatureRestoreScrollback);
         if (local && supports)
             msg.restore = std::move(req.restore);

@@ -1,6 +1,7 @@
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 
 #include "lorv_app/terminal/link/reader.hpp"
+#include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 
@@ -121,6 +122,20 @@ bool RemoteTerminal::shell_active() const {
 
 bool RemoteTerminal::at_prompt() const {
     return state->shell_state.with([](const ShellState& s) { return s.shell_active && s.at_prompt; });
+}
+
+std::string command_line_text(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            const std::string_view code = s.substr(i + 1, 2);
+            if (code == "25") { out += '%'; i += 2; continue; }
+            if (code == "1B" || code == "07" || code == "0D") { i += 2; continue; }
+            if (code == "0A") { out += ' '; i += 2; continue; }
+        }
+        out += s[i];
+    }
+    return std::string(lorv_core::base::text::trim(out));
 }
 
 std::string RemoteTerminal::running_command() const { return state->running_command.get(); }

@@ -53,6 +53,11 @@ struct SpawnRequest {
 // The size every Spawn and start-up Attach carries until the pane is laid out.
 inline constexpr protocol::WinSize kInitialSize{80, 24, 8, 17};
 
+// The command line the shell integration reported running, readable: its
+// escapes "%25" and "%0A" become "%" and a blank, the control characters
+// it escapes are left out, and the ends are trimmed.
+std::string command_line_text(std::string_view encoded);
+
 class RemoteTerminal {
 public:
     // Takes the socket and the bytes already read past the server's first

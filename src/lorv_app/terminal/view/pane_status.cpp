@@ -188,6 +188,8 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
     bool command_finished = false;
     if (!at) {
         if (!poll.command_agent) poll.command_agent = terminal.foreground_agent();
+        if (auto line = lorv_app::terminal::link::command_line_text(terminal.running_command()); !line.empty())
+            poll.command_line = std::move(line);
         if (!poll.command_started) {
             poll.command_started = app.now();
             poll.command_title = title;
@@ -203,11 +205,12 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
         }
     } else if (poll.command_started) {
         const auto secs = whole_secs(*poll.command_started);
-        const auto command_title = std::exchange(poll.command_title, {});
+        poll.command_title.clear();
+        const auto command_line = std::exchange(poll.command_line, {});
         const auto agent = std::exchange(poll.command_agent, std::nullopt);
         poll.command_started.reset();
         command_finished = true;
-        if (notices && !agent && secs >= threshold) notify_command_finished(command_title, secs, cx);
+        if (notices && !agent && secs >= threshold) notify_command_finished(command_line, secs, cx);
         else if (notices && agent && !poll.agent_rich)
             notify_pane(std::string(lorv_core::config::cli_agent::label(*agent)), finished_after_body(secs), cx);
     }

@@ -35,6 +35,8 @@ void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx, std::o
     if (!guard_local_spawn(cx)) return;
     std::optional<std::string> cwd;
     if (auto dir = v->spawnable_cwd()) cwd = dir->string();
+    // The fork runs in the shell the agent's pane runs, not the default one.
+    std::optional<ShellSpec> shell = v->shell;
     const EntityId source = slot->id();
     if (split) {
         // The source tab comes forward first; a split whose source leaf has
@@ -42,7 +44,7 @@ void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx, std::o
         activate(index, cx);
         if (index >= tabs.size() || !tabs[index].holds(source)) return;
     }
-    PaneSlot made = new_terminal(cwd, std::nullopt, std::nullopt, cx);
+    PaneSlot made = new_terminal(cwd, std::nullopt, std::move(shell), cx);
     apply_clone_follow_up(made, {std::move(*command)});
     if (split) {
         if (!tabs[index].pane.split_leaf(source, split->axis, split->before, made)) return;

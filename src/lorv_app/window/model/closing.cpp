@@ -114,7 +114,7 @@ void LorvApp::close_tab_inner(std::size_t index, bool force, Context<LorvApp>& c
                 return ask_before_closing({CloseTargetKind::Tab, tabs[index].id}, std::move(*reason), cx);
     zoomed.reset();
     Tab& tab = tabs[index];
-    closed_tabs.push_back(SessionTab{pane_to_session(tab.pane, cx.app()), tab.group, tab.name, std::nullopt});
+    closed_tabs.push_back(SessionTab{pane_to_session(tab.pane, cx.app()), tab.group, tab.name, std::nullopt, index});
     if (closed_tabs.size() > kClosedTabsKept) closed_tabs.erase(closed_tabs.begin());
     for (const auto& t : tab.pane.terminals()) kill_pane(t, cx.app());
     tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));

@@ -94,6 +94,11 @@ void LorvApp::notify_window(std::string text, Context<LorvApp>& cx) {
     if (Window* w = window(cx.app())) lorv::kit::push_notification(*w, cx.app(), std::move(text));
 }
 
+void LorvApp::notify_window_error(std::string text, Context<LorvApp>& cx) {
+    log::warn(kLorvAppLog, "{}", text);
+    if (Window* w = window(cx.app())) lorv::kit::push_notification(*w, cx.app(), lorv::kit::Notification::error(std::move(text)));
+}
+
 std::optional<EntityId> LorvApp::focused_leaf_id(Context<LorvApp>& cx) {
     Window* w = window(cx.app());
     Tab* tab = active_tab();

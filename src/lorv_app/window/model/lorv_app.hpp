@@ -140,6 +140,11 @@ public:
     PaneSlot new_terminal(std::optional<std::string> cwd, std::optional<std::uint64_t> attach,
                           std::optional<ShellSpec> shell, Context<LorvApp>& cx);
     void start_pane_spawn(const Entity<PendingPane>& placeholder, Context<LorvApp>& cx);
+    // A view of this window whose pane its server no longer has (the server
+    // died with the shell) gives its place to a fresh shell in the pane's
+    // folder, started with the old pane's saved screen above the restored
+    // banner. False when no tab of this window holds the view.
+    bool respawn_gone_pane(const Entity<TerminalView>& view, Context<LorvApp>& cx);
     // Restores a session's tabs; returns how many could not be restored.
     std::size_t restore_session(const Session& session, Context<LorvApp>& cx);
     std::optional<Pane> restore_pane(const SessionPane& record, const std::optional<LivePanes>& live, Context<LorvApp>& cx);
@@ -330,12 +335,15 @@ private:
     void on_broadcast(const Entity<TerminalView>& view, const std::string& bytes, Context<LorvApp>& cx);
     // tab_ops.cpp
     void leave_active_tab(Context<LorvApp>& cx);
-    void add_tab(Tab tab, Context<LorvApp>& cx);
+    // At `place` when given (capped at the end), else where new tabs go.
+    void add_tab(Tab tab, Context<LorvApp>& cx, std::optional<std::size_t> place = std::nullopt);
     // closing.cpp
     void close_many(std::vector<std::size_t> indices, Context<LorvApp>& cx);
     // lorv_app.cpp
     std::optional<lorv::ui::EntityId> focused_leaf_id(Context<LorvApp>& cx);
     void notify_window(std::string text, Context<LorvApp>& cx);
+    // The same for a failure: shown with the error's mark, logged as a warning.
+    void notify_window_error(std::string text, Context<LorvApp>& cx);
 
     lorv::ui::WindowId window_;
     std::map<lorv::ui::EntityId, SpawnContext> spawns_;

@@ -5,6 +5,7 @@
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/pane_relink.hpp"
+#include "lorv_app/window/model/registry.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_core/base/log.hpp"
@@ -26,20 +27,32 @@ constexpr std::string_view kPaneRelinkLog = "lorv_app::window::model";
 
 using Opened = std::shared_ptr<pt::LinkResult<std::pair<pt::UnixStream, pt::Bytes>>>;
 
+// The window holding the view puts a fresh shell in its place; the view
+// says that its session ended only when no window holds it.
+void respawn_in_place(App& app, const Entity<TerminalView>& view) {
+    for (const auto& entry : WindowRegistry::entries(app)) {
+        bool placed = false;
+        entry.app.update(app, [&](LorvApp& s, Context<LorvApp>& cx) { placed = s.respawn_gone_pane(view, cx); });
+        if (placed) return;
+    }
+    view.update(app, [](TerminalView& v, Context<TerminalView>& cx) { v.mark_gone(cx); });
+}
+
 void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& route, std::uint64_t pane,
           protocol::WinSize size, Opened opened) {
     auto view = weak.upgrade();
     // A view closed meanwhile: the new link goes with `opened`.
     if (!view) return;
-    enum class Next { Nothing, Again, Later } next = Next::Nothing;
+    enum class Next { Nothing, Again, Later, Respawn } next = Next::Nothing;
     std::uint32_t failures = 0;
     view->update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
         v.relinking = false;
         auto& link = *opened;
         if (!link) {
             if (pt::attach_refused(link.error())) {
-                log::warn(kPaneRelinkLog, "pane {} is gone on its server ({}); its session has ended", pane, link.error().to_string());
-                v.mark_gone(cx);
+                log::warn(kPaneRelinkLog, "pane {} is gone on its server ({}); a fresh shell takes its place", pane,
+                          link.error().to_string());
+                next = Next::Respawn;
                 return;
             }
             failures = ++v.relink_failures;
@@ -59,6 +72,7 @@ void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& r
         }
         log::info(kPaneRelinkLog, "pane {} is back on a new link", pane);
     });
+    if (next == Next::Respawn) return respawn_in_place(app, *view);
     if (next == Next::Again) return relink_if_lost(app, *view);
     if (next == Next::Later)
         // The links to other machines' servers keep the same schedule: 1, 2,

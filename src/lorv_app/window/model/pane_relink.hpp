@@ -3,8 +3,10 @@
 // while their shells kept running: the server handed itself over to a new
 // build, or it was started again after it died. Each such view attaches to
 // its pane again, its emulator reset and rebuilt from the server's replay,
-// and keeps its place in the window. A pane the server no longer has shows
-// that its session ended. Interface thread only.
+// and keeps its place in the window. A pane the server no longer has (it
+// died with its shells) gets a fresh shell in its folder, in the same
+// place, its last saved screen above the restored banner; only a view no
+// window holds shows that its session ended. Interface thread only.
 
 #include "lorv_ui/lorv_ui.hpp"
 

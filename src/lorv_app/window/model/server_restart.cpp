@@ -87,7 +87,7 @@ void LorvApp::restart_daemon_confirmed(Context<LorvApp>& cx) {
                 log::error(kServerRestartLog, "restart background service failed, resyncing from the tree: {}", **failure);
                 std::string text = lorv_app::i18n::t_fmt(msg::RestartServerFailed, {{"error", **failure}});
                 self.notice = text;
-                self.notify_window(std::move(text), cx);
+                self.notify_window_error(std::move(text), cx);
             }
             // The link to the old process goes (the next one is made to the
             // server that answers now) and every window of this computer

@@ -64,6 +64,8 @@ struct SessionTab {
     std::optional<GroupKey> group;
     std::optional<std::string> name;
     std::optional<TabId> id;
+    // Where a closed tab stood in its window: reopening puts it back there.
+    std::optional<std::size_t> place{};
     bool operator==(const SessionTab&) const = default;
 };
 

@@ -49,6 +49,27 @@ PaneSlot LorvApp::new_terminal(std::optional<std::string> cwd, std::optional<std
     return PaneSlot::pending(placeholder);
 }
 
+bool LorvApp::respawn_gone_pane(const Entity<TerminalView>& view, Context<LorvApp>& cx) {
+    const TerminalView* v = view.read(cx.app());
+    if (!v) return false;
+    Tab* home = nullptr;
+    for (auto& tab : tabs)
+        if (tab.holds(view.id())) home = &tab;
+    if (!home) return false;
+    const auto cwd = v->spawnable_cwd();
+    Window* w = window(cx.app());
+    const bool had_focus = w && v->focus_handle.is_focused(*w);
+    // The spawn asks for the old pane first: a server that has it after all
+    // gives it back, any other answer starts the fresh shell with its screen.
+    PaneSlot slot = new_terminal(cwd ? std::optional(cwd->string()) : std::nullopt, v->pane_id, v->shell, cx);
+    if (!home->pane.replace_leaf(view.id(), slot)) return false;
+    if (home->last_focused == view.id()) home->last_focused = slot.id();
+    if (zoomed && zoomed->id() == view.id()) zoomed.reset();
+    if (had_focus) focus_leaf(slot, cx);
+    cx.notify();
+    return true;
+}
+
 void LorvApp::start_pane_spawn(const Entity<PendingPane>& placeholder, Context<LorvApp>& cx) {
     const auto* p = placeholder.read(cx.app());
     if (!p) return;

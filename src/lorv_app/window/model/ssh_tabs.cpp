@@ -140,7 +140,7 @@ std::optional<PaneSlot> LorvApp::start_ssh_pane(const SshProfile& profile, const
     auto open = ssh_open_for(profile, all, !c || c->verify_host_keys);  // checking is the default
     if (!open) {
         log::error(kSshTabsLog, "ssh spawn failed: {}", open.error());
-        notify_window(lorv_app::i18n::t_fmt(msg::CouldNotOpenTerminal, {{"error", open.error()}}), cx);
+        notify_window_error(lorv_app::i18n::t_fmt(msg::CouldNotOpenTerminal, {{"error", open.error()}}), cx);
         return std::nullopt;
     }
     PaneSlot slot = new_terminal(std::nullopt, std::nullopt, std::move(open->shell), cx);
@@ -177,7 +177,7 @@ void LorvApp::connect_ssh_profile_at(const Uuid& id, bool split, Context<LorvApp
 
 void LorvApp::open_typed_ssh_connect(std::string_view text, Context<LorvApp>& cx) {
     auto typed = lorv_app::ssh::parse_typed_ssh(text, lorv_app::ssh::resolve_alias_to_profile);
-    if (!typed) return notify_window(std::move(typed.error()), cx);
+    if (!typed) return notify_window_error(std::move(typed.error()), cx);
     if (!guard_local_spawn(cx)) return;
     const auto* config = config_of(cx.app());
     // The tab's jump chain is resolved against the saved profiles and the
@@ -196,7 +196,7 @@ void LorvApp::quick_connect(const lorv_core::config::ssh_profile::QuickConnect& 
     for (const std::string* word : {target.user ? &*target.user : nullptr, &target.host})
         if (word && (word->empty() || !sp::check_ssh_word("host", *word) ||
                      word->find_first_of("'\"\\") != std::string::npos))
-            return notify_window(lorv_app::i18n::t_fmt(msg::SshInvalidHost, {{"host", *word}}), cx);
+            return notify_window_error(lorv_app::i18n::t_fmt(msg::SshInvalidHost, {{"host", *word}}), cx);
     // The same words a user would type: the host bracketed when it holds a
     // colon, the port as ssh's option.
     std::string line = target.user ? *target.user + "@" : std::string();

@@ -27,8 +27,8 @@ void LorvApp::leave_active_tab(Context<LorvApp>& cx) {
     zoomed.reset();
 }
 
-void LorvApp::add_tab(Tab tab, Context<LorvApp>& cx) {
-    const std::size_t at = tabs.empty() ? 0 : insertion_index();
+void LorvApp::add_tab(Tab tab, Context<LorvApp>& cx, std::optional<std::size_t> place) {
+    const std::size_t at = place ? std::min(*place, tabs.size()) : tabs.empty() ? 0 : insertion_index();
     tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(tab));
     active = at;
     focus_active(cx);
@@ -69,7 +69,7 @@ void LorvApp::new_tab_with_shell(std::optional<ShellSpec> shell, Context<LorvApp
     if (Tab* tab = active_tab(); tab && w)
         if (auto slot = tab->focused_or_first_slot(*w, cx.app()); slot && slot->as_terminal())
             if (const auto* v = slot->as_terminal()->read(cx.app()))
-                if (auto dir = v->spawnable_cwd()) cwd = dir->string();
+                if (auto dir = v->live_spawnable_cwd()) cwd = dir->string();
     new_tab_with_cwd(std::move(cwd), std::move(shell), cx);
 }
 
@@ -96,7 +96,7 @@ void LorvApp::reopen_closed_tab(Context<LorvApp>& cx) {
     closed_tabs.pop_back();
     auto tree = restore_pane(record.root, alive_panes_on(route()), cx);
     if (!tree) {
-        notify_window(std::string(lorv_app::i18n::t(msg::ReopenTabFailed)), cx);
+        notify_window_error(std::string(lorv_app::i18n::t(msg::ReopenTabFailed)), cx);
         closed_tabs.push_back(std::move(record));
         return;
     }
@@ -104,7 +104,8 @@ void LorvApp::reopen_closed_tab(Context<LorvApp>& cx) {
     Tab tab(std::move(*tree));
     tab.name = record.name;
     tab.group = record.group;
-    add_tab(std::move(tab), cx);
+    // Back where it stood when it was closed.
+    add_tab(std::move(tab), cx, record.place);
 }
 
 void LorvApp::activate(std::size_t index, Context<LorvApp>& cx) {

@@ -20,7 +20,7 @@ namespace msg = lorv_app::i18n::msg;
 bool LorvApp::guard_local_spawn(Context<LorvApp>& cx) {
     if (!remote || remote->route_header()) return true;
     const std::string machine = remote->label.value_or(remote->target.display());
-    notify_window(lorv_app::i18n::t_fmt(msg::NoConnectionDetails, {{"machine", machine}}), cx);
+    notify_window_error(lorv_app::i18n::t_fmt(msg::NoConnectionDetails, {{"machine", machine}}), cx);
     return false;
 }
 

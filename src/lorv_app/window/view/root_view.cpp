@@ -305,6 +305,18 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
 
     auto main = div().flex().flex_col().flex_grow(1).min_w(px(0)).position_relative();
     main.child(title_area(window, cx));
+    // A workspace of another machine whose link is not up says so in a row
+    // of its own above the panes: laid over them it hid the panes' first
+    // row and the notice each pane shows while typing is paused.
+    if (any_tabs)
+        if (auto strip = lorv_app::servers::remote_strip(app, window.id(), s.workspace_id, "remote-status-action"))
+            main.child(AnyElement(div()
+                                      .id("remote-status-row")
+                                      .flex_shrink(0)
+                                      .pt(px(6))
+                                      .flex()
+                                      .justify_center()
+                                      .child(std::move(*strip))));
     main.child(AnyElement(div()
                               .id("pane-host")
                               .flex_grow(1)
@@ -334,20 +346,6 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
                                   .bottom(px(0))
                                   .occlude()
                                   .child(std::move(*full_document))));
-
-    // A workspace of another machine whose link is not up says so over the
-    // top of its panes (laid over them, so the panes keep their size).
-    if (any_tabs)
-        if (auto strip = lorv_app::servers::remote_strip(app, window.id(), s.workspace_id, "remote-status-action"))
-            main.child(AnyElement(div()
-                                      .id("remote-status-row")
-                                      .position_absolute()
-                                      .top(px(lorv::kit::kTitleBarHeight + 6))
-                                      .left(px(0))
-                                      .right(px(0))
-                                      .flex()
-                                      .justify_center()
-                                      .child(std::move(*strip))));
 
     auto body = div().flex().flex_row().flex_grow(1).min_w(px(0)).min_h(px(0));
     body.child(AnyElement(std::move(main)));

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "lorv_app/terminal/link/link_errors.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/server/scrollback.hpp"
 #include "pane_fixture.hpp"
 
 namespace {
@@ -98,6 +100,24 @@ TEST(PaneLink, AttachReplaysTheScreenAndDetachLeavesTheShellRunning) {
     auto attached = RemoteTerminal::attach_on(PaneRoute::local(), id);
     ASSERT_TRUE(attached) << attached.error().to_string();
     EXPECT_TRUE(shows(*attached, "first-screen"));
+}
+
+TEST(PaneLink, ASpawnRestoresTheSavedScreenEvenBeforeTheServersFeaturesAreKnown) {
+    LocalServer server;
+    // Whether the server was asked for its version yet (a server that just
+    // came back) must not decide whether the old screen comes back.
+    for (const bool known : {true, false}) {
+        const std::uint64_t old_pane = known ? 424242 : 434343;
+        const std::string saved = "kept-screen-" + std::to_string(old_pane) + "\r\n";
+        ASSERT_TRUE(lorv_core::server::scrollback::save(
+            old_pane, {{{80, 24, 8, 17}, protocol::Bytes(saved.begin(), saved.end())}}, std::nullopt));
+        if (!known) lorv_core::server::spawn::note_local_daemon(std::nullopt);
+        auto [rt, id] = spawn(PaneRoute::local(), {.shell = sh("echo fresh-shell; sleep 30"),
+                                                   .restore = protocol::RestoreFrom{old_pane, "restored screen"}});
+        EXPECT_TRUE(shows(rt, "fresh-shell"));
+        EXPECT_TRUE(shows(rt, "kept-screen-" + std::to_string(old_pane), 5s)) << "known=" << known << ": " << screen(rt);
+        EXPECT_TRUE(shows(rt, "restored screen", 5s)) << screen(rt);
+    }
 }
 
 TEST(PaneLink, AttachToAPaneThatIsNotThereIsRefused) {

@@ -247,28 +247,36 @@ protected:
     }
 };
 
-TEST_F(PaneNoticeTest, ALongCommandIsAnnouncedWhileTheWindowIsNotActive) {
+TEST_F(PaneNoticeTest, ALongCommandIsAnnouncedByItsCommandLineWhileTheWindowIsNotActive) {
     // The shell sits at its prompt before the commands start.
     prompt(true);
     ASSERT_TRUE(until([&] { return v().terminal.at_prompt() && !v().poll.command_started; }));
-    output("\x1b]0;make\x07");
-    ASSERT_TRUE(until([&] { return v().title == "make"; }));
+    // The title names the pane, not the command.
+    output("\x1b]0;root@vm: ~\x07");
+    ASSERT_TRUE(until([&] { return v().title == "root@vm: ~"; }));
     notices();
     struct Case {
         std::chrono::seconds runs;
         bool active;
+        std::string reported;  // the command line as the shell integration writes it
         std::vector<std::string> bodies;
     };
     const std::vector<Case> cases = {
-        {12s, false, {"make \u2014 finished after 12s"}},
-        {12s, true, {}},
-        {9s, false, {}},
+        {12s, false, "make -j4", {"make -j4 \u2014 finished after 12s"}},
+        {12s, false, "printf '100%25'%0Adone", {"printf '100%' done \u2014 finished after 12s"}},
+        {12s, false, "", {"Command finished after 12s"}},
+        {12s, true, "make", {}},
+        {9s, false, "make", {}},
     };
     for (const auto& c : cases) {
         test_window().simulate_active(c.active);
+        output("\x1b]133;B\x07");
+        if (!c.reported.empty()) output("\x1b]133;C;" + c.reported + "\x07");
         prompt(false);
         ASSERT_TRUE(until([&] { return v().poll.command_started.has_value(); }));
         platform.advance_clock(c.runs);
+        // The next prompt clears what the shell reported before the poll sees it.
+        output("\x1b]133;B\x07");
         prompt(true);
         ASSERT_TRUE(until([&] { return !v().poll.command_started; }));
         std::vector<std::string> bodies;
@@ -276,7 +284,7 @@ TEST_F(PaneNoticeTest, ALongCommandIsAnnouncedWhileTheWindowIsNotActive) {
             EXPECT_EQ(n.title, "lorv");
             bodies.push_back(n.body);
         }
-        EXPECT_EQ(bodies, c.bodies) << c.runs.count() << "s, active " << c.active;
+        EXPECT_EQ(bodies, c.bodies) << c.runs.count() << "s, active " << c.active << ", " << c.reported;
     }
 }
 

@@ -2,13 +2,16 @@
 // server handed over to a new executable in place (as `lorv server restart`
 // does) keeps the shells, and every pane of the window attaches to it again
 // with its output once and takes typing; a server killed outright takes the
-// shells with it, and once one answers again the panes say that their
-// session ended. While the link is down the pane says so itself.
+// shells with it, and once one answers again each pane gets a fresh shell
+// in its place, under its last saved screen. While the link is down the
+// pane says so itself.
 
 #include <signal.h>
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/window/model/pane_relink.hpp"
+#include "lorv_app/window/model/registry.hpp"
+#include "lorv_core/server/scrollback.hpp"
 #include "window_fixture.hpp"
 
 namespace {
@@ -18,7 +21,6 @@ namespace spawn = lorv_core::server::spawn;
 namespace sync = lorv_app::layout_sync;
 
 constexpr std::string_view kLinkDown = "Not connected to the server: typing is paused until this pane is back";
-constexpr std::string_view kEnded = "This pane's session has ended: the server no longer has its shell";
 
 std::size_t count_of(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
@@ -89,36 +91,58 @@ TEST_F(WindowRelinkTest, AfterAHandOffEveryPaneAttachesAgainWithItsOutputOnceAnd
     EXPECT_TRUE(shows(view(0, 0).terminal, "got-hello"));
 }
 
-TEST_F(WindowRelinkTest, AfterTheServerDiedThePaneSaysSoAndOnceOneAnswersItsSessionHasEnded) {
+TEST_F(WindowRelinkTest, AfterTheServerDiedEachPaneComesBackInPlaceWithAFreshShellUnderItsSavedScreen) {
+    w::WindowRegistry::add(app, {window_id, root.downgrade(), state().workspace_id});
     link_up();
-    act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("echo alive; sleep 600"), cx); });
+    const std::string folder = server.dir().path().string();
+    // Each shell prints what it was started as, so the fresh one says so
+    // below the old screen.
+    const auto shell = sh("echo shell-in-$(pwd); while read l; do echo got-$l; done");
+    act([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(folder, shell, cx); });
+    act([&](w::LorvApp& s, auto& cx) { s.split_into(lorv_app::pane_tree::Axis::Horizontal, shell, cx); });
     ASSERT_TRUE(all_landed());
-    ASSERT_TRUE(shows(view(0, 0).terminal, "alive"));
+    ASSERT_TRUE(shows(view(0, 0).terminal, "shell-in-"));
     ASSERT_TRUE(until([&] { return pushed(1); }));
-    const auto views = view_ids();
+    const auto old_panes = pane_ids(0);
+    ASSERT_EQ(old_panes.size(), 2u);
 
     const pid_t pid = server.dir().recorded_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    ASSERT_TRUE(until([&] { return view(0, 0).link_lost() && !view(0, 0).relinking; }));
+    ASSERT_TRUE(until([&] { return every_view([](const tv::TerminalView& v) { return v.link_lost() && !v.relinking; }); }));
     EXPECT_EQ(view(0, 0).link_notice(), std::optional<std::string>(kLinkDown));
     EXPECT_TRUE(view(0, 0).typing_gate_closed());
-    EXPECT_FALSE(view(0, 0).gone);
+    // What the dead server's keeper last wrote of each pane.
+    for (std::size_t i = 0; i < old_panes.size(); ++i) {
+        const std::string saved = "saved-screen-of-" + std::to_string(i) + "\r\n";
+        ASSERT_TRUE(lorv_core::server::scrollback::save(
+            old_panes[i], {{{80, 24, 8, 17}, lorv_core::wire::protocol::Bytes(saved.begin(), saved.end())}}, std::nullopt));
+    }
 
-    // A new server: the shell died with the old one.
+    // A new server: the shells died with the old one.
     server.dir().start();
     link_up();
-    // The tree still names the pane, so the window keeps its view, which
-    // now says that its session ended.
-    ASSERT_TRUE(until([&] { return every_view([](const tv::TerminalView& v) { return v.gone; }); }))
-        << "the pane stayed on its dead link";
-    EXPECT_EQ(view_ids(), views);
-    EXPECT_EQ(view(0, 0).link_notice(), std::optional<std::string>(kEnded));
-    EXPECT_TRUE(view(0, 0).title.ends_with("— process exited")) << view(0, 0).title;
-    EXPECT_TRUE(view(0, 0).typing_gate_closed());
-    // It is never asked for again.
-    w::relink_if_lost(app, state().tabs[0].pane.terminals()[0]);
-    EXPECT_FALSE(view(0, 0).relinking);
+    ASSERT_TRUE(until([&] {
+        return every_leaf_landed(state()) && pane_ids(0).size() == 2 && pane_ids(0)[0] != old_panes[0] &&
+               pane_ids(0)[1] != old_panes[1] && every_view([](const tv::TerminalView& v) { return !v.link_lost() && !v.gone; });
+    })) << "a pane stayed without a shell";
+    // In place: one tab, the same split, each leaf with its own old screen.
+    ASSERT_EQ(state().tabs.size(), 1u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto& t = view(0, i).terminal;
+        ASSERT_TRUE(shows(t, "saved-screen-of-" + std::to_string(i))) << screen(t);
+        ASSERT_TRUE(shows(t, "restored screen")) << screen(t);
+        ASSERT_TRUE(shows(t, "shell-in-" + folder)) << screen(t);
+        const auto text = screen(t);
+        EXPECT_LT(text.find("saved-screen-of-"), text.find("restored screen")) << text;
+        EXPECT_LT(text.find("restored screen"), text.rfind("shell-in-")) << text;
+        EXPECT_FALSE(view(0, i).link_notice());
+    }
+    type(0, 1, "hello\r");
+    EXPECT_TRUE(shows(view(0, 1).terminal, "got-hello"));
+    // The server's tree names the new panes.
+    ASSERT_TRUE(until([&] { return pushed(1); }));
+    for (auto id : pane_ids(0)) EXPECT_TRUE(alive_on_server(id)) << id;
 }
 
 }  // namespace

@@ -43,12 +43,56 @@ TEST_F(WindowServerTest, TabsAndSplitsStartPanesThatClosingKills) {
     ASSERT_EQ(state().closed_tabs.size(), 1u);
     EXPECT_TRUE(eventually([&] { return !alive_on_server(ids[0]) && !alive_on_server(ids[1]); }));
 
-    // Reopening it starts fresh shells in a tab with a new id.
+    // Reopening it starts fresh shells in a tab with a new id, back in the
+    // place it was closed from.
     act([](w::LorvApp& s, auto& cx) { s.reopen_closed_tab(cx); });
     ASSERT_TRUE(all_landed());
     ASSERT_EQ(state().tabs.size(), 2u);
-    EXPECT_EQ(pane_ids(1).size(), 2u);
-    EXPECT_NE(pane_ids(1)[0], ids[0]);
+    EXPECT_EQ(state().active, 0u);
+    EXPECT_EQ(pane_ids(0).size(), 2u);
+    EXPECT_NE(pane_ids(0)[0], ids[0]);
+}
+
+TEST_F(WindowServerTest, ReopenedTabsGoBackToTheirPlacesNewestFirst) {
+    for (const char* name : {"a", "b", "c", "d"}) {
+        act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("sleep 60"), cx); });
+        state().tabs.back().name = name;
+    }
+    ASSERT_TRUE(all_landed());
+    const auto names = [&] {
+        std::string out;
+        for (const auto& t : state().tabs) out += t.name.value_or("?");
+        return out;
+    };
+    ASSERT_EQ(names(), "abcd");
+    act([](w::LorvApp& s, auto& cx) { s.close_tab_inner(1, false, cx); });
+    act([](w::LorvApp& s, auto& cx) { s.close_tab_inner(2, false, cx); });
+    ASSERT_EQ(names(), "ac");
+    struct Step {
+        const char* order;
+        std::size_t active;
+    };
+    for (const Step& step : {Step{"acd", 2}, Step{"abcd", 1}}) {
+        act([](w::LorvApp& s, auto& cx) { s.reopen_closed_tab(cx); });
+        EXPECT_EQ(names(), step.order);
+        EXPECT_EQ(state().active, step.active) << step.order;
+    }
+}
+
+TEST_F(WindowServerTest, ANewTabNextToARunningCommandStartsWhereItsProcessIs) {
+    const auto started = server.dir().path();
+    const auto moved = started / "deeper";
+    std::filesystem::create_directories(moved);
+    // The command changes folder after the pane last heard of one.
+    act([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(started.string(), sh("cd deeper && sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    EXPECT_EQ(view(0, 0).cwd(), std::optional(started));
+    ASSERT_TRUE(until([&] { return view(0, 0).live_spawnable_cwd() == std::optional(moved); }))
+        << "the new tab would start in " << view(0, 0).live_spawnable_cwd().value_or("(none)");
+    act([](w::LorvApp& s, auto& cx) { s.new_tab_with_shell(std::nullopt, cx); });
+    ASSERT_TRUE(all_landed());
+    ASSERT_EQ(state().tabs.size(), 2u);
+    EXPECT_EQ(view(1, 0).cwd(), std::optional(moved));
 }
 
 TEST_F(WindowServerTest, BroadcastReachesEveryIncludedPaneOnce) {

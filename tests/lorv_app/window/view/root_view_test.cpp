@@ -91,6 +91,18 @@ TEST_F(RootViewTest, TheHomePagesRemoteStripTakesItsOwnPresses) {
     EXPECT_TRUE(st().tabs.empty());
 }
 
+TEST_F(RootViewTest, AFailureNoticeCarriesTheErrorMark) {
+    lorv_core::config::ssh_profile::QuickConnect target;
+    target.host = "-oProxyCommand=touch-pwned";
+    on_state([&](w::LorvApp& s, auto& cx) { s.quick_connect(target, cx); });
+    auto kit_root = lorv::kit::Root::of(window());
+    ASSERT_TRUE(kit_root);
+    const auto& shown = kit_root->read(app)->notifications();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].n.kind, lorv::kit::Notification::Kind::Error) << shown[0].n.text;
+    EXPECT_TRUE(st().tabs.empty());
+}
+
 TEST_F(RootViewTest, TheHomePageOpensATabOnALeftClickAnywhere) {
     press({400, 300}, MouseButton::Right);
     release({400, 300}, MouseButton::Right);
