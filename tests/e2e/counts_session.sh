@@ -21,6 +21,8 @@ repo="$HOME"
 git_in() { git -C "$repo" -c user.name=Dev -c user.email=dev@example.com "$@"; }
 printf '/.*\n!/.gitignore\n' >"$repo/.gitignore"
 git_in init -q -b main
+git_in config user.name Dev
+git_in config user.email dev@example.com
 printf 'one\n' >"$repo/a.txt"
 git_in add -A
 git_in commit -q -m first
@@ -80,11 +82,27 @@ wait_for 20 subject_is 'Two more lines' || fail "the tab committed nothing: $(gi
 wait_for 2 counts_are "$clean" || fail "the counts stayed after a commit from the Source Control tab"
 shoot "after-commit"
 
-# 5. The light theme, with a change counted.
+# 5. A push to no remote: git's fatal lines in the notice, and its whole
+# output one click away.
+git_push_notice() {
+    focus_pane_area "$win" 3
+    xdotool key --clearmodifiers ctrl+shift+p
+    sleep 0.8
+    xdotool type --delay 40 'Git: Push'
+    sleep 0.5
+    xdotool key Return
+    sleep 2
+}
+git_push_notice
+shoot "push-refused"
+
+# 6. The light theme, with a change counted and the notice once more.
 write_config light
 printf 'one\ntwo\nthree\nfour\n' >"$repo/a.txt"
 sleep 2
 in_pane 'true'
 sleep 2
 shoot "light"
+git_push_notice
+shoot "light-push-refused"
 echo "session: the counts followed a quick command, an outside checkout, \`ls\` and a commit from the Source Control tab"
