@@ -84,6 +84,16 @@ ui::AnyElement Root::render(ui::Window& window, ui::Context<Root>& cx) {
         if (!s.n.title.empty()) body.child(ui::div().font_weight(600).child(ui::text(s.n.title)));
         body.child(ui::div().text_color(s.n.title.empty() ? t.color(Slot::PopoverForeground) : t.color(Slot::MutedForeground)).child(ui::text(s.n.text)));
         std::uint64_t id = s.id;
+        if (s.n.action)
+            body.child(ui::div().pt(ui::px(4)).flex_row().child(
+                Button(ui::ElementId("notification-action", id))
+                    .label(s.n.action->label)
+                    .size(ComponentSize::Small)
+                    .on_click(cx.listener<ui::ClickEvent, ui::Window>(
+                        [id, run = s.n.action->run](Root& self, const ui::ClickEvent&, ui::Window& w, ui::Context<Root>& c) {
+                            self.dismiss(id, c);
+                            if (run) run(w, c.app());
+                        }))));
         column.child(panel(cx)
                          .id(ui::ElementId("notification", id))
                          .occlude()

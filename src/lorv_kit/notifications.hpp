@@ -9,6 +9,8 @@
 #include "lorv_kit/component.hpp"
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,13 @@ struct Notification {
     ui::Duration duration = std::chrono::seconds(5);
     // Not empty: a newer notification with the same key takes its place.
     std::string key = {};
+    // A button under the text (say, to see the whole of what the text
+    // sums up); a click closes the notification and runs it.
+    struct Action {
+        std::string label;
+        std::function<void(ui::Window&, ui::App&)> run;
+    };
+    std::optional<Action> action = {};
 
     static Notification info(std::string text) { return {Kind::Info, {}, std::move(text)}; }
     static Notification success(std::string text) { return {Kind::Success, {}, std::move(text)}; }

@@ -139,6 +139,19 @@ public:
         run({"commit", "-q", "--allow-empty", "-m", message});
     }
     std::string head() { return std::string(lorv_core::base::text::trim_ascii(run({"rev-parse", "HEAD"}))); }
+    // `file` changed on main and on a branch "other" since a common
+    // commit, then "other" merged into main: the merge stops in conflict.
+    void conflict(const std::string& file) {
+        write(file, "base\n");
+        commit_all("base");
+        run({"checkout", "-q", "-b", "other"});
+        write(file, "theirs\n");
+        commit_all("theirs");
+        run({"checkout", "-q", "main"});
+        write(file, "ours\n");
+        commit_all("ours");
+        EXPECT_NE(try_run({"merge", "-q", "other"}).status, 0);
+    }
 
 private:
     TempDir tmp_;

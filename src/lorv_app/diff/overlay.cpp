@@ -210,9 +210,13 @@ void maybe_refresh_diff_overlay(LorvApp& s, Context<LorvApp>& cx) {
     App& app = cx.app();
     const DiffSnapshot& snap = *d->probe.snapshot;
     const auto& v = d->source.value;
+    const bool moved = d->epoch && repo_epoch(app, d->host, snap.root) != *d->epoch;
     if (std::holds_alternative<gd::DiffSource::Worktree>(v) || std::holds_alternative<gd::DiffSource::Staged>(v)) {
-        if (d->epoch && repo_epoch(app, d->host, snap.root) != *d->epoch) spawn_diff_probe(s, cx);
+        if (moved) spawn_diff_probe(s, cx);
     } else if (std::holds_alternative<gd::DiffSource::Head>(v)) {
+        // A change that leaves the line counts as they were (a line
+        // rewritten, a file staged) still moves the repository's counter.
+        if (moved) return spawn_diff_probe(s, cx);
         const auto* cache = app.try_global<terminal::view::GitStatusCache>();
         if (!cache) return;
         const auto status = terminal::view::cached_git_status(*cache, d->host, d->repo);

@@ -103,6 +103,13 @@ struct Updates {
     std::function<void(App&)> spawn_check;
 };
 
+struct Git {
+    // A pane's own git probe read a repository (after a command, a turn of
+    // a coding agent or a change of directory): whatever shows more of the
+    // repository than the pane's summary looks at it again.
+    std::function<void(App&, lorv_core::config::HostId, const std::filesystem::path& root)> pane_read_repository;
+};
+
 // One application-wide value.
 struct Seams {
     Windows windows;
@@ -111,6 +118,7 @@ struct Seams {
     KeyMap keymap;
     Remote remote;
     Updates updates;
+    Git git;
 
     // The installed seams, with every missing hook filled by its default.
     static Seams& of(App& app);

@@ -20,6 +20,7 @@
 #include "lorv_app/actions/menus.hpp"
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_app/update/hooks.hpp"
+#include "lorv_app/scm/scm_runtime.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -132,6 +133,8 @@ lorv_app::hooks::Seams& lorv_app::hooks::Seams::of(App& app) {
                                             lorv_app::servers::LinkHooks::of(app).drop_link(app, host);
                                         }));
     fill(s.updates.spawn_check, std::function<void(App&)>(lorv_app::update::start));
+    fill(s.git.pane_read_repository,
+         std::function<void(App&, lorv_core::config::HostId, const std::filesystem::path&)>(lorv_app::scm::scm_invalidate));
     return s;
 }
 

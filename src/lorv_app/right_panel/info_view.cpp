@@ -10,6 +10,7 @@
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/window/view/services.hpp"
 #include "lorv_app/hosts/path_display.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_text/text_system.hpp"
@@ -28,7 +29,10 @@ using lorv_app::i18n::t;
 
 void copy_text(App& app, const std::string& text) { app.write_to_clipboard(ClipboardItem{{ClipboardEntry::of_text(text)}}); }
 
-AnyElement value_element(const InfoValue& value, App& app) {
+// Opens the diff over HEAD of a repository (host id, directory).
+using OpenDiff = std::function<void(std::uint64_t host, const std::string& dir, Window&, App&)>;
+
+AnyElement value_element(const InfoValue& value, const OpenDiff& open_diff, App& app) {
     const auto& th = lorv::kit::Theme::of(app);
     auto cell = div().flex().flex_row().flex_grow(1).min_w(px(0)).overflow_hidden().text_size(rems(0.8125f))
                     .text_color(th.color(Slot::Foreground)).whitespace_nowrap();
@@ -44,6 +48,16 @@ AnyElement value_element(const InfoValue& value, App& app) {
         if (ch->removed > 0)
             cell.child(div().text_color(th.color(Slot::BaseRed)).child(fmt::format("\u2212{}", ch->removed)));
         if (ch->added == 0 && ch->removed == 0) cell.child(div().text_color(th.color(Slot::MutedForeground)).child("—"));
+        if (ch->repo_dir && open_diff) {
+            auto counts = div().id("panel-info-diff").flex().flex_row().gap(px(6)).cursor_pointer().on_click(
+                [open_diff, host = ch->host_id, dir = *ch->repo_dir](const ClickEvent&, Window& w, App& a) {
+                    a.stop_propagation();
+                    open_diff(host, dir, w, a);
+                });
+            cell.gap(px(0));
+            counts.child(AnyElement(std::move(cell)));
+            return AnyElement(div().flex().flex_row().flex_grow(1).min_w(px(0)).child(AnyElement(std::move(counts))));
+        }
     }
     return AnyElement(std::move(cell));
 }
@@ -57,7 +71,7 @@ float widest_label(const std::vector<InfoRow>& rows, float size, App& app) {
     return widest;
 }
 
-AnyElement session_section(const std::vector<InfoRow>& rows, Window& window, App& app) {
+AnyElement session_section(const std::vector<InfoRow>& rows, const OpenDiff& open_diff, Window& window, App& app) {
     const auto& th = lorv::kit::Theme::of(app);
     const float s = 0.875f * window.rem_size();
     const float label_w = label_column_width(widest_label(rows, s, app), s);
@@ -71,7 +85,7 @@ AnyElement session_section(const std::vector<InfoRow>& rows, Window& window, App
                        .hover([hover](Style& st) { st.background = Fill(hover); })
                        .child(div().flex_none().w(px(label_w)).whitespace_nowrap().text_color(th.color(Slot::MutedForeground))
                                   .child(r.label))
-                       .child(value_element(r.value, app));
+                       .child(value_element(r.value, open_diff, app));
         if (r.copy || r.reveal) {
             auto strip = action_strip(group, hover);
             if (r.reveal)
@@ -179,7 +193,12 @@ AnyElement render_panel_info(RootView& root, Window& window, Context<RootView>& 
     facts.on_other_machine = s.host != nullptr;
     facts.rtt = s.rtt;
     body.child(panel_subtitle(std::string(t(msg::InfoSession)), false, app));
-    body.child(session_section(session_rows(facts), window, app));
+    OpenDiff open_diff = [root = cx.weak_entity()](std::uint64_t host, const std::string& dir, Window& w, App& a) {
+        root.update(a, [&](RootView& r, Context<RootView>& rcx) {
+            if (auto& open = lorv_app::window::view::Services::of(rcx.app()).open_head_diff) open(r, w, rcx, host, dir);
+        });
+    };
+    body.child(session_section(session_rows(facts), open_diff, window, app));
     const bool current = s.detail_pane == view->id();
     if (current && s.procs && s.procs->procs.size() >= 2) {
         body.child(panel_subtitle(std::string(t(msg::InfoProcesses)), true, app));

@@ -158,7 +158,22 @@ void on_git_op_done(const std::expected<ops::GitOpOutcome, ops::GitOpError>& res
     if (result) return cx.notify();
     const ops::GitOpError& e = result.error();
     const std::string context = e.op.empty() ? std::string("git") : e.op;
-    notify(s, cx.app(), i18n::fill_once(i18n::t(msg::ScmOpFailed), {{"context", context}, {"error", e.message}}));
+    std::string text = i18n::fill_once(i18n::t(msg::ScmOpFailed), {{"context", context}, {"error", e.message}});
+    log::info(kGitOpsLog, "{}", text);
+    if (auto* w = s.window(cx.app())) {
+        auto n = lorv::kit::Notification::info(std::move(text));
+        // The notice sums git up in a few lines; its whole output is one click away.
+        if (!e.detail.empty())
+            n.action = lorv::kit::Notification::Action{
+                std::string(i18n::t(msg::ScmShowOutput)),
+                [weak = cx.weak_entity(), title = loggable_command(e.command), detail = e.detail](lorv::ui::Window&, App& a) {
+                    weak.update(a, [&](LorvApp& st, Context<LorvApp>& scx) {
+                        st.ask_prompt(lorv_app::servers::ServerPrompt{title, detail, {std::string(i18n::t(msg::Close))}},
+                                      [](LorvApp&, std::optional<std::size_t>, Context<LorvApp>&) {}, scx);
+                    });
+                }};
+        lorv::kit::push_notification(*w, cx.app(), std::move(n));
+    }
     if (e.klass == ops::GitErrorClass::AuthRequired)
         log::info(kGitOpsLog, "git {} needs a credential; re-run in a pane: {}", context, loggable_command(e.command));
     cx.notify();
@@ -209,7 +224,11 @@ void scm_commit(const RepoKey& repo, bool amend, std::string message, FollowUp t
     if (!status) return;
     const CommitPlan plan = commit_plan(*status, amend, message);
     if (!plan.may_run) return notify(s, cx.app(), std::string(i18n::t(plan.reason)));
-    scm_op_then(repo, ops::GitOp{ops::CommitOp{std::move(message), amend, plan.all && !amend}}, std::move(then), s, cx);
+    // A message git prepared (a merge's) goes through its comment
+    // stripping, as it would have from git's editor.
+    ops::CommitOp commit{std::move(message), amend, plan.all && !amend};
+    commit.strip_comments = status->message.has_value();
+    scm_op_then(repo, ops::GitOp{std::move(commit)}, std::move(then), s, cx);
 }
 
 DiscardPlan discard_plan(const WorkingTreeStatus& status) {

@@ -97,6 +97,11 @@ void debounce_tick(App& app, RepoKey k, std::uint64_t seq, std::uint64_t epoch) 
     if (!std::holds_alternative<DebounceFire>(step) || data(app).subscriptions.epoch(k) != epoch) return;
     if (auto host = host_of(app, k.host)) {
         scm_refresh(app, host, k.root);
+        // The tabs' change counts are the panes' summary, which no pane
+        // probes again after a change made outside it (another program, a
+        // commit from the Source Control tab); an open diff over HEAD
+        // follows them.
+        terminal::view::refresh_repository_summary(app, k.host, k.root);
         app.refresh_windows();
     }
 }

@@ -1,6 +1,8 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/git/diff.hpp"
 
+#include <algorithm>
+
 #include <charconv>
 
 #include <fmt/format.h>
@@ -393,6 +395,28 @@ std::vector<FileDiff> DiffParser::finish() && {
     return out;
 }
 
+namespace {
+
+// A diff against HEAD shows a file in conflict as an ordinary change (its
+// working copy, markers and all, against HEAD); git itself calls it "U".
+void mark_unmerged(const Reader& reader, std::vector<FileDiff>& files) {
+    std::vector<std::string> unmerged;
+    auto listed = reader.lines({"-c", "core.quotePath=false", "diff", "--name-only", "--diff-filter=U", "-z"},
+                               [&](std::string_view line) {
+                                   while (!line.empty()) {
+                                       const auto end = line.find('\0');
+                                       if (end != 0) unmerged.emplace_back(line.substr(0, end));
+                                       if (end == std::string_view::npos) break;
+                                       line.remove_prefix(end + 1);
+                                   }
+                               });
+    if (!listed || *listed != 0) return;
+    for (auto& f : files)
+        if (std::find(unmerged.begin(), unmerged.end(), f.path) != unmerged.end()) f.status = FileStatus::Unmerged;
+}
+
+}  // namespace
+
 std::optional<DiffSnapshot> probe_diff(const host::Host& host, const std::string& dir, const DiffRequest& request) {
     if (auto* c = std::get_if<DiffSource::Commit>(&request.source.value)) {
         if (!revision_ok(c->rev)) return std::nullopt;
@@ -415,6 +439,7 @@ std::optional<DiffSnapshot> probe_diff(const host::Host& host, const std::string
     auto code = reader.lines(request.args(), [&](std::string_view line) { parser.push_line(line); });
     if (!code || *code != 0) snap.failed = true;
     else snap.files = std::move(parser).finish();
+    if (request.source.touches_worktree() && !snap.files.empty()) mark_unmerged(reader, snap.files);
 
     if (request.source.touches_worktree() && request.paths.empty()) {
         auto listed = reader.lines({"-c", "core.quotePath=false", "ls-files", "--others", "--exclude-standard", "--full-name"},

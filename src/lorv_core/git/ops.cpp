@@ -193,6 +193,7 @@ std::vector<CommandLine> GitOp::commands(const status::HeadState& head) const {
                 if (c.all) l.push_back("-a");
                 if (c.signoff) l.push_back("--signoff");
                 if (c.no_verify) l.push_back("--no-verify");
+                if (c.strip_comments) l.push_back("--cleanup=strip");
                 if (c.message.empty() && c.amend) {
                     l.push_back("--no-edit");
                 } else {
@@ -273,6 +274,70 @@ std::optional<std::string> first_line(std::string_view text) {
     return std::nullopt;
 }
 
+namespace {
+
+// 0: an error or fatal line, 1: a hint, none: anything else.
+std::optional<int> notice_rank(std::string_view line) {
+    if (line.starts_with("error:") || line.starts_with("fatal:")) return 0;
+    if (line.starts_with("hint:")) return 1;
+    return std::nullopt;
+}
+
+std::optional<std::string> notice_lines_of(std::string_view text) {
+    struct Line {
+        std::string text;
+        int rank;
+    };
+    std::vector<Line> marked;
+    std::vector<std::string> plain;
+    bool under_mark = false;
+    for (auto raw : split_lines(text)) {
+        const auto t = base::text::trim(raw);
+        if (t.empty()) {
+            under_mark = false;
+            continue;
+        }
+        plain.emplace_back(t);
+        if (auto rank = notice_rank(t)) {
+            // A bare "hint:" only spaces git's advice out.
+            if (t.find(':') + 1 < t.size()) marked.push_back({std::string(t), *rank});
+            under_mark = true;
+        } else if (under_mark && !marked.empty() && (raw.front() == '\t' || raw.front() == ' ')) {
+            marked.push_back({std::string(t), marked.back().rank});
+        } else {
+            under_mark = false;
+        }
+    }
+    std::vector<std::string> picked;
+    if (!marked.empty()) {
+        // Errors first, then hints fill what is left, in git's order.
+        std::vector<bool> keep(marked.size(), false);
+        std::size_t n = 0;
+        for (int rank : {0, 1})
+            for (std::size_t i = 0; i < marked.size() && n < kNoticeLines; ++i)
+                if (marked[i].rank == rank) keep[i] = true, ++n;
+        for (std::size_t i = 0; i < marked.size(); ++i)
+            if (keep[i]) picked.push_back(std::move(marked[i].text));
+    } else {
+        const std::size_t from = plain.size() > kNoticeLines ? plain.size() - kNoticeLines : 0;
+        picked.assign(plain.begin() + static_cast<std::ptrdiff_t>(from), plain.end());
+    }
+    if (picked.empty()) return std::nullopt;
+    std::string out;
+    for (const auto& l : picked) {
+        if (!out.empty()) out += '\n';
+        out += l;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> notice_lines(std::string_view stderr_text, std::string_view stdout_text) {
+    if (auto lines = notice_lines_of(stderr_text)) return lines;
+    return notice_lines_of(stdout_text);
+}
+
 GitErrorClass classify(std::string_view t, bool exited) {
     if (any_of(t, {"could not read Username", "Authentication failed", "Permission denied (publickey)",
                    "terminal prompts disabled", "Host key verification failed"}))
@@ -316,7 +381,7 @@ std::expected<GitOpOutcome, GitOpError> run_op(const host::Host& host, const std
         if (out->status != 0) {
             GitOpError e;
             e.klass = classify(se + "\n" + so, out->status.has_value());
-            e.message = first_line(se).value_or(first_line(so).value_or(std::string(default_message(e.klass))));
+            e.message = notice_lines(se, so).value_or(std::string(default_message(e.klass)));
             if (lines.size() >= 2) e.message += fmt::format(" (batch {} of {})", i + 1, lines.size());
             e.detail = se.empty() ? so : so.empty() ? se : se + "\n" + so;
             e.command = argv(lines[i]);

@@ -25,7 +25,9 @@ struct Unstage { std::vector<RepoPath> paths; };
 struct UnstageAll {};
 struct Discard { std::vector<RepoPath> paths; };
 struct CleanUntracked { std::vector<RepoPath> paths; bool directories = false; };
-struct CommitOp { std::string message; bool amend = false, all = false, signoff = false, no_verify = false; };
+// `strip_comments`: the message was prepared by git (a merge's, with its
+// "# Conflicts:" lines), whose comment lines its editor would have dropped.
+struct CommitOp { std::string message; bool amend = false, all = false, signoff = false, no_verify = false, strip_comments = false; };
 struct CheckoutBranch { std::string name; };
 struct CheckoutDetached { std::string rev; };
 struct CreateBranch { std::string name; std::optional<std::string> start; bool checkout = false; };
@@ -84,6 +86,14 @@ std::vector<CommandLine> batched(const CommandLine& prefix, const std::vector<st
 // "git" and the arguments, as shown to the user.
 std::vector<std::string> argv(const CommandLine& args);
 std::optional<std::string> first_line(std::string_view text);
+// What a failed command's notice says, from its standard error (else its
+// standard output): the lines git marks "error:", "fatal:" or "hint:",
+// each with the indented lines under it (the paths a refusal names), those
+// of errors first, up to `kNoticeLines` in git's order; without any, the
+// last non-empty lines, since git prints its progress (a fetch's "From
+// ...") before the reason it stopped. None when both are blank.
+inline constexpr std::size_t kNoticeLines = 5;
+std::optional<std::string> notice_lines(std::string_view stderr_text, std::string_view stdout_text);
 GitErrorClass classify(std::string_view text, bool exited);
 
 std::expected<GitOpOutcome, GitOpError> run_op(const host::Host& host, const std::string& dir, const GitOp& op,

@@ -12,7 +12,11 @@
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 
+#include "lorv_app/diff/overlay.hpp"
+#include "lorv_kit/icons.hpp"
+
 #include "../window/view/root_fixture.hpp"
+#include "testing/git_fixture.hpp"
 
 namespace {
 
@@ -42,6 +46,19 @@ protected:
     }
     void hide_panel() {
         on_root([](rv::RootView& r, auto& cx) { r.toggle_right_panel(cx); });
+    }
+    // The centre of a drawn icon of this asset, if one shows.
+    std::optional<Point> icon_centre(const std::string& asset) {
+        window().refresh();
+        frame();
+        for (const auto& l : record(window().last_scene())) {
+            float x = 0, y = 0, wd = 0, ht = 0;
+            char name[256] = {};
+            if (std::sscanf(l.c_str(), "icon %f,%f %fx%f %255s", &x, &y, &wd, &ht, name) == 5 && asset == name &&
+                l.find("opacity=0") == std::string::npos)
+                return Point{x + wd / 2, y + ht / 2};
+        }
+        return std::nullopt;
     }
     static protocol::PaneProcs two_procs(std::string name) {
         protocol::PaneProcs p;
@@ -74,6 +91,47 @@ TEST_F(InfoTabTest, ListeningWebServerShowsItsProcessAndPort) {
     EXPECT_NE(text.find("SESSION"), std::string::npos);
     EXPECT_NE(text.find("\"shell\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"sh\""), std::string::npos) << text;
+
+    // This computer reaches the port: its row offers the browser.
+    const auto at = RootWindowTest::drawn(std::to_string(*port));
+    ASSERT_TRUE(at);
+    move(*at + Point{2, -4});
+    const auto globe = icon_centre(lorv::kit::icon_path(lorv::kit::IconName::Globe));
+    ASSERT_TRUE(globe) << "no Open in Browser on the port's row";
+    click(*globe);
+    EXPECT_EQ(platform.opened_urls(), std::vector<std::string>{"http://localhost:" + std::to_string(*port)});
+}
+
+// The "changes" value of a pane in a repository with changes opens the
+// diff over HEAD.
+TEST_F(InfoTabTest, TheChangesOpenTheDiffOverHead) {
+    lorv_app::diff::install(app, {[](App&, lorv_app::diff::HostId, const std::string&) -> std::uint64_t { return 0; },
+                                  [](std::int64_t, std::int64_t) { return std::string(); }});
+    lorv_testing::GitRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    repo.write("a.txt", "one\ntwo\n");
+    on_state([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(repo.path(), sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    show_info();
+    // The tabs may show the counts too; the panel's are the rightmost.
+    const auto panel_counts = [&]() -> std::optional<Point> {
+        std::optional<Point> best;
+        for (const auto& l : scene()) {
+            float x = 0, y = 0;
+            if (l.find("\"+1\"") != std::string::npos && std::sscanf(l.c_str(), "text %f,%f", &x, &y) == 2 &&
+                x > 800 - 250 && (!best || x > best->x))
+                best = Point{x, y};
+        }
+        return best;
+    };
+    ASSERT_TRUE(until([&] { return panel_counts().has_value(); })) << drawn();
+    click(*panel_counts() + Point{2, -4});
+    const auto* d = lorv_app::diff::overlay_of(st());
+    ASSERT_TRUE(d) << "no diff overlay";
+    EXPECT_EQ(d->repo, repo.path());
+    EXPECT_TRUE(std::holds_alternative<lorv_core::git::diff::DiffSource::Head>(d->source.value));
+    EXPECT_FALSE(d->focus_file);
 }
 
 TEST_F(InfoTabTest, AskedEveryTwoSecondsWhileShownAndNotOnceHidden) {

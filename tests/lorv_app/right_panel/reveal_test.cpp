@@ -89,6 +89,27 @@ TEST_F(RevealTest, APathOutsideTheTreeGoesToTheFileManagerOrGetsANotice) {
     EXPECT_FALSE(ft::reveal_from_pane(app, window_id, 9, deep.string())) << "the window shows this computer";
 }
 
+// Before the Files tab was first shown its tree has no folders yet; a path
+// outside those it will open still goes to the file manager.
+TEST_F(RevealTest, APathOutsideTheTreeBeforeTheTabWasShownGoesToTheFileManager) {
+    ASSERT_FALSE(view().right_panel_visible);
+    lorv_testing::TempDir elsewhere;
+    const std::string outside = (elsewhere.path() / "x.log").string();
+    ASSERT_TRUE(on_link(outside, act::RevealLinkUnderPointer{}));
+    frame();
+    ASSERT_EQ(platform.revealed_paths().size(), 1u);
+    EXPECT_EQ(platform.revealed_paths()[0], outside);
+    EXPECT_FALSE(view().right_panel_visible);
+    EXPECT_FALSE(tree().reveal);
+
+    // One under the pane's folder still opens the tab on it.
+    ASSERT_TRUE(on_link(deep.string(), act::RevealLinkUnderPointer{}));
+    frame();
+    EXPECT_EQ(platform.revealed_paths().size(), 1u);
+    EXPECT_EQ(view().right_panel_tab, RightPanelTab::Files);
+    ASSERT_TRUE(until([&] { return code().selected == deep.string(); }));
+}
+
 TEST_F(RevealTest, TheLinksOtherActionsOpenItAndCopyItsPath) {
     ASSERT_TRUE(on_link(deep.string(), act::OpenLinkUnderPointer{}));
     ASSERT_EQ(platform.opened_paths().size(), 1u);

@@ -105,6 +105,38 @@ TEST_F(ScmRepoTest, SyncPullsFastForwardThenPushes) {
     ASSERT_TRUE(until([&] { return remote_head() == repo.head(); })) << testing::PrintToString(notices());
 }
 
+// Both sides committed: the fast-forward pull refuses. The notice says
+// why (git's "fatal:" line and its advice, not the fetch's "From ..."
+// banner), and its button shows everything git printed.
+TEST_F(ScmRepoTest, ASyncOfADivergedBranchSaysWhyAndShowsTheWholeOutput) {
+    const auto other = repo.tmp() / "other";
+    repo.run({"clone", "-q", remote.string(), other.string()}, repo.tmp());
+    repo.run({"-c", "user.name=O", "-c", "user.email=o@x", "commit", "-q", "--allow-empty", "-m", "theirs"}, other);
+    repo.run({"push", "-q", "origin", "main"}, other);
+    repo.commit_all("ours");
+    ASSERT_TRUE(until([&] { return scm::active_repository(st(), app).has_value(); }));
+    load_status();
+    action(ScmAction::Sync);
+    const auto refused = [&]() -> std::optional<std::string> {
+        for (const auto& n : notices())
+            if (n.find("fatal: Not possible to fast-forward, aborting.") != std::string::npos) return n;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(until([&] { return refused().has_value(); })) << testing::PrintToString(notices());
+    EXPECT_TRUE(refused()->starts_with("pull: ")) << *refused();
+    EXPECT_EQ(refused()->find("From "), std::string::npos) << *refused();
+
+    ASSERT_TRUE(until([&] { return drawn("Show Output").has_value(); }));
+    click(*drawn("Show Output") + Point{2, -4});
+    ASSERT_TRUE(until([&] { return !platform.prompts().empty(); }));
+    const auto& shown = platform.prompts().back();
+    EXPECT_EQ(shown.message, "git pull --ff-only");
+    EXPECT_NE(shown.detail.find("From "), std::string::npos) << shown.detail;
+    EXPECT_NE(shown.detail.find("fatal: Not possible to fast-forward"), std::string::npos) << shown.detail;
+    EXPECT_EQ(shown.buttons, std::vector<std::string>{"Close"});
+    EXPECT_TRUE(notices().empty()) << "the click closed the notice";
+}
+
 TEST_F(ScmRepoTest, DiscardAllAsksThenDiscardsAndThenCleansKeepingStagedChanges) {
     repo.write("staged.txt", "keep me\n");
     repo.run({"add", "staged.txt"});

@@ -259,6 +259,23 @@ TEST(ProbeDiff, WorktreeHeadWithUntracked) {
     EXPECT_EQ(fs->untracked_total, 0u);
 }
 
+// A file in conflict is "U" against HEAD, as git says, not a modification.
+TEST(ProbeDiff, AConflictedFileIsUnmergedAgainstHead) {
+    GitRepo repo;
+    repo.write("g.txt", "g\n");
+    repo.conflict("f.txt");
+    repo.write("g.txt", "edited\n");
+
+    for (const auto& source : {DiffSource{DiffSource::Head{}}, DiffSource{DiffSource::Worktree{}}}) {
+        auto snap = probe_diff(repo.host(), repo.path(), request(source));
+        ASSERT_TRUE(snap);
+        ASSERT_EQ(snap->files.size(), 2u) << source.tag();
+        EXPECT_EQ(snap->files[0].path, "f.txt");
+        EXPECT_EQ(snap->files[0].status, FileStatus::Unmerged) << source.tag();
+        EXPECT_EQ(snap->files[1].status, FileStatus::Modified) << source.tag();
+    }
+}
+
 TEST(ProbeDiff, CommitRangeRenameAndRefusedRevisions) {
     GitRepo repo;
     repo.write("f.txt", "a line long enough to be found again\nsecond\n");

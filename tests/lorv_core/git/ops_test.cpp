@@ -38,6 +38,7 @@ TEST(GitOpCommands, Table) {
         {{CommitOp{"", false, true, true, true}}, branch(),
          {{"commit", "-a", "--signoff", "--no-verify", "--allow-empty-message", "-m", ""}}},
         {{CommitOp{"-m msg", false, false, false, false}}, branch(), {{"commit", "-m", "-m msg"}}},
+        {{CommitOp{"Merge", false, false, false, false, true}}, branch(), {{"commit", "--cleanup=strip", "-m", "Merge"}}},
         {{CheckoutBranch{"dev"}}, branch(), {{"checkout", "dev", "--"}}},
         {{CheckoutDetached{"abc"}}, branch(), {{"checkout", "--detach", "abc"}}},
         {{CreateBranch{"f", "HEAD~1", true}}, branch(), {{"checkout", "-b", "f", "HEAD~1"}}},
@@ -189,6 +190,9 @@ TEST(RunOp, CheckoutLocalChangesConflictsAndRefusal) {
     auto co = run_op(repo.host(), repo.path(), GitOp{CheckoutBranch{"other"}}, branch());
     ASSERT_FALSE(co);
     EXPECT_EQ(co.error().klass, GitErrorClass::LocalChanges);
+    // The refusal names the file it would overwrite.
+    EXPECT_EQ(co.error().message,
+              "error: Your local changes to the following files would be overwritten by checkout:\nf.txt");
 
     repo.write("f.txt", "ours\n");
     repo.commit_all("ours");
@@ -282,4 +286,76 @@ TEST(RunOp, NotARepositoryAndStash) {
     EXPECT_EQ(repo.run({"status", "--porcelain"}), "");
     ASSERT_TRUE(run_op(repo.host(), repo.path(), GitOp{ResetTo{"HEAD", ResetMode::Hard}}, branch()));
     ASSERT_TRUE(run_op(repo.host(), repo.path(), GitOp{Discard{{}}}, branch()));
+}
+
+// Git's words as it prints them: a fetch banner before the reason, advice
+// spaced by bare "hint:" lines, a refusal with the paths under it, and a
+// failure that marks nothing.
+TEST(GitOpNotice, MarkedLinesErrorsFirstElseTheLastLines) {
+    struct Case {
+        const char* what;
+        std::string err, out;
+        std::optional<std::string> notice;
+    };
+    const std::vector<Case> cases = {
+        {"a pull of a diverged branch",
+         "From /tmp/x/remote\n * branch            main       -> FETCH_HEAD\nhint: Diverging branches can't be fast-forwarded, "
+         "you need to either:\nhint:\nhint: \tgit merge --no-ff\nhint:\nhint: \tgit rebase\nhint:\nhint: Disable this message "
+         "with \"git config advice.diverging false\"\nhint: one more\nfatal: Not possible to fast-forward, aborting.",
+         "",
+         "hint: Diverging branches can't be fast-forwarded, you need to either:\nhint: \tgit merge --no-ff\nhint: \tgit rebase\n"
+         "hint: Disable this message with \"git config advice.diverging false\"\nfatal: Not possible to fast-forward, aborting."},
+        {"a refused checkout",
+         "error: Your local changes to the following files would be overwritten by checkout:\n\ta.txt\n\tsub/b.txt\n"
+         "Please commit your changes or stash them before you switch branches.\nAborting",
+         "", "error: Your local changes to the following files would be overwritten by checkout:\na.txt\nsub/b.txt"},
+        {"six errors keep five", "error: 1\nerror: 2\nhint: h\nerror: 3\nerror: 4\nerror: 5\nerror: 6", "",
+         "error: 1\nerror: 2\nerror: 3\nerror: 4\nerror: 5"},
+        {"nothing marked", "one\ntwo\n\nthree\nfour\nfive\nsix\nseven", "", "three\nfour\nfive\nsix\nseven"},
+        {"only standard output", "  \n", "nothing to commit, working tree clean", "nothing to commit, working tree clean"},
+        {"nothing at all", "", " \n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(notice_lines(c.err, c.out), c.notice) << c.what;
+}
+
+TEST(RunOp, ASyncOfADivergedBranchSaysWhyNotTheFetchBanner) {
+    GitRepo repo;
+    repo.write("a", "1\n");
+    repo.commit_all("c1");
+    auto remote = repo.tmp() / "remote.git";
+    repo.run({"init", "-q", "-b", "main", "--bare", remote.string()});
+    repo.run({"remote", "add", "origin", remote.string()});
+    repo.run({"push", "-q", "-u", "origin", "main"});
+    auto other = repo.tmp() / "other";
+    repo.run({"clone", "-q", remote.string(), other.string()});
+    lorv_testing::write_file(other / "b", "b\n");
+    repo.run({"add", "b"}, other);
+    repo.run({"-c", "user.name=O", "-c", "user.email=o@x", "commit", "-q", "-m", "theirs"}, other);
+    repo.run({"push", "-q"}, other);
+    repo.write("a", "2\n");
+    repo.commit_all("mine");
+
+    auto pulled = run_op(repo.host(), repo.path(), GitOp{Pull{PullMode::FfOnly}}, branch());
+    ASSERT_FALSE(pulled);
+    const std::string& m = pulled.error().message;
+    EXPECT_EQ(m.find("From "), std::string::npos) << m;
+    EXPECT_NE(m.find("fatal: Not possible to fast-forward, aborting."), std::string::npos) << m;
+    EXPECT_NE(pulled.error().detail.find("From "), std::string::npos) << "the whole output stays for Show Output";
+}
+
+// A merge's prepared message lists the conflicts as comments; the commit
+// keeps the message and drops them, as git's editor would.
+TEST(RunOp, AMergeCommitFromThePreparedMessageDropsItsCommentLines) {
+    GitRepo repo;
+    repo.conflict("f.txt");
+    repo.write("f.txt", "both\n");
+    repo.run({"add", "f.txt"});
+    const std::string prepared = lorv_testing::read_file(repo.dir() / ".git" / "MERGE_MSG");
+    ASSERT_NE(prepared.find("# Conflicts:"), std::string::npos) << prepared;
+
+    auto made = run_op(repo.host(), repo.path(), GitOp{CommitOp{prepared, false, false, false, false, true}}, branch());
+    ASSERT_TRUE(made) << made.error().message;
+    const std::string stored = repo.run({"log", "-1", "--format=%B"});
+    EXPECT_EQ(stored.find('#'), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Merge branch 'other'"), std::string::npos) << stored;
 }

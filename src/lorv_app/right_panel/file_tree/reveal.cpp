@@ -1,6 +1,10 @@
 #include "lorv_app/right_panel/file_tree/reveal.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "lorv_app/terminal/view/pane_status.hpp"
+#include "lorv_app/terminal/view/view.hpp"
 
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
@@ -21,6 +25,30 @@ TabCode* existing_code(RootView& root, App& app) {
     return it == tabs.end() ? nullptr : &it->second;
 }
 
+// The folders the tree of the active tab will open, before it was first
+// shown: each terminal's repository as the panes' own probes found it,
+// else its folder (inside whatever root it gets), or the home folder of
+// this computer for a tab with none. A path under none of these is not
+// taken, so it goes to the file manager instead of waiting for a tree
+// that would never show it.
+std::vector<std::string> provisional_roots(RootView& root, std::uint64_t host, App& app) {
+    const auto* state = root.state.read(app);
+    const auto* cache = app.try_global<lorv_app::terminal::view::GitStatusCache>();
+    std::vector<std::string> roots;
+    if (state && state->active < state->tabs.size())
+        for (const auto& view : state->tabs[state->active].pane.terminals()) {
+            const auto* v = view.read(app);
+            if (!v || v->host_id != host) continue;
+            auto dir = v->git_cwd ? v->git_cwd : v->cwd();
+            if (!dir) continue;
+            auto known = cache ? cache->known_repo_for(lorv_core::config::HostId{host}, *dir) : std::nullopt;
+            roots.push_back(known && *known ? (*known)->string() : dir->string());
+        }
+    if (roots.empty() && host == 0)
+        if (const char* home = std::getenv("HOME"); home && *home) roots.emplace_back(home);
+    return roots;
+}
+
 }  // namespace
 
 bool expand_ancestors(RootView& root, const std::string& path, App& app) {
@@ -38,11 +66,11 @@ bool expand_ancestors(RootView& root, const std::string& path, App& app) {
     return false;
 }
 
-bool reveal_path(RootView& root, const std::string& path, Context<RootView>& cx) {
+bool reveal_path(RootView& root, const std::string& path, std::uint64_t host, Context<RootView>& cx) {
     App& app = cx.app();
-    if (const TabCode* code = existing_code(root, app); code && !code->roots.empty() &&
-        std::none_of(code->roots.begin(), code->roots.end(), [&](const std::string& r) { return is_under(path, r); }))
-        return false;
+    const TabCode* shown = existing_code(root, app);
+    const auto roots = shown && !shown->roots.empty() ? shown->roots : provisional_roots(root, host, app);
+    if (std::none_of(roots.begin(), roots.end(), [&](const std::string& r) { return is_under(path, r); })) return false;
     expand_ancestors(root, path, app);
     TabCode* code = tab_code(root, app);
     if (!code) return false;
@@ -59,7 +87,7 @@ bool reveal_from_pane(App& app, WindowId window, std::uint64_t host, const std::
     root->update(app, [&](RootView& r, Context<RootView>& cx) {
         const auto* state = r.state.read(app);
         if (!state || lorv_app::workspaces::WorkspaceStore::host_of(app, state->workspace_id) != host) return;
-        shown = reveal_path(r, path, cx);
+        shown = reveal_path(r, path, host, cx);
         if (shown) r.set_right_panel_tab(lorv_core::config::RightPanelTab::Files, cx);
     });
     return shown;

@@ -21,9 +21,10 @@ inline constexpr int kRevealTries = 60;
 bool expand_ancestors(lorv_app::window::view::RootView& root, const std::string& path, lorv::ui::App& app);
 
 // Selects `path` in the active tab's tree and brings its row into view;
-// false, changing nothing, when the tab's tree has roots and none of them
-// holds the path.
-bool reveal_path(lorv_app::window::view::RootView& root, const std::string& path,
+// false, changing nothing, when none of the tree's roots holds the path
+// (before the tree was first shown: none of the roots it will open, as the
+// tab's panes of machine `host` give them).
+bool reveal_path(lorv_app::window::view::RootView& root, const std::string& path, std::uint64_t host,
                  lorv::ui::Context<lorv_app::window::view::RootView>& cx);
 
 // A pane's request: reveals the path when the window shows the pane's

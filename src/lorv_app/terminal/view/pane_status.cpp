@@ -4,6 +4,7 @@
 #include "lorv_app/terminal/view/pane_status.hpp"
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/terminal/view/notices.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/hosts/host_registry.hpp"
@@ -101,6 +102,55 @@ void TerminalView::note_agent_result_unread(App& app) {
 
 // --- git status --------------------------------------------------------------------
 
+namespace {
+
+using Snapshot = std::optional<lorv_core::git::RepoSnapshot>;
+// After a landing: the directory probed, whether one more probe was asked
+// for meanwhile, and the repository found.
+using Landed = std::function<void(App&, bool again, const std::optional<std::filesystem::path>& root)>;
+
+std::shared_ptr<lorv_core::host::Host> connected_host(App& app, HostId id) {
+    const auto* hosts = app.try_global<std::optional<registry::HostRegistry>>();
+    auto host = registry::HostRegistry::lookup(hosts ? *hosts : std::optional<registry::HostRegistry>{}, id);
+    return host && host->is_connected() ? host : nullptr;
+}
+
+void spawn_git_probe(App& app, std::shared_ptr<lorv_core::host::Host> host, HostId id, const std::filesystem::path& dir,
+                     Landed landed) {
+    app.spawn_background<Snapshot>(
+           [host = std::move(host), path = dir]() -> Snapshot {
+               try {
+                   return lorv_core::git::probe(*host, path.string());
+               } catch (const std::exception& e) {
+                   lorv_core::base::log::warn("lorv_app::terminal::view", "git status of {} failed: {}", path.string(), e.what());
+                   return std::nullopt;
+               }
+           },
+           [id, path = dir, landed = std::move(landed)](Snapshot snapshot, App& a) {
+               if (!a.has_global<GitStatusCache>()) a.set_global(GitStatusCache{});
+               bool again = false;
+               a.update_global<GitStatusCache>([&](GitStatusCache& cache, App& app2) { again = land_git_probe(cache, id, path, snapshot, app2.now()); });
+               landed(a, again, snapshot ? std::optional<std::filesystem::path>(snapshot->toplevel) : std::nullopt);
+           })
+        .detach();
+}
+
+}  // namespace
+
+void refresh_repository_summary(App& app, HostId host, const std::filesystem::path& root) {
+    auto h = connected_host(app, host);
+    if (!h) return;
+    if (!app.has_global<GitStatusCache>()) app.set_global(GitStatusCache{});
+    bool start = false;
+    app.update_global<GitStatusCache>([&](GitStatusCache& cache, App& a) { start = begin_git_probe(cache, host, root, false, a.now()); });
+    if (!start) return;
+    // Asked by the repository's own refresh, so its landing tells nobody
+    // back: that would refresh the repository again, for good.
+    spawn_git_probe(app, std::move(h), host, root, [host, root](App& a, bool again, const std::optional<std::filesystem::path>&) {
+        if (again) refresh_repository_summary(a, host, root);
+    });
+}
+
 void TerminalView::refresh_git_status(std::optional<std::filesystem::path> dir, bool throttle, Context<TerminalView>& cx) {
     const bool same = same_dir(dir, git_cwd);
     // An SSH hop's directories are not on this pane's machine.
@@ -112,34 +162,25 @@ void TerminalView::refresh_git_status(std::optional<std::filesystem::path> dir, 
     if (!same) cx.notify();
     if (!dir) return;
     auto& app = cx.app();
-    const auto* hosts = app.try_global<std::optional<registry::HostRegistry>>();
-    auto host = registry::HostRegistry::lookup(hosts ? *hosts : std::optional<registry::HostRegistry>{}, HostId{host_id});
-    if (!host || !host->is_connected()) return;
+    const HostId id{host_id};
+    auto host = connected_host(app, id);
+    if (!host) return;
     if (!app.has_global<GitStatusCache>()) app.set_global(GitStatusCache{});
     bool start = false;
-    app.update_global<GitStatusCache>([&](GitStatusCache& cache, App& a) { start = begin_git_probe(cache, HostId{host_id}, *dir, throttle, a.now()); });
+    app.update_global<GitStatusCache>([&](GitStatusCache& cache, App& a) { start = begin_git_probe(cache, id, *dir, throttle, a.now()); });
     if (!start) return;
-    const HostId id{host_id};
-    auto weak = cx.weak_entity();
-    using Snapshot = std::optional<lorv_core::git::RepoSnapshot>;
-    app.spawn_background<Snapshot>(
-           [host, path = *dir]() -> Snapshot {
-               try {
-                   return lorv_core::git::probe(*host, path.string());
-               } catch (const std::exception& e) {
-                   lorv_core::base::log::warn("lorv_app::terminal::view", "git status of {} failed: {}", path.string(), e.what());
-                   return std::nullopt;
-               }
-           },
-           [weak, id, path = *dir](Snapshot snapshot, App& a) {
-               bool again = false;
-               a.update_global<GitStatusCache>([&](GitStatusCache& cache, App& app2) { again = land_git_probe(cache, id, path, snapshot, app2.now()); });
-               if (!again) return;
-               weak.update(a, [&](TerminalView& v, Context<TerminalView>& cx) {
-                   if (v.git_cwd && same_dir(v.git_cwd, path)) v.refresh_git_status(path, false, cx);
-               });
-           })
-        .detach();
+    spawn_git_probe(app, std::move(host), id, *dir,
+                    [weak = cx.weak_entity(), id, path = *dir](App& a, bool again, const std::optional<std::filesystem::path>& root) {
+                        // What shows more of the repository than this summary
+                        // (the Source Control tab, an open diff) hears that the
+                        // pane's command may have changed it: the repository's
+                        // watch sees no working-tree edit.
+                        if (root) lorv_app::hooks::Seams::of(a).git.pane_read_repository(a, id, *root);
+                        if (!again) return;
+                        weak.update(a, [&](TerminalView& v, Context<TerminalView>& cx) {
+                            if (v.git_cwd && same_dir(v.git_cwd, path)) v.refresh_git_status(path, false, cx);
+                        });
+                    });
 }
 
 // --- the state poll ------------------------------------------------------------------
@@ -284,7 +325,11 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
     std::optional<std::filesystem::path> dir;
     if (is_ssh_hop()) dir = cwd();
     else if (cwd_is_on_host()) dir = state && state->cwd ? std::optional<std::filesystem::path>(*state->cwd) : cwd();
-    if (command_finished || turn_completed) refresh_git_status(dir, false, cx);
+    // Every prompt after the first ends a command, however quick.
+    const auto prompts = terminal.prompt_seq();
+    const bool prompted = at && prompts != poll.prompt_seq;
+    poll.prompt_seq = prompts;
+    if (command_finished || turn_completed || prompted) refresh_git_status(dir, false, cx);
     else if (!same_dir(dir, git_cwd)) refresh_git_status(dir, false, cx);
     else if (activity_changed) refresh_git_status(dir, true, cx);
     follow_history_scope(cx);

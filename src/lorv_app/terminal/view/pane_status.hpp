@@ -78,6 +78,10 @@ bool begin_git_probe(GitStatusCache& cache, HostId host, const std::filesystem::
 // Stores a probe's result; true when one more probe was asked for meanwhile.
 bool land_git_probe(GitStatusCache& cache, HostId host, const std::filesystem::path& dir,
                     const std::optional<lorv_core::git::RepoSnapshot>& snapshot, lorv::ui::Instant now);
+// Probes the summary of a repository (by its root) again, for every pane
+// standing in it: the repository's watch or a git command of the interface
+// changed it, whichever pane's probe last read it.
+void refresh_repository_summary(lorv::ui::App& app, HostId host, const std::filesystem::path& root);
 // The status the cache holds for a pane standing in `dir`.
 std::optional<lorv_core::git::GitStatus> cached_git_status(const GitStatusCache& cache, HostId host,
                                                           const std::filesystem::path& dir);

@@ -74,6 +74,9 @@ struct PollState {
     bool agent_rich = false;
     std::uint64_t agent_activity = 0;
     std::optional<lorv::ui::Instant> turn_started;
+    // The shell's prompt count at the last tick: a command quicker than a
+    // tick is never seen running, but its prompt is counted.
+    std::uint64_t prompt_seq = 0;
 };
 
 // Text typed ahead of the shell's echo; the pane predicts no echo, so the

@@ -16,6 +16,8 @@
 #include "lorv_core/base/log_capture.hpp"
 #include "lorv_kit/theme.hpp"
 #include "view_fixture.hpp"
+#include "testing/git_fixture.hpp"
+#include "lorv_app/hooks/seams.hpp"
 
 namespace {
 
@@ -497,6 +499,38 @@ TEST_F(PaneStatusTest, ARoutedPanesLocalhostAddressOpensHereWhileForwardingIsOn)
         EXPECT_EQ(platform.opened_urls_, forward ? std::vector<std::string>{"http://localhost:5173/app"}
                                                  : std::vector<std::string>{});
     }
+}
+
+// A command quicker than the state poll is never seen running; its prompt
+// still makes the pane read its repository again, and the repository's
+// other readers hear of it.
+TEST_F(PaneNoticeTest, APromptAfterAQuickCommandReadsTheRepositoryAgain) {
+    lorv_testing::GitRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("first");
+    std::vector<std::filesystem::path> told;
+    lorv_app::hooks::Seams::of(app).git.pane_read_repository = [&](App&, tv::HostId, const std::filesystem::path& root) {
+        told.push_back(root);
+    };
+    const auto counts = [&]() -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
+        const auto* cache = app.try_global<tv::GitStatusCache>();
+        const auto st = cache ? tv::cached_git_status(*cache, tv::HostId{0}, repo.dir()) : std::nullopt;
+        if (!st) return std::nullopt;
+        return std::pair{st->added, st->deleted};
+    };
+    peer.send({DaemonMsg::Cwd{repo.path()}, DaemonMsg::Prompt{true, true, std::nullopt}});
+    ASSERT_TRUE(until([&] { return counts() == std::pair{0u, 0u}; }));
+    ASSERT_TRUE(until([&] { return !told.empty(); }));
+    EXPECT_EQ(told.back(), std::filesystem::canonical(repo.dir()));
+
+    // `echo two >> a.txt`, run and done between two ticks of the poll.
+    repo.write("a.txt", "one\ntwo\n");
+    told.clear();
+    peer.send({DaemonMsg::Prompt{true, false, std::nullopt}, DaemonMsg::Prompt{true, true, 0}});
+    ASSERT_TRUE(until([&] { return counts() == std::pair{1u, 0u}; })) << "the counts stayed as they were";
+    EXPECT_FALSE(v().poll.command_started);
+    ASSERT_TRUE(until([&] { return !told.empty(); }));
+    EXPECT_EQ(told.back(), std::filesystem::canonical(repo.dir()));
 }
 
 }  // namespace
