@@ -7,6 +7,7 @@
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/hosts/host_registry.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
+#include "lorv_core/config/ssh_profile.hpp"
 
 namespace lorv_app::hosts {
 
@@ -103,16 +104,28 @@ void register_hooks(App& app) {
     (void)HostLinks::of(app);
 }
 
+lorv_core::base::Result<RouteHeader> route_to(const RemoteTarget& target) {
+    namespace router = lorv_core::wire::router;
+    if (const auto* program = std::get_if<RemoteTarget::LocalStdio>(&target.kind))
+        return RouteHeader::local_stdio(program->program, program->args);
+    // Refused here as the SSH tabs refuse them, before any ssh sees them.
+    namespace ssh_profile = lorv_core::config::ssh_profile;
+    if (const auto* a = std::get_if<RemoteTarget::Alias>(&target.kind)) LORV_TRY_VOID(ssh_profile::check_ssh_word("host", a->alias));
+    if (const auto* d = std::get_if<RemoteTarget::Direct>(&target.kind)) {
+        LORV_TRY_VOID(ssh_profile::check_ssh_word("host", d->host));
+        LORV_TRY_VOID(ssh_profile::check_ssh_word("user", d->user));
+    }
+    return RouteHeader{router::Ssh{target}, std::nullopt, router::RouteChannel::Control, router::RouteAction::Forward};
+}
+
 lorv_core::base::Result<RouteHeader> control_route(const RemoteTarget& target) {
-    const auto* program = std::get_if<RemoteTarget::LocalStdio>(&target.kind);
-    if (!program)
-        return lorv_core::base::fail(ErrorKind::Unsupported, "this workspace is an OpenSSH hop, not a lorv-server route");
-    auto header = RouteHeader::local_stdio(program->program, program->args);
+    auto header = LORV_TRY(route_to(target));
     note_origin(header, target);
     return header;
 }
 
 std::string origin_key(const RouteHeader& header) {
+    if (const auto* ssh = std::get_if<lorv_core::wire::router::Ssh>(&header.target)) return ssh->machine.connection_key();
     return "local-stdio:" + std::get<lorv_core::wire::router::LocalStdio>(header.target).program;
 }
 

@@ -61,10 +61,14 @@ public:
 // `HostLinks` exists; repeating it changes nothing.
 void register_hooks(App& app);
 
-// The route to a machine's control socket: only a local server program
-// can be routed to; the route is remembered as that machine's origin.
+// The route to a machine (control channel, forward): a local program as it
+// is, any SSH target over the local server's ssh. Hosts and users ssh could
+// read as an option are refused.
+lorv_core::base::Result<RouteHeader> route_to(const RemoteTarget& target);
+// route_to, remembered as that machine's origin.
 lorv_core::base::Result<RouteHeader> control_route(const RemoteTarget& target);
-// "local-stdio:" followed by the header's program.
+// "local-stdio:" followed by the header's program; an SSH machine's
+// connection key.
 std::string origin_key(const RouteHeader& header);
 void note_origin(const RouteHeader& header, const RemoteTarget& target);
 std::optional<HostId> origin_host(std::string_view key);

@@ -12,6 +12,7 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/servers/msg_ids.hpp"
 #include "lorv_app/terminal/link/route.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
@@ -21,6 +22,7 @@
 #include "lorv_core/base/uuid.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/wire/control_frames.hpp"
+#include "lorv_core/wire/route_ssh.hpp"
 #include "lorv_core/host/remote_host.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 
@@ -55,6 +57,18 @@ HookRefreshes& hook_refreshes() {
 }
 
 }  // namespace
+
+std::string handshake_failure(const lorv_core::base::Error& error, const std::string& machine) {
+    // The route's own refusal: what its program (ssh) last said, which the
+    // user can act on as it stands.
+    if (error.kind() == lorv_core::base::ErrorKind::ConnectionRefused) {
+        if (error.message() == router::ssh::kNotInstalled)
+            return i18n::t_fmt(msg::RemoteNotInstalled, {{"machine", std::string_view(machine)}});
+        return error.message();
+    }
+    const std::string shown = error.to_string();
+    return i18n::t_fmt(msg::NotALorvServer, {{"machine", std::string_view(machine)}, {"error", std::string_view(shown)}});
+}
 
 const std::string& client_hostname() {
     static const std::string name = [] {
@@ -114,8 +128,6 @@ void refresh_agent_hooks_once(std::shared_ptr<lorv_core::host::remote::RemoteHos
 }
 
 ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHeader& header, const std::string& machine) {
-    if (!std::holds_alternative<RemoteTarget::LocalStdio>(target.kind))
-        return failed("only LocalStdio workspaces can be opened as remote workspaces");
     lorv_app::hosts::note_origin(header, target);
     if (auto ensured = lorv_core::server::spawn::ensure_running(); !ensured)
         return failed(i18n::t_fmt(msg::LocalServerNotStarted, {{"error", ensured.error().message()}}));
@@ -129,8 +141,7 @@ ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHe
     hello.client_hostname = client_hostname();
     hello.gui = false;
     auto host = lorv_core::host::remote::RemoteHost::over_unix(std::move(*stream), target.connection_key(), hello);
-    const std::string host_error = host ? std::string() : host.error().to_string();
-    if (!host) return failed(i18n::t_fmt(msg::NotALorvServer, {{"machine", std::string_view(machine)}, {"error", std::string_view(host_error)}}));
+    if (!host) return failed(handshake_failure(host.error(), machine));
     auto reply = (*host)->client()->call_full(control::req::MachineGet{});
     if (!reply) {
         const std::string e = reply.error().to_string();

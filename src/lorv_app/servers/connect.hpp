@@ -59,6 +59,12 @@ std::vector<RemoteWorkspaceRow> rows_of(const lorv_core::layout::machine::Machin
 // machine and process, on a thread "lorv-agent-hooks" joined at exit.
 void refresh_agent_hooks_once(std::shared_ptr<lorv_core::host::remote::RemoteHost> host, std::string home);
 
+// What the user reads when the handshake over a route failed: a route's
+// refusal in its program's own words ("lorv is not installed on {machine}"
+// for a far machine without a server), anything else as an answer that was
+// not a lorv server's.
+std::string handshake_failure(const lorv_core::base::Error& error, const std::string& machine);
+
 // The user's words for a control-dialect refusal from `machine`: a newer
 // server (its dialect at least ours) or an old one; none for another text.
 std::optional<std::string> dialect_complaint(std::string_view refusal, const std::string& machine);

@@ -39,8 +39,8 @@ std::vector<HostChoice> available_hosts(lorv::ui::App& app) {
     if (const char* program = std::getenv("LORV_LOCAL_STDIO_SERVER");
         program && *program && base_text::is_valid_utf8(program)) {
         RemoteTarget t{RemoteTarget::LocalStdio{program, {"--stdio"}}};
-        const std::string shown = t.display();
-        out.push_back({shown, shown + " --stdio (" + std::string(i18n::t(msg::ThisComputer)) + ")", t});
+        // Named by its program, with the command that reaches it as detail.
+        out.push_back({t.display(), std::string(program) + " --stdio", t});
     }
     std::vector<std::string> saved_names;
     if (const auto* profiles = saved_profiles(app))
@@ -55,6 +55,15 @@ std::vector<HostChoice> available_hosts(lorv::ui::App& app) {
                        RemoteTarget{RemoteTarget::Alias{name}}});
     }
     return out;
+}
+
+std::optional<std::string> saved_host_label(lorv::ui::App& app, const RemoteTarget& target) {
+    const auto* p = std::get_if<RemoteTarget::Profile>(&target.kind);
+    const auto* profiles = saved_profiles(app);
+    if (!p || !profiles) return std::nullopt;
+    auto it = std::ranges::find_if(*profiles, [&](const auto& s) { return s.id == p->id; });
+    if (it == profiles->end()) return std::nullopt;
+    return profile_label(*it);
 }
 
 std::string label_from_hosts(const std::vector<HostChoice>& hosts, const RemoteTarget& target) {

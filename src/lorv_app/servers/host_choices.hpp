@@ -5,6 +5,7 @@
 // opposed to a machine that is only unreachable).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct HostChoice {
 // and not empty), then each saved SSH profile, then each alias of
 // ~/.ssh/config that no saved profile has the name of.
 std::vector<HostChoice> available_hosts(lorv::ui::App& app);
+// A saved host's name (its host when the name is blank); none for other
+// targets and deleted hosts.
+std::optional<std::string> saved_host_label(lorv::ui::App& app, const RemoteTarget& target);
 // The label of the first choice for the target; "deleted profile" for a
 // profile no longer saved; the target written out otherwise.
 std::string label_from_hosts(const std::vector<HostChoice>& hosts, const RemoteTarget& target);

@@ -6,6 +6,7 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/servers/connect.hpp"
+#include "lorv_app/servers/host_choices.hpp"
 #include "lorv_app/servers/msg_ids.hpp"
 #include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
@@ -114,6 +115,8 @@ std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatu
 std::string remote_machine_label(App& app, const WorkspaceId& ws) {
     auto ref = WorkspaceStore::remote_ref(app, ws);
     if (!ref) return std::string(i18n::t(msg::ThisComputer));
+    // A saved host is named as it is saved now: renaming it renames the machine.
+    if (auto saved = saved_host_label(app, ref->target)) return *saved;
     return ref->route_label(i18n::t(msg::DeletedProfile));
 }
 

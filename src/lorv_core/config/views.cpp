@@ -65,7 +65,8 @@ std::string RemoteTarget::display() const {
                           [](const Profile& p) { return p.id.to_string(); },
                           [](const Alias& a) { return a.alias; },
                           [](const Direct& d) { return endpoint_text(d.user, d.host, d.port); },
-                          [](const LocalStdio& l) { return "local:" + shells::basename(l.program); },
+                          // The program's name is what the user gave the machine.
+                          [](const LocalStdio& l) { return shells::basename(l.program); },
                       },
                       kind);
 }

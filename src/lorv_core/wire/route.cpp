@@ -73,6 +73,11 @@ private:
 
 }  // namespace
 
+std::string describe(const RouteTarget& target) {
+    if (const auto* l = std::get_if<LocalStdio>(&target)) return "local " + l->program;
+    return "ssh " + std::get<Ssh>(target).machine.display();
+}
+
 RouteHeader RouteHeader::local_stdio(std::string program, const std::vector<std::string>& args) {
     return RouteHeader{LocalStdio{std::move(program), args}, std::nullopt, RouteChannel::Control, RouteAction::Forward};
 }

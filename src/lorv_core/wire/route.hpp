@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "lorv_core/base/json_describe.hpp"
+#include "lorv_core/config/views.hpp"
 #include "lorv_core/wire/frame.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/wire/install.hpp"
@@ -45,7 +47,15 @@ struct LocalStdio {
     std::vector<std::string> args{};
     bool operator==(const LocalStdio&) const = default;
 };
-using RouteTarget = std::variant<LocalStdio>;
+// A machine the local server reaches with the local `ssh` (a saved host, an
+// ssh_config alias or a typed endpoint), by its own configuration.
+struct Ssh {
+    config::session::RemoteTarget machine{};
+    bool operator==(const Ssh&) const = default;
+};
+using RouteTarget = std::variant<LocalStdio, Ssh>;
+// "local {program}" or "ssh {machine}", for logs and messages.
+std::string describe(const RouteTarget& target);
 
 enum class RouteChannel : std::uint8_t { Control, Pane };
 enum class RouteAction : std::uint8_t { Forward, RestartServer, ReplaceServer };
@@ -205,6 +215,8 @@ public:
     // The last line the program wrote to its standard error, trimmed; empty
     // when it wrote none.
     std::string last_stderr_line() const;
+    // The last 4 KiB of the program's standard error.
+    const std::string& stderr_tail() const { return err_tail_; }
     // Ends the program: it may end by itself within `let_go` (its input
     // closed), else as when the link is dropped.
     void end(std::chrono::milliseconds let_go = std::chrono::milliseconds(0));
@@ -246,6 +258,14 @@ struct Describe<LORV_R::LocalStdio> {
     static constexpr std::string_view tag = "local_stdio";
     static constexpr auto fields =
         std::make_tuple(field("program", &T::program).required(), field("args", &T::args).required());
+};
+template <>
+struct Describe<LORV_R::Ssh> {
+    using T = LORV_R::Ssh;
+    static constexpr std::string_view name = "Ssh";
+    static constexpr std::string_view tag = "ssh";
+    static constexpr bool newtype = true;
+    static constexpr auto fields = std::make_tuple(field("machine", &T::machine).required());
 };
 template <>
 struct Describe<LORV_R::RouteTarget> {

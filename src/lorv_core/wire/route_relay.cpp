@@ -11,10 +11,14 @@
 #include <fmt/format.h>
 
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/base/overload.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/base/version.hpp"
+#include "lorv_core/config/config.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_core/wire/route.hpp"
+#include "lorv_core/wire/route_ssh.hpp"
 #include "lorv_core/wire/transport.hpp"
 
 namespace lorv_core::wire::router {
@@ -154,7 +158,8 @@ struct Relayed {
 // Copies both ways with one poll() loop, and keeps the tail of the
 // program's standard error, until both directions have ended or the route
 // is over for another reason.
-Result<Relayed> relay(transport::UnixStream& client, RemoteLink& link, std::chrono::milliseconds answer_limit) {
+Result<Relayed> relay(transport::UnixStream& client, RemoteLink& link, std::chrono::milliseconds answer_limit,
+                      const std::function<void()>& on_answer) {
     LORV_TRY_VOID(set_blocking(client.fd(), false));
     LORV_TRY_VOID(set_blocking(link.stdin_fd(), false));
     LORV_TRY_VOID(set_blocking(link.stdout_fd(), false));
@@ -216,7 +221,10 @@ Result<Relayed> relay(transport::UnixStream& client, RemoteLink& link, std::chro
                 } else {
                     d.have = static_cast<std::size_t>(r);
                     d.sent = 0;
-                    if (&d == &down) answered = true;
+                    if (&d == &down && !answered) {
+                        answered = true;
+                        on_answer();
+                    }
                 }
             } else {
                 ssize_t w = &d == &down ? ::send(d.to, d.buf.data() + d.sent, d.have - d.sent, MSG_NOSIGNAL)
@@ -259,13 +267,50 @@ Result<void> send_refusal(transport::UnixStream& client, RouteChannel channel, c
     return protocol::write_frame(client, frame.kind, frame.payload);
 }
 
-std::string unanswered_text(const std::string& program, Ending ending, std::chrono::milliseconds limit,
+std::string unanswered_text(const RouteTarget& target, Ending ending, std::chrono::milliseconds limit,
                             const std::string& last_line) {
-    std::string text = ending == Ending::Silent
-                           ? fmt::format("{} did not answer within {} s", program, limit.count() / 1000)
-                           : fmt::format("{} ended without answering", program);
-    if (!last_line.empty()) text += ": " + last_line;
-    return text;
+    if (const auto* local = std::get_if<LocalStdio>(&target)) {
+        std::string text = ending == Ending::Silent
+                               ? fmt::format("{} did not answer within {} s", local->program, limit.count() / 1000)
+                               : fmt::format("{} ended without answering", local->program);
+        if (!last_line.empty()) text += ": " + last_line;
+        return text;
+    }
+    // ssh's own words are what the user can act on.
+    if (ending == Ending::Silent) {
+        std::string text = fmt::format("no answer from lorv-server within {} s", limit.count() / 1000);
+        if (!last_line.empty()) text += ": " + last_line;
+        return text;
+    }
+    return ssh::ended_text(last_line);
+}
+
+// The program that leads to the far server, and for ssh the place it takes
+// on one of the machine's masters.
+struct Setup {
+    platform::process::Command command;
+    std::optional<ssh::Masters::Lease> lease;
+};
+
+Result<Setup> setup_of(const RouteHeader& header) {
+    return std::visit(
+        base::Overload{
+            [&](const LocalStdio& l) -> Result<Setup> {
+                return Setup{platform::process::Command{.program = l.program, .args = l.args}, std::nullopt};
+            },
+            [&](const Ssh& s) -> Result<Setup> {
+                // Read afresh: a host saved a moment ago is routed at once.
+                auto reach = LORV_TRY(ssh::reach(s.machine, config::Config::load_with_outcome().first));
+                std::optional<std::string> control;
+                std::optional<ssh::Masters::Lease> lease;
+                if (auto dir = ssh::masters_dir()) {
+                    lease.emplace(ssh::Masters::process().lease(reach.machine));
+                    control = ssh::control_path(*dir, lease->index());
+                }
+                return Setup{ssh::command(reach, header.channel, base::version(), control), std::move(lease)};
+            },
+        },
+        header.target);
 }
 
 }  // namespace
@@ -273,18 +318,20 @@ std::string unanswered_text(const std::string& program, Ending ending, std::chro
 Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHeader& header,
                                  std::chrono::milliseconds answer_limit) {
     platform::process::ignore_sigpipe();
-    const auto& target = std::get<LocalStdio>(header.target);
-    const std::string description = "local " + target.program;
+    const std::string description = describe(header.target);
     auto relay_hooks = std::make_shared<Relay>();
 
-    // Setting up a local program asks no questions: it is started at once.
+    // Setting up a route's program asks no questions: it is started at once.
+    std::optional<ssh::Masters::Lease> lease;
     auto setup = [&]() -> Result<RemoteLink> {
         if (header.action != RouteAction::Forward)
             return base::fail(ErrorKind::Other,
                               fmt::format("restarting/replacing a remote lorv-server is only supported on local stdio "
                                           "bridges (action {} on {})",
                                           action_debug(header.action), description));
-        return RemoteLink::local_stdio(target.program, target.args);
+        auto s = LORV_TRY(setup_of(header));
+        lease = std::move(s.lease);
+        return RemoteLink::start(s.command);
     }();
     while (auto frame = relay_hooks->next_frame())
         LORV_TRY_VOID(protocol::write_frame(connection, frame->first, frame->second));
@@ -297,9 +344,12 @@ Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHe
         return base::fail(setup.error().kind(), why);
     }
     RemoteLink& link = *setup;
-    base::log::info(kRouterLog, "routing a connection to {} over {}", description, "local-stdio");
+    base::log::info(kRouterLog, "routing a connection to {} over {}", description,
+                    std::holds_alternative<Ssh>(header.target) ? "ssh" : "local-stdio");
     LORV_TRY_VOID(send_ack(connection, RouteAck::success()));
-    auto relayed = LORV_TRY(relay(connection, link, answer_limit));
+    auto relayed = LORV_TRY(relay(connection, link, answer_limit, [&] {
+        if (lease) lease->settled();
+    }));
     switch (relayed.ending) {
         case Ending::Done: link.end(kLetGo); break;
         case Ending::ClientGone:
@@ -311,9 +361,12 @@ Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHe
             // What a silent program wrote is there already; one that ended
             // may still be writing its last words.
             link.read_stderr(relayed.ending == Ending::Silent ? 0ms : std::chrono::milliseconds(kStderrDrain));
-            const std::string why = unanswered_text(target.program, relayed.ending, answer_limit, link.last_stderr_line());
+            const std::string why = unanswered_text(header.target, relayed.ending, answer_limit, link.last_stderr_line());
             link.end();
             base::log::warn(kRouterLog, "route to {} failed: {}", description, why);
+            // The whole of what the program said, for whoever reads the log.
+            if (const std::string& all = link.stderr_tail(); !all.empty())
+                base::log::info(kRouterLog, "{} wrote on its standard error:\n{}", description, all);
             (void)send_refusal(connection, header.channel, why);
             return base::fail(relayed.ending == Ending::Silent ? ErrorKind::TimedOut : ErrorKind::UnexpectedEof, why);
         }

@@ -76,7 +76,8 @@ TEST_F(HostChoices, TheLocalProgramThenSavedProfilesThenAliasesNoProfileIsNamedA
     ASSERT_EQ(hosts.size(), 4u);
     const RemoteTarget local{RemoteTarget::LocalStdio{"/opt/far-server", {"--stdio"}}};
     EXPECT_EQ(hosts[0].target, local);
-    EXPECT_EQ(hosts[0].detail, local.display() + " --stdio (this computer)");
+    EXPECT_EQ(hosts[0].label, "far-server");
+    EXPECT_EQ(hosts[0].detail, "/opt/far-server --stdio");
     EXPECT_EQ(hosts[1], (HostChoice{"blank.example", "blank.example", RemoteTarget{RemoteTarget::Profile{blank.id}}}));
     EXPECT_EQ(hosts[2], (HostChoice{"build", "build.example:2200", RemoteTarget{RemoteTarget::Profile{build.id}}}));
     EXPECT_EQ(hosts[3], (HostChoice{"db", "admin@db.example", RemoteTarget{RemoteTarget::Alias{"db"}}}));

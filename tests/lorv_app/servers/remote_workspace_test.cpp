@@ -23,6 +23,7 @@
 #include "lorv_core/host/remote_host.hpp"
 #include "lorv_core/server/control_service.hpp"
 #include "lorv_core/wire/route.hpp"
+#include "lorv_core/wire/route_ssh.hpp"
 #include "lorv_core/wire/transport.hpp"
 #include "lorv_ui/test_platform.hpp"
 #include "testing/far_server.hpp"
@@ -220,11 +221,21 @@ TEST_F(RemoteWorkspace, AResultForAMachineNoWindowUsesAnyMoreIsDropped) {
     EXPECT_FALSE(r.instances.contains(h));
 }
 
-TEST(ConnectBlocking, OnlyALocalProgramCanBeRoutedTo) {
-    RemoteTarget ssh{RemoteTarget::Direct{"me", "far", 22}};
-    auto r = lorv_app::servers::connect_blocking(ssh, router::RouteHeader::local_stdio("x", {}), "far");
-    EXPECT_FALSE(r.connected);
-    EXPECT_EQ(r.error, "only LocalStdio workspaces can be opened as remote workspaces");
+TEST(ConnectBlocking, ARoutesRefusalReadsInItsProgramsOwnWords) {
+    using lorv_core::base::Error;
+    using lorv_core::base::ErrorKind;
+    const struct {
+        Error error;
+        std::string shown;
+    } cases[] = {
+        {Error(ErrorKind::ConnectionRefused, std::string(router::ssh::kNotInstalled)), "lorv is not installed on far"},
+        {Error(ErrorKind::ConnectionRefused, "me@far: Permission denied (publickey)."), "me@far: Permission denied (publickey)."},
+        {Error(ErrorKind::ConnectionRefused, "ssh: Could not resolve hostname far: Name or service not known"),
+         "ssh: Could not resolve hostname far: Name or service not known"},
+        {Error(ErrorKind::UnexpectedEof, "failed to fill whole buffer"),
+         "far answered, but not as a lorv server: failed to fill whole buffer"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lorv_app::servers::handshake_failure(c.error, "far"), c.shown);
 }
 
 TEST(ConnectBlocking, RowsAreTheLastUsedFirstKeepingTreeOrderOnTies) {

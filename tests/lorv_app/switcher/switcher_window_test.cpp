@@ -179,18 +179,18 @@ TEST_F(SwitcherWindow, TheFormsHostListOpensStepsAndHides) {
 
 TEST_F(SwitcherWindow, CreatingOnAMachineWithoutALinkWaitsForTheConnection) {
     sw::open_switcher(app, window_id);
-    const RemoteTarget box{RemoteTarget::Direct{"me", "box", 22}};
-    sw::switcher_to_form(app, window_id, srv::HostChoice{"box", "me@box", box});
+    const RemoteTarget box{RemoteTarget::Direct{"-oProxyCommand=x", "box", 22}};
+    sw::switcher_to_form(app, window_id, srv::HostChoice{"box", "-oProxyCommand=x@box", box});
     s()->form->name_input.update(app, [](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_value("  named  ", cx); });
     sw::form_create(app, window_id);
     frame();
     ASSERT_NE(s(), nullptr);
     EXPECT_FALSE(s()->form);
-    // An SSH target cannot be routed: the attempt fails at once and the
-    // request is dropped with it.
+    // A user ssh could take for an option is refused before any route: the
+    // attempt fails at once.
     const auto& r = srv::WindowRemote::of(app, window_id);
     ASSERT_TRUE(r.flow && r.flow->failed());
-    EXPECT_EQ(*r.flow->error, "this workspace is an OpenSSH hop, not a lorv-server route");
+    EXPECT_TRUE(r.flow->error->starts_with("invalid user")) << *r.flow->error;
     ASSERT_TRUE(r.pending_create);
     EXPECT_EQ(r.pending_create->name, std::optional<std::string>("named"));
     // Closing the switcher drops the failed attempt.

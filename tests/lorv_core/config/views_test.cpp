@@ -36,8 +36,8 @@ TEST(RemoteTargetTest, KeysAndDisplayTexts) {
         {direct("Bob", "Build.Example.ORG", 22), "ssh-direct:Bob@build.example.org:22", "Bob@Build.Example.ORG"},
         {direct("", "h", 2200), "ssh-direct:@h:2200", "h:2200"},
         {RemoteTarget{RemoteTarget::LocalStdio{"/usr/bin/lorv-server", {}}}, "local-stdio:/usr/bin/lorv-server ",
-         "local:lorv-server"},
-        {RemoteTarget{RemoteTarget::LocalStdio{"srv", {"a b", "c"}}}, "local-stdio:srv a b c", "local:srv"},
+         "lorv-server"},
+        {RemoteTarget{RemoteTarget::LocalStdio{"srv", {"a b", "c"}}}, "local-stdio:srv a b c", "srv"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.target.connection_key(), c.key);

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_core/base/log.hpp"
 
 namespace lorv_app::terminal::link {
@@ -19,9 +20,7 @@ namespace {
 
 constexpr std::string_view kRouteLog = "lorv_app::terminal::link";
 
-std::string destination(const router::RouteHeader& header) {
-    return "local " + std::get<router::LocalStdio>(header.target).program;
-}
+std::string destination(const router::RouteHeader& header) { return router::describe(header.target); }
 
 struct Openings {
     std::mutex mu;
@@ -64,15 +63,15 @@ int RouteOpening::opening(const std::string& key) {
 }
 
 Result<router::RouteHeader> PaneWorkspace::route_header() const {
-    const auto* program = std::get_if<lorv_core::config::session::RemoteTarget::LocalStdio>(&target.kind);
-    if (!program) {
-        if (!label) return lorv_core::base::fail(ErrorKind::Unsupported, "this workspace cannot be routed");
-        return lorv_core::base::fail(ErrorKind::Unsupported, fmt::format("{} cannot be routed", *label));
+    auto header = lorv_app::hosts::route_to(target);
+    if (!header) {
+        if (!label) return std::unexpected(std::move(header.error()));
+        return lorv_core::base::fail(ErrorKind::Unsupported, fmt::format("{} cannot be routed: {}", *label, header.error().message()));
     }
-    auto args = program->args;
-    if (std::find(args.begin(), args.end(), "--pane") == args.end()) args.emplace_back("--pane");
-    auto header = router::RouteHeader::local_stdio(program->program, args);
-    header.channel = router::RouteChannel::Pane;
+    if (auto* program = std::get_if<router::LocalStdio>(&header->target);
+        program && std::find(program->args.begin(), program->args.end(), "--pane") == program->args.end())
+        program->args.emplace_back("--pane");
+    header->channel = router::RouteChannel::Pane;
     return header;
 }
 

@@ -205,10 +205,14 @@ TEST(RemoteConnectHooks, TheInterfaceApprovesInstallsAndRecordsEachMachinesPhase
     EXPECT_TRUE(connect::install_progress_for(unknown));
     connect::clear_install_progress(unknown);
 
-    // Only a local server program can be routed to.
+    // An SSH machine is routed by the local server's ssh; a host ssh could
+    // take for an option never leaves this process.
     auto hop = connect::control_route(RemoteTarget{RemoteTarget::Alias{"box"}});
-    ASSERT_FALSE(hop);
-    EXPECT_EQ(hop.error().message(), "this workspace is an OpenSSH hop, not a lorv-server route");
+    ASSERT_TRUE(hop) << hop.error().to_string();
+    EXPECT_EQ(hop->target, lorv_core::wire::router::RouteTarget{lorv_core::wire::router::Ssh{RemoteTarget{RemoteTarget::Alias{"box"}}}});
+    EXPECT_EQ(connect::origin_key(*hop), "ssh-alias:box");
+    EXPECT_FALSE(connect::control_route(RemoteTarget{RemoteTarget::Alias{"-oProxyCommand=x"}}));
+    EXPECT_FALSE(connect::control_route(RemoteTarget{RemoteTarget::Direct{"-l", "box", 22}}));
     install::set_install_confirm(std::make_shared<install::DenyInstall>());
     install::set_install_progress(std::make_shared<install::SilentProgress>());
 }

@@ -1,0 +1,227 @@
+#include "lorv_core/wire/route_ssh.hpp"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "lorv_core/base/overload.hpp"
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/config/ssh_profile.hpp"
+#include "lorv_core/wire/route.hpp"
+#include "lorv_core/wire/transport.hpp"
+
+namespace lorv_core::wire::router::ssh {
+
+using base::ErrorKind;
+namespace profile = config::ssh_profile;
+
+namespace {
+
+std::string user_at(std::string_view user, std::string_view host) {
+    return user.empty() ? std::string(host) : fmt::format("{}@{}", user, host);
+}
+
+Result<Reach> of_profile(const RemoteTarget::Profile& p, const config::Config& config) {
+    auto it = std::ranges::find_if(config.ssh_profiles, [&](const auto& s) { return s.id == p.id; });
+    if (it == config.ssh_profiles.end())
+        return base::fail(ErrorKind::NotFound, fmt::format("no saved SSH host has the id {}", p.id.to_string()));
+    LORV_TRY_VOID(profile::check_ssh_word("host", it->host));
+    LORV_TRY_VOID(profile::check_ssh_word("user", it->user));
+    if (base::text::trim(it->host).empty()) return base::fail(ErrorKind::InvalidInput, "the saved SSH host has no host name");
+    auto argv = profile::openssh_argv(*it, config.ssh_profiles, config.verify_host_keys);
+    // It ends with "--" and the destination; a route wants no X11 of its own.
+    Reach r;
+    r.destination = argv.back();
+    argv.resize(argv.size() - 2);
+    std::erase(argv, std::string("-X"));
+    r.options = std::move(argv);
+    r.machine = RemoteTarget{p}.connection_key();
+    r.secret = it->credential_ref;
+    return r;
+}
+
+// The interface lists the aliases of $HOME/.ssh/config; ssh reads the file
+// of the account's home, which differs when HOME was moved. It is given the
+// listed file then, so an alias means what the list showed.
+std::vector<std::string> alias_options() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return {};
+    const passwd* pw = ::getpwuid(::getuid());
+    if (pw && pw->pw_dir && std::string_view(pw->pw_dir) == home) return {};
+    const auto file = std::filesystem::path(home) / ".ssh" / "config";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return {};
+    return {"-F", file.string()};
+}
+
+}  // namespace
+
+Result<Reach> reach(const RemoteTarget& target, const config::Config& config) {
+    return std::visit(
+        base::Overload{
+            [&](const RemoteTarget::Profile& p) { return of_profile(p, config); },
+            [&](const RemoteTarget::Alias& a) -> Result<Reach> {
+                LORV_TRY_VOID(profile::check_ssh_word("host", a.alias));
+                if (a.alias.empty()) return base::fail(ErrorKind::InvalidInput, "the SSH alias is empty");
+                return Reach{alias_options(), a.alias, target.connection_key(), std::nullopt};
+            },
+            [&](const RemoteTarget::Direct& d) -> Result<Reach> {
+                LORV_TRY_VOID(profile::check_ssh_word("host", d.host));
+                LORV_TRY_VOID(profile::check_ssh_word("user", d.user));
+                if (d.host.empty()) return base::fail(ErrorKind::InvalidInput, "the SSH host is empty");
+                Reach r{{}, user_at(d.user, d.host), target.connection_key(), std::nullopt};
+                if (d.port != 22) r.options = {"-p", std::to_string(d.port)};
+                return r;
+            },
+            [&](const RemoteTarget::LocalStdio&) -> Result<Reach> {
+                return base::fail(ErrorKind::InvalidInput, "a local program is not reached over ssh");
+            },
+        },
+        target.kind);
+}
+
+std::string installed_path(std::string_view version) {
+    return fmt::format(".local/lib/lorv/{}/lorv-server", version);
+}
+
+std::string remote_command(RouteChannel channel, std::string_view version) {
+    const std::string_view args = channel == RouteChannel::Pane ? "--stdio --pane" : "--stdio";
+    // A version with anything but these could break out of the quoting; such
+    // a build only looks on the PATH.
+    const bool plain = !version.empty() && std::ranges::all_of(version, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+               c == '_' || c == '+';
+    });
+    std::string candidates = "lorv-server";
+    if (plain) candidates += fmt::format(" \"$HOME/{}\"", installed_path(version));
+    // One sh script in single quotes: every login shell passes it unchanged.
+    return fmt::format(
+        "sh -c 'for p in {}; do if command -v \"$p\" >/dev/null 2>&1; then exec \"$p\" {}; fi; done; "
+        "echo \"{}\" >&2; exit {}'",
+        candidates, args, kNotInstalled, kNotInstalledStatus);
+}
+
+std::optional<std::filesystem::path> masters_dir() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (!xdg || !*xdg) return std::nullopt;
+    auto runtime = transport::private_runtime_dir();
+    if (!runtime || *runtime != std::filesystem::path(xdg)) return std::nullopt;
+    auto dir = *runtime / "lorv";
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077))
+        return std::nullopt;
+    return dir;
+}
+
+std::string control_path(const std::filesystem::path& dir, std::size_t master) {
+    std::string p = (dir / "ssh-%C").string();
+    if (master > 0) p += fmt::format("-{}", master);
+    return p;
+}
+
+platform::process::Command command(const Reach& reach, RouteChannel channel, std::string_view version,
+                                   const std::optional<std::string>& control) {
+    platform::process::Command c;
+    c.program = "ssh";
+    c.args = {"-T"};
+    // A saved secret is typed by the askpass helper; nothing else may ask.
+    if (!reach.secret) c.args.insert(c.args.end(), {"-o", "BatchMode=yes"});
+    c.args.insert(c.args.end(), reach.options.begin(), reach.options.end());
+    if (control)
+        c.args.insert(c.args.end(), {"-o", "ControlMaster=auto", "-o", "ControlPath=" + *control, "-o", "ControlPersist=60"});
+    c.args.insert(c.args.end(), {"--", reach.destination, remote_command(channel, version)});
+    return c;
+}
+
+// --- masters -----------------------------------------------------------------------
+
+Masters& Masters::process() {
+    static auto* m = new Masters;  // routes end on their own threads until the process does
+    return *m;
+}
+
+Masters::Lease::Lease(Lease&& o) noexcept
+    : owner_(std::exchange(o.owner_, nullptr)), machine_(std::move(o.machine_)), index_(o.index_), first_(o.first_) {}
+
+Masters::Lease& Masters::Lease::operator=(Lease&& o) noexcept {
+    if (this == &o) return *this;
+    if (owner_) owner_->release(machine_, index_, first_);
+    owner_ = std::exchange(o.owner_, nullptr);
+    machine_ = std::move(o.machine_);
+    index_ = o.index_;
+    first_ = o.first_;
+    return *this;
+}
+
+Masters::Lease::~Lease() {
+    if (owner_) owner_->release(machine_, index_, first_);
+}
+
+void Masters::Lease::settled() {
+    if (!owner_ || !first_) return;
+    first_ = false;
+    owner_->settle(machine_, index_);
+}
+
+Masters::Lease Masters::lease(const std::string& machine, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mu_);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        auto& slots = slots_[machine];
+        std::size_t i = 0;
+        while (i < slots.size() && slots[i].routes >= kRoutesPerMaster) ++i;
+        if (i == slots.size()) slots.emplace_back();
+        Slot& s = slots[i];
+        const bool late = std::chrono::steady_clock::now() >= until;
+        if (!s.settling || late) {
+            const bool first = s.routes == 0;
+            ++s.routes;
+            if (first) s.settling = true;
+            return Lease(this, machine, i, first);
+        }
+        cv_.wait_until(lock, until);
+    }
+}
+
+std::vector<std::size_t> Masters::routes(const std::string& machine) {
+    std::lock_guard lock(mu_);
+    std::vector<std::size_t> out;
+    for (const auto& s : slots_[machine]) out.push_back(s.routes);
+    return out;
+}
+
+void Masters::settle(const std::string& machine, std::size_t index) {
+    {
+        std::lock_guard lock(mu_);
+        slots_[machine][index].settling = false;
+    }
+    cv_.notify_all();
+}
+
+void Masters::release(const std::string& machine, std::size_t index, bool first) {
+    {
+        std::lock_guard lock(mu_);
+        Slot& s = slots_[machine][index];
+        --s.routes;
+        if (first) s.settling = false;
+    }
+    cv_.notify_all();
+}
+
+std::string ended_text(std::string_view last_line) {
+    if (last_line.find(kNotInstalled) != std::string_view::npos) return std::string(kNotInstalled);
+    // The far shell's own words for a missing command.
+    if (last_line.find("lorv-server") != std::string_view::npos &&
+        (last_line.ends_with("not found") || last_line.ends_with("No such file or directory")))
+        return std::string(kNotInstalled);
+    if (!last_line.empty()) return std::string(last_line);
+    return "ssh ended without answering";
+}
+
+}  // namespace lorv_core::wire::router::ssh

@@ -1,0 +1,186 @@
+// Routes over the local ssh: the command line built for each way of naming
+// a machine, the far command, and the sharing of masters between routes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/platform/process.hpp"
+#include "lorv_core/wire/route.hpp"
+#include "lorv_core/wire/route_ssh.hpp"
+#include "testing/support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace router = lorv_core::wire::router;
+namespace ssh = lorv_core::wire::router::ssh;
+using lorv_core::config::session::RemoteTarget;
+using lorv_core::config::ssh_profile::SshProfile;
+
+lorv_core::config::Config with_hosts() {
+    auto c = lorv_core::config::Config::defaults();
+    SshProfile jump = SshProfile::with_name("bastion");
+    jump.host = "jump.example";
+    jump.user = "ops";
+    SshProfile far = SshProfile::with_name("far");
+    far.host = "far.example";
+    far.user = "ann";
+    far.port = 2222;
+    far.identity_files = {"/keys/far"};
+    far.jump_host = jump.id;
+    far.proxy_jump = true;
+    far.ssh_options = {"ServerAliveInterval=5"};
+    far.x11 = true;
+    c.ssh_profiles = {jump, far};
+    return c;
+}
+
+TEST(SshReach, EachWayOfNamingAMachineBecomesOptionsAndADestination) {
+    const auto config = with_hosts();
+    const auto& far = config.ssh_profiles[1];
+    auto profile = ssh::reach(RemoteTarget{RemoteTarget::Profile{far.id}}, config);
+    ASSERT_TRUE(profile) << profile.error().to_string();
+    EXPECT_EQ(profile->destination, "ann@far.example");
+    const std::vector<std::string> want{"-p", "2222", "-i", "/keys/far", "-J", "ops@jump.example",
+                                        "-o", "ServerAliveInterval=5"};
+    EXPECT_EQ(profile->options, want);
+    EXPECT_EQ(profile->machine, RemoteTarget{RemoteTarget::Profile{far.id}}.connection_key());
+
+    struct Case {
+        RemoteTarget target;
+        std::vector<std::string> options;
+        std::string destination;
+    };
+    const Case cases[] = {
+        {RemoteTarget{RemoteTarget::Alias{"devbox"}}, {}, "devbox"},
+        {RemoteTarget{RemoteTarget::Direct{"bob", "10.0.0.2", 22}}, {}, "bob@10.0.0.2"},
+        {RemoteTarget{RemoteTarget::Direct{"", "h.example", 2022}}, {"-p", "2022"}, "h.example"},
+    };
+    for (const auto& c : cases) {
+        auto r = ssh::reach(c.target, config);
+        ASSERT_TRUE(r) << c.target.display() << ": " << r.error().to_string();
+        EXPECT_EQ(r->options, c.options) << c.target.display();
+        EXPECT_EQ(r->destination, c.destination) << c.target.display();
+    }
+}
+
+TEST(SshReach, OptionLikeHostsDeletedHostsAndLocalProgramsAreRefused) {
+    const auto config = with_hosts();
+    const RemoteTarget refused[] = {
+        RemoteTarget{RemoteTarget::Alias{"-oProxyCommand=touch /tmp/x"}},
+        RemoteTarget{RemoteTarget::Alias{"-oProxyCommand=x"}},
+        RemoteTarget{RemoteTarget::Direct{"-oProxyCommand=x", "host", 22}},
+        RemoteTarget{RemoteTarget::Direct{"", "-p1", 22}},
+        RemoteTarget{RemoteTarget::Direct{"", "", 22}},
+        RemoteTarget{RemoteTarget::Profile{lorv_core::base::Uuid::new_v4()}},
+        RemoteTarget{RemoteTarget::LocalStdio{"/bin/cat", {}}},
+    };
+    for (const auto& t : refused) EXPECT_FALSE(ssh::reach(t, config)) << t.display();
+}
+
+TEST(SshCommand, BatchModeMastersAndTheFarCommandComeInOrder) {
+    const ssh::Reach reach{{"-p", "2222"}, "ann@far", "ssh-alias:far", std::nullopt};
+    auto c = ssh::command(reach, router::RouteChannel::Pane, "1.2.3", std::string("/run/lorv/ssh-%C-1"));
+    EXPECT_EQ(c.program, "ssh");
+    const std::vector<std::string> head{"-T", "-o", "BatchMode=yes", "-p", "2222", "-o", "ControlMaster=auto",
+                                        "-o", "ControlPath=/run/lorv/ssh-%C-1", "-o", "ControlPersist=60", "--",
+                                        "ann@far"};
+    ASSERT_EQ(c.args.size(), head.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(c.args.begin(), c.args.end() - 1), head);
+    EXPECT_EQ(c.args.back(), ssh::remote_command(router::RouteChannel::Pane, "1.2.3"));
+
+    // Without a folder for masters, no master options; a saved secret needs
+    // a prompt BatchMode would forbid.
+    ssh::Reach secret = reach;
+    secret.secret = lorv_core::config::keychain::CredentialRef{};
+    auto plain = ssh::command(secret, router::RouteChannel::Control, "1.2.3", std::nullopt);
+    EXPECT_EQ(std::ranges::find(plain.args, "BatchMode=yes"), plain.args.end());
+    EXPECT_EQ(std::ranges::find(plain.args, "ControlMaster=auto"), plain.args.end());
+    EXPECT_EQ(ssh::control_path("/run/lorv", 0), "/run/lorv/ssh-%C");
+}
+
+// The far command as a login shell runs it: the PATH's server first, then
+// the installed one, else the not-installed words and status 127.
+TEST(SshRemoteCommand, FindsTheServerOnThePathThenTheInstalledOneElseSaysItIsMissing) {
+    lorv_testing::TempDir dir;
+    const fs::path home = dir.path() / "home", bin = dir.path() / "bin";
+    fs::create_directories(home);
+    fs::create_directories(bin);
+    auto run = [&](std::string_view version) {
+        lorv_core::platform::process::Command c{.program = "/bin/sh",
+                                                .args = {"-c", ssh::remote_command(router::RouteChannel::Pane, version)}};
+        c.env = {{"HOME", home.string()}, {"PATH", bin.string() + ":/usr/bin:/bin"}};
+        c.timeout = 20s;
+        return lorv_core::platform::process::run(c);
+    };
+    auto missing = run("9.9.9");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->code, ssh::kNotInstalledStatus);
+    EXPECT_NE(missing->err.find(ssh::kNotInstalled), std::string::npos);
+    EXPECT_EQ(ssh::ended_text(lorv_core::base::text::trim(missing->err)), ssh::kNotInstalled);
+
+    const fs::path installed = home / ssh::installed_path("9.9.9");
+    fs::create_directories(installed.parent_path());
+    lorv_testing::write_file(installed, "#!/bin/sh\necho \"installed $*\"\n");
+    fs::permissions(installed, fs::perms::owner_all);
+    auto found = run("9.9.9");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->out, "installed --stdio --pane\n");
+    // A version that could leave the quotes only looks on the PATH.
+    EXPECT_EQ(run("9.9.9'; touch x; '")->code, ssh::kNotInstalledStatus);
+
+    lorv_testing::write_file(bin / "lorv-server", "#!/bin/sh\necho \"path $*\"\n");
+    fs::permissions(bin / "lorv-server", fs::perms::owner_all);
+    EXPECT_EQ(run("9.9.9")->out, "path --stdio --pane\n");
+}
+
+TEST(SshEndedText, SshsOwnLastLineOrTheMissingServer) {
+    EXPECT_EQ(ssh::ended_text("ann@far: Permission denied (publickey)."), "ann@far: Permission denied (publickey).");
+    EXPECT_EQ(ssh::ended_text("bash: line 1: lorv-server: command not found"), ssh::kNotInstalled);
+    EXPECT_EQ(ssh::ended_text("sh: 1: exec: lorv-server: not found"), ssh::kNotInstalled);
+    EXPECT_EQ(ssh::ended_text(""), "ssh ended without answering");
+}
+
+TEST(SshMasters, EightRoutesAMasterAndTheFirstHoldsTheOthersBackUntilItAnswers) {
+    ssh::Masters masters;
+    auto first = masters.lease("m");
+    EXPECT_EQ(first.index(), 0u);
+    auto second = std::async(std::launch::async, [&] { return masters.lease("m").index(); });
+    EXPECT_EQ(second.wait_for(200ms), std::future_status::timeout);
+    first.settled();
+    EXPECT_EQ(second.get(), 0u);
+
+    std::vector<ssh::Masters::Lease> leases;
+    for (int i = 0; i < 11; ++i) {
+        leases.push_back(masters.lease("m"));
+        leases.back().settled();
+    }
+    EXPECT_EQ(masters.routes("m"), (std::vector<std::size_t>{8, 4}));
+    EXPECT_EQ(masters.lease("other").index(), 0u);
+    leases.erase(leases.begin(), leases.begin() + 3);
+    EXPECT_EQ(masters.routes("m"), (std::vector<std::size_t>{5, 4}));
+    // A master whose first route failed is free for the next.
+    leases.clear();
+    { auto failed = masters.lease("m"); }
+    EXPECT_EQ(masters.lease("m", 50ms).index(), 0u);
+}
+
+TEST(SshRouteHeader, TheMachineTravelsInTheHeader) {
+    router::RouteHeader h{router::Ssh{RemoteTarget{RemoteTarget::Direct{"ann", "far", 2200}}}, std::nullopt,
+                          router::RouteChannel::Pane, router::RouteAction::Forward};
+    auto bytes = h.encode();
+    ASSERT_TRUE(bytes);
+    auto back = router::RouteHeader::decode(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(*back, h);
+    EXPECT_EQ(router::describe(h.target), "ssh ann@far:2200");
+}
+
+}  // namespace
