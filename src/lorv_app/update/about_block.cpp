@@ -128,9 +128,9 @@ AnyElement render_about_block(Window&, App& app) {
 }
 
 void install_about_block(App& app) {
-    lorv_app::window::view::Slots::of(app).about_updates = [](Window& w, App& a) -> std::optional<AnyElement> {
-        return render_about_block(w, a);
-    };
+    auto& slots = lorv_app::window::view::Slots::of(app);
+    slots.about_updates = [](Window& w, App& a) -> std::optional<AnyElement> { return render_about_block(w, a); };
+    slots.running_version = [](App&) { return running_version(); };
 }
 
 }  // namespace lorv_app::update
