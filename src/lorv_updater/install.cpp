@@ -201,6 +201,7 @@ Result<void> install(const InstallPlan& plan) {
     auto launched = launch_app(s.current_root);
     if (launched) {
         remove_stage(s.stage_dir);
+        log_line(plan.log_path, fmt::format("installed lorv {}", s.version));
         return {};
     }
     if (auto back = exchange(*staged, s.current_root); !back) {
@@ -212,6 +213,7 @@ Result<void> install(const InstallPlan& plan) {
     report_outcome(plan.result_file, plan.log_path, s.version, launched);
     launch_app(s.current_root);
     log_line(plan.log_path, message_of(launched.error()));
+    log_line(plan.log_path, fmt::format("rolled back to the build installed before {}", s.version));
     return fail(ErrorKind::Other, message_of(launched.error()));
 }
 

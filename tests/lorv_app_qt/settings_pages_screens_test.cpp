@@ -128,6 +128,21 @@ TEST_F(SettingsPagesScreens, AboutWithAFailedUpdate) {
     });
 }
 
+TEST_F(SettingsPagesScreens, AboutRightAfterADownloadFailed) {
+    // The failure's box alone: no second "Update failed" line, and the
+    // version it failed for is not offered beside it.
+    each_theme("about_failed_now", S::About, {1100, 900}, [&] {
+        namespace up = lorv_app::update;
+        const std::string why = "lorv-updater verification failed: lorv-updater: checksums.txt is not signed by this "
+                                "build's update key";
+        up::UpdateStatus s;
+        s.phase = up::phase::UpdateFailed{why};
+        s.available = up::AvailableUpdate{"99.0.0", up::ReleaseAsset{"a", "u", "c", "s"}, std::nullopt, true};
+        s.last_failure = up::FailureRecord{"99.0.0", why};
+        up::set_status(*app, s);
+    });
+}
+
 TEST_F(SettingsPagesScreens, NarrowWindowStacksTheRows) { each_theme("input_narrow", S::Input, {560, 760}, {}); }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(Install, SwapsInTheNewBuildAndStartsIt) {
     EXPECT_TRUE(started_as("2.0.0"));
     EXPECT_FALSE(fs::exists(plan.staged.stage_dir));
     EXPECT_EQ(outcome(), (lorv_core::install::outcome::UpdateOutcome{"2.0.0", true, std::nullopt}));
-    EXPECT_EQ(log(), "re-verifying staged lorv update\nreplacing " + (dir / "opt/lorv").string() + "\n");
+    EXPECT_EQ(log(), "re-verifying staged lorv update\nreplacing " + (dir / "opt/lorv").string() + "\ninstalled lorv 2.0.0\n");
 }
 
 TEST_F(Install, TheRelaunchedAppFindsTheOutcomeAsItStarts) {
@@ -102,7 +102,9 @@ TEST_F(Install, ANewBuildThatDiesAtOnceIsReplacedByThePreviousOne) {
     auto o = outcome();
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.detail, "the relaunched app exited immediately with exit status: 3");
-    EXPECT_TRUE(log().ends_with("the relaunched app exited immediately with exit status: 3\n")) << log();
+    EXPECT_TRUE(log().ends_with("the relaunched app exited immediately with exit status: 3\n"
+                                "rolled back to the build installed before 2.0.0\n"))
+        << log();
 }
 
 TEST_F(Install, AStageSpoiledAfterVerificationLeavesTheInstalledBuildAndStartsIt) {

@@ -4,6 +4,7 @@
 
 #include "lorv_app/update/apply.hpp"
 #include "lorv_app/update/installation.hpp"
+#include "lorv_app/update/status.hpp"
 #include "lorv_app/update/update_state.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/config/config.hpp"
@@ -50,7 +51,9 @@ bool apply_staged_update() {
     log::error(kLaunchUpdateLog, "could not apply the staged update: {}", detail);
     auto fresh = update::UpdateState::load();
     fresh.last_failure = update::FailureRecord{pending.version, detail};
+    fresh.held_back = pending.version;
     fresh.save();
+    update::note_failure_at_start(*fresh.last_failure);
     return false;
 }
 
@@ -89,7 +92,10 @@ void read_update_outcome() {
     state.last_failure = update::FailureRecord{outcome->version, detail};
     state.last_prompted = outcome->version;
     state.remind_after = lorv_core::config::unix_now() + 259200;
+    state.held_back = outcome->version;
     state.save();
+    // The build that runs now is the one the attempt left in place.
+    update::note_failure_at_start(*state.last_failure);
 }
 
 }  // namespace lorv_app::launch

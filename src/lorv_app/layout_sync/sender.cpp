@@ -70,12 +70,18 @@ void on_link_up(App& app, HostId host) {
         if (host_of(app, w->workspace) == host) sync_window(app, *w);
 }
 
-bool note_instance(App& app, HostId host, const std::string& instance) {
+bool note_instance(App& app, HostId host, const std::string& instance, std::string_view machine) {
     if (instance.empty()) return false;
     std::string& slot = SyncEnv::of(app).instances[host];
     const std::string old = std::exchange(slot, instance);
     if (old.empty() || old == instance) return false;
-    log::info(kLog, "the lorv-server on this machine is a new process ({} → {}); its panes are gone", old, instance);
+    // A server restarted in place hands its panes on, so which of them
+    // survived is the new tree's to say, not this line's.
+    const std::string where = host.is_local() ? std::string("this machine")
+                              : machine.empty() ? host.debug()
+                                                : std::string(machine);
+    log::info(kLog, "the lorv-server on {} is a new process ({} → {}); its windows now show the tabs and panes its tree holds",
+              where, old, instance);
     return true;
 }
 

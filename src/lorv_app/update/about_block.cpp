@@ -97,7 +97,8 @@ AnyElement render_about_block(Window&, App& app) {
         row.child(button("discard-ready", tr(msg::Discard), busy, discard_pending));
         staged.child(AnyElement(std::move(row)));
         block.child(AnyElement(std::move(staged)));
-    } else if (s.available) {
+    } else if (s.available && !(s.last_failure && s.last_failure->version == s.available->version)) {
+        // A version that just failed is offered by the failure's "Try again".
         auto offered = box(l);
         offered.child(line(lorv_app::i18n::t_fmt(msg::UpdateVersionAvailable, {{"version", s.available->version}}), l.foreground, 600));
         offered.child(AnyElement(buttons().child(button("install-update", tr(s.available->installable ? msg::UpdateAndRelaunch : msg::ViewRelease),
@@ -105,7 +106,10 @@ AnyElement render_about_block(Window&, App& app) {
         if (s.available->install_block) offered.child(line(install_hint(*s.available->install_block), l.muted));
         block.child(AnyElement(std::move(offered)));
     }
-    if (std::string status = status_line(s.phase, ready); !status.empty()) block.child(AnyElement(div().mb(rems(0.5f)).child(line(std::move(status), l.muted))));
+    // The failure's box already says what went wrong.
+    const bool failure_shown = s.last_failure && (std::holds_alternative<phase::UpdateFailed>(s.phase) ||
+                                                  std::holds_alternative<phase::InstallerFailed>(s.phase));
+    if (std::string status = failure_shown ? std::string() : status_line(s.phase, ready); !status.empty()) block.child(AnyElement(div().mb(rems(0.5f)).child(line(std::move(status), l.muted))));
     auto row = buttons();
     const bool checking = std::holds_alternative<phase::Checking>(s.phase);
     // Without a feed there is nothing to ask; the button says why it rests.
@@ -124,9 +128,9 @@ AnyElement render_about_block(Window&, App& app) {
 }
 
 void install_about_block(App& app) {
-    lorv_app::window::view::Slots::of(app).about_updates = [](Window& w, App& a) -> std::optional<AnyElement> {
-        return render_about_block(w, a);
-    };
+    auto& slots = lorv_app::window::view::Slots::of(app);
+    slots.about_updates = [](Window& w, App& a) -> std::optional<AnyElement> { return render_about_block(w, a); };
+    slots.running_version = [](App&) { return running_version(); };
 }
 
 }  // namespace lorv_app::update

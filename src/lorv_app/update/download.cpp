@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "lorv_app/config/app_config.hpp"
-#include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/update/apply.hpp"
 #include "lorv_app/update/installation.hpp"
 #include "lorv_app/update/prompt.hpp"
@@ -64,7 +63,9 @@ bool downloading_or_verifying(const UpdatePhase& p) {
     return std::holds_alternative<phase::Downloading>(p) || std::holds_alternative<phase::Verifying>(p);
 }
 
-void land(App& app, const std::string& version, std::uint64_t epoch, Result<PendingUpdate> result) {
+void land(App& app, const AvailableUpdate& update, bool ask_when_staged, std::uint64_t epoch,
+          Result<PendingUpdate> result) {
+    const std::string& version = update.version;
     auto& sh = shared();
     if (!result) {
         sh.install_on_next_launch = false;
@@ -78,11 +79,9 @@ void land(App& app, const std::string& version, std::uint64_t epoch, Result<Pend
         }
         std::string detail = result.error().to_string();
         log::error(kDownloadLog, "update failed: {}", detail);
-        record_failure(app, version, detail);
-        s = current_status(app);
         s.phase = phase::UpdateFailed{detail};
         set_status(app, s);
-        lorv_app::hooks::Seams::of(app).windows.notify(app, describe_phase(s.phase));
+        record_failure(app, version, detail, true);
         return;
     }
     if (sh.channel_epoch != epoch) {
@@ -101,7 +100,8 @@ void land(App& app, const std::string& version, std::uint64_t epoch, Result<Pend
     s.pending = plan;
     s.last_failure.reset();
     set_status(app, std::move(s));
-    if (sh.install_when_ready.exchange(false)) launch_pending(app, plan);
+    if (sh.install_when_ready.exchange(false)) return launch_pending(app, plan);
+    if (ask_when_staged) prompt_update(app, update);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ Result<PendingUpdate> run_download_job(const DownloadJob& job) {
     return job_result;
 }
 
-void spawn_download(App& app, const AvailableUpdate& update) {
+void spawn_download(App& app, const AvailableUpdate& update, bool ask_when_staged) {
     UpdateStatus s = current_status(app);
     if (std::holds_alternative<phase::Downloading>(s.phase) || std::holds_alternative<phase::Verifying>(s.phase) ||
         std::holds_alternative<phase::Relaunching>(s.phase))
@@ -212,8 +212,8 @@ void spawn_download(App& app, const AvailableUpdate& update) {
     DownloadJob job{update.version, *update.asset, *root, config.http_proxy, lorv_core::config::config_dir()};
     using Outcome = std::shared_ptr<Result<PendingUpdate>>;
     app.spawn_background<Outcome>([job] { return std::make_shared<Result<PendingUpdate>>(run_download_job(job)); },
-                                  [version = update.version, epoch](Outcome r, App& a) {
-                                      land(a, version, epoch, std::move(*r));
+                                  [update, ask_when_staged, epoch](Outcome r, App& a) {
+                                      land(a, update, ask_when_staged, epoch, std::move(*r));
                                   })
         .detach();
 }

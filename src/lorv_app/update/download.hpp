@@ -42,7 +42,9 @@ struct DownloadJob {
 // The staged update the job leaves (its fields as PendingUpdate's).
 lorv_core::base::Result<PendingUpdate> run_download_job(const DownloadJob& job);
 
-void spawn_download(lorv::ui::App& app, const AvailableUpdate& update);
+// `ask_when_staged`: the question about it comes once the stage is
+// verified, and not at all when it fails (the failure is told instead).
+void spawn_download(lorv::ui::App& app, const AvailableUpdate& update, bool ask_when_staged = false);
 void cancel_download(lorv::ui::App& app);
 void discard_pending(lorv::ui::App& app);
 // Installs the staged update now, or downloads it and installs it the

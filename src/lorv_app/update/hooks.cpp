@@ -21,6 +21,7 @@ void install_hooks(lorv::ui::App& app) {
         state.last_prompted.reset();
         state.remind_after.reset();
         state.last_failure.reset();
+        state.held_back.reset();
         state.save();
     };
 }

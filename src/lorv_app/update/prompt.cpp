@@ -36,6 +36,7 @@ bool complete(const PendingUpdate& p) {
 }
 
 void ask_on(App& app, Window& window, const AvailableUpdate& update) {
+    log::info(kPromptLog, "asking about the update to {}", update.version);
     std::weak_ptr<App*> token = app.token();
     app.platform().prompt(&window.platform_window(), update_prompt(update, running_version()),
                           [token, update](std::optional<std::size_t> answer) {

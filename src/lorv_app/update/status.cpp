@@ -6,12 +6,14 @@
 
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/update/msg_ids.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/update/download.hpp"
 #include "lorv_app/update/installation.hpp"
@@ -75,17 +77,31 @@ void finish_check(App& app, bool manual, lorv_core::base::Result<LatestRelease> 
         return;
     }
     AvailableUpdate found = assess(*result, installed_root());
-    log::info(kStatusLog, "update available: {} (running {})", found.version, current);
     s.phase = phase::Idle{};
     s.available = found;
     set_status(app, s);
     auto state = UpdateState::load();
-    if (auto_download && found.installable && !(state.pending && state.pending->version == found.version)) {
-        shared().install_on_next_launch = false;
-        spawn_download(app, found);
+    CheckPlan plan = plan_after_check(state, found, manual, auto_download, lorv_core::config::unix_now());
+    if (!plan.download && plan.ask == CheckPlan::Ask::No && state.held_back == found.version) {
+        log::info(kStatusLog, "update {} is held back: updating to it failed before (running {})", found.version, current);
+        return;
     }
-    if (should_ask(state, found.version, lorv_core::config::unix_now())) prompt_update(app, found);
+    log::info(kStatusLog, "update available: {} (running {})", found.version, current);
+    if (plan.download) {
+        shared().install_on_next_launch = false;
+        spawn_download(app, found, plan.ask == CheckPlan::Ask::WhenStaged);
+    }
+    if (plan.ask == CheckPlan::Ask::Now) prompt_update(app, found);
 }
+
+// The failure learnt at start-up, told once when the status is first set.
+std::optional<FailureRecord>& failure_at_start() {
+    static std::optional<FailureRecord> f;
+    return f;
+}
+
+constexpr int kTellLooks = 600;
+constexpr auto kTellLookInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -168,6 +184,17 @@ bool should_ask(const UpdateState& state, std::string_view version, std::uint64_
     return state.remind_after && now >= *state.remind_after;
 }
 
+CheckPlan plan_after_check(const UpdateState& state, const AvailableUpdate& found, bool manual, bool auto_download,
+                           std::uint64_t now) {
+    if (!manual && state.held_back == found.version) return {};
+    const bool ask = manual || should_ask(state, found.version, now);
+    const bool staged = state.pending && state.pending->version == found.version;
+    CheckPlan plan;
+    plan.download = auto_download && found.installable && !staged;
+    if (ask) plan.ask = plan.download ? CheckPlan::Ask::WhenStaged : CheckPlan::Ask::Now;
+    return plan;
+}
+
 void hydrate_from_disk(App& app) {
     auto state = UpdateState::load();
     std::optional<PendingUpdate> kept = state.pending;
@@ -182,6 +209,7 @@ void hydrate_from_disk(App& app) {
     s.pending = kept;
     s.last_failure = state.last_failure;
     set_status(app, std::move(s));
+    if (auto told = std::exchange(failure_at_start(), std::nullopt)) tell_failure(app, *told);
 }
 
 void remove_stale_stages(const fs::path& root, const std::optional<fs::path>& keep) {
@@ -258,9 +286,10 @@ void spawn_check_inner(App& app, bool manual) {
         .detach();
 }
 
-void record_failure(App& app, const std::string& version, const std::string& detail) {
+void record_failure(App& app, const std::string& version, const std::string& detail, bool tell) {
     auto state = UpdateState::load();
     state.last_failure = FailureRecord{version, detail};
+    state.held_back = version;
     if (state.last_prompted == version) {
         state.last_prompted.reset();
         state.remind_after.reset();
@@ -269,7 +298,24 @@ void record_failure(App& app, const std::string& version, const std::string& det
     UpdateStatus s = current_status(app);
     s.last_failure = FailureRecord{version, detail};
     set_status(app, std::move(s));
+    if (tell) tell_failure(app, FailureRecord{version, detail});
 }
+
+void tell_failure(App& app, const FailureRecord& failure) {
+    std::string text = i18n::t_fmt(msg::UpdateAttemptFailed, {{"version", failure.version},
+                                                              {"reason", failure.detail},
+                                                              {"current", running_version()}});
+    auto told = [text](App& a) {
+        auto& notify = lorv_app::hooks::Seams::of(a).windows.notify;
+        return notify && notify(a, text);
+    };
+    if (told(app)) return;
+    // At start-up the windows are still being restored.
+    auto looks = std::make_shared<int>(0);
+    app.spawn_repeating(kTellLookInterval, [told, looks](App& a) { return !told(a) && ++*looks < kTellLooks; }).detach();
+}
+
+void note_failure_at_start(FailureRecord failure) { failure_at_start() = std::move(failure); }
 
 void dismiss_failure(App& app) {
     auto state = UpdateState::load();

@@ -88,6 +88,20 @@ AvailableUpdate assess(const LatestRelease& latest, const std::optional<std::fil
 // Whether the prompt asks about `version` now.
 bool should_ask(const UpdateState& state, std::string_view version, std::uint64_t now);
 
+// What a check that found the newer `found` does next. The question never
+// runs ahead of a download that is on its way: it waits until the stage
+// is verified, and a stage that fails is told instead. A version held
+// back after a failure is left alone unless the user checked by hand, and
+// a check by hand always answers.
+struct CheckPlan {
+    enum class Ask : std::uint8_t { No, Now, WhenStaged };
+    bool download = false;
+    Ask ask = Ask::No;
+    bool operator==(const CheckPlan&) const = default;
+};
+CheckPlan plan_after_check(const UpdateState& state, const AvailableUpdate& found, bool manual, bool auto_download,
+                           std::uint64_t now);
+
 // Start-up: the status from update.json (dropping a stale staged update),
 // then the stale-staging clean-up and, when checks are on, the scheduled
 // check and its re-check every six hours.
@@ -96,8 +110,16 @@ void spawn_check(lorv::ui::App& app);
 // One check unless a busy phase holds; a manual one shows its outcome.
 void spawn_check_inner(lorv::ui::App& app, bool manual);
 
-void record_failure(lorv::ui::App& app, const std::string& version, const std::string& detail);
+// Records a failed attempt (its version is then held back) and, when
+// `tell`, says so once in the most recent window.
+void record_failure(lorv::ui::App& app, const std::string& version, const std::string& detail, bool tell = false);
 void dismiss_failure(lorv::ui::App& app);
+// "Updating to {version} failed: {reason}. lorv {current} is still
+// installed.", in the most recent window once one is up.
+void tell_failure(lorv::ui::App& app, const FailureRecord& failure);
+// A failure learnt before the interface ran (the installer's outcome): the
+// start-up step tells it once.
+void note_failure_at_start(FailureRecord failure);
 
 // Removes ".lorv-update-XXXXXX" folders beside `root` that carry this
 // program's mark, are older than a day and are not `keep`.

@@ -46,6 +46,10 @@ struct UpdateState {
     std::optional<std::uint64_t> remind_after;
     std::optional<FailureRecord> last_failure;
     std::optional<PendingUpdate> pending;
+    // A version whose update failed (its download did not verify, or it
+    // was rolled back): scheduled checks neither fetch nor offer it again;
+    // a newer release or a check by hand does.
+    std::optional<std::string> held_back;
     bool operator==(const UpdateState&) const = default;
 
     // The default record when there is no file or it does not parse.
@@ -93,7 +97,8 @@ struct Describe<lorv_app::update::UpdateState> {
     static constexpr std::string_view name = "UpdateState";
     static constexpr auto fields =
         std::make_tuple(field("last_prompted", &T::last_prompted), field("remind_after", &T::remind_after),
-                        field("last_failure", &T::last_failure), field("pending", &T::pending));
+                        field("last_failure", &T::last_failure), field("pending", &T::pending),
+                        field("held_back", &T::held_back));
 };
 
 }  // namespace lorv_core::base::json

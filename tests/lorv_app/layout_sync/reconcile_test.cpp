@@ -8,6 +8,7 @@
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/pane_tree/pending_pane.hpp"
+#include "lorv_core/base/log.hpp"
 #include "lorv_ui/test_platform.hpp"
 
 namespace lorv_app::layout_sync {
@@ -228,6 +229,24 @@ TEST(SyncRecord, ANewServerInstanceIsToldApart) {
     EXPECT_FALSE(note_instance(app, HostId::local(), "one"));
     EXPECT_FALSE(note_instance(app, HostId::local(), ""));
     EXPECT_TRUE(note_instance(app, HostId::local(), "two"));
+}
+
+TEST(SyncRecord, ANewFarServerIsLoggedForWhatHappened) {
+    lorv::ui::TestPlatform platform;
+    App app{platform};
+    std::vector<std::string> lines;
+    lorv_core::base::log::install(
+        [&](lorv_core::base::log::Level, std::string_view, std::string_view m) { lines.emplace_back(m); },
+        lorv_core::base::log::Level::Info);
+    const HostId far = HostId::from_connection_key("ssh:dev@far");
+    note_instance(app, far, "one", "dev@far");
+    EXPECT_TRUE(note_instance(app, far, "two", "dev@far"));
+    lorv_core::base::log::install({}, lorv_core::base::log::Level::Error);
+    ASSERT_EQ(lines.size(), 1u);
+    // A server restarted in place keeps its panes: the line names the far
+    // machine and claims nothing about them.
+    EXPECT_EQ(lines[0], "the lorv-server on dev@far is a new process (one → two); its windows now show the tabs and "
+                        "panes its tree holds");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lorv_app/update/download.hpp"
 #include "lorv_app/update/installation.hpp"
 #include "lorv_app/update/prompt.hpp"
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_ui/test_platform.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
@@ -160,6 +161,86 @@ TEST_F(UpdateAnswers, FailuresAreRecordedAndDismissed) {
     EXPECT_FALSE(UpdateState::load().last_failure);
     EXPECT_FALSE(current_status(app).last_failure);
     EXPECT_TRUE(std::holds_alternative<phase::Idle>(current_status(app).phase));
+}
+
+TEST(UpdateCheckPlan, NeverAsksAheadOfAVerifiedStageNorOffersAHeldBackVersion) {
+    using Ask = CheckPlan::Ask;
+    AvailableUpdate installable{"2.0.0", ReleaseAsset{"a", "u", "c", "s"}, std::nullopt, true};
+    AvailableUpdate blocked{"2.0.0", std::nullopt, InstallBlock{InstallBlock::Kind::NoChecksums, {}}, false};
+    UpdateState fresh;
+    UpdateState asked;
+    asked.last_prompted = "2.0.0";
+    UpdateState staged;
+    staged.pending = PendingUpdate{"2.0.0", false, 2, "u", "install", {}, std::nullopt, "s", std::nullopt};
+    UpdateState failed;
+    failed.held_back = "2.0.0";
+    failed.last_failure = FailureRecord{"2.0.0", "the relaunched app exited immediately with exit status: 3"};
+    UpdateState failed_older;
+    failed_older.held_back = "1.5.0";
+    struct Case {
+        const char* what;
+        const UpdateState& state;
+        const AvailableUpdate& found;
+        bool manual, auto_download;
+        CheckPlan plan;
+    } cases[] = {
+        {"downloading: asked once verified", fresh, installable, false, true, {true, Ask::WhenStaged}},
+        {"no automatic download: asked at once", fresh, installable, false, false, {false, Ask::Now}},
+        {"staged already: asked at once", staged, installable, false, true, {false, Ask::Now}},
+        {"cannot install here: asked at once", fresh, blocked, false, true, {false, Ask::Now}},
+        {"asked before: fetched quietly", asked, installable, false, true, {true, Ask::No}},
+        {"asked before, by hand: asked again", asked, installable, true, true, {true, Ask::WhenStaged}},
+        {"held back: left alone", failed, installable, false, true, {false, Ask::No}},
+        {"held back, by hand: fetched and asked", failed, installable, true, true, {true, Ask::WhenStaged}},
+        {"held back, by hand, no download: asked", failed, installable, true, false, {false, Ask::Now}},
+        {"an older version held back", failed_older, installable, false, true, {true, Ask::WhenStaged}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plan_after_check(c.state, c.found, c.manual, c.auto_download, 100), c.plan) << c.what;
+}
+
+TEST_F(UpdateAnswers, AFailureHoldsItsVersionBackAndIsToldOnce) {
+    std::vector<std::string> told;
+    lorv_app::hooks::Seams::of(app).windows.notify = [&](lorv::ui::App&, const std::string& text) {
+        told.push_back(text);
+        return true;
+    };
+    const std::string own = running_version();
+    record_failure(app, "2.0.0", "lorv-updater verification failed: lorv-updater: bad signature", true);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Updating to 2.0.0 failed: lorv-updater verification failed: lorv-updater: bad signature. lorv " +
+                           own + " is still installed.");
+    EXPECT_EQ(UpdateState::load().held_back, "2.0.0");
+    // Dismissing the notice does not offer the version again.
+    dismiss_failure(app);
+    EXPECT_EQ(UpdateState::load().held_back, "2.0.0");
+
+    // A failure the installer left for this start is told when the status
+    // is first set, and only then.
+    told.clear();
+    note_failure_at_start({"3.0.0", "the relaunched app exited immediately with exit status: 3"});
+    hydrate_from_disk(app);
+    hydrate_from_disk(app);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Updating to 3.0.0 failed: the relaunched app exited immediately with exit status: 3. lorv " +
+                           own + " is still installed.");
+}
+
+TEST_F(UpdateAnswers, AFailureWithNoWindowYetIsToldWhenOneIsUp) {
+    std::vector<std::string> told;
+    bool window = false;
+    lorv_app::hooks::Seams::of(app).windows.notify = [&](lorv::ui::App&, const std::string& text) {
+        if (!window) return false;
+        told.push_back(text);
+        return true;
+    };
+    tell_failure(app, {"2.0.0", "gone"});
+    platform.advance_clock(std::chrono::milliseconds(300));
+    EXPECT_TRUE(told.empty());
+    window = true;
+    platform.advance_clock(std::chrono::milliseconds(300));
+    platform.advance_clock(std::chrono::milliseconds(300));
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST(UpdatePhaseText, DescribesProgress) {

@@ -66,7 +66,9 @@ AnyElement identity(PageScope& scope) {
     block.child(logo());
     auto words = div().flex().flex_col().gap(rems(0.125f));
     words.child(AnyElement(styled_text("lorv", rems(1.25f), 600, t.color(Slot::Foreground))));
-    words.child(AnyElement(styled_text(tr(msg::AboutVersion) + " " + std::string(lorv_core::base::version()), rems(0.875f), 400,
+    const auto& own = lorv_app::window::view::Slots::of(scope.app).running_version;
+    const std::string version = own ? own(scope.app) : std::string(lorv_core::base::version());
+    words.child(AnyElement(styled_text(tr(msg::AboutVersion) + " " + version, rems(0.875f), 400,
                                        t.color(Slot::MutedForeground))));
     const std::string_view home = lorv_app::window::view::build_link(lorv_app::window::view::BuildLink::HomePage);
     if (!home.empty()) words.child(AnyElement(lorv::kit::Link("about-github", without_scheme(home)).href(std::string(home))));

@@ -39,6 +39,9 @@ struct Slots {
     SlotFn settings;
     // The update's status and its controls on the settings' About page.
     std::function<std::optional<lorv::ui::AnyElement>(lorv::ui::Window&, lorv::ui::App&)> about_updates;
+    // The running copy's version as its update reckons it (an installed
+    // copy's VERSION), so About names the version the update question does.
+    std::function<std::string(lorv::ui::App&)> running_version;
     SlotFn switcher;
     SlotFn worktree_prompt;
     SlotFn palette;

@@ -9,6 +9,8 @@
 #include "lorv_app/settings/pages/default_terminal.hpp"
 #include "lorv_app/update/about_block.hpp"
 #include "lorv_app/update/hooks.hpp"
+#include "lorv_app/update/installation.hpp"
+#include "lorv_app/window/view/slots.hpp"
 #include "lorv_app/update/status.hpp"
 
 namespace {
@@ -77,6 +79,10 @@ TEST_F(AboutTest, TheBlockFollowsTheStatus) {
         {"verifying", {up::phase::Verifying{}}, {"Verifying the downloaded update…", "Cancel download"}, {}},
         {"failed", {up::phase::Idle{}, std::nullopt, std::nullopt, up::FailureRecord{"99.0.0", "the signature does not match"}},
          {"Updating to 99.0.0 failed.", "the signature does not match", "Try again", "Download manually", "Dismiss"}, {}},
+        // The failure's box says it once, and its "Try again" is the offer.
+        {"failed just now", {up::phase::UpdateFailed{"the signature does not match"}, available, std::nullopt,
+                             up::FailureRecord{"99.0.0", "the signature does not match"}},
+         {"Updating to 99.0.0 failed.", "Try again"}, {"Update failed:", "Version 99.0.0 is available.", "Update and relaunch"}},
     };
     for (const auto& c : cases) {
         status(c.status);
@@ -95,6 +101,13 @@ TEST_F(AboutTest, OnlyVerifyingAndRelaunchingBlockANewUpdate) {
     gone.updater = (stage / "nothing").string();
     EXPECT_FALSE(up::ready_to_install(gone));
     EXPECT_TRUE(up::ready_to_install(ready("99.0.0")));
+}
+
+TEST_F(AboutTest, NamesTheVersionTheUpdateReckonsWith) {
+    EXPECT_TRUE(shows("Version " + up::running_version()));
+    lorv_app::window::view::Slots::of(app).running_version = [](lorv::ui::App&) { return std::string("7.7.7"); };
+    frame();
+    EXPECT_TRUE(shows("Version 7.7.7"));
 }
 
 TEST_F(AboutTest, DismissTakesTheFailureAway) {
