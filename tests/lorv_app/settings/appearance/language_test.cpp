@@ -120,19 +120,21 @@ TEST_F(LanguageSwitch, TheOpenPagesAndFormsInputsFollow) {
 }
 
 TEST_F(LanguageSwitch, TheDefaultFontEntryFollowsTheLanguageAndIsKnownByItsPlace) {
-    namespace amsg = lorv_app::settings::appearance::msg;
     config().font_family_bold = "Some Bold";
     ASSERT_TRUE(shows("Default (system UI font)"));
     for (std::size_t language : {1u, 2u}) {
         SCOPED_TRACE(language);
         ap::choose_language(app, window_id, language);
         // The selects show their Default entry in the language chosen,
-        // also on the page that opened before the switch.
-        EXPECT_TRUE(shows(std::string(i18n::t(amsg::AppearanceDefaultSystemUiFont))));
+        // also on the page that opened before the switch (a long one
+        // elided at the select's width).
+        const std::string ui_default(i18n::t(i18n::msg::AppearanceDefaultSystemUiFont));
+        EXPECT_TRUE(shows(ui_default.substr(0, ui_default.find("\xef\xbc\x88"))));
         EXPECT_FALSE(shows("Default (system UI font)"));
         EXPECT_FALSE(shows("Default (match primary)"));
     }
-    EXPECT_TRUE(shows(std::string(i18n::t(amsg::AppearanceDefaultMatchPrimary))));
+    const std::string primary_default(i18n::t(i18n::msg::AppearanceDefaultMatchPrimary));
+    EXPECT_TRUE(shows(primary_default.substr(0, primary_default.find("\xef\xbc\x88"))));
     // Choosing it (row 0) removes the bold family whatever it reads, never
     // storing that text as a font name.
     ap::commit_font_family_emphasis(app, window_id, true, 0);
