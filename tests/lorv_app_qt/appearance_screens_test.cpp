@@ -9,8 +9,10 @@
 #include "lorv_app/settings/appearance/theme_editor.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/theme/background.hpp"
+#include "lorv_app/theme/colour.hpp"
 #include "lorv_app/theme/follow_system.hpp"
 #include "lorv_app/window/view/root_view.hpp"
+#include "lorv_kit/button.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/fake_desktop.hpp"
@@ -116,6 +118,23 @@ TEST_F(AppearanceScreens, TheEditorOfACopiedTheme) {
         show({1100, 1900});
         ASSERT_TRUE(ap::duplicate_theme(*app, id));
         picture("editor");
+    });
+}
+
+// A mid-tone background reads as dark, yet the controls on it keep ink
+// that reads on the surface each one sits on.
+TEST_F(AppearanceScreens, TheEditorOnAMidToneBackground) {
+    in_both_themes([&] {
+        show({1100, 1900});
+        ASSERT_TRUE(ap::duplicate_theme(*app, id));
+        ap::change_color(*app, id, {ap::ThemeEdit::Kind::Background, 0}, lorv_app::theme::to_hsla(0xF7995E));
+        picture("editor_midtone");
+        const auto& t = kit::Theme::of(*app);
+        const auto rgb = [](ui::Hsla c) { return lorv_app::theme::from_hsla(c); };
+        for (auto v : {kit::ButtonVariant::Outline, kit::ButtonVariant::Secondary, kit::ButtonVariant::Primary}) {
+            const kit::ButtonColors c = kit::button_colors(t, v);
+            EXPECT_GE(lorv_app::theme::contrast(rgb(c.text), rgb(c.base)), 4.5f) << int(v);
+        }
     });
 }
 

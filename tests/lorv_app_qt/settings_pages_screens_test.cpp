@@ -5,6 +5,7 @@
 // window where rows stack. The pictures are kept for a person to look at;
 // a few pixels are checked.
 
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/pages/recording.hpp"
 #include "lorv_app/update/hooks.hpp"
@@ -102,6 +103,24 @@ TEST_F(SettingsPagesScreens, TerminalFurtherDown) {
                    c.link_file_open = lorv_core::config::LinkFileOpen::Command;
                    c.scrollback_limit = 25000;
                });
+}
+
+// The Terminal page's links and the Appearance page's font selects in
+// Chinese and Japanese: every text there comes from the catalogue.
+TEST_F(SettingsPagesScreens, InChineseAndJapanese) {
+    for (const char* code : {"zh-CN", "ja-JP"}) {
+        SCOPED_TRACE(code);
+        const std::string tag = std::string_view(code) == "zh-CN" ? "zh" : "ja";
+        const auto language = [code](ui::App&, lorv_app::config::Config& c) {
+            c.gui_language = code;
+            lorv_app::i18n::set_language_from_code(code);
+        };
+        each_theme("terminal_links_" + tag, S::Terminal, {1100, 900}, [&] { settings()->content_scroll.set_offset({0, -560}); },
+                   language);
+        each_theme("appearance_fonts_" + tag, S::Appearance, {1100, 900}, [&] { settings()->content_scroll.set_offset({0, -700}); },
+                   language);
+    }
+    lorv_app::i18n::set_active_language(0);
 }
 
 TEST_F(SettingsPagesScreens, WindowAndTabs) { each_theme("window_tabs", S::WindowAndTabs, {1100, 800}, {}); }

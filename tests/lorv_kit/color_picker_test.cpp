@@ -17,10 +17,17 @@ class ColorPickerTest : public testing::KitTest {
 protected:
     std::vector<ui::Hsla> reported;
     ui::Hsla start = ui::Rgba{0xd1, 0x24, 0x2f, 0xff}.to_hsla();
+    // As a caller does: the reported colour is the one shown next frame.
+    bool keeps = false;
     void open_picker() {
         open([this](ui::Window&, ui::Context<FnView>&) {
             return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe(
-                "picker", ColorPicker("red").value(start).on_change([this](ui::Hsla c, ui::Window&, ui::App&) { reported.push_back(c); }))));
+                "picker", ColorPicker("red").value(start).on_change([this](ui::Hsla c, ui::Window& w, ui::App&) {
+                    reported.push_back(c);
+                    if (!keeps) return;
+                    start = c;
+                    w.refresh();
+                }))));
         });
     }
     ui::Point text_at(const std::string& quoted) {
@@ -49,6 +56,34 @@ TEST_F(ColorPickerTest, ASliderMovesOneChannel) {
     EXPECT_FLOAT_EQ(c.s, start.s);
     EXPECT_LT(c.l, start.l);
     EXPECT_EQ(c.a, 1.f);
+}
+
+// The knob follows the pointer while the button is held, from the press on
+// the knob itself; the channels not dragged stay as they were.
+TEST_F(ColorPickerTest, AKnobIsDraggedAlongItsTrack) {
+    keeps = true;
+    open_picker();
+    click(center("picker"));
+    ASSERT_TRUE(has("\"H\""));
+    const ui::Hsla before = start;
+    const ui::Point l = text_at("\"L\"");
+    // The track runs between the letter's column and the value's; the
+    // knob sits at the colour's lightness.
+    const ui::Point knob{l.x + 27 + before.l * 128, l.y - 4};
+    press(knob);
+    drag_to({knob.x + 40, knob.y});
+    ASSERT_GE(reported.size(), 2u);
+    EXPECT_GT(start.l, before.l + 0.15f);
+    drag_to({knob.x - 60, knob.y});
+    EXPECT_LT(start.l, before.l - 0.25f);
+    EXPECT_FLOAT_EQ(start.h, before.h);
+    EXPECT_FLOAT_EQ(start.s, before.s);
+    // The panel is still open, showing the dragged value.
+    EXPECT_TRUE(has("\"" + hex_text(start) + "\""));
+    release({knob.x - 60, knob.y});
+    const ui::Hsla dropped = start;
+    drag_to({knob.x + 60, knob.y});
+    EXPECT_FLOAT_EQ(start.l, dropped.l);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ Result<HookOutcome> target_action(const HookTarget& target, std::string_view mac
 Result<HookOutcome> local_action(HookAgent agent, bool install) {
     lorv_core::host::local::LocalHost host;
     auto target = HookTarget::local(host);
-    if (!target) return std::unexpected(Error(ErrorKind::NotFound, std::string(lorv_app::i18n::t(msg::AgentHooksNoHome))));
+    if (!target) return std::unexpected(Error(ErrorKind::NotFound, std::string(lorv_app::i18n::t(msg::AgentHooksNoHomeDir))));
     return target_action(*target, kThisComputer, agent, install);
 }
 

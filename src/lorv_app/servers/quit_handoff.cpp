@@ -70,7 +70,7 @@ void quit_stop_windowless(App& app) {
     std::weak_ptr<App*> token = app.token();
     app.platform().prompt(nullptr, prompt, [token](std::optional<std::size_t> answer) {
         auto alive = token.lock();
-        if (!alive || answer != 0) return;
+        if (!alive || answer != 1) return;
         App& app = **alive;
         app.spawn_background<bool>(
                [] {

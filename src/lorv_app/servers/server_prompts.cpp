@@ -35,10 +35,10 @@ ServerPrompt mismatch_prompt(const spawn::DaemonMismatch& mismatch) {
 }
 
 ServerPrompt restart_prompt(bool handoff) {
-    return {s(msg::RestartServerTitle), s(handoff ? msg::RestartHandoff : msg::RestartEndsShells), {s(msg::Restart), s(msg::Cancel)}};
+    return {s(msg::RestartServerTitle), s(handoff ? msg::RestartHandoff : msg::RestartEndsShells), {s(msg::Cancel), s(msg::Restart)}};
 }
 
-ServerPrompt quit_stop_prompt() { return {s(msg::QuitStopServerTitle), s(msg::QuitStopServerDetail), {s(msg::QuitAndStop), s(msg::Cancel)}}; }
+ServerPrompt quit_stop_prompt() { return {s(msg::QuitStopServerTitle), s(msg::QuitStopServerDetail), {s(msg::Cancel), s(msg::QuitAndStop)}}; }
 
 std::string running_build_text(const lorv_core::wire::install::MismatchedRemoteDaemon& e) {
     if (e.running_version && e.running_exe)
@@ -55,7 +55,7 @@ ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRe
                                                      {"wanted", e.wanted_version},
                                                      {"replace_server", update},
                                                      {"cancel", cancel}});
-    return {i18n::t_fmt(msg::UpdateServerTitle, {{"machine", e.host}}), std::move(detail), {update, cancel}};
+    return {i18n::t_fmt(msg::UpdateServerTitle, {{"machine", e.host}}), std::move(detail), {cancel, update}};
 }
 
 ServerPrompt remote_not_restarted_prompt(const std::string& machine, const std::string& error) {

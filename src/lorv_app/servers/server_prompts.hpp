@@ -13,23 +13,24 @@ namespace lorv_app::servers {
 struct ServerPrompt {
     std::string title;
     std::string detail;
-    std::vector<std::string> buttons;  // the first one confirms
+    // A confirmation's first is Cancel, the default button.
+    std::vector<std::string> buttons;
 };
 
 // "Restart Server?" for a server of another version: Quit lorv (0) or
 // Restart Server (1), the detail naming what the server speaks.
 ServerPrompt mismatch_prompt(const lorv_core::server::spawn::DaemonMismatch& mismatch);
-// The restart confirmation: Restart (0) or Cancel (1); the detail says
+// The restart confirmation: Cancel (0) or Restart (1); the detail says
 // whether the shells survive (an in-place hand-off) or end.
 ServerPrompt restart_prompt(bool handoff);
-// "Quit and Stop Server?": Quit and Stop (0) or Cancel (1).
+// "Quit and Stop Server?": Cancel (0) or Quit and Stop (1).
 ServerPrompt quit_stop_prompt();
 
 // What another machine's server was found running: its version, the
 // executable it runs from, both, or neither.
 std::string running_build_text(const lorv_core::wire::install::MismatchedRemoteDaemon& entry);
 // "Update lorv's server on ...?" for a machine whose server speaks another
-// dialect: Update Server (0) or Cancel (1).
+// dialect: Cancel (0) or Update Server (1).
 ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRemoteDaemon& entry);
 // A replacement of a machine's server that failed, with OK alone.
 ServerPrompt remote_not_restarted_prompt(const std::string& machine, const std::string& error);

@@ -144,11 +144,11 @@ void ask_before_discarding(Window& window, RootCx& cx) {
     prompt.level = PromptLevel::Warning;
     prompt.message = std::string(i18n::t(msg::DiscardUnsavedChanges));
     prompt.detail = std::string(i18n::t(msg::DiscardUnsavedDetail));
-    prompt.buttons = {std::string(i18n::t(msg::SettingsDiscardEdits)), std::string(i18n::t(msg::KeepEditing))};
+    prompt.buttons = {std::string(i18n::t(msg::KeepEditing)), std::string(i18n::t(msg::SettingsDiscardEdits))};
     App* app = &cx.app();
     window.app().platform().prompt(&window.platform_window(), prompt,
                                    [weak = cx.weak_entity(), app](std::optional<std::size_t> answer) {
-                                       if (answer != 0) return;
+                                       if (answer != 1) return;
                                        weak.update(*app, [&](RootView& r, RootCx& rcx) {
                                            if (Window* w = app->window(r.window_id())) close_now(r, *w, rcx);
                                        });

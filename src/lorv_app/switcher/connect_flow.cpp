@@ -138,11 +138,11 @@ void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget targe
     const std::string button(i18n::t(replace ? msg::StripReplaceServer : msg::UpdateServer));
     lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(msg::UpdateServerTitle, {{"machine", std::string_view(machine)}}),
                                            i18n::t_fmt(msg::UpdateServerDetail, {{"machine", std::string_view(machine)}}),
-                                           {button, std::string(i18n::t(msg::Cancel))}};
+                                           {std::string(i18n::t(msg::Cancel)), button}};
     with_window(app, window, [&](LorvApp& l, Context<LorvApp>& cx) {
         l.ask_prompt(std::move(prompt),
                      [target, machine](LorvApp& s, std::optional<std::size_t> answer, Context<LorvApp>& scx) {
-                         if (answer == 0) s.replace_remote_server(target, machine, scx);
+                         if (answer == 1) s.replace_remote_server(target, machine, scx);
                      },
                      cx);
     });

@@ -100,12 +100,12 @@ void confirm_close_orphan(App& app, WindowId window, const OrphanPane& pane) {
     const std::string id = std::to_string(pane.pane_id);
     const std::string detail = !lorv_core::base::text::trim(pane.title).empty() ? pane.title : pane.cwd.value_or(std::string());
     lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(msg::SwitcherEndShellTitle, {{"id", std::string_view(id)}}), detail,
-                                           {std::string(i18n::t(msg::SwitcherEndShellButton)), std::string(i18n::t(msg::Cancel))}};
+                                           {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::SwitcherEndShellButton))}};
     const std::uint64_t pane_id = pane.pane_id;
     with_window(app, window, [&](LorvApp& l, Context<LorvApp>& cx) {
         l.ask_prompt(std::move(prompt),
                      [window, pane_id](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& scx) {
-                         if (answer == 0) close_orphan_pane(scx.app(), window, pane_id);
+                         if (answer == 1) close_orphan_pane(scx.app(), window, pane_id);
                      },
                      cx);
     });

@@ -254,13 +254,23 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
     if (custom) header.child(svg().path("icons/asterisk.svg").size(rems(0.75f)).flex_shrink_0().text_color(f.look.muted));
     header.child(div().flex_shrink_0().min_w(px(0)).truncate().child(caption));
     if (git) {
-        const float room = std::max(widths.header - bold(caption) - 11 - 18 - counts_w, 0.f);
+        // The branch comes before the counts: they show only in what the
+        // whole branch leaves, and otherwise in the branch's hover card.
+        const float room = std::max(widths.header - bold(caption) - 11 - 18, 0.f);
+        const bool with_counts = (git->added || git->deleted) && regular(git->branch) + counts_w <= room;
+        auto part = div().id(ElementId("sidebar-group-git", s)).flex().items_center().gap(rems(0.375f)).min_w(px(0))
+                        .child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(f.look.muted))
+                        .child(div().min_w(px(0)).truncate().font_weight(400)
+                                   .child(elide_keep_edges(git->branch, with_counts ? room - counts_w : room, regular)));
+        if (with_counts)
+            part.child(diff_link(counts(*git, f.look).id(ElementId("sidebar-group-diff", s)).font_weight(400),
+                                 f.rows[s].empty() ? std::nullopt : f.model->tabs[f.rows[s].front()].diff_target, f));
+        else if (git->added || git->deleted)
+            part.tooltip(lorv::kit::tooltip_card([card = HoverCard{{}, {}, {}, git}, look = f.look](Window&, App&) {
+                return hover_card(card, look);
+            }));
         header.child(div().flex_1());
-        header.child(div().id(ElementId("sidebar-group-git", s)).flex().items_center().gap(rems(0.375f)).min_w(px(0))
-                         .child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(f.look.muted))
-                         .child(div().min_w(px(0)).truncate().font_weight(400).child(elide_keep_edges(git->branch, room, regular)))
-                         .child(diff_link(counts(*git, f.look).id(ElementId("sidebar-group-diff", s)).font_weight(400),
-                                          f.rows[s].empty() ? std::nullopt : f.model->tabs[f.rows[s].front()].diff_target, f)));
+        header.child(std::move(part));
     }
     if (collapsed) header.child(div().flex_1()).child(div().flex_shrink_0().child(std::to_string(count)));
     const std::string encoded = sec.key ? sec.key->encode() : "";

@@ -50,17 +50,27 @@ void write_slots(lorv::kit::Theme& kit, const Theme& t, const Neutrals& n, const
     colour(Slot::ListActiveBackground, s.surface5_tint_170);
     colour(Slot::ListActiveBorder, s.surface5_tint_170);
     colour(Slot::ListHoverBackground, s.surface5_tint_118);
-    both(Slot::PrimaryBackground, blend(text, base, 0.2f));
+    // Controls take their surfaces from the theme, never from the stock
+    // palette its darkness picked (a mid-tone background reads as dark and
+    // would get near-black buttons), and their ink is chosen against the
+    // surface it sits on.
+    const Rgb primary = blend(text, base, 0.2f);
+    both(Slot::PrimaryBackground, primary);
     both(Slot::PrimaryHoverBackground, blend(text, base, 0.3f));
     both(Slot::PrimaryActiveBackground, blend(text, base, 0.1f));
-    fill(Slot::ButtonPrimaryBackground, blend(text, base, 0.2f));
+    both(Slot::PrimaryForeground, ink_on(primary, base, 4.5f));
+    fill(Slot::ButtonPrimaryBackground, primary);
     fill(Slot::ButtonPrimaryHoverBackground, blend(text, base, 0.3f));
     fill(Slot::ButtonPrimaryActiveBackground, blend(text, base, 0.1f));
+    fill(Slot::ButtonPrimaryForeground, ink_on(primary, base, 4.5f));
     colour(Slot::SecondaryBackground, n.surface9);
-    colour(Slot::SecondaryForeground, text);
+    colour(Slot::SecondaryForeground, ink_on(n.surface9, text, 4.5f));
     fill(Slot::SecondaryHoverBackground, s.base_tint_118);
     fill(Slot::SecondaryActiveBackground, s.base_tint_130);
+    both(Slot::ButtonBackground, base);
     colour(Slot::ButtonForeground, text);
+    fill(Slot::ButtonSecondaryBackground, n.surface9);
+    colour(Slot::ButtonSecondaryForeground, ink_on(n.surface9, text, 4.5f));
     fill(Slot::ButtonHoverBackground, s.base_tint_118);
     fill(Slot::ButtonActiveBackground, s.base_tint_130);
     fill(Slot::ButtonSecondaryHoverBackground, s.base_tint_118);

@@ -246,12 +246,13 @@ tray_icon() {
 new_window() { visible_windows | grep -vxF "$1" | head -1; }
 has_new_window() { [ -n "$(new_window "$1")" ]; }
 app_gone() { ! kill -0 "$app" 2>/dev/null; }
-# Answers the question window $prompt with Return until it is gone.
+# Confirms the question window $prompt until it is gone: Cancel is its
+# first button and the default, so the keyboard moves to the second one.
 prompt=""
 confirm_prompt() {
     visible_windows | grep -qx "$prompt" || return 0
     xdotool windowfocus --sync "$prompt" 2>/dev/null || xdotool windowfocus "$prompt"
-    xdotool key Return
+    xdotool key Tab space
 }
 # "Quit lorv", the last entry of the tray icon's menu, then its question
 # confirmed: the interface quits well and the server ends with every shell.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <regex>
 #include <set>
 #include <span>
@@ -70,9 +72,14 @@ TEST_F(Catalogue, LanguageNamesAreTheSameEverywhere) {
 // Ids are given out in ranges, so an id of a range not used up has no text;
 // below the first of those ranges every id has one.
 constexpr L10nKey kFirstRangeId = 1409;
+// Messages no longer shown: their ids stay unused so that no other moves.
+constexpr std::array<L10nKey, 1> kRetired{1332};
 
 TEST_F(Catalogue, EnglishTableIsComplete) {
-    for (L10nKey id = 0; id < kFirstRangeId; ++id) EXPECT_FALSE(translate_en(id).empty()) << id;
+    for (L10nKey id = 0; id < kFirstRangeId; ++id) {
+        const bool retired = std::ranges::find(kRetired, id) != kRetired.end();
+        EXPECT_EQ(translate_en(id).empty(), retired) << id;
+    }
     EXPECT_FALSE(translate_en(static_cast<L10nKey>(kMessageCount - 1)).empty());
     EXPECT_EQ(translate_en(15), "New Tab");
     EXPECT_EQ(translate_en(894), " · {count} untracked");

@@ -103,8 +103,8 @@ TEST_F(QuitHandoffTest, AWindowlessQuitAndStopAsksFirst) {
     lorv_app::servers::quit_stop_windowless(app);
     ASSERT_EQ(platform.prompts().size(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Quit and Stop Server?");
-    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Quit and Stop", "Cancel"}));
-    ASSERT_TRUE(platform.answer_prompt(1));
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Cancel", "Quit and Stop"}));
+    ASSERT_TRUE(platform.answer_prompt(0));
     EXPECT_FALSE(platform.quit_requested());
 }
 

@@ -65,7 +65,7 @@ TEST_F(SwitcherServer, APaneNoWorkspaceHoldsIsListedAndEndedAfterTheQuestion) {
     frame();
     ASSERT_FALSE(platform.prompts().empty());
     EXPECT_EQ(platform.prompts().back().message, "End shell %" + std::to_string(loose) + "?");
-    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(1));
     ASSERT_TRUE(until([&] { return listed().empty(); }));
     EXPECT_FALSE(alive_on_server(loose));
     EXPECT_TRUE(alive_on_server(held));
@@ -79,7 +79,7 @@ TEST_F(SwitcherServer, CancellingTheQuestionKeepsTheShell) {
     ASSERT_TRUE(until([&] { return listed() == std::vector<std::uint64_t>{id}; }));
     sw::confirm_close_orphan(app, window_id, s()->orphan_panes[0]);
     frame();
-    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(platform.answer_prompt(0));
     frame();
     EXPECT_EQ(listed(), std::vector<std::uint64_t>{id});
     EXPECT_TRUE(alive_on_server(id));

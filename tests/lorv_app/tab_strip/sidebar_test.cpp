@@ -69,6 +69,30 @@ TEST_F(Sidebar, SectionsWithHeadersSharedGitAndScratchLast) {
     EXPECT_EQ(log, (std::vector<std::string>{"activate 3"}));
 }
 
+// A long group name beside a short branch with large counts: the branch
+// stays whole and the counts give way; with room, both show.
+TEST_F(Sidebar, AGroupHeadersBranchComesBeforeItsCounts) {
+    struct Case {
+        const char* path;
+        std::uint32_t added, deleted;
+        bool counts_shown;
+    } cases[] = {
+        {"/src/source-control-workbench", 12345, 6789, false},
+        {"/src/a", 4, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        tabs = {tab("one"), tab("two")};
+        for (auto& t : tabs) {
+            t.group = GroupKey::path(c.path);
+            t.git = ts::GitStatus{"main", c.added, c.deleted};
+        }
+        open_area({900, 500});
+        EXPECT_TRUE(has("\"main\""));
+        EXPECT_EQ(has("\"+" + std::to_string(c.added) + "\""), c.counts_shown);
+    }
+}
+
 TEST_F(Sidebar, HeaderClickFoldsAndShowsTheCount) {
     grouped();
     click(header("custom:web")->center());

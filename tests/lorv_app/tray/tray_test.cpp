@@ -161,7 +161,7 @@ TEST_F(TrayTest, MenuCommandsReachAWindow) {
     platform.run_until_parked();
     ASSERT_EQ(platform.prompts().size(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Quit and Stop Server?");
-    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(platform.answer_prompt(0));
     platform.run_until_parked();
     EXPECT_FALSE(platform.quit_requested());
 }

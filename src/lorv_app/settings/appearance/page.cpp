@@ -27,8 +27,6 @@ void on_settings_opened(SettingsState& state, Window& window, App& app) {
     const auto* c = app.try_global<lorv_app::config::Config>();
     const lorv_core::config::Config config = c ? static_cast<const lorv_core::config::Config&>(*c) : lorv_core::config::Config{};
     st->fonts = font_list(app.text_system().monospace_families(), config.font_family, config.ui_font_family);
-    st->default_primary_text = std::string(i18n::t(msg::AppearanceDefaultMatchPrimary));
-    st->default_ui_text = std::string(i18n::t(msg::AppearanceDefaultSystemUiFont));
     st->languages = language_names();
     const auto theme = lorv_app::theme::by_id(app, lorv_app::theme::effective_preset_id(app));
     if (theme.editable()) st->editor = build_editor(theme);

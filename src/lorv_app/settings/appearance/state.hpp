@@ -44,11 +44,8 @@ struct ThemeEditor {
 struct AppearanceState {
     // The installed monospace families with the configured ones added,
     // sorted; the bold, italic and interface drop-downs show a Default
-    // entry at index 0 before them, in the language of the moment they
-    // were built.
+    // entry at index 0 before them, worded as each frame is drawn.
     std::vector<std::string> fonts;
-    std::string default_primary_text;
-    std::string default_ui_text;
     // The language names, in the catalogue's order.
     std::vector<std::string> languages;
     std::optional<ThemeEditor> editor;

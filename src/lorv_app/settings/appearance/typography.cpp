@@ -131,7 +131,7 @@ AnyElement typography_section(PageScope& scope) {
                 [id](Window&, App& a) { step_ui_font_size(a, id, std::nullopt); }, scope.window, app)));
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsInterfaceFontFamily)),
                                std::string(i18n::t(msg::AppearanceInterfaceFontFamilyDescription)),
-                               font_select("font-ui", with_default(st ? st->default_ui_text : "", fonts), family_row(fonts, c.ui_font_family),
+                               font_select("font-ui", with_default(std::string(i18n::t(msg::AppearanceDefaultSystemUiFont)), fonts), family_row(fonts, c.ui_font_family),
                                            [id](std::size_t row, Window&, App& a) { choose_ui_family(a, id, row); })));
     const float lh = c.line_height;
     section.child(settings_row(
@@ -144,7 +144,7 @@ AnyElement typography_section(PageScope& scope) {
     if (auto it = std::ranges::find(fonts, c.font_family); it != fonts.end()) primary = std::size_t(it - fonts.begin());
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsFontFamily)), std::string(i18n::t(msg::AppearanceFontFamilyDescription)),
                                font_select("font-primary", fonts, primary, [id](std::size_t row, Window&, App& a) { choose_primary_family(a, id, row); })));
-    const std::string default_primary = st ? st->default_primary_text : "";
+    const std::string default_primary(i18n::t(msg::AppearanceDefaultMatchPrimary));
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsBoldFont)), std::string(i18n::t(msg::AppearanceBoldFontDescription)),
                                font_select("font-bold", with_default(default_primary, fonts), family_row(fonts, c.font_family_bold),
                                            [id](std::size_t row, Window&, App& a) { commit_font_family_emphasis(a, id, true, row); })));

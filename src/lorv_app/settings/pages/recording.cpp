@@ -251,11 +251,11 @@ void reset_keybinding(const RootRef& root, WindowId window, App& app, std::strin
     prompt.message = i18n::t_fmt(msg::SettingsResetTakesShortcut, {{"keys", keys}, {"action", notice_label(holder)}});
     prompt.detail = i18n::t_fmt(msg::SettingsResetTakesShortcutDetail,
                                 {{"reset", notice_label(action)}, {"keys", keys}, {"action", notice_label(holder)}});
-    prompt.buttons = {std::string(i18n::t(msg::Reset)), std::string(i18n::t(msg::Cancel))};
+    prompt.buttons = {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::Reset))};
     App* ap = &app;
     app.platform().prompt(&w->platform_window(), prompt,
                           [root, ap, window, bindings = std::move(plan.overrides)](std::optional<std::size_t> answer) mutable {
-                              if (answer != 0 || !root.upgrade()) return;
+                              if (answer != 1 || !root.upgrade()) return;
                               apply_reset(root, window, *ap, std::move(bindings));
                           });
 }
@@ -266,11 +266,11 @@ void restore_default_keybindings(const RootRef& root, Window& window, App& app) 
     prompt.level = PromptLevel::Warning;
     prompt.message = std::string(i18n::t(msg::SettingsRestoreAllDefaults));
     prompt.detail = std::string(i18n::t(msg::SettingsRestoreAllDefaultsDetail));
-    prompt.buttons = {std::string(i18n::t(msg::SettingsRestoreAllDefaults)), std::string(i18n::t(msg::Cancel))};
+    prompt.buttons = {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::SettingsRestoreAllDefaults))};
     App* ap = &app;
     const WindowId id = window.id();
     app.platform().prompt(&window.platform_window(), prompt, [root, ap, id](std::optional<std::size_t> answer) {
-        if (answer != 0 || !root.upgrade()) return;
+        if (answer != 1 || !root.upgrade()) return;
         write_bindings(root, *ap, {});
         if (SettingsState* s = settings_of(*ap, id)) {
             if (s->recording) stop_recording(root, id, *ap);

@@ -197,9 +197,9 @@ void unless_edits_kept(Window& window, App& app, WeakEntity<RootView> root, std:
         return;
     }
     ask(window, app, std::string(i18n::t(msg::DiscardUnsavedChanges)), std::string(i18n::t(msg::DiscardUnsavedDetail)),
-        {std::string(i18n::t(msg::Discard)), std::string(i18n::t(msg::KeepEditing))},
+        {std::string(i18n::t(msg::KeepEditing)), std::string(i18n::t(msg::Discard))},
         [run](std::optional<std::size_t> answer, App& a) {
-            if (answer == 0) run(a);
+            if (answer == 1) run(a);
         });
 }
 

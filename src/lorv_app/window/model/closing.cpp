@@ -23,21 +23,21 @@ std::string reason_detail(const CloseReason& reason) {
     return std::string(i18n::t(msg::CloseSshDetail));
 }
 
-// Shows a Close / Keep prompt; `on_close` runs in the window when the
+// Shows a Keep / Close prompt (Keep the default); `on_close` runs in the window when the
 // answer is Close. The window's one prompt flag is cleared on any answer.
 void ask(LorvApp& self, Prompt prompt, std::function<void(LorvApp&, Context<LorvApp>&)> on_close, Context<LorvApp>& cx) {
     Window* w = self.window(cx.app());
     if (!w) return;
     self.close_prompt_open = true;
     prompt.level = PromptLevel::Warning;
-    prompt.buttons = {std::string(i18n::t(msg::Close)), std::string(i18n::t(msg::Keep))};
+    prompt.buttons = {std::string(i18n::t(msg::Keep)), std::string(i18n::t(msg::Close))};
     App* app = &cx.app();
     auto weak = cx.weak_entity();
     cx.app().platform().prompt(&w->platform_window(), prompt,
                                [app, weak, on_close = std::move(on_close)](std::optional<std::size_t> answer) {
                                    weak.update(*app, [&](LorvApp& s, Context<LorvApp>& scx) {
                                        s.close_prompt_open = false;
-                                       if (answer == 0) on_close(s, scx);
+                                       if (answer == 1) on_close(s, scx);
                                        scx.notify();
                                    });
                                });

@@ -77,7 +77,7 @@ void LorvApp::ask_next_daemon_mismatch(std::vector<install::MismatchedRemoteDaem
             return install::record_remote_mismatches(std::move(rest));
         }
         weak.update(*app, [&](LorvApp& s, Context<LorvApp>& scx) {
-            if (*answer == 0) {
+            if (*answer == 1) {
                 if (auto target = connect::origin_target(entry.host))
                     s.replace_remote_server(std::move(*target), entry.host, scx);
                 else

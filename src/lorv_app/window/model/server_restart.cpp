@@ -63,7 +63,7 @@ void LorvApp::ask_prompt(lorv_app::servers::ServerPrompt text, PromptAnswer on_a
 void LorvApp::restart_daemon(Context<LorvApp>& cx) {
     ask_prompt(lorv_app::servers::restart_prompt(spawn::local_daemon_supports("handoff")),
         [](LorvApp& self, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
-            if (answer == 0) self.restart_daemon_confirmed(cx);
+            if (answer == 1) self.restart_daemon_confirmed(cx);
         },
         cx);
 }
@@ -120,7 +120,7 @@ void LorvApp::quit_stop_sessions(Context<LorvApp>& cx) {
     if (Window* w = window(cx.app())) w->activate_window();
     ask_prompt(lorv_app::servers::quit_stop_prompt(),
         [](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
-            if (answer != 0) return;
+            if (answer != 1) return;
             auto task = cx.app().spawn_background<bool>(
                 [] {
                     spawn::stop();

@@ -113,10 +113,10 @@ void confirm_destructive(LorvApp& asker, const WorkspaceId& ws, EndVerb verb, Co
               auto detail = end_detail(verb, *count);
               if (!detail) return cx.app().defer(run);
               lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(msg::EndWorkspaceConfirm, {{"verb", word}, {"name", name}}), *detail,
-                                          {word, std::string(i18n::t(msg::Cancel))}};
+                                          {std::string(i18n::t(msg::Cancel)), word}};
               self.ask_prompt(std::move(prompt),
                               [run](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
-                                  if (answer == 0) cx.app().defer(run);
+                                  if (answer == 1) cx.app().defer(run);
                               },
                               cx);
           })

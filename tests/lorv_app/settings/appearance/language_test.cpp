@@ -6,6 +6,7 @@
 #include "appearance_fixture.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/settings/appearance/language.hpp"
+#include "lorv_app/settings/appearance/msg_ids.hpp"
 #include "lorv_app/settings/appearance/typography.hpp"
 #include "lorv_app/settings/pages/msg_ids.hpp"
 #include "lorv_app/settings/ssh/host_form.hpp"
@@ -118,13 +119,24 @@ TEST_F(LanguageSwitch, TheOpenPagesAndFormsInputsFollow) {
     }
 }
 
-TEST_F(LanguageSwitch, TheDefaultFontEntryIsKnownByItsPlaceNotItsText) {
+TEST_F(LanguageSwitch, TheDefaultFontEntryFollowsTheLanguageAndIsKnownByItsPlace) {
     config().font_family_bold = "Some Bold";
-    ap::choose_language(app, window_id, 2);
-    // The drop-down's Default entry still reads as it did when the settings
-    // opened; choosing it (row 0) removes the bold family all the same,
-    // never storing that text as a font name.
-    EXPECT_EQ(page()->default_primary_text, "Default (match primary)");
+    ASSERT_TRUE(shows("Default (system UI font)"));
+    for (std::size_t language : {1u, 2u}) {
+        SCOPED_TRACE(language);
+        ap::choose_language(app, window_id, language);
+        // The selects show their Default entry in the language chosen,
+        // also on the page that opened before the switch (a long one
+        // elided at the select's width).
+        const std::string ui_default(i18n::t(i18n::msg::AppearanceDefaultSystemUiFont));
+        EXPECT_TRUE(shows(ui_default.substr(0, ui_default.find("\xef\xbc\x88"))));
+        EXPECT_FALSE(shows("Default (system UI font)"));
+        EXPECT_FALSE(shows("Default (match primary)"));
+    }
+    const std::string primary_default(i18n::t(i18n::msg::AppearanceDefaultMatchPrimary));
+    EXPECT_TRUE(shows(primary_default.substr(0, primary_default.find("\xef\xbc\x88"))));
+    // Choosing it (row 0) removes the bold family whatever it reads, never
+    // storing that text as a font name.
     ap::commit_font_family_emphasis(app, window_id, true, 0);
     EXPECT_FALSE(saved().font_family_bold);
     // Any other row names its font.

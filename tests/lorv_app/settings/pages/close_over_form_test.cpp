@@ -44,12 +44,12 @@ TEST_F(CloseOverFormTest, AnEditedFormAsksAndOnlyDiscardCloses) {
     ASSERT_EQ(platform.prompts().size(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Discard unsaved changes?");
     EXPECT_EQ(platform.prompts()[0].detail, "The connection you are editing has changes that were never saved.");
-    platform.answer_prompt(1);
+    platform.answer_prompt(0);
     frame();
     ASSERT_TRUE(settings());
     EXPECT_EQ(settings()->ssh_form->user.read(app)->value(), "ops");
     key("escape");
-    platform.answer_prompt(0);
+    platform.answer_prompt(1);
     frame();
     EXPECT_FALSE(settings());
     EXPECT_EQ(config().ssh_profiles.at(0).user, "");

@@ -171,12 +171,12 @@ TEST_F(PagesWindowTest, ClosingOverUnsavedEditsAsksAndKeepsEditingUnlessDiscarde
     ASSERT_TRUE(settings());
     ASSERT_EQ(platform.prompts().size(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Discard unsaved changes?");
-    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Discard", "Keep Editing"}));
-    platform.answer_prompt(1);
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Keep Editing", "Discard"}));
+    platform.answer_prompt(0);
     frame();
     EXPECT_TRUE(settings());
     key("escape");
-    platform.answer_prompt(0);
+    platform.answer_prompt(1);
     frame();
     EXPECT_FALSE(settings());
     // Nothing unsaved: closed at once, no question.

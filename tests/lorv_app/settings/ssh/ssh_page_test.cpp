@@ -87,13 +87,13 @@ TEST_F(SshPageTest, ChoosingAnotherHostWithEditsAsksFirst) {
     choose(web);
     ASSERT_EQ(platform.prompts().size(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Discard unsaved changes?");
-    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Discard", "Keep Editing"}));
-    platform.answer_prompt(1);
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Keep Editing", "Discard"}));
+    platform.answer_prompt(0);
     frame();
     EXPECT_EQ(settings().ssh_selected, db.id);
     EXPECT_EQ(settings().ssh_form->user.read(app)->value(), "ops");
     choose(web);
-    platform.answer_prompt(0);
+    platform.answer_prompt(1);
     frame();
     EXPECT_EQ(settings().ssh_selected, web.id);
     // Nothing was written by the discarded edit.
@@ -110,11 +110,11 @@ TEST_F(SshPageTest, ClosingTheOverlayWithEditsAsksFirst) {
     on_root([&](rv::RootView& r, auto& cx) { st::close_settings_checked(r, window(), cx); });
     ASSERT_EQ(platform.prompts().size(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Discard unsaved changes?");
-    platform.answer_prompt(1);
+    platform.answer_prompt(0);
     frame();
     ASSERT_TRUE(st::settings_of(app, window_id));
     on_root([&](rv::RootView& r, auto& cx) { st::close_settings_checked(r, window(), cx); });
-    platform.answer_prompt(0);
+    platform.answer_prompt(1);
     frame();
     EXPECT_FALSE(st::settings_of(app, window_id));
     EXPECT_EQ(ssh::find_profile(config().ssh_profiles, web.id)->host, "web.example");

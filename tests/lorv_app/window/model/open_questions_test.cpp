@@ -80,7 +80,7 @@ TEST(RemoteMismatchPrompt, NamesWhatTheMachineRuns) {
                                 "sessions are on the one already running.\n\nUpdate Server\u2003replaces it with 2.0.0 and "
                                 "ends every session it is hosting.\nCancel\u2003leaves box exactly as it is. This window "
                                 "will not connect.");
-        EXPECT_EQ(p.buttons, (std::vector<std::string>{"Update Server", "Cancel"}));
+        EXPECT_EQ(p.buttons, (std::vector<std::string>{"Cancel", "Update Server"}));
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(OpenQuestions, OtherMachinesAreAskedLastFirstOneAfterAnother) {
     install::record_remote_mismatches({machine("alpha"), machine("beta", "1.0.0"), machine("gamma")});
     open();
     ASSERT_EQ(titles(), (std::vector<std::string>{"Update lorv's server on \"gamma\"?"}));
-    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(platform.answer_prompt(0));
     ASSERT_EQ(titles().size(), 2u);
     EXPECT_EQ(titles()[1], "Update lorv's server on \"beta\"?");
     EXPECT_NE(platform.prompts()[1].detail.find("beta runs server 1.0.0,"), std::string::npos);
@@ -146,8 +146,8 @@ TEST_F(OpenQuestions, OtherMachinesAreAskedLastFirstOneAfterAnother) {
 TEST_F(OpenQuestions, CancellingEveryMachineLeavesNothingToAsk) {
     install::record_remote_mismatches({machine("alpha"), machine("beta")});
     open();
-    ASSERT_TRUE(platform.answer_prompt(1));
-    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(0));
     EXPECT_EQ(titles().size(), 2u);
     EXPECT_TRUE(install::take_mismatched_remote_daemons().empty());
     open();
@@ -157,7 +157,7 @@ TEST_F(OpenQuestions, CancellingEveryMachineLeavesNothingToAsk) {
 TEST_F(OpenQuestions, UpdatingAMachineThisProcessCannotReachSaysSo) {
     install::record_remote_mismatches({machine("local-stdio:/nowhere/lorv-bridge")});
     open();
-    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(1));
     ASSERT_EQ(titles().size(), 2u);
     EXPECT_EQ(titles()[1], "lorv's server on \"local-stdio:/nowhere/lorv-bridge\" was not restarted");
     EXPECT_EQ(platform.prompts()[1].detail,
@@ -174,7 +174,7 @@ TEST_F(OpenQuestions, UpdatingAMachineGoesThroughTheLocalServerWhichReportsWhyIt
     EXPECT_EQ(connect::origin_host(key), target.host_id());
     install::record_remote_mismatches({machine(key)});
     open();
-    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(1));
     // This server replaces no server of another machine and refuses the route.
     ASSERT_TRUE(until([&] { return titles().size() == 2; }));
     EXPECT_EQ(titles()[1], "lorv's server on \"local-stdio:/bin/cat\" was not restarted");

@@ -77,12 +77,12 @@ TEST_F(WindowCloseTest, ABusyPaneAsksAndKeepLeavesItWhileCloseEndsIt) {
         ASSERT_EQ(prompts(), before + 1);
         EXPECT_EQ(platform.prompts().back().message, c.title);
         EXPECT_EQ(platform.prompts().back().detail, c.detail);
-        EXPECT_EQ(platform.prompts().back().buttons, (std::vector<std::string>{"Close", "Keep"}));
+        EXPECT_EQ(platform.prompts().back().buttons, (std::vector<std::string>{"Keep", "Close"}));
         // A second request while the question is open is dropped.
         act([](w::LorvApp& s, auto& cx) { s.close_pane_inner(false, cx); });
         EXPECT_EQ(prompts(), before + 1);
 
-        ASSERT_TRUE(platform.answer_prompt(1));
+        ASSERT_TRUE(platform.answer_prompt(0));
         EXPECT_EQ(pane_ids(tab), ids);
         EXPECT_TRUE(alive_on_server(ids[1]));
 
@@ -93,7 +93,7 @@ TEST_F(WindowCloseTest, ABusyPaneAsksAndKeepLeavesItWhileCloseEndsIt) {
         EXPECT_EQ(pane_ids(tab), ids);
 
         act([](w::LorvApp& s, auto& cx) { s.close_pane_inner(false, cx); });
-        ASSERT_TRUE(platform.answer_prompt(0));
+        ASSERT_TRUE(platform.answer_prompt(1));
         EXPECT_EQ(pane_ids(tab), std::vector<std::uint64_t>{ids[0]});
         EXPECT_TRUE(eventually([&] { return !alive_on_server(ids[1]); }));
         EXPECT_FALSE(state().close_prompt_open);
@@ -112,7 +112,7 @@ TEST_F(WindowCloseTest, TheOnlyBusyPaneOfATabAsksToCloseTheTab) {
     act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, idle(), cx); });
     act([](w::LorvApp& s, auto&) { std::swap(s.tabs[0], s.tabs[2]); });
     const w::TabId busy = state().tabs[2].id;
-    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(1));
     ASSERT_EQ(state().tabs.size(), 2u);
     for (const auto& t : state().tabs) EXPECT_NE(t.id, busy);
     EXPECT_EQ(state().closed_tabs.size(), 1u);
@@ -136,7 +136,7 @@ TEST_F(WindowCloseTest, CloseOtherTabsAsksOnceForTheBusyOnesAndKeepsLiveSsh) {
     EXPECT_EQ(platform.prompts()[0].detail,
               agent_name() + " is still working. Closing ends its turn.\n" + agent_name() +
                   " is still working. Closing ends its turn.");
-    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(platform.answer_prompt(0));
     EXPECT_EQ(state().tabs.size(), 5u);
     EXPECT_TRUE(state().closed_tabs.empty());
 
@@ -144,7 +144,7 @@ TEST_F(WindowCloseTest, CloseOtherTabsAsksOnceForTheBusyOnesAndKeepsLiveSsh) {
     const auto doomed = pane_ids(1);
     act([](w::LorvApp& s, auto& cx) { s.close_other_tabs(0, cx); });
     ASSERT_EQ(prompts(), 2u);
-    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(1));
     ASSERT_EQ(state().tabs.size(), 2u);
     EXPECT_EQ(state().tabs[0].id, ids[0]);
     EXPECT_EQ(state().tabs[1].id, ids[3]);
@@ -167,7 +167,7 @@ TEST_F(WindowCloseTest, ABusyProgramInATabNeverShownMakesCloseOthersAsk) {
     act([](w::LorvApp& s, auto& cx) { s.close_other_tabs(1, cx); });
     ASSERT_EQ(prompts(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Close this tab?");
-    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(platform.answer_prompt(0));
     EXPECT_EQ(state().tabs.size(), 2u);
 }
 

@@ -80,12 +80,12 @@ TEST_F(WindowRestartTest, ARestartKeepsTheShellsAndTheLayout) {
     EXPECT_EQ(platform.prompts()[0].detail,
               "The server swaps itself for this build in place: your shells keep running, and the window reconnects a "
               "moment later.");
-    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Restart", "Cancel"}));
-    ASSERT_TRUE(platform.answer_prompt(1));
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Cancel", "Restart"}));
+    ASSERT_TRUE(platform.answer_prompt(0));
     EXPECT_EQ(state().tabs.size(), 2u);
 
     act([](w::LorvApp& s, auto& cx) { s.restart_daemon(cx); });
-    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(1));
     // The link to the old process is dropped, and the tabs come back from
     // the tree once a link to the server is up again.
     ASSERT_TRUE(until([&] { return dropped(); }));
@@ -108,13 +108,13 @@ TEST_F(WindowRestartTest, QuitAndStopAsksThenStopsTheServerAndQuits) {
     act([](w::LorvApp& s, auto& cx) { s.quit_stop_sessions(cx); });
     ASSERT_EQ(platform.prompts().size(), 1u);
     EXPECT_EQ(platform.prompts()[0].message, "Quit and Stop Server?");
-    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Quit and Stop", "Cancel"}));
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Cancel", "Quit and Stop"}));
     ASSERT_TRUE(platform.answer_prompt(std::nullopt));
     EXPECT_FALSE(platform.quit_requested());
     EXPECT_TRUE(alive_on_server(id));
 
     act([](w::LorvApp& s, auto& cx) { s.quit_stop_sessions(cx); });
-    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(1));
     ASSERT_TRUE(until([&] { return platform.quit_requested(); }));
     EXPECT_FALSE(pt::connect().has_value()) << "the server is gone";
 }

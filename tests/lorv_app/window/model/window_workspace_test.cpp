@@ -160,8 +160,8 @@ TEST_F(WindowWorkspaceTest, StopAndDeleteAskThenEndTheShellsAndDeleteForgetsTheW
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
     EXPECT_EQ(platform.prompts()[0].message, "Stop Workspace \"this workspace\"?");
     EXPECT_EQ(platform.prompts()[0].detail, "2 running shells will be ended.");
-    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Stop", "Cancel"}));
-    ASSERT_TRUE(platform.answer_prompt(1));
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Cancel", "Stop"}));
+    ASSERT_TRUE(platform.answer_prompt(0));
     EXPECT_EQ(pane_ids(0), ids);
     for (auto id : ids) EXPECT_TRUE(alive_on_server(id));
 
@@ -169,7 +169,7 @@ TEST_F(WindowWorkspaceTest, StopAndDeleteAskThenEndTheShellsAndDeleteForgetsTheW
     // workspace, and the stopped one keeps its place on the tree, closed.
     act([&](w::LorvApp& s, auto& cx) { s.stop_workspace(ws, cx); });
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 2; }));
-    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(1));
     ASSERT_TRUE(until([&] { return state().workspace_id != ws; }));
     EXPECT_TRUE(state().tabs.empty());
     ASSERT_TRUE(view_of(ws));
@@ -187,7 +187,7 @@ TEST_F(WindowWorkspaceTest, StopAndDeleteAskThenEndTheShellsAndDeleteForgetsTheW
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 3; }));
     EXPECT_EQ(platform.prompts()[2].message, "Delete Workspace \"this workspace\"?");
     EXPECT_EQ(platform.prompts()[2].detail, "2 running shells will be ended and the layout forgotten.");
-    ASSERT_TRUE(platform.answer_prompt(0));
+    ASSERT_TRUE(platform.answer_prompt(1));
     ASSERT_TRUE(until([&] { return state().workspace_id != current; }));
     EXPECT_TRUE(eventually([&] { return !on_tree(current); }));
     EXPECT_FALSE(view_of(current));
@@ -204,7 +204,7 @@ TEST_F(WindowWorkspaceTest, StopWithoutRunningShellsAsksNothingAndDeleteAsksWith
     act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(current, cx); });
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
     EXPECT_EQ(platform.prompts()[0].detail, "Its layout and working directories will be forgotten.");
-    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(platform.answer_prompt(0));
     platform.run_until_parked();
     EXPECT_EQ(state().workspace_id, current);
     EXPECT_TRUE(view_of(current));
@@ -217,7 +217,7 @@ TEST_F(WindowWorkspaceTest, OneShellGivesTheSingularTexts) {
     act([&](w::LorvApp& s, auto& cx) { s.stop_workspace(ws, cx); });
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
     EXPECT_EQ(platform.prompts()[0].detail, "1 running shell will be ended.");
-    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(platform.answer_prompt(0));
     act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(ws, cx); });
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 2; }));
     EXPECT_EQ(platform.prompts()[1].detail, "1 running shell will be ended and its layout forgotten.");
@@ -241,7 +241,7 @@ TEST_F(WindowWorkspaceTest, AServerThatDoesNotAnswerIsNotStoppedUnasked) {
     act([&](w::LorvApp& s, auto& cx) { s.stop_workspace(ws, cx); });
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
     EXPECT_EQ(platform.prompts()[0].detail, "Its machine could not be reached. Any shells still running there will be ended.");
-    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(platform.answer_prompt(0));
     platform.run_until_parked();
     EXPECT_EQ(state().workspace_id, ws);
 }

@@ -193,8 +193,8 @@ TEST_F(WorkspaceKeyTest, StopAndDeleteKeysAskAboutTheWindowsWorkspace) {
     key("ctrl-alt-s");
     ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
     EXPECT_EQ(platform.prompts()[0].message, "Stop Workspace \"this workspace\"?");
-    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Stop", "Cancel"}));
-    ASSERT_TRUE(platform.answer_prompt(1));
+    EXPECT_EQ(platform.prompts()[0].buttons, (std::vector<std::string>{"Cancel", "Stop"}));
+    ASSERT_TRUE(platform.answer_prompt(0));
     EXPECT_EQ(st().workspace_id, ws);
 
     // This window has no control link to its server, so a delete would
