@@ -4,6 +4,11 @@
 // against `cp -r`, and how many times a burst of 1,000 touches in a
 // watched folder makes the tree read the folder again (a real inotify
 // watch, its batches gathered in the tree's 200 ms rounds; counted).
+// A folder of 100,000 entries on tmpfs: the time from the click to the
+// first frame of its rows (read within the bound, landed, spliced, drawn),
+// one frame of the Files tab's list while scrolling through all of them
+// (1280x800 window: the tab's 730 px of rows, 320 px wide), and the memory
+// the open folder holds and gives back when it closes (counters, KiB).
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +20,13 @@
 #include <fstream>
 
 #include "lorv_app/right_panel/file_tree/file_copy.hpp"
+#include "lorv_app/right_panel/file_tree/row_index.hpp"
+#include "lorv_app/right_panel/file_tree/tree_rows.hpp"
 #include "lorv_app/right_panel/file_tree/tree_state.hpp"
+#include "lorv_core/platform/memory.hpp"
+#include "lorv_kit/kit.hpp"
+#include "lorv_kit/virtual_list.hpp"
+#include "lorv_ui/test_platform.hpp"
 #include "lorv_core/host/local_host.hpp"
 #include "lorv_core/platform/process.hpp"
 
@@ -168,8 +179,163 @@ void BM_TouchBurstReloads(benchmark::State& state) {
 }
 BENCHMARK(BM_TouchBurstReloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// tmpfs when the machine has one, as the targets are set for.
+fs::path fast_base() {
+    const fs::path shm = "/dev/shm";
+    if (fs::is_directory(shm) && ::access(shm.c_str(), W_OK) == 0) return shm / ("lorv-bench-files-" + std::to_string(::getpid()));
+    return base() / "fast";
+}
+
+const fs::path& huge_folder() {
+    static const fs::path dir = [] {
+        fs::path d = fast_base() / "huge";
+        fs::create_directories(d);
+        for (int i = 0; i < 100000; ++i) {
+            if (i % 50 == 0) fs::create_directory(d / ("dir-" + std::to_string(i)));
+            else std::ofstream(d / ("file-" + std::to_string(i) + ".txt"));
+        }
+        return d;
+    }();
+    return dir;
+}
+
+// What the load worker hands to the landing: the first `keep` entries.
+std::pair<std::vector<ft::TreeEntry>, std::size_t> read_kept(const std::string& dir, std::size_t keep) {
+    const auto& host = local_host();
+    auto entries = host.read_dir(dir, dir);
+    std::vector<ft::TreeEntry> out;
+    if (!entries) return {out, 0};
+    const std::size_t n = std::min(keep, entries->size());
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back({(*entries)[i].name, host.join(dir, (*entries)[i].name), (*entries)[i].is_dir, false});
+    return {std::move(out), entries->size()};
+}
+
+long resident_kib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct FnView {
+    std::function<lorv::ui::AnyElement(lorv::ui::Window&, lorv::ui::Context<FnView>&)> fn;
+    lorv::ui::AnyElement render(lorv::ui::Window& w, lorv::ui::Context<FnView>& cx) { return fn(w, cx); }
+};
+
+// The Files tab's list over the shown rows, as the tab draws it.
+struct TreeWindow {
+    lorv::ui::TestPlatform platform;
+    lorv::ui::App app{platform};
+    ft::FileTreeState s;
+    std::shared_ptr<ft::RowIndex> index = std::make_shared<ft::RowIndex>();
+    std::vector<std::string> roots;
+    std::set<std::string> open;
+    lorv::ui::WindowId id{};
+
+    explicit TreeWindow(std::string root) : roots{std::move(root)} {
+        lorv::kit::init(app);
+        auto look = std::make_shared<ft::RowLook>();
+        auto view = app.new_entity<FnView>([&](lorv::ui::Context<FnView>&) {
+            return FnView{[this, look](lorv::ui::Window&, lorv::ui::Context<FnView>& cx) {
+                index->sync(s, 0, roots, open);
+                auto rows = lorv::kit::VirtualList(index->list, [idx = index, look](std::size_t i, lorv::ui::Window&,
+                                                                                    lorv::ui::App& a) {
+                    return ft::tree_row_item(idx->row(i), i, *look, a);
+                }).size_full();
+                (void)cx;
+                return lorv::ui::AnyElement(lorv::ui::div().w(lorv::ui::px(320)).h(lorv::ui::px(730)).child(
+                    lorv::ui::AnyElement(std::move(rows))));
+            }};
+        });
+        lorv::ui::WindowOptions o;
+        o.size = {320, 730};
+        id = app.open_window(o, [view](lorv::ui::Window&, lorv::ui::App&) { return lorv::ui::AnyView(view); });
+        platform.run_until_parked();
+    }
+    lorv::ui::Window& window() { return *app.window(id); }
+};
+
+// From the click that opens the folder to the frame that shows its first
+// rows: the read (kept within the bound), its landing, the splice, a frame.
+void BM_TreeExpand100kFirstFrame(benchmark::State& state) {
+    const std::string dir = huge_folder().string();
+    TreeWindow tw(fs::path(dir).parent_path().string());
+    tw.s.land(0, tw.roots[0], true, {{"huge", dir, true, false}});
+    tw.window().draw();
+    for (auto _ : state) {
+        tw.open = {dir};
+        tw.s.request_load(0, dir);
+        auto [entries, total] = read_kept(dir, tw.s.keep_for(0, dir));
+        tw.s.land(0, dir, true, std::move(entries), total);
+        tw.window().draw();
+        state.PauseTiming();
+        tw.open.clear();
+        tw.window().draw();
+        tw.s.rollback(0, dir);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TreeExpand100kFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame of the list while the wheel scrolls through 100,000 rows (the
+// folder shown whole); Arg 1: within the bound, as it opens first.
+void BM_TreeScrollFrame100k(benchmark::State& state) {
+    const std::string dir = huge_folder().string();
+    TreeWindow tw(dir);
+    const std::size_t keep = state.range(0) ? ft::kFolderBound : SIZE_MAX;
+    auto [entries, total] = read_kept(dir, keep);
+    tw.s.land(0, dir, true, std::move(entries), total);
+    tw.window().draw();
+    float step = 3 * 20.f;  // a wheel notch of three lines
+    for (auto _ : state) {
+        tw.index->list.scroll_by(step);
+        if (tw.index->list.scroll_offset() + 800 >= tw.index->list.total_height() || tw.index->list.scroll_offset() <= 0) step = -step;
+        tw.window().draw();
+        benchmark::DoNotOptimize(tw.window().last_scene().size());
+    }
+    state.counters["rows"] = double(tw.index->size());
+    state.counters["primitives"] = double(tw.window().last_scene().size());
+}
+BENCHMARK(BM_TreeScrollFrame100k)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What opening the folder (shown whole, scrolled once) adds to the resident
+// memory, and what stays once it is closed and its listing dropped.
+void BM_TreeMemory100k(benchmark::State& state) {
+    const std::string dir = huge_folder().string();
+    double grown = 0, kept = 0;
+    for (auto _ : state) {
+        TreeWindow tw(fs::path(dir).parent_path().string());
+        tw.s.tabs[lorv_core::base::Uuid::new_v4()].roots = tw.roots;
+        tw.s.land(0, tw.roots[0], true, {{"huge", dir, true, false}});
+        tw.window().draw();
+        lorv_core::platform::release_free_memory();
+        const long start = resident_kib();
+        tw.open = {dir};
+        tw.s.tabs.begin()->second.expanded = tw.open;
+        auto [entries, total] = read_kept(dir, SIZE_MAX);
+        tw.s.land(0, dir, true, std::move(entries), total);
+        tw.window().draw();
+        tw.index->list.scroll_by(1e6f);
+        tw.window().draw();
+        grown = double(resident_kib() - start);
+        tw.open.clear();
+        tw.s.tabs.begin()->second.expanded.clear();
+        tw.window().draw();
+        tw.s.drop_unshown(0);
+        lorv_core::platform::release_free_memory();
+        kept = double(resident_kib() - start);
+    }
+    state.counters["grown_kib"] = grown;
+    state.counters["after_close_kib"] = kept;
+}
+BENCHMARK(BM_TreeMemory100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 struct Cleanup {
-    ~Cleanup() { fs::remove_all(base()); }
+    ~Cleanup() {
+        fs::remove_all(base());
+        fs::remove_all(fast_base());
+    }
 } cleanup;
 
 }  // namespace

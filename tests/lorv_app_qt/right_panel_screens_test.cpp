@@ -4,6 +4,7 @@
 
 #include "lorv_app/right_panel/file_tree/reveal.hpp"
 #include "lorv_app/right_panel/file_tree/tree_ops.hpp"
+#include "lorv_app/right_panel/file_tree/row_index.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
@@ -194,7 +195,7 @@ TEST_F(PanelScreens, FilesTabWithARevealedRow) {
             window().refresh();
             testing::pump_for(300ms);
             EXPECT_TRUE(root.read(*app)->right_panel_visible);
-            EXPECT_LT(rp::panel_state(*app, id).tree_scroll.offset().y, 0.f);
+            EXPECT_GT(ft::tree_state_of(*const_cast<rv::RootView*>(root.read(*app)), *app).index->list.scroll_offset(), 0.f);
             frame("files_revealed");
         },
         [](ui::App&, lorv_app::config::Config& c) {

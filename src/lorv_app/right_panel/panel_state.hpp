@@ -73,7 +73,6 @@ struct PanelState {
     ~PanelState();
     InfoState info;
     std::unique_ptr<file_tree::FileTreeState> tree;
-    lorv::ui::ScrollHandle tree_scroll;
     ResizeState resize;
 };
 

@@ -9,6 +9,7 @@
 
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/right_panel/file_tree/reveal.hpp"
+#include "lorv_app/right_panel/file_tree/row_index.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/terminal/text/pane_links.hpp"
@@ -65,8 +66,7 @@ TEST_F(RevealTest, ALinkIsShownInTheFilesTabWithItsFoldersOpenAndItsRowInView) {
     EXPECT_EQ(code().selected, deep.string());
     for (const auto& p : {home / "a", home / "a" / "b", home / "a" / "b" / "c"})
         EXPECT_TRUE(code().expanded.contains(p.string())) << p;
-    const auto& list = rp::panel_state(app, window_id).tree_scroll;
-    EXPECT_LT(list.offset().y, 0.f) << "scrolled down to the row";
+    EXPECT_GT(tree().index->list.scroll_offset(), 0.f) << "scrolled down to the row";
     EXPECT_TRUE(platform.revealed_paths().empty());
 }
 

@@ -9,6 +9,7 @@
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/right_panel/file_tree/context_menu.hpp"
 #include "lorv_app/right_panel/file_tree/tree_ops.hpp"
+#include "lorv_app/right_panel/file_tree/row_index.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_app/right_panel/file_tree/tree_watch.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
@@ -170,7 +171,8 @@ TEST_F(TreeOpsTest, TheWatchShowsRealChangesAndABurstReadsTheFolderAtMostTwice) 
     ASSERT_TRUE(until([&] { return tree().batches.empty() && !tree().pump_armed; }));
     const auto before = tree().reloads;
     for (int i = 0; i < 300; ++i) write(work / ("burst-" + std::to_string(i)), "");
-    ASSERT_TRUE(until([&] { return drawn("burst-99").has_value(); }));
+    // Far below the rows in view: in the tree's rows, not drawn.
+    ASSERT_TRUE(until([&] { return tree().index && tree().index->find((work / "burst-99").string()).has_value(); }));
     for (int i = 0; i < 10; ++i) until([] { return true; });
     EXPECT_LE(tree().reloads - before, 2u);
 }

@@ -93,20 +93,14 @@ bool reveal_from_pane(App& app, WindowId window, std::uint64_t host, const std::
     return shown;
 }
 
-bool settle_reveal(FileTreeState& state, std::optional<std::size_t> index, ScrollHandle& list) {
-    if (!state.reveal) return false;
+void settle_reveal(FileTreeState& state, std::optional<std::size_t> index, lorv::kit::ListState& list) {
+    if (!state.reveal) return;
     if (index) {
         list.scroll_to_item(*index);
-        if (list.child_bounds().size() > *index) {
-            state.reveal.reset();
-            return false;
-        }
-    }
-    if (--state.reveal->tries <= 0) {
         state.reveal.reset();
-        return false;
+        return;
     }
-    return index.has_value();
+    if (--state.reveal->tries <= 0) state.reveal.reset();
 }
 
 }  // namespace lorv_app::right_panel::file_tree

@@ -10,6 +10,7 @@
 
 #include "lorv_app/right_panel/file_tree/tree_state.hpp"
 #include "lorv_app/window/view/root_view.hpp"
+#include "lorv_kit/list_state.hpp"
 
 namespace lorv_app::right_panel::file_tree {
 
@@ -31,10 +32,10 @@ bool reveal_path(lorv_app::window::view::RootView& root, const std::string& path
 // machine (`host`), and then shows the right panel on its Files tab.
 bool reveal_from_pane(lorv::ui::App& app, lorv::ui::WindowId window, std::uint64_t host, const std::string& path);
 
-// While the rows are drawn: `index` is the element of the pending path in
-// the list, when one was placed. Scrolls to it, and ends the reveal once
-// the list has laid that element out or its tries are used up; true when
-// another frame is needed to finish it.
-bool settle_reveal(FileTreeState& state, std::optional<std::size_t> index, lorv::ui::ScrollHandle& list);
+// While the rows are drawn: `index` is the row of the pending path in the
+// list, when it is there. Scrolls it into view (at once, or as soon as the
+// list has its size) and ends the reveal; without the row a try is used
+// up, and the reveal ends with the last.
+void settle_reveal(FileTreeState& state, std::optional<std::size_t> index, lorv::kit::ListState& list);
 
 }  // namespace lorv_app::right_panel::file_tree

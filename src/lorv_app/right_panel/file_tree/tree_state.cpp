@@ -1,5 +1,7 @@
 #include "lorv_app/right_panel/file_tree/tree_state.hpp"
 
+#include "lorv_app/right_panel/file_tree/row_index.hpp"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -65,6 +67,39 @@ void sort_listing(std::vector<TreeEntry>& entries) {
     for (auto& [_, e] : keyed) entries.push_back(std::move(e));
 }
 
+std::size_t FileTreeState::keep_for(HostId host, const std::string& dir) const {
+    return show_all_.contains({host, dir}) ? SIZE_MAX : kFolderBound;
+}
+
+void FileTreeState::show_all(HostId host, const std::string& dir) {
+    if (show_all_.insert({host, dir}).second) invalidate_dir(host, dir);
+}
+
+std::size_t FileTreeState::drop_unshown(HostId host) {
+    // Whether a tab shows the folder: a root, or open inside a shown one.
+    const auto shown_in = [](const TabCode& code, const std::string& dir) {
+        for (std::optional<std::string> p = dir; p; p = parent_of(*p)) {
+            if (std::find(code.roots.begin(), code.roots.end(), *p) != code.roots.end()) return true;
+            if (!code.expanded.contains(*p)) return false;
+        }
+        return false;
+    };
+    std::vector<std::string> gone;
+    listings_.for_each([&](lorv_core::config::HostId h, const fs::path& p, const auto&) {
+        if (h.value != host) return;
+        const std::string dir = p.string();
+        if (std::none_of(tabs.begin(), tabs.end(), [&](const auto& t) { return shown_in(t.second, dir); })) gone.push_back(dir);
+    });
+    std::size_t entries = 0;
+    for (const auto& dir : gone) {
+        if (auto taken = listings_.remove(lorv_core::config::HostId{host}, dir); taken && *taken) entries += (*taken)->entries.size();
+        stale_.erase({host, dir});
+        failed_.erase({host, dir});
+        show_all_.erase({host, dir});
+    }
+    return entries;
+}
+
 bool FileTreeState::request_load(HostId host, const std::string& dir) {
     if (listings_.get(lorv_core::config::HostId{host}, dir) && !stale_.contains({host, dir})) return false;
     return loading_.insert({host, dir}).second;
@@ -81,23 +116,34 @@ std::vector<Load> FileTreeState::request_loads(HostId host, const std::vector<st
     return out;
 }
 
-FileTreeState::Landed FileTreeState::land(HostId host, const std::string& dir, bool ok, std::vector<TreeEntry> entries) {
+FileTreeState::Landed FileTreeState::land(HostId host, const std::string& dir, bool ok, std::vector<TreeEntry> entries,
+                                          std::size_t total) {
     const Key key{host, dir};
     const lorv_core::config::HostId id{host};
+    const bool was_failed = failed_.contains(key);
     if (ok) failed_.erase(key);
     else failed_.insert(key);
-    const auto* old = listings_.get(id, dir);
+    total = std::max(total, entries.size());
+    const ListingPtr old = listing_of(host, dir);
     Landed out;
-    out.changed = !old || !same_entries(*old, entries) || !ok;
+    out.changed = !old || old->total != total || !same_entries(old->entries, entries) || !ok || was_failed;
     out.read_again = missed_.erase(key) > 0;
     loading_.erase(key);
-    listings_.insert(id, dir, std::move(entries));
+    // An answer equal to what is shown keeps the listing it has, so the
+    // rows drawn from it stay as they are.
+    if (out.changed) listings_.insert(id, dir, std::make_shared<const Listing>(Listing{std::move(entries), total}));
     stale_.erase(key);
     return out;
 }
 
+ListingPtr FileTreeState::listing_of(HostId host, const std::string& dir) const {
+    const auto* got = listings_.get(lorv_core::config::HostId{host}, dir);
+    return got ? *got : nullptr;
+}
+
 const std::vector<TreeEntry>* FileTreeState::listing(HostId host, const std::string& dir) const {
-    return listings_.get(lorv_core::config::HostId{host}, dir);
+    const auto* got = listings_.get(lorv_core::config::HostId{host}, dir);
+    return got && *got ? &(*got)->entries : nullptr;
 }
 
 bool FileTreeState::knows_under(HostId host, const std::string& dir) const {
@@ -110,36 +156,13 @@ bool FileTreeState::knows_under(HostId host, const std::string& dir) const {
     return found;
 }
 
-void FileTreeState::flatten_dir(HostId host, const std::string& dir, std::uint32_t depth,
-                                const std::set<std::string>& expanded, bool ignored, std::vector<TreeRow>& rows) const {
-    const auto* entries = listing(host, dir);
-    const bool failed = failed_.contains({host, dir});
-    if (!entries) {
-        rows.push_back({"", dir, false, false, depth, false, false, failed ? RowPlaceholder::Failed : RowPlaceholder::Reading});
-        return;
-    }
-    bool any = false;
-    for (const auto& e : *entries) {
-        if (!show_dotfiles && e.name.starts_with('.')) continue;
-        any = true;
-        const bool open = e.is_dir && expanded.contains(e.path);
-        const bool dimmed = ignored || e.ignored;
-        rows.push_back({e.name, e.path, e.is_dir, dimmed, depth, false, open, std::nullopt});
-        if (open) flatten_dir(host, e.path, depth + 1, expanded, dimmed, rows);
-    }
-    if (!any) {
-        const auto kind = failed ? RowPlaceholder::Failed : entries->empty() ? RowPlaceholder::Empty : RowPlaceholder::OnlyHidden;
-        rows.push_back({"", dir, false, false, depth, false, false, kind});
-    }
-}
-
 std::vector<TreeRow> FileTreeState::visible_rows(HostId host, const std::vector<std::string>& roots,
                                                  const std::set<std::string>& expanded) const {
+    RowIndex index;
+    index.sync(*this, host, roots, expanded);
     std::vector<TreeRow> rows;
-    for (const auto& root : roots) {
-        rows.push_back({leaf_name(root), root, true, false, 0, true, true, std::nullopt});
-        flatten_dir(host, root, 1, expanded, false, rows);
-    }
+    rows.reserve(index.size());
+    for (std::size_t i = 0; i < index.size(); ++i) rows.push_back(index.row(i));
     return rows;
 }
 
@@ -219,9 +242,11 @@ ChangeOutcome FileTreeState::apply_changes(HostId host, const std::vector<std::s
 void FileTreeState::optimistic(HostId host, const std::string& dir, TreeChange change, const TreeEntry& entry,
                                const std::optional<std::string>& from) {
     if (loading_.contains({host, dir})) missed_.insert({host, dir});
-    auto taken = listings_.remove(lorv_core::config::HostId{host}, dir);
+    const ListingPtr taken = listing_of(host, dir);
     if (!taken) return;
-    auto& list = *taken;
+    Listing changed = *taken;
+    auto& list = changed.entries;
+    const std::size_t before = list.size();
     if (change == TreeChange::Rename && from)
         std::erase_if(list, [&](const TreeEntry& e) { return e.path == *from; });
     if (change == TreeChange::Remove) std::erase_if(list, [&](const TreeEntry& e) { return e.path == entry.path; });
@@ -229,7 +254,9 @@ void FileTreeState::optimistic(HostId host, const std::string& dir, TreeChange c
         list.push_back({entry.name, entry.path, entry.is_dir, false});
         sort_listing(list);
     }
-    listings_.insert(lorv_core::config::HostId{host}, dir, std::move(list));
+    // Entries past the kept ones are not changed by an edit of kept ones.
+    changed.total = changed.total - std::min(changed.total, before) + list.size();
+    listings_.insert(lorv_core::config::HostId{host}, dir, std::make_shared<const Listing>(std::move(changed)));
 }
 
 void FileTreeState::rollback(HostId host, const std::string& dir) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,9 +16,12 @@
 
 #include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_core/base/uuid.hpp"
+#include "lorv_kit/list_state.hpp"
 #include "lorv_kit/text_input.hpp"
 
 namespace lorv_app::right_panel::file_tree {
+
+class RowIndex;
 
 struct TreeEntry {
     std::string name;
@@ -27,7 +31,24 @@ struct TreeEntry {
     bool operator==(const TreeEntry&) const = default;
 };
 
-enum class RowPlaceholder : std::uint8_t { Reading, Empty, OnlyHidden, Failed, Truncated, SearchFailed };
+// `More`: the entries of a large folder past the first `kFolderBound`,
+// read when asked for.
+enum class RowPlaceholder : std::uint8_t { Reading, Empty, OnlyHidden, Failed, Truncated, SearchFailed, More };
+
+// The entries of one folder kept and drawn until the user asks for all of
+// them: a folder of a hundred thousand files would otherwise hold their
+// names in memory whether anybody scrolls to them or not.
+inline constexpr std::size_t kFolderBound = 10000;
+
+// A folder's listing as it landed: its first entries in the machine's
+// order, and how many the folder holds (more than kept when it was read
+// within the bound). Shared and never changed, so that the rows drawn from
+// it can tell a new listing by its identity.
+struct Listing {
+    std::vector<TreeEntry> entries;
+    std::size_t total = 0;
+};
+using ListingPtr = std::shared_ptr<const Listing>;
 
 struct TreeRow {
     std::string name;
@@ -38,6 +59,7 @@ struct TreeRow {
     bool is_root = false;
     bool expanded = false;
     std::optional<RowPlaceholder> placeholder;
+    std::size_t more = 0;  // entries a `More` row stands for
     bool operator==(const TreeRow&) const = default;
 };
 
@@ -120,8 +142,20 @@ public:
         bool changed = false;     // the listing differs: redraw
         bool read_again = false;  // invalidated while it ran
     };
-    // A read came back (`ok` false: it failed, and `entries` is empty).
-    Landed land(HostId host, const std::string& dir, bool ok, std::vector<TreeEntry> entries);
+    // A read came back (`ok` false: it failed, and `entries` is empty);
+    // `total`: the entries the folder holds when more than were kept.
+    Landed land(HostId host, const std::string& dir, bool ok, std::vector<TreeEntry> entries, std::size_t total = 0);
+
+    // How many entries a read of the folder keeps: the bound, or all once
+    // the user asked for them.
+    std::size_t keep_for(HostId host, const std::string& dir) const;
+    // The user asked for every entry of the folder: it is read again
+    // without the bound (its kept entries stay shown meanwhile).
+    void show_all(HostId host, const std::string& dir);
+    // Drops the listings, and what is kept about them, of folders of the
+    // machine that no tab shows (not a root, or under a closed folder);
+    // returns how many entries went. Closing a folder frees its rows.
+    std::size_t drop_unshown(HostId host);
 
     // The landed read is started once more (after `read_again`).
     void restart_load(HostId host, const std::string& dir) { loading_.insert({host, dir}); }
@@ -141,6 +175,7 @@ public:
     void rollback(HostId host, const std::string& dir);
 
     const std::vector<TreeEntry>* listing(HostId host, const std::string& dir) const;
+    ListingPtr listing_of(HostId host, const std::string& dir) const;
     bool is_stale(HostId host, const std::string& dir) const { return stale_.contains({host, dir}); }
     bool is_loading(HostId host, const std::string& dir) const { return loading_.contains({host, dir}); }
     bool is_failed(HostId host, const std::string& dir) const { return failed_.contains({host, dir}); }
@@ -192,19 +227,20 @@ public:
     std::vector<std::pair<HostId, std::vector<std::string>>> batches;
     bool pump_armed = false;
     std::uint64_t reloads = 0;  // change rounds that read folders again
+    // The active tab's rows as the list draws them (see row_index.hpp),
+    // and the search results' scroll state.
+    std::shared_ptr<RowIndex> index;
+    lorv::kit::ListState search_list;
 
 private:
-    // `ignored`: the folder itself is ignored, so is everything inside it.
-    void flatten_dir(HostId host, const std::string& dir, std::uint32_t depth, const std::set<std::string>& expanded,
-                     bool ignored, std::vector<TreeRow>& rows) const;
-
-    lorv_app::hosts::ByHost<std::vector<TreeEntry>> listings_;
+    lorv_app::hosts::ByHost<ListingPtr> listings_;
     // Reads under way (one per folder at most), and those of them that may
     // have missed a change and run again once they land.
     std::set<Key> loading_;
     std::set<Key> missed_;
     std::set<Key> failed_;
     std::set<Key> stale_;
+    std::set<Key> show_all_;
 };
 
 }  // namespace lorv_app::right_panel::file_tree

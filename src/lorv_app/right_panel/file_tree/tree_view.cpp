@@ -3,10 +3,11 @@
 #include <cstdlib>
 
 #include "lorv_app/workspaces/workspace_store.hpp"
-#include "lorv_app/right_panel/file_tree/context_menu.hpp"
 #include "lorv_app/right_panel/file_tree/git_badges.hpp"
 #include "lorv_app/right_panel/file_tree/open_file.hpp"
 #include "lorv_app/right_panel/file_tree/reveal.hpp"
+#include "lorv_app/right_panel/file_tree/row_index.hpp"
+#include "lorv_app/right_panel/file_tree/tree_rows.hpp"
 #include "lorv_app/right_panel/file_tree/tree_watch.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -15,7 +16,8 @@
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/hosts/host_registry.hpp"
 #include "lorv_core/base/text.hpp"
-#include "lorv_kit/menu.hpp"
+#include "lorv_core/platform/memory.hpp"
+#include "lorv_kit/virtual_list.hpp"
 #include "lorv_kit/scrollbar.hpp"
 #include "lorv_kit/theme.hpp"
 
@@ -44,33 +46,46 @@ lorv_app::hosts::Post poster(App& app) {
     };
 }
 
-void spawn_load(const HostPtr& host, Load load, Context<RootView>& cx) {
+// A folder as read: its first `keep` entries and how many it has.
+struct Read {
+    std::vector<TreeEntry> entries;
+    std::size_t total = 0;
+};
+
+// Reads the folder on the host-op pool and keeps its first `keep`
+// entries: the machine gives the listing sorted, once, and the names past
+// the bound are dropped there rather than carried to the interface.
+void spawn_load(const HostPtr& host, Load load, std::size_t keep, Context<RootView>& cx) {
     const std::uint64_t id = host->id().value;
     lorv_app::hosts::HostOps::run_detached(
         poster(cx.app()),
-        [host, load]() -> lorv_core::base::Result<std::vector<TreeEntry>> {
+        [host, load, keep]() -> lorv_core::base::Result<Read> {
             auto entries = LORV_TRY(host->read_dir(load.dir, load.root));
-            std::vector<TreeEntry> out;
-            out.reserve(entries.size());
-            for (auto& e : entries) {
+            Read out;
+            out.total = entries.size();
+            const std::size_t n = std::min(keep, entries.size());
+            out.entries.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                auto& e = entries[i];
                 std::string path = host->join(load.dir, e.name);
-                out.push_back({std::move(e.name), std::move(path), e.is_dir, e.ignored});
+                out.entries.push_back({std::move(e.name), std::move(path), e.is_dir, e.ignored});
             }
             return out;
         },
-        [weak = cx.weak_entity(), token = cx.app().token(), id, load](lorv_core::base::Result<std::vector<TreeEntry>> got) {
+        [weak = cx.weak_entity(), token = cx.app().token(), id, load](lorv_core::base::Result<Read> got) {
             auto alive = token.lock();
             if (!alive || !*alive) return;
             weak.update(**alive, [&](RootView& r, Context<RootView>& c) {
                 FileTreeState& s = tree_of(r, c.app());
                 const bool ok = got.has_value();
-                auto landed = s.land(id, load.dir, ok, ok ? std::move(*got) : std::vector<TreeEntry>{});
+                auto landed = ok ? s.land(id, load.dir, true, std::move(got->entries), got->total)
+                                 : s.land(id, load.dir, false, {});
                 if (landed.changed) c.notify();
                 if (!landed.read_again) return;
                 auto now = window_host(r, c.app());
                 if (now && now->id().value == id) {
                     s.restart_load(id, load.dir);
-                    spawn_load(now, load, c);
+                    spawn_load(now, load, s.keep_for(id, load.dir), c);
                 }
             });
         });
@@ -122,81 +137,6 @@ std::optional<std::vector<std::string>> wanted_roots(RootView& root, const HostP
     return roots;
 }
 
-const char* icon_for(const TreeRow& row) {
-    if (row.is_root || (row.is_dir && row.expanded)) return "icons/folder-open.svg";
-    return row.is_dir ? "icons/folder.svg" : "icons/file.svg";
-}
-
-std::string placeholder_text(RowPlaceholder kind) {
-    switch (kind) {
-        case RowPlaceholder::Reading: return std::string(t(msg::TreeReading));
-        case RowPlaceholder::Empty: return std::string(t(msg::TreeEmpty));
-        case RowPlaceholder::OnlyHidden: return std::string(t(msg::TreeOnlyHidden));
-        case RowPlaceholder::Failed: return std::string(t(msg::TreeUnreadable));
-        case RowPlaceholder::Truncated: return t_fmt(msg::TreeFirstMatches, {{"n", "200"}});
-        case RowPlaceholder::SearchFailed: return std::string(t(msg::TreeSearchFailed));
-    }
-    return {};
-}
-
-// The chip under the pointer while a row is dragged.
-AnyElement drag_ghost(const std::string& name, bool is_dir, App& app) {
-    const auto& th = lorv::kit::Theme::of(app);
-    return AnyElement(div().flex().flex_row().items_center().gap(px(6)).p_x(px(8)).p_y(px(3)).rounded(px(th.radius))
-                          .bg(th.color(Slot::PopoverBackground)).border(1).border_color(th.color(Slot::Border))
-                          .text_size(rems(0.8125f)).text_color(th.color(Slot::Foreground))
-                          .child(svg().path(is_dir ? "icons/folder.svg" : "icons/file.svg").size(px(13)).flex_none()
-                                     .text_color(th.color(Slot::MutedForeground)))
-                          .child(name));
-}
-
-std::vector<std::string> as_strings(const ExternalPaths& p) {
-    std::vector<std::string> out;
-    out.reserve(p.paths.size());
-    for (const auto& path : p.paths) out.push_back(path.string());
-    return out;
-}
-
-// Makes `el` take dropped paths into `folder`.
-template <class El>
-void drop_into(El& el, const std::string& folder, float tint, Context<RootView>& cx) {
-    const Hsla over = lorv::kit::Theme::of(cx.app()).color(Slot::DragBorder).opacity(tint);
-    el.template on_drop<ExternalPaths>([weak = cx.weak_entity(), folder](const ExternalPaths& p, Window&, App& a) {
-        weak.update(a, [&](RootView& r, Context<RootView>& c) { copy_dropped(r, as_strings(p), folder, false, c); });
-    });
-    el.template drag_over<ExternalPaths>([over](Style& st) { st.background = Fill(over); });
-}
-
-AnyElement edit_input(const TreeEdit& edit, float left) {
-    return AnyElement(div().flex().flex_row().items_center().gap(rems(0.25f)).p_y(rems(0.125f)).pr(px(4)).pl(px(left))
-                          .child(AnyView(edit.input)));
-}
-
-struct RowContext {
-    const TabCode* code = nullptr;
-    const FileTreeState* state = nullptr;
-    bool is_local = false;
-    RootIndexes indexes;
-};
-
-Hsla status_color(std::uint8_t code, const lorv::kit::Theme& th) {
-    switch (code) {
-        case 0: return th.color(Slot::MutedForeground).opacity(0.7f);
-        case 1:
-        case 2: return th.color(Slot::BaseGreen);
-        case 3: return th.color(Slot::BaseYellow);
-        case 4: return th.color(Slot::BaseBlue);
-        case 6: return th.color(Slot::BaseRed);
-        default: return th.color(Slot::MutedForeground);
-    }
-}
-
-// The status letter in a cell of its own at the row's end.
-AnyElement git_badge(const std::string& letter, Hsla color, const lorv::kit::Theme& th) {
-    return AnyElement(div().w(px(14)).flex_none().text_center().text_size(rems(0.6875f)).font_weight(600)
-                          .font_family(th.mono_font_family).text_color(color).child(letter));
-}
-
 // The statuses the source-control data holds for the tab's repositories.
 RootIndexes root_indexes(App& app, std::uint64_t host, const std::vector<std::string>& roots) {
     RootIndexes out;
@@ -206,68 +146,6 @@ RootIndexes root_indexes(App& app, std::uint64_t host, const std::vector<std::st
         if (auto index = feeds->status_index(app, host, r)) out.emplace_back(r, std::move(index));
     order_innermost_first(out);
     return out;
-}
-
-void row_elements(const TreeRow& row, std::size_t index, const RowContext& rc, Context<RootView>& cx,
-                  std::vector<AnyElement>& out) {
-    App& app = cx.app();
-    const auto& th = lorv::kit::Theme::of(app);
-    const Hsla muted = th.color(Slot::MutedForeground);
-    if (row.placeholder) {
-        const bool danger = *row.placeholder == RowPlaceholder::Failed || *row.placeholder == RowPlaceholder::SearchFailed;
-        auto el = div().flex().flex_row().items_center().p_y(rems(0.25f)).pl(px(row.depth * 14.f + 24))
-                      .text_size(rems(0.75f)).italic().text_color(danger ? th.color(Slot::DangerForeground) : muted)
-                      .child(placeholder_text(*row.placeholder));
-        if (!row.path.empty()) {
-            el.id(ElementId("tree-placeholder", index));
-            drop_into(el, row.path, 0.14f, cx);
-        }
-        out.push_back(AnyElement(std::move(el)));
-        return;
-    }
-    const TreeEdit* edit = rc.state->edit ? &*rc.state->edit : nullptr;
-    const RowGitStatus status = row_status(row, rc.indexes);
-    const bool selected = rc.code && rc.code->selected == row.path;
-    const Hsla hover = th.color(Slot::ListHoverBackground);
-    auto el = div().id(ElementId(row.path)).flex().flex_row().items_center().gap(rems(0.25f)).pt(rems(0.25f)).pb(rems(0.25f))
-                  .pr(px(4)).pl(px(row.depth * 14.f + 4)).rounded(px(th.radius)).cursor_pointer();
-    if (selected) el.bg(th.color(Slot::ListActiveBackground));
-    else el.hover([hover](Style& s) { s.background = Fill(hover); });
-    const Hsla icon = row.is_dir || row.is_root ? th.color(Slot::Foreground) : muted;
-    el.child(svg().path(icon_for(row)).size(px(13)).flex_none().text_color(icon));
-    if (edit && edit->kind == EditKind::Rename && edit->path == row.path) {
-        el.child(div().flex_grow(1).min_w(px(0)).child(AnyView(edit->input)));
-    } else {
-        auto name = div().flex_grow(1).min_w(px(0)).truncate().text_size(rems(0.875f)).text_color(muted);
-        if (row.ignored) name.italic().text_color(muted.opacity(0.7f));
-        if (status.code != 255) name.text_color(status_color(status.code, th));
-        if (status.code == 5) name.line_through();
-        if (row.is_root) name.font_weight(500);
-        else if (status.code == 6) name.font_weight(600);
-        name.child(row.name);
-        el.child(AnyElement(std::move(name)));
-    }
-    if (!status.letter.empty()) el.child(git_badge(status.letter, status_color(status.code, th), th));
-    el.on_mouse_down(MouseButton::Left, [weak = cx.weak_entity(), path = row.path, is_dir = row.is_dir](
-                                            const MouseDownEvent&, Window& w, App& a) {
-        weak.update(a, [&](RootView& r, Context<RootView>& c) {
-            w.focus(tree_of(r, a).focus);
-            activate(r, path, is_dir, c);
-        });
-    });
-    // A row dragged out carries its path: a pane types it, a folder copies it.
-    el.on_drag<ExternalPaths>(ExternalPaths{{row.path}},
-                              [name = row.name, is_dir = row.is_dir](const ExternalPaths&, Point, Window&, App& a) {
-                                  return drag_ghost(name, is_dir, a);
-                              });
-    drop_into(el, row.is_dir ? row.path : parent_of(row.path).value_or(row.path), 0.14f, cx);
-    RowMenuInput menu{row.path, row.is_dir, row.is_root, rc.state->show_dotfiles, rc.is_local, cx.weak_entity()};
-    out.push_back(AnyElement(lorv::kit::ContextMenu(ElementId("tree-row-menu", index))
-                                 .area_style([](Div& d) { d.w_full(); })
-                                 .menu([menu](lorv::kit::PopupMenu m, Window&, App&) { return tree_row_menu(std::move(m), menu); })
-                                 .child(AnyElement(std::move(el)))));
-    if (edit && edit->kind != EditKind::Rename && row.is_dir && edit->path == row.path)
-        out.push_back(edit_input(*edit, (row.depth + 1) * 14.f + 4));
 }
 
 // The search input over the rows, made on first show.
@@ -352,7 +230,40 @@ std::vector<TreeRow> search_rows(const SearchState& search) {
     return rows;
 }
 
+// Rows unmeasured are taken to be as high as a plain row measured in view,
+// so that scrolling to a row far down lands on it.
+void calibrate(lorv::kit::ListState& list, const std::shared_ptr<const std::vector<TreeRow>>& hits, const RowIndex& index,
+               const std::string& edit_path) {
+    const std::size_t end = std::min(list.count(), list.top_item() + 8);
+    for (std::size_t i = list.top_item(); i < end; ++i) {
+        if (!list.measured(i)) continue;
+        const bool plain = hits ? !(*hits)[i].placeholder && (*hits)[i].path != edit_path
+                                : !index.is_placeholder(i) && index.path(i) != edit_path;
+        if (!plain) continue;
+        list.set_estimate(list.height(i));
+        return;
+    }
+}
+
+// Closing a large folder frees its entries; the allocator is asked to hand
+// the pages back once this many went.
+constexpr std::size_t kTrimAfter = 4096;
+
 }  // namespace
+
+RowIndex& shown_rows(RootView& root, std::uint64_t host, App& app) {
+    FileTreeState& s = tree_of(root, app);
+    if (!s.index) s.index = std::make_shared<RowIndex>();
+    static const std::vector<std::string> no_roots;
+    static const std::set<std::string> none_open;
+    const auto* state = root.state.read(app);
+    const TabCode* code = tab_code(root, app);
+    lorv_core::base::Uuid tab;
+    if (state && state->active < state->tabs.size()) tab = state->tabs[state->active].id;
+    const auto synced = s.index->sync(s, host, code ? code->roots : no_roots, code ? code->expanded : none_open, tab);
+    if (synced.closed && s.drop_unshown(host) >= kTrimAfter) lorv_core::platform::release_free_memory();
+    return *s.index;
+}
 
 FileTreeState& tree_state_of(RootView& root, App& app) { return *panel_state(app, root.window_id()).tree; }
 
@@ -375,8 +286,12 @@ TabCode* tab_code(RootView& root, App& app) {
 void load_shown(RootView& root, const HostPtr& host, Context<RootView>& cx) {
     TabCode* code = tab_code(root, cx.app());
     if (!code || !host) return;
-    for (auto& load : tree_of(root, cx.app()).request_loads(host->id().value, code->roots, code->expanded))
-        spawn_load(host, std::move(load), cx);
+    FileTreeState& s = tree_of(root, cx.app());
+    const std::uint64_t id = host->id().value;
+    for (auto& load : s.request_loads(id, code->roots, code->expanded)) {
+        const std::size_t keep = s.keep_for(id, load.dir);
+        spawn_load(host, std::move(load), keep, cx);
+    }
 }
 
 void activate(RootView& root, const std::string& path, bool is_dir, Context<RootView>& cx) {
@@ -399,32 +314,26 @@ void activate(RootView& root, const std::string& path, bool is_dir, Context<Root
 
 void tree_key_down(RootView& root, const std::string& key, Context<RootView>& cx) {
     App& app = cx.app();
-    FileTreeState& s = tree_of(root, app);
     TabCode* code = tab_code(root, app);
-    auto host = window_host(root, app);
     if (!code) return;
-    std::vector<TreeRow> rows;
-    for (auto& r : s.visible_rows(host ? host->id().value : 0, code->roots, code->expanded))
-        if (!r.placeholder) rows.push_back(std::move(r));
-    if (rows.empty()) return;
-    std::optional<std::size_t> at;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (code->selected == rows[i].path) at = i;
-    const auto select = [&](std::size_t i) {
-        code->selected = rows[i].path;
+    auto host = window_host(root, app);
+    RowIndex& rows = shown_rows(root, host ? host->id().value : 0, app);
+    if (rows.size() == 0) return;
+    const std::optional<std::size_t> first = rows.is_placeholder(0) ? rows.step(0, true) : std::optional<std::size_t>(0);
+    if (!first) return;
+    const std::optional<std::size_t> at = code->selected ? rows.find(*code->selected) : std::nullopt;
+    const auto select = [&](std::optional<std::size_t> i) {
+        if (!i) return;
+        code->selected = rows.path(*i);
         cx.notify();
     };
-    if (key == "up") return select(at ? (*at == 0 ? 0 : *at - 1) : 0);
-    if (key == "down") return select(at ? std::min(*at + 1, rows.size() - 1) : 0);
+    if (key == "up") return select(at ? rows.step(*at, false).value_or(*at) : *first);
+    if (key == "down") return select(at ? rows.step(*at, true).value_or(*at) : *first);
     if (!at) return;
-    const TreeRow& row = rows[*at];
+    const TreeRow row = rows.row(*at);
     if (key == "left") {
-        if (row.is_dir && row.expanded && !row.is_root) {
-            code->expanded.erase(row.path);
-        } else if (auto parent = parent_of(row.path)) {
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                if (rows[i].path == *parent) code->selected = rows[i].path;
-        }
+        if (row.is_dir && row.expanded && !row.is_root) code->expanded.erase(row.path);
+        else if (auto parent = rows.parent(*at)) code->selected = rows.path(*parent);
         return cx.notify();
     }
     if (key == "right") {
@@ -454,8 +363,7 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
     const auto& th = lorv::kit::Theme::of(app);
     auto column = div().flex().flex_col().size_full().min_h(px(0));
     column.child(search_row(s, window, cx));
-    auto list = div().id("right-panel-tree-rows").flex().flex_col().flex_grow(1).min_h(px(0)).overflow_y_scroll()
-                    .track_scroll(panel_state(app, root.window_id()).tree_scroll).track_focus(s.focus)
+    auto list = div().id("right-panel-tree-rows").flex().flex_col().flex_grow(1).min_h(px(0)).track_focus(s.focus)
                     .pl(px(8)).pr(px(8)).pb(rems(0.25f));
     list.on_key_down([weak = cx.weak_entity()](const KeyDownEvent& e, Window&, App& a) {
         weak.update(a, [&](RootView& r, Context<RootView>& c) { tree_key_down(r, e.keystroke.key, c); });
@@ -466,29 +374,51 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
     }
     const std::string query = query_of(s, app);
     sync_search(root, query, host, code->roots, cx);
-    std::vector<TreeRow> rows;
-    if (!query.empty()) {
-        rows = search_rows(s.search);
-    } else {
-        if (host) load_shown(root, host, cx);
-        rows = s.visible_rows(id, code->roots, code->expanded);
-    }
-    if (!code->roots.empty()) drop_into(list, code->roots.front(), 0.06f, cx);
-    std::optional<std::size_t> revealed;
-    if (rows.empty()) {
+    if (query.empty() && host) load_shown(root, host, cx);
+    // The tree's rows are kept in step even under the search results: the
+    // arrow keys walk them there too.
+    shown_rows(root, id, app);
+    const std::shared_ptr<RowIndex> index = s.index;
+    std::shared_ptr<const std::vector<TreeRow>> hits;
+    if (!query.empty()) hits = std::make_shared<const std::vector<TreeRow>>(search_rows(s.search));
+    lorv::kit::ListState& state = hits ? s.search_list : index->list;
+    const std::size_t count = hits ? hits->size() : index->size();
+    if (hits && state.count() != count) state.reset(count);
+    if (!code->roots.empty()) drop_into(list, code->roots.front(), 0.06f, cx.weak_entity(), app);
+    if (count == 0) {
         std::string hint = query.empty() ? std::string(t(msg::TreeOpenHint)) : t_fmt(msg::NothingMatches, {{"query", query}});
         list.child(div().p_y(rems(1)).p_x(rems(0.75f)).text_size(rems(0.75f)).text_color(th.color(Slot::MutedForeground))
                        .child(std::move(hint)));
-    } else {
-        const RowContext rc{code, &s, id == 0, root_indexes(app, id, code->roots)};
-        std::vector<AnyElement> elements;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (s.reveal && !rows[i].placeholder && rows[i].path == s.reveal->path) revealed = elements.size();
-            row_elements(rows[i], i, rc, cx, elements);
-        }
-        for (auto& e : elements) list.child(std::move(e));
+        column.child(AnyElement(std::move(list)));
+        return AnyElement(std::move(column));
     }
-    if (settle_reveal(s, revealed, panel_state(app, root.window_id()).tree_scroll)) cx.notify();
+    auto look = std::make_shared<RowLook>();
+    look->selected = code->selected;
+    if (s.edit) {
+        look->edit_kind = s.edit->kind;
+        look->edit_input = s.edit->input;
+        look->edit_path = s.edit->path;
+    }
+    look->show_dotfiles = s.show_dotfiles;
+    look->is_local = id == 0;
+    look->host = id;
+    look->indexes = root_indexes(app, id, code->roots);
+    look->view = cx.weak_entity();
+    calibrate(state, hits, *index, look->edit_path);
+    if (s.reveal) {
+        std::optional<std::size_t> at;
+        if (!hits) at = index->find(s.reveal->path);
+        else
+            for (std::size_t i = 0; i < hits->size(); ++i)
+                if (!(*hits)[i].placeholder && (*hits)[i].path == s.reveal->path) at = i;
+        settle_reveal(s, at, state);
+    }
+    auto rows = lorv::kit::VirtualList(state, [index, hits, look](std::size_t i, Window&, App& a) -> AnyElement {
+                    if (hits) return i < hits->size() ? tree_row_item((*hits)[i], i, *look, a) : AnyElement(div());
+                    return i < index->size() ? tree_row_item(index->row(i), i, *look, a) : AnyElement(div());
+                }).size_full();
+    list.child(lorv::kit::with_inset_vertical_scrollbar("right-panel-tree-scrollbar", AnyElement(std::move(rows)),
+                                                        lorv::kit::scrollbar_handle(state)));
     column.child(AnyElement(std::move(list)));
     return AnyElement(std::move(column));
 }

@@ -20,6 +20,11 @@ void load_shown(lorv_app::window::view::RootView& root, const std::shared_ptr<lo
 void tree_key_down(lorv_app::window::view::RootView& root, const std::string& key,
                    lorv::ui::Context<lorv_app::window::view::RootView>& cx);
 
+class RowIndex;
+// The active tab's rows, brought in step with its tree on `host`; a
+// folder closed there has its listings dropped.
+RowIndex& shown_rows(lorv_app::window::view::RootView& root, std::uint64_t host, lorv::ui::App& app);
+
 // The window's machine: its workspace's host, from the host registry.
 std::shared_ptr<lorv_core::host::Host> window_host(lorv_app::window::view::RootView& root, lorv::ui::App& app);
 // The active tab's tree record, made on first use; none without a tab.
