@@ -99,6 +99,7 @@ TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
         {"NewWorkspace", "Ctrl+Alt+Shift+N"},
         {"ToggleMaximizePane", "Ctrl+Alt+Shift+Z"},
         {"ToggleRightPanel", "Ctrl+Alt+Shift+B"},
+        {"SearchTabs", "Ctrl+Alt+Shift+F"},
         {"ShowRightPanelInfo", "Ctrl+Shift+I"},
         {"ShowRightPanelChanges", "Ctrl+Shift+K"},
         {"ShowRightPanelFiles", "Ctrl+Shift+L"},

@@ -119,6 +119,8 @@ public:
     void show_ssh_forwards(Context<RootView>& cx);
     void toggle_left_panel(Context<RootView>& cx);
     void toggle_tab_sidebar(Context<RootView>& cx);
+    // Shows the tabs at the left and gives the sidebar's search the keyboard.
+    void search_tabs(Window& window, Context<RootView>& cx);
     void toggle_right_panel(Context<RootView>& cx);
     void set_right_panel_tab(RightPanelTab tab, Context<RootView>& cx);
     void toggle_scm_graph(Context<RootView>& cx);

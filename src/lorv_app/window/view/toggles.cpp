@@ -7,6 +7,8 @@
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/services.hpp"
+#include "lorv_app/tab_strip/sidebar_view.hpp"
+#include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 
 namespace lorv_app::window::view {
@@ -69,6 +71,22 @@ void RootView::toggle_left_panel(Context<RootView>& cx) {
         c.tab_bar_position = TabBarPosition::Left;
         c.sidebar_collapsed = collapsed;
     });
+    cx.notify();
+}
+
+void RootView::search_tabs(Window& window, Context<RootView>& cx) {
+    App& app = cx.app();
+    if (!tab_bar_is_left(app) || sidebar_collapsed) {
+        sidebar_collapsed = false;
+        write_config(app, [](auto& c) {
+            c.tab_bar_position = TabBarPosition::Left;
+            c.sidebar_collapsed = false;
+        });
+        app.refresh_windows();
+    }
+    // The field takes the keyboard now, and draws its ring once the
+    // sidebar it lives in is drawn.
+    if (const auto* input = tab_strip::sidebar_search(tab_strip::area_state(window, app), app).read(app)) input->focus(window);
     cx.notify();
 }
 

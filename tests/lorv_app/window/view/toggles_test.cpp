@@ -2,6 +2,8 @@
 // write, its title, and the opacity and picture layers of its surfaces.
 
 #include "lorv_app/actions/actions.hpp"
+#include "lorv_app/tab_strip/sidebar_view.hpp"
+#include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/window/view/surfaces.hpp"
 #include "lorv_app/theme/background.hpp"
 #include "root_fixture.hpp"
@@ -42,6 +44,26 @@ TEST_F(TogglesTest, LeftPanelMovesTheTabBarIntoAShownSidebarThenCollapsesIt) {
     EXPECT_TRUE(saved().sidebar_collapsed);
     dispatch(a::ToggleLeftPanel{});
     EXPECT_FALSE(saved().sidebar_collapsed);
+}
+
+// The sidebar's search is a key away wherever the tabs were: the key
+// brings the sidebar back and gives its field the keyboard.
+TEST_F(TogglesTest, SearchTabsShowsTheSidebarAndFocusesItsSearch) {
+    struct Case {
+        TabBarPosition position;
+        bool collapsed;
+    };
+    for (const Case c : {Case{TabBarPosition::Top, false}, Case{TabBarPosition::Left, true}, Case{TabBarPosition::Left, false}}) {
+        config().tab_bar_position = c.position;
+        view().sidebar_collapsed = c.collapsed;
+        window().focus(st().focus_handle);
+        dispatch(a::SearchTabs{});
+        EXPECT_EQ(saved().tab_bar_position, TabBarPosition::Left);
+        EXPECT_FALSE(saved().sidebar_collapsed);
+        EXPECT_FALSE(view().sidebar_collapsed);
+        const auto search = lorv_app::tab_strip::sidebar_search(lorv_app::tab_strip::area_state(window(), app), app);
+        EXPECT_TRUE(search.read(app)->focus_handle().is_focused(window()));
+    }
 }
 
 TEST_F(TogglesTest, TabSidebarFlipsThePositionAndKeepsTheCollapsedFlag) {
