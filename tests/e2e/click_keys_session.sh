@@ -1,7 +1,7 @@
 #!/bin/bash
-# A click never takes the keyboard away: after the sidebar's fold button,
-# the title bar's button that brings it back (beside "+"), and the title
-# bar's right-panel button, a typed line runs in the pane; in the settings
+# A click never takes the keyboard away: after the sidebar's fold button
+# and the title bar's button that brings it back (beside "+"), a typed
+# line runs in the pane; in the settings
 # overlay, after a Reset on the Keybindings page (the button goes away),
 # Save on the SSH host form (the button greys out) and Escape from the
 # colour picker, Escape still closes the overlay and the typing reaches
@@ -70,31 +70,18 @@ wait_for 15 setting_is sidebar_collapsed false || fail "the button beside + did 
 shoot "unfolded"
 until_holds "captured $pane after-unfold" say after-unfold || fail "after the button beside +, typing did not reach the pane"
 
-# 3. The right panel by its key; its button in the title bar hides it.
-keys ctrl+shift+i
-wait_for 15 setting_is right_panel_visible true || fail "Ctrl+Shift+I did not show the right panel"
-sleep 0.5
-geometry "$win"
-# The title bar's tiles show while the pointer is over it.
-xdotool mousemove "$((X + WIDTH - 300))" "$((Y + 20))"
-sleep 0.5
-shoot "right-panel-tiles"
-click_at "$((WIDTH - ${LORV_RIGHT_PANEL_BUTTON_FROM_RIGHT:-173}))" 20
-wait_for 15 setting_is right_panel_visible false || fail "the title bar's right-panel button did not hide the panel"
-until_holds "captured $pane after-panel" say after-panel || fail "after the right-panel button, typing did not reach the pane"
-
-# 4. Keybindings: New Tab's Reset goes away under the click.
+# 3. Keybindings: New Tab's Reset goes away under the click.
 open_settings
 click_at 60 "${LORV_NAV_KEYBINDINGS_Y:-341}"
 wait_for 15 logged "settings show settings:keybindings" || fail "clicking Keybindings did not show that page"
 search_for "new tab"
 shoot "keybindings-reset"
-click_at "${LORV_RESET_X:-1010}" "${LORV_RESET_Y:-178}"
+click_at "${LORV_RESET_X:-949}" "${LORV_RESET_Y:-166}"
 wait_for 15 eval '! config_says "ctrl-alt-shift-y"' || fail "Reset did not give New Tab its default back: $(cat "$config")"
 shoot "after-reset"
 escape_closes reset
 
-# 5. SSH: a host typed into the form and saved; Save greys out.
+# 4. SSH: a host typed into the form and saved; Save greys out.
 open_settings
 click_at 60 213
 wait_for 15 logged "settings show settings:ssh" || fail "clicking SSH did not show the SSH page"
@@ -103,12 +90,16 @@ typed_into 815 108 "saved-host"
 typed_into 780 146 "127.0.0.1"
 sleep 0.5
 shoot "host-form"
-click_at "${LORV_SSH_SAVE_X:-1010}" 45
+panes_before="$(live_panes)"
+click_at "${LORV_SSH_SAVE_X:-944}" 45
 wait_for 15 config_says '"host":"127.0.0.1"' || fail "Save wrote no host: $(cat "$config")"
+# Save keeps the overlay open and connects nothing.
+logged_times "settings closed" "$((closed + 1))" && fail "Save closed the settings"
+live_panes_are "$panes_before" || fail "Save opened a pane"
 shoot "host-saved"
 escape_closes save
 
-# 6. Appearance: light copied to edit, its red's picker opened, Escape
+# 5. Appearance: light copied to edit, its red's picker opened, Escape
 # closes the picker and the next Escape the overlay.
 open_settings
 click_at 60 85

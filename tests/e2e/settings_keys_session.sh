@@ -36,6 +36,13 @@ walk_and_change() {
         keys Down
         wait_for 15 logged_times "settings show settings:$page" "$((shown + 1))" || fail "Down did not show $page"
     done
+    # Up goes back a page, Down forward again.
+    shown="$(grep -c "settings show settings:agents" "$log")"
+    keys Up
+    wait_for 15 logged_times "settings show settings:agents" "$((shown + 1))" || fail "Up did not show agents"
+    shown="$(grep -c "settings show settings:window-tabs" "$log")"
+    keys Down
+    wait_for 15 logged_times "settings show settings:window-tabs" "$((shown + 1))" || fail "Down did not show window-tabs again"
     sleep 0.4
     shoot "page-list-ring-$theme"
     # Into the page: its first row, the startup window's choice.
@@ -59,18 +66,11 @@ walk_and_change() {
 
 walk_and_change light 1 maximized false
 
-# The dark theme: the same walk, back to the page list from the top.
+# The dark theme: the same walk.
 before="$(region_sum 0 24 1100 60)"
 set_theme dark
 wait_for 30 region_changed 0 24 1100 60 "$before" || fail "the dark theme did not reach the window"
-# The overlay opens on the page it showed last: Up to the top first.
-until_holds "logged_times settings.opened 2" open_settings_by_key || fail "Ctrl+Shift+, opened no settings the second time"
-keys Tab
-for _ in 1 2 3 4 5 6; do keys Up; sleep 0.2; done
-wait_for 15 logged_times "settings show settings:appearance" 1 || fail "Up did not go back to Appearance"
-keys Escape
-wait_for 15 logged_times "settings closed" 2 || fail "Escape did not close the settings"
-walk_and_change dark 3 fullscreen true
+walk_and_change dark 2 fullscreen true
 
 app_alive || fail "the interface ended"
 if grep -q " ERROR " "$log"; then fail "the log holds errors: $(grep " ERROR " "$log" | head -5)"; fi

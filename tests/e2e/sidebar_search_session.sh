@@ -23,7 +23,7 @@ tab_in() {
     mkdir -p "$HOME/$1"
     local before
     before="$(live_panes)"
-    lorv tab new --cwd "$HOME/$1" >>"$root/tabs.out" 2>&1 || fail "lorv tab new failed: $(cat "$root/tabs.out")"
+    lorv tab new "$ws" --cwd "$HOME/$1" >>"$root/tabs.out" 2>&1 || fail "lorv tab new failed: $(cat "$root/tabs.out")"
     wait_for 30 live_panes_are "$((before + 1))" || fail "the tab in $1 did not start"
 }
 # The search key, then $1 typed into the field once it has the keyboard.
@@ -37,6 +37,7 @@ search_tabs() {
 
 launch_app
 home_pane="$pane"
+ws="$(wait_workspace_of_pane "$pane")" || fail "the first pane has no workspace"
 xdotool windowsize "$win" 1100 700 windowmove "$win" 0 24 2>/dev/null || true
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 until_holds "captured $home_pane ready" say ready || fail "typing does not reach the pane"
@@ -57,7 +58,6 @@ land() {
     [ $# -gt 0 ] && keys "$@"
     keys Return
 }
-until_holds "captured $home_pane home" say home || fail "typing does not reach the first tab"
 search_tabs "a-"
 shoot "search-ring-light"
 keys Down

@@ -99,6 +99,8 @@ public:
         TabId clone;
     };
     std::vector<Reconnect> reconnects;
+    // The sidebar's search takes the keyboard when the tab area is next drawn.
+    bool search_tabs_pending = false;
     // The sidebar built with this frame's strip, until the frame places it.
     std::optional<AnyElement> sidebar_of_frame;
     // Sends a workspace's new name to its machine (empty: no name).

@@ -7,8 +7,6 @@
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/services.hpp"
-#include "lorv_app/tab_strip/sidebar_view.hpp"
-#include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 
 namespace lorv_app::window::view {
@@ -84,9 +82,10 @@ void RootView::search_tabs(Window& window, Context<RootView>& cx) {
         });
         app.refresh_windows();
     }
-    // The field takes the keyboard now, and draws its ring once the
-    // sidebar it lives in is drawn.
-    if (const auto* input = tab_strip::sidebar_search(tab_strip::area_state(window, app), app).read(app)) input->focus(window);
+    // The field belongs to the tab area's state, which is found only while
+    // the window draws: the next frame gives it the keyboard.
+    search_tabs_pending = true;
+    window.refresh();
     cx.notify();
 }
 
