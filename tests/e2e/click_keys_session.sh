@@ -52,10 +52,19 @@ escape_closes() {
 }
 
 launch_app
-xdotool windowsize "$win" 1100 700 windowmove "$win" 0 24 2>/dev/null || true
-sleep 1
+# The clicks below are at places of a 1100 x 700 window at 0,24; asked
+# again until the window has taken them.
+placed() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    xdotool windowsize "$win" 1100 700 windowmove "$win" 0 24 2>/dev/null
+    sleep 0.5
+    geometry "$win"
+    [ "$WIDTH" -eq 1100 ] && [ "$HEIGHT" -eq 700 ] && [ "$X" -eq 0 ] && [ "$Y" -eq 24 ]
+}
+wait_for 30 placed || fail "the window did not take its size and place"
+sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-until_holds "captured $pane ready" say ready || fail "typing does not reach the pane"
+until_holds "captured $pane ready" focus_and_say ready || fail "typing does not reach the pane"
 shoot "start"
 
 # 1. The sidebar's fold button, at the right end of its title area.

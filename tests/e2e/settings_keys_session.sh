@@ -21,7 +21,7 @@ printf '{"tab_bar_position": "left", "theme_preset": "light", "startup_mode": "n
 launch_app
 xdotool windowsize "$win" 1100 720 windowmove "$win" 0 24 2>/dev/null || true
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-until_holds "captured $pane ready" say ready || fail "typing does not reach the pane"
+until_holds "captured $pane ready" focus_and_say ready || fail "typing does not reach the pane"
 
 walk_and_change() {
     local theme="$1" opened="$2" startup="$3" remember="$4"

@@ -40,7 +40,7 @@ home_pane="$pane"
 ws="$(wait_workspace_of_pane "$pane")" || fail "the first pane has no workspace"
 xdotool windowsize "$win" 1100 700 windowmove "$win" 0 24 2>/dev/null || true
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-until_holds "captured $home_pane ready" say ready || fail "typing does not reach the pane"
+until_holds "captured $home_pane ready" focus_and_say ready || fail "typing does not reach the pane"
 tab_in alpha-field
 alpha="$(newest_pane)"
 tab_in zebra-lake

@@ -20,3 +20,9 @@ open_settings_by_key() {
     xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
     keys ctrl+shift+comma
 }
+# The window given the keyboard, then `say $1`: for the first line, which
+# the window may miss while it is still being mapped and placed.
+focus_and_say() {
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+    say "$1"
+}
