@@ -11,7 +11,20 @@ ui::AnyElement Toggle::mark(const Theme& t, bool focused) const {
         case ToggleKind::Switch: {
             // A 34 x 20 track with a 16 px thumb at its left or right end.
             auto thumb = ui::div().size(ui::px(16)).rounded_full().bg(t.fill(Slot::SwitchThumbBackground)).shadow(t.shadow_md());
-            return ui::div()
+            auto track = ui::div();
+            // The ring stands 2 px off the track: on a track that is on, a
+            // border in the ring's colour would sink into the fill.
+            if (focused)
+                track.child(ui::div()
+                                .position_absolute()
+                                .top(ui::px(-4))
+                                .left(ui::px(-4))
+                                .right(ui::px(-4))
+                                .bottom(ui::px(-4))
+                                .rounded_full()
+                                .border(2)
+                                .border_color(ring));
+            track.position_relative()
                 .flex()
                 .flex_none()
                 .items_center()
@@ -20,10 +33,11 @@ ui::AnyElement Toggle::mark(const Theme& t, bool focused) const {
                 .p(ui::px(1))
                 .rounded_full()
                 .border(1)
-                .border_color(focused ? ring : ui::transparent_black())
+                .border_color(ui::transparent_black())
                 .bg(checked_ ? t.fill(Slot::SliderBackground) : t.fill(Slot::SwitchBackground))
                 .when(checked_, [](ui::Div& d) { d.justify_end(); })
                 .child(std::move(thumb));
+            return ui::AnyElement(std::move(track));
         }
         case ToggleKind::Checkbox: {
             auto box = ui::div()

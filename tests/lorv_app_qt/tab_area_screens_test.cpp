@@ -5,7 +5,9 @@
 // person to look at; a few facts are checked.
 
 #include "lorv_app/tab_strip/labels.hpp"
+#include "lorv_app/tab_strip/sidebar_view.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
+#include "lorv_kit/text_input.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_qt/qt_test_support.hpp"
 #include "lorv_app_qt/themed_app.hpp"
@@ -250,6 +252,33 @@ TEST_F(TabAreaScreens, SidebarGroupedByRepository) {
         for (float y : {from.y + 4, from.y + 20, to, to}) move({from.x, y}, ui::MouseButton::Left);
         frame("sidebar_drag");
         window().dispatch_event(ui::MouseUpEvent{ui::MouseButton::Left, {from.x, to}, {}, 1});
+        app->close_window(id);
+    });
+}
+
+// The sidebar's search with the keyboard in it: the ring around its box
+// shows in both themes, whole, inside the sidebar.
+TEST_F(TabAreaScreens, SidebarSearchFocusRing) {
+    in_both_themes([&] {
+        show(grouped(), {900, 560});
+        const QColor ring = [&] {
+            const auto c = kit::Theme::of(*app).color(kit::Slot::Ring).to_rgba();
+            return QColor(c.r, c.g, c.b);
+        }();
+        // The box's left edge, halfway down it: below the strip (40) and the
+        // sidebar's title area (40), in the middle of its 38 px row.
+        const auto ringed = [&](const QImage& image) {
+            for (int x = 0; x < 16; ++x)
+                if (testing::near(testing::pixel(image, x, 99), ring, 40)) return true;
+            return false;
+        };
+        EXPECT_FALSE(ringed(frame("sidebar_search_resting")));
+        auto search = ts::sidebar_search(seen->value(), *app);
+        search.read(*app)->focus(window());
+        search.update(*app, [](kit::TextInput& t, ui::Context<kit::TextInput>& cx) { t.set_value("ap", cx); });
+        settle();
+        const QImage focused = frame("sidebar_search_focused");
+        EXPECT_TRUE(ringed(focused)) << testing::describe(testing::pixel(focused, 5, 99));
         app->close_window(id);
     });
 }

@@ -23,7 +23,7 @@
     X(MoveTabLeft) X(MoveTabRight)                                                                                  \
     X(ActivateTab1) X(ActivateTab2) X(ActivateTab3) X(ActivateTab4) X(ActivateTab5) X(ActivateTab6)                 \
     X(ActivateTab7) X(ActivateTab8) X(ActivateTab9) X(RenameTab) X(CopyTab) X(RestartSshSession) X(NewWorktreeTab)  \
-    X(CopyWorkingDirectory) X(MarkTabUnread) X(ToggleTabSidebar)                                                    \
+    X(CopyWorkingDirectory) X(MarkTabUnread) X(ToggleTabSidebar) X(SearchTabs)                                      \
     X(SplitRight) X(SplitDown) X(FocusNextPane) X(FocusPrevPane) X(FocusPaneLeft) X(FocusPaneRight) X(FocusPaneUp)  \
     X(FocusPaneDown) X(ResizePaneLeft) X(ResizePaneRight) X(ResizePaneUp) X(ResizePaneDown) X(SwapPaneNext)         \
     X(SwapPanePrev) X(ToggleMaximizePane) X(ToggleBroadcastInput) X(ToggleBroadcastPane) X(SendTab) X(SendBackTab)  \

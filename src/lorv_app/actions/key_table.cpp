@@ -84,6 +84,7 @@ const std::vector<KeyTableRow> kTable{
     {"ToggleFullscreen", "", "", G::View, msg::ToggleFullscreen},
     {"ToggleTabSidebar", "", "", G::View, msg::ToggleTabSidebar},
     {"ToggleLeftPanel", "secondary-b", "", G::View, msg::ToggleLeftPanel},
+    {"SearchTabs", "secondary-alt-f", "", G::View, msg::SearchTabs},
     {"ToggleRightPanel", "secondary-alt-b", "", G::View, msg::ToggleRightPanel},
     {"FindInTerminal", "secondary-f", "Terminal", G::Terminal, msg::PaletteFindInTerminal},
     {"FindNext", "secondary-g", "Terminal", G::Terminal, msg::PaletteFindNext},

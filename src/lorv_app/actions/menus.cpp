@@ -64,6 +64,7 @@ const std::vector<MenuSpec>& menu_table() {
           kSeparator,
           {msg::ToggleLeftPanel, "lorv::ToggleLeftPanel"},
           {msg::ToggleTabSidebar, "lorv::ToggleTabSidebar"},
+          {msg::SearchTabs, "lorv::SearchTabs"},
           {msg::ToggleRightPanel, "lorv::ToggleRightPanel"},
           kSeparator,
           {msg::FocusNextPane, "lorv::FocusNextPane"},

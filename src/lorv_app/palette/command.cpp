@@ -48,6 +48,7 @@ constexpr std::array kKinds{
     KindRow{"zoom-pane", "ToggleMaximizePane", ""}, KindRow{"broadcast-input", "ToggleBroadcastInput", ""},
     KindRow{"broadcast-pane", "ToggleBroadcastPane", ""}, KindRow{"full-screen", "ToggleFullscreen", ""},
     KindRow{"tab-bar-position", "ToggleTabSidebar", ""}, KindRow{"left-sidebar", "ToggleLeftPanel", ""},
+    KindRow{"search-tabs", "SearchTabs", ""},
     KindRow{"right-panel", "ToggleRightPanel", ""}, KindRow{"right-panel-info", "ShowRightPanelInfo", ""},
     KindRow{"right-panel-changes", "ShowRightPanelChanges", ""}, KindRow{"right-panel-files", "ShowRightPanelFiles", ""},
     KindRow{"clear-scrollback", "ClearScrollback", ""}, KindRow{"find", "FindInTerminal", ""},

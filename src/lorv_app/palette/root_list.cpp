@@ -41,7 +41,7 @@ const std::vector<GroupRows>& fixed_rows() {
         {G::Workspaces,
          {{"switch-workspace", msg::ToggleSwitcher}, {"new-workspace", msg::NewWorkspace}, {"rename-workspace", msg::RenameWorkspace},
           {"stop-workspace", msg::PaletteStopWorkspace}, {"delete-workspace", msg::PaletteDeleteWorkspace}}},
-        {G::View, {{"right-panel", msg::ToggleRightPanel}, {"right-panel-info", msg::ShowRightPanelInfo}, {"right-panel-changes", msg::ShowRightPanelChanges},
+        {G::View, {{"search-tabs", msg::SearchTabs}, {"right-panel", msg::ToggleRightPanel}, {"right-panel-info", msg::ShowRightPanelInfo}, {"right-panel-changes", msg::ShowRightPanelChanges},
                    {"right-panel-files", msg::ShowRightPanelFiles}, {"change-theme", msg::ChangeTheme}, {"reset-font-size", msg::PaletteResetFontSize}, {"full-screen", msg::ToggleFullscreen}, {"diff-view-mode", msg::ToggleDiffViewMode}}},
         {G::Git,
          {{"git-commit", msg::PaletteScmCommit}, {"git-stage-all", msg::ScmStageAll}, {"git-unstage-all", msg::ScmUnstageAll}, {"git-discard-all", msg::ScmDiscardAll, msg::ThrowsAwayEveryUncommittedChangeIn},

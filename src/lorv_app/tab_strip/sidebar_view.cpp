@@ -21,6 +21,7 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/actions.hpp"
 #include "lorv_kit/button.hpp"
+#include "lorv_kit/theme.hpp"
 
 namespace lorv_app::tab_strip {
 
@@ -97,6 +98,20 @@ bool matches_query(const TabInfo& t, std::string_view q) {
     return t.git && base_text::to_lower(t.git->branch).find(q) != std::string::npos;
 }
 
+Entity<lorv::kit::TextInput> sidebar_search(const Entity<AreaState>& state, App& app) {
+    std::optional<Entity<lorv::kit::TextInput>> search;
+    state.update(app, [&](AreaState& s, Context<AreaState>&) {
+        if (!s.search)
+            s.search = app.new_entity<lorv::kit::TextInput>([](Context<lorv::kit::TextInput>& cx) {
+                lorv::kit::TextInputOptions o;
+                o.frameless = true;
+                return lorv::kit::TextInput(cx, o);
+            });
+        search = s.search;
+    });
+    return *search;
+}
+
 AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<AreaState>& state, Window& window, App& app) {
     SidebarFrame f;
     f.model = std::make_shared<const AreaModel>(m);
@@ -109,14 +124,8 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
     std::string query;
     std::optional<Entity<lorv::kit::TextInput>> search;
     bool resizing = false;
+    search = sidebar_search(state, app);
     state.update(app, [&](AreaState& s, Context<AreaState>&) {
-        if (!s.search)
-            s.search = app.new_entity<lorv::kit::TextInput>([](Context<lorv::kit::TextInput>& cx) {
-                lorv::kit::TextInputOptions o;
-                o.frameless = true;
-                return lorv::kit::TextInput(cx, o);
-            });
-        search = s.search;
         resizing = s.sidebar_resizing;
         f.width = sidebar_px(s.sidebar_width.value_or(m.settings.sidebar_width), vw, reserved);
         f.last_rows = std::move(s.row_bounds);
@@ -194,8 +203,12 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
                      .pr(px(5)).border_b(1).border_color(f.look.title_border)
                      .child(div().flex_shrink_0().occlude().child(new_tab_button("sidebar-add", 16, f.model, ops, state, window, app)))
                      .child(div().flex_shrink_0().occlude().child(AnyElement(std::move(collapse))));
+    // The frameless field's ring is the box's border, as on every other field.
+    const auto* typing = search ? search->read(app) : nullptr;
+    const bool search_focused = typing && typing->focus_handle().is_focused(window);
     auto search_box = div().flex().items_center().w_full().h(px(30)).gap(px(6)).pl(px(4)).pr(px(6)).rounded(rems(0.5f))
-                          .border(1).border_color(f.look.border).bg(f.look.hover_fill)
+                          .border(1).border_color(search_focused ? lorv::kit::Theme::of(app).color(lorv::kit::Slot::Ring) : f.look.border)
+                          .bg(f.look.hover_fill)
                           .child(div().size(px(20)).flex().items_center().justify_center().flex_shrink_0()
                                      .child(svg().path("icons/search.svg").size(px(14)).text_color(f.look.muted)));
     if (search) search_box.child(search_keys(div().flex_1().min_w(px(0)).child(*search), *search, state, std::move(matches), ops));

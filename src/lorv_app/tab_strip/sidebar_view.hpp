@@ -12,6 +12,10 @@ namespace lorv_app::tab_strip {
 lorv::ui::AnyElement tab_sidebar(const AreaModel& model, const AreaOps& ops, const lorv::ui::Entity<AreaState>& state,
                                  lorv::ui::Window& window, lorv::ui::App& app);
 
+// The sidebar's search field, made on first use: the sidebar draws it, and
+// the search key gives it the keyboard before the sidebar has been drawn.
+lorv::ui::Entity<lorv::kit::TextInput> sidebar_search(const lorv::ui::Entity<AreaState>& state, lorv::ui::App& app);
+
 // Whether a tab matches the search query (trimmed, lower-cased): its label,
 // its raw title or its branch holds it.
 bool matches_query(const TabInfo& tab, std::string_view query);

@@ -22,7 +22,7 @@ using lorv::ui::Keystroke;
 
 TEST(KeyTable, HasEveryBindableActionOnceWithItsContextAndGroup) {
     const auto& table = act::key_table();
-    ASSERT_EQ(table.size(), 118u);
+    ASSERT_EQ(table.size(), 119u);
     std::set<std::string_view> names;
     for (const auto& row : table) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name;
@@ -71,7 +71,7 @@ TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
     // hide-others has no meaning. Every action a user reaches only by name
     // elsewhere gets a key here, and the pane's own copy, paste and select
     // all are listed as the bindings they are.
-    EXPECT_EQ(bound, 53);
+    EXPECT_EQ(bound, 54);
     struct Case {
         const char* name;
         const char* shown;  // "" for none
@@ -99,6 +99,7 @@ TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
         {"NewWorkspace", "Ctrl+Alt+Shift+N"},
         {"ToggleMaximizePane", "Ctrl+Alt+Shift+Z"},
         {"ToggleRightPanel", "Ctrl+Alt+Shift+B"},
+        {"SearchTabs", "Ctrl+Alt+Shift+F"},
         {"ShowRightPanelInfo", "Ctrl+Shift+I"},
         {"ShowRightPanelChanges", "Ctrl+Shift+K"},
         {"ShowRightPanelFiles", "Ctrl+Shift+L"},

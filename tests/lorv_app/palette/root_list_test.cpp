@@ -24,7 +24,7 @@ TEST(RootList, GroupsInOrderWithTheirCounts) {
     for (const auto& c : list) ++counts[c.group];
     EXPECT_EQ(counts[pl::CommandGroup::TabsPanes], 33);
     EXPECT_EQ(counts[pl::CommandGroup::Workspaces], 5);
-    EXPECT_EQ(counts[pl::CommandGroup::View], 10);
+    EXPECT_EQ(counts[pl::CommandGroup::View], 11);
     EXPECT_EQ(counts[pl::CommandGroup::Git], 10);
     EXPECT_EQ(counts[pl::CommandGroup::Terminal], 8);
     EXPECT_EQ(counts[pl::CommandGroup::Ssh], 3);
@@ -56,6 +56,7 @@ TEST(RootList, WorkspacesTheRightPanelAndNewWorktreeAreRows) {
         {"delete-workspace", "Delete Workspace…", pl::CommandGroup::Workspaces},
         {"workspace-1", "Go to Workspace 1", pl::CommandGroup::Workspaces},
         {"workspace-9", "Go to Workspace 9", pl::CommandGroup::Workspaces},
+        {"search-tabs", "Search Tabs", pl::CommandGroup::View},
         {"right-panel", "Right Panel", pl::CommandGroup::View},
         {"right-panel-info", "Right Panel: Info", pl::CommandGroup::View},
         {"right-panel-changes", "Right Panel: Changes", pl::CommandGroup::View},

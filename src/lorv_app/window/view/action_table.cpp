@@ -217,6 +217,7 @@ const std::array kRows{
     }),
     row<a::ToggleTabSidebar>([](RootView& r, Window&, Cx& cx) { r.toggle_tab_sidebar(cx); }),
     row<a::ToggleLeftPanel>([](RootView& r, Window&, Cx& cx) { r.toggle_left_panel(cx); }),
+    row<a::SearchTabs>([](RootView& r, Window& w, Cx& cx) { r.search_tabs(w, cx); }),
     row<a::ToggleRightPanel>([](RootView& r, Window&, Cx& cx) { r.toggle_right_panel(cx); }),
     row<a::ShowRightPanelInfo>(panel_tab<RightPanelTab::Info>),
     row<a::ShowRightPanelChanges>(panel_tab<RightPanelTab::Changes>),

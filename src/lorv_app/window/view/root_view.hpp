@@ -99,6 +99,8 @@ public:
         TabId clone;
     };
     std::vector<Reconnect> reconnects;
+    // The sidebar's search takes the keyboard when the tab area is next drawn.
+    bool search_tabs_pending = false;
     // The sidebar built with this frame's strip, until the frame places it.
     std::optional<AnyElement> sidebar_of_frame;
     // Sends a workspace's new name to its machine (empty: no name).
@@ -119,6 +121,8 @@ public:
     void show_ssh_forwards(Context<RootView>& cx);
     void toggle_left_panel(Context<RootView>& cx);
     void toggle_tab_sidebar(Context<RootView>& cx);
+    // Shows the tabs at the left and gives the sidebar's search the keyboard.
+    void search_tabs(Window& window, Context<RootView>& cx);
     void toggle_right_panel(Context<RootView>& cx);
     void set_right_panel_tab(RightPanelTab tab, Context<RootView>& cx);
     void toggle_scm_graph(Context<RootView>& cx);

@@ -4,6 +4,7 @@
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/window/view/slots.hpp"
+#include "lorv_app/tab_strip/sidebar_view.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 
 namespace lorv_app::window::view {
@@ -106,6 +107,10 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
             m.rename_input = root.renaming->input;
         }
     };
+    if (root.search_tabs_pending) {
+        root.search_tabs_pending = false;
+        if (const auto* input = tab_strip::sidebar_search(tab_strip::area_state(window, app), app).read(app)) input->focus(window);
+    }
     root.with_state(app, [&](LorvApp& s, Context<LorvApp>& scx) {
         area = tab_strip::tab_area(s, window, scx, window_ops, window_model);
     });

@@ -72,6 +72,23 @@ void RootView::toggle_left_panel(Context<RootView>& cx) {
     cx.notify();
 }
 
+void RootView::search_tabs(Window& window, Context<RootView>& cx) {
+    App& app = cx.app();
+    if (!tab_bar_is_left(app) || sidebar_collapsed) {
+        sidebar_collapsed = false;
+        write_config(app, [](auto& c) {
+            c.tab_bar_position = TabBarPosition::Left;
+            c.sidebar_collapsed = false;
+        });
+        app.refresh_windows();
+    }
+    // The field belongs to the tab area's state, which is found only while
+    // the window draws: the next frame gives it the keyboard.
+    search_tabs_pending = true;
+    window.refresh();
+    cx.notify();
+}
+
 void RootView::toggle_tab_sidebar(Context<RootView>& cx) {
     write_config(cx.app(), [](auto& c) {
         c.tab_bar_position = c.tab_bar_position == TabBarPosition::Left ? TabBarPosition::Top : TabBarPosition::Left;

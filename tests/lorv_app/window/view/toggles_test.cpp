@@ -44,6 +44,29 @@ TEST_F(TogglesTest, LeftPanelMovesTheTabBarIntoAShownSidebarThenCollapsesIt) {
     EXPECT_FALSE(saved().sidebar_collapsed);
 }
 
+// The sidebar's search is a key away wherever the tabs were: the key
+// brings the sidebar back and gives its field the keyboard (the sidebar
+// search session types into it).
+TEST_F(TogglesTest, SearchTabsShowsTheSidebarAndFocusesItsSearch) {
+    struct Case {
+        TabBarPosition position;
+        bool collapsed;
+    };
+    for (const Case c : {Case{TabBarPosition::Top, false}, Case{TabBarPosition::Left, true}, Case{TabBarPosition::Left, false}}) {
+        config().tab_bar_position = c.position;
+        view().sidebar_collapsed = c.collapsed;
+        window().focus(st().focus_handle);
+        dispatch(a::SearchTabs{});
+        EXPECT_EQ(saved().tab_bar_position, TabBarPosition::Left);
+        EXPECT_FALSE(saved().sidebar_collapsed);
+        EXPECT_FALSE(view().sidebar_collapsed);
+        // The next frame of the tab area gave the keyboard away from the pane.
+        EXPECT_FALSE(view().search_tabs_pending);
+        EXPECT_NE(window().focused_id(), 0u);
+        EXPECT_FALSE(st().focus_handle.is_focused(window()));
+    }
+}
+
 TEST_F(TogglesTest, TabSidebarFlipsThePositionAndKeepsTheCollapsedFlag) {
     view().sidebar_collapsed = true;
     dispatch(a::ToggleTabSidebar{});
