@@ -147,7 +147,6 @@ TEST_F(SettingsPagesScreens, AboutWithAFailedUpdate) {
     });
 }
 
-<<<<<<< HEAD
 TEST_F(SettingsPagesScreens, AboutRightAfterADownloadFailed) {
     // The failure's box alone: no second "Update failed" line, and the
     // version it failed for is not offered beside it.
@@ -161,7 +160,8 @@ TEST_F(SettingsPagesScreens, AboutRightAfterADownloadFailed) {
         s.last_failure = up::FailureRecord{"99.0.0", why};
         up::set_status(*app, s);
     });
-=======
+}
+
 // The keyboard walked in from the search field: the page list's item, the
 // page's first segmented choice, then the switch after it, each ringed.
 TEST_F(SettingsPagesScreens, FocusRingsByTab) {
@@ -173,7 +173,6 @@ TEST_F(SettingsPagesScreens, FocusRingsByTab) {
         each_theme(step.name, S::WindowAndTabs, {1100, 800}, [&] {
             for (int i = 0; i < step.tabs; ++i) key("tab");
         });
->>>>>>> p75c
 }
 
 TEST_F(SettingsPagesScreens, NarrowWindowStacksTheRows) { each_theme("input_narrow", S::Input, {560, 760}, {}); }
