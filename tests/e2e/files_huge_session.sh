@@ -94,8 +94,15 @@ shoot "huge-closed-dark"
 closed_kib="$(rss_kib)"
 echo "session: resident ${start_kib} KiB before, ${open_kib} KiB open, ${closed_kib} KiB closed"
 # Loose bounds: the fault took more than a gigabyte and kept it.
-[ "$((open_kib - start_kib))" -lt 200000 ] || fail "opening the folder took $((open_kib - start_kib)) KiB"
-[ "$((closed_kib - start_kib))" -lt 50000 ] || fail "closing the folder kept $((closed_kib - start_kib)) KiB"
+# The address sanitizer holds freed memory back in its quarantine, so the
+# figures mean something only in a build without it (bench_files measures
+# the same bounds in a release build).
+if grep -q libasan "/proc/$app/maps"; then
+    echo "session: a sanitizer build; the memory bounds are not checked"
+else
+    [ "$((open_kib - start_kib))" -lt 200000 ] || fail "opening the folder took $((open_kib - start_kib)) KiB"
+    [ "$((closed_kib - start_kib))" -lt 50000 ] || fail "closing the folder kept $((closed_kib - start_kib)) KiB"
+fi
 
 [ "$failed" -eq 0 ] && echo "session: huge folder passed"
 exit "$failed"

@@ -149,6 +149,7 @@ TabArea tab_area_of(const AreaModel& model, const AreaOps& ops, const Entity<Are
     area.strip = tab_strip(model, ops, state, window, app);
     if (model.settings.tabs_left && !model.settings.sidebar_collapsed && !model.tabs.empty())
         area.sidebar = tab_sidebar(model, ops, state, window, app);
+    if (model.right_panel_visible && !model.tabs.empty()) area.chrome = window_chrome(true, model, ops, state, window, app);
     return area;
 }
 

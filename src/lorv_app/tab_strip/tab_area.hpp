@@ -19,6 +19,9 @@ namespace lorv_app::tab_strip {
 struct TabArea {
     lorv::ui::AnyElement strip;
     lorv::ui::AnyElement sidebar;  // null unless the tabs are at the left and shown
+    // The window's tiles (the right-panel tile and the "…" menu) while the
+    // right panel is shown: its title bar carries them then, not the strip.
+    lorv::ui::AnyElement chrome;
 };
 
 // `window_ops` fills in the operations that belong to the window around

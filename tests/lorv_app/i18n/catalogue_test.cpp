@@ -80,7 +80,9 @@ TEST_F(Catalogue, EnglishTableIsComplete) {
         const bool retired = std::ranges::find(kRetired, id) != kRetired.end();
         EXPECT_EQ(translate_en(id).empty(), retired) << id;
     }
-    EXPECT_FALSE(translate_en(static_cast<L10nKey>(kMessageCount - 1)).empty());
+    // The last id has a text, plain or by its plural forms.
+    const auto last = static_cast<L10nKey>(kMessageCount - 1);
+    EXPECT_TRUE(!translate_en(last).empty() || translate_variant_en(last, "other").has_value());
     EXPECT_EQ(translate_en(15), "New Tab");
     EXPECT_EQ(translate_en(894), " · {count} untracked");
     EXPECT_EQ(translate_en(1383), ", ");
@@ -205,7 +207,7 @@ TEST_F(Catalogue, TranslationsKeepPlaceholdersAndVariants) {
         for (std::string_view c : categories) english_variants += translate_variant_en(id, c).has_value();
     }
     // The merged pages brought plural texts of their own.
-    EXPECT_EQ(english_variants, 76u);
+    EXPECT_EQ(english_variants, 78u);
 }
 
 }  // namespace

@@ -228,6 +228,11 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
                                         "right-panel-titlebar-drag", window, app);
     if (auto tabs = Slots::of(app).right_panel_tabs; tabs)
         if (auto e = tabs(*this, window, cx)) titlebar.child(std::move(*e));
+    if (chrome_of_frame) {
+        titlebar.child(div().flex_1().min_w(px(0)));
+        titlebar.child(std::move(*chrome_of_frame));
+        chrome_of_frame.reset();
+    }
     auto panel = div()
                      .id("right-panel")
                      .flex()

@@ -103,6 +103,8 @@ public:
     bool search_tabs_pending = false;
     // The sidebar built with this frame's strip, until the frame places it.
     std::optional<AnyElement> sidebar_of_frame;
+    // The window's tiles built with this frame's strip, for the right panel's title bar.
+    std::optional<AnyElement> chrome_of_frame;
     // Sends a workspace's new name to its machine (empty: no name).
     std::function<void(App&, const WorkspaceId&, std::string)> send_workspace_rename;
 

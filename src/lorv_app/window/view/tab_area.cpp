@@ -78,6 +78,11 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
             });
         };
         // The window keeps its own folded state beside the settings'.
+        ops.hide_right_panel = [later] {
+            later([](RootView& r, Window&, Context<RootView>& rcx) {
+                if (r.right_panel_visible) r.toggle_right_panel(rcx);
+            });
+        };
         ops.toggle_sidebar = [later] {
             later([](RootView& r, Window&, Context<RootView>& rcx) { r.toggle_left_panel(rcx); });
         };
@@ -117,6 +122,8 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
     if (!area) return AnyElement(div());
     if (left) return area->sidebar ? std::move(area->sidebar) : AnyElement(div());
     root.sidebar_of_frame = std::move(area->sidebar);
+    if (area->chrome) root.chrome_of_frame = std::move(area->chrome);
+    else root.chrome_of_frame.reset();
     return std::move(area->strip);
 }
 

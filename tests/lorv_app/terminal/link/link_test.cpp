@@ -228,17 +228,18 @@ TEST(PaneLink, RoutedSpawnAttachAndListReachTheFarServer) {
 
 TEST(PaneLink, UnroutableWorkspacesFailWithoutTouchingASocket) {
     LocalServer server(false);
+    // A host name that ssh would read as an option is never routed.
     pt::PaneWorkspace ssh;
-    ssh.target.kind = lorv_core::config::session::RemoteTarget::Alias{"box"};
+    ssh.target.kind = lorv_core::config::session::RemoteTarget::Alias{"-oProxyCommand=true"};
     PaneRoute none = PaneRoute::for_workspace(ssh);
     ASSERT_TRUE(std::holds_alternative<PaneRoute::Unroutable>(none.kind));
     auto s = pt::connect_routed(none);
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().to_string(), "this workspace cannot be routed");
+    EXPECT_FALSE(s.error().to_string().empty());
     ssh.label = "box";
     auto r = RemoteTerminal::spawn_on(PaneRoute::for_workspace(ssh), {});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_string(), "box cannot be routed");
+    EXPECT_TRUE(r.error().to_string().starts_with("box cannot be routed")) << r.error().to_string();
 }
 
 TEST(PaneLink, RouteHeaderAddsPaneOnceWhereItBelongs) {

@@ -171,4 +171,24 @@ TEST_F(ToggleKeyboardTest, ALineTypedAfterEitherSidebarToggleReachesThePane) {
     }
 }
 
+// With the right panel shown the window's tiles move into its title bar:
+// the "…" menu is still there, and the panel's tile hides the panel and
+// leaves the keyboard with the pane.
+TEST_F(ToggleKeyboardTest, TheRightPanelsTitleBarCarriesTheWindowsTiles) {
+    on_state([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("cat"), cx); });
+    ASSERT_TRUE(all_landed());
+    on_state([](w::LorvApp& s, auto& cx) { s.focus_active(cx); });
+    EXPECT_TRUE(icon("icons/ellipsis.svg"));
+    EXPECT_FALSE(icon("icons/panel-right.svg"));
+    dispatch(a::ToggleRightPanel{});
+    ASSERT_TRUE(view().right_panel_visible);
+    EXPECT_TRUE(icon("icons/ellipsis.svg"));
+    const auto tile = icon("icons/panel-right.svg");
+    ASSERT_TRUE(tile);
+    click(*tile);
+    EXPECT_TRUE(until([&] { return !view().right_panel_visible; }));
+    type_line("after-the-tile");
+    EXPECT_TRUE(pane_shows("after-the-tile"));
+}
+
 }  // namespace
