@@ -41,6 +41,9 @@ void control_services() {
         return;
     }
     std::fprintf(stderr, "machine tree at %s\n", (*store)->file_path().string().c_str());
+    // A layout request returns before its write, which would cost it as much
+    // as the tree is large; shutdown and hand-off write everything first.
+    (*store)->set_write_window(layout::machine::kWriteBehindWindow);
     layout::machine::publish_observations(*store);
 }
 
