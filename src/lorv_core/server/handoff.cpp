@@ -291,6 +291,7 @@ std::pair<std::vector<pane::Carried>, std::vector<server::PanePtr>> carry_all(se
 }
 
 void resume_writing_behind() {
+    if (g_embedded.load()) return;  // the embedded server always writes at once
     if (auto store = layout::machine::observed_store()) store->set_write_window(layout::machine::kWriteBehindWindow);
 }
 
