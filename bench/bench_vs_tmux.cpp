@@ -9,7 +9,8 @@
 //   LORV_BENCH_KEYS       keystrokes of the echo row             (5000)
 //   LORV_BENCH_IDLE_PANES panes of the idle-memory row           (100)
 //   LORV_BENCH_LIST_PANES panes listed by the round-trip and ls rows (50)
-//   LORV_BENCH_ONLY       rows to run: cat,echo,list,ls,attach,capture,memory,upgrade (all)
+//   LORV_BENCH_TAB_PANES  tabs (and windows) the tab-building row makes (1000)
+//   LORV_BENCH_ONLY       rows to run: cat,echo,list,ls,tabs,attach,capture,memory,upgrade (all)
 //   LORV_BENCH_LORV       the `lorv` program of the ls rows    (bin/lorv of this build)
 // See bench/README.md for how each figure is measured.
 
@@ -499,6 +500,77 @@ void ls_process(const fs::path& dir) {
                  rows.back().tmux.c_str(), rows.back().ratio.c_str());
 }
 
+// Bytes the process has had written to storage (its `write_bytes`).
+long long storage_writes(long pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long v = 0;
+    while (io >> key >> v)
+        if (key == "write_bytes:") return v;
+    return 0;
+}
+
+// Building tabs one process at a time, as a script does: `lorv tab new WS`
+// (a new shell in a new tab of one workspace) against `tmux new-window -d`
+// (a new shell in a new window of one session), `n` of each on a fresh
+// server, every shell /bin/sh. A change should cost what it changes: the
+// last tabs no more than twice the first ones.
+void tab_building(const fs::path& dir) {
+    const auto n = std::max<std::size_t>(env_size("LORV_BENCH_TAB_PANES", 1000), 12);
+    const std::string lorv = lorv_program();
+    const char* given_shell = std::getenv("SHELL");
+    const std::string kept_shell = given_shell ? given_shell : "";
+    ::setenv("SHELL", "/bin/sh", 1);
+    lorv_fresh();
+    auto made = spawn_timed({lorv, "ws", "new", "tabs"});
+    if (!WIFEXITED(made.status) || WEXITSTATUS(made.status) != 0) die("lorv ws new failed");
+    std::string ws = made.out.substr(0, made.out.find_last_not_of('\n') + 1);
+    const long pid = lorv_pid();
+    const long long written_before = storage_writes(pid);
+    std::vector<double> lo;
+    const std::vector<std::string> tab_new{lorv, "tab", "new", ws};
+    auto t = Clock::now();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto s = spawn_timed(tab_new);
+        if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 0) die("lorv tab new failed at tab " + std::to_string(i));
+        lo.push_back(s.ms);
+    }
+    const double lorv_total = seconds_since(t);
+    std::this_thread::sleep_for(1s);  // the last write behind the edits is done
+    const double written_mib = double(storage_writes(pid) - written_before) / (1024.0 * 1024.0);
+    std::error_code ec;
+    const double file_kib = double(fs::file_size(fs::path(std::getenv("LORV_CONFIG_DIR")) / "machine.json", ec)) / 1024;
+
+    Tmux tmux{dir / "tabs.sock"};
+    std::vector<double> tm;
+    t = Clock::now();
+    tmux({"new-session", "-d", "-s", "tabs", "-x", "80", "-y", "24"});
+    auto new_window = tmux.cmd({"new-window", "-d", "-t", "tabs"});
+    new_window.front() = which("tmux");
+    for (std::size_t i = 1; i < n; ++i) {
+        auto s = spawn_timed(new_window);
+        if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 0) die("tmux new-window failed");
+        tm.push_back(s.ms);
+    }
+    const double tmux_total = seconds_since(t);
+    tmux.kill();
+    (void)spawn_timed({lorv, "ws", "rm", ws});  // hangs up its shells
+    if (given_shell) ::setenv("SHELL", kept_shell.c_str(), 1);
+    else ::unsetenv("SHELL");
+
+    auto first = [](const std::vector<double>& v) { return median({v.begin(), v.begin() + 10}); };
+    auto last = [](const std::vector<double>& v) { return median({v.end() - 10, v.end()}); };
+    const auto count = std::to_string(n);
+    add("`lorv tab new` vs `tmux new-window -d`, the first 10", "ms", first(lo), first(tm),
+        "processes, posix_spawn to waitpid; one workspace, one session");
+    add("`lorv tab new` vs `tmux new-window -d`, the last 10 of " + count, "ms", last(lo), last(tm),
+        "lorv last/first " + fmt(last(lo) / first(lo)) + " (target at most 2), tmux last/first " +
+            fmt(last(tm) / first(tm)));
+    add("building " + count + " tabs vs " + count + " windows", "s", lorv_total, tmux_total,
+        "target: at most tmux's time; machine.json " + fmt(file_kib, 0) + " KiB at the end, " + fmt(written_mib, 1) +
+            " MiB written to storage by the server meanwhile");
+}
+
 void memory(const Tmux& tmux, const fs::path& dir) {
     auto reps = env_size("LORV_BENCH_REPS", 5);
     auto idle = env_size("LORV_BENCH_IDLE_PANES", 100);
@@ -779,6 +851,7 @@ int main() {
     if (wanted("echo")) keystroke_echo(tmux);
     if (wanted("list")) round_trip(tmux);
     if (wanted("ls")) ls_process(dir);
+    if (wanted("tabs")) tab_building(dir);
     if (wanted("attach")) attach(tmux, dir);
     if (wanted("capture")) capture(tmux, dir);
     if (wanted("memory")) memory(tmux, dir);

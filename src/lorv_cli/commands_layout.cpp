@@ -359,10 +359,37 @@ Outcome tab_ls(const OptText& given, const address::Context& context, Backend& b
     return report(output::table({"TAB", "NAME", "GROUP", "PANES"}, rows), std::move(j));
 }
 
+namespace {
+
+// A new shell's tab in a workspace named by its full id: the server checks
+// the id, so the tree (as large as the machine's whole layout) is not
+// fetched, and a new tab costs the same however many there are.
+Outcome tab_new_by_id(const WorkspaceId& ws, const std::optional<std::string>& cwd, Backend& backend) {
+    std::uint64_t pane = LORV_TRY(backend.spawn_shell(ws, cwd));
+    auto tab = create_tab(backend, ws, pane, cwd);
+    if (!tab) {
+        if (backend::connection_lost(tab.error())) return std::unexpected(std::move(tab.error()));
+        (void)backend.kill_pane(pane);  // it would run in no tab
+        if (tab.error().kind() == ErrorKind::NotFound)
+            return fail(ErrorKind::NotFound, "no workspace with id " + ws.to_string() + " on this machine");
+        return std::unexpected(std::move(tab.error()));
+    }
+    Json j = Json::object();
+    j["tab"] = tab->id.to_string();
+    j["pane"] = pane;
+    return report(fmt::format("%{}", pane), std::move(j));
+}
+
+}  // namespace
+
 Outcome tab_new(const cli::tab::New& args, const address::Context& context, Backend& backend) {
-    auto m = LORV_TRY(fetch_machine(backend));
     std::uint64_t pane = 0;
     std::optional<std::string> cwd = LORV_TRY(client_path(args.cwd, backend));
+    const std::optional<std::string>& named = args.ws ? args.ws : context.ws;
+    if (!args.pane && named)
+        if (auto parsed = address::parse_workspace(*named); const auto* id = std::get_if<WorkspaceId>(&parsed))
+            return tab_new_by_id(*id, cwd, backend);
+    auto m = LORV_TRY(fetch_machine(backend));
     WorkspaceId ws;
     if (!args.pane) {
         ws = LORV_TRY(resolve_ws(args.ws, context, m.workspaces));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -68,11 +70,20 @@ protected:
         return lorv(dir.path(), std::move(args), std::move(env));
     }
 
-    // The layout tree as the server last wrote it.
-    json::Value machine_file() {
-        auto v = json::parse(lorv_testing::read_file(dir / "machine.json"));
-        EXPECT_TRUE(v) << "machine.json does not parse";
-        return v ? *v : json::Value();
+    // The layout tree as the server last wrote it, once it shows what
+    // `ready` looks for: the server writes it behind its edits, within its
+    // write window (the deadline is only a safety net).
+    json::Value machine_file(const std::function<bool(json::Value)>& ready) {
+        json::Value last;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            auto v = json::parse(lorv_testing::read_file(dir / "machine.json"));
+            if (v) last = *v;
+            if (v && ready(*v)) return last;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << "machine.json never showed the change: " << last.dump();
+        return last;
     }
 
     // The tab ids of a workspace, in order, from `lorv --json tab ls`.
@@ -254,6 +265,19 @@ TEST_F(Layout, TabVerbs) {
     EXPECT_TRUE(gone.err.starts_with("lorv: ")) << gone.err;
 }
 
+// A full id is not looked up in the tree first: the server refuses an id it
+// does not hold, and the shell started for the tab does not stay behind.
+TEST_F(Layout, TabNewInAnUnknownWorkspaceIdLeavesNoShell) {
+    auto [ws, first_pane] = new_workspace();
+    const std::string unknown = lorv_core::base::Uuid::new_v4().to_string();
+    auto refused = run({"tab", "new", unknown});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "lorv: no workspace with id " + unknown + " on this machine\n");
+    auto all = parsed(run({"--json", "pane", "ls", "--all"}));
+    ASSERT_EQ(all["panes"].size(), 1u) << all.dump();
+    EXPECT_EQ(all["panes"][0]["pane"], first_pane);
+}
+
 TEST_F(Layout, SplitAndPaneVerbs) {
     auto [ws, pane] = new_workspace();
     std::string target = "%" + std::to_string(pane);
@@ -373,7 +397,7 @@ TEST_F(Layout, WsTreeShowsTabsSplitsAndPanes) {
     EXPECT_EQ(j["tabs"][0]["root"], *root);
     EXPECT_EQ(j["active_tab"], j["tabs"][1]["id"]);
     // The same tree is what the server keeps in machine.json.
-    auto file = machine_file();
+    auto file = machine_file([&](json::Value f) { return f["workspaces"].size() == 1 && f["workspaces"][0] == j; });
     ASSERT_EQ(file["workspaces"].size(), 1u);
     EXPECT_EQ(file["workspaces"][0], j);
 
@@ -458,7 +482,7 @@ TEST_F(Layout, WsAttachAndDetachHoldNothingInTheFile) {
     auto seen = finish(*follower, ws);
     ASSERT_EQ(seen.size(), 1u) << follower->text();
     EXPECT_EQ(kind_of(seen[0]), "workspace_renamed");
-    auto file = machine_file();
+    auto file = machine_file([](json::Value f) { return f["workspaces"][0]["name"] == "end"; });
     EXPECT_FALSE(file["workspaces"][0].contains("attachment")) << file.dump();
     EXPECT_EQ(file["workspaces"][0]["name"], "end");
 }
@@ -489,10 +513,13 @@ TEST_F(Layout, TabMoveReordersTheWorkspace) {
     EXPECT_EQ(run({"tab", "move", "@1", "0"}).code, 0);
     EXPECT_EQ(tab_ids(ws), (std::vector<std::string>{a, c, b}));
 
-    std::vector<std::string> in_file;
-    auto file = machine_file();
-    for (auto& t : file["workspaces"][0]["tabs"]) in_file.push_back(t["id"]);
-    EXPECT_EQ(in_file, (std::vector<std::string>{a, c, b}));
+    auto ids_in = [](json::Value f) {
+        std::vector<std::string> ids;
+        for (auto& t : f["workspaces"][0]["tabs"]) ids.push_back(t["id"]);
+        return ids;
+    };
+    const std::vector<std::string> order{a, c, b};
+    EXPECT_EQ(ids_in(machine_file([&](json::Value f) { return ids_in(f) == order; })), order);
 
     // Each move is announced with the position it ended at.
     auto seen = finish(*follower, ws);
@@ -573,7 +600,7 @@ TEST_F(Layout, TabNewWithPaneRehomesARunningPane) {
     auto tabs = parsed(run({"--json", "tab", "ls", ws}))["tabs"];
     ASSERT_EQ(tabs.size(), 2u);
     EXPECT_EQ(tabs[1]["panes"], json::Value::array({json::Value(owned)}));
-    auto file = machine_file();
+    auto file = machine_file([&](json::Value f) { return f["workspaces"][0]["tabs"][1]["id"] == tabs[1]["id"]; });
     auto& file_tab = file["workspaces"][0]["tabs"][1];
     EXPECT_EQ(file_tab["id"], tabs[1]["id"]);
     EXPECT_EQ(file_tab["root"], *json::parse("{\"Leaf\":{\"pane\":" + std::to_string(owned) + "}}"));

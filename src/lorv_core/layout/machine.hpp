@@ -5,6 +5,7 @@
 // server's single owner of the live tree and of `machine.json`.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +43,12 @@ inline constexpr std::size_t kMaxPaneRecords = 16384;
 // longer be read back from replies, events or machine.json.
 inline constexpr std::size_t kMaxSplitDepth = 32;
 inline constexpr float kMinRatio = 0.05f;
+// How long the server lets structural edits wait before machine.json holds
+// them: a burst of edits costs one write, and a crash loses at most the
+// edits of the last window (plus the one write under way). Facts (titles,
+// directories, touches) wait for the longer fact period.
+inline constexpr std::chrono::milliseconds kWriteBehindWindow{100};
+inline constexpr std::chrono::milliseconds kFactPeriod{2000};
 inline constexpr float kMaxRatio = 0.95f;
 
 // An owned, deep-copied, never-null child of a split.
@@ -356,14 +363,21 @@ public:
     Subscription subscribe(DeltaCallback callback);
     void notify_all(const Deltas& deltas, Except except);
 
-    // Writes `machine` to machine.json now, keeping backup generations. The
-    // caller holds the write lock (every edit and `flush` do).
+    // Writes `machine` to machine.json now, keeping backup generations.
     base::Result<void> persist(const Machine& machine);
     // Writes the tree when changes are pending; failures are logged and
-    // retried by the next flush.
+    // retried a fact period later.
     void flush();
     void ensure_flusher();
     bool dirty() const { return dirty_.load(std::memory_order_acquire); }
+
+    // Zero (a store's default): each structural edit writes machine.json
+    // before it returns and reports a failed write. Above zero: the edit
+    // returns at once and the flusher writes within `window`, coalescing a
+    // burst into one write; a failed write is logged and retried. Waits
+    // for the edit under way, so every edit after the call obeys it.
+    void set_write_window(std::chrono::milliseconds window);
+    std::chrono::milliseconds write_window() const { return std::chrono::milliseconds(write_window_ms_.load()); }
 
     void set_liveness_probe(LivenessProbe probe);
     bool seed_is_live(PaneId pane) const;
@@ -405,6 +419,8 @@ private:
 
     base::Result<void> edit(Except except, Commit commit, const Change& change);
     base::Result<void> write_text(const std::string& text);
+    // Has the flusher write within `delay` (at once when it cannot run).
+    void defer_write(std::chrono::milliseconds delay);
     void rotate_backups();
     void observe(PaneId pane, const std::function<void(PaneRecord&)>& update);
     void unsubscribe(SubscriberId id);
@@ -418,11 +434,16 @@ private:
     mutable std::mutex probe_mu_;
     std::shared_ptr<const LivenessProbe> probe_;
 
-    // Held for the whole of every edit and every write of machine.json.
+    // Held for the whole of every edit.
     std::mutex write_mu_;
+    // Held for every write of machine.json (after the write lock when both
+    // are taken, before the state lock): writes never interleave, and each
+    // writes a tree at least as new as the one before.
+    std::mutex file_mu_;
     // machine.json is a file loading found unparsable and nothing has
     // replaced it yet; it must not be rotated over good backups.
-    bool file_unparsable_ = false;  // guarded by write_mu_
+    bool file_unparsable_ = false;  // guarded by file_mu_
+    std::atomic<std::int64_t> write_window_ms_{0};
 
     std::mutex subs_mu_;
     std::vector<std::pair<SubscriberId, std::shared_ptr<const DeltaCallback>>> subs_;

@@ -1,7 +1,7 @@
 // Where the layout tree lives on disk, how it is loaded (with recovery from
-// bad files and backups), written (with rotated backups), flushed by the
-// `lorv-machine-flush` thread, adopted from the legacy data directory; and
-// the appearance hint beside it.
+// bad files and backups), written (with rotated backups), adopted from the
+// legacy data directory; and the appearance hint beside it. The deferred
+// writes are in machine_flush.cpp.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,15 +9,12 @@
 #include <utf8proc.h>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <system_error>
 
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
-#include "lorv_core/base/threads.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/layout/machine.hpp"
 #include "lorv_core/layout/machine_recovery.hpp"
@@ -34,7 +31,6 @@ namespace {
 constexpr std::string_view kPersistLog = "lorv_core::core::machine";
 constexpr std::string_view kConfigTarget = "lorv_core::core::config";
 constexpr std::uint64_t kBackupEverySeconds = 300;
-constexpr auto kFlushEvery = std::chrono::seconds(2);
 constexpr std::string_view kLegacyReason = "the machine tree now lives beside the rest of the config directory";
 
 std::optional<std::string> env_nonempty(const char* name) {
@@ -150,7 +146,11 @@ std::shared_ptr<MachineStore> MachineStore::open(fs::path file_path) {
                                           loaded.file_unparsable);
 }
 
-base::Result<void> MachineStore::persist(const Machine& machine) { return write_text(machine_file_text(machine)); }
+base::Result<void> MachineStore::persist(const Machine& machine) {
+    std::string text = machine_file_text(machine);
+    std::lock_guard file(file_mu_);
+    return write_text(text);
+}
 
 base::Result<void> MachineStore::write_text(const std::string& text) {
     LORV_TRY_VOID(create_parent(file_path_));
@@ -180,70 +180,6 @@ void MachineStore::rotate_backups() {
     if (!rotated)
         base::log::warn(kPersistLog, "could not keep an earlier generation of {}: {}", file_path_.string(),
                   rotated.error().to_string());
-}
-
-// --- deferred writes ------------------------------------------------------------------
-
-struct MachineStore::FlusherControl {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool stop = false;
-};
-
-void MachineStore::flush() {
-    if (!dirty_.load(std::memory_order_acquire)) return;
-    std::lock_guard write(write_mu_);
-    std::string text;
-    {
-        std::lock_guard state(state_mu_);
-        dirty_.store(false);
-        text = machine_file_text(state_);
-    }
-    // The disk is touched under the write lock only, so readers of the tree
-    // do not wait for it; nothing else changes the tree meanwhile.
-    if (auto r = write_text(text); !r) {
-        base::log::warn(kPersistLog, "could not write {}: {}", file_path_.string(), r.error().to_string());
-        dirty_.store(true);
-    }
-}
-
-void MachineStore::ensure_flusher() {
-    if (flusher_started_.exchange(true)) return;
-    auto control = std::make_shared<FlusherControl>();
-    std::weak_ptr<MachineStore> weak = weak_from_this();
-    try {
-        std::lock_guard lock(flusher_mu_);
-        flusher_ = base::threads::spawn_named("lorv-machine-flush", [weak, control] {
-            for (;;) {
-                {
-                    std::unique_lock lk(control->mu);
-                    if (control->cv.wait_for(lk, kFlushEvery, [&] { return control->stop; })) return;
-                }
-                auto store = weak.lock();
-                if (!store) return;
-                store->flush();
-            }
-        });
-        flusher_control_ = control;
-    } catch (const std::system_error& e) {
-        base::log::warn(kPersistLog, "could not start the machine-tree flusher ({}); writing facts inline", e.what());
-        flusher_started_.store(false);
-        flush();
-    }
-}
-
-// The store owns its flusher: it wakes and joins it, or lets it go when the
-// flusher itself dropped the last handle.
-void MachineStore::stop_flusher() {
-    std::lock_guard lock(flusher_mu_);
-    if (flusher_control_) {
-        std::lock_guard lk(flusher_control_->mu);
-        flusher_control_->stop = true;
-        flusher_control_->cv.notify_all();
-    }
-    if (!flusher_.joinable()) return;
-    if (flusher_.get_id() == std::this_thread::get_id()) flusher_.detach();
-    else flusher_.join();
 }
 
 // --- legacy data directory ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <unordered_map>
 
@@ -61,7 +62,12 @@ Observed& observed() {
 MachineStore::MachineStore(Passkey, std::filesystem::path file_path, Machine tree, bool file_unparsable)
     : file_path_(std::move(file_path)), state_(std::move(tree)), file_unparsable_(file_unparsable) {}
 
-MachineStore::~MachineStore() { stop_flusher(); }
+// What is still waiting for the flusher is written now: a store let go of
+// loses nothing.
+MachineStore::~MachineStore() {
+    stop_flusher();
+    flush();
+}
 
 Machine MachineStore::machine() const {
     std::lock_guard state(state_mu_);
@@ -75,33 +81,49 @@ base::Result<Workspace> MachineStore::workspace(const WorkspaceId& id) const {
     return base::fail(base::ErrorKind::NotFound, fmt::format("no workspace {} on this machine", id.to_string()));
 }
 
-// Every edit works on a copy of the tree under the write lock alone, writes
-// machine.json from that copy and only then installs it: readers of the
-// live tree never wait for the disk, never see a change that is not yet
-// written, and a failed edit or write has nothing to roll back.
+// Every edit works on a copy of the tree under the write lock alone and only
+// then installs it: readers of the live tree never wait for the disk, and a
+// failed edit has nothing to roll back. Writing at once, the copy is written
+// first, so the live tree never runs ahead of the file; writing behind, the
+// edit is installed at once and the flusher writes it within the window.
 base::Result<void> MachineStore::edit(Except except, Commit commit, const Change& change) {
-    std::lock_guard write(write_mu_);
-    Machine tree;
+    std::optional<std::chrono::milliseconds> deferred;
     {
-        std::lock_guard state(state_mu_);
-        tree = state_;
+        std::lock_guard write(write_mu_);
+        Machine tree;
+        {
+            std::lock_guard state(state_mu_);
+            tree = state_;
+        }
+        Deltas deltas;
+        LORV_TRY_VOID(change(tree, deltas));
+        // Only write-lock holders change anything but attachments, and the
+        // comparison leaves those alone, so the live tree is read unlocked.
+        bool changed = !same_but_attachments(tree, state_);
+        const auto window = write_window();
+        if (changed && commit == Commit::Write && window.count() == 0) {
+            std::lock_guard file(file_mu_);
+            LORV_TRY_VOID(write_text(machine_file_text(tree)));
+        }
+        if (changed && commit == Commit::MarkDirty) deferred = kFactPeriod;
+        else if (changed && window.count() > 0) deferred = window;
+        Machine previous;
+        {
+            std::lock_guard state(state_mu_);
+            carry_attachments(state_, tree);
+            previous = std::exchange(state_, std::move(tree));
+            if (deferred) dirty_.store(true);
+        }
+        previous = Machine{};  // freed outside the state lock
+        if (!deltas.empty()) notify_all(deltas, except);
     }
-    Deltas deltas;
-    LORV_TRY_VOID(change(tree, deltas));
-    // Only write-lock holders change anything but attachments, and the
-    // comparison leaves those alone, so the live tree is read unlocked.
-    bool changed = !same_but_attachments(tree, state_);
-    if (changed && commit == Commit::Write) LORV_TRY_VOID(write_text(machine_file_text(tree)));
-    Machine previous;
-    {
-        std::lock_guard state(state_mu_);
-        carry_attachments(state_, tree);
-        previous = std::exchange(state_, std::move(tree));
-        if (changed && commit == Commit::MarkDirty) dirty_.store(true);
-    }
-    previous = Machine{};  // freed outside the state lock
-    if (!deltas.empty()) notify_all(deltas, except);
+    if (deferred) defer_write(*deferred);
     return {};
+}
+
+void MachineStore::set_write_window(std::chrono::milliseconds window) {
+    std::lock_guard write(write_mu_);
+    write_window_ms_.store(std::max<std::int64_t>(0, window.count()));
 }
 
 Subscription MachineStore::subscribe(DeltaCallback callback) {
@@ -200,22 +222,25 @@ bool MachineStore::detach(const WorkspaceId& workspace, std::string_view token) 
 // Facts change in place: one record is compared, nothing is written (the
 // flusher does that), and every workspace showing the pane hears of it.
 void MachineStore::observe(PaneId pane, const std::function<void(PaneRecord&)>& update) {
-    ensure_flusher();
-    std::lock_guard write(write_mu_);
-    Deltas deltas;
     {
-        std::lock_guard state(state_mu_);
-        auto rec = std::find_if(state_.panes.begin(), state_.panes.end(), [&](const auto& r) { return r.id == pane; });
-        if (rec == state_.panes.end()) return;
-        PaneRecord before = *rec;
-        update(*rec);
-        if (*rec == before) return;
-        dirty_.store(true);
-        for (const auto& ws : state_.workspaces)
-            if (std::any_of(ws.tabs.begin(), ws.tabs.end(), [&](const Tab& t) { return t.root.contains(pane); }))
-                deltas.emplace_back(ws.id, delta::PaneFacts{*rec});
+        std::lock_guard write(write_mu_);
+        Deltas deltas;
+        {
+            std::lock_guard state(state_mu_);
+            auto rec =
+                std::find_if(state_.panes.begin(), state_.panes.end(), [&](const auto& r) { return r.id == pane; });
+            if (rec == state_.panes.end()) return;
+            PaneRecord before = *rec;
+            update(*rec);
+            if (*rec == before) return;
+            dirty_.store(true);
+            for (const auto& ws : state_.workspaces)
+                if (std::any_of(ws.tabs.begin(), ws.tabs.end(), [&](const Tab& t) { return t.root.contains(pane); }))
+                    deltas.emplace_back(ws.id, delta::PaneFacts{*rec});
+        }
+        if (!deltas.empty()) notify_all(deltas, std::nullopt);
     }
-    if (!deltas.empty()) notify_all(deltas, std::nullopt);
+    defer_write(kFactPeriod);
 }
 
 void MachineStore::note_pane_facts(PaneId pane, const ObservedFacts& facts, bool alive) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <tuple>
+#include <unordered_map>
 #include <variant>
 
 #include <fmt/format.h>
@@ -54,13 +55,15 @@ Outcome panes_of(Result<std::vector<machine::PaneId>> r) {
 machine::Machine machine_snapshot(const Conn& conn) {
     auto tree = conn.machine->machine();
     if (!conn.panes) return tree;
+    // Looked up by id: a search of the records per running pane would cost
+    // the square of the panes.
+    std::unordered_map<machine::PaneId, std::size_t> record_at;
+    record_at.reserve(tree.panes.size());
+    for (std::size_t i = 0; i < tree.panes.size(); ++i) record_at.emplace(tree.panes[i].id, i);
     for (const auto& info : conn.panes->panes()) {
-        auto it = std::find_if(tree.panes.begin(), tree.panes.end(),
-                               [&](const machine::PaneRecord& r) { return r.id == info.pane_id; });
-        if (it == tree.panes.end()) {
-            tree.panes.push_back(machine::PaneRecord{.id = info.pane_id});
-            it = std::prev(tree.panes.end());
-        }
+        auto [found, added] = record_at.emplace(info.pane_id, tree.panes.size());
+        if (added) tree.panes.push_back(machine::PaneRecord{.id = info.pane_id});
+        machine::PaneRecord* it = &tree.panes[found->second];
         it->title = info.title;
         it->cwd = info.cwd ? std::optional<std::string>(base::text::lossy(*info.cwd)) : std::nullopt;
         it->osc_title = info.osc_title;

@@ -263,6 +263,7 @@ std::string hand_over(server::Registry& registry, const std::string& exe) {
     auto failure = take_over(exe, carried, next, seat >= 0 ? std::optional(seat) : std::nullopt);
     // Still this image: the carried panes read on from where they stopped.
     for (const auto& pane : stopped) pane->resume_reading();
+    resume_writing_behind();
     return failure;
 }
 
@@ -280,8 +281,18 @@ std::pair<std::vector<pane::Carried>, std::vector<server::PanePtr>> carry_all(se
             server::kill_pane(registry, pane->pane_id());
         }
     }
-    if (auto store = layout::machine::observed_store()) store->flush();
+    // From here every edit writes at once: the successor reads machine.json
+    // the moment it starts, and this image may be gone by then.
+    if (auto store = layout::machine::observed_store()) {
+        store->set_write_window(std::chrono::milliseconds(0));
+        store->flush();
+    }
     return {std::move(carried), std::move(stopped)};
+}
+
+void resume_writing_behind() {
+    if (g_embedded.load()) return;  // the embedded server always writes at once
+    if (auto store = layout::machine::observed_store()) store->set_write_window(layout::machine::kWriteBehindWindow);
 }
 
 std::expected<int, std::string> stage(const std::vector<pane::Carried>& panes, std::uint64_t next_pane_id) {

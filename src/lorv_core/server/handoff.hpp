@@ -58,8 +58,11 @@ struct Adopted {
 using SpawnsHeld = std::shared_ptr<void>;
 SpawnsHeld hold_spawns();
 // Stops every pane's reader and packs it; panes that cannot cross are
-// closed. The stopped panes read on only when resumed.
+// closed. The stopped panes read on only when resumed. The layout tree is
+// written, and layout edits write at once from then on.
 std::pair<std::vector<pane::Carried>, std::vector<server::PanePtr>> carry_all(server::Registry& registry);
+// After a hand-off that did not happen: layout edits write behind again.
+void resume_writing_behind();
 // Writes the handoff file into an unlinked private file; its descriptor
 // (close-on-exec) or why it could not.
 std::expected<int, std::string> stage(const std::vector<pane::Carried>& panes, std::uint64_t next_pane_id);

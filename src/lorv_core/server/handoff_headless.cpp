@@ -78,6 +78,7 @@ std::optional<std::string> hand_to_headless(const std::string& exe) {
     auto [carried, stopped] = carry_all(*registry);
     auto resume = [&] {
         for (const auto& pane : stopped) pane->resume_reading();
+        resume_writing_behind();
     };
     auto staged = stage(carried, registry->take_id());
     if (!staged) {

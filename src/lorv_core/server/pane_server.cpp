@@ -166,7 +166,10 @@ void kill_pane(Registry& registry, std::uint64_t id) {
 }
 
 void on_shutdown() {
-    if (auto store = layout::machine::observed_store()) store->flush();
+    if (auto store = layout::machine::observed_store()) {
+        store->set_write_window(std::chrono::milliseconds(0));
+        store->flush();
+    }
     wire::transport::imp_unix::remove_stale_endpoint();
 }
 

@@ -41,6 +41,11 @@ void control_services() {
         return;
     }
     std::fprintf(stderr, "machine tree at %s\n", (*store)->file_path().string().c_str());
+    // A layout request returns before its write, which would cost it as much
+    // as the tree is large; shutdown and hand-off write everything first. A
+    // server inside the interface ends with the interface's process, which
+    // may quit without either: it keeps writing at once.
+    if (!handoff::embedded()) (*store)->set_write_window(layout::machine::kWriteBehindWindow);
     layout::machine::publish_observations(*store);
 }
 
