@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lorv_app/hosts/server_install.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/wire/install.hpp"
 
@@ -13,7 +14,7 @@ namespace lorv_app::servers {
 struct ServerPrompt {
     std::string title;
     std::string detail;
-    std::vector<std::string> buttons;  // the first one confirms
+    std::vector<std::string> buttons;  // the first one confirms, unless said otherwise
 };
 
 // "Restart Server?" for a server of another version: Quit lorv (0) or
@@ -31,6 +32,11 @@ std::string running_build_text(const lorv_core::wire::install::MismatchedRemoteD
 // "Update lorv's server on ...?" for a machine whose server speaks another
 // dialect: Update Server (0) or Cancel (1).
 ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRemoteDaemon& entry);
+// "Install lorv's server on ...?" naming the place, version, size, source
+// and SHA-256 of what would be written: Cancel (0) or Install (1).
+ServerPrompt install_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine);
+// An install that failed, its error as the detail, with OK alone.
+ServerPrompt not_installed_prompt(const std::string& machine, const std::string& error);
 // A replacement of a machine's server that failed, with OK alone.
 ServerPrompt remote_not_restarted_prompt(const std::string& machine, const std::string& error);
 
