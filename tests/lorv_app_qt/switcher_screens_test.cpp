@@ -6,6 +6,7 @@
 
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/palette/search.hpp"
+#include "lorv_app/hosts/server_install.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/switcher/switcher.hpp"
@@ -177,6 +178,16 @@ TEST_F(SwitcherScreens, ErrorBanner) {
     });
 }
 
+// A machine whose route found no server of ours: its notice offers Install….
+TEST_F(SwitcherScreens, NotInstalledBanner) {
+    each_theme("not_installed", {1100, 700}, [&] {
+        lorv_app::hosts::note_server_missing(kFar.host_id(), true);
+        remote().connect_errors[kFar.display()] = "lorv is not installed on build-box";
+        open();
+    });
+    lorv_app::hosts::note_server_missing(kFar.host_id(), false);
+}
+
 TEST_F(SwitcherScreens, Form) {
     each_theme("form", {1100, 700}, [&] {
         open();
@@ -207,6 +218,22 @@ TEST_F(SwitcherScreens, HomeStrip) {
             testing::pump_for(300ms);
         },
         false);
+}
+
+TEST_F(SwitcherScreens, HomeStripNotInstalled) {
+    each_theme(
+        "home_strip_not_installed", {900, 600},
+        [&] {
+            lorv_app::hosts::note_server_missing(kFar.host_id(), true);
+            srv::MachineLink link;
+            link.state = srv::LinkState::Reconnecting;
+            link.last_failure = "lorv is not installed on build-box";
+            srv::RemoteLinks::get(*app).links[kFar.host_id()] = link;
+            window().refresh();
+            testing::pump_for(300ms);
+        },
+        false);
+    lorv_app::hosts::note_server_missing(kFar.host_id(), false);
 }
 
 }  // namespace

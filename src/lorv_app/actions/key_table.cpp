@@ -34,6 +34,7 @@ const std::vector<KeyTableRow> kTable{
     {"ForkAgentSessionUp", "", "", G::Agents, msg::ForkAgentSessionUp},
     {"CopyAgentSessionId", "", "", G::Agents, msg::PaletteCopyAgentSessionId},
     {"StopWorkspace", "", "", G::Workspaces, msg::PaletteStopWorkspace},
+    {"InstallRemoteServer", "", "", G::Workspaces, msg::PaletteInstallServer},
     {"DeleteWorkspace", "", "", G::Workspaces, msg::PaletteDeleteWorkspace},
     {"RenameWorkspace", "", "", G::Workspaces, msg::RenameWorkspace},
     {"ToggleSwitcher", "secondary-s", "", G::Workspaces, msg::ToggleSwitcher},

@@ -21,6 +21,8 @@ struct RootInputs {
     bool sidebar_collapsed = false;
     // How many workspaces a "Go to Workspace N" row reaches (nine at most).
     std::size_t workspace_count = 0;
+    // The window's machine holds no server of ours: an install is offered.
+    bool offer_server_install = false;
 };
 
 std::vector<Command> root_commands(const RootInputs& in);

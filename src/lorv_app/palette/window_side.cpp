@@ -7,6 +7,7 @@
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/window/view/slots.hpp"
 #include "lorv_app/hooks/seams.hpp"
+#include "lorv_app/servers/strip.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/preset_choice.hpp"
@@ -53,6 +54,7 @@ std::vector<Command> window_commands(RootView& root, Window& window, App& app) {
     in.tab_bar_left = lorv_app::window::view::tab_bar_is_left(app);
     in.sidebar_collapsed = root.sidebar_collapsed;
     const auto* views = lorv_app::workspaces::WorkspaceStore::read(app);
+    in.offer_server_install = lorv_app::servers::offered_install(app, window.id(), s.workspace_id).has_value();
     in.workspace_count = lorv_app::window::model::workspace_slots(views ? views->views : std::vector<lorv_core::config::session::WindowView>{}).size();
     return root_commands(in);
 }

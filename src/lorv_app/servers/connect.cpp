@@ -15,6 +15,7 @@
 #include "lorv_app/servers/msg_ids.hpp"
 #include "lorv_app/terminal/link/route.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/hosts/server_install.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
@@ -141,7 +142,13 @@ ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHe
     hello.client_hostname = client_hostname();
     hello.gui = false;
     auto host = lorv_core::host::remote::RemoteHost::over_unix(std::move(*stream), target.connection_key(), hello);
-    if (!host) return failed(handshake_failure(host.error(), machine));
+    if (!host) {
+        const bool absent = host.error().kind() == lorv_core::base::ErrorKind::ConnectionRefused &&
+                            host.error().message() == router::ssh::kNotInstalled;
+        if (absent) lorv_app::hosts::note_server_missing(target.host_id(), true);
+        return failed(handshake_failure(host.error(), machine));
+    }
+    lorv_app::hosts::note_server_missing(target.host_id(), false);
     auto reply = (*host)->client()->call_full(control::req::MachineGet{});
     if (!reply) {
         const std::string e = reply.error().to_string();

@@ -2,6 +2,8 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/servers/connect.hpp"
+#include "lorv_app/servers/msg_ids.hpp"
 
 namespace lorv_app::servers {
 
@@ -56,6 +58,28 @@ ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRe
                                                      {"replace_server", update},
                                                      {"cancel", cancel}});
     return {i18n::t_fmt(msg::UpdateServerTitle, {{"machine", e.host}}), std::move(detail), {cancel, update}};
+}
+
+ServerPrompt install_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine) {
+    const std::string size = human_bytes(offer.size);
+    const std::string from = i18n::t_fmt(msg::InstallFromThisComputer, {{"path", offer.executable}});
+    std::string detail = i18n::t_fmt(msg::InstallConsentDetail, {{"machine", machine},
+                                                                 {"path_label", i18n::t(msg::InstallPathLabel)},
+                                                                 {"path", offer.remote_path},
+                                                                 {"version_label", i18n::t(msg::InstallVersionLabel)},
+                                                                 {"version", offer.version},
+                                                                 {"size_label", i18n::t(msg::InstallSizeLabel)},
+                                                                 {"size", size},
+                                                                 {"from_label", i18n::t(msg::InstallFromLabel)},
+                                                                 {"from", from},
+                                                                 {"sha_label", i18n::t(msg::InstallShaLabel)},
+                                                                 {"sha256", offer.sha256}});
+    return {i18n::t_fmt(msg::InstallConsentTitle, {{"machine", machine}}), std::move(detail),
+            {s(msg::Cancel), s(msg::InstallConsentConfirm)}};
+}
+
+ServerPrompt not_installed_prompt(const std::string& machine, const std::string& error) {
+    return {i18n::t_fmt(msg::ServerNotInstalledTitle, {{"machine", machine}}), error, {s(msg::Ok)}};
 }
 
 ServerPrompt remote_not_restarted_prompt(const std::string& machine, const std::string& error) {

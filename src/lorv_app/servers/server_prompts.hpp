@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lorv_app/hosts/server_install.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/wire/install.hpp"
 
@@ -32,6 +33,11 @@ std::string running_build_text(const lorv_core::wire::install::MismatchedRemoteD
 // "Update lorv's server on ...?" for a machine whose server speaks another
 // dialect: Cancel (0) or Update Server (1).
 ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRemoteDaemon& entry);
+// "Install lorv's server on ...?" naming the place, version, size, source
+// and SHA-256 of what would be written: Cancel (0) or Install (1).
+ServerPrompt install_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine);
+// An install that failed, its error as the detail, with OK alone.
+ServerPrompt not_installed_prompt(const std::string& machine, const std::string& error);
 // A replacement of a machine's server that failed, with OK alone.
 ServerPrompt remote_not_restarted_prompt(const std::string& machine, const std::string& error);
 

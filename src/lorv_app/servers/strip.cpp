@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/hosts/server_install.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/servers/connect.hpp"
@@ -44,8 +45,9 @@ std::optional<StripStatus> strip_status(const StripFacts& f) {
                          std::holds_alternative<status::Preempted>(*f.supervisor)))
         return StripStatus(*f.supervisor);
     if (!f.resolvable) return StripStatus(ProfileGone{});
+    if (f.flow_connecting && *f.flow_connecting) return StripStatus(RemoteStatus(status::Connecting{}));
+    if (f.server_missing && (f.flow_connecting || f.supervisor)) return StripStatus(NoServer{});
     if (f.flow_connecting) {
-        if (*f.flow_connecting) return StripStatus(RemoteStatus(status::Connecting{}));
         if (control::parse_dialect_refusal(f.flow_error)) return StripStatus(RemoteStatus(status::Refused{f.flow_error}));
         return StripStatus(RemoteStatus(status::Failed{f.flow_error}));
     }
@@ -59,6 +61,7 @@ std::optional<StripStatus> window_strip_status(App& app, WindowId window, const 
     StripFacts f;
     f.supervisor = RemoteLinks::status_of(app, ws);
     f.resolvable = route_resolvable(app, ref->target);
+    f.server_missing = lorv_app::hosts::server_missing(ref->target.host_id());
     if (const WindowRemote* w = WindowRemote::find(app, window); w && w->flow && w->flow->choice.target == ref->target) {
         f.flow_connecting = w->flow->connecting();
         f.flow_error = w->flow->error.value_or(std::string());
@@ -68,6 +71,7 @@ std::optional<StripStatus> window_strip_status(App& app, WindowId window, const 
 
 std::optional<std::string> strip_message(const StripStatus& s, const std::string& machine) {
     if (std::holds_alternative<ProfileGone>(s)) return machine_text(msg::StripProfileGone, machine);
+    if (std::holds_alternative<NoServer>(s)) return machine_text(msg::RemoteNotInstalled, machine);
     const RemoteStatus& r = std::get<RemoteStatus>(s);
     if (std::holds_alternative<status::NotConnected>(r)) return machine_text(msg::StripNotConnected, machine);
     if (std::holds_alternative<status::Connecting>(r)) return machine_text(msg::StripConnecting, machine);
@@ -94,6 +98,13 @@ std::optional<std::string> strip_message(const StripStatus& s, const std::string
 std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatus& s, const std::optional<RemoteTarget>& target,
                                                                 const std::string& machine) {
     if (std::holds_alternative<ProfileGone>(s)) return std::nullopt;
+    if (std::holds_alternative<NoServer>(s)) {
+        // A local program is the user's own: there is nothing of ours to put there.
+        if (!target || std::holds_alternative<RemoteTarget::LocalStdio>(target->kind))
+            return std::pair(std::string(i18n::t(msg::StripRetry)), StripAction{});
+        return std::pair(std::string(i18n::t(msg::InstallServerButton)),
+                         StripAction{StripAction::Kind::InstallServer, *target, machine, false});
+    }
     const RemoteStatus& r = std::get<RemoteStatus>(s);
     auto retry = [](i18n::L10nKey id) {
         return std::optional(std::pair(std::string(i18n::t(id)), StripAction{}));
@@ -173,6 +184,10 @@ StripHooks& StripHooks::of(App& app) {
 
 void run_strip_action(App& app, WindowId window, const WorkspaceId& ws, const StripAction& action) {
     StripHooks& hooks = StripHooks::of(app);
+    if (action.kind == StripAction::Kind::InstallServer) {
+        if (action.target && hooks.confirm_install) hooks.confirm_install(app, window, *action.target, action.machine);
+        return;
+    }
     if (action.kind == StripAction::Kind::ReplaceServer) {
         if (action.target && hooks.confirm_replace) hooks.confirm_replace(app, window, *action.target, action.machine, action.replace);
         return;
@@ -184,6 +199,15 @@ void run_strip_action(App& app, WindowId window, const WorkspaceId& ws, const St
         RemoteLinks::retry_now(app, ws);
     }
     if (Window* win = app.window(window)) win->refresh();
+}
+
+std::optional<StripAction> offered_install(App& app, WindowId window, const WorkspaceId& ws) {
+    auto status = window_strip_status(app, window, ws);
+    if (!status || !std::holds_alternative<NoServer>(*status)) return std::nullopt;
+    const auto ref = WorkspaceStore::remote_ref(app, ws);
+    auto action = strip_action(*status, ref.transform([](const auto& r) { return r.target; }), remote_machine_label(app, ws));
+    if (!action || action->second.kind != StripAction::Kind::InstallServer) return std::nullopt;
+    return action->second;
 }
 
 std::optional<AnyElement> remote_strip(App& app, WindowId window, const WorkspaceId& ws, std::string_view action_id) {

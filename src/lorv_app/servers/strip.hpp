@@ -22,12 +22,18 @@ using lorv_core::wire::install::InstallPhase;
 struct ProfileGone {
     bool operator==(const ProfileGone&) const = default;
 };
-// The supervisor's statuses and one more: the target resolves no more.
-using StripStatus = std::variant<RemoteStatus, ProfileGone>;
+// The machine answered that it holds no lorv server.
+struct NoServer {
+    bool operator==(const NoServer&) const = default;
+};
+// The supervisor's statuses and two more: the target resolves no more, and
+// the machine has no server of ours.
+using StripStatus = std::variant<RemoteStatus, ProfileGone, NoServer>;
 
 struct StripAction {
-    enum class Kind : std::uint8_t { Retry, ReplaceServer } kind = Kind::Retry;
-    // For ReplaceServer: the machine, its label and the button's wording.
+    enum class Kind : std::uint8_t { Retry, ReplaceServer, InstallServer } kind = Kind::Retry;
+    // For ReplaceServer and InstallServer: the machine, its label and (to
+    // replace) the button's wording.
     std::optional<RemoteTarget> target;
     std::string machine;
     bool replace = false;  // "Replace Server" (else "Update Server")
@@ -41,6 +47,8 @@ struct StripFacts {
     // The window's own attempt to reach the same target.
     std::optional<bool> flow_connecting;  // true connecting, false failed
     std::string flow_error;
+    // The last route to the machine found no server there.
+    bool server_missing = false;
 };
 
 // None for a workspace of this computer.
@@ -76,8 +84,13 @@ struct StripHooks {
     std::function<void(App&, lorv::ui::WindowId, HostChoice)> connect;
     // Asks before replacing the machine's server.
     std::function<void(App&, lorv::ui::WindowId, RemoteTarget, std::string machine, bool replace)> confirm_replace;
+    // Asks before installing this build's server on the machine.
+    std::function<void(App&, lorv::ui::WindowId, RemoteTarget, std::string machine)> confirm_install;
     static StripHooks& of(App& app);
 };
 void run_strip_action(App& app, lorv::ui::WindowId window, const WorkspaceId& ws, const StripAction& action);
+// The install the window's strip offers now (its machine holds no server),
+// or none.
+std::optional<StripAction> offered_install(App& app, lorv::ui::WindowId window, const WorkspaceId& ws);
 
 }  // namespace lorv_app::servers

@@ -4,6 +4,8 @@
 
 #include "lorv_app/switcher/switcher.hpp"
 
+#include "lorv_app/hosts/server_install.hpp"
+
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -111,6 +113,10 @@ std::vector<AnyElement> render_banners(const std::vector<Group>& groups, App& ap
                                                    confirm_replace_remote_server(a, window, *target, label, replace);
                                                }));
                 }
+                if (target && !std::holds_alternative<RemoteTarget::LocalStdio>(target->kind) &&
+                    lorv_app::hosts::server_missing(target->host_id()))
+                    buttons.child(small_button("switcher-install:" + key, txt(msg::InstallServerButton),
+                                               [window, target, label](App& a) { confirm_install_server(a, window, *target, label); }));
                 buttons.child(small_button("switcher-dismiss:" + key, txt(msg::SwitcherDismiss),
                                            [window, key, target](App& a) { dismiss(a, window, key, target, true); }));
                 Hsla danger = t.color(Slot::DangerBackground);

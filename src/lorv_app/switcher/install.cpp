@@ -39,6 +39,13 @@ void install_switcher(App& app, Scorer score) {
     strip.confirm_replace = [](App& a, WindowId window, RemoteTarget target, std::string machine, bool replace) {
         confirm_replace_remote_server(a, window, std::move(target), std::move(machine), replace);
     };
+    strip.confirm_install = [](App& a, WindowId window, RemoteTarget target, std::string machine) {
+        confirm_install_server(a, window, std::move(target), std::move(machine));
+    };
+    services.install_remote_server = [](RootView&, Window& window, Cx& cx) {
+        note_root(cx.app(), window.id(), cx.weak_entity());
+        install_server_for_window(cx.app(), window.id());
+    };
 }
 
 }  // namespace lorv_app::switcher

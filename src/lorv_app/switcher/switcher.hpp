@@ -78,6 +78,13 @@ void enter_remote_workspace(App& app, WindowId window, const WorkspaceId& ws);
 void create_remote_workspace(App& app, WindowId window, RemoteTarget target, std::string home);
 void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget target, std::string machine, bool replace);
 
+// --- install_server.cpp ---
+// Asks (Cancel first) before writing this build's server to the machine;
+// on Install copies it there on the pool, then connects again with it.
+void confirm_install_server(App& app, WindowId window, RemoteTarget target, std::string machine);
+// The window's workspace's machine, when its strip offers an install.
+void install_server_for_window(App& app, WindowId window);
+
 // --- orphans.cpp ---
 std::vector<OrphanPane> orphan_panes_of(const std::vector<lorv_core::wire::protocol::PaneInfo>& panes,
                                         const std::set<std::uint64_t>& held);

@@ -321,6 +321,13 @@ std::string SshFs::hook_runner_path() const {
 }
 
 Result<void> SshFs::deploy_hook_runner(const std::string& local_executable) const {
+    return deploy_executable(local_executable, hook_runner_path(), "the hook runner");
+}
+
+std::string SshFs::server_path(std::string_view relative) const { return default_join(home_, path_unix(relative), '/'); }
+
+Result<void> SshFs::deploy_executable(const std::string& local_executable, const std::string& remote_path,
+                                      std::string_view what) const {
     process::Command uname_cmd;
     uname_cmd.program = "uname";
     uname_cmd.args = {"-sm"};
@@ -330,13 +337,12 @@ Result<void> SshFs::deploy_hook_runner(const std::string& local_executable) cons
     std::string local(text::trim(text::lossy(out->out)));
     if (!uname_compatible(local, uname_))
         return fail(ErrorKind::Unsupported, "this computer is " + local + "; the remote reports " + uname_ +
-                                                "; lorv can only deploy the hook runner when OS and arch match");
-    std::string runner = hook_runner_path();
-    auto parent = parent_of(runner);
-    if (!parent) return fail(ErrorKind::InvalidInput, "runner has no parent");
+                                                "; lorv can only deploy " + std::string(what) + " when OS and arch match");
+    auto parent = parent_of(remote_path);
+    if (!parent) return fail(ErrorKind::InvalidInput, std::string(what) + " has no parent folder");
     LORV_TRY_VOID(ssh_run(argv_, "mkdir -p -- " + quote_path(*parent)));
-    LORV_TRY_VOID(upload(local_executable, runner));
-    return ssh_run(argv_, "chmod 755 -- " + quote_path(runner));
+    LORV_TRY_VOID(upload(local_executable, remote_path));
+    return ssh_run(argv_, "chmod 755 -- " + quote_path(remote_path));
 }
 
 Result<void> SshFs::upload(const std::string& local_path, const std::string& remote_path) const {

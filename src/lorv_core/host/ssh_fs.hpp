@@ -57,6 +57,13 @@ public:
     // Copies the executable there and makes it executable, when this
     // computer and the machine run the same system on the same machine.
     base::Result<void> deploy_hook_runner(const std::string& local_executable) const;
+    // A path below the machine's home ("a/b" gives "{home}/a/b").
+    std::string server_path(std::string_view relative) const;
+    // Copies an executable of this computer to `remote_path` (its folders
+    // made) and makes it executable, when both run the same system on the
+    // same machine; the error names `what` otherwise.
+    base::Result<void> deploy_executable(const std::string& local_executable, const std::string& remote_path,
+                                         std::string_view what) const;
 
     HostId id() const override { return id_; }
     char separator() const override { return '/'; }

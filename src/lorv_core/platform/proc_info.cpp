@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <charconv>
 #include <climits>
 #include <sstream>
@@ -123,6 +125,15 @@ std::optional<std::vector<std::string>> cmdline(int pid) {
     }
     if (argv.empty()) return std::nullopt;
     return argv;
+}
+
+std::string server_program() {
+    if (const char* env = std::getenv("LORV_SERVER_EXE"); env && *env) return env;
+    if (auto self = exe_path(::getpid())) {
+        auto beside = std::filesystem::path(*self).parent_path() / "lorv-server";
+        if (::access(beside.c_str(), X_OK) == 0) return beside.string();
+    }
+    return "lorv-server";
 }
 
 }  // namespace lorv_core::platform::proc_info

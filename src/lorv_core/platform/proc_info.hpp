@@ -24,6 +24,10 @@ std::vector<int> all_pids();
 std::optional<ProcStat> stat(int pid);
 // The executable's path, without a " (deleted)" suffix; none when unreadable.
 std::optional<std::string> exe_path(int pid);
+// The server program of this build: LORV_SERVER_EXE when set, else the
+// lorv-server beside this process's executable, else "lorv-server" from
+// the PATH.
+std::string server_program();
 // The process's working directory; none unless readable, non-empty UTF-8.
 std::optional<std::string> cwd(int pid);
 // Its non-empty arguments, each decoded as UTF-8 with replacement; none when

@@ -229,14 +229,7 @@ std::optional<std::string> local_daemon_stale_build() {
     return std::nullopt;
 }
 
-std::filesystem::path server_executable() {
-    if (const char* env = std::getenv("LORV_SERVER_EXE"); env && *env) return env;
-    if (auto self = platform::proc_info::exe_path(::getpid())) {
-        auto beside = std::filesystem::path(*self).parent_path() / "lorv-server";
-        if (::access(beside.c_str(), X_OK) == 0) return beside;
-    }
-    return "lorv-server";
-}
+std::filesystem::path server_executable() { return platform::proc_info::server_program(); }
 
 void note_local_daemon(std::optional<wire::protocol::DaemonVersion> version) {
     std::lock_guard lock(g_local_mu);

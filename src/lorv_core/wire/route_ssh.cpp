@@ -12,7 +12,9 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/ssh_profile.hpp"
+#include "lorv_core/platform/proc_info.hpp"
 #include "lorv_core/wire/route.hpp"
+#include "lorv_core/wire/route_askpass.hpp"
 #include "lorv_core/wire/transport.hpp"
 
 namespace lorv_core::wire::router::ssh {
@@ -130,8 +132,15 @@ platform::process::Command command(const Reach& reach, RouteChannel channel, std
     platform::process::Command c;
     c.program = "ssh";
     c.args = {"-T"};
-    // A saved secret is typed by the askpass helper; nothing else may ask.
-    if (!reach.secret) c.args.insert(c.args.end(), {"-o", "BatchMode=yes"});
+    // A saved secret is typed by the askpass helper, once: a wrong one
+    // fails in ssh's words instead of being offered again. Without one
+    // nothing may ask.
+    if (reach.secret) {
+        c.env = askpass_env(*reach.secret, platform::proc_info::server_program());
+        c.args.insert(c.args.end(), {"-o", "NumberOfPasswordPrompts=1"});
+    } else {
+        c.args.insert(c.args.end(), {"-o", "BatchMode=yes"});
+    }
     c.args.insert(c.args.end(), reach.options.begin(), reach.options.end());
     if (control)
         c.args.insert(c.args.end(), {"-o", "ControlMaster=auto", "-o", "ControlPath=" + *control, "-o", "ControlPersist=60"});

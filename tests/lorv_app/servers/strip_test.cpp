@@ -88,6 +88,38 @@ TEST(StripStatusOf, OnlineAndPreemptedWinThenAGoneProfileThenTheWindowsAttempt) 
     EXPECT_EQ(strip_status(f), st(status::Reconnecting{std::nullopt, 2}));
 }
 
+TEST(StripStatusOf, AMachineWithoutOurServerOffersAnInstallOnceTheAttemptEnded) {
+    StripFacts f;
+    f.server_missing = true;
+    // Neither an attempt nor a link: the workspace is not this window's concern.
+    EXPECT_EQ(strip_status(f), std::nullopt);
+    f.flow_connecting = true;
+    EXPECT_EQ(strip_status(f), st(status::Connecting{}));
+    f.flow_connecting = false;
+    f.flow_error = "lorv is not installed on box";
+    EXPECT_EQ(strip_status(f), StripStatus(NoServer{}));
+    f.flow_connecting.reset();
+    f.supervisor = status::Reconnecting{"lorv is not installed on box", 3};
+    EXPECT_EQ(strip_status(f), StripStatus(NoServer{}));
+    f.supervisor = status::Online{};
+    EXPECT_EQ(strip_status(f), st(status::Online{}));
+}
+
+TEST(StripMessage, NoServerSaysSoAndOffersToInstallOverSshOnly) {
+    const StripStatus s(NoServer{});
+    EXPECT_EQ(strip_message(s, "box"), "lorv is not installed on box");
+    const auto install = strip_action(s, ssh("box"), "box");
+    ASSERT_TRUE(install);
+    EXPECT_EQ(install->first, "Install…");
+    EXPECT_EQ(install->second.kind, StripAction::Kind::InstallServer);
+    EXPECT_EQ(install->second.target, ssh("box"));
+    EXPECT_EQ(install->second.machine, "box");
+    // A program of the user's own is not ours to fill: it is retried.
+    const auto retry = strip_action(s, program(), "far");
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->second.kind, StripAction::Kind::Retry);
+}
+
 TEST(InstallProgress, CaptionAndFill) {
     struct Case {
         InstallPhase phase;

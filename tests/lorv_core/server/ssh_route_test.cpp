@@ -19,7 +19,10 @@
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/route_ssh.hpp"
 #include "lorv_core/wire/transport.hpp"
-#include "testing/far_server.hpp"
+#include "lorv_core/config/keychain.hpp"
+#include "lorv_core/platform/secret_store.hpp"
+#include "testing/ssh_far.hpp"
+#include "testing/secret_service.hpp"
 #include "testing/sshd.hpp"
 #include "testing/support.hpp"
 
@@ -31,12 +34,6 @@ namespace control = lorv_core::wire::control;
 namespace router = lorv_core::wire::router;
 using lorv_core::config::session::RemoteTarget;
 using lorv_core::config::ssh_profile::SshProfile;
-
-std::string user_name() {
-    const char* u = std::getenv("USER");
-    if (u && *u) return u;
-    return ::getuid() == 0 ? "root" : "nobody";
-}
 
 // The established connections to a loopback port, seen from the client side.
 int connections_to(int port) {
@@ -53,26 +50,8 @@ int connections_to(int port) {
     return n;
 }
 
-class SshRoute : public lorv_testing::NearAndFarServers {
+class SshRoute : public lorv_testing::NearAndFarOverSsh {
 protected:
-    static std::string private_dir(const fs::path& p) {
-        fs::create_directories(p);
-        ::chmod(p.c_str(), 0700);
-        return p.string();
-    }
-    void SetUp() override {
-        if (!fs::exists("/usr/sbin/sshd")) GTEST_SKIP() << "no /usr/sbin/sshd (install openssh-server)";
-        NearAndFarServers::SetUp();
-    }
-    void TearDown() override {
-        // The masters ssh left behind in this test's runtime folder.
-        for (const auto& e : fs::directory_iterator("/proc")) {
-            const std::string cmd = lorv_testing::read_file(e.path() / "cmdline");
-            if (cmd.find(runtime_.path().string()) != std::string::npos && cmd.starts_with("ssh"))
-                ::kill(std::stoi(e.path().filename().string()), SIGTERM);
-        }
-        NearAndFarServers::TearDown();
-    }
     // A far machine whose PATH holds this build's server, or not.
     std::unique_ptr<lorv_testing::Sshd> far_machine(bool installed) {
         std::string env = "LORV_CONFIG_DIR=" + far_.path().string() + " PATH=";
@@ -81,42 +60,14 @@ protected:
         auto sshd = std::make_unique<lorv_testing::Sshd>(env);
         return sshd;
     }
-    static int port_of(const lorv_testing::Sshd& sshd) {
-        auto argv = sshd.argv();
-        return std::stoi(argv[4]);
-    }
-    // The saved host of that machine, in the near server's config.json.
-    SshProfile save_host(const lorv_testing::Sshd& sshd, std::string identity) {
-        SshProfile p = SshProfile::with_name("far");
-        p.host = "127.0.0.1";
-        p.port = static_cast<std::uint16_t>(port_of(sshd));
-        p.user = user_name();
-        p.identity_files = {std::move(identity)};
-        p.ssh_options = {"IdentitiesOnly=yes", "StrictHostKeyChecking=no", "UserKnownHostsFile=/dev/null",
-                         "LogLevel=ERROR"};
-        auto c = lorv_core::config::Config::defaults();
-        c.ssh_profiles = {p};
-        lorv_testing::write_file(near_.path() / "config.json",
-                                 lorv_core::base::json::dump(lorv_core::base::json::to_value(c)));
-        return p;
-    }
     // An ssh_config alias of the same machine, in the near HOME.
     void write_alias(const lorv_testing::Sshd& sshd, const std::string& alias) {
         fs::create_directories(near_.path() / "home/.ssh");
         lorv_testing::write_file(near_.path() / "home/.ssh/config",
                                  "Host " + alias + "\n  HostName 127.0.0.1\n  Port " + std::to_string(port_of(sshd)) +
-                                     "\n  User " + user_name() + "\n  IdentityFile " + (sshd.dir() / "client_key").string() +
+                                     "\n  User " + lorv_testing::user_name() + "\n  IdentityFile " + (sshd.dir() / "client_key").string() +
                                      "\n  IdentitiesOnly yes\n  StrictHostKeyChecking no\n  UserKnownHostsFile /dev/null\n"
                                      "  LogLevel ERROR\n");
-    }
-    static lorv_core::base::Result<std::unique_ptr<lorv_core::client::control::ControlClient>> open(
-        const RemoteTarget& target) {
-        auto stream = LORV_TRY(lorv_core::wire::transport::imp_unix::connect());
-        router::RouteHeader header{router::Ssh{target}, std::nullopt, router::RouteChannel::Control,
-                                   router::RouteAction::Forward};
-        LORV_TRY(router::negotiate(stream, header));
-        control::ControlHello hello{control::CONTROL_VERSION, std::nullopt, "tok", "near", false};
-        return lorv_core::client::control::ControlClient::over_unix(std::move(stream), hello, nullptr);
     }
     void expect_far(lorv_core::client::control::ControlClient& client) {
         auto status = client.call_full(control::req::Status{});
@@ -125,9 +76,6 @@ protected:
         ASSERT_NE(st, nullptr);
         EXPECT_EQ(st->status.socket, (far_.path() / "control.sock").string());
     }
-
-    lorv_testing::TempDir runtime_;
-    lorv_testing::ScopedEnv xdg_{"XDG_RUNTIME_DIR", private_dir(runtime_.path()).c_str()};
 };
 
 TEST_F(SshRoute, ASavedHostAndAnAliasEachReachTheFarServer) {
@@ -180,6 +128,42 @@ TEST_F(SshRoute, FailuresReadAsSshOrTheFarShellSaysThem) {
     auto absent = open(RemoteTarget{RemoteTarget::Profile{known.id}});
     ASSERT_FALSE(absent);
     EXPECT_EQ(absent.error().message(), router::ssh::kNotInstalled);
+}
+
+// A host whose key has a passphrase saved in the Secret Service: the route's
+// ssh asks the helper, which reads it from there; without the saved
+// passphrase the route fails in ssh's words.
+class SshRouteWithSecrets : public SshRoute {
+protected:
+    void SetUp() override {
+        // Before the near server starts: it inherits the bus.
+        if (!lorv_testing::shared_secret_service().ready()) GTEST_SKIP() << "no private Secret Service could be started";
+        SshRoute::SetUp();
+    }
+};
+
+TEST_F(SshRouteWithSecrets, ASavedPassphraseIsTypedByTheHelper) {
+    auto sshd = far_machine(true);
+    if (!sshd->running()) GTEST_SKIP() << "sshd cannot run here: " << sshd->why();
+    const fs::path key = sshd->dir() / "locked_key";
+    ASSERT_TRUE(lorv_core::platform::process::run(
+                    {.program = "ssh-keygen", .args = {"-q", "-t", "ed25519", "-N", "open sesame", "-f", key.string()}})
+                    ->success());
+    std::ofstream(sshd->dir() / "authorized_keys", std::ios::app) << lorv_testing::read_file(key.string() + ".pub");
+    namespace keychain = lorv_core::config::keychain;
+    const keychain::CredentialRef secret{keychain::CredentialKind::KeyPassphrase,
+                                         keychain::key_account_from_contents(lorv_testing::read_file(key))};
+
+    const SshProfile host = save_host(*sshd, key.string(), secret);
+    auto locked = open(RemoteTarget{RemoteTarget::Profile{host.id}});
+    ASSERT_FALSE(locked);
+    EXPECT_NE(locked.error().message().find("Permission denied"), std::string::npos) << locked.error().message();
+
+    ASSERT_TRUE(lorv_core::platform::secret_set(keychain::kKeyPassphraseService, secret.account, "open sesame"));
+    auto opened = open(RemoteTarget{RemoteTarget::Profile{host.id}});
+    ASSERT_TRUE(opened) << opened.error().to_string();
+    expect_far(**opened);
+    (void)lorv_core::platform::secret_delete(keychain::kKeyPassphraseService, secret.account);
 }
 
 }  // namespace

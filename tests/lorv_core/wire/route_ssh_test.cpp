@@ -13,6 +13,7 @@
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/route_ssh.hpp"
+#include "lorv_core/wire/route_askpass.hpp"
 #include "testing/support.hpp"
 
 namespace {
@@ -104,6 +105,45 @@ TEST(SshCommand, BatchModeMastersAndTheFarCommandComeInOrder) {
     EXPECT_EQ(std::ranges::find(plain.args, "BatchMode=yes"), plain.args.end());
     EXPECT_EQ(std::ranges::find(plain.args, "ControlMaster=auto"), plain.args.end());
     EXPECT_EQ(ssh::control_path("/run/lorv", 0), "/run/lorv/ssh-%C");
+}
+
+TEST(SshCommand, ASavedSecretIsAskedOfTheHelperByItsKeychainNameOnce) {
+    ssh::Reach reach{{}, "ann@far", "ssh-alias:far", lorv_core::config::keychain::CredentialRef{
+                                                         lorv_core::config::keychain::CredentialKind::KeyPassphrase, "abc"}};
+    auto c = ssh::command(reach, router::RouteChannel::Control, "1.2.3", std::nullopt);
+    auto env = [&](std::string_view name) -> std::optional<std::string> {
+        for (const auto& [k, v] : c.env)
+            if (k == name) return v;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(env("SSH_ASKPASS"));
+    EXPECT_FALSE(env("SSH_ASKPASS")->empty());
+    EXPECT_EQ(env("SSH_ASKPASS_REQUIRE"), "force");
+    EXPECT_EQ(env(ssh::kAskpassService), "lorv-ssh-key");
+    EXPECT_EQ(env(ssh::kAskpassAccount), "abc");
+    EXPECT_NE(std::ranges::find(c.args, "NumberOfPasswordPrompts=1"), c.args.end());
+    reach.secret->kind = lorv_core::config::keychain::CredentialKind::Password;
+    c = ssh::command(reach, router::RouteChannel::Control, "1.2.3", std::nullopt);
+    EXPECT_EQ(env(ssh::kAskpassService), "lorv-ssh");
+    // No secret: nothing of the helper, and ssh may ask nobody.
+    reach.secret.reset();
+    c = ssh::command(reach, router::RouteChannel::Control, "1.2.3", std::nullopt);
+    EXPECT_TRUE(c.env.empty());
+}
+
+TEST(SshAskpass, AnswersQuestionsForSecretsOnly) {
+    struct Case {
+        std::string_view question;
+        bool secret;
+    } cases[] = {
+        {"ann@127.0.0.1's password: ", true},
+        {"Enter passphrase for key '/home/ann/.ssh/id_ed25519': ", true},
+        {"Enter PIN for ECDSA-SK key /home/ann/.ssh/id_ecdsa_sk: ", true},
+        {"Are you sure you want to continue connecting (yes/no/[fingerprint])? ", false},
+        {"Allow use of key /home/ann/.ssh/id? (yes/no) password", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ssh::asks_for_secret(c.question), c.secret) << c.question;
 }
 
 // The far command as a login shell runs it: the PATH's server first, then

@@ -61,6 +61,8 @@ struct Services {
     // Workspaces.
     Hook<> toggle_switcher;
     Hook<> open_workspace_form;
+    // Installs this build's server on the workspace's machine (it has none).
+    Hook<> install_remote_server;
     // Before the window closes: its session saved, its workspace detached.
     Hook<> prepare_window_close;
     // Settings window.

@@ -1,0 +1,87 @@
+#include "lorv_app/hosts/server_install.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/version.hpp"
+#include "lorv_core/config/config.hpp"
+#include "lorv_core/host/ssh_fs.hpp"
+#include "lorv_core/platform/digest.hpp"
+#include "lorv_core/platform/fd.hpp"
+#include "lorv_core/server/ensure_server.hpp"
+#include "lorv_core/wire/route_ssh.hpp"
+
+namespace lorv_app::hosts {
+
+namespace {
+
+using lorv_core::base::ErrorKind;
+namespace ssh = lorv_core::wire::router::ssh;
+constexpr std::string_view kLog = "lorv_app::hosts";
+
+struct Missing {
+    std::mutex mu;
+    std::vector<HostId> hosts;
+};
+
+Missing& missing() {
+    static auto* m = new Missing;  // noted by connecting workers until the process ends
+    return *m;
+}
+
+}  // namespace
+
+lorv_core::base::Result<ServerOffer> offer_of(const std::string& executable, std::string version) {
+    // A server is a few tens of MiB; more than 512 MiB is not one of ours.
+    auto bytes = lorv_core::platform::read_regular_file(executable.c_str(), std::size_t(512) << 20);
+    if (!bytes) return lorv_core::base::fail(bytes.error().kind(), "could not read " + executable + ": " + bytes.error().message());
+    auto digest = lorv_core::platform::hex_digest(lorv_core::platform::Digest::Sha256, *bytes);
+    if (!digest) return lorv_core::base::fail(ErrorKind::Unsupported, "no SHA-256 could be computed (libcrypto is missing)");
+    ServerOffer o;
+    o.executable = executable;
+    o.remote_path = "~/" + ssh::installed_path(version);
+    o.version = std::move(version);
+    o.size = bytes->size();
+    o.sha256 = std::move(*digest);
+    return o;
+}
+
+lorv_core::base::Result<ServerOffer> server_offer() {
+    return offer_of(lorv_core::server::spawn::server_executable().string(), std::string(lorv_core::base::version()));
+}
+
+void note_server_missing(HostId host, bool now_missing) {
+    Missing& m = missing();
+    std::lock_guard lock(m.mu);
+    std::erase(m.hosts, host);
+    if (now_missing) m.hosts.push_back(host);
+}
+
+bool server_missing(HostId host) {
+    Missing& m = missing();
+    std::lock_guard lock(m.mu);
+    return std::ranges::find(m.hosts, host) != m.hosts.end();
+}
+
+lorv_core::base::Result<std::vector<std::string>> ssh_argv(const RemoteTarget& target,
+                                                          const lorv_core::config::Config& config) {
+    auto reach = LORV_TRY(ssh::reach(target, config));
+    std::vector<std::string> argv{"ssh"};
+    argv.insert(argv.end(), reach.options.begin(), reach.options.end());
+    argv.push_back(reach.destination);
+    return argv;
+}
+
+lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer) {
+    auto argv = LORV_TRY(ssh_argv(target, lorv_core::config::Config::load_with_outcome().first));
+    auto fs = LORV_TRY(lorv_core::host::ssh_fs::SshFs::connect(std::move(argv)));
+    const std::string path = fs->server_path(ssh::installed_path(offer.version));
+    lorv_core::base::log::info(kLog, "installing lorv's server {} on {} at {}", offer.version, target.display(), path);
+    LORV_TRY_VOID(fs->deploy_executable(offer.executable, path, "lorv's server"));
+    note_server_missing(target.host_id(), false);
+    return {};
+}
+
+}  // namespace lorv_app::hosts

@@ -1,0 +1,53 @@
+#pragma once
+// Our server on another machine, with the user's consent: what an install
+// would write there (this build's lorv-server, its size and SHA-256, the
+// place below the far home), the machines last found without a server, and
+// the install itself over the user's own ssh with the options a route to
+// that machine uses. The install blocks (ssh, scp), so it runs on the
+// background pool; the record of machines is process-wide under its lock.
+
+#include <cstdint>
+#include <string>
+
+#include "lorv_core/base/error.hpp"
+#include "lorv_core/config/host_id.hpp"
+#include "lorv_core/config/views.hpp"
+
+namespace lorv_core::config {
+struct Config;
+}
+
+namespace lorv_app::hosts {
+
+using lorv_core::config::HostId;
+using lorv_core::config::session::RemoteTarget;
+
+// What an install would put on a machine.
+struct ServerOffer {
+    std::string executable;   // this computer's file
+    std::string version;      // this build's
+    std::string remote_path;  // "~/.local/lib/lorv/{version}/lorv-server"
+    std::uint64_t size = 0;
+    std::string sha256;
+    bool operator==(const ServerOffer&) const = default;
+};
+
+// The offer of this build's server (the one the local server runs).
+lorv_core::base::Result<ServerOffer> server_offer();
+// The offer of the file `executable` as a build of `version`.
+lorv_core::base::Result<ServerOffer> offer_of(const std::string& executable, std::string version);
+
+// A route found no server on the machine (true) or reached one (false).
+void note_server_missing(HostId host, bool missing);
+bool server_missing(HostId host);
+
+// The ssh command line (program, options, destination) that reaches the
+// machine as its routes do.
+lorv_core::base::Result<std::vector<std::string>> ssh_argv(const RemoteTarget& target,
+                                                          const lorv_core::config::Config& config);
+
+// Copies the offered server to the machine and makes it executable, after
+// `uname -sm` there matched this computer's. Background work only.
+lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer);
+
+}  // namespace lorv_app::hosts

@@ -1,0 +1,35 @@
+// The consent an install of our server on another machine asks for: what
+// the prompt names, and which button goes on.
+
+#include <gtest/gtest.h>
+
+#include "lorv_app/servers/server_prompts.hpp"
+
+namespace {
+
+using lorv_app::hosts::ServerOffer;
+
+TEST(InstallConsent, NamesTheMachinePathVersionSizeAndDigestWithCancelFirst) {
+    const ServerOffer offer{"/opt/lorv/bin/lorv-server", "1.4.2", "~/.local/lib/lorv/1.4.2/lorv-server", 3u << 20,
+                            std::string(64, 'a')};
+    const auto p = lorv_app::servers::install_consent_prompt(offer, "build-box");
+    EXPECT_EQ(p.title, "Install lorv's server on \"build-box\"?");
+    EXPECT_EQ(p.detail,
+              "lorv will write its server binary to build-box so this machine can host workspaces there. Nothing else on "
+              "build-box is touched, and no sudo is used.\n\n"
+              "Path\u2003~/.local/lib/lorv/1.4.2/lorv-server\n"
+              "Version\u20031.4.2\n"
+              "Size\u20033.0 MiB\n"
+              "From\u2003/opt/lorv/bin/lorv-server on this computer\n"
+              "SHA-256\u2003" + std::string(64, 'a'));
+    EXPECT_EQ(p.buttons, (std::vector<std::string>{"Cancel", "Install"}));
+}
+
+TEST(InstallConsent, AFailedInstallShowsItsErrorWithOk) {
+    const auto p = lorv_app::servers::not_installed_prompt("box", "this computer is Linux x86_64; the remote reports Linux arm64");
+    EXPECT_EQ(p.title, "lorv's server was not installed on \"box\"");
+    EXPECT_EQ(p.detail, "this computer is Linux x86_64; the remote reports Linux arm64");
+    EXPECT_EQ(p.buttons, (std::vector<std::string>{"OK"}));
+}
+
+}  // namespace
