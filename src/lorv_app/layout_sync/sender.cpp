@@ -70,12 +70,17 @@ void on_link_up(App& app, HostId host) {
         if (host_of(app, w->workspace) == host) sync_window(app, *w);
 }
 
-bool note_instance(App& app, HostId host, const std::string& instance) {
+bool note_instance(App& app, HostId host, const std::string& instance, std::string_view machine) {
     if (instance.empty()) return false;
     std::string& slot = SyncEnv::of(app).instances[host];
     const std::string old = std::exchange(slot, instance);
     if (old.empty() || old == instance) return false;
-    log::info(kLog, "the lorv-server on this machine is a new process ({} → {}); its panes are gone", old, instance);
+    // A server that replaced itself in place still runs its panes; one that
+    // was started afresh does not. Either way the tree tells which are left.
+    log::info(kLog,
+              "the lorv-server of {} is a new process ({} → {}); its windows are rebuilt from its tree, and the "
+              "panes it still runs are linked again",
+              machine, old, instance);
     return true;
 }
 

@@ -21,7 +21,8 @@ void desync(App& app, const WorkspaceId& ws, std::string_view reason);
 void on_link_up(App& app, HostId host);
 // Records the instance a machine's server announced; true when it is a new
 // process (its windows are then resynchronised rather than synced).
-bool note_instance(App& app, HostId host, const std::string& instance);
+// `machine` names it in the log.
+bool note_instance(App& app, HostId host, const std::string& instance, std::string_view machine = "this machine");
 // A control link came up: resynchronises or synchronises the machine's windows.
 void link_came_up(App& app, HostId host, std::shared_ptr<ControlClient> client);
 
