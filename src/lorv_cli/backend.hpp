@@ -98,8 +98,10 @@ struct RunningCommand {
 // reader thread of the multiplexing client and one round trip.
 class DirectControl {
 public:
-    // Connects to the local server; the hello waits for the first exchange.
-    static Result<DirectControl> connect(const lorv_core::wire::control::ControlHello& hello);
+    // Connects to the local server, or through it to the machine `far`
+    // names; the hello waits for the first exchange.
+    static Result<DirectControl> connect(const lorv_core::wire::control::ControlHello& hello,
+                                         const std::optional<lorv_core::config::session::RemoteTarget>& far = {});
 
     // Sends the request and waits for its reply, both bounded by the
     // request's default deadline; a reply blob is dropped.
@@ -129,8 +131,9 @@ public:
     const std::optional<std::string>& machine() const override { return machine_; }
 
     // The route of every connection: nothing without -m; with -m, the
-    // reason the named machine cannot be reached this way.
-    Result<void> route();
+    // target of the local server's connected link to the named machine,
+    // which each connection is routed to, or why there is none.
+    Result<std::optional<lorv_core::config::session::RemoteTarget>> route();
     // The control connection, opened on first use and kept.
     Result<lorv_core::client::cli_control::ControlClient*> control_client();
     lorv_core::wire::control::ControlHello hello_msg() const;
@@ -161,6 +164,7 @@ private:
     auto on_direct(Exchange&& exchange, bool repeatable) -> decltype(exchange(std::declval<DirectControl&>()));
 
     std::optional<std::string> machine_;
+    std::optional<lorv_core::config::session::RemoteTarget> far_;
     std::optional<RunningCommand> running_;
     std::optional<int> interrupted_by_;
     std::optional<lorv_core::client::pane::PaneClient> pane_;

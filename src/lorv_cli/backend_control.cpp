@@ -12,6 +12,8 @@
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/server/control_service.hpp"
 #include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/route.hpp"
+#include "lorv_core/wire/transport.hpp"
 
 namespace lorv_cli::backend::real {
 
@@ -20,6 +22,8 @@ using lorv_core::base::ErrorKind;
 using lorv_core::base::fail;
 namespace control = lorv_core::wire::control;
 using lorv_core::client::cli_control::ControlClient;
+using lorv_core::config::session::RemoteTarget;
+namespace router = lorv_core::wire::router;
 
 namespace {
 
@@ -32,6 +36,26 @@ Result<ControlClient> connect_local(const control::ControlHello& hello) {
     if (!path) return std::unexpected(std::move(path.error()).context(kUnreachable));
     auto client = through_restart([&] { return ControlClient::connect_path(*path, hello); }, connection_lost);
     if (!client) return std::unexpected(std::move(client.error()).context(kUnreachable));
+    return client;
+}
+
+std::string far_context(const RemoteTarget& far) { return "could not reach the lorv server of " + far.display(); }
+
+// The local server's pane socket, the route to `far` set up on it.
+Result<lorv_core::wire::transport::UnixStream> routed_stream(const RemoteTarget& far, router::RouteChannel channel) {
+    auto stream = through_restart([] { return lorv_core::wire::transport::imp_unix::connect(); }, connection_lost);
+    if (!stream) return std::unexpected(std::move(stream.error()).context(kUnreachable));
+    if (auto ack = router::negotiate(*stream, router::RouteHeader::to(far, channel)); !ack)
+        return std::unexpected(std::move(ack.error()).context(far_context(far)));
+    return stream;
+}
+
+// The control connection over a route, its hello exchanged.
+Result<ControlClient> connect_far(const RemoteTarget& far, const control::ControlHello& hello) {
+    auto stream = LORV_TRY(routed_stream(far, router::RouteChannel::Control));
+    stream.set_buffer_sizes(kSocketBuffer);
+    auto client = ControlClient::over_stream(std::move(stream), hello);
+    if (!client) return std::unexpected(std::move(client.error()).context(far_context(far)));
     return client;
 }
 
@@ -65,8 +89,9 @@ control::ControlHello RealBackend::hello_msg() const {
     return h;
 }
 
-Result<void> RealBackend::route() {
-    if (!machine_) return {};
+Result<std::optional<RemoteTarget>> RealBackend::route() {
+    if (!machine_) return std::nullopt;
+    if (far_) return far_;
     const std::string& name = *machine_;
     auto client = LORV_TRY(connect_local(hello_msg()));
     auto reply = client.request(control::req::Routes{});
@@ -91,16 +116,25 @@ Result<void> RealBackend::route() {
     if (!matches.front()->connected)
         return fail(ErrorKind::NotConnected,
                     "the link to machine '" + matches.front()->key + "' is down — the CLI will not dial a fresh connection");
-    return fail(ErrorKind::Unsupported, "SSH machine links are not a daemon route — open the host from the GUI");
+    // A server that does not say what its link reaches cannot be followed.
+    if (!matches.front()->target)
+        return fail(ErrorKind::Unsupported, "SSH machine links are not a daemon route — open the host from the GUI");
+    far_ = matches.front()->target;
+    return far_;
 }
 
 // --- the direct connection ---------------------------------------------------
 
-Result<DirectControl> DirectControl::connect(const control::ControlHello& hello) {
-    auto path = lorv_core::wire::control_socket::control_socket_path();
-    if (!path) return std::unexpected(std::move(path.error()).context(kUnreachable));
-    auto stream = lorv_core::wire::transport::connect_path(*path);
-    if (!stream) return std::unexpected(std::move(stream.error()).context(kUnreachable));
+Result<DirectControl> DirectControl::connect(const control::ControlHello& hello, const std::optional<RemoteTarget>& far) {
+    auto stream = [&]() -> Result<lorv_core::wire::transport::UnixStream> {
+        if (far) return routed_stream(*far, router::RouteChannel::Control);
+        auto path = lorv_core::wire::control_socket::control_socket_path();
+        if (!path) return std::unexpected(std::move(path.error()).context(kUnreachable));
+        auto local = lorv_core::wire::transport::connect_path(*path);
+        if (!local) return std::unexpected(std::move(local.error()).context(kUnreachable));
+        return local;
+    }();
+    if (!stream) return std::unexpected(std::move(stream.error()));
     stream->set_buffer_sizes(kSocketBuffer);
     auto frame = LORV_TRY(control::ControlClientMsg{control::cmsg::Hello{hello}}.to_frame());
     DirectControl c;
@@ -186,16 +220,16 @@ Result<ReplyOk> DirectControl::call(ControlRequest request) {
 Result<ControlClient*> RealBackend::control_client() {
     if (control_) return &*control_;
     auto hello = hello_msg();
-    LORV_TRY_VOID(route());
-    control_.emplace(LORV_TRY(connect_local(hello)));
+    auto far = LORV_TRY(route());
+    control_.emplace(LORV_TRY(far ? connect_far(*far, hello) : connect_local(hello)));
     return &*control_;
 }
 
 Result<DirectControl*> RealBackend::direct_control() {
     if (direct_) return &*direct_;
     auto hello = hello_msg();
-    LORV_TRY_VOID(route());
-    direct_.emplace(LORV_TRY(DirectControl::connect(hello)));
+    auto far = LORV_TRY(route());
+    direct_.emplace(LORV_TRY(DirectControl::connect(hello, far)));
     return &*direct_;
 }
 

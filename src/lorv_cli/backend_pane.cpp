@@ -77,8 +77,12 @@ RealBackend::~RealBackend() = default;
 
 Result<const PaneClient*> RealBackend::pane_client() {
     if (!pane_) {
-        LORV_TRY_VOID(route());
-        pane_.emplace(PaneClient::Local{});
+        auto far = LORV_TRY(route());
+        if (far)
+            pane_.emplace(PaneClient::Through{
+                lorv_core::wire::router::RouteHeader::to(*far, lorv_core::wire::router::RouteChannel::Pane)});
+        else
+            pane_.emplace(PaneClient::Local{});
     }
     return &*pane_;
 }

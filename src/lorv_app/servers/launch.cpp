@@ -123,7 +123,7 @@ void pump_attachments(App& app, std::shared_ptr<lorv_core::host::remote::RemoteH
 void land_connected(App& app, const LaunchRequest& req, const remote::LaunchOutcome& outcome) {
     remote::RemoteLinks& r = remote::RemoteLinks::get(app);
     const HostId h = req.host;
-    const bool new_process = layout_sync::note_instance(app, h, outcome.instance, req.target.display());
+    const bool new_process = layout_sync::note_instance(app, h, outcome.instance, req.label);
     const Connected& c = *outcome.connected;
     lorv_app::hosts::HostLinks::insert(app, h, c.host, c.home);
     // The machine's workspaces push and pull their layout over this link.

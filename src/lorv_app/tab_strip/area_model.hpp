@@ -92,6 +92,8 @@ struct AreaSettings {
 
 struct AreaModel {
     std::vector<TabInfo> tabs;
+    // The machine of a workspace on another machine, as its user names it.
+    std::optional<std::string> machine;
     std::size_t active = 0;
     float right_panel = 0;   // R: the right panel's width while shown with tabs
     float document = 0;      // D: the docked document column's width

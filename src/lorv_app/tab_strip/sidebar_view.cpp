@@ -200,8 +200,14 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
                             if (ops.toggle_sidebar) ops.toggle_sidebar();
                         });
     auto title = div().id("sidebar-titlebar-drag").flex().items_center().justify_end().h(px(40)).flex_shrink_0().gap(px(2))
-                     .pr(px(5)).border_b(1).border_color(f.look.title_border)
-                     .child(div().flex_shrink_0().occlude().child(new_tab_button("sidebar-add", 16, f.model, ops, state, window, app)))
+                     .pr(px(5)).border_b(1).border_color(f.look.title_border);
+    // The machine a workspace elsewhere lives on, before the buttons.
+    if (f.model->machine)
+        title.child(div().id("sidebar-machine").flex().flex_1().min_w(px(0)).items_center().gap(rems(0.375f)).pl(px(12))
+                        .text_size(rems(0.75f)).text_color(f.look.muted)
+                        .child(svg().path("icons/machine-remote.svg").size(px(12)).flex_shrink_0().text_color(f.look.muted))
+                        .child(div().min_w(px(0)).truncate().child(*f.model->machine)));
+    title.child(div().flex_shrink_0().occlude().child(new_tab_button("sidebar-add", 16, f.model, ops, state, window, app)))
                      .child(div().flex_shrink_0().occlude().child(AnyElement(std::move(collapse))));
     // The frameless field's ring is the box's border, as on every other field.
     const auto* typing = search ? search->read(app) : nullptr;

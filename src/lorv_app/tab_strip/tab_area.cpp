@@ -6,6 +6,7 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/servers/shells.hpp"
+#include "lorv_app/servers/strip.hpp"
 #include "lorv_app/tab_strip/labels.hpp"
 #include "lorv_app/tab_strip/menu_lists.hpp"
 #include "lorv_app/tab_strip/sidebar_view.hpp"
@@ -191,6 +192,7 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
     const cfg::Config& c = config_or_defaults(app);
     m.settings = settings_of(c);
     m.active = lorv.active;
+    if (lorv.remote) m.machine = servers::remote_machine_label(app, lorv.workspace_id);
     const LabelOptions options = label_options(c);
     const auto groups = lorv.sidebar_group_keys(app);
     for (std::size_t i = 0; i < lorv.tabs.size(); ++i) {
@@ -225,6 +227,8 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
         info.zoomed = lorv.tab_is_zoomed(i);
         info.cwd_text = lorv.tab_cwd_text(i, app);
         read_panes(info, tab, window, app);
+        // A pane's own hop names its machine; else the workspace's machine.
+        if (!info.machine) info.machine = m.machine;
         m.tabs.push_back(std::move(info));
     }
     m.action_target = lorv.focus_handle;

@@ -98,6 +98,7 @@ Result<UnixStream> PaneClient::open() const {
                                            wire::router::RouteChannel::Pane, wire::router::RouteAction::Forward};
         LORV_TRY_VOID(wire::router::negotiate(stream, header));
     }
+    if (const auto* t = std::get_if<Through>(&target_)) LORV_TRY_VOID(wire::router::negotiate(stream, t->header));
     return stream;
 }
 

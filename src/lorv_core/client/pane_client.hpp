@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lorv_core/wire/pane_protocol.hpp"
+#include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/transport.hpp"
 
 namespace lorv_core::client::pane {
@@ -106,7 +107,11 @@ public:
         std::string program{};
         std::vector<std::string> args{};
     };
-    using Target = std::variant<Local, Path, Routed>;
+    // The local server, relaying with this header (its channel the pane's).
+    struct Through {
+        wire::router::RouteHeader header{};
+    };
+    using Target = std::variant<Local, Path, Routed, Through>;
 
     explicit PaneClient(Target target = Local{}, std::chrono::milliseconds reply_wait = kReplyWait)
         : target_(std::move(target)), reply_wait_(reply_wait) {}

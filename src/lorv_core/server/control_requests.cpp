@@ -16,6 +16,7 @@
 #include "lorv_core/base/threads.hpp"
 #include "lorv_core/server/control_service.hpp"
 #include "lorv_core/wire/frame.hpp"
+#include "lorv_core/wire/route_book.hpp"
 
 namespace lorv_core::server::control_service {
 
@@ -268,8 +269,8 @@ Outcome pane_procs(Call& c, req::PaneProcs& r) {
     if (c.conn->panes) procs = c.conn->panes->pane_procs(r.pane_id);
     return ok(reply::PaneProcs{std::move(procs)});
 }
-// This service keeps no record of machine links.
-Outcome routes(Call&, req::Routes&) { return ok(reply::Routes{}); }
+// The machines this process relays control routes to.
+Outcome routes(Call&, req::Routes&) { return ok(reply::Routes{wire::router::RouteBook::process().list()}); }
 Outcome server_status(Call& c, req::Status&) { return status(*c.conn); }
 
 // One row per request kind: its handler, and whether it needs the machine

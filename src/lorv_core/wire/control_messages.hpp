@@ -193,6 +193,8 @@ struct RouteInfo {
     std::string key;
     std::string kind;
     bool connected = false;
+    // What the route was opened to, for a client that opens one like it.
+    std::optional<config::session::RemoteTarget> target;
     bool operator==(const RouteInfo&) const = default;
 };
 
@@ -454,7 +456,8 @@ struct Describe<lorv_core::wire::control::RouteInfo> {
     using T = lorv_core::wire::control::RouteInfo;
     static constexpr std::string_view name = "RouteInfo";
     static constexpr auto fields = std::make_tuple(field("key", &T::key).required(), field("kind", &T::kind).required(),
-                                                   field("connected", &T::connected).required());
+                                                   field("connected", &T::connected).required(),
+                                                   field("target", &T::target));
 };
 
 template <>

@@ -1,5 +1,7 @@
 #include "lorv_core/wire/route.hpp"
 
+#include <algorithm>
+
 #include <poll.h>
 
 #include <fmt/format.h>
@@ -80,6 +82,17 @@ std::string describe(const RouteTarget& target) {
 
 RouteHeader RouteHeader::local_stdio(std::string program, const std::vector<std::string>& args) {
     return RouteHeader{LocalStdio{std::move(program), args}, std::nullopt, RouteChannel::Control, RouteAction::Forward};
+}
+
+RouteHeader RouteHeader::to(const config::session::RemoteTarget& target, RouteChannel channel) {
+    RouteHeader header{Ssh{target}, std::nullopt, channel, RouteAction::Forward};
+    if (const auto* local = std::get_if<config::session::RemoteTarget::LocalStdio>(&target.kind)) {
+        LocalStdio program{local->program, local->args};
+        if (channel == RouteChannel::Pane && std::ranges::find(program.args, "--pane") == program.args.end())
+            program.args.emplace_back("--pane");
+        header.target = std::move(program);
+    }
+    return header;
 }
 
 Result<RouteHeader> RouteHeader::decode(std::span<const std::uint8_t> payload) {

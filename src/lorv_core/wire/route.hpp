@@ -68,6 +68,10 @@ struct RouteHeader {
 
     // A forward over `program` on the control channel.
     static RouteHeader local_stdio(std::string program, const std::vector<std::string>& args);
+    // A forward to the machine `target` names, over `channel`: the local ssh
+    // by the server's own configuration, or the local program, which is
+    // told "--pane" for the pane channel.
+    static RouteHeader to(const config::session::RemoteTarget& target, RouteChannel channel);
     static Result<RouteHeader> decode(std::span<const std::uint8_t> payload);
     Result<protocol::Bytes> encode() const;
     bool operator==(const RouteHeader&) const = default;

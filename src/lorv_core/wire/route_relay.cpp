@@ -18,6 +18,7 @@
 #include "lorv_core/wire/control_frames.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_core/wire/route.hpp"
+#include "lorv_core/wire/route_book.hpp"
 #include "lorv_core/wire/route_ssh.hpp"
 #include "lorv_core/wire/transport.hpp"
 
@@ -290,24 +291,40 @@ std::string unanswered_text(const RouteTarget& target, Ending ending, std::chron
 struct Setup {
     platform::process::Command command;
     std::optional<ssh::Masters::Lease> lease;
+    std::string name;  // the machine as its user knows it
 };
+
+// A saved host by its name (its host name when it has none); an alias or an
+// endpoint as typed.
+std::string name_of(const config::session::RemoteTarget& target, const config::Config& config) {
+    using config::session::RemoteTarget;
+    if (const auto* p = std::get_if<RemoteTarget::Profile>(&target.kind)) {
+        auto it = std::ranges::find_if(config.ssh_profiles, [&](const auto& s) { return s.id == p->id; });
+        if (it != config.ssh_profiles.end())
+            return std::string(base::text::trim(it->name).empty() ? base::text::trim(it->host) : base::text::trim(it->name));
+    }
+    return target.display();
+}
 
 Result<Setup> setup_of(const RouteHeader& header) {
     return std::visit(
         base::Overload{
             [&](const LocalStdio& l) -> Result<Setup> {
-                return Setup{platform::process::Command{.program = l.program, .args = l.args}, std::nullopt};
+                return Setup{platform::process::Command{.program = l.program, .args = l.args}, std::nullopt,
+                             remote_target_of(header).display()};
             },
             [&](const Ssh& s) -> Result<Setup> {
                 // Read afresh: a host saved a moment ago is routed at once.
-                auto reach = LORV_TRY(ssh::reach(s.machine, config::Config::load_with_outcome().first));
+                const auto config = config::Config::load_with_outcome().first;
+                auto reach = LORV_TRY(ssh::reach(s.machine, config));
                 std::optional<std::string> control;
                 std::optional<ssh::Masters::Lease> lease;
                 if (auto dir = ssh::masters_dir()) {
                     lease.emplace(ssh::Masters::process().lease(reach.machine));
                     control = ssh::control_path(*dir, lease->index());
                 }
-                return Setup{ssh::command(reach, header.channel, base::version(), control), std::move(lease)};
+                return Setup{ssh::command(reach, header.channel, base::version(), control), std::move(lease),
+                             name_of(s.machine, config)};
             },
         },
         header.target);
@@ -323,6 +340,9 @@ Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHe
 
     // Setting up a route's program asks no questions: it is started at once.
     std::optional<ssh::Masters::Lease> lease;
+    // Control routes are listed for `routes`; a pane route rides on a
+    // machine's control link and is not a link of its own.
+    std::optional<RouteBook::Entry> listed;
     auto setup = [&]() -> Result<RemoteLink> {
         if (header.action != RouteAction::Forward)
             return base::fail(ErrorKind::Other,
@@ -331,6 +351,9 @@ Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHe
                                           action_debug(header.action), description));
         auto s = LORV_TRY(setup_of(header));
         lease = std::move(s.lease);
+        if (header.channel == RouteChannel::Control)
+            listed.emplace(RouteBook::process().enter(remote_target_of(header), std::move(s.name),
+                                                      std::holds_alternative<Ssh>(header.target) ? kSshKind : kLocalKind));
         return RemoteLink::start(s.command);
     }();
     while (auto frame = relay_hooks->next_frame())
@@ -349,6 +372,7 @@ Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHe
     LORV_TRY_VOID(send_ack(connection, RouteAck::success()));
     auto relayed = LORV_TRY(relay(connection, link, answer_limit, [&] {
         if (lease) lease->settled();
+        if (listed) listed->answered();
     }));
     switch (relayed.ending) {
         case Ending::Done: link.end(kLetGo); break;

@@ -120,7 +120,7 @@ std::vector<ReplyOk> every_reply() {
         reply::Panes{{1, 2, 3}},
         reply::AgentStates{{st}},
         reply::PaneProcs{},
-        reply::Routes{{RouteInfo{"ssh:box", "ssh", true}}},
+        reply::Routes{{RouteInfo{"ssh:box", "ssh", true, lorv_core::config::session::RemoteTarget{lorv_core::config::session::RemoteTarget::Alias{"box"}}}}},
         reply::Status{ServerStatus{77, 5, 2, 9, 6, "1.2.3", "/run/control.sock"}},
     };
 }

@@ -8,11 +8,13 @@
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/layout_sync/sync_env.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/window/model/focus_memory.hpp"
+#include "lorv_app/window/model/parked_tabs.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_app/window/model/workspace_route.hpp"
 #include "lorv_app/window/model/registry.hpp"
@@ -67,7 +69,11 @@ void LorvApp::switch_workspace(std::optional<WorkspaceId> target, Context<LorvAp
     pending_tab.reset();
     App& app = cx.app();
     const WorkspaceId old = workspace_id;
-    FocusMemory::remember(app, old, tabs, active, focused_leaf_id(cx));
+    const std::optional<lorv::ui::EntityId> focused = focused_leaf_id(cx);
+    FocusMemory::remember(app, old, tabs, active, focused);
+    // Another machine's panes keep their links a while: coming back soon
+    // finds them open, the focus where it was.
+    const bool park = remote.has_value() && !tabs.empty();
     if (!tabs.empty()) {
         save_session(cx);
         WorkspaceStore::close_window(app, old);
@@ -78,10 +84,26 @@ void LorvApp::switch_workspace(std::optional<WorkspaceId> target, Context<LorvAp
         WorkspaceStore::close_window(app, old);
     }
     sync::forget(app, old);
+    if (park) {
+        if (Tab* shown = active_tab(); shown && focused) shown->last_focused = focused;
+        zoomed.reset();
+        ParkedTabs::park(app, old, std::move(tabs), active);
+        tabs.clear();
+    }
     const WorkspaceId next = WorkspaceStore::claim(app, target);
     sync::forget(app, next);
     adopt_workspace(next, Session{}, cx);
-    sync::hydrate_with(app, next, false, {});
+    if (auto back = ParkedTabs::take(app, next); back && tabs.empty()) {
+        tabs = std::move(back->tabs);
+        active = std::min(back->active, tabs.size() - 1);
+        save_session(cx);
+        focus_active(cx);
+        cx.notify();
+        // The tree may have changed meanwhile; what is still there is reused.
+        sync::hydrate_with(app, next, false, sync::tabs_on_screen(app, next));
+    } else {
+        sync::hydrate_with(app, next, false, {});
+    }
     lorv_app::servers::RemoteLinks::supervise(app, next);
 }
 
