@@ -102,6 +102,12 @@ public:
     // the new width. The cursor (and the saved cursor) follow their text;
     // `pending` is the cursor's pending wrap, kept while its row stays full.
     void resize(int lines, int cols, bool reflow, Point& cursor, bool& pending, Point& saved, const Cell& blank);
+    // Rows of the soft-wrapped line through `line` that lie above it.
+    int rows_above_in_line(int line) const;
+    // Blanks the screen rows of the line through the cursor and puts the
+    // cursor at column 0, `above` rows below the line's first row; the
+    // screen scrolls (into history) when that row would be below it.
+    void blank_cursor_line(Point& cursor, int above, const Cell& blank);
 
     size_t memory_bytes() const;
 

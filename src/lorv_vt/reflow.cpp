@@ -218,4 +218,27 @@ void Grid::resize(int lines, int cols, bool reflow, Point& cursor, bool& pending
     saved.col = std::clamp(saved.col, 0, cols_ - 1);
 }
 
+int Grid::rows_above_in_line(int line) const {
+    int n = 0;
+    while (line - n - 1 >= -history() && this->line(line - n - 1).wrapped()) ++n;
+    return n;
+}
+
+void Grid::blank_cursor_line(Point& cursor, int above, const Cell& blank) {
+    int start = std::max(cursor.line - rows_above_in_line(cursor.line), 0);
+    int end = cursor.line;
+    while (end + 1 < lines_ && row(end).wrapped) ++end;
+    // The row the cursor goes to stays on screen; the rows that make room
+    // for it are kept in history, not overwritten.
+    const int overflow = std::min(start + above - (lines_ - 1), start);
+    if (overflow > 0) {
+        scroll_up(0, lines_ - 1, overflow, blank, true);
+        start -= overflow;
+        end -= overflow;
+    }
+    const int to = std::min(lines_ - 1, std::max(end, start + above));
+    for (int i = start; i <= to; ++i) row(i).reset(cols_, blank);
+    cursor = Point{std::min(start + above, lines_ - 1), 0};
+}
+
 }  // namespace lorv_vt

@@ -299,6 +299,17 @@ void Terminal::resize(int lines, int cols) {
     damage_.resize(lines);
 }
 
+void Terminal::resize_for_redraw(int lines, int cols) {
+    if (alt_active_) return resize(lines, cols);
+    const int before_lines = screen_lines(), before_cols = columns();
+    const int above = primary_.rows_above_in_line(cursor_.pos.line);
+    resize(lines, cols);
+    if (screen_lines() == before_lines && columns() == before_cols) return;
+    primary_.blank_cursor_line(cursor_.pos, above, Cell{});
+    cursor_.wrap_pending = false;
+    damage_.mark_all();
+}
+
 void Terminal::set_config(Config config) {
     config_ = std::move(config);
     primary_.set_history_limit(config_.scrollback);

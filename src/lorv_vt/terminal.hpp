@@ -64,6 +64,12 @@ public:
 
     // ---- operations ----
     void resize(int lines, int cols);
+    // A resize while a shell edits its command line: the shell answers it
+    // by moving up to where it drew its prompt, counted in the rows the
+    // prompt and the typed text took before, and drawing them again. Their
+    // reflowed rows would stay behind that drawing, so they are blanked
+    // and the cursor put as many rows below their first one as it was.
+    void resize_for_redraw(int lines, int cols);
     void reset();                   // full reset, as RIS
     void exit();                    // the shell behind it has gone
     void clear_screen(ClearMode mode);

@@ -302,3 +302,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A shell at its prompt answers a resize by moving up the rows its prompt
+// and typed text took at the old width and drawing them again: what the
+// screen then shows is that drawing, without the reflowed old one, and
+// the output above it is all still there.
+struct RedrawCase {
+    const char* name;
+    int lines, cols;
+    std::string before;  // output up to the prompt
+    int new_lines, new_cols;
+    std::string screen;  // after the shell's redraw
+    std::string full;    // the whole text then
+};
+
+void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
+
+class PromptRedrawTable : public ::testing::TestWithParam<RedrawCase> {};
+
+constexpr std::string_view kPrompt = "root@vm:/srv/app/web$ ";  // 22 cells
+
+TEST_P(PromptRedrawTable, TheRedrawIsAllThatShows) {
+    const auto& c = GetParam();
+    Vt vt(c.lines, c.cols);
+    vt.feed(c.before).feed(kPrompt).feed("ls");
+    // What the shell counts: the rows above its cursor at the old width.
+    const int above = vt.term.grid().rows_above_in_line(vt.term.cursor().line);
+    vt.term.resize_for_redraw(c.new_lines, c.new_cols);
+    std::string redraw = above > 0 ? "\x1b[" + std::to_string(above) + "A" : "";
+    redraw += "\r\x1b[J";
+    redraw += kPrompt;
+    vt.feed(redraw).feed("ls");
+    EXPECT_EQ(vt.screen(), c.screen);
+    std::string full = vt.term.full_text();
+    while (!full.empty() && full.back() == '\n') full.pop_back();
+    EXPECT_EQ(full, c.full);
+    EXPECT_EQ(vt.term.screen_lines(), c.new_lines);
+    EXPECT_EQ(vt.term.columns(), c.new_cols);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PromptRedrawTable,
+    ::testing::Values(
+        RedrawCase{"narrower", 6, 30, "out\r\n", 6, 10, "out\nroot@vm:/s\nrv/app/web\n$ ls",
+                   "out\nroot@vm:/srv/app/web$ ls"},
+        RedrawCase{"wider", 6, 10, "out\r\n", 6, 30, "out\nroot@vm:/srv/app/web$ ls", "out\nroot@vm:/srv/app/web$ ls"},
+        RedrawCase{"narrower_again", 6, 16, "out\r\n", 6, 12, "out\nroot@vm:/srv\n/app/web$ ls",
+                   "out\nroot@vm:/srv/app/web$ ls"},
+        // The prompt took the whole screen; one row now: the shell moves
+        // up as far as before, so the rows above go into history first.
+        RedrawCase{"wider_at_the_bottom", 3, 10, "a\r\nb\r\nc\r\nd\r\n", 3, 30, "root@vm:/srv/app/web$ ls",
+                   "a\nb\nc\nd\nroot@vm:/srv/app/web$ ls"},
+        RedrawCase{"shorter_and_narrower", 6, 30, "1\r\n2\r\n3\r\n4\r\n", 3, 12, "root@vm:/srv\n/app/web$ ls",
+                   "1\n2\n3\n4\nroot@vm:/srv/app/web$ ls"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PromptRedraw, AFullScreenProgramIsResizedAsAlways) {
+    Vt vt(4, 20);
+    vt.feed("\x1b[?1049h").feed("abcdefghijklmnop");
+    vt.term.resize_for_redraw(4, 10);
+    EXPECT_EQ(vt.screen(), "abcdefghij");
+}
+
+TEST(PromptRedraw, TheSameSizeKeepsTheLine) {
+    Vt vt(4, 20);
+    vt.feed(kPrompt);
+    vt.term.resize_for_redraw(4, 20);
+    EXPECT_EQ(vt.screen(), "root@vm:/srv/app/web\n$");
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "lorv_app/terminal/link/pane_resize.hpp"
 #include "lorv_app/terminal/link/reader_impl.hpp"
 #include "lorv_core/server/sniff/clipboard.hpp"
 
@@ -16,7 +17,7 @@ PaneReader::Flow PaneReader::on_size(const protocol::WinSize& size) {
     {
         auto t = term_->lock();
         if (closing()) return Flow::End;
-        t->resize(std::max<int>(size.rows, 1), std::max<int>(size.cols, 1));
+        resize_terminal(*t, *state_, std::max<int>(size.rows, 1), std::max<int>(size.cols, 1));
     }
     wake();
     return Flow::Go;

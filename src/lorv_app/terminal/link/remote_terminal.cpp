@@ -1,5 +1,6 @@
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 
+#include "lorv_app/terminal/link/pane_resize.hpp"
 #include "lorv_app/terminal/link/reader.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
@@ -193,7 +194,8 @@ void RemoteTerminal::resize(std::uint16_t cols, std::uint16_t rows, std::uint16_
     if (state) state->cell_pixels.store(std::uint32_t(cell_w) << 16 | cell_h, std::memory_order_relaxed);
     if (!echo) {
         auto t = term->lock();
-        t->resize(rows, cols);
+        if (state) resize_terminal(*t, *state, rows, cols);
+        else t->resize(rows, cols);
     }
     if (writer) writer->send(protocol::ClientMsg::Resize{protocol::WinSize{cols, rows, cell_w, cell_h}});
 }

@@ -1,0 +1,83 @@
+#!/bin/bash
+# Panes whose width changes under a shell at its prompt, in a whole session
+# on a private virtual display: three panes made with the keys, a divider
+# dragged with the pointer, the tab sidebar hidden with Ctrl+Shift+B. Bash
+# draws its long prompt again at each new width; each pane must then show
+# that prompt once, as many rows of text as the same prompt drawn on a
+# cleared screen, and nothing of the prompt it had before the resize.
+#
+# Usage: pane_resize_session.sh BIN_DIR SHOT_DIR
+# Exit status 77 (skipped) when the X tools are not installed.
+set -u
+
+# shellcheck source=lib/session.sh
+. "$(dirname "$0")/lib/session.sh"
+
+# A prompt longer than a third of the window is wide.
+printf '%s\n' "PS1='root@vmhost:/srv/app/services/frontend/components/widgets/forms\\\$ '" >"$HOME/.bashrc"
+cp "$HOME/.bashrc" "$HOME/.bash_profile"
+printf '{\n  "theme_preset": "dark"\n}\n' >"$root/config/config.json"
+
+# The rows of text each pane shows, left to right.
+pane_rows() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    geometry "$win"
+    xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null >"$root/shot.ppm"
+    python3 "$(dirname "$0")/lib/text_rows.py" "$root/shot.ppm" "$X" "$((Y + 45))" "$WIDTH" "$((HEIGHT - 55))"
+}
+prompts_in() { lorv capture --plain "%$1" 2>/dev/null | grep -c '^root@vmhost'; }
+prompt_shown() { [ "$(prompts_in "$1")" -ge 1 ]; }
+rows_settle() {
+    local a b
+    a="$(pane_rows)"
+    sleep 0.3
+    b="$(pane_rows)"
+    [ "$a" = "$b" ] && [ -n "$a" ]
+}
+
+launch_app
+xdotool windowsize "$win" 1400 800 windowmove "$win" 0 28 2>/dev/null || true
+wait_for 30 prompt_shown "$pane" || fail "the shell drew no prompt"
+focus_pane_area "$win"
+xdotool key ctrl+shift+d
+wait_for 30 live_panes_are 2 || fail "Ctrl+Shift+D made no second pane"
+xdotool key ctrl+shift+d
+wait_for 30 live_panes_are 3 || fail "Ctrl+Shift+D made no third pane"
+for p in $(pane_ids); do wait_for 30 prompt_shown "$p" || fail "pane %$p drew no prompt"; done
+wait_for 15 rows_settle || fail "the panes did not settle"
+shoot "three-panes"
+
+# The divider between the first two panes, found on the screen, dragged left.
+geometry "$win"
+divider="$(xwd -silent -root | xwdtopnm 2>/dev/null | pamcut "$X" "$((Y + 300))" "$WIDTH" 1 | pnmtoplainpnm |
+    tail -n +4 | tr -s ' \n' '\n' | grep -v '^$' | paste - - - | awk -v x0="$X" '
+    NR == 1 { bg = $0 } $0 != bg && (NR - 1) > 250 { print x0 + NR - 1; exit }')"
+[ -n "$divider" ] || fail "no divider between the panes"
+xdotool mousemove "$divider" "$((Y + 300))" mousedown 1
+for dx in 10 30 60 90 120; do
+    xdotool mousemove "$((divider - dx))" "$((Y + 300))"
+    sleep 0.1
+done
+xdotool mouseup 1
+wait_for 15 rows_settle || fail "the panes did not settle after the drag"
+shoot "divider-dragged"
+
+xdotool key ctrl+shift+b
+sleep 0.5
+wait_for 15 rows_settle || fail "the panes did not settle after Ctrl+Shift+B"
+shoot "sidebar-hidden"
+shown="$(pane_rows)"
+echo "session: rows of text in the panes: $shown"
+for p in $(pane_ids); do
+    [ "$(prompts_in "$p")" -eq 1 ] || fail "the server's capture of %$p holds $(prompts_in "$p") prompts"
+done
+
+# The same prompts on cleared screens: as many rows, no more.
+for p in $(pane_ids); do lorv send "%$p" 'clear' --enter >/dev/null 2>&1 || fail "lorv send to %$p failed"; done
+sleep 0.5
+wait_for 15 rows_settle || fail "the panes did not settle after clear"
+shoot "cleared"
+cleared="$(pane_rows)"
+echo "session: rows of text after clear: $cleared"
+[ "$shown" = "$cleared" ] || fail "the panes showed $shown rows of text where their prompts take $cleared"
+echo "session: pane resize passed"
