@@ -107,6 +107,7 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
         m.document = docked;
         m.settings.sidebar_collapsed = collapsed;
         m.key_hints = root.tab_hints_shown;
+        m.right_panel_visible = root.right_panel_visible;
         if (root.renaming) {
             m.renaming = root.renaming->tab_id;
             m.rename_input = root.renaming->input;

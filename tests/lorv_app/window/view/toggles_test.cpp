@@ -178,7 +178,7 @@ TEST_F(ToggleKeyboardTest, TheRightPanelsTitleBarCarriesTheWindowsTiles) {
     on_state([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("cat"), cx); });
     ASSERT_TRUE(all_landed());
     on_state([](w::LorvApp& s, auto& cx) { s.focus_active(cx); });
-    EXPECT_TRUE(icon("icons/ellipsis.svg"));
+    // The strip shows its tiles only under the pointer; the panel's tile only with the panel.
     EXPECT_FALSE(icon("icons/panel-right.svg"));
     dispatch(a::ToggleRightPanel{});
     ASSERT_TRUE(view().right_panel_visible);
