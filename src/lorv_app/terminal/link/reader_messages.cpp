@@ -52,10 +52,10 @@ PaneReader::Flow PaneReader::on_prompt(const protocol::DaemonMsg::Prompt& p) {
         s.shell_active = p.active;
         s.at_prompt = p.at_prompt;
     });
-    // The view follows the prompt through its events: it is woken either way.
+    if (!(p.active && p.at_prompt)) return Flow::Go;
     bool fed = false;
-    if (p.active && p.at_prompt && reset_leftover_modes(fed) == Flow::End) return Flow::End;
-    wake();
+    if (reset_leftover_modes(fed) == Flow::End) return Flow::End;
+    if (fed) wake();
     return Flow::Go;
 }
 
