@@ -216,18 +216,34 @@ shoot "server-killed"
 # 5. A server again: within 3 s each pane of the window has a fresh shell in
 # its place, under its saved screen and the restored banner.
 lorv server start >"$root/start2.out" 2>&1 || fail "lorv server start after the kill failed: $(cat "$root/start2.out")"
+# The new pane that holds pane $1's saved lines on the server (the banner
+# is the window's own, below them).
 restored_of() {
     local p
     for p in $(pane_ids); do
         printf '%s\n' "${panes[@]}" | grep -qx "$p" && continue
-        lorv capture --plain "%$p" 2>/dev/null | grep -q "restored screen" || continue
         lorv capture --plain "%$p" 2>/dev/null | grep -q "P$1#" && echo "$p"
     done
 }
 all_restored() { for i in 0 1 2 3; do [ -n "$(restored_of "$i")" ] || return 1; done; live_panes_are 4; }
-wait_for 3 all_restored || fail "3 s after the server came back, not every pane has its shell and screen: $(live_panes) live; $(grep -E 'relink|is gone on|fresh shell' "$log" | tail -8)"
+wait_for 3 all_restored || fail "3 s after the server came back, not every pane has its shell and screen: $(live_panes) live; $(grep -E 'relink|is gone on|fresh shell|not asking to restore' "$log" | tail -8)"
 for i in 0 1 2 3; do new[i]="$(restored_of "$i" | head -1)"; done
-sleep 1
+if grep -q "not asking to restore" "$log"; then fail "a pane's saved screen was not asked for: $(grep "not asking to restore" "$log" | head -2)"; fi
+# In the window each pane shows its saved lines above the restored banner.
+banner_below_lines() {
+    local text
+    text="$(copy_pane "$1")"
+    printf '%s' "$text" | python3 -c '
+import re, sys
+text, tag = sys.stdin.read(), sys.argv[1]
+at = text.find("restored screen")
+lines = re.findall(re.escape(tag) + r"#\d{6}", text[:at] if at >= 0 else "")
+sys.exit(0 if at >= 0 and len(lines) >= 3 else 1)
+' "P$1"
+}
+for i in 0 1 2 3; do
+    wait_for 10 banner_below_lines "$i" || fail "pane $i of the window does not show its saved lines above the restored banner: $(copy_pane "$i" | tail -5)"
+done
 shoot "server-back"
 # Each one takes typing where it stands.
 for i in 0 1 2 3; do
