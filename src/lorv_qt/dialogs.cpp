@@ -27,12 +27,13 @@ QString literal(const std::string& text) { return to_qstring(text).replace('&', 
 
 }  // namespace
 
-QWidget* show_prompt(ui::Dispatcher& dispatcher, QWindow* parent, const ui::Prompt& prompt, ui::PromptAnswer answer) {
+QWidget* show_prompt(ui::Dispatcher& dispatcher, QWindow* parent, const QString& title, const ui::Prompt& prompt,
+                     ui::PromptAnswer answer) {
     auto* box = new QMessageBox();
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->setIcon(icon_of(prompt.level));
-    box->setWindowTitle(parent ? parent->title() : QString());
+    box->setWindowTitle(title);
     box->setText(to_qstring(prompt.message));
     if (!prompt.detail.empty()) box->setInformativeText(to_qstring(prompt.detail));
 
@@ -64,11 +65,12 @@ QWidget* show_prompt(ui::Dispatcher& dispatcher, QWindow* parent, const ui::Prom
     return box;
 }
 
-QWidget* show_path_picker(ui::Dispatcher& dispatcher, const ui::PathPickerOptions& options, ui::PathsAnswer answer) {
+QWidget* show_path_picker(ui::Dispatcher& dispatcher, QWindow* parent, const QString& title,
+                          const ui::PathPickerOptions& options, ui::PathsAnswer answer) {
     auto* dialog = new QFileDialog();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
-    if (!options.title.empty()) dialog->setWindowTitle(to_qstring(options.title));
+    dialog->setWindowTitle(title);
     if (options.start_directory) dialog->setDirectory(path_to_qstring(*options.start_directory));
     if (options.directories && !options.files) {
         dialog->setFileMode(QFileDialog::Directory);
@@ -89,6 +91,8 @@ QWidget* show_path_picker(ui::Dispatcher& dispatcher, const ui::PathPickerOption
         deliver(std::move(paths));
     });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [deliver](int) { deliver(std::nullopt); });
+    dialog->winId();
+    if (parent && dialog->windowHandle()) dialog->windowHandle()->setTransientParent(parent);
     dialog->show();
     return dialog;
 }

@@ -6,15 +6,19 @@
 
 #include "lorv_ui/platform.hpp"
 
+class QString;
 class QWidget;
 class QWindow;
 
 namespace lorv::qt {
 
 // A message box with the prompt's buttons in the given order (the first is
-// the default). Escape or closing the box answers none.
-QWidget* show_prompt(ui::Dispatcher& dispatcher, QWindow* parent, const ui::Prompt& prompt, ui::PromptAnswer answer);
+// the default). Escape or closing the box answers none. Each dialog stands
+// over `parent` when given and bears `title`.
+QWidget* show_prompt(ui::Dispatcher& dispatcher, QWindow* parent, const QString& title, const ui::Prompt& prompt,
+                     ui::PromptAnswer answer);
 
-QWidget* show_path_picker(ui::Dispatcher& dispatcher, const ui::PathPickerOptions& options, ui::PathsAnswer answer);
+QWidget* show_path_picker(ui::Dispatcher& dispatcher, QWindow* parent, const QString& title,
+                          const ui::PathPickerOptions& options, ui::PathsAnswer answer);
 
 }  // namespace lorv::qt

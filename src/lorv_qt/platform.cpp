@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -186,15 +187,31 @@ void QtPlatform::open_url(const std::string& url) { qt::open_url(url); }
 void QtPlatform::open_path(const std::filesystem::path& path) { qt::open_path(path); }
 void QtPlatform::reveal_path(const std::filesystem::path& path) { qt::reveal_path(QDBusConnection::sessionBus(), path); }
 
-void QtPlatform::prompt(ui::PlatformWindow* window, const ui::Prompt& prompt, ui::PromptAnswer answer) {
-    auto* parent = dynamic_cast<QtWindow*>(window);
-    forget_closed_dialogs();
-    dialogs_.emplace_back(show_prompt(*dispatcher_, parent ? parent->qwindow() : nullptr, prompt, std::move(answer)));
+QtWindow* QtPlatform::dialog_owner(ui::PlatformWindow* given) const {
+    if (auto* own = dynamic_cast<QtWindow*>(given)) return own;
+    for (QtWindow* w : windows_)
+        if (w->is_active()) return w;
+    return windows_.empty() ? nullptr : windows_.back();
 }
 
-void QtPlatform::pick_paths(const ui::PathPickerOptions& options, ui::PathsAnswer answer) {
+QString QtPlatform::dialog_title(const QtWindow* owner) const {
+    if (owner)
+        if (QString title = owner->qwindow()->title(); !title.isEmpty()) return title;
+    return to_qstring(options_.application_name);
+}
+
+void QtPlatform::prompt(ui::PlatformWindow* window, const ui::Prompt& prompt, ui::PromptAnswer answer) {
+    QtWindow* owner = dialog_owner(window);
     forget_closed_dialogs();
-    dialogs_.emplace_back(show_path_picker(*dispatcher_, options, std::move(answer)));
+    dialogs_.emplace_back(show_prompt(*dispatcher_, owner ? owner->qwindow() : nullptr, dialog_title(owner), prompt,
+                                      std::move(answer)));
+}
+
+void QtPlatform::pick_paths(ui::PlatformWindow* window, const ui::PathPickerOptions& options, ui::PathsAnswer answer) {
+    QtWindow* owner = dialog_owner(window);
+    forget_closed_dialogs();
+    dialogs_.emplace_back(show_path_picker(*dispatcher_, owner ? owner->qwindow() : nullptr, dialog_title(owner), options,
+                                           std::move(answer)));
 }
 
 void QtPlatform::forget_closed_dialogs() {

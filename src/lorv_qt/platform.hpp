@@ -62,7 +62,7 @@ public:
     void reveal_path(const std::filesystem::path& path) override;
 
     void prompt(ui::PlatformWindow* window, const ui::Prompt& prompt, ui::PromptAnswer answer) override;
-    void pick_paths(const ui::PathPickerOptions& options, ui::PathsAnswer answer) override;
+    void pick_paths(ui::PlatformWindow* window, const ui::PathPickerOptions& options, ui::PathsAnswer answer) override;
     void beep() override;
     void show_notification(const ui::DesktopNotification& notification, std::function<void()> on_activate) override;
 
@@ -100,6 +100,10 @@ public:
 
 private:
     void forget_closed_dialogs();
+    // The window a dialog belongs to: the given one, else the focused one,
+    // else the last opened; null when none is open.
+    QtWindow* dialog_owner(ui::PlatformWindow* given) const;
+    QString dialog_title(const QtWindow* owner) const;
 
     QtPlatformOptions options_;
     std::unique_ptr<QApplication> owned_app_;

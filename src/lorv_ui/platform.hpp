@@ -220,7 +220,6 @@ struct PathPickerOptions {
     bool files = true;
     bool directories = false;
     bool multiple = false;
-    std::string title;
     std::optional<std::filesystem::path> start_directory;
 };
 // The chosen paths, or nothing when cancelled.
@@ -268,10 +267,12 @@ public:
     // FileManager1.ShowItems D-Bus call, else the parent folder opened).
     virtual void reveal_path(const std::filesystem::path& path) = 0;
 
-    // Non-modal; the answer arrives later on the interface thread, exactly
-    // once. `window` is the parent when given.
+    // Dialogs: non-modal; the answer arrives later on the interface thread,
+    // exactly once. Each belongs to `window` and bears its title; without
+    // one, to the focused window, else the last opened, and the
+    // application's name only when no window is open.
     virtual void prompt(PlatformWindow* window, const Prompt& prompt, PromptAnswer answer) = 0;
-    virtual void pick_paths(const PathPickerOptions& options, PathsAnswer answer) = 0;
+    virtual void pick_paths(PlatformWindow* window, const PathPickerOptions& options, PathsAnswer answer) = 0;
     virtual void beep() = 0;
     // Shows a desktop notification. `on_activate`, when given, runs on the
     // interface thread if the user clicks the notice. Without a

@@ -138,12 +138,16 @@ std::unique_ptr<PlatformWindow> TestPlatform::open_window(const WindowOptions& o
     return w;
 }
 
-void TestPlatform::prompt(PlatformWindow*, const Prompt& prompt, PromptAnswer answer) {
+void TestPlatform::prompt(PlatformWindow* window, const Prompt& prompt, PromptAnswer answer) {
+    dialog_windows_.push_back(window);
     prompt_log_.push_back(prompt);
     open_prompts_.push_back(std::move(answer));
 }
 
-void TestPlatform::pick_paths(const PathPickerOptions&, PathsAnswer answer) { open_pickers_.push_back(std::move(answer)); }
+void TestPlatform::pick_paths(PlatformWindow* window, const PathPickerOptions&, PathsAnswer answer) {
+    dialog_windows_.push_back(window);
+    open_pickers_.push_back(std::move(answer));
+}
 
 bool TestPlatform::answer_prompt(std::optional<std::size_t> button) {
     if (open_prompts_.empty()) return false;

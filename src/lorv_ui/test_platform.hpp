@@ -186,7 +186,7 @@ public:
     const std::vector<std::filesystem::path>& opened_paths() const { return opened_paths_; }
     const std::vector<std::filesystem::path>& revealed_paths() const { return revealed_paths_; }
     void prompt(PlatformWindow*, const Prompt& prompt, PromptAnswer answer) override;
-    void pick_paths(const PathPickerOptions& options, PathsAnswer answer) override;
+    void pick_paths(PlatformWindow* window, const PathPickerOptions& options, PathsAnswer answer) override;
     void beep() override { ++beeps_; }
     int beeps() const { return beeps_; }
     bool quit_requested() const { return quit_; }
@@ -236,6 +236,9 @@ public:
     bool answer_prompt(std::optional<std::size_t> button);
     bool answer_picker(std::optional<std::vector<std::filesystem::path>> paths);
     const std::vector<Prompt>& prompts() const { return prompt_log_; }
+    // The window each prompt and picker was given, in the order asked (null
+    // for none).
+    const std::vector<PlatformWindow*>& dialog_windows() const { return dialog_windows_; }
     void set_appearance(Appearance a);
     // The connected displays (one 1920 x 1080 display to start).
     void set_displays(std::vector<Bounds> displays) { displays_ = std::move(displays); }
@@ -266,6 +269,7 @@ private:
     std::optional<std::string> primary_;
     std::deque<PromptAnswer> open_prompts_;
     std::vector<Prompt> prompt_log_;
+    std::vector<PlatformWindow*> dialog_windows_;
     std::deque<PathsAnswer> open_pickers_;
     Appearance appearance_ = Appearance::Dark;
     std::vector<std::function<void(Appearance)>> appearance_callbacks_;

@@ -7,10 +7,11 @@
 # back the way a user copies it (Ctrl+Shift+A, Ctrl+Shift+C, then the
 # clipboard), has every line once and in order, at least as far as the server
 # had printed before the hand-off, and a command typed into each pane runs
-# and shows up there. Then the server is killed outright: each pane says
-# inside itself that it is not connected; once `lorv server start` answers,
-# within 3 s every pane has a fresh shell in its place under its last saved
-# screen, and takes typing.
+# and shows up there. Then the server is killed outright once it has saved
+# each pane's screen: the interface notices every pane's link die and starts
+# a server again by itself; once `lorv server start` answers, within 3 s
+# every pane has a fresh shell in its place, shows an unbroken run of its
+# saved lines above the restored banner, and takes typing.
 #
 # Usage: server_restart_session.sh BIN_DIR SHOT_DIR
 # RESTARTS (default 8) sets the number of hand-offs. The temporary directory
@@ -200,8 +201,8 @@ print("session: panes away for " + ", ".join("%.2f s" % g for g in gaps))
 ' "$log"
 if grep -q "re-attached but could not be adopted" "$log"; then fail "a relinked pane could not be adopted"; fi
 
-# 4. The server dies: every pane says so inside itself. First the server's
-# keeper has saved each pane's screen, as it does every 30 s.
+# 4. The server dies, once its keeper has saved each pane's screen, as it
+# does every 30 s: every pane's link dies with it.
 saved() { for p in "${panes[@]}"; do [ -s "$LORV_CONFIG_DIR/scrollback/$p.bin" ] || return 1; done; }
 wait_for 70 saved || fail "the server saved no screen of the window's panes"
 died_before="$(log_count "a pane's link died")"
@@ -213,25 +214,45 @@ wait_for 30 links_died || fail "the panes did not notice that their server died"
 sleep 1
 shoot "server-killed"
 
-# 5. A server again: within 3 s each pane of the window has a fresh shell in
-# its place, under its saved screen and the restored banner.
+# 5. A server again (the interface's own reconnect has usually started it
+# already): within 3 s each pane of the window has a fresh shell in its
+# place, under its saved screen and the restored banner.
 lorv server start >"$root/start2.out" 2>&1 || fail "lorv server start after the kill failed: $(cat "$root/start2.out")"
-restored_of() {
+# The panes the server holds now that are not the window's old ones.
+new_panes() {
     local p
-    for p in $(pane_ids); do
-        printf '%s\n' "${panes[@]}" | grep -qx "$p" && continue
-        lorv capture --plain "%$p" 2>/dev/null | grep -q "restored screen" || continue
-        lorv capture --plain "%$p" 2>/dev/null | grep -q "P$1#" && echo "$p"
-    done
+    for p in $(pane_ids); do printf '%s\n' "${panes[@]}" | grep -qx "$p" || echo "$p"; done
 }
-all_restored() { for i in 0 1 2 3; do [ -n "$(restored_of "$i")" ] || return 1; done; live_panes_are 4; }
-wait_for 3 all_restored || fail "3 s after the server came back, not every pane has its shell and screen: $(live_panes) live; $(grep -E 'relink|is gone on|fresh shell' "$log" | tail -8)"
-for i in 0 1 2 3; do new[i]="$(restored_of "$i" | head -1)"; done
-sleep 1
+all_fresh() { [ "$(new_panes | wc -l)" -eq 4 ] && live_panes_are 4; }
+wait_for 3 all_fresh || fail "3 s after the server came back, not every pane has its shell: $(live_panes) live; $(grep -E 'relink|is gone on|fresh shell' "$log" | tail -8)"
+if grep -q "not asking to restore" "$log"; then fail "a pane's saved screen was not asked for: $(grep "not asking to restore" "$log" | head -2)"; fi
+# The saved screen is the window's to show (the server's own copy of the
+# pane starts with the fresh shell): each pane shows an unbroken run of its
+# saved lines above the restored banner.
+banner_below_lines() {
+    local text
+    text="$(copy_pane "$1")"
+    printf '%s' "$text" | python3 -c '
+import re, sys
+text, tag = sys.stdin.read(), sys.argv[1]
+at = text.find("restored screen")
+numbers = [int(n) for n in re.findall(re.escape(tag) + r"#(\d{6})", text[:at] if at >= 0 else "")]
+whole = len(numbers) >= 3 and numbers == list(range(numbers[0], numbers[0] + len(numbers)))
+sys.exit(0 if at >= 0 and whole else 1)
+' "P$1"
+}
+for i in 0 1 2 3; do
+    wait_for 10 banner_below_lines "$i" || fail "pane $i of the window does not show its saved lines above the restored banner: $(copy_pane "$i" | tail -5)"
+done
 shoot "server-back"
 # Each one takes typing where it stands.
+fresh_shows() {
+    local p
+    for p in $(new_panes); do server_shows "$p" "$1" && return 0; done
+    return 1
+}
 for i in 0 1 2 3; do
-    until_holds "server_shows ${new[i]} M42back$i" type_into "$i" "back$i" ||
+    until_holds "fresh_shows M42back$i" type_into "$i" "back$i" ||
         fail "after the crash, typing into pane $i of the window reaches no shell"
 done
 app_alive || fail "the interface ended"

@@ -3,7 +3,9 @@
 # way a user drives it: lorv-app starts on an empty configuration, a command
 # typed into its first pane shows up in `lorv capture`, the pane is split
 # and a tab opened from the pane's menu, a second window opens, every
-# window is closed (the shells stay in the server), a second launch brings
+# window is closed (the shells stay in the server), `lorv ls` names this
+# computer as the holder of each workspace a window shows and no one once
+# its window closed, `lorv ws attach` takes a shown workspace as before, a second launch brings
 # the last window back with its panes, `lorv DIR` adds a tab to it, and
 # "Quit lorv" in the tray's menu ends it all. A photograph of the screen is taken at every step.
 #
@@ -16,6 +18,12 @@ set -u
 # shellcheck source=lib/session.sh
 . "$(dirname "$0")/lib/session.sh"
 
+# The ATTACHED column of `lorv ls` for workspace $1.
+attached_of() {
+    lorv ls 2>/dev/null | awk -v id="${1:0:8}" '$1 == id { $1 = $2 = $3 = $4 = ""; sub(/^ +/, ""); print }'
+}
+attached_is() { [ "$(attached_of "$1")" = "$2" ]; }
+
 # 1. Start: one window with one pane.
 launch_app
 first="$win" pane1="$pane"
@@ -23,6 +31,7 @@ ws1="$(wait_workspace_of_pane "$pane1")"
 [ -n "$ws1" ] || fail "pane %$pane1 is in no workspace"
 wait_for 30 shape_is "$ws1" "1 1" || fail "the workspace is not one tab of one pane: $(shape_of "$ws1")"
 shoot "started"
+wait_for 30 attached_is "$ws1" "this computer" || fail "lorv ls shows the window's workspace attached to '$(attached_of "$ws1")'"
 
 # 2. Type into the first pane; the server's capture shows the output.
 type_hello() {
@@ -53,10 +62,20 @@ wait_for 60 window_count_is 2 || fail "the second window did not open"
 wait_for 30 live_panes_are 4 || fail "the second workspace has no live pane"
 second="$(app_windows | grep -vx "$first" | head -1)"
 shoot "second-window"
+ws2="$(lorv ls --json 2>/dev/null | tr -d ' \n' | grep -o '"id":"[0-9a-f-]*"' | cut -d'"' -f4 | grep -vx "$ws1" | head -1)"
+[ -n "$ws2" ] || fail "the server lists no second workspace"
+wait_for 30 attached_is "$ws2" "this computer" || fail "lorv ls shows the second window's workspace attached to '$(attached_of "$ws2")'"
+attached_is "$ws1" "this computer" || fail "the second window took the first one's claim: '$(attached_of "$ws1")'"
 
 # 6. Close every window, the first one last: the interface and its shells stay.
 close_window "$second"
 wait_for 30 window_gone "$second" || fail "the second window did not close"
+wait_for 30 attached_is "$ws2" "-" || fail "the closed window's workspace still shows attached to '$(attached_of "$ws2")'"
+attached_is "$ws1" "this computer" || fail "closing the second window released the first: '$(attached_of "$ws1")'"
+# `lorv ws attach` takes a shown workspace over as it always could, now
+# telling whom from; the window goes on showing it.
+lorv ws attach "$ws1" >"$root/attach.out" 2>&1 || fail "lorv ws attach of the shown workspace failed: $(cat "$root/attach.out")"
+grep -q "took over from this computer" "$root/attach.out" || fail "lorv ws attach did not say whom it took over from: $(cat "$root/attach.out")"
 # The store keeps whole seconds: the first window is closed in a later one,
 # so that it is the one a launch brings back.
 closed_at="$(date +%s)"
@@ -69,6 +88,7 @@ app_alive || fail "the interface ended with its last window"
 live_panes_are 4 || fail "closing the windows ended shells: $(live_panes) live"
 workspace_count_is 2 || fail "the server lists $(workspace_count) workspaces, not 2"
 lorv ls
+wait_for 30 attached_is "$ws1" "-" || fail "with every window closed, the first workspace shows attached to '$(attached_of "$ws1")'"
 shape_is "$ws1" "2 3" || fail "the first workspace lost its layout: $(shape_of "$ws1")"
 
 # 7. Launch again: the last window closed comes back with its tab and panes.

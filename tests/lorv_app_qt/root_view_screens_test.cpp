@@ -6,6 +6,7 @@
 #include "lorv_app/terminal/link/peer.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/slots.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_kit/menu.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/view/view.hpp"
@@ -205,6 +206,25 @@ TEST_F(RootScreens, DocumentColumnAndItsHeaderMenu) {
             testing::pump_for(100ms);
             frame("document_menu");
         });
+}
+
+// A workspace of another machine whose link dropped: the status strip in
+// its own row above the pane, the pane's paused notice and first row whole
+// below it.
+TEST_F(RootScreens, RemoteStripAboveAPausedPane) {
+    each_theme(TabBarPosition::Top, "remote_strip", [&](w::LorvApp& s) {
+        namespace session = lorv_core::config::session;
+        if (!lorv_app::workspaces::WorkspaceStore::read(*app)) lorv_app::workspaces::WorkspaceStore::install(*app, std::nullopt);
+        auto* views = lorv_app::workspaces::WorkspaceStore::try_store(*app);
+        auto record = session::WindowView::on_remote(session::RemoteRef{
+            session::RemoteTarget{session::RemoteTarget::Direct{"dev", "build-box", 22}}, w::WorkspaceId::new_v4(), std::nullopt});
+        record.id = s.workspace_id;
+        record.open = true;
+        views->views.push_back(std::move(record));
+        auto slot = terminal(kPrompt);
+        slot.as_terminal()->update(*app, [](tv::TerminalView& t, ui::Context<tv::TerminalView>&) { t.remote_link_down = true; });
+        s.tabs.emplace_back(ptree::Pane(std::move(slot)));
+    });
 }
 
 TEST_F(RootScreens, HomePage) { each_theme(TabBarPosition::Top, "home", [](w::LorvApp&) {}); }

@@ -121,11 +121,9 @@ TEST(Picker, ChosenPathsOrNothingWhenCancelled) {
     std::optional<std::optional<std::vector<std::filesystem::path>>> answer;
     ui::PathPickerOptions files;
     files.start_directory = dir.path();
-    files.title = "Pick";
-    platform.pick_paths(files, [&](auto paths) { answer = paths; });
+    platform.pick_paths(nullptr, files, [&](auto paths) { answer = paths; });
     QFileDialog* dialog = nullptr;
     ASSERT_TRUE(wait_until([&] { return (dialog = find_top_level<QFileDialog>()) != nullptr; }));
-    EXPECT_EQ(dialog->windowTitle(), "Pick");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     dialog->selectFile(QString::fromStdString((dir.path() / "one.txt").string()));
     static_cast<QDialog*>(dialog)->accept();
@@ -137,12 +135,45 @@ TEST(Picker, ChosenPathsOrNothingWhenCancelled) {
     ui::PathPickerOptions folders;
     folders.files = false;
     folders.directories = true;
-    platform.pick_paths(folders, [&](auto paths) { answer = paths; });
+    platform.pick_paths(nullptr, folders, [&](auto paths) { answer = paths; });
     ASSERT_TRUE(wait_until([&] { return (dialog = find_top_level<QFileDialog>()) != nullptr; }));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
     static_cast<QDialog*>(dialog)->reject();
     ASSERT_TRUE(wait_until([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->has_value());
+}
+
+// Every dialog bears the title of the window it belongs to: the one it was
+// given, else the focused window, else the last opened; the application's
+// name only while no window is open.
+TEST(Dialogs, BearTheirWindowsTitle) {
+    QtPlatform platform;
+    auto title_of_next = [&](ui::PlatformWindow* given, bool picker) {
+        if (picker) platform.pick_paths(given, {}, [](auto) {});
+        else platform.prompt(given, {ui::PromptLevel::Info, "x", "", {"OK"}}, [](auto) {});
+        QWidget* shown = nullptr;
+        EXPECT_TRUE(wait_until([&] {
+            shown = picker ? static_cast<QWidget*>(find_top_level<QFileDialog>()) : find_top_level<QMessageBox>();
+            return shown != nullptr;
+        }));
+        if (!shown) return QString("(none shown)");
+        const QString title = shown->windowTitle();
+        shown->close();
+        EXPECT_TRUE(wait_until([&] { return !shown->isVisible(); }));
+        testing::pump_for(20ms);
+        return title;
+    };
+    for (bool picker : {false, true}) {
+        SCOPED_TRACE(picker ? "picker" : "prompt");
+        EXPECT_EQ(title_of_next(nullptr, picker), "lorv");
+        auto first = platform.open_window({});
+        first->set_title("amber-fox");
+        auto second = platform.open_window({});
+        second->set_title("quiet-heron");
+        EXPECT_EQ(title_of_next(first.get(), picker), "amber-fox");
+        // None focused: the last opened.
+        EXPECT_EQ(title_of_next(nullptr, picker), "quiet-heron");
+    }
 }
 
 class DesktopBus : public ::testing::Test {

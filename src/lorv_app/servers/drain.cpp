@@ -1,5 +1,7 @@
 #include "lorv_app/servers/drain.hpp"
 
+#include "lorv_app/servers/local_claims.hpp"
+
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "lorv_app/layout_sync/mirror_deltas.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/launch.hpp"
+#include "lorv_app/servers/local_claims.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/servers/remote_links.hpp"
@@ -48,6 +51,12 @@ Pending& pending() {
 }
 
 void on_preempted_event(App& app, HostId host, const event::Preempted& e) {
+    // `lorv attach` on this computer: the window goes on showing the
+    // workspace, as it did before windows claimed theirs.
+    if (host.is_local()) {
+        log::info(kDrainLog, "workspace {} was attached by {}", e.workspace, e.by);
+        return LocalClaims::taken_over(app, e.workspace);
+    }
     const auto on = workspaces_on(app, host);
     auto found = std::ranges::find_if(on, [&](const auto& p) { return p.second == e.workspace; });
     if (found == on.end()) {

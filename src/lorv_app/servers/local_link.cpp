@@ -4,6 +4,7 @@
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/drain.hpp"
+#include "lorv_app/servers/local_claims.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/uuid.hpp"
@@ -99,6 +100,7 @@ void LocalLink::install(App& app) {
     link.started = true;
     // Events are drained as they arrive, not on a timer.
     wake_drain_on_events(app);
+    LocalClaims::install(app);
     run_ticks(app);
 }
 
@@ -155,6 +157,7 @@ void LocalLink::land(App& app, LinkAttempt result) {
     // Records the instance; a new server process rebuilds the windows of
     // this computer from its tree, the same one only re-syncs them.
     layout_sync::link_came_up(app, lorv_core::config::HostId::local(), link.client);
+    LocalClaims::sync(app);
     if (link.on_up) link.on_up(app);
 }
 

@@ -99,6 +99,20 @@ Result<std::optional<std::string>> attach_workspace(const std::shared_ptr<Conn>&
     return std::optional<std::string>();
 }
 
+void record_early_claim(Conn& conn, const layout::machine::WorkspaceId& workspace) {
+    if (!conn.machine) return;
+    auto& reg = *conn.attachments;
+    auto handover = reg.handover();
+    std::optional<layout::machine::Attachment> holder;
+    {
+        std::lock_guard lock(reg.live_mu_);
+        const std::string text = workspace.to_string();
+        for (const auto& l : reg.live_)
+            if (l.workspace == text) holder = layout::machine::Attachment{l.token, l.hostname, now_secs()};
+    }
+    if (holder) (void)conn.machine->attach(workspace, std::move(*holder));
+}
+
 std::vector<std::string> AttachRegistry::take_claims(std::uint64_t conn,
                                                     const std::function<bool(const std::string&)>& which) {
     std::vector<std::string> taken;

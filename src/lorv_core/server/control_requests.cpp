@@ -221,7 +221,9 @@ Outcome workspace_tree(Call& c, req::WorkspaceTree& r) {
     return ok(reply::WorkspaceTree{machine::Box(LORV_TRY(c.store().workspace(r.workspace)))});
 }
 Outcome workspace_create(Call& c, req::WorkspaceCreate& r) {
-    return ok(reply::WorkspaceTree{machine::Box(LORV_TRY(c.store().workspace_create(r.workspace, r.name, c.origin())))});
+    auto made = LORV_TRY(c.store().workspace_create(r.workspace, r.name, c.origin()));
+    record_early_claim(*c.conn, made.id);
+    return ok(reply::WorkspaceTree{machine::Box(std::move(made))});
 }
 Outcome workspace_rename(Call& c, req::WorkspaceRename& r) {
     return unit_of(c.store().workspace_rename(r.workspace, r.name, c.origin()));

@@ -126,6 +126,7 @@ public:
 private:
     friend Result<std::optional<std::string>> attach_workspace(const std::shared_ptr<class Conn>& conn,
                                                                const std::string& workspace, bool at_handshake);
+    friend void record_early_claim(class Conn& conn, const layout::machine::WorkspaceId& workspace);
 
     mutable std::mutex live_mu_;
     std::vector<Live> live_;
@@ -210,6 +211,11 @@ Result<std::pair<ReplyOk, ReplyBlob>> run_request(const std::shared_ptr<Conn>& c
 // Claims a workspace for the connection; the hostname it was taken from.
 Result<std::optional<std::string>> attach_workspace(const std::shared_ptr<Conn>& conn, const std::string& workspace,
                                                     bool at_handshake);
+
+// A workspace just made in the layout store takes the claim a client made
+// of it before it existed (a window claims the workspace it shows at once,
+// while the workspace reaches the store with the window's first tab).
+void record_early_claim(Conn& conn, const layout::machine::WorkspaceId& workspace);
 
 // Subscribes the connection's sink to the layout store's deltas; none
 // without a store.

@@ -361,11 +361,22 @@ void reap_recorded_daemon(std::optional<std::uint32_t> given) {
     clear_records();
 }
 
+// How long a seat holder that does not answer yet is waited for. A build
+// that took over in place (its command line names the hand-off) listens
+// only once it has adopted every pane, which on a busy machine takes
+// seconds: reaped meanwhile, it would take every shell with it.
+std::chrono::milliseconds answer_grace(std::uint32_t holder) {
+    if (auto argv = platform::proc_info::cmdline(static_cast<int>(holder)))
+        if (std::ranges::find(*argv, std::string("--handoff")) != argv->end()) return 10s;
+    return 1s;
+}
+
 void reap_stranded() {
     DAEMON_GENERATION.fetch_add(1);
-    if (singleton::holder_pid()) {
-        auto deadline = std::chrono::steady_clock::now() + 1s;
-        while (std::chrono::steady_clock::now() < deadline) {
+    if (auto holder = singleton::holder_pid()) {
+        // Asked on every step: the holder may be in the middle of its exec.
+        const auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < since + answer_grace(*holder)) {
             if (auto conn = imp::connect()) {
                 auto probe = query_daemon_version(*conn);
                 if (!std::holds_alternative<Silent>(probe)) return;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lorv_app/servers/local_link.hpp"
+#include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/wire/control_frames.hpp"
@@ -106,6 +107,42 @@ TEST_F(LocalLinkWithServer, ALostLinkIsMadeAgainAtOnceToTheServerThatAnswersNow)
     EXPECT_NE(LocalLink::of(app).instance, first);
     EXPECT_EQ(LocalLink::of(app).attempts, 0u);
     // The server the link started is stopped with the fixture's far one.
+    pid_t stop = lorv_testing::spawn_program("lorv-server", {"--stop-daemon", "--config-dir", near_.path().string()},
+                                             near_.path() / "stop.err");
+    if (stop > 0) ::waitpid(stop, nullptr, 0);
+}
+
+// A workspace of this computer that a window shows is claimed on the link:
+// `lorv ls` names this computer as its holder until the window lets it go,
+// and again when a window shows it anew. It reaches the server's tree only
+// after the claim, as a window's first tab brings it there.
+TEST_F(LocalLinkWithServer, AShownWorkspaceIsClaimedUntilItsWindowLetsItGo) {
+    namespace req = lorv_core::wire::control::req;
+    using lorv_app::workspaces::WorkspaceStore;
+    WorkspaceStore::install(app, std::nullopt);
+    const auto ws = WorkspaceStore::claim(app, std::nullopt);
+    LocalLink::install(app);
+    ASSERT_TRUE(lorv_testing::wait_until([&] {
+        platform.run_until_parked();
+        auto& l = LocalLink::of(app);
+        return l.client && l.client->is_alive();
+    }));
+    auto client = LocalLink::of(app).client;
+    ASSERT_TRUE(client->call_full(req::WorkspaceCreate{std::string("shown"), ws}));
+    auto holder = [&]() -> std::string {
+        platform.run_until_parked();
+        auto r = client->call_full(req::MachineGet{});
+        const auto* tree = r ? std::get_if<lorv_core::wire::control::reply::MachineTree>(&r->reply) : nullptr;
+        if (!tree) return "?";
+        for (const auto& w : tree->tree->workspaces)
+            if (w.id == ws) return w.attachment ? w.attachment->hostname : "-";
+        return "?";
+    };
+    EXPECT_TRUE(lorv_testing::wait_until([&] { return holder() == "this computer"; })) << holder();
+    WorkspaceStore::close_window(app, ws);
+    EXPECT_TRUE(lorv_testing::wait_until([&] { return holder() == "-"; })) << holder();
+    WorkspaceStore::claim(app, ws);
+    EXPECT_TRUE(lorv_testing::wait_until([&] { return holder() == "this computer"; })) << holder();
     pid_t stop = lorv_testing::spawn_program("lorv-server", {"--stop-daemon", "--config-dir", near_.path().string()},
                                              near_.path() / "stop.err");
     if (stop > 0) ::waitpid(stop, nullptr, 0);

@@ -818,6 +818,25 @@ TEST(ControlAttach, EndOfTheHolderClearsItsClaimsAndReconnectsAreNoTakeover) {
     EXPECT_EQ(call_err(*b, req::WorkspaceRemove{*machine::WorkspaceId::parse(ws)}).kind(), ErrorKind::NotFound);
 }
 
+// A window claims the workspace it shows before the workspace reaches the
+// tree: the workspace takes that claim when it is made, whoever makes it.
+TEST(ControlAttach, AWorkspaceClaimedBeforeItExistsTakesTheClaimWhenMade) {
+    Service svc;
+    const auto early = machine::WorkspaceId::new_v4();
+    auto a = svc.client(Service::hello("tok-a", "host-a"));
+    call<reply::Attached>(*a, req::WorkspaceAttach{early.to_string()});
+    EXPECT_FALSE(svc.store->workspace(early).has_value());
+    auto b = svc.client(Service::hello("tok-b", "b"));
+    call<reply::WorkspaceTree>(*b, req::WorkspaceCreate{std::string("made"), early});
+    auto made = svc.store->workspace(early);
+    ASSERT_TRUE(made && made->attachment);
+    EXPECT_EQ(made->attachment->hostname, "host-a");
+    EXPECT_EQ(made->attachment->token, "tok-a");
+    // A workspace no one claimed is made without a holder.
+    auto other = call<reply::WorkspaceTree>(*b, req::WorkspaceCreate{std::string("free"), std::nullopt}).tree->id;
+    EXPECT_FALSE(svc.store->workspace(other)->attachment);
+}
+
 TEST(ControlAttach, GuiOpenGoesToTheNewestLiveInterface) {
     Service svc;
     Events e1, e2;

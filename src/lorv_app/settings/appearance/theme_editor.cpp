@@ -242,7 +242,8 @@ void pick_theme_image(App& app, WindowId window) {
     options.directories = false;
     options.multiple = false;
     std::weak_ptr<App*> token = app.token();
-    app.platform().pick_paths(options, [token, window](std::optional<std::vector<std::filesystem::path>> paths) {
+    lorv::ui::Window* owner = app.window(window);
+    app.platform().pick_paths(owner ? &owner->platform_window() : nullptr, options, [token, window](std::optional<std::vector<std::filesystem::path>> paths) {
         auto alive = token.lock();
         if (!alive || !paths || paths->empty()) return;
         App& a = **alive;

@@ -357,7 +357,7 @@ std::optional<Uuid> save_host_form(RootView& root, Window& window, RootCx& cx) {
     return plan->saved_id;
 }
 
-void pick_identity_files(RootView& root, Window&, RootCx& cx) {
+void pick_identity_files(RootView& root, Window& shown_in, RootCx& cx) {
     App& app = cx.app();
     PathPickerOptions options;
     options.files = true;
@@ -365,7 +365,7 @@ void pick_identity_files(RootView& root, Window&, RootCx& cx) {
     App* a = &app;
     const WindowId window = root.window_id();
     std::weak_ptr<HostForm> weak = form_of(app, window);
-    app.platform().pick_paths(options, [a, window, weak](std::optional<std::vector<std::filesystem::path>> paths) {
+    app.platform().pick_paths(&shown_in.platform_window(), options, [a, window, weak](std::optional<std::vector<std::filesystem::path>> paths) {
         auto form = weak.lock();
         if (!paths || !form || form_of(*a, window) != form) return;
         add_identity_files(*form, *a, *paths);

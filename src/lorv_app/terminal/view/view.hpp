@@ -433,7 +433,7 @@ private:
     // The transfer driver, made on first use: its hooks hold this view's
     // address, which is stable only once the view sits in its entity.
     lorv_app::terminal::transfer::PaneZmodem& zmodem_driver(Context<TerminalView>& cx);
-    static void open_zmodem_picker(bool folder, lorv::ui::WeakEntity<TerminalView> weak, App& app);
+    static void open_zmodem_picker(bool folder, lorv::ui::WindowId window, lorv::ui::WeakEntity<TerminalView> weak, App& app);
     // User input while a transfer runs: a lone Ctrl+C or CAN bytes cancel
     // it, anything else is dropped; true when the input was taken.
     bool zmodem_takes_input(std::string_view bytes);

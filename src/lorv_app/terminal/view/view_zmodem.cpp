@@ -16,8 +16,8 @@ lorv_app::terminal::transfer::PaneZmodem& TerminalView::zmodem_driver(Context<Te
     hooks.send_input = [this](std::span<const std::uint8_t> b) {
         send_input(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
     };
-    hooks.open_folder_picker = [weak, &app] { open_zmodem_picker(true, weak, app); };
-    hooks.open_file_picker = [weak, &app] { open_zmodem_picker(false, weak, app); };
+    hooks.open_folder_picker = [this, weak, &app] { open_zmodem_picker(true, window_id, weak, app); };
+    hooks.open_file_picker = [this, weak, &app] { open_zmodem_picker(false, window_id, weak, app); };
     hooks.arm_watchdog = [weak, &app] { arm_zmodem_watchdog(weak, app); };
     hooks.repaint = [&app, id = cx.entity_id()] { app.notify(id); };
     hooks.now = [&app] { return app.now(); };
@@ -45,7 +45,7 @@ void TerminalView::arm_zmodem_watchdog(lorv::ui::WeakEntity<TerminalView> weak, 
         .detach();
 }
 
-void TerminalView::open_zmodem_picker(bool folder, lorv::ui::WeakEntity<TerminalView> weak, App& app) {
+void TerminalView::open_zmodem_picker(bool folder, lorv::ui::WindowId window, lorv::ui::WeakEntity<TerminalView> weak, App& app) {
     // The dialog follows the desktop's light or dark mode while it is open.
     lorv_app::theme::begin_system_file_dialog_appearance(app);
     lorv::ui::PathPickerOptions options;
@@ -58,7 +58,8 @@ void TerminalView::open_zmodem_picker(bool folder, lorv::ui::WeakEntity<Terminal
         if (*still_open) lorv_app::theme::SYSTEM_FILE_DIALOG_DEPTH.fetch_sub(1, std::memory_order_acq_rel);
         delete still_open;
     });
-    app.platform().pick_paths(options, [weak, token = app.token(), folder, open](std::optional<std::vector<std::filesystem::path>> paths) {
+    lorv::ui::Window* owner = app.window(window);
+    app.platform().pick_paths(owner ? &owner->platform_window() : nullptr, options, [weak, token = app.token(), folder, open](std::optional<std::vector<std::filesystem::path>> paths) {
         auto t = token.lock();
         if (!t) return;
         App& a = **t;

@@ -69,6 +69,13 @@ TEST_F(PaneTransferTest, KeysDuringATransferStayAwayFromTheProgramAndCtrlCCancel
     EXPECT_EQ(inputs(), std::vector<std::string>{"a"});
 }
 
+// The picker belongs to the pane's window, whose title it bears.
+TEST_F(PaneTransferTest, ThePickerBelongsToThePanesWindow) {
+    start(kOffer, Phase::AwaitingFolder);
+    ASSERT_FALSE(platform.dialog_windows().empty());
+    EXPECT_EQ(platform.dialog_windows().back(), &window().platform_window());
+}
+
 TEST_F(PaneTransferTest, AFolderPickerLeftOpenTimesOutThroughTheWatchdog) {
     start(kOffer, Phase::AwaitingFolder);
     // Two minutes are allowed; the watchdog looks every 5 s.

@@ -3,6 +3,10 @@
 // presence, the pending activation and the tabs' activation stamps.
 
 #include "lorv_app/window/view/home_page.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "root_fixture.hpp"
 
 namespace {
@@ -40,7 +44,18 @@ TEST(HomeLabels, ReopenLabelFromTheNameElseTheDirectory) {
     EXPECT_EQ(rv::reopen_label({nothing}), std::nullopt);
 }
 
-class RootViewTest : public RootServerTest {};
+class RootViewTest : public RootServerTest {
+protected:
+    // The window's workspace lives on me@box, which no link reaches.
+    void on_another_machine() {
+        auto* views = lorv_app::workspaces::WorkspaceStore::try_store(app);
+        for (auto& v : views->views)
+            if (v.id == st().workspace_id)
+                v.host = lorv_core::config::session::RemoteRef{
+                    lorv_core::config::session::RemoteTarget{lorv_core::config::session::RemoteTarget::Direct{"me", "box", 22}},
+                    w::WorkspaceId::new_v4(), std::nullopt};
+    }
+};
 
 TEST_F(RootViewTest, AnEmptyWindowShowsTheHomePageWithItsChords) {
     app.bind_keys({*KeyBinding::make("ctrl-shift-t", "lorv::NewTab")});
@@ -72,12 +87,7 @@ TEST_F(RootViewTest, TheHomePageOpensATabOnPlainEnter) {
 // its status strip; a press on the strip's button is the strip's and opens
 // no tab.
 TEST_F(RootViewTest, TheHomePagesRemoteStripTakesItsOwnPresses) {
-    auto* views = lorv_app::workspaces::WorkspaceStore::try_store(app);
-    for (auto& v : views->views)
-        if (v.id == st().workspace_id)
-            v.host = lorv_core::config::session::RemoteRef{
-                lorv_core::config::session::RemoteTarget{lorv_core::config::session::RemoteTarget::Direct{"me", "box", 22}},
-                w::WorkspaceId::new_v4(), std::nullopt};
+    on_another_machine();
     window().refresh();
     frame();
     const auto text = drawn_text(platform, window());
@@ -89,6 +99,55 @@ TEST_F(RootViewTest, TheHomePagesRemoteStripTakesItsOwnPresses) {
     ASSERT_GT(x, 0.f);
     click({x + 4, y - 4});
     EXPECT_TRUE(st().tabs.empty());
+}
+
+// The rounded box of the given corner radius drawn around a point: the
+// smallest such quad of the frame that holds it.
+std::optional<Bounds> box_around(const std::vector<std::string>& lines, Point p, int radius) {
+    const std::string corners = fmt::format(" radii={0},{0},{0},{0}", radius);
+    std::optional<Bounds> best;
+    for (const auto& l : lines) {
+        if (l.rfind("quad ", 0) != 0 || l.find(corners) == std::string::npos) continue;
+        float x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(l.c_str(), "quad %f,%f %fx%f", &x, &y, &w, &h) != 4) continue;
+        if (p.x < x || p.x > x + w || p.y < y || p.y > y + h) continue;
+        if (!best || w * h < best->size.width * best->size.height) best = Bounds{{x, y}, {w, h}};
+    }
+    return best;
+}
+
+// Where the first drawn run holding `part` starts (its baseline).
+std::optional<Point> run_holding(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& l : lines) {
+        if (l.rfind("text", 0) != 0 || l.find(part) == std::string::npos) continue;
+        float x = 0, y = 0;
+        if (std::sscanf(l.c_str(), "text %f,%f", &x, &y) == 2) return Point{x, y};
+    }
+    return std::nullopt;
+}
+
+// The status strip of a workspace of another machine whose link is down
+// takes a row of its own above the panes: the panes, and the notice each
+// shows while typing is paused, start below it instead of under it.
+TEST_F(RootViewTest, TheRemoteStripStandsAboveThePanesNotOverThem) {
+    open_tabs(1);
+    on_another_machine();
+    const auto leaves = st().tabs[0].pane.leaves();
+    ASSERT_TRUE(leaves[0].as_terminal());
+    leaves[0].as_terminal()->update(app, [](lorv_app::terminal::view::TerminalView& t, auto& cx) {
+        t.remote_link_down = true;
+        cx.notify();
+    });
+    const auto lines = scene();
+    const auto strip_text = run_holding(lines, "Not connected to me@box");
+    const auto notice_text = run_holding(lines, "typing is paused");
+    ASSERT_TRUE(strip_text && notice_text) << fmt::format("{}", fmt::join(lines, "\n"));
+    const auto strip = box_around(lines, {strip_text->x, strip_text->y - 2}, 10);
+    const auto notice = box_around(lines, {notice_text->x, notice_text->y - 2}, 6);
+    ASSERT_TRUE(strip && notice);
+    // The pane's notice stands 12 px below the pane's top edge.
+    EXPECT_GE(notice->origin.y - 12, strip->origin.y + strip->size.height)
+        << "strip " << strip->origin.y << "+" << strip->size.height << ", notice at " << notice->origin.y;
 }
 
 TEST_F(RootViewTest, AFailureNoticeCarriesTheErrorMark) {
