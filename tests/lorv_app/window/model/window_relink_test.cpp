@@ -105,6 +105,16 @@ TEST_F(WindowRelinkTest, AfterTheServerDiedEachPaneComesBackInPlaceWithAFreshShe
     ASSERT_TRUE(until([&] { return pushed(1); }));
     const auto old_panes = pane_ids(0);
     ASSERT_EQ(old_panes.size(), 2u);
+    // The server writes its tree behind each change; the crash comes once
+    // the file holds both panes, as it would a moment after the split.
+    ASSERT_TRUE(until([&] {
+        const auto text = lorv_testing::read_file(server.dir().path() / "machine.json");
+        const auto names = [&](std::uint64_t pane) {
+            const std::string id = std::to_string(pane);
+            return text.find("\"pane\":" + id) != std::string::npos || text.find("\"pane\": " + id) != std::string::npos;
+        };
+        return names(old_panes[0]) && names(old_panes[1]);
+    }));
 
     const pid_t pid = server.dir().recorded_pid();
     ASSERT_GT(pid, 0);
@@ -123,7 +133,7 @@ TEST_F(WindowRelinkTest, AfterTheServerDiedEachPaneComesBackInPlaceWithAFreshShe
     server.dir().start();
     link_up();
     ASSERT_TRUE(until([&] {
-        return every_leaf_landed(state()) && pane_ids(0).size() == 2 && pane_ids(0)[0] != old_panes[0] &&
+        return !state().tabs.empty() && every_leaf_landed(state()) && pane_ids(0).size() == 2 && pane_ids(0)[0] != old_panes[0] &&
                pane_ids(0)[1] != old_panes[1] && every_view([](const tv::TerminalView& v) { return !v.link_lost() && !v.gone; });
     })) << "a pane stayed without a shell";
     // In place: one tab, the same split, each leaf with its own old screen.
