@@ -31,8 +31,7 @@ enum class Landed { Back, Gone, Failed };
 
 // Hands a new link to the view, or says why there is none; `dead_pass`
 // marks a pane its machine refused as gone.
-Landed land(App& app, const View& view, const pt::PaneRoute& route, std::uint64_t pane,
-            lorv_core::wire::protocol::WinSize size, Opened opened, bool dead_pass) {
+Landed land(App& app, const View& view, const pt::PaneRoute& route, std::uint64_t pane, Opened opened, bool dead_pass) {
     Landed out = Landed::Failed;
     view.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
         v.relinking = false;
@@ -47,7 +46,9 @@ Landed land(App& app, const View& view, const pt::PaneRoute& route, std::uint64_
             log::warn(kPaneRelinkLog, "could not relink pane {}: {}", pane, link.error().to_string());
             return;
         }
-        auto adopted = v.adopt_relink(std::move(link->first), std::move(link->second), route, size, cx);
+        // The size the pane has now: the one it had when the attach began
+        // may have gone with the notice that stood above the panes then.
+        auto adopted = v.adopt_relink(std::move(link->first), std::move(link->second), route, relink_size(v), cx);
         if (!adopted) {
             log::warn(kPaneRelinkLog, "pane {} re-attached but could not be adopted: {}", pane, adopted.error().to_string());
             return;
@@ -69,8 +70,8 @@ void start(App& app, const View& view, const pt::PaneRoute& route, bool dead_pas
            [route, pane, size] {
                return std::make_shared<Opened::element_type>(pt::RemoteTerminal::open_relink(route, pane, size));
            },
-           [view, route, pane, size, dead_pass, done = std::move(done)](Opened opened, App& a) {
-               done(a, land(a, view, route, pane, size, std::move(opened), dead_pass));
+           [view, route, pane, dead_pass, done = std::move(done)](Opened opened, App& a) {
+               done(a, land(a, view, route, pane, std::move(opened), dead_pass));
            })
         .detach();
 }
@@ -78,7 +79,11 @@ void start(App& app, const View& view, const pt::PaneRoute& route, bool dead_pas
 }  // namespace
 
 lorv_core::wire::protocol::WinSize relink_size(const TerminalView& v) {
-    return {u16(double(v.terminal.last_cols)), u16(double(v.terminal.last_rows)), u16(v.cell_width), u16(v.cell_height)};
+    // The cell as last sent, in the device pixels the layout measures.
+    const auto& t = v.terminal;
+    const std::uint16_t cell_w = t.last_cell_w ? t.last_cell_w : u16(v.cell_width);
+    const std::uint16_t cell_h = t.last_cell_h ? t.last_cell_h : u16(v.cell_height);
+    return {u16(double(t.last_cols)), u16(double(t.last_rows)), cell_w, cell_h};
 }
 
 bool is_dead(App& app, const View& view) {

@@ -240,7 +240,11 @@ LinkHooks LinkHooks::defaults() {
                 for (const auto& view : tab.tree.terminals()) {
                     const auto* v = view.read(app);
                     if (!v || v->remote_link_down == down) continue;
-                    view.update(app, [down](TerminalView& t, lorv::ui::Context<TerminalView>&) { t.remote_link_down = down; });
+                    view.update(app, [down](TerminalView& t, lorv::ui::Context<TerminalView>& cx) {
+                        t.set_remote_link_down(down);
+                        // The size held meanwhile goes at the next layout.
+                        cx.notify();
+                    });
                 }
         }
     };

@@ -100,6 +100,58 @@ TEST_F(RemoteGate, APaneTakesNoInputWhileItsWorkspacesLinkIsDown) {
     EXPECT_EQ(next_input(), "\x05");
 }
 
+// The client frames up to the next input, the sizes sent on the way.
+std::vector<protocol::WinSize> sizes_before_input(Peer& peer) {
+    std::vector<protocol::WinSize> out;
+    while (auto m = peer.next_client_msg(10s)) {
+        if (auto* r = std::get_if<ClientMsg::Resize>(&m->msg)) out.push_back(r->size);
+        if (std::holds_alternative<ClientMsg::Input>(m->msg)) break;
+    }
+    return out;
+}
+
+TEST_F(RemoteGate, APaneKeepsItsServersSizeWhileItsWorkspacesLinkIsDown) {
+    up = true;
+    rw::RemoteLinks::supervise(app, ws);
+    settle();
+    EXPECT_TRUE(typed("ctrl-c"));
+    (void)sizes_before_input(peer);
+    const std::size_t rows = v().terminal.last_rows;
+
+    // The notice above the panes takes a row and gives it back while the
+    // link is down: the pane follows, its program is not told.
+    up = false;
+    tick();
+    ASSERT_TRUE(v().remote_link_down);
+    test_window().simulate_resize({640, 360});
+    settle();
+    ASSERT_LT(v().terminal.last_rows, rows);
+    EXPECT_EQ(std::size_t(v().terminal.term->lock()->screen_lines()), v().terminal.last_rows);
+    test_window().simulate_resize({640, 408});
+    settle();
+    up = true;
+    tick();
+    settle();
+    EXPECT_TRUE(typed("ctrl-e"));
+    EXPECT_TRUE(sizes_before_input(peer).empty()) << "a size went out for a row that came and went";
+
+    // A size that stays changed goes out once the link is back, the last one only.
+    up = false;
+    tick();
+    test_window().simulate_resize({640, 360});
+    settle();
+    test_window().simulate_resize({640, 300});
+    settle();
+    const std::size_t shrunk = v().terminal.last_rows;
+    up = true;
+    tick();
+    settle();
+    EXPECT_TRUE(typed("ctrl-e"));
+    const auto sent = sizes_before_input(peer);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].rows, shrunk);
+}
+
 TEST_F(RemoteGate, APaneOfThisComputerIsNeverClosed) {
     // A workspace of this computer has no link status: its panes stay open
     // even when the supervisor's pass finds them marked.

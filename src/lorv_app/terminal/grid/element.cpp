@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/terminal/grid/backgrounds.hpp"
@@ -134,6 +135,7 @@ void TerminalElement::prepaint(Bounds bounds, Window& window, App& app) {
         v.terminal.resize(std::uint16_t(std::min<std::size_t>(columns, 65535)),
                           std::uint16_t(std::min<std::size_t>(rows, 65535)), device_size(cell_width, scale),
                           device_size(line_height, scale));
+        if (std::exchange(v.release_size_at_layout, false)) v.terminal.hold_size(false);
         if (columns_changed && v.search.is_open()) v.search.refresh_after_output(*v.terminal.term->lock());
         layout_ = {columns, rows, window.insert_hitbox(bounds, false), cell_width, line_height};
     });

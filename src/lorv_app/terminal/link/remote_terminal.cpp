@@ -82,6 +82,7 @@ Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute 
     route = std::move(new_route);
     watch_echo();
     size_sent = false;
+    far_size.reset();
     resize(size.cols, size.rows, size.cell_w, size.cell_h);
     return {};
 }
@@ -99,6 +100,8 @@ RemoteTerminal::RemoteTerminal(RemoteTerminal&& o) noexcept
       last_cell_w(o.last_cell_w),
       last_cell_h(o.last_cell_h),
       size_sent(o.size_sent),
+      size_held(o.size_held),
+      far_size(o.far_size),
       lost_seen(o.lost_seen),
       released_(std::exchange(o.released_, true)) {
     o.writer.reset();
@@ -179,7 +182,8 @@ bool RemoteTerminal::server_echoes_size() const {
 }
 
 void RemoteTerminal::resize(std::uint16_t cols, std::uint16_t rows, std::uint16_t cell_w, std::uint16_t cell_h) {
-    bool echo = server_echoes_size();
+    // No echo comes for a size that is held back.
+    bool echo = server_echoes_size() && !size_held;
     if (size_sent && cols == last_cols && rows == last_rows && cell_w == last_cell_w && cell_h == last_cell_h) {
         if (echo) return;
         auto t = term->lock();
@@ -197,7 +201,20 @@ void RemoteTerminal::resize(std::uint16_t cols, std::uint16_t rows, std::uint16_
         if (state) resize_terminal(*t, *state, rows, cols);
         else t->resize(rows, cols);
     }
-    if (writer) writer->send(protocol::ClientMsg::Resize{protocol::WinSize{cols, rows, cell_w, cell_h}});
+    if (size_held) return;
+    far_size = protocol::WinSize{cols, rows, cell_w, cell_h};
+    if (writer) writer->send(protocol::ClientMsg::Resize{*far_size});
+}
+
+void RemoteTerminal::hold_size(bool held) {
+    if (size_held == held) return;
+    size_held = held;
+    if (held || !size_sent) return;
+    const protocol::WinSize now{std::uint16_t(last_cols), std::uint16_t(last_rows), last_cell_w, last_cell_h};
+    if (far_size == now) return;
+    // The emulator has this size already; an echo only confirms it.
+    far_size = now;
+    if (writer) writer->send(protocol::ClientMsg::Resize{now});
 }
 
 }  // namespace lorv_app::terminal::link

@@ -115,6 +115,11 @@ public:
     // the same size send nothing. When the server echoes sizes, the
     // emulator is resized by the echo, in order with the output.
     void resize(std::uint16_t cols, std::uint16_t rows, std::uint16_t cell_w, std::uint16_t cell_h);
+    // While held, sizes reach only the emulator: a pane whose workspace's
+    // link is down grows and shrinks with the notice above it, and its
+    // program would redraw at every step. Letting go sends the size the
+    // pane has then, and nothing when the server has that one already.
+    void hold_size(bool held);
 
     // --- what the owner reads directly ---
     SharedTerm term;
@@ -129,6 +134,9 @@ public:
     std::uint16_t last_cell_w = 0;
     std::uint16_t last_cell_h = 0;
     bool size_sent = false;
+    bool size_held = false;
+    // The last size sent over this link.
+    std::optional<protocol::WinSize> far_size;
     // Set by the view when it has seen the link go; its state poll then rests.
     bool lost_seen = false;
 

@@ -433,6 +433,12 @@ void TerminalView::mark_gone(Context<TerminalView>& cx) {
     cx.notify();
 }
 
+void TerminalView::set_remote_link_down(bool down) {
+    remote_link_down = down;
+    release_size_at_layout = !down;
+    if (down) terminal.hold_size(true);
+}
+
 std::optional<std::string> TerminalView::link_notice() const {
     if (gone) return std::string(lorv_app::i18n::t(msg::PaneSessionEnded));
     if (link_lost() || remote_link_down) return std::string(lorv_app::i18n::t(msg::PaneLinkDown));

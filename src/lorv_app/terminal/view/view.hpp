@@ -177,6 +177,12 @@ public:
     // remote supervisor keeps it): typed keys, commits, pastes and drops go
     // nowhere until the link is back.
     bool remote_link_down = false;
+    // Marks the link down or back, holding the pane's size from its server
+    // meanwhile: the notice above the panes takes a row while the link is
+    // down, and the far program need not redraw for it. The size is let go
+    // at the first layout after the link is back, the notice gone by then.
+    void set_remote_link_down(bool down);
+    bool release_size_at_layout = false;
     bool clipboard_write_in_flight = false;
     std::uint64_t clipboard_write_generation = 0;
     std::uint64_t link_generation = 0;

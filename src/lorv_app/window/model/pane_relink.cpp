@@ -38,8 +38,7 @@ void respawn_in_place(App& app, const Entity<TerminalView>& view) {
     view.update(app, [](TerminalView& v, Context<TerminalView>& cx) { v.mark_gone(cx); });
 }
 
-void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& route, std::uint64_t pane,
-          protocol::WinSize size, Opened opened) {
+void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& route, std::uint64_t pane, Opened opened) {
     auto view = weak.upgrade();
     // A view closed meanwhile: the new link goes with `opened`.
     if (!view) return;
@@ -63,7 +62,8 @@ void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& r
         v.relink_again = false;
         // Another relink brought it back first; this link is let go.
         if (!v.link_lost()) return;
-        auto adopted = v.adopt_relink(std::move(link->first), std::move(link->second), route, size, cx);
+        // The size the pane has now, which may have changed while the attach ran.
+        auto adopted = v.adopt_relink(std::move(link->first), std::move(link->second), route, servers::relink_size(v), cx);
         if (!adopted) {
             failures = ++v.relink_failures;
             log::warn(kPaneRelinkLog, "pane {} re-attached but could not be adopted: {}", pane, adopted.error().to_string());
@@ -104,7 +104,7 @@ void relink_if_lost(App& app, const Entity<TerminalView>& view) {
     auto weak = view.downgrade();
     app.spawn_background<Opened>(
            [route, pane, size] { return std::make_shared<Opened::element_type>(pt::RemoteTerminal::open_relink(route, pane, size)); },
-           [weak, route, pane, size](Opened opened, App& a) { land(a, weak, route, pane, size, std::move(opened)); })
+           [weak, route, pane](Opened opened, App& a) { land(a, weak, route, pane, std::move(opened)); })
         .detach();
 }
 

@@ -162,7 +162,7 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
             // The view starts as its workspace's link stands; the remote
             // supervisor keeps the mark after that.
             namespace rw = lorv_app::servers;
-            v.remote_link_down = !rw::input_allowed(rw::RemoteLinks::status_of(cx.app(), workspace_id));
+            v.set_remote_link_down(!rw::input_allowed(rw::RemoteLinks::status_of(cx.app(), workspace_id)));
             v.host_id = parts.workspace->target.host_id().value;
             v.remote_target = parts.workspace->target;
             if (parts.workspace->label) {
