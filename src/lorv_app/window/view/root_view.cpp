@@ -227,7 +227,10 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
                                             .border_color(t.color(Slot::Border)),
                                         "right-panel-titlebar-drag", window, app);
     if (auto tabs = Slots::of(app).right_panel_tabs; tabs)
-        if (auto e = tabs(*this, window, cx)) titlebar.child(std::move(*e));
+        if (auto e = tabs(*this, window, cx))
+            // A narrow panel clips its tab buttons rather than push the
+            // window's tiles out of sight.
+            titlebar.child(div().flex().flex_shrink(1).min_w(px(0)).overflow_hidden().child(std::move(*e)));
     if (chrome_of_frame) {
         titlebar.child(div().flex_1().min_w(px(0)));
         titlebar.child(std::move(*chrome_of_frame));
