@@ -36,7 +36,7 @@
     X(ToggleSftp) X(ShowSshForwards) X(ToggleCodePanel)                                                             \
     X(ScmStageAll) X(ScmUnstageAll) X(ScmDiscardAll) X(ScmRefresh) X(ScmCommit) X(ScmCommitAmend) X(ScmSync)        \
     X(ScmPush) X(ScmPull) X(ScmFetch) X(ScmCheckoutBranch) X(ScmCreateBranch) X(ScmToggleGraph)                     \
-    X(ToggleDiffViewMode)                                                                                           \
+    X(ToggleDiffViewMode) X(ToggleDiffWrap)                                                                         \
     X(ToggleDocumentFill) X(DocumentWidthThird) X(DocumentWidthHalf) X(DocumentWidthTwoThirds) X(EditorSave)        \
     X(ForkAgentSession) X(ForkAgentSessionRight) X(ForkAgentSessionLeft) X(ForkAgentSessionDown)                    \
     X(ForkAgentSessionUp) X(CopyAgentSessionId)                                                                     \

@@ -122,6 +122,7 @@ const std::vector<KeyTableRow> kTable{
     {"ScmCreateBranch", "", "", G::Git, msg::ScmCreateBranch},
     {"ScmToggleGraph", "", "", G::Git, msg::ScmToggleGraph},
     {"ToggleDiffViewMode", "", "", G::View, msg::ToggleDiffViewMode},
+    {"ToggleDiffWrap", "", "", G::View, msg::ToggleDiffWrap},
     {"ToggleSftp", "", "", G::Ssh, msg::ToggleSftp},
     {"ShowSshForwards", "", "", G::Ssh, msg::ShowSshForwards},
     {"ToggleCodePanel", "", "", G::View, msg::ToggleCodePanel},

@@ -67,6 +67,9 @@ const std::vector<MenuSpec>& menu_table() {
           {msg::SearchTabs, "lorv::SearchTabs"},
           {msg::ToggleRightPanel, "lorv::ToggleRightPanel"},
           kSeparator,
+          {msg::ToggleDiffViewMode, "lorv::ToggleDiffViewMode"},
+          {msg::ToggleDiffWrap, "lorv::ToggleDiffWrap"},
+          kSeparator,
           {msg::FocusNextPane, "lorv::FocusNextPane"},
           {msg::FocusPrevPane, "lorv::FocusPrevPane"},
           kSeparator,
@@ -120,13 +123,13 @@ MenuAvailability& MenuAvailability::of(lorv::ui::App& app) {
 lorv::kit::PopupMenu append_menu_submenus(lorv::kit::PopupMenu menu, lorv::ui::App&) {
     for (lorv::ui::MenuBarMenu& m : build_menus()) {
         menu.submenu(m.name, [items = m.items](lorv::kit::PopupMenu sub, lorv::ui::Window& w, lorv::ui::App& a) {
-            const auto& applies = MenuAvailability::of(a).applies;
+            const auto& availability = MenuAvailability::of(a);
             for (const lorv::ui::MenuBarItem& item : items) {
                 if (item.kind == lorv::ui::MenuBarItem::Kind::Separator) sub.separator();
                 else if (auto action = lorv::ui::ActionRegistry::global().build(item.action))
                     sub.item(lorv::kit::MenuItem(item.label)
                                  .with_action(std::move(action))
-                                 .set_disabled(applies && !applies(a, w, item.action)));
+                                 .set_disabled(!availability.applies(a, w, item.action)));
                 // An action no part of the program registered is shown, disabled.
                 else sub.item(lorv::kit::MenuItem(item.label).set_disabled());
             }

@@ -39,10 +39,17 @@ std::vector<lorv::ui::MenuBarMenu> build_menus();
 void set_menus(lorv::ui::App& app);
 
 // Whether an entry applies in a window as it is now (an agent's entries
-// only where an agent runs); filled by the features that know, every entry
-// applies while nothing is.
+// only where an agent runs, the diff's where one is shown): each feature
+// adds a rule that says no for its own entries when they do not apply.
 struct MenuAvailability {
-    std::function<bool(lorv::ui::App&, lorv::ui::Window&, std::string_view action)> applies;
+    using Rule = std::function<bool(lorv::ui::App&, lorv::ui::Window&, std::string_view action)>;
+    std::vector<Rule> rules;
+    void add(Rule rule) { rules.push_back(std::move(rule)); }
+    bool applies(lorv::ui::App& app, lorv::ui::Window& window, std::string_view action) const {
+        for (const auto& rule : rules)
+            if (!rule(app, window, action)) return false;
+        return true;
+    }
     static MenuAvailability& of(lorv::ui::App& app);
 };
 

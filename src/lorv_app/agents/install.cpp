@@ -61,7 +61,7 @@ std::optional<std::pair<Entity<lorv_app::terminal::view::TerminalView>, TabAgent
 
 void install(App& app) {
     // The session entries of the menus are for a pane that runs an agent.
-    lorv_app::actions::MenuAvailability::of(app).applies = [](App& a, Window& w, std::string_view action) {
+    lorv_app::actions::MenuAvailability::of(app).add([](App& a, Window& w, std::string_view action) {
         const bool copy = action == "lorv::CopyAgentSessionId";
         if (!copy && !action.starts_with("lorv::ForkAgentSession")) return true;
         for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(a)) {
@@ -73,7 +73,7 @@ void install(App& app) {
             return copy || (found->second.fork_label && !found->second.remote);
         }
         return false;
-    };
+    });
     auto& services = lorv_app::window::view::Services::of(app);
     services.fork_active_pane_session = [](RootView& r, Window&, Context<RootView>& cx, std::optional<ForkPlacement> p) {
         on_state(r, cx, [&](LorvApp& s, Context<LorvApp>& scx) {

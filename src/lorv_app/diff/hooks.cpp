@@ -4,6 +4,8 @@
 
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/diff/overlay_view.hpp"
+#include "lorv_app/actions/menus.hpp"
+#include "lorv_app/window/model/registry.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/window/view/slots.hpp"
@@ -33,11 +35,30 @@ void install_window_hooks(App& app) {
     };
     auto& services = lorv_app::window::view::Services::of(app);
     services.toggle_diff_view_mode = [](RootView&, Window&, Context<RootView>& cx) { toggle_diff_view_mode(cx.app()); };
+    services.toggle_diff_wrap = [](RootView& r, Window&, Context<RootView>& cx) {
+        r.with_state(cx.app(), [](LorvApp& s, Context<LorvApp>& scx) {
+            if (auto* o = overlay_of(s)) {
+                set_wrap(*o, !o->wrap);
+                scx.notify();
+            }
+        });
+    };
     services.open_head_diff = [](RootView& r, Window&, Context<RootView>& cx, std::uint64_t host, std::string dir) {
         r.with_state(cx.app(), [&](LorvApp& s, Context<LorvApp>& scx) {
             open_diff_overlay(s, HostId{host}, std::move(dir), gd::DiffSource{gd::DiffSource::Head{}}, std::nullopt, scx);
         });
     };
+    // Wrapping is the shown diff's; without one the entry has nothing to do.
+    lorv_app::actions::MenuAvailability::of(app).add([](App& a, Window& w, std::string_view action) {
+        if (action != "lorv::ToggleDiffWrap") return true;
+        for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(a)) {
+            if (entry.window != w.id()) continue;
+            const auto handle = entry.app.upgrade();
+            const LorvApp* s = handle ? handle->read(a) : nullptr;
+            return s && overlay_of(*s);
+        }
+        return false;
+    });
     app.set_global(Watches{app.observe_global<terminal::view::GitStatusCache>([](App& a) { refresh_all(a); })});
 }
 

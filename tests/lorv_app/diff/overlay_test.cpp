@@ -5,6 +5,10 @@
 
 #include "lorv_app/diff/overlay.hpp"
 
+#include "lorv_app/actions/actions.hpp"
+#include "lorv_app/actions/menus.hpp"
+#include "lorv_app/window/model/registry.hpp"
+
 #include "../window/view/root_fixture.hpp"
 #include "lorv_app/scm/path.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
@@ -205,6 +209,26 @@ TEST_F(OverlayTest, ACommitOverlayNeverProbesAgain) {
     frame();
     EXPECT_FALSE(overlay()->probing);
     EXPECT_EQ(overlay()->probe.snapshot, shown);
+}
+
+// Wrapping is an action too, so the palette and the View menu reach it; the
+// menu's entry applies only while a diff is shown.
+TEST_F(OverlayTest, TheWrapActionTogglesTheShownDiffAndAppliesOnlyWithOne) {
+    w::WindowRegistry::add(app, {window_id, state.downgrade(), st().workspace_id});
+    const auto applies = [&] {
+        return lorv_app::actions::MenuAvailability::of(app).applies(app, window(), "lorv::ToggleDiffWrap");
+    };
+    EXPECT_FALSE(applies());
+    dispatch(lorv_app::actions::ToggleDiffWrap{});
+    EXPECT_FALSE(overlay()) << "nothing to wrap, nothing opened";
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    EXPECT_TRUE(applies());
+    ASSERT_FALSE(overlay()->wrap);
+    dispatch(lorv_app::actions::ToggleDiffWrap{});
+    EXPECT_TRUE(overlay()->wrap);
+    dispatch(lorv_app::actions::ToggleDiffWrap{});
+    EXPECT_FALSE(overlay()->wrap);
 }
 
 }  // namespace

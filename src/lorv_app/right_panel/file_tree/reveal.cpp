@@ -32,18 +32,12 @@ TabCode* existing_code(RootView& root, App& app) {
 // taken, so it goes to the file manager instead of waiting for a tree
 // that would never show it.
 std::vector<std::string> provisional_roots(RootView& root, std::uint64_t host, App& app) {
-    const auto* state = root.state.read(app);
     const auto* cache = app.try_global<lorv_app::terminal::view::GitStatusCache>();
     std::vector<std::string> roots;
-    if (state && state->active < state->tabs.size())
-        for (const auto& view : state->tabs[state->active].pane.terminals()) {
-            const auto* v = view.read(app);
-            if (!v || v->host_id != host) continue;
-            auto dir = v->git_cwd ? v->git_cwd : v->cwd();
-            if (!dir) continue;
-            auto known = cache ? cache->known_repo_for(lorv_core::config::HostId{host}, *dir) : std::nullopt;
-            roots.push_back(known && *known ? (*known)->string() : dir->string());
-        }
+    for (auto& dir : tab_folders(root, host, app)) {
+        auto known = cache ? cache->known_repo_for(lorv_core::config::HostId{host}, dir) : std::nullopt;
+        roots.push_back(known && *known ? (*known)->string() : std::move(dir));
+    }
     if (roots.empty() && host == 0)
         if (const char* home = std::getenv("HOME"); home && *home) roots.emplace_back(home);
     return roots;

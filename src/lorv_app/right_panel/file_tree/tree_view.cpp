@@ -106,21 +106,30 @@ void request_repo_root(const HostPtr& host, std::string folder, Context<RootView
         });
 }
 
+}  // namespace
+
+std::vector<std::string> tab_folders(RootView& root, std::uint64_t host, App& app) {
+    const auto* state = root.state.read(app);
+    std::vector<std::string> folders;
+    if (state && state->active < state->tabs.size())
+        for (const auto& view : state->tabs[state->active].pane.terminals()) {
+            const TerminalView* v = view.read(app);
+            if (!v || v->host_id != host) continue;
+            auto dir = v->git_cwd ? v->git_cwd : v->cwd();
+            if (dir) folders.push_back(dir->string());
+        }
+    return folders;
+}
+
+namespace {
+
 // The roots the active tab's terminals give, once every repository root
 // is known; none while a lookup is still out.
 std::optional<std::vector<std::string>> wanted_roots(RootView& root, const HostPtr& host, Context<RootView>& cx) {
     App& app = cx.app();
     FileTreeState& s = tree_of(root, app);
-    const auto* state = root.state.read(app);
     const std::uint64_t id = host->id().value;
-    std::vector<std::string> folders;
-    if (state && state->active < state->tabs.size())
-        for (const auto& view : state->tabs[state->active].pane.terminals()) {
-            const TerminalView* v = view.read(app);
-            if (!v || v->host_id != id) continue;
-            auto dir = v->git_cwd ? v->git_cwd : v->cwd();
-            if (dir) folders.push_back(dir->string());
-        }
+    const std::vector<std::string> folders = tab_folders(root, id, app);
     std::vector<std::string> roots;
     bool missing = false;
     for (const auto& f : folders) {

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "lorv_app/right_panel/file_tree/tree_state.hpp"
 #include "lorv_app/window/view/root_view.hpp"
@@ -27,6 +29,9 @@ RowIndex& shown_rows(lorv_app::window::view::RootView& root, std::uint64_t host,
 
 // The window's machine: its workspace's host, from the host registry.
 std::shared_ptr<lorv_core::host::Host> window_host(lorv_app::window::view::RootView& root, lorv::ui::App& app);
+// The folders of the active tab's terminals on `host`: each one's
+// repository folder as its probe saw it, else its working folder.
+std::vector<std::string> tab_folders(lorv_app::window::view::RootView& root, std::uint64_t host, lorv::ui::App& app);
 // The active tab's tree record, made on first use; none without a tab.
 TabCode* tab_code(lorv_app::window::view::RootView& root, lorv::ui::App& app);
 

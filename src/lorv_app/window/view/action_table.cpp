@@ -224,6 +224,7 @@ const std::array kRows{
     row<a::ShowRightPanelFiles>(panel_tab<RightPanelTab::Files>),
     row<a::ScmToggleGraph>([](RootView& r, Window&, Cx& cx) { r.toggle_scm_graph(cx); }),
     row<a::ToggleDiffViewMode>(hook<&Services::toggle_diff_view_mode>),
+    row<a::ToggleDiffWrap>(hook<&Services::toggle_diff_wrap>),
     row<a::ToggleDocumentFill>([](RootView& r, Window&, Cx& cx) { r.toggle_document_fill(cx); }),
     row<a::DocumentWidthThird>(document_ratio<1, 3>),
     row<a::DocumentWidthHalf>(document_ratio<1, 2>),

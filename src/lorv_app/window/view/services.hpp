@@ -79,6 +79,8 @@ struct Services {
     // Every frame: the repositories the window shows keep their watches.
     Hook<> sync_watchers;
     Hook<> toggle_diff_view_mode;
+    // Long lines of the active tab's diff wrap, or are cut again.
+    Hook<> toggle_diff_wrap;
     // The New Worktree card for the repository the window shows.
     Hook<> open_worktree_prompt;
     // The diff of the repository around a directory of a machine (host id).
