@@ -83,7 +83,8 @@ std::vector<Command> root_commands(const RootInputs& in) {
             out.push_back(row_command({"left-sidebar", sidebar_shown ? i18n::L10nKey(msg::HideLeftSidebar) : i18n::L10nKey(msg::ShowLeftSidebar)}, G::View));
             out.push_back(row_command({"tab-bar-position", in.tab_bar_left ? i18n::L10nKey(msg::TabBarMoveToTop) : i18n::L10nKey(msg::TabBarMoveToLeftSidebar)}, G::View));
         }
-        for (const auto& r : g.rows) out.push_back(row_command(r, g.group));
+        for (const auto& r : g.rows)
+            if (in.diff_shown || std::string_view(r.id) != "diff-wrap") out.push_back(row_command(r, g.group));
         if (g.group == G::Workspaces && in.offer_server_install)
             out.push_back(row_command({"install-remote-server", msg::PaletteInstallServer}, G::Workspaces));
         if (g.group == G::Workspaces)

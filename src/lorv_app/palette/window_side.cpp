@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "lorv_app/actions/menus.hpp"
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/palette/root_list.hpp"
 #include "lorv_app/window/view/services.hpp"
@@ -54,6 +55,7 @@ std::vector<Command> window_commands(RootView& root, Window& window, App& app) {
     in.tab_bar_left = lorv_app::window::view::tab_bar_is_left(app);
     in.sidebar_collapsed = root.sidebar_collapsed;
     const auto* views = lorv_app::workspaces::WorkspaceStore::read(app);
+    in.diff_shown = lorv_app::actions::MenuAvailability::of(app).applies(app, window, "lorv::ToggleDiffWrap");
     in.offer_server_install = lorv_app::servers::offered_install(app, window.id(), s.workspace_id).has_value();
     in.workspace_count = lorv_app::window::model::workspace_slots(views ? views->views : std::vector<lorv_core::config::session::WindowView>{}).size();
     return root_commands(in);

@@ -34,7 +34,11 @@ TEST(RootList, GroupsInOrderWithTheirCounts) {
     EXPECT_EQ(list.front().label, "New Tab");
     EXPECT_EQ(find(list, "quit")->secondary, "stops the server; every running shell ends");
     EXPECT_NE(find(list, "community"), nullptr);
-    for (const char* hidden : {"restart-daemon", "code-panel", "workspace-1"}) EXPECT_EQ(find(list, hidden), nullptr) << hidden;
+    for (const char* hidden : {"restart-daemon", "code-panel", "workspace-1", "diff-wrap"}) EXPECT_EQ(find(list, hidden), nullptr) << hidden;
+    // Wrapping is offered while the tab shows a diff to wrap.
+    pl::RootInputs with_diff;
+    with_diff.diff_shown = true;
+    EXPECT_NE(find(pl::root_commands(with_diff), "diff-wrap"), nullptr);
 }
 
 // Every workspace feature is a row: a closed window's workspace is reached
