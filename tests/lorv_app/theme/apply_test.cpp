@@ -10,6 +10,7 @@
 #include "lorv_app/theme/derived.hpp"
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/window/view/open.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_ui/ui_fixture.hpp"
 #include "testing/scoped_env.hpp"
@@ -183,6 +184,21 @@ TEST_F(ApplyTheme, WindowBackgroundIsHandedOnlyOnChange) {
     apply_theme(&window(), app);
     EXPECT_EQ(test_window().background(), WindowBackground::Blurred);
     EXPECT_EQ(app.try_global<AppliedAppearance>()->windows.at(window_id), WindowBackground::Blurred);
+}
+
+// The alpha channel is fixed when the native window is made, so a window
+// made without it is made again as the theme is applied: a second window
+// flashes up in the first one's place. The interface's windows are made
+// with the channel every theme gives them.
+TEST_F(ApplyTheme, AWindowIsMadeWithTheAlphaChannelItsThemeGives) {
+    const auto made = lorv_app::window::view::root_window_options({}).background;
+    EXPECT_NE(made, WindowBackground::Opaque);
+    open([](lorv::ui::Window&, lorv::ui::Context<lorv::ui::testing::FnView>&) { return lorv::ui::AnyElement(lorv::ui::div()); });
+    for (const bool blur : {false, true}) {
+        use([blur](Config& c) { c.window_blur = blur; });
+        apply_theme(&window(), app);
+        EXPECT_NE(test_window().background(), WindowBackground::Opaque) << "blur " << blur;
+    }
 }
 
 TEST_F(ApplyTheme, ChoiceAndNativeAppearance) {

@@ -8,11 +8,16 @@ namespace lorv_app::window::view {
 
 using namespace lorv::ui;
 
-WindowId open_root_window(App& app, const OpenOptions& options) {
+WindowOptions root_window_options(const OpenOptions& options) {
     WindowOptions o;
     o.title = "lorv";
     o.app_id = "lorv";
     o.client_side_title = true;
+    // The theme always gives the window an alpha channel (its opacity can
+    // change at any time). Asked for now, the native window is made with
+    // it; asked for after showing, it would be made again, a second window
+    // flashing up in the first one's place.
+    o.background = WindowBackground::Transparent;
     if (options.frame) {
         o.origin = options.frame->origin;
         o.size = options.frame->size;
@@ -20,7 +25,11 @@ WindowId open_root_window(App& app, const OpenOptions& options) {
     o.minimum_size = options.minimum_size;
     o.maximized = options.maximized;
     o.fullscreen = options.fullscreen;
-    auto id = app.open_window(o, [&](Window& window, App& a) {
+    return o;
+}
+
+WindowId open_root_window(App& app, const OpenOptions& options) {
+    auto id = app.open_window(root_window_options(options), [&](Window& window, App& a) {
         std::optional<std::string> cwd;
         if (options.cwd) cwd = options.cwd->string();
         // Fresh with a first terminal, or waiting for the workspace's tabs

@@ -23,6 +23,8 @@ struct OpenOptions {
     bool fullscreen = false;
 };
 
+// What the platform makes the window with.
+lorv::ui::WindowOptions root_window_options(const OpenOptions& options);
 lorv::ui::WindowId open_root_window(lorv::ui::App& app, const OpenOptions& options);
 
 }  // namespace lorv_app::window::view
