@@ -1,4 +1,4 @@
-// Two figures of workspaces that live on a server, in one run, printed as
+// Figures of workspaces that live on a server, in one run, printed as
 // Markdown tables by this plain program:
 //
 // Tab operations made through `lorv` on a workspace a window shows: the time
@@ -24,9 +24,14 @@
 // as tmux is, for which the sshd allows more sessions per connection
 // (MaxSessions 64) than its default 10.
 //
+// Opening a far workspace and key echo in a far pane, before and after the
+// local server's own ssh routes: far_routes.hpp.
+//
 //   LORV_BENCH_TAB_OPS      operations, in rounds of create, rename, close (2000)
 //   LORV_BENCH_FAR_PANES    panes of the far workspace (50)
 //   LORV_BENCH_ATTACH_REPS  attaches of each side; medians (5)
+//   LORV_BENCH_OPEN_PANES   panes of the far workspace opened at once (12)
+//   LORV_BENCH_KEYS         keys of each echo row (500)
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -52,6 +57,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "far_routes.hpp"
 #include "lorv_app/layout_sync/sync_env.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/pane_tree/pending_pane.hpp"
@@ -69,12 +75,8 @@ namespace sync = lorv_app::layout_sync;
 namespace control = lorv_core::wire::control;
 namespace cc = lorv_core::client::control;
 namespace ptree = lorv_app::pane_tree;
-using Clock = std::chrono::steady_clock;
+using namespace far_bench;
 
-fs::path programs_dir() {
-    // bench/<this> in the build folder; the programs are in bin/ beside it.
-    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin";
-}
 
 // A window whose panes are placeholders: the figure is the tree, not the
 // panes' own links.
@@ -95,6 +97,10 @@ struct Server {
         char pattern[] = "/tmp/lorv-bench-remote-XXXXXX";
         dir = ::mkdtemp(pattern);
         fs::create_directories(dir / "home");
+        // A private runtime folder: the server's ssh routes keep their masters there.
+        fs::create_directories(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
         ::setenv("LORV_CONFIG_DIR", dir.c_str(), 1);
         ::setenv("HOME", (dir / "home").c_str(), 1);
         pid = ::fork();
@@ -196,159 +202,13 @@ std::optional<Sample> timed(Window& w, std::vector<std::string> args, F done, st
     return Sample{ms(*seen - start), ms(*seen - returned_at)};
 }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
-
-
 // --- attaching over ssh --------------------------------------------------------
 
-int env_int(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::max(1, std::atoi(v)) : fallback;
-}
 
-int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool listens(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool sh(const std::string& script) { return std::system(script.c_str()) == 0; }
-
-// The other machine: a private sshd on a loopback port taking a key made
-// for the run, a lorv-server of its own configuration folder with one
-// workspace of `panes` shells, and a tmux session of as many windows.
-struct FarMachine {
-    fs::path dir;
-    int port = 0;
-    pid_t sshd = -1;
-    std::string workspace;
-    std::vector<std::uint64_t> panes;
-    std::string ssh;  // the ssh command line, without its remote command
-
-    explicit FarMachine(const fs::path& root, int count) : dir(root / "far") {
-        fs::create_directories(dir / "config");
-        const std::string d = dir.string();
-        if (!sh("ssh-keygen -q -t ed25519 -N '' -f '" + d + "/host_key' && ssh-keygen -q -t ed25519 -N '' -f '" + d +
-                "/client_key' && cp '" + d + "/client_key.pub' '" + d + "/authorized_keys'"))
-            return;
-        port = free_port();
-        std::ofstream(dir / "sshd_config") << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << d
-                                           << "/host_key\nPidFile " << d << "/sshd.pid\nAuthorizedKeysFile " << d
-                                           << "/authorized_keys\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
-                                              "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                              "PermitRootLogin prohibit-password\nLogLevel ERROR\nMaxSessions 64\nSetEnv HOME="
-                                           << std::getenv("HOME") << "\n";
-        sshd = ::fork();
-        if (sshd == 0) {
-            ::execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", (dir / "sshd_config").c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 400 && !listens(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        const char* user = std::getenv("USER");
-        ssh = "ssh -F /dev/null -p " + std::to_string(port) + " -i " + d +
-              "/client_key -o IdentitiesOnly=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
-              "-o LogLevel=ERROR -o ControlMaster=no -o ControlPath=" + d + "/cm-%C " +
-              std::string(user && *user ? user : "root") + "@127.0.0.1";
-        // The program the local server runs for a route to this machine.
-        std::ofstream(dir / "lorv-server-there") << "#!/bin/sh\nexec " << ssh << " " << (programs_dir() / "lorv-server").string()
-                                                  << " \"$@\" --config-dir " << d << "/config\n";
-        fs::permissions(dir / "lorv-server-there", fs::perms::owner_all);
-        const std::string far_lorv = "LORV_CONFIG_DIR='" + d + "/config' '" + (programs_dir() / "lorv").string() + "'";
-        if (!sh(far_lorv + " server start >/dev/null 2>&1")) return;
-        auto out = lorv_core::platform::process::run({"/bin/sh", {"-c", far_lorv + " new"}});
-        if (!out || !out->success()) return;
-        workspace = out->out.substr(0, out->out.find_first_of("\n "));
-        for (int i = 1; i < count; ++i) sh(far_lorv + " tab new " + workspace + " -q");
-        auto tabs = lorv_core::platform::process::run({"/bin/sh", {"-c", far_lorv + " tab ls " + workspace + " --json"}});
-        if (tabs && tabs->success())
-            for (const auto& t : nlohmann::json::parse(tabs->out, nullptr, false).value("tabs", nlohmann::json::array()))
-                for (const auto& p : t.value("panes", nlohmann::json::array())) panes.push_back(p.get<std::uint64_t>());
-        // tmux on the same machine, as many windows, each a shell.
-        sh("tmux -S '" + d + "/tmux.sock' -f /dev/null new-session -d -x 80 -y 24 && for i in $(seq 2 " + std::to_string(count) +
-           "); do tmux -S '" + d + "/tmux.sock' new-window -d; done");
-    }
-    ~FarMachine() {
-        sh("tmux -S '" + dir.string() + "/tmux.sock' kill-server >/dev/null 2>&1");
-        sh("LORV_CONFIG_DIR='" + dir.string() + "/config' '" + (programs_dir() / "lorv").string() +
-           "' server stop >/dev/null 2>&1");
-        if (sshd > 0) {
-            ::kill(sshd, SIGTERM);
-            ::waitpid(sshd, nullptr, 0);
-        }
-    }
-    bool ready() const { return sshd > 0 && listens(port) && !panes.empty(); }
-    // The one ssh connection both sides go over, set up before either runs.
-    bool open_connection() const {
-        std::string master = ssh;
-        master.replace(master.find("ControlMaster=no"), 16, "ControlMaster=yes");
-        return sh(master + " -fN >/dev/null 2>&1");
-    }
-    void close_connection() const { sh(ssh + " -O exit >/dev/null 2>&1"); }
-};
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-// Every pane of the far workspace attached through the route at once, each
-// until a key typed into it comes back; the time until the last one did.
+// Every pane of the far workspace attached through the wrapper program's
+// route at once, each until a key typed into it comes back.
 std::optional<double> attach_lorv(const FarMachine& far, int rep) {
-    namespace link = lorv_app::terminal::link;
-    link::PaneWorkspace pw;
-    pw.target = lorv_core::config::session::RemoteTarget{
-        lorv_core::config::session::RemoteTarget::LocalStdio{(far.dir / "lorv-server-there").string(), {"--stdio"}}};
-    const auto route = link::PaneRoute::for_workspace(pw);
-    const std::string marker = "lorv-key-" + std::to_string(rep);
-    std::atomic<int> ok{0};
-    const auto start = Clock::now();
-    std::vector<std::thread> threads;
-    for (auto pane : far.panes)
-        threads.emplace_back([&, pane] {
-            auto rt = link::RemoteTerminal::attach_on(route, pane);
-            if (!rt) return;
-            const std::string typed = marker;
-            rt->writer->send(lorv_core::wire::protocol::ClientMsg{
-                lorv_core::wire::protocol::ClientMsg::Input{std::vector<std::uint8_t>(typed.begin(), typed.end())}});
-            const auto end = Clock::now() + std::chrono::seconds(60);
-            while (Clock::now() < end) {
-                if (rt->term->lock()->full_text().find(marker) != std::string::npos) {
-                    ++ok;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            // Leave the line as it was for the next attach.
-            const std::string erase(typed.size(), '\x7f');
-            rt->writer->send(lorv_core::wire::protocol::ClientMsg{
-                lorv_core::wire::protocol::ClientMsg::Input{std::vector<std::uint8_t>(erase.begin(), erase.end())}});
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        });
-    for (auto& t : threads) t.join();
-    // The threads' last 50 ms are not part of the attach.
-    if (ok != static_cast<int>(far.panes.size())) return std::nullopt;
-    return ms_since(start) - 50.0;
+    return attach_all(wrapper_route(far), far.panes, "lorv-key-" + std::to_string(rep));
 }
 
 // `tmux attach` over the same ssh in a terminal of 80x24, until a key typed
@@ -393,14 +253,8 @@ std::optional<double> attach_tmux(const FarMachine& far, int rep) {
     return echoed ? std::optional(took) : std::nullopt;
 }
 
-void attach_rows(const fs::path& root) {
-    const int count = env_int("LORV_BENCH_FAR_PANES", 50), reps = env_int("LORV_BENCH_ATTACH_REPS", 5);
-    FarMachine far(root, count);
-    if (!far.ready()) {
-        std::printf("\n(attach rows skipped: the private sshd or the far server did not start)\n");
-        return;
-    }
-    ::setenv("LORV_LOCAL_STDIO_SERVER", (far.dir / "lorv-server-there").c_str(), 1);
+void attach_rows(const FarMachine& far) {
+    const int reps = env_int("LORV_BENCH_ATTACH_REPS", 5);
     std::vector<double> apart_ms, shared_ms, tmux_ms;
     int apart_failed = 0, shared_failed = 0, tmux_failed = 0;
     for (int rep = 0; rep < reps; ++rep) {
@@ -497,6 +351,15 @@ int main() {
     row("close: call to the window's tree", close);
     row("all three", all);
     row("the call's return to the window's tree", after_return);
-    attach_rows(server.dir);
+    FarMachine far(server.dir, env_int("LORV_BENCH_FAR_PANES", 50));
+    if (!far.ready()) {
+        std::printf("\n(far rows skipped: the private sshd or the far server did not start)\n");
+        return failed ? 1 : 0;
+    }
+    ::setenv("LORV_LOCAL_STDIO_SERVER", (far.dir / "lorv-server-there").c_str(), 1);
+    // Before the shared connection of the attach rows is up: the wrapper's
+    // ssh would use it.
+    route_rows(far);
+    attach_rows(far);
     return failed ? 1 : 0;
 }

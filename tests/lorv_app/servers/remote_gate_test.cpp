@@ -152,6 +152,29 @@ TEST_F(RemoteGate, APaneKeepsItsServersSizeWhileItsWorkspacesLinkIsDown) {
     EXPECT_EQ(sent[0].rows, shrunk);
 }
 
+// At its prompt a shell draws its prompt and typed text again after a
+// resize; while the link is down it is never told of one, so the rows it
+// drew stay where they are.
+TEST_F(RemoteGate, APromptKeepsItsRowsWhenThePaneIsResizedWhileTheLinkIsDown) {
+    up = true;
+    rw::RemoteLinks::supervise(app, ws);
+    settle();
+    output("\x1b]133;A\a$ \x1b]133;B\aecho kept");
+    ASSERT_TRUE(eventually([&] {
+        return v().terminal.state->editing_command.load() &&
+               v().terminal.term->lock()->full_text().find("$ echo kept") != std::string::npos;
+    }));
+
+    up = false;
+    tick();
+    ASSERT_TRUE(v().remote_link_down);
+    test_window().simulate_resize({640, 300});
+    settle();
+    const auto t = v().terminal.term->lock();
+    ASSERT_EQ(std::size_t(t->screen_lines()), v().terminal.last_rows);
+    EXPECT_NE(t->full_text().find("$ echo kept"), std::string::npos) << t->full_text();
+}
+
 TEST_F(RemoteGate, APaneOfThisComputerIsNeverClosed) {
     // A workspace of this computer has no link status: its panes stay open
     // even when the supervisor's pass finds them marked.

@@ -198,7 +198,8 @@ void RemoteTerminal::resize(std::uint16_t cols, std::uint16_t rows, std::uint16_
     if (state) state->cell_pixels.store(std::uint32_t(cell_w) << 16 | cell_h, std::memory_order_relaxed);
     if (!echo) {
         auto t = term->lock();
-        if (state) resize_terminal(*t, *state, rows, cols);
+        // A held size makes the shell draw nothing again: its rows stay.
+        if (state && !size_held) resize_terminal(*t, *state, rows, cols);
         else t->resize(rows, cols);
     }
     if (size_held) return;

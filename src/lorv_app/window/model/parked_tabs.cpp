@@ -10,22 +10,29 @@ namespace {
 constexpr std::string_view kParkedLog = "lorv_app::window::model";
 }
 
+namespace {
+ParkedTabs& parked_of(lorv::ui::App& app) {
+    if (!app.has_global<ParkedTabs>()) app.set_global(ParkedTabs{});
+    return *app.try_global<ParkedTabs>();
+}
+}  // namespace
+
 void ParkedTabs::park(lorv::ui::App& app, const WorkspaceId& workspace, std::vector<Tab> tabs, std::size_t active) {
     if (tabs.empty()) return;
-    if (!app.has_global<ParkedTabs>()) app.set_global(ParkedTabs{});
-    ParkedTabs& p = *app.try_global<ParkedTabs>();
+    ParkedTabs& p = parked_of(app);
     const std::uint64_t generation = p.next_generation++;
     // An earlier parking's views (and links) go once this one is in.
     auto replaced = p.parked.extract(workspace);
     p.parked.insert_or_assign(workspace, Entry{std::move(tabs), active, generation});
-    log::debug(kParkedLog, "keeping the tabs of workspace {} for {} s", workspace.to_string(), kKeep.count());
-    app.spawn_after(kKeep, [workspace, generation](lorv::ui::App& a) {
+    const auto keep = p.keep;
+    log::debug(kParkedLog, "keeping the tabs of workspace {} for {} ms", workspace.to_string(), keep.count());
+    app.spawn_after(keep, [workspace, generation, keep](lorv::ui::App& a) {
            auto* parked = a.try_global<ParkedTabs>();
            if (!parked) return;
            auto it = parked->parked.find(workspace);
            if (it == parked->parked.end() || it->second.generation != generation) return;
-           log::info(kParkedLog, "closing the links of workspace {}: not shown for {} s", workspace.to_string(),
-                     kKeep.count());
+           log::info(kParkedLog, "closing the links of workspace {}: not shown for {} ms", workspace.to_string(),
+                     keep.count());
            // Taken out first: the views' drop may reach back into the app.
            Entry gone = std::move(it->second);
            parked->parked.erase(it);
@@ -42,6 +49,8 @@ std::optional<ParkedTabs::Entry> ParkedTabs::take(lorv::ui::App& app, const Work
     p->parked.erase(it);
     return e;
 }
+
+void ParkedTabs::keep_for(lorv::ui::App& app, std::chrono::milliseconds keep) { parked_of(app).keep = keep; }
 
 std::size_t ParkedTabs::count(lorv::ui::App& app) {
     const auto* p = app.try_global<ParkedTabs>();

@@ -28,13 +28,18 @@ struct ParkedTabs {
     };
     std::map<WorkspaceId, Entry> parked;
     std::uint64_t next_generation = 1;
+    // How long parked tabs keep their links; shorter only in tests, whose
+    // clock would otherwise have to run a minute past the supervisor.
+    std::chrono::milliseconds keep = kKeep;
 
-    // Keeps the tabs for kKeep; an earlier parking of the workspace goes.
+    // Keeps the tabs for `keep`; an earlier parking of the workspace goes.
     static void park(lorv::ui::App& app, const WorkspaceId& workspace, std::vector<Tab> tabs, std::size_t active);
     // The tabs parked for the workspace, taken out; none once they expired.
     static std::optional<Entry> take(lorv::ui::App& app, const WorkspaceId& workspace);
     // How many workspaces have tabs parked (tests).
     static std::size_t count(lorv::ui::App& app);
+    // Sets how long the tabs parked from now on are kept.
+    static void keep_for(lorv::ui::App& app, std::chrono::milliseconds keep);
 };
 
 }  // namespace lorv_app::window::model
