@@ -160,11 +160,13 @@ LatencyResult chord_to_change(Desktop& desk, Window w, const std::vector<unsigne
             settle(desk, w, Millis(150), Millis(5000));
             return pane;
         },
+        // Released at once, as a user's quick chord: held while the change
+        // is awaited, the key would repeat (a second tab, say) after the
+        // server's autorepeat delay.
         [&](bool down) {
-            if (down)
-                for (auto code : codes) XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-            else
-                for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
+            if (!down) return;
+            for (auto code : codes) XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+            for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
             XSync(dpy, False);
         },
         [] {});

@@ -55,7 +55,7 @@ LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, Spot
 // XTest, the window settled for 150 ms before each, and times each press to
 // the first change of `area` (window coordinates: the pane, say, so that a
 // panel beside it refreshing is not taken for the effect); the chord is
-// released in reverse order.
+// released at once, in reverse order.
 LatencyResult chord_to_change(Desktop& desk, Window w, const std::vector<unsigned long>& keysyms, Rect area,
                               const LatencyOptions& options);
 
