@@ -69,6 +69,10 @@ std::string cjk_emoji_lines() {
     return repeat_to_size(unit);
 }
 
+// What `yes` writes through a PTY (its newlines made CR LF): a line scrolled
+// into the history every three bytes, the worst case of a flood.
+std::string yes_lines() { return repeat_to_size("y\r\n"); }
+
 lorv_vt::Terminal make_terminal() {
     lorv_vt::Config cfg;
     cfg.scrollback = 10000;
@@ -105,6 +109,12 @@ void BM_CjkEmoji(benchmark::State& state) {
     run_stream(state, s);
 }
 BENCHMARK(BM_CjkEmoji)->Unit(benchmark::kMillisecond);
+
+void BM_YesLines(benchmark::State& state) {
+    static const std::string s = yes_lines();
+    run_stream(state, s);
+}
+BENCHMARK(BM_YesLines)->Unit(benchmark::kMillisecond);
 
 // Bytes held by a history of 10 000 lines of 120 columns.
 void BM_HistoryMemory(benchmark::State& state) {

@@ -94,6 +94,32 @@ LatencyResult sample_changes(Desktop& desk, const LatencyOptions& options, const
     return result;
 }
 
+// A click at spot(i) (window coordinates) for each sample, the pointer
+// moved there and the window settled first (the hover look of what it went
+// over is not the effect), each timed from the press to the first change of
+// `watched` (screen coordinates). A click is a whole one (press and
+// release), as a user makes it.
+LatencyResult clicks_to_change(Desktop& desk, Window w, const Rect& frame, const std::function<Spot(int)>& spot,
+                               const Rect& watched, const LatencyOptions& options) {
+    Display* dpy = desk.display();
+    return sample_changes(
+        desk, options,
+        [&](int i) -> std::optional<Rect> {
+            const Spot at = spot(i);
+            XTestFakeMotionEvent(dpy, -1, frame.x + at.x, frame.y + at.y, CurrentTime);
+            XSync(dpy, False);
+            settle(desk, w, Millis(150), Millis(3000));
+            return watched;
+        },
+        [&](bool down) {
+            if (!down) return;
+            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+            XSync(dpy, False);
+        },
+        [] {});
+}
+
 }  // namespace
 
 LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& options) {
@@ -114,29 +140,50 @@ LatencyResult key_to_pixel(Desktop& desk, Window w, const LatencyOptions& option
 }
 
 LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, Spot corner, const LatencyOptions& options) {
-    Display* dpy = desk.display();
     const auto frame = desk.frame(w);
     if (!frame || corner.x >= frame->w || corner.y >= frame->h) return {};
     const Rect pane{frame->x + corner.x, frame->y + corner.y, frame->w - corner.x, frame->h - corner.y};
+    return clicks_to_change(desk, w, *frame, [&](int i) { return i % 2 == 0 ? b : a; }, pane, options);
+}
+
+LatencyResult chord_to_change(Desktop& desk, Window w, const std::vector<unsigned long>& keysyms, Rect area,
+                              const LatencyOptions& options) {
+    Display* dpy = desk.display();
+    const auto frame = desk.frame(w);
+    if (!frame || area.w <= 0 || area.h <= 0 || keysyms.empty()) return {};
+    const Rect pane{frame->x + area.x, frame->y + area.y, area.w, area.h};
+    std::vector<KeyCode> codes;
+    for (auto sym : keysyms) codes.push_back(XKeysymToKeycode(dpy, sym));
     return sample_changes(
         desk, options,
-        [&](int i) -> std::optional<Rect> {
-            const Spot at = i % 2 == 0 ? b : a;
-            XTestFakeMotionEvent(dpy, -1, frame->x + at.x, frame->y + at.y, CurrentTime);
-            XSync(dpy, False);
-            // The hover look of what the pointer went over is not the switch.
-            settle(desk, w, Millis(150), Millis(3000));
+        [&](int) -> std::optional<Rect> {
+            settle(desk, w, Millis(150), Millis(5000));
             return pane;
         },
-        // A tab is picked by a whole click (press and release), as a user
-        // makes it; the clock starts at the press.
+        // Released at once, as a user's quick chord: held while the change
+        // is awaited, the key would repeat (a second tab, say) after the
+        // server's autorepeat delay.
         [&](bool down) {
             if (!down) return;
-            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+            for (auto code : codes) XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+            for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
             XSync(dpy, False);
         },
         [] {});
+}
+
+std::optional<double> click_to_change(Desktop& desk, Window w, Spot at, Rect area, Millis deadline) {
+    const auto frame = desk.frame(w);
+    if (!frame) return std::nullopt;
+    const Rect watched{frame->x + area.x, frame->y + area.y, area.w, area.h};
+    LatencyOptions o;
+    o.samples = 1;
+    o.warm_up = 0;
+    o.per_key_deadline = deadline;
+    o.give_up_after_misses = 1;
+    auto r = clicks_to_change(desk, w, *frame, [&](int) { return at; }, watched, o);
+    if (r.samples_ms.empty()) return std::nullopt;
+    return r.samples_ms.front();
 }
 
 std::optional<long long> wait_for_magenta(Desktop& desk, Window w, Millis interval, Millis deadline) {

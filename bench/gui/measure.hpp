@@ -51,6 +51,20 @@ struct Spot {
 };
 LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, Spot corner, const LatencyOptions& options);
 
+// Presses a chord of keys (modifiers first, "ctrl+shift+t" as keysyms) with
+// XTest, the window settled for 150 ms before each, and times each press to
+// the first change of `area` (window coordinates: the pane, say, so that a
+// panel beside it refreshing is not taken for the effect); the chord is
+// released at once, in reverse order.
+LatencyResult chord_to_change(Desktop& desk, Window w, const std::vector<unsigned long>& keysyms, Rect area,
+                              const LatencyOptions& options);
+
+// Moves the pointer to `at` (window coordinates), waits until the window
+// has not changed for 150 ms, clicks once and times the press to the first
+// change of `area` (window coordinates); none when nothing changed before
+// `deadline`.
+std::optional<double> click_to_change(Desktop& desk, Window w, Spot at, Rect area, Millis deadline);
+
 // The value at `fraction` (0 to 1) of the sorted samples, nearest rank.
 double percentile(std::vector<double> samples, double fraction);
 

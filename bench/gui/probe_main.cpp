@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -156,6 +157,40 @@ int click_switch(Desktop* s, const std::vector<long>& n, const Args& a) {
                           a[9]);
 }
 
+// A chord such as "ctrl+shift+t" (or one key, "a") pressed SAMPLES times,
+// each timed to the first change of the rectangle (window coordinates); the
+// first press is not counted, as `latency`'s.
+int chord_switch(Desktop* s, const std::vector<long>& n, const Args& a) {
+    std::vector<unsigned long> syms;
+    static const std::map<std::string, std::string> modifiers{
+        {"ctrl", "Control_L"}, {"shift", "Shift_L"}, {"alt", "Alt_L"}, {"super", "Super_L"}};
+    std::size_t from = 0;
+    while (from <= a[1].size()) {
+        const std::size_t plus = std::min(a[1].find('+', from), a[1].size());
+        std::string name = a[1].substr(from, plus - from);
+        if (auto m = modifiers.find(name); m != modifiers.end()) name = m->second;
+        const KeySym sym = XStringToKeysym(name.c_str());
+        if (sym == NoSymbol) return fail("not a key: " + name);
+        syms.push_back(sym);
+        from = plus + 1;
+    }
+    LatencyOptions o;
+    o.samples = int(n[6]);
+    o.per_key_deadline = Millis(n[7]);
+    return report_latency(chord_to_change(*s, Window(n[0]), syms, Rect{int(n[2]), int(n[3]), int(n[4]), int(n[5])}, o),
+                          a[8]);
+}
+
+// "MS" from a click at (X, Y) to the first change of the rectangle (window
+// coordinates), or "none".
+int click_change(Desktop* s, const std::vector<long>& n, const Args&) {
+    auto ms = click_to_change(*s, Window(n[0]), Spot{int(n[1]), int(n[2])},
+                              Rect{int(n[3]), int(n[4]), int(n[5]), int(n[6])}, Millis(n[7]));
+    if (!ms) std::printf("none\n");
+    else std::printf("%.3f\n", *ms);
+    return 0;
+}
+
 int magenta(Desktop* s, const std::vector<long>& n, const Args&) {
     auto t = wait_for_magenta(*s, Window(n[0]), Millis(n[1]), Millis(n[2]));
     if (!t) std::printf("none\n");
@@ -196,6 +231,8 @@ const std::map<std::string, Verb>& verbs() {
         {"pss", {"PID", 1, false, pss}},
         {"cpu", {"PID SECONDS", 2, false, cpu}},
         {"click_switch", {"WINDOW AX AY BX BY PANE_X PANE_Y SAMPLES TIMEOUT_MS SAMPLES_FILE", 10, true, click_switch}},
+        {"chord", {"WINDOW KEYS RX RY RW RH SAMPLES TIMEOUT_MS SAMPLES_FILE", 9, true, chord_switch}},
+        {"click_change", {"WINDOW X Y RX RY RW RH TIMEOUT_MS", 8, true, click_change}},
         {"text", {"plain|colour MIB FILE | lines COUNT FILE", 3, false, text}},
         {"floor", {"", 0, false, floor_window}},
     };

@@ -2,6 +2,7 @@
 // Which rows of the view changed since the renderer last asked, so that it
 // repaints only those.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,8 +29,12 @@ public:
     void mark(int row) {
         if (row >= 0 && row < int(rows_.size())) rows_[size_t(row)] = 1;
     }
+    // Every line a full screen scrolls marks them all: one fill, not a
+    // bounds check per row.
     void mark(int first, int last) {
-        for (int r = first; r <= last; ++r) mark(r);
+        first = std::max(first, 0);
+        last = std::min(last, int(rows_.size()) - 1);
+        if (first <= last) std::fill(rows_.begin() + first, rows_.begin() + last + 1, uint8_t(1));
     }
     void mark_all() { all_ = true; }
 

@@ -1,14 +1,45 @@
 #include "lorv_vt/grid.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "lorv_vt/row_text.hpp"
 
 namespace lorv_vt {
 
+namespace {
+
+// A row is cleared each time one scrolls off: four cells (three vectors of
+// four words) at a time, which the compiler does not do for a fill of
+// twelve-byte cells.
+using U32x4 = uint32_t __attribute__((vector_size(16)));
+
+void fill_cells(Cell* c, size_t n, const Cell& v) {
+    const U32x4 p0 = {v.word, v.fg, v.bg, v.word}, p1 = {v.fg, v.bg, v.word, v.fg}, p2 = {v.bg, v.word, v.fg, v.bg};
+    char* bytes = reinterpret_cast<char*>(c);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::memcpy(bytes + 12 * i, &p0, 16);
+        std::memcpy(bytes + 12 * i + 16, &p1, 16);
+        std::memcpy(bytes + 12 * i + 32, &p2, 16);
+    }
+    for (; i < n; ++i) c[i] = v;
+}
+
+}  // namespace
+
 void Row::reset(int cols, const Cell& blank) {
-    cells.assign(size_t(cols), blank);
+    if (cells.size() == size_t(cols)) fill_cells(cells.data(), cells.size(), blank);
+    else cells.assign(size_t(cols), blank);
+    extras.clear();
+    wrapped = false;
+}
+
+void Row::reset_packed(int cols, const Cell& blank, int kept) {
+    if (!(blank == Cell{}) || cells.size() != size_t(cols) || cols > PackedRow::kMaxCols || kept < 0 || kept > cols)
+        return reset(cols, blank);
+    fill_cells(cells.data(), size_t(kept), blank);
     extras.clear();
     wrapped = false;
 }
@@ -94,16 +125,19 @@ Grid::Grid(int lines, int cols, size_t history_limit)
     for (auto& r : screen_) r.reset(cols_, Cell{});
 }
 
-void Grid::push_history(Row& row) {
+int Grid::push_history(Row& row) {
     ++pushed_;
     if (hist_.size() < limit_) {
         // Grows only while the ring has never wrapped, so the new row is the newest.
         if (hist_.size() == hist_.capacity()) hist_.reserve(std::min(limit_, std::max<size_t>(64, hist_.size() * 2)));
-        hist_.emplace_back().pack(row);
-    } else {
-        hist_[oldest_].pack(row);
-        if (++oldest_ == hist_.size()) oldest_ = 0;
+        PackedRow& packed = hist_.emplace_back();
+        packed.pack(row);
+        return packed.size();
     }
+    PackedRow& packed = hist_[oldest_];
+    packed.pack(row);
+    if (++oldest_ == hist_.size()) oldest_ = 0;
+    return packed.size();
 }
 
 int Grid::scroll_up(int top, int bottom, int n, const Cell& blank, bool to_history) {
@@ -111,14 +145,14 @@ int Grid::scroll_up(int top, int bottom, int n, const Cell& blank, bool to_histo
     if (n <= 0) return 0;
     int pushed = 0;
     if (to_history && top == 0 && limit_ > 0) {
-        for (int i = 0; i < n; ++i) push_history(row(i));
-        pushed = n;
         if (bottom == lines_ - 1) {
             // The whole screen: the ring turns and the rows that left come back blank at the bottom.
+            for (int i = 0; i < n; ++i) row(i).reset_packed(cols_, blank, push_history(row(i)));
             top_ = screen_index(n);
-            for (int i = lines_ - n; i < lines_; ++i) row(i).reset(cols_, blank);
-            return pushed;
+            return n;
         }
+        for (int i = 0; i < n; ++i) push_history(row(i));
+        pushed = n;
     }
     for (int i = top; i + n <= bottom; ++i) std::swap(row(i), row(i + n));
     for (int i = bottom - n + 1; i <= bottom; ++i) row(i).reset(cols_, blank);

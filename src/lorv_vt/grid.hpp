@@ -29,6 +29,11 @@ struct Row {
     bool wrapped = false;           // soft wrap: the text goes on in the next row
 
     void reset(int cols, const Cell& blank);
+    // The same for a row just packed into the history, whose cells from
+    // `kept` on are blank (Cell{}) already: only the kept ones are cleared
+    // when `blank` is Cell{} too (a flood of short lines scrolls a row out
+    // every few bytes).
+    void reset_packed(int cols, const Cell& blank, int kept);
     const CellExtra* extra(int col) const;
     CellExtra& extra_mut(int col);
     void clear_extras(int from, int to);  // [from, to)
@@ -117,7 +122,8 @@ private:
         return i >= screen_.size() ? i - screen_.size() : i;
     }
     size_t history_index(int line) const { return (oldest_ + hist_.size() + size_t(ptrdiff_t(line))) % hist_.size(); }
-    void push_history(Row& row);
+    // Packs the row into the history; the cells it kept (PackedRow::size).
+    int push_history(Row& row);
     // Puts screen row 0 first in memory.
     void normalize_screen();
 

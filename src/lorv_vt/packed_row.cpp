@@ -25,10 +25,25 @@ void PackedRow::pack(Row& row) {
     int len = std::min(int(row.cells.size()), kMaxCols);
     const Cell empty{};
     {
-        // Trailing blanks, four cells at a time while they last.
+        // Trailing blanks, sixteen and then four cells at a time while they
+        // last: a short line leaves most of its row blank, and folding the
+        // vectors into one word once per four of them halves the scan.
         const U32x4 e0 = {empty.word, empty.fg, empty.bg, empty.word}, e1 = {empty.fg, empty.bg, empty.word, empty.fg},
                     e2 = {empty.bg, empty.word, empty.fg, empty.bg};
         const char* bytes = reinterpret_cast<const char*>(c);
+        while (len >= 16) {
+            U32x4 d = {};
+            for (int k = 0; k < 4; ++k) {
+                U32x4 v0, v1, v2;
+                const char* at = bytes + 12 * (len - 16 + 4 * k);
+                std::memcpy(&v0, at, 16);
+                std::memcpy(&v1, at + 16, 16);
+                std::memcpy(&v2, at + 32, 16);
+                d |= (v0 ^ e0) | (v1 ^ e1) | (v2 ^ e2);
+            }
+            if ((d[0] | d[1] | d[2] | d[3]) != 0) break;
+            len -= 16;
+        }
         while (len >= 4) {
             U32x4 v0, v1, v2;
             std::memcpy(&v0, bytes + 12 * (len - 4), 16);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "lorv_vt/vt_fixture.hpp"
 
 namespace {
@@ -137,10 +139,13 @@ class PackTable : public ::testing::TestWithParam<PackCase> {};
 
 TEST_P(PackTable, HistoryReadsAsTheScreenDid) {
     const auto& c = GetParam();
-    for (size_t scrollback : {size_t(100), size_t(2)}) {  // growing ring, recycled ring
+    // A growing ring and a recycled one, rows narrower and wider than the
+    // sixteen cells their blank tail is read in.
+    const std::pair<int, size_t> shapes[] = {{12, 100}, {12, 2}, {40, 100}, {40, 2}};
+    for (const auto& [cols, scrollback] : shapes) {
         Config cfg;
         cfg.scrollback = scrollback;
-        Vt vt(3, 12, cfg);
+        Vt vt(3, cols, cfg);
         for (int round = 0; round < 4; ++round) {
             vt.feed("\x1b[H\x1b[2J" + c.input);
             std::vector<Row> shown;
@@ -151,9 +156,9 @@ TEST_P(PackTable, HistoryReadsAsTheScreenDid) {
             for (int l = 0; l < 3; ++l) {
                 int line = l - 3;
                 if (line < -g.history()) continue;
-                SCOPED_TRACE(testing::Message() << "row " << l << " scrollback " << scrollback);
+                SCOPED_TRACE(testing::Message() << "row " << l << " scrollback " << scrollback << " cols " << cols);
                 EXPECT_EQ(g.line(line).wrapped(), shown[size_t(l)].wrapped);
-                for (int col = 0; col < 12; ++col) {
+                for (int col = 0; col < cols; ++col) {
                     Cell want = shown[size_t(l)].cells[size_t(col)];
                     const CellExtra* e = shown[size_t(l)].extra(col);
                     if (!e) want.set_flag(EXTRA, false);  // a flag left on a cell whose data went
@@ -167,6 +172,15 @@ TEST_P(PackTable, HistoryReadsAsTheScreenDid) {
                         EXPECT_EQ(got->underline_color, e->underline_color);
                     }
                 }
+            }
+            // The rows that left come back blank, however little of them
+            // held something.
+            for (int l = 0; l < 3; ++l) {
+                const Row& back = g.row(l);
+                EXPECT_FALSE(back.wrapped) << "row " << l;
+                EXPECT_TRUE(back.extras.empty()) << "row " << l;
+                ASSERT_EQ(back.cells.size(), size_t(cols));
+                for (int col = 0; col < cols; ++col) EXPECT_EQ(back.cells[size_t(col)], Cell{}) << "row " << l << " col " << col;
             }
         }
     }
@@ -187,6 +201,23 @@ INSTANTIATE_TEST_SUITE_P(
         PackCase{"hyperlink_and_underline_colour", "\x1b]8;;http://x\x1b\\L\x1b]8;;\x1b\\ \x1b[58;5;9mU"},
         PackCase{"blank", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A full screen scrolled while the pen has a background: the rows that come
+// back take it across the whole width, after rows that were packed short.
+TEST(PackedScroll, RowsComeBackInTheErasingBackground) {
+    Vt vt(3, 40);
+    vt.feed("a\r\nbcdefghijklmnopqrstuvwxyz\r\n\x1b]8;;http://x\x1b\\L\x1b]8;;\x1b\\\x1b[44m\n\n\n");
+    const Grid& g = vt.term.grid();
+    for (int l = 0; l < 3; ++l) {
+        const Row& back = g.row(l);
+        EXPECT_TRUE(back.extras.empty());
+        for (int col = 0; col < 40; ++col) {
+            const Cell& cell = back.cells[size_t(col)];
+            EXPECT_TRUE(cell.is_blank()) << "row " << l << " col " << col;
+            EXPECT_NE(cell.bg, Cell{}.bg) << "row " << l << " col " << col;
+        }
+    }
+}
 
 // Bytes of history per line for 10 000 lines of 120 columns: trailing
 // blanks are not stored and cells of equal attributes share them.

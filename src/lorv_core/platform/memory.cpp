@@ -24,4 +24,12 @@ void cap_allocator_arenas(int arenas) noexcept {
 #endif
 }
 
+void bound_free_arena_tops(std::size_t bytes) noexcept {
+#if defined(__GLIBC__)
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes));
+#else
+    (void)bytes;
+#endif
+}
+
 }  // namespace lorv_core::platform
