@@ -23,6 +23,8 @@ struct RootInputs {
     std::size_t workspace_count = 0;
     // The window's machine holds no server of ours: an install is offered.
     bool offer_server_install = false;
+    // The window's machine runs another build of our server: an update is offered.
+    bool offer_server_update = false;
 };
 
 std::vector<Command> root_commands(const RootInputs& in);
