@@ -92,7 +92,9 @@ shoot "refused-dark"
 before_prompt="$(visible_windows)"
 prompt_gone() { ! visible_windows | grep -qx "$prompt"; }
 ask_update() {
-    focus_pane_area "$win"
+    # A click on the home page would open a tab: the window is given the
+    # keyboard alone.
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
     sleep 0.5
     xdotool key --clearmodifiers ctrl+shift+p
     sleep 0.8
