@@ -3,12 +3,12 @@
 # its own configuration directory behind a private sshd, reached by an
 # ssh_config alias) whose server is another build: a copy of this one that
 # answers hellos as an old build. The strip says which build runs there and
-# which this app needs, and offers Update Server; the palette offers it
-# too. The consent prompt names what would be written where, Cancel first;
+# which this app needs, and offers Update Server; so do the switcher's
+# notice and the palette. The consent prompt names what would be written where, Cancel first;
 # confirmed, this build's server is copied there and the running server
 # hands its shells over to it in place: the same far server process and the
 # same shell (its pid, its output) serve the window, which connects. Light
-# and dark photographs of the strip and the prompt.
+# and dark photographs of the strip, the notice and the prompt.
 #
 # Usage: update_server_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools or sshd are not installed.
@@ -77,6 +77,16 @@ wait_for 60 grep -q "speaks control v$((dialect - 1))" "$log" || fail "the far s
 sleep 2
 shoot "refused-light"
 geometry "$win"
+# The switcher's notice for the machine says the same and offers the same.
+switcher_notice() {
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+    xdotool key --clearmodifiers ctrl+shift+s
+    sleep 1.5
+    shoot "switcher-notice-$1"
+    xdotool key Escape
+    sleep 0.5
+}
+switcher_notice light
 set_theme() {
     local bar
     bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
@@ -86,6 +96,7 @@ set_theme() {
 }
 set_theme dark
 shoot "refused-dark"
+switcher_notice dark
 
 # 3. The palette's row asks first; Escape (Cancel) leaves the far machine
 # as it is.
