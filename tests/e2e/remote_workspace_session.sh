@@ -21,6 +21,7 @@ set -u
 . "$(dirname "$0")/lib/session.sh"
 # shellcheck source=lib/sshd.sh
 . "$(dirname "$0")/lib/sshd.sh"
+set_up_far_machine
 
 # 1. The private sshd and the wrapper that runs lorv-server over it.
 start_private_sshd "$ssh_dir" "$ssh_dir/client_key"

@@ -20,6 +20,7 @@ set -u
 . "$(dirname "$0")/lib/session.sh"
 # shellcheck source=lib/sshd.sh
 . "$(dirname "$0")/lib/sshd.sh"
+set_up_far_machine
 
 old_bin="$root/old-bin"
 mkdir -p "$old_bin" "$HOME/.ssh"
@@ -133,7 +134,8 @@ until_holds updated confirm_prompt || wait_for 90 updated || fail "the update di
 [ "$(cat "$far/daemon.pid")" = "$far_pid" ] || fail "the far server was restarted, not handed over"
 [ "$(readlink "/proc/$far_pid/exe")" = "$HOME/.local/lib/lorv/$ours/lorv-server" ] ||
     fail "the far server runs $(readlink "/proc/$far_pid/exe")"
-far_capture | grep -q "before=$shell_pid" || fail "the far pane lost its output"
+has_before() { far_capture | grep -q "before=$shell_pid"; }
+wait_for 30 has_before || fail "the far pane lost its output: $(far_capture | tail -5)"
 has_after() { far_capture | grep -q "after=$shell_pid"; }
 send_after() { far_lorv send "%$far_pane" 'echo after=$$' --enter; }
 until_holds has_after send_after || fail "the far shell is not the same one: $(far_capture | tail -5)"

@@ -36,13 +36,15 @@ CONF
 # its sshd's folder $ssh_dir, `far_lorv` (lorv against the far server) and,
 # when the session ends, the far server stopped and the sshd ended before
 # the session's own cleanup.
-far="$root/far"
-ssh_dir="$root/ssh"
-mkdir -p "$far" "$ssh_dir" "$HOME/farwork"
 far_lorv() { LORV_CONFIG_DIR="$far" lorv "$@"; }
-sshd_pid=""
 stop_far() {
     LORV_CONFIG_DIR="$far" lorv-server --stop-daemon >/dev/null 2>&1 || true
     [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null
 }
-trap 'stop_far; cleanup' EXIT
+set_up_far_machine() {
+    far="$root/far"
+    ssh_dir="$root/ssh"
+    mkdir -p "$far" "$ssh_dir" "$HOME/farwork"
+    sshd_pid=""
+    trap 'stop_far; cleanup' EXIT
+}
