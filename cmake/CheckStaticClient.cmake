@@ -1,4 +1,4 @@
-# Fails the build when the `lorv` executable would load a shared C++ runtime
+# Fails the build when `lorv` or `lorv-server` would load a shared C++ runtime
 # or one of the libraries it is meant to carry itself (a new fmt or toml++
 # symbol that main_embedded_libs.cpp does not define yet pulls the shared
 # library back in, and with it a second C++ runtime next to the static one).

@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
     if (auto status = lorv_core::roles::run_headless(argc, argv)) return *status;
     std::fprintf(stderr,
                  "usage: lorv-server --daemon [--config-dir DIR] | --stdio [--pane] [--config-dir DIR] | --stop-daemon "
-                 "[--config-dir DIR] | --version [--json]\n");
+                 "[--config-dir DIR] | --take-over [--config-dir DIR] | --version [--json]\n");
     return 2;
 }

@@ -17,8 +17,10 @@
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/server/handoff.hpp"
 #include "lorv_core/server/pane_server.hpp"
+#include "lorv_core/server/posing.hpp"
 #include "lorv_core/server/stdio_bridge.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
+#include "lorv_core/wire/transport.hpp"
 
 namespace lorv_core::roles {
 
@@ -38,7 +40,10 @@ std::optional<int> run_headless(int argc, char** argv) {
     bool stdio_role = has("--stdio");
     // Before any thread starts (the log writer is one): a few allocator
     // arenas serve all of the server's threads, a thread per pane included.
-    if (daemon_role) platform::cap_allocator_arenas(kServerArenas);
+    if (daemon_role) {
+        platform::cap_allocator_arenas(kServerArenas);
+        server::posing::take_from_environment();
+    }
     std::string_view role = daemon_role ? "daemon" : stdio_role ? "stdio" : "gui";
     base::threads::mark_main_thread();
     config::crash::install(role);
@@ -64,6 +69,24 @@ std::optional<int> run_headless(int argc, char** argv) {
             std::fprintf(stderr, "lorv-server: no bridge: %s\n", r.error().to_string().c_str());
             return 1;
         }
+        return 0;
+    }
+    if (has("--take-over")) {
+        // Run on a far machine after another build was copied there: the
+        // server running there becomes this build in place, its shells
+        // kept. No server running is nothing to take over.
+        if (auto running = wire::transport::imp_unix::connect(); !running) {
+            std::printf("lorv-server: no server runs here; nothing to take over\n");
+            return 0;
+        }
+        // The server program as a bridge here would start it: this one,
+        // unless LORV_SERVER_EXE names another.
+        const std::string exe = server::spawn::server_executable().string();
+        if (auto r = server::spawn::hand_off_to(exe); !r) {
+            std::fprintf(stderr, "lorv-server: could not take over: %s\n", r.error().to_string().c_str());
+            return 1;
+        }
+        std::printf("lorv-server: took over the running server\n");
         return 0;
     }
     if (has("--stop-daemon")) {

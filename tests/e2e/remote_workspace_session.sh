@@ -21,17 +21,7 @@ set -u
 . "$(dirname "$0")/lib/session.sh"
 # shellcheck source=lib/sshd.sh
 . "$(dirname "$0")/lib/sshd.sh"
-
-far="$root/far"
-ssh_dir="$root/ssh"
-mkdir -p "$far" "$ssh_dir" "$HOME/farwork"
-far_lorv() { LORV_CONFIG_DIR="$far" lorv "$@"; }
-sshd_pid=""
-stop_far() {
-    LORV_CONFIG_DIR="$far" lorv-server --stop-daemon >/dev/null 2>&1 || true
-    [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null
-}
-trap 'stop_far; cleanup' EXIT
+set_up_far_machine
 
 # 1. The private sshd and the wrapper that runs lorv-server over it.
 start_private_sshd "$ssh_dir" "$ssh_dir/client_key"

@@ -35,6 +35,7 @@ const std::vector<KeyTableRow> kTable{
     {"CopyAgentSessionId", "", "", G::Agents, msg::PaletteCopyAgentSessionId},
     {"StopWorkspace", "", "", G::Workspaces, msg::PaletteStopWorkspace},
     {"InstallRemoteServer", "", "", G::Workspaces, msg::PaletteInstallServer},
+    {"UpdateRemoteServer", "", "", G::Workspaces, msg::PaletteUpdateServer},
     {"DeleteWorkspace", "", "", G::Workspaces, msg::PaletteDeleteWorkspace},
     {"RenameWorkspace", "", "", G::Workspaces, msg::RenameWorkspace},
     {"ToggleSwitcher", "secondary-s", "", G::Workspaces, msg::ToggleSwitcher},

@@ -1,6 +1,7 @@
 #include "lorv_app/hosts/server_install.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -74,12 +75,40 @@ lorv_core::base::Result<std::vector<std::string>> ssh_argv(const RemoteTarget& t
     return argv;
 }
 
-lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer) {
+namespace {
+
+// The machine's session over the user's ssh and where this build's server
+// now lies there.
+struct Deployed {
+    std::shared_ptr<lorv_core::host::ssh_fs::SshFs> fs;
+    std::string path;
+};
+
+lorv_core::base::Result<Deployed> deploy(const RemoteTarget& target, const ServerOffer& offer, std::string_view why) {
     auto argv = LORV_TRY(ssh_argv(target, lorv_core::config::Config::load_with_outcome().first));
     auto fs = LORV_TRY(lorv_core::host::ssh_fs::SshFs::connect(std::move(argv)));
-    const std::string path = fs->server_path(ssh::installed_path(offer.version));
-    lorv_core::base::log::info(kLog, "installing lorv's server {} on {} at {}", offer.version, target.display(), path);
+    std::string path = fs->server_path(ssh::installed_path(offer.version));
+    lorv_core::base::log::info(kLog, "{} lorv's server {} on {} at {}", why, offer.version, target.display(), path);
     LORV_TRY_VOID(fs->deploy_executable(offer.executable, path, "lorv's server"));
+    return Deployed{std::move(fs), std::move(path)};
+}
+
+}  // namespace
+
+lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer) {
+    LORV_TRY(deploy(target, offer, "installing"));
+    note_server_missing(target.host_id(), false);
+    return {};
+}
+
+std::string take_over_command(const std::string& remote_path) {
+    return lorv_core::host::ssh_fs::quote_path(remote_path) + " --take-over";
+}
+
+lorv_core::base::Result<void> update_server(const RemoteTarget& target, const ServerOffer& offer) {
+    auto d = LORV_TRY(deploy(target, offer, "updating to"));
+    LORV_TRY_VOID(lorv_core::host::ssh_fs::ssh_run(d.fs->argv(), take_over_command(d.path)));
+    lorv_core::base::log::info(kLog, "the server on {} took this build over in place", target.display());
     note_server_missing(target.host_id(), false);
     return {};
 }

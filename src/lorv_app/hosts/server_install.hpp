@@ -50,4 +50,12 @@ lorv_core::base::Result<std::vector<std::string>> ssh_argv(const RemoteTarget& t
 // `uname -sm` there matched this computer's. Background work only.
 lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer);
 
+// The far command that makes the server running there the copy at
+// `remote_path` in place, its shells kept (none running: nothing happens).
+std::string take_over_command(const std::string& remote_path);
+// Copies the offered server to the machine as install_server does, then
+// has the server running there (another build) hand its shells over to the
+// copy: the same process goes on as this build. Background work only.
+lorv_core::base::Result<void> update_server(const RemoteTarget& target, const ServerOffer& offer);
+
 }  // namespace lorv_app::hosts

@@ -59,7 +59,7 @@ constexpr std::array kKinds{
     KindRow{"about", "About", ""}, KindRow{"check-for-updates", "CheckForUpdates", ""},
     KindRow{"documentation", "OpenDocumentation", ""}, KindRow{"community", "OpenCommunityChat", ""},
     KindRow{"report-issue", "ReportIssue", ""}, KindRow{"quit", "Quit", ""},
-    KindRow{"restart-daemon", "RestartDaemon", ""}, KindRow{"install-remote-server", "InstallRemoteServer", ""}, KindRow{"ssh-remote-files", "ToggleSftp", ""},
+    KindRow{"restart-daemon", "RestartDaemon", ""}, KindRow{"install-remote-server", "InstallRemoteServer", ""}, KindRow{"update-remote-server", "UpdateRemoteServer", ""}, KindRow{"ssh-remote-files", "ToggleSftp", ""},
     KindRow{"ssh-port-forwarding", "ShowSshForwards", ""}, KindRow{"code-panel", "ToggleCodePanel", ""},
     KindRow{"document-fill", "ToggleDocumentFill", ""}, KindRow{"document-width-third", "DocumentWidthThird", ""},
     KindRow{"document-width-half", "DocumentWidthHalf", ""},

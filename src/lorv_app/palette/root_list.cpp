@@ -87,6 +87,8 @@ std::vector<Command> root_commands(const RootInputs& in) {
             if (in.diff_shown || std::string_view(r.id) != "diff-wrap") out.push_back(row_command(r, g.group));
         if (g.group == G::Workspaces && in.offer_server_install)
             out.push_back(row_command({"install-remote-server", msg::PaletteInstallServer}, G::Workspaces));
+        if (g.group == G::Workspaces && in.offer_server_update)
+            out.push_back(row_command({"update-remote-server", msg::PaletteUpdateServer}, G::Workspaces));
         if (g.group == G::Workspaces)
             for (std::size_t n = 1; n <= std::min<std::size_t>(in.workspace_count, 9); ++n) {
                 const std::string digit = std::to_string(n);

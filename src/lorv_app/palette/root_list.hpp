@@ -25,6 +25,8 @@ struct RootInputs {
     bool offer_server_install = false;
     // The active tab shows a diff, so its view rows have something to act on.
     bool diff_shown = false;
+    // The window's machine runs another build of our server: an update is offered.
+    bool offer_server_update = false;
 };
 
 std::vector<Command> root_commands(const RootInputs& in);

@@ -57,6 +57,7 @@ std::vector<Command> window_commands(RootView& root, Window& window, App& app) {
     const auto* views = lorv_app::workspaces::WorkspaceStore::read(app);
     in.diff_shown = lorv_app::actions::MenuAvailability::of(app).applies(app, window, "lorv::ToggleDiffWrap");
     in.offer_server_install = lorv_app::servers::offered_install(app, window.id(), s.workspace_id).has_value();
+    in.offer_server_update = lorv_app::servers::offered_update(app, window.id(), s.workspace_id).has_value();
     in.workspace_count = lorv_app::window::model::workspace_slots(views ? views->views : std::vector<lorv_core::config::session::WindowView>{}).size();
     return root_commands(in);
 }

@@ -20,6 +20,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/base/threads.hpp"
+#include "lorv_core/base/version.hpp"
 #include "lorv_core/base/uuid.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/wire/control_frames.hpp"
@@ -87,8 +88,10 @@ const std::string& client_hostname() {
 std::optional<std::string> dialect_complaint(std::string_view refusal, const std::string& machine) {
     auto r = control::parse_dialect_refusal(refusal);
     if (!r) return std::nullopt;
-    return i18n::t_fmt(r->peer >= r->ours ? msg::RemoteServerNewer : msg::RemoteServerTooOld,
-                       {{"machine", std::string_view(machine)}, {"build", std::string_view(r->build)}});
+    // Newer or older, the user reads both versions; the button says which way.
+    return i18n::t_fmt(msg::RemoteServerOtherVersion, {{"machine", std::string_view(machine)},
+                                                       {"running", std::string_view(r->build)},
+                                                       {"wanted", lorv_core::base::version()}});
 }
 
 std::string human_bytes(std::uint64_t n) {

@@ -65,8 +65,8 @@ void refresh_agent_hooks_once(std::shared_ptr<lorv_core::host::remote::RemoteHos
 // not a lorv server's.
 std::string handshake_failure(const lorv_core::base::Error& error, const std::string& machine);
 
-// The user's words for a control-dialect refusal from `machine`: a newer
-// server (its dialect at least ours) or an old one; none for another text.
+// The user's words for a control-dialect refusal from `machine`: "{machine}
+// runs lorv {its build}; this app needs {this build}"; none for another text.
 std::optional<std::string> dialect_complaint(std::string_view refusal, const std::string& machine);
 
 // A byte count for the install captions: "1023 bytes", "1.5 KiB", "2.0 MiB",

@@ -60,22 +60,40 @@ ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRe
     return {i18n::t_fmt(msg::UpdateServerTitle, {{"machine", e.host}}), std::move(detail), {cancel, update}};
 }
 
-ServerPrompt install_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine) {
+namespace {
+
+// What would be written where, under the words of `detail`.
+std::string offer_detail(i18n::L10nKey detail, const lorv_app::hosts::ServerOffer& offer, const std::string& machine) {
     const std::string size = human_bytes(offer.size);
     const std::string from = i18n::t_fmt(msg::InstallFromThisComputer, {{"path", offer.executable}});
-    std::string detail = i18n::t_fmt(msg::InstallConsentDetail, {{"machine", machine},
-                                                                 {"path_label", i18n::t(msg::InstallPathLabel)},
-                                                                 {"path", offer.remote_path},
-                                                                 {"version_label", i18n::t(msg::InstallVersionLabel)},
-                                                                 {"version", offer.version},
-                                                                 {"size_label", i18n::t(msg::InstallSizeLabel)},
-                                                                 {"size", size},
-                                                                 {"from_label", i18n::t(msg::InstallFromLabel)},
-                                                                 {"from", from},
-                                                                 {"sha_label", i18n::t(msg::InstallShaLabel)},
-                                                                 {"sha256", offer.sha256}});
-    return {i18n::t_fmt(msg::InstallConsentTitle, {{"machine", machine}}), std::move(detail),
+    return i18n::t_fmt(detail, {{"machine", machine},
+                                {"path_label", i18n::t(msg::InstallPathLabel)},
+                                {"path", offer.remote_path},
+                                {"version_label", i18n::t(msg::InstallVersionLabel)},
+                                {"version", offer.version},
+                                {"size_label", i18n::t(msg::InstallSizeLabel)},
+                                {"size", size},
+                                {"from_label", i18n::t(msg::InstallFromLabel)},
+                                {"from", from},
+                                {"sha_label", i18n::t(msg::InstallShaLabel)},
+                                {"sha256", offer.sha256}});
+}
+
+}  // namespace
+
+ServerPrompt install_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine) {
+    return {i18n::t_fmt(msg::InstallConsentTitle, {{"machine", machine}}), offer_detail(msg::InstallConsentDetail, offer, machine),
             {s(msg::Cancel), s(msg::InstallConsentConfirm)}};
+}
+
+ServerPrompt update_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine,
+                                   i18n::L10nKey confirm) {
+    return {i18n::t_fmt(msg::UpdateServerTitle, {{"machine", machine}}), offer_detail(msg::UpdateConsentDetail, offer, machine),
+            {s(msg::Cancel), s(confirm)}};
+}
+
+ServerPrompt not_updated_prompt(const std::string& machine, const std::string& error) {
+    return {i18n::t_fmt(msg::ServerNotUpdatedTitle, {{"machine", machine}}), error, {s(msg::Ok)}};
 }
 
 ServerPrompt not_installed_prompt(const std::string& machine, const std::string& error) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lorv_app/hosts/server_install.hpp"
+#include "lorv_app/i18n/l10n_key.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/wire/install.hpp"
 
@@ -36,6 +37,13 @@ ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRe
 // "Install lorv's server on ...?" naming the place, version, size, source
 // and SHA-256 of what would be written: Cancel (0) or Install (1).
 ServerPrompt install_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine);
+// "Update lorv's server on ...?" with the same facts, and that the server
+// running there hands its shells over in place: Cancel (0) or `confirm`
+// ("Update Server" or "Replace Server", 1).
+ServerPrompt update_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine,
+                                   lorv_app::i18n::L10nKey confirm);
+// An update that failed, its error as the detail, with OK alone.
+ServerPrompt not_updated_prompt(const std::string& machine, const std::string& error);
 // An install that failed, its error as the detail, with OK alone.
 ServerPrompt not_installed_prompt(const std::string& machine, const std::string& error);
 // A replacement of a machine's server that failed, with OK alone.

@@ -201,13 +201,25 @@ void run_strip_action(App& app, WindowId window, const WorkspaceId& ws, const St
     if (Window* win = app.window(window)) win->refresh();
 }
 
-std::optional<StripAction> offered_install(App& app, WindowId window, const WorkspaceId& ws) {
+namespace {
+
+std::optional<StripAction> offered(App& app, WindowId window, const WorkspaceId& ws, StripAction::Kind kind) {
     auto status = window_strip_status(app, window, ws);
-    if (!status || !std::holds_alternative<NoServer>(*status)) return std::nullopt;
+    if (!status) return std::nullopt;
     const auto ref = WorkspaceStore::remote_ref(app, ws);
     auto action = strip_action(*status, ref.transform([](const auto& r) { return r.target; }), remote_machine_label(app, ws));
-    if (!action || action->second.kind != StripAction::Kind::InstallServer) return std::nullopt;
+    if (!action || action->second.kind != kind) return std::nullopt;
     return action->second;
+}
+
+}  // namespace
+
+std::optional<StripAction> offered_install(App& app, WindowId window, const WorkspaceId& ws) {
+    return offered(app, window, ws, StripAction::Kind::InstallServer);
+}
+
+std::optional<StripAction> offered_update(App& app, WindowId window, const WorkspaceId& ws) {
+    return offered(app, window, ws, StripAction::Kind::ReplaceServer);
 }
 
 std::optional<AnyElement> remote_strip(App& app, WindowId window, const WorkspaceId& ws, std::string_view action_id) {

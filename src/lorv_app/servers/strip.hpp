@@ -82,7 +82,8 @@ std::optional<lorv::ui::AnyElement> remote_strip(App& app, lorv::ui::WindowId wi
 struct StripHooks {
     // Runs the window's connection attempt again for its choice.
     std::function<void(App&, lorv::ui::WindowId, HostChoice)> connect;
-    // Asks before replacing the machine's server.
+    // Asks before putting this build's server on the machine in place of
+    // the one running there, which hands its shells over.
     std::function<void(App&, lorv::ui::WindowId, RemoteTarget, std::string machine, bool replace)> confirm_replace;
     // Asks before installing this build's server on the machine.
     std::function<void(App&, lorv::ui::WindowId, RemoteTarget, std::string machine)> confirm_install;
@@ -92,5 +93,8 @@ void run_strip_action(App& app, lorv::ui::WindowId window, const WorkspaceId& ws
 // The install the window's strip offers now (its machine holds no server),
 // or none.
 std::optional<StripAction> offered_install(App& app, lorv::ui::WindowId window, const WorkspaceId& ws);
+// The update the window's strip offers now (its machine's server is another
+// build), or none.
+std::optional<StripAction> offered_update(App& app, lorv::ui::WindowId window, const WorkspaceId& ws);
 
 }  // namespace lorv_app::servers

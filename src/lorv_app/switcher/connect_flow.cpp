@@ -134,18 +134,4 @@ void create_remote_workspace(App& app, WindowId window, RemoteTarget target, std
     enter_remote_workspace(app, window, claimed);
 }
 
-void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget target, std::string machine, bool replace) {
-    const std::string button(i18n::t(replace ? msg::StripReplaceServer : msg::UpdateServer));
-    lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(msg::UpdateServerTitle, {{"machine", std::string_view(machine)}}),
-                                           i18n::t_fmt(msg::UpdateServerDetail, {{"machine", std::string_view(machine)}}),
-                                           {std::string(i18n::t(msg::Cancel)), button}};
-    with_window(app, window, [&](LorvApp& l, Context<LorvApp>& cx) {
-        l.ask_prompt(std::move(prompt),
-                     [target, machine](LorvApp& s, std::optional<std::size_t> answer, Context<LorvApp>& scx) {
-                         if (answer == 1) s.replace_remote_server(target, machine, scx);
-                     },
-                     cx);
-    });
-}
-
 }  // namespace lorv_app::switcher

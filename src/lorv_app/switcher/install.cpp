@@ -46,6 +46,10 @@ void install_switcher(App& app, Scorer score) {
         note_root(cx.app(), window.id(), cx.weak_entity());
         install_server_for_window(cx.app(), window.id());
     };
+    services.update_remote_server = [](RootView&, Window& window, Cx& cx) {
+        note_root(cx.app(), window.id(), cx.weak_entity());
+        update_server_for_window(cx.app(), window.id());
+    };
 }
 
 }  // namespace lorv_app::switcher

@@ -76,7 +76,6 @@ void connect_to_host(App& app, WindowId window, HostChoice choice);
 void land_connect(App& app, WindowId window, std::uint64_t generation, HostId host, lorv_app::servers::ConnectResult result);
 void enter_remote_workspace(App& app, WindowId window, const WorkspaceId& ws);
 void create_remote_workspace(App& app, WindowId window, RemoteTarget target, std::string home);
-void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget target, std::string machine, bool replace);
 
 // --- install_server.cpp ---
 // Asks (Cancel first) before writing this build's server to the machine;
@@ -84,6 +83,13 @@ void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget targe
 void confirm_install_server(App& app, WindowId window, RemoteTarget target, std::string machine);
 // The window's workspace's machine, when its strip offers an install.
 void install_server_for_window(App& app, WindowId window);
+// Asks the same (Cancel first, then "Update Server", or "Replace Server"
+// for a newer server there) before writing this build's server to a
+// machine whose server is another build; on the answer copies it there and
+// has the running server hand its shells over to it, then connects again.
+void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget target, std::string machine, bool replace);
+// The window's workspace's machine, when its strip offers an update.
+void update_server_for_window(App& app, WindowId window);
 
 // --- orphans.cpp ---
 std::vector<OrphanPane> orphan_panes_of(const std::vector<lorv_core::wire::protocol::PaneInfo>& panes,

@@ -13,6 +13,7 @@
 #include "lorv_core/base/threads.hpp"
 #include "lorv_core/platform/memory.hpp"
 #include "lorv_core/server/control_service.hpp"
+#include "lorv_core/server/posing.hpp"
 #include "lorv_core/wire/duplex.hpp"
 
 namespace lorv_core::server::control_service {
@@ -260,10 +261,10 @@ void serve_connection(wire::transport::UnixStream stream, std::shared_ptr<host::
             return base::fail(ErrorKind::InvalidData,
                               fmt::format("control peer opened with {} instead of HELLO", msg.debug()));
         control::ControlHelloOk ok;
-        ok.control_version = control::CONTROL_VERSION;
+        ok.control_version = posing::control_version(control::CONTROL_VERSION);
         auto version = wire::protocol::DaemonVersion::current();
         ok.protocol_version = version.protocol;
-        ok.build = version.build;
+        ok.build = posing::build(version.build);
         ok.separator = std::string(1, host->separator());
         ok.home = home_text();
         ok.features = {"control", "host-rpc", "stdio-bridge"};

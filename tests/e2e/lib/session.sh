@@ -140,15 +140,19 @@ list_windows() {
 }
 app_alive() { kill -0 "$app" 2>/dev/null; }
 
-# Starts lorv-app in $HOME and waits for its one window with a live pane:
-# sets $app (its pid), $win (the window) and $pane (the pane's id). The
-# window may take $1 seconds to appear (90 by default).
-launch_app() {
+# Starts lorv-app in $HOME and waits for its one window: sets $app (its
+# pid) and $win (the window). The window may take $1 seconds to appear (90
+# by default).
+start_app() {
     (cd "$HOME" && exec lorv-app) >"$root/app.out" 2>"$root/app.err" </dev/null &
     app=$!
     wait_for "${1:-90}" window_count_is 1 || fail "no window appeared"
-    wait_for 60 live_panes_are 1 || fail "the window has no live pane"
     win="$(app_windows | head -1)"
+}
+# The same, then waits for the window's live pane: sets $pane (its id) too.
+launch_app() {
+    start_app "$@"
+    wait_for 60 live_panes_are 1 || fail "the window has no live pane"
     pane="$(pane_ids | head -1)"
 }
 

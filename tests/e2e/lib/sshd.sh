@@ -1,10 +1,11 @@
 # A private sshd on a free loopback port for a session: its host key and
 # configuration in the folder $1, the client key $2.pub authorized (the key
-# is made when missing). Sets $port and $sshd_pid; the session stops it.
-# Sourced after lib/session.sh (it uses wait_for and fail).
+# is made when missing), and "NAME=value ..." in $3 joining HOME in the
+# sessions' environment. Sets $port and $sshd_pid; the session stops it.
+# Sourced after lib/session.sh (it uses wait_for, fail, $root and cleanup).
 
 start_private_sshd() {
-    local dir="$1" key="$2"
+    local dir="$1" key="$2" extra_env="${3:-}"
     ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key" || fail "ssh-keygen failed"
     [ -f "$key" ] || ssh-keygen -q -t ed25519 -N '' -f "$key" || fail "ssh-keygen failed"
     cp "$key.pub" "$dir/authorized_keys"
@@ -22,10 +23,28 @@ KbdInteractiveAuthentication no
 PubkeyAuthentication yes
 PermitRootLogin prohibit-password
 LogLevel ERROR
-SetEnv HOME=$HOME
+Subsystem sftp internal-sftp
+SetEnv HOME=$HOME $extra_env
 CONF
     /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
     sshd_pid=$!
     sshd_listens() { python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)"; }
     wait_for 20 sshd_listens || fail "sshd did not listen: $(cat "$dir/sshd.log")"
+}
+
+# The far machine of a session: its server's configuration directory $far,
+# its sshd's folder $ssh_dir, `far_lorv` (lorv against the far server) and,
+# when the session ends, the far server stopped and the sshd ended before
+# the session's own cleanup.
+far_lorv() { LORV_CONFIG_DIR="$far" lorv "$@"; }
+stop_far() {
+    LORV_CONFIG_DIR="$far" lorv-server --stop-daemon >/dev/null 2>&1 || true
+    [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null
+}
+set_up_far_machine() {
+    far="$root/far"
+    ssh_dir="$root/ssh"
+    mkdir -p "$far" "$ssh_dir" "$HOME/farwork"
+    sshd_pid=""
+    trap 'stop_far; cleanup' EXIT
 }

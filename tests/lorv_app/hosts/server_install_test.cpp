@@ -1,7 +1,10 @@
 // Our server on another machine: what an install offers, and an install end
 // to end: a far machine (a private sshd whose sessions find no lorv-server
 // on their PATH) refuses a route as not installed; after the install the
-// next route reaches a far server started from the copy put there.
+// next route reaches a far server started from the copy put there. An
+// update end to end: a far server of another build (this one posing as an
+// old one) is refused in the user's words; after the update the same far
+// server process runs this build, its shell untouched, and routes reach it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,11 +13,14 @@
 #include <filesystem>
 
 #include "lorv_app/hosts/server_install.hpp"
+#include "lorv_app/servers/connect.hpp"
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/base/version.hpp"
 #include "lorv_core/client/control_client.hpp"
+#include "lorv_core/client/pane_client.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/platform/proc_info.hpp"
+#include "lorv_core/server/posing.hpp"
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/route_ssh.hpp"
 #include "lorv_core/wire/transport.hpp"
@@ -93,6 +99,84 @@ TEST_F(ServerInstall, AMachineWithoutOurServerGetsThisBuildsAndIsReachedThroughI
     auto exe = lorv_core::platform::proc_info::exe_path(far_pid);
     ASSERT_TRUE(exe);
     EXPECT_EQ(fs::weakly_canonical(*exe), fs::weakly_canonical(copy));
+}
+
+// What a far pane printed up to `needle` (its replay first).
+std::string read_until(lorv_core::client::pane::PaneOutput& out, const std::string& needle) {
+    namespace protocol = lorv_core::wire::protocol;
+    (void)out.reader().set_read_timeout(std::chrono::seconds(30));
+    std::string seen;
+    while (seen.find(needle) == std::string::npos) {
+        auto msg = out.recv();
+        if (!msg) break;
+        if (auto* o = msg->get<protocol::DaemonMsg::Output>()) seen.append(o->bytes.begin(), o->bytes.end());
+        if (auto* snap = msg->get<protocol::DaemonMsg::Snapshot>()) seen.append(snap->bytes.begin(), snap->bytes.end());
+    }
+    return seen;
+}
+
+TEST_F(ServerInstall, AServerOfAnotherBuildHandsItsShellsToThisOneInPlace) {
+    // The far PATH holds a server that answers as an older build.
+    lorv_testing::TempDir old_bin;
+    fs::copy_file(lorv_testing::program("lorv-server"), old_bin / "lorv-server");
+    const std::string pose = "0.0.1:" + std::to_string(control::CONTROL_VERSION - 1);
+    lorv_testing::Sshd sshd("LORV_CONFIG_DIR=" + far_.path().string() + " PATH=" + old_bin.path().string() +
+                            ":/usr/bin:/bin " + std::string(lorv_core::server::posing::kVariable) + "=" + pose);
+    if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
+    const RemoteTarget target{RemoteTarget::Profile{save_host(sshd, (sshd.dir() / "client_key").string()).id}};
+
+    const std::string version(lorv_core::base::version());
+    auto refused = open(target);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(lorv_app::servers::dialect_complaint(refused.error().to_string(), "far"),
+              "far runs lorv 0.0.1; this app needs " + version);
+
+    // A shell on the far server, before the update.
+    lorv_core::client::pane::PaneClient far_panes{lorv_core::client::pane::PaneClient::Path{far_.path() / "daemon.sock"}};
+    auto shell = far_panes.spawn({.size = {80, 24, 0, 0},
+                                  .shell = lorv_core::wire::protocol::ShellSpec{
+                                      "/bin/sh", {"-c", "echo \"pid=$$ up\"; while read l; do echo \"got:$l:$$\"; done"}, false}});
+    ASSERT_TRUE(shell) << shell.error().to_string();
+    const std::uint64_t pane = shell->pane_id();
+    const std::string before = read_until(shell->output(), " up");
+    ASSERT_NE(before.find("pid="), std::string::npos) << before;
+    const std::size_t at = before.find("pid=") + 4;
+    const std::string shell_pid = before.substr(at, before.find(" up", at) - at);
+    ASSERT_FALSE(shell_pid.empty());
+    const std::string far_pid = lorv_testing::read_file(far_.path() / "daemon.pid");
+
+    auto offer = hosts::offer_of(lorv_testing::program("lorv-server").string(), version);
+    ASSERT_TRUE(offer) << offer.error().to_string();
+    auto updated = hosts::update_server(target, *offer);
+    ASSERT_TRUE(updated) << updated.error().to_string();
+
+    // The same far server process, now running the copy put there.
+    const fs::path copy = sshd.home() / router::ssh::installed_path(version);
+    EXPECT_EQ(lorv_testing::read_file(far_.path() / "daemon.pid"), far_pid);
+    auto exe = lorv_core::platform::proc_info::exe_path(std::stoi(far_pid));
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(fs::weakly_canonical(*exe), fs::weakly_canonical(copy));
+    // The same pane and shell, its output kept and its input still read.
+    auto list = far_panes.list();
+    ASSERT_TRUE(list) << list.error().to_string();
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].pane_id, pane);
+    auto seen = far_panes.observe(pane, {80, 24, 0, 0});
+    ASSERT_TRUE(seen) << seen.error().to_string();
+    EXPECT_NE(read_until(seen->output(), "pid=" + shell_pid).find("pid=" + shell_pid), std::string::npos);
+    ASSERT_TRUE(far_panes.send_input(pane, std::vector<std::uint8_t>{'b', '\n'}));
+    EXPECT_NE(read_until(seen->output(), "got:b:" + shell_pid).find("got:b:" + shell_pid), std::string::npos);
+
+    // Routes reach it now, and it answers as this build.
+    auto reached = open(target);
+    ASSERT_TRUE(reached) << reached.error().to_string();
+    auto status = (*reached)->call_full(control::req::Status{});
+    ASSERT_TRUE(status) << status.error().to_string();
+}
+
+TEST(TakeOverCommand, RunsTheCopyQuotedForTheFarShell) {
+    EXPECT_EQ(hosts::take_over_command("/home/o'k/.local/lib/lorv/1.2/lorv-server"),
+              "'/home/o'\"'\"'k/.local/lib/lorv/1.2/lorv-server' --take-over");
 }
 
 }  // namespace

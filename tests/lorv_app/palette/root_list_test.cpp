@@ -105,6 +105,27 @@ TEST(RootList, TheSidebarTogglesFollowTheWindow) {
     }
 }
 
+// The server rows are there only while the window's strip offers them.
+TEST(RootList, InstallAndUpdateOfTheMachinesServerAreRowsWhenOffered) {
+    struct Case {
+        bool install, update;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        pl::RootInputs in;
+        in.offer_server_install = c.install;
+        in.offer_server_update = c.update;
+        const auto list = pl::root_commands(in);
+        const pl::Command* install = find(list, "install-remote-server");
+        const pl::Command* update = find(list, "update-remote-server");
+        EXPECT_EQ(install != nullptr, c.install);
+        ASSERT_EQ(update != nullptr, c.update);
+        if (update) {
+            EXPECT_EQ(update->label, "Update lorv's Server on This Workspace's Machine…");
+            EXPECT_EQ(update->group, pl::CommandGroup::Workspaces);
+        }
+    }
+}
+
 TEST(RootList, ProfilesAndTheOtherTabsFollowTheFixedRows) {
     pl::RootInputs in;
     in.tab_labels = {"editor", "server", "logs"};

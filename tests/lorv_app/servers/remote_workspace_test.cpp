@@ -19,6 +19,7 @@
 #include "lorv_app/servers/shells.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/servers/remote_links.hpp"
+#include "lorv_core/base/version.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/host/remote_host.hpp"
 #include "lorv_core/server/control_service.hpp"
@@ -265,14 +266,15 @@ TEST(HumanBytes, TheUnitIsChosenBeforeTheValueIsCut) {
     for (auto [n, shown] : cases) EXPECT_EQ(lorv_app::servers::human_bytes(n), shown) << n;
 }
 
-TEST(DialectComplaint, NewerWhenTheirDialectIsAtLeastOurs) {
+TEST(DialectComplaint, NamesTheFarBuildAndOursWhicheverIsNewer) {
     namespace control = lorv_core::wire::control;
-    const auto newer = lorv_app::servers::dialect_complaint(control::dialect_refusal("2.0", 9, 9), "box");
-    ASSERT_TRUE(newer);
-    EXPECT_NE(newer->find("box is running a newer lorv server (2.0)"), std::string::npos) << *newer;
-    const auto older = lorv_app::servers::dialect_complaint(control::dialect_refusal("0.1", 3, 9), "box");
-    ASSERT_TRUE(older);
-    EXPECT_NE(older->find("box is running an old lorv server (0.1)"), std::string::npos) << *older;
+    const std::string ours(lorv_core::base::version());
+    for (std::uint32_t theirs : {3u, 9u, 10u}) {
+        const auto said = lorv_app::servers::dialect_complaint(
+            "route: " + control::dialect_refusal("0.1.2", theirs, 9), "box");
+        ASSERT_TRUE(said) << theirs;
+        EXPECT_EQ(*said, "box runs lorv 0.1.2; this app needs " + ours);
+    }
     EXPECT_EQ(lorv_app::servers::dialect_complaint("connection refused", "box"), std::nullopt);
 }
 

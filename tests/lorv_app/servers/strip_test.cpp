@@ -7,6 +7,7 @@
 
 #include "lorv_app/servers/strip.hpp"
 #include "lorv_app/servers/window_remote.hpp"
+#include "lorv_core/base/version.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 #include "lorv_ui/test_platform.hpp"
 
@@ -27,6 +28,7 @@ std::string refusal(std::uint32_t peer) {
 StripStatus st(RemoteStatus s) { return StripStatus(std::move(s)); }
 
 TEST(StripMessage, EveryStatusHasItsWordsAndButton) {
+    const std::string ours(lorv_core::base::version());
     struct Case {
         StripStatus status;
         std::optional<std::string> message;
@@ -43,12 +45,9 @@ TEST(StripMessage, EveryStatusHasItsWordsAndButton) {
         {st(status::Failed{"no route"}), "Not connected to box — no route", "Retry"},
         {st(status::Refused{"garbled"}), "Not connected to box — garbled", "Update Server"},
         {st(status::Refused{refusal(lorv_core::wire::control::CONTROL_VERSION + 1)}),
-         "box is running a newer lorv server (9.9.9) than this copy of lorv. Update lorv on this computer, or replace the "
-         "server there with a matching one.",
-         "Replace Server"},
+         "box runs lorv 9.9.9; this app needs " + ours, "Replace Server"},
         {st(status::Refused{refusal(3)}),
-         "box is running an old lorv server (9.9.9) that this copy of lorv cannot talk to. Update it to connect.",
-         "Update Server"},
+         "box runs lorv 9.9.9; this app needs " + ours, "Update Server"},
         {StripStatus(ProfileGone{}), "The connection profile for box no longer exists — it cannot reconnect", std::nullopt},
     };
     for (const auto& c : cases) {

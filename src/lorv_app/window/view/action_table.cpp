@@ -285,6 +285,7 @@ const std::array kRows{
     row<a::About>(settings_page<SettingsPage::About>),
     row<a::CheckForUpdates>(hook<&Services::check_for_updates_now>),
     row<a::InstallRemoteServer>(hook<&Services::install_remote_server>),
+    row<a::UpdateRemoteServer>(hook<&Services::update_remote_server>),
     // This desktop hides no application: every window of it is minimised.
     row<a::HideApp>([](RootView&, Window&, Cx& cx) {
         for (const auto id : cx.app().window_ids())

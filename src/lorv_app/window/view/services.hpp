@@ -63,6 +63,9 @@ struct Services {
     Hook<> open_workspace_form;
     // Installs this build's server on the workspace's machine (it has none).
     Hook<> install_remote_server;
+    // Puts this build's server on the workspace's machine in place of the
+    // other build running there, which hands its shells over.
+    Hook<> update_remote_server;
     // Before the window closes: its session saved, its workspace detached.
     Hook<> prepare_window_close;
     // Settings window.

@@ -1,11 +1,14 @@
-// The compiled parts of fmt and toml++, built into the `lorv` executable.
+// The compiled parts of fmt and toml++, built into the `lorv` and
+// `lorv-server` executables.
 //
 // Debian ships both only as shared libraries, and each of them pulls in the
 // shared C++ runtime. `lorv` is started once per command, often many times in
 // a script or a prompt, and binding the symbols of those libraries at every
-// start cost more than the work of most commands; with these definitions in
-// the executable (and the C++ runtime and the other libraries linked from
-// their static archives) it loads nothing but the C library.
+// start cost more than the work of most commands; `lorv-server` is copied to
+// other machines, which may have neither library, or other versions of them.
+// With these definitions in the executable (and the C++ runtime and the
+// other libraries linked from their static archives) each loads nothing but
+// the C library.
 
 // fmt: the non-template functions come with format-inl.h; the templates the
 // rest of the program expects to find compiled are instantiated here, as the
