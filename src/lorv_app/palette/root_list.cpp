@@ -86,6 +86,15 @@ std::vector<Command> root_commands(const RootInputs& in) {
         for (const auto& r : g.rows) out.push_back(row_command(r, g.group));
         if (g.group == G::Workspaces && in.offer_server_install)
             out.push_back(row_command({"install-remote-server", msg::PaletteInstallServer}, G::Workspaces));
+        if (g.group == G::Workspaces) {
+            const std::pair<bool, Row> machine_rows[] = {
+                {in.offer_ssh_tab, {"machine-ssh-tab", msg::PaletteOpenSshTab}},
+                {in.offer_save_password, {"machine-save-password", msg::PaletteSavePassword}},
+                {in.offer_rename_machine, {"rename-machine", msg::RenameMachine}},
+            };
+            for (const auto& [offered, row] : machine_rows)
+                if (offered) out.push_back(row_command(row, G::Workspaces));
+        }
         if (g.group == G::Workspaces)
             for (std::size_t n = 1; n <= std::min<std::size_t>(in.workspace_count, 9); ++n) {
                 const std::string digit = std::to_string(n);

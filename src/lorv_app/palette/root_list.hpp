@@ -23,6 +23,12 @@ struct RootInputs {
     std::size_t workspace_count = 0;
     // The window's machine holds no server of ours: an install is offered.
     bool offer_server_install = false;
+    // ssh was refused sign-in to it: an SSH tab is offered, and saving the
+    // password its routes type when they type one.
+    bool offer_ssh_tab = false;
+    bool offer_save_password = false;
+    // It is a saved host, which can be renamed.
+    bool offer_rename_machine = false;
 };
 
 std::vector<Command> root_commands(const RootInputs& in);

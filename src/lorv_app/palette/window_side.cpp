@@ -55,6 +55,12 @@ std::vector<Command> window_commands(RootView& root, Window& window, App& app) {
     in.sidebar_collapsed = root.sidebar_collapsed;
     const auto* views = lorv_app::workspaces::WorkspaceStore::read(app);
     in.offer_server_install = lorv_app::servers::offered_install(app, window.id(), s.workspace_id).has_value();
+    for (const auto& a : lorv_app::servers::offered_sign_in(app, window.id(), s.workspace_id)) {
+        in.offer_ssh_tab |= a.kind == lorv_app::servers::StripAction::Kind::OpenSshTab;
+        in.offer_save_password |= a.kind == lorv_app::servers::StripAction::Kind::SavePassword;
+    }
+    if (const auto ref = lorv_app::workspaces::WorkspaceStore::remote_ref(app, s.workspace_id))
+        in.offer_rename_machine = lorv_app::servers::saved_host_label(app, ref->target).has_value();
     in.workspace_count = lorv_app::window::model::workspace_slots(views ? views->views : std::vector<lorv_core::config::session::WindowView>{}).size();
     return root_commands(in);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "lorv_app/actions/actions.hpp"
+#include "lorv_app/config/config_saver.hpp"
+#include "lorv_app/hosts/keychain.hpp"
 #include "lorv_app/launch/keymap.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/palette/search.hpp"
@@ -13,6 +15,7 @@
 #include "lorv_app/switcher/switcher.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/root_fixture.hpp"
+#include "testing/memory_credentials.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace {
@@ -144,6 +147,73 @@ TEST_F(SwitcherWindow, EscapeEndsTheRenameFirstThenTheSwitcher) {
     EXPECT_FALSE(s()->rename);
     key("escape");
     EXPECT_EQ(s(), nullptr);
+}
+
+// A saved host of the window's configuration.
+lorv_core::config::ssh_profile::SshProfile save_far_host(App& app) {
+    auto far = lorv_core::config::ssh_profile::SshProfile::with_name("far");
+    far.host = "h.example";
+    far.user = "ann";
+    lorv_app::config::change(app, [&](lorv_core::config::Config& c) { c.ssh_profiles = {far}; });
+    return far;
+}
+
+// ssh refused to sign in: the password is typed, keyboard alone, on a line
+// that shows only bullets, and saved under the account the host's routes
+// ask for. A blank line saves nothing; the switcher, put up for the
+// question, goes with it.
+TEST_F(SwitcherWindow, APasswordTypedOnTheHiddenLineIsSavedWhereTheRoutesAskForIt) {
+    auto store = std::make_shared<lorv_testing::MemoryCredentials>();
+    lorv_app::hosts::set_credential_store(app, store);
+    const RemoteTarget far{RemoteTarget::Profile{save_far_host(app).id}};
+    sw::ask_machine_password(app, window_id, far, "far");
+    frame();
+    ASSERT_TRUE(s() && s()->ask);
+    key("enter");
+    ASSERT_TRUE(s() && s()->ask);
+    for (const char* c : {"s", "3", "c"}) key(c, std::string(c));
+    const auto* line = s()->ask->input.read(app);
+    EXPECT_EQ(line->value(), "s3c");
+    EXPECT_EQ(line->display_text().find("s3c"), std::string::npos);
+    key("tab");  // the line keeps the keyboard
+    key("enter");
+    EXPECT_EQ(s(), nullptr);
+    ASSERT_TRUE(until([&] { return !store->items().empty(); }));
+    const auto items = store->items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.begin()->first, (lorv_testing::MemoryCredentials::Key{"lorv-ssh", "ann@h.example:22"}));
+    EXPECT_EQ(items.begin()->second, "s3c");
+
+    // An alias's endpoint is ssh's alone: nothing is asked.
+    sw::ask_machine_password(app, window_id, RemoteTarget{RemoteTarget::Alias{"devbox"}}, "devbox");
+    EXPECT_EQ(s(), nullptr);
+}
+
+// The machine of a saved host is renamed with the host; Escape goes back to
+// the list it was asked from and keeps the name.
+TEST_F(SwitcherWindow, RenamingAMachineRenamesItsSavedHost) {
+    const RemoteTarget far{RemoteTarget::Profile{save_far_host(app).id}};
+    sw::open_switcher(app, window_id);
+    frame();
+    sw::ask_machine_name(app, window_id, far, "far");
+    frame();
+    ASSERT_TRUE(s() && s()->ask);
+    EXPECT_EQ(s()->ask->input.read(app)->value(), "far");
+    key("escape");
+    ASSERT_NE(s(), nullptr);
+    EXPECT_FALSE(s()->ask);
+    EXPECT_EQ(srv::saved_host_label(app, far), "far");
+
+    sw::ask_machine_name(app, window_id, far, "far");
+    frame();
+    for (const char* c : {"b", "o", "x"}) key(c, std::string(c));
+    key("enter");
+    ASSERT_NE(s(), nullptr);
+    EXPECT_FALSE(s()->ask);
+    EXPECT_EQ(srv::saved_host_label(app, far), "box");
+    // Only a saved host has a name of its own to change.
+    sw::ask_machine_name(app, window_id, RemoteTarget{RemoteTarget::Alias{"devbox"}}, "devbox");
+    EXPECT_FALSE(s()->ask);
 }
 
 TEST_F(SwitcherWindow, TheFormsHostListOpensStepsAndHides) {
