@@ -216,6 +216,23 @@ TEST_F(SwitcherWindow, RenamingAMachineRenamesItsSavedHost) {
     EXPECT_FALSE(s()->ask);
 }
 
+// Where ssh can ask for the password itself: an SSH tab to the same
+// machine opens in this window, which shows a workspace of this computer,
+// and the switcher goes. A local program has no SSH tab.
+TEST_F(SwitcherWindow, AnSshTabToTheMachineOpensInAWindowOfThisComputer) {
+    const std::size_t before = st().tabs.size();
+    sw::open_switcher(app, window_id);
+    frame();
+    sw::open_ssh_tab_to(app, window_id, RemoteTarget{RemoteTarget::Direct{"ann", "h.example", 2222}});
+    frame();
+    EXPECT_EQ(s(), nullptr);
+    ASSERT_EQ(st().tabs.size(), before + 1);
+    EXPECT_EQ(st().active, before);
+    sw::open_ssh_tab_to(app, window_id, RemoteTarget{RemoteTarget::LocalStdio{"far", {"--stdio"}}});
+    frame();
+    EXPECT_EQ(st().tabs.size(), before + 1);
+}
+
 TEST_F(SwitcherWindow, TheFormsHostListOpensStepsAndHides) {
     lorv_testing::ScopedEnv far("LORV_LOCAL_STDIO_SERVER", "/opt/far/lorv-server");
     dispatch(lorv_app::actions::NewWorkspace{});
@@ -322,6 +339,11 @@ TEST(SwitcherMenus, RowAndMachineEntriesFollowTheRowAndTheMachinesState) {
         reported.state = c.state;
         EXPECT_EQ(labels(sw::host_menu({}, reported, 1)).back(), c.last);
     }
+    // A saved host's machine is renamed with the host.
+    reported.target = RemoteTarget{RemoteTarget::Profile{lorv_core::base::Uuid::new_v4()}};
+    reported.state = sw::MachineState::Linked;
+    EXPECT_EQ(labels(sw::host_menu({}, reported, 1)),
+              (std::vector<std::string>{"[box]", "New Workspace…", "Edit Host…", "Rename Machine…", "Disconnect"}));
     // A machine reached through a local program has no profile to edit or save.
     reported.target = RemoteTarget{RemoteTarget::LocalStdio{"far", {"--stdio"}}};
     reported.state = sw::MachineState::Linked;
