@@ -4,6 +4,7 @@
 // form with its host list, a machine's error banner, and the status strip
 // of an empty window whose workspace lives elsewhere.
 
+#include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/palette/search.hpp"
 #include "lorv_app/hosts/server_install.hpp"
@@ -144,6 +145,22 @@ protected:
         testing::pump_for(150ms);
     }
     srv::WindowRemote& remote() { return srv::WindowRemote::of(*app, id); }
+    // The empty window of the far workspace while its link is retried after
+    // `failure`.
+    void home_strip(const std::string& name, std::uint32_t attempt, std::string failure) {
+        each_theme(
+            name, {900, 600},
+            [&] {
+                srv::MachineLink link;
+                link.state = srv::LinkState::Reconnecting;
+                link.attempt = attempt;
+                link.last_failure = failure;
+                srv::RemoteLinks::get(*app).links[kFar.host_id()] = link;
+                window().refresh();
+                testing::pump_for(300ms);
+            },
+            false);
+    }
 
     w::WorkspaceId own, far_ws;
     ui::Entity<w::LorvApp> state;
@@ -205,20 +222,7 @@ TEST_F(SwitcherScreens, FormHosts) {
     });
 }
 
-TEST_F(SwitcherScreens, HomeStrip) {
-    each_theme(
-        "home_strip", {900, 600},
-        [&] {
-            srv::MachineLink link;
-            link.state = srv::LinkState::Reconnecting;
-            link.attempt = 2;
-            link.last_failure = "connection refused";
-            srv::RemoteLinks::get(*app).links[kFar.host_id()] = link;
-            window().refresh();
-            testing::pump_for(300ms);
-        },
-        false);
-}
+TEST_F(SwitcherScreens, HomeStrip) { home_strip("home_strip", 2, "connection refused"); }
 
 TEST_F(SwitcherScreens, HomeStripNotInstalled) {
     each_theme(
@@ -234,6 +238,40 @@ TEST_F(SwitcherScreens, HomeStripNotInstalled) {
         },
         false);
     lorv_app::hosts::note_server_missing(kFar.host_id(), false);
+}
+
+// ssh was refused sign-in: the notice and the strip offer an SSH tab and
+// the password's question beside Try Again.
+TEST_F(SwitcherScreens, SignInBanner) {
+    each_theme("sign_in_banner", {1100, 700}, [&] {
+        remote().connect_errors[kFar.display()] = "dev@build-box: Permission denied (publickey,password).";
+        open();
+    });
+}
+
+TEST_F(SwitcherScreens, HomeStripSignIn) {
+    home_strip("home_strip_sign_in", 1, "dev@build-box: Permission denied (publickey,password).");
+}
+
+// The password's line shows bullets only; typed by keyboard.
+TEST_F(SwitcherScreens, SavePassword) {
+    each_theme("save_password", {1100, 700}, [&] {
+        sw::ask_machine_password(*app, id, kFar, "build-box");
+        testing::pump_for(150ms);
+        type("hunter2");
+    });
+}
+
+TEST_F(SwitcherScreens, RenameMachine) {
+    each_theme("rename_machine", {1100, 700}, [&] {
+        auto host = lorv_core::config::ssh_profile::SshProfile::with_name("build-box");
+        host.host = "10.0.4.17";
+        host.user = "dev";
+        lorv_app::config::change(*app, [&](lorv_core::config::Config& c) { c.ssh_profiles = {host}; });
+        open();
+        sw::ask_machine_name(*app, id, RemoteTarget{RemoteTarget::Profile{host.id}}, "build-box");
+        testing::pump_for(150ms);
+    });
 }
 
 }  // namespace

@@ -50,13 +50,15 @@ protected:
     }
     static int port_of(const Sshd& sshd) { return std::stoi(sshd.argv()[4]); }
     // The saved host of that machine, in the near server's config.json.
+    // Without an identity, it offers no key.
     SshProfile save_host(const Sshd& sshd, std::string identity,
-                         std::optional<lorv_core::config::keychain::CredentialRef> secret = std::nullopt) {
+                         std::optional<lorv_core::config::keychain::CredentialRef> secret = std::nullopt,
+                         std::string user = user_name()) {
         SshProfile p = SshProfile::with_name("far");
         p.host = "127.0.0.1";
         p.port = static_cast<std::uint16_t>(port_of(sshd));
-        p.user = user_name();
-        p.identity_files = {std::move(identity)};
+        p.user = std::move(user);
+        if (!identity.empty()) p.identity_files = {std::move(identity)};
         p.credential_ref = std::move(secret);
         p.ssh_options = {"IdentitiesOnly=yes", "StrictHostKeyChecking=no", "UserKnownHostsFile=/dev/null",
                          "LogLevel=ERROR"};

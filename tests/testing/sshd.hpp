@@ -35,12 +35,15 @@ inline lorv_core::platform::process::Command keygen_command(const std::filesyste
 
 // A private sshd on a free loopback port that takes one key made for the
 // test and gives sessions a home directory inside the test's directory.
+// Given a `password_user`, it takes that user's password and nothing else,
+// from nobody else (sshd checks passwords only when it runs as root).
 class Sshd {
     using path = std::filesystem::path;
 
 public:
     // `extra_env` ("NAME=value ...") joins HOME in the sessions' environment.
-    explicit Sshd(std::string extra_env = {}) : extra_(std::move(extra_env)) {
+    explicit Sshd(std::string extra_env = {}, std::string password_user = {})
+        : extra_(std::move(extra_env)), password_user_(std::move(password_user)) {
         std::filesystem::create_directories(home());
         if (!keygen(dir_ / "host_key") || !keygen(dir_ / "client_key")) return;
         std::filesystem::copy_file(dir_ / "client_key.pub", dir_ / "authorized_keys");
@@ -114,13 +117,16 @@ private:
     void start() {
         port_ = free_port();
         auto cfg = dir_ / "sshd_config";
+        const std::string auth = password_user_.empty()
+                                     ? "PasswordAuthentication no\nPubkeyAuthentication yes\nPermitRootLogin prohibit-password\n"
+                                     : "PasswordAuthentication yes\nPubkeyAuthentication no\nPermitRootLogin no\n"
+                                       "PermitEmptyPasswords no\nAllowUsers " + password_user_ + "\n";
         write_file(cfg, "Port " + std::to_string(port_) +
                             "\nListenAddress 127.0.0.1\nHostKey " + (dir_ / "host_key").string() +
                             "\nPidFile " + (dir_ / "sshd.pid").string() +
                             "\nAuthorizedKeysFile " + (dir_ / "authorized_keys").string() +
-                            "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
-                            "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\nLogLevel ERROR\n"
-                            "Subsystem sftp internal-sftp\nSetEnv HOME=" +
+                            "\nStrictModes no\nUsePAM no\nKbdInteractiveAuthentication no\n" + auth +
+                            "LogLevel ERROR\nSubsystem sftp internal-sftp\nSetEnv HOME=" +
                             home().string() + " " + extra_ + "\n");
         std::string exe = "/usr/sbin/sshd", f = cfg.string();
         char* args[] = {exe.data(), const_cast<char*>("-D"), const_cast<char*>("-e"), const_cast<char*>("-f"), f.data(),
@@ -157,6 +163,7 @@ private:
 
     TempDir dir_;
     std::string extra_;
+    std::string password_user_;
     int port_ = 0;
     pid_t pid_ = -1;
     std::string why_;

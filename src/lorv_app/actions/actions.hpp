@@ -29,7 +29,7 @@
     X(SwapPanePrev) X(ToggleMaximizePane) X(ToggleBroadcastInput) X(ToggleBroadcastPane) X(SendTab) X(SendBackTab)  \
     X(OpenLinkUnderPointer) X(RevealLinkUnderPointer) X(CopyLinkPathUnderPointer)                                   \
     X(ToggleSwitcher) X(SwitcherAcross) X(SwitcherAcrossBack) X(NewWorkspace) X(RenameWorkspace) X(StopWorkspace)   \
-    X(InstallRemoteServer) X(UpdateRemoteServer)                                                                    \
+    X(InstallRemoteServer) X(UpdateRemoteServer) X(OpenMachineSshTab) X(SaveMachinePassword) X(RenameMachine)     \
     X(DeleteWorkspace) X(SelectWorkspace1) X(SelectWorkspace2) X(SelectWorkspace3) X(SelectWorkspace4)              \
     X(SelectWorkspace5) X(SelectWorkspace6) X(SelectWorkspace7) X(SelectWorkspace8) X(SelectWorkspace9)             \
     X(ToggleLeftPanel) X(ToggleRightPanel) X(ShowRightPanelInfo) X(ShowRightPanelChanges) X(ShowRightPanelFiles)    \

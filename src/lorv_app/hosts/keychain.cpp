@@ -18,7 +18,21 @@ CredentialResult<T> credential(lorv_core::base::Result<T> r) {
     else return std::move(*r);
 }
 
+struct StoreHolder {
+    std::shared_ptr<CredentialStore> store;
+};
+
 }  // namespace
+
+std::shared_ptr<CredentialStore> credential_store(lorv::ui::App& app) {
+    if (auto* h = app.try_global<StoreHolder>(); h && h->store) return h->store;
+    set_credential_store(app, std::make_shared<OsCredentialStore>());
+    return app.try_global<StoreHolder>()->store;
+}
+
+void set_credential_store(lorv::ui::App& app, std::shared_ptr<CredentialStore> store) {
+    app.set_global(StoreHolder{std::move(store)});
+}
 
 CredentialResult<std::optional<std::string>> OsCredentialStore::get(std::string_view service, std::string_view account) {
     return credential(platform::secret_get(service, account));

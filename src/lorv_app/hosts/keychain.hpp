@@ -7,9 +7,12 @@
 // background work.
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "lorv_ui/app.hpp"
 
 namespace lorv_app::hosts {
 
@@ -42,5 +45,10 @@ public:
     CredentialResult<void> set(std::string_view service, std::string_view account, std::string_view secret) override;
     CredentialResult<void> remove(std::string_view service, std::string_view account) override;
 };
+
+// The store every window's features use: the Secret Service unless a test
+// replaces it.
+std::shared_ptr<CredentialStore> credential_store(lorv::ui::App& app);
+void set_credential_store(lorv::ui::App& app, std::shared_ptr<CredentialStore> store);
 
 }  // namespace lorv_app::hosts

@@ -89,6 +89,15 @@ std::vector<Command> root_commands(const RootInputs& in) {
             out.push_back(row_command({"install-remote-server", msg::PaletteInstallServer}, G::Workspaces));
         if (g.group == G::Workspaces && in.offer_server_update)
             out.push_back(row_command({"update-remote-server", msg::PaletteUpdateServer}, G::Workspaces));
+        if (g.group == G::Workspaces) {
+            const std::pair<bool, Row> machine_rows[] = {
+                {in.offer_ssh_tab, {"machine-ssh-tab", msg::PaletteOpenSshTab}},
+                {in.offer_save_password, {"machine-save-password", msg::PaletteSavePassword}},
+                {in.offer_rename_machine, {"rename-machine", msg::RenameMachine}},
+            };
+            for (const auto& [offered, row] : machine_rows)
+                if (offered) out.push_back(row_command(row, G::Workspaces));
+        }
         if (g.group == G::Workspaces)
             for (std::size_t n = 1; n <= std::min<std::size_t>(in.workspace_count, 9); ++n) {
                 const std::string digit = std::to_string(n);

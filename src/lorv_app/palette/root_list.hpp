@@ -27,6 +27,12 @@ struct RootInputs {
     bool diff_shown = false;
     // The window's machine runs another build of our server: an update is offered.
     bool offer_server_update = false;
+    // ssh was refused sign-in to it: an SSH tab is offered, and saving the
+    // password its routes type when they type one.
+    bool offer_ssh_tab = false;
+    bool offer_save_password = false;
+    // It is a saved host, which can be renamed.
+    bool offer_rename_machine = false;
 };
 
 std::vector<Command> root_commands(const RootInputs& in);

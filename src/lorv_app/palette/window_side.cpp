@@ -58,6 +58,12 @@ std::vector<Command> window_commands(RootView& root, Window& window, App& app) {
     in.diff_shown = lorv_app::actions::MenuAvailability::of(app).applies(app, window, "lorv::ToggleDiffWrap");
     in.offer_server_install = lorv_app::servers::offered_install(app, window.id(), s.workspace_id).has_value();
     in.offer_server_update = lorv_app::servers::offered_update(app, window.id(), s.workspace_id).has_value();
+    for (const auto& a : lorv_app::servers::offered_sign_in(app, window.id(), s.workspace_id)) {
+        in.offer_ssh_tab |= a.kind == lorv_app::servers::StripAction::Kind::OpenSshTab;
+        in.offer_save_password |= a.kind == lorv_app::servers::StripAction::Kind::SavePassword;
+    }
+    if (const auto ref = lorv_app::workspaces::WorkspaceStore::remote_ref(app, s.workspace_id))
+        in.offer_rename_machine = lorv_app::servers::saved_host_label(app, ref->target).has_value();
     in.workspace_count = lorv_app::window::model::workspace_slots(views ? views->views : std::vector<lorv_core::config::session::WindowView>{}).size();
     return root_commands(in);
 }

@@ -9,6 +9,7 @@
 #include "lorv_app/servers/connect.hpp"
 #include "lorv_app/servers/host_choices.hpp"
 #include "lorv_app/servers/msg_ids.hpp"
+#include "lorv_app/servers/sign_in.hpp"
 #include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_core/wire/control_frames.hpp"
@@ -123,6 +124,33 @@ std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatu
     return std::nullopt;
 }
 
+std::vector<std::pair<std::string, StripAction>> sign_in_actions(const StripStatus& s, const std::optional<RemoteTarget>& target,
+                                                                 const std::string& machine, bool password_savable) {
+    const auto* r = std::get_if<RemoteStatus>(&s);
+    if (!r || !target || !opens_as_ssh_tab(*target)) return {};
+    std::string_view error;
+    if (const auto* f = std::get_if<status::Failed>(r)) error = f->error;
+    if (const auto* re = std::get_if<status::Reconnecting>(r); re && re->last_failure) error = *re->last_failure;
+    if (!sign_in_refused(error)) return {};
+    std::vector<std::pair<std::string, StripAction>> out;
+    out.emplace_back(std::string(i18n::t(msg::OpenSshTab)), StripAction{StripAction::Kind::OpenSshTab, *target, machine, false});
+    if (password_savable)
+        out.emplace_back(std::string(i18n::t(msg::SavePasswordButton)),
+                         StripAction{StripAction::Kind::SavePassword, *target, machine, false});
+    return out;
+}
+
+std::vector<StripAction> offered_sign_in(App& app, WindowId window, const WorkspaceId& ws) {
+    auto status = window_strip_status(app, window, ws);
+    const auto ref = WorkspaceStore::remote_ref(app, ws);
+    if (!status || !ref) return {};
+    std::vector<StripAction> out;
+    for (auto& [label, action] : sign_in_actions(*status, ref->target, remote_machine_label(app, ws),
+                                                 route_password_account(app, ref->target).has_value()))
+        out.push_back(std::move(action));
+    return out;
+}
+
 std::string remote_machine_label(App& app, const WorkspaceId& ws) {
     auto ref = WorkspaceStore::remote_ref(app, ws);
     if (!ref) return std::string(i18n::t(msg::ThisComputer));
@@ -188,6 +216,14 @@ void run_strip_action(App& app, WindowId window, const WorkspaceId& ws, const St
         if (action.target && hooks.confirm_install) hooks.confirm_install(app, window, *action.target, action.machine);
         return;
     }
+    if (action.kind == StripAction::Kind::OpenSshTab) {
+        if (action.target && hooks.open_ssh_tab) hooks.open_ssh_tab(app, window, *action.target);
+        return;
+    }
+    if (action.kind == StripAction::Kind::SavePassword) {
+        if (action.target && hooks.ask_password) hooks.ask_password(app, window, *action.target, action.machine);
+        return;
+    }
     if (action.kind == StripAction::Kind::ReplaceServer) {
         if (action.target && hooks.confirm_replace) hooks.confirm_replace(app, window, *action.target, action.machine, action.replace);
         return;
@@ -231,18 +267,33 @@ std::optional<AnyElement> remote_strip(App& app, WindowId window, const Workspac
     const auto& t = lorv::kit::Theme::of(app);
     auto progress = remote_strip_progress(app, ws);
     std::optional<std::pair<std::string, StripAction>> action;
-    if (progress) message = machine + " — " + install_phase_caption(*progress);
-    else action = strip_action(*status, lorv_app::workspaces::WorkspaceStore::remote_ref(app, ws).transform([](const auto& r) { return r.target; }), machine);
+    std::vector<std::pair<std::string, StripAction>> sign_in;
+    const auto target = WorkspaceStore::remote_ref(app, ws).transform([](const auto& r) { return r.target; });
+    if (progress) {
+        message = machine + " — " + install_phase_caption(*progress);
+    } else {
+        action = strip_action(*status, target, machine);
+        if (target) sign_in = sign_in_actions(*status, target, machine, route_password_account(app, *target).has_value());
+    }
     auto first = div().flex().flex_row().items_center().gap(rems(0.5f)).w_full();
     first.child(AnyElement(lorv::kit::icon(lorv::kit::IconName::TriangleAlert).size(14).color(t.color(Slot::MutedForeground))));
     first.child(status_message(std::move(*message)));
-    if (action)
-        first.child(AnyElement(lorv::kit::button(ElementId(std::string(action_id)))
-                                   .label(action->first)
-                                   .size(lorv::kit::ComponentSize::Small)
-                                   .on_click([window, ws, a = action->second](const ClickEvent&, Window&, App& app2) {
-                                       run_strip_action(app2, window, ws, a);
-                                   })));
+    auto button = [&](std::string id, std::pair<std::string, StripAction> a) {
+        return AnyElement(lorv::kit::button(ElementId(std::move(id)))
+                              .label(std::move(a.first))
+                              .size(lorv::kit::ComponentSize::Small)
+                              .on_click([window, ws, act = std::move(a.second)](const ClickEvent&, Window&, App& app2) {
+                                  run_strip_action(app2, window, ws, act);
+                              }));
+    };
+    if (action) first.child(button(std::string(action_id), std::move(*action)));
+    // Where to sign in before trying again, on a row of their own under it.
+    std::optional<Div> second;
+    if (!sign_in.empty()) second = div().flex().flex_row().justify_end().gap(rems(0.5f)).w_full();
+    for (auto& a : sign_in) {
+        const char* suffix = a.second.kind == StripAction::Kind::OpenSshTab ? "-ssh-tab" : "-save-password";
+        second->child(button(std::string(action_id) + suffix, std::move(a)));
+    }
     auto strip = div()
                      .id("remote-status-strip")
                      .flex()
@@ -262,6 +313,7 @@ std::optional<AnyElement> remote_strip(App& app, WindowId window, const Workspac
                      // strip's: the page around it opens no tab for it.
                      .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); });
     strip.child(AnyElement(std::move(first)));
+    if (second) strip.child(AnyElement(std::move(*second)));
     if (progress) strip.child(install_progress_bar(*progress, app));
     return AnyElement(std::move(strip));
 }

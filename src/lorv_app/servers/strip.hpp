@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "lorv_app/servers/host_choices.hpp"
 #include "lorv_app/servers/remote_links.hpp"
@@ -31,9 +32,9 @@ struct NoServer {
 using StripStatus = std::variant<RemoteStatus, ProfileGone, NoServer>;
 
 struct StripAction {
-    enum class Kind : std::uint8_t { Retry, ReplaceServer, InstallServer } kind = Kind::Retry;
-    // For ReplaceServer and InstallServer: the machine, its label and (to
-    // replace) the button's wording.
+    enum class Kind : std::uint8_t { Retry, ReplaceServer, InstallServer, OpenSshTab, SavePassword } kind = Kind::Retry;
+    // For all but Retry: the machine, its label and (to replace) the
+    // button's wording.
     std::optional<RemoteTarget> target;
     std::string machine;
     bool replace = false;  // "Replace Server" (else "Update Server")
@@ -61,6 +62,14 @@ std::optional<std::string> strip_message(const StripStatus& status, const std::s
 std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatus& status,
                                                                 const std::optional<RemoteTarget>& target,
                                                                 const std::string& machine);
+// What a status whose ssh was refused sign-in offers beside its button:
+// Open SSH Tab, and Save Password… when the route has a password to type
+// (`password_savable`); nothing for any other status.
+std::vector<std::pair<std::string, StripAction>> sign_in_actions(const StripStatus& status,
+                                                                 const std::optional<RemoteTarget>& target,
+                                                                 const std::string& machine, bool password_savable);
+// The same for the window's workspace now.
+std::vector<StripAction> offered_sign_in(App& app, lorv::ui::WindowId window, const WorkspaceId& ws);
 // "this computer" for a local workspace, else the route's label.
 std::string remote_machine_label(App& app, const WorkspaceId& ws);
 std::optional<InstallPhase> remote_strip_progress(App& app, const WorkspaceId& ws);
@@ -87,6 +96,10 @@ struct StripHooks {
     std::function<void(App&, lorv::ui::WindowId, RemoteTarget, std::string machine, bool replace)> confirm_replace;
     // Asks before installing this build's server on the machine.
     std::function<void(App&, lorv::ui::WindowId, RemoteTarget, std::string machine)> confirm_install;
+    // Opens an SSH tab of this computer to the machine.
+    std::function<void(App&, lorv::ui::WindowId, RemoteTarget)> open_ssh_tab;
+    // Asks for the machine's password (a hidden line) and saves it.
+    std::function<void(App&, lorv::ui::WindowId, RemoteTarget, std::string machine)> ask_password;
     static StripHooks& of(App& app);
 };
 void run_strip_action(App& app, lorv::ui::WindowId window, const WorkspaceId& ws, const StripAction& action);

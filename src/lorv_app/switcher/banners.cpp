@@ -12,6 +12,7 @@
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/connect.hpp"
 #include "lorv_app/servers/msg_ids.hpp"
+#include "lorv_app/servers/sign_in.hpp"
 #include "lorv_app/servers/strip.hpp"
 #include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/switcher/msg_ids.hpp"
@@ -101,6 +102,14 @@ std::vector<AnyElement> render_banners(const std::vector<Group>& groups, App& ap
                 std::string line = refusal ? *lorv_app::servers::dialect_complaint(error, g.label) : g.label + ": " + error;
                 auto buttons = div().flex().flex_row().gap(px(4));
                 const std::string label = g.label;
+                // ssh cannot ask here: where it can, or what it is to be told.
+                if (target && lorv_app::servers::sign_in_refused(error) && lorv_app::servers::opens_as_ssh_tab(*target)) {
+                    buttons.child(small_button("switcher-ssh-tab:" + key, txt(msg::OpenSshTab),
+                                               [window, target](App& a) { open_ssh_tab_to(a, window, *target); }));
+                    if (lorv_app::servers::route_password_account(app, *target))
+                        buttons.child(small_button("switcher-save-password:" + key, txt(msg::SavePasswordButton),
+                                                   [window, target, label](App& a) { ask_machine_password(a, window, *target, label); }));
+                }
                 buttons.child(small_button("switcher-retry:" + key, txt(msg::TryAgain), [window, key, target, label](App& a) {
                     WindowRemote::of(a, window).connect_errors.erase(key);
                     if (target) connect_to_host(a, window, HostChoice{label, std::string(), *target});

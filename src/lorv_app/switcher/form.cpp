@@ -50,11 +50,6 @@ FormPage* form_of(App& app, WindowId window) {
 
 HostId host_id_of(const std::optional<HostChoice>& host) { return host ? host->target.host_id() : HostId{}; }
 
-std::string value_of(App& app, const Entity<TextInput>& input) {
-    const TextInput* t = input.read(app);
-    return t ? t->value() : std::string();
-}
-
 void set_value(App& app, const Entity<TextInput>& input, std::string v) {
     input.update(app, [&](TextInput& t, Context<TextInput>& cx) { t.set_value(std::move(v), cx); });
 }
@@ -88,21 +83,6 @@ AnyElement machine_glyph(App& app, const std::optional<HostChoice>& host) {
         return AnyElement(svg().path("icons/machine-local.svg").size(px(12)).flex_shrink_0().text_color(t.color(Slot::MutedForeground)));
     const bool linked = lorv_app::hosts::HostLinks::of(app).hosts.contains(host->target.host_id());
     return AnyElement(div().size(px(6)).flex_shrink_0().rounded_full().bg(rgb(linked ? kFormGreen : kFormGrey)));
-}
-
-Div field_box(const lorv::kit::Theme& t) {
-    return div()
-        .flex()
-        .flex_row()
-        .items_center()
-        .flex_grow(1)
-        .min_w(px(0))
-        .p_x(px(8))
-        .gap(px(6))
-        .h(px(30))
-        .rounded(px(6))
-        .border(1)
-        .border_color(t.color(Slot::Border));
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ void install_switcher(App& app, Scorer score) {
     strip.confirm_install = [](App& a, WindowId window, RemoteTarget target, std::string machine) {
         confirm_install_server(a, window, std::move(target), std::move(machine));
     };
+    strip.open_ssh_tab = [](App& a, WindowId window, RemoteTarget target) { open_ssh_tab_to(a, window, target); };
+    strip.ask_password = [](App& a, WindowId window, RemoteTarget target, std::string machine) {
+        ask_machine_password(a, window, std::move(target), std::move(machine));
+    };
     services.install_remote_server = [](RootView&, Window& window, Cx& cx) {
         note_root(cx.app(), window.id(), cx.weak_entity());
         install_server_for_window(cx.app(), window.id());
@@ -49,6 +53,15 @@ void install_switcher(App& app, Scorer score) {
     services.update_remote_server = [](RootView&, Window& window, Cx& cx) {
         note_root(cx.app(), window.id(), cx.weak_entity());
         update_server_for_window(cx.app(), window.id());
+    };
+    services.open_machine_ssh_tab = [](RootView&, Window& window, Cx& cx) { sign_in_for_window(cx.app(), window.id(), false); };
+    services.save_machine_password = [](RootView&, Window& window, Cx& cx) {
+        note_root(cx.app(), window.id(), cx.weak_entity());
+        sign_in_for_window(cx.app(), window.id(), true);
+    };
+    services.rename_machine = [](RootView&, Window& window, Cx& cx) {
+        note_root(cx.app(), window.id(), cx.weak_entity());
+        rename_machine_for_window(cx.app(), window.id());
     };
 }
 

@@ -376,7 +376,9 @@ AnyElement render_switcher(App& app, Window& window) {
     const WindowId id = window.id();
     Switcher* s = switcher_of(app, id);
     const Size viewport = window.viewport_size();
-    AnyElement inner = s->form ? render_create_card(app, id, viewport.width) : render_list_card(app, window, viewport);
+    AnyElement inner = s->ask    ? render_ask_card(app, id, viewport.width)
+                       : s->form ? render_create_card(app, id, viewport.width)
+                                 : render_list_card(app, window, viewport);
     auto card = div()
                     .id("switcher-card")
                     .occlude()

@@ -81,8 +81,12 @@ PopupMenu host_menu(PopupMenu menu, const RowMenuContext& ctx, WindowId window) 
     menu.separator();
     menu.heading(ctx.group_label);
     menu.entry(txt(msg::NewWorkspace), [window, choice](Window&, App& a) { switcher_to_form(a, window, choice); });
-    if (std::holds_alternative<RemoteTarget::Profile>(target.kind))
+    if (std::holds_alternative<RemoteTarget::Profile>(target.kind)) {
         menu.entry(txt(msg::EditHost), [window, target](Window&, App& a) { edit_host(a, window, target); });
+        menu.entry(txt(msg::RenameMachine), [window, target, label = ctx.group_label](Window&, App& a) {
+            ask_machine_name(a, window, target, label);
+        });
+    }
     else if (!std::holds_alternative<RemoteTarget::LocalStdio>(target.kind))
         menu.entry(txt(msg::SaveAsSshHost), [window, target](Window&, App& a) { edit_host(a, window, target); });
     if (ctx.state == MachineState::Linked || ctx.state == MachineState::Reconnecting)

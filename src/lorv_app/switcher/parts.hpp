@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_kit/text_input.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -56,6 +57,28 @@ inline lorv::ui::Div card_box(const lorv::kit::Theme& t, float width) {
         .rounded(px(10))
         .shadow(t.shadow_xl())
         .overflow_hidden();
+}
+
+inline std::string value_of(lorv::ui::App& app, const lorv::ui::Entity<lorv::kit::TextInput>& input) {
+    const lorv::kit::TextInput* t = input.read(app);
+    return t ? t->value() : std::string();
+}
+
+// The frame of a form's one-line field.
+inline lorv::ui::Div field_box(const lorv::kit::Theme& t) {
+    using namespace lorv::ui;
+    return div()
+        .flex()
+        .flex_row()
+        .items_center()
+        .flex_grow(1)
+        .min_w(px(0))
+        .p_x(px(8))
+        .gap(px(6))
+        .h(px(30))
+        .rounded(px(6))
+        .border(1)
+        .border_color(t.color(lorv::kit::Slot::Border));
 }
 
 }  // namespace lorv_app::switcher

@@ -43,10 +43,24 @@ struct FormPage {
     bool hosts_open = false;
 };
 
+// A question about one machine with a line to answer it: its password
+// (the line hides what is typed) or its name.
+struct AskPage {
+    enum class Kind : std::uint8_t { Password, Name } kind = Kind::Password;
+    lorv_core::config::session::RemoteTarget target;
+    std::string machine;
+    // The keychain account the password is saved under.
+    std::string account;
+    lorv::ui::Entity<lorv::kit::TextInput> input;
+    // Escape goes back to the list when the switcher was up before.
+    bool from_list = false;
+};
+
 struct Switcher {
     std::vector<OrphanPane> orphan_panes;
     std::vector<lorv::ui::Subscription> subscriptions;
     std::optional<FormPage> form;  // none: the list page
+    std::optional<AskPage> ask;    // over either page
     lorv::ui::Entity<lorv::kit::TextInput> search;
     lorv::ui::ScrollHandle workspace_scroll;
     lorv::ui::ScrollHandle tab_scroll;

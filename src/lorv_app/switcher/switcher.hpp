@@ -91,6 +91,29 @@ void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget targe
 // The window's workspace's machine, when its strip offers an update.
 void update_server_for_window(App& app, WindowId window);
 
+// --- ask_page.cpp ---
+// Asks on the switcher (put up when it is not) for the machine's password,
+// then saves it in the keychain under the account its routes ask for;
+// nothing for a machine whose routes type none.
+void ask_machine_password(App& app, WindowId window, RemoteTarget target, std::string machine);
+// Asks for the name a saved host's machine goes by, then renames the host;
+// nothing for other machines.
+void ask_machine_name(App& app, WindowId window, RemoteTarget target, std::string machine);
+void ask_commit(App& app, WindowId window);
+// Back to the list when the switcher was up before the question, else closed.
+void ask_cancel(App& app, WindowId window);
+bool on_ask_key(App& app, WindowId window, const lorv::ui::Keystroke& key);
+lorv::ui::AnyElement render_ask_card(App& app, WindowId window, float viewport_width);
+// An SSH tab of this computer to the machine: in this window when it shows
+// a workspace of this computer, else in the latest such window, else in a
+// new one; that window comes forward.
+void open_ssh_tab_to(App& app, WindowId window, const RemoteTarget& target);
+// What the window's strip offers after ssh refused to sign in: the SSH tab,
+// or the password's question.
+void sign_in_for_window(App& app, WindowId window, bool save_password);
+// The window's workspace's machine, when it is a saved host.
+void rename_machine_for_window(App& app, WindowId window);
+
 // --- orphans.cpp ---
 std::vector<OrphanPane> orphan_panes_of(const std::vector<lorv_core::wire::protocol::PaneInfo>& panes,
                                         const std::set<std::uint64_t>& held);

@@ -284,6 +284,7 @@ void switcher_rename(App& app, WindowId window, const WorkspaceId& ws) {
 bool on_switcher_key(App& app, WindowId window, const Keystroke& key) {
     Switcher* s = switcher_of(app, window);
     if (!s) return false;
+    if (s->ask) return on_ask_key(app, window, key);
     if (s->form) return on_form_key(app, window, key);
     const Modifiers& m = key.modifiers;
     if (key.key == "escape") {

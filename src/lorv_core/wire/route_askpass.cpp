@@ -33,11 +33,22 @@ bool asks_for_secret(std::string_view question) {
            q.find("pin for") != std::string::npos;
 }
 
+bool asks_for(keychain::CredentialKind kind, std::string_view question) {
+    if (!asks_for_secret(question)) return false;
+    const std::string q = base::text::ascii_lower(question);
+    const bool password = q.find("password") != std::string::npos;
+    // A password is never typed where ssh wants a key's passphrase, nor
+    // the other way round.
+    return kind == keychain::CredentialKind::Password ? password : !password;
+}
+
 std::optional<int> askpass_main(int argc, char** argv) {
     const char* service = std::getenv(std::string(kAskpassService).c_str());
     const char* account = std::getenv(std::string(kAskpassAccount).c_str());
     if (!service || !*service || !account || !*account) return std::nullopt;
-    if (argc < 2 || !asks_for_secret(argv[1])) return 1;
+    const auto kind = std::string_view(service) == keychain::kKeyPassphraseService ? keychain::CredentialKind::KeyPassphrase
+                                                                                   : keychain::CredentialKind::Password;
+    if (argc < 2 || !asks_for(kind, argv[1])) return 1;
     auto secret = platform::secret_get(service, account);
     if (!secret || !*secret) return 1;
     std::string out = **secret + "\n";

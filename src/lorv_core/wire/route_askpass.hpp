@@ -27,6 +27,9 @@ std::vector<std::pair<std::string, std::optional<std::string>>> askpass_env(cons
                                                                            const std::string& helper);
 // Whether ssh's question asks for a password or a passphrase.
 bool asks_for_secret(std::string_view question);
+// Whether it asks for a secret of that kind: a password for a password, a
+// passphrase or a PIN for a key's passphrase.
+bool asks_for(config::keychain::CredentialKind kind, std::string_view question);
 // When this process runs as the helper (its environment names an item):
 // its exit status; none otherwise.
 std::optional<int> askpass_main(int argc, char** argv);

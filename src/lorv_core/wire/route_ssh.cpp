@@ -28,6 +28,10 @@ std::string user_at(std::string_view user, std::string_view host) {
     return user.empty() ? std::string(host) : fmt::format("{}@{}", user, host);
 }
 
+config::keychain::CredentialRef endpoint_secret(std::string_view user, std::string_view host, std::uint16_t port) {
+    return {config::keychain::CredentialKind::Password, config::keychain::endpoint_account(user, host, port)};
+}
+
 Result<Reach> of_profile(const RemoteTarget::Profile& p, const config::Config& config) {
     auto it = std::ranges::find_if(config.ssh_profiles, [&](const auto& s) { return s.id == p.id; });
     if (it == config.ssh_profiles.end())
@@ -43,7 +47,9 @@ Result<Reach> of_profile(const RemoteTarget::Profile& p, const config::Config& c
     std::erase(argv, std::string("-X"));
     r.options = std::move(argv);
     r.machine = RemoteTarget{p}.connection_key();
-    r.secret = it->credential_ref;
+    // The settings keep a host's password under its endpoint; a host
+    // naming no other secret is asked for that one.
+    r.secret = it->credential_ref.value_or(endpoint_secret(it->user, it->host, it->port));
     return r;
 }
 
@@ -76,7 +82,7 @@ Result<Reach> reach(const RemoteTarget& target, const config::Config& config) {
                 LORV_TRY_VOID(profile::check_ssh_word("host", d.host));
                 LORV_TRY_VOID(profile::check_ssh_word("user", d.user));
                 if (d.host.empty()) return base::fail(ErrorKind::InvalidInput, "the SSH host is empty");
-                Reach r{{}, user_at(d.user, d.host), target.connection_key(), std::nullopt};
+                Reach r{{}, user_at(d.user, d.host), target.connection_key(), endpoint_secret(d.user, d.host, d.port)};
                 if (d.port != 22) r.options = {"-p", std::to_string(d.port)};
                 return r;
             },
@@ -132,9 +138,10 @@ platform::process::Command command(const Reach& reach, RouteChannel channel, std
     platform::process::Command c;
     c.program = "ssh";
     c.args = {"-T"};
-    // A saved secret is typed by the askpass helper, once: a wrong one
-    // fails in ssh's words instead of being offered again. Without one
-    // nothing may ask.
+    // A secret is typed by the askpass helper, once: a wrong one fails in
+    // ssh's words instead of being offered again, and one that is not
+    // saved fails as BatchMode would. Without a name for one nothing may
+    // ask.
     if (reach.secret) {
         c.env = askpass_env(*reach.secret, platform::proc_info::server_program());
         c.args.insert(c.args.end(), {"-o", "NumberOfPasswordPrompts=1"});

@@ -52,7 +52,10 @@ struct Reach {
 };
 
 // A saved host's own options (port, identities, jump hosts, extra options),
-// an alias as the ssh configuration has it, a typed endpoint. Refuses a
+// an alias as the ssh configuration has it, a typed endpoint. A saved host
+// or a typed endpoint names its secret: the one the host names, else the
+// password of its endpoint (config::keychain::endpoint_account), which the
+// user may not have saved; an alias names none. Refuses a
 // deleted host, a local program, and hosts or users ssh could read as an
 // option.
 Result<Reach> reach(const RemoteTarget& target, const config::Config& config);

@@ -84,6 +84,35 @@ TEST(RootList, WorkspacesTheRightPanelAndNewWorktreeAreRows) {
     EXPECT_EQ(pl::keys_of(find(list, "switch-workspace")->kind).action, "ToggleSwitcher");
 }
 
+// A machine's rows show only while they apply: signing in after ssh was
+// refused, and renaming a saved host's machine; each runs its action.
+TEST(RootList, TheMachinesRowsFollowWhatTheWindowOffers) {
+    struct Case {
+        const char* id;
+        bool pl::RootInputs::*offered;
+        const char* label;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"machine-ssh-tab", &pl::RootInputs::offer_ssh_tab, "Open SSH Tab to This Workspace's Machine", "OpenMachineSshTab"},
+        {"machine-save-password", &pl::RootInputs::offer_save_password, "Save Password for This Workspace's Machine…",
+         "SaveMachinePassword"},
+        {"rename-machine", &pl::RootInputs::offer_rename_machine, "Rename Machine…", "RenameMachine"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(find(pl::root_commands({}), c.id), nullptr) << c.id;
+        pl::RootInputs in;
+        in.*c.offered = true;
+        const auto list = pl::root_commands(in);
+        const pl::Command* row = find(list, c.id);
+        ASSERT_NE(row, nullptr) << c.id;
+        EXPECT_EQ(row->label, c.label);
+        EXPECT_EQ(row->group, pl::CommandGroup::Workspaces);
+        EXPECT_EQ(pl::keys_of(row->kind).action, c.action);
+        EXPECT_TRUE(std::ranges::is_sorted(list, {}, &pl::Command::group));
+    }
+}
+
 TEST(RootList, TheSidebarTogglesFollowTheWindow) {
     struct Case {
         bool left, collapsed;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/servers/sign_in.hpp"
 #include "lorv_app/servers/strip.hpp"
 #include "lorv_app/servers/window_remote.hpp"
 #include "lorv_core/base/version.hpp"
@@ -136,6 +138,69 @@ TEST(InstallProgress, CaptionAndFill) {
         EXPECT_EQ(install_phase_caption(c.phase), c.caption);
         EXPECT_FLOAT_EQ(install_fill(c.phase), c.fill) << c.caption;
     }
+}
+
+// ssh's words for a refused sign-in offer the two ways to sign in beside
+// the button; any other failure, or a machine no ssh reaches, offers none.
+TEST(SignIn, ARefusedSignInOffersAnSshTabAndTheSavedPassword) {
+    using K = StripAction::Kind;
+    const std::string denied = "Permission denied (publickey,password).";
+    struct Case {
+        StripStatus status;
+        RemoteTarget target;
+        bool savable;
+        std::vector<K> kinds;
+    } cases[] = {
+        {st(status::Failed{denied}), ssh("box"), true, {K::OpenSshTab, K::SavePassword}},
+        {st(status::Failed{denied}), ssh("box"), false, {K::OpenSshTab}},
+        {st(status::Reconnecting{"me@box: Permission denied (password).", 2}), ssh("box"), true, {K::OpenSshTab, K::SavePassword}},
+        {st(status::Failed{"Received disconnect: Too many authentication failures"}), ssh("box"), true, {K::OpenSshTab, K::SavePassword}},
+        {st(status::Failed{"ssh: connect to host box port 22: Connection refused"}), ssh("box"), true, {}},
+        {st(status::Reconnecting{std::nullopt, 0}), ssh("box"), true, {}},
+        {st(status::Failed{denied}), program(), true, {}},
+        {StripStatus(ProfileGone{}), ssh("box"), true, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<K> got;
+        for (const auto& [label, action] : sign_in_actions(c.status, c.target, "box", c.savable)) {
+            got.push_back(action.kind);
+            EXPECT_EQ(action.target, c.target);
+            EXPECT_EQ(action.machine, "box");
+            EXPECT_EQ(label, action.kind == K::OpenSshTab ? "Open SSH Tab" : "Save Password…");
+        }
+        EXPECT_EQ(got, c.kinds) << c.savable << " " << c.target.display();
+    }
+}
+
+// The password is asked for under the account the route's helper reads:
+// the endpoint's, unless the saved host names its own password item; an
+// alias and a host whose secret is a key's passphrase have none to save.
+TEST(SignIn, ThePasswordIsSavedUnderTheAccountItsRoutesAskFor) {
+    namespace kc = lorv_core::config::keychain;
+    lorv::ui::TestPlatform platform;
+    App app{platform};
+    using Profile = lorv_core::config::ssh_profile::SshProfile;
+    Profile plain = Profile::with_name("plain"), own = Profile::with_name("own"), key = Profile::with_name("key");
+    for (Profile* p : {&plain, &own, &key}) p->host = "h.example", p->user = "ann";
+    plain.port = 2200;
+    own.credential_ref = kc::CredentialRef{kc::CredentialKind::Password, "stored-elsewhere"};
+    key.credential_ref = kc::CredentialRef{kc::CredentialKind::KeyPassphrase, "abc"};
+    lorv_app::config::Config c;
+    c.ssh_profiles = {plain, own, key};
+    app.set_global(std::move(c));
+    struct Case {
+        RemoteTarget target;
+        std::optional<std::string> account;
+    } cases[] = {
+        {RemoteTarget{RemoteTarget::Profile{plain.id}}, "ann@h.example:2200"},
+        {RemoteTarget{RemoteTarget::Profile{own.id}}, "stored-elsewhere"},
+        {RemoteTarget{RemoteTarget::Profile{key.id}}, std::nullopt},
+        {RemoteTarget{RemoteTarget::Profile{lorv_core::base::Uuid::new_v4()}}, std::nullopt},
+        {RemoteTarget{RemoteTarget::Direct{"", "10.0.0.9", 22}}, "@10.0.0.9:22"},
+        {RemoteTarget{RemoteTarget::Alias{"devbox"}}, std::nullopt},
+        {program(), std::nullopt},
+    };
+    for (const auto& k : cases) EXPECT_EQ(route_password_account(app, k.target), k.account) << k.target.display();
 }
 
 class WindowFailures : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "lorv_app/actions/actions.hpp"
+#include "lorv_app/config/config_saver.hpp"
+#include "lorv_app/hosts/keychain.hpp"
 #include "lorv_app/launch/keymap.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/palette/search.hpp"
@@ -13,6 +15,7 @@
 #include "lorv_app/switcher/switcher.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/root_fixture.hpp"
+#include "testing/memory_credentials.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace {
@@ -146,6 +149,90 @@ TEST_F(SwitcherWindow, EscapeEndsTheRenameFirstThenTheSwitcher) {
     EXPECT_EQ(s(), nullptr);
 }
 
+// A saved host of the window's configuration.
+lorv_core::config::ssh_profile::SshProfile save_far_host(App& app) {
+    auto far = lorv_core::config::ssh_profile::SshProfile::with_name("far");
+    far.host = "h.example";
+    far.user = "ann";
+    lorv_app::config::change(app, [&](lorv_core::config::Config& c) { c.ssh_profiles = {far}; });
+    return far;
+}
+
+// ssh refused to sign in: the password is typed, keyboard alone, on a line
+// that shows only bullets, and saved under the account the host's routes
+// ask for. A blank line saves nothing; the switcher, put up for the
+// question, goes with it.
+TEST_F(SwitcherWindow, APasswordTypedOnTheHiddenLineIsSavedWhereTheRoutesAskForIt) {
+    auto store = std::make_shared<lorv_testing::MemoryCredentials>();
+    lorv_app::hosts::set_credential_store(app, store);
+    const RemoteTarget far{RemoteTarget::Profile{save_far_host(app).id}};
+    sw::ask_machine_password(app, window_id, far, "far");
+    frame();
+    ASSERT_TRUE(s() && s()->ask);
+    key("enter");
+    ASSERT_TRUE(s() && s()->ask);
+    for (const char* c : {"s", "3", "c"}) key(c, std::string(c));
+    const auto* line = s()->ask->input.read(app);
+    EXPECT_EQ(line->value(), "s3c");
+    EXPECT_EQ(line->display_text().find("s3c"), std::string::npos);
+    key("tab");  // the line keeps the keyboard
+    key("enter");
+    EXPECT_EQ(s(), nullptr);
+    ASSERT_TRUE(until([&] { return !store->items().empty(); }));
+    const auto items = store->items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.begin()->first, (lorv_testing::MemoryCredentials::Key{"lorv-ssh", "ann@h.example:22"}));
+    EXPECT_EQ(items.begin()->second, "s3c");
+
+    // An alias's endpoint is ssh's alone: nothing is asked.
+    sw::ask_machine_password(app, window_id, RemoteTarget{RemoteTarget::Alias{"devbox"}}, "devbox");
+    EXPECT_EQ(s(), nullptr);
+}
+
+// The machine of a saved host is renamed with the host; Escape goes back to
+// the list it was asked from and keeps the name.
+TEST_F(SwitcherWindow, RenamingAMachineRenamesItsSavedHost) {
+    const RemoteTarget far{RemoteTarget::Profile{save_far_host(app).id}};
+    sw::open_switcher(app, window_id);
+    frame();
+    sw::ask_machine_name(app, window_id, far, "far");
+    frame();
+    ASSERT_TRUE(s() && s()->ask);
+    EXPECT_EQ(s()->ask->input.read(app)->value(), "far");
+    key("escape");
+    ASSERT_NE(s(), nullptr);
+    EXPECT_FALSE(s()->ask);
+    EXPECT_EQ(srv::saved_host_label(app, far), "far");
+
+    sw::ask_machine_name(app, window_id, far, "far");
+    frame();
+    for (const char* c : {"b", "o", "x"}) key(c, std::string(c));
+    key("enter");
+    ASSERT_NE(s(), nullptr);
+    EXPECT_FALSE(s()->ask);
+    EXPECT_EQ(srv::saved_host_label(app, far), "box");
+    // Only a saved host has a name of its own to change.
+    sw::ask_machine_name(app, window_id, RemoteTarget{RemoteTarget::Alias{"devbox"}}, "devbox");
+    EXPECT_FALSE(s()->ask);
+}
+
+// Where ssh can ask for the password itself: an SSH tab to the same
+// machine opens in this window, which shows a workspace of this computer,
+// and the switcher goes. A local program has no SSH tab.
+TEST_F(SwitcherWindow, AnSshTabToTheMachineOpensInAWindowOfThisComputer) {
+    const std::size_t before = st().tabs.size();
+    sw::open_switcher(app, window_id);
+    frame();
+    sw::open_ssh_tab_to(app, window_id, RemoteTarget{RemoteTarget::Direct{"ann", "h.example", 2222}});
+    frame();
+    EXPECT_EQ(s(), nullptr);
+    ASSERT_EQ(st().tabs.size(), before + 1);
+    EXPECT_EQ(st().active, before);
+    sw::open_ssh_tab_to(app, window_id, RemoteTarget{RemoteTarget::LocalStdio{"far", {"--stdio"}}});
+    frame();
+    EXPECT_EQ(st().tabs.size(), before + 1);
+}
+
 TEST_F(SwitcherWindow, TheFormsHostListOpensStepsAndHides) {
     lorv_testing::ScopedEnv far("LORV_LOCAL_STDIO_SERVER", "/opt/far/lorv-server");
     dispatch(lorv_app::actions::NewWorkspace{});
@@ -252,6 +339,11 @@ TEST(SwitcherMenus, RowAndMachineEntriesFollowTheRowAndTheMachinesState) {
         reported.state = c.state;
         EXPECT_EQ(labels(sw::host_menu({}, reported, 1)).back(), c.last);
     }
+    // A saved host's machine is renamed with the host.
+    reported.target = RemoteTarget{RemoteTarget::Profile{lorv_core::base::Uuid::new_v4()}};
+    reported.state = sw::MachineState::Linked;
+    EXPECT_EQ(labels(sw::host_menu({}, reported, 1)),
+              (std::vector<std::string>{"[box]", "New Workspace…", "Edit Host…", "Rename Machine…", "Disconnect"}));
     // A machine reached through a local program has no profile to edit or save.
     reported.target = RemoteTarget{RemoteTarget::LocalStdio{"far", {"--stdio"}}};
     reported.state = sw::MachineState::Linked;

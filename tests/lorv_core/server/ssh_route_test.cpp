@@ -25,6 +25,7 @@
 #include "testing/secret_service.hpp"
 #include "testing/sshd.hpp"
 #include "testing/support.hpp"
+#include "testing/throwaway_user.hpp"
 
 namespace {
 
@@ -164,6 +165,40 @@ TEST_F(SshRouteWithSecrets, ASavedPassphraseIsTypedByTheHelper) {
     ASSERT_TRUE(opened) << opened.error().to_string();
     expect_far(**opened);
     (void)lorv_core::platform::secret_delete(keychain::kKeyPassphraseService, secret.account);
+}
+
+// A machine that takes passwords only: a saved host whose password the
+// settings would keep under its endpoint connects once it is saved, and
+// fails in ssh's words before.
+TEST_F(SshRouteWithSecrets, ASavedPasswordLetsAPasswordOnlyHostIn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: sshd checks passwords only as root, and the test makes a user of its own to check";
+    const std::string user = lorv_testing::ThrowawayUser::name_for_process();
+    lorv_testing::Sshd sshd("LORV_CONFIG_DIR=" + far_.path().string() + " PATH=" +
+                                lorv_testing::program("lorv-server").parent_path().string() + ":/usr/bin:/bin",
+                            user);
+    if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
+    // The account reaches its home and the far configuration through the
+    // test's folders.
+    ::chmod(sshd.dir().c_str(), 0755);
+    lorv_testing::ThrowawayUser account(sshd.home(), "correct horse");
+    ASSERT_TRUE(account.ready()) << account.why();
+    ASSERT_TRUE(account.give(far_.path()));
+    ::chmod(far_.path().c_str(), 0700);
+
+    const SshProfile host = save_host(sshd, "", std::nullopt, user);
+    namespace keychain = lorv_core::config::keychain;
+    const std::string endpoint = keychain::endpoint_account(user, host.host, host.port);
+    (void)lorv_core::platform::secret_delete(keychain::kPasswordService, endpoint);
+    auto refused = open(RemoteTarget{RemoteTarget::Profile{host.id}});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message().find("Permission denied (password)"), std::string::npos) << refused.error().message();
+
+    ASSERT_TRUE(lorv_core::platform::secret_set(keychain::kPasswordService, endpoint, "correct horse"));
+    auto opened = open(RemoteTarget{RemoteTarget::Profile{host.id}});
+    (void)lorv_core::platform::secret_delete(keychain::kPasswordService, endpoint);
+    ASSERT_TRUE(opened) << opened.error().to_string();
+    expect_far(**opened);
 }
 
 }  // namespace

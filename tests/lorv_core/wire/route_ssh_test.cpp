@@ -72,6 +72,33 @@ TEST(SshReach, EachWayOfNamingAMachineBecomesOptionsAndADestination) {
     }
 }
 
+// The password the settings save for a host's endpoint is the one its
+// routes ask for, unless the host names another secret; a typed endpoint
+// asks for its own, an alias for none.
+TEST(SshReach, EachWayOfNamingAMachineNamesTheSecretItsRoutesAskFor) {
+    namespace kc = lorv_core::config::keychain;
+    auto config = with_hosts();
+    const kc::CredentialRef passphrase{kc::CredentialKind::KeyPassphrase, "f00d"};
+    config.ssh_profiles[0].credential_ref = passphrase;
+    const auto& jump = config.ssh_profiles[0];
+    const auto& far = config.ssh_profiles[1];
+    struct Case {
+        RemoteTarget target;
+        std::optional<kc::CredentialRef> secret;
+    };
+    const Case cases[] = {
+        {RemoteTarget{RemoteTarget::Profile{far.id}}, kc::CredentialRef{kc::CredentialKind::Password, "ann@far.example:2222"}},
+        {RemoteTarget{RemoteTarget::Profile{jump.id}}, passphrase},
+        {RemoteTarget{RemoteTarget::Direct{"bob", "10.0.0.2", 22}}, kc::CredentialRef{kc::CredentialKind::Password, "bob@10.0.0.2:22"}},
+        {RemoteTarget{RemoteTarget::Alias{"devbox"}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto r = ssh::reach(c.target, config);
+        ASSERT_TRUE(r) << c.target.display();
+        EXPECT_EQ(r->secret, c.secret) << c.target.display();
+    }
+}
+
 TEST(SshReach, OptionLikeHostsDeletedHostsAndLocalProgramsAreRefused) {
     const auto config = with_hosts();
     const RemoteTarget refused[] = {
@@ -144,6 +171,24 @@ TEST(SshAskpass, AnswersQuestionsForSecretsOnly) {
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(ssh::asks_for_secret(c.question), c.secret) << c.question;
+}
+
+TEST(SshAskpass, APasswordAnswersOnlyPasswordQuestionsAndAPassphraseOnlyItsOwn) {
+    namespace kc = lorv_core::config::keychain;
+    struct Case {
+        std::string_view question;
+        bool password, passphrase;
+    } cases[] = {
+        {"ann@127.0.0.1's password: ", true, false},
+        {"Password: ", true, false},
+        {"Enter passphrase for key '/home/ann/.ssh/id_ed25519': ", false, true},
+        {"Enter PIN for ECDSA-SK key /home/ann/.ssh/id_ecdsa_sk: ", false, true},
+        {"Are you sure you want to continue connecting (yes/no/[fingerprint])? ", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ssh::asks_for(kc::CredentialKind::Password, c.question), c.password) << c.question;
+        EXPECT_EQ(ssh::asks_for(kc::CredentialKind::KeyPassphrase, c.question), c.passphrase) << c.question;
+    }
 }
 
 // The far command as a login shell runs it: the PATH's server first, then

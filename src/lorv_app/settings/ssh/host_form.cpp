@@ -26,10 +26,6 @@ namespace {
 
 constexpr std::string_view kHostFormLog = "lorv_app::settings::ssh";
 
-struct StoreHolder {
-    std::shared_ptr<lorv_app::hosts::CredentialStore> store;
-};
-
 Input make_input(App& app, std::string value, std::string placeholder = {}, bool multi = false, bool masked = false) {
     lorv::kit::TextInputOptions o;
     o.placeholder = std::move(placeholder);
@@ -155,16 +151,6 @@ void with_form(App& app, WeakEntity<RootView> root, const std::function<void(Hos
         f(*s->ssh_form, r, cx);
         cx.notify();
     });
-}
-
-std::shared_ptr<lorv_app::hosts::CredentialStore> credential_store(App& app) {
-    if (auto* h = app.try_global<StoreHolder>(); h && h->store) return h->store;
-    set_credential_store(app, std::make_shared<lorv_app::hosts::OsCredentialStore>());
-    return app.try_global<StoreHolder>()->store;
-}
-
-void set_credential_store(App& app, std::shared_ptr<lorv_app::hosts::CredentialStore> store) {
-    app.set_global(StoreHolder{std::move(store)});
 }
 
 void notify(Window& window, App& app, NoticeKind kind, std::string title, std::string body, std::string key) {

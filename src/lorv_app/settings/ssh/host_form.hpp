@@ -82,9 +82,8 @@ void run_in_background(lorv::ui::App& app, lorv::ui::WindowId window, std::vecto
 void with_form(lorv::ui::App& app, lorv::ui::WeakEntity<lorv_app::window::view::RootView> root,
                const std::function<void(HostForm&, lorv_app::window::view::RootView&, RootCx&)>& f);
 
-// The store the pages use (the Secret Service unless a test replaces it).
-std::shared_ptr<lorv_app::hosts::CredentialStore> credential_store(lorv::ui::App& app);
-void set_credential_store(lorv::ui::App& app, std::shared_ptr<lorv_app::hosts::CredentialStore> store);
+using lorv_app::hosts::credential_store;
+using lorv_app::hosts::set_credential_store;
 
 // A notice in the window (an identified one replaces the one shown with
 // the same key).

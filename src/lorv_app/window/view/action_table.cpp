@@ -286,6 +286,9 @@ const std::array kRows{
     row<a::CheckForUpdates>(hook<&Services::check_for_updates_now>),
     row<a::InstallRemoteServer>(hook<&Services::install_remote_server>),
     row<a::UpdateRemoteServer>(hook<&Services::update_remote_server>),
+    row<a::OpenMachineSshTab>(hook<&Services::open_machine_ssh_tab>),
+    row<a::SaveMachinePassword>(hook<&Services::save_machine_password>),
+    row<a::RenameMachine>(hook<&Services::rename_machine>),
     // This desktop hides no application: every window of it is minimised.
     row<a::HideApp>([](RootView&, Window&, Cx& cx) {
         for (const auto id : cx.app().window_ids())

@@ -66,6 +66,12 @@ struct Services {
     // Puts this build's server on the workspace's machine in place of the
     // other build running there, which hands its shells over.
     Hook<> update_remote_server;
+    // ssh refused to sign in to the workspace's machine: an SSH tab of this
+    // computer to it, or its password asked for and saved.
+    Hook<> open_machine_ssh_tab;
+    Hook<> save_machine_password;
+    // The workspace's machine, a saved host, takes a new name.
+    Hook<> rename_machine;
     // Before the window closes: its session saved, its workspace detached.
     Hook<> prepare_window_close;
     // Settings window.

@@ -1,0 +1,30 @@
+#pragma once
+// A route's ssh runs without a terminal, so it cannot ask for a password:
+// a host that wants one refuses it in ssh's own words ("Permission
+// denied (publickey,password)."). The user can then sign in where ssh can
+// ask (an SSH tab of this computer to the same host, whose password line
+// the terminal hides) or save the password the route's helper types: the
+// one the settings keep for the host's endpoint.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lorv_app/servers/host_choices.hpp"
+
+namespace lorv_app::servers {
+
+// Whether ssh's words say the host refused to sign us in.
+bool sign_in_refused(std::string_view error);
+
+// The keychain account a route to the target has its helper type the
+// password of: a saved host's own password item, else its endpoint's; a
+// typed address's endpoint. None for an alias (ssh alone knows its
+// endpoint), a local program, a deleted host, and a host whose secret is
+// a key's passphrase.
+std::optional<std::string> route_password_account(lorv::ui::App& app, const RemoteTarget& target);
+
+// Whether an SSH tab of this computer can be opened to the target.
+bool opens_as_ssh_tab(const RemoteTarget& target);
+
+}  // namespace lorv_app::servers
