@@ -1,10 +1,12 @@
 # A private sshd on a free loopback port for a session: its host key and
 # configuration in the folder $1, the client key $2.pub authorized (the key
-# is made when missing). Sets $port and $sshd_pid; the session stops it.
+# is made when missing). Its sessions get the session's HOME and the
+# further NAME=value words of $3 (a far machine's own configuration folder
+# and PATH). Sets $port and $sshd_pid; the session stops it.
 # Sourced after lib/session.sh (it uses wait_for and fail).
 
 start_private_sshd() {
-    local dir="$1" key="$2"
+    local dir="$1" key="$2" env="${3:-}"
     ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key" || fail "ssh-keygen failed"
     [ -f "$key" ] || ssh-keygen -q -t ed25519 -N '' -f "$key" || fail "ssh-keygen failed"
     cp "$key.pub" "$dir/authorized_keys"
@@ -22,7 +24,7 @@ KbdInteractiveAuthentication no
 PubkeyAuthentication yes
 PermitRootLogin prohibit-password
 LogLevel ERROR
-SetEnv HOME=$HOME
+SetEnv HOME=$HOME${env:+ $env}
 CONF
     /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
     sshd_pid=$!
