@@ -32,9 +32,9 @@ done
 me="$(id -un)"
 far="$root/far"
 bare="$root/bare"
-mkdir -p "$far" "$bare" "$root/sshd-far" "$root/sshd-bare" "$HOME/.ssh" "$root/scene"
+mkdir -p "$far" "$bare" "$root/sshd-far" "$root/sshd-bare" "$HOME/.ssh"
 chmod 700 "$HOME/.ssh"
-export LORV_SCENE_TEXT="$root/scene"
+export LORV_SCENE_TEXT="$scene"
 far_lorv() { LORV_CONFIG_DIR="$far" lorv "$@"; }
 
 far_sshd="" bare_sshd=""
@@ -101,9 +101,6 @@ printf '{\n  "theme_preset": "light"\n}\n' >"$config"
 
 # --- what the window says and what the far machine holds --------------------------
 
-# The words the window's frames draw, on one line.
-window_text() { cat "$root"/scene/*.txt 2>/dev/null | tr '\n' ' ' | tr -s ' '; }
-window_says() { window_text | grep -qF -- "$1"; }
 far_pane_ids() { far_lorv pane ls --all --json 2>/dev/null | tr -d ' \n' | grep -o '"pane":[0-9]*,[^{}]*"live":true' | grep -o '^"pane":[0-9]*' | cut -d: -f2; }
 far_live_panes() { far_pane_ids | wc -l; }
 far_live_panes_are() { [ "$(far_live_panes)" -eq "$1" ]; }
@@ -197,7 +194,41 @@ until_holds "far_shows $tag" say_tag || fail "the far capture does not show $tag
 captured "$pane" "$tag" && fail "the line reached the local pane, not the far one"
 shoot "alias-echo"
 
-# 3. Twelve panes of the far workspace: eleven more through the split keys
+# Connections that fail say why in the switcher's banner of the machine:
+# ssh's own words, or the far shell's for a missing server; the notice in
+# both themes.
+fails_with() {
+    create_on "$1" "$2"
+    wait_for 60 window_says "$3" || fail "the window does not say \"$3\": $(window_text | tail -c 600)"
+    sleep 0.3
+    shoot "$2-light"
+}
+dark_shot() {
+    geometry "$win"
+    local bar
+    bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
+    set_theme dark
+    wait_for 30 region_changed "$X" "$Y" "$WIDTH" 40 "$bar" || fail "the dark theme did not reach the window"
+    sleep 0.3
+    shoot "$1-dark"
+    bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
+    set_theme light
+    wait_for 30 region_changed "$X" "$Y" "$WIDTH" 40 "$bar" || fail "the light theme did not come back"
+}
+close_switcher() {
+    focus_window
+    keys Escape
+}
+# 3. A host of the same address and user with a key the far machine
+#    refuses, tried while the alias's connection is up with room to spare:
+#    it logs in with its own key (it is refused in ssh's words), not
+#    through the alias's connection.
+fails_with strangerbox refused "Permission denied"
+far_workspace_count_is 1 || fail "the refused key made a workspace on the far machine"
+dark_shot refused
+until_holds switcher_closed close_switcher || fail "Escape did not close the switcher"
+
+# 4. Twelve panes of the far workspace: eleven more through the split keys
 #    and new tabs, three tabs of four. They share at most two ssh
 #    connections (a connection carries eight routes).
 n=1
@@ -219,7 +250,7 @@ conns="$(far_connections)"
 echo "session: $conns ssh connection(s) carry $(far_live_panes) far panes"
 [ "$conns" -ge 1 ] && [ "$conns" -le 2 ] || fail "$conns ssh connections to the far machine for 12 panes"
 
-# 4. The same far machine as a saved SSH host, stored as the settings'
+# 5. The same far machine as a saved SSH host, stored as the settings'
 #    SSH page stores one; a workspace through it.
 python3 - "$config" "$far_port" "$me" "$root/client_key" <<'PY'
 import json, sys, uuid
@@ -244,30 +275,7 @@ tag="far-$RANDOM"
 until_holds "far_shows $tag" say_tag || fail "the far capture does not show $tag"
 shoot "saved-echo"
 
-# 5. Connections that fail say why in the switcher: ssh's own words, and
-#    the far shell's for a missing server.
-fails_with() {
-    create_on "$1" "$2"
-    wait_for 60 window_says "$3" || fail "the window does not say \"$3\": $(window_text | tail -c 600)"
-    sleep 0.3
-    shoot "$2-light"
-}
-dark_shot() {
-    geometry "$win"
-    local bar
-    bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
-    set_theme dark
-    wait_for 30 region_changed "$X" "$Y" "$WIDTH" 40 "$bar" || fail "the dark theme did not reach the window"
-    sleep 0.3
-    shoot "$1-dark"
-    bar="$(region_sum "$X" "$Y" "$WIDTH" 40)"
-    set_theme light
-    wait_for 30 region_changed "$X" "$Y" "$WIDTH" 40 "$bar" || fail "the light theme did not come back"
-}
-close_switcher() {
-    focus_window
-    keys Escape
-}
+# 6. A host name that does not resolve, a far machine without a server.
 fails_with nowherebox unresolved "Could not resolve hostname nowhere.invalid"
 dark_shot unresolved
 until_holds switcher_closed close_switcher || fail "Escape did not close the switcher"
@@ -275,10 +283,6 @@ fails_with barebox not-installed "lorv is not installed on barebox"
 window_says "Install…" || fail "the not-installed notice offers no Install…"
 dark_shot not-installed
 until_holds switcher_closed close_switcher || fail "Escape did not close the switcher"
-fails_with strangerbox refused "Permission denied"
-dark_shot refused
-until_holds switcher_closed close_switcher || fail "Escape did not close the switcher"
-
 app_alive || fail "the interface ended"
 if grep -q " ERROR " "$log"; then fail "the log holds errors: $(grep " ERROR " "$log" | head -5)"; fi
 echo "session: passed"
