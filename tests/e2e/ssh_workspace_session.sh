@@ -5,11 +5,12 @@
 # PATH, the session's ~/.ssh/config naming it by an alias. By the keyboard
 # alone the switcher's create-workspace form makes a workspace there, once
 # through the alias and once through a saved SSH host; a line typed into
-# its pane shows in the far server's capture. Twelve panes of the far
-# workspace share at most two ssh connections. Then the window tells the
-# causes of failed connections in ssh's or the far shell's words: a host
-# name that does not resolve, a far machine without a server (with its
-# Install… button), a key the far machine refuses. A photograph at every
+# its pane shows in the far server's capture. A host of the same address
+# with a key the far machine refuses is refused in ssh's words, rather
+# than let in on the alias's connection. Twelve panes of the far workspace
+# share at most two ssh connections. The window tells the causes of other
+# failed connections too: a host name that does not resolve, a far
+# machine without a server (with its Install… button). A photograph at every
 # step; the notices in both themes. The window's words are read from the
 # texts its frames draw (LORV_SCENE_TEXT).
 #
