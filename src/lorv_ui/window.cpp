@@ -1,5 +1,6 @@
 #include "lorv_ui/window.hpp"
 #include "lorv_ui/frame_trace.hpp"
+#include "lorv_ui/scene_text.hpp"
 
 #include "lorv_text/text_system.hpp"
 
@@ -270,6 +271,7 @@ void Window::draw() {
     app_.set_drawing_window(nullptr);
     ++frames_drawn_;
     frame_trace::mark("painted");
+    scene_text::write(scene_, id_);
     platform_->present(scene_);
     frame_trace::mark("presented");
     drawing_ = false;

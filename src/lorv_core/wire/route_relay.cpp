@@ -321,7 +321,8 @@ Result<Setup> setup_of(const RouteHeader& header) {
                 std::optional<ssh::Masters::Lease> lease;
                 if (auto dir = ssh::masters_dir()) {
                     lease.emplace(ssh::Masters::process().lease(reach.machine));
-                    control = ssh::control_path(*dir, lease->index());
+                    control = ssh::control_path(*dir, reach.machine, lease->index());
+                    if (!control) lease.reset();
                 }
                 return Setup{ssh::command(reach, header.channel, base::version(), control), std::move(lease),
                              name_of(s.machine, config)};

@@ -12,6 +12,7 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/ssh_profile.hpp"
+#include "lorv_core/platform/digest.hpp"
 #include "lorv_core/platform/proc_info.hpp"
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/route_askpass.hpp"
@@ -127,8 +128,12 @@ std::optional<std::filesystem::path> masters_dir() {
     return dir;
 }
 
-std::string control_path(const std::filesystem::path& dir, std::size_t master) {
-    std::string p = (dir / "ssh-%C").string();
+std::optional<std::string> control_path(const std::filesystem::path& dir, std::string_view machine, std::size_t master) {
+    const auto digest = platform::hex_digest(platform::Digest::Sha256, machine);
+    if (!digest) return std::nullopt;
+    // Eight digits keep the socket's path (and ssh's temporary name beside
+    // it) within what a Unix socket takes.
+    std::string p = (dir / fmt::format("ssh-{}-%C", digest->substr(0, 8))).string();
     if (master > 0) p += fmt::format("-{}", master);
     return p;
 }

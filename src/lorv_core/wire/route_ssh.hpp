@@ -71,8 +71,13 @@ std::string remote_command(RouteChannel channel, std::string_view version);
 // The folder of the masters' sockets (private runtime folder, "lorv"), made
 // when missing; none when there is no private runtime folder.
 std::optional<std::filesystem::path> masters_dir();
-// "{dir}/ssh-%C", then "{dir}/ssh-%C-1", ... per master.
-std::string control_path(const std::filesystem::path& dir, std::size_t master);
+// "{dir}/ssh-{tag}-%C", then "{dir}/ssh-{tag}-%C-1", ... per master, the
+// tag a digest of the machine's connection key. ssh's %C alone names the
+// address and user: an alias and a saved host of one address, each with its
+// own key and options, would ride one connection, the second logged in by
+// the first one's key and past the sessions the first one counts. None when
+// no digest can be made (the route then opens a connection of its own).
+std::optional<std::string> control_path(const std::filesystem::path& dir, std::string_view machine, std::size_t master);
 
 // `ssh -T` with BatchMode (unless a secret is asked for), the reach's
 // options, the master's options when `control` is given, "--", the

@@ -13,7 +13,7 @@ for tool in Xvfb xdotool xdpyinfo xwininfo xwd xwdtopnm pnmtopng trayer; do
 done
 
 root="$(mktemp -d "${TMPDIR:-/tmp}/lorv-session.XXXXXX")"
-mkdir -p "$shots" "$root/home" "$root/config" "$root/tmp"
+mkdir -p "$shots" "$root/home" "$root/config" "$root/tmp" "$root/scene"
 mkdir -m 0700 "$root/run"
 rm -f "$shots"/*.png
 echo "session: screenshots in $shots, logs in $root"
@@ -115,6 +115,13 @@ captured_hello() { lorv capture --plain "%$1" 2>/dev/null | grep -qx 'hello'; }
 captured_back() { lorv capture --plain "%$1" 2>/dev/null | grep -qx 'back'; }
 
 # --- the windows -------------------------------------------------------------------
+
+# The words the interface's windows draw, on one line, for a session that
+# exported LORV_SCENE_TEXT="$scene" before it started the interface: each
+# frame writes its texts there (a wrapped line's pieces join with a space).
+scene="$root/scene"
+window_text() { cat "$scene"/*.txt 2>/dev/null | tr '\n' ' ' | tr -s ' '; }
+window_says() { window_text | grep -qF -- "$1"; }
 
 # Every mapped window of the interface's class: windows, menus, prompts, the
 # tray icon.

@@ -131,7 +131,20 @@ TEST(SshCommand, BatchModeMastersAndTheFarCommandComeInOrder) {
     auto plain = ssh::command(secret, router::RouteChannel::Control, "1.2.3", std::nullopt);
     EXPECT_EQ(std::ranges::find(plain.args, "BatchMode=yes"), plain.args.end());
     EXPECT_EQ(std::ranges::find(plain.args, "ControlMaster=auto"), plain.args.end());
-    EXPECT_EQ(ssh::control_path("/run/lorv", 0), "/run/lorv/ssh-%C");
+}
+
+// ssh's %C names only the address and user: an alias and a saved host of
+// one address get masters of their own, or the second would ride the
+// first's login.
+TEST(SshCommand, EachMachineHasMastersOfItsOwn) {
+    const auto alias = ssh::control_path("/run/lorv", "alias:far", 0);
+    const auto saved = ssh::control_path("/run/lorv", "profile:1b4e28ba", 0);
+    if (!alias || !saved) GTEST_SKIP() << "no libcrypto to make digests with";
+    EXPECT_TRUE(alias->starts_with("/run/lorv/ssh-")) << *alias;
+    EXPECT_TRUE(alias->ends_with("-%C")) << *alias;
+    EXPECT_NE(*alias, *saved);
+    EXPECT_EQ(ssh::control_path("/run/lorv", "alias:far", 0), alias);
+    EXPECT_EQ(ssh::control_path("/run/lorv", "alias:far", 2), *alias + "-2");
 }
 
 TEST(SshCommand, ASavedSecretIsAskedOfTheHelperByItsKeychainNameOnce) {

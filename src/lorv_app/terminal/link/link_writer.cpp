@@ -72,8 +72,13 @@ void write_loop(UnixStream socket, const std::shared_ptr<LinkWriter::Shared>& sh
 
 void InputLoss::note(const Error& error) const {
     if (noted_->exchange(true)) return;
+    // A pane let go on purpose sends its Detach as the server may already
+    // be closing its side: that loss is expected.
+    if (closing_->load(std::memory_order_acquire)) {
+        log::debug(kLinkWriterLog, "a closing pane's link stopped taking input: {}", error.to_string());
+        return;
+    }
     log::warn(kLinkWriterLog, "the daemon link stopped taking this pane's input: {}", error.to_string());
-    if (closing_->load(std::memory_order_acquire)) return;
     link_lost_->store(true, std::memory_order_release);
     EventProxy proxy = proxy_;
     proxy.send_event(lorv_vt::event::Wakeup{});

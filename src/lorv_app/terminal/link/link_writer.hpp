@@ -29,9 +29,10 @@ using lorv_core::base::Error;
 using lorv_core::base::Result;
 using lorv_core::wire::transport::UnixStream;
 
-// The first loss of a link's input is reported (logged, then, unless the
-// pane is closing, `link_lost` set and the view woken with an exit event);
-// later ones are silent.
+// The first loss of a link's input is reported (logged as a warning,
+// `link_lost` set and the view woken with an exit event) unless the pane is
+// closing, whose loss is expected and only noted for debugging; later ones
+// are silent.
 class InputLoss {
 public:
     InputLoss(std::shared_ptr<std::atomic<bool>> closing, std::shared_ptr<std::atomic<bool>> link_lost,

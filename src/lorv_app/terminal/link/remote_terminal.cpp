@@ -109,8 +109,10 @@ RemoteTerminal::RemoteTerminal(RemoteTerminal&& o) noexcept
 
 RemoteTerminal::~RemoteTerminal() {
     if (released_) return;
-    if (writer) writer->send(protocol::ClientMsg::Detach{});
+    // Closing before the Detach goes out: the server may end the link the
+    // moment it reads it.
     if (state) state->closing->store(true, std::memory_order_release);
+    if (writer) writer->send(protocol::ClientMsg::Detach{});
     // Drains for at most 50 ms, so the Detach normally leaves, then shuts
     // the socket down, which also ends the reader's receive.
     if (writer) writer->close();

@@ -4,6 +4,7 @@
 
 #include "lorv_app/terminal/link/link_writer.hpp"
 
+#include "lorv_core/base/log.hpp"
 #include "peer.hpp"
 
 namespace {
@@ -108,6 +109,42 @@ TEST(LinkWriter, AFailedWriteLosesTheLinkOnce) {
     w.input(10);  // dropped without a word
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(w.exits(), 1u);
+}
+
+// A pane let go on purpose (its Detach racing the server's close) loses
+// its input without a warning, and without waking its view.
+TEST(LinkWriter, APaneLetGoLosesItsInputQuietly) {
+    namespace log = lorv_core::base::log;
+    struct Case {
+        bool closing;
+        std::size_t warnings;
+        std::size_t exits;
+    };
+    for (const Case c : {Case{false, 1, 1}, Case{true, 0, 0}}) {
+        auto notes = std::make_shared<std::atomic<std::size_t>>(0);
+        auto warnings = std::make_shared<std::atomic<std::size_t>>(0);
+        log::install(
+            [notes, warnings](log::Level level, std::string_view target, std::string_view) {
+                if (target != "lorv_app::terminal::link") return;
+                ++*notes;
+                if (level <= log::Level::Warn) ++*warnings;
+            },
+            log::Level::Debug);
+        Writer w;
+        w.closing->store(c.closing);
+        w.far.close();
+        w.input(10);
+        std::size_t exits = 0;
+        EXPECT_TRUE(eventually([&] {
+            exits += w.exits();
+            return notes->load() > 0 && exits >= c.exits;
+        })) << "closing=" << c.closing;
+        w.input(10);
+        exits += w.exits();
+        EXPECT_EQ(warnings->load(), c.warnings) << "closing=" << c.closing;
+        EXPECT_EQ(exits, c.exits) << "closing=" << c.closing;
+        log::install({}, log::Level::Error);
+    }
 }
 
 }  // namespace
