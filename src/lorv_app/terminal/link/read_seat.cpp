@@ -23,7 +23,7 @@ void ReadSeat::read_on_loop(LoopHooks hooks) {
         // A loop that would never watch the socket leaves the thread alone.
         if (ended_ || !hooks.dispatcher || !hooks.dispatcher->watches_fds() || want_ == Want::Loop) return;
         want_ = Want::Loop;
-        hooks_ = std::move(hooks);
+        hooks_ = std::make_shared<const LoopHooks>(std::move(hooks));
         generation = ++generation_;
         // Handed back a moment ago and not gone on yet: still parked, with
         // its state as it left it, and no hand-over will be posted.
@@ -59,9 +59,9 @@ void ReadSeat::end() {
 }
 
 void ReadSeat::stop_watching() {
-    if (hooks_.dispatcher) {
-        if (watch_) hooks_.dispatcher->unwatch(watch_);
-        if (timer_) hooks_.dispatcher->cancel_delayed(timer_);
+    if (hooks_) {
+        if (watch_) hooks_->dispatcher->unwatch(watch_);
+        if (timer_) hooks_->dispatcher->cancel_delayed(timer_);
     }
     watch_ = 0;
     timer_ = 0;
@@ -71,7 +71,7 @@ void ReadSeat::take_over(std::uint64_t generation) {
     {
         std::lock_guard lock(mu_);
         if (ended_ || !parked_ || want_ != Want::Loop || generation != generation_ || watch_) return;
-        watch_ = hooks_.dispatcher->watch_readable(socket_, [weak = weak_from_this()] {
+        watch_ = hooks_->dispatcher->watch_readable(socket_, [weak = weak_from_this()] {
             if (auto seat = weak.lock()) seat->run_step();
         });
         if (!watch_) {
@@ -86,17 +86,21 @@ void ReadSeat::take_over(std::uint64_t generation) {
 }
 
 void ReadSeat::run_step() {
+    // Held for the step: the owner's hooks may ask for the loop again, with
+    // hooks of their own, while these run.
+    std::shared_ptr<const LoopHooks> hooks;
     {
         std::lock_guard lock(mu_);
         if (!watch_ || !step_) return;
+        hooks = hooks_;
         if (timer_) {
-            hooks_.dispatcher->cancel_delayed(timer_);
+            hooks->dispatcher->cancel_delayed(timer_);
             timer_ = 0;
         }
     }
-    // step_ and hooks_ change only on this thread while the thread is
-    // parked, and the step calls nothing of the seat.
-    if (hooks_.before) hooks_.before();
+    // step_ changes only while the loop does not watch, and the step calls
+    // nothing of the seat.
+    if (hooks->before) hooks->before();
     const Stepped stepped = step_();
     {
         std::lock_guard lock(mu_);
@@ -107,7 +111,7 @@ void ReadSeat::run_step() {
             cv_.notify_all();
         } else if (stepped.due && watch_) {
             const auto wait = std::max(*stepped.due - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
-            timer_ = hooks_.dispatcher->post_delayed(wait, [weak = weak_from_this()] {
+            timer_ = hooks->dispatcher->post_delayed(wait, [weak = weak_from_this()] {
                 if (auto seat = weak.lock()) {
                     seat->timer_ = 0;
                     seat->run_step();
@@ -115,7 +119,7 @@ void ReadSeat::run_step() {
             });
         }
     }
-    if (hooks_.after) hooks_.after();
+    if (hooks->after) hooks->after();
 }
 
 // --- the reader thread -------------------------------------------------------------
@@ -134,7 +138,7 @@ bool ReadSeat::park(int socket, Step step) {
     parked_ = true;
     socket_ = socket;
     step_ = std::move(step);
-    hooks_.dispatcher->post_main([weak = weak_from_this(), generation = generation_] {
+    hooks_->dispatcher->post_main([weak = weak_from_this(), generation = generation_] {
         if (auto seat = weak.lock()) seat->take_over(generation);
     });
     cv_.wait(lock, [&] { return ended_ || want_ == Want::Thread; });

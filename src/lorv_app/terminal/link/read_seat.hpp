@@ -89,7 +89,7 @@ private:
     bool ended_ = false;
     // Counts the asks, so a hand-over posted for an earlier one is void.
     std::uint64_t generation_ = 0;
-    LoopHooks hooks_;
+    std::shared_ptr<const LoopHooks> hooks_;
     int socket_ = -1;
     Step step_;
     // Only the interface thread touches these two.
