@@ -2,9 +2,11 @@
 
 #include "lorv_ui/log.hpp"
 
+#include <QSocketNotifier>
 #include <QThread>
-#include <thread>
 #include <QTimer>
+
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +70,24 @@ void QtDispatcher::cancel_delayed(std::uint64_t id) {
     it->second->stop();
     it->second->deleteLater();
     timers_.erase(it);
+}
+
+std::uint64_t QtDispatcher::watch_readable(int fd, ui::Task0 on_readable) {
+    std::uint64_t id = next_id_++;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &context_);
+    QObject::connect(notifier, &QSocketNotifier::activated, &context_,
+                     [task = std::move(on_readable)] { run_guarded(task); });
+    watches_.emplace(id, notifier);
+    return id;
+}
+
+void QtDispatcher::unwatch(std::uint64_t id) {
+    auto it = watches_.find(id);
+    if (it == watches_.end()) return;
+    // Its own task may be running: it goes once that has returned.
+    it->second->setEnabled(false);
+    it->second->deleteLater();
+    watches_.erase(it);
 }
 
 ui::Instant QtDispatcher::now() const { return ui::Clock::now(); }

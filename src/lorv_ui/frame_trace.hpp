@@ -8,7 +8,10 @@
 // marks: "key" (a key press reaches the window), "frame" (a frame starts),
 // "built" (the element tree is built), "laid-out", "prepainted",
 // "painted" (the scene is complete), "presented" (its pixels are handed to
-// the X server); other layers add their own around their work.
+// the X server), "region" and "region-presented" (the same for a frame
+// that paints only regions again, a pane's strip of output); other layers
+// add their own around their work ("pane-read" when a pane's link is read,
+// "pane-events" when the interface thread takes a pane's events).
 
 #include <string_view>
 

@@ -47,6 +47,17 @@ public:
     virtual std::uint64_t post_delayed(Duration delay, Task0 task) = 0;
     virtual void cancel_delayed(std::uint64_t id) = 0;
     virtual Instant now() const = 0;
+    // Runs `on_readable` on the interface thread, in the loop's own turn,
+    // whenever `fd` has something to read, until `unwatch`; the task must
+    // read (or unwatch), as the watch fires again while bytes wait. Returns
+    // an id for `unwatch` (never 0), or 0 when this dispatcher watches no
+    // descriptors: the caller then reads on a thread of its own.
+    virtual std::uint64_t watch_readable(int /*fd*/, Task0 /*on_readable*/) { return 0; }
+    // Whether `watch_readable` watches at all (asked before handing work
+    // over to the loop that would then never come back for it).
+    virtual bool watches_fds() const { return false; }
+    // Safe from inside the watch's own task.
+    virtual void unwatch(std::uint64_t /*id*/) {}
 };
 
 // --- Windows -------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "lorv_ui/test_platform.hpp"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -16,6 +18,25 @@ std::uint64_t TestDispatcher::post_delayed(Duration delay, Task0 task) {
 void TestDispatcher::post_main(Task0 task) {
     std::lock_guard lock(main_mu_);
     main_.push_back(std::move(task));
+}
+
+std::uint64_t TestDispatcher::watch_readable(int fd, Task0 on_readable) {
+    if (!watch_fds_) return 0;
+    std::uint64_t id = ++next_id_;
+    watches_.emplace(id, Watch{fd, std::move(on_readable)});
+    return id;
+}
+
+bool TestDispatcher::run_readable() {
+    for (const auto& [id, watch] : watches_) {
+        pollfd p{watch.fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) continue;
+        // The task may unwatch itself or others.
+        Task0 task = watch.task;
+        task();
+        return true;
+    }
+    return false;
 }
 
 bool TestDispatcher::run_ready() {
@@ -45,7 +66,11 @@ bool TestDispatcher::run_ready() {
         auto due = delayed_.end();
         for (auto it = delayed_.begin(); it != delayed_.end(); ++it)
             if (it->second.when <= now_ && (due == delayed_.end() || it->second.when < due->second.when)) due = it;
-        if (due == delayed_.end()) return ran;
+        if (due == delayed_.end()) {
+            if (!run_readable()) return ran;
+            ran = true;
+            continue;
+        }
         Task0 t = std::move(due->second.task);
         delayed_.erase(due);
         t();

@@ -34,6 +34,16 @@ public:
     void cancel_delayed(std::uint64_t id) override { delayed_.erase(id); }
     Instant now() const override { return now_; }
 
+    // Descriptors are watched only once a test asks for it (otherwise
+    // `watch_readable` declines, as a platform without watches would);
+    // `run_ready` then runs the task of every watched descriptor that is
+    // readable.
+    void enable_fd_watches() { watch_fds_ = true; }
+    std::uint64_t watch_readable(int fd, Task0 on_readable) override;
+    bool watches_fds() const override { return watch_fds_; }
+    void unwatch(std::uint64_t id) override { watches_.erase(id); }
+    std::size_t watches() const { return watches_.size(); }
+
     void advance(Duration d) { now_ += d; }
     // Runs every task that is ready (main, background, due timers); true
     // when it ran any.
@@ -53,6 +63,14 @@ private:
     std::deque<Task0> background_;
     std::map<std::uint64_t, Delayed> delayed_;
     std::uint64_t next_id_ = 0;
+    struct Watch {
+        int fd;
+        Task0 task;
+    };
+    bool watch_fds_ = false;
+    std::map<std::uint64_t, Watch> watches_;
+    // Runs the task of one readable watched descriptor; true when it ran one.
+    bool run_readable();
 };
 
 class TestPlatform;

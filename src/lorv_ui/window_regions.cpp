@@ -4,6 +4,7 @@
 // the scene, its layout and its listeners as they are.
 
 #include "lorv_ui/app.hpp"
+#include "lorv_ui/frame_trace.hpp"
 #include "lorv_ui/window.hpp"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ bool Window::draw_regions() {
     if (std::none_of(regions_.begin(), regions_.end(), due)) return false;
 
     start_frame();
+    frame_trace::mark("region");
     app_.begin_update();
     app_.set_drawing_window(this);
     next_.clear();
@@ -88,6 +90,7 @@ bool Window::draw_regions() {
     if (painted) {
         ++frames_drawn_;
         platform_->present(scene_);
+        frame_trace::mark("region-presented");
     }
     drawing_ = false;
     app_.end_update();

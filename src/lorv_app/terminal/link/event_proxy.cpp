@@ -1,5 +1,7 @@
 #include "lorv_app/terminal/link/event_proxy.hpp"
 
+#include "lorv_ui/frame_trace.hpp"
+
 #include <type_traits>
 
 namespace lorv_app::terminal::link {
@@ -27,6 +29,8 @@ std::optional<Event> EventQueue::try_pop() {
 }
 
 std::vector<Event> EventQueue::drain() {
+    // The interface thread takes a pane's events (for measuring a key's echo).
+    lorv::ui::frame_trace::mark("pane-events");
     std::lock_guard lock(mu_);
     std::vector<Event> out(std::make_move_iterator(events_.begin()), std::make_move_iterator(events_.end()));
     events_.clear();

@@ -4,6 +4,10 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -12,6 +16,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/base/threads.hpp"
+#include "lorv_ui/frame_trace.hpp"
 
 namespace lorv_app::terminal::link {
 
@@ -54,6 +59,7 @@ PaneReader::PaneReader(ReaderSetup s)
       state_(std::move(s.state)),
       closing_(state_->closing),
       decode_(std::move(s.decode)),
+      seat_(std::move(s.seat)),
       agent_replay_mark_(s.attached) {
     frames_.feed(s.pending);
 }
@@ -65,38 +71,84 @@ void PaneReader::run() {
                                                       [wake_proxy]() mutable { wake_proxy.send_event(lorv_vt::event::Wakeup{}); }));
     trace_.on = trace_enabled();
     trace_.since = Clock::now();
-    // The opening exchange may have left a bound on the socket.
-    (void)socket_.set_read_timeout(std::nullopt);
+    // Whatever way the thread ends, the loop is not handed a dead link.
+    struct Ended {
+        ReadSeat* seat;
+        ~Ended() {
+            if (seat) seat->thread_ended();
+        }
+    } ended{seat_.get()};
 
     while (!closing()) {
         if (cut_frames() == Flow::End) return;
         if (!batch_.empty() && flush() == Flow::End) return;
+        // Every whole frame is handled: the rest may be read by the loop.
+        if (seat_ && seat_->loop_wanted()) {
+            if (!seat_->park(socket_.fd(), [this] { return loop_step(); })) return;
+            continue;
+        }
         std::optional<std::chrono::milliseconds> timeout;
         if (parser_.sync_deadline()) {
             if (end_sync_if_due(timeout) == Flow::End) return;
             if (!parser_.sync_deadline()) continue;  // ended: look at the frames again
         }
         if (trace_.on) timeout = std::min(timeout.value_or(kTraceEvery), kTraceEvery);
-        if (timeout != read_timeout_ && socket_.set_read_timeout(timeout)) read_timeout_ = timeout;
         if (trace_.on && Clock::now() - trace_.since >= kTraceEvery) report_trace();
         auto started = Clock::now();
-        auto n = frames_.fill(socket_);
-        if (!n) {
-            auto kind = n.error().kind();
-            if (kind == ErrorKind::WouldBlock || kind == ErrorKind::TimedOut || kind == ErrorKind::Interrupted) continue;
-            link_died("read failed: " + n.error().to_string());
-            return;
-        }
-        if (*n == 0) {
-            link_died("the far end closed it (EOF)");
-            return;
-        }
-        if (trace_.on) {
-            ++trace_.reads;
-            trace_.bytes += *n;
-            trace_.read_wait += Clock::now() - started;
-        }
+        wait_for_input(timeout);
+        if (trace_.on) trace_.read_wait += Clock::now() - started;
+        if (read_now() == Flow::End) return;
     }
+}
+
+void PaneReader::wait_for_input(std::optional<std::chrono::milliseconds> timeout) {
+    // Input alone is waited for: a thread blocked in read() on a Unix
+    // socket is also woken each time the peer takes in what this side wrote.
+    std::array<pollfd, 2> fds{pollfd{socket_.fd(), POLLIN, 0}, pollfd{seat_ ? seat_->wake_fd() : -1, POLLIN, 0}};
+    (void)::poll(fds.data(), fds.size(), timeout ? int(timeout->count()) : -1);
+}
+
+PaneReader::Flow PaneReader::read_now() {
+    struct Now final : protocol::ByteReader {
+        int fd;
+        explicit Now(int f) : fd(f) {}
+        Result<std::size_t> read_some(std::span<std::uint8_t> out) override {
+            const ssize_t n = ::recv(fd, out.data(), out.size(), MSG_DONTWAIT);
+            if (n < 0) return std::unexpected(Error::last_os());
+            return std::size_t(n);
+        }
+    } now{socket_.fd()};
+    auto n = frames_.fill(now);
+    if (!n) {
+        auto kind = n.error().kind();
+        if (kind == ErrorKind::WouldBlock || kind == ErrorKind::TimedOut || kind == ErrorKind::Interrupted) return Flow::Go;
+        link_died("read failed: " + n.error().to_string());
+        return Flow::End;
+    }
+    if (*n == 0) {
+        link_died("the far end closed it (EOF)");
+        return Flow::End;
+    }
+    lorv::ui::frame_trace::mark("pane-read");
+    if (trace_.on) {
+        ++trace_.reads;
+        trace_.bytes += *n;
+    }
+    return Flow::Go;
+}
+
+ReadSeat::Stepped PaneReader::loop_step() {
+    // One read a turn: a pane that pours output leaves the loop its other
+    // work between reads.
+    const auto ended = ReadSeat::Stepped{false, std::nullopt};
+    if (closing()) return ended;
+    if (parser_.sync_deadline()) {
+        std::optional<std::chrono::milliseconds> unused;
+        if (end_sync_if_due(unused) == Flow::End) return ended;
+    }
+    if (read_now() == Flow::End || cut_frames() == Flow::End) return ended;
+    if (!batch_.empty() && flush() == Flow::End) return ended;
+    return {true, parser_.sync_deadline()};
 }
 
 PaneReader::Flow PaneReader::cut_frames() {

@@ -18,16 +18,18 @@ namespace lorv_app::terminal::link {
 class PaneReader {
 public:
     static constexpr std::size_t kReceiveBuffer = 262144;
-    // An idle pane's reader sleeps in its read until the server sends
-    // something, the link dies, or the pane closes: every close shuts the
-    // socket down (the pane's writer does, and there is no reader without
-    // one), which ends the read at once. Only an open synchronized update
-    // bounds the wait, by its deadline, and tracing by its once-a-second
-    // report.
+    // An idle pane's reader sleeps in its wait until the server sends
+    // something, the link dies, the pane closes, or the loop asks for the
+    // link: every close shuts the socket down (the pane's writer does, and
+    // there is no reader without one), which ends the wait at once. Only an
+    // open synchronized update bounds the wait, by its deadline, and
+    // tracing by its once-a-second report.
     static constexpr std::chrono::milliseconds kTraceEvery{1000};
 
     explicit PaneReader(ReaderSetup setup);
     void run();
+    // One read for the interface loop, while the thread is parked.
+    ReadSeat::Stepped loop_step();
 
     // Whether the thread goes on after a step.
     enum class Flow : std::uint8_t { Go, End };
@@ -50,6 +52,11 @@ private:
     Flow cut_frames();
     Flow end_sync_if_due(std::optional<std::chrono::milliseconds>& timeout);
     void link_died(std::optional<std::string> reason);
+    // Reads what the socket holds now, without waiting; Go when nothing
+    // was there.
+    Flow read_now();
+    // Waits until the socket or the seat has something, or `timeout` passes.
+    void wait_for_input(std::optional<std::chrono::milliseconds> timeout);
     void report_trace();
 
     // Output path.
@@ -80,8 +87,7 @@ private:
     lorv_core::server::sniff::osc::OscTokenizer vi_marks_{{"133"}};
     lorv_core::server::sniff::osc::OscTokenizer marks_{{"133"}};
     std::optional<lorv_app::terminal::images::DecodeWorker> decoder_;
-    // The read time-out last set on the socket (none: wait without end).
-    std::optional<std::chrono::milliseconds> read_timeout_;
+    std::shared_ptr<ReadSeat> seat_;
     bool agent_replay_mark_ = false;
     Trace trace_;
 };

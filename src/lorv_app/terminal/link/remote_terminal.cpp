@@ -48,14 +48,33 @@ Result<RemoteTerminal> RemoteTerminal::from_stream_parts(UnixStream socket, Byte
     // without one. A reader that cannot start leaves the record without
     // either, and the writer's close ends the link.
     rt.writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
-    auto reader = spawn_reader(ReaderSetup{rt.term, proxy, std::move(reader_socket), std::move(leading), state, attached});
+    LORV_TRY_VOID(rt.start_reader(std::move(reader_socket), std::move(leading), attached));
+    return rt;
+}
+
+Result<void> RemoteTerminal::start_reader(UnixStream socket, Bytes leading, bool attached) {
+    seat_ = LORV_TRY(ReadSeat::create());
+    auto reader = spawn_reader(ReaderSetup{term, proxy, std::move(socket), std::move(leading), state, attached, seat_});
     if (!reader) return std::unexpected(std::move(reader.error()));
     reader->detach();
-    return rt;
+    if (loop_hooks_) seat_->read_on_loop(*loop_hooks_);
+    return {};
+}
+
+void RemoteTerminal::read_on_loop(ReadSeat::LoopHooks hooks) {
+    loop_hooks_ = hooks;
+    if (seat_) seat_->read_on_loop(std::move(hooks));
+}
+
+void RemoteTerminal::read_on_thread() {
+    loop_hooks_.reset();
+    if (seat_) seat_->read_on_thread();
 }
 
 Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size) {
     state->closing->store(true, std::memory_order_release);
+    // The loop lets go of the old socket before it is shut down.
+    if (seat_) seat_->end();
     if (writer) {
         writer->close();
         writer.reset();
@@ -72,13 +91,11 @@ Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute 
     state->closing = std::make_shared<std::atomic<bool>>(false);
     // The writer first, as a new record's (see from_stream_parts).
     writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
-    auto reader = spawn_reader(ReaderSetup{term, proxy, std::move(reader_socket), std::move(leading), state, true});
-    if (!reader) {
+    if (auto started = start_reader(std::move(reader_socket), std::move(leading), true); !started) {
         state->closing->store(true, std::memory_order_release);
         writer.reset();
-        return std::unexpected(std::move(reader.error()));
+        return started;
     }
-    reader->detach();
     route = std::move(new_route);
     watch_echo();
     size_sent = false;
@@ -103,6 +120,8 @@ RemoteTerminal::RemoteTerminal(RemoteTerminal&& o) noexcept
       size_held(o.size_held),
       far_size(o.far_size),
       lost_seen(o.lost_seen),
+      seat_(std::move(o.seat_)),
+      loop_hooks_(std::move(o.loop_hooks_)),
       released_(std::exchange(o.released_, true)) {
     o.writer.reset();
 }
@@ -113,6 +132,7 @@ RemoteTerminal::~RemoteTerminal() {
     // moment it reads it.
     if (state) state->closing->store(true, std::memory_order_release);
     if (writer) writer->send(protocol::ClientMsg::Detach{});
+    if (seat_) seat_->end();
     // Drains for at most 50 ms, so the Detach normally leaves, then shuts
     // the socket down, which also ends the reader's receive.
     if (writer) writer->close();

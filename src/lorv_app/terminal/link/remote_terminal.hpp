@@ -21,6 +21,7 @@
 #include "lorv_app/terminal/link/link_writer.hpp"
 #include "lorv_app/terminal/link/colour_table.hpp"
 #include "lorv_app/terminal/link/pane_state.hpp"
+#include "lorv_app/terminal/link/read_seat.hpp"
 #include "lorv_app/terminal/link/route.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_vt/fair_mutex.hpp"
@@ -99,6 +100,12 @@ public:
     // (the old link is gone by then) or the writer cannot start.
     Result<void> relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size);
 
+    // Who reads the link (read_seat.hpp): the interface loop, for the pane
+    // typed into, or the reader thread. A relink keeps the choice.
+    void read_on_loop(ReadSeat::LoopHooks hooks);
+    void read_on_thread();
+    bool reads_on_loop() const { return seat_ && seat_->on_loop(); }
+
     // --- queries: one short lock each, never the emulator ---
     std::uint64_t prompt_seq() const;
     bool shell_active() const;
@@ -154,7 +161,11 @@ private:
     RemoteTerminal(SharedTerm term, EventReceiver events, std::shared_ptr<PaneState> state, EventProxy proxy)
         : term(std::move(term)), events(std::move(events)), state(std::move(state)), proxy(std::move(proxy)) {}
     bool server_echoes_size() const;
+    // A new link's reader with a seat of its own.
+    Result<void> start_reader(UnixStream socket, Bytes leading, bool attached);
 
+    std::shared_ptr<ReadSeat> seat_;
+    std::optional<ReadSeat::LoopHooks> loop_hooks_;
     bool released_ = false;
 };
 

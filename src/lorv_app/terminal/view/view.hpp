@@ -253,6 +253,8 @@ public:
     // hidden one wakes for its pane's events alone, at most once a poll
     // interval.
     void came_on_screen(Context<TerminalView>& cx);
+    // The interface loop reads the pane's link while the pane has the focus.
+    void read_link_on_loop(Context<TerminalView>& cx);
     void handle_event(lorv_vt::Event event, Context<TerminalView>& cx);
     KeyFlags key_flags();
     bool on_alt_screen();

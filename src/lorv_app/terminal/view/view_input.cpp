@@ -268,6 +268,21 @@ void TerminalView::on_scroll(const ScrollWheelEvent& event, Window& window, Cont
 
 // --- the element -------------------------------------------------------------------
 
+void TerminalView::read_link_on_loop(Context<TerminalView>& cx) {
+    // The loop's read and this pump run in one turn: the events it queues
+    // post no pump of their own, and the strip they damage is drawn before
+    // the turn ends.
+    lorv_app::terminal::link::ReadSeat::LoopHooks hooks;
+    hooks.dispatcher = &cx.app().dispatcher();
+    hooks.before = [posted = pump_posted_] { posted->store(true); };
+    hooks.after = [posted = pump_posted_, weak = cx.weak_entity(), token = cx.app().token()] {
+        auto t = token.lock();
+        if (!t || !weak.update(**t, [](TerminalView& v, Context<TerminalView>& cx) { v.pump_when_due(cx); }))
+            posted->store(false);
+    };
+    terminal.read_on_loop(std::move(hooks));
+}
+
 AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     if (!focus_wired_) {
         focus_wired_ = true;
@@ -275,6 +290,7 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
         subscriptions_.push_back(window.on_focus_in(focus_handle, [weak](Window&, App& app) {
             weak.update(app, [](TerminalView& v, Context<TerminalView>& cx) {
                 v.focused_ = true;
+                v.read_link_on_loop(cx);
                 v.cursor_blink_visible = true;
                 v.start_blink(cx.app());
                 // The agent's result counts as seen, unless asked to stay unread once.
@@ -291,6 +307,7 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
         subscriptions_.push_back(window.on_focus_out(focus_handle, [weak](Window&, App& app) {
             weak.update(app, [](TerminalView& v, Context<TerminalView>& cx) {
                 v.focused_ = false;
+                v.terminal.read_on_thread();
                 v.report_focus_change(false);
                 cx.notify();
             });
@@ -301,6 +318,7 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     // A pane focused before its first frame heard no focus event.
     if (!blink_running_ && focus_handle.is_focused(window)) {
         focused_ = true;
+        read_link_on_loop(cx);
         start_blink(cx.app());
     }
     {

@@ -1,0 +1,183 @@
+// The interface loop reading a pane's link in its reader thread's stead:
+// the hand-over both ways keeps every byte in order, a link that dies or
+// closes while the loop reads it leaves no watch behind, a loop that watches
+// nothing leaves the thread reading, and a pane flooding on its thread does
+// not hold up the pane the loop reads.
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "lorv_ui/test_platform.hpp"
+#include "peer.hpp"
+
+namespace {
+
+using namespace pane_testing;
+namespace ev = lorv_vt::event;
+
+// The interface thread: the test's own, running a test dispatcher that
+// watches descriptors.
+struct Loop {
+    lorv::ui::TestDispatcher dispatcher;
+    int reads = 0;
+
+    explicit Loop(bool watches = true) {
+        if (watches) dispatcher.enable_fd_watches();
+    }
+    pt::ReadSeat::LoopHooks hooks() { return {&dispatcher, nullptr, [this] { ++reads; }}; }
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+        return eventually(
+            [&] {
+                dispatcher.run_ready();
+                return done();
+            },
+            limit);
+    }
+};
+
+// The pane's text without the line breaks its width put in.
+std::string unwrapped(pt::RemoteTerminal& rt) {
+    std::string out;
+    for (char c : screen(rt))
+        if (c != '\n' && c != ' ') out += c;
+    return out;
+}
+
+TEST(LoopRead, HandOversBothWaysWhileOutputPoursKeepEveryByteInOrder) {
+    Peer p;
+    Loop loop;
+    constexpr int kCount = 4000;
+    std::string expected;
+    for (int i = 0; i < kCount; ++i) expected += fmt::format("{},", i);
+    std::thread sender([&] {
+        for (int i = 0; i < kCount; ++i) {
+            EXPECT_TRUE(p.server.write_all(wire({DaemonMsg::Output{bytes(fmt::format("{},", i))}})));
+            if (i % 40 == 0) std::this_thread::sleep_for(1ms);
+        }
+    });
+    bool grew_on_loop = false, grew_on_thread = false;
+    for (int round = 0; round < 400 && unwrapped(*p.rt).size() < expected.size(); ++round) {
+        p.rt->read_on_loop(loop.hooks());
+        ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+        // Parked, the thread reads nothing: whatever comes now is the loop's.
+        const auto before_loop = unwrapped(*p.rt).size();
+        for (int i = 0; i < 5; ++i) {
+            loop.dispatcher.run_ready();
+            std::this_thread::sleep_for(1ms);
+        }
+        grew_on_loop |= unwrapped(*p.rt).size() > before_loop;
+        p.rt->read_on_thread();
+        EXPECT_FALSE(p.rt->reads_on_loop());
+        const auto before_thread = unwrapped(*p.rt).size();
+        std::this_thread::sleep_for(3ms);
+        grew_on_thread |= unwrapped(*p.rt).size() > before_thread;
+    }
+    sender.join();
+    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).size() >= expected.size(); })) << unwrapped(*p.rt).size();
+    EXPECT_EQ(unwrapped(*p.rt), expected);
+    EXPECT_TRUE(grew_on_loop);
+    EXPECT_TRUE(grew_on_thread);
+    EXPECT_GT(loop.reads, 0);
+    EXPECT_EQ(loop.dispatcher.watches(), 0u);
+}
+
+TEST(LoopRead, AskedAgainRightAfterHandingBackTheLoopReadsAtOnce) {
+    Peer p;
+    Loop loop;
+    for (int i = 0; i < 20; ++i) {
+        p.rt->read_on_loop(loop.hooks());
+        ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+        // The thread may not have left its park yet when asked again.
+        p.rt->read_on_thread();
+        p.rt->read_on_loop(loop.hooks());
+        const std::string word = fmt::format("w{}.", i);
+        p.send({DaemonMsg::Output{bytes(word)}});
+        ASSERT_TRUE(loop.until([&] { return screen(*p.rt).find(word) != std::string::npos; })) << screen(*p.rt);
+        EXPECT_EQ(loop.dispatcher.watches(), 1u);
+        p.rt->read_on_thread();
+    }
+}
+
+TEST(LoopRead, ALinkThatDiesOnTheLoopEndsThePaneAndLeavesNoWatch) {
+    Peer p;
+    Loop loop;
+    p.rt->read_on_loop(loop.hooks());
+    ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+    p.send({DaemonMsg::Output{bytes("last words")}});
+    p.server.close();
+    ASSERT_TRUE(loop.until([&] { return p.state().link_lost->load(); }));
+    EXPECT_TRUE(shows(*p.rt, "last words"));
+    EXPECT_EQ(loop.dispatcher.watches(), 0u);
+    EXPECT_FALSE(p.rt->reads_on_loop());
+    bool exited = false;
+    for (auto& e : p.rt->events.drain()) exited |= std::holds_alternative<ev::Exit>(e);
+    EXPECT_TRUE(exited);
+    // Asking again does nothing: there is no link to hand over.
+    p.rt->read_on_loop(loop.hooks());
+    loop.dispatcher.run_ready();
+    EXPECT_EQ(loop.dispatcher.watches(), 0u);
+}
+
+TEST(LoopRead, ClosingThePaneWhileTheLoopReadsItTakesTheWatchAway) {
+    Loop loop;
+    {
+        Peer p;
+        p.rt->read_on_loop(loop.hooks());
+        ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+        p.rt.reset();
+        EXPECT_EQ(loop.dispatcher.watches(), 0u);
+        // The server's end sees the link shut down.
+        protocol::Bytes rest(64);
+        (void)p.server.set_read_timeout(5s);
+        auto n = p.server.read_some(rest);
+        while (n && *n > 0) n = p.server.read_some(rest);
+        EXPECT_TRUE(n.has_value());
+    }
+    loop.dispatcher.run_ready();
+}
+
+TEST(LoopRead, ALoopThatWatchesNothingLeavesTheThreadReading) {
+    Peer p;
+    Loop loop(false);
+    p.rt->read_on_loop(loop.hooks());
+    // Nothing is parked waiting for a loop that would never read: the
+    // output shows without the loop running.
+    p.send({DaemonMsg::Output{bytes("by-thread")}});
+    EXPECT_TRUE(shows(*p.rt, "by-thread"));
+    loop.dispatcher.run_ready();
+    EXPECT_FALSE(p.rt->reads_on_loop());
+    EXPECT_EQ(loop.reads, 0);
+}
+
+TEST(LoopRead, APaneFloodingOnItsThreadDoesNotHoldUpThePaneTheLoopReads) {
+    Peer hidden, shown;
+    Loop loop;
+    shown.rt->read_on_loop(loop.hooks());
+    ASSERT_TRUE(loop.until([&] { return shown.rt->reads_on_loop(); }));
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> poured{0};
+    std::thread flood([&] {
+        const auto chunk = wire({DaemonMsg::Output{protocol::Bytes(16384, 'x')}});
+        while (!stop.load() && hidden.server.write_all(chunk)) poured += chunk.size();
+    });
+    // The flood is under way, parsed by the hidden pane's own thread.
+    ASSERT_TRUE(eventually([&] { return poured.load() > 16384u * 8; }));
+    ASSERT_TRUE(shows(*hidden.rt, std::string(80, 'x')));
+    for (int i = 0; i < 20; ++i) {
+        const auto before = poured.load();
+        const std::string key = fmt::format("key{}.", i);
+        shown.send({DaemonMsg::Output{bytes(key)}});
+        ASSERT_TRUE(loop.until([&] { return screen(*shown.rt).find(key) != std::string::npos; }, 10s)) << i;
+        ASSERT_TRUE(eventually([&] { return poured.load() > before; })) << "the flood goes on beside";
+    }
+    stop = true;
+    hidden.rt.reset();
+    flood.join();
+    // The loop watched the shown pane's link alone.
+    EXPECT_EQ(loop.dispatcher.watches(), 1u);
+}
+
+}  // namespace

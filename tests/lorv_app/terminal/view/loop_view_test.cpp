@@ -1,0 +1,49 @@
+// The pane typed into is read by the interface loop: its echo is taken in
+// the loop's own turn, and the link goes back to the reader thread when the
+// pane loses the focus, with nothing lost on the way.
+
+#include "server_view_fixture.hpp"
+
+namespace {
+
+using namespace pane_testing;
+using namespace lorv::ui;
+
+class LoopViewTest : public view_testing::ServerViewTest {
+protected:
+    // Reads the loop's watches until `done`.
+    bool until(const std::function<bool()>& done) {
+        return eventually([&] {
+            settle();
+            return done();
+        });
+    }
+};
+
+TEST_F(LoopViewTest, TheFocusedPaneIsReadByTheLoopAndHandedBackWhenItLosesTheFocus) {
+    platform.test_dispatcher().enable_fd_watches();
+    open("stty -echo; while read -r line; do echo \"got-$line\"; done");
+    ASSERT_TRUE(until([&] { return v().terminal.reads_on_loop(); }));
+    EXPECT_EQ(platform.test_dispatcher().watches(), 1u);
+
+    type("one");
+    ASSERT_TRUE(until([&] { return screen(v().terminal).find("got-one") != std::string::npos; })) << screen(v().terminal);
+
+    window().blur();
+    settle();
+    EXPECT_FALSE(v().terminal.reads_on_loop());
+    EXPECT_EQ(platform.test_dispatcher().watches(), 0u);
+    // The thread reads it now, without the loop.
+    v().terminal.writer->send(protocol::ClientMsg::Input{bytes("two\n")});
+    ASSERT_TRUE(shows(v().terminal, "got-two")) << screen(v().terminal);
+
+    window().focus(v().focus_handle);
+    ASSERT_TRUE(until([&] { return v().terminal.reads_on_loop(); }));
+    type("three");
+    ASSERT_TRUE(until([&] { return screen(v().terminal).find("got-three") != std::string::npos; })) << screen(v().terminal);
+    const auto text = screen(v().terminal);
+    EXPECT_LT(text.find("got-one"), text.find("got-two"));
+    EXPECT_LT(text.find("got-two"), text.find("got-three"));
+}
+
+}  // namespace
