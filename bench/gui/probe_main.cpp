@@ -10,7 +10,9 @@
 #include <charconv>
 #include <cstdio>
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,18 +133,46 @@ int percentiles(Desktop*, const std::vector<long>&, const Args& a) {
     return 0;
 }
 
-// "PERCENT" of one processor the process tree (shells left out) used over
-// SECONDS of wall time.
-int cpu(Desktop*, const std::vector<long>& n, const Args&) {
-    const auto tree = process_tree(int(n[0]), true);
+// "PERCENT WAKEUPS" of the process trees (shells left out) rooted at PIDS
+// (comma-separated: a terminal and a server it does not parent) over SECONDS
+// of wall time: the processor time in percent of one processor, and the
+// voluntary context switches of all their threads per second. The threads
+// that woke go to THREADS_FILE ("-" for none), most wake-ups first.
+int idle(Desktop*, const std::vector<long>& n, const Args& a) {
+    std::set<int> tree;
+    for (std::string_view rest = a[0]; !rest.empty();) {
+        const auto comma = rest.find(',');
+        auto pid = number(std::string(rest.substr(0, comma)));
+        if (!pid) return fail("not a process id list: " + a[0]);
+        tree.merge(process_tree(int(*pid), true));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
     const auto before = cpu_ticks(tree);
+    const auto switches_before = voluntary_switches(tree);
     const auto started = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(n[1]));
     const auto after = cpu_ticks(tree);
+    const auto switches_after = voluntary_switches(tree);
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
-    if (!before || !after) return fail(fmt::format("cannot read the processor time of process {}'s tree", n[0]));
+    if (!before || !after) return fail(fmt::format("cannot read the processor time of {}", a[0]));
+    std::vector<std::pair<long long, std::string>> woke;
+    long long total = 0;
+    for (const auto& [thread, count] : switches_after) {
+        // A thread started meanwhile counts from zero.
+        const auto it = switches_before.find(thread);
+        const long long d = count - (it == switches_before.end() ? 0 : it->second);
+        total += d;
+        if (d > 0) woke.emplace_back(d, thread);
+    }
+    if (a[2] != "-") {
+        std::ranges::sort(woke, std::greater{});
+        std::FILE* f = std::fopen(a[2].c_str(), "w");
+        if (!f) return fail("cannot write " + a[2]);
+        for (const auto& [count, thread] : woke) std::fprintf(f, "%8.2f/s %s\n", double(count) / wall, thread.c_str());
+        std::fclose(f);
+    }
     const double used = double(*after - *before) / double(::sysconf(_SC_CLK_TCK));
-    std::printf("%.3f\n", 100.0 * used / wall);
+    std::printf("%.3f %.2f\n", 100.0 * used / wall, double(total) / wall);
     return 0;
 }
 
@@ -229,7 +259,7 @@ const std::map<std::string, Verb>& verbs() {
         {"percentiles", {"SAMPLES_FILE", 1, false, percentiles}},
         {"magenta", {"WINDOW INTERVAL_MS TIMEOUT_MS", 3, true, magenta}},
         {"pss", {"PID", 1, false, pss}},
-        {"cpu", {"PID SECONDS", 2, false, cpu}},
+        {"idle", {"PID[,PID...] SECONDS THREADS_FILE", 3, false, idle}},
         {"click_switch", {"WINDOW AX AY BX BY PANE_X PANE_Y SAMPLES TIMEOUT_MS SAMPLES_FILE", 10, true, click_switch}},
         {"chord", {"WINDOW KEYS RX RY RW RH SAMPLES TIMEOUT_MS SAMPLES_FILE", 9, true, chord_switch}},
         {"click_change", {"WINDOW X Y RX RY RW RH TIMEOUT_MS", 8, true, click_change}},

@@ -1,5 +1,6 @@
 #include "proc_tree.hpp"
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -48,6 +49,28 @@ std::optional<long long> cpu_ticks(const std::set<int>& pids) {
             if (n == 14 || n == 15) total += std::stoll(field);
     }
     return total;
+}
+
+std::map<std::string, long long> voluntary_switches(const std::set<int>& pids) {
+    std::map<std::string, long long> by_thread;
+    for (int pid : pids) {
+        const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+            auto status = lorv_core::platform::read_file((task.path() / "status").c_str());
+            if (!status) continue;
+            std::istringstream lines(*status);
+            std::string line, name;
+            long long count = -1;
+            while (std::getline(lines, line)) {
+                if (line.starts_with("Name:")) name = line.substr(line.find_first_not_of(" \t", 5));
+                else if (line.starts_with("voluntary_ctxt_switches:")) count = std::stoll(line.substr(24));
+            }
+            if (count >= 0)
+                by_thread[std::to_string(pid) + "/" + task.path().filename().string() + " " + name] = count;
+        }
+    }
+    return by_thread;
 }
 
 std::optional<long> pss_kib(const std::set<int>& pids) {

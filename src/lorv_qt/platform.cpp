@@ -161,6 +161,10 @@ std::expected<std::unique_ptr<ui::StatusIcon>, std::string> QtPlatform::create_s
     return make_status_icon(image, std::move(chosen));
 }
 
+void QtPlatform::on_status_host_appeared(std::function<void()> appeared) {
+    host_watches_.push_back(watch_status_host(std::move(appeared)));
+}
+
 std::optional<ui::ClipboardItem> QtPlatform::read_clipboard() {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     return mime ? from_mime_data(*mime) : std::nullopt;

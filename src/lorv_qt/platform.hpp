@@ -90,6 +90,7 @@ public:
     std::optional<std::vector<std::uint8_t>> svg_alpha_mask(const std::string& asset, int size) const override;
     std::expected<std::unique_ptr<ui::StatusIcon>, std::string> create_status_icon(const ui::RgbaImage& image,
                                                                                     ui::StatusMenuChosen chosen) override;
+    void on_status_host_appeared(std::function<void()> appeared) override;
 
     // For the windows.
     RasterCache& raster_cache() { return cache_; }
@@ -117,6 +118,8 @@ private:
     std::vector<QPointer<QWidget>> dialogs_;
     std::vector<ui::MenuBarMenu> menus_;
     std::function<void(const std::string&)> choose_menu_;
+    // Declared last: they go before the application object they live on.
+    std::vector<std::unique_ptr<QObject>> host_watches_;
 };
 
 }  // namespace lorv::qt

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -81,6 +83,17 @@ std::expected<std::unique_ptr<ui::StatusIcon>, std::string> make_status_icon(con
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return std::unexpected(std::string("the desktop offers no system tray"));
     return std::make_unique<QtStatusIcon>(image, std::move(chosen));
+}
+
+std::unique_ptr<QObject> watch_status_host(std::function<void()> appeared) {
+    // The bus's owner-changed signal of the watcher's name: a tray host
+    // starting (or restarting) takes it.
+    auto watcher = std::make_unique<QDBusServiceWatcher>(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                         QDBusConnection::sessionBus(),
+                                                         QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceRegistered,
+                     [appeared = std::move(appeared)](const QString&) { appeared(); });
+    return watcher;
 }
 
 }  // namespace lorv::qt

@@ -325,6 +325,10 @@ public:
                                                                                         StatusMenuChosen) {
         return std::unexpected(std::string("this platform has no status icons"));
     }
+    // Calls `appeared` on the interface thread whenever a tray host starts
+    // answering, so a refused status icon is tried again only then; a
+    // platform that cannot tell never calls it.
+    virtual void on_status_host_appeared(std::function<void()> appeared) { (void)appeared; }
 };
 
 }  // namespace lorv::ui

@@ -226,6 +226,7 @@ public:
     std::uint8_t svg_mask_alpha = 255;
     std::expected<std::unique_ptr<StatusIcon>, std::string> create_status_icon(const RgbaImage& image,
                                                                                 StatusMenuChosen chosen) override;
+    void on_status_host_appeared(std::function<void()> appeared) override { host_watchers_.push_back(std::move(appeared)); }
     // The installed menus, and picking one of their entries as the user would.
     const std::vector<MenuBarMenu>& menus() const { return menus_; }
     void choose_menu_entry(const std::string& action) {
@@ -265,6 +266,12 @@ public:
     std::optional<std::string> status_icon_error;
     int status_icon_attempts = 0;
     TestStatusIcon* status_icon() const { return live_icon_; }
+    // A tray host starts answering: the watchers hear of it.
+    void announce_status_host() {
+        for (auto& w : host_watchers_) w();
+        run_until_parked();
+    }
+    std::size_t status_host_watchers() const { return host_watchers_.size(); }
     void choose_status_entry(const std::string& id) {
         if (status_chosen_) status_chosen_(id);
     }
@@ -297,6 +304,7 @@ private:
     bool quit_ = false;
     std::vector<Bounds> displays_{Bounds{{0, 0}, {1920, 1080}}};
     TestStatusIcon* live_icon_ = nullptr;
+    std::vector<std::function<void()>> host_watchers_;
     StatusMenuChosen status_chosen_;
 };
 

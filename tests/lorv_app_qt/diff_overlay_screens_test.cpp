@@ -55,7 +55,7 @@ protected:
                const std::function<void(const QImage&)>& check, bool select = false) {
         in_both_themes(
             [&] {
-                diff::install(*app, {lorv_app::scm::scm_epoch, lorv_app::scm::relative_time});
+                diff::install(*app, {lorv_app::scm::scm_epoch, lorv_app::scm::relative_time, lorv_app::scm::on_invalidate});
                 ui::WindowOptions wo;
                 wo.size = {1200, 660};
                 wo.client_side_title = true;

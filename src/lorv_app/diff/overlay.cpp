@@ -304,6 +304,9 @@ void refresh_all(App& app) {
 }
 
 void install(App& app, Sources sources) {
+    // A counter may move inside a window's own update (a commit run from
+    // its Source Control tab): the overlays look once that update is over.
+    if (sources.on_moved) sources.on_moved(app, [](App& a) { a.defer(refresh_all); });
     app.set_global(std::move(sources));
     install_window_hooks(app);
 }

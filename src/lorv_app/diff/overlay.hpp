@@ -45,10 +45,13 @@ void set_diff_view(App& app, bool unified);
 void toggle_diff_view_mode(App& app);
 
 // What the overlay reads from the source-control side: a repository's
-// change counter, and a commit's age as the history shows it.
+// change counter, a commit's age as the history shows it, and where to
+// hear that a counter moved (a watch's batch, a pane's probe, a commit):
+// the overlays look again then, with no timer of their own.
 struct Sources {
     std::function<std::uint64_t(App&, HostId, const std::string&)> epoch;
     std::function<std::string(std::int64_t now, std::int64_t then)> age;
+    std::function<void(App&, std::function<void(App&)>)> on_moved;
 };
 std::uint64_t repo_epoch(App& app, HostId host, const std::string& repo);
 std::string commit_age(App& app, std::int64_t now, std::int64_t then);

@@ -96,8 +96,7 @@ void start_interface(App& app, HandOver h) {
         .detach();
     // Source control, and the diff overlay reading its counters and ages.
     scm::install(app);
-    diff::install(app, {scm::scm_epoch, scm::relative_time});
-    scm::on_invalidate(app, diff::refresh_all);
+    diff::install(app, {scm::scm_epoch, scm::relative_time, scm::on_invalidate});
     scm::tab::set_diff_link(app, {diff::open_diff_overlay, [](const window::model::LorvApp& s) -> std::optional<scm::tab::DiffShown> {
                                       const auto* d = diff::overlay_of(s);
                                       if (!d) return std::nullopt;

@@ -28,8 +28,6 @@ namespace {
 
 constexpr std::string_view kLog = "lorv_app::tray";
 constexpr std::string_view kNativeLog = "lorv_app::tray";
-constexpr std::uint32_t kAttemptLimit = 10;
-constexpr std::uint32_t kCooldownPasses = 30;
 
 std::atomic<bool> g_present{false};
 std::mutex g_sender_mutex;
@@ -39,9 +37,15 @@ struct TrayState {
     std::unique_ptr<StatusIcon> icon;
     std::optional<TraySnapshot> last;
     std::optional<Appearance> drawn_for;
-    std::uint32_t attempts = 0;
-    std::uint32_t cooldown = 0;
+    // A creation was refused: the next one waits for a tray host to appear.
+    bool refused = false;
+    bool watching = false;
+    // The passes run once a second only while the icon is shown (its menu
+    // follows the agents); without one they wait for the setting or a host.
     std::shared_ptr<Task> task;
+    bool passing = false;
+    Subscription config_watch;
+    bool initialised = false;
 };
 
 TrayState& state(App& app) {
@@ -79,17 +83,53 @@ void quit_unattended(App& app) {
     app.quit();
 }
 
+void run_passes(App& app) {
+    TrayState& st = state(app);
+    if (st.passing) return;
+    st.passing = true;
+    st.task = std::make_shared<Task>(app.spawn_repeating(1s, [](App& a) {
+        refresh_pass(a);
+        TrayState& s = state(a);
+        s.passing = static_cast<bool>(s.icon);
+        return s.passing;
+    }));
+}
+
+// A pass now, and the passes after it while the icon is shown.
+void pass_now(App& app) {
+    refresh_pass(app);
+    if (state(app).icon) run_passes(app);
+}
+
+// A tray host that starts answering gets the refused icon at once.
+void watch_for_host(App& app, TrayState& st) {
+    if (st.watching) return;
+    st.watching = true;
+    app.platform().on_status_host_appeared([token = app.token()] {
+        auto owner = token.lock();
+        if (!owner || !*owner) return;
+        App& a = **owner;
+        TrayState& s = state(a);
+        if (!s.refused) return;
+        log::info(kLog, "a tray host appeared; making the tray icon");
+        s.refused = false;
+        a.defer(pass_now);
+    });
+}
+
 }  // namespace
 
 bool tray_present() { return g_present.load(); }
 
 bool tray_given_up(App& app) {
     const TrayState& st = state(app);
-    return !st.icon && st.attempts >= kAttemptLimit;
+    return !st.icon && st.refused;
 }
 
 void last_window_closed(App& app) {
-    if (tray_given_up(app)) lorv_app::servers::quit_keeping_shells(app);
+    if (tray_given_up(app)) return lorv_app::servers::quit_keeping_shells(app);
+    const auto* config = app.try_global<lorv_app::config::Config>();
+    if (config && !config->show_tray_icon) quit_unattended(app);
 }
 
 void send(TrayAction action) {
@@ -103,7 +143,8 @@ void send(TrayAction action) {
 
 void init(App& app) {
     TrayState& st = state(app);
-    if (st.task) return;
+    if (st.initialised) return;
+    st.initialised = true;
     {
         std::lock_guard lock(g_sender_mutex);
         g_sender = [token = app.token()](TrayAction action) {
@@ -121,10 +162,9 @@ void init(App& app) {
     }
     // A click on a desktop notice of a pane brings that pane forward.
     lorv_app::terminal::link::set_focus_pane_channel([](std::uint64_t pane) { send({TrayAction::Kind::FocusPane, 0, pane}); });
-    st.task = std::make_shared<Task>(app.spawn_repeating(1s, [](App& a) {
-        refresh_pass(a);
-        return true;
-    }));
+    // The setting turned on (or off) takes effect at once.
+    st.config_watch = app.observe_global<lorv_app::config::Config>([](App& a) { a.defer(pass_now); });
+    app.defer(pass_now);
 }
 
 void refresh_pass(App& app) {
@@ -133,19 +173,14 @@ void refresh_pass(App& app) {
     if (!show) {
         st.icon.reset();
         st.last.reset();
-        st.attempts = st.cooldown = 0;
+        st.refused = false;
         g_present = false;
         if (WindowRegistry::count(app) == 0) quit_unattended(app);
         return;
     }
     const Appearance appearance = app.platform().appearance();
     if (!st.icon) {
-        if (st.attempts >= kAttemptLimit) return;
-        if (st.cooldown > 0) {
-            --st.cooldown;
-            return;
-        }
-        ++st.attempts;
+        if (st.refused) return;
         auto made = app.platform().create_status_icon(glyph_for(appearance), [](const std::string& id) {
             if (auto action = action_for_id(id)) send(*action);
         });
@@ -155,11 +190,12 @@ void refresh_pass(App& app) {
             st.icon->set_tooltip("lorv");
             st.icon->set_menu(build_menu(TraySnapshot{}, logo_of(app)));
         } else {
-            log::warn(kNativeLog, "failed to create tray icon: {}", made.error());
-            st.cooldown = kCooldownPasses;
-            if (st.attempts == kAttemptLimit)
-                log::warn(kLog, "tray icon unavailable after {} attempts; running without one — the last window closing now quits",
-                          kAttemptLimit);
+            // Said once: trying again before a tray host appears would
+            // only fail again.
+            log::warn(kLog, "failed to create tray icon: {}; running without one until a tray host appears — the last window "
+                            "closing now quits", made.error());
+            st.refused = true;
+            watch_for_host(app, st);
         }
         g_present = static_cast<bool>(st.icon);
         st.last.reset();

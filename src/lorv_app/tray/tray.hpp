@@ -23,8 +23,8 @@ void init(App& app);
 void refresh_pass(App& app);
 // Whether the status icon exists now.
 bool tray_present();
-// The icon could not be made after every attempt: closing the last window
-// quits (handing the shells to a background server first).
+// The icon was refused and no tray host has appeared since: closing the
+// last window quits (handing the shells to a background server first).
 bool tray_given_up(App& app);
 // The last window has closed.
 void last_window_closed(App& app);

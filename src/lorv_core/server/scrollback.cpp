@@ -121,8 +121,12 @@ bool save(std::uint64_t pane_id, const std::vector<Segment>& segments, const std
         base::log::debug(kTarget, "no scrollback directory ({}); pane {} is not persisted", ec.message(), pane_id);
         return false;
     }
-    // The directory holds terminal output: private to the user.
-    ::chmod(dir.c_str(), 0700);
+    // The directory holds terminal output: private to the user. Changed
+    // only when it is not: every chmod is an event for whoever watches the
+    // configuration directory (the interface's reload watch), and each
+    // pane's save would wake it.
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & 07777) != 0700) ::chmod(dir.c_str(), 0700);
     fs::path staging = dir / (std::to_string(pane_id) + "." + std::to_string(::getpid()) + ".tmp");
     fs::path final_path = dir / (std::to_string(pane_id) + ".bin");
     Bytes data = encode(segments, tail);

@@ -27,7 +27,7 @@ protected:
 
     void SetUp() override {
         RootServerTest::SetUp();
-        diff::install(app, {lorv_app::scm::scm_epoch, lorv_app::scm::relative_time});
+        diff::install(app, {lorv_app::scm::scm_epoch, lorv_app::scm::relative_time, lorv_app::scm::on_invalidate});
         config().tab_bar_position = lorv_core::config::TabBarPosition::Top;
         config().diff_view = DiffViewMode::Unified;
         config().document_layout = lorv_core::config::DocumentLayout::Fill;

@@ -30,8 +30,7 @@ protected:
         RootServerTest::SetUp();
         scm::install(app);
         lorv_app::right_panel::install(app);
-        lorv_app::diff::install(app, {scm::scm_epoch, scm::relative_time});
-        scm::on_invalidate(app, lorv_app::diff::refresh_all);
+        lorv_app::diff::install(app, {scm::scm_epoch, scm::relative_time, scm::on_invalidate});
         repo.write("a.txt", "one\n");
         repo.write("b.txt", "two\n");
         repo.commit_all("first");

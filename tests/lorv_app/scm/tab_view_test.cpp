@@ -37,7 +37,7 @@ protected:
         RootServerTest::SetUp();
         scm::install(app);
         lorv_app::right_panel::install(app);
-        lorv_app::diff::install(app, {scm::scm_epoch, scm::relative_time});
+        lorv_app::diff::install(app, {scm::scm_epoch, scm::relative_time, scm::on_invalidate});
         tab::set_diff_link(app, {lorv_app::diff::open_diff_overlay, [](const w::LorvApp& s) -> std::optional<tab::DiffShown> {
                                      const auto* d = lorv_app::diff::overlay_of(s);
                                      if (!d) return std::nullopt;

@@ -166,7 +166,16 @@ TEST_F(SidebarGroupTest, ANewTabJoinsTheActiveTabsCustomGroupElseItsDirectorysSe
 }
 
 TEST_F(SidebarGroupTest, TabNumberKeysCountInTheSidebarsOrder) {
-    open_tabs(4);
+    // Outside any repository, whichever folder the tests run from, and
+    // once the panes' own probes have said so: tab 0 stays in "Scratch".
+    for (int i = 0; i < 4; ++i)
+        on_state([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(dir, sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    ASSERT_TRUE(until([&] {
+        const auto* cache = app.try_global<tv::GitStatusCache>();
+        const auto known = cache ? cache->known_repo_for(cfg::HostId::local(), dir) : std::nullopt;
+        return known && !*known;
+    }));
     config().tab_bar_position = cfg::TabBarPosition::Left;
     // Sections: "work" (tabs 1 and 3), "ops" (tab 2), then "Scratch" (tab 0).
     st().tabs.at(1).group = custom("work");

@@ -1,6 +1,6 @@
 // The status icon's life on the test platform: made at the first pass,
-// tried again every 31 passes when the desktop refuses it and given up
-// after ten tries, dropped when `show_tray_icon` is off, its menu rebuilt
+// tried again only when a tray host appears after the desktop refused it,
+// dropped when `show_tray_icon` is off, its menu rebuilt
 // only when the agents or the notification mode change, and its commands
 // delivered to a window.
 
@@ -80,30 +80,47 @@ TEST_F(TrayTest, TheMenuSpeaksTheLanguageJustPicked) {
     EXPECT_EQ(icon->menu.back().label, english);
 }
 
-TEST_F(TrayTest, ARefusedIconIsTriedEvery31PassesTenTimesThenGivenUp) {
+TEST_F(TrayTest, ARefusedIconWaitsForATrayHostInsteadOfRetrying) {
     platform.status_icon_error = "no tray here";
     passes(1);
     EXPECT_EQ(platform.status_icon_attempts, 1);
     EXPECT_FALSE(tray::tray_present());
-    passes(30);
-    EXPECT_EQ(platform.status_icon_attempts, 1);
-    passes(1);
-    EXPECT_EQ(platform.status_icon_attempts, 2);
-    passes(31 * 12);
-    EXPECT_EQ(platform.status_icon_attempts, 10);
     EXPECT_TRUE(tray::tray_given_up(app));
-    // The desktop offers a tray again: nothing is tried until the setting
-    // is turned off and on.
+    EXPECT_EQ(platform.status_host_watchers(), 1u);
+    // However long no host answers, nothing is tried again.
+    passes(31 * 12);
+    EXPECT_EQ(platform.status_icon_attempts, 1);
+    // A host appears: the icon is made at once.
     platform.status_icon_error.reset();
-    passes(40);
-    EXPECT_FALSE(platform.status_icon());
+    platform.announce_status_host();
+    EXPECT_TRUE(platform.status_icon());
+    EXPECT_EQ(platform.status_icon_attempts, 2);
+    EXPECT_FALSE(tray::tray_given_up(app));
+    // A host appearing again while the icon lives makes no second one.
+    platform.announce_status_host();
+    EXPECT_EQ(platform.status_icon_attempts, 2);
+}
+
+// Turning the setting off and on tries once more, and a second refusal
+// watches with the watch already there.
+TEST_F(TrayTest, TurningTheIconOffAndOnTriesARefusedIconOnceMore) {
+    platform.status_icon_error = "no tray here";
+    passes(1);
     config().show_tray_icon = false;
     window();  // so that turning it off does not quit
+    passes(1);
+    EXPECT_FALSE(tray::tray_given_up(app));
+    config().show_tray_icon = true;
+    passes(3);
+    EXPECT_EQ(platform.status_icon_attempts, 2);
+    EXPECT_EQ(platform.status_host_watchers(), 1u);
+    platform.status_icon_error.reset();
+    config().show_tray_icon = false;
     passes(1);
     config().show_tray_icon = true;
     passes(1);
     EXPECT_TRUE(platform.status_icon());
-    EXPECT_EQ(platform.status_icon_attempts, 11);
+    EXPECT_EQ(platform.status_icon_attempts, 3);
 }
 
 TEST_F(TrayTest, TurningTheIconOffDropsItAndQuitsOnlyWithoutWindows) {
@@ -134,7 +151,7 @@ TEST_F(TrayTest, ClosingTheLastWindowQuitsOnlyOnceTheIconIsGivenUp) {
     window();
     passes(1);
     config().show_tray_icon = true;
-    passes(31 * 10);
+    passes(1);
     ASSERT_TRUE(tray::tray_given_up(app));
     ASSERT_TRUE(platform.window(1).simulate_close_request());
     platform.run_until_parked();

@@ -1,6 +1,8 @@
 #include "lorv_core/server/scrollback.hpp"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,50 @@ TEST(Scrollback, SaveLoadForgetAndSweep) {
     EXPECT_TRUE(std::filesystem::exists(sb / "3.99.tmp"));
     EXPECT_TRUE(std::filesystem::exists(sb / "notes.txt"));
     EXPECT_TRUE(std::filesystem::exists(sb / ".bin"));
+}
+
+// A save at idle tells nobody watching the configuration directory: its
+// folder is made private only when it is not already. The kernel queues an
+// event at the call that makes it, so an empty queue right after the save
+// means none came.
+TEST(Scrollback, ASaveIntoAPrivateFolderLeavesTheConfigurationDirectoryStill) {
+    lorv_testing::TempDir dir;
+    lorv_testing::ScopedEnv env("LORV_CONFIG_DIR", dir.path().c_str());
+    const std::vector<Segment> segs{{{80, 24, 0, 0}, bytes("$ ")}};
+    const auto sb = dir.path() / "scrollback";
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, dir.path().c_str(), IN_ALL_EVENTS & ~(IN_ACCESS | IN_OPEN | IN_CLOSE_NOWRITE)), 0);
+    const auto events = [&] {
+        alignas(inotify_event) char buf[4096];
+        ssize_t total = 0;
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) total += n;
+        return total;
+    };
+    struct stat st {};
+    struct Step {
+        const char* what;
+        std::uint64_t pane;
+        mode_t before;  // 0: the folder is left as the last save made it
+        bool seen;
+    };
+    const Step steps[] = {
+        {"the first save makes the folder", 1, 0, true},
+        {"a save into the private folder", 1, 0, false},
+        {"another pane's save", 2, 0, false},
+        {"a folder someone opened up is made private again", 2, 0755, true},
+    };
+    for (const auto& step : steps) {
+        if (step.before) {
+            ASSERT_EQ(::chmod(sb.c_str(), step.before), 0);
+        }
+        events();
+        ASSERT_TRUE(scrollback::save(step.pane, segs, std::nullopt)) << step.what;
+        EXPECT_EQ(events() > 0, step.seen) << step.what;
+        ASSERT_EQ(::stat(sb.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << step.what;
+    }
+    ::close(fd);
 }
 
 TEST(Scrollback, UnreadableFileLoadsAsNothing) {

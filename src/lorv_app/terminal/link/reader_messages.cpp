@@ -52,10 +52,10 @@ PaneReader::Flow PaneReader::on_prompt(const protocol::DaemonMsg::Prompt& p) {
         s.shell_active = p.active;
         s.at_prompt = p.at_prompt;
     });
-    if (!(p.active && p.at_prompt)) return Flow::Go;
+    // The view follows the prompt through its events: it is woken either way.
     bool fed = false;
-    if (reset_leftover_modes(fed) == Flow::End) return Flow::End;
-    if (fed) wake();
+    if (p.active && p.at_prompt && reset_leftover_modes(fed) == Flow::End) return Flow::End;
+    wake();
     return Flow::Go;
 }
 

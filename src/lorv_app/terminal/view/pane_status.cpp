@@ -1,5 +1,5 @@
 // Agent read marks, the git status of the pane's directory, and the
-// pane's state poll that drives both every 300 ms.
+// pane's state tick that drives both after the pane's events.
 
 #include "lorv_app/terminal/view/pane_status.hpp"
 
@@ -183,7 +183,7 @@ void TerminalView::refresh_git_status(std::optional<std::filesystem::path> dir, 
                     });
 }
 
-// --- the state poll ------------------------------------------------------------------
+// --- the state tick ------------------------------------------------------------------
 
 void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
     if (terminal.lost_seen) return;

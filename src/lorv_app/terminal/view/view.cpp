@@ -26,6 +26,8 @@ namespace {
 
 constexpr auto kBellFlash = 150ms;
 constexpr auto kSearchDebounce = 120ms;
+// How often a pane's events may run its state tick, and a hidden pane's
+// events may be taken at all.
 constexpr auto kStatePoll = 300ms;
 namespace msg = lorv_app::i18n::msg;
 constexpr std::string_view kCompletionLog = "lorv::completion";
@@ -60,7 +62,6 @@ TerminalView::TerminalView(Context<TerminalView>& cx, lorv_app::terminal::link::
         // Blinking turned on again.
         if (v.focused_) v.start_blink(cx.app());
     }));
-    start_state_poll(cx);
     identity = lorv_core::layout::tab_view::local_connection_identity();
     home_identity = identity;
     // Password triggers read the keychain off the interface thread and type
@@ -162,22 +163,23 @@ void TerminalView::start_blink(App& app) {
     });
 }
 
-void TerminalView::start_state_poll(Context<TerminalView>& cx) {
-    if (state_poll_running_) return;
-    state_poll_running_ = true;
-    state_poll_ = cx.spawn_repeating(kStatePoll, [](TerminalView& v, Context<TerminalView>& cx) {
-        // Off screen the poll stops; the pane's events drive it instead.
-        if (!v.displayed->load()) {
-            v.state_poll_running_ = false;
-            return false;
-        }
-        if (auto* w = cx.app().window(v.window_id)) v.poll_tick(*w, cx);
-        return true;
+void TerminalView::request_state_tick(Context<TerminalView>& cx) {
+    if (state_tick_due_) return;
+    const auto now = cx.app().now();
+    if (!last_state_tick_ || now - *last_state_tick_ >= kStatePoll) {
+        last_state_tick_ = now;
+        if (auto* w = cx.app().window(window_id)) poll_tick(*w, cx);
+        return;
+    }
+    // Events in between ride on the one tick that ends the interval.
+    state_tick_due_ = true;
+    state_tick_ = cx.spawn_after(kStatePoll - (now - *last_state_tick_), [](TerminalView& v, Context<TerminalView>& cx) {
+        v.state_tick_due_ = false;
+        v.request_state_tick(cx);
     });
 }
 
 void TerminalView::came_on_screen(Context<TerminalView>& cx) {
-    start_state_poll(cx);
     if (focused_) start_blink(cx.app());
     if (pump_deferred_) {
         deferred_pump_.cancel();
@@ -239,9 +241,9 @@ void TerminalView::pump_when_due(Context<TerminalView>& cx) {
     // Events queued from here on post the next pump.
     pump_posted_->store(false);
     pump_events(cx);
-    // Off screen the pane's own events stand in for the state poll.
-    if (!displayed->load() && !state_poll_running_)
-        if (auto* w = cx.app().window(window_id)) poll_tick(*w, cx);
+    // What the reader keeps of the shell (prompt, command, directory, agent)
+    // changes only with its events: the state tick follows them.
+    request_state_tick(cx);
 }
 
 void TerminalView::pump_events(Context<TerminalView>& cx) {

@@ -62,7 +62,7 @@ struct FollowUpWait {
     bool require_prompt = false;
 };
 
-// What the pane's state poll remembers between its ticks.
+// What the pane's state tick remembers between its runs.
 struct PollState {
     std::optional<lorv::ui::Instant> command_started;
     std::optional<lorv_core::config::cli_agent::CLIAgent> command_agent;
@@ -452,7 +452,10 @@ private:
     // pumped less than a poll interval ago, once that interval is over (its
     // output is parsed meanwhile; no frame is asked for).
     void pump_when_due(Context<TerminalView>& cx);
-    void start_state_poll(Context<TerminalView>& cx);
+    // Runs the state tick after the pane's events: at once, or, when one ran
+    // less than a poll interval ago, once that interval is over. Nothing
+    // arms it but an event, so a still pane never wakes for it.
+    void request_state_tick(Context<TerminalView>& cx);
     void start_blink(App& app);
     // Draws output that changed the screen: now, or paced while it keeps coming.
     void show_output(Context<TerminalView>& cx);
@@ -487,7 +490,7 @@ private:
     lorv::ui::Subscription search_events_;
     lorv::ui::Task settle_;
     lorv::ui::Task follow_up_wait_;
-    lorv::ui::Task state_poll_;
+    lorv::ui::Task state_tick_;
     std::shared_ptr<lorv_app::terminal::text::PasswordTriggers> password_triggers_;
     lorv::ui::Task blink_;
     lorv::ui::FramePacer output_pacer_;
@@ -495,7 +498,8 @@ private:
     bool output_frame_due_ = false;
     std::shared_ptr<std::function<void(App&)>> blink_cycle_;
     bool blink_running_ = false;
-    bool state_poll_running_ = false;
+    bool state_tick_due_ = false;
+    std::optional<lorv::ui::Instant> last_state_tick_;
     // Set while a pump is posted or put off; the reader posts no other.
     std::shared_ptr<std::atomic<bool>> pump_posted_ = std::make_shared<std::atomic<bool>>(false);
     lorv::ui::Task deferred_pump_;

@@ -179,7 +179,7 @@ void TerminalView::queue_follow_up(std::vector<std::optional<std::string>> lines
         if (line && !line->empty()) follow_ups.push_back(std::move(*line));
     if (follow_ups.empty()) return;
     if (terminal.at_prompt()) return flush_clone_follow_up();
-    // The prompt is awaited by the state poll; a line that stays prompt-like
+    // The prompt is awaited by the state tick; a line that stays prompt-like
     // for 400 ms, or the time limit, types them too.
     struct Wait {
         std::chrono::milliseconds elapsed{0};

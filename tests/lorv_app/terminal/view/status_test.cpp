@@ -1,4 +1,4 @@
-// The pane's status through its event handling and state poll: settled
+// The pane's status through its event handling and state tick: settled
 // titles, colour queries, the bell, identity across SSH hops, agent read
 // marks, follow-up commands and the git status cache.
 
@@ -288,6 +288,32 @@ TEST_F(PaneNoticeTest, ALongCommandIsAnnouncedByItsCommandLineWhileTheWindowIsNo
         }
         EXPECT_EQ(bodies, c.bodies) << c.runs.count() << "s, active " << c.active << ", " << c.reported;
     }
+}
+
+// The state tick follows the pane's events: a still pane arms no timer
+// for it, and the next event is taken without the clock moving on more
+// than the fixture's step.
+TEST_F(PaneNoticeTest, AStillPaneWaitsForNothingAndItsNextEventTicksAtOnce) {
+    window().blur();  // no cursor blink either
+    prompt(true);
+    ASSERT_TRUE(until([&] { return v().poll.at_prompt_seen; }));
+    advance(1000ms);
+    EXPECT_EQ(platform.test_dispatcher().pending_timers(), 0u);
+    prompt(false);
+    ASSERT_TRUE(eventually([&] {
+        platform.run_until_parked();
+        return v().poll.command_started.has_value();
+    }));
+    EXPECT_FALSE(v().poll.at_prompt_seen);
+    // Events closer together than the tick's interval ride on one tick at
+    // its end.
+    prompt(true);
+    ASSERT_TRUE(eventually([&] {
+        platform.run_until_parked();
+        return v().terminal.at_prompt();
+    }));
+    EXPECT_TRUE(v().poll.command_started.has_value()) << "ticked before the interval was over";
+    ASSERT_TRUE(until([&] { return !v().poll.command_started; }));
 }
 
 TEST_F(PaneNoticeTest, ARichAgentsTurnsAreAnnouncedUnderItsName) {
