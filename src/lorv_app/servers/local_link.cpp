@@ -158,6 +158,7 @@ void LocalLink::land(App& app, LinkAttempt result) {
     // this computer from its tree, the same one only re-syncs them.
     layout_sync::link_came_up(app, lorv_core::config::HostId::local(), link.client);
     LocalClaims::sync(app);
+    ++link.ups;
     if (link.on_up) link.on_up(app);
 }
 

@@ -38,6 +38,9 @@ struct LocalLink {
     // Runs each time the link comes up (this computer's panes whose link
     // died with the server before attach again).
     std::function<void(App&)> on_up;
+    // How many times the link came up: a pane linked under an earlier count
+    // was linked to a server process that has gone since.
+    std::uint64_t ups = 0;
 
     // Starts the link once per process.
     static void install(App& app);

@@ -406,6 +406,8 @@ void TerminalView::end_of_session(Context<TerminalView>& cx) {
         write_exit_line(status);
     } else if (exited && !held_after_failure) {
         cx.emit(ChildExited{});
+    } else if (!exited && !gone) {
+        cx.emit(LinkDied{});
     }
     cx.notify();
 }

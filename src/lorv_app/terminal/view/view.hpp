@@ -39,6 +39,8 @@ using lorv::ui::Window;
 
 // Events the view emits to its subscribers.
 struct ChildExited {};
+// The pane's link died with its program still running.
+struct LinkDied {};
 struct AgentSessionChanged {};
 struct BroadcastInput {
     std::string bytes;
@@ -186,6 +188,8 @@ public:
     bool clipboard_write_in_flight = false;
     std::uint64_t clipboard_write_generation = 0;
     std::uint64_t link_generation = 0;
+    // The local control link's count of ups when this link was made.
+    std::uint64_t linked_at_up = 0;
     // A new link to the pane is being opened (one at a time).
     bool relinking = false;
     // Asked again while a relink was under way: tried once more if it fails.

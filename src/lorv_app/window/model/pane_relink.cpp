@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lorv_app/layout_sync/tree_sync.hpp"
+#include "lorv_app/servers/local_link.hpp"
 #include "lorv_app/servers/pane_relink.hpp"
 #include "lorv_app/window/model/registry.hpp"
 #include "lorv_app/terminal/view/view.hpp"
@@ -70,6 +71,7 @@ void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& r
             next = Next::Later;
             return;
         }
+        note_linked(app, v);
         log::info(kPaneRelinkLog, "pane {} is back on a new link", pane);
     });
     if (next == Next::Respawn) return respawn_in_place(app, *view);
@@ -106,6 +108,14 @@ void relink_if_lost(App& app, const Entity<TerminalView>& view) {
            [route, pane, size] { return std::make_shared<Opened::element_type>(pt::RemoteTerminal::open_relink(route, pane, size)); },
            [weak, route, pane](Opened opened, App& a) { land(a, weak, route, pane, std::move(opened)); })
         .detach();
+}
+
+void note_linked(App& app, TerminalView& view) { view.linked_at_up = servers::LocalLink::of(app).ups; }
+
+void relink_if_server_changed(App& app, const Entity<TerminalView>& view) {
+    const auto& link = servers::LocalLink::of(app);
+    const TerminalView* v = view.read(app);
+    if (v && link.client && link.ups > v->linked_at_up) relink_if_lost(app, view);
 }
 
 void relink_lost_local_panes(App& app) {

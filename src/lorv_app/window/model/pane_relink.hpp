@@ -30,4 +30,12 @@ void relink_if_lost(lorv::ui::App& app, const lorv::ui::Entity<terminal::view::T
 // link to the local server came back.
 void relink_lost_local_panes(lorv::ui::App& app);
 
+// The view's link was seen dead: when the control link came back since the
+// link was made, the server it was made to has gone and the pane relinks
+// now, since that moment will not come again. Otherwise the control link's
+// return is waited for, as another client may have taken the pane.
+void relink_if_server_changed(lorv::ui::App& app, const lorv::ui::Entity<terminal::view::TerminalView>& view);
+// Notes, as a link is made to the view's pane, which server process it is to.
+void note_linked(lorv::ui::App& app, terminal::view::TerminalView& view);
+
 }  // namespace lorv_app::window::model

@@ -6,6 +6,7 @@
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/window/model/agent_resume.hpp"
+#include "lorv_app/window/model/pane_relink.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_core/base/log.hpp"
 
@@ -156,6 +157,7 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
         // not: a busy program in a tab never shown still counts on close.
         v.window_id = window_;
         v.workspace_id = workspace_id;
+        note_linked(cx.app(), v);
         v.shell = parts.shell;
         if (parts.shell) v.shell_program = parts.shell->program;
         if (parts.workspace) {
@@ -175,6 +177,10 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
     subscriptions_.push_back(cx.template subscribe<tv::ChildExited>(
         view, [](LorvApp& self, const Entity<TerminalView>& v, const tv::ChildExited&, Context<LorvApp>& cx) {
             self.on_child_exited(v, cx);
+        }));
+    subscriptions_.push_back(cx.template subscribe<tv::LinkDied>(
+        view, [](LorvApp&, const Entity<TerminalView>& v, const tv::LinkDied&, Context<LorvApp>& cx) {
+            relink_if_server_changed(cx.app(), v);
         }));
     subscriptions_.push_back(cx.template subscribe<tv::BroadcastInput>(
         view, [](LorvApp& self, const Entity<TerminalView>& v, const tv::BroadcastInput& e, Context<LorvApp>& cx) {
