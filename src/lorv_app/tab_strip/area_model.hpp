@@ -189,6 +189,9 @@ struct AreaState {
     float sidebar_row_estimate = 34;
     std::vector<std::string> sidebar_keys;
     std::string sidebar_revealed;
+    // The tab being brought into view: again with every frame until its
+    // row, measured, needs no more scrolling.
+    std::optional<std::size_t> sidebar_revealing;
     // Per shown section (by section index): its rows' bounds in row order.
     std::vector<std::vector<Bounds>> section_rows;
     std::vector<Bounds> header_bounds;               // per draggable header

@@ -32,7 +32,11 @@ void follow(lorv::kit::ListState& list, const std::vector<std::string>& was, con
     std::size_t tail = 0;
     while (tail < was.size() - head && tail < now.size() - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
     if (head == was.size() && head == now.size()) return;
+    // A list at its top stays there: a header that comes above the first
+    // row (its tab found its group) shows rather than pushing the row up.
+    const bool at_top = list.scroll_offset() <= 0;
     list.splice({head, was.size() - tail}, now.size() - head - tail);
+    if (at_top) list.scroll_to_offset(0);
 }
 
 std::optional<std::size_t> item_of_tab(const SidebarFrame& f, const std::vector<SidebarItem>& items, std::size_t tab) {
@@ -116,8 +120,22 @@ AnyElement sidebar_list(std::shared_ptr<SidebarFrame> frame, std::vector<Sidebar
         }
         if (auto [tab, why] = wanted_row(f); why != st.sidebar_revealed) {
             st.sidebar_revealed = std::move(why);
-            if (tab)
-                if (auto k = item_of_tab(f, *shared_items, *tab)) list.scroll_to_item(*k);
+            st.sidebar_revealing = tab;
+        }
+        // The rows on the way are measured only as they show, so a first
+        // step on estimates may fall short; the next frames finish it.
+        if (st.sidebar_revealing) {
+            const auto k = item_of_tab(f, *shared_items, *st.sidebar_revealing);
+            if (!k) {
+                st.sidebar_revealing.reset();
+            } else {
+                const bool measured = list.measured(*k) && list.viewport().size.height > 0;
+                const float before = list.scroll_offset();
+                list.scroll_to_item(*k);
+                // A row taller than the view is as far in as it gets.
+                if (measured && (list.scroll_offset() == before || list.height(*k) >= list.viewport().size.height))
+                    st.sidebar_revealing.reset();
+            }
         }
     });
     auto rows = lorv::kit::VirtualList(list, [frame, shared_items](std::size_t k, Window& w, App& a) -> AnyElement {
@@ -125,11 +143,14 @@ AnyElement sidebar_list(std::shared_ptr<SidebarFrame> frame, std::vector<Sidebar
         return sidebar_item(*frame, (*shared_items)[k], w, a);
     });
     auto box = div().id("tab-sidebar-list").flex().flex_col().flex_1().min_h(px(0)).w_full();
-    box.on_paint_bounds([frame, shared_items, list](Bounds b, Window&, App& a) {
+    box.on_paint_bounds([frame, shared_items, list](Bounds b, Window& w, App& a) {
+        bool revealing = false;
         frame->state.update(a, [&](AreaState& st, Context<AreaState>&) {
             st.sidebar_list = b;
             record_places(st, *frame, *shared_items, list, b);
+            revealing = st.sidebar_revealing.has_value();
         });
+        if (revealing) w.refresh();
     });
     return AnyElement(std::move(box.child(AnyElement(std::move(rows.size_full())))));
 }

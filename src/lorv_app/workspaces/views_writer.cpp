@@ -9,7 +9,13 @@ using lorv::ui::App;
 ViewsWriter::ViewsWriter() : shared_(std::make_shared<Shared>()) {}
 
 ViewsWriter::~ViewsWriter() {
-    if (shared_ && pending_) write(*shared_, ++turns_, *pending_);
+    // A write the pool has not started yet may never run now: the latest
+    // records are written here, and the pool's write, if it comes, is older.
+    if (!shared_) return;
+    if (pending_)
+        write(*shared_, ++turns_, *pending_);
+    else if (in_flight_ && flying_)
+        write(*shared_, ++turns_, *flying_);
 }
 
 ViewsWriter& ViewsWriter::of(App& app) {
@@ -45,6 +51,7 @@ void ViewsWriter::now(App& app) {
 
 void ViewsWriter::start(App& app, Views views) {
     in_flight_ = true;
+    flying_ = views;
     app.spawn_background<bool>(
            [shared = shared_, turn = ++turns_, views = std::move(views)] {
                write(*shared, turn, views);
@@ -53,6 +60,7 @@ void ViewsWriter::start(App& app, Views views) {
            [](bool, App& a) {
                ViewsWriter& w = of(a);
                w.in_flight_ = false;
+               w.flying_.reset();
                if (auto next = std::exchange(w.pending_, std::nullopt)) w.start(a, std::move(*next));
            })
         .detach();

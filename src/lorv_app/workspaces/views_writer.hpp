@@ -5,8 +5,8 @@
 // a time, and a request made while one is under way is written after it,
 // with the latest records only. The store's own changes (a window claimed
 // or closed, a workspace removed) write at once with `now`, which waits for
-// a write under way and is never undone by an older one finishing later. A
-// write still waiting when the application ends is done then.
+// a write under way and is never undone by an older one finishing later.
+// When the application ends, what waits or is under way is written then.
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +47,8 @@ private:
     std::shared_ptr<Shared> shared_;
     std::uint64_t turns_ = 0;
     bool in_flight_ = false;
-    std::optional<Views> pending_;
+    std::optional<Views> flying_;   // what the write under way writes
+    std::optional<Views> pending_;  // what the next one will
 };
 
 }  // namespace lorv_app::workspaces

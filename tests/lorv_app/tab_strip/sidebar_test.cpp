@@ -248,6 +248,22 @@ TEST_F(Sidebar, GroupsKeepTheirPlacesAsRowsComeAndFold) {
     EXPECT_LT(header("custom:web")->top(), web_before.top());
 }
 
+// A tab whose group becomes known after it shows (its shell reported its
+// folder) gets its header above it in view, not scrolled away above the top.
+TEST_F(Sidebar, AHeaderThatComesAboveTheFirstRowShows) {
+    tabs = {tab("a1")};
+    open_area({900, 500});
+    redraw();
+    EXPECT_FALSE(header("/src/a"));
+    tabs[0].group = GroupKey::path("/src/a");
+    redraw();
+    redraw();
+    const Bounds list = *st().sidebar_list;
+    ASSERT_TRUE(header("/src/a"));
+    EXPECT_GE(header("/src/a")->top(), list.top());
+    EXPECT_GT(st().row_bounds.at(0)->top(), header("/src/a")->top());
+}
+
 TEST_F(Sidebar, DraggingARowReordersWithinItsSection) {
     grouped();
     const Bounds second = *st().row_bounds.at(2);

@@ -187,4 +187,20 @@ TEST_F(WorkspaceStoreTest, SessionWritesGoBehindAndTheLatestWins) {
     EXPECT_EQ(saved().views.front().label, "five");
 }
 
+// The application ending with writes asked for and not yet done: the
+// latest records are on disk all the same.
+TEST_F(WorkspaceStoreTest, SessionWritesNotYetDoneAreDoneAtTheEnd) {
+    {
+        lorv::ui::TestPlatform other_platform;
+        lorv::ui::App other{other_platform};
+        WorkspaceStore::install(other, std::nullopt);
+        WorkspaceStore::claim(other, std::nullopt);
+        for (const char* label : {"first", "last"}) {
+            WorkspaceStore::try_store(other)->views.front().label = label;
+            ViewsWriter::soon(other);
+        }
+    }
+    EXPECT_EQ(saved().views.front().label, "last");
+}
+
 }  // namespace
