@@ -256,6 +256,34 @@ TEST_F(TabAreaScreens, SidebarGroupedByRepository) {
     });
 }
 
+// A thousand tabs in three groups, the active one far down: the list opens
+// scrolled to it, rows of both heights around it, and a group header in
+// view keeps its place among them.
+TEST_F(TabAreaScreens, SidebarOfAThousandTabsScrolledToTheActiveOne) {
+    in_both_themes([&] {
+        ts::AreaModel m;
+        m.settings.tabs_left = true;
+        for (int i = 0; i < 1000; ++i) {
+            auto t = info("tab " + std::to_string(i), std::nullopt, "~/src/t" + std::to_string(i));
+            t.id = lorv_app::window::model::TabId::new_v4();
+            if (i % 3 == 0) t.git = ts::GitStatus{"topic-" + std::to_string(i), 3, 1};
+            t.group = i < 400 ? GroupKey::path("/home/ana/src/lorv") : i < 700 ? GroupKey::custom("servers") : GroupKey::path("/home/ana/src/api");
+            m.tabs.push_back(std::move(t));
+        }
+        m.active = 702;
+        show(m, {900, 560});
+        settle();
+        frame("sidebar_thousand");
+        ASSERT_TRUE(state().row_bounds.at(702).has_value());
+        ASSERT_TRUE(state().sidebar_list.has_value());
+        EXPECT_GE(state().row_bounds.at(702)->top(), state().sidebar_list->top());
+        EXPECT_LE(state().row_bounds.at(702)->bottom(), state().sidebar_list->bottom() + 1);
+        EXPECT_TRUE(text_x(scene(), "tab 702"));
+        EXPECT_FALSE(text_x(scene(), "tab 10"));
+        app->close_window(id);
+    });
+}
+
 // The sidebar's search with the keyboard in it: the ring around its box
 // shows in both themes, whole, inside the sidebar.
 TEST_F(TabAreaScreens, SidebarSearchFocusRing) {

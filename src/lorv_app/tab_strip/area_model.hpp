@@ -22,6 +22,7 @@
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/shells.hpp"
 #include "lorv_core/git/git.hpp"
+#include "lorv_kit/list_state.hpp"
 #include "lorv_kit/menu.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
@@ -179,6 +180,18 @@ struct AreaState {
     std::vector<Bounds> tab_bounds;                  // per tab index, the strip's chips
     std::vector<std::optional<Bounds>> row_bounds;   // per tab index, the sidebar's rows
     std::optional<Bounds> sidebar_list;              // the sidebar's scrolled list, as last painted
+    // The sidebar's list: its scroll and measured heights, the height taken
+    // for rows not measured yet, the items it held last (a header's key or a
+    // row's tab id), and the
+    // row it last brought into view (the renamed, the picked or the active
+    // one) with what chose it.
+    lorv::kit::ListState sidebar_rows{0, 34};
+    float sidebar_row_estimate = 34;
+    std::vector<std::string> sidebar_keys;
+    std::string sidebar_revealed;
+    // The tab being brought into view: again with every frame until its
+    // row, measured, needs no more scrolling.
+    std::optional<std::size_t> sidebar_revealing;
     // Per shown section (by section index): its rows' bounds in row order.
     std::vector<std::vector<Bounds>> section_rows;
     std::vector<Bounds> header_bounds;               // per draggable header

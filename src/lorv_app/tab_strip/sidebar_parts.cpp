@@ -88,39 +88,10 @@ AnyElement hover_card(const HoverCard& c, const AreaLook& look) {
     return AnyElement(std::move(card));
 }
 
-// A row more than a view's height above or below the list's view, when
-// nothing is dragged: building and laying out all of a long sidebar's rows
-// with every frame would cost more than a frame.
-std::optional<Bounds> far_from_view(const SidebarFrame& f, std::size_t i) {
-    if (!f.list || f.row_drag || f.dragged_section || f.dragged_tab || i >= f.last_rows.size() || !f.last_rows[i]) return std::nullopt;
-    const Bounds& b = *f.last_rows[i];
-    const float reach = f.list->size.height;
-    if (b.bottom() >= f.list->top() - reach && b.top() <= f.list->bottom() + reach) return std::nullopt;
-    return b;
-}
-
-AnyElement row_space(SidebarFrame& f, std::size_t s, std::size_t pos, std::size_t i, const Bounds& last) {
-    ++f.next_slot;
-    auto space = div().id(ElementId("tab-row", i)).w_full().h(px(last.size.height)).flex_shrink_0();
-    space.on_paint_bounds([state = f.state, i, s, pos](Bounds b, Window& w, App& a) {
-        bool seen = false;
-        state.update(a, [&](AreaState& st, Context<AreaState>&) {
-            if (i < st.row_bounds.size()) st.row_bounds[i] = b;
-            if (s < st.section_rows.size() && pos < st.section_rows[s].size()) st.section_rows[s][pos] = b;
-            seen = st.sidebar_list && b.bottom() >= st.sidebar_list->top() && b.top() <= st.sidebar_list->bottom();
-        });
-        // Scrolled into view in one step: the row itself comes with the next frame.
-        if (seen) w.refresh();
-    });
-    return AnyElement(std::move(space));
-}
-
 AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::size_t i, bool shared, Window& window, App& app) {
     const AreaModel& m = *f.model;
     const TabInfo& t = m.tabs[i];
     const bool active = i == m.active;
-    const bool renaming_here = m.renaming && *m.renaming == t.id;
-    if (auto last = far_from_view(f, i); last && !active && !renaming_here) return row_space(f, s, pos, i, *last);
     const auto p = std::find(f.visual.begin(), f.visual.end(), i) - f.visual.begin();
     const bool badge = m.key_hints && p < 9;
     const float base = f.rem;
@@ -364,33 +335,53 @@ void plan_drags(SidebarFrame& f, const std::vector<std::optional<GroupKey>>& key
     });
 }
 
-AnyElement section_element(SidebarFrame& f, std::size_t s, Window& window, App& app) {
-    const Section& sec = f.sections[s];
-    const std::string encoded = sec.key ? sec.key->encode() : "";
+std::vector<SidebarItem> sidebar_items(SidebarFrame& f) {
+    const std::size_t n = f.sections.size();
     const auto& folded = f.model->settings.collapsed_groups;
-    const bool collapsed = !f.searching && sec.name && std::find(folded.begin(), folded.end(), encoded) != folded.end();
-    const auto git = shared_git(f, s);
-    auto box = div().flex().flex_col().w_full().gap(px(2)).position_relative();
+    f.collapsed.assign(n, false);
+    f.shared_git.assign(n, std::nullopt);
+    std::vector<SidebarItem> items;
+    for (std::size_t s : f.section_order) {
+        if (f.rows[s].empty()) continue;
+        const Section& sec = f.sections[s];
+        const std::string encoded = sec.key ? sec.key->encode() : "";
+        f.collapsed[s] = !f.searching && sec.name && std::find(folded.begin(), folded.end(), encoded) != folded.end();
+        f.shared_git[s] = shared_git(f, s);
+        const std::size_t first = items.size();
+        if (sec.name) items.push_back(SidebarItem{s, std::nullopt, 0, 2});
+        if (!f.collapsed[s])
+            for (std::size_t pos = 0; pos < f.rows[s].size(); ++pos) items.push_back(SidebarItem{s, pos, 0, 2});
+        // Sections stand a little further apart than the rows inside one.
+        if (items.size() > first) items.back().bottom_pad = 0.125f * f.rem;
+    }
+    if (!items.empty()) {
+        items.front().top_pad = 0.375f * f.rem;
+        items.back().bottom_pad = 0.375f * f.rem;
+    }
+    return items;
+}
+
+AnyElement sidebar_item(SidebarFrame& f, const SidebarItem& item, Window& window, App& app) {
+    const std::size_t s = item.section;
+    const Section& sec = f.sections[s];
+    auto box = div().flex().flex_col().w_full().p_x(px(0.25f * f.rem)).pt(px(item.top_pad)).pb(px(item.bottom_pad)).position_relative();
     if (f.row_drag && !(sec.key && sec.key->as_custom())) box.opacity(0.4f);
     if (f.drop_key && sec.key && same_key(f.drop_key, sec.key)) {
         auto tint = f.look.accent;
         tint.a *= 0.15f;
-        box.rounded(rems(0.375f)).bg(tint);
+        box.bg(tint);
     }
-    if (sec.name) box.child(header_element(f, s, collapsed, git, window, app));
-    if (!collapsed)
-        for (std::size_t pos = 0; pos < f.rows[s].size(); ++pos) box.child(row_element(f, s, pos, f.rows[s][pos], git.has_value(), window, app));
-    if (auto pos = f.drag_pos[s])
-        box.on_paint_bounds([state = f.state, p = *pos](Bounds b, Window&, App& a) {
-            state.update(a, [&](AreaState& st, Context<AreaState>&) {
-                if (p < st.header_bounds.size()) st.header_bounds[p] = b;
-            });
-        });
+    if (item.pos)
+        box.child(row_element(f, s, *item.pos, f.rows[s][*item.pos], f.shared_git[s].has_value(), window, app));
+    else
+        box.child(header_element(f, s, f.collapsed[s], f.shared_git[s], window, app));
     if (f.dragged_section == s) {
         box.opacity(0.75f).top(px(f.group_offset));
         return AnyElement(deferred(AnyElement(std::move(box))));
     }
-    return sliding(std::move(box), "group-slide-", s, f.generation, f.section_slide[s]);
+    // Each item of a sliding group slides under a name of its own.
+    const std::size_t slot = (s << 24) | (item.pos ? *item.pos + 1 : 0);
+    return sliding(std::move(box), "group-slide-", slot, f.generation, f.section_slide[s]);
 }
 
 }  // namespace lorv_app::tab_strip

@@ -1,7 +1,8 @@
 #pragma once
 // The pieces of the tab sidebar: its per-frame plan (sections, visible
-// rows, the orders a drag previews) and the elements of one section (its
-// group header and its rows).
+// rows, the orders a drag previews) and the items of its list (a section's
+// group header, one of its rows), each carrying what its section shows
+// during a drag.
 
 #include <memory>
 
@@ -40,17 +41,29 @@ struct SidebarFrame {
     std::optional<std::size_t> picked_tab{};
     std::optional<GroupKey> drop_key{};
     std::size_t next_slot = 0;
-    // The rows' bounds and the list's as the last frame painted them: a row
-    // far outside the list's view is drawn as a space of its height.
-    std::vector<std::optional<lorv::ui::Bounds>> last_rows{};
-    std::optional<lorv::ui::Bounds> list{};
+    // Per section: folded, and the branch and counts all its rows share.
+    std::vector<bool> collapsed{};
+    std::vector<std::optional<GitStatus>> shared_git{};
 };
+
+// One item of the sidebar's list: a section's header (no `pos`) or the row
+// at `pos` of its visible rows, with the space around it.
+struct SidebarItem {
+    std::size_t section = 0;
+    std::optional<std::size_t> pos{};
+    float top_pad = 0;
+    float bottom_pad = 0;
+};
+
+// The items the frame shows, in display order; headers of unnamed sections
+// are left out, and so are the rows of folded ones.
+std::vector<SidebarItem> sidebar_items(SidebarFrame& f);
 
 // Orders and slides of a drag under way; records the tab permutation a
 // drop applies.
 void plan_drags(SidebarFrame& f, const std::vector<std::optional<GroupKey>>& keys, lorv::ui::Window& window,
                 lorv::ui::App& app);
 
-lorv::ui::AnyElement section_element(SidebarFrame& f, std::size_t section, lorv::ui::Window& window, lorv::ui::App& app);
+lorv::ui::AnyElement sidebar_item(SidebarFrame& f, const SidebarItem& item, lorv::ui::Window& window, lorv::ui::App& app);
 
 }  // namespace lorv_app::tab_strip

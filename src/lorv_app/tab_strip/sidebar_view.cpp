@@ -16,6 +16,7 @@
 #include "lorv_app/tab_strip/marks.hpp"
 #include "lorv_app/tab_strip/new_tab_menu.hpp"
 #include "lorv_app/tab_strip/sections.hpp"
+#include "lorv_app/tab_strip/sidebar_list.hpp"
 #include "lorv_app/tab_strip/sidebar_parts.hpp"
 #include "lorv_app/tab_strip/widths.hpp"
 #include "lorv_core/base/text.hpp"
@@ -113,7 +114,8 @@ Entity<lorv::kit::TextInput> sidebar_search(const Entity<AreaState>& state, App&
 }
 
 AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<AreaState>& state, Window& window, App& app) {
-    SidebarFrame f;
+    auto frame = std::make_shared<SidebarFrame>();
+    SidebarFrame& f = *frame;
     f.model = std::make_shared<const AreaModel>(m);
     f.ops = ops;
     f.state = state;
@@ -128,8 +130,6 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
     state.update(app, [&](AreaState& s, Context<AreaState>&) {
         resizing = s.sidebar_resizing;
         f.width = sidebar_px(s.sidebar_width.value_or(m.settings.sidebar_width), vw, reserved);
-        f.last_rows = std::move(s.row_bounds);
-        f.list = s.sidebar_list;
         s.row_bounds.assign(m.tabs.size(), std::nullopt);
         // The group under a dragged row, when it is not the row's own.
         if (s.reorder && s.reorder->tab_drag && !s.reorder->horizontal && !s.reorder->finished) {
@@ -178,20 +178,12 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
         });
     }
 
-    auto list = div().id("tab-sidebar-list").flex().flex_col().flex_1().min_h(px(0)).w_full().overflow_y_scroll()
-                    .p_y(rems(0.375f)).p_x(rems(0.25f)).gap(rems(0.125f));
-    list.on_paint_bounds([state](Bounds b, Window&, App& a) {
-        state.update(a, [&](AreaState& s, Context<AreaState>&) { s.sidebar_list = b; });
-    });
-    bool any = false;
-    for (std::size_t s : f.section_order) {
-        if (f.rows[s].empty()) continue;
-        any = true;
-        list.child(section_element(f, s, window, app));
-    }
-    if (!any && !query.empty())
-        list.child(div().p_x(rems(0.5f)).p_y(rems(0.75f)).text_size(rems(0.75f)).text_color(f.look.muted)
-                       .child(lorv_app::i18n::t_fmt(msg::NothingMatches, {{"query", query}})));
+    auto items = sidebar_items(f);
+    AnyElement list = items.empty() && !query.empty()
+                          ? AnyElement(div().id("tab-sidebar-list").flex_1().min_h(px(0)).w_full().p_y(rems(0.375f)).p_x(rems(0.25f))
+                                           .child(div().p_x(rems(0.5f)).p_y(rems(0.75f)).text_size(rems(0.75f)).text_color(f.look.muted)
+                                                      .child(lorv_app::i18n::t_fmt(msg::NothingMatches, {{"query", query}}))))
+                          : sidebar_list(frame, std::move(items), window, app);
 
     auto collapse = lorv::kit::Button("sidebar-collapse").icon("icons/panel-left.svg").width(32).height(32)
                         .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))

@@ -16,10 +16,10 @@ namespace msg = lorv_app::i18n::msg;
 // The fork entry reads the same in every interface language.
 constexpr std::string_view kForkSession = "Fork Session";
 
-std::string tr(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
+std::string menu_text(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
 
 MenuItem item(lorv_app::i18n::L10nKey label, std::string_view action, std::function<void()> f) {
-    MenuItem it(tr(label));
+    MenuItem it(menu_text(label));
     if (!action.empty())
         if (auto a = ActionRegistry::global().build(action)) it.with_action(std::move(a));
     it.on_select([f = std::move(f)](Window&, App&) {
@@ -47,7 +47,7 @@ PopupMenu tab_context_menu(PopupMenu menu, std::size_t i, bool vertical, const s
         menu.item(item(msg::MarkUnread, "lorv::MarkTabUnread", [ops, i] { if (ops.mark_unread) ops.mark_unread(i); })
                       .set_disabled(tab->status != AgentStatus::Done));
     if (m.settings.grouping != lorv_core::config::SidebarGrouping::None) {
-        menu.separator().heading(tr(msg::MoveToGroup));
+        menu.separator().heading(menu_text(msg::MoveToGroup));
         const std::optional<std::string> current =
             tab && tab->group && tab->group->as_custom() ? std::optional(tab->group->as_custom()->name) : std::nullopt;
         for (const auto& name : custom_group_names(keys_of(m))) {

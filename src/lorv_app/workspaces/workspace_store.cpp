@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/workspaces/views_writer.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/ssh_profile.hpp"
 
@@ -76,7 +77,7 @@ WorkspaceId WorkspaceStore::claim(App& app, std::optional<WorkspaceId> id) {
     record->synced = false;
     record->last_active = now();
     v->active = record->id;
-    v->save();
+    ViewsWriter::now(app);
     return record->id;
 }
 
@@ -87,11 +88,11 @@ WorkspaceId WorkspaceStore::claim_remote(App& app, RemoteRef ref) {
     if (WindowView* record = find_remote(*v, ref.target, ref.workspace)) {
         if (ref.via) record->host->via = std::move(ref.via);
         record->synced = false;
-        v->save();
+        ViewsWriter::now(app);
         return record->id;
     }
     v->views.push_back(WindowView::on_remote(std::move(ref)));
-    v->save();
+    ViewsWriter::now(app);
     return v->views.back().id;
 }
 
@@ -119,7 +120,7 @@ void WorkspaceStore::sync_remote(App& app, const RemoteTarget& target, const std
         return w.host && w.host->target == target && !w.open &&
                std::ranges::none_of(list, [&](const RemoteWorkspace& l) { return l.id == w.host->workspace; });
     });
-    v->save();
+    ViewsWriter::now(app);
 }
 
 void WorkspaceStore::close_window(App& app, const WorkspaceId& id) {
@@ -137,7 +138,7 @@ void WorkspaceStore::close_window(App& app, const WorkspaceId& id) {
             record->subject = std::move(hint->subject);
         }
     }
-    v->save();
+    ViewsWriter::now(app);
 }
 
 void WorkspaceStore::remove(App& app, const WorkspaceId& id) {
@@ -145,7 +146,7 @@ void WorkspaceStore::remove(App& app, const WorkspaceId& id) {
     if (!v) return;
     std::erase_if(v->views, [&](const WindowView& w) { return w.id == id; });
     if (v->active == id) v->active.reset();
-    v->save();
+    ViewsWriter::now(app);
 }
 
 std::uint64_t WorkspaceStore::host_of(App& app, const WorkspaceId& id) {

@@ -187,6 +187,83 @@ TEST_F(Sidebar, RowsFarOutOfViewAreSpacesUntilScrolledTo) {
     EXPECT_EQ(log, (std::vector<std::string>{"activate " + std::to_string(*shown)}));
 }
 
+// However long the list, a frame builds about a view's worth of rows, and
+// a tab made active (a new one at the end, one picked from the palette) is
+// scrolled into view once; the user's scrolling then stands.
+TEST_F(Sidebar, ALongListBuildsTheRowsInViewAndScrollsToTheActiveOne) {
+    for (int i = 0; i < 2000; ++i) tabs.push_back(tab("row-" + std::to_string(i)));
+    open_area({900, 500});
+    redraw();
+    const auto built = [&] {
+        std::size_t n = 0;
+        for (int i = 0; i < 2000; ++i) n += has("\"row-" + std::to_string(i) + "\"");
+        return n;
+    };
+    const Bounds list = *st().sidebar_list;
+    const float row_height = st().row_bounds.at(1)->size.height;
+    EXPECT_LE(built(), static_cast<std::size_t>(list.size.height / row_height) + 8);
+    EXPECT_TRUE(st().row_bounds.at(1999)) << "a row out of view still has its place";
+
+    active = 1999;
+    redraw();
+    redraw();
+    const auto last = *st().row_bounds.at(1999);
+    EXPECT_TRUE(has("\"row-1999\""));
+    EXPECT_GE(last.top(), list.top());
+    EXPECT_LE(last.bottom(), list.bottom() + 1);
+    EXPECT_FALSE(has("\"row-0\""));
+    EXPECT_LE(built(), static_cast<std::size_t>(list.size.height / row_height) + 8);
+    click(last.center());
+    EXPECT_EQ(log, (std::vector<std::string>{"activate 1999"}));
+
+    // Scrolled back up by the wheel, the list stays where the user put it.
+    const Point over{list.center().x, list.top() + 20};
+    test_window().simulate(ScrollWheelEvent{over, {ScrollDelta::Unit::Pixels, {0, 100000}}, {}, TouchPhase::Moved});
+    platform.run_until_parked();
+    redraw();
+    redraw();
+    EXPECT_TRUE(has("\"row-0\""));
+    EXPECT_FALSE(has("\"row-1999\""));
+}
+
+// A group's header and rows keep their places when the list is virtual:
+// a tab added to the first group moves the second group's rows down by one
+// row, and a folded group's rows leave the list.
+TEST_F(Sidebar, GroupsKeepTheirPlacesAsRowsComeAndFold) {
+    grouped();
+    const Bounds web_before = *header("custom:web");
+    tabs.push_back(tab("a3"));
+    tabs.back().group = GroupKey::path("/src/a");
+    tabs.back().git = ts::GitStatus{"main", 4, 1};
+    redraw();
+    redraw();
+    const Bounds web_after = *header("custom:web");
+    EXPECT_GT(web_after.top(), web_before.top());
+    EXPECT_TRUE(has("\"a3\""));
+    settings.collapsed_groups = {"/src/a"};
+    redraw();
+    redraw();
+    EXPECT_FALSE(has("\"a1\""));
+    EXPECT_TRUE(has("\"w1\""));
+    EXPECT_LT(header("custom:web")->top(), web_before.top());
+}
+
+// A tab whose group becomes known after it shows (its shell reported its
+// folder) gets its header above it in view, not scrolled away above the top.
+TEST_F(Sidebar, AHeaderThatComesAboveTheFirstRowShows) {
+    tabs = {tab("a1")};
+    open_area({900, 500});
+    redraw();
+    EXPECT_FALSE(header("/src/a"));
+    tabs[0].group = GroupKey::path("/src/a");
+    redraw();
+    redraw();
+    const Bounds list = *st().sidebar_list;
+    ASSERT_TRUE(header("/src/a"));
+    EXPECT_GE(header("/src/a")->top(), list.top());
+    EXPECT_GT(st().row_bounds.at(0)->top(), header("/src/a")->top());
+}
+
 TEST_F(Sidebar, DraggingARowReordersWithinItsSection) {
     grouped();
     const Bounds second = *st().row_bounds.at(2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/workspaces/views_writer.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_core/base/json.hpp"
 #include "lorv_ui/test_platform.hpp"
@@ -161,6 +162,45 @@ TEST_F(WorkspaceStoreTest, ObserversRunAfterAnEdit) {
     WorkspaceStore::claim(app, std::nullopt);
     platform.run_until_parked();
     EXPECT_GE(seen, 1);
+}
+
+// A window's session changes are written behind the interface, the latest
+// records winning however many asked in a row; a change of the store's own
+// is written at once and is not undone by an older write finishing after it.
+TEST_F(WorkspaceStoreTest, SessionWritesGoBehindAndTheLatestWins) {
+    const auto id = WorkspaceStore::claim(app, std::nullopt);
+    const auto relabel = [&](std::string label) { WorkspaceStore::try_store(app)->views.front().label = std::move(label); };
+    for (const char* label : {"one", "two", "three"}) {
+        relabel(label);
+        ViewsWriter::soon(app);
+    }
+    platform.run_until_parked();
+    EXPECT_FALSE(ViewsWriter::of(app).busy());
+    EXPECT_EQ(saved().views.front().label, "three");
+
+    relabel("four");
+    ViewsWriter::soon(app);
+    relabel("five");
+    WorkspaceStore::claim(app, id);
+    EXPECT_EQ(saved().views.front().label, "five");
+    platform.run_until_parked();
+    EXPECT_EQ(saved().views.front().label, "five");
+}
+
+// The application ending with writes asked for and not yet done: the
+// latest records are on disk all the same.
+TEST_F(WorkspaceStoreTest, SessionWritesNotYetDoneAreDoneAtTheEnd) {
+    {
+        lorv::ui::TestPlatform other_platform;
+        lorv::ui::App other{other_platform};
+        WorkspaceStore::install(other, std::nullopt);
+        WorkspaceStore::claim(other, std::nullopt);
+        for (const char* label : {"first", "last"}) {
+            WorkspaceStore::try_store(other)->views.front().label = label;
+            ViewsWriter::soon(other);
+        }
+    }
+    EXPECT_EQ(saved().views.front().label, "last");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
+#include "lorv_app/workspaces/views_writer.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/tree_link.hpp"
@@ -82,7 +83,7 @@ void LorvApp::save_session(Context<LorvApp>& cx) {
                     view.label = hint->name;
                     view.subject = hint->subject;
                 }
-            views->save();
+            lorv_app::workspaces::ViewsWriter::soon(cx.app());
             break;
         }
     }

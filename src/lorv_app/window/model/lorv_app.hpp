@@ -40,6 +40,7 @@
 #include "lorv_app/terminal/view/shell_slot.hpp"
 #include "lorv_app/window/model/broadcast.hpp"
 #include "lorv_app/window/model/close_reason.hpp"
+#include "lorv_app/window/model/live_cwd.hpp"
 #include "lorv_app/servers/server_prompts.hpp"
 #include "lorv_app/window/model/session.hpp"
 #include "lorv_app/window/model/session_convert.hpp"
@@ -136,9 +137,10 @@ public:
 
     // --- creating panes (spawn.cpp) ---
     // A placeholder whose shell starts on the background pool; the
-    // terminal replaces it when the spawn lands.
+    // terminal replaces it when the spawn lands. With `live`, the spawn
+    // first asks where the pane beside is (`cwd` is only its reported folder).
     PaneSlot new_terminal(std::optional<std::string> cwd, std::optional<std::uint64_t> attach,
-                          std::optional<ShellSpec> shell, Context<LorvApp>& cx);
+                          std::optional<ShellSpec> shell, Context<LorvApp>& cx, std::optional<LiveCwd> live = std::nullopt);
     void start_pane_spawn(const Entity<PendingPane>& placeholder, Context<LorvApp>& cx);
     // A view of this window whose pane its server no longer has (the server
     // died with the shell) gives its place to a fresh shell in the pane's
@@ -150,7 +152,8 @@ public:
     std::optional<Pane> restore_pane(const SessionPane& record, const std::optional<LivePanes>& live, Context<LorvApp>& cx);
 
     // --- tabs (tab_ops.cpp) ---
-    void new_tab_with_cwd(std::optional<std::string> cwd, std::optional<ShellSpec> shell, Context<LorvApp>& cx);
+    void new_tab_with_cwd(std::optional<std::string> cwd, std::optional<ShellSpec> shell, Context<LorvApp>& cx,
+                          std::optional<LiveCwd> live = std::nullopt);
     void new_tab_with_shell(std::optional<ShellSpec> shell, Context<LorvApp>& cx);
     // A new tab in `cwd` whose shell runs `command` once it is ready.
     void new_tab_running(std::optional<std::string> cwd, std::string command, Context<LorvApp>& cx);
@@ -319,6 +322,7 @@ private:
         std::vector<std::string> follow_up{};  // typed once the cloned pane's shell is ready
         std::optional<std::string> follow_up_prompt{};  // the prompt the lines wait for
         std::optional<std::string> identity{};        // the user@host the pane stands for
+        std::optional<LiveCwd> live_cwd{};            // asked before the shell starts
     };
     // ssh_tabs.cpp
     std::optional<PaneSlot> start_ssh_pane(const lorv_core::config::ssh_profile::SshProfile& profile,

@@ -35,13 +35,13 @@ void kill_pane_off_thread(App& app, pt::PaneRoute route, std::uint64_t pane_id) 
 }
 
 PaneSlot LorvApp::new_terminal(std::optional<std::string> cwd, std::optional<std::uint64_t> attach,
-                               std::optional<ShellSpec> shell, Context<LorvApp>& cx) {
+                               std::optional<ShellSpec> shell, Context<LorvApp>& cx, std::optional<LiveCwd> live) {
     pane_tree::PendingSpawn request{attach, cwd, shell, std::nullopt};
     std::string where = remote ? remote->label.value_or(remote->target.display())
                                : std::string(lorv_app::i18n::t(msg::TheLocalServer));
     auto placeholder = cx.app().new_entity<PendingPane>(
         [&](Context<PendingPane>&) { return PendingPane(std::move(request), std::move(where)); });
-    spawns_[placeholder.id()] = SpawnContext{attach, shell};
+    spawns_[placeholder.id()] = SpawnContext{.attach = attach, .shell = shell, .live_cwd = std::move(live)};
     subscriptions_.push_back(cx.template subscribe<pane_tree::RetryRequested>(
         placeholder, [](LorvApp& self, const Entity<PendingPane>& p, const pane_tree::RetryRequested&,
                         Context<LorvApp>& cx) { self.start_pane_spawn(p, cx); }));
@@ -82,7 +82,9 @@ void LorvApp::start_pane_spawn(const Entity<PendingPane>& placeholder, Context<L
     using Outcome = std::shared_ptr<std::expected<tv::ShellParts, std::string>>;
     const EntityId id = placeholder.id();
     auto task = cx.template spawn_background<Outcome>(
-        [request = std::move(request)]() mutable {
+        [request = std::move(request), live = spawns_[placeholder.id()].live_cwd]() mutable {
+            if (live)
+                if (auto dir = live->resolve()) request.cwd = std::filesystem::path(*dir);
             return std::make_shared<std::expected<tv::ShellParts, std::string>>(
                 tv::spawn_shell_terminal_in(std::move(request)));
         },

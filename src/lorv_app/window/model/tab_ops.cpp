@@ -36,9 +36,10 @@ void LorvApp::add_tab(Tab tab, Context<LorvApp>& cx, std::optional<std::size_t> 
     cx.notify();
 }
 
-void LorvApp::new_tab_with_cwd(std::optional<std::string> cwd, std::optional<ShellSpec> shell, Context<LorvApp>& cx) {
+void LorvApp::new_tab_with_cwd(std::optional<std::string> cwd, std::optional<ShellSpec> shell, Context<LorvApp>& cx,
+                               std::optional<LiveCwd> live) {
     if (!guard_local_spawn(cx)) return;
-    PaneSlot slot = new_terminal(cwd, std::nullopt, std::move(shell), cx);
+    PaneSlot slot = new_terminal(cwd, std::nullopt, std::move(shell), cx, std::move(live));
     notice.reset();
     leave_active_tab(cx);
     Tab tab(Pane::leaf(slot));
@@ -64,13 +65,16 @@ void LorvApp::new_tab_running(std::optional<std::string> cwd, std::string comman
 }
 
 void LorvApp::new_tab_with_shell(std::optional<ShellSpec> shell, Context<LorvApp>& cx) {
-    std::optional<std::string> cwd;
+    std::optional<LiveCwd> live;
     Window* w = window(cx.app());
     if (Tab* tab = active_tab(); tab && w)
         if (auto slot = tab->focused_or_first_slot(*w, cx.app()); slot && slot->as_terminal())
-            if (const auto* v = slot->as_terminal()->read(cx.app()))
-                if (auto dir = v->live_spawnable_cwd()) cwd = dir->string();
-    new_tab_with_cwd(std::move(cwd), std::move(shell), cx);
+            if (const auto* v = slot->as_terminal()->read(cx.app())) live = LiveCwd::of(*v);
+    // The tab and its placeholder show now; a question to the server, when
+    // there is one, is the spawn's to ask.
+    std::optional<std::string> reported = live ? live->reported : std::nullopt;
+    if (live && !live->ask) live.reset();
+    new_tab_with_cwd(std::move(reported), std::move(shell), cx, std::move(live));
 }
 
 void LorvApp::copy_tab(std::size_t index, Context<LorvApp>& cx) {
