@@ -253,14 +253,6 @@ bool probes_due(const sniff::SniffSignals& s, bool remote_unset, std::optional<p
     return s.any_at_prompt() || (remote_unset && other_group_owns(shell_pid, fg_pgid));
 }
 
-bool ProbePacer::due(bool at_prompt, std::optional<pid_t> fg_pgid, std::chrono::steady_clock::time_point now) {
-    if (!at_prompt && probed_ && fg_pgid == fg_ && now - at_ < kEvery) return false;
-    probed_ = true;
-    fg_ = fg_pgid;
-    at_ = now;
-    return true;
-}
-
 // --- remote context -----------------------------------------------------------
 
 void apply_remote_context(PaneFacts& p, const std::optional<wire::protocol::RemoteContext>& next, const Notify& notify) {

@@ -4,7 +4,6 @@
 // its foreground process change them. Each change is announced through the
 // pane's `Notify`, which sends a message to every subscriber.
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -77,22 +76,6 @@ bool prompt_marks_relayed(const sniff::SniffSignals& s, bool remote_unset, std::
 // Whether the chunk's foreground probes run.
 bool probes_due(const sniff::SniffSignals& s, bool remote_unset, std::optional<pid_t> shell_pid,
                 std::optional<pid_t> fg_pgid);
-
-// The probes read the foreground program's command line and folder from
-// /proc: a program pouring output would pay for them on every read. They
-// run when the foreground group changes, at a prompt, and otherwise again
-// only once `kEvery` went by, which still catches a program that replaces
-// itself (a wrapper that execs the agent) or changes folder.
-class ProbePacer {
-public:
-    static constexpr std::chrono::milliseconds kEvery{250};
-    bool due(bool at_prompt, std::optional<pid_t> fg_pgid, std::chrono::steady_clock::time_point now);
-
-private:
-    std::optional<pid_t> fg_;
-    std::chrono::steady_clock::time_point at_{};
-    bool probed_ = false;
-};
 
 void apply_remote_context(PaneFacts& p, const std::optional<wire::protocol::RemoteContext>& next, const Notify& notify);
 void adopt_probed_remote(PaneFacts& p, const ForegroundHop& hop, const Notify& notify);

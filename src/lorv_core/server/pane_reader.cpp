@@ -88,8 +88,7 @@ void PaneReader::take(std::string_view chunk) {
     std::optional<ForegroundHop> hop;
     std::optional<AgentProbe> agent;
     std::optional<std::string> probed_cwd;
-    const bool probed = probes_due(signals, remote_unset_, p.child_pid, fg) &&
-                        pacer_.due(signals.any_at_prompt(), fg, std::chrono::steady_clock::now());
+    const bool probed = probes_due(signals, remote_unset_, p.child_pid, fg);
     if (probed) {
         hop = p.on_master([](int fd) { return std::optional<ForegroundHop>(inspect_foreground_hop(fd)); });
         if (hop && hop->kind == ForegroundHop::Kind::Unknown) hop.reset();

@@ -66,7 +66,6 @@ private:
     sniff::kitty_graphics::GraphicsSniffer graphics_;
     sniff::OscSniffer osc_;
     bool remote_unset_ = true;
-    ProbePacer pacer_;
     // LORV_TRACE: reads and time spent per second.
     bool trace_ = false;
     std::chrono::steady_clock::time_point window_start_;
