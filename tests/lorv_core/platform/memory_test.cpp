@@ -40,6 +40,9 @@ void read_and_drop() {
 }
 
 TEST(MemoryTest, AWorkersFreedTopGoesBackOnceBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory in its quarantine, not glibc's arenas";
+#endif
     lorv_core::platform::bound_free_arena_tops(1 << 20);
     const long before = resident_kib();
     std::thread(read_and_drop).join();

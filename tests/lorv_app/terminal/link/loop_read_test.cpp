@@ -47,8 +47,9 @@ std::string unwrapped(pt::RemoteTerminal& rt) {
 }
 
 TEST(LoopRead, HandOversBothWaysWhileOutputPoursKeepEveryByteInOrder) {
-    Peer p;
+    // The loop outlives the panes: a pane's end unwatches its link there.
     Loop loop;
+    Peer p;
     constexpr int kCount = 4000;
     std::string expected;
     for (int i = 0; i < kCount; ++i) expected += fmt::format("{},", i);
@@ -85,8 +86,8 @@ TEST(LoopRead, HandOversBothWaysWhileOutputPoursKeepEveryByteInOrder) {
 }
 
 TEST(LoopRead, AskedAgainRightAfterHandingBackTheLoopReadsAtOnce) {
-    Peer p;
     Loop loop;
+    Peer p;
     for (int i = 0; i < 20; ++i) {
         p.rt->read_on_loop(loop.hooks());
         ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
@@ -102,8 +103,8 @@ TEST(LoopRead, AskedAgainRightAfterHandingBackTheLoopReadsAtOnce) {
 }
 
 TEST(LoopRead, ALinkThatDiesOnTheLoopEndsThePaneAndLeavesNoWatch) {
-    Peer p;
     Loop loop;
+    Peer p;
     p.rt->read_on_loop(loop.hooks());
     ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
     p.send({DaemonMsg::Output{bytes("last words")}});
@@ -140,8 +141,8 @@ TEST(LoopRead, ClosingThePaneWhileTheLoopReadsItTakesTheWatchAway) {
 }
 
 TEST(LoopRead, ALoopThatWatchesNothingLeavesTheThreadReading) {
-    Peer p;
     Loop loop(false);
+    Peer p;
     p.rt->read_on_loop(loop.hooks());
     // Nothing is parked waiting for a loop that would never read: the
     // output shows without the loop running.
@@ -153,8 +154,8 @@ TEST(LoopRead, ALoopThatWatchesNothingLeavesTheThreadReading) {
 }
 
 TEST(LoopRead, APaneFloodingOnItsThreadDoesNotHoldUpThePaneTheLoopReads) {
-    Peer hidden, shown;
     Loop loop;
+    Peer hidden, shown;
     shown.rt->read_on_loop(loop.hooks());
     ASSERT_TRUE(loop.until([&] { return shown.rt->reads_on_loop(); }));
     std::atomic<bool> stop{false};
