@@ -64,15 +64,13 @@ void install(App& app) {
     lorv_app::actions::MenuAvailability::of(app).add([](App& a, Window& w, std::string_view action) {
         const bool copy = action == "lorv::CopyAgentSessionId";
         if (!copy && !action.starts_with("lorv::ForkAgentSession")) return true;
-        for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(a)) {
-            if (entry.window != w.id()) continue;
-            const LorvApp* s = entry.app.upgrade() ? entry.app.upgrade()->read(a) : nullptr;
-            if (!s) return false;
-            const auto found = tab_agent_session(*s, s->active, a);
-            if (!found || !found->second.session_id) return false;
-            return copy || (found->second.fork_label && !found->second.remote);
-        }
-        return false;
+        const auto state = lorv_app::window::model::WindowRegistry::app_in(a, w.id());
+        const auto handle = state ? state->upgrade() : std::nullopt;
+        const LorvApp* s = handle ? handle->read(a) : nullptr;
+        if (!s) return false;
+        const auto found = tab_agent_session(*s, s->active, a);
+        if (!found || !found->second.session_id) return false;
+        return copy || (found->second.fork_label && !found->second.remote);
     });
     auto& services = lorv_app::window::view::Services::of(app);
     services.fork_active_pane_session = [](RootView& r, Window&, Context<RootView>& cx, std::optional<ForkPlacement> p) {

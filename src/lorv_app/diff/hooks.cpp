@@ -51,13 +51,10 @@ void install_window_hooks(App& app) {
     // Wrapping is the shown diff's; without one the entry has nothing to do.
     lorv_app::actions::MenuAvailability::of(app).add([](App& a, Window& w, std::string_view action) {
         if (action != "lorv::ToggleDiffWrap") return true;
-        for (const auto& entry : lorv_app::window::model::WindowRegistry::entries(a)) {
-            if (entry.window != w.id()) continue;
-            const auto handle = entry.app.upgrade();
-            const LorvApp* s = handle ? handle->read(a) : nullptr;
-            return s && overlay_of(*s);
-        }
-        return false;
+        const auto state = lorv_app::window::model::WindowRegistry::app_in(a, w.id());
+        const auto handle = state ? state->upgrade() : std::nullopt;
+        const LorvApp* s = handle ? handle->read(a) : nullptr;
+        return s && overlay_of(*s);
     });
     app.set_global(Watches{app.observe_global<terminal::view::GitStatusCache>([](App& a) { refresh_all(a); })});
 }

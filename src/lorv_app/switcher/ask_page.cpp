@@ -105,10 +105,9 @@ void rename_saved_host(App& app, const RemoteTarget& target, std::string name) {
 // The state of a window of this computer's workspace to open the tab in:
 // this one when it shows one, else the latest, else a new window's.
 std::optional<std::pair<WindowId, lorv::ui::WeakEntity<LorvApp>>> local_window(App& app, WindowId window) {
-    for (const auto& e : WindowRegistry::entries(app))
-        if (e.window == window)
-            if (auto strong = e.app.upgrade())
-                if (const LorvApp* l = strong->read(app); l && !l->remote) return std::pair(e.window, e.app);
+    if (const auto state = WindowRegistry::app_in(app, window))
+        if (auto strong = state->upgrade())
+            if (const LorvApp* l = strong->read(app); l && !l->remote) return std::pair(window, *state);
     auto pick = [&]() -> std::optional<std::pair<WindowId, lorv::ui::WeakEntity<LorvApp>>> {
         const auto ws = WindowRegistry::most_recent_local(app);
         if (!ws) return std::nullopt;

@@ -38,11 +38,7 @@ namespace log = lorv_core::base::log;
 namespace btext = lorv_core::base::text;
 constexpr std::string_view kWindowSideLog = "lorv::switcher";
 
-std::optional<WeakEntity<LorvApp>> state_of(App& app, WindowId window) {
-    for (const auto& e : WindowRegistry::entries(app))
-        if (e.window == window) return e.app;
-    return std::nullopt;
-}
+std::optional<WeakEntity<LorvApp>> state_of(App& app, WindowId window) { return WindowRegistry::app_in(app, window); }
 
 // The tabs of the window as the switcher's tab rows.
 std::vector<TabRow> own_tab_rows(const LorvApp& s, Window* window, App& app) {

@@ -81,6 +81,12 @@ std::optional<WindowId> WindowRegistry::window_for(App& app, const WorkspaceId& 
     return std::nullopt;
 }
 
+std::optional<WeakEntity<LorvApp>> WindowRegistry::app_in(App& app, WindowId window) {
+    for (const auto& e : entries(app))
+        if (e.window == window) return e.app;
+    return std::nullopt;
+}
+
 std::optional<WorkspaceId> WindowRegistry::most_recent(App& app) {
     const auto list = entries(app);
     if (auto active = active_marker(app); active && shown(list, *active)) return active;

@@ -37,6 +37,8 @@ public:
 
     static std::optional<WeakEntity<LorvApp>> app_for(App& app, const WorkspaceId& ws);
     static std::optional<WindowId> window_for(App& app, const WorkspaceId& ws);
+    // The state window `window` shows, when it is one of ours.
+    static std::optional<WeakEntity<LorvApp>> app_in(App& app, WindowId window);
     // The window to bring forward when any window will do: the store's
     // active workspace when a window shows it, else the earliest window.
     static std::optional<WorkspaceId> most_recent(App& app);
