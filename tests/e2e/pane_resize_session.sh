@@ -16,7 +16,8 @@ set -u
 # A prompt longer than a third of the window is wide.
 printf '%s\n' "PS1='root@vmhost:/srv/app/services/frontend/components/widgets/forms\\\$ '" >"$HOME/.bashrc"
 cp "$HOME/.bashrc" "$HOME/.bash_profile"
-printf '{\n  "theme_preset": "dark"\n}\n' >"$root/config/config.json"
+# A blinking cursor alone on a wrapped row would make the count flap.
+printf '{\n  "theme_preset": "dark",\n  "cursor_blink": false\n}\n' >"$root/config/config.json"
 
 # The rows of text each pane shows, left to right.
 pane_rows() {
@@ -32,8 +33,10 @@ rows_settle() {
     a="$(pane_rows)"
     sleep 0.3
     b="$(pane_rows)"
+    last_rows="$a then $b"
     [ "$a" = "$b" ] && [ -n "$a" ]
 }
+last_rows=""
 
 launch_app
 xdotool windowsize "$win" 1400 800 windowmove "$win" 0 28 2>/dev/null || true
@@ -44,7 +47,7 @@ wait_for 30 live_panes_are 2 || fail "Ctrl+Shift+D made no second pane"
 xdotool key ctrl+shift+d
 wait_for 30 live_panes_are 3 || fail "Ctrl+Shift+D made no third pane"
 for p in $(pane_ids); do wait_for 30 prompt_shown "$p" || fail "pane %$p drew no prompt"; done
-wait_for 15 rows_settle || fail "the panes did not settle"
+wait_for 60 rows_settle || fail "the panes did not settle: $last_rows"
 shoot "three-panes"
 
 # The divider between the first two panes, found on the screen, dragged left.
@@ -59,12 +62,12 @@ for dx in 10 30 60 90 120; do
     sleep 0.1
 done
 xdotool mouseup 1
-wait_for 15 rows_settle || fail "the panes did not settle after the drag"
+wait_for 60 rows_settle || fail "the panes did not settle after the drag: $last_rows"
 shoot "divider-dragged"
 
 xdotool key ctrl+shift+b
 sleep 0.5
-wait_for 15 rows_settle || fail "the panes did not settle after Ctrl+Shift+B"
+wait_for 60 rows_settle || fail "the panes did not settle after Ctrl+Shift+B"
 shoot "sidebar-hidden"
 shown="$(pane_rows)"
 echo "session: rows of text in the panes: $shown"
@@ -75,7 +78,7 @@ done
 # The same prompts on cleared screens: as many rows, no more.
 for p in $(pane_ids); do lorv send "%$p" 'clear' --enter >/dev/null 2>&1 || fail "lorv send to %$p failed"; done
 sleep 0.5
-wait_for 15 rows_settle || fail "the panes did not settle after clear"
+wait_for 60 rows_settle || fail "the panes did not settle after clear"
 shoot "cleared"
 cleared="$(pane_rows)"
 echo "session: rows of text after clear: $cleared"

@@ -145,7 +145,7 @@ xdotool windowfocus --sync "$win2" 2>/dev/null || xdotool windowfocus "$win2"
 wait_for 30 eval '[ "$(pane_ids | wc -l)" -ge 4 ]' || fail "the second window has no pane"
 pane4="$(pane_ids | sort -n | tail -1)"
 until_holds "captured $pane4 other-window" say other-window || fail "typing does not reach the second window"
-other_ws="$(workspace_of_pane "$pane4")"
+other_ws="$(wait_workspace_of_pane "$pane4")"
 other_name="$(name_of "$other_ws")"
 [ -n "$other_name" ] || fail "the second window's workspace has no name: $(workspaces_json)"
 keys ctrl+shift+p
