@@ -26,6 +26,14 @@ pane_rows() {
     xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null >"$root/shot.ppm"
     python3 "$(dirname "$0")/lib/text_rows.py" "$root/shot.ppm" "$X" "$((Y + 45))" "$WIDTH" "$((HEIGHT - 55))"
 }
+# The x of each divider on the screen, left to right.
+pane_dividers() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    geometry "$win"
+    xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null >"$root/shot.ppm"
+    python3 "$(dirname "$0")/lib/text_rows.py" --dividers "$root/shot.ppm" "$X" "$((Y + 45))" "$WIDTH" "$((HEIGHT - 55))"
+}
+divider_moved() { [ "$(pane_dividers)" != "$dividers" ]; }
 prompts_in() { lorv capture --plain "%$1" 2>/dev/null | grep -c '^root@vmhost'; }
 prompt_shown() { [ "$(prompts_in "$1")" -ge 1 ]; }
 rows_settle() {
@@ -50,18 +58,21 @@ for p in $(pane_ids); do wait_for 30 prompt_shown "$p" || fail "pane %$p drew no
 wait_for 60 rows_settle || fail "the panes did not settle: $last_rows"
 shoot "three-panes"
 
-# The divider between the first two panes, found on the screen, dragged left.
+# The divider between the first two panes, found on the screen, dragged
+# left. The tab sidebar's edge is a divider too; the panes' two are the last.
 geometry "$win"
-divider="$(xwd -silent -root | xwdtopnm 2>/dev/null | pamcut "$X" "$((Y + 300))" "$WIDTH" 1 | pnmtoplainpnm |
-    tail -n +4 | tr -s ' \n' '\n' | grep -v '^$' | paste - - - | awk -v x0="$X" '
-    NR == 1 { bg = $0 } $0 != bg && (NR - 1) > 250 { print x0 + NR - 1; exit }')"
-[ -n "$divider" ] || fail "no divider between the panes"
+dividers="$(pane_dividers)"
+read -ra divs <<<"$dividers"
+[ "${#divs[@]}" -ge 2 ] || fail "no two dividers between the panes: $dividers"
+divider="${divs[${#divs[@]} - 2]}"
+echo "session: dividers at $dividers; dragging the one at $divider"
 xdotool mousemove "$divider" "$((Y + 300))" mousedown 1
 for dx in 10 30 60 90 120; do
     xdotool mousemove "$((divider - dx))" "$((Y + 300))"
     sleep 0.1
 done
 xdotool mouseup 1
+wait_for 30 divider_moved || fail "the drag did not move the divider: $dividers"
 wait_for 60 rows_settle || fail "the panes did not settle after the drag: $last_rows"
 shoot "divider-dragged"
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """The rows of text each pane of a screenshot draws, left to right.
 
-Usage: text_rows.py SHOT.ppm X Y W H
+Usage: text_rows.py [--dividers] SHOT.ppm X Y W H
 
 The region X,Y,W,H of the binary PPM holds panes side by side. The
 region's background is the colour of its bottom-left pixel; a divider is a
-column that is something else over nearly all of the region's height, and
-the panes lie between the dividers. Prints, for each pane, the number of
+column a faint line away from the commonest colour over nearly all of the
+region's height, and the panes lie between the dividers. Prints, for each pane, the number of
 bands of rows that hold ink (pixels away from the background): the lines of
-text it shows, a block cursor's row among them.
+text it shows, a block cursor's row among them. With --dividers, prints
+instead the x of each divider on the screen, left to right.
 """
 import sys
 
@@ -34,8 +35,33 @@ def read_ppm(path):
     return width, height, data[i + 1:]
 
 
+def divider_columns(at, x, y, w, h):
+    """The x of each divider: a column a faint line away from the panes'
+    own background (the commonest colour) over nearly all of the height. A
+    line drawn between two pixels is one divider, at its first column."""
+    counts = {}
+    for cy in range(y, y + h, 7):
+        for cx in range(x, x + w, 7):
+            c = at(cx, cy)
+            counts[c] = counts.get(c, 0) + 1
+    bg = max(counts, key=counts.get)
+
+    def line(cx, cy):
+        r, g, b = at(cx, cy)
+        return abs(r - bg[0]) + abs(g - bg[1]) + abs(b - bg[2]) > 40
+
+    found = []
+    for c in range(w):
+        if sum(line(x + c, cy) for cy in range(y, y + h)) >= h * 9 // 10:
+            if not found or x + c - found[-1] > 3:
+                found.append(x + c)
+    return found
+
+
 def main():
-    path, *n = sys.argv[1:]
+    args = sys.argv[1:]
+    want_dividers = args[:1] == ["--dividers"]
+    path, *n = args[1:] if want_dividers else args
     x, y, w, h = map(int, n)
     width, _, px = read_ppm(path)
 
@@ -43,6 +69,9 @@ def main():
         o = (cy * width + cx) * 3
         return px[o], px[o + 1], px[o + 2]
 
+    if want_dividers:
+        print(" ".join(map(str, divider_columns(at, x, y, w, h))))
+        return
     bg = at(x, y + h - 1)
 
     def ink(cx, cy):
@@ -50,8 +79,7 @@ def main():
         return abs(r - bg[0]) + abs(g - bg[1]) + abs(b - bg[2]) > 60
 
     mask = [[ink(cx, cy) for cx in range(x, x + w)] for cy in range(y, y + h)]
-    dividers = [c for c in range(w) if sum(mask[r][c] for r in range(h)) >= h * 9 // 10]
-    edges = [-1] + dividers + [w]
+    edges = [-1] + [c - x for c in divider_columns(at, x, y, w, h)] + [w]
     counts = []
     for a, b in zip(edges, edges[1:]):
         # A divider is a line or two wide; what lies beside it is the pane.
