@@ -5,7 +5,6 @@
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
-#include "lorv_kit/edit_buffer.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view_links.hpp"
@@ -30,7 +29,6 @@ constexpr auto kSearchDebounce = 120ms;
 // events may be taken at all.
 constexpr auto kStatePoll = 300ms;
 namespace msg = lorv_app::i18n::msg;
-constexpr std::string_view kCompletionLog = "lorv::completion";
 
 const lorv_core::config::Config* config_of(App& app) {
     return app.try_global<lorv_app::config::Config>();
@@ -40,8 +38,6 @@ std::chrono::nanoseconds blink_interval(App& app) {
     if (const auto* c = config_of(app)) return std::chrono::duration_cast<std::chrono::nanoseconds>(c->cursor_blink_interval());
     return std::chrono::milliseconds(530);
 }
-
-protocol::Bytes as_bytes(std::string_view s) { return protocol::Bytes(s.begin(), s.end()); }
 
 std::uint16_t round_cell(float v) {
     const double r = std::round(double(v));
@@ -472,139 +468,5 @@ std::uint32_t TerminalView::emulator_mode() { return terminal.term->lock()->mode
 KeyFlags TerminalView::key_flags() { return key_flags_from_mode(emulator_mode()); }
 bool TerminalView::on_alt_screen() { return (emulator_mode() & lorv_vt::ALT_SCREEN) != 0; }
 bool TerminalView::mouse_mode() { return mouse_reporting_allowed && (emulator_mode() & lorv_vt::MOUSE_MODE) != 0; }
-
-// --- writing to the program ----------------------------------------------------
-
-void TerminalView::send_input(std::string_view bytes) {
-    if (bytes.empty() || !terminal.writer) return;
-    terminal.writer->send(protocol::ClientMsg{protocol::ClientMsg::Input{as_bytes(bytes)}});
-}
-
-void TerminalView::write_user_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
-    if (bytes.empty()) return;
-    // While a transfer owns the pane the program gets none of the user's input.
-    if (zmodem_takes_input(bytes)) return cx.notify();
-    cursor_blink_visible = true;
-    cursor_blink_hold = true;
-    note_user_input(bytes);
-    send_input(bytes);
-    cx.emit(BroadcastInput{std::string(bytes)});
-}
-
-void TerminalView::note_user_input(std::string_view bytes) {
-    if (password_triggers_) password_triggers_->note_input(bytes);
-}
-
-bool TerminalView::link_gate_closed() const { return terminal.lost_seen; }
-
-void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
-    if (typing_gate_closed() || bytes.empty()) return;
-    const bool cursor_was_hidden = !cursor_blink_visible;
-    release_hold();
-    write_user_to_pty(bytes, cx);
-    // The echo draws the frame that shows the key; typing draws one of its
-    // own only when it changed what is shown, so that frame never holds up
-    // the echo's.
-    if (jump_to_prompt(cx) || cursor_was_hidden) cx.notify();
-}
-
-void TerminalView::run_command_line(std::string_view line) {
-    const std::string typed = std::string(line) + "\r";
-    note_user_input(typed);
-    send_input(typed);
-}
-
-void TerminalView::report_focus_change(bool focused) {
-    if (zmodem_running()) return;  // it would land in the transfer's stream
-    if (emulator_mode() & lorv_vt::FOCUS_IN_OUT) send_input(focused ? "\x1b[I" : "\x1b[O");
-}
-
-void TerminalView::tab_pressed(bool forward, Context<TerminalView>& cx) {
-    if (remote_link_down) {
-        lorv_core::base::log::debug(kCompletionLog, "Tab does nothing and the line stays: the remote link is not attached");
-        return;
-    }
-    lorv_core::base::log::debug(kCompletionLog, "Tab goes straight to the PTY: the inline prompt editor was removed");
-    const auto flags = key_flags();
-    std::string bytes;
-    if (flags.report_all) bytes = forward ? "\x1b[9u" : "\x1b[9;2u";
-    else if (flags.disambiguate) bytes = forward ? "\t" : "\x1b[9;2u";
-    else bytes = forward ? "\t" : "\x1b[Z";
-    send_to_pty(bytes, cx);
-}
-
-bool TerminalView::jump_to_prompt(Context<TerminalView>& cx) {
-    bool moved = anim_last_frame.has_value() || scroll_fraction != 0;
-    stop_animation();
-    scroll_fraction = 0;
-    auto term = terminal.term->lock();
-    moved = moved || term->selection.has_value() || term->display_offset() != 0;
-    term->selection.reset();
-    term->scroll_to_bottom();
-    (void)cx;
-    return moved;
-}
-
-bool TerminalView::scroll_by_key(std::string_view key, Context<TerminalView>& cx) {
-    {
-        auto term = terminal.term->lock();
-        if (term->mode() & lorv_vt::ALT_SCREEN) return false;
-        int lines = 0;
-        if (key == "pageup") lines = term->screen_lines();
-        else if (key == "pagedown") lines = -term->screen_lines();
-        else if (key == "home") lines = term->history_size();
-        else if (key == "end") lines = -term->display_offset();
-        else return false;
-        stop_animation();
-        scroll_fraction = 0;
-        term->scroll_display(lines);
-    }
-    cx.notify();
-    return true;
-}
-
-void TerminalView::clear_scrollback(Context<TerminalView>& cx) {
-    stop_animation();
-    {
-        auto term = terminal.term->lock();
-        term->clear_screen(lorv_vt::ClearMode::Saved);
-    }
-    terminal.state->images->clear();
-    scroll_fraction = 0;
-    // The server forgets the lines too, so a re-attach does not bring them
-    // back; the program in the pane is told nothing.
-    if (terminal.writer && terminal.server_clears_scrollback())
-        terminal.writer->send(protocol::ClientMsg{protocol::ClientMsg::ClearScrollback{}});
-    cx.notify();
-}
-
-// --- input method ------------------------------------------------------------
-
-std::optional<lorv::ui::Utf16Range> TerminalInput::selected_text_range() { return lorv::ui::Utf16Range{0, 0}; }
-std::optional<lorv::ui::Utf16Range> TerminalInput::marked_text_range() {
-    if (marked.empty()) return std::nullopt;
-    return lorv::ui::Utf16Range{0, lorv::kit::utf16_offset(marked, marked.size())};
-}
-// The terminal shows the input method none of its text.
-std::optional<std::string> TerminalInput::text_for_range(lorv::ui::Utf16Range) { return std::nullopt; }
-void TerminalInput::replace_text_in_range(std::optional<lorv::ui::Utf16Range>, const std::string& text) {
-    marked.clear();
-    if (commit) commit(text);
-}
-void TerminalInput::replace_and_mark_text_in_range(std::optional<lorv::ui::Utf16Range>, const std::string& text,
-                                                   std::optional<lorv::ui::Utf16Range>) {
-    marked = text;
-    if (mark) mark(text);
-}
-void TerminalInput::unmark_text() {
-    marked.clear();
-    if (mark) mark({});
-}
-std::optional<lorv::ui::Bounds> TerminalInput::bounds_for_range(lorv::ui::Utf16Range range) {
-    if (!caret) return std::nullopt;
-    auto b = *caret;
-    b.origin.x += cell_width * float(range.start);
-    return b;
-}
 
 }  // namespace lorv_app::terminal::view

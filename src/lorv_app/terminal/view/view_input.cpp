@@ -10,6 +10,7 @@
 #include "lorv_app/terminal/view/notices.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/terminal/view/view_links.hpp"
+#include "lorv_kit/edit_buffer.hpp"
 #include "lorv_kit/menu.hpp"
 #include "lorv_vt/modes.hpp"
 
@@ -375,6 +376,35 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
         return build_pane_menu(std::move(m), v->menu_facts());
     });
     return AnyElement(std::move(menu));
+}
+
+// --- input method ------------------------------------------------------------
+
+std::optional<lorv::ui::Utf16Range> TerminalInput::selected_text_range() { return lorv::ui::Utf16Range{0, 0}; }
+std::optional<lorv::ui::Utf16Range> TerminalInput::marked_text_range() {
+    if (marked.empty()) return std::nullopt;
+    return lorv::ui::Utf16Range{0, lorv::kit::utf16_offset(marked, marked.size())};
+}
+// The terminal shows the input method none of its text.
+std::optional<std::string> TerminalInput::text_for_range(lorv::ui::Utf16Range) { return std::nullopt; }
+void TerminalInput::replace_text_in_range(std::optional<lorv::ui::Utf16Range>, const std::string& text) {
+    marked.clear();
+    if (commit) commit(text);
+}
+void TerminalInput::replace_and_mark_text_in_range(std::optional<lorv::ui::Utf16Range>, const std::string& text,
+                                                   std::optional<lorv::ui::Utf16Range>) {
+    marked = text;
+    if (mark) mark(text);
+}
+void TerminalInput::unmark_text() {
+    marked.clear();
+    if (mark) mark({});
+}
+std::optional<lorv::ui::Bounds> TerminalInput::bounds_for_range(lorv::ui::Utf16Range range) {
+    if (!caret) return std::nullopt;
+    auto b = *caret;
+    b.origin.x += cell_width * float(range.start);
+    return b;
 }
 
 }  // namespace lorv_app::terminal::view
