@@ -41,6 +41,7 @@ say() {
     keys Return
 }
 
+export LORV_SCENE_TEXT="$scene"
 launch_app
 pane1="$pane"
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
@@ -161,6 +162,9 @@ sleep 0.6
 shoot "switcher-closed-window"
 keys Return
 wait_for 30 active_is "$other_ws" || fail "the switcher did not reach the closed window's workspace"
+# Its tree comes from the server a moment later; until then the window shows
+# its empty page, where Enter would open a tab of its own.
+wait_for 30 window_says other-window || fail "the closed window's shell is not shown: $(window_text)"
 until_holds "captured $pane4 reached" say reached || fail "the closed window's shell did not take the typing"
 
 # 5. The right panel on each of its tabs, from their keys.

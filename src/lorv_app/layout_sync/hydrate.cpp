@@ -79,6 +79,7 @@ void settle_hydration(App& app, const Task& task, Pulled pulled) {
     WsState* st = find_state(app, task.ws);
     if (!st) return;
     const bool finish = st->mirror ? false : st->finish_after_pull;
+    const std::vector<TabId> at_pull = st->screen_at_pull;
     if (pulled.mirror.tabs.empty()) st->informed = true;
     st->store_mirror(pulled.mirror);
     st->attempts = 0;
@@ -86,7 +87,18 @@ void settle_hydration(App& app, const Task& task, Pulled pulled) {
     auto window = window_for(app, task.ws);
     if (!window) return;
     const bool tree_has_tabs = !pulled.mirror.tabs.empty();
-    bool rebuild = task.resync || (window->tabs.empty() && tree_has_tabs);
+    const auto shown = window->tab_ids();
+    auto shown_has = [&](const TabId& id) { return std::find(shown.begin(), shown.end(), id) != shown.end(); };
+    // A tab the user opened while the tree was on its way (from the empty
+    // window's page, say) is not all the workspace holds: the machine's tabs
+    // come in beside it rather than staying out of sight.
+    const bool tree_tab_unshown =
+        std::any_of(pulled.mirror.tabs.begin(), pulled.mirror.tabs.end(), [&](const auto& t) { return !shown_has(t.id); });
+    std::vector<TabId> opened_meanwhile;
+    for (const auto& id : shown)
+        if (std::find(at_pull.begin(), at_pull.end(), id) == at_pull.end() && !pulled.mirror.index_of(id))
+            opened_meanwhile.push_back(id);
+    const bool rebuild = task.resync || (tree_has_tabs && (window->tabs.empty() || tree_tab_unshown));
     if (!rebuild) {
         if (finish || (!window->tabs.empty() && !tree_has_tabs)) sync_window(app, *window);
     } else {
@@ -94,8 +106,10 @@ void settle_hydration(App& app, const Task& task, Pulled pulled) {
         for (const auto& t : pulled.mirror.tabs) tree_ids.push_back(t.id);
         log::info(kLog, "rebuilding {} tab(s) of workspace {} from its machine's tree", tree_ids.size(),
                   task.ws.to_string());
-        const auto rebuilt = window->adopt(app, pulled.mirror);
+        const auto rebuilt = window->adopt(app, pulled.mirror, opened_meanwhile);
         settle_rebuild(app, task.ws, tree_ids.size(), tree_ids, rebuilt);
+        // The tabs kept reach the machine now: their own pushes waited for the tree.
+        if (!opened_meanwhile.empty()) sync_window(app, *window);
     }
     if (WsState* again = find_state(app, task.ws); again && !again->parked.empty()) {
         auto parked = std::exchange(again->parked, {});

@@ -64,8 +64,9 @@ public:
     // Applies a delta made elsewhere; false when it did not apply cleanly.
     bool apply_delta(App& app, const machine::LayoutDelta& delta);
     // Replaces the tabs by the workspace's tabs on its machine; the ids of
-    // the tabs that could be rebuilt.
-    std::vector<TabId> adopt(App& app, const WsMirror& mirror);
+    // the tabs that could be rebuilt. The tabs named in `keep` that the
+    // machine does not hold stay, after the machine's, with their panes.
+    std::vector<TabId> adopt(App& app, const WsMirror& mirror, const std::vector<TabId>& keep = {});
     // The window's tree for a machine tree node, reusing the given views.
     std::optional<Pane> build_pane_from_tree(App& app, const machine::PaneNode& node,
                                              std::map<PaneId, PaneSlot>& reusable);

@@ -64,7 +64,18 @@ std::optional<Pane> SyncedWindow::build_pane_from_tree(App& app, const machine::
     return Pane(std::move(*slot));
 }
 
-std::vector<TabId> SyncedWindow::adopt(App& app, const WsMirror& mirror) {
+std::vector<TabId> SyncedWindow::adopt(App& app, const WsMirror& mirror, const std::vector<TabId>& keep) {
+    const std::optional<TabId> was_active = active < tabs.size() ? std::optional(tabs[active].id) : std::nullopt;
+    std::vector<WindowTab> kept;
+    for (auto it = tabs.begin(); it != tabs.end();) {
+        const bool in_tree = mirror.index_of(it->id).has_value();
+        if (!in_tree && std::find(keep.begin(), keep.end(), it->id) != keep.end()) {
+            kept.push_back(std::move(*it));
+            it = tabs.erase(it);
+        } else {
+            ++it;
+        }
+    }
     std::map<PaneId, PaneSlot> reusable;
     for (const auto& t : tabs)
         for (auto& [p, slot] : reusable_of(app, t.tree)) reusable.emplace(p, slot);
@@ -83,9 +94,15 @@ std::vector<TabId> SyncedWindow::adopt(App& app, const WsMirror& mirror) {
     // view's link may have died with the process or the client's takeover.
     for (const auto& [p, slot] : shown)
         if (!reusable.contains(p)) reused(app, slot);
+    const bool kept_active =
+        was_active && std::any_of(kept.begin(), kept.end(), [&](const WindowTab& t) { return t.id == *was_active; });
+    for (auto& t : kept) tabs.push_back(std::move(t));
     active = 0;
-    if (mirror.active_tab)
+    if (kept_active) {
+        active = *index_of(*this, *was_active);
+    } else if (mirror.active_tab) {
         if (auto i = index_of(*this, *mirror.active_tab)) active = *i;
+    }
     zoomed.reset();
     refresh(app);
     return ids;

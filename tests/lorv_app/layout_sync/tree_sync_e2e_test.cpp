@@ -263,5 +263,36 @@ TEST_F(TreeSyncE2E, APrimeCreatesAWorkspaceItsMachineDoesNotKnowUnderTheChosenNa
     EXPECT_TRUE(named);
 }
 
+TEST_F(TreeSyncE2E, ATabOpenedWhileTheTreeIsOnItsWayJoinsTheMachinesTabsInsteadOfHidingThem) {
+    open_windows();
+    share_a_tab();
+    const TabId shared = a.window->tabs[0].id;
+    // A second window comes to the workspace empty and asks for its tree;
+    // before the tree arrives, the user opens a tab from the empty page.
+    auto c_window = std::make_shared<TestWindow>(ws);
+    Side c;
+    c.connect("window-c");
+    c.window = c_window;
+    register_window(c.app, c.window);
+    hydrate_with(c.app, ws, false, {});
+    const TabId opened = lorv_core::base::Uuid::new_v4();
+    c.window->tabs.push_back(WindowTab{opened, std::nullopt, std::nullopt, Pane(TestWindow::slot(c.app, 301))});
+    c.window->active = 0;
+    sync_window(c.app, *c.window);
+    ASSERT_TRUE(lorv_testing::eventually([&] {
+        c.pump();
+        return c.state().mirror && c.idle(ws) && server_workspace().tabs.size() == 2;
+    }, 30s));
+    // The window shows what the workspace holds: the machine's tab, then the
+    // one just opened, which keeps the focus.
+    ASSERT_EQ(c.window->tabs.size(), 2u);
+    EXPECT_EQ(c.window->tabs[0].id, shared);
+    EXPECT_EQ(c.window->tabs[1].id, opened);
+    EXPECT_EQ(c.window->active, 1u);
+    const auto server = server_workspace();
+    EXPECT_EQ(server.tabs[0].id, shared);
+    EXPECT_EQ(server.tabs[1].id, opened);
+}
+
 }  // namespace
 }  // namespace lorv_app::layout_sync
