@@ -121,6 +121,7 @@ TEST(Channel, AWakeUnderWayIsOverWhenCloseReturns) {
     std::atomic<int> state{0};  // 1: the wake began, 2: it ended
     ch->set_waker([&] {
         state = 1;
+        state.notify_all();
         state.wait(1);  // until the closing thread has started
         std::this_thread::sleep_for(20ms);
         state = 2;
