@@ -5,6 +5,7 @@
 
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/hosts/host_registry.hpp"
+#include "lorv_app/hosts/watch_follow.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/git/git.hpp"
@@ -18,8 +19,6 @@ namespace log = lorv_core::base::log;
 namespace registry = lorv_app::hosts;
 namespace gs = lorv_core::git::status;
 constexpr std::string_view kScmRuntimeLog = "lorv_app::scm";
-// How often an open watch's batches are looked at.
-constexpr auto kWatchPoll = std::chrono::milliseconds(100);
 constexpr std::size_t kMaxBranchFolders = 64;
 
 struct Listeners {
@@ -106,17 +105,13 @@ void debounce_tick(App& app, RepoKey k, std::uint64_t seq, std::uint64_t epoch) 
     }
 }
 
-// Reads the watch's batches until it is dropped; each batch invalidates.
-void follow_watch(App& app, const RepoKey& k, std::weak_ptr<WatchSub> weak) {
-    app.spawn_repeating(kWatchPoll, [k, weak](App& a) {
-           auto sub = weak.lock();
-           if (!sub) return false;
-           bool any = false;
-           while (sub->batches.try_recv()) any = true;
-           if (any) scm_invalidate(a, k.host, k.root);
-           return true;
-       })
-        .detach();
+// Each batch of the watch invalidates the repository when it arrives: the
+// watch's queue wakes the interface thread, which looks at nothing between
+// batches.
+void follow_watch(App& app, const RepoKey& k, const std::shared_ptr<WatchSub>& sub) {
+    lorv_app::hosts::follow_batches(lorv_app::hosts::poster_of(app), sub, [token = app.token(), k](auto) {
+        if (App* a = app_of(token)) scm_invalidate(*a, k.host, k.root);
+    });
 }
 
 void open_watch(App& app, const RepoKey& k, std::shared_ptr<lorv_core::host::Host> host) {
@@ -140,8 +135,7 @@ void open_watch(App& app, const RepoKey& k, std::shared_ptr<lorv_core::host::Hos
             App* a = app_of(token);
             if (!a) return;
             auto got = sub ? *sub : nullptr;
-            std::weak_ptr<WatchSub> weak = got;
-            if (data(*a).land_watch(k, epoch, purge, std::move(got), a->now())) follow_watch(*a, k, weak);
+            if (data(*a).land_watch(k, epoch, purge, got, a->now())) follow_watch(*a, k, got);
         });
 }
 

@@ -4,12 +4,15 @@
 // close it: sends fail from then on and the receiver gets nullopt once what
 // was queued is drained. Used bare (a shared Channel) or through the
 // Sender/Receiver handles, which also end it when the last sender or the
-// receiver goes.
+// receiver goes. A receiver that is not a thread of its own (an event loop)
+// sets a waker, which each send calls, instead of looking at the channel on
+// a timer.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -37,7 +40,27 @@ public:
             items_.push_back(std::move(value));
         }
         cv_.notify_one();
+        // Under its own lock, which closing takes too: once the channel has
+        // ended for its receiver no wake is under way, so nothing is posted
+        // to a loop that is being torn down.
+        std::lock_guard wake(wake_mu_);
+        if (waker_) waker_();
         return true;
+    }
+    // Called on the sending thread after every value queued (outside the
+    // queue's lock), and at once here when values already wait; never once
+    // the channel is closed or its receiver gone. `wake` must not block: it
+    // posts to the receiver's loop, which then takes what is queued.
+    void set_waker(std::function<void()> wake) {
+        bool waiting = false;
+        std::lock_guard lock_wake(wake_mu_);
+        {
+            std::lock_guard lock(mu_);
+            if (closed_ || receiver_gone_) return;
+            waiting = !items_.empty();
+        }
+        waker_ = std::move(wake);
+        if (waiting && waker_) waker_();
     }
     void close() {
         {
@@ -45,6 +68,7 @@ public:
             closed_ = true;
         }
         cv_.notify_all();
+        drop_waker();
     }
     bool closed() const {
         std::lock_guard lock(mu_);
@@ -97,12 +121,20 @@ public:
     // Later sends fail; what is queued is dropped.
     void detach_receiver() {
         std::deque<T> dropped;
-        std::lock_guard lock(mu_);
-        receiver_gone_ = true;
-        dropped.swap(items_);
+        {
+            std::lock_guard lock(mu_);
+            receiver_gone_ = true;
+            dropped.swap(items_);
+        }
+        drop_waker();
     }
 
 private:
+    // Returns once no call of the waker is under way; none follows.
+    void drop_waker() {
+        std::lock_guard wake(wake_mu_);
+        waker_ = nullptr;
+    }
     // Closed, or every counted sender gone.
     bool ended() const { return closed_ || (counted_ && senders_ == 0); }
     std::optional<T> pop() {
@@ -121,6 +153,8 @@ private:
     bool counted_ = false;
     bool closed_ = false;
     bool receiver_gone_ = false;
+    std::mutex wake_mu_;
+    std::function<void()> waker_;
 };
 
 // A sending end; copies are further senders. The receiver sees the end once

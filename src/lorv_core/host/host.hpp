@@ -65,6 +65,8 @@ public:
         return q_->recv_until(until, timed_out);
     }
     std::optional<PathBatch> try_recv() { return q_->try_recv(); }
+    // How a receiver on an event loop hears of batches (`Channel::set_waker`).
+    void set_waker(std::function<void()> wake) { q_->set_waker(std::move(wake)); }
     // A second receiving end of the same channel; dropping either closes it.
     BatchReceiver share() const { return BatchReceiver(q_); }
 

@@ -169,7 +169,11 @@ TEST_F(ScmTabTest, DiscardingAChangeAsksFirstAndCancelKeepsIt) {
 
 TEST_F(ScmTabTest, ABranchFromThePromptIsCreatedAndCheckedOutAndABadNameIsRefused) {
     open_in(repo.path());
-    ASSERT_TRUE(until([&] { return drawn("main").has_value(); }));
+    // The sidebar names the branch from the pane's own read; the prompt is
+    // drawn (and takes the keys) only once the tab has its status.
+    ASSERT_TRUE(until([&] {
+        return drawn("main").has_value() && scm::status_of(app, scm::HostId{0}, std::filesystem::canonical(repo.dir()));
+    }));
     dispatch(lorv_app::actions::ScmCreateBranch{});
     ASSERT_TRUE(panel().new_branch_input.has_value());
     panel().new_branch_input->update(app, [](lorv::kit::TextInput& t, auto& cx) { t.set_value("  topic  ", cx); });

@@ -1,7 +1,8 @@
-// The channel between threads: its ends, its closing and its capacity.
+// The channel between threads: its ends, its closing, its capacity and its waker.
 
 #include "lorv_core/base/channel.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -75,4 +76,61 @@ TEST(Channel, ABareChannelEndsOnlyWhenClosedAndAFullOneCountsWhatItRefuses) {
     EXPECT_EQ(ch.try_recv(), 1);
     EXPECT_EQ(ch.recv(), 2);
     EXPECT_EQ(ch.recv(), std::nullopt);
+}
+
+TEST(Channel, AWakerHearsEverySendAndWhatWaitedBeforeItWasSet) {
+    auto ch = std::make_shared<Channel<int>>();
+    int wakes = 0;
+    ch->set_waker([&] { ++wakes; });
+    EXPECT_EQ(wakes, 0);  // nothing waits
+    EXPECT_TRUE(ch->send(1));
+    EXPECT_TRUE(ch->send(2));
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(ch->try_recv(), 1);
+
+    int late = 0;
+    ch->set_waker([&] { ++late; });  // 2 still waits
+    EXPECT_EQ(late, 1);
+    EXPECT_TRUE(ch->send(3));
+    EXPECT_EQ(late, 2);
+    EXPECT_EQ(wakes, 2);  // the waker replaced hears nothing more
+}
+
+TEST(Channel, NoWakeOnceTheChannelEndedForItsReceiver) {
+    struct Case {
+        const char* how;
+        void (*end)(Channel<int>&);
+    };
+    const Case cases[] = {
+        {"closed", [](Channel<int>& ch) { ch.close(); }},
+        {"receiver gone", [](Channel<int>& ch) { ch.detach_receiver(); }},
+    };
+    for (const auto& c : cases) {
+        auto ch = std::make_shared<Channel<int>>();
+        int wakes = 0;
+        ch->set_waker([&] { ++wakes; });
+        c.end(*ch);
+        EXPECT_FALSE(ch->send(1)) << c.how;
+        ch->set_waker([&] { ++wakes; });
+        EXPECT_EQ(wakes, 0) << c.how;
+    }
+}
+
+TEST(Channel, AWakeUnderWayIsOverWhenCloseReturns) {
+    auto ch = std::make_shared<Channel<int>>();
+    std::atomic<int> state{0};  // 1: the wake began, 2: it ended
+    ch->set_waker([&] {
+        state = 1;
+        state.notify_all();
+        state.wait(1);  // until the closing thread has started
+        std::this_thread::sleep_for(20ms);
+        state = 2;
+    });
+    std::thread sender([&] { (void)ch->send(1); });
+    state.wait(0);
+    state = 3;  // lets the wake go on; close must wait for it
+    state.notify_all();
+    ch->close();
+    EXPECT_EQ(state.load(), 2);
+    sender.join();
 }

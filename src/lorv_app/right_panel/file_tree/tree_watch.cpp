@@ -7,10 +7,10 @@
 #include <fmt/ranges.h>
 
 #include "lorv_app/hosts/host_ops.hpp"
+#include "lorv_app/hosts/watch_follow.hpp"
 #include "lorv_app/right_panel/panel_state.hpp"
 #include "lorv_app/right_panel/file_tree/tree_view.hpp"
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/base/threads.hpp"
 
 namespace lorv_app::right_panel::file_tree {
 
@@ -68,19 +68,16 @@ void take_batches(RootView& root, std::uint64_t host, std::vector<std::vector<st
     cx.spawn_after(kChangeWindow, [](RootView& r, RootCx& c) { pump(r, c); }).detach();
 }
 
-// Hands each batch of the watch to the window as it comes, from a thread
-// that waits on the watch's queue; it ends when the watch is dropped (its
-// queue closes) and its batches land nowhere once the window has gone.
+// Hands the watch's batches to the window as they come (the watch's queue
+// wakes the interface thread); they land nowhere once the window or the
+// watch has gone.
 void forward(RootCx& cx, std::uint64_t host, const std::shared_ptr<WatchSub>& sub) {
-    auto post = lorv_app::hosts::poster_of(cx.app());
-    auto land = land_with_root<std::vector<std::string>>(cx, [host](RootView& r, RootCx& c, std::vector<std::string> batch) {
-        std::vector<std::vector<std::string>> got;
-        got.push_back(std::move(batch));
-        take_batches(r, host, std::move(got), c);
-    });
-    lorv_core::base::threads::spawn_named("lorv-tree-watch", [rx = sub->batches.share(), post, land]() mutable {
-        while (auto batch = rx.recv()) post([land, b = std::move(*batch)]() mutable { land(std::move(b)); });
-    }).detach();
+    lorv_app::hosts::follow_batches(
+        lorv_app::hosts::poster_of(cx.app()), sub,
+        land_with_root<std::vector<std::vector<std::string>>>(
+            cx, [host](RootView& r, RootCx& c, std::vector<std::vector<std::string>> got) {
+                take_batches(r, host, std::move(got), c);
+            }));
 }
 
 void open_watch(const HostPtr& host, std::vector<std::string> dirs, RootCx& cx);
