@@ -197,6 +197,29 @@ TEST_F(ScmTabTest, ABranchFromThePromptIsCreatedAndCheckedOutAndABadNameIsRefuse
     ASSERT_TRUE(until([&] { return std::string(lorv_core::base::text::trim_ascii(repo.run({"branch", "--show-current"}))) == "main"; }));
 }
 
+TEST_F(ScmTabTest, ABranchPromptOpenedBeforeTheStatusIsShownAndTakesTheKeys) {
+    // A git whose status takes a second: the tab is still loading when the
+    // prompt opens.
+    lorv_testing::TempDir bin;
+    {
+        std::ofstream f(bin.path() / "git");
+        f << "#!/bin/sh\ncase \" $* \" in *\" status \"*) sleep 1;; esac\nexec /usr/bin/git \"$@\"\n";
+    }
+    std::filesystem::permissions(bin.path() / "git", std::filesystem::perms::owner_all);
+    const std::string path = bin.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    lorv_testing::ScopedEnv slow_git{"PATH", path.c_str()};
+    open_in(repo.path());
+    dispatch(lorv_app::actions::ScmCreateBranch{});
+    ASSERT_TRUE(panel().new_branch_input.has_value());
+    ASSERT_TRUE(shows("Loading"));
+    EXPECT_TRUE(shows("Create Branch")) << "the prompt that has the keyboard is drawn";
+    for (const char* c : {"t", "o", "p", "i", "c"}) key(c, std::string(c));
+    EXPECT_EQ(panel().new_branch_input->read(app)->value(), "topic");
+    ASSERT_TRUE(until([&] { return scm::status_of(app, scm::HostId{0}, std::filesystem::canonical(repo.dir())) != nullptr; }));
+    key("enter");
+    ASSERT_TRUE(until([&] { return std::string(lorv_core::base::text::trim_ascii(repo.run({"branch", "--show-current"}))) == "topic"; }));
+}
+
 TEST_F(ScmTabTest, HistoryPagesFromTwoHundredAndACommitsFileOpensInTheDiffOverlay) {
     for (int i = 0; i < 449; ++i) repo.run({"commit", "-q", "--allow-empty", "-m", "step " + std::to_string(i)});
     open_in(repo.path());

@@ -225,7 +225,7 @@ AnyElement branch_row(ScmPanelState& s, const Shown& shown, RootView& root, Wind
     return AnyElement(std::move(row));
 }
 
-std::optional<AnyElement> branch_prompt_row(ScmPanelState& s, const Shown&, RootCx&) {
+std::optional<AnyElement> branch_prompt_row(ScmPanelState& s) {
     if (s.new_branch_input) return prompt_row("scm-new-branch", *s.new_branch_input);
     if (s.checkout_input) return prompt_row("scm-checkout-branch", *s.checkout_input);
     return std::nullopt;

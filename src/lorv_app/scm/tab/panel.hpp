@@ -86,7 +86,7 @@ struct Shown {
 };
 AnyElement scm_groups(ScmPanelState& s, const Shown& shown, App& app);
 AnyElement branch_row(ScmPanelState& s, const Shown& shown, RootView& root, Window& window, RootCx& cx);
-std::optional<AnyElement> branch_prompt_row(ScmPanelState& s, const Shown& shown, RootCx& cx);
+std::optional<AnyElement> branch_prompt_row(ScmPanelState& s);
 void keep_branches_fresh(ScmPanelState& s, const RepoKey& repo, RootCx& cx);
 std::optional<AnyElement> render_graph_section(ScmPanelState& s, const Shown& shown, RootView& root, Window& window,
                                                RootCx& cx);

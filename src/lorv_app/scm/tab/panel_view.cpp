@@ -114,6 +114,14 @@ AnyElement empty_frame(ScmPanelState& s, std::string message, std::optional<std:
     return frame({}, empty_state(std::move(message), std::move(detail), look_of(app)), std::nullopt, s);
 }
 
+// A branch prompt opened before the status came holds the keyboard, so it
+// shows above "loading" rather than taking keys out of sight.
+AnyElement loading_frame(ScmPanelState& s, App& app) {
+    std::vector<AnyElement> pinned;
+    if (auto prompt = branch_prompt_row(s)) pinned.push_back(std::move(*prompt));
+    return frame(std::move(pinned), empty_state(std::string(i18n::t(msg::ScmLoading)), std::nullopt, look_of(app)), std::nullopt, s);
+}
+
 // Keeps the message typed for each repository; empties the box once the
 // commit it was used for went through.
 void keep_message(ScmPanelState& s, const Shown& shown, RootView& root, RootCx& cx) {
@@ -318,7 +326,7 @@ AnyElement render_panel_scm(RootView& root, Window& window, RootCx& cx) {
         case TabMode::NotRepository:
             return empty_frame(s, std::string(i18n::t(msg::ScmNotRepository)), std::string(i18n::t(msg::ScmNotRepositoryDetail)), app);
         case TabMode::RootLookup:
-        case TabMode::NoSnapshot: return empty_frame(s, std::string(i18n::t(msg::ScmLoading)), std::nullopt, app);
+        case TabMode::NoSnapshot: return loading_frame(s, app);
         case TabMode::Shown: break;
     }
     const RepoKey repo = *r.repo;
@@ -339,7 +347,7 @@ AnyElement render_panel_scm(RootView& root, Window& window, RootCx& cx) {
         if (auto why = failure_of(app, repo.host, repo.root))
             return empty_frame(s, std::string(i18n::t(msg::ScmStatusUnreadable)),
                                i18n::t_fmt(msg::ScmStatusUnreadableDetail, {{"error", *why}}), app);
-        return empty_frame(s, std::string(i18n::t(msg::ScmLoading)), std::nullopt, app);
+        return loading_frame(s, app);
     }
     keep_branches_fresh(s, repo, cx);
     const Shown shown{repo, status, look_of(app), cx.weak_entity(), diff_shown(root, app)};
@@ -349,7 +357,7 @@ AnyElement render_panel_scm(RootView& root, Window& window, RootCx& cx) {
 
     std::vector<AnyElement> pinned;
     pinned.push_back(branch_row(s, shown, root, window, cx));
-    if (auto prompt = branch_prompt_row(s, shown, cx)) pinned.push_back(std::move(*prompt));
+    if (auto prompt = branch_prompt_row(s)) pinned.push_back(std::move(*prompt));
     pinned.push_back(message_box(s, window, shown.look));
     pinned.push_back(staged_row(s, shown, amend));
 
