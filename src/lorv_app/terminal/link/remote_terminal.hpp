@@ -146,6 +146,11 @@ public:
     std::optional<protocol::WinSize> far_size;
     // Set by the view when it has seen the link go; its state poll then rests.
     bool lost_seen = false;
+    // Whether the link is known dead: the view has seen it go, or the
+    // reader or writer found it so and the view has yet to take their
+    // events. Everything that refuses input asks this, so no key slips
+    // through between a thread finding the end and the interface hearing.
+    bool link_known_lost() const { return lost_seen || state->link_lost->load(std::memory_order_acquire); }
 
     // Whether the pane's server takes ClearScrollback: the local one says so
     // in its version record; a routed one is not asked, so it is not sent.

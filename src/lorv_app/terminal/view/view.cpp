@@ -420,7 +420,7 @@ void TerminalView::write_exit_line(std::int32_t status) {
 }
 
 bool TerminalView::link_lost() const {
-    return (terminal.lost_seen || terminal.state->link_lost->load()) && !terminal.state->exited.load();
+    return terminal.link_known_lost() && !terminal.state->exited.load();
 }
 
 void TerminalView::mark_gone(Context<TerminalView>& cx) {

@@ -317,7 +317,8 @@ public:
     bool drag_scroll_tick(std::uint64_t generation, Context<TerminalView>& cx);
     // Runs drag_scroll_tick every 50 ms while it answers true.
     void schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx);
-    // The pane's link was lost: nothing is written to it.
+    // The pane's link is known lost (the view took the news, or a thread
+    // found it and its events are on their way): nothing is written to it.
     bool link_gate_closed() const;
     // Nor is anything typed, pasted or dropped while its workspace's link to
     // another machine is down (pointer reports only need the pane's link).

@@ -40,7 +40,7 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
         cx.emit(ChildExited{});
         return;
     }
-    if (terminal.lost_seen) return;
+    if (link_gate_closed()) return;
     // Keys typed into the find bar's field are the field's.
     if (!focus_handle.is_focused(window)) return;
     window.hide_pointer_while_typing();

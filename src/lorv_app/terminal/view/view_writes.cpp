@@ -39,7 +39,7 @@ void TerminalView::note_user_input(std::string_view bytes) {
     if (password_triggers_) password_triggers_->note_input(bytes);
 }
 
-bool TerminalView::link_gate_closed() const { return terminal.lost_seen; }
+bool TerminalView::link_gate_closed() const { return terminal.link_known_lost(); }
 
 void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
     if (typing_gate_closed() || bytes.empty()) return;

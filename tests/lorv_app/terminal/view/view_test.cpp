@@ -2,6 +2,8 @@
 // is played by the test: keys, committed text, paste, focus, mouse and a
 // lost link, through the window's real event paths.
 
+#include <sys/socket.h>
+
 #include <cstring>
 
 #include "lorv_app/terminal/view/view_actions.hpp"
@@ -101,6 +103,23 @@ TEST_F(TerminalViewTest, ALostLinkKeepsThePaneAndShowsItDisconnected) {
     EXPECT_TRUE(v().terminal.lost_seen);
 }
 
+TEST_F(TerminalViewTest, NothingIsTypedIntoALinkItsReaderFoundDeadBeforeTheInterfaceHeardOfIt) {
+    // Another window has the focus: the pane's link is read on its own thread.
+    window().blur();
+    settle();
+    // The server stops sending but still reads, so whatever the pane let
+    // through would arrive.
+    ASSERT_EQ(::shutdown(peer.server.fd(), SHUT_WR), 0);
+    ASSERT_TRUE(eventually([&] { return v().terminal.state->link_lost->load(); }));
+    // The interface has not run since: the reader's events wait for it.
+    EXPECT_TRUE(v().typing_gate_closed());
+    app.update(view, [&](tv::TerminalView& t, Context<tv::TerminalView>& cx) { t.on_drop({"/tmp/dropped"}, window(), cx); });
+    app.update(view, [&](tv::TerminalView& t, Context<tv::TerminalView>& cx) { t.send_to_pty("typed", cx); });
+    // A command line the window runs itself passes no typing gate: the first
+    // input to arrive shows whether the drop or the typing got through.
+    v().run_command_line("marker");
+    EXPECT_EQ(next_input(), "marker\r");
+}
 
 TEST_F(TerminalViewTest, OutputIsDrawnAsSoonAsItArrivesWithoutTheClockMoving) {
     platform.advance_clock(1s);
