@@ -253,6 +253,23 @@ bool probes_due(const sniff::SniffSignals& s, bool remote_unset, std::optional<p
     return s.any_at_prompt() || (remote_unset && other_group_owns(shell_pid, fg_pgid));
 }
 
+bool ProbePacer::due(bool at_prompt, std::optional<pid_t> fg_pgid, Clock::time_point now) {
+    if (!at_prompt && probed_ && fg_pgid == fg_ && now - at_ < kEvery) {
+        owed_ = true;
+        return false;
+    }
+    probed_ = true;
+    owed_ = false;
+    fg_ = fg_pgid;
+    at_ = now;
+    return true;
+}
+
+std::optional<ProbePacer::Clock::time_point> ProbePacer::owed() const {
+    if (!owed_) return std::nullopt;
+    return at_ + kEvery;
+}
+
 // --- remote context -----------------------------------------------------------
 
 void apply_remote_context(PaneFacts& p, const std::optional<wire::protocol::RemoteContext>& next, const Notify& notify) {
@@ -298,6 +315,12 @@ std::optional<std::string> resolved(const std::string& path) {
     return std::string(buf);
 }
 }  // namespace
+
+void apply_probes(PaneFacts& p, const ForegroundProbes& found, const Notify& notify) {
+    if (found.hop) adopt_probed_remote(p, *found.hop, notify);
+    if (!p.remote) apply_agent(p, found.agent, notify);
+    apply_probed_cwd(p, found.cwd, notify);
+}
 
 void apply_probed_cwd(PaneFacts& p, const std::optional<std::string>& probed, const Notify& notify) {
     if (!probed || p.cwd_from_shell || p.remote) return;

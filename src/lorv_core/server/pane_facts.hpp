@@ -4,6 +4,7 @@
 // its foreground process change them. Each change is announced through the
 // pane's `Notify`, which sends a message to every subscriber.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,6 +77,41 @@ bool prompt_marks_relayed(const sniff::SniffSignals& s, bool remote_unset, std::
 // Whether the chunk's foreground probes run.
 bool probes_due(const sniff::SniffSignals& s, bool remote_unset, std::optional<pid_t> shell_pid,
                 std::optional<pid_t> fg_pgid);
+
+// The probes read the foreground program's command line and folder from
+// /proc: a program pouring output would pay for them on every read. They
+// run at once when another group takes the terminal and at a prompt, and
+// otherwise at most once in `kEvery`. A read held back leaves a probe owed:
+// the reader runs it when `owed()` comes even if no read follows, so the
+// last state is always looked at (a wrapper that execs the agent right
+// after the group took the terminal, then waits quietly for input).
+class ProbePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kEvery{250};
+    // Whether a read that wants the probes runs them now.
+    bool due(bool at_prompt, std::optional<pid_t> fg_pgid, Clock::time_point now);
+    // When the probe held back is owed; none while nothing was held back.
+    std::optional<Clock::time_point> owed() const;
+    // Nothing is left to look at (the shell has the terminal back).
+    void forgive() { owed_ = false; }
+
+private:
+    std::optional<pid_t> fg_;
+    Clock::time_point at_{};
+    bool probed_ = false;
+    bool owed_ = false;
+};
+
+// What one pass of the foreground probes found.
+struct ForegroundProbes {
+    std::optional<ForegroundHop> hop;
+    std::optional<AgentProbe> agent;
+    std::optional<std::string> cwd;
+};
+// A probe that found no agent clears the one the pane had; a remote pane
+// keeps the agent its prompts named.
+void apply_probes(PaneFacts& p, const ForegroundProbes& found, const Notify& notify);
 
 void apply_remote_context(PaneFacts& p, const std::optional<wire::protocol::RemoteContext>& next, const Notify& notify);
 void adopt_probed_remote(PaneFacts& p, const ForegroundHop& hop, const Notify& notify);

@@ -85,20 +85,56 @@ void PaneReader::take(std::string_view chunk) {
     if (prompt_marks_relayed(signals, remote_unset_, p.child_pid, fg))
         signals = sniff::suppress_relayed_prompt_marks(std::move(signals));
     if (remote_unset_ && !fg) fg = p.on_master(pty_foreground_pgid);
-    std::optional<ForegroundHop> hop;
-    std::optional<AgentProbe> agent;
-    std::optional<std::string> probed_cwd;
-    const bool probed = probes_due(signals, remote_unset_, p.child_pid, fg);
-    if (probed) {
-        hop = p.on_master([](int fd) { return std::optional<ForegroundHop>(inspect_foreground_hop(fd)); });
-        if (hop && hop->kind == ForegroundHop::Kind::Unknown) hop.reset();
-        agent = p.on_master([&](int fd) { return foreground_agent(fd, aliases); });
-        probed_cwd = p.on_master([&](int fd) { return foreground_cwd(fd, p.child_pid); });
-    }
+    std::optional<ForegroundProbes> found;
+    if (probes_due(signals, remote_unset_, p.child_pid, fg) &&
+        pacer_.due(signals.any_at_prompt(), fg, std::chrono::steady_clock::now()))
+        found = probe_foreground(aliases);
 
     auto t1 = std::chrono::steady_clock::now();
     bool may_change = signals.cwd || signals.remote_host || signals.title || !signals.prompts.empty() ||
-                      !signals.agent_events.empty() || signals.notification || hop || agent || probed_cwd;
+                      !signals.agent_events.empty() || signals.notification || found;
+    change_state(may_change, [&](PaneState& st, const Notify& to_subscribers) {
+        // Before the output, so a prompt arrives after the echo state it was printed in.
+        note_echo_state(st, p.reader.get());
+        st.ring.append(filtered.output);
+        st.modes.feed(filtered.output);
+        fan_out_output(st, filtered.output, filtered.frames, *p.gate);
+        apply_signals(st, signals, aliases, to_subscribers);
+        if (found) apply_probes(st, *found, to_subscribers);
+        if (st.remote && signals.any_mark_at_prompt()) st.remote_prompt_seen = true;
+    });
+    if (trace_) {
+        last_chunk_ = std::chrono::steady_clock::now();
+        dispatch_ += last_chunk_ - t1;
+    }
+}
+
+void PaneReader::settle(std::chrono::steady_clock::time_point now) {
+    ReaderParts& p = parts_;
+    std::optional<pid_t> fg;
+    if (remote_unset_) fg = p.on_master(pty_foreground_pgid);
+    if (!probes_due(sniff::SniffSignals{}, remote_unset_, p.child_pid, fg)) {
+        pacer_.forgive();
+        return;
+    }
+    if (!pacer_.due(false, fg, now)) return;
+    ForegroundProbes found = probe_foreground(config::agent_commands_cached());
+    change_state(true, [&](PaneState& st, const Notify& to_subscribers) { apply_probes(st, found, to_subscribers); });
+}
+
+ForegroundProbes PaneReader::probe_foreground(const config::cli_agent::AgentAliases& aliases) const {
+    const ReaderParts& p = parts_;
+    ForegroundProbes found;
+    found.hop = p.on_master([](int fd) { return std::optional<ForegroundHop>(inspect_foreground_hop(fd)); });
+    if (found.hop && found.hop->kind == ForegroundHop::Kind::Unknown) found.hop.reset();
+    found.agent = p.on_master([&](int fd) { return foreground_agent(fd, aliases); });
+    found.cwd = p.on_master([&](int fd) { return foreground_cwd(fd, p.child_pid); });
+    return found;
+}
+
+template <class Apply>
+void PaneReader::change_state(bool may_change, Apply&& apply) {
+    ReaderParts& p = parts_;
     std::optional<ObservedFacts> before, after;
     bool alive = true;
     {
@@ -106,24 +142,10 @@ void PaneReader::take(std::string_view chunk) {
         PaneState& st = *p.state;
         Notify to_subscribers = [&st](const DaemonMsg& msg) { notify(st, msg); };
         if (may_change) before = observed_facts(st);
-        // Before the output, so a prompt arrives after the echo state it was printed in.
-        note_echo_state(st, p.reader.get());
-        st.ring.append(filtered.output);
-        st.modes.feed(filtered.output);
-        fan_out_output(st, filtered.output, filtered.frames, *p.gate);
-        apply_signals(st, signals, aliases, to_subscribers);
-        if (hop) adopt_probed_remote(st, *hop, to_subscribers);
-        if (st.remote && signals.any_mark_at_prompt()) st.remote_prompt_seen = true;
-        // A probe that found no agent clears the one the pane had.
-        if (probed && !st.remote) apply_agent(st, agent, to_subscribers);
-        apply_probed_cwd(st, probed_cwd, to_subscribers);
+        apply(st, to_subscribers);
         if (may_change) after = observed_facts(st);
         alive = st.alive;
         remote_unset_ = !st.remote.has_value();
-    }
-    if (trace_) {
-        last_chunk_ = std::chrono::steady_clock::now();
-        dispatch_ += last_chunk_ - t1;
     }
     if (!p.killed->load() && before && after && facts_changed(*before, *after)) {
         if (auto store = layout::machine::observed_store()) store->note_pane_facts(p.pane_id, *after, alive);

@@ -13,6 +13,7 @@
 
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/platform/fd.hpp"
+#include "lorv_core/server/pane_facts.hpp"
 #include "lorv_core/server/pane_session.hpp"
 #include "lorv_core/server/sniff/clipboard.hpp"
 #include "lorv_core/server/sniff/kitty_graphics.hpp"
@@ -59,13 +60,24 @@ public:
     // ring and out to the subscribers; takes the state lock once.
     void take(std::string_view chunk);
     ReaderParts& parts() { return parts_; }
+    // When the foreground probes a read held back are owed (none while
+    // nothing is); `settle` runs them then if no read has meanwhile.
+    std::optional<std::chrono::steady_clock::time_point> probe_owed() const { return pacer_.owed(); }
+    void settle(std::chrono::steady_clock::time_point now);
 
 private:
+    ForegroundProbes probe_foreground(const config::cli_agent::AgentAliases& aliases) const;
+    // Runs `apply` on the pane's state under its lock; the machine layout
+    // hears of the facts when they changed.
+    template <class Apply>
+    void change_state(bool may_change, Apply&& apply);
+
     ReaderParts parts_;
     sniff::clipboard::ClipboardSniffer clipboard_;
     sniff::kitty_graphics::GraphicsSniffer graphics_;
     sniff::OscSniffer osc_;
     bool remote_unset_ = true;
+    ProbePacer pacer_;
     // LORV_TRACE: reads and time spent per second.
     bool trace_ = false;
     std::chrono::steady_clock::time_point window_start_;

@@ -2,7 +2,9 @@
 // epoll on all of them, so an idle pane costs its descriptor and its state,
 // not a thread. A pane leaves the epoll set while its reader is paused or
 // its output gate is full, and comes back when its pause or gate wakes the
-// loop; the others go on being read meanwhile.
+// loop; the others go on being read meanwhile. A pane whose reads held
+// back its foreground probes has them run once they are owed, so the loop
+// wakes for it only while it pours output.
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iterator>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -79,6 +82,7 @@ private:
     void disarm(Entry& e);
     void end(std::uint64_t token);
     void tend_dying(Clock::time_point now);
+    void settle_owed(Clock::time_point now);
 
     platform::UniqueFd epoll_fd_;
     platform::UniqueFd wake_fd_;
@@ -89,6 +93,8 @@ private:
     // The loop thread's own.
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::set<std::uint64_t> held_;
+    // Panes owed their foreground probes.
+    std::set<std::uint64_t> owing_;
     std::vector<Dying> dying_;
     std::unique_ptr<char[]> buf_;
     base::threads::SizedThread thread_;
@@ -156,6 +162,7 @@ void ReaderLoop::run() {
             evaluate(token, now);
         }
         tend_dying(now);
+        settle_owed(now);
     }
 }
 
@@ -166,6 +173,12 @@ int ReaderLoop::timeout_ms(Clock::time_point now) const {
         auto it = entries_.find(token);
         if (it == entries_.end() || !it->second.held_until) continue;
         if (!first || *it->second.held_until < *first) first = it->second.held_until;
+    }
+    for (auto token : owing_) {
+        auto it = entries_.find(token);
+        if (it == entries_.end() || it->second.paused) continue;
+        auto owed = it->second.reader->probe_owed();
+        if (owed && (!first || *owed < *first)) first = owed;
     }
     if (!first) return -1;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - now).count();
@@ -268,6 +281,7 @@ void ReaderLoop::serve(std::uint64_t token) {
         return;
     }
     e.reader->take(std::string_view(buf_.get(), std::size_t(n)));
+    if (e.reader->probe_owed()) owing_.insert(token);
 }
 
 // The PTY ended: the pane leaves the loop; its death is reported once the
@@ -295,6 +309,25 @@ void ReaderLoop::tend_dying(Clock::time_point now) {
         p.death->report(*p.state_mu, *p.state, *p.killed, code);
         return true;
     });
+}
+
+// A paused pane keeps its debt until it is read again or resumed: the one
+// who paused it may be handing its terminal over.
+void ReaderLoop::settle_owed(Clock::time_point now) {
+    for (auto it = owing_.begin(); it != owing_.end();) {
+        auto found = entries_.find(*it);
+        if (found == entries_.end()) {
+            it = owing_.erase(it);
+            continue;
+        }
+        PaneReader& reader = *found->second.reader;
+        auto owed = reader.probe_owed();
+        if (owed && !found->second.paused && *owed <= now) {
+            reader.settle(now);
+            owed = reader.probe_owed();
+        }
+        it = owed ? std::next(it) : owing_.erase(it);
+    }
 }
 
 }  // namespace

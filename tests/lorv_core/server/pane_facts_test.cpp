@@ -224,6 +224,26 @@ TEST(ProbeRules, RelayedMarksAndWhenProbesRun) {
     EXPECT_FALSE(pane::probes_due(none, false, 100, 200));
 }
 
+TEST(ProbeRules, APouringProgramIsProbedWhenItChangesAndThenAtMostEveryQuarterSecond) {
+    using namespace std::chrono_literals;
+    pane::ProbePacer pacer;
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    EXPECT_TRUE(pacer.due(false, 200, t0)) << "a new foreground program";
+    EXPECT_EQ(pacer.owed(), std::nullopt);
+    EXPECT_FALSE(pacer.due(false, 200, t0 + 1ms));
+    EXPECT_EQ(pacer.owed(), t0 + 250ms) << "a read held back leaves a probe owed";
+    EXPECT_FALSE(pacer.due(false, 200, t0 + 249ms));
+    EXPECT_TRUE(pacer.due(false, 300, t0 + 250ms)) << "another group took the terminal";
+    EXPECT_EQ(pacer.owed(), std::nullopt) << "a probe pays what was owed";
+    EXPECT_TRUE(pacer.due(true, 300, t0 + 251ms)) << "a prompt always looks";
+    EXPECT_FALSE(pacer.due(false, 300, t0 + 260ms));
+    EXPECT_EQ(pacer.owed(), t0 + 501ms);
+    EXPECT_TRUE(pacer.due(false, 300, t0 + 501ms)) << "the same program, looked at again";
+    EXPECT_FALSE(pacer.due(false, 300, t0 + 502ms));
+    pacer.forgive();
+    EXPECT_EQ(pacer.owed(), std::nullopt) << "the shell took the terminal back: nothing to look at";
+}
+
 TEST(ProbeRules, HopFromCommandLine) {
     using K = pane::ForegroundHop::Kind;
     EXPECT_EQ(pane::hop_from_argv(std::nullopt).kind, K::Unknown);

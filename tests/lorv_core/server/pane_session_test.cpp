@@ -610,6 +610,32 @@ TEST(PaneSideChannels, AgentNotificationUpdatesTheSessionAndTheSubscribers) {
     pane->mark_killed();
 }
 
+// A program in its own group pours output, changes folder and goes quiet:
+// the reads after the change came too soon after the last look at it, and
+// no read follows, yet the new folder still reaches the subscribers.
+TEST(PaneSideChannels, AFolderChangedAtTheEndOfAFloodIsStillReported) {
+    Sandbox box;
+    const fs::path dest = box.dir.path() / "moved here";
+    fs::create_directories(dest);
+    auto pane = spawn_shell(33, after_go("set -m; sh -c \"yes flood | head -c 4000000; cd '" + dest.string() +
+                                         "'; echo moved; exec sleep 60\""));
+    ASSERT_TRUE(pane);
+    auto [tx, in] = subscriber();
+    pane->attach_with_permissions(std::move(tx), false);
+    pane->write_input("go\n");
+    // The text is megabytes long: only its end is searched.
+    auto tail = [&](std::size_t n) { return std::string_view(in.text).substr(in.text.size() - std::min(in.text.size(), n)); };
+    auto moved = [&] {
+        if (tail(64).find("moved") == std::string_view::npos) return false;
+        for (const auto& m : in.got)
+            if (auto cwd = m.get<DaemonMsg::Cwd>(); cwd && fs::path(cwd->path) == dest) return true;
+        return false;
+    };
+    ASSERT_TRUE(in.until(moved)) << tail(200);
+    EXPECT_EQ(pane->info().cwd, dest.string());
+    pane->mark_killed();
+}
+
 TEST(PaneSideChannels, GraphicsCommandIsStrippedAndAnswered) {
     Sandbox box;
     // Raw mode so the answer arrives byte for byte; the program prints what
