@@ -27,6 +27,7 @@ inline constexpr Version kServerFloor{2, 36};
 
 // Asked in the far login shell; glibc's getconf answers "glibc 2.36", and
 // where getconf does not know the name (musl), the loader's own banner.
+// No single quote: it is sent inside one.
 inline constexpr std::string_view kQuestion = "getconf GNU_LIBC_VERSION 2>/dev/null || ldd --version 2>&1 | head -n 2";
 
 struct Libc {

@@ -28,6 +28,7 @@ namespace text = base::text;
 namespace {
 
 constexpr std::string_view kLog = "lorv_core::host::ssh_fs";
+static_assert(far_libc::kQuestion.find('\'') == std::string_view::npos, "sent inside single quotes");
 constexpr std::string_view kValueLetters = "BDEFIJLOQRSWbceilmopw";
 // The exit status the scripts use for "something is already there".
 constexpr int kExists = 17;
@@ -310,9 +311,11 @@ Result<std::shared_ptr<SshFs>> SshFs::connect(Argv argv) {
     std::string home = LORV_TRY(utf8_text(LORV_TRY(ssh_capture_bytes(argv, "printf %s \"$HOME\""))));
     home = std::string(text::trim(home));
     if (home.empty()) return fail(ErrorKind::NotFound, "remote HOME is empty");
-    // uname's line first; the C library's answer is read as data, whatever it is.
+    // uname's line first; the C library's answer is read as data, whatever
+    // it is. One sh script in single quotes: every login shell passes it as
+    // it is, as it does uname alone.
     const std::string answer =
-        LORV_TRY(ssh_capture_bytes(argv, "uname -sm && (" + std::string(far_libc::kQuestion) + ")"));
+        LORV_TRY(ssh_capture_bytes(argv, "sh -c 'uname -sm && (" + std::string(far_libc::kQuestion) + ")'"));
     const std::string_view first_line = std::string_view(answer).substr(0, answer.find('\n'));
     std::string uname = LORV_TRY(utf8_text(std::string(text::trim(first_line))));
     if (uname.empty()) return fail(ErrorKind::InvalidData, "remote `uname -sm` returned empty");
@@ -364,7 +367,8 @@ Result<void> SshFs::check_runs(const std::string& remote_path, std::string_view 
     std::string_view last = text::trim(err);
     if (auto nl = last.find_last_of('\n'); nl != std::string_view::npos) last = text::trim(last.substr(nl + 1));
     if (last.empty()) return fail(ErrorKind::Other, std::string(arg) + " failed (" + status_text(out) + ")");
-    return fail(ErrorKind::Other, std::string(last));
+    // The far side's words, kept to a line's worth.
+    return fail(ErrorKind::Other, std::string(text::cut_utf8(last, 400)));
 }
 
 Result<void> SshFs::upload(const std::string& local_path, const std::string& remote_path) const {
