@@ -21,9 +21,12 @@ namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 using Clock = std::chrono::steady_clock;
 constexpr std::string_view kFitLog = "lorv_app::hosts";
-// A machine's supervisor retries every few seconds while it has no server;
-// one question in this long answers them all.
-constexpr auto kAskedLately = std::chrono::seconds(20);
+// A machine's supervisor retries every few seconds while it has no server:
+// one question answers the retries of this long. An unfit machine is asked
+// again soon (its glibc may have been upgraded for the next Retry), a fit
+// one seldom.
+constexpr auto kUnfitFor = std::chrono::seconds(20);
+constexpr auto kFitFor = std::chrono::minutes(10);
 
 struct Answer {
     HostId host;
@@ -99,7 +102,7 @@ std::optional<std::string> check_server_fit(const RemoteTarget& target, const st
         std::lock_guard lock(a.mu);
         bool made = false;
         Answer& x = answer_of(a, host, made);
-        if (!made && Clock::now() - x.asked < kAskedLately) return reason(x, machine);
+        if (!made && Clock::now() - x.asked < (x.unfit ? kUnfitFor : kFitFor)) return reason(x, machine);
         // Asked now: attempts meanwhile take what it said before and ask it no second time.
         x.asked = Clock::now();
     }

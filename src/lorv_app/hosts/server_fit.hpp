@@ -32,8 +32,9 @@ std::optional<std::string> server_unfit(HostId host, const std::string& machine)
 
 // Asks the machine which C library it runs (over ssh with the options its
 // routes use), notes the answer and gives the reason it is unfit, if it
-// is. A machine that was asked in the last 20 s is not asked again; one
-// that does not answer is taken as fit, and the copy's own checks decide.
+// is. A machine found unfit in the last 20 s, or fit in the last 10
+// minutes, is not asked again; one that does not answer is taken as it
+// was last found (fit when never), and the copy's own checks decide.
 // Background work only.
 std::optional<std::string> check_server_fit(const RemoteTarget& target, const std::string& machine);
 
