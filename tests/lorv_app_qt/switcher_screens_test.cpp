@@ -7,6 +7,7 @@
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/palette/search.hpp"
+#include "lorv_app/hosts/server_fit.hpp"
 #include "lorv_app/hosts/server_install.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/servers/window_remote.hpp"
@@ -238,6 +239,38 @@ TEST_F(SwitcherScreens, HomeStripNotInstalled) {
         },
         false);
     lorv_app::hosts::note_server_missing(kFar.host_id(), false);
+}
+
+// A machine whose glibc is older than our server needs: the strip and the
+// notice say why, with no Install….
+TEST_F(SwitcherScreens, HomeStripGlibcTooOld) {
+    const std::string why = "build-box has glibc 2.31; lorv's server needs 2.36 or newer";
+    each_theme(
+        "home_strip_glibc_too_old", {900, 600},
+        [&] {
+            lorv_app::hosts::note_server_missing(kFar.host_id(), true);
+            lorv_app::hosts::note_unfit(kFar.host_id(), lorv_core::host::far_libc::parse("glibc 2.31"));
+            srv::MachineLink link;
+            link.state = srv::LinkState::Reconnecting;
+            link.last_failure = why;
+            srv::RemoteLinks::get(*app).links[kFar.host_id()] = link;
+            window().refresh();
+            testing::pump_for(300ms);
+        },
+        false);
+    lorv_app::hosts::note_server_missing(kFar.host_id(), false);
+    lorv_app::hosts::note_unfit(kFar.host_id(), std::nullopt);
+}
+
+TEST_F(SwitcherScreens, GlibcTooOldBanner) {
+    each_theme("glibc_too_old", {1100, 700}, [&] {
+        lorv_app::hosts::note_server_missing(kFar.host_id(), true);
+        lorv_app::hosts::note_unfit(kFar.host_id(), lorv_core::host::far_libc::parse("glibc 2.31"));
+        remote().connect_errors[kFar.display()] = "build-box has glibc 2.31; lorv's server needs 2.36 or newer";
+        open();
+    });
+    lorv_app::hosts::note_server_missing(kFar.host_id(), false);
+    lorv_app::hosts::note_unfit(kFar.host_id(), std::nullopt);
 }
 
 // ssh was refused sign-in: the notice and the strip offer an SSH tab and

@@ -5,6 +5,9 @@
 #include <mutex>
 #include <vector>
 
+#include "lorv_app/hosts/msg_ids.hpp"
+#include "lorv_app/hosts/server_fit.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/version.hpp"
 #include "lorv_core/config/config.hpp"
@@ -19,6 +22,8 @@ namespace lorv_app::hosts {
 namespace {
 
 using lorv_core::base::ErrorKind;
+namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
 namespace ssh = lorv_core::wire::router::ssh;
 constexpr std::string_view kLog = "lorv_app::hosts";
 
@@ -84,19 +89,35 @@ struct Deployed {
     std::string path;
 };
 
-lorv_core::base::Result<Deployed> deploy(const RemoteTarget& target, const ServerOffer& offer, std::string_view why) {
+lorv_core::base::Result<Deployed> deploy(const RemoteTarget& target, const ServerOffer& offer, const std::string& machine,
+                                         std::string_view why) {
     auto argv = LORV_TRY(ssh_argv(target, lorv_core::config::Config::load_with_outcome().first));
     auto fs = LORV_TRY(lorv_core::host::ssh_fs::SshFs::connect(std::move(argv)));
+    // Refused before a byte is copied: the server would not load there.
+    if (auto refusal = libc_refusal(fs->libc(), machine)) {
+        note_unfit(target.host_id(), fs->libc());
+        return lorv_core::base::fail(ErrorKind::Unsupported, std::move(*refusal));
+    }
+    note_unfit(target.host_id(), std::nullopt);
     std::string path = fs->server_path(ssh::installed_path(offer.version));
-    lorv_core::base::log::info(kLog, "{} lorv's server {} on {} at {}", why, offer.version, target.display(), path);
+    lorv_core::base::log::info(kLog, "{} lorv's server {} on {} at {}", why, offer.version, machine, path);
     LORV_TRY_VOID(fs->deploy_executable(offer.executable, path, "lorv's server"));
+    // The copy is run once: a loader there that cannot load it says so in
+    // its own words, and the copy goes, so nothing connects to it.
+    if (auto runs = fs->check_runs(path, "--version"); !runs) {
+        if (auto removed = fs->remove(path, false); !removed)
+            lorv_core::base::log::warn(kLog, "could not remove {} on {}: {}", path, machine, removed.error().to_string());
+        return lorv_core::base::fail(ErrorKind::Unsupported,
+                                     i18n::t_fmt(msg::CopiedServerDoesNotRun,
+                                                 {{"machine", machine}, {"error", runs.error().message()}}));
+    }
     return Deployed{std::move(fs), std::move(path)};
 }
 
 }  // namespace
 
-lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer) {
-    LORV_TRY(deploy(target, offer, "installing"));
+lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer, const std::string& machine) {
+    LORV_TRY(deploy(target, offer, machine, "installing"));
     note_server_missing(target.host_id(), false);
     return {};
 }
@@ -105,10 +126,10 @@ std::string take_over_command(const std::string& remote_path) {
     return lorv_core::host::ssh_fs::quote_path(remote_path) + " --take-over";
 }
 
-lorv_core::base::Result<void> update_server(const RemoteTarget& target, const ServerOffer& offer) {
-    auto d = LORV_TRY(deploy(target, offer, "updating to"));
+lorv_core::base::Result<void> update_server(const RemoteTarget& target, const ServerOffer& offer, const std::string& machine) {
+    auto d = LORV_TRY(deploy(target, offer, machine, "updating to"));
     LORV_TRY_VOID(lorv_core::host::ssh_fs::ssh_run(d.fs->argv(), take_over_command(d.path)));
-    lorv_core::base::log::info(kLog, "the server on {} took this build over in place", target.display());
+    lorv_core::base::log::info(kLog, "the server on {} took this build over in place", machine);
     note_server_missing(target.host_id(), false);
     return {};
 }

@@ -47,8 +47,13 @@ lorv_core::base::Result<std::vector<std::string>> ssh_argv(const RemoteTarget& t
                                                           const lorv_core::config::Config& config);
 
 // Copies the offered server to the machine and makes it executable, after
-// `uname -sm` there matched this computer's. Background work only.
-lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer);
+// `uname -sm` there matched this computer's and its glibc was found new
+// enough (server_fit.hpp; refused before copying otherwise), then runs the
+// copy once with --version: when it does not run there it is removed and
+// the error carries the last line of its standard error. Background work
+// only.
+// `machine` is the name its texts give the machine.
+lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer, const std::string& machine);
 
 // The far command that makes the server running there the copy at
 // `remote_path` in place, its shells kept (none running: nothing happens).
@@ -56,6 +61,6 @@ std::string take_over_command(const std::string& remote_path);
 // Copies the offered server to the machine as install_server does, then
 // has the server running there (another build) hand its shells over to the
 // copy: the same process goes on as this build. Background work only.
-lorv_core::base::Result<void> update_server(const RemoteTarget& target, const ServerOffer& offer);
+lorv_core::base::Result<void> update_server(const RemoteTarget& target, const ServerOffer& offer, const std::string& machine);
 
 }  // namespace lorv_app::hosts

@@ -15,6 +15,7 @@
 #include "lorv_app/servers/msg_ids.hpp"
 #include "lorv_app/terminal/link/route.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/hosts/server_fit.hpp"
 #include "lorv_app/hosts/server_install.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
 #include "lorv_core/base/log.hpp"
@@ -149,9 +150,15 @@ ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHe
         const bool absent = host.error().kind() == lorv_core::base::ErrorKind::ConnectionRefused &&
                             host.error().message() == router::ssh::kNotInstalled;
         if (absent) lorv_app::hosts::note_server_missing(target.host_id(), true);
+        // Where an install or an update would be offered, the machine is
+        // first asked whether this build's server could run there at all.
+        const bool other_build = control::parse_dialect_refusal(host.error().to_string()).has_value();
+        if ((absent || other_build) && !std::holds_alternative<RemoteTarget::LocalStdio>(target.kind))
+            if (auto refusal = lorv_app::hosts::check_server_fit(target, machine)) return failed(std::move(*refusal));
         return failed(handshake_failure(host.error(), machine));
     }
     lorv_app::hosts::note_server_missing(target.host_id(), false);
+    lorv_app::hosts::note_unfit(target.host_id(), std::nullopt);
     auto reply = (*host)->client()->call_full(control::req::MachineGet{});
     if (!reply) {
         const std::string e = reply.error().to_string();

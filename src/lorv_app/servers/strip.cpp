@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/hosts/server_fit.hpp"
 #include "lorv_app/hosts/server_install.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -47,6 +48,8 @@ std::optional<StripStatus> strip_status(const StripFacts& f) {
         return StripStatus(*f.supervisor);
     if (!f.resolvable) return StripStatus(ProfileGone{});
     if (f.flow_connecting && *f.flow_connecting) return StripStatus(RemoteStatus(status::Connecting{}));
+    // Neither Install nor Update could help: the reason stands in their place.
+    if (f.server_unfit && (f.flow_connecting || f.supervisor)) return StripStatus(ServerUnfit{*f.server_unfit});
     if (f.server_missing && (f.flow_connecting || f.supervisor)) return StripStatus(NoServer{});
     if (f.flow_connecting) {
         if (control::parse_dialect_refusal(f.flow_error)) return StripStatus(RemoteStatus(status::Refused{f.flow_error}));
@@ -63,6 +66,7 @@ std::optional<StripStatus> window_strip_status(App& app, WindowId window, const 
     f.supervisor = RemoteLinks::status_of(app, ws);
     f.resolvable = route_resolvable(app, ref->target);
     f.server_missing = lorv_app::hosts::server_missing(ref->target.host_id());
+    f.server_unfit = lorv_app::hosts::server_unfit(ref->target.host_id(), remote_machine_label(app, ws));
     if (const WindowRemote* w = WindowRemote::find(app, window); w && w->flow && w->flow->choice.target == ref->target) {
         f.flow_connecting = w->flow->connecting();
         f.flow_error = w->flow->error.value_or(std::string());
@@ -73,6 +77,7 @@ std::optional<StripStatus> window_strip_status(App& app, WindowId window, const 
 std::optional<std::string> strip_message(const StripStatus& s, const std::string& machine) {
     if (std::holds_alternative<ProfileGone>(s)) return machine_text(msg::StripProfileGone, machine);
     if (std::holds_alternative<NoServer>(s)) return machine_text(msg::RemoteNotInstalled, machine);
+    if (const auto* u = std::get_if<ServerUnfit>(&s)) return u->reason;
     const RemoteStatus& r = std::get<RemoteStatus>(s);
     if (std::holds_alternative<status::NotConnected>(r)) return machine_text(msg::StripNotConnected, machine);
     if (std::holds_alternative<status::Connecting>(r)) return machine_text(msg::StripConnecting, machine);
@@ -99,6 +104,7 @@ std::optional<std::string> strip_message(const StripStatus& s, const std::string
 std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatus& s, const std::optional<RemoteTarget>& target,
                                                                 const std::string& machine) {
     if (std::holds_alternative<ProfileGone>(s)) return std::nullopt;
+    if (std::holds_alternative<ServerUnfit>(s)) return std::pair(std::string(i18n::t(msg::StripRetry)), StripAction{});
     if (std::holds_alternative<NoServer>(s)) {
         // A local program is the user's own: there is nothing of ours to put there.
         if (!target || std::holds_alternative<RemoteTarget::LocalStdio>(target->kind))

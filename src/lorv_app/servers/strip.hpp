@@ -27,9 +27,15 @@ struct ProfileGone {
 struct NoServer {
     bool operator==(const NoServer&) const = default;
 };
-// The supervisor's statuses and two more: the target resolves no more, and
-// the machine has no server of ours.
-using StripStatus = std::variant<RemoteStatus, ProfileGone, NoServer>;
+// The machine cannot run this build's server (its C library is too old or
+// not glibc): the reason, in the user's words.
+struct ServerUnfit {
+    std::string reason;
+    bool operator==(const ServerUnfit&) const = default;
+};
+// The supervisor's statuses and three more: the target resolves no more,
+// the machine has no server of ours, and it could not run this one.
+using StripStatus = std::variant<RemoteStatus, ProfileGone, NoServer, ServerUnfit>;
 
 struct StripAction {
     enum class Kind : std::uint8_t { Retry, ReplaceServer, InstallServer, OpenSshTab, SavePassword } kind = Kind::Retry;
@@ -50,6 +56,8 @@ struct StripFacts {
     std::string flow_error;
     // The last route to the machine found no server there.
     bool server_missing = false;
+    // Why this build's server cannot run there, when the machine said so.
+    std::optional<std::string> server_unfit;
 };
 
 // None for a workspace of this computer.

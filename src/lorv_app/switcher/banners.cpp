@@ -4,6 +4,7 @@
 
 #include "lorv_app/switcher/switcher.hpp"
 
+#include "lorv_app/hosts/server_fit.hpp"
 #include "lorv_app/hosts/server_install.hpp"
 
 #include "lorv_app/hooks/seams.hpp"
@@ -123,7 +124,8 @@ std::vector<AnyElement> render_banners(const std::vector<Group>& groups, App& ap
                                                }));
                 }
                 if (target && !std::holds_alternative<RemoteTarget::LocalStdio>(target->kind) &&
-                    lorv_app::hosts::server_missing(target->host_id()))
+                    lorv_app::hosts::server_missing(target->host_id()) &&
+                    !lorv_app::hosts::server_unfit(target->host_id(), label))
                     buttons.child(small_button("switcher-install:" + key, txt(msg::InstallServerButton),
                                                [window, target, label](App& a) { confirm_install_server(a, window, *target, label); }));
                 buttons.child(small_button("switcher-dismiss:" + key, txt(msg::SwitcherDismiss),

@@ -11,6 +11,7 @@
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/servers/msg_ids.hpp"
+#include "lorv_app/hosts/server_fit.hpp"
 #include "lorv_app/hosts/server_install.hpp"
 #include "lorv_app/servers/install_watch.hpp"
 #include "lorv_app/servers/remote_links.hpp"
@@ -63,9 +64,10 @@ void put_now(App& app, WindowId window, RemoteTarget target, std::string machine
     log::info(kLog, "{} lorv's server on {} at the user's request", doing, machine);
     using Outcome = std::shared_ptr<lorv_core::base::Result<void>>;
     app.spawn_background<Outcome>(
-           [target, offer = std::move(offer), put] {
-               return std::make_shared<lorv_core::base::Result<void>>(put == Put::Install ? hosts::install_server(target, offer)
-                                                                                          : hosts::update_server(target, offer));
+           [target, machine, offer = std::move(offer), put] {
+               return std::make_shared<lorv_core::base::Result<void>>(put == Put::Install
+                                                                          ? hosts::install_server(target, offer, machine)
+                                                                          : hosts::update_server(target, offer, machine));
            },
            [window, target, machine, running, host, put, doing](Outcome r, App& a) {
                *running = false;
@@ -98,6 +100,8 @@ void ask_then_put(App& app, WindowId window, RemoteTarget target, std::string ma
 }  // namespace
 
 void confirm_install_server(App& app, WindowId window, RemoteTarget target, std::string machine) {
+    // A copy that could not run there is not offered: the reason is shown.
+    if (auto unfit = hosts::server_unfit(target.host_id(), machine)) return tell_failure(app, window, machine, *unfit);
     auto offer = hosts::server_offer();
     if (!offer) return tell_failure(app, window, machine, offer.error().to_string());
     auto prompt = lorv_app::servers::install_consent_prompt(*offer, machine);
@@ -105,6 +109,8 @@ void confirm_install_server(App& app, WindowId window, RemoteTarget target, std:
 }
 
 void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget target, std::string machine, bool replace) {
+    if (auto unfit = hosts::server_unfit(target.host_id(), machine))
+        return tell_failure(app, window, machine, *unfit, Put::Update);
     auto offer = hosts::server_offer();
     if (!offer) return tell_failure(app, window, machine, offer.error().to_string(), Put::Update);
     auto prompt = lorv_app::servers::update_consent_prompt(*offer, machine, replace ? msg::StripReplaceServer : msg::UpdateServer);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "lorv_core/base/log.hpp"
 #include "lorv_core/base/random.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/shells.hpp"
@@ -26,6 +27,8 @@ namespace text = base::text;
 
 namespace {
 
+constexpr std::string_view kLog = "lorv_core::host::ssh_fs";
+static_assert(far_libc::kQuestion.find('\'') == std::string_view::npos, "sent inside single quotes");
 constexpr std::string_view kValueLetters = "BDEFIJLOQRSWbceilmopw";
 // The exit status the scripts use for "something is already there".
 constexpr int kExists = 17;
@@ -308,10 +311,17 @@ Result<std::shared_ptr<SshFs>> SshFs::connect(Argv argv) {
     std::string home = LORV_TRY(utf8_text(LORV_TRY(ssh_capture_bytes(argv, "printf %s \"$HOME\""))));
     home = std::string(text::trim(home));
     if (home.empty()) return fail(ErrorKind::NotFound, "remote HOME is empty");
-    std::string uname = LORV_TRY(utf8_text(LORV_TRY(ssh_capture_bytes(argv, "uname -sm"))));
-    uname = std::string(text::trim(uname));
+    // uname's line first; the C library's answer is read as data, whatever
+    // it is. One sh script in single quotes: every login shell passes it as
+    // it is, as it does uname alone.
+    const std::string answer =
+        LORV_TRY(ssh_capture_bytes(argv, "sh -c 'uname -sm && (" + std::string(far_libc::kQuestion) + ")'"));
+    const std::string_view first_line = std::string_view(answer).substr(0, answer.find('\n'));
+    std::string uname = LORV_TRY(utf8_text(std::string(text::trim(first_line))));
     if (uname.empty()) return fail(ErrorKind::InvalidData, "remote `uname -sm` returned empty");
-    return std::shared_ptr<SshFs>(new SshFs(std::move(argv), std::move(home), std::move(uname), id));
+    const std::string_view rest = first_line.size() < answer.size() ? std::string_view(answer).substr(first_line.size() + 1) : "";
+    far_libc::Libc libc = far_libc::parse(rest);
+    return std::shared_ptr<SshFs>(new SshFs(std::move(argv), std::move(home), std::move(uname), std::move(libc), id));
 }
 
 std::string SshFs::hook_runner_path() const {
@@ -338,11 +348,27 @@ Result<void> SshFs::deploy_executable(const std::string& local_executable, const
     if (!uname_compatible(local, uname_))
         return fail(ErrorKind::Unsupported, "this computer is " + local + "; the remote reports " + uname_ +
                                                 "; lorv can only deploy " + std::string(what) + " when OS and arch match");
+    if (!far_libc::suffices(libc_))
+        return fail(ErrorKind::Unsupported, std::string(what) + " needs glibc " + far_libc::kServerFloor.text() +
+                                                " or newer; the remote has " +
+                                                (libc_.shown.empty() ? std::string("no C library it names") : libc_.shown));
     auto parent = parent_of(remote_path);
     if (!parent) return fail(ErrorKind::InvalidInput, std::string(what) + " has no parent folder");
     LORV_TRY_VOID(ssh_run(argv_, "mkdir -p -- " + quote_path(*parent)));
     LORV_TRY_VOID(upload(local_executable, remote_path));
     return ssh_run(argv_, "chmod 755 -- " + quote_path(remote_path));
+}
+
+Result<void> SshFs::check_runs(const std::string& remote_path, std::string_view arg) const {
+    auto out = LORV_TRY(ssh_output(argv_, quote_path(remote_path) + " " + std::string(arg), 1u << 20));
+    if (out.success()) return {};
+    const std::string err = text::lossy(out.err);
+    base::log::warn(kLog, "{} {} failed ({}); its standard error: {}", remote_path, arg, status_text(out), err);
+    std::string_view last = text::trim(err);
+    if (auto nl = last.find_last_of('\n'); nl != std::string_view::npos) last = text::trim(last.substr(nl + 1));
+    if (last.empty()) return fail(ErrorKind::Other, std::string(arg) + " failed (" + status_text(out) + ")");
+    // The far side's words, kept to a line's worth.
+    return fail(ErrorKind::Other, std::string(text::cut_utf8(last, 400)));
 }
 
 Result<void> SshFs::upload(const std::string& local_path, const std::string& remote_path) const {

@@ -5,6 +5,8 @@
 // update end to end: a far server of another build (this one posing as an
 // old one) is refused in the user's words; after the update the same far
 // server process runs this build, its shell untouched, and routes reach it.
+// A machine whose glibc is older than our server needs is told so and gets
+// no copy; a copy that does not run there is removed again.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,8 +14,11 @@
 
 #include <filesystem>
 
+#include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/hosts/server_fit.hpp"
 #include "lorv_app/hosts/server_install.hpp"
 #include "lorv_app/servers/connect.hpp"
+#include "lorv_app/servers/strip.hpp"
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/base/version.hpp"
 #include "lorv_core/client/control_client.hpp"
@@ -75,7 +80,7 @@ TEST_F(ServerInstall, AMachineWithoutOurServerGetsThisBuildsAndIsReachedThroughI
     auto offer = hosts::offer_of(lorv_testing::program("lorv-server").string(), version);
     ASSERT_TRUE(offer) << offer.error().to_string();
     hosts::note_server_missing(target.host_id(), true);
-    auto installed = hosts::install_server(target, *offer);
+    auto installed = hosts::install_server(target, *offer, "far");
     ASSERT_TRUE(installed) << installed.error().to_string();
     EXPECT_FALSE(hosts::server_missing(target.host_id()));
     const fs::path copy = sshd.home() / router::ssh::installed_path(version);
@@ -99,6 +104,81 @@ TEST_F(ServerInstall, AMachineWithoutOurServerGetsThisBuildsAndIsReachedThroughI
     auto exe = lorv_core::platform::proc_info::exe_path(far_pid);
     ASSERT_TRUE(exe);
     EXPECT_EQ(fs::weakly_canonical(*exe), fs::weakly_canonical(copy));
+}
+
+// An executable file of `text` in `dir`.
+fs::path script(const fs::path& dir, const std::string& name, const std::string& text) {
+    lorv_testing::write_file(dir / name, text);
+    fs::permissions(dir / name, fs::perms::owner_all);
+    return dir / name;
+}
+
+TEST_F(ServerInstall, AMachineWithAnOlderGlibcIsToldWhyAndGetsNoCopy) {
+    // The far machine's getconf names a glibc from before the floor.
+    lorv_testing::TempDir bin;
+    script(bin.path(), "getconf", "#!/bin/sh\n[ \"$1\" = GNU_LIBC_VERSION ] && echo 'glibc 2.31'\n");
+    lorv_testing::Sshd sshd("LORV_CONFIG_DIR=" + far_.path().string() + " PATH=" + bin.path().string() + ":/usr/bin:/bin");
+    if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
+    const RemoteTarget target{RemoteTarget::Profile{save_host(sshd, (sshd.dir() / "client_key").string()).id}};
+    const std::string why = "far has glibc 2.31; lorv's server needs 2.36 or newer";
+
+    // The window's attempt: the form (and the switcher's notice) read the reason.
+    auto header = hosts::control_route(target);
+    ASSERT_TRUE(header) << header.error().to_string();
+    auto attempt = lorv_app::servers::connect_blocking(target, *header, "far");
+    ASSERT_FALSE(attempt.connected);
+    EXPECT_EQ(attempt.error, why);
+    EXPECT_TRUE(hosts::server_missing(target.host_id()));
+    EXPECT_EQ(hosts::server_unfit(target.host_id(), "far"), why);
+
+    // The strip says it with Retry where it offered Install….
+    namespace servers = lorv_app::servers;
+    servers::StripFacts facts;
+    facts.flow_connecting = false;
+    facts.flow_error = attempt.error;
+    facts.server_missing = true;
+    facts.server_unfit = hosts::server_unfit(target.host_id(), "far");
+    const auto status = servers::strip_status(facts);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(servers::strip_message(*status, "far"), why);
+    const auto action = servers::strip_action(*status, target, "far");
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->second.kind, servers::StripAction::Kind::Retry);
+
+    // An install asked for anyway stops before copying anything.
+    auto offer = hosts::offer_of(lorv_testing::program("lorv-server").string(), std::string(lorv_core::base::version()));
+    ASSERT_TRUE(offer) << offer.error().to_string();
+    auto installed = hosts::install_server(target, *offer, "far");
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(), why);
+    EXPECT_FALSE(fs::exists(sshd.home() / ".local"));
+}
+
+TEST_F(ServerInstall, ACopyThatDoesNotRunThereIsRemovedAndReportedInTheLoadersWords) {
+    lorv_testing::Sshd sshd("LORV_CONFIG_DIR=" + far_.path().string() + " PATH=/usr/bin:/bin");
+    if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
+    const RemoteTarget target{RemoteTarget::Profile{save_host(sshd, (sshd.dir() / "client_key").string()).id}};
+    // A build the far loader refuses, as it refuses one linked against a newer glibc.
+    lorv_testing::TempDir build;
+    const fs::path bad = script(build.path(), "lorv-server",
+                                "#!/bin/sh\necho 'loading' >&2\n"
+                                "echo \"lorv-server: /lib/libc.so.6: version \\`GLIBC_2.99' not found\" >&2\nexit 1\n");
+    const std::string version(lorv_core::base::version());
+    auto offer = hosts::offer_of(bad.string(), version);
+    ASSERT_TRUE(offer) << offer.error().to_string();
+    hosts::note_server_missing(target.host_id(), true);
+
+    for (bool update : {false, true}) {
+        auto put = update ? hosts::update_server(target, *offer, "far") : hosts::install_server(target, *offer, "far");
+        ASSERT_FALSE(put);
+        EXPECT_EQ(put.error().message(),
+                  "the copied server does not run on far: lorv-server: /lib/libc.so.6: version `GLIBC_2.99' not found");
+        // Nothing is left there to connect to, and the machine still has no server.
+        const fs::path copy = sshd.home() / router::ssh::installed_path(version);
+        EXPECT_FALSE(fs::exists(copy)) << update;
+        EXPECT_TRUE(fs::is_empty(copy.parent_path())) << update;
+        EXPECT_TRUE(hosts::server_missing(target.host_id()));
+    }
 }
 
 // What a far pane printed up to `needle` (its replay first).
@@ -147,7 +227,7 @@ TEST_F(ServerInstall, AServerOfAnotherBuildHandsItsShellsToThisOneInPlace) {
 
     auto offer = hosts::offer_of(lorv_testing::program("lorv-server").string(), version);
     ASSERT_TRUE(offer) << offer.error().to_string();
-    auto updated = hosts::update_server(target, *offer);
+    auto updated = hosts::update_server(target, *offer, "far");
     ASSERT_TRUE(updated) << updated.error().to_string();
 
     // The same far server process, now running the copy put there.

@@ -51,6 +51,8 @@ TEST(StripMessage, EveryStatusHasItsWordsAndButton) {
         {st(status::Refused{refusal(3)}),
          "box runs lorv 9.9.9; this app needs " + ours, "Update Server"},
         {StripStatus(ProfileGone{}), "The connection profile for box no longer exists — it cannot reconnect", std::nullopt},
+        {StripStatus(ServerUnfit{"box has glibc 2.31; lorv's server needs 2.36 or newer"}),
+         "box has glibc 2.31; lorv's server needs 2.36 or newer", "Retry"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(strip_message(c.status, "box"), c.message);
@@ -102,6 +104,24 @@ TEST(StripStatusOf, AMachineWithoutOurServerOffersAnInstallOnceTheAttemptEnded) 
     f.flow_connecting.reset();
     f.supervisor = status::Reconnecting{"lorv is not installed on box", 3};
     EXPECT_EQ(strip_status(f), StripStatus(NoServer{}));
+    f.supervisor = status::Online{};
+    EXPECT_EQ(strip_status(f), st(status::Online{}));
+}
+
+TEST(StripStatusOf, AMachineThatCouldNotRunOurServerShowsWhyInsteadOfAnInstall) {
+    StripFacts f;
+    f.server_missing = true;
+    f.server_unfit = "box has glibc 2.31; lorv's server needs 2.36 or newer";
+    EXPECT_EQ(strip_status(f), std::nullopt);
+    f.flow_connecting = true;
+    EXPECT_EQ(strip_status(f), st(status::Connecting{}));
+    f.flow_connecting = false;
+    EXPECT_EQ(strip_status(f), StripStatus(ServerUnfit{*f.server_unfit}));
+    // A far server of another build, which an update would replace, likewise.
+    f.server_missing = false;
+    f.flow_connecting.reset();
+    f.supervisor = status::Refused{"x"};
+    EXPECT_EQ(strip_status(f), StripStatus(ServerUnfit{*f.server_unfit}));
     f.supervisor = status::Online{};
     EXPECT_EQ(strip_status(f), st(status::Online{}));
 }

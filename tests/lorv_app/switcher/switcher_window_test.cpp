@@ -8,6 +8,7 @@
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/hosts/keychain.hpp"
+#include "lorv_app/hosts/server_fit.hpp"
 #include "lorv_app/launch/keymap.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/palette/search.hpp"
@@ -70,6 +71,36 @@ protected:
         return r ? r->name : std::string();
     }
 };
+
+// Install… or Update Server asked for on a machine whose glibc our server
+// cannot load with (from the palette, say): the reason, with OK, in place
+// of the consent that would copy it.
+TEST_F(SwitcherWindow, AMachineThatCouldNotRunOurServerIsToldWhyInsteadOfAskedToConsent) {
+    const RemoteTarget far{RemoteTarget::Direct{"dev", "old-box", 22}};
+    lorv_app::hosts::note_unfit(far.host_id(), lorv_core::host::far_libc::parse("glibc 2.31"));
+    sw::confirm_install_server(app, window_id, far, "old-box");
+    sw::confirm_replace_remote_server(app, window_id, far, "old-box", false);
+    platform.run_until_parked();
+    lorv_app::hosts::note_unfit(far.host_id(), std::nullopt);
+    ASSERT_EQ(platform.prompts().size(), 2u);
+    const std::string why = "old-box has glibc 2.31; lorv's server needs 2.36 or newer";
+    EXPECT_EQ(platform.prompts()[0].message, "lorv's server was not installed on \"old-box\"");
+    EXPECT_EQ(platform.prompts()[1].message, "lorv's server was not updated on \"old-box\"");
+    for (const auto& p : platform.prompts()) {
+        EXPECT_EQ(p.detail, why);
+        EXPECT_EQ(p.buttons, (std::vector<std::string>{"OK"}));
+    }
+    EXPECT_TRUE(platform.answer_prompt(0));
+    EXPECT_TRUE(platform.answer_prompt(0));
+    platform.run_until_parked();
+    // Known fit again, the consent is asked for.
+    sw::confirm_install_server(app, window_id, far, "old-box");
+    platform.run_until_parked();
+    ASSERT_EQ(platform.prompts().size(), 3u);
+    EXPECT_EQ(platform.prompts()[2].message, "Install lorv's server on \"old-box\"?");
+    EXPECT_TRUE(platform.answer_prompt(0));
+    platform.run_until_parked();
+}
 
 TEST_F(SwitcherWindow, TheActionOpensItOnThisWindowsRowAndClosesIt) {
     dispatch(lorv_app::actions::ToggleSwitcher{});
