@@ -4,6 +4,7 @@
 // detail; in the light and dark themes, with lane room for three and for
 // six columns. The pictures are kept for a person to look at.
 
+#include "lorv_app/actions/actions.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_app/scm/actions.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
@@ -123,6 +124,40 @@ protected:
     ui::Entity<w::LorvApp> state;
     ui::Entity<rv::RootView> root;
 };
+
+// A branch prompt opened while the tab still reads the repository (a git
+// whose status takes a while) stands above the loading line.
+TEST_F(ScmScreens, ABranchPromptWhileLoading) {
+    lorv_testing::SlowGitStatus slow_git(2);
+    in_both_themes(
+        [&] {
+            lorv_app::right_panel::install(*app);
+            lorv_app::scm::install(*app);
+            show();
+            window().dispatch_action(lorv_app::actions::ScmCreateBranch{});
+            ASSERT_TRUE(testing::wait_until([&] {
+                window().refresh();
+                testing::pump_for(50ms);
+                return tab::panel_state(*app, id).new_branch_input.has_value();
+            }, 5s));
+            ASSERT_FALSE(tab::panel_state(*app, id).watched && tab::panel_state(*app, id).watched->snapshot);
+            window().refresh();
+            testing::pump_for(200ms);
+            frame("branch_prompt_loading");
+            // The slow status ends before the test does: no git is left behind.
+            ASSERT_TRUE(testing::wait_until([&] {
+                window().refresh();
+                testing::pump_for(50ms);
+                const auto& p = tab::panel_state(*app, id);
+                return p.watched && p.watched->snapshot;
+            }, 15s));
+        },
+        [](ui::App&, lorv_app::config::Config& c) {
+            c.right_panel_visible = true;
+            c.right_panel_tab = lorv_core::config::RightPanelTab::Changes;
+            c.right_panel_width = 320;
+        });
+}
 
 TEST_F(ScmScreens, ChangesAndHistoryWithThreeLaneColumns) { shoot("changes_narrow", 150, false); }
 TEST_F(ScmScreens, ChangesAndHistoryWithSixLaneColumns) { shoot("changes_wide", 480, false); }

@@ -17,6 +17,7 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/git/git.hpp"
 #include "lorv_core/host/local_host.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace lorv_testing {
@@ -54,6 +55,27 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A git first on PATH, for this object's life, whose `status` takes the
+// given seconds before the real one runs: a view can be caught while it
+// still waits for a repository's status.
+class SlowGitStatus {
+public:
+    explicit SlowGitStatus(int seconds) {
+        {
+            std::ofstream f(bin_.path() / "git");
+            f << "#!/bin/sh\ncase \" $* \" in *\" status \"*) sleep " << seconds
+              << ";; esac\nexec /usr/bin/git \"$@\"\n";
+        }
+        std::filesystem::permissions(bin_.path() / "git", std::filesystem::perms::owner_all);
+        const char* old = std::getenv("PATH");
+        path_.emplace("PATH", (bin_.path().string() + ":" + (old ? old : "/usr/bin:/bin")).c_str());
+    }
+
+private:
+    TempDir bin_;
+    std::optional<ScopedEnv> path_;
 };
 
 // This computer's host, noting the git argument lists it was given.

@@ -200,14 +200,7 @@ TEST_F(ScmTabTest, ABranchFromThePromptIsCreatedAndCheckedOutAndABadNameIsRefuse
 TEST_F(ScmTabTest, ABranchPromptOpenedBeforeTheStatusIsShownAndTakesTheKeys) {
     // A git whose status takes a second: the tab is still loading when the
     // prompt opens.
-    lorv_testing::TempDir bin;
-    {
-        std::ofstream f(bin.path() / "git");
-        f << "#!/bin/sh\ncase \" $* \" in *\" status \"*) sleep 1;; esac\nexec /usr/bin/git \"$@\"\n";
-    }
-    std::filesystem::permissions(bin.path() / "git", std::filesystem::perms::owner_all);
-    const std::string path = bin.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    lorv_testing::ScopedEnv slow_git{"PATH", path.c_str()};
+    lorv_testing::SlowGitStatus slow_git(1);
     open_in(repo.path());
     dispatch(lorv_app::actions::ScmCreateBranch{});
     ASSERT_TRUE(panel().new_branch_input.has_value());
