@@ -19,20 +19,16 @@ cp "$HOME/.bashrc" "$HOME/.bash_profile"
 # A blinking cursor alone on a wrapped row would make the count flap.
 printf '{\n  "theme_preset": "dark",\n  "cursor_blink": false\n}\n' >"$root/config/config.json"
 
-# The rows of text each pane shows, left to right.
-pane_rows() {
+# The pane area on the screen now, read by text_rows.py with its options:
+# the rows of text each pane shows, or with --dividers where the dividers are.
+pane_area() {
     local X Y WIDTH HEIGHT SCREEN WINDOW
     geometry "$win"
     xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null >"$root/shot.ppm"
-    python3 "$(dirname "$0")/lib/text_rows.py" "$root/shot.ppm" "$X" "$((Y + 45))" "$WIDTH" "$((HEIGHT - 55))"
+    python3 "$(dirname "$0")/lib/text_rows.py" "$@" "$root/shot.ppm" "$X" "$((Y + 45))" "$WIDTH" "$((HEIGHT - 55))"
 }
-# The x of each divider on the screen, left to right.
-pane_dividers() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    geometry "$win"
-    xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null >"$root/shot.ppm"
-    python3 "$(dirname "$0")/lib/text_rows.py" --dividers "$root/shot.ppm" "$X" "$((Y + 45))" "$WIDTH" "$((HEIGHT - 55))"
-}
+pane_rows() { pane_area; }
+pane_dividers() { pane_area --dividers; }
 divider_moved() { [ "$(pane_dividers)" != "$dividers" ]; }
 prompts_in() { lorv capture --plain "%$1" 2>/dev/null | grep -c '^root@vmhost'; }
 prompt_shown() { [ "$(prompts_in "$1")" -ge 1 ]; }

@@ -4,9 +4,9 @@
 Usage: text_rows.py [--dividers] SHOT.ppm X Y W H
 
 The region X,Y,W,H of the binary PPM holds panes side by side. The
-region's background is the colour of its bottom-left pixel; a divider is a
-column a faint line away from the commonest colour over nearly all of the
-region's height, and the panes lie between the dividers. Prints, for each pane, the number of
+region's background is its commonest colour; a divider is a column a
+faint line away from it over nearly all of the region's height, and the
+panes lie between the dividers. Prints, for each pane, the number of
 bands of rows that hold ink (pixels away from the background): the lines of
 text it shows, a block cursor's row among them. With --dividers, prints
 instead the x of each divider on the screen, left to right.
@@ -35,26 +35,25 @@ def read_ppm(path):
     return width, height, data[i + 1:]
 
 
-def divider_columns(at, x, y, w, h):
-    """The x of each divider: a column a faint line away from the panes'
-    own background (the commonest colour) over nearly all of the height. A
-    line drawn between two pixels is one divider, at its first column."""
+def background(at, x, y, w, h):
+    """The panes' own background: the commonest colour of the region."""
     counts = {}
     for cy in range(y, y + h, 7):
         for cx in range(x, x + w, 7):
             c = at(cx, cy)
             counts[c] = counts.get(c, 0) + 1
-    bg = max(counts, key=counts.get)
+    return max(counts, key=counts.get)
 
-    def line(cx, cy):
-        r, g, b = at(cx, cy)
-        return abs(r - bg[0]) + abs(g - bg[1]) + abs(b - bg[2]) > 40
 
+def divider_columns(away, w, h):
+    """Where each divider is, from the left of the region: a column a faint
+    line away from the background over nearly all of the height. A line
+    drawn between two pixels is one divider, at its first column."""
     found = []
     for c in range(w):
-        if sum(line(x + c, cy) for cy in range(y, y + h)) >= h * 9 // 10:
-            if not found or x + c - found[-1] > 3:
-                found.append(x + c)
+        if sum(away[r][c] > 40 for r in range(h)) >= h * 9 // 10:
+            if not found or c - found[-1] > 3:
+                found.append(c)
     return found
 
 
@@ -69,17 +68,19 @@ def main():
         o = (cy * width + cx) * 3
         return px[o], px[o + 1], px[o + 2]
 
-    if want_dividers:
-        print(" ".join(map(str, divider_columns(at, x, y, w, h))))
-        return
-    bg = at(x, y + h - 1)
+    bg = background(at, x, y, w, h)
 
-    def ink(cx, cy):
+    def distance(cx, cy):
         r, g, b = at(cx, cy)
-        return abs(r - bg[0]) + abs(g - bg[1]) + abs(b - bg[2]) > 60
+        return abs(r - bg[0]) + abs(g - bg[1]) + abs(b - bg[2])
 
-    mask = [[ink(cx, cy) for cx in range(x, x + w)] for cy in range(y, y + h)]
-    edges = [-1] + [c - x for c in divider_columns(at, x, y, w, h)] + [w]
+    # How far each pixel is from the background: a divider is faint, text is ink.
+    away = [[distance(cx, cy) for cx in range(x, x + w)] for cy in range(y, y + h)]
+    dividers = divider_columns(away, w, h)
+    if want_dividers:
+        print(" ".join(str(x + c) for c in dividers))
+        return
+    edges = [-1] + dividers + [w]
     counts = []
     for a, b in zip(edges, edges[1:]):
         # A divider is a line or two wide; what lies beside it is the pane.
@@ -88,7 +89,7 @@ def main():
             continue
         bands, inside = 0, False
         for r in range(h):
-            has = any(mask[r][lo:hi])
+            has = any(d > 60 for d in away[r][lo:hi])
             if has and not inside:
                 bands += 1
             inside = has
