@@ -150,6 +150,16 @@ std::string_view cut_utf8(std::string_view s, std::size_t max) {
     return s.substr(0, end);
 }
 
+std::string_view last_line(std::string_view s) {
+    while (!s.empty()) {
+        const auto nl = s.find_last_of("\r\n");
+        const std::string_view line = trim(nl == std::string_view::npos ? s : s.substr(nl + 1));
+        if (!line.empty() || nl == std::string_view::npos) return line;
+        s = s.substr(0, nl);
+    }
+    return {};
+}
+
 std::string lossy(std::string_view s) {
     std::string out;
     out.reserve(s.size());

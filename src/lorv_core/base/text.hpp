@@ -38,6 +38,9 @@ std::string ascii_lower(std::string_view s);
 std::string_view first_chars(std::string_view s, std::size_t n);
 // The longest prefix of at most `max` bytes that ends on a character boundary.
 std::string_view cut_utf8(std::string_view s, std::size_t max);
+// The last line that holds more than white space, trimmed (lines end at
+// '\n' or '\r'); empty when there is none.
+std::string_view last_line(std::string_view s);
 // Invalid UTF-8 sequences replaced by U+FFFD (one per maximal invalid part).
 std::string lossy(std::string_view s);
 // Same, taking the text: valid text comes back as it is, not copied.

@@ -364,8 +364,7 @@ Result<void> SshFs::check_runs(const std::string& remote_path, std::string_view 
     if (out.success()) return {};
     const std::string err = text::lossy(out.err);
     base::log::warn(kLog, "{} {} failed ({}); its standard error: {}", remote_path, arg, status_text(out), err);
-    std::string_view last = text::trim(err);
-    if (auto nl = last.find_last_of('\n'); nl != std::string_view::npos) last = text::trim(last.substr(nl + 1));
+    const std::string_view last = text::last_line(err);
     if (last.empty()) return fail(ErrorKind::Other, std::string(arg) + " failed (" + status_text(out) + ")");
     // The far side's words, kept to a line's worth.
     return fail(ErrorKind::Other, std::string(text::cut_utf8(last, 400)));

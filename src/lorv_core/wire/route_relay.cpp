@@ -103,18 +103,7 @@ void RemoteLink::read_stderr(std::chrono::milliseconds wait) {
     }
 }
 
-std::string RemoteLink::last_stderr_line() const {
-    std::string_view rest(err_tail_);
-    while (!rest.empty()) {
-        auto nl = rest.find_last_of("\r\n");
-        std::string_view line = nl == std::string_view::npos ? rest : rest.substr(nl + 1);
-        line = base::text::trim(line);
-        if (!line.empty()) return base::text::lossy(line);
-        if (nl == std::string_view::npos) break;
-        rest = rest.substr(0, nl);
-    }
-    return {};
-}
+std::string RemoteLink::last_stderr_line() const { return base::text::lossy(base::text::last_line(err_tail_)); }
 
 // --- routing ---------------------------------------------------------------------------
 

@@ -44,6 +44,17 @@ TEST(Text, CuttingKeepsCharactersWhole) {
 
 // A TAB reaches the next multiple of four columns, counted in characters
 // from the start of its line, as git lays out commit messages.
+TEST(Text, TheLastLineIsTheLastThatSaysSomething) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"ssh: connect refused\n", "ssh: connect refused"},
+        {"warning\r\n  Permission denied (publickey).  \r\n\n \n", "Permission denied (publickey)."},
+        {"one line", "one line"},
+        {" \n\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(text::last_line(in), want) << in;
+}
+
 TEST(Text, TabsExpandToTheNextFourthColumn) {
     struct Case {
         const char* in;
