@@ -10,6 +10,7 @@
 
 #include "lorv_text/graphemes.hpp"
 #include "png_canvas.hpp"
+#include "testing/support.hpp"
 #include "text_fixture.hpp"
 
 namespace {
@@ -183,8 +184,8 @@ TEST_P(Render, MixedTextSample) {
     }
 
     const char* dir = std::getenv("LORV_TEXT_RENDER_DIR");
-    const std::string out = std::string(dir ? dir : ".") + "/lorv_text_render_" +
-                            std::to_string(static_cast<int>(kScale)) + "x.png";
+    const std::string out = (dir && *dir ? std::string(dir) : lorv_testing::output_dir("lorv_text").string()) +
+                            "/lorv_text_render_" + std::to_string(static_cast<int>(kScale)) + "x.png";
     ASSERT_TRUE(s.canvas.write_png(out)) << out;
     std::printf("rendered sample: %s\n", out.c_str());
 

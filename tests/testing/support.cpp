@@ -24,6 +24,12 @@ std::filesystem::path program(const std::string& name) {
     return std::filesystem::path(LORV_BIN_DIR_DEFAULT) / name;
 }
 
+std::filesystem::path output_dir(const std::string& what) {
+    auto dir = std::filesystem::path(LORV_BUILD_DIR) / "test-output" / what;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream ss;

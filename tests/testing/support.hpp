@@ -28,6 +28,11 @@ private:
 // else the build's own bin directory.
 std::filesystem::path program(const std::string& name);
 
+// The build folder's test-output/<what>, made when missing: where a test
+// keeps a picture or another file for a person to look at afterwards, so
+// that a test run by hand from the checkout leaves nothing in the sources.
+std::filesystem::path output_dir(const std::string& what);
+
 // Waits (generously, for a loaded machine) until `pred` holds.
 template <class F>
 bool eventually(F pred, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
