@@ -18,6 +18,7 @@
 // Every application kind, by area: tabs, panes, links under the pointer,
 // workspaces and the switcher, panels, source control and diff, document
 // column and editor, coding agents, font size, window, application.
+// clang-format off
 #define LORV_APP_ACTIONS(X)                                                                                         \
     X(NewTab) X(CloseActiveTab) X(CloseOtherTabs) X(CloseTabsToTheRight) X(ReopenClosedTab) X(NextTab) X(PrevTab)   \
     X(MoveTabLeft) X(MoveTabRight)                                                                                  \
@@ -45,6 +46,7 @@
     X(TogglePalette) X(OpenSettings) X(OpenSshProfiles) X(About) X(CheckForUpdates) X(RestartDaemon) X(HideApp)     \
     X(HideOthers) X(ShowAll) X(Quit) X(ShowKeyboardShortcuts) X(OpenDocumentation) X(OpenCommunityChat)             \
     X(ReportIssue)
+// clang-format on
 
 namespace lorv_app::actions {
 

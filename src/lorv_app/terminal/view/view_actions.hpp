@@ -14,9 +14,11 @@
 namespace lorv_app::terminal::view {
 
 namespace terminal_actions {
+// clang-format off
 #define LORV_TERMINAL_ACTIONS(X)                                                                                   \
     X(FindInTerminal) X(FindNext) X(FindPrevious) X(ClearScrollback) X(CopyText) X(PasteText) X(AlternatePaste)  \
     X(SelectAll) X(CutText) X(UndoEdit) X(RedoEdit) X(InsertNewline) X(InsertNewlineFallback)
+// clang-format on
 #define LORV_TERMINAL_DECLARE_ACTION(Name) LORV_UI_ACTION(terminal, Name)
 LORV_TERMINAL_ACTIONS(LORV_TERMINAL_DECLARE_ACTION)
 #undef LORV_TERMINAL_DECLARE_ACTION
