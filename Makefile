@@ -4,6 +4,9 @@
 #   make fuzz   libFuzzer targets (FUZZ_SECONDS each)
 #   make bench  release build, benchmarks
 #   make bench-gui  lorv-app against xterm, kitty, alacritty and two of them running tmux, under Xvfb
+#   make check LIB=lorv_core   build one library's tests and run them (LIB: lorv_core, lorv_vt, lorv_text,
+#                   lorv_ui, lorv_kit, lorv_qt, lorv_cli, tarnwire, lorv_updater, lorv_app, lorv_app_qt)
+#   make lint   the format (scripts/format --check) and the static analysis (scripts/tidy)
 
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
@@ -15,7 +18,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-16
 FUZZ_CC    ?= clang-16
 
-.PHONY: setup test run fuzz bench bench-gui debug release clean
+.PHONY: setup test run fuzz bench bench-gui debug release clean check lint
 
 setup:
 	@scripts/setup
@@ -36,6 +39,26 @@ test: debug
 	  ctest --test-dir build/debug --output-on-failure -j $(TEST_JOBS) \
 	    --output-junit $(CURDIR)/build/debug/test-results/ctest.xml || status=$$?; \
 	  scripts/skipped-tests build/debug; exit $$status
+
+# The inner loop: one library's test binary and what it links, built in the
+# sanitizer build's folder, then its suites (the window sessions, which need
+# every program, are left to make test). TESTS narrows them (a ctest -R
+# pattern, e.g. TESTS=JsonParse).
+LIB ?= lorv_core
+TESTS ?=
+check: setup
+	@[ -f build/debug/build.ninja ] || cmake -S . -B build/debug $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DLORV_SANITIZE=ON >/dev/null
+	@cmake --build build/debug -j $(JOBS) --target $(LIB)_tests
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build/debug --output-on-failure -j $(TEST_JOBS) -L '^$(LIB)$$' -LE session $(if $(TESTS),-R '$(TESTS)')
+
+# Fails on a source that is not laid out as .clang-format says or that the
+# analysis of .clang-tidy finds a fault in (its own build folder,
+# build/lint, without unity batches or precompiled headers).
+lint:
+	@scripts/setup clang-format-14 clang-tidy-16 clang-16
+	@scripts/format --check
+	@scripts/tidy
 
 run: release
 	@scripts/run build/release/bin

@@ -131,7 +131,9 @@ Entity<T> App::new_entity(F&& build) {
 template <class T, class F>
 auto App::update(const Entity<T>& entity, F&& f) {
     using R = std::invoke_result_t<F, T&, Context<T>&>;
-    auto cell = entity.cell();
+    // A strong copy: `f` may drop the last handle of the entity it updates,
+    // and the cell must outlive the call and the release below.
+    auto cell = entity.cell();  // NOLINT(performance-unnecessary-copy-initialization): kept alive on purpose
     if (!cell || !cell->value || cell->leased) {
         log_warn("update of entity {} skipped: it is {}", entity.id(), cell && cell->leased ? "already being updated" : "gone");
         if constexpr (std::is_void_v<R>) return;
