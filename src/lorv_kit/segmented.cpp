@@ -36,7 +36,7 @@ ui::AnyElement Segmented::render(ui::Window& window, ui::App& app) {
                        .text_color(on ? t.color(Slot::TabActiveForeground) : t.color(Slot::TabForeground))
                        .whitespace_nowrap();
         if (on) seg.bg(t.color(Slot::Background)).shadow(t.shadow_md());
-        if (segments_[i].icon) seg.child(Icon(*segments_[i].icon).size(14));  // NOLINT(bugprone-unchecked-optional-access): checked on this line
+        if (segments_[i].icon) seg.child(Icon(*segments_[i].icon).size(14));
         if (!segments_[i].label.empty()) seg.child(ui::text(segments_[i].label));
         if (!disabled_ && on_change_ && !on) {
             seg.cursor_pointer().on_click([f = on_change_, i, focus](const ui::ClickEvent&, ui::Window& w, ui::App& a) {

@@ -69,7 +69,7 @@ void read_update_outcome() {
     } else if (!*read) {
         return;
     } else {
-        outcome = **read;  // NOLINT(bugprone-unchecked-optional-access): both levels checked above
+        outcome = **read;
     }
     std::error_code ec;
     std::filesystem::remove(*path, ec);
