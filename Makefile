@@ -46,8 +46,9 @@ test: debug
 # pattern, e.g. TESTS=JsonParse).
 LIB ?= lorv_core
 TESTS ?=
-check: setup
-	@[ -f build/debug/build.ninja ] || cmake -S . -B build/debug $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DLORV_SANITIZE=ON >/dev/null
+check:
+	@[ -f build/debug/build.ninja ] || { scripts/setup && \
+	  cmake -S . -B build/debug $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DLORV_SANITIZE=ON >/dev/null; }
 	@cmake --build build/debug -j $(JOBS) --target $(LIB)_tests
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build/debug --output-on-failure -j $(TEST_JOBS) -L '^$(LIB)$$' -LE session $(if $(TESTS),-R '$(TESTS)')
