@@ -4,6 +4,7 @@
 #   make fuzz   libFuzzer targets (FUZZ_SECONDS each)
 #   make bench  release build, benchmarks
 #   make bench-gui  lorv-app against xterm, kitty, alacritty and two of them running tmux, under Xvfb
+#   make deb    release build, then build/deb/lorv_{version}_{arch}.deb checked by lintian
 
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
@@ -15,7 +16,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-16
 FUZZ_CC    ?= clang-16
 
-.PHONY: setup test run fuzz bench bench-gui debug release clean
+.PHONY: setup test run fuzz bench bench-gui debug release deb clean
 
 setup:
 	@scripts/setup
@@ -39,6 +40,11 @@ test: debug
 
 run: release
 	@scripts/run build/release/bin
+
+# Lintian's errors fail it; its warnings are printed.
+deb: release
+	@deb=$$(scripts/deb build/release build/deb) && echo "$$deb" && \
+	  lintian --fail-on error "$$deb"
 
 fuzz:
 	@scripts/setup clang-16 libclang-rt-16-dev

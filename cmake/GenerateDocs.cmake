@@ -14,7 +14,8 @@ function(lorv_run)
 endfunction()
 
 lorv_run("${MANGEN}" client "${man}/lorv.1")
-foreach(pair "lorv-server|The lorv session server" "lorv-app|The lorv terminal workspace")
+foreach(pair "lorv-server|The lorv session server" "lorv-app|The lorv terminal workspace"
+    "lorv-updater|The installer of lorv's self-updates")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 program)
   list(GET pair 1 summary)

@@ -57,7 +57,7 @@ TEST(ManPage, TextThatRoffWouldReadAsRequestsStaysText) {
 
 TEST(ManPage, BuiltPagesRenderWithoutWarnings) {
     auto man1 = lorv_testing::program("lorv").parent_path().parent_path() / "share/man/man1";
-    for (auto name : {"lorv.1", "lorv-server.1", "lorv-app.1"}) {
+    for (auto name : {"lorv.1", "lorv-server.1", "lorv-app.1", "lorv-updater.1"}) {
         auto file = man1 / name;
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
         lorv_core::platform::process::Command c;
