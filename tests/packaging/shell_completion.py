@@ -74,7 +74,7 @@ class Shell:
     def offers(self, typed, tabs, words):
         self.seen = b""
         self.send(typed + "\t" * tabs)
-        missing = [w for w in words if not self.read_until(w)]
+        missing = [w for w in words if not self.read_until(w, limit=8.0)]
         out = clean(self.seen)
         self.sync()
         return missing, out
