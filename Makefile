@@ -7,6 +7,7 @@
 #   make check LIB=lorv_core   build one library's tests and run them (LIB: lorv_core, lorv_vt, lorv_text,
 #                   lorv_ui, lorv_kit, lorv_qt, lorv_cli, tarnwire, lorv_updater, lorv_app, lorv_app_qt)
 #   make lint   the format (scripts/format --check) and the static analysis (scripts/tidy)
+#   make deb    release build, then build/deb/lorv_{version}_{arch}.deb checked by lintian
 
 GENERATOR  := -G Ninja
 JOBS       ?= $(shell nproc)
@@ -18,7 +19,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_CXX   ?= clang++-16
 FUZZ_CC    ?= clang-16
 
-.PHONY: setup test run fuzz bench bench-gui debug release clean check lint
+.PHONY: setup test run fuzz bench bench-gui debug release deb clean check lint
 
 setup:
 	@scripts/setup
@@ -63,6 +64,11 @@ lint:
 
 run: release
 	@scripts/run build/release/bin
+
+# Lintian's errors fail it; its warnings are printed.
+deb: release
+	@deb=$$(scripts/deb build/release build/deb) && echo "$$deb" && \
+	  lintian --fail-on error "$$deb"
 
 fuzz:
 	@scripts/setup clang-16 libclang-rt-16-dev

@@ -18,7 +18,7 @@ constexpr std::array kTable{
     &layout::tab_rename, &layout::tab_move,  &layout::pane,      &layout::pane_ls,    &layout::pane_split,
     &layout::pane_close, &info::machine,     &info::machine_ls,  &info::machine_connect,
     &info::machine_disconnect, &server::server, &server::start,  &server::stop,       &server::restart,
-    &server::status,    &server::logs,
+    &server::status,    &server::logs,       &shell::completion,
 };
 
 }  // namespace

@@ -89,5 +89,8 @@ extern const Verb new_, split, ws, ws_ls, ws_tree, ws_new, ws_rename, ws_stop, w
 namespace server {
 extern const Verb server, start, stop, restart, status, logs;
 }
+namespace shell {
+extern const Verb completion;
+}
 
 }  // namespace lorv_cli::verbs

@@ -8,6 +8,31 @@
 #include "lorv_core/roles.hpp"
 #include "lorv_core/wire/route_askpass.hpp"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: lorv-server --daemon [--config-dir DIR]\n"
+    "       lorv-server --stdio [--pane] [--config-dir DIR]\n"
+    "       lorv-server --stop-daemon [--config-dir DIR]\n"
+    "       lorv-server --take-over [--config-dir DIR]\n"
+    "       lorv-server --version [--json]\n"
+    "The lorv session server: it holds the shells of every pane, the layout of\n"
+    "this machine's workspaces and their scrollback; lorv and lorv-app are its\n"
+    "clients. lorv server start runs one.\n"
+    "\n"
+    "  --daemon                  run the session server in this process\n"
+    "  --stdio                   relay standard input and output to the running\n"
+    "                            server's control socket (--pane: its pane socket);\n"
+    "                            how another machine's server is reached over ssh\n"
+    "  --stop-daemon             stop the running server; its shells end\n"
+    "  --take-over               replace the running server in place; the shells\n"
+    "                            keep running\n"
+    "  --config-dir DIR          keep configuration and state in DIR\n"
+    "  --version                 print the version (--json: the server's version record)\n"
+    "  -h, --help                print this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Agent tools run this on every hook event: nothing else may happen first.
     if (argc >= 2 && std::strcmp(argv[1], "agent-hook") == 0)
@@ -16,8 +41,10 @@ int main(int argc, char** argv) {
     if (auto status = lorv_core::wire::router::ssh::askpass_main(argc, argv)) return *status;
     if (auto status = lorv_core::roles::answer_version(argc, argv, "lorv-server")) return *status;
     if (auto status = lorv_core::roles::run_headless(argc, argv)) return *status;
-    std::fprintf(stderr,
-                 "usage: lorv-server --daemon [--config-dir DIR] | --stdio [--pane] [--config-dir DIR] | --stop-daemon "
-                 "[--config-dir DIR] | --take-over [--config-dir DIR] | --version [--json]\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    std::fputs(kUsage, stderr);
     return 2;
 }

@@ -14,6 +14,13 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf("%s\n\nThe interface runs it: \"verify\" checks a downloaded release against its signed checksum\n"
+                    "list and the installed build, \"install\" replaces the installed build with it once the\n"
+                    "interface has quit, and puts the old one back when the new one does not start.\n",
+                    std::string(lorv_updater::kUsage).c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     auto plan = lorv_updater::parse_args(args);
     lorv_core::base::Result<void> result;
     if (!plan) {

@@ -64,6 +64,19 @@ FeedSettings feed_settings() {
     return body ? parse_feed_settings(*body) : FeedSettings{};
 }
 
+std::optional<std::string> package_manager_of(const fs::path& prefix) {
+    auto body = lorv_core::platform::read_utf8_file(prefix / "share/lorv/packaged-by");
+    if (!body) return std::nullopt;
+    auto name = base_text::trim(*body);
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+}
+
+std::optional<std::string> package_manager() {
+    auto prefix = running_prefix();
+    return prefix ? package_manager_of(*prefix) : std::nullopt;
+}
+
 std::string running_version() {
     if (auto root = installed_root()) {
         if (auto v = lorv_core::platform::read_utf8_file(*root / "VERSION")) {

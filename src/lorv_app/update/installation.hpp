@@ -35,6 +35,12 @@ bool is_installed_root(const std::filesystem::path& root);
 
 FeedSettings feed_settings();
 
+// The package manager that installed the running copy ("apt"), as its
+// share/lorv/packaged-by beside bin/ names it. Such a copy never replaces
+// its own files: the package manager updates it.
+std::optional<std::string> package_manager();
+std::optional<std::string> package_manager_of(const std::filesystem::path& prefix);
+
 // The running build's version: its VERSION file when installed, else the
 // version it was built with.
 std::string running_version();

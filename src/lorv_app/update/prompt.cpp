@@ -4,6 +4,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/update/msg_ids.hpp"
 #include "lorv_ui/window.hpp"
 #include "lorv_app/update/download.hpp"
 #include "lorv_app/update/installation.hpp"
@@ -58,6 +59,7 @@ std::string install_hint(const InstallBlock& block) {
         case InstallBlock::Kind::NotWritable: return std::string(i18n::t(msg::UpdateNotWritable));
         case InstallBlock::Kind::MissingPackage: return i18n::t_fmt(msg::UpdateMissingPackage, {{"name", block.package}});
         case InstallBlock::Kind::NoChecksums: return std::string(i18n::t(msg::UpdateNoChecksums));
+        case InstallBlock::Kind::Packaged: return std::string(i18n::t(msg::UpdatePackaged));
     }
     return std::string(i18n::t(msg::UpdateCannotInstall));
 }

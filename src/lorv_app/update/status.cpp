@@ -76,7 +76,7 @@ void finish_check(App& app, bool manual, lorv_core::base::Result<LatestRelease> 
         if (manual) notify(app, describe_phase(s.phase));
         return;
     }
-    AvailableUpdate found = assess(*result, installed_root());
+    AvailableUpdate found = assess(*result, installed_root(), package_manager());
     s.phase = phase::Idle{};
     s.available = found;
     set_status(app, s);
@@ -149,8 +149,14 @@ void set_status(App& app, UpdateStatus status) {
     app.refresh_windows();
 }
 
-AvailableUpdate assess(const LatestRelease& latest, const std::optional<fs::path>& root) {
+AvailableUpdate assess(const LatestRelease& latest, const std::optional<fs::path>& root,
+                       const std::optional<std::string>& package_manager) {
     AvailableUpdate u{latest.version, std::nullopt, std::nullopt, false};
+    // The package manager's files are its own to replace, wherever they lie.
+    if (package_manager) {
+        u.install_block = InstallBlock{InstallBlock::Kind::Packaged, *package_manager};
+        return u;
+    }
     auto find = [&](std::string_view name) -> const FeedAsset* {
         for (const auto& a : latest.release.assets)
             if (a.name == name) return &a;

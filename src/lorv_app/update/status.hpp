@@ -27,9 +27,10 @@ struct ReleaseAsset {
 
 // Why this copy cannot install an update in place.
 struct InstallBlock {
-    enum class Kind : std::uint8_t { NotWritable, MissingPackage, NoChecksums };
+    enum class Kind : std::uint8_t { NotWritable, MissingPackage, NoChecksums, Packaged };
     Kind kind = Kind::NotWritable;
-    // MissingPackage: the archive name this machine needs.
+    // MissingPackage: the archive name this machine needs; Packaged: the
+    // package manager that installed the copy.
     std::string package;
     bool operator==(const InstallBlock&) const = default;
 };
@@ -83,7 +84,8 @@ void set_status(lorv::ui::App& app, UpdateStatus status);
 
 // What a newer release means for this copy: installable from `root` (the
 // installed build's root, when the running copy is one), or blocked.
-AvailableUpdate assess(const LatestRelease& latest, const std::optional<std::filesystem::path>& root);
+AvailableUpdate assess(const LatestRelease& latest, const std::optional<std::filesystem::path>& root,
+                       const std::optional<std::string>& package_manager = std::nullopt);
 
 // Whether the prompt asks about `version` now.
 bool should_ask(const UpdateState& state, std::string_view version, std::uint64_t now);

@@ -75,6 +75,37 @@ TEST(UpdateAssess, InstalledRootsAreTheOnesThatCarryTheirUpdater) {
     EXPECT_FALSE(parse_feed_settings("feed=\nrepository=\n").has_feed());
 }
 
+TEST(UpdateAssess, APackagedCopyLeavesItsFilesToThePackageManager) {
+    lorv_testing::TempDir dir;
+    // Even a root that could replace itself: the package's files are the
+    // package manager's.
+    fs::path root = dir / "opt/lorv";
+    make_root(root);
+    EXPECT_EQ(package_manager_of(root), std::nullopt);
+    fs::create_directories(root / "share/lorv");
+    write_file(root / "share/lorv/packaged-by", "apt\n");
+    ASSERT_EQ(package_manager_of(root), "apt");
+    fs::create_directories(dir / "blank/share/lorv");
+    write_file(dir / "blank/share/lorv/packaged-by", " \n");
+    EXPECT_EQ(package_manager_of(dir / "blank"), std::nullopt);
+
+    auto all = release_with({archive_name("2.0.1"), "checksums.txt", "checksums.txt.sig"});
+    auto packaged = assess(all, root, package_manager_of(root));
+    EXPECT_FALSE(packaged.installable);
+    EXPECT_FALSE(packaged.asset);
+    EXPECT_EQ(packaged.install_block, (InstallBlock{InstallBlock::Kind::Packaged, "apt"}));
+    EXPECT_EQ(assess(all, std::nullopt, "apt").install_block, (InstallBlock{InstallBlock::Kind::Packaged, "apt"}));
+    // The copy scripts/install lays out has no mark and replaces itself.
+    EXPECT_TRUE(assess(all, root).installable);
+
+    auto p = update_prompt(packaged, "1.0.0");
+    EXPECT_EQ(p.message, "Update available");
+    EXPECT_EQ(p.detail, "lorv 2.0.1 is available — you're on 1.0.0. This copy was installed by the package manager, "
+                        "which keeps its files: update it with sudo apt update && sudo apt upgrade, or install the "
+                        "newer .deb from the release page.");
+    EXPECT_EQ(p.buttons, (std::vector<std::string>{"View release", "Later"}));
+}
+
 TEST(UpdatePrompt, AsksOnceUntilTheReminderPasses) {
     UpdateState fresh;
     EXPECT_TRUE(should_ask(fresh, "2.0.0", 100));
