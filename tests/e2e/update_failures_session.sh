@@ -1,9 +1,10 @@
 #!/bin/bash
 # Self-updates that fail, end to end against a local HTTPS feed, with the
 # automatic download on as it is by default: each says what is so.
-#  - A tampered archive found at start-up is fetched, refused and told
-#    ("Updating to 99.0.0 failed: … is still installed."); nothing offers
-#    to install it.
+#  - A tampered archive found at start-up is fetched, refused and told in
+#    the window as a sentence ("The update to 99.0.0 was refused: its
+#    archive does not match the release's checksum") that stays until it is
+#    closed, the updater's words in the log; nothing offers to install it.
 #  - The same release with a list signed by another key, checked for by
 #    hand, is refused and told; the install question never comes with it.
 #  - A release 100.0.0 whose interface exits at once is offered only once
@@ -44,7 +45,7 @@ sign_release "$work/serve/r100" "$work/release.pem"
 release_json 99.0.0 "$asset99" "tampered-$asset99" r99
 
 told() {  # $1: version, $2: the start of the reason
-    grep -F "Updating to $1 failed: $2" "$log" | grep -qF "lorv $installed is still installed."
+    grep -qF "the update to $1 failed: $2" "$log"
 }
 asked_count() { grep -c "asking about the update to $1" "$log"; }
 never_asked() { [ "$(asked_count "$1")" -eq 0 ] && ! question_open; }
@@ -52,11 +53,19 @@ never_asked() { [ "$(asked_count "$1")" -eq 0 ] && ! question_open; }
 # 2. The installed interface; its start-up check fetches the tampered
 # archive on its own.
 export LORV_LOG=debug
+export LORV_SCENE_TEXT="$scene"
+mkdir -p "$scene"
 start_installed_app
 wait_for 120 told 99.0.0 "lorv-updater verification failed" ||
     fail "the tampered archive's failure was not told: $(grep -i update "$log" | tail -5)"
-grep -F "Updating to 99.0.0 failed" "$log" | grep -q "failed sha256 verification" ||
-    fail "refused for another reason: $(grep 'Updating to' "$log" | tail -1)"
+grep -F "the update to 99.0.0 failed" "$log" | grep -q "failed sha256 verification" ||
+    fail "refused for another reason: $(grep 'the update to' "$log" | tail -1)"
+refused="The update to 99.0.0 was refused: its archive does not match the release's checksum"
+wait_for 30 window_says "$refused" || fail "the window does not say: $refused"
+# A toast would be gone by now; the notice stays until it is closed.
+sleep_past="$(($(date +%s) + 8))"
+until [ "$(date +%s)" -ge "$sleep_past" ]; do window_says "$refused" || fail "the refusal vanished"; sleep 1; done
+window_says "Details" || fail "the refusal offers no Details"
 never_asked 99.0.0 || fail "the tampered release was offered for installing"
 staging_folders && fail "the refused download left a staging folder"
 shoot "tampered-told"
@@ -66,6 +75,8 @@ release_json 99.0.0 "$asset99" "r99/$asset99" badsig
 check_from_tray
 bad_signature_told() { told 99.0.0 "lorv-updater verification failed: lorv-updater: checksums.txt is not signed"; }
 wait_for 120 bad_signature_told || fail "the bad signature was not told: $(grep -i update "$log" | tail -5)"
+wait_for 30 window_says "The update to 99.0.0 was refused: its checksum list is not signed with this build's key" ||
+    fail "the window does not tell the bad signature"
 never_asked 99.0.0 || fail "the badly signed release was offered along with its failure"
 shoot "bad-signature-told"
 
@@ -88,7 +99,7 @@ relaunched="$(xdotool getwindowpid "$(main_windows | head -1)")"
 [ -n "$relaunched" ] && [ "$relaunched" != "$old_app" ] || fail "no restored interface"
 wait_for 60 told 100.0.0 "the relaunched app exited immediately with exit status: 3" ||
     fail "the rollback was not told: $(grep -i update "$log" | tail -5)"
-[ "$(grep -cF "Updating to 100.0.0 failed" "$log")" -eq 1 ] || fail "the rollback was told more than once"
+[ "$(grep -cF "the update to 100.0.0 failed" "$log")" -eq 1 ] || fail "the rollback was told more than once"
 held() { grep -q "update 100.0.0 is held back" "$log"; }
 wait_for 60 held || fail "the start-up check did not hold 100.0.0 back: $(grep -i update "$log" | tail -5)"
 [ "$(asked_count 100.0.0)" -eq 1 ] && ! question_open || fail "100.0.0 was offered again at start-up"

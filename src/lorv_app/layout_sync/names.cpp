@@ -4,7 +4,10 @@
 // empty enough to be removed.
 
 #include "lorv_app/workspaces/workspace_store.hpp"
+#include <set>
+
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/layout_sync/named.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/layout/codename.hpp"
@@ -13,6 +16,12 @@ namespace lorv_app::layout_sync {
 
 namespace {
 namespace log = lorv_core::base::log;
+
+// Kept apart from the workspaces' sync records, which go when a window
+// leaves a workspace; the name the user gave stays.
+struct NamedWorkspaces {
+    std::set<WorkspaceId> ids;
+};
 }
 
 std::string fresh_workspace_name(App& app, HostId host) {
@@ -38,6 +47,7 @@ std::optional<std::string> settle_chosen_name(App& app, const WorkspaceId& ws, s
 
 void rename_workspace(App& app, const WorkspaceId& ws, std::string name) {
     if (!lorv_app::workspaces::WorkspaceStore::read(app)) return;
+    mark_named(app, ws);
     fire_workspace_op(app, ws, control::req::WorkspaceRename{tree_workspace_id(app, ws), std::move(name)});
 }
 
@@ -63,7 +73,18 @@ void fire_workspace_op(App& app, const WorkspaceId& ws, control::ControlRequest 
 
 bool workspace_is_disposable(App& app, const WorkspaceId& ws) {
     const WsState* st = find_state(app, ws);
+    if ((st && st->chosen_name) || user_named(app, ws)) return false;
     return st && st->informed && st->mirror && st->mirror->tabs.empty();
+}
+
+void mark_named(App& app, const WorkspaceId& ws) {
+    if (!app.has_global<NamedWorkspaces>()) app.set_global(NamedWorkspaces{});
+    app.try_global<NamedWorkspaces>()->ids.insert(ws);
+}
+
+bool user_named(App& app, const WorkspaceId& ws) {
+    const auto* named = app.try_global<NamedWorkspaces>();
+    return named && named->ids.contains(ws);
 }
 
 }  // namespace lorv_app::layout_sync

@@ -49,7 +49,19 @@ std::string latency_text(std::optional<std::chrono::microseconds> rtt) {
 }
 
 std::string port_address(const protocol::PortEntry& port) {
-    if (protocol::PortEntry::reaches_loopback(port.addr)) return fmt::format("localhost:{}", port.port);
+    // The address the program is bound to, as a browser reaches it: a
+    // name ("localhost") may lead to the other address family, where
+    // nothing listens. A wildcard is reached on its family's loopback.
+    struct Reached {
+        std::string_view bound, reached;
+    };
+    static constexpr Reached kWildcards[] = {
+        {"", "127.0.0.1"}, {"*", "127.0.0.1"}, {"0.0.0.0", "127.0.0.1"}, {"::", "[::1]"}, {"[::]", "[::1]"}, {"::1", "[::1]"},
+    };
+    for (const auto& w : kWildcards)
+        if (port.addr == w.bound) return fmt::format("{}:{}", w.reached, port.port);
+    if (port.addr.find(':') != std::string::npos && !port.addr.starts_with('['))
+        return fmt::format("[{}]:{}", port.addr, port.port);
     return fmt::format("{}:{}", port.addr, port.port);
 }
 

@@ -7,6 +7,7 @@
 #include "lorv_app/scm/msg_ids.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/base/tabs.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/git/git.hpp"
 #include "lorv_kit/notifications.hpp"
@@ -21,6 +22,8 @@ namespace msg = lorv_app::i18n::msg;
 namespace gs = lorv_core::git::status;
 using lorv::ui::App;
 constexpr std::string_view kGitOpsLog = "lorv_app::scm";
+// A terminal's tab stops, where git's own texts were meant to be read.
+constexpr std::size_t kGitTabWidth = 8;
 
 
 struct WindowStates {
@@ -161,12 +164,15 @@ void on_git_op_done(const std::expected<ops::GitOpOutcome, ops::GitOpError>& res
     std::string text = i18n::fill_once(i18n::t(msg::ScmOpFailed), {{"context", context}, {"error", e.message}});
     log::info(kGitOpsLog, "{}", text);
     if (auto* w = s.window(cx.app())) {
-        auto n = lorv::kit::Notification::info(std::move(text));
+        // git's words are drawn, not run in a terminal: its TABs become the
+        // spaces to the next multiple of eight, as a terminal shows them.
+        auto n = lorv::kit::Notification::error(lorv_core::base::text::expand_tabs(text, kGitTabWidth));
         // The notice sums git up in a few lines; its whole output is one click away.
         if (!e.detail.empty())
             n.action = lorv::kit::Notification::Action{
                 std::string(i18n::t(msg::ScmShowOutput)),
-                [weak = cx.weak_entity(), title = loggable_command(e.command), detail = e.detail](lorv::ui::Window&, App& a) {
+                [weak = cx.weak_entity(), title = loggable_command(e.command),
+                 detail = lorv_core::base::text::expand_tabs(e.detail, kGitTabWidth)](lorv::ui::Window&, App& a) {
                     weak.update(a, [&](LorvApp& st, Context<LorvApp>& scx) {
                         st.ask_prompt(lorv_app::servers::ServerPrompt{title, detail, {std::string(i18n::t(msg::Close))}},
                                       [](LorvApp&, std::optional<std::size_t>, Context<LorvApp>&) {}, scx);

@@ -52,7 +52,8 @@ struct WindowRemote {
     // or to the last failure to replace its server.
     std::map<std::string, std::string> connect_errors;
     std::optional<PendingCreate> pending_create;
-    // Waits for the machine's server to be replaced (it refused our dialect).
+    // Waits for the machine to answer after a failed attempt: its server
+    // installed or replaced, a password saved, or the user trying again.
     std::optional<PendingCreate> parked_create;
     // Machines whose deleted-profile notice the user dismissed.
     std::set<std::string> parked_dismissed;

@@ -20,7 +20,6 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/host/remote_host.hpp"
-#include "lorv_core/wire/control_frames.hpp"
 #include "lorv_core/wire/install.hpp"
 
 namespace lorv_app::switcher {
@@ -37,7 +36,6 @@ using lorv_app::workspaces::WorkspaceStore;
 namespace log = lorv_core::base::log;
 namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
-namespace control = lorv_core::wire::control;
 constexpr std::string_view kConnectFlowLog = "lorv_app::switcher";
 
 }  // namespace
@@ -54,10 +52,11 @@ void land_connect(App& app, WindowId window, std::uint64_t generation, HostId ho
     const HostChoice choice = w->flow->choice;
     if (!result.connected) {
         log::warn(kConnectFlowLog, "connect to {} failed: {}", choice.label, result.error);
-        if (w->pending_create && w->pending_create->target == choice.target) {
-            if (control::is_dialect_refusal(result.error)) w->parked_create = std::move(w->pending_create);
-            w->pending_create.reset();
-        }
+        // What the form asked for waits for the machine: a server installed
+        // or replaced, a password saved, another try. Dismissing the
+        // machine's error forgets it.
+        if (w->pending_create && w->pending_create->target == choice.target)
+            w->parked_create = std::exchange(w->pending_create, std::nullopt);
         w->connect_errors[lorv_app::servers::machine_key(choice.target)] = result.error;
         w->flow = ConnectFlow{choice, result.error, generation};
         return repaint(app, window);

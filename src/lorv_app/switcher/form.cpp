@@ -11,10 +11,12 @@
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/layout_sync/named.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/switcher/msg_ids.hpp"
 #include "lorv_app/switcher/parts.hpp"
+#include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/button.hpp"
@@ -224,6 +226,19 @@ bool on_form_key(App& app, WindowId window, const Keystroke& key) {
     return false;
 }
 
+namespace {
+
+// Where the window's focused pane is, as a new tab beside it asks.
+std::optional<lorv_app::window::model::LiveCwd> focused_cwd(LorvApp& l, Context<LorvApp>& cx) {
+    Window* w = l.window(cx.app());
+    if (auto* tab = l.active_tab(); tab && w)
+        if (auto slot = tab->focused_or_first_slot(*w, cx.app()); slot && slot->as_terminal())
+            if (const auto* v = slot->as_terminal()->read(cx.app())) return lorv_app::window::model::LiveCwd::of(*v);
+    return std::nullopt;
+}
+
+}  // namespace
+
 void form_create(App& app, WindowId window) {
     FormPage* f = form_of(app, window);
     if (!f) return;
@@ -242,7 +257,16 @@ void form_create(App& app, WindowId window) {
         return name_fresh_workspace(app, window, std::move(name));
     }
     close_switcher(app, window);
-    with_window(app, window, [](LorvApp& l, Context<LorvApp>& cx) { l.switch_workspace(std::nullopt, cx); });
+    with_window(app, window, [&](LorvApp& l, Context<LorvApp>& cx) {
+        // A workspace the user names is one to work in: it starts with a
+        // tab where the focused pane is.
+        std::optional<lorv_app::window::model::LiveCwd> here = name ? focused_cwd(l, cx) : std::nullopt;
+        l.switch_workspace(std::nullopt, cx);
+        if (!name) return;
+        std::optional<std::string> reported = here ? here->reported : std::nullopt;
+        if (here && !here->ask) here.reset();
+        l.new_tab_with_cwd(std::move(reported), std::nullopt, cx, std::move(here));
+    });
     name_fresh_workspace(app, window, std::move(name));
 }
 
@@ -251,6 +275,7 @@ void name_fresh_workspace(App& app, WindowId window, std::optional<std::string> 
     WorkspaceId ws;
     if (!with_window(app, window, [&](LorvApp& l, Context<LorvApp>&) { ws = l.workspace_id; })) return;
     sync::WsState& st = sync::get_or_insert(app, ws);
+    sync::mark_named(app, ws);
     if (!st.mirror) st.chosen_name = sync::ChosenName{*name, sync::tree_workspace_id(app, ws)};
     else sync::rename_workspace(app, ws, *name);
     lorv_app::hooks::Seams::of(app).looks.set_menus(app);

@@ -201,8 +201,19 @@ CheckPlan plan_after_check(const UpdateState& state, const AvailableUpdate& foun
     return plan;
 }
 
+bool release_installed_hold(UpdateState& state, std::string_view running) {
+    if (!state.held_back) return false;
+    const auto held = lorv_core::install::version::parse_version(*state.held_back);
+    const auto now = lorv_core::install::version::parse_version(running);
+    if (!held || !now || *now < *held) return false;
+    state.held_back.reset();
+    return true;
+}
+
 void hydrate_from_disk(App& app) {
     auto state = UpdateState::load();
+    // The version held back, or a newer one, runs now: nothing to hold.
+    if (release_installed_hold(state, running_version())) state.save();
     std::optional<PendingUpdate> kept = state.pending;
     if (kept && !lorv_app::update::applicable(*kept)) {
         std::string stage = kept->stage;
@@ -308,13 +319,8 @@ void record_failure(App& app, const std::string& version, const std::string& det
 }
 
 void tell_failure(App& app, const FailureRecord& failure) {
-    std::string text = i18n::t_fmt(msg::UpdateAttemptFailed, {{"version", failure.version},
-                                                              {"reason", failure.detail},
-                                                              {"current", running_version()}});
-    auto told = [text](App& a) {
-        auto& notify = lorv_app::hooks::Seams::of(a).windows.notify;
-        return notify && notify(a, text);
-    };
+    log::warn(kStatusLog, "the update to {} failed: {}", failure.version, failure.detail);
+    auto told = [failure](App& a) { return show_failure_notice(a, failure); };
     if (told(app)) return;
     // At start-up the windows are still being restored.
     auto looks = std::make_shared<int>(0);

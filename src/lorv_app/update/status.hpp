@@ -104,6 +104,9 @@ struct CheckPlan {
 CheckPlan plan_after_check(const UpdateState& state, const AvailableUpdate& found, bool manual, bool auto_download,
                            std::uint64_t now);
 
+// Forgets the version held back once it, or a newer one, is the one
+// running; true when it did.
+bool release_installed_hold(UpdateState& state, std::string_view running);
 // Start-up: the status from update.json (dropping a stale staged update),
 // then the stale-staging clean-up and, when checks are on, the scheduled
 // check and its re-check every six hours.
@@ -116,9 +119,14 @@ void spawn_check_inner(lorv::ui::App& app, bool manual);
 // `tell`, says so once in the most recent window.
 void record_failure(lorv::ui::App& app, const std::string& version, const std::string& detail, bool tell = false);
 void dismiss_failure(lorv::ui::App& app);
-// "Updating to {version} failed: {reason}. lorv {current} is still
-// installed.", in the most recent window once one is up.
+// The failure told in the most recent window once one is up (and logged).
 void tell_failure(lorv::ui::App& app, const FailureRecord& failure);
+// A failed update as a sentence ("The update to 2.4.0 was refused: …").
+std::string failure_sentence(const FailureRecord& failure);
+// The failure in the most recent window, with the error mark, until the
+// user closes it; its Details show the updater's whole account. False
+// while no window is there to show it.
+bool show_failure_notice(lorv::ui::App& app, const FailureRecord& failure);
 // A failure learnt before the interface ran (the installer's outcome): the
 // start-up step tells it once.
 void note_failure_at_start(FailureRecord failure);

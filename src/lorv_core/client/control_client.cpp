@@ -335,8 +335,15 @@ base::Result<std::unique_ptr<ControlClient>> ControlClient::connect_with(wire::t
                                                                    std::shared_ptr<wire::control::LinkShutdown> shutdown,
                                                                    const wire::control::ControlHello& hello, EventCallback on_event) {
     const auto bound = deadline_after(Clock::now(), kHandshakeBound);
-    LORV_TRY_VOID(with_context(send_frame(write.fd(), LORV_TRY(wire::control::ControlClientMsg{wire::control::cmsg::Hello{hello}}.to_frame()), bound),
-                               "control handshake"));
+    auto sent = send_frame(write.fd(), LORV_TRY(wire::control::ControlClientMsg{wire::control::cmsg::Hello{hello}}.to_frame()), bound);
+    if (!sent) {
+        // A route that ended before it read the hello may have said why
+        // first (ssh's own words); that, not the broken pipe, is the answer.
+        if (auto said = read_hello_ok(read, hello.control_version);
+            !said && said.error().kind() == ErrorKind::ConnectionRefused)
+            return std::unexpected(std::move(said.error()));
+        return std::unexpected(with_context(std::move(sent), "control handshake").error());
+    }
     auto ok = LORV_TRY(read_hello_ok(read, hello.control_version));
     auto inner = std::make_shared<ClientInner>(std::move(ok), std::move(write), std::move(shutdown));
     std::thread reader;

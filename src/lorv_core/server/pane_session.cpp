@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -301,10 +302,23 @@ void DaemonPane::clear_scrollback() {
     // of the replay leaves a re-attaching client the screen without the
     // lines above it, and the output that follows keeps its order.
     constexpr std::string_view kEraseSaved = "\x1b[3J";
-    std::lock_guard lock(*state_mu_);
-    PaneState& st = *state_;
-    st.ring.append(kEraseSaved);
-    fan_out_output(st, kEraseSaved, {}, *gate_);
+    {
+        std::lock_guard lock(*state_mu_);
+        PaneState& st = *state_;
+        st.ring.append(kEraseSaved);
+        fan_out_output(st, kEraseSaved, {}, *gate_);
+    }
+    // One form feed for a program that reads keys itself (a shell's line
+    // editor, a full-screen program): it draws itself again, the prompt at
+    // the top. A program reading whole lines would take it as input, the
+    // start of the next command, so it gets none.
+    bool reads_keys = false;
+    {
+        std::lock_guard lock(writer_->mu);
+        termios t{};
+        reads_keys = ::tcgetattr(writer_->fd.get(), &t) == 0 && (t.c_lflag & ICANON) == 0;
+    }
+    if (reads_keys) write_input("\x0c");
 }
 
 void DaemonPane::signal_group(int signal) {

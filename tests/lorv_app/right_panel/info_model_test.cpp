@@ -22,15 +22,17 @@ TEST(InfoLatency, RoundsToMillisecondsThenTenthsOfSeconds) {
     for (const auto& c : cases) EXPECT_EQ(rp::latency_text(c.rtt), c.shown) << (c.rtt ? c.rtt->count() : -1);
 }
 
-TEST(InfoPorts, LoopbackListenersAreShownAsLocalhost) {
+TEST(InfoPorts, AListenerIsShownAtTheAddressItIsBoundTo) {
     struct Case {
         const char* addr;
         std::uint16_t port;
         const char* shown;
     };
     const Case cases[] = {
-        {"0.0.0.0", 3000, "localhost:3000"}, {"127.0.0.1", 8000, "localhost:8000"}, {"", 22, "localhost:22"},
-        {"[::]", 80, "localhost:80"},        {"*", 5000, "localhost:5000"},         {"192.168.1.5", 8080, "192.168.1.5:8080"},
+        // The bound address, not a name that may lead to the other family.
+        {"0.0.0.0", 3000, "127.0.0.1:3000"}, {"127.0.0.1", 8000, "127.0.0.1:8000"}, {"", 22, "127.0.0.1:22"},
+        {"[::]", 80, "[::1]:80"},            {"::1", 443, "[::1]:443"},              {"*", 5000, "127.0.0.1:5000"},
+        {"192.168.1.5", 8080, "192.168.1.5:8080"}, {"fe80::1", 9000, "[fe80::1]:9000"}, {"localhost", 81, "localhost:81"},
     };
     for (const auto& c : cases) EXPECT_EQ(rp::port_address({c.port, 1, "x", c.addr}), c.shown) << c.addr;
 }

@@ -137,6 +137,37 @@ TEST_F(ScmRepoTest, ASyncOfADivergedBranchSaysWhyAndShowsTheWholeOutput) {
     EXPECT_TRUE(notices().empty()) << "the click closed the notice";
 }
 
+// git's refusal lists the files it would overwrite after a TAB each: the
+// notice carries the error mark, and its whole output, drawn rather than
+// run in a terminal, has them at the next tab stop of eight.
+TEST_F(ScmRepoTest, GitsRefusalIsAnErrorWithItsTabsAtTerminalStops) {
+    repo.run({"checkout", "-q", "-b", "other"});
+    repo.write("a.txt", "theirs\n");
+    repo.commit_all("theirs");
+    repo.run({"checkout", "-q", "main"});
+    repo.write("a.txt", "edited here\n");
+    load_status();
+    on_state([this](w::LorvApp& s, auto& cx) {
+        scm::run_git_op(scm::host_of(cx.app(), key.host), key, ops::GitOp{ops::CheckoutBranch{"other"}}, scm::ThenNone{}, s,
+                        cx);
+    });
+    std::optional<lorv::kit::Notification> refused;
+    ASSERT_TRUE(until([&] {
+        if (auto r = lorv::kit::Root::of(window()))
+            for (const auto& n : r->read(app)->notifications())
+                if (n.n.text.find("a.txt") != std::string::npos) refused = n.n;
+        return refused.has_value();
+    })) << testing::PrintToString(notices());
+    EXPECT_EQ(refused->kind, lorv::kit::Notification::Kind::Error);
+    EXPECT_EQ(refused->text.find('\t'), std::string::npos) << refused->text;
+    ASSERT_TRUE(refused->action);
+    refused->action->run(window(), app);
+    ASSERT_TRUE(until([&] { return !platform.prompts().empty(); }));
+    const std::string& all = platform.prompts().back().detail;
+    EXPECT_EQ(all.find('\t'), std::string::npos) << all;
+    EXPECT_NE(all.find("\n        a.txt\n"), std::string::npos) << all;
+}
+
 TEST_F(ScmRepoTest, DiscardAllAsksThenDiscardsAndThenCleansKeepingStagedChanges) {
     repo.write("staged.txt", "keep me\n");
     repo.run({"add", "staged.txt"});

@@ -120,11 +120,74 @@ TEST(ScmTabGroups, OnlyPathsGitCanBeAskedAboutEnterAGroupsVerbs) {
     ok.path = {"fine.txt", false};
     lossy.path = {"bad\xef\xbf\xbd.txt", true};
     st.entries = {ok, lossy};
-    const auto paths = actionable_paths(st, members(st, ScmGroup::Untracked));
+    const auto paths = actionable_paths(st, ScmGroup::Untracked, members(st, ScmGroup::Untracked));
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0].text, "fine.txt");
     EXPECT_FALSE(verb_op(ScmGroup::Untracked, RowVerb::Stage, {}).has_value()) << "no paths, no operation";
     EXPECT_FALSE(verb_op(ScmGroup::Merge, RowVerb::OpenConflict, paths).has_value());
+}
+
+// A rename is two paths to git: a verb on its row or its group's header
+// that passes only the new one leaves the other half behind (unstaging
+// `git mv keep.txt kept.txt` would keep "D  keep.txt" staged, and the next
+// commit would delete the file without its new name).
+TEST(ScmTabGroups, AVerbOnARenameTakesBothOfItsPaths) {
+    struct Case {
+        const char* what;
+        bool in_index;  // git mv, else a move git sees in the worktree (intent to add)
+        ScmGroup group;
+        RowVerb verb;
+        bool header;
+        const char* after;  // `git status --porcelain` afterwards
+    };
+    const Case cases[] = {
+        {"unstage on the row", true, ScmGroup::Staged, RowVerb::Unstage, false, " D keep.txt\n?? kept.txt\n"},
+        {"unstage on the header", true, ScmGroup::Staged, RowVerb::Unstage, true, " D keep.txt\n?? kept.txt\n"},
+        {"stage on the row", false, ScmGroup::Changes, RowVerb::Stage, false, "R  keep.txt -> kept.txt\n"},
+        {"stage on the header", false, ScmGroup::Changes, RowVerb::Stage, true, "R  keep.txt -> kept.txt\n"},
+        {"discard on the row", false, ScmGroup::Changes, RowVerb::Discard, false, " A kept.txt\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lorv_testing::GitRepo repo;
+        repo.write("keep.txt", "kept\n");
+        repo.write("other.txt", "other\n");
+        repo.commit_all("first");
+        if (c.in_index) {
+            repo.run({"mv", "keep.txt", "kept.txt"});
+        } else {
+            std::filesystem::rename(repo.dir() / "keep.txt", repo.dir() / "kept.txt");
+            repo.run({"add", "-N", "kept.txt"});
+        }
+        auto st = gs::probe_status(repo.host(), repo.path());
+        ASSERT_TRUE(st.has_value());
+        const auto idx = members(*st, c.group);
+        ASSERT_EQ(idx.size(), 1u);
+        const auto& e = st->entries[idx[0]];
+        EXPECT_EQ(row_text(e, c.group).name, "keep.txt \u2192 kept.txt");
+        EXPECT_EQ(row_text(e, c.group).folder, "");
+        auto op = verb_op(c.group, c.verb, c.header ? actionable_paths(*st, c.group, idx) : entry_paths(e, c.group));
+        ASSERT_TRUE(op);
+        ASSERT_TRUE(ops::run_op(repo.host(), repo.path(), *op, st->head).has_value());
+        EXPECT_EQ(repo.run({"status", "--porcelain"}), c.after);
+    }
+}
+
+TEST(ScmTabGroups, ARowNamesBothSidesOfAMoveAndACopyKeepsItsSource) {
+    gs::StatusEntry moved;
+    moved.path = {"lib/kept.txt", false};
+    moved.orig = gs::RepoPath{"src/keep.txt", false};
+    moved.x = gs::ChangeCode::Renamed;
+    EXPECT_EQ(row_text(moved, ScmGroup::Staged).name, "src/keep.txt \u2192 lib/kept.txt") << "other folders: whole paths";
+    EXPECT_EQ(row_text(moved, ScmGroup::Staged).folder, "");
+    EXPECT_EQ(row_text(moved, ScmGroup::Changes).name, "kept.txt") << "the worktree side did not move";
+    EXPECT_EQ(entry_paths(moved, ScmGroup::Changes).size(), 1u);
+    gs::StatusEntry copied = moved;
+    copied.x = gs::ChangeCode::Copied;
+    EXPECT_EQ(row_text(copied, ScmGroup::Staged).name, "src/keep.txt \u2192 lib/kept.txt");
+    const auto paths = entry_paths(copied, ScmGroup::Staged);
+    ASSERT_EQ(paths.size(), 1u) << "the source of a copy keeps its own changes";
+    EXPECT_EQ(paths[0].text, "lib/kept.txt");
 }
 
 TEST(ScmTabQuestions, DestructiveOperationsAskWithTheirTextsOthersRunAtOnce) {

@@ -9,6 +9,8 @@
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/layout_sync/sync_state.hpp"
 #include "lorv_app/palette/search.hpp"
 #include "lorv_app/servers/install_watch.hpp"
 #include "lorv_app/servers/window_remote.hpp"
@@ -101,6 +103,43 @@ TEST_F(ConnectFar, ASuccessWithoutACreationRecordsTheReportAndStaysPut) {
     EXPECT_EQ(groups[1].state, sw::MachineState::Linked);
     ASSERT_EQ(groups[1].rows.size(), 1u);
     EXPECT_EQ(groups[1].rows[0].name, "far work");
+}
+
+// The form asked for a workspace on a machine that refused the first
+// attempt (as ssh refuses a key, before a password is saved or a server
+// installed); trying again reaches it, and the workspace asked for is made
+// and named then.
+TEST_F(ConnectFar, AFormsRequestOutlivesAFailedAttemptAndIsMadeWhenTheMachineAnswers) {
+    const lorv_testing::TempDir gate;
+    const auto open = gate.path() / "machine-answers";
+    const std::string script = "test -e '" + open.string() + "' && exec \"$0\" \"$@\"; " +
+                               "echo 'Permission denied (publickey).' >&2; exit 255";
+    std::vector<std::string> args{"-c", script, bridge()};
+    for (auto& a : bridge_args(false)) args.push_back(a);
+    const RemoteTarget gated{RemoteTarget::LocalStdio{"/bin/sh", args}};
+    const srv::HostChoice choice{"gated", "", gated};
+    auto& r = srv::WindowRemote::of(app, window);
+    r.pending_create = srv::PendingCreate{"asked", gated};
+    sw::connect_to_host(app, window, choice);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(r.flow && r.flow->failed());
+    EXPECT_EQ(state.read(app)->workspace_id, ws);
+    ASSERT_TRUE(r.parked_create) << "the request waits for the machine";
+
+    lorv_testing::write_file(open, "");
+    sw::connect_to_host(app, window, r.flow->choice);  // what Try Again does
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(r.flow) << (r.flow && r.flow->error ? *r.flow->error : std::string());
+    EXPECT_FALSE(r.parked_create);
+    const auto made = state.read(app)->workspace_id;
+    EXPECT_NE(made, ws);
+    EXPECT_EQ(lorv_app::workspaces::WorkspaceStore::host_of(app, made), gated.host_id().value);
+    // Named as asked: the name waits for the machine's tree, or is in it.
+    const auto* st = lorv_app::layout_sync::find_state(app, made);
+    bool named = st && st->chosen_name && st->chosen_name->name == "asked";
+    if (const auto* m = lorv_app::layout_sync::MachineMirrors::machine(app, gated.host_id()))
+        for (const auto& w : m->workspaces) named = named || w.name == std::optional<std::string>("asked");
+    EXPECT_TRUE(named);
 }
 
 TEST(InstallWatch, ARedrawOnlyWhenThePhaseMoves) {

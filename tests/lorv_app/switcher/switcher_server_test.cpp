@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/layout_sync/sync_state.hpp"
+#include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/palette/search.hpp"
 #include "lorv_app/servers/window_remote.hpp"
 #include "lorv_app/switcher/switcher.hpp"
@@ -85,6 +87,46 @@ TEST_F(SwitcherServer, CancellingTheQuestionKeepsTheShell) {
     EXPECT_TRUE(alive_on_server(id));
 }
 
+// A workspace the user named in the form starts with a tab in the focused
+// pane's folder, and leaving it, even emptied, keeps it: the generated
+// name of an untouched one does not.
+TEST_F(SwitcherServer, AWorkspaceTheUserNamedStartsWithATabHereAndIsKept) {
+    namespace sync = lorv_app::layout_sync;
+    const lorv_testing::TempDir here;
+    on_state([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(here.path().string(), sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    const auto first = st().workspace_id;
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named" : "untouched");
+        sw::open_switcher(app, window_id);
+        sw::switcher_to_form(app, window_id, std::nullopt);
+        frame();
+        if (named)
+            s()->form->name_input.update(app, [](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_value("keepme", cx); });
+        else
+            s()->form->name_input.update(app, [](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_value("", cx); });
+        sw::form_create(app, window_id);
+        frame();
+        const auto made = st().workspace_id;
+        ASSERT_NE(made, first);
+        ASSERT_EQ(st().tabs.size(), named ? 1u : 0u);
+        if (named) {
+            ASSERT_TRUE(all_landed());
+            EXPECT_EQ(st().tab_cwd_text(0, app), std::optional<std::string>(here.path().string()));
+        }
+        // Even emptied (its tree known to hold no tabs) a named one stays.
+        sync::WsState& rec = sync::get_or_insert(app, made);
+        rec.store_mirror(sync::WsMirror{});
+        sync::mark_window_informed(app, made);
+        EXPECT_EQ(sync::workspace_is_disposable(app, made), !named);
+        on_state([&](w::LorvApp& s, auto& cx) { s.switch_workspace(first, cx); });
+        frame();
+        bool stored = false;
+        for (const auto& v : lorv_app::workspaces::WorkspaceStore::read(app)->views) stored = stored || v.id == made;
+        EXPECT_EQ(stored, named);
+    }
+}
+
 // A "machine" whose program ends after `seconds` without a word.
 srv::HostChoice silent_machine(std::string label, int seconds) {
     return {label, "", RemoteTarget{RemoteTarget::LocalStdio{"/bin/sh", {"-c", "sleep " + std::to_string(seconds)}}}};
@@ -114,9 +156,10 @@ TEST_F(SwitcherServer, AResultLandsOnlyOnTheAttemptThatStartedIt) {
     sw::land_connect(app, window_id, 2, b.target.host_id(), srv::ConnectResult{std::nullopt, "second failed"});
     ASSERT_TRUE(w.flow && w.flow->failed());
     EXPECT_EQ(*w.flow->error, "second failed");
-    // Not a dialect refusal: the creation that waited is dropped.
+    // The creation that waited waits on for the machine's next answer.
     EXPECT_FALSE(w.pending_create);
-    EXPECT_FALSE(w.parked_create);
+    ASSERT_TRUE(w.parked_create);
+    EXPECT_EQ(w.parked_create->name, std::optional<std::string>("kept"));
     // A dismissed attempt takes no result at all.
     w.flow.reset();
     sw::land_connect(app, window_id, 2, b.target.host_id(), srv::ConnectResult{std::nullopt, "late"});

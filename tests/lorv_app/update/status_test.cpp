@@ -230,50 +230,6 @@ TEST(UpdateCheckPlan, NeverAsksAheadOfAVerifiedStageNorOffersAHeldBackVersion) {
         EXPECT_EQ(plan_after_check(c.state, c.found, c.manual, c.auto_download, 100), c.plan) << c.what;
 }
 
-TEST_F(UpdateAnswers, AFailureHoldsItsVersionBackAndIsToldOnce) {
-    std::vector<std::string> told;
-    lorv_app::hooks::Seams::of(app).windows.notify = [&](lorv::ui::App&, const std::string& text) {
-        told.push_back(text);
-        return true;
-    };
-    const std::string own = running_version();
-    record_failure(app, "2.0.0", "lorv-updater verification failed: lorv-updater: bad signature", true);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], "Updating to 2.0.0 failed: lorv-updater verification failed: lorv-updater: bad signature. lorv " +
-                           own + " is still installed.");
-    EXPECT_EQ(UpdateState::load().held_back, "2.0.0");
-    // Dismissing the notice does not offer the version again.
-    dismiss_failure(app);
-    EXPECT_EQ(UpdateState::load().held_back, "2.0.0");
-
-    // A failure the installer left for this start is told when the status
-    // is first set, and only then.
-    told.clear();
-    note_failure_at_start({"3.0.0", "the relaunched app exited immediately with exit status: 3"});
-    hydrate_from_disk(app);
-    hydrate_from_disk(app);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], "Updating to 3.0.0 failed: the relaunched app exited immediately with exit status: 3. lorv " +
-                           own + " is still installed.");
-}
-
-TEST_F(UpdateAnswers, AFailureWithNoWindowYetIsToldWhenOneIsUp) {
-    std::vector<std::string> told;
-    bool window = false;
-    lorv_app::hooks::Seams::of(app).windows.notify = [&](lorv::ui::App&, const std::string& text) {
-        if (!window) return false;
-        told.push_back(text);
-        return true;
-    };
-    tell_failure(app, {"2.0.0", "gone"});
-    platform.advance_clock(std::chrono::milliseconds(300));
-    EXPECT_TRUE(told.empty());
-    window = true;
-    platform.advance_clock(std::chrono::milliseconds(300));
-    platform.advance_clock(std::chrono::milliseconds(300));
-    EXPECT_EQ(told.size(), 1u);
-}
-
 TEST(UpdatePhaseText, DescribesProgress) {
     EXPECT_EQ(describe_phase(phase::Downloading{50u << 20, 100u << 20}), "Downloading the update… 50% of 100.0 MB");
     EXPECT_EQ(describe_phase(phase::Downloading{2048, std::nullopt}), "Downloading the update… 2 KB");

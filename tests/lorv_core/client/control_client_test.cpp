@@ -198,6 +198,53 @@ TEST(ControlClient, HandshakeRefusals) {
         << bad.error().message();
 }
 
+// A route whose program (ssh) ended says so in a refusal of its own, then
+// hangs up. Whether the hang-up comes before the client's hello is written,
+// while it is in flight, or after it was read, the client reports the
+// route's words; without any, what broke.
+TEST(ControlClient, ARouteThatEndedIsReportedInItsOwnWordsAtEveryStepOfTheHandshake) {
+    const std::string words = "ssh: Could not resolve hostname nowhere.invalid: Name or service not known";
+    enum class Step : std::uint8_t { BeforeTheHello, AfterTheHello };
+    struct Case {
+        const char* what;
+        Step step;
+        bool says;
+        ErrorKind kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"refused and gone before the hello", Step::BeforeTheHello, true, ErrorKind::ConnectionRefused, words},
+        {"refused after reading the hello", Step::AfterTheHello, true, ErrorKind::ConnectionRefused, words},
+        {"gone without a word before the hello", Step::BeforeTheHello, false, ErrorKind::BrokenPipe, ""},
+        {"gone without a word after the hello", Step::AfterTheHello, false, ErrorKind::UnexpectedEof, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto pair = *UnixStream::pair();
+        auto refuse = [&] {
+            if (c.says) {
+                ControlServerMsg msg{smsg::Response{~std::uint64_t{0}, ControlReply{ReplyErrBody{WireError{WireErrorKind::Other, words}}}}};
+                auto f = *msg.to_frame();
+                ASSERT_TRUE(protocol::write_frame(pair.second, f.kind, f.payload));
+            }
+            pair.second = UnixStream{};
+        };
+        std::thread route;
+        if (c.step == Step::BeforeTheHello) refuse();
+        else route = std::thread([&] {
+            (void)protocol::read_frame(pair.second);
+            refuse();
+        });
+        auto r = lorv_core::client::control::ControlClient::over_unix(std::move(pair.first), test_hello(), nullptr);
+        if (route.joinable()) route.join();
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().kind(), c.kind) << r.error().to_string();
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.error().message(), c.message);
+        }
+    }
+}
+
 TEST(ControlClient, AWriteThatCannotFinishInTimeFailsTheCallAndDownsTheLink) {
     auto pair = *UnixStream::pair();
     std::promise<void> finished;

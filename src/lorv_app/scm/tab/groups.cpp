@@ -147,11 +147,37 @@ std::optional<gops::GitOp> verb_op(ScmGroup g, RowVerb v, std::vector<gops::Repo
     return std::nullopt;
 }
 
-std::vector<gops::RepoPath> actionable_paths(const gst::WorkingTreeStatus& status, const std::vector<std::size_t>& idx) {
+const gst::RepoPath* moved_from(const gst::StatusEntry& e, ScmGroup g) {
+    if (!e.orig) return nullptr;
+    const ChangeCode side = g == ScmGroup::Staged ? e.x : g == ScmGroup::Changes ? e.y : ChangeCode::Unmodified;
+    return side == ChangeCode::Renamed || side == ChangeCode::Copied ? &*e.orig : nullptr;
+}
+
+std::vector<gops::RepoPath> entry_paths(const gst::StatusEntry& e, ScmGroup g) {
+    if (e.path.lossy) return {};
+    std::vector<gops::RepoPath> out{e.path};
+    // A copy's source is left as it was (and any change of its own has a
+    // row of its own), so only a rename takes its old path along.
+    const gst::RepoPath* from = moved_from(e, g);
+    if (from && !from->lossy && (g == ScmGroup::Staged ? e.x : e.y) == ChangeCode::Renamed) out.push_back(*from);
+    return out;
+}
+
+std::vector<gops::RepoPath> actionable_paths(const gst::WorkingTreeStatus& status, ScmGroup g,
+                                             const std::vector<std::size_t>& idx) {
     std::vector<gops::RepoPath> out;
     for (std::size_t i : idx)
-        if (!status.entries[i].path.lossy) out.push_back(status.entries[i].path);
+        for (auto& p : entry_paths(status.entries[i], g)) out.push_back(std::move(p));
     return out;
+}
+
+NameAndFolder row_text(const gst::StatusEntry& e, ScmGroup g) {
+    auto now = split_path(e.path.text);
+    const gst::RepoPath* from = moved_from(e, g);
+    if (!from) return now;
+    auto was = split_path(from->text);
+    if (was.folder == now.folder) return {was.name + " \u2192 " + now.name, std::move(now.folder)};
+    return {from->text + " \u2192 " + e.path.text, {}};
 }
 
 float item_height(const GroupItem& item) {

@@ -61,9 +61,17 @@ NameAndFolder split_path(std::string_view path);
 // The operation of a verb on the paths of one group (none for a verb that
 // opens the diff, or for no paths).
 std::optional<gops::GitOp> verb_op(ScmGroup g, RowVerb v, std::vector<gops::RepoPath> paths);
+// The old path of an entry renamed or copied on the group's side.
+const gst::RepoPath* moved_from(const gst::StatusEntry& e, ScmGroup g);
+// The paths an action on the entry's row takes: none when git cannot be
+// asked about it, both sides of a rename (or half of it stays behind).
+std::vector<gops::RepoPath> entry_paths(const gst::StatusEntry& e, ScmGroup g);
 // The actionable paths of the group's members (all of them, not only the
 // rows shown).
-std::vector<gops::RepoPath> actionable_paths(const gst::WorkingTreeStatus& status, const std::vector<std::size_t>& idx);
+std::vector<gops::RepoPath> actionable_paths(const gst::WorkingTreeStatus& status, ScmGroup g,
+                                             const std::vector<std::size_t>& idx);
+// A row's name and folder; a renamed or copied file reads "old → new".
+NameAndFolder row_text(const gst::StatusEntry& e, ScmGroup g);
 
 // The groups as the list draws them, top to bottom: a header per group
 // with members, its rows while open (at most 300), the note of a cut

@@ -68,14 +68,14 @@ gd::DiffSource source_of(ScmGroup g) {
 struct RowCapture {
     RepoKey repo;
     std::string path;
-    bool lossy = false;
+    std::vector<gops::RepoPath> paths;  // what the verbs act on
     ScmGroup group = ScmGroup::Changes;
     WeakRoot root;
 };
 
 void row_verb(const RowCapture& c, RowVerb v, App& app) {
     if (v == RowVerb::OpenConflict) return open_diff(c.root, app, c.repo, source_of(c.group), c.path);
-    if (auto op = verb_op(c.group, v, {gops::RepoPath{c.path, c.lossy}})) run_op(c.root, app, c.repo, std::move(*op));
+    if (auto op = verb_op(c.group, v, c.paths)) run_op(c.root, app, c.repo, std::move(*op));
 }
 
 lorv::kit::PopupMenu row_menu(lorv::kit::PopupMenu m, const RowCapture& c) {
@@ -105,10 +105,10 @@ AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, A
     const Look& l = shown.look;
     const std::string gname(group_name(g));
     const std::string id = "scm-row-" + gname + "-" + e.path.text;
-    const RowCapture cap{shown.repo, e.path.text, e.path.lossy, g, shown.root};
+    const RowCapture cap{shown.repo, e.path.text, entry_paths(e, g), g, shown.root};
     const bool selected = diff_shows(shown.overlay, shown.repo, source_of(g), e.path.text);
     const Letter letter = letter_for(g, e);
-    const auto parts = split_path(e.path.text);
+    const auto parts = row_text(e, g);
     const bool deleted = letter.letter == 'D';
 
     auto strip = hover_strip(id, selected ? l.selected : l.hover);
@@ -197,7 +197,7 @@ AnyElement scm_groups(ScmPanelState& s, const Shown& shown, App& app) {
         const GroupItem& it = items[i];
         switch (it.kind) {
             case GroupItem::Kind::Header:
-                col.child(group_header(it.group, it.count, it.collapsed, actionable_paths(status, members(status, it.group)),
+                col.child(group_header(it.group, it.count, it.collapsed, actionable_paths(status, it.group, members(status, it.group)),
                                        shown, app));
                 break;
             case GroupItem::Kind::Row: col.child(file_row(status.entries[it.entry], it.group, shown, app)); break;

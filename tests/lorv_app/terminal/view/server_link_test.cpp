@@ -1,6 +1,6 @@
 // The pane view over a real server: clearing the scrollback reaches the
-// server's replay, and a server that dies leaves the pane shown
-// disconnected.
+// server's replay and gives a program reading keys one form feed, and a
+// server that dies leaves the pane shown disconnected.
 
 #include <csignal>
 
@@ -37,6 +37,28 @@ TEST_F(ServerLinkTest, ClearedScrollbackStaysClearedForAPaneAttachedAgain) {
     EXPECT_EQ(replayed.find("\n150\n"), std::string::npos) << replayed;
     EXPECT_LT(again->term->lock()->history_size(), 10);
 }
+
+// Clears the scrollback of a pane whose terminal is in `mode`, types
+// `typed` and Enter, and finds what the program read (two bytes, in hex).
+class ClearFormFeed : public view_testing::ServerViewTest {
+protected:
+    void clear_then_type(const std::string& mode, std::string_view typed, const std::string& read) {
+        open("stty " + mode + "; echo reading; dd bs=1 count=2 2>/dev/null | od -An -tx1; echo read-$((40+2)); exec sleep 600");
+        ASSERT_TRUE(shows(v().terminal, "reading")) << screen(v().terminal);
+        ASSERT_TRUE(window().dispatch_action(tv::terminal_actions::ClearScrollback{}));
+        type(typed);
+        ASSERT_TRUE(shows(v().terminal, "read-42")) << screen(v().terminal);
+        EXPECT_NE(screen(v().terminal).find(read), std::string::npos) << screen(v().terminal);
+    }
+};
+
+// A program that reads keys itself (as a line editor does, the terminal
+// out of canonical mode) gets exactly one form feed, before the key typed
+// next, and draws itself again.
+TEST_F(ClearFormFeed, AProgramReadingKeysGetsOneFormFeed) { clear_then_type("raw -echo", "x", "0c 78"); }
+
+// One reading whole lines gets none: it would be the start of its next line.
+TEST_F(ClearFormFeed, AProgramReadingLinesGetsNone) { clear_then_type("icanon echo", "x", "78 0a"); }
 
 TEST_F(ServerLinkTest, AKilledServerLeavesThePaneShownDisconnected) {
     open("echo pane-up; exec /bin/sh");
