@@ -1,11 +1,16 @@
+# Every read has ended: no git is left waiting in the repository.
+no_git_left() { ! pgrep -f -- "-C $repo " >/dev/null; }
+wait_for 20 no_git_left || fail "git processes outlived their reads: $(pgrep -af -- "-C $repo ")"
 #!/bin/bash
 # A repository set up by an attacker, on a private virtual display: its
 # configuration names a file system monitor, clean, smudge and process
 # filters, a text conversion and an external diff, each of which would leave
-# a file behind. With the right panel closed, a pane only changes into it:
-# the sidebar's repository group and change counts probe it (git runs, as a
-# stand-in on PATH notes) and nothing it names runs. Then the Source Control
-# tab opens on it: its status is read, still without running any of them.
+# a file behind, and hooks named through a file it includes. With the right
+# panel closed, a pane only changes into it: the sidebar's repository group
+# and change counts probe it (git runs, as a stand-in on PATH notes) and
+# nothing it names runs, no hook either. Then the Source Control tab opens on
+# it: its status is read, still without running any of them. No git is left
+# running afterwards.
 #
 # Usage: hostile_repo_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools are not installed.
@@ -52,6 +57,17 @@ git_in config filter.x.smudge "touch $markers/smudge; cat"
 git_in config filter.p.process "touch $markers/process"
 git_in config diff.d.textconv "touch $markers/textconv; cat"
 git_in config diff.external "touch $markers/external-diff"
+# Hooks, named through a file the configuration includes for this
+# repository only: a diff that refreshed the index would write it and start
+# post-index-change.
+mkdir -p "$root/hooks"
+for hook in post-index-change reference-transaction post-checkout post-merge; do
+    printf '#!/bin/sh\ntouch %s/%s\n' "$markers" "$hook" >"$root/hooks/$hook"
+    chmod +x "$root/hooks/$hook"
+done
+printf '[core]\n\thooksPath = %s\n' "$root/hooks" >"$root/hooks.inc"
+git_in config "includeIf.gitdir:$repo/.path" "$root/hooks.inc"
+[ "$(git_in rev-parse --git-path hooks)" = "$root/hooks" ] || fail "the included hooks path is not in force"
 printf 'b\n' >>"$repo/a.txt"
 touch -d '2030-01-01' "$repo/b.txt"
 no_markers() { [ -z "$(ls -A "$markers")" ]; }
@@ -90,5 +106,9 @@ until_holds "git_ran_in_repo --porcelain=v2" open_changes ||
     fail "the Source Control tab never read the repository: $(cat "$ran")"
 shoot "source-control"
 no_markers || fail "the Source Control tab ran what the repository names: $(ls "$markers")"
+
+# Every read has ended: no git is left waiting in the repository.
+no_git_left() { ! pgrep -f -- "-C $repo " >/dev/null; }
+wait_for 20 no_git_left || fail "git processes outlived their reads: $(pgrep -af -- "-C $repo ")"
 
 echo "session: passed"

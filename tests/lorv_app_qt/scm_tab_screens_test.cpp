@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace lorv::qt {
 namespace {
 
@@ -151,6 +153,48 @@ TEST_F(ScmScreens, ABranchPromptWhileLoading) {
                 const auto& p = tab::panel_state(*app, id);
                 return p.watched && p.watched->snapshot;
             }, 15s));
+        },
+        [](ui::App&, lorv_app::config::Config& c) {
+            c.right_panel_visible = true;
+            c.right_panel_tab = lorv_core::config::RightPanelTab::Changes;
+            c.right_panel_width = 320;
+        });
+}
+
+// A repository git never finishes reading (its attributes file is a FIFO
+// nobody writes, and a touched file has to be read through it): at the read
+// deadline the tab says so and offers Retry, which reads it again.
+TEST_F(ScmScreens, GitThatDoesNotAnswer) {
+    const auto fifo = repo.tmp() / "attributes-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    in_both_themes(
+        [&] {
+            repo.run({"config", "core.attributesFile", fifo.string()});
+            std::filesystem::last_write_time(repo.dir() / "docs" / "guide.md",
+                                             std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+            lorv_app::right_panel::install(*app);
+            lorv_app::scm::install(*app);
+            show();
+            const auto shown = [&]() -> std::optional<lorv_app::scm::RepoKey> {
+                const auto& w = tab::panel_state(*app, id).watched;
+                return w ? std::optional(w->repo) : std::nullopt;
+            };
+            ASSERT_TRUE(testing::wait_until([&] {
+                window().refresh();
+                testing::pump_for(50ms);
+                return shown() && lorv_app::scm::unanswered(*app, shown()->host, shown()->root);
+            }, 40s));
+            window().refresh();
+            testing::pump_for(200ms);
+            frame("git_unanswered");
+            repo.run({"config", "--unset", "core.attributesFile"});
+            lorv_app::scm::scm_retry(*app, lorv_app::scm::host_of(*app, shown()->host), shown()->root);
+            ASSERT_TRUE(testing::wait_until([&] {
+                window().refresh();
+                testing::pump_for(50ms);
+                const auto& p = tab::panel_state(*app, id);
+                return p.watched && p.watched->snapshot;
+            }, 15s)) << "Retry reads the repository again";
         },
         [](ui::App&, lorv_app::config::Config& c) {
             c.right_panel_visible = true;

@@ -52,7 +52,13 @@ void ScmData::bump(const RepoKey& k) {
 
 RepoWatch& ScmData::watch_mut(const RepoKey& k) { return watches[k]; }
 
+void ScmData::retry(const RepoKey& k) {
+    unanswered.erase(k);
+    failed_at.remove(k.host, k.root);
+}
+
 std::optional<ProbeTicket> ScmData::begin_refresh(const RepoKey& k, Instant now) {
+    if (unanswered.contains(k)) return std::nullopt;
     if (const auto* loaded = loaded_generations.get(k.host, k.root)) {
         const auto* wanted = generations.get(k.host, k.root);
         if (!wanted || *wanted <= *loaded) return std::nullopt;
@@ -76,12 +82,15 @@ LandOutcome ScmData::land_probe(const ProbeTicket& t, ProbeLanding landing, Inst
         failed_at.insert(k.host, k.root, now);
         const std::string* before = failure(k);
         out.redraw = !before || *before != failed->detail;
+        if (failed->timed_out) out.redraw = unanswered.insert(k).second || out.redraw;
+        else unanswered.erase(k);
         failures.insert(k.host, k.root, std::move(failed->detail));
     } else if (std::holds_alternative<ProbeNotRepository>(landing)) {
         out.redraw = statuses.remove(k.host, k.root).has_value();
         indexes.remove(k.host, k.root);
         failed_at.remove(k.host, k.root);
         failures.remove(k.host, k.root);
+        unanswered.erase(k);
         loaded_generations.insert(k.host, k.root, t.generation);
         out.not_repository = true;
     } else {
@@ -92,6 +101,7 @@ LandOutcome ScmData::land_probe(const ProbeTicket& t, ProbeLanding landing, Inst
         indexes.insert(k.host, k.root, std::move(loaded.index));
         failed_at.remove(k.host, k.root);
         failures.remove(k.host, k.root);
+        unanswered.erase(k);
         loaded_generations.insert(k.host, k.root, t.generation);
     }
     out.invalidate = was_dirty;
@@ -224,6 +234,7 @@ void ScmData::purge_host(HostId host) {
     std::erase_if(watchers, [&](const auto& e) { return e.second.host == host; });  // every window's
     std::erase_if(in_flight, [&](const RepoKey& k) { return k.host == host; });
     std::erase_if(dirty, [&](const RepoKey& k) { return k.host == host; });
+    std::erase_if(unanswered, [&](const RepoKey& k) { return k.host == host; });
     ++purge_epoch;
 }
 

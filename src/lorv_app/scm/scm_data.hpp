@@ -87,6 +87,8 @@ struct ProbeNotRepository {};
 // Git's words, or why it could not run.
 struct ProbeFailed {
     std::string detail;
+    // git was ended at the read deadline.
+    bool timed_out = false;
 };
 using ProbeLanding = std::variant<ProbeLoaded, ProbeNotRepository, ProbeFailed>;
 
@@ -123,6 +125,10 @@ struct ScmData {
     // Why the last probe gave no status, until one gives a status or finds
     // no repository: what the tab shows while it has no status.
     ByHost<std::string> failures;
+    // Repositories whose last probe git did not answer in time: none is
+    // probed again by itself, since each try holds git for the whole
+    // deadline, until the user asks (`retry`).
+    std::set<RepoKey> unanswered;
     std::set<RepoKey> in_flight;
     std::set<RepoKey> dirty;
     ByHost<std::shared_ptr<std::atomic<std::size_t>>> network;
@@ -135,6 +141,9 @@ struct ScmData {
     std::uint64_t generation(const RepoKey& k) const;
     std::shared_ptr<const WorkingTreeStatus> status(const RepoKey& k) const;
     const std::string* failure(const RepoKey& k) const { return failures.get(k.host, k.root); }
+    bool is_unanswered(const RepoKey& k) const { return unanswered.contains(k); }
+    // Lets the next refresh of an unanswered or failed repository start.
+    void retry(const RepoKey& k);
     // Raises the change counter, lifts the failure hold, marks a running probe dirty.
     void bump(const RepoKey& k);
     RepoWatch& watch_mut(const RepoKey& k);

@@ -162,6 +162,11 @@ std::optional<std::string> failure_of(App& app, HostId host, const Path& root) {
     return f ? std::optional<std::string>(*f) : std::nullopt;
 }
 
+bool unanswered(App& app, HostId host, const Path& root) {
+    const auto* d = app.try_global<ScmData>();
+    return d && d->is_unanswered(repo_key(host, root));
+}
+
 std::uint64_t scm_epoch(App& app, HostId host, const std::string& root) {
     const auto* d = app.try_global<ScmData>();
     return d ? d->generation(repo_key(host, root)) : 0;
@@ -196,7 +201,8 @@ void scm_refresh(App& app, std::shared_ptr<lorv_core::host::Host> host, const Pa
             if (!status)
                 return status.error() == gs::ProbeFailure::NotARepository
                            ? ProbeLanding{ProbeNotRepository{}}
-                           : ProbeLanding{ProbeFailed{std::move(status.error().detail)}};
+                           : ProbeLanding{ProbeFailed{std::move(status.error().detail),
+                                                      status.error() == gs::ProbeFailure::TimedOut}};
             auto index = std::make_shared<const StatusIndex>(StatusIndex::build(*status));
             return ProbeLoaded{std::make_shared<const WorkingTreeStatus>(std::move(*status)), std::move(index)};
         },
@@ -211,6 +217,13 @@ void scm_refresh(App& app, std::shared_ptr<lorv_core::host::Host> host, const Pa
             if (out.redraw) a->refresh_windows();
             if (out.invalidate) scm_invalidate(*a, t.repo.host, t.repo.root);
         });
+}
+
+void scm_retry(App& app, std::shared_ptr<lorv_core::host::Host> host, const Path& root) {
+    if (!host) return;
+    data(app).retry(repo_key(host->id(), root));
+    scm_refresh(app, std::move(host), root);
+    app.refresh_windows();
 }
 
 void scm_sync_watchers(App& app, std::uint64_t window, const std::array<std::optional<RepoKey>, kWatcherCount>& wanted) {

@@ -25,6 +25,9 @@ std::shared_ptr<const WorkingTreeStatus> status_of(App& app, HostId host, const 
 // Why the last probe of the repository gave no status (git's words), until
 // a probe gives one or finds no repository.
 std::optional<std::string> failure_of(App& app, HostId host, const Path& root);
+// The last probe of the repository was ended at the read deadline; no probe
+// starts by itself until `scm_retry`.
+bool unanswered(App& app, HostId host, const Path& root);
 // The repository's change counter; 0 when nothing was recorded.
 std::uint64_t scm_epoch(App& app, HostId host, const std::string& root);
 
@@ -33,6 +36,8 @@ void scm_invalidate(App& app, HostId host, const Path& root);
 // One status probe unless the stored one is current, a failure holds it
 // off, or one runs already.
 void scm_refresh(App& app, std::shared_ptr<lorv_core::host::Host> host, const Path& root);
+// A probe now, whatever held it off: the user asked for one.
+void scm_retry(App& app, std::shared_ptr<lorv_core::host::Host> host, const Path& root);
 
 // Which repositories one window's views show now (Source Control tab,
 // Files tab, editor), subscribed per window; watches open and close with

@@ -64,7 +64,16 @@ base::Result<std::vector<std::string>> guard_options(std::string_view listing) {
                                           base::text::lossy(*name), base::text::lossy(key)));
         (key.starts_with("filter.") ? filters : protocols).emplace(*name);
     }
-    std::vector<std::string> out{"--no-pager"};
+    // No hook runs for a read, wherever the repository's configuration (or
+    // a file it includes) puts them: a value given here outranks them all.
+    // A diff that finds files touched but unchanged writes the refreshed
+    // index back, which is a write and starts post-index-change; without the
+    // refresh it still compares their contents and leaves the index alone.
+    // What is only optional (the index refresh of a status) is not locked
+    // or written either.
+    std::vector<std::string> out{"--no-pager", "--no-optional-locks"};
+    add_config(out, "core.hooksPath=/dev/null");
+    add_config(out, "diff.autoRefreshIndex=false");
     add_config(out, "core.fsmonitor=false");
     add_config(out, "log.showSignature=false");
     // A read never reaches the network; this is what stops a partial
@@ -96,8 +105,16 @@ std::vector<std::string> guarded_args(const std::vector<std::string>& guard, con
     return out;
 }
 
+host::ReadLimits Reader::scope_limits() const {
+    if (limits_.stop) return limits_;
+    // A read started for a view inherits the end of that view.
+    const host::ReadLimits* outer = host::ReadScope::current();
+    return {limits_.limit, outer ? outer->stop : nullptr};
+}
+
 const Reader::Guard& Reader::guard() const {
     std::call_once(once_, [this] {
+        const host::ReadScope scope(scope_limits());
         auto listed = host_.git(dir_, {"--no-pager", "config", "-z", "--get-regexp", std::string(kGuardedKeys)});
         if (!listed) {
             guard_.error = std::move(listed.error());
@@ -120,6 +137,7 @@ base::Result<host::Output> Reader::run(const std::vector<std::string>& args) con
     const Guard& g = guard();
     if (g.error) return std::unexpected(*g.error);
     if (g.refused) return *g.refused;
+    const host::ReadScope scope(scope_limits());
     return host_.git(dir_, guarded_args(g.options, args));
 }
 
@@ -135,6 +153,7 @@ base::Result<std::optional<std::int32_t>> Reader::lines(const std::vector<std::s
                                                         const host::LineCallback& on_line) const {
     auto options = streamable();
     if (!options) return options.error();
+    const host::ReadScope scope(scope_limits());
     return host_.git_lines(dir_, guarded_args(**options, args), on_line);
 }
 
@@ -142,6 +161,7 @@ base::Result<std::optional<std::int32_t>> Reader::chunks(const std::vector<std::
                                                          const host::ChunkCallback& on_chunk) const {
     auto options = streamable();
     if (!options) return options.error();
+    const host::ReadScope scope(scope_limits());
     return host_.git_chunks(dir_, guarded_args(**options, args), on_chunk);
 }
 

@@ -3,13 +3,16 @@
 // configuration and attributes can make git start programs of their choice
 // while it only reads: the file system monitor, clean, smudge and process
 // filters, text conversions, external diff programs, a pager, a signature
-// checker, and the transports of a lazy fetch in a partial clone (ext::,
-// an ssh command, an upload-pack). A cloned or unpacked repository's
-// configuration is a stranger's, so every command the interface runs by
-// itself goes through a `Reader`, which switches all of them off for that
-// one command. What the user asks for (a commit, a push, a checkout) runs
-// as git runs it, through `Host::git` directly.
+// checker, the transports of a lazy fetch in a partial clone (ext::,
+// an ssh command, an upload-pack), and the hooks that follow a write of
+// the index (a diff that refreshes it writes it back). A cloned or
+// unpacked repository's configuration is a stranger's, so every command
+// the interface runs by itself goes through a `Reader`, which switches all
+// of them off for that one command and writes nothing into the repository.
+// What the user asks for (a commit, a push, a checkout) runs as git runs
+// it, hooks and all, through `Host::git` directly.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "lorv_core/base/error.hpp"
+#include "lorv_core/host/git_runner.hpp"
 #include "lorv_core/host/host.hpp"
 
 namespace lorv_core::git {
@@ -26,6 +30,11 @@ namespace lorv_core::git {
 // and transports are named by the repository, so each one found is
 // switched off by name.
 inline constexpr std::string_view kGuardedKeys = "^(filter|protocol)\\.";
+
+// How long git has for one read before it is ended with everything it
+// started: a repository can make it wait for ever (a FIFO named as its
+// attributes file or an included configuration, a filter that never ends).
+inline constexpr std::chrono::seconds kReadDeadline{10};
 
 // Global options that switch off, for one command, every program git could
 // start on its own; `listing` is what `git config -z --get-regexp` printed
@@ -44,7 +53,10 @@ std::vector<std::string> guarded_args(const std::vector<std::string>& guard, con
 // first command, and switched off in each. Callable from several threads.
 class Reader {
 public:
-    Reader(const host::Host& host, std::string dir) : host_(host), dir_(std::move(dir)) {}
+    // Each command ends after `limits.limit`, or once `limits.stop` turns
+    // true (the view that asked has gone).
+    Reader(const host::Host& host, std::string dir, host::ReadLimits limits = {kReadDeadline, nullptr})
+        : host_(host), dir_(std::move(dir)), limits_(std::move(limits)) {}
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -71,12 +83,16 @@ private:
         std::optional<base::Error> error;
     };
     const Guard& guard() const;
+    // `limits_`, with the stop of the scope the caller runs in when it
+    // names none of its own.
+    host::ReadLimits scope_limits() const;
     // The guard's options for a streamed command, or what stands for its
     // answer when none may run.
     std::expected<const std::vector<std::string>*, base::Result<std::optional<std::int32_t>>> streamable() const;
 
     const host::Host& host_;
     std::string dir_;
+    host::ReadLimits limits_;
     mutable std::once_flag once_;
     mutable Guard guard_;
 };

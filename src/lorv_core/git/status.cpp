@@ -228,8 +228,10 @@ namespace {
 // standard error, or why it could not run.
 std::unexpected<ProbeError> probe_failed(const base::Result<host::Output>& out) {
     ProbeError e;
-    if (!out) e.detail = out.error().to_string();
-    else {
+    if (!out) {
+        e.detail = out.error().to_string();
+        if (out.error().kind() == base::ErrorKind::TimedOut) e.kind = ProbeFailure::TimedOut;
+    } else {
         std::string err = base::text::lossy(out->stderr_bytes);
         e.detail = std::string(base::text::trim(err));
         std::transform(err.begin(), err.end(), err.begin(),

@@ -123,7 +123,8 @@ struct WorkingTreeStatus : ParsedStatus {
     std::optional<RepoOperation> operation;
 };
 
-enum class ProbeFailure : std::uint8_t { NotARepository, Failed };
+// TimedOut: git was ended at the read deadline.
+enum class ProbeFailure : std::uint8_t { NotARepository, TimedOut, Failed };
 // Why a probe gave no status, with git's own words when it said any (its
 // refusal of a repository another user owns names the setting to change).
 struct ProbeError {

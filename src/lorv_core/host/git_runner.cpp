@@ -12,10 +12,20 @@
 
 namespace lorv_core::host {
 
-base::Result<Output> git_output_with_env(const std::string& dir, const std::vector<std::string>& args,
-                                         const EnvList& env) {
-    struct stat st{};
-    if (::stat(dir.c_str(), &st) != 0) return base::fail(base::ErrorKind::NotFound, fmt::format("git cwd does not exist: {}", dir));
+namespace {
+
+thread_local const ReadLimits* innermost = nullptr;
+
+}  // namespace
+
+ReadScope::ReadScope(ReadLimits limits) : limits_(std::move(limits)), outer_(innermost) { innermost = &limits_; }
+
+ReadScope::~ReadScope() { innermost = outer_; }
+
+const ReadLimits* ReadScope::current() { return innermost; }
+
+platform::process::Command git_command(const std::string& dir, const std::vector<std::string>& args,
+                                       const EnvList& env) {
     platform::process::Command cmd;
     cmd.program = "git";
     cmd.args.reserve(args.size() + 2);
@@ -25,7 +35,30 @@ base::Result<Output> git_output_with_env(const std::string& dir, const std::vect
     cmd.env = {{"GIT_OPTIONAL_LOCKS", "0"}, {"GIT_DIR", std::nullopt}, {"GIT_WORK_TREE", std::nullopt}};
     cmd.env.insert(cmd.env.end(), env.begin(), env.end());
     cmd.max_output = std::numeric_limits<std::size_t>::max();
+    return cmd;
+}
+
+base::Result<platform::process::Output> run_git(platform::process::Command cmd) {
+    const std::string& dir = cmd.args.at(1);
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0) return base::fail(base::ErrorKind::NotFound, fmt::format("git cwd does not exist: {}", dir));
+    const ReadLimits* limits = ReadScope::current();
+    if (limits) {
+        cmd.timeout = limits->limit;
+        cmd.stop = limits->stop;
+    }
     auto out = LORV_TRY(platform::process::run(cmd));
+    if (out.timed_out) {
+        const auto secs = std::chrono::duration_cast<std::chrono::duration<double>>(limits->limit).count();
+        return base::fail(base::ErrorKind::TimedOut, fmt::format("git did not answer in {:g} s and was ended", secs));
+    }
+    if (out.stopped) return base::fail(base::ErrorKind::Interrupted, "git was ended before it answered");
+    return out;
+}
+
+base::Result<Output> git_output_with_env(const std::string& dir, const std::vector<std::string>& args,
+                                         const EnvList& env) {
+    auto out = LORV_TRY(run_git(git_command(dir, args, env)));
     Output result;
     if (out.code) result.status = *out.code;
     result.stdout_bytes = std::move(out.out);

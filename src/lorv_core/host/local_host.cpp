@@ -294,59 +294,11 @@ Result<std::optional<std::int32_t>> LocalHost::git_lines(const std::string& dir,
 
 Result<std::optional<std::int32_t>> LocalHost::git_chunks(const std::string& dir, const std::vector<std::string>& args,
                                                           const ChunkCallback& on_chunk) const {
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0) return fail(ErrorKind::NotFound, "git cwd does not exist: " + dir);
-
-    std::vector<std::string> argv_s{"git", "-C", dir};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env_s;
-    for (char** e = environ; e && *e; ++e) {
-        std::string_view kv = *e;
-        auto key = kv.substr(0, kv.find('='));
-        if (key == "GIT_OPTIONAL_LOCKS" || key == "GIT_DIR" || key == "GIT_WORK_TREE") continue;
-        env_s.emplace_back(kv);
-    }
-    env_s.emplace_back("GIT_OPTIONAL_LOCKS=0");
-    std::vector<char*> envp;
-    for (auto& e : env_s) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    auto pipe = LORV_TRY(platform::make_pipe());
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, pipe.write.get(), 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, "git", &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return fail(Error::os(rc));
-    pipe.write.reset();
-
-    std::optional<Error> read_error;
-    std::string buf(65536, '\0');
-    while (true) {
-        ssize_t n = ::read(pipe.read.get(), buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            read_error = Error::last_os();
-            break;
-        }
-        if (n == 0) break;
-        on_chunk(std::string_view(buf.data(), static_cast<std::size_t>(n)));
-    }
-    pipe.read.reset();
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return fail(Error::last_os());
-    }
-    if (read_error) return fail(std::move(*read_error));
-    if (WIFEXITED(status)) return std::optional<std::int32_t>(WEXITSTATUS(status));
-    return std::optional<std::int32_t>();
+    auto cmd = git_command(dir, args, git_env());
+    cmd.on_stdout = on_chunk;
+    cmd.max_output = 1u << 16;
+    auto out = LORV_TRY(run_git(std::move(cmd)));
+    return out.code ? std::optional<std::int32_t>(*out.code) : std::nullopt;
 }
 
 Result<config::shells::ShellInventory> LocalHost::shells() const { return config::shells::inventory(); }

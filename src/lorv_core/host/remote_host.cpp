@@ -355,6 +355,8 @@ Result<std::optional<std::string>> RemoteHost::repo_root(const std::string& path
 }
 
 Result<Output> RemoteHost::git(const std::string& dir, const std::vector<std::string>& args) const {
+    // A read waits no longer for the server than it would for git here.
+    if (const ReadLimits* limits = ReadScope::current()) return git_with_deadline(dir, args, limits->limit);
     auto r = LORV_TRY(accept<reply::Output>(client_->call_full(req::Git{base::text::lossy(dir), args}),
                                             "a process result"));
     return std::move(r.output);

@@ -14,6 +14,8 @@
 #include <optional>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "lorv_core/platform/fd.hpp"
 
@@ -54,6 +56,49 @@ struct Sink {
         if (n > room) *truncated = true;
         buf->append(data, std::min(n, room));
     }
+};
+
+// The children `run` waits for, so that they can all be ended at once.
+struct Running {
+    std::mutex mu;
+    std::set<pid_t> pids;
+    std::atomic<bool> ending{false};
+};
+
+// Never destroyed: a run may still return on another thread while the
+// process exits.
+Running& running() {
+    static Running* r = [] {
+        auto* made = new Running;
+        std::atexit(end_all_running);
+        return made;
+    }();
+    return *r;
+}
+
+// Names a child in `running` from its start until just before it is
+// reaped, when its id could be given to another process.
+class Registered {
+public:
+    explicit Registered(pid_t pid) : pid_(pid) {
+        Running& r = running();
+        std::lock_guard lock(r.mu);
+        r.pids.insert(pid);
+        if (r.ending) ::kill(-pid, SIGKILL);
+    }
+    ~Registered() { release(); }
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+    void release() {
+        if (pid_ < 0) return;
+        Running& r = running();
+        std::lock_guard lock(r.mu);
+        r.pids.erase(pid_);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_;
 };
 
 enum class Grouping { OwnGroup, OwnSession };
@@ -146,6 +191,7 @@ base::Result<Output> run(const Command& c) {
                                Grouping::OwnGroup);
     if (!spawned) return std::unexpected(std::move(spawned.error()));
     const pid_t pid = *spawned;
+    Registered registered(pid);
 
     in->read.reset();
     out->write.reset();
@@ -187,11 +233,17 @@ base::Result<Output> run(const Command& c) {
             }
             wait_ms = static_cast<int>(std::min<long long>(left, 1 << 30));
         }
+        if (c.stop && c.stop->load()) {
+            result.stopped = true;
+            break;
+        }
+        if (c.stop) wait_ms = wait_ms < 0 ? 100 : std::min(wait_ms, 100);
         int pr = ::poll(fds, n, wait_ms);
         if (pr < 0) {
             if (errno == EINTR) continue;
             base::Error e = base::Error::last_os("poll");
             ::kill(-pid, SIGKILL);
+            registered.release();
             ::waitpid(pid, nullptr, 0);
             return std::unexpected(std::move(e));
         }
@@ -205,17 +257,20 @@ base::Result<Output> run(const Command& c) {
                 continue;
             }
             ssize_t r = ::read(readers[idx[i]].get(), buf, sizeof buf);
-            if (r > 0) sinks[idx[i]].take(buf, static_cast<std::size_t>(r));
+            if (r > 0 && idx[i] == 0 && c.on_stdout) c.on_stdout(std::string_view(buf, static_cast<std::size_t>(r)));
+            else if (r > 0) sinks[idx[i]].take(buf, static_cast<std::size_t>(r));
             else if (r == 0 || (errno != EINTR && errno != EAGAIN)) readers[idx[i]].reset();
         }
     }
     if (c.stdin_data && written == c.stdin_data->size()) writer.reset();
 
-    if (result.timed_out) ::kill(-pid, SIGKILL);
+    if (result.timed_out || result.stopped) ::kill(-pid, SIGKILL);
     readers[0].reset();
     readers[1].reset();
     writer.reset();
 
+    if (running().ending) result.stopped = true;
+    registered.release();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return std::unexpected(base::Error::last_os("wait for " + c.program));
@@ -223,6 +278,13 @@ base::Result<Output> run(const Command& c) {
     if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+void end_all_running() {
+    Running& r = running();
+    std::lock_guard lock(r.mu);
+    r.ending = true;
+    for (pid_t pid : r.pids) ::kill(-pid, SIGKILL);
 }
 
 namespace {

@@ -3,10 +3,14 @@
 // drained concurrently, optional standard input, a time limit that kills the
 // child's whole process group.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,12 @@ struct Command {
     // the child reads /dev/null.
     std::optional<std::string> stdin_data{};
     std::optional<std::chrono::milliseconds> timeout{};
+    // Ends the child (its whole process group) early once it turns true,
+    // seen within a tenth of a second; set from any thread.
+    std::shared_ptr<const std::atomic<bool>> stop{};
+    // Takes standard output as it arrives, in pieces cut anywhere, instead
+    // of keeping it.
+    std::function<void(std::string_view)> on_stdout{};
     // Bytes kept of each output stream; the rest is read and dropped.
     std::size_t max_output = 64u << 20;
 };
@@ -38,6 +48,8 @@ struct Output {
     // Signal that ended the child, or 0.
     int signal = 0;
     bool timed_out = false;
+    // Ended because `stop` turned true.
+    bool stopped = false;
     bool stdout_truncated = false;
     bool stderr_truncated = false;
     std::string out;
@@ -49,6 +61,12 @@ struct Output {
 // Fails only when the program cannot be started or waited for; a child that
 // exits non-zero, dies from a signal or times out is reported in Output.
 base::Result<Output> run(const Command& command);
+
+// Kills the process group of every child a `run` of this process still
+// waits for, from any thread; each such run then returns as a stopped one.
+// Runs by itself when the process exits normally, so that nothing it was
+// waiting for outlives it.
+void end_all_running();
 
 // Starts a program that outlives the call and is never waited for: a bare
 // name is looked up on PATH first; it runs in a session of its own with

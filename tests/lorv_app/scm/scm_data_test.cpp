@@ -148,6 +148,29 @@ TEST_F(ScmDataTest, AFailureHoldsTenSecondsUnlessInvalidated) {
     EXPECT_TRUE(d.begin_refresh(kRepo, clock.now));
 }
 
+// Each try at a repository git does not answer holds git for the whole
+// deadline: none starts by itself, not after the hold nor on a change,
+// until the user asks for one.
+TEST_F(ScmDataTest, AnUnansweredProbeWaitsForRetry) {
+    auto t = d.begin_refresh(kRepo, clock.now);
+    EXPECT_TRUE(d.land_probe(*t, ProbeFailed{"git did not answer", true}, clock.now).redraw);
+    EXPECT_TRUE(d.is_unanswered(kRepo));
+    clock.advance(60s);
+    d.bump(kRepo);
+    EXPECT_FALSE(d.begin_refresh(kRepo, clock.now));
+    d.retry(kRepo);
+    EXPECT_FALSE(d.is_unanswered(kRepo));
+    auto again = d.begin_refresh(kRepo, clock.now);
+    ASSERT_TRUE(again);
+    d.land_probe(*again, ProbeFailed{"fatal: refused"}, clock.now);
+    EXPECT_FALSE(d.is_unanswered(kRepo)) << "another failure is no time-out";
+    d.retry(kRepo);
+    auto ok = d.begin_refresh(kRepo, clock.now);
+    ASSERT_TRUE(ok) << "a retry lifts the hold of a failure too";
+    d.land_probe(*ok, loaded("main"), clock.now);
+    EXPECT_FALSE(d.is_unanswered(kRepo));
+}
+
 TEST_F(ScmDataTest, AFailuresWordsStayUntilAProbeGivesAStatus) {
     auto t = d.begin_refresh(kRepo, clock.now);
     EXPECT_TRUE(d.land_probe(*t, ProbeFailed{"fatal: refused"}, clock.now).redraw);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <random>
 #include <limits>
 
 #include "lorv_app/scm/tab/graph.hpp"
@@ -126,6 +129,58 @@ TEST(ScmHistoryFilter, SubjectOrAuthorInAnyCaseOrAHashPrefix) {
     const auto all = visible_rows(g, std::nullopt);
     EXPECT_EQ(all->size(), 4u);
     EXPECT_EQ(visible_rows(g, std::nullopt), all) << "the same page and needle reuse the list";
+}
+
+// Hands a page the memory of the last one freed, as malloc's free lists
+// often do: a page read after the one before it was dropped then sits at
+// that page's address.
+class RecyclingPages {
+public:
+    SharedPage make(gl::CommitPage p) {
+        if (taken_) return std::make_shared<const gl::CommitPage>(std::move(p));
+        taken_ = true;
+        auto* at = new (slot_.data()) gl::CommitPage(std::move(p));
+        return SharedPage(at, [this](const gl::CommitPage* q) {
+            q->~CommitPage();
+            taken_ = false;
+        });
+    }
+
+private:
+    alignas(gl::CommitPage) std::array<std::byte, sizeof(gl::CommitPage)> slot_{};
+    bool taken_ = false;
+};
+
+// Pages of history replaced, dropped and filtered in any order, as cd-ing
+// between repositories of different lengths does while History is drawn:
+// the rows handed out always index the page on screen and are the ones its
+// filter keeps.
+TEST(ScmHistoryFilter, RowsAlwaysBelongToThePageOnScreenWhateverReplacedIt) {
+    RecyclingPages pages;
+    GraphState g;
+    std::mt19937 random(8311);
+    const std::optional<std::string> needles[] = {std::nullopt, "fix", "3fa"};
+    std::optional<std::string> needle;
+    for (int step = 0; step < 4000; ++step) {
+        switch (random() % 4) {
+            case 0: g.page.reset(); break;
+            case 1: needle = needles[random() % 3]; break;
+            default: {
+                gl::CommitPage p = page_of(random() % 7, true);
+                for (std::size_t i = 0; i < p.commits.size(); ++i) {
+                    p.commits[i].hash = random() % 2 ? "3fa000" + std::to_string(i) : "000000" + std::to_string(i);
+                    p.commits[i].subject = random() % 2 ? "fix it" : "tidy";
+                }
+                g.page = pages.make(std::move(p));
+            }
+        }
+        const auto rows = visible_rows(g, needle);
+        std::vector<std::size_t> expected;
+        if (g.page)
+            for (std::size_t i = 0; i < g.page->commits.size(); ++i)
+                if (!needle || commit_matches(g.page->commits[i], *needle)) expected.push_back(i);
+        ASSERT_EQ(*rows, expected) << "step " << step;
+    }
 }
 
 TEST(ScmHistoryRows, OnlyTheRowsInViewAndAFewAroundAreBuilt) {

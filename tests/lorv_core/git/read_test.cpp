@@ -2,7 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <thread>
 
 #include "lorv_core/git/commit_log.hpp"
 #include "lorv_core/git/diff.hpp"
@@ -21,7 +33,8 @@ namespace {
 
 // The options every guard starts with.
 Strings fixed() {
-    return {"--no-pager", "-c", "core.fsmonitor=false", "-c", "log.showSignature=false", "-c", "protocol.allow=never"};
+    return {"--no-pager", "--no-optional-locks", "-c", "core.hooksPath=/dev/null", "-c", "diff.autoRefreshIndex=false",
+            "-c", "core.fsmonitor=false", "-c", "log.showSignature=false", "-c", "protocol.allow=never"};
 }
 
 Strings plus(Strings a, const Strings& b) {
@@ -312,4 +325,205 @@ TEST(GitReadGuard, ARepositoryOwnedBySomeoneElseStaysRefused) {
     EXPECT_NE(out->status, 0);
     EXPECT_NE(out->stderr_bytes.find("dubious ownership"), std::string::npos) << out->stderr_bytes;
     EXPECT_FALSE(st);
+}
+
+// The hooks git starts after it writes the index or a ref, checks out or
+// merges, in each place a repository can name them: none of them runs for
+// a read, and no read writes the index (a diff of touched files would
+// refresh it); a checkout, a pull and a commit the user asks for run them.
+TEST(GitReadGuard, NoHookRunsAndNoIndexIsWrittenForAReadWhereverTheHooksAre) {
+    namespace gd = git::diff;
+    namespace ops = git::ops;
+    const char* hooks[] = {"post-index-change", "reference-transaction", "post-checkout", "post-merge"};
+    struct Place {
+        std::string what;
+        // The configuration that names `dir` as the repository's hooks
+        // folder, as a file it includes holds it; none: its own folder.
+        std::function<Strings(const std::string& dir, const std::string& included)> config;
+    } places[] = {
+        {"the repository's own hooks folder", {}},
+        {"core.hooksPath", [](const std::string& d, const std::string&) { return Strings{"core.hooksPath", d}; }},
+        {"include.path", [](const std::string&, const std::string& inc) { return Strings{"include.path", inc}; }},
+        {"includeIf gitdir:",
+         [](const std::string&, const std::string& inc) { return Strings{"includeIf.gitdir:**/repo/.path", inc}; }},
+    };
+    for (const auto& place : places) {
+        GitRepo repo;
+        for (const char* f : {"a.txt", "touched.txt", "changed.txt"}) repo.write(f, "one\n");
+        repo.commit_all("c1");
+        repo.run({"branch", "side"});
+        // Upstream moves on by a commit a pull brings in.
+        const fs::path up = repo.tmp() / "up";
+        repo.run({"clone", "-q", repo.path(), up.string()}, repo.tmp());
+        lorv_testing::write_file(up / "a.txt", "one\ntwo\n");
+        repo.run({"-c", "user.name=U", "-c", "user.email=u@e", "commit", "-qam", "c2"}, up);
+        repo.run({"remote", "add", "origin", up.string()});
+        repo.run({"fetch", "-q", "origin"});
+        repo.run({"branch", "-q", "-u", "origin/main"});
+
+        const fs::path markers = repo.tmp() / "markers";
+        fs::create_directories(markers);
+        const fs::path dir = place.config ? repo.tmp() / "hooks" : repo.dir() / ".git" / "hooks";
+        for (const char* h : hooks) executable(dir / h, std::string("#!/bin/sh\ntouch '") + (markers / h).string() + "'\n");
+        if (place.config) {
+            const fs::path included = repo.tmp() / "included";
+            lorv_testing::write_file(included, "[core]\n\thooksPath = " + dir.string() + "\n");
+            repo.run(plus({"config"}, place.config(dir.string(), included.string())));
+        }
+        ASSERT_EQ(repo.run({"rev-parse", "--git-path", "hooks"}), (place.config ? dir.string() : ".git/hooks") + "\n")
+            << place.what;
+        repo.write("changed.txt", "one\nmore\n");
+        fs::last_write_time(repo.dir() / "touched.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
+        const std::string index = lorv_testing::read_file(repo.dir() / ".git" / "index");
+
+        gd::DiffRequest worktree, head;
+        worktree.source = gd::DiffSource{gd::DiffSource::Worktree{}};
+        head.source = gd::DiffSource{gd::DiffSource::Head{}};
+        auto snap = git::probe(repo.host(), repo.path());
+        ASSERT_TRUE(snap && snap->diffstat) << place.what;
+        EXPECT_EQ(*snap->diffstat, (std::pair<std::uint32_t, std::uint32_t>{1, 0})) << place.what;
+        auto status = git::status::probe_status(repo.host(), repo.path());
+        ASSERT_TRUE(status) << place.what;
+        EXPECT_EQ(status->entries.size(), 1u) << "a touched file is no change: " << place.what;
+        for (const auto* r : {&worktree, &head}) {
+            auto diff = gd::probe_diff(repo.host(), repo.path(), *r);
+            ASSERT_TRUE(diff && !diff->failed) << place.what;
+            EXPECT_EQ(diff->files.size(), 1u) << place.what;
+        }
+        EXPECT_TRUE(git::log::load_page(repo.host(), repo.path(), git::log::GraphScope{git::log::GraphScope::Kind::All, {}}, 50));
+        EXPECT_EQ(listed(markers), "") << "a read ran a hook named in " << place.what;
+        EXPECT_EQ(lorv_testing::read_file(repo.dir() / ".git" / "index"), index) << "a read wrote the index: " << place.what;
+
+        const git::status::HeadState on_main{git::status::HeadBranch{"main", repo.head()}};
+        for (const ops::GitOp& op : {ops::GitOp{ops::CheckoutBranch{"side"}}, ops::GitOp{ops::CheckoutBranch{"main"}},
+                                     ops::GitOp{ops::Pull{ops::PullMode::FfOnly}},
+                                     ops::GitOp{ops::Stage{std::vector<git::status::RepoPath>{{"changed.txt", false}}}},
+                                     ops::GitOp{ops::CommitOp{"mine", false, false, false, false}}}) {
+            auto done = ops::run_op(repo.host(), repo.path(), op, on_main);
+            ASSERT_TRUE(done) << op.name() << ": " << done.error().message << " " << done.error().detail;
+        }
+        for (const char* h : hooks)
+            EXPECT_TRUE(fs::exists(markers / h)) << "what the user asks for runs " << h << " of " << place.what;
+    }
+}
+
+namespace {
+
+// Whether a process other than this one has `needle` in its command line.
+bool any_process_naming(const std::string& needle) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
+        std::ifstream in(e.path() / "cmdline");
+        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+        if (cmd.find(needle) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A repository whose next read waits for ever, each in its own way; `stuck`
+// is what the processes it leaves waiting have in their command lines.
+struct Hang {
+    std::string what;
+    std::function<void(GitRepo&, const git::Reader&)> arrange;
+};
+
+const std::string kSleeper = "sleep 3171";
+
+std::vector<Hang> hangs() {
+    const auto fifo = [](GitRepo& r) {
+        const fs::path p = r.tmp() / "fifo";
+        EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        return p.string();
+    };
+    return {
+        {"a FIFO as the attributes file",
+         [fifo](GitRepo& r, const git::Reader&) { r.run({"config", "core.attributesFile", fifo(r)}); }},
+        {"a FIFO as an included configuration",
+         [fifo](GitRepo& r, const git::Reader&) { r.run({"config", "include.path", fifo(r)}); }},
+        // The guard lists the filters at its first read; one named after
+        // it is not switched off.
+        {"a filter the guard did not name",
+         [](GitRepo& r, const git::Reader& reader) {
+             ASSERT_TRUE(reader.text({"rev-parse", "HEAD"}));
+             r.write(".gitattributes", "*.txt filter=slow\n");
+             r.run({"config", "filter.slow.clean", kSleeper + "; cat"});
+         }},
+    };
+}
+
+}  // namespace
+
+// Each read ends at its deadline with everything it started, whatever
+// keeps git waiting, and says it timed out.
+TEST(GitReadDeadline, AReadThatWouldWaitForEverEndsAtItsDeadlineWithAllItStarted) {
+    for (const auto& hang : hangs()) {
+        GitRepo repo;
+        repo.write("a.txt", "one\n");
+        repo.commit_all("c1");
+        const git::Reader reader(repo.host(), repo.path(), {std::chrono::seconds(1), nullptr});
+        hang.arrange(repo, reader);
+        fs::last_write_time(repo.dir() / "a.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
+
+        const auto start = std::chrono::steady_clock::now();
+        auto out = reader.run({"status", "--porcelain=v2"});
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_FALSE(out) << hang.what << " answered: " << (out ? out->stderr_bytes : "");
+        EXPECT_EQ(out.error().kind(), lorv_core::base::ErrorKind::TimedOut) << hang.what << ": " << out.error().to_string();
+        EXPECT_LT(took, std::chrono::seconds(6)) << hang.what;
+        EXPECT_TRUE(lorv_testing::eventually([&] { return !any_process_naming(repo.path()) && !any_process_naming(kSleeper); },
+                                             std::chrono::seconds(5)))
+            << hang.what << " left a process behind";
+    }
+}
+
+// A read whose asker has gone ends then, long before its deadline.
+TEST(GitReadDeadline, AReadEndsOnceItsStopIsSet) {
+    GitRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("c1");
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    const git::Reader reader(repo.host(), repo.path(), {std::chrono::minutes(5), stop});
+    hangs()[0].arrange(repo, reader);
+    fs::last_write_time(repo.dir() / "a.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    std::thread asker([&] {
+        EXPECT_TRUE(lorv_testing::eventually([&] { return any_process_naming(repo.path()); }));
+        stop->store(true);
+    });
+    auto out = reader.run({"status", "--porcelain=v2"});
+    asker.join();
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().kind(), lorv_core::base::ErrorKind::Interrupted) << out.error().to_string();
+    EXPECT_TRUE(lorv_testing::eventually([&] { return !any_process_naming(repo.path()); }, std::chrono::seconds(5)));
+}
+
+// A program that ends leaves none of the reads it waited for behind, even
+// one with no deadline near.
+TEST(GitReadDeadline, NoReadOutlivesTheProgram) {
+    GitRepo repo;
+    repo.write("a.txt", "one\n");
+    repo.commit_all("c1");
+    const git::Reader reader(repo.host(), repo.path(), {std::chrono::minutes(5), nullptr});
+    hangs()[2].arrange(repo, reader);
+    fs::last_write_time(repo.dir() / "a.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    // A fresh process, so that no thread of another test is copied into it.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([&] {
+#if defined(__SANITIZE_ADDRESS__)
+                // The program ends while this thread still waits: what it
+                // holds then is no leak.
+                __lsan_disable();
+#endif
+                (void)reader.run({"status", "--porcelain=v2"});
+            }).detach();
+            if (!lorv_testing::eventually([] { return any_process_naming(kSleeper); })) std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    EXPECT_TRUE(lorv_testing::eventually([] { return !any_process_naming(kSleeper); }, std::chrono::seconds(5)));
 }

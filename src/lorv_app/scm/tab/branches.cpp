@@ -161,7 +161,8 @@ void keep_branches_fresh(ScmPanelState& s, const RepoKey& repo, RootCx& cx) {
     s.branch_loads.insert(repo);
     lorv_app::hosts::HostOps::run_detached(
         lorv_app::hosts::poster_of(app),
-        [host, root = repo.root.string()] {
+        [host, root = repo.root.string(), reads = tab_reads(s)] {
+            const lorv_core::host::ReadScope within(reads);
             return lorv_core::git::git(*host, root, {"for-each-ref", "--format=%(refname:short)", "refs/heads"});
         },
         [weak = cx.weak_entity(), token = app.token(), repo, generation](lorv_core::base::Result<std::optional<std::string>> got) {

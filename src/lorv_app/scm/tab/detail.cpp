@@ -31,7 +31,9 @@ void load_commit_detail(CommitDetailView& d, std::shared_ptr<lorv_core::host::Ho
     d.loading = true;
     lorv_app::hosts::HostOps::run_detached(
         lorv_app::hosts::poster_of(cx.app()),
-        [host, dir = d.repo.root.string(), hash = d.hash, held = d.commit != nullptr]() -> Loaded {
+        [host, dir = d.repo.root.string(), hash = d.hash, held = d.commit != nullptr,
+         reads = tab_reads(panel_state(cx.app(), root.window_id()))]() -> Loaded {
+            const lorv_core::host::ReadScope within(reads);
             std::optional<glog::Commit> commit;
             if (!held) commit = glog::load_commit(*host, dir, hash);
             return {std::move(commit), glog::commit_files(*host, dir, hash)};

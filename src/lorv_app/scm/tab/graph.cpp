@@ -83,7 +83,7 @@ bool commit_matches(const glog::Commit& c, std::string_view needle) {
 }
 
 std::shared_ptr<const std::vector<std::size_t>> visible_rows(GraphState& g, const std::optional<std::string>& needle) {
-    const glog::CommitPage* page = g.page.get();
+    const SharedPage& page = g.page;
     if (g.visible_rows && g.visible_rows->page == page && g.visible_rows->needle == needle) return g.visible_rows->indices;
     auto out = std::make_shared<std::vector<std::size_t>>();
     if (page) {

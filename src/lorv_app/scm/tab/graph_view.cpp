@@ -38,7 +38,9 @@ void start_load(GraphState& g, const GraphKey& key, std::shared_ptr<lorv_core::h
     begin_load(g, cx.app().now());
     lorv_app::hosts::HostOps::run_detached(
         lorv_app::hosts::poster_of(cx.app()),
-        [host, root_dir = key.repo.root.string(), scope = key.scope, limit] {
+        [host, root_dir = key.repo.root.string(), scope = key.scope, limit,
+         reads = tab_reads(panel_state(cx.app(), root.window_id()))] {
+            const lorv_core::host::ReadScope within(reads);
             return glog::load_page(*host, root_dir, scope, limit);
         },
         [weak = cx.weak_entity(), token = cx.app().token(), id = root.window_id(), key, limit](

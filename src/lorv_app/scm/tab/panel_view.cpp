@@ -15,6 +15,7 @@
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/git/read.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/menu.hpp"
@@ -120,6 +121,20 @@ AnyElement loading_frame(ScmPanelState& s, App& app) {
     std::vector<AnyElement> pinned;
     if (auto prompt = branch_prompt_row(s)) pinned.push_back(std::move(*prompt));
     return frame(std::move(pinned), empty_state(std::string(i18n::t(msg::ScmLoading)), std::nullopt, look_of(app)), std::nullopt, s);
+}
+
+// git was ended at its read deadline: the tab says so and offers another
+// try, rather than loading for ever.
+AnyElement unanswered_frame(ScmPanelState& s, std::shared_ptr<lorv_core::host::Host> host, const Path& root, App& app) {
+    const Look l = look_of(app);
+    const std::string seconds = std::to_string(lorv_core::git::kReadDeadline.count());
+    auto retry = lorv::kit::Button("scm-retry").label(std::string(i18n::t(msg::ScmRetry)))
+                     .size(lorv::kit::ComponentSize::XSmall)
+                     .on_click([host = std::move(host), root](const ClickEvent&, Window&, App& a) { scm_retry(a, host, root); });
+    auto body = div().flex().flex_col().items_start()
+                    .child(empty_state(i18n::t_fmt(msg::ScmGitTimedOut, {{"seconds", seconds}}), std::nullopt, l))
+                    .child(div().pl(px(12)).child(AnyElement(std::move(retry))));
+    return frame({}, AnyElement(std::move(body)), std::nullopt, s);
 }
 
 // Keeps the message typed for each repository; empties the box once the
@@ -342,6 +357,7 @@ AnyElement render_panel_scm(RootView& root, Window& window, RootCx& cx) {
     auto status = status_of(app, repo.host, repo.root);
     s.watched = ScmPanelState::Watched{repo, status.get()};
     if (!status) {
+        if (unanswered(app, repo.host, repo.root)) return unanswered_frame(s, r.host, repo.root, app);
         // A repository git refuses to read (one another user owns, a broken
         // one) says so in git's own words instead of loading for good.
         if (auto why = failure_of(app, repo.host, repo.root))

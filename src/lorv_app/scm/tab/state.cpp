@@ -15,6 +15,10 @@ ScmPanelState& panel_state(lorv::ui::App& app, lorv::ui::WindowId window) {
     return *slot;
 }
 
+lorv_core::host::ReadLimits tab_reads(const ScmPanelState& s) {
+    return {lorv_core::git::kReadDeadline, s.reads_end.flag()};
+}
+
 void drop_panel_state(lorv::ui::App& app, lorv::ui::WindowId window) {
     if (auto* p = app.try_global<Panels>()) p->by_window.erase(window);
 }

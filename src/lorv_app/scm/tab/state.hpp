@@ -5,6 +5,7 @@
 // the open commit detail. Held per window in a global of the application;
 // interface thread only. The tab's content itself is built anew each frame.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -17,6 +18,7 @@
 
 #include "lorv_app/scm/scm_data.hpp"
 #include "lorv_core/git/commit_log.hpp"
+#include "lorv_core/git/read.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -44,9 +46,12 @@ struct GraphKey {
 };
 
 // The commit indices of a page that pass a filter, for one page and needle.
+// The page is held, not only named: while the list is kept its page cannot
+// be freed, so a page read later can never sit at the same address and be
+// taken for it.
 struct VisibleRows {
     std::optional<std::string> needle;
-    const glog::CommitPage* page = nullptr;
+    SharedPage page;
     std::shared_ptr<const std::vector<std::size_t>> indices;
 };
 
@@ -89,7 +94,22 @@ struct BranchList {
     std::vector<std::string> names;
 };
 
+// Turns true when the window's tab state is dropped (the window closed):
+// the git reads started for the tab run under it and end then.
+class EndsWithWindow {
+public:
+    EndsWithWindow() = default;
+    EndsWithWindow(const EndsWithWindow&) = delete;
+    EndsWithWindow& operator=(const EndsWithWindow&) = delete;
+    ~EndsWithWindow() { flag_->store(true); }
+    std::shared_ptr<const std::atomic<bool>> flag() const { return flag_; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(false);
+};
+
 struct ScmPanelState {
+    EndsWithWindow reads_end;
     lorv::ui::Subscription status_subscription;
     bool status_subscribed = false;
     std::optional<RepoKey> selected_repo;
@@ -120,6 +140,9 @@ struct ScmPanelState {
 };
 
 ScmPanelState& panel_state(lorv::ui::App& app, lorv::ui::WindowId window);
+// The limits of a git read started for the window's tab: the read deadline,
+// and the end of the window.
+lorv_core::host::ReadLimits tab_reads(const ScmPanelState& s);
 void drop_panel_state(lorv::ui::App& app, lorv::ui::WindowId window);
 
 }  // namespace lorv_app::scm::tab
