@@ -57,7 +57,7 @@ protected:
             [&] {
                 diff::install(*app, {lorv_app::scm::scm_epoch, lorv_app::scm::relative_time, lorv_app::scm::on_invalidate});
                 ui::WindowOptions wo;
-                wo.size = {1200, 660};
+                wo.size = {window_width, 660};
                 wo.client_side_title = true;
                 id = app->open_window(wo, [&](ui::Window& win, ui::App& a) {
                     state = a.new_entity<w::LorvApp>([&](ui::Context<w::LorvApp>& cx) {
@@ -107,6 +107,7 @@ protected:
 
     // Each shot's overlay wraps long lines; run before the frame is kept.
     bool wrap = false;
+    float window_width = 1200;
     std::function<void()> after;
     lorv_testing::GitRepo repo;
     ui::Entity<w::LorvApp> state;
@@ -165,6 +166,16 @@ TEST_F(DiffScreens, WideLineNumbersFitAndLongLinesWrap) {
 TEST_F(DiffScreens, DockedBesideTheTerminal) {
     make_repo();
     shoot("docked_unified", DiffViewMode::Unified, DocumentLayout::Dock, {});
+}
+
+// Docked in a narrow window the header's texts elide before its controls,
+// and nothing is drawn over another: the close button keeps its place.
+TEST_F(DiffScreens, ANarrowDockedHeaderGivesWay) {
+    make_repo();
+    for (float width : {640.f, 480.f}) {
+        window_width = width;
+        shoot("docked_narrow_" + std::to_string(int(width)), DiffViewMode::Unified, DocumentLayout::Dock, {});
+    }
 }
 
 }  // namespace

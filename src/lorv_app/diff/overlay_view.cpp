@@ -349,6 +349,9 @@ AnyElement message_body(std::string text, const Look& l) {
                           .text_color(l.muted).font_family(l.ui_font).child(std::move(text)));
 }
 
+// How much faster than the controls a header's texts shrink when it is narrow.
+constexpr float kGiveWayFirst = 999;
+
 // The header: what is compared, the counts, the view switch, the close button.
 AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<LorvApp>& state,
                   const WeakEntity<lorv_app::window::view::RootView>& root, bool docked, bool unified, const Look& l, Window& window,
@@ -358,14 +361,17 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
     const bool tabs_left_open = c && c->tab_bar_position == lorv_core::config::TabBarPosition::Left &&
                                 !c->sidebar_collapsed && !s.tabs.empty();
     const float left_pad = docked || tabs_left_open ? 12 : 80;
+    // Narrow (a docked overlay), what is compared and what is said of it
+    // give way first, eliding; the controls elide last and the close
+    // button never: nothing is drawn over another.
     auto row = div().flex().items_center().gap(rems(0.5f)).w_full().h(px(40)).flex_shrink_0().border_b(1)
-                   .border_color(l.border).pr(px(5)).pl(px(left_pad)).font_family(l.ui_font);
+                   .border_color(l.border).pr(px(5)).pl(px(left_pad)).font_family(l.ui_font).overflow_hidden();
     const SharedSnapshot snap = d.probe.ready() ? d.probe.snapshot : nullptr;
     const auto& v = d.source.value;
     const bool branch_source = std::holds_alternative<gd::DiffSource::Worktree>(v) ||
                                std::holds_alternative<gd::DiffSource::Staged>(v) ||
                                std::holds_alternative<gd::DiffSource::Head>(v);
-    auto title = div().flex().items_center().gap(rems(0.375f)).min_w(px(0));
+    auto title = div().flex().items_center().gap(rems(0.375f)).min_w(px(13)).flex_shrink(kGiveWayFirst).overflow_hidden();
     title.child(svg().path(branch_source ? "icons/git-branch.svg" : "icons/git-commit.svg").size(px(13)).flex_shrink_0()
                     .text_color(l.muted));
     bool stretched = false;
@@ -384,7 +390,8 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
         std::string rev;
         if (const auto* cm = std::get_if<gd::DiffSource::Commit>(&v)) rev = short_rev(cm->rev);
         if (const auto* rg = std::get_if<gd::DiffSource::Range>(&v)) rev = short_rev(rg->from) + "\u2026" + short_rev(rg->to);
-        title.child(div().font_family(l.line_font).text_size(px(13)).text_color(l.foreground).child(rev));
+        title.child(div().min_w(px(0)).truncate().font_family(l.line_font).text_size(px(13)).text_color(l.foreground)
+                        .child(rev));
     }
     row.child(std::move(title));
     if (const auto* cm = std::get_if<gd::DiffSource::Commit>(&v); cm && cm->info) {
@@ -397,7 +404,8 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
         trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
         std::string byline = when > 0 ? (trimmed.empty() ? commit_age(app, now, when) : trimmed + " \u00b7 " + commit_age(app, now, when))
                                       : trimmed;
-        row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(byline));
+        row.child(div().flex_shrink(kGiveWayFirst).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted)
+                      .child(byline));
     }
     if (snap && d.focus_file) {
         const bool known = focus_index_of(*snap, d.focus_file) ||
@@ -432,7 +440,8 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
         if (!docked) {
             std::string text = i18n::t_plural(msg::DiffChangedFiles, snap->files.size());
             if (const auto u = untracked_count(*snap)) text += i18n::t_plural(msg::DiffAlsoUntracked, u);
-            row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(std::move(text)));
+            row.child(div().flex_shrink(kGiveWayFirst).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted)
+                          .child(std::move(text)));
         }
         if (added) row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.success).child("+" + std::to_string(added)));
         if (removed)
@@ -441,8 +450,8 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
     if (snap && d.probing)
         row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(std::string(i18n::t(msg::DiffRefreshing))));
     if (!stretched) row.child(div().flex_1());
-    auto wrap = div().id("diff-overlay-wrap").flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).flex_shrink_0()
-                    .text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(msg::DiffWrapLines)));
+    auto wrap = div().id("diff-overlay-wrap").flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).min_w(px(0))
+                    .truncate().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(msg::DiffWrapLines)));
     if (d.wrap)
         wrap.bg(l.active_cell).text_color(l.foreground).font_weight(500);
     else
@@ -455,11 +464,11 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
         });
     });
     row.child(std::move(wrap));
-    auto views = div().id("diff-overlay-view").flex().items_center().gap(px(2)).flex_shrink_0();
+    auto views = div().id("diff-overlay-view").flex().items_center().gap(px(2)).min_w(px(0)).overflow_hidden();
     for (int i = 0; i < 2; ++i) {
         const bool mine = (i == 1) == unified;
         auto cell = div().id(ElementId("diff-overlay-view-cell", std::size_t(i))).flex().items_center().h(px(22)).p_x(px(8))
-                        .rounded(px(5)).text_size(rems(0.875f)).cursor_pointer()
+                        .rounded(px(5)).min_w(px(0)).truncate().text_size(rems(0.875f)).cursor_pointer()
                         .child(std::string(i18n::t(i == 0 ? msg::DiffSideBySide : msg::DiffUnified)));
         if (mine)
             cell.bg(l.active_cell).text_color(l.foreground).font_weight(500);
@@ -469,11 +478,12 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
         views.child(std::move(cell));
     }
     row.child(std::move(views));
-    row.child(AnyElement(lorv::kit::Button("diff-overlay-close").icon(lorv::kit::IconName::Close).ghost().width(28)
-                             .height(28).custom_size(28).tooltip(std::string(i18n::t(msg::DiffClose)))
-                             .on_click([state](const ClickEvent&, Window&, App& a) {
-                                 state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
-                             })));
+    row.child(div().flex_shrink_0().child(AnyElement(
+        lorv::kit::Button("diff-overlay-close").icon(lorv::kit::IconName::Close).ghost().width(28).height(28).custom_size(28)
+            .tooltip(std::string(i18n::t(msg::DiffClose)))
+            .on_click([state](const ClickEvent&, Window&, App& a) {
+                state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
+            }))));
     auto dragged = lorv_app::window::view::title_bar_drag(std::move(row), "diff-overlay-header", window, app);
     return AnyElement(lorv::kit::ContextMenu("context-menu-diff-overlay-header")
                           .area_style([](Div& dv) { dv.w_full(); })

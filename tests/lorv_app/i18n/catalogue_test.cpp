@@ -206,8 +206,9 @@ TEST_F(Catalogue, TranslationsKeepPlaceholdersAndVariants) {
         }
         for (std::string_view c : categories) english_variants += translate_variant_en(id, c).has_value();
     }
-    // The merged pages brought plural texts of their own.
-    EXPECT_EQ(english_variants, 78u);
+    // The merged pages brought plural texts of their own, and the Source
+    // Control header's count of other repositories its two.
+    EXPECT_EQ(english_variants, 80u);
 }
 
 }  // namespace

@@ -87,9 +87,11 @@ AnyElement placeholder_row(const TreeRow& row, std::size_t index, const RowLook&
     const auto& th = lorv::kit::Theme::of(app);
     const Hsla muted = th.color(Slot::MutedForeground);
     const auto kind = *row.placeholder;
-    const bool danger = kind == RowPlaceholder::Failed || kind == RowPlaceholder::SearchFailed;
+    // A failure reads in the panel's own ink, a shade above the muted
+    // placeholders (the danger slot's ink is for text on a danger badge).
+    const bool failed = kind == RowPlaceholder::Failed || kind == RowPlaceholder::SearchFailed;
     auto el = div().flex().flex_row().items_center().p_y(rems(0.25f)).pl(px(row.depth * 14.f + 24))
-                  .text_size(rems(0.75f)).italic().text_color(danger ? th.color(Slot::DangerForeground) : muted)
+                  .text_size(rems(0.75f)).italic().text_color(failed ? th.color(Slot::Foreground) : muted)
                   .child(placeholder_text(row));
     if (kind == RowPlaceholder::More) {
         // The rest of a large folder, read when this row is pressed.

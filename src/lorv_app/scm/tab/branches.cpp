@@ -14,6 +14,7 @@
 #include "lorv_core/git/git.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/menu.hpp"
+#include "lorv_kit/tooltip.hpp"
 
 namespace lorv_app::scm::tab {
 
@@ -205,7 +206,9 @@ AnyElement branch_row(ScmPanelState& s, const Shown& shown, RootView& root, Wind
         any_note = true;
     };
     const bool known = std::find(choices.begin(), choices.end(), shown.repo) != choices.end();
-    if (choices.size() >= 2 && known) note(branch_note("+" + std::to_string(choices.size() - 1), l));
+    if (choices.size() >= 2 && known)
+        note(AnyElement(div().id("scm-other-repos").flex_none().tooltip(lorv::kit::tooltip(std::string(i18n::t(msg::ScmOtherRepositoriesTip))))
+                            .child(branch_note(i18n::t_plural(msg::ScmOtherRepositories, choices.size() - 1), l))));
     if (std::holds_alternative<gst::HeadDetached>(st.head.value)) note(warn_chip(std::string(i18n::t(msg::ScmDetached)), l));
     if (auto op = operation_text(st.operation)) note(warn_chip(std::string(i18n::t(*op)), l));
     bool amend = false;
