@@ -174,6 +174,9 @@ TEST(ScmHistoryFilter, RowsAlwaysBelongToThePageOnScreenWhateverReplacedIt) {
                 g.page = pages.make(std::move(p));
             }
         }
+        // As the section does: without a page it shows "Loading…" and asks
+        // for no rows.
+        if (!g.page) continue;
         const auto rows = visible_rows(g, needle);
         std::vector<std::size_t> expected;
         if (g.page)
