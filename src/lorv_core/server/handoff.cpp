@@ -254,6 +254,13 @@ std::string hand_over(server::Registry& registry, const std::string& exe) {
     if (auto refused = not_a_successor(exe)) return *refused;
     SpawnsHeld progress = hold_spawns();
     auto [carried, stopped] = carry_all(registry);
+    // The successor reads the layout from machine.json: one it could not
+    // be given stays here, in the image that holds it.
+    if (auto unsaved = unsaved_layout()) {
+        for (const auto& pane : stopped) pane->resume_reading();
+        resume_writing_behind();
+        return *unsaved;
+    }
     auto next = registry.take_id();
     int seat = singleton::HELD.load();
     auto failure = take_over(exe, carried, next, seat >= 0 ? std::optional(seat) : std::nullopt);
@@ -284,6 +291,13 @@ std::pair<std::vector<pane::Carried>, std::vector<server::PanePtr>> carry_all(se
         store->flush();
     }
     return {std::move(carried), std::move(stopped)};
+}
+
+std::optional<std::string> unsaved_layout() {
+    auto store = layout::machine::observed_store();
+    if (!store || !store->dirty()) return std::nullopt;
+    return fmt::format("could not save the layout before handing over: {}",
+                       store->write_failure().value_or("machine.json was not written"));
 }
 
 void resume_writing_behind() {

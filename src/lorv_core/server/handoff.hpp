@@ -56,6 +56,9 @@ SpawnsHeld hold_spawns();
 // closed. The stopped panes read on only when resumed. The layout tree is
 // written, and layout edits write at once from then on.
 std::pair<std::vector<pane::Carried>, std::vector<server::PanePtr>> carry_all(server::Registry& registry);
+// Why the layout tree is not all in machine.json after `carry_all`'s
+// flush, when it is not.
+std::optional<std::string> unsaved_layout();
 // After a hand-off that did not happen: layout edits write behind again.
 void resume_writing_behind();
 // Writes the handoff file into an unlinked private file; its descriptor
