@@ -243,7 +243,7 @@ template <class Exchange>
 auto RealBackend::on_direct(Exchange&& exchange, bool repeatable)
     -> decltype(exchange(std::declval<DirectControl&>())) {
     bool delivered = false;
-    return through_restart(
+    auto r = through_restart(
         [&]() -> decltype(exchange(std::declval<DirectControl&>())) {
             delivered = false;
             auto* direct = LORV_TRY(direct_control());
@@ -255,13 +255,15 @@ auto RealBackend::on_direct(Exchange&& exchange, bool repeatable)
             return r;
         },
         [&](const Error& e) { return connection_lost(e) && (repeatable || !delivered); });
+    if (!r) return std::unexpected(name_missing_server(std::move(r.error())));
+    return r;
 }
 
 // Requests go over the threaded connection only once `events` opened it.
 Result<ReplyOk> RealBackend::control(ControlRequest request) {
     if (control_) {
         auto reply = control_->inner().call_full(std::move(request), {});
-        if (!reply) return std::unexpected(std::move(reply.error()));
+        if (!reply) return std::unexpected(name_missing_server(std::move(reply.error())));
         return std::move(reply->reply);
     }
     bool repeatable = repeats_harmlessly(request);

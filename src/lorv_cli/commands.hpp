@@ -71,6 +71,8 @@ Result<lorv_core::layout::machine::Tab> create_tab(Backend& backend, const Works
 
 // "the server answered {request} with {reply}".
 Error wrong_reply(std::string_view request, const backend::ReplyOk& reply);
+// What `status` and `doctor` say of a layout the server cannot write.
+std::string unsaved_layout_text(const std::string& error);
 // Kills the panes a layout edit removed, as the server's reply names them.
 Result<void> hang_up_removed_panes(std::string_view verb, const backend::ReplyOk& reply, Backend& backend);
 // LORV_WS or the given address, resolved against the tree's workspaces.

@@ -81,6 +81,7 @@ Outcome doctor(const address::Context& context, Backend& backend) {
         const auto& st = status->status;
         rows.push_back({"status", "pid " + std::to_string(st.pid) + ", up " + std::to_string(st.uptime_secs) + "s, " +
                                       std::to_string(st.panes) + " panes"});
+        if (st.layout_write_error) rows.push_back({"layout saving", unsaved_layout_text(*st.layout_write_error)});
         auto r = LORV_TRY(backend.control(control::req::Routes{}));
         auto* routes = std::get_if<control::reply::Routes>(&r);
         if (!routes) return fail(wrong_reply("Routes", r));

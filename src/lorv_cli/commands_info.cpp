@@ -75,15 +75,15 @@ Outcome status(Backend& backend) {
     auto* s = std::get_if<reply::Status>(&r);
     if (!s) return fail(wrong_reply("Status", r));
     const auto& st = s->status;
-    std::string text = output::table(
-        {"SERVER", ""},
-        {{"pid", std::to_string(st.pid)},
-         {"uptime", std::to_string(st.uptime_secs) + "s"},
-         {"panes", std::to_string(st.panes)},
-         {"dialect", "control v" + std::to_string(st.control_version) + ", protocol v" +
-                         std::to_string(st.protocol_version)},
-         {"build", st.build},
-         {"socket", st.socket}});
+    std::vector<output::Row> rows{{"pid", std::to_string(st.pid)},
+                                  {"uptime", std::to_string(st.uptime_secs) + "s"},
+                                  {"panes", std::to_string(st.panes)},
+                                  {"dialect", "control v" + std::to_string(st.control_version) + ", protocol v" +
+                                                  std::to_string(st.protocol_version)},
+                                  {"build", st.build},
+                                  {"socket", st.socket}};
+    if (st.layout_write_error) rows.push_back({"layout saving", unsaved_layout_text(*st.layout_write_error)});
+    std::string text = output::table({"SERVER", ""}, rows);
     return report(std::move(text), lorv_core::base::json::to_value(st));
 }
 

@@ -80,6 +80,10 @@ Result<std::vector<lorv_core::wire::protocol::PaneInfo>> running_panes(Backend& 
 
 }  // namespace
 
+std::string unsaved_layout_text(const std::string& error) {
+    return "NOT SAVED — " + error + "; changes are kept in memory";
+}
+
 Error wrong_reply(std::string_view request, const backend::ReplyOk& r) {
     return Error(ErrorKind::InvalidData, "the server answered " + std::string(request) + " with " + control::debug(r));
 }

@@ -54,7 +54,11 @@ bool repeats_harmlessly(const lorv_core::wire::control::ControlRequest& request)
 }
 
 Error name_missing_server(Error e) {
-    if (!nothing_listens(e)) return e;
+    if (!e.contexts().empty() && e.contexts().front() == kUnreachable) return e;
+    // Refused, or cut off in the middle of a call by a server that no longer
+    // holds the seat (it crashed): either way none runs here now.
+    const bool gone = nothing_listens(e) || (connection_lost(e) && !lorv_core::server::singleton::holder_pid());
+    if (!gone) return e;
     return std::move(e).context(kUnreachable);
 }
 

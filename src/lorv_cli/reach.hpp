@@ -27,7 +27,8 @@ bool connection_lost(const Error& e);
 // it closed the connection with bytes still unread (a reset, on a Unix
 // socket: the one request the client wrote was not taken whole).
 bool never_delivered(const Error& e);
-// Says so, and how to start one, when nothing listens.
+// Says so, and how to start one, when nothing listens or the server went
+// away in the middle of the call and holds no seat any more.
 Error name_missing_server(Error e);
 
 // Whether the request may be asked again after the connection was lost on

@@ -11,6 +11,7 @@
 #include "lorv_app/update/hooks.hpp"
 #include "lorv_app/update/status.hpp"
 #include "lorv_app/window/view/root_view.hpp"
+#include "lorv_core/server/ensure_server.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_qt/qt_test_support.hpp"
@@ -145,6 +146,17 @@ TEST_F(SettingsPagesScreens, AboutWithAFailedUpdate) {
         s.last_failure = up::FailureRecord{"99.0.0", "checksums.txt.sig does not match this build's key"};
         up::set_status(*app, s);
     });
+}
+
+// With a server that swaps itself in place, the Server block says the shells
+// carry over.
+TEST_F(SettingsPagesScreens, AboutWithAServerThatRestartsInPlace) {
+    namespace spawn = lorv_core::server::spawn;
+    auto version = lorv_core::wire::protocol::DaemonVersion::current();
+    version.features.push_back(std::string(lorv_core::wire::protocol::kFeatureHandoff));
+    spawn::note_local_daemon(version);
+    each_theme("about_server_in_place", S::About, {1100, 1400}, {});
+    spawn::note_local_daemon(std::nullopt);
 }
 
 TEST_F(SettingsPagesScreens, AboutRightAfterADownloadFailed) {

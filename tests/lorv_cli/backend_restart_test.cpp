@@ -3,6 +3,7 @@
 // a configuration directory: the first connection ends the way the old
 // image's do when it replaces itself, the next one is the new image's.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -69,6 +70,18 @@ struct Heard {
     }
 };
 
+// Answers a control hello as a server of this dialect does.
+void answer_hello(transport::UnixStream& conn) {
+    control::ControlHelloOk ok;
+    ok.control_version = control::CONTROL_VERSION;
+    ok.protocol_version = protocol::kPaneProtocol;
+    ok.build = "stand-in";
+    ok.separator = "/";
+    auto hello = control::ControlServerMsg{control::smsg::HelloOk{ok}}.to_frame();
+    ASSERT_TRUE(hello);
+    ASSERT_TRUE(protocol::write_frame(conn, hello->kind, hello->payload));
+}
+
 // A control server whose first connection reads the hello and the request,
 // answers the hello and goes without answering the request; the second
 // answers a TabCreate with the tab it names.
@@ -79,14 +92,7 @@ void serve_control(transport::UnixStream& conn, Heard& heard) {
         n = heard.connections++;
     }
     if (!protocol::read_frame(conn)) return;
-    control::ControlHelloOk ok;
-    ok.control_version = control::CONTROL_VERSION;
-    ok.protocol_version = protocol::kPaneProtocol;
-    ok.build = "stand-in";
-    ok.separator = "/";
-    auto hello = control::ControlServerMsg{control::smsg::HelloOk{ok}}.to_frame();
-    ASSERT_TRUE(hello);
-    ASSERT_TRUE(protocol::write_frame(conn, hello->kind, hello->payload));
+    answer_hello(conn);
     auto frame = protocol::read_frame(conn);
     ASSERT_TRUE(frame);
     auto msg = control::ControlClientMsg::from_frame(frame->kind, std::move(frame->payload));
@@ -177,6 +183,38 @@ TEST(BackendThroughARestart, InputIsSentAgainOnlyWhenTheServerTookNoneOfIt) {
         EXPECT_EQ(heard.requests, std::vector<std::string>{"typed"});
         EXPECT_EQ(heard.connections, unread ? 2 : 1);
     }
+}
+
+// A server that crashed in the middle of a call: the connection is cut
+// with the request unread (a reset) or read and never answered (the end of
+// the stream), and no process holds the seat any more. The call says no
+// server runs, and how to start one, as a refused connection does.
+void serve_then_crash(transport::UnixStream& conn, FirstEnd end) {
+    if (!protocol::read_frame(conn)) return;
+    answer_hello(conn);
+    pollfd p{conn.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 30'000), 1);
+    if (end == FirstEnd::ReadWhole) (void)protocol::read_frame(conn);
+}
+
+TEST(BackendThroughARestart, ACallCutByAServerThatDiedSaysHowToStartOne) {
+    const std::string hint = std::string(backend::kUnreachable) + ": ";
+    for (auto end : {FirstEnd::Unread, FirstEnd::ReadWhole}) {
+        SCOPED_TRACE(end == FirstEnd::Unread ? "reset" : "ended unanswered");
+        lorv_testing::TempDir dir;
+        lorv_testing::ScopedEnv config{"LORV_CONFIG_DIR", dir.path().c_str()};
+        lorv_testing::ScopedEnv control_sock{"LORV_CONTROL_SOCK", nullptr};
+        lorv_testing::TestServer server(*transport::bind_path(dir.path() / "control.sock"),
+                                        [&](transport::UnixStream& conn) { serve_then_crash(conn, end); }, 1);
+        backend::real::RealBackend real(std::nullopt);
+        auto r = real.control(control::req::MachineGet{});
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().to_string().starts_with(hint)) << r.error().to_string();
+    }
+    // While a server holds the seat the cut is its restart's, not a crash:
+    // no such hint.
+    Directory d;
+    EXPECT_FALSE(backend::name_missing_server(lorv_core::base::Error::os(ECONNRESET)).to_string().starts_with(hint));
 }
 
 TEST(BackendThroughARestart, WhatMayBeAskedAgain) {

@@ -140,4 +140,42 @@ TEST(LorvDoctor, TellsOfARecoveredLayoutTree) {
     EXPECT_EQ(lorv_cli_testing::lorv(dir.path(), {"doctor"}).out.find("layout tree"), std::string::npos);
 }
 
+// A layout the server cannot write (machine.json is a folder now): the edit
+// still succeeds, held in memory, and status and doctor say so until a
+// write lands again.
+TEST(LorvDoctor, TellsOfALayoutTheServerCannotSave) {
+    TempDir dir;
+    fs::create_directories(dir / "home");
+    lorv_cli_testing::Server server(dir.path());
+    ASSERT_EQ(server.started.code, 0) << server.started.err;
+    auto first = lorv_cli_testing::lorv(dir.path(), {"new", (dir / "home").string()});
+    ASSERT_EQ(first.code, 0) << first.err;
+    ASSERT_TRUE(lorv_testing::eventually([&] { return fs::is_regular_file(dir / "machine.json"); }));
+
+    fs::remove(dir / "machine.json");
+    fs::create_directories(dir / "machine.json" / "occupied");
+    auto second = lorv_cli_testing::lorv(dir.path(), {"new", (dir / "home").string()});
+    EXPECT_EQ(second.code, 0) << second.err;
+    auto failure = [&] {
+        auto v = json::parse(lorv_cli_testing::lorv(dir.path(), {"--json", "status"}).out);
+        if (!v || !v->contains("layout_write_error") || !(*v)["layout_write_error"].is_string()) return std::string();
+        return (*v)["layout_write_error"].get<std::string>();
+    };
+    ASSERT_TRUE(lorv_testing::eventually([&] { return !failure().empty(); })) << failure();
+    auto text = lorv_cli_testing::lorv(dir.path(), {"doctor"});
+    auto at = text.out.find("layout saving    NOT SAVED — ");
+    ASSERT_NE(at, std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("; changes are kept in memory\n", at), std::string::npos) << text.out;
+    EXPECT_NE(lorv_cli_testing::lorv(dir.path(), {"status"}).out.find("NOT SAVED — "), std::string::npos);
+    // A hand-off would leave the tree behind: refused, the server serves on.
+    auto restart = lorv_cli_testing::lorv(dir.path(), {"server", "restart"});
+    EXPECT_EQ(restart.code, 1);
+    EXPECT_NE(restart.err.find("could not save the layout before handing over: "), std::string::npos) << restart.err;
+    EXPECT_FALSE(failure().empty());
+
+    fs::remove_all(dir / "machine.json");
+    EXPECT_TRUE(lorv_testing::eventually([&] { return failure().empty(); }));
+    EXPECT_EQ(lorv_cli_testing::lorv(dir.path(), {"doctor"}).out.find("layout saving"), std::string::npos);
+}
+
 }  // namespace

@@ -46,7 +46,8 @@ TEST_F(Info, Status) {
         std::vector<std::string> keys;
         for (auto& [k, _] : v->items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"pid", "uptime_secs", "panes", "control_version",
-                                                  "protocol_version", "build", "socket"}));
+                                                  "protocol_version", "build", "socket", "layout_write_error"}));
+        EXPECT_TRUE((*v)["layout_write_error"].is_null()) << "the layout is saved";
         EXPECT_EQ((*v)["panes"], 0);
         EXPECT_EQ((*v)["control_version"], 9);
         EXPECT_EQ((*v)["protocol_version"], 6);

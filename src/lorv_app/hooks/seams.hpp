@@ -97,6 +97,8 @@ struct Remote {
     std::function<void(App&)> drop_local_link;
     // The link to another machine's server goes (no window needs it).
     std::function<void(App&, lorv_core::config::HostId)> drop_server_link;
+    // A window's layout edits reached a machine's server.
+    std::function<void(App&, lorv_core::config::HostId)> layout_sent;
 };
 
 struct Updates {

@@ -9,7 +9,6 @@
 #include "lorv_app/launch/launch_update.hpp"
 #include "lorv_app/launch/login_path.hpp"
 #include "lorv_app/launch/open_forward.hpp"
-#include "lorv_app/launch/server_ensure.hpp"
 #include "lorv_app/launch/url_open.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
 #include "lorv_core/base/log.hpp"
@@ -81,7 +80,9 @@ int app_main(int argc, char** argv, const RunInterface& run_interface) {
     auto [loaded, outcome] = config::Config::load_with_outcome();
     std::string gui_language = loaded.gui_language;
     log::debug("lorv_app::launch", "cli install skipped: Disabled");
-    if (auto ensured = ensure_server_for_interface(); !ensured) {
+    // The shells live in a server process of their own, never in this one:
+    // whatever ends the interface leaves them running.
+    if (auto ensured = lorv_core::server::spawn::ensure_running(); !ensured) {
         log::error(kAppMainLog, "failed to ensure daemon is running: {}", ensured.error().to_string());
     } else if (!a.open_path && forward_open_path(std::nullopt)) {
         return 0;

@@ -5,6 +5,7 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/launch/local_link.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
+#include "lorv_app/servers/layout_saving.hpp"
 #include "lorv_app/servers/drain.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_app/tray/tray.hpp"
@@ -132,6 +133,10 @@ lorv_app::hooks::Seams& lorv_app::hooks::Seams::of(App& app) {
                                         [](App& app, lorv_core::config::HostId host) {
                                             lorv_app::servers::LinkHooks::of(app).drop_link(app, host);
                                         }));
+    fill(s.remote.layout_sent, std::function<void(App&, lorv_core::config::HostId)>(
+                                   [](App& app, lorv_core::config::HostId host) {
+                                       if (host.is_local()) lorv_app::servers::check_layout_saving_soon(app);
+                                   }));
     fill(s.updates.spawn_check, std::function<void(App&)>(lorv_app::update::start));
     fill(s.git.pane_read_repository,
          std::function<void(App&, lorv_core::config::HostId, const std::filesystem::path&)>(lorv_app::scm::scm_invalidate));

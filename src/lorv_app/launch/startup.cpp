@@ -20,7 +20,6 @@
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/theme/follow_system.hpp"
-#include "lorv_app/servers/quit_handoff.hpp"
 #include "lorv_core/agents/agent_hooks.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/kit.hpp"
@@ -44,9 +43,8 @@ void init_keymap(App& app) {
     auto& seams = lorv_app::hooks::Seams::of(app);
     if (!app.has_global<BaseBindings>()) app.set_global(BaseBindings{app.keymap().bindings()});
     seams.keymap.rebuild(app);
-    // The shells outlive the application: an in-process server hands its
-    // panes to a headless one before the quit.
-    app.on_action<lorv_app::actions::Quit>([](const lorv_app::actions::Quit&, App& a) { lorv_app::servers::quit_keeping_shells(a); });
+    // The shells run in the server's own process and outlive the quit.
+    app.on_action<lorv_app::actions::Quit>([](const lorv_app::actions::Quit&, App& a) { a.quit(); });
     app.on_action<lorv_app::actions::NewWindow>(
         [](const lorv_app::actions::NewWindow&, App& a) { lorv_app::hooks::Seams::of(a).windows.new_window(a); });
 }

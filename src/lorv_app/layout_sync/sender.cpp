@@ -4,6 +4,7 @@
 // the tree again; the window's edits stay in the window and are decided
 // again against the fresh mirror.
 
+#include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_core/base/log.hpp"
@@ -46,7 +47,10 @@ void pump(App& app, const WorkspaceId& ws) {
     app.spawn_background<BatchResult>([client = control.client, batch = std::move(batch)] { return send_batch(client, batch); },
                                       [ws](BatchResult failure, App& a) {
                                           if (WsState* s = find_state(a, ws)) s->in_flight = false;
-                                          if (!failure) return pump(a, ws);
+                                          if (!failure) {
+                                              if (auto& sent = lorv_app::hooks::Seams::of(a).remote.layout_sent) sent(a, host_of(a, ws));
+                                              return pump(a, ws);
+                                          }
                                           log::warn(kLog, "tree operation {} failed: {}; re-pulling the tree",
                                                     control::debug(failure->op), failure->error);
                                           desync(a, ws, "an operation was refused");

@@ -13,6 +13,7 @@
 #include "lorv_app/layout_sync/mirror_deltas.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/launch.hpp"
+#include "lorv_app/servers/layout_saving.hpp"
 #include "lorv_app/servers/local_claims.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
@@ -85,6 +86,8 @@ std::optional<WorkspaceId> local_workspace_of(App& app, HostId host, const std::
 }
 
 void on_layout_event(App& app, HostId host, const event::Layout& e) {
+    // Another client's edit (`lorv tab new`): written behind it, too.
+    if (host.is_local()) check_layout_saving_soon(app);
     layout_sync::mirror_layout_delta(app, host, e.workspace, e.delta);
     if (auto ws = local_workspace_of(app, host, e.workspace)) layout_sync::on_layout_delta(app, *ws, e.delta);
 }

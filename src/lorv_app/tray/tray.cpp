@@ -10,10 +10,9 @@
 #include "lorv_app/terminal/link/notifications.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/servers/quit_handoff.hpp"
+#include "lorv_app/servers/quit_stop.hpp"
 #include "lorv_app/window/registry/open.hpp"
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/server/handoff.hpp"
 
 namespace lorv_app::tray {
 
@@ -76,13 +75,6 @@ std::string pane_title(const tv::TerminalView& view, App& app) {
     return title;
 }
 
-void quit_unattended(App& app) {
-    // Quitting now would end the shells of the server inside this process:
-    // the application stays without windows until it is launched again.
-    if (lorv_core::server::handoff::embedded_live_panes() > 0) return;
-    app.quit();
-}
-
 void run_passes(App& app) {
     TrayState& st = state(app);
     if (st.passing) return;
@@ -127,9 +119,9 @@ bool tray_given_up(App& app) {
 }
 
 void last_window_closed(App& app) {
-    if (tray_given_up(app)) return lorv_app::servers::quit_keeping_shells(app);
+    if (tray_given_up(app)) return app.quit();
     const auto* config = app.try_global<lorv_app::config::Config>();
-    if (config && !config->show_tray_icon) quit_unattended(app);
+    if (config && !config->show_tray_icon) app.quit();
 }
 
 void send(TrayAction action) {
@@ -175,7 +167,7 @@ void refresh_pass(App& app) {
         st.last.reset();
         st.refused = false;
         g_present = false;
-        if (WindowRegistry::count(app) == 0) quit_unattended(app);
+        if (WindowRegistry::count(app) == 0) app.quit();
         return;
     }
     const Appearance appearance = app.platform().appearance();

@@ -4,8 +4,7 @@
 // the status menu. Its commands (and clicks on desktop notices of a pane)
 // reach the interface thread as TrayAction values, delivered to the window
 // that holds the pane, else the most recent window, else a restored one.
-// The application never quits on its own while the server inside it holds
-// shells.
+// Quitting never takes a shell: the server runs in a process of its own.
 
 #include <utility>
 
@@ -24,7 +23,7 @@ void refresh_pass(App& app);
 // Whether the status icon exists now.
 bool tray_present();
 // The icon was refused and no tray host has appeared since: closing the
-// last window quits (handing the shells to a background server first).
+// last window quits.
 bool tray_given_up(App& app);
 // The last window has closed.
 void last_window_closed(App& app);

@@ -6,8 +6,6 @@
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/update/installation.hpp"
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/server/ensure_server.hpp"
-#include "lorv_core/server/handoff.hpp"
 
 namespace lorv_app::update {
 
@@ -63,29 +61,17 @@ void launch_pending(App& app, const PendingUpdate& pending) {
     plan.updater = updater->string();
     if (!lorv_app::update::applicable(plan))
         return failed_to_start(app, pending, "the staged update is no longer applicable");
-    // Shells of a server inside this process move to a headless one
-    // first, so they outlive the interface that the installer replaces.
-    using Failure = std::shared_ptr<std::optional<std::string>>;
-    app.spawn_background<Failure>(
-           [] {
-               namespace handoff = lorv_core::server::handoff;
-               if (handoff::embedded_live_panes() == 0) return std::make_shared<std::optional<std::string>>();
-               return std::make_shared<std::optional<std::string>>(
-                   handoff::hand_to_headless(lorv_core::server::spawn::server_executable().string()));
-           },
-           [plan](Failure failure, App& a) {
-               if (*failure) return failed_to_start(a, plan, "handing the shells to a headless server: " + **failure);
-               if (auto started = plan.launch(); !started) {
-                   remove_stage(plan.stage);
-                   return failed_to_start(a, plan, started.error().to_string());
-               }
-               auto state = UpdateState::load();
-               state.pending.reset();
-               state.last_prompted.reset();
-               state.save();
-               a.quit();
-           })
-        .detach();
+    // The shells run in the server's own process: they outlive the
+    // interface that the installer replaces.
+    if (auto started = plan.launch(); !started) {
+        remove_stage(plan.stage);
+        return failed_to_start(app, plan, started.error().to_string());
+    }
+    auto state = UpdateState::load();
+    state.pending.reset();
+    state.last_prompted.reset();
+    state.save();
+    app.quit();
 }
 
 }  // namespace lorv_app::update

@@ -1,7 +1,7 @@
 #pragma once
-// Installing the staged update from the running interface: the panes of a
-// server inside this process move to a headless server first (so they
-// survive), then the staged installer starts and the interface quits.
+// Installing the staged update from the running interface: the staged
+// installer starts and the interface quits; the shells, in the server's own
+// process, run on.
 
 #include "lorv_app/update/status.hpp"
 

@@ -365,9 +365,13 @@ public:
 
     // Writes `machine` to machine.json now, keeping backup generations.
     base::Result<void> persist(const Machine& machine);
-    // Writes the tree when changes are pending; failures are logged and
-    // retried a fact period later.
+    // Writes the tree when changes are pending, after any write under way
+    // (so on return the file holds every edit made before the call, or the
+    // write failed); failures are logged and retried a fact period later.
     void flush();
+    // Why the last write of machine.json failed, until one succeeds: the
+    // edits since are in memory only.
+    std::optional<std::string> write_failure() const;
     void ensure_flusher();
     bool dirty() const { return dirty_.load(std::memory_order_acquire); }
 
@@ -419,6 +423,7 @@ private:
 
     base::Result<void> edit(Except except, Commit commit, const Change& change);
     base::Result<void> write_text(const std::string& text);
+    base::Result<void> write_text_once(const std::string& text);
     // Has the flusher write within `delay` (at once when it cannot run).
     void defer_write(std::chrono::milliseconds delay);
     void rotate_backups();
@@ -443,6 +448,8 @@ private:
     // machine.json is a file loading found unparsable and nothing has
     // replaced it yet; it must not be rotated over good backups.
     bool file_unparsable_ = false;  // guarded by file_mu_
+    mutable std::mutex failure_mu_;
+    std::optional<std::string> write_failure_;  // guarded by failure_mu_
     std::atomic<std::int64_t> write_window_ms_{0};
 
     std::mutex subs_mu_;

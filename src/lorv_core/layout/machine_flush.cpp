@@ -67,7 +67,9 @@ struct MachineStore::FlusherControl {
 // keeps writes in order, and since each takes its copy after the write
 // before it, no write goes back to an older tree.
 void MachineStore::flush() {
-    if (!dirty_.load(std::memory_order_acquire)) return;
+    // The file lock first: a write the flusher has under way has already
+    // taken the dirty mark, and returning before it lands would let a
+    // shutdown or a hand-off end with the tree unwritten.
     std::lock_guard file(file_mu_);
     Machine tree;
     {

@@ -153,6 +153,19 @@ base::Result<void> MachineStore::persist(const Machine& machine) {
 }
 
 base::Result<void> MachineStore::write_text(const std::string& text) {
+    auto written = write_text_once(text);
+    std::lock_guard failure(failure_mu_);
+    if (written) write_failure_.reset();
+    else write_failure_ = written.error().to_string();
+    return written;
+}
+
+std::optional<std::string> MachineStore::write_failure() const {
+    std::lock_guard failure(failure_mu_);
+    return write_failure_;
+}
+
+base::Result<void> MachineStore::write_text_once(const std::string& text) {
     LORV_TRY_VOID(create_parent(file_path_));
     // Keep a generation at most once per window. A file that loading found
     // unparsable is already set aside and must not push a good backup out.

@@ -102,6 +102,7 @@ Outcome status(const Conn& conn) {
         .protocol_version = version.protocol,
         .build = version.build,
         .socket = socket ? base::text::lossy(socket->native()) : std::string(),
+        .layout_write_error = conn.machine ? conn.machine->write_failure() : std::nullopt,
     }});
 }
 

@@ -13,17 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
-#include "lorv_core/base/threads.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/platform/proc_info.hpp"
-#include "lorv_core/server/handoff.hpp"
-#include "lorv_core/server/pane_server.hpp"
 #include "lorv_core/server/pidfile.hpp"
 #include "lorv_core/server/singleton.hpp"
 #include "lorv_core/wire/control_frames.hpp"
@@ -35,7 +31,6 @@ namespace {
 
 constexpr std::string_view kTarget = "lorv_core::daemon::spawn";
 namespace log = base::log;
-namespace threads = base::threads;
 using namespace std::chrono_literals;
 namespace imp = wire::transport::imp_unix;
 
@@ -387,18 +382,6 @@ void reap_stranded() {
     }
     reap_recorded_daemon(std::nullopt);
     if (imp::endpoint_exists()) imp::remove_stale_endpoint();
-}
-
-Result<void> spawn_in_this_process() {
-    handoff::set_embedded(true);
-    try {
-        threads::spawn_named("lorv-panes", [] {
-            if (auto r = server::run_daemon(); !r) log::error(kTarget, "pane server: {}", r.error().to_string());
-        }).detach();
-    } catch (const std::system_error& e) {
-        return base::fail(base::ErrorKind::Other, fmt::format("failed to start pane server: {}", e.what()));
-    }
-    return {};
 }
 
 Result<void> ensure_running() {

@@ -77,8 +77,6 @@ Result<void> hand_off_to(const std::string& exe);
 // The headless server program: LORV_SERVER_EXE, else "lorv-server" beside
 // this executable, else "lorv-server" on PATH.
 std::filesystem::path server_executable();
-// Runs the server on a thread "lorv-panes" of this process.
-Result<void> spawn_in_this_process();
 
 Probe query_daemon_version(wire::transport::UnixStream& stream);
 // Decides what to do with the server that gave `probe`; asks its control

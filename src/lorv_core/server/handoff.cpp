@@ -84,7 +84,6 @@ namespace {
 constexpr std::string_view kHandoffLog = "lorv_core::daemon::handoff";
 namespace log = base::log;
 std::atomic<int> g_in_progress{0};
-std::atomic<bool> g_embedded{false};
 // How long a would-be successor has to tell its version; well within the
 // time a client waits for the answer to its handoff request.
 // A sanitizer build on a busy machine can take seconds just to load.
@@ -110,8 +109,6 @@ std::optional<std::shared_lock<std::shared_mutex>> admit_spawn() {
     if (g_in_progress.load() > 0) return std::nullopt;
     return lock;
 }
-void set_embedded(bool embedded) { g_embedded.store(embedded); }
-bool embedded() { return g_embedded.load(); }
 
 base::Result<void> set_cloexec(int fd, bool on) {
     int flags = ::fcntl(fd, F_GETFD);
@@ -249,7 +246,6 @@ std::optional<std::string> not_a_successor(const std::string& exe) {
 }
 
 std::string hand_over(server::Registry& registry, const std::string& exe) {
-    if (g_embedded.load()) return "this server runs inside the interface process and cannot replace itself";
     struct stat st{};
     if (::stat(exe.c_str(), &st) != 0) return fmt::format("cannot become {}: {}", exe, std::strerror(errno));
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
@@ -258,6 +254,13 @@ std::string hand_over(server::Registry& registry, const std::string& exe) {
     if (auto refused = not_a_successor(exe)) return *refused;
     SpawnsHeld progress = hold_spawns();
     auto [carried, stopped] = carry_all(registry);
+    // The successor reads the layout from machine.json: one it could not
+    // be given stays here, in the image that holds it.
+    if (auto unsaved = unsaved_layout()) {
+        for (const auto& pane : stopped) pane->resume_reading();
+        resume_writing_behind();
+        return *unsaved;
+    }
     auto next = registry.take_id();
     int seat = singleton::HELD.load();
     auto failure = take_over(exe, carried, next, seat >= 0 ? std::optional(seat) : std::nullopt);
@@ -290,8 +293,14 @@ std::pair<std::vector<pane::Carried>, std::vector<server::PanePtr>> carry_all(se
     return {std::move(carried), std::move(stopped)};
 }
 
+std::optional<std::string> unsaved_layout() {
+    auto store = layout::machine::observed_store();
+    if (!store || !store->dirty()) return std::nullopt;
+    return fmt::format("could not save the layout before handing over: {}",
+                       store->write_failure().value_or("machine.json was not written"));
+}
+
 void resume_writing_behind() {
-    if (g_embedded.load()) return;  // the embedded server always writes at once
     if (auto store = layout::machine::observed_store()) store->set_write_window(layout::machine::kWriteBehindWindow);
 }
 

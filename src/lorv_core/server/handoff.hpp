@@ -31,11 +31,6 @@ bool in_progress();
 // Held by a spawn from its admission until its pane is registered, so a
 // handoff waits for spawns already under way; none while a handoff stages.
 std::optional<std::shared_lock<std::shared_mutex>> admit_spawn();
-// Marks this process as one whose server runs beside an interface, which
-// an exec would end: such a server refuses handoffs.
-void set_embedded(bool embedded);
-// Whether this process runs its server beside an interface.
-bool embedded();
 
 // Why `exe` may not replace this server, or nothing when it may: asked for
 // its version (with a time limit), it must answer as a lorv-server that
@@ -61,6 +56,9 @@ SpawnsHeld hold_spawns();
 // closed. The stopped panes read on only when resumed. The layout tree is
 // written, and layout edits write at once from then on.
 std::pair<std::vector<pane::Carried>, std::vector<server::PanePtr>> carry_all(server::Registry& registry);
+// Why the layout tree is not all in machine.json after `carry_all`'s
+// flush, when it is not.
+std::optional<std::string> unsaved_layout();
 // After a hand-off that did not happen: layout edits write behind again.
 void resume_writing_behind();
 // Writes the handoff file into an unlinked private file; its descriptor
@@ -68,18 +66,6 @@ void resume_writing_behind();
 std::expected<int, std::string> stage(const std::vector<pane::Carried>& panes, std::uint64_t next_pane_id);
 // The command line of the server that takes the file over.
 std::vector<std::string> successor_args(const std::string& exe, int file_fd, std::optional<int> seat);
-
-// --- handing an in-process server to a headless one (handoff_headless.cpp) ---
-
-// The server running inside this process, noted when it starts.
-void note_embedded_registry(std::weak_ptr<server::Registry> registry);
-// The live panes of the in-process server; 0 when none runs here.
-std::size_t embedded_live_panes();
-// Hands every pane of the in-process server to a headless server started
-// from `exe` (a process of its own session), which takes the seat and the
-// sockets; the shells keep running under it after this process ends. Waits
-// until it serves. Returns only the reason it did not happen.
-std::optional<std::string> hand_to_headless(const std::string& exe);
 
 // Reads (and closes) the handoff file.
 std::optional<Adopted> read_file(int fd);

@@ -169,6 +169,9 @@ void on_shutdown() {
     if (auto store = layout::machine::observed_store()) {
         store->set_write_window(std::chrono::milliseconds(0));
         store->flush();
+        if (store->dirty())
+            log::error(kServerLog, "the layout tree could not be saved before the server stopped: {}",
+                       store->write_failure().value_or("machine.json was not written"));
     }
     wire::transport::imp_unix::remove_stale_endpoint();
 }

@@ -42,10 +42,8 @@ void control_services() {
     }
     std::fprintf(stderr, "machine tree at %s\n", (*store)->file_path().string().c_str());
     // A layout request returns before its write, which would cost it as much
-    // as the tree is large; shutdown and hand-off write everything first. A
-    // server inside the interface ends with the interface's process, which
-    // may quit without either: it keeps writing at once.
-    if (!handoff::embedded()) (*store)->set_write_window(layout::machine::kWriteBehindWindow);
+    // as the tree is large; shutdown and hand-off write everything first.
+    (*store)->set_write_window(layout::machine::kWriteBehindWindow);
     layout::machine::publish_observations(*store);
 }
 
@@ -165,7 +163,6 @@ Result<void> run_daemon(std::optional<HandoffRequest> handoff_request) {
     };
 
     auto registry = std::make_shared<Registry>();
-    handoff::note_embedded_registry(registry);
     bool seat_held = false;
     int seat_fd = -1;
     if (handoff_request) {

@@ -206,6 +206,9 @@ struct ServerStatus {
     std::uint32_t protocol_version = 0;
     std::string build;
     std::string socket;
+    // Why machine.json could not be written, while it cannot: layout edits
+    // since are held in memory only.
+    std::optional<std::string> layout_write_error;
     bool operator==(const ServerStatus&) const = default;
 };
 
@@ -468,7 +471,7 @@ struct Describe<lorv_core::wire::control::ServerStatus> {
         field("pid", &T::pid).required(), field("uptime_secs", &T::uptime_secs).required(),
         field("panes", &T::panes).required(), field("control_version", &T::control_version).required(),
         field("protocol_version", &T::protocol_version).required(), field("build", &T::build),
-        field("socket", &T::socket));
+        field("socket", &T::socket), field("layout_write_error", &T::layout_write_error));
 };
 
 // The three tree payloads are boxed; the box does not show on the wire.

@@ -73,7 +73,7 @@ TEST_F(Catalogue, LanguageNamesAreTheSameEverywhere) {
 // below the first of those ranges every id has one.
 constexpr L10nKey kFirstRangeId = 1409;
 // Messages no longer shown: their ids stay unused so that no other moves.
-constexpr std::array<L10nKey, 3> kRetired{1075, 1076, 1332};
+constexpr std::array<L10nKey, 4> kRetired{1075, 1076, 1332, 1392};
 
 TEST_F(Catalogue, EnglishTableIsComplete) {
     for (L10nKey id = 0; id < kFirstRangeId; ++id) {

@@ -1,5 +1,4 @@
-// The command line of lorv-app, the login PATH import and the server
-// decisions.
+// The command line of lorv-app and the login PATH import.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 
 #include "lorv_app/launch/arguments.hpp"
 #include "lorv_app/launch/login_path.hpp"
-#include "lorv_app/launch/server_ensure.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
@@ -117,21 +115,6 @@ TEST_F(LoginPathImport, FailuresAndEmptyAnswersLeavePathAlone) {
     EXPECT_EQ(path_now(), "/usr/bin:/bin:/only/inherited");
     import_login_path((dir.path() / "missing-shell").string());
     EXPECT_EQ(path_now(), "/usr/bin:/bin:/only/inherited");
-}
-
-TEST(EnsureDecision, ServersHoldingShellsAreNeverStopped) {
-    RunningServer headless_idle{100, true, 0};
-    RunningServer headless_busy{100, true, 2};
-    RunningServer embedded{100, false, std::nullopt};
-    RunningServer headless_silent_count{100, true, std::nullopt};
-    EXPECT_EQ(decide_ensure(true, true, headless_idle), EnsureStep::StopThenRun);
-    EXPECT_EQ(decide_ensure(true, true, headless_busy), EnsureStep::Use);
-    EXPECT_EQ(decide_ensure(true, true, headless_silent_count), EnsureStep::Use);
-    EXPECT_EQ(decide_ensure(true, true, embedded), EnsureStep::Use);
-    EXPECT_EQ(decide_ensure(true, true, std::nullopt), EnsureStep::Use);
-    EXPECT_EQ(decide_ensure(true, false, std::nullopt), EnsureStep::RestartThenRun);
-    EXPECT_EQ(decide_ensure(false, false, headless_idle), EnsureStep::RestartThenRun);
-    EXPECT_EQ(decide_ensure(false, false, std::nullopt), EnsureStep::Run);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "lorv_core/client/pane_client.hpp"
 #include "lorv_core/layout/machine.hpp"
+#include "lorv_core/platform/proc_info.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/server_process.hpp"
@@ -57,7 +58,10 @@ protected:
         const bool ours = recorded == app_ || recorded == server_;
         stop(app_);
         stop(server_);
-        if (recorded > 0 && !ours) ::kill(recorded, SIGKILL);
+        // Asked first: it ends its shells on the way out.
+        if (recorded > 0 && !ours && ::kill(recorded, SIGTERM) == 0 &&
+            !eventually([&] { return ::kill(recorded, 0) != 0; }, 20s))
+            ::kill(recorded, SIGKILL);
     }
 
     const std::filesystem::path& dir() const { return dir_.path(); }
@@ -199,18 +203,50 @@ TEST_F(Interface, ARelaunchShowsTheWorkspacesShellsAgain) {
     EXPECT_EQ(panes_in_tree(), windows) << diagnostics();
 }
 
-// A headless server with no live pane holds nothing of the user's: it is
-// stopped and the interface runs the server itself.
-TEST_F(Interface, StopsAnIdleHeadlessServerAndRunsItsOwn) {
+// A headless server with no live pane is kept as well: the interface never
+// runs a server of its own.
+TEST_F(Interface, UsesAnIdleHeadlessServerAsItIs) {
     start_server();
     ASSERT_EQ(live_panes(), 0u);
 
     start_app();
-    ASSERT_TRUE(eventually([&] { return ended(server_); }, 120s)) << diagnostics();
-    ASSERT_TRUE(eventually([&] { return recorded_pid() == app_ && panes().version().has_value(); }, 120s))
-        << diagnostics();
-    EXPECT_TRUE(logged("stopping the headless server")) << diagnostics();
-    EXPECT_TRUE(eventually([&] { return logged("control link to the local daemon is up"); }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return logged("control link to the local daemon is up"); }, 120s)) << diagnostics();
+    EXPECT_FALSE(ended(server_)) << diagnostics();
+    EXPECT_EQ(recorded_pid(), server_);
+    EXPECT_TRUE(eventually([&] { return live_panes() == 1; }, 60s)) << diagnostics();
+}
+
+// Started with no server, the interface starts the headless one: its shells
+// live in that process, so killing the window takes none of them, and each
+// relaunch shows the same shells again.
+TEST_F(Interface, AFreshStartRunsTheShellsInAServerProcessThatOutlivesAKilledWindow) {
+    start_app();
+    ASSERT_TRUE(eventually([&] { return logged("control link to the local daemon is up"); }, 120s)) << diagnostics();
+    ASSERT_TRUE(eventually([&] { return live_panes() == 1; }, 60s)) << diagnostics();
+    const pid_t server = recorded_pid();
+    ASSERT_GT(server, 0);
+    EXPECT_NE(server, app_);
+    EXPECT_NE(::getsid(server), ::getsid(app_)) << "the server runs in a session of its own";
+    auto argv = lorv_core::platform::proc_info::cmdline(server);
+    ASSERT_TRUE(argv);
+    EXPECT_NE(std::ranges::find(*argv, std::string("--daemon")), argv->end());
+    const auto shells = live_pane_ids();
+    ASSERT_TRUE(eventually([&] { return panes_in_tree() == shells; }, 60s)) << diagnostics();
+
+    for (int round = 1; round <= 3; ++round) {
+        ::kill(app_, SIGKILL);
+        ASSERT_TRUE(eventually([&] { return ended(app_); }, 20s));
+        EXPECT_EQ(live_pane_ids(), shells) << "round " << round << ": the shells outlive a killed window";
+        EXPECT_EQ(recorded_pid(), server);
+        start_app();
+        ASSERT_TRUE(eventually([&] { return times_logged("control link to the local daemon is up") == std::size_t(round + 1); },
+                               120s))
+            << diagnostics();
+        ASSERT_TRUE(eventually([&] { return times_logged("rebuilding 1 tab(s) of workspace") == std::size_t(round); }, 60s))
+            << diagnostics();
+        EXPECT_EQ(live_pane_ids(), shells) << "round " << round << diagnostics();
+        EXPECT_EQ(recorded_pid(), server);
+    }
 }
 
 // A second lorv-app asked to open a folder hands the request to the running
@@ -218,6 +254,7 @@ TEST_F(Interface, StopsAnIdleHeadlessServerAndRunsItsOwn) {
 TEST_F(Interface, ASecondLaunchHandsItsOpenRequestToTheRunningInterface) {
     start_app();
     ASSERT_TRUE(eventually([&] { return logged("control link to the local daemon is up"); }, 120s)) << diagnostics();
+    const pid_t server = recorded_pid();
     auto folder = dir() / "home";
 
     auto second = run_app({"--open-path", folder.string()});
@@ -225,7 +262,7 @@ TEST_F(Interface, ASecondLaunchHandsItsOpenRequestToTheRunningInterface) {
     ASSERT_TRUE(eventually([&] { return logged("open request handed over: " + folder.string()); }, 60s))
         << diagnostics();
     EXPECT_FALSE(ended(app_)) << diagnostics();
-    EXPECT_EQ(recorded_pid(), app_);  // the second one ran no server of its own
+    EXPECT_EQ(recorded_pid(), server);  // the second one started no server of its own
     // The running interface opened a tab there.
     EXPECT_TRUE(eventually([&] { return pane_in(folder); }, 60s)) << diagnostics();
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_app/hooks/seams.hpp"
+#include "lorv_app/servers/layout_saving.hpp"
 #include "lorv_app/servers/local_link.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_core/client/control_client.hpp"
@@ -86,6 +88,22 @@ protected:
     TestPlatform platform;
     App app{platform};
     lorv_testing::ScopedEnv exe_{"LORV_SERVER_EXE", lorv_testing::program("lorv-server").string()};
+
+    // Installs the link and waits until it is up.
+    bool link_up() {
+        LocalLink::install(app);
+        return lorv_testing::wait_until([&] {
+            platform.run_until_parked();
+            auto& l = LocalLink::of(app);
+            return l.client && l.client->is_alive();
+        });
+    }
+    // The server the link started goes with the fixture's far one.
+    void stop_near() {
+        pid_t stop = lorv_testing::spawn_program("lorv-server", {"--stop-daemon", "--config-dir", near_.path().string()},
+                                                 near_.path() / "stop.err");
+        if (stop > 0) ::waitpid(stop, nullptr, 0);
+    }
 };
 
 TEST_F(LocalLinkWithServer, ALostLinkIsMadeAgainAtOnceToTheServerThatAnswersNow) {
@@ -106,10 +124,7 @@ TEST_F(LocalLinkWithServer, ALostLinkIsMadeAgainAtOnceToTheServerThatAnswersNow)
     ASSERT_TRUE(lorv_testing::wait_until(up));
     EXPECT_NE(LocalLink::of(app).instance, first);
     EXPECT_EQ(LocalLink::of(app).attempts, 0u);
-    // The server the link started is stopped with the fixture's far one.
-    pid_t stop = lorv_testing::spawn_program("lorv-server", {"--stop-daemon", "--config-dir", near_.path().string()},
-                                             near_.path() / "stop.err");
-    if (stop > 0) ::waitpid(stop, nullptr, 0);
+    stop_near();
 }
 
 // A workspace of this computer that a window shows is claimed on the link:
@@ -121,12 +136,7 @@ TEST_F(LocalLinkWithServer, AShownWorkspaceIsClaimedUntilItsWindowLetsItGo) {
     using lorv_app::workspaces::WorkspaceStore;
     WorkspaceStore::install(app, std::nullopt);
     const auto ws = WorkspaceStore::claim(app, std::nullopt);
-    LocalLink::install(app);
-    ASSERT_TRUE(lorv_testing::wait_until([&] {
-        platform.run_until_parked();
-        auto& l = LocalLink::of(app);
-        return l.client && l.client->is_alive();
-    }));
+    ASSERT_TRUE(link_up());
     auto client = LocalLink::of(app).client;
     ASSERT_TRUE(client->call_full(req::WorkspaceCreate{std::string("shown"), ws}));
     auto holder = [&]() -> std::string {
@@ -143,9 +153,44 @@ TEST_F(LocalLinkWithServer, AShownWorkspaceIsClaimedUntilItsWindowLetsItGo) {
     EXPECT_TRUE(lorv_testing::wait_until([&] { return holder() == "-"; })) << holder();
     WorkspaceStore::claim(app, ws);
     EXPECT_TRUE(lorv_testing::wait_until([&] { return holder() == "this computer"; })) << holder();
-    pid_t stop = lorv_testing::spawn_program("lorv-server", {"--stop-daemon", "--config-dir", near_.path().string()},
-                                             near_.path() / "stop.err");
-    if (stop > 0) ::waitpid(stop, nullptr, 0);
+    stop_near();
+}
+
+// The server writes layout edits behind them: a write that fails answers no
+// edit, so the windows ask a moment after layout work and say once that the
+// layout lives in the server's memory only.
+TEST_F(LocalLinkWithServer, ALayoutTheServerCannotSaveIsToldInTheWindowsOnce) {
+    namespace req = lorv_core::wire::control::req;
+    std::vector<std::string> told;
+    lorv_app::hooks::Seams::of(app).windows.notify = [&](App&, const std::string& text) {
+        told.push_back(text);
+        return true;
+    };
+    ASSERT_TRUE(link_up());
+    auto client = LocalLink::of(app).client;
+    const auto file = near_.path() / "machine.json";
+    ASSERT_TRUE(client->call_full(req::WorkspaceCreate{std::string("first"), std::nullopt}));
+    ASSERT_TRUE(lorv_testing::wait_until([&] { return std::filesystem::is_regular_file(file); }));
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "occupied");
+    ASSERT_TRUE(client->call_full(req::WorkspaceCreate{std::string("second"), std::nullopt}));
+    auto look = [&] {
+        lorv_app::servers::check_layout_saving_soon(app);
+        platform.advance_clock(1s);
+        platform.run_until_parked();
+    };
+    ASSERT_TRUE(lorv_testing::wait_until([&] {
+        look();
+        return !told.empty();
+    }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with("Cannot save the layout: ")) << told[0];
+    EXPECT_TRUE(told[0].ends_with("; changes are kept in memory")) << told[0];
+    look();
+    look();
+    EXPECT_EQ(told.size(), 1u) << "told once while it keeps failing";
+    std::filesystem::remove_all(file);
+    stop_near();
 }
 
 }  // namespace

@@ -74,10 +74,14 @@ TEST_F(WriteBehindStore, AFailedWriteKeepsTheEditAndIsRetried) {
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(warned); }), 1);
     }
     EXPECT_TRUE(store->dirty());
+    // Kept for whoever asks (status, doctor, the windows) until a write lands.
+    ASSERT_TRUE(store->write_failure());
+    EXPECT_FALSE(store->write_failure()->empty());
 
     unblock_writes();
     store->flush();
     EXPECT_FALSE(store->dirty());
+    EXPECT_FALSE(store->write_failure());
     EXPECT_EQ(parse_machine(read_file(file))->workspaces.at(0).name, "after");
 }
 
@@ -93,6 +97,25 @@ TEST_F(WriteBehindStore, TurningTheWindowOffWritesTheNextEditWithEverythingBefor
     block_writes();
     EXPECT_FALSE(store->tab_create(ws, std::nullopt, PaneSeed{.pane = 3}, std::nullopt, std::nullopt));
     EXPECT_EQ(store->workspace(ws)->tabs.size(), 2u);
+}
+
+// What a shutdown and a hand-off do: once the window is off and the flush
+// has returned, machine.json holds every edit, also while the flusher was
+// in the middle of a write of its own.
+TEST_F(WriteBehindStore, AFinalFlushWaitsForTheWriteUnderWay) {
+    WorkspaceId ws = new_workspace();
+    for (int round = 0; round < 40; ++round) {
+        store->set_write_window(1ms);
+        std::thread editor([&] {
+            for (PaneId p = 1; p <= 25; ++p)
+                ASSERT_TRUE(store->tab_create(ws, std::nullopt, PaneSeed{.pane = PaneId(round * 100 + p)}, std::nullopt,
+                                              std::nullopt));
+        });
+        editor.join();
+        store->set_write_window(0ms);
+        store->flush();
+        ASSERT_EQ(tabs_on_disk(ws), store->workspace(ws)->tabs.size()) << "round " << round;
+    }
 }
 
 TEST_F(WriteBehindStore, AStoreLetGoWritesWhatWasPending) {

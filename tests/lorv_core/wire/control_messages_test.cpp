@@ -121,7 +121,8 @@ std::vector<ReplyOk> every_reply() {
         reply::AgentStates{{st}},
         reply::PaneProcs{},
         reply::Routes{{RouteInfo{"ssh:box", "ssh", true, lorv_core::config::session::RemoteTarget{lorv_core::config::session::RemoteTarget::Alias{"box"}}}}},
-        reply::Status{ServerStatus{77, 5, 2, 9, 6, "1.2.3", "/run/control.sock"}},
+        reply::Status{ServerStatus{77, 5, 2, 9, 6, "1.2.3", "/run/control.sock", std::nullopt}},
+        reply::Status{ServerStatus{77, 5, 2, 9, 6, "1.2.3", "/run/control.sock", "No space left on device"}},
     };
 }
 

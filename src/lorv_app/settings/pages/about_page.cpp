@@ -114,8 +114,11 @@ AnyElement server_block(PageScope& scope) {
     const auto stale = spawn::local_daemon_stale_build();
     if (stale) block.child(note(scope, i18n::t_fmt(msg::AboutServerStillRunning, {{"build", *stale}})));
     const bool handoff = spawn::local_daemon_supports("handoff");
-    block.child(note(scope, tr(!stale ? msg::AboutServerRestartDescription
-                                      : handoff ? msg::AboutServerHandoffDescription : msg::AboutServerStaleDescription)));
+    // A server that swaps itself in place keeps the shells; only one that
+    // cannot ends them.
+    const i18n::L10nKey description = !stale ? (handoff ? msg::AboutServerHandOverDescription : msg::AboutServerRestartDescription)
+                                             : (handoff ? msg::AboutServerHandoffDescription : msg::AboutServerStaleDescription);
+    block.child(note(scope, tr(description)));
     auto root = scope.root;
     block.child(AnyElement(lorv::kit::Button("restart-daemon")
                                .label(tr(msg::AboutRestartServer))
