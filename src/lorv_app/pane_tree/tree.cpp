@@ -93,7 +93,7 @@ Pane Pane::shallow_clone() const {
         return p;
     }
     return Pane();
-}  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): the Split's unique_ptrs own both halves; the analyzer loses them in the variant's assignment
+}
 
 void Pane::collect_leaves(std::vector<PaneSlot>& out) const {
     if (const auto* l = as_leaf()) out.push_back(l->slot);

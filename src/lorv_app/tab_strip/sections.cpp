@@ -81,7 +81,7 @@ std::vector<Section> sidebar_sections(const std::vector<std::optional<GroupKey>>
         if (s.key->as_path()) paths.push_back(&*s.key);
     const auto names = path_names(paths);
     std::size_t next = 0;
-    for (auto& s : sections) s.name = s.key->as_custom() ? s.key->as_custom()->name : names[next++];
+    for (auto& s : sections) s.name = s.key->as_custom() ? s.key->as_custom()->name : names[next++];  // NOLINT(clang-analyzer-core.NonNullParamChecker): the same key's getter, checked just before
     if (!loose.empty()) sections.push_back({std::nullopt, loose, std::string(lorv_app::i18n::t(msg::ScratchSection))});
     return sections;
 }

@@ -32,9 +32,9 @@ struct Row {
     std::string_view action;
 };
 
-PopupMenu&& add_rows(PopupMenu&& menu, std::initializer_list<Row> rows) {
+PopupMenu& add_rows(PopupMenu& menu, std::initializer_list<Row> rows) {
     for (const auto& r : rows) menu.action(std::string(i18n::t(r.text)), r.action);
-    return std::move(menu);
+    return menu;
 }
 
 MenuItem item(i18n::L10nKey text, std::string_view action, bool disabled = false) {
@@ -67,10 +67,10 @@ PopupMenu build_pane_menu(PopupMenu menu, const MenuFacts& f) {
     if (f.context_link) {
         if (const auto* file = std::get_if<lorv_app::terminal::text::FileLink>(&*f.context_link)) {
             menu.heading(link_label(file->path));
-            add_rows(std::move(menu), {{msg::OpenLinkUnderPointer, "lorv::OpenLinkUnderPointer"}});
+            add_rows(menu, {{msg::OpenLinkUnderPointer, "lorv::OpenLinkUnderPointer"}});
             // Revealing works only for files of this computer.
             menu.item(item(msg::RevealLinkUnderPointer, "lorv::RevealLinkUnderPointer", f.host_id != 0));
-            add_rows(std::move(menu), {{msg::CopyLinkPathUnderPointer, "lorv::CopyLinkPathUnderPointer"}});
+            add_rows(menu, {{msg::CopyLinkPathUnderPointer, "lorv::CopyLinkPathUnderPointer"}});
             menu.separator();
         }
     }
@@ -81,25 +81,26 @@ PopupMenu build_pane_menu(PopupMenu menu, const MenuFacts& f) {
     menu.item(item(msg::PasteText, "terminal::PasteText").with_keys(fixed_key("v")));
     menu.item(item(msg::SelectAll, "terminal::SelectAll").with_keys(fixed_key("a")));
     menu.separator();
-    add_rows(std::move(menu), {{msg::FindInTerminal, "terminal::FindInTerminal"}, {msg::ClearScrollback, "terminal::ClearScrollback"}});
+    add_rows(menu, {{msg::FindInTerminal, "terminal::FindInTerminal"}, {msg::ClearScrollback, "terminal::ClearScrollback"}});
     if (f.agent_can_fork) {
         menu.separator();
         auto context = f.context;
         menu.submenu(std::string(i18n::t(msg::ForkAgentSession)), [context](PopupMenu sub, Window&, lorv::ui::App&) {
             sub.action_context(context);
-            return add_rows(std::move(sub), {{msg::SplitRight, "lorv::ForkAgentSessionRight"},
-                                             {msg::SplitLeft, "lorv::ForkAgentSessionLeft"},
-                                             {msg::SplitDown, "lorv::ForkAgentSessionDown"},
-                                             {msg::SplitUp, "lorv::ForkAgentSessionUp"}});
+            add_rows(sub, {{msg::SplitRight, "lorv::ForkAgentSessionRight"},
+                           {msg::SplitLeft, "lorv::ForkAgentSessionLeft"},
+                           {msg::SplitDown, "lorv::ForkAgentSessionDown"},
+                           {msg::SplitUp, "lorv::ForkAgentSessionUp"}});
+            return sub;
         });
     }
     menu.separator();
-    add_rows(std::move(menu), {{msg::SplitRight, "lorv::SplitRight"}, {msg::SplitDown, "lorv::SplitDown"}, {msg::ToggleMaximizePane, "lorv::ToggleMaximizePane"}});
+    add_rows(menu, {{msg::SplitRight, "lorv::SplitRight"}, {msg::SplitDown, "lorv::SplitDown"}, {msg::ToggleMaximizePane, "lorv::ToggleMaximizePane"}});
     menu.separator();
-    add_rows(std::move(menu), {{msg::ToggleBroadcastInput, "lorv::ToggleBroadcastInput"},
+    add_rows(menu, {{msg::ToggleBroadcastInput, "lorv::ToggleBroadcastInput"},
                                {f.broadcast_excluded ? msg::IncludePaneInBroadcast : msg::ExcludePaneFromBroadcast, "lorv::ToggleBroadcastPane"}});
     menu.separator();
-    add_rows(std::move(menu), {{msg::NewTab, "lorv::NewTab"}, {msg::CloseActiveTab, "lorv::CloseActiveTab"}});
+    add_rows(menu, {{msg::NewTab, "lorv::NewTab"}, {msg::CloseActiveTab, "lorv::CloseActiveTab"}});
     return menu;
 }
 

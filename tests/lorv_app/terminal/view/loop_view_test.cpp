@@ -2,6 +2,7 @@
 // the loop's own turn, and the link goes back to the reader thread when the
 // pane loses the focus, with nothing lost on the way.
 
+#include "lorv_app/terminal/link/peer.hpp"
 #include "server_view_fixture.hpp"
 
 namespace {
