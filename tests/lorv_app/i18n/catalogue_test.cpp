@@ -206,8 +206,9 @@ TEST_F(Catalogue, TranslationsKeepPlaceholdersAndVariants) {
         }
         for (std::string_view c : categories) english_variants += translate_variant_en(id, c).has_value();
     }
-    // The merged pages brought plural texts of their own.
-    EXPECT_EQ(english_variants, 78u);
+    // The merged pages brought plural texts of their own; the keys a pane
+    // holds while its link is down are counted too.
+    EXPECT_EQ(english_variants, 80u);
 }
 
 }  // namespace
