@@ -8,6 +8,7 @@
 #include <array>
 
 #include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/window/view/slots.hpp"
 
 namespace lorv_app::window::view {
 
@@ -16,9 +17,17 @@ enum class Region : std::uint8_t { Pane, Sidebar, Panel };
 constexpr std::array kOrder{Region::Pane, Region::Sidebar, Region::Panel};
 }  // namespace
 
+namespace {
+// The panel draws its body only with a tab to show and a body to draw:
+// the keys never go to a region that is not drawn.
+bool panel_takes_keys(const RootView& r, App& app) {
+    return r.right_panel_visible && !r.app_state(app).tabs.empty() && Slots::of(app).right_panel_body;
+}
+}  // namespace
+
 void RootView::show_right_panel_tab(RightPanelTab tab, Window& window, Context<RootView>& cx) {
     set_right_panel_tab(tab, cx);
-    if (!app_state(cx.app()).tabs.empty()) window.focus_first_inside(panel_body);
+    if (panel_takes_keys(*this, cx.app())) window.focus_first_inside(panel_body);
 }
 
 void RootView::leave_right_panel(Window& window, Context<RootView>& cx) { focus_active(window, cx); }
@@ -30,7 +39,7 @@ void RootView::cycle_region(bool forward, Window& window, Context<RootView>& cx)
         switch (r) {
             case Region::Pane: return true;
             case Region::Sidebar: return sidebar_shown(app);
-            case Region::Panel: return right_panel_visible;
+            case Region::Panel: return panel_takes_keys(*this, app);
         }
         return false;
     };
