@@ -171,6 +171,13 @@ bool QtWindow::is_fullscreen() const { return surface_->windowStates().testFlag(
 bool QtWindow::is_minimized() const { return surface_->windowStates().testFlag(Qt::WindowMinimized); }
 
 void QtWindow::activate() {
+    // A minimized window is brought back first: raising one leaves it an
+    // icon, and the desktop gives no keyboard to a window it does not show.
+    if (is_minimized()) {
+        Qt::WindowStates states = surface_->windowStates() & ~Qt::WindowMinimized;
+        if (maximized_under_icon_) states |= Qt::WindowMaximized;
+        surface_->setWindowStates(states);
+    }
     surface_->raise();
     surface_->requestActivate();
 }
@@ -208,7 +215,10 @@ void QtWindow::apply_background(ui::WindowBackground background) {
     request_frame();
 }
 
-void QtWindow::minimize() { surface_->showMinimized(); }
+void QtWindow::minimize() {
+    maximized_under_icon_ = is_maximized();
+    surface_->showMinimized();
+}
 
 void QtWindow::toggle_maximize() {
     if (is_maximized()) surface_->showNormal();

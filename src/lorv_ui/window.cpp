@@ -234,6 +234,7 @@ void Window::draw() {
     run_hover_test(next_);
 
     painting_ = true;
+    painted_focus_ = focus_;
     if (root) root.paint(*this, app_);
     for (auto& d : deferred_) {
         id_stack_.push_back(d.global_id);
@@ -265,6 +266,7 @@ void Window::draw() {
     gc_element_states();
     std::swap(rendered_, next_);
     recover_lost_focus(next_);
+    settle_first_inside();
     next_.clear();
     regions_.swap(next_regions_);
     next_regions_.clear();
@@ -417,7 +419,9 @@ void Window::on_any_action(std::type_index type, DispatchPhase phase, std::funct
 }
 
 void Window::handle_input(const FocusHandle& h, std::shared_ptr<InputHandler> handler) {
-    if (h && h.id() == focus_) next_.input_handler = std::move(handler);
+    if (!h || h.id() != focus_) return;
+    next_.input_handler = std::move(handler);
+    next_.input_owner = h.id();
 }
 
 void Window::defer_draw(AnyElement element, Point origin, int priority) {

@@ -109,6 +109,10 @@ public:
     // place the next Tab or Shift+Tab starts from, the focus staying put.
     bool focus_next();
     bool focus_prev();
+    // Focuses `scope` now and, once a frame has drawn it, the first tab
+    // stop inside it (a region's first control); while it holds none yet
+    // (its contents still loading) the scope itself keeps the focus.
+    void focus_first_inside(const FocusHandle& scope);
     void set_tab_origin(const FocusHandle& h) { tab_origin_ = h.id(); }
     FocusId focused_id() const { return focus_; }
     // The focused handle when the last frame drew its element (to give the
@@ -138,7 +142,11 @@ public:
     // An input event from the platform; returns whether it was handled.
     bool dispatch_event(const InputEvent& event);
     // The input handler the focused element registered in the last frame.
-    InputHandler* input_handler() const { return rendered_.input_handler.get(); }
+    // None while the focus has moved away from the element that registered
+    // it: text meant for the new focus never reaches the old one.
+    InputHandler* input_handler() const {
+        return rendered_.input_owner == focus_ ? rendered_.input_handler.get() : nullptr;
+    }
 
     // --- State kept across frames ----------------------------------------
 
@@ -269,6 +277,7 @@ private:
     // After a frame: gives a focus whose element `before` drew and the new
     // frame does not to where it came from.
     void recover_lost_focus(const FrameData& before);
+    void settle_first_inside();
     // The tab stops Tab moves among from `from`: those of the innermost
     // trap around it, else all.
     std::vector<FocusHandle> tab_stops_around(FocusId from) const;
@@ -352,6 +361,9 @@ private:
     std::vector<FocusId> focus_history_;
     FocusId tab_origin_ = 0;
     FocusId last_focus_ = 0;
+    FocusId first_inside_ = 0;
+    // The focus the last frame's listeners and text handler were drawn for.
+    FocusId painted_focus_ = 0;
     std::vector<FocusId> last_focus_path_;
     CursorStyle cursor_ = CursorStyle::Arrow;
     bool pointer_hidden_ = false;

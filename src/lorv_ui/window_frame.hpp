@@ -80,6 +80,7 @@ struct FrameData {
     // Handles whose elements keep Tab inside them (an overlay over the window).
     std::unordered_set<FocusId> tab_traps;
     std::shared_ptr<InputHandler> input_handler;
+    FocusId input_owner = 0;
     std::unordered_set<EntityId> deps;
 
     void clear() {
@@ -94,6 +95,7 @@ struct FrameData {
         tab_stops.clear();
         tab_traps.clear();
         input_handler.reset();
+        input_owner = 0;
         deps.clear();
     }
 };

@@ -221,6 +221,11 @@ bool Window::dispatch_event(const InputEvent& event) {
         }
     } else if (const auto* e = std::get_if<KeyDownEvent>(&event)) {
         frame_trace::mark("key");
+        // The focus moved since the last frame (Escape gave the keyboard
+        // back to a pane, say): that frame's listeners and text handler are
+        // the old focus's, so the keys typed straight after would go half
+        // there. The new focus is drawn first.
+        if (focus_ != painted_focus_ && !drawing_) draw();
         modifiers_ = e->keystroke.modifiers;
         handled = WindowInput::key_down(*this, *e);
         frame_trace::mark("key-handled");
@@ -334,6 +339,28 @@ bool Window::focus_prev() {
     auto it = std::find_if(stops.begin(), stops.end(), [&](const FocusHandle& h) { return h.id() == from; });
     focus(it == stops.end() || it == stops.begin() ? stops.back() : *(it - 1));
     return true;
+}
+
+void Window::focus_first_inside(const FocusHandle& scope) {
+    if (!scope) return;
+    focus(scope);
+    first_inside_ = scope.id();
+    refresh();
+}
+
+void Window::settle_first_inside() {
+    if (!first_inside_) return;
+    // The user moved the focus elsewhere first: nothing is left to do.
+    if (focus_ != first_inside_) {
+        first_inside_ = 0;
+        return;
+    }
+    for (const auto& h : rendered_.tab_stops)
+        if (h.id() != first_inside_ && focus_chain_contains(h.id(), first_inside_)) {
+            first_inside_ = 0;
+            focus(h);
+            return;
+        }
 }
 
 void Window::blur() {

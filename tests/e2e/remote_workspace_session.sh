@@ -4,8 +4,9 @@
 # on a loopback port, by the wrapper that LORV_LOCAL_STDIO_SERVER names.
 # The interface opens the window from its stored view, `echo far` typed
 # into its pane shows in `lorv capture` on the far server; the link drops,
-# the pane is marked and takes no input; the next attempt brings the pane
-# back with its output and typing reaches the far machine again. Another
+# the pane is marked and keeps what is typed; the next attempt brings the
+# pane back with its output, the line typed meanwhile arrives whole and
+# typing reaches the far machine again. Another
 # client taking the workspace over freezes the window's pane. Killing the
 # far server outright ends the shell: the link is made again to the server
 # the link's program starts, and the pane says its session ended. A
@@ -71,8 +72,8 @@ until_holds "far_captured far" type_line far || fail "the far capture does not s
 shoot "echo-far"
 
 # 4. The link drops (the programs that carry it on the far side end) and
-# the machine stays unreachable for a while: the pane is marked and typing
-# goes nowhere.
+# the machine stays unreachable for a while: the pane is marked and what is
+# typed is held.
 far_bridges() { pgrep -f -- "--stdio --config-dir $far" 2>/dev/null; }
 touch "$root/far-down"
 for pid in $(far_bridges); do kill "$pid"; done
@@ -92,15 +93,15 @@ xdotool key Return
 wait_for 30 grep -q "reconnect to .* failed" "$log" || fail "no failed attempt while the machine was unreachable"
 rm -f "$root/far-down"
 
-# 5. The next attempt links again; the pane comes back with its output and
-# takes input, and what was typed while it was down went nowhere.
+# 5. The next attempt links again; the pane comes back with its output, the
+# line typed while it was down arrives whole, and it takes input.
 wait_for 90 sh -c "grep -c 'reconnected to' '$log' | grep -qx 2" || fail "the window did not link again"
 wait_for 30 grep -q "relinking 1 pane(s)" "$log" || fail "the pane was not relinked"
 sleep 1
 shoot "link-back"
 until_holds "far_captured back" type_line back || fail "typing does not reach the far pane again: $(far_lorv capture --plain "%$far_pane" 2>&1 | tail -5)"
 far_captured far || fail "the far pane lost its output"
-far_captured lost && fail "input typed while the link was down reached the far pane"
+wait_for 30 far_captured lost || fail "the line typed while the link was down did not arrive once it was back"
 shoot "echo-back"
 
 # 6. Another client takes the workspace over: the window lets its pane go;

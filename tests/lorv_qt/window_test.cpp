@@ -380,6 +380,20 @@ TEST_F(WindowTest, StateTitleCursorAndSize) {
     ASSERT_TRUE(wait_until([&] { return !window->is_fullscreen(); }));
 }
 
+// The tray's "Show lorv" and a second launch activate the window: one
+// minimized comes back, maximized still when it was.
+TEST_F(WindowTest, ActivatingAMinimizedWindowBringsItBack) {
+    for (bool maximized : {false, true}) {
+        if (maximized) window->toggle_maximize();
+        ASSERT_TRUE(wait_until([&] { return window->is_maximized() == maximized; }));
+        window->minimize();
+        ASSERT_TRUE(wait_until([&] { return window->is_minimized(); }));
+        window->activate();
+        ASSERT_TRUE(wait_until([&] { return !window->is_minimized(); })) << "maximized " << maximized;
+        EXPECT_EQ(window->is_maximized(), maximized);
+    }
+}
+
 TEST_F(WindowTest, OptionsShapeTheQtWindow) {
     ui::WindowOptions o;
     o.client_side_title = true;

@@ -383,5 +383,71 @@ TEST_F(LostFocus, AFocusNotDrawnYetIsLeftForTheFrameThatDrawsIt) {
     EXPECT_TRUE(later.is_focused(window()));
 }
 
+// Two fields that take text and a region whose controls come later (a
+// panel still loading); keys are sent without a frame between them, as a
+// quick typist's reach the window.
+class FocusMoves : public UiTest {
+protected:
+    FocusHandle box = FocusHandle::make(), pane = FocusHandle::make();
+    FocusHandle region = FocusHandle::make(), first = FocusHandle::make(), second = FocusHandle::make();
+    std::shared_ptr<Composer> box_text = std::make_shared<Composer>(), pane_text = std::make_shared<Composer>();
+    bool controls_shown = false;
+
+    void SetUp() override {
+        open([this](Window&, Context<FnView>&) {
+            auto field = [](const char* id, FocusHandle& h, std::shared_ptr<Composer> c) {
+                return div().id(id).track_focus(h).size(px(20)).on_paint_bounds([&h, c](Bounds, Window& w, App&) { w.handle_input(h, c); });
+            };
+            auto r = div().id("region").track_focus(region).focus_on_press(false).size(px(100));
+            if (controls_shown) {
+                r.child(div().id("first").track_focus(first).tab_stop().size(px(10)));
+                r.child(div().id("second").track_focus(second).tab_stop().size(px(10)));
+            }
+            return AnyElement(div().id("root").size_full().child(field("box", box, box_text)).child(field("pane", pane, pane_text)).child(std::move(r)));
+        });
+    }
+    void type(const std::string& text) {
+        for (char c : text) {
+            auto ks = Keystroke::parse(std::string(1, c));
+            ks->key_char = std::string(1, c);
+            test_window().simulate(KeyDownEvent{*ks, false});
+        }
+    }
+};
+
+TEST_F(FocusMoves, KeysTypedRightAfterTheFocusMovedAllReachTheNewFocus) {
+    window().focus(box);
+    platform.run_until_parked();
+    type("msg");
+    window().focus(pane);  // no frame drawn since
+    type("ls");
+    platform.run_until_parked();
+    EXPECT_EQ(box_text->committed, "msg");
+    EXPECT_EQ(pane_text->committed, "ls");
+    // The platform's own text path (an input method) asks for the handler
+    // straight away: it is never the old focus's.
+    window().focus(box);
+    EXPECT_EQ(test_window().input_handler(), nullptr);
+}
+
+TEST_F(FocusMoves, ARegionTakesTheFocusAndHandsItToItsFirstControlOnceItHasOne) {
+    window().focus_first_inside(region);
+    platform.run_until_parked();
+    EXPECT_TRUE(region.is_focused(window()));  // nothing to give it to yet
+    controls_shown = true;
+    redraw();
+    EXPECT_TRUE(first.is_focused(window()));
+    // Moved on by the user before the controls came: the region stays put.
+    controls_shown = false;
+    redraw();
+    window().focus_first_inside(region);
+    platform.run_until_parked();
+    window().focus(pane);
+    platform.run_until_parked();
+    controls_shown = true;
+    redraw();
+    EXPECT_TRUE(pane.is_focused(window()));
+}
+
 }  // namespace
 }  // namespace lorv::ui

@@ -137,6 +137,9 @@ const std::vector<KeyTableRow> kTable{
     {"ShowRightPanelInfo", "secondary-i", "", G::View, msg::ShowRightPanelInfo},
     {"ShowRightPanelChanges", "secondary-k", "", G::View, msg::ShowRightPanelChanges},
     {"ShowRightPanelFiles", "secondary-l", "", G::View, msg::ShowRightPanelFiles},
+    // F6 itself belongs to the programs in the panes (mc, htop).
+    {"FocusNextRegion", "ctrl-f6", "", G::View, msg::FocusNextRegion},
+    {"FocusPrevRegion", "ctrl-shift-f6", "", G::View, msg::FocusPrevRegion},
     {"EditorSave", "", "", G::Terminal, msg::EditorSave},
     {"OpenSshProfiles", "", "", G::Ssh, msg::OpenSshProfiles},
     {"RestartSshSession", "secondary-shift-r", "", G::Ssh, msg::RestartSshSession},

@@ -72,6 +72,8 @@ const std::vector<MenuSpec>& menu_table() {
           kSeparator,
           {msg::FocusNextPane, "lorv::FocusNextPane"},
           {msg::FocusPrevPane, "lorv::FocusPrevPane"},
+          {msg::FocusNextRegion, "lorv::FocusNextRegion"},
+          {msg::FocusPrevRegion, "lorv::FocusPrevRegion"},
           kSeparator,
           {msg::ClearScrollback, "terminal::ClearScrollback"}}},
         // Hiding the other programs and the window zoom of another desktop

@@ -51,6 +51,7 @@ constexpr std::array kKinds{
     KindRow{"search-tabs", "SearchTabs", ""},
     KindRow{"right-panel", "ToggleRightPanel", ""}, KindRow{"right-panel-info", "ShowRightPanelInfo", ""},
     KindRow{"right-panel-changes", "ShowRightPanelChanges", ""}, KindRow{"right-panel-files", "ShowRightPanelFiles", ""},
+    KindRow{"next-region", "FocusNextRegion", ""}, KindRow{"prev-region", "FocusPrevRegion", ""},
     KindRow{"clear-scrollback", "ClearScrollback", ""}, KindRow{"find", "FindInTerminal", ""},
     KindRow{"find-next", "FindNext", ""}, KindRow{"find-previous", "FindPrevious", ""},
     KindRow{"copy", "CopyText", ""}, KindRow{"cut", "", "secondary-x"}, KindRow{"paste", "PasteText", ""},

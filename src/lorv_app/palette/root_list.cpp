@@ -42,7 +42,7 @@ const std::vector<GroupRows>& fixed_rows() {
          {{"switch-workspace", msg::ToggleSwitcher}, {"new-workspace", msg::NewWorkspace}, {"rename-workspace", msg::RenameWorkspace},
           {"stop-workspace", msg::PaletteStopWorkspace}, {"delete-workspace", msg::PaletteDeleteWorkspace}}},
         {G::View, {{"search-tabs", msg::SearchTabs}, {"right-panel", msg::ToggleRightPanel}, {"right-panel-info", msg::ShowRightPanelInfo}, {"right-panel-changes", msg::ShowRightPanelChanges},
-                   {"right-panel-files", msg::ShowRightPanelFiles}, {"change-theme", msg::ChangeTheme}, {"reset-font-size", msg::PaletteResetFontSize}, {"full-screen", msg::ToggleFullscreen}, {"diff-view-mode", msg::ToggleDiffViewMode}, {"diff-wrap", msg::ToggleDiffWrap}}},
+                   {"right-panel-files", msg::ShowRightPanelFiles}, {"next-region", msg::FocusNextRegion}, {"prev-region", msg::FocusPrevRegion}, {"change-theme", msg::ChangeTheme}, {"reset-font-size", msg::PaletteResetFontSize}, {"full-screen", msg::ToggleFullscreen}, {"diff-view-mode", msg::ToggleDiffViewMode}, {"diff-wrap", msg::ToggleDiffWrap}}},
         {G::Git,
          {{"git-commit", msg::PaletteScmCommit}, {"git-stage-all", msg::ScmStageAll}, {"git-unstage-all", msg::ScmUnstageAll}, {"git-discard-all", msg::ScmDiscardAll, msg::ThrowsAwayEveryUncommittedChangeIn},
           {"git-checkout", msg::ScmCheckoutBranch}, {"git-create-branch", msg::ScmCreateBranch}, {"git-sync", msg::ScmSync, msg::PullThenPush}, {"git-push", msg::ScmPush},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <unicode/uchar.h>
 
@@ -87,24 +88,33 @@ std::vector<std::u32string> query_words(std::string_view query) {
     return out;
 }
 
-// Whether each word of the query begins a word of the text, in order: a
-// description is matched only so, never by letters strewn through it.
-bool begins_words(const std::vector<std::u32string>& words, const std::u32string& text) {
+// Where each word of the query begins a word of the text, in order: the
+// number of the text's words before the first one's; none when they do
+// not. A description is matched only so, never by letters strewn through
+// it.
+std::optional<std::size_t> words_begin_at(const std::vector<std::u32string>& words, const std::u32string& text) {
     std::size_t from = 0;
+    std::optional<std::size_t> first;
     for (const auto& w : words) {
         bool found = false;
         for (std::size_t p = from; p + w.size() <= text.size(); ++p) {
             const bool word_start = alphanumeric(text[p]) && (p == 0 || !alphanumeric(text[p - 1]));
             if (word_start && text.compare(p, w.size(), w) == 0) {
+                if (!first) {
+                    std::size_t before = 0;
+                    for (std::size_t q = 0; q < p; ++q) before += alphanumeric(text[q]) && (q == 0 || !alphanumeric(text[q - 1]));
+                    first = before;
+                }
                 from = p + w.size();
                 found = true;
                 break;
             }
         }
-        if (!found) return false;
+        if (!found) return std::nullopt;
     }
-    return !words.empty();
+    return first;
 }
+bool begins_words(const std::vector<std::u32string>& words, const std::u32string& text) { return words_begin_at(words, text).has_value(); }
 
 }  // namespace
 
@@ -211,6 +221,11 @@ const Command* PaletteModel::at(RowPosition p) const {
     return &sections[p.section].items[p.row];
 }
 
+namespace {
+// The rank of a title the query's words do not begin words of.
+constexpr std::size_t kScattered = std::numeric_limits<std::size_t>::max();
+}  // namespace
+
 void PaletteModel::perform_search(std::string_view query) {
     static const Frecency kNone;
     const Frecency& uses = frecency ? *frecency : kNone;
@@ -222,9 +237,15 @@ void PaletteModel::perform_search(std::string_view query) {
         const std::vector<std::u32string> words = query_words(query);
         if (lowered_.size() != commands.size()) lower_commands();
         // A destructive command found by anything but its title ranks below
-        // every command whose title matched.
+        // every command whose title matched. Among those, a title that
+        // starts with the query's words comes first, then titles holding
+        // them at their words' starts (the earlier the better), then
+        // scattered letters; a destructive command never ranks above a
+        // harmless one of the same kind of match.
         struct Hit {
             bool below = false;
+            std::size_t words_at = kScattered;
+            bool destructive = false;
             std::int32_t score = 0;
             const Command* command = nullptr;
         };
@@ -244,10 +265,13 @@ void PaletteModel::perform_search(std::string_view query) {
             if (l.secondary && begins_words(words, *l.secondary))
                 if (auto s = score_prepared(q, *l.secondary)) take(*s / 2 - 25);
             if (!best) continue;
-            hits.push_back({c.destructive && !title, *best + frecency_bonus(frecency_weight(c, uses, now)), &c});
+            const std::size_t at = title ? words_begin_at(words, l.label).value_or(kScattered) : kScattered;
+            hits.push_back({c.destructive && !title, at, c.destructive, *best + frecency_bonus(frecency_weight(c, uses, now)), &c});
         }
         std::ranges::stable_sort(hits, [](const Hit& a, const Hit& b) {
             if (a.below != b.below) return !a.below;
+            if (a.words_at != b.words_at) return a.words_at < b.words_at;
+            if (a.destructive != b.destructive) return !a.destructive;
             return a.score > b.score;
         });
         Section s;

@@ -1,5 +1,6 @@
 #include "lorv_app/palette/window_side.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "lorv_app/actions/menus.hpp"
@@ -45,7 +46,7 @@ OpenPalettes& open_palettes(App& app) {
 
 lorv_app::config::Config* config_of(App& app) { return app.try_global<lorv_app::config::Config>(); }
 
-std::vector<Command> window_commands(RootView& root, Window& window, App& app) {
+std::vector<Command> window_commands(const RootView& root, Window& window, App& app) {
     const lorv_app::window::model::LorvApp& s = root.app_state(app);
     RootInputs in;
     in.active = s.active;
@@ -220,7 +221,30 @@ void run_command(const CommandKind& kind, RootView& root, Window& window, Cx& cx
     }
 }
 
+namespace {
+
+// The menus' entries for the window's machine apply where the palette
+// offers their rows: a workspace of this computer has none of them.
+constexpr std::pair<std::string_view, std::string_view> kMachineEntries[] = {
+    {"lorv::InstallRemoteServer", "install-remote-server"}, {"lorv::UpdateRemoteServer", "update-remote-server"},
+    {"lorv::OpenMachineSshTab", "machine-ssh-tab"},         {"lorv::SaveMachinePassword", "machine-save-password"},
+    {"lorv::RenameMachine", "rename-machine"},
+};
+
+bool machine_entry_applies(App& app, Window& window, std::string_view action) {
+    const auto entry = std::ranges::find(kMachineEntries, action, &std::pair<std::string_view, std::string_view>::first);
+    if (entry == std::end(kMachineEntries)) return true;
+    const auto view = lorv_app::window::view::root_view_of(app, window.id());
+    const RootView* root = view ? view->read(app) : nullptr;
+    if (!root) return false;
+    const auto commands = window_commands(*root, window, app);
+    return std::ranges::any_of(commands, [&](const Command& c) { return c.kind.id() == entry->second; });
+}
+
+}  // namespace
+
 void install_palette(App& app) {
+    lorv_app::actions::MenuAvailability::of(app).add(machine_entry_applies);
     auto& services = lorv_app::window::view::Services::of(app);
     if (!services.open_palette) services.open_palette = open_palette;
     if (!services.close_palette) services.close_palette = close_palette;

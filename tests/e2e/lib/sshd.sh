@@ -2,7 +2,18 @@
 # configuration in the folder $1, the client key $2.pub authorized (the key
 # is made when missing), and "NAME=value ..." in $3 joining HOME in the
 # sessions' environment. Sets $port and $sshd_pid; the session stops it.
-# Sourced after lib/session.sh (it uses wait_for, fail, $root and cleanup).
+# Sourced after lib/session.sh (it uses wait_for, fail, $root and cleanup);
+# `needs_ssh` may run before it is.
+
+# Ends the session as skipped (status 77) on a machine without sshd, ssh,
+# ssh-keygen or python3. Callable before lib/session.sh is sourced.
+needs_ssh() {
+    [ -x /usr/sbin/sshd ] || { echo "session: no /usr/sbin/sshd; skipped"; exit 77; }
+    local tool
+    for tool in ssh ssh-keygen python3; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "session: $tool is not installed; skipped"; exit 77; }
+    done
+}
 
 start_private_sshd() {
     local dir="$1" key="$2" extra_env="${3:-}"

@@ -22,7 +22,7 @@ using lorv::ui::Keystroke;
 
 TEST(KeyTable, HasEveryBindableActionOnceWithItsContextAndGroup) {
     const auto& table = act::key_table();
-    ASSERT_EQ(table.size(), 125u);
+    ASSERT_EQ(table.size(), 127u);
     std::set<std::string_view> names;
     for (const auto& row : table) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name;
@@ -70,14 +70,18 @@ TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
     // broadcast pane's would share the broadcast input's chord and
     // hide-others has no meaning. Every action a user reaches only by name
     // elsewhere gets a key here, and the pane's own copy, paste and select
-    // all are listed as the bindings they are.
-    EXPECT_EQ(bound, 54);
+    // all are listed as the bindings they are; the keyboard's regions have
+    // two of their own.
+    EXPECT_EQ(bound, 56);
     struct Case {
         const char* name;
         const char* shown;  // "" for none
     };
     const Case cases[] = {
         {"NewTab", "Ctrl+Shift+T"},
+        // The keyboard's regions step on Ctrl: F6 alone is the programs'.
+        {"FocusNextRegion", "Ctrl+F6"},
+        {"FocusPrevRegion", "Ctrl+Shift+F6"},
         {"ReopenClosedTab", "Ctrl+Alt+Shift+T"},
         {"SplitRight", "Ctrl+Shift+D"},
         {"SplitDown", "Ctrl+Alt+Shift+D"},

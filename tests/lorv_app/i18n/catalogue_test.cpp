@@ -206,9 +206,10 @@ TEST_F(Catalogue, TranslationsKeepPlaceholdersAndVariants) {
         }
         for (std::string_view c : categories) english_variants += translate_variant_en(id, c).has_value();
     }
-    // The merged pages brought plural texts of their own, and the Source
-    // Control header's count of other repositories its two.
-    EXPECT_EQ(english_variants, 80u);
+    // The merged pages brought plural texts of their own; the Source Control
+    // header's count of other repositories has its two, and so do the keys a
+    // pane holds while its link is down.
+    EXPECT_EQ(english_variants, 82u);
 }
 
 }  // namespace

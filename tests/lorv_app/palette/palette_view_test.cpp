@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lorv_app/actions/menus.hpp"
 #include "lorv_app/launch/keymap.hpp"
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/registry.hpp"
@@ -213,6 +214,16 @@ TEST_F(PaletteWindow, RowsShowTheirKeysAndTheClipboardRowsTheFixedOnes) {
     open();
     type("new tab");
     EXPECT_NE(drawn().find("\"New Tab\"\n\"Ctrl\"\n\"Shift\"\n\"T\""), std::string::npos) << drawn();
+}
+
+// The menus agree with the palette: on a workspace of this computer the
+// entries for the window's machine are there, greyed out.
+TEST_F(PaletteWindow, TheMachineEntriesOfTheMenusDoNotApplyToThisComputersWorkspace) {
+    const auto& availability = lorv_app::actions::MenuAvailability::of(app);
+    for (const char* action : {"lorv::InstallRemoteServer", "lorv::UpdateRemoteServer", "lorv::OpenMachineSshTab",
+                               "lorv::SaveMachinePassword", "lorv::RenameMachine"})
+        EXPECT_FALSE(availability.applies(app, window(), action)) << action;
+    EXPECT_TRUE(availability.applies(app, window(), "lorv::ToggleSwitcher"));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(RootList, GroupsInOrderWithTheirCounts) {
     for (const auto& c : list) ++counts[c.group];
     EXPECT_EQ(counts[pl::CommandGroup::TabsPanes], 33);
     EXPECT_EQ(counts[pl::CommandGroup::Workspaces], 5);
-    EXPECT_EQ(counts[pl::CommandGroup::View], 11);
+    EXPECT_EQ(counts[pl::CommandGroup::View], 13);
     EXPECT_EQ(counts[pl::CommandGroup::Git], 10);
     EXPECT_EQ(counts[pl::CommandGroup::Terminal], 8);
     EXPECT_EQ(counts[pl::CommandGroup::Ssh], 3);

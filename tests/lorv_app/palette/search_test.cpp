@@ -150,14 +150,20 @@ TEST(PaletteSearch, AnSshTargetBringsTheQuickConnectRowsFirst) {
     }
 }
 
-// The window's own rows: a description matches only where the query's
-// words begin its words, and a destructive command found by anything but
-// its title never ranks above a title match.
-TEST(PaletteSearch, RanksTheWindowsCommandsSafely) {
+// The root list of a window of two workspaces.
+pl::PaletteModel window_rows() {
     pl::RootInputs in;
     in.workspace_count = 2;
     pl::PaletteModel m(pl::root_commands(in));
     m.root = true;
+    return m;
+}
+
+// The window's own rows: a description matches only where the query's
+// words begin its words, and a destructive command found by anything but
+// its title never ranks above a title match.
+TEST(PaletteSearch, RanksTheWindowsCommandsSafely) {
+    pl::PaletteModel m = window_rows();
     struct Case {
         const char* query;
         const char* first;                   // "": no row at all; nullptr: any
@@ -200,6 +206,35 @@ TEST(PaletteSearch, RanksTheWindowsCommandsSafely) {
     m.perform_search("pull then");
     const auto synced = labels(m.sections[0]);
     EXPECT_NE(std::ranges::find(synced, "Git: Sync"), synced.end());
+}
+
+// The order a new user expects of the window's rows: a title that starts
+// with the query's words first, then one holding them at an earlier word,
+// scattered letters last; a destructive command below every harmless one
+// of the same kind of match.
+TEST(PaletteSearch, TitlesMeetingTheQuerysWordsComeFirstAndHarmlessBeforeDestructive) {
+    pl::PaletteModel m = window_rows();
+    struct Case {
+        const char* query;
+        const char* above;
+        const char* below;
+    };
+    const Case cases[] = {
+        {"git", "Git: Commit", "Git: Discard All Changes"},
+        {"panel", "Right Panel", "Focus Pane Left"},
+        {"panel", "Right Panel: Info", "Focus Pane Left"},
+        {"workspace", "Switch Workspace…", "Go to Workspace 1"},
+    };
+    for (const auto& c : cases) {
+        m.perform_search(c.query);
+        const auto got = labels(m.sections[0]);
+        const auto above = std::ranges::find(got, c.above), below = std::ranges::find(got, c.below);
+        ASSERT_NE(above, got.end()) << c.query << " lacks " << c.above;
+        ASSERT_NE(below, got.end()) << c.query << " lacks " << c.below;
+        EXPECT_LT(above, below) << c.query << ": " << c.below << " above " << c.above;
+    }
+    m.perform_search("git");
+    EXPECT_NE(labels(m.sections[0]).front(), "Git: Discard All Changes");
 }
 
 // What a user types in a shell, typed here: the "ssh" word is no user name.

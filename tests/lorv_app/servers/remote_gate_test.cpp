@@ -1,8 +1,8 @@
 // The supervisor tells the panes of a remote workspace's window whether
 // they may take input: while the machine's link is down, keys, committed
-// text and pastes typed into a pane reach nothing and the keys go on to
-// others; once the link is back they flow again. Driven through the
-// window's real key and input-method paths on the test platform.
+// text and pastes typed into a pane are held, and sent whole, ahead of
+// anything typed later, once the link is back. Driven through the window's
+// real key and input-method paths on the test platform.
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/layout_sync/sync_env.hpp"
@@ -59,6 +59,10 @@ protected:
         hooks.link_up = [](App&, rw::HostId) {};
         app.set_global(std::move(hooks));
     }
+    // The pane knows its machine, as a pane the window opened there does.
+    void on_far() {
+        app.update(view, [](tv::TerminalView& t, Context<tv::TerminalView>&) { t.remote_target = RemoteTarget{RemoteTarget::Direct{"me", "far", 22}}; });
+    }
     void tick() {
         platform.advance_clock(300ms);
         settle();
@@ -70,7 +74,8 @@ protected:
     }
 };
 
-TEST_F(RemoteGate, APaneTakesNoInputWhileItsWorkspacesLinkIsDown) {
+TEST_F(RemoteGate, WhatIsTypedWhileItsWorkspacesLinkIsDownGoesWholeWhenItIsBack) {
+    on_far();
     up = true;
     rw::RemoteLinks::supervise(app, ws);
     settle();
@@ -78,24 +83,53 @@ TEST_F(RemoteGate, APaneTakesNoInputWhileItsWorkspacesLinkIsDown) {
     EXPECT_TRUE(typed("ctrl-c"));
     EXPECT_EQ(next_input(), "\x03");
 
-    // The link drops: the next pass of the supervisor closes the pane.
+    // The link drops: the next pass of the supervisor closes the pane's
+    // gate, and keys, committed text and a paste are held in order.
     up = false;
     tick();
     ASSERT_TRUE(std::holds_alternative<rw::status::Reconnecting>(*rw::RemoteLinks::status_of(app, ws)));
     EXPECT_TRUE(v().remote_link_down);
-    EXPECT_FALSE(typed("ctrl-d"));  // left to whoever else listens
+    EXPECT_TRUE(typed("ctrl-d"));
     test_window().input_handler()->replace_and_mark_text_in_range(std::nullopt, "l", std::nullopt);
     test_window().input_handler()->replace_text_in_range(std::nullopt, "ls");
     settle();
     EXPECT_EQ(v().marked_text, "");  // the composition ends all the same
-    platform.write_clipboard(ClipboardItem{{ClipboardEntry::of_text("rm -rf /tmp/x")}});
-    EXPECT_TRUE(typed("ctrl-shift-v"));  // the shortcut is the pane's, the paste goes nowhere
-    EXPECT_FALSE(window().dispatch_action(tv::terminal_actions::InsertNewlineFallback{}));
+    platform.write_clipboard(ClipboardItem{{ClipboardEntry::of_text("cat a > b")}});
+    EXPECT_TRUE(typed("ctrl-shift-v"));
+    EXPECT_TRUE(window().dispatch_action(tv::terminal_actions::InsertNewlineFallback{}));
+    EXPECT_EQ(v().held_input.keys(), 4u);
+    EXPECT_EQ(v().link_notice(app), "4 keys held — sent when me@far is back");
 
-    // Back up: typing reaches the program again, and nothing was queued.
+    // Back up: all of it goes first, in one piece, then what is typed next.
     up = true;
     tick();
     EXPECT_FALSE(v().remote_link_down);
+    EXPECT_EQ(next_input(), "\x04lscat a > b\n");
+    EXPECT_TRUE(typed("ctrl-e"));
+    EXPECT_EQ(next_input(), "\x05");
+    EXPECT_EQ(v().link_notice(app), std::nullopt);
+}
+
+TEST_F(RemoteGate, DiscardedOrTooMuchHeldTypingIsNeverSent) {
+    on_far();
+    up = true;
+    rw::RemoteLinks::supervise(app, ws);
+    settle();
+    up = false;
+    tick();
+    ASSERT_TRUE(v().remote_link_down);
+    EXPECT_TRUE(typed("ctrl-d"));
+    app.update(view, [](tv::TerminalView& t, Context<tv::TerminalView>& c) { t.discard_held_input(c); });
+    EXPECT_EQ(v().link_notice(app), "Not connected to the server: what you type is kept and sent when this pane is back");
+    // Past the bound nothing is kept, and the keys after are refused: the
+    // program never gets a line without its head.
+    platform.write_clipboard(ClipboardItem{{ClipboardEntry::of_text(std::string(tv::HeldInput::kLimit, 'x'))}});
+    EXPECT_TRUE(typed("ctrl-d"));
+    EXPECT_TRUE(typed("ctrl-shift-v"));
+    EXPECT_TRUE(typed("ctrl-f"));
+    EXPECT_EQ(v().link_notice(app), "More than 64 KiB typed while me@far was away: none of it was sent");
+    up = true;
+    tick();
     EXPECT_TRUE(typed("ctrl-e"));
     EXPECT_EQ(next_input(), "\x05");
 }

@@ -12,6 +12,7 @@
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_kit/button.hpp"
 #include "lorv_kit/theme.hpp"
 
 namespace lorv_app::terminal::view {
@@ -83,10 +84,15 @@ AnyElement notice_pill(std::string text, App& app) {
     return AnyElement(pill(std::move(text), theme.color(lorv::kit::Slot::Border), app).id("terminal-notice-pill"));
 }
 
-AnyElement link_notice_pill(std::string text, App& app) {
+AnyElement link_notice_pill(std::string text, App& app, std::function<void(App&)> discard) {
     const auto& theme = lorv::kit::Theme::of(app);
-    return AnyElement(
-        pill(std::move(text), theme.color(lorv::kit::Slot::WarningBackground), app).id("terminal-link-notice"));
+    auto notice = pill(std::move(text), theme.color(lorv::kit::Slot::WarningBackground), app).id("terminal-link-notice");
+    if (discard)
+        notice.flex().flex_row().items_center().gap(rems(0.5f)).child(AnyElement(
+            lorv::kit::Button("terminal-held-discard").label(std::string(i18n::t(msg::Discard))).ghost()
+                .size(lorv::kit::ComponentSize::Small)
+                .on_click([discard = std::move(discard)](const lorv::ui::ClickEvent&, lorv::ui::Window&, App& a) { discard(a); })));
+    return AnyElement(std::move(notice));
 }
 
 }  // namespace lorv_app::terminal::view

@@ -2,6 +2,7 @@
 // The texts of a pane's desktop notices and the notice pill element.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,10 @@ std::string agent_waiting_body();
 
 // The small notice shown over the pane's grid.
 lorv::ui::AnyElement notice_pill(std::string text, lorv::ui::App& app);
-// The pill that says the pane takes no input (its link is down, or its
-// session ended): the notice pill with the warning colour along its edge.
-lorv::ui::AnyElement link_notice_pill(std::string text, lorv::ui::App& app);
+// The pill that says what becomes of the pane's keys (held while its link
+// is down, none taken once its session ended): the notice pill with the
+// warning colour along its edge. With `discard`, a Discard button in it
+// for the keys held.
+lorv::ui::AnyElement link_notice_pill(std::string text, lorv::ui::App& app, std::function<void(lorv::ui::App&)> discard = {});
 
 }  // namespace lorv_app::terminal::view

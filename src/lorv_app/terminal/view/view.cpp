@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_kit/theme.hpp"
@@ -425,6 +426,8 @@ bool TerminalView::link_lost() const {
 
 void TerminalView::mark_gone(Context<TerminalView>& cx) {
     gone = true;
+    // Nothing held for the pane is ever sent: its session has ended.
+    held_input.discard();
     relinking = false;
     relink_again = false;
     terminal.lost_seen = true;
@@ -437,12 +440,17 @@ void TerminalView::set_remote_link_down(bool down) {
     remote_link_down = down;
     release_size_at_layout = !down;
     if (down) terminal.hold_size(true);
+    else release_held_input();
 }
 
-std::optional<std::string> TerminalView::link_notice() const {
+std::optional<std::string> TerminalView::link_notice(App& app) const {
     if (gone) return std::string(lorv_app::i18n::t(msg::PaneSessionEnded));
-    if (link_lost() || remote_link_down) return std::string(lorv_app::i18n::t(msg::PaneLinkDown));
-    return std::nullopt;
+    if (!link_lost() && !remote_link_down) return std::nullopt;
+    // What happens to the keys: held for the pane's machine, or refused.
+    const std::string machine = remote_target ? lorv_app::hosts::target_label(app, *remote_target) : std::string(lorv_app::i18n::t(msg::TheServer));
+    if (held_input.overflowed()) return lorv_app::i18n::t_fmt(msg::HeldKeysRefused, {{"machine", machine}});
+    if (!held_input.empty()) return lorv_app::i18n::t_plural(msg::HeldKeys, held_input.keys(), {{"machine", machine}});
+    return std::string(lorv_app::i18n::t(msg::PaneLinkDown));
 }
 
 lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transport::UnixStream socket,
@@ -456,6 +464,7 @@ lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transp
     relinking = false;
     relink_again = false;
     relink_failures = 0;
+    release_held_input();
     title = default_title;
     pending_title.reset();
     cx.notify();

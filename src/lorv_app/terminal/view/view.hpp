@@ -16,6 +16,7 @@
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/terminal/transfer/pane_zmodem.hpp"
 #include "lorv_app/terminal/grid/grid_state.hpp"
+#include "lorv_app/terminal/view/held_input.hpp"
 #include "lorv_app/terminal/view/key_encoding.hpp"
 #include "lorv_app/terminal/view/scroll_handle.hpp"
 #include "lorv_app/terminal/view/view_actions.hpp"
@@ -176,9 +177,18 @@ public:
 
     // --- remote clipboard writes and links ---
     // The pane's workspace lives on another machine whose link is down (the
-    // remote supervisor keeps it): typed keys, commits, pastes and drops go
-    // nowhere until the link is back.
+    // remote supervisor keeps it): typed keys and pastes wait in
+    // `held_input`, commits and drops go nowhere until the link is back.
     bool remote_link_down = false;
+    // Keys typed while either gate is closed, sent whole when both open.
+    HeldInput held_input;
+    // Whether what is typed now can wait for the link: the pane may come
+    // back (its session has not ended).
+    bool typing_can_wait() const;
+    // Sends what was held once both gates are open again.
+    void release_held_input();
+    // Discard in the pane's strip: what was held is never sent.
+    void discard_held_input(Context<TerminalView>& cx);
     // Marks the link down or back, holding the pane's size from its server
     // meanwhile: the notice above the panes takes a row while the link is
     // down, and the far program need not redraw for it. The size is let go
@@ -323,6 +333,8 @@ public:
     // Nor is anything typed, pasted or dropped while its workspace's link to
     // another machine is down (pointer reports only need the pane's link).
     bool typing_gate_closed() const { return link_gate_closed() || remote_link_down; }
+    // Keeps typed bytes while a gate is closed (or refuses them, see HeldInput).
+    void hold_typed(std::string_view bytes, Context<TerminalView>& cx);
     // Back to the live screen: no selection, no scrollback; true when that
     // changed what is shown.
     bool jump_to_prompt(Context<TerminalView>& cx);
@@ -398,9 +410,9 @@ public:
     // The server answered that it no longer has the pane: the session has
     // ended for good; the pane says so and takes no input.
     void mark_gone(Context<TerminalView>& cx);
-    // The text shown inside the pane while it cannot take input because its
-    // link is down or its session ended; none otherwise.
-    std::optional<std::string> link_notice() const;
+    // The text shown inside the pane while its link is down (what becomes
+    // of the keys typed meanwhile) or its session ended; none otherwise.
+    std::optional<std::string> link_notice(App& app) const;
 
     // Moves the pane onto a new link to the same pane after its server came
     // back; the view keeps its place and history.

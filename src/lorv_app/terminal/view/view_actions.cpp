@@ -133,7 +133,6 @@ bool TerminalView::insert_newline_fallback(Context<TerminalView>& cx) {
     if (search.is_open() && search.focused()) return false;
     const auto flags = key_flags();
     if (flags.disambiguate || flags.report_all) return false;
-    if (typing_gate_closed()) return false;
     send_to_pty("\n", cx);
     return true;
 }

@@ -74,7 +74,7 @@ void TerminalView::select_all_contextual(Context<TerminalView>& cx) {
 }
 
 void TerminalView::paste(std::string_view text, Context<TerminalView>& cx) {
-    if (typing_gate_closed() || text.empty()) return;
+    if (text.empty() || (typing_gate_closed() && !typing_can_wait())) return;
     jump_to_prompt(cx);
     const bool bracketed = (emulator_mode() & lorv_vt::BRACKETED_PASTE) != 0;
     std::string out;
@@ -97,6 +97,7 @@ void TerminalView::paste(std::string_view text, Context<TerminalView>& cx) {
         }
     }
     if (bracketed) out = "\x1b[200~" + out + "\x1b[201~";
+    if (typing_gate_closed()) return hold_typed(out, cx);
     release_hold();
     write_user_to_pty(out, cx);
     cx.notify();

@@ -40,7 +40,8 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
         cx.emit(ChildExited{});
         return;
     }
-    if (link_gate_closed()) return;
+    // A pane that is not coming back takes no keys: they go on.
+    if (link_gate_closed() && !typing_can_wait()) return;
     // Keys typed into the find bar's field are the field's.
     if (!focus_handle.is_focused(window)) return;
     window.hide_pointer_while_typing();
@@ -69,8 +70,8 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
         cx.stop_propagation();
         return;
     }
-    // Nothing is typed into a workspace whose link is down; the key goes on.
-    if (remote_link_down) return;
+    // While a link is down the keys are held (send_to_pty), in order with
+    // the text that comes through the input handler.
     const auto flags = key_flags();
     if (left_to_input_handler(key, flags, window.has_pending_keystrokes())) return;
     const std::string bytes = encode_key(key, flags);
@@ -364,9 +365,13 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
         root.child(div().position_absolute().bottom(px(12)).left(px(12)).right(px(12)).flex().justify_center().child(
             notice_pill(*notice_text, cx.app())));
     // A pane that cannot take input says why, over the top of its grid.
-    if (auto why = link_notice())
+    if (auto why = link_notice(cx.app())) {
+        std::function<void(App&)> discard;
+        if (!held_input.empty() || held_input.overflowed())
+            discard = [weak = cx.weak_entity()](App& a) { weak.update(a, [](TerminalView& v, Context<TerminalView>& c) { v.discard_held_input(c); }); };
         root.child(div().position_absolute().top(px(12)).left(px(12)).right(px(12)).flex().justify_center().child(
-            link_notice_pill(std::move(*why), cx.app())));
+            link_notice_pill(std::move(*why), cx.app(), std::move(discard))));
+    }
     auto weak = cx.weak_entity();
     auto menu = lorv::kit::ContextMenu("terminal-pane-menu").size_full().child(AnyElement(std::move(root)));
     menu.menu([weak](lorv::kit::PopupMenu m, Window&, App& app) {

@@ -41,8 +41,31 @@ void TerminalView::note_user_input(std::string_view bytes) {
 
 bool TerminalView::link_gate_closed() const { return terminal.link_known_lost(); }
 
+bool TerminalView::typing_can_wait() const { return !gone && !terminal.state->exited.load(); }
+
+void TerminalView::hold_typed(std::string_view bytes, Context<TerminalView>& cx) {
+    if (typing_can_wait()) held_input.hold(bytes);
+    // The strip counts what is held.
+    cx.notify();
+}
+
+void TerminalView::release_held_input() {
+    if (typing_gate_closed()) return;
+    // Refused typing starts afresh with the link.
+    if (held_input.empty()) return held_input.discard();
+    const std::string bytes = held_input.take();
+    note_user_input(bytes);
+    send_input(bytes);
+}
+
+void TerminalView::discard_held_input(Context<TerminalView>& cx) {
+    held_input.discard();
+    cx.notify();
+}
+
 void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
-    if (typing_gate_closed() || bytes.empty()) return;
+    if (bytes.empty()) return;
+    if (typing_gate_closed()) return hold_typed(bytes, cx);
     const bool cursor_was_hidden = !cursor_blink_visible;
     release_hold();
     write_user_to_pty(bytes, cx);
@@ -64,10 +87,6 @@ void TerminalView::report_focus_change(bool focused) {
 }
 
 void TerminalView::tab_pressed(bool forward, Context<TerminalView>& cx) {
-    if (remote_link_down) {
-        lorv_core::base::log::debug(kCompletionLog, "Tab does nothing and the line stays: the remote link is not attached");
-        return;
-    }
     lorv_core::base::log::debug(kCompletionLog, "Tab goes straight to the PTY: the inline prompt editor was removed");
     const auto flags = key_flags();
     std::string bytes;

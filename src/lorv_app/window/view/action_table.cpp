@@ -112,8 +112,13 @@ void settings_page(RootView& r, Window& w, Cx& cx) {
 }
 
 template <RightPanelTab T>
-void panel_tab(RootView& r, Window&, Cx& cx) {
-    r.set_right_panel_tab(T, cx);
+void panel_tab(RootView& r, Window& w, Cx& cx) {
+    r.show_right_panel_tab(T, w, cx);
+}
+
+template <bool Forward>
+void region(RootView& r, Window& w, Cx& cx) {
+    r.cycle_region(Forward, w, cx);
 }
 
 void fork(RootView& r, Window& w, Cx& cx, std::optional<ForkPlacement> placement) {
@@ -222,6 +227,8 @@ const std::array kRows{
     row<a::ShowRightPanelInfo>(panel_tab<RightPanelTab::Info>),
     row<a::ShowRightPanelChanges>(panel_tab<RightPanelTab::Changes>),
     row<a::ShowRightPanelFiles>(panel_tab<RightPanelTab::Files>),
+    row<a::FocusNextRegion>(region<true>),
+    row<a::FocusPrevRegion>(region<false>),
     row<a::ScmToggleGraph>([](RootView& r, Window&, Cx& cx) { r.toggle_scm_graph(cx); }),
     row<a::ToggleDiffViewMode>(hook<&Services::toggle_diff_view_mode>),
     row<a::ToggleDiffWrap>(hook<&Services::toggle_diff_wrap>),

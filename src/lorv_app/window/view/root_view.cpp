@@ -238,6 +238,8 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
     }
     auto panel = div()
                      .id("right-panel")
+                     .track_focus(panel_region)
+                     .focus_on_press(false)
                      .flex()
                      .flex_col()
                      .flex_none()
@@ -248,8 +250,17 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
                      .border_l(1)
                      .border_color(t.color(Slot::Border))
                      .child(AnyElement(std::move(titlebar)));
+    // Escape that no control of the panel took (a menu, a dialog) leaves it.
+    panel.on_key_down([weak = cx.weak_entity()](const lorv::ui::KeyDownEvent& e, Window& w, App& a) {
+        const auto& m = e.keystroke.modifiers;
+        if (e.keystroke.key != "escape" || m.control || m.alt || m.shift || m.platform) return;
+        a.stop_propagation();
+        weak.update(a, [&](RootView& r, Context<RootView>& c) { r.leave_right_panel(w, c); });
+    });
     if (auto body = Slots::of(app).right_panel_body; body)
-        if (auto e = body(*this, window, cx)) panel.child(AnyElement(div().flex_grow(1).min_h(px(0)).overflow_hidden().child(std::move(*e))));
+        if (auto e = body(*this, window, cx))
+            panel.child(AnyElement(
+                div().track_focus(panel_body).focus_on_press(false).flex_grow(1).min_h(px(0)).overflow_hidden().child(std::move(*e))));
     if (auto edge = Slots::of(app).right_panel_edge; edge)
         if (auto e = edge(*this, window, cx)) panel.child(std::move(*e));
     return AnyElement(std::move(panel));
@@ -315,7 +326,7 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     main.child(title_area(window, cx));
     // A workspace of another machine whose link is not up says so in a row
     // of its own above the panes: laid over them it hid the panes' first
-    // row and the notice each pane shows while typing is paused.
+    // row and the notice each pane shows while its link is down.
     if (any_tabs)
         if (auto strip = lorv_app::servers::remote_strip(app, window.id(), s.workspace_id, "remote-status-action"))
             main.child(AnyElement(div()
@@ -360,7 +371,14 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     if (right_panel_visible && any_tabs) body.child(right_panel(window, cx));
 
     auto workspace = div().flex().flex_row().flex_grow(1).min_h(px(0)).w_full();
-    if (with_sidebar) workspace.child(slots.tab_area(*this, true, window, cx));
+    if (with_sidebar)
+        workspace.child(AnyElement(div()
+                                       .track_focus(sidebar_region)
+                                       .focus_on_press(false)
+                                       .flex()
+                                       .flex_shrink_0()
+                                       .h_full()
+                                       .child(slots.tab_area(*this, true, window, cx))));
     workspace.child(AnyElement(std::move(body)));
     root.child(AnyElement(std::move(workspace)));
 

@@ -75,6 +75,14 @@ public:
     // left with nowhere else to go lands here, and the next frame hands it
     // to the active pane (or the overlay that keeps the keyboard).
     lorv::ui::FocusHandle root_focus = lorv::ui::FocusHandle::make();
+    // The keyboard's regions besides the panes: the tab sidebar and the
+    // right panel. Their elements track these, so the window knows which
+    // region holds the focus.
+    lorv::ui::FocusHandle sidebar_region = lorv::ui::FocusHandle::make();
+    lorv::ui::FocusHandle panel_region = lorv::ui::FocusHandle::make();
+    // The body of the panel's tab, below its tab buttons: where the panel's
+    // keys land first.
+    lorv::ui::FocusHandle panel_body = lorv::ui::FocusHandle::make();
     std::optional<TabId> pending_activation;
     DropRecords drops;
     std::optional<TabRename> renaming;
@@ -128,6 +136,16 @@ public:
     void toggle_right_panel(Context<RootView>& cx);
     void set_right_panel_tab(RightPanelTab tab, Context<RootView>& cx);
     void toggle_scm_graph(Context<RootView>& cx);
+
+    // --- keyboard regions (regions.cpp) ---
+    // Shows that tab of the right panel and gives its first control the
+    // keyboard (the panel itself while the tab has none yet).
+    void show_right_panel_tab(RightPanelTab tab, Window& window, Context<RootView>& cx);
+    // The keyboard to the next (previous) region shown, in the order pane,
+    // sidebar, right panel, wrapping around.
+    void cycle_region(bool forward, Window& window, Context<RootView>& cx);
+    // Escape in the right panel: the keyboard back to the pane that had it.
+    void leave_right_panel(Window& window, Context<RootView>& cx);
     void sync_window_title(Window& window, Context<RootView>& cx);
 
     // Duplicates the active tab; once the copy has landed, an original

@@ -20,7 +20,7 @@ using namespace window_testing;
 namespace spawn = lorv_core::server::spawn;
 namespace sync = lorv_app::layout_sync;
 
-constexpr std::string_view kLinkDown = "Not connected to the server: typing is paused until this pane is back";
+constexpr std::string_view kLinkDown = "Not connected to the server: what you type is kept and sent when this pane is back";
 
 std::size_t count_of(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
@@ -84,7 +84,7 @@ TEST_F(WindowRelinkTest, AfterAHandOffEveryPaneAttachesAgainWithItsOutputOnceAnd
     // The replay rebuilt the screen from scratch: nothing doubled.
     EXPECT_EQ(count_of(screen(view(0, 0).terminal), "first-line"), 1u) << screen(view(0, 0).terminal);
     EXPECT_EQ(count_of(screen(view(0, 1).terminal), "other-pane"), 1u) << screen(view(0, 1).terminal);
-    EXPECT_FALSE(view(0, 0).link_notice());
+    EXPECT_FALSE(view(0, 0).link_notice(app));
     EXPECT_EQ(view(0, 0).title, view(0, 0).default_title);
 
     type(0, 0, "hello\r");
@@ -120,7 +120,7 @@ TEST_F(WindowRelinkTest, AfterTheServerDiedEachPaneComesBackInPlaceWithAFreshShe
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     ASSERT_TRUE(until([&] { return every_view([](const tv::TerminalView& v) { return v.link_lost() && !v.relinking; }); }));
-    EXPECT_EQ(view(0, 0).link_notice(), std::optional<std::string>(kLinkDown));
+    EXPECT_EQ(view(0, 0).link_notice(app), std::optional<std::string>(kLinkDown));
     EXPECT_TRUE(view(0, 0).typing_gate_closed());
     // What the dead server's keeper last wrote of each pane.
     for (std::size_t i = 0; i < old_panes.size(); ++i) {
@@ -146,7 +146,7 @@ TEST_F(WindowRelinkTest, AfterTheServerDiedEachPaneComesBackInPlaceWithAFreshShe
         const auto text = screen(t);
         EXPECT_LT(text.find("saved-screen-of-"), text.find("restored screen")) << text;
         EXPECT_LT(text.find("restored screen"), text.rfind("shell-in-")) << text;
-        EXPECT_FALSE(view(0, i).link_notice());
+        EXPECT_FALSE(view(0, i).link_notice(app));
     }
     type(0, 1, "hello\r");
     EXPECT_TRUE(shows(view(0, 1).terminal, "got-hello"));

@@ -128,7 +128,7 @@ std::optional<Point> run_holding(const std::vector<std::string>& lines, const st
 
 // The status strip of a workspace of another machine whose link is down
 // takes a row of its own above the panes: the panes, and the notice each
-// shows while typing is paused, start below it instead of under it.
+// shows while its link is down, start below it instead of under it.
 TEST_F(RootViewTest, TheRemoteStripStandsAboveThePanesNotOverThem) {
     open_tabs(1);
     on_another_machine();
@@ -140,7 +140,7 @@ TEST_F(RootViewTest, TheRemoteStripStandsAboveThePanesNotOverThem) {
     });
     const auto lines = scene();
     const auto strip_text = run_holding(lines, "Not connected to me@box");
-    const auto notice_text = run_holding(lines, "typing is paused");
+    const auto notice_text = run_holding(lines, "Not connected to the server");
     ASSERT_TRUE(strip_text && notice_text) << fmt::format("{}", fmt::join(lines, "\n"));
     const auto strip = box_around(lines, {strip_text->x, strip_text->y - 2}, 10);
     const auto notice = box_around(lines, {notice_text->x, notice_text->y - 2}, 6);

@@ -1,0 +1,127 @@
+#!/bin/bash
+# A line typed into a pane of a far workspace while its link drops: the
+# workspace is reached through the user's own ssh (an ssh_config alias of a
+# private sshd on a loopback port), whose master connection is killed ten
+# times, each time with `echo DURING-n` typed once the pane has seen its
+# link go. Each line arrives at the far shell whole, once the link is back
+# (the pane keeps what is typed meanwhile and says so in its strip); none
+# arrives in part, which the far shell would run as some other command.
+# Photographs of the strip holding keys in both themes.
+#
+# Usage: ssh_link_drop_session.sh BIN_DIR SHOT_DIR
+# Exit status 77 (skipped) when the X tools, ssh or sshd are not installed.
+set -u
+
+# shellcheck source=lib/sshd.sh
+. "$(dirname "$0")/lib/sshd.sh"
+needs_ssh
+# shellcheck source=lib/session.sh
+. "$(dirname "$0")/lib/session.sh"
+# shellcheck source=lib/keys.sh
+. "$(dirname "$0")/lib/keys.sh"
+set_up_far_machine
+export LORV_SCENE_TEXT="$scene"
+# The interface and the local server go first (a route's ssh would make its
+# connection again and start the far server anew), then the route's ssh
+# master (ControlPersist would keep it), the far server and the sshd.
+finish() {
+    if [ -n "${app:-}" ]; then
+        kill "$app" 2>/dev/null
+        wait "$app" 2>/dev/null
+    fi
+    lorv server stop >/dev/null 2>&1
+    local sock
+    for sock in "$XDG_RUNTIME_DIR"/lorv/ssh-*; do
+        [ -S "$sock" ] && ssh -o ControlPath="$sock" -O exit farbox >/dev/null 2>&1
+    done
+    stop_far
+    cleanup
+}
+trap finish EXIT
+
+# 1. The far machine: its sessions find this build's server on their PATH
+# and keep it in a configuration folder of their own.
+mkdir -p "$HOME/.ssh"
+chmod 700 "$HOME/.ssh"
+start_private_sshd "$ssh_dir" "$root/client_key" "LORV_CONFIG_DIR=$far PATH=$bin:/usr/bin:/bin"
+cat >"$HOME/.ssh/config" <<CONF
+Host farbox
+    HostName 127.0.0.1
+    Port $port
+    User $(id -un)
+    IdentityFile $root/client_key
+    IdentitiesOnly yes
+    StrictHostKeyChecking no
+    UserKnownHostsFile /dev/null
+    LogLevel ERROR
+CONF
+far_lorv server start >"$root/far-start.out" 2>&1 || fail "the far server did not start: $(cat "$root/far-start.out")"
+far_ws="$(far_lorv new "$HOME/farwork" 2>"$root/far-new.err" | tail -1)"
+[ -n "$far_ws" ] || fail "no workspace on the far server: $(cat "$root/far-new.err")"
+far_pane() { far_lorv pane ls --all --json 2>/dev/null | tr -d ' \n' | grep -o '"pane":[0-9]*' | head -1 | cut -d: -f2; }
+wait_for 30 test -n "$(far_pane)" || fail "the far workspace has no pane"
+view_id="$(python3 -c 'import uuid; print(uuid.uuid4())')"
+cat >"$root/config/views.json" <<EOF
+{"views":[{"id":"$view_id","open":true,"last_active":1,
+  "host":{"target":{"kind":"alias","alias":"farbox"},"workspace":"$far_ws"}}],
+ "active":"$view_id"}
+EOF
+printf '{"theme_preset": "light", "cursor_blink": false}\n' >"$config"
+
+# 2. The window on the far workspace; a line typed reaches the far shell.
+start_app
+wait_for 60 grep -q "reconnected to" "$log" || fail "the window did not link to the far server"
+far_text() { far_lorv capture --plain "%$(far_pane)" 2>/dev/null; }
+far_shows() { far_text | grep -qxF "$1"; }
+until_holds "far_shows ready" focus_and_say ready || fail "typing does not reach the far pane: $(far_text | tail -5)"
+shoot "far-ready"
+
+# One key at a time: under Xvfb a key typed right after another in one
+# xdotool call can go missing, which would look like a cut line.
+type_slowly() {
+    local i
+    for ((i = 0; i < ${#1}; i++)); do
+        xdotool type "${1:i:1}"
+        sleep 0.05
+    done
+}
+# The route's ssh master, by its control socket.
+master_pid() {
+    local sock
+    for sock in "$XDG_RUNTIME_DIR"/lorv/ssh-*; do
+        [ -S "$sock" ] || continue
+        ssh -o ControlPath="$sock" -O check farbox 2>&1 | sed -n 's/.*pid=\([0-9]*\).*/\1/p'
+    done | head -1
+}
+# A command line the far shell got that is not one of ours whole: the tail
+# of one that lost its head ("URING-3", "o DURING-3").
+cut_lines() { far_text | grep -E "[#$] .*URING-[0-9]+ *$" | grep -vE "[#$] echo DURING-[0-9]+ *$"; }
+
+# 3. Ten drops, a line typed straight after each.
+for i in $(seq 1 10); do
+    wait_for 60 test -n "$(master_pid)" || fail "drop $i: no ssh master to kill"
+    kill -9 "$(master_pid)"
+    # Typed once the pane has seen its link go: a key written in the moment
+    # before, which the local server took as the route died, is not the
+    # pane's to keep.
+    wait_for 30 logged_times "a pane's link died" "$i" || fail "drop $i: the pane did not see its link go"
+    type_slowly "echo DURING-$i"
+    keys Return
+    if [ "$i" -eq 1 ]; then
+        # The strip says the keys are held, in both themes.
+        if wait_for 10 window_says "held — sent when"; then
+            shoot "held-light"
+            set_theme dark
+            sleep 1
+            shoot "held-dark"
+            set_theme light
+        fi
+    fi
+    wait_for 90 far_shows "DURING-$i" || fail "drop $i: the line never reached the far shell whole: $(far_text | tail -5)"
+    [ -z "$(cut_lines)" ] || fail "drop $i: a line arrived in part: $(cut_lines)"
+    echo "session: drop $i: the line arrived whole"
+done
+shoot "after-drops"
+
+app_alive || fail "the interface ended"
+echo "session: passed"
