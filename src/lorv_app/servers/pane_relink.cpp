@@ -7,6 +7,7 @@
 
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/servers/pane_respawn.hpp"
 #include "lorv_app/servers/remote_links.hpp"
 #include "lorv_core/base/log.hpp"
 
@@ -27,7 +28,7 @@ using Opened = std::shared_ptr<pt::LinkResult<std::pair<pt::UnixStream, pt::Byte
 
 std::uint16_t u16(double v) { return std::uint16_t(std::clamp(std::round(v), 0.0, 65535.0)); }
 
-enum class Landed { Back, Gone, Failed };
+enum class Landed { Back, Respawning, Failed };
 
 // Hands a new link to the view, or says why there is none; `dead_pass`
 // marks a pane its machine refused as gone.
@@ -38,9 +39,9 @@ Landed land(App& app, const View& view, const pt::PaneRoute& route, std::uint64_
         auto& link = *opened;
         if (!link) {
             if (dead_pass && pt::attach_refused(link.error())) {
-                log::warn(kPaneRelinkLog, "pane {} is gone on its machine ({}); not asking again", pane, link.error().to_string());
-                v.mark_gone(cx);
-                out = Landed::Gone;
+                log::warn(kPaneRelinkLog, "pane {} is gone on its machine ({}); a fresh shell takes its place", pane,
+                          link.error().to_string());
+                out = Landed::Respawning;
                 return;
             }
             log::warn(kPaneRelinkLog, "could not relink pane {}: {}", pane, link.error().to_string());
@@ -71,7 +72,11 @@ void start(App& app, const View& view, const pt::PaneRoute& route, bool dead_pas
                return std::make_shared<Opened::element_type>(pt::RemoteTerminal::open_relink(route, pane, size));
            },
            [view, route, pane, dead_pass, done = std::move(done)](Opened opened, App& a) {
-               done(a, land(a, view, route, pane, std::move(opened), dead_pass));
+               const Landed landed = land(a, view, route, pane, std::move(opened), dead_pass);
+               // Until the fresh shell is there the pane counts as not back:
+               // should its spawn fail, the next round asks again.
+               if (landed == Landed::Respawning) respawn_pane(a, view, [](App&, bool) {});
+               done(a, landed);
            })
         .detach();
 }
@@ -105,7 +110,7 @@ void relink_dead_panes(App& app, const lorv_core::config::session::WorkspaceId& 
     if (views.empty()) return note_pane_relink_outcome(app, ws, 0);
     for (const auto& view : views)
         start(app, view, route, true, [tally, ws](App& a, Landed landed) {
-            if (landed == Landed::Failed) ++tally->failures;
+            if (landed != Landed::Back) ++tally->failures;
             if (--tally->left == 0) note_pane_relink_outcome(a, ws, tally->failures);
         });
 }

@@ -2,8 +2,9 @@
 // Bringing back the panes of a workspace on another machine whose pane
 // links died: after a reconnect every pane of the workspace attaches again,
 // and while the control link stays up the supervisor asks for the dead
-// ones with a back-off. A pane its machine no longer has is marked gone and
-// never asked for again. Interface thread only; the connecting runs on the
+// ones with a back-off. A pane its machine no longer has (its server died,
+// as at a reboot) gets a fresh shell in its place (pane_respawn.hpp).
+// Interface thread only; the connecting runs on the
 // background pool.
 
 #include <cstdint>

@@ -32,7 +32,9 @@ std::string outer(const Error& e) { return e.contexts().empty() ? e.message() : 
 
 std::chrono::milliseconds reply_wait(const PaneRoute& route) { return route.is_local() ? kLocalReplyWait : kRoutedReplyWait; }
 
-Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(const PaneRoute& route, SpawnRequest req) {
+namespace {
+
+Result<SpawnedLink> open_spawn_once(const PaneRoute& route, SpawnRequest req) {
     RouteOpening place(route);
     auto stream = LORV_TRY(connect_routed(route));
     const bool local = route.is_local();
@@ -73,17 +75,14 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(cons
     if (!spawned)
         return lorv_core::base::fail(ErrorKind::InvalidData,
                                      fmt::format("unexpected daemon reply to Spawn: {}", reply->debug()));
-    auto rt = LORV_TRY(from_stream_parts(std::move(stream), {}, false));
-    rt.route = route;
-    rt.watch_echo();
-    // Until the server reports a directory, the pane shows the one it was
-    // started in.
-    if (req.cwd && !rt.state->cwd.get()) rt.state->cwd.set(req.cwd);
-    return std::pair{std::move(rt), spawned->pane_id};
+    return SpawnedLink{std::move(stream), spawned->pane_id};
 }
 
-Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_on(const PaneRoute& route, SpawnRequest req) {
-    auto first = spawn_once(route, req);
+// One attempt of `once`, again after starting the local server when none
+// listens (and restarting it once when it drops a local Spawn unanswered).
+template <class Once>
+auto with_recovery(const PaneRoute& route, SpawnRequest req, Once once) -> decltype(once(route, req)) {
+    auto first = once(route, req);
     if (first) return first;
     const Error& e1 = first.error();
     if (daemon_not_listening(e1)) {
@@ -91,7 +90,7 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_on(const 
         if (auto started = spawn::ensure_running(); !started)
             return lorv_core::base::fail(ErrorKind::Other, fmt::format("daemon not running ({}); starting one failed: {}",
                                                                        outer(e1), outer(started.error())));
-        auto again = spawn_once(route, std::move(req));
+        auto again = once(route, std::move(req));
         if (!again)
             return lorv_core::base::fail(ErrorKind::Other,
                                          fmt::format("daemon not running ({}); started one but Spawn still failed: {}",
@@ -104,7 +103,7 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_on(const 
             return lorv_core::base::fail(ErrorKind::Other, fmt::format("daemon disconnected before Spawn reply ({}); "
                                                                        "restart failed: {}",
                                                                        outer(e1), outer(started.error())));
-        auto again = spawn_once(route, std::move(req));
+        auto again = once(route, std::move(req));
         if (!again)
             return lorv_core::base::fail(ErrorKind::Other,
                                          fmt::format("daemon disconnected before Spawn reply ({}); restarted daemon "
@@ -113,6 +112,28 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_on(const 
         return again;
     }
     return first;
+}
+
+}  // namespace
+
+Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(const PaneRoute& route, SpawnRequest req) {
+    const auto cwd = req.cwd;
+    auto link = LORV_TRY(open_spawn_once(route, std::move(req)));
+    auto rt = LORV_TRY(from_stream_parts(std::move(link.socket), {}, false));
+    rt.route = route;
+    rt.watch_echo();
+    // Until the server reports a directory, the pane shows the one it was
+    // started in.
+    if (cwd && !rt.state->cwd.get()) rt.state->cwd.set(cwd);
+    return std::pair{std::move(rt), link.pane_id};
+}
+
+Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_on(const PaneRoute& route, SpawnRequest req) {
+    return with_recovery(route, std::move(req), &RemoteTerminal::spawn_once);
+}
+
+Result<SpawnedLink> RemoteTerminal::open_spawn_on(const PaneRoute& route, SpawnRequest req) {
+    return with_recovery(route, std::move(req), &open_spawn_once);
 }
 
 void RemoteTerminal::kill_pane_on(const PaneRoute& route, std::uint64_t pane_id) {

@@ -61,6 +61,7 @@ PaneReader::PaneReader(ReaderSetup s)
       decode_(std::move(s.decode)),
       seat_(std::move(s.seat)),
       agent_replay_mark_(s.attached) {
+    if (s.keep_banner) kept_.emplace(std::move(*s.keep_banner));
     frames_.feed(s.pending);
 }
 
@@ -212,6 +213,7 @@ void PaneReader::report_trace() {
 }
 
 PaneReader::Flow PaneReader::handle(DaemonMsg msg) {
+    if (Flow flow = Flow::Go; kept_ && hold_for_kept(msg, flow)) return flow;
     auto flushed = [&] { return batch_.empty() ? Flow::Go : flush(); };
     return std::visit(
         [&](auto& m) -> Flow {

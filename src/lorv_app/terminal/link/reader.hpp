@@ -24,6 +24,9 @@ struct ReaderSetup {
     Bytes pending;      // bytes read past the server's first answer
     std::shared_ptr<PaneState> state;
     bool attached = false;
+    // A fresh shell under the screen the window still shows: the banner
+    // put below that screen (kept_screen.hpp).
+    std::optional<std::string> keep_banner{};
     // Hands the link to the interface loop and back (read_seat.hpp).
     std::shared_ptr<ReadSeat> seat;
     lorv_app::terminal::images::ImageDecoder decode = lorv_app::terminal::images::decode_image;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "lorv_app/terminal/link/kept_screen.hpp"
 #include "lorv_app/terminal/link/notifications.hpp"
 #include "lorv_app/terminal/link/reader.hpp"
 #include "lorv_core/server/sniff/osc.hpp"
@@ -68,6 +69,10 @@ private:
     // Other messages.
     Flow on_size(const protocol::WinSize& size);
     Flow on_snapshot(const Bytes& bytes);
+    // While the window's screen is kept: the replay is held; true when the
+    // message was taken.
+    bool hold_for_kept(protocol::DaemonMsg& msg, Flow& flow);
+    Flow settle_kept();
     Flow on_prompt(const protocol::DaemonMsg::Prompt& prompt);
     Flow reset_leftover_modes(bool& fed);
     void on_clipboard_write(const Bytes& payload);
@@ -89,6 +94,7 @@ private:
     std::optional<lorv_app::terminal::images::DecodeWorker> decoder_;
     std::shared_ptr<ReadSeat> seat_;
     bool agent_replay_mark_ = false;
+    std::optional<KeptScreen> kept_;
     Trace trace_;
 };
 

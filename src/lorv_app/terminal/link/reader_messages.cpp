@@ -12,6 +12,7 @@ namespace lorv_app::terminal::link {
 
 namespace clipboard = lorv_core::server::sniff::clipboard;
 using namespace lorv_vt;
+using protocol::DaemonMsg;
 
 PaneReader::Flow PaneReader::on_size(const protocol::WinSize& size) {
     {
@@ -41,6 +42,38 @@ PaneReader::Flow PaneReader::on_snapshot(const Bytes& bytes) {
                    [&](std::string_view body) { on_vi_mark(body); });
     proxy_.set_replaying(false);
     wake();
+    return Flow::Go;
+}
+
+bool PaneReader::hold_for_kept(DaemonMsg& msg, Flow& flow) {
+    if (const auto* size = msg.get<DaemonMsg::Size>()) {
+        kept_->note_size(size->size);
+        return true;
+    }
+    if (auto* snapshot = std::get_if<DaemonMsg::Snapshot>(&msg.msg)) {
+        kept_->hold(std::move(snapshot->bytes));
+        if (kept_->past_restored()) flow = settle_kept();
+        return true;
+    }
+    // Anything else follows the replay: the choice is made before it.
+    flow = settle_kept();
+    return flow == Flow::End;
+}
+
+PaneReader::Flow PaneReader::settle_kept() {
+    KeptScreen::Choice choice;
+    {
+        auto t = term_->lock();
+        if (closing()) return Flow::End;
+        const auto& screen = *t;
+        choice = kept_->choose(KeptScreen::lines_held(screen.history_size(), screen.cursor().line), screen.columns());
+        if (choice.reset) t->reset();
+    }
+    kept_.reset();
+    for (const auto& piece : choice.feed) {
+        if (piece.size && on_size(*piece.size) == Flow::End) return Flow::End;
+        if (on_snapshot(piece.bytes) == Flow::End) return Flow::End;
+    }
     return Flow::Go;
 }
 

@@ -52,9 +52,11 @@ Result<RemoteTerminal> RemoteTerminal::from_stream_parts(UnixStream socket, Byte
     return rt;
 }
 
-Result<void> RemoteTerminal::start_reader(UnixStream socket, Bytes leading, bool attached) {
+Result<void> RemoteTerminal::start_reader(UnixStream socket, Bytes leading, bool attached,
+                                          std::optional<std::string> keep_banner) {
     seat_ = LORV_TRY(ReadSeat::create());
-    auto reader = spawn_reader(ReaderSetup{term, proxy, std::move(socket), std::move(leading), state, attached, seat_});
+    ReaderSetup setup{term, proxy, std::move(socket), std::move(leading), state, attached, std::move(keep_banner), seat_};
+    auto reader = spawn_reader(std::move(setup));
     if (!reader) return std::unexpected(std::move(reader.error()));
     reader->detach();
     if (loop_hooks_) seat_->read_on_loop(*loop_hooks_);
@@ -71,7 +73,7 @@ void RemoteTerminal::read_on_thread() {
     if (seat_) seat_->read_on_thread();
 }
 
-Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size) {
+void RemoteTerminal::retire_link() {
     state->closing->store(true, std::memory_order_release);
     // The loop lets go of the old socket before it is shut down.
     if (seat_) seat_->end();
@@ -82,16 +84,18 @@ Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute 
     (void)events.drain();
     state->clipboard_writes.with([](auto& queue) { queue.clear(); });
     state->clipboard_write_pending.store(false, std::memory_order_release);
+}
+
+Result<void> RemoteTerminal::take_link(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size,
+                                       std::optional<std::string> keep_banner) {
     auto reader_socket = LORV_TRY(socket.try_clone());
-    state->agent_slot.with([](AgentSlot& slot) { slot.from_replay = false; });
     state->link_lost->store(false, std::memory_order_release);
     lost_seen = false;
-    term->lock()->reset();
-    state->images->clear();
     state->closing = std::make_shared<std::atomic<bool>>(false);
     // The writer first, as a new record's (see from_stream_parts).
     writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
-    if (auto started = start_reader(std::move(reader_socket), std::move(leading), true); !started) {
+    if (auto started = start_reader(std::move(reader_socket), std::move(leading), !keep_banner, std::move(keep_banner));
+        !started) {
         state->closing->store(true, std::memory_order_release);
         writer.reset();
         return started;
@@ -102,6 +106,26 @@ Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute 
     far_size.reset();
     resize(size.cols, size.rows, size.cell_w, size.cell_h);
     return {};
+}
+
+Result<void> RemoteTerminal::relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size) {
+    retire_link();
+    state->agent_slot.with([](AgentSlot& slot) { slot.from_replay = false; });
+    term->lock()->reset();
+    state->images->clear();
+    return take_link(std::move(socket), std::move(leading), std::move(new_route), size, std::nullopt);
+}
+
+Result<void> RemoteTerminal::respawn(SpawnedLink link, PaneRoute new_route, protocol::WinSize size, std::string banner) {
+    retire_link();
+    // The old shell's records go; the images stay with the cells that show
+    // them, and the transfers with the view.
+    auto fresh = std::make_shared<PaneState>();
+    fresh->images = state->images;
+    fresh->zmodem_pipe = state->zmodem_pipe;
+    fresh->cell_pixels.store(state->cell_pixels.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    state = std::move(fresh);
+    return take_link(std::move(link.socket), {}, std::move(new_route), size, std::move(banner));
 }
 
 RemoteTerminal::RemoteTerminal(RemoteTerminal&& o) noexcept

@@ -51,6 +51,12 @@ struct SpawnRequest {
     std::optional<protocol::RestoreFrom> restore{};
 };
 
+// A new pane's link right after its Spawn was answered, before any reader.
+struct SpawnedLink {
+    UnixStream socket;
+    std::uint64_t pane_id = 0;
+};
+
 // The size every Spawn and start-up Attach carries until the pane is laid out.
 inline constexpr protocol::WinSize kInitialSize{80, 24, 8, 17};
 
@@ -73,6 +79,9 @@ public:
     // The same, starting the local server when none listens (and restarting
     // it once when it drops a local Spawn unanswered), with one retry.
     static Result<std::pair<RemoteTerminal, std::uint64_t>> spawn_on(const PaneRoute& route, SpawnRequest request);
+    // The same recovery as spawn_on, for a view that moves onto the new
+    // pane itself (respawn below).
+    static Result<SpawnedLink> open_spawn_on(const PaneRoute& route, SpawnRequest request);
     // A new connection attached to a running pane: the socket and the first
     // bytes of its stream, for a view that swaps its link.
     static LinkResult<std::pair<UnixStream, Bytes>> open_relink(const PaneRoute& route, std::uint64_t pane_id,
@@ -99,6 +108,12 @@ public:
     // again. Fails when the connection cannot be duplicated for the reader
     // (the old link is gone by then) or the writer cannot start.
     Result<void> relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size);
+
+    // Moves the view's screen onto a fresh pane that replaces one its
+    // server no longer has: like relink, but the emulator keeps what it
+    // shows and gets `banner` below it (kept_screen.hpp), and every record
+    // of the old shell starts afresh.
+    Result<void> respawn(SpawnedLink link, PaneRoute new_route, protocol::WinSize size, std::string banner);
 
     // Who reads the link (read_seat.hpp): the interface loop, for the pane
     // typed into, or the reader thread. A relink keeps the choice.
@@ -167,7 +182,13 @@ private:
         : term(std::move(term)), events(std::move(events)), state(std::move(state)), proxy(std::move(proxy)) {}
     bool server_echoes_size() const;
     // A new link's reader with a seat of its own.
-    Result<void> start_reader(UnixStream socket, Bytes leading, bool attached);
+    Result<void> start_reader(UnixStream socket, Bytes leading, bool attached,
+                              std::optional<std::string> keep_banner = std::nullopt);
+    // Ends the current link's reader and writer, dropping what they queued.
+    void retire_link();
+    // The writer and reader of a new link, then the size sent over it.
+    Result<void> take_link(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size,
+                           std::optional<std::string> keep_banner);
 
     std::shared_ptr<ReadSeat> seat_;
     std::optional<ReadSeat::LoopHooks> loop_hooks_;

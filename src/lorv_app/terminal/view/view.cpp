@@ -471,6 +471,36 @@ lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transp
     return {};
 }
 
+lorv_core::base::Result<void> TerminalView::adopt_respawn(lorv_app::terminal::link::SpawnedLink link,
+                                                         lorv_app::terminal::link::PaneRoute route, protocol::WinSize size,
+                                                         std::string banner, Context<TerminalView>& cx) {
+    ++link_generation;
+    clipboard_write_in_flight = false;
+    const std::uint64_t pane = link.pane_id;
+    auto moved = terminal.respawn(std::move(link), std::move(route), size, std::move(banner));
+    if (!moved) return moved;
+    pane_id = pane;
+    gone = false;
+    relinking = false;
+    relink_again = false;
+    relink_failures = 0;
+    held_after_failure = false;
+    agent_result_unread = false;
+    agent_status_seen.reset();
+    agent_session_key = {};
+    title = default_title;
+    pending_title.reset();
+    cx.emit(Respawned{});
+    cx.notify();
+    return {};
+}
+
+std::optional<std::filesystem::path> TerminalView::respawn_cwd() const {
+    if (terminal.foreground_agent())
+        if (auto s = terminal.agent_session(); s && s->cwd && !s->cwd->empty()) return std::filesystem::path(*s->cwd);
+    return spawnable_cwd();
+}
+
 // --- modes -------------------------------------------------------------------
 
 std::uint32_t TerminalView::emulator_mode() { return terminal.term->lock()->mode(); }

@@ -43,6 +43,8 @@ struct ChildExited {};
 // The pane's link died with its program still running.
 struct LinkDied {};
 struct AgentSessionChanged {};
+// The view moved onto a fresh pane of its server (its old one was gone).
+struct Respawned {};
 struct BroadcastInput {
     std::string bytes;
 };
@@ -419,6 +421,16 @@ public:
     lorv_core::base::Result<void> adopt_relink(lorv_core::wire::transport::UnixStream socket, lorv_app::terminal::link::Bytes leading,
                                                lorv_app::terminal::link::PaneRoute route, lorv_core::wire::protocol::WinSize size,
                                                Context<TerminalView>& cx);
+
+    // Moves the view onto a fresh pane that takes the place of one its
+    // server no longer has: the screen stays, with `banner` below it.
+    lorv_core::base::Result<void> adopt_respawn(lorv_app::terminal::link::SpawnedLink link,
+                                                lorv_app::terminal::link::PaneRoute route,
+                                                lorv_core::wire::protocol::WinSize size, std::string banner,
+                                                Context<TerminalView>& cx);
+    // Where a fresh shell in this pane's place starts: the folder of the
+    // coding agent that ran in it, as its hooks said, else the pane's own.
+    std::optional<std::filesystem::path> respawn_cwd() const;
 
     // --- notices ---
     // A notice shown over the grid until the shell runs a command.

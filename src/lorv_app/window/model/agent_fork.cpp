@@ -4,7 +4,7 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
-#include "lorv_app/window/model/agent_resume.hpp"
+#include "lorv_app/terminal/view/agent_resume.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 
 namespace lorv_app::window::model {
@@ -29,7 +29,7 @@ void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx, std::o
     if (v->terminal.remote_context()) return notify_window(with_name(msg::ForkRemotePane), cx);
     const auto session = v->terminal.agent_session();
     if (!session || !session->session_id) return notify_window(with_name(msg::ForkNoSessionId), cx);
-    auto command = agent_fork_command({agent, session->session_id, session->launch_argv});
+    auto command = terminal::view::agent_fork_command({agent, session->session_id, session->launch_argv});
     if (!command) return notify_window(with_name(msg::ForkNotPlainToken), cx);
     if (session->status == cli::AgentStatus::Working) notify_window(with_name(msg::ForkMidTurn), cx);
     if (!guard_local_spawn(cx)) return;

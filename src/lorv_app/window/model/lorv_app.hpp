@@ -41,6 +41,7 @@
 #include "lorv_app/window/model/broadcast.hpp"
 #include "lorv_app/window/model/close_reason.hpp"
 #include "lorv_app/window/model/live_cwd.hpp"
+#include "lorv_app/servers/pane_respawn.hpp"
 #include "lorv_app/servers/server_prompts.hpp"
 #include "lorv_app/window/model/session.hpp"
 #include "lorv_app/window/model/session_convert.hpp"
@@ -357,7 +358,6 @@ private:
 // The tab's focus target is a pane whose shell has hopped over SSH.
 bool tab_ssh_dot(const Tab& tab, App& app);
 
-// Asks the server behind a route to end a pane, on the background pool.
-void kill_pane_off_thread(App& app, lorv_app::terminal::link::PaneRoute route, std::uint64_t pane_id);
+using lorv_app::servers::kill_pane_off_thread;
 
 }  // namespace lorv_app::window::model

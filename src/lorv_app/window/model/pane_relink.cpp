@@ -6,6 +6,7 @@
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/servers/local_link.hpp"
 #include "lorv_app/servers/pane_relink.hpp"
+#include "lorv_app/servers/pane_respawn.hpp"
 #include "lorv_app/window/model/registry.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/servers/remote_links.hpp"
@@ -28,15 +29,19 @@ constexpr std::string_view kPaneRelinkLog = "lorv_app::window::model";
 
 using Opened = std::shared_ptr<pt::LinkResult<std::pair<pt::UnixStream, pt::Bytes>>>;
 
-// The window holding the view puts a fresh shell in its place; the view
-// says that its session ended only when no window holds it.
+// The view moves onto a fresh shell in its place; should that fail, the
+// window holding it puts a fresh pane there that says why and offers to try
+// again. The view says that its session ended only when no window holds it.
 void respawn_in_place(App& app, const Entity<TerminalView>& view) {
-    for (const auto& entry : WindowRegistry::entries(app)) {
-        bool placed = false;
-        entry.app.update(app, [&](LorvApp& s, Context<LorvApp>& cx) { placed = s.respawn_gone_pane(view, cx); });
+    servers::respawn_pane(app, view, [view](App& a, bool placed) {
         if (placed) return;
-    }
-    view.update(app, [](TerminalView& v, Context<TerminalView>& cx) { v.mark_gone(cx); });
+        for (const auto& entry : WindowRegistry::entries(a)) {
+            bool replaced = false;
+            entry.app.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { replaced = s.respawn_gone_pane(view, cx); });
+            if (replaced) return;
+        }
+        view.update(a, [](TerminalView& v, Context<TerminalView>& cx) { v.mark_gone(cx); });
+    });
 }
 
 void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& route, std::uint64_t pane, Opened opened) {

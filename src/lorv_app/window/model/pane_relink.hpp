@@ -5,8 +5,9 @@
 // its pane again, its emulator reset and rebuilt from the server's replay,
 // and keeps its place in the window. A pane the server no longer has (it
 // died with its shells) gets a fresh shell in its folder, in the same
-// place, its last saved screen above the restored banner; only a view no
-// window holds shows that its session ended. Interface thread only.
+// place, under the screen it showed and the restored banner
+// (servers/pane_respawn.hpp); only a view no window holds shows that its
+// session ended. Interface thread only.
 
 #include "lorv_ui/lorv_ui.hpp"
 

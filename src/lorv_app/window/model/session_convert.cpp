@@ -68,7 +68,7 @@ SessionPane pane_to_session(const Pane& pane, lorv::ui::App& app) {
     if (const auto* t = leaf->slot.as_terminal()) {
         if (const auto* v = t->read(app)) {
             out.pane = v->pane_id;
-            if (auto cwd = v->spawnable_cwd()) out.cwd = cwd->string();
+            if (auto cwd = v->respawn_cwd()) out.cwd = cwd->string();
             out.shell = v->shell;
             out.agent = v->terminal.foreground_agent();
             if (auto s = v->terminal.agent_session()) {

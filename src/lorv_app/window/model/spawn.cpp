@@ -5,7 +5,7 @@
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/servers/remote_links.hpp"
-#include "lorv_app/window/model/agent_resume.hpp"
+#include "lorv_app/terminal/view/agent_resume.hpp"
 #include "lorv_app/window/model/pane_relink.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
 #include "lorv_core/base/log.hpp"
@@ -23,16 +23,6 @@ constexpr std::string_view kSpawnLog = "lorv_app::window::model";
 namespace msg = lorv_app::i18n::msg;
 
 }  // namespace
-
-void kill_pane_off_thread(App& app, pt::PaneRoute route, std::uint64_t pane_id) {
-    auto task = app.spawn_background<bool>(
-        [route = std::move(route), pane_id] {
-            pt::RemoteTerminal::kill_pane_on(route, pane_id);
-            return true;
-        },
-        [](bool, App&) {});
-    task.detach();
-}
 
 PaneSlot LorvApp::new_terminal(std::optional<std::string> cwd, std::optional<std::uint64_t> attach,
                                std::optional<ShellSpec> shell, Context<LorvApp>& cx, std::optional<LiveCwd> live) {
@@ -57,12 +47,20 @@ bool LorvApp::respawn_gone_pane(const Entity<TerminalView>& view, Context<LorvAp
     for (auto& tab : tabs)
         if (tab.holds(view.id())) home = &tab;
     if (!home) return false;
-    const auto cwd = v->spawnable_cwd();
+    const auto cwd = v->respawn_cwd();
     Window* w = window(cx.app());
     const bool had_focus = w && v->focus_handle.is_focused(*w);
+    std::optional<lorv_core::layout::machine::AgentFacts> agent;
+    if (auto a = v->terminal.foreground_agent()) {
+        const auto session = v->terminal.agent_session();
+        agent = lorv_core::layout::machine::AgentFacts{*a, session ? session->session_id : std::nullopt,
+                                                       session ? session->launch_argv : std::nullopt, {}};
+    }
     // The spawn asks for the old pane first: a server that has it after all
-    // gives it back, any other answer starts the fresh shell with its screen.
+    // gives it back, any other answer starts the fresh shell with its screen
+    // and resumes the coding agent that ran there.
     PaneSlot slot = new_terminal(cwd ? std::optional(cwd->string()) : std::nullopt, v->pane_id, v->shell, cx);
+    if (agent) slot.as_pending()->update(cx.app(), [&](PendingPane& p, Context<PendingPane>&) { p.spawn.agent = agent; });
     if (!home->pane.replace_leaf(view.id(), slot)) return false;
     if (home->last_focused == view.id()) home->last_focused = slot.id();
     if (zoomed && zoomed->id() == view.id()) zoomed.reset();
@@ -119,7 +117,7 @@ void LorvApp::landed(EntityId placeholder, std::expected<tv::ShellParts, std::st
     const bool had_focus = w && p && p->focus_handle.is_focused(*w);
     std::optional<std::string> resume;
     if (!parts->attached && p && p->spawn.agent)
-        resume = agent_resume_command(
+        resume = tv::agent_resume_command(
             {p->spawn.agent->agent, p->spawn.agent->session_id, p->spawn.agent->launch_argv}, restore_agent_sessions);
     const bool attached = parts->attached;
     PaneSlot slot = build_terminal_view(std::move(*parts), cx);
@@ -187,6 +185,12 @@ PaneSlot LorvApp::build_terminal_view(tv::ShellParts parts, Context<LorvApp>& cx
     subscriptions_.push_back(cx.template subscribe<tv::BroadcastInput>(
         view, [](LorvApp& self, const Entity<TerminalView>& v, const tv::BroadcastInput& e, Context<LorvApp>& cx) {
             self.on_broadcast(v, e.bytes, cx);
+        }));
+    // A fresh pane in the view's place: the tree names its new id.
+    subscriptions_.push_back(cx.template subscribe<tv::Respawned>(
+        view, [](LorvApp& self, const Entity<TerminalView>&, const tv::Respawned&, Context<LorvApp>& cx) {
+            self.save_session(cx);
+            cx.notify();
         }));
     subscriptions_.push_back(cx.template subscribe<tv::AgentSessionChanged>(
         view, [](LorvApp& self, const Entity<TerminalView>&, const tv::AgentSessionChanged&, Context<LorvApp>& cx) {

@@ -125,4 +125,65 @@ TEST_F(FarWindow, ADroppedLinkBringsBackEveryPaneOfADozenWithItsOutputMeanwhile)
     }));
 }
 
+TEST_F(FarWindow, AFarServerThatDiedGivesEachPaneAFreshShellInItsFolderUnderItsScreen) {
+    lorv_testing::TempDir place;
+    // Each shell says where it started; only the first one of a pane prints
+    // its numbered lines.
+    auto shell_for = [&](int n) {
+        const std::string mark = (place.path() / ("printed-" + std::to_string(n))).string();
+        return sh("echo shell-in-$(pwd); if [ ! -e " + mark + " ]; then touch " + mark + "; i=0; while [ $i -lt 50 ]; do i=$((i+1)); echo far-" +
+                  std::to_string(n) + "-line-$i; done; fi; while read l; do echo got-$l; done");
+    };
+    std::vector<std::filesystem::path> dirs;
+    for (int n = 0; n < 2; ++n) {
+        dirs.push_back(place.path() / ("dir-" + std::to_string(n)));
+        std::filesystem::create_directories(dirs.back());
+        act([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(dirs.back().string(), shell_for(n), cx); });
+        ASSERT_TRUE(all_landed());
+    }
+    for (std::size_t n = 0; n < 2; ++n)
+        ASSERT_TRUE(until([&] { return screen(view(n, 0).terminal).find("far-" + std::to_string(n) + "-line-50") != std::string::npos; }));
+    const auto panes = far_pane_ids();
+    ASSERT_EQ(panes.size(), 2u);
+    // Its server writes its tree behind each change: the reboot comes once
+    // the file holds both panes.
+    ASSERT_TRUE(until([&] {
+        const auto text = lorv_testing::read_file(far_.path() / "machine.json");
+        for (auto pane : panes)
+            if (text.find("\"pane\":" + std::to_string(pane)) == std::string::npos &&
+                text.find("\"pane\": " + std::to_string(pane)) == std::string::npos)
+                return false;
+        return true;
+    }));
+
+    // The far machine reboots: its server dies with every shell.
+    const std::string pid_text = lorv_testing::read_file(far_.path() / "daemon.pid");
+    ASSERT_FALSE(pid_text.empty());
+    ASSERT_EQ(::kill(pid_t(std::stoi(pid_text)), SIGKILL), 0);
+
+    // A far server started afresh numbers its panes from the start again:
+    // the views' screens tell the fresh shells.
+    ASSERT_TRUE(until([&] {
+        if (state().tabs.size() != 2) return false;
+        for (std::size_t n = 0; n < 2; ++n)
+            if (view(n, 0).gone || view(n, 0).link_lost() || view(n, 0).relinking ||
+                count_of(screen(view(n, 0).terminal), "shell-in-" + dirs[n].string()) != 2)
+                return false;
+        return far_pane_ids().size() == 2;
+    })) << "a pane did not get a fresh shell: " << screen(view(0, 0).terminal) << "\n" << screen(view(1, 0).terminal);
+    for (std::size_t n = 0; n < 2; ++n) {
+        auto& t = view(n, 0).terminal;
+        const std::string started = "shell-in-" + dirs[n].string();
+        const std::string text = screen(t);
+        const auto banner = text.find("restored screen");
+        ASSERT_NE(banner, std::string::npos) << text;
+        EXPECT_LT(text.find("far-" + std::to_string(n) + "-line-50"), banner) << text;
+        EXPECT_GT(text.rfind(started), banner) << text;
+        EXPECT_FALSE(view(n, 0).link_notice()) << *view(n, 0).link_notice();
+        state().tabs[n].pane.terminals()[0].update(
+            app, [](tv::TerminalView& v, Context<tv::TerminalView>& cx) { v.send_to_pty("typed\r", cx); });
+        EXPECT_TRUE(until([&] { return screen(t).find("got-typed") != std::string::npos; })) << screen(t);
+    }
+}
+
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lorv_app/window/model/agent_resume.hpp"
+#include "lorv_app/terminal/view/agent_resume.hpp"
 #include "lorv_app/window/model/broadcast.hpp"
 #include "lorv_app/window/model/close_reason.hpp"
 #include "lorv_app/window/model/session.hpp"
@@ -12,6 +12,7 @@
 namespace {
 
 namespace w = lorv_app::window::model;
+namespace tv = lorv_app::terminal::view;
 using Args = std::vector<std::string>;
 
 struct ArgsCase {
@@ -86,24 +87,24 @@ TEST(Broadcast, RolesAndTargets) {
 
 TEST(AgentResume, OnlyCheckedIdsAndQuotedWords) {
     using lorv_core::config::cli_agent::CLIAgent;
-    w::AgentResume ok{CLIAgent::Claude, "abc-123", std::vector<std::string>{"claude", "--model", "opus"}};
-    EXPECT_EQ(w::agent_resume_command(ok, true), "claude --model opus --resume abc-123");
-    EXPECT_EQ(w::agent_resume_command(ok, false), std::nullopt);
-    EXPECT_EQ(w::agent_fork_command(ok), "claude --model opus --resume abc-123 --fork-session");
+    tv::AgentResume ok{CLIAgent::Claude, "abc-123", std::vector<std::string>{"claude", "--model", "opus"}};
+    EXPECT_EQ(tv::agent_resume_command(ok, true), "claude --model opus --resume abc-123");
+    EXPECT_EQ(tv::agent_resume_command(ok, false), std::nullopt);
+    EXPECT_EQ(tv::agent_fork_command(ok), "claude --model opus --resume abc-123 --fork-session");
     // Ids a program in the pane could forge into shell syntax or an option.
     for (const char* bad : {"x; rm -rf ~", "-rf", "$(id)", "a b", "`id`", ""}) {
-        w::AgentResume forged{CLIAgent::Claude, bad, std::nullopt};
-        EXPECT_EQ(w::agent_resume_command(forged, true), std::nullopt) << bad;
-        EXPECT_EQ(w::agent_fork_command(forged), std::nullopt) << bad;
+        tv::AgentResume forged{CLIAgent::Claude, bad, std::nullopt};
+        EXPECT_EQ(tv::agent_resume_command(forged, true), std::nullopt) << bad;
+        EXPECT_EQ(tv::agent_fork_command(forged), std::nullopt) << bad;
     }
     // Launch flags that are not plain words are not carried.
-    w::AgentResume odd{CLIAgent::Claude, "s1", std::vector<std::string>{"claude", "--x", "$(id)"}};
-    EXPECT_EQ(w::agent_resume_command(odd, true), "claude --resume s1");
+    tv::AgentResume odd{CLIAgent::Claude, "s1", std::vector<std::string>{"claude", "--x", "$(id)"}};
+    EXPECT_EQ(tv::agent_resume_command(odd, true), "claude --resume s1");
     // A flag value the shell would read specially is quoted.
-    w::AgentResume eq{CLIAgent::Claude, "s1", std::vector<std::string>{"claude", "--settings=a,b"}};
-    EXPECT_EQ(w::agent_resume_command(eq, true), "claude '--settings=a,b' --resume s1");
-    EXPECT_EQ(w::agent_resume_command({std::nullopt, "s1", std::nullopt}, true), std::nullopt);
-    EXPECT_EQ(w::agent_resume_command({CLIAgent::Aider, "s1", std::nullopt}, true), std::nullopt);
+    tv::AgentResume eq{CLIAgent::Claude, "s1", std::vector<std::string>{"claude", "--settings=a,b"}};
+    EXPECT_EQ(tv::agent_resume_command(eq, true), "claude '--settings=a,b' --resume s1");
+    EXPECT_EQ(tv::agent_resume_command({std::nullopt, "s1", std::nullopt}, true), std::nullopt);
+    EXPECT_EQ(tv::agent_resume_command({CLIAgent::Aider, "s1", std::nullopt}, true), std::nullopt);
 }
 
 TEST(MruOrder, RecentFirstThenNeverActivatedInTabOrder) {

@@ -1,16 +1,16 @@
-#include "lorv_app/window/model/agent_resume.hpp"
+#include "lorv_app/terminal/view/agent_resume.hpp"
 
 #include "lorv_app/shell/shell_quote.hpp"
 #include "lorv_core/base/log.hpp"
 
-namespace lorv_app::window::model {
+namespace lorv_app::terminal::view {
 
 namespace cli = lorv_core::config::cli_agent;
 namespace log = lorv_core::base::log;
 
 namespace {
 
-constexpr std::string_view kAgentResumeLog = "lorv_app::window::model";
+constexpr std::string_view kAgentResumeLog = "lorv_app::terminal::view";
 
 // The catalogue's command is made of its fixed words, the checked id and
 // the launch flags it kept; each is quoted again so that nothing in them
@@ -60,4 +60,4 @@ std::optional<std::string> agent_fork_command(const AgentResume& facts) {
     return build(facts, &cli::fork_command, "fork");
 }
 
-}  // namespace lorv_app::window::model
+}  // namespace lorv_app::terminal::view

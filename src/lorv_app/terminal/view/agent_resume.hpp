@@ -11,7 +11,7 @@
 
 #include "lorv_core/config/cli_agent.hpp"
 
-namespace lorv_app::window::model {
+namespace lorv_app::terminal::view {
 
 struct AgentResume {
     std::optional<lorv_core::config::cli_agent::CLIAgent> agent;
@@ -24,4 +24,4 @@ struct AgentResume {
 std::optional<std::string> agent_resume_command(const AgentResume& facts, bool restore_enabled);
 std::optional<std::string> agent_fork_command(const AgentResume& facts);
 
-}  // namespace lorv_app::window::model
+}  // namespace lorv_app::terminal::view
