@@ -36,6 +36,14 @@ inline std::string from_qstring(const QString& s) { return s.toStdString(); }
 // Paths are bytes on Linux; Qt takes them in the local 8-bit encoding.
 inline QString path_to_qstring(const std::filesystem::path& p) { return QString::fromLocal8Bit(p.native()); }
 inline std::filesystem::path path_from_qstring(const QString& s) { return std::filesystem::path(s.toLocal8Bit().toStdString()); }
-inline QUrl file_url(const std::filesystem::path& p) { return QUrl::fromLocalFile(path_to_qstring(p)); }
+// A file's address. Qt reads a path that starts with two slashes as a
+// network share ("//tmp/x" as host "tmp"); here, as the kernel reads it,
+// it is the same path with one.
+inline QUrl file_url(const std::filesystem::path& p) {
+    QString local = path_to_qstring(p);
+    qsizetype extra = 0;
+    while (extra + 1 < local.size() && local[extra] == u'/' && local[extra + 1] == u'/') ++extra;
+    return QUrl::fromLocalFile(local.mid(extra));
+}
 
 }  // namespace lorv::qt

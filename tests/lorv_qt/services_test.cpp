@@ -223,9 +223,21 @@ TEST_F(DesktopBus, RevealAsksTheFileManager) {
     ASSERT_TRUE(files.registered());
     testing::UrlCatcher catcher("file");
     QtPlatform platform;
-    platform.reveal_path("/tmp/some dir/file.txt");
-    ASSERT_TRUE(wait_until([&] { return !files.shown.empty(); }));
-    EXPECT_EQ(files.shown[0], QStringList{"file:///tmp/some%20dir/file.txt"});
+    // A path with more than one slash in front names a file of this
+    // computer, never a host.
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/some dir/file.txt", "file:///tmp/some%20dir/file.txt"},
+        {"//tmp/x.txt", "file:///tmp/x.txt"},
+        {"///tmp/a//b.txt", "file:///tmp/a//b.txt"},
+        {"/", "file:///"},
+        {"//", "file:///"},
+    };
+    for (const auto& [path, url] : cases) {
+        files.shown.clear();
+        platform.reveal_path(path);
+        ASSERT_TRUE(wait_until([&] { return !files.shown.empty(); })) << path;
+        EXPECT_EQ(files.shown[0], QStringList{url}) << path;
+    }
     testing::pump_for(100ms);
     EXPECT_TRUE(catcher.urls.empty());
 }
@@ -244,11 +256,13 @@ TEST(Desktop, OpenHandsUrlsAndPathsToTheDesktop) {
     QtPlatform platform;
     platform.open_url("https://example.org/a?b=c");
     platform.open_path("/tmp/x.txt");
+    platform.open_path("//tmp/y.txt");
     platform.open_url("not a url at all ::");
     ASSERT_EQ(web.urls.size(), 1u);
     EXPECT_EQ(web.urls[0], QUrl("https://example.org/a?b=c"));
-    ASSERT_EQ(file.urls.size(), 1u);
+    ASSERT_EQ(file.urls.size(), 2u);
     EXPECT_EQ(file.urls[0], QUrl::fromLocalFile("/tmp/x.txt"));
+    EXPECT_EQ(file.urls[1].toString(), "file:///tmp/y.txt");
 }
 
 TEST(Desktop, PreferencesHaveSaneValues) {

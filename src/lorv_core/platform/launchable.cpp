@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <string_view>
 #include <system_error>
 
-#include "lorv_core/base/text.hpp"
 #include "lorv_core/platform/fd.hpp"
+#include "lorv_core/platform/mime_types.hpp"
 
 namespace lorv_core::platform {
 
@@ -19,14 +19,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Extensions whose usual desktop handler starts what the file holds: a
-// launcher, a shell script, programs for Wine, Java and AppImage.
-constexpr std::array<std::string_view, 11> kRunnableExtensions = {
-    ".desktop", ".sh", ".run", ".appimage", ".jar", ".exe", ".msi", ".bat", ".cmd", ".com", ".bin"};
+// Every program and script type derives from this one.
+constexpr std::string_view kExecutableType = "application/x-executable";
+// The icons the database draws programs and scripts with: it files some
+// that run (Windows programs, web start files) under no program type.
+constexpr std::array<std::string_view, 2> kRunningIcons = {"application-x-executable", "text-x-script"};
+// Types the database files as documents or archives although the desktop's
+// handler for them starts what they hold: a desktop entry runs its Exec
+// line, Java runs an archive, Wine an installer.
+constexpr std::array<std::string_view, 4> kLauncherTypes = {"application/x-desktop", "application/x-java-archive",
+                                                            "application/x-msi", "application/x-ms-shortcut"};
 
-bool runnable_name(const fs::path& path) {
-    const std::string ext = base::text::ascii_lower(path.extension().string());
-    return std::find(kRunnableExtensions.begin(), kRunnableExtensions.end(), ext) != kRunnableExtensions.end();
+template <class Array>
+bool in(const Array& list, std::string_view v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+bool type_runs(const mime::Database& db, std::string_view type) {
+    for (const auto& t : db.lineage(type))
+        if (t == kExecutableType || in(kLauncherTypes, t) || in(kRunningIcons, db.generic_icon(t))) return true;
+    return false;
+}
+
+bool runnable_name(const mime::Database& db, const fs::path& path) {
+    const auto types = db.types_of_name(path.filename().string());
+    return std::any_of(types.begin(), types.end(), [&](const std::string& t) { return type_runs(db, t); });
 }
 
 bool starts_with_shebang(const fs::path& path) {
@@ -46,15 +63,19 @@ bool starts_with_shebang(const fs::path& path) {
 
 }  // namespace
 
-bool runs_when_opened(const fs::path& path) {
+bool runs_when_opened(const fs::path& path) { return runs_when_opened(path, mime::data_dirs()); }
+
+bool runs_when_opened(const fs::path& path, const std::vector<fs::path>& mime_dirs) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
-    if (runnable_name(path)) return true;
+    if (starts_with_shebang(path)) return true;
+    const mime::Database db(mime_dirs);
+    if (runnable_name(db, path)) return true;
     std::error_code ec;
     if (fs::is_symlink(path, ec))
-        if (auto target = fs::canonical(path, ec); !ec && runnable_name(target)) return true;
-    return starts_with_shebang(path);
+        if (auto target = fs::canonical(path, ec); !ec && runnable_name(db, target)) return true;
+    return false;
 }
 
 }  // namespace lorv_core::platform
