@@ -179,7 +179,7 @@ TEST_F(FarWindow, AFarServerThatDiedGivesEachPaneAFreshShellInItsFolderUnderItsS
         ASSERT_NE(banner, std::string::npos) << text;
         EXPECT_LT(text.find("far-" + std::to_string(n) + "-line-50"), banner) << text;
         EXPECT_GT(text.rfind(started), banner) << text;
-        EXPECT_FALSE(view(n, 0).link_notice()) << *view(n, 0).link_notice();
+        EXPECT_FALSE(view(n, 0).link_notice(app)) << *view(n, 0).link_notice(app);
         state().tabs[n].pane.terminals()[0].update(
             app, [](tv::TerminalView& v, Context<tv::TerminalView>& cx) { v.send_to_pty("typed\r", cx); });
         EXPECT_TRUE(until([&] { return screen(t).find("got-typed") != std::string::npos; })) << screen(t);
