@@ -91,9 +91,6 @@ Host strangerbox
     IdentityFile $root/stranger_key
 Host nowherebox
     HostName nowhere.invalid
-    # Fails as an unresolved name does, without asking the network.
-    LogLevel QUIET
-    ProxyCommand sh -c 'echo "ssh: Could not resolve hostname %h: Name or service not known" >&2; exit 255'
 Host *
     IdentitiesOnly yes
     StrictHostKeyChecking no

@@ -94,6 +94,9 @@ int app_main(int argc, char** argv, const RunInterface& run_interface) {
     auto urls = hand_over.urls;
     run_interface(std::move(hand_over));
     urls->close();
+    // Quit and Stop: the server goes only now that no window is left to
+    // watch its shells end.
+    lorv_core::server::spawn::end_as_asked();
     return 0;
 }
 

@@ -88,7 +88,7 @@ void read_update_outcome() {
         return;
     }
     std::string detail = outcome->detail.value_or("the update failed without recording a reason");
-    log::error(kLaunchUpdateLog, "the update to {} failed: {}", outcome->version, detail);
+    log::error(kLaunchUpdateLog, "the updater recorded a failed attempt at {}: {}", outcome->version, detail);
     state.last_failure = update::FailureRecord{outcome->version, detail};
     state.last_prompted = outcome->version;
     state.remind_after = lorv_core::config::unix_now() + 259200;

@@ -22,14 +22,8 @@ void quit_stop_windowless(App& app) {
     app.platform().prompt(nullptr, prompt, [token](std::optional<std::size_t> answer) {
         auto alive = token.lock();
         if (!alive || answer != 1) return;
-        App& app = **alive;
-        app.spawn_background<bool>(
-               [] {
-                   spawn::stop();
-                   return true;
-               },
-               [](bool, App& app) { app.quit(); })
-            .detach();
+        spawn::stop_when_ending();
+        (**alive).quit();
     });
 }
 

@@ -35,6 +35,10 @@ using namespace std::chrono_literals;
 namespace imp = wire::transport::imp_unix;
 
 std::atomic<std::uint64_t> DAEMON_GENERATION{0};
+// Set once the user asked this program to end and stop the server with it:
+// a pane or link that notices the server gone in the moments before the
+// program exits must not start a new one behind the user's back.
+std::atomic<bool> STOPPED_FOR_GOOD{false};
 std::mutex g_local_mu;
 std::optional<wire::protocol::DaemonVersion> LOCAL_DAEMON;
 std::mutex g_mismatch_mu;
@@ -385,6 +389,8 @@ void reap_stranded() {
 }
 
 Result<void> ensure_running() {
+    if (STOPPED_FOR_GOOD.load(std::memory_order_acquire))
+        return base::fail(base::ErrorKind::Other, "the server was stopped on purpose and this program is ending");
     if (auto pid = pidfile::read(); pid && *pid >= 5 && static_cast<int>(*pid) != ::getpid()) {
         if (!process_running(static_cast<int>(*pid))) goto reap;
     }
@@ -415,6 +421,13 @@ reap:
             note_local_daemon(std::nullopt);
     }
     return {};
+}
+
+void stop_when_ending() { STOPPED_FOR_GOOD.store(true, std::memory_order_release); }
+
+void end_as_asked() {
+    if (!STOPPED_FOR_GOOD.exchange(false, std::memory_order_acq_rel)) return;
+    stop();
 }
 
 void stop() {

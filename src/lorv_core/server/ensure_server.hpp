@@ -68,6 +68,12 @@ using Verdict = std::variant<Restart, Keep>;
 Result<void> ensure_running();
 // Asks the server to shut down and waits for it (and reaps it if it lingers).
 void stop();
+// The user asked to quit and stop the server: from now on ensure_running
+// fails instead of starting another one, and end_as_asked stops the server
+// once the interface is gone (so that no pane of it sees its shell end and
+// reacts while the program is ending).
+void stop_when_ending();
+void end_as_asked();
 // Asks the server to become this process's executable in place.
 Result<void> hand_off();
 // The same with an explicit executable (the server program, for clients

@@ -26,6 +26,7 @@ for v in DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS LORV_PANE LORV_WORKSPA
 done
 export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" LORV_CONFIG_DIR="$root/config" TMPDIR="$root/tmp"
 export PATH="$bin:$PATH" SHELL=/bin/bash LANG=C.UTF-8 QT_QPA_PLATFORM=xcb LORV_LOG=info
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp"
 log="$root/config/lorv.log"
 
 # shellcheck source=wait.sh

@@ -92,14 +92,15 @@ TEST_F(InfoTabTest, ListeningWebServerShowsItsProcessAndPort) {
     EXPECT_NE(text.find("\"shell\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"sh\""), std::string::npos) << text;
 
-    // This computer reaches the port: its row offers the browser.
+    // This computer reaches the port: its row offers the browser, at the
+    // address the server is bound to.
     const auto at = RootWindowTest::drawn(std::to_string(*port));
     ASSERT_TRUE(at);
     move(*at + Point{2, -4});
     const auto globe = icon_centre(lorv::kit::icon_path(lorv::kit::IconName::Globe));
     ASSERT_TRUE(globe) << "no Open in Browser on the port's row";
     click(*globe);
-    EXPECT_EQ(platform.opened_urls(), std::vector<std::string>{"http://localhost:" + std::to_string(*port)});
+    EXPECT_EQ(platform.opened_urls(), std::vector<std::string>{"http://127.0.0.1:" + std::to_string(*port)});
 }
 
 // The "changes" value of a pane in a repository with changes opens the

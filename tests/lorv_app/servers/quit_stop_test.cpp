@@ -54,6 +54,9 @@ TEST_F(QuitStopTest, ConfirmedItStopsTheServerProcessAndQuits) {
     lorv_app::servers::quit_stop_windowless(app);
     ASSERT_TRUE(platform.answer_prompt(1));
     ASSERT_TRUE(advance_until(platform, [&] { return platform.quit_requested(); }));
+    // Nothing starts a server while the program ends, and its end stops this one.
+    EXPECT_FALSE(spawn::ensure_running());
+    spawn::end_as_asked();
     EXPECT_FALSE(lorv_core::wire::transport::imp_unix::connect().has_value());
     EXPECT_EQ(recorded_server(), -1);
 }

@@ -121,13 +121,8 @@ void LorvApp::quit_stop_sessions(Context<LorvApp>& cx) {
     ask_prompt(lorv_app::servers::quit_stop_prompt(),
         [](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
             if (answer != 1) return;
-            auto task = cx.app().spawn_background<bool>(
-                [] {
-                    spawn::stop();
-                    return true;
-                },
-                [](bool, App& app) { app.quit(); });
-            task.detach();
+            spawn::stop_when_ending();
+            cx.app().quit();
         },
         cx);
 }

@@ -116,6 +116,9 @@ TEST_F(WindowRestartTest, QuitAndStopAsksThenStopsTheServerAndQuits) {
     act([](w::LorvApp& s, auto& cx) { s.quit_stop_sessions(cx); });
     ASSERT_TRUE(platform.answer_prompt(1));
     ASSERT_TRUE(until([&] { return platform.quit_requested(); }));
+    // The program's end stops the server, once no window is left to watch it.
+    EXPECT_FALSE(spawn::ensure_running()) << "nothing starts a server while the program ends";
+    spawn::end_as_asked();
     EXPECT_FALSE(pt::connect().has_value()) << "the server is gone";
 }
 
