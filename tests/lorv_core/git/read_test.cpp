@@ -415,7 +415,14 @@ bool any_process_naming(const std::string& needle) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
         std::ifstream in(e.path() / "cmdline");
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string cmd;
+        // A process that ends while it is read fails the read with ESRCH,
+        // which the stream reports by throwing: it names nothing any more.
+        try {
+            cmd.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
         std::replace(cmd.begin(), cmd.end(), '\0', ' ');
         if (cmd.find(needle) != std::string::npos) return true;
     }
