@@ -25,17 +25,6 @@ constexpr std::string_view kPaneLinkLog = "lorv_app::terminal::link";
 constexpr std::chrono::milliseconds kLocalReplyWait{2000};
 constexpr std::chrono::milliseconds kRoutedReplyWait{15000};
 
-// A local pane asked for without a folder opens where this program was
-// started, as the shell a user started it from would; the server's own
-// folder is wherever that server happened to be started. "/" is what a
-// desktop launcher gives, and says nothing: the server's fallback decides.
-std::optional<std::filesystem::path> started_folder() {
-    std::error_code ec;
-    auto here = std::filesystem::current_path(ec);
-    if (ec || here == "/" || !std::filesystem::is_directory(here, ec)) return std::nullopt;
-    return here;
-}
-
 // Only the outermost message of an embedded error is shown.
 std::string outer(const Error& e) { return e.contexts().empty() ? e.message() : e.contexts().front(); }
 
@@ -50,7 +39,6 @@ Result<SpawnedLink> open_spawn_once(const PaneRoute& route, SpawnRequest req) {
     auto stream = LORV_TRY(connect_routed(route));
     const bool local = route.is_local();
     ClientMsg::Spawn msg;
-    if (!req.cwd && local) req.cwd = started_folder();
     msg.cwd = req.cwd ? std::optional(req.cwd->string()) : std::nullopt;
     msg.size = kInitialSize;
     msg.shell = std::move(req.shell);
