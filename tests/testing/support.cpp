@@ -1,5 +1,8 @@
 #include "testing/support.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -28,6 +31,25 @@ std::filesystem::path output_dir(const std::string& what) {
     auto dir = std::filesystem::path(LORV_BUILD_DIR) / "test-output" / what;
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+bool any_process_naming(const std::string& needle) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
+        std::ifstream in(e.path() / "cmdline");
+        std::string cmd;
+        // A process that ends while it is read fails the read with ESRCH,
+        // which the stream reports by throwing: it names nothing any more.
+        try {
+            cmd.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
+        std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+        if (cmd.find(needle) != std::string::npos) return true;
+    }
+    return false;
 }
 
 std::string read_file(const std::filesystem::path& p) {

@@ -44,6 +44,9 @@ bool eventually(F pred, std::chrono::milliseconds limit = std::chrono::seconds(3
     return pred();
 }
 
+// Whether a process other than this one has `needle` in its command line.
+bool any_process_naming(const std::string& needle);
+
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& content);
 

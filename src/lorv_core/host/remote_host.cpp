@@ -357,7 +357,7 @@ Result<std::optional<std::string>> RemoteHost::repo_root(const std::string& path
 Result<Output> RemoteHost::git(const std::string& dir, const std::vector<std::string>& args) const {
     // A read waits no longer for the server than it would for git here.
     if (const ReadLimits* limits = ReadScope::current()) return git_with_deadline(dir, args, limits->limit);
-    auto r = LORV_TRY(accept<reply::Output>(client_->call_full(req::Git{base::text::lossy(dir), args}),
+    auto r = LORV_TRY(accept<reply::Output>(client_->call_full(req::Git{base::text::lossy(dir), args, std::nullopt}),
                                             "a process result"));
     return std::move(r.output);
 }
@@ -365,7 +365,7 @@ Result<Output> RemoteHost::git(const std::string& dir, const std::vector<std::st
 Result<Output> RemoteHost::git_with_deadline(const std::string& dir, const std::vector<std::string>& args,
                                              std::chrono::milliseconds deadline) const {
     auto r = LORV_TRY(accept<reply::Output>(
-        client_->call_with_deadline(req::Git{base::text::lossy(dir), args}, {}, deadline), "a process result"));
+        client_->call_with_deadline(req::Git{base::text::lossy(dir), args, std::uint64_t(deadline.count())}, {}, deadline), "a process result"));
     return std::move(r.output);
 }
 
@@ -376,7 +376,9 @@ Result<std::optional<std::int32_t>> RemoteHost::git_lines(const std::string& dir
     auto queued = std::make_shared<std::atomic<std::uint64_t>>(0);
     streams_->insert(id, StreamSink{queue, queued});
     StreamGuard guard(streams_, id);
-    LORV_TRY(accept<reply::Unit>(client_->call_full(req::GitStream{id, base::text::lossy(dir), args}),
+    std::optional<std::uint64_t> deadline_ms;
+    if (const ReadLimits* limits = ReadScope::current()) deadline_ms = std::uint64_t(limits->limit.count());
+    LORV_TRY(accept<reply::Unit>(client_->call_full(req::GitStream{id, base::text::lossy(dir), args, deadline_ms}),
                                  "an accepted git stream"));
 
     LineSplitter splitter;

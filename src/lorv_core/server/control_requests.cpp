@@ -14,6 +14,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/base/threads.hpp"
+#include "lorv_core/host/git_runner.hpp"
 #include "lorv_core/server/control_service.hpp"
 #include "lorv_core/wire/frame.hpp"
 #include "lorv_core/wire/route_book.hpp"
@@ -200,9 +201,13 @@ Outcome repo_root(Call& c, req::RepoRoot& r) {
     auto root = LORV_TRY(c.host().repo_root(r.path));
     return ok(reply::OptPath{root ? std::optional(base::text::lossy(*root)) : std::nullopt});
 }
-Outcome run_git(Call& c, req::Git& r) { return ok(reply::Output{LORV_TRY(c.host().git(r.cwd, r.args))}); }
+Outcome run_git(Call& c, req::Git& r) {
+    std::optional<host::ReadScope> bounded;
+    if (r.deadline_ms) bounded.emplace(host::ReadLimits{std::chrono::milliseconds(*r.deadline_ms), nullptr});
+    return ok(reply::Output{LORV_TRY(c.host().git(r.cwd, r.args))});
+}
 Outcome git_stream(Call& c, req::GitStream& r) {
-    c.conn->start_git_stream(r.id, std::move(r.cwd), std::move(r.args));
+    c.conn->start_git_stream(r.id, std::move(r.cwd), std::move(r.args), r.deadline_ms);
     return ok(unit());
 }
 Outcome shells(Call& c, req::Shells&) { return ok(reply::Shells{LORV_TRY(c.host().shells())}); }
@@ -343,6 +348,7 @@ struct GitStream {
     std::uint64_t id = 0;
     std::string cwd;
     std::vector<std::string> args;
+    std::optional<std::uint64_t> deadline_ms;
     std::shared_ptr<host::Host> host;
     std::shared_ptr<Sink> sink;
     // The stream's share of the connection's count, given back exactly once.
@@ -380,6 +386,8 @@ struct GitStream {
 
     void run() {
         buffer.reserve(kGitChunkBuffer);
+        std::optional<host::ReadScope> bounded;
+        if (deadline_ms) bounded.emplace(host::ReadLimits{std::chrono::milliseconds(*deadline_ms), nullptr});
         auto code = host->git_lines(cwd, args, [this](std::string_view line) {
             if (state != StreamState::Streaming) return;
             buffer.append(line);
@@ -396,7 +404,8 @@ struct GitStream {
 
 }  // namespace
 
-void Conn::start_git_stream(std::uint64_t stream_id, std::string cwd, std::vector<std::string> args) {
+void Conn::start_git_stream(std::uint64_t stream_id, std::string cwd, std::vector<std::string> args,
+                            std::optional<std::uint64_t> deadline_ms) {
     auto refuse = [&] { (void)sink->send_event(control::event::GitEnd{stream_id, std::nullopt, true}); };
     if (git_streams->fetch_add(1) >= kMaxGitStreams) {
         git_streams->fetch_sub(1);
@@ -407,6 +416,7 @@ void Conn::start_git_stream(std::uint64_t stream_id, std::string cwd, std::vecto
     stream->id = stream_id;
     stream->cwd = std::move(cwd);
     stream->args = std::move(args);
+    stream->deadline_ms = deadline_ms;
     stream->host = host;
     stream->sink = sink;
     stream->slot = std::make_shared<GitStream::Slot>(git_streams);

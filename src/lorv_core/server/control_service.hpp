@@ -197,7 +197,9 @@ public:
     // Drops this connection's claims of one workspace text.
     void release_workspace(const std::string& workspace);
     void start_deferred_watch(std::uint64_t req_id, bool start);
-    void start_git_stream(std::uint64_t stream_id, std::string cwd, std::vector<std::string> args);
+    // A stream with a deadline is ended with its git when it runs out.
+    void start_git_stream(std::uint64_t stream_id, std::string cwd, std::vector<std::string> args,
+                          std::optional<std::uint64_t> deadline_ms);
 };
 
 // Registers the request as in flight and queues it, or answers it with an

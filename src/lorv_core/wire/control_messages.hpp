@@ -73,11 +73,19 @@ struct CreateDir { std::string path; bool recursive = false; bool operator==(con
 struct Rename { std::string from; std::string to; bool operator==(const Rename&) const = default; };
 struct Remove { std::string path; bool recursive = false; bool operator==(const Remove&) const = default; };
 struct RepoRoot { std::string path; bool operator==(const RepoRoot&) const = default; };
-struct Git { std::string cwd; std::vector<std::string> args; bool operator==(const Git&) const = default; };
+// A read's deadline travels with it, so that the far server ends the git
+// it started when the asker stops waiting (an older server ignores it).
+struct Git {
+    std::string cwd;
+    std::vector<std::string> args;
+    std::optional<std::uint64_t> deadline_ms;
+    bool operator==(const Git&) const = default;
+};
 struct GitStream {
     std::uint64_t id = 0;
     std::string cwd;
     std::vector<std::string> args;
+    std::optional<std::uint64_t> deadline_ms;
     bool operator==(const GitStream&) const = default;
 };
 struct Shells { bool operator==(const Shells&) const = default; };
@@ -393,9 +401,10 @@ LORV_CONTROL_ALT(req, Rename, "rename", field("from", &T::from).required(), fiel
 LORV_CONTROL_ALT(req, Remove, "remove", field("path", &T::path).required(),
                  field("recursive", &T::recursive).required())
 LORV_CONTROL_ALT(req, RepoRoot, "repo_root", field("path", &T::path).required())
-LORV_CONTROL_ALT(req, Git, "git", field("cwd", &T::cwd).required(), field("args", &T::args).required())
+LORV_CONTROL_ALT(req, Git, "git", field("cwd", &T::cwd).required(), field("args", &T::args).required(),
+                 field("deadline_ms", &T::deadline_ms))
 LORV_CONTROL_ALT(req, GitStream, "git_stream", field("id", &T::id).required(), field("cwd", &T::cwd).required(),
-                 field("args", &T::args).required())
+                 field("args", &T::args).required(), field("deadline_ms", &T::deadline_ms))
 LORV_CONTROL_ALT(req, Shells, "shells")
 LORV_CONTROL_ALT(req, WatchOpen, "watch_open", field("dirs", &T::dirs).required())
 LORV_CONTROL_ALT(req, WatchSet, "watch_set", field("id", &T::id).required(), field("dirs", &T::dirs).required())

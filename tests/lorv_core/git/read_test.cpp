@@ -409,26 +409,6 @@ TEST(GitReadGuard, NoHookRunsAndNoIndexIsWrittenForAReadWhereverTheHooksAre) {
 
 namespace {
 
-// Whether a process other than this one has `needle` in its command line.
-bool any_process_naming(const std::string& needle) {
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
-        std::ifstream in(e.path() / "cmdline");
-        std::string cmd;
-        // A process that ends while it is read fails the read with ESRCH,
-        // which the stream reports by throwing: it names nothing any more.
-        try {
-            cmd.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } catch (const std::ios_base::failure&) {
-            continue;
-        }
-        std::replace(cmd.begin(), cmd.end(), '\0', ' ');
-        if (cmd.find(needle) != std::string::npos) return true;
-    }
-    return false;
-}
-
 // A repository whose next read waits for ever, each in its own way; `stuck`
 // is what the processes it leaves waiting have in their command lines.
 struct Hang {
@@ -479,7 +459,7 @@ TEST(GitReadDeadline, AReadThatWouldWaitForEverEndsAtItsDeadlineWithAllItStarted
         ASSERT_FALSE(out) << hang.what << " answered: " << (out ? out->stderr_bytes : "");
         EXPECT_EQ(out.error().kind(), lorv_core::base::ErrorKind::TimedOut) << hang.what << ": " << out.error().to_string();
         EXPECT_LT(took, std::chrono::seconds(6)) << hang.what;
-        EXPECT_TRUE(lorv_testing::eventually([&] { return !any_process_naming(repo.path()) && !any_process_naming(kSleeper); },
+        EXPECT_TRUE(lorv_testing::eventually([&] { return !lorv_testing::any_process_naming(repo.path()) && !lorv_testing::any_process_naming(kSleeper); },
                                              std::chrono::seconds(5)))
             << hang.what << " left a process behind";
     }
@@ -495,14 +475,14 @@ TEST(GitReadDeadline, AReadEndsOnceItsStopIsSet) {
     hangs()[0].arrange(repo, reader);
     fs::last_write_time(repo.dir() / "a.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
     std::thread asker([&] {
-        EXPECT_TRUE(lorv_testing::eventually([&] { return any_process_naming(repo.path()); }));
+        EXPECT_TRUE(lorv_testing::eventually([&] { return lorv_testing::any_process_naming(repo.path()); }));
         stop->store(true);
     });
     auto out = reader.run({"status", "--porcelain=v2"});
     asker.join();
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().kind(), lorv_core::base::ErrorKind::Interrupted) << out.error().to_string();
-    EXPECT_TRUE(lorv_testing::eventually([&] { return !any_process_naming(repo.path()); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(lorv_testing::eventually([&] { return !lorv_testing::any_process_naming(repo.path()); }, std::chrono::seconds(5)));
 }
 
 // A program that ends leaves none of the reads it waited for behind, even
@@ -527,10 +507,10 @@ TEST(GitReadDeadline, NoReadOutlivesTheProgram) {
 #endif
                 (void)reader.run({"status", "--porcelain=v2"});
             }).detach();
-            if (!lorv_testing::eventually([] { return any_process_naming(kSleeper); })) std::_Exit(3);
+            if (!lorv_testing::eventually([] { return lorv_testing::any_process_naming(kSleeper); })) std::_Exit(3);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
-    EXPECT_TRUE(lorv_testing::eventually([] { return !any_process_naming(kSleeper); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(lorv_testing::eventually([] { return !lorv_testing::any_process_naming(kSleeper); }, std::chrono::seconds(5)));
 }

@@ -6,11 +6,14 @@
 
 #include "lorv_core/host/remote_host.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
+#include "lorv_core/git/read.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/wire/socket_testing.hpp"
 #include "lorv_core/wire/transport.hpp"
@@ -203,6 +206,38 @@ TEST_F(RemoteAgainstServer, GitRunsInTheServersRepositoryAndStreamsItsLines) {
     ASSERT_TRUE(failed) << failed.error().to_string();
     EXPECT_NE(failed->status, 0);
     EXPECT_FALSE(failed->stderr_bytes.empty());
+}
+
+// A read of a far repository that would wait for ever (its attributes
+// file is a FIFO) ends at its deadline on the far side too: the server
+// ends the git it started instead of leaving it blocked once the asker has
+// given up, whether the read was one answer or a stream of lines.
+TEST_F(RemoteAgainstServer, AFarGitReadEndsWithItsGitAtTheReadsDeadline) {
+    auto host = connect();
+    ASSERT_TRUE(host);
+    const std::string repo = work_.string();
+    for (std::vector<std::string> args : {std::vector<std::string>{"init", "-q", "-b", "main"},
+                                          {"config", "user.name", "Test User"},
+                                          {"config", "user.email", "test@example.com"}})
+        ASSERT_TRUE(host->git(repo, args));
+    ASSERT_TRUE(host->write_file(at("a.txt"), "one\n"));
+    ASSERT_TRUE(host->git(repo, {"add", "-A"}));
+    ASSERT_TRUE(host->git(repo, {"commit", "-q", "-m", "c1"}));
+    const fs::path fifo = work_ / ".git" / "attributes-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(host->git(repo, {"config", "core.attributesFile", fifo.string()}));
+    // A changed stat makes status look at the file, and so at its attributes.
+    fs::last_write_time(work_ / "a.txt", fs::file_time_type::clock::now() + std::chrono::hours(1));
+
+    const lorv_core::git::Reader reader(*host, repo, {1s, nullptr});
+    EXPECT_FALSE(reader.run({"status", "--porcelain=v2"})) << "a read that cannot finish does not answer";
+    EXPECT_TRUE(server_eventually([&] { return !lorv_testing::any_process_naming(repo); }))
+        << "the far git of a one-answer read outlived its deadline";
+
+    const auto streamed = reader.lines({"status", "--porcelain=v2"}, [](std::string_view) {});
+    EXPECT_TRUE(!streamed || !streamed->has_value() || **streamed != 0) << "a stream that cannot finish does not end well";
+    EXPECT_TRUE(server_eventually([&] { return !lorv_testing::any_process_naming(repo); }))
+        << "the far git of a streamed read outlived its deadline";
 }
 
 // Waits for batches until one names `path`; false when none did in time.

@@ -193,8 +193,8 @@ TEST(RemoteHost, OperationsTravelAsRequestsAndRepliesComeBackAsResults) {
         req::Remove{"/r/d", false},
         req::RepoRoot{"/r/x"},
         req::RepoRoot{"/elsewhere"},
-        req::Git{"/r", {"status", "--porcelain"}},
-        req::Git{"/r", {"log"}},
+        req::Git{"/r", {"status", "--porcelain"}, std::nullopt},
+        req::Git{"/r", {"log"}, 3000},
         req::Shells{},
         req::Stat{"/r/\xef\xbf\xbd"},
     };
@@ -622,8 +622,8 @@ TEST(RemoteGitStream, LinesArriveInOrderAcrossChunkBoundaries) {
 
     // Each stream takes the next id.
     ASSERT_TRUE(collect(*host, result).size() == 4 && result);
-    EXPECT_EQ(server.requests(), (std::vector<ControlRequest>{req::GitStream{1, "/r", {"log", "--oneline"}},
-                                                              req::GitStream{2, "/r", {"log", "--oneline"}}}));
+    EXPECT_EQ(server.requests(), (std::vector<ControlRequest>{req::GitStream{1, "/r", {"log", "--oneline"}, std::nullopt},
+                                                              req::GitStream{2, "/r", {"log", "--oneline"}, std::nullopt}}));
 }
 
 TEST(RemoteGitStream, AnEndWithoutExitCodeOrWithTheFailedFlag) {

@@ -357,7 +357,7 @@ TEST(ControlRequests, FilesThroughTheLocalHost) {
     auto hits = call<reply::Hits>(*c, req::Search{{root.string()}, "a.t", 10, 100, false}).hits;
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].name, "a.txt");
-    auto git = call<reply::Output>(*c, req::Git{root.string(), {"--version"}}).output;
+    auto git = call<reply::Output>(*c, req::Git{root.string(), {"--version"}, std::nullopt}).output;
     EXPECT_EQ(git.status, 0);
     EXPECT_TRUE(git.stdout_bytes.starts_with("git version"));
     (void)call<reply::Shells>(*c, req::Shells{});
@@ -661,7 +661,7 @@ TEST(ControlGitStreams, OutputArrivesInChunksThenOneEnd) {
         {4, repo.string(), {"rev-parse", "--verify", "--quiet", "nope"}, {}, 1, false},
     };
     for (const auto& k : cases) {
-        call<reply::Unit>(*c, req::GitStream{k.id, k.cwd, k.args});
+        call<reply::Unit>(*c, req::GitStream{k.id, k.cwd, k.args, std::nullopt});
         ASSERT_TRUE(events.wait([&](const auto& all) {
             for (const auto& e : of<control::event::GitEnd>(all))
                 if (e.id == k.id) return true;
@@ -688,7 +688,7 @@ TEST(ControlGitStreams, ALineOfSixtyFourKibibytesIsSentAtOnce) {
     auto c = svc.client(Service::hello(), &events);
     // `git var` echoes a configured value: one line of 65,535 bytes, then a short one.
     std::string long_value(65535 - std::string("x").size(), 'v');
-    call<reply::Unit>(*c, req::GitStream{9, repo.string(), {"-c", "a.b=" + long_value, "config", "--get-all", "a.b"}});
+    call<reply::Unit>(*c, req::GitStream{9, repo.string(), {"-c", "a.b=" + long_value, "config", "--get-all", "a.b"}, std::nullopt});
     ASSERT_TRUE(events.wait([](const auto& all) { return !of<control::event::GitEnd>(all).empty(); }));
     auto chunks = of<control::event::GitChunk>(events.all());
     ASSERT_EQ(chunks.size(), 1u);
