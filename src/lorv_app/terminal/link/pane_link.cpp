@@ -7,6 +7,7 @@
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/config/config.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 
 namespace lorv_app::terminal::link {
@@ -25,6 +26,20 @@ constexpr std::string_view kPaneLinkLog = "lorv_app::terminal::link";
 constexpr std::chrono::milliseconds kLocalReplyWait{2000};
 constexpr std::chrono::milliseconds kRoutedReplyWait{15000};
 
+// Where a local pane asked for without a folder opens when the settings
+// leave it to lorv's launch folder: where this program was started, as the
+// shell a user started it from would (the server's own folder is wherever
+// that server happened to be started). "/" is what a desktop launcher
+// gives and says nothing: the server's fallback decides then, as it does
+// for the home folder or a fixed path chosen in the settings.
+std::optional<std::filesystem::path> launch_folder() {
+    if (lorv_core::config::working_directory_base()) return std::nullopt;
+    std::error_code ec;
+    auto here = std::filesystem::current_path(ec);
+    if (ec || here == "/" || !std::filesystem::is_directory(here, ec)) return std::nullopt;
+    return here;
+}
+
 // Only the outermost message of an embedded error is shown.
 std::string outer(const Error& e) { return e.contexts().empty() ? e.message() : e.contexts().front(); }
 
@@ -39,6 +54,7 @@ Result<SpawnedLink> open_spawn_once(const PaneRoute& route, SpawnRequest req) {
     auto stream = LORV_TRY(connect_routed(route));
     const bool local = route.is_local();
     ClientMsg::Spawn msg;
+    if (!req.cwd && local && !req.restore) req.cwd = launch_folder();
     msg.cwd = req.cwd ? std::optional(req.cwd->string()) : std::nullopt;
     msg.size = kInitialSize;
     msg.shell = std::move(req.shell);

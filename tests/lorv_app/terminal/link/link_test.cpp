@@ -166,6 +166,37 @@ TEST(PaneLink, SpawnStartsTheServerWhenNoneListens) {
     lorv_core::server::spawn::stop();
 }
 
+// A pane asked for without a folder opens where the window was started
+// when the settings leave it to lorv's launch folder, not in whatever
+// folder the separate server process happened to be started from; a
+// folder chosen in the settings still wins.
+TEST(PaneLink, APaneWithoutAFolderOpensWhereTheWindowWasStarted) {
+    LocalServer server;
+    const auto started = server.path() / "started-here";
+    const auto chosen = server.path() / "chosen";
+    std::filesystem::create_directories(started);
+    std::filesystem::create_directories(chosen);
+    struct Case {
+        std::string settings;
+        std::filesystem::path opens_in;
+    };
+    const Case cases[] = {
+        {R"({"working_directory": {"strategy": "inherit", "path": ""}})", started},
+        {R"({"working_directory": {"strategy": "custom", "path": ")" + chosen.string() + R"("}})", chosen},
+    };
+    const auto before = std::filesystem::current_path();
+    for (const auto& c : cases) {
+        lorv_testing::write_file(server.path() / "config.json", c.settings);
+        std::filesystem::current_path(started);
+        auto r = RemoteTerminal::spawn_on(PaneRoute::local(), {.shell = sh("pwd; sleep 30")});
+        std::filesystem::current_path(before);
+        ASSERT_TRUE(r) << r.error().to_string();
+        auto& [rt, id] = *r;
+        EXPECT_TRUE(shows(rt, c.opens_in.string())) << c.settings << "\n" << screen(rt);
+        RemoteTerminal::kill_pane_on(PaneRoute::local(), id);
+    }
+}
+
 TEST(PaneLink, KillAndListAgainstAStoppedServer) {
     LocalServer server(false);
     RemoteTerminal::kill_pane_on(PaneRoute::local(), 1);  // says nothing
