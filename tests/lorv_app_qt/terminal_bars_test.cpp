@@ -113,6 +113,29 @@ TEST_P(TerminalBars, NoticePillOverTheGrid) {
     EXPECT_NE(scene.find("lives on the pane's machine"), std::string::npos) << scene;
 }
 
+// A password prompt inside an ssh hop: the one-key offer over the grid.
+TEST_P(TerminalBars, PasswordOfferOverTheGrid) {
+    start(GetParam(), [](ui::App&, lorv_app::config::Config& c) {
+        lorv_core::config::PasswordTrigger rule;
+        rule.pattern = "Password:";
+        rule.credential = "box";
+        c.password_triggers = {rule};
+    });
+    view = tv::TerminalView::with_terminal(*app, std::move(*peer.rt), 1);
+    peer.rt.reset();
+    lorv_core::wire::protocol::RemoteContext hop;
+    hop.argv = {"ssh", "me@box"};
+    hop.target = "me@box";
+    peer.send({pane_testing::DaemonMsg::RemoteContext{hop}});
+    peer.send({pane_testing::DaemonMsg::Output{pane_testing::bytes("me@box:~$ sudo apt update\r\n[sudo] Password: ")}});
+    ui::Window& w = show(view);
+    auto& window = static_cast<QtWindow&>(w.platform_window());
+    ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
+    ASSERT_TRUE(testing::wait_until([&] { return view.read(*app)->password_offer().has_value(); }));
+    const std::string scene = photograph(w, "terminal_password_offer_");
+    EXPECT_NE(scene.find("Enter the password for me@box?"), std::string::npos) << scene;
+}
+
 // The pane's menu, opened on a pane where nothing is selected: Copy and Cut
 // are greyed, and Copy, Paste and Select All show the pane's own keys.
 TEST_P(TerminalBars, ContextMenuWithThePanesKeys) {

@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +95,56 @@ std::optional<std::string> exe_path(int pid) {
     constexpr std::string_view kDeleted = " (deleted)";
     if (p->size() > kDeleted.size() && p->ends_with(kDeleted)) p->resize(p->size() - kDeleted.size());
     return p;
+}
+
+namespace {
+
+// The fields after "pid (comm)" of /proc/PID/stat: state first.
+std::optional<std::vector<std::string>> stat_fields(int pid) {
+    auto text = slurp(proc_path(pid, "stat"));
+    if (!text) return std::nullopt;
+    auto close = text->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(text->substr(close + 1));
+    std::vector<std::string> fields;
+    for (std::string f; rest >> f;) fields.push_back(std::move(f));
+    if (fields.size() < 5) return std::nullopt;
+    return fields;
+}
+
+}  // namespace
+
+std::optional<bool> reads_terminal(int pid, std::uint64_t tty) {
+    if (pid < 1) return std::nullopt;
+    // "nr arg0 arg1 ..." while blocked in a call; "running" or "-1 ..."
+    // otherwise.
+    auto text = slurp(proc_path(pid, "syscall"));
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
+    long nr = -1;
+    std::string fd_hex;
+    if (!(in >> nr >> fd_hex)) return false;
+    if (nr != SYS_read && nr != SYS_readv && nr != SYS_pread64) return false;
+    unsigned long fd = 0;
+    if (!fd_hex.starts_with("0x")) return false;
+    auto [end, ec] = std::from_chars(fd_hex.data() + 2, fd_hex.data() + fd_hex.size(), fd, 16);
+    if (ec != std::errc{} || end != fd_hex.data() + fd_hex.size()) return false;
+    struct stat st {};
+    if (::stat(proc_path(pid, ("fd/" + std::to_string(fd)).c_str()).c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISCHR(st.st_mode)) return false;
+    if (std::uint64_t(st.st_rdev) == tty) return true;
+    // /dev/tty stands for the process's controlling terminal.
+    if (st.st_rdev != ::makedev(5, 0)) return false;
+    auto fields = stat_fields(pid);
+    std::uint64_t ctty = 0;
+    return fields && parse_num(std::string_view((*fields)[4]), ctty) && ctty == tty;
+}
+
+std::optional<bool> sleeping(int pid) {
+    if (pid < 1) return std::nullopt;
+    auto fields = stat_fields(pid);
+    if (!fields) return std::nullopt;
+    return (*fields)[0] == "S";
 }
 
 std::optional<std::string> cwd(int pid) {

@@ -30,6 +30,15 @@ std::optional<std::string> exe_path(int pid);
 std::string server_program();
 // The process's working directory; none unless readable, non-empty UTF-8.
 std::optional<std::string> cwd(int pid);
+// Whether the process is blocked in a read of the terminal `tty` (its
+// device number): of a descriptor open on it, or of /dev/tty while `tty`
+// is its controlling terminal. None when the process cannot be looked into
+// (another user's, or a set-user-id program such as sudo, to a caller
+// without the rights to trace it) or is gone.
+std::optional<bool> reads_terminal(int pid, std::uint64_t tty);
+// Whether the process sleeps, waiting for something (readable for every
+// process); none when it is gone.
+std::optional<bool> sleeping(int pid);
 // Its non-empty arguments, each decoded as UTF-8 with replacement; none when
 // they cannot be read or there are none.
 std::optional<std::vector<std::string>> cmdline(int pid);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "lorv_core/platform/limits.hpp"
+#include "lorv_core/platform/proc_info.hpp"
 
 extern char** environ;
 
@@ -173,6 +175,29 @@ std::optional<bool> reads_hidden_line(int master) {
     termios t{};
     if (::tcgetattr(master, &t) != 0) return std::nullopt;
     return (t.c_lflag & ECHO) == 0 && (t.c_lflag & ICANON) != 0;
+}
+
+std::optional<std::uint64_t> slave_device(int master) {
+    char name[128];
+    if (::ptsname_r(master, name, sizeof name) != 0) return std::nullopt;
+    struct stat st {};
+    if (::stat(name, &st) != 0 || !S_ISCHR(st.st_mode)) return std::nullopt;
+    return std::uint64_t(st.st_rdev);
+}
+
+std::optional<HiddenRead> hidden_read(int master) {
+    auto hidden_line = reads_hidden_line(master);
+    if (!hidden_line) return std::nullopt;
+    HiddenRead out;
+    if (!*hidden_line) return out;
+    out.echo_off = true;
+    out.foreground = foreground_group(master).value_or(0);
+    auto tty = slave_device(master);
+    if (out.foreground > 0 && tty) {
+        const int leader = int(out.foreground);
+        out.reading = proc_info::reads_terminal(leader, *tty).value_or(proc_info::sleeping(leader).value_or(false));
+    }
+    return out;
 }
 
 int exit_code_of(int status) {

@@ -50,6 +50,26 @@ std::optional<int> foreground_group(int master);
 // canonical input, as a program asking for a password sets it (an editor's
 // raw mode turns both off). None when the terminal cannot be asked.
 std::optional<bool> reads_hidden_line(int master);
+// The device number of the terminal's slave side; none when unknown.
+std::optional<std::uint64_t> slave_device(int master);
+
+// Who reads a hidden line on the terminal, if anyone.
+struct HiddenRead {
+    // Echo is off for canonical input.
+    bool echo_off = false;
+    // The foreground group while echo is off (0 otherwise).
+    std::int64_t foreground = 0;
+    // Its leader waits in a read of this terminal.
+    bool reading = false;
+};
+// Echo off alone is no question: a program that turned it off may be busy
+// or asleep, and what is typed then goes to whoever reads next (the shell,
+// as a command). A hidden line is read only while the foreground group's
+// leader waits in a read of this terminal. A leader the caller may not look
+// into (a set-user-id sudo or su, to a caller without the rights) counts
+// while it sleeps: those ask for a password and sleep in nothing else with
+// echo off. None when the terminal cannot be asked.
+std::optional<HiddenRead> hidden_read(int master);
 
 // Exit status of a reaped child: its exit code, 128 + signal number when a
 // signal ended it.

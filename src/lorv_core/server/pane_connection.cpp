@@ -166,7 +166,7 @@ void stream_pane(const RegistryPtr& registry, const PanePtr& pane, wire::transpo
                     if (!pane->controls(token)) return void(end = true);
                     pane->clear_scrollback();
                 } else if constexpr (std::is_same_v<M, ClientMsg::WatchEcho>) {
-                    pane->watch_echo(token);
+                    pane->watch_echo(token, m.foreground);
                 } else if constexpr (std::is_same_v<M, ClientMsg::Detach>) {
                     end = true;
                 } else if constexpr (std::is_same_v<M, ClientMsg::Kill>) {

@@ -3,6 +3,7 @@
 // attach gets first.
 
 #include "lorv_core/server/pane_session.hpp"
+#include "lorv_core/platform/pty.hpp"
 #include "lorv_core/wire/frame.hpp"
 
 namespace lorv_core::server::pane {
@@ -99,11 +100,20 @@ void notify(PaneState& state, const DaemonMsg& msg) {
     });
 }
 
-void note_echo_state(PaneState& state, int master) {
-    auto hidden = platform::pty::reads_hidden_line(master);
-    if (!hidden || *hidden == state.input_hidden) return;
-    state.input_hidden = *hidden;
-    if (state.controller && state.controller_watches_echo) (void)state.controller->send(DaemonMsg::EchoState{*hidden});
+bool note_echo_state(PaneState& state, int master) {
+    auto seen = platform::pty::hidden_read(master);
+    if (!seen) return false;
+    if (seen->reading != state.input_hidden || seen->foreground != state.hidden_foreground) {
+        state.input_hidden = seen->reading;
+        state.hidden_foreground = seen->foreground;
+        if (state.controller && state.controller_watches_echo) (void)state.controller->send(echo_message(state));
+    }
+    return seen->echo_off;
+}
+
+DaemonMsg::EchoState echo_message(const PaneState& state) {
+    if (!state.controller_echo_foreground) return {state.input_hidden, std::nullopt};
+    return {state.input_hidden, state.hidden_foreground};
 }
 
 namespace {

@@ -91,11 +91,12 @@ void PaneReader::take(std::string_view chunk) {
         found = probe_foreground(aliases);
 
     auto t1 = std::chrono::steady_clock::now();
+    bool echo_off = false;
     bool may_change = signals.cwd || signals.remote_host || signals.title || !signals.prompts.empty() ||
                       !signals.agent_events.empty() || signals.notification || found;
     change_state(may_change, [&](PaneState& st, const Notify& to_subscribers) {
         // Before the output, so a prompt arrives after the echo state it was printed in.
-        note_echo_state(st, p.reader.get());
+        echo_off = note_echo_state(st, p.reader.get());
         st.ring.append(filtered.output);
         st.modes.feed(filtered.output);
         fan_out_output(st, filtered.output, filtered.frames, *p.gate);
@@ -103,10 +104,39 @@ void PaneReader::take(std::string_view chunk) {
         if (found) apply_probes(st, *found, to_subscribers);
         if (st.remote && signals.any_mark_at_prompt()) st.remote_prompt_seen = true;
     });
+    // A prompt printed with echo off is mostly read right after it.
+    schedule_echo_look(echo_off, true, std::chrono::steady_clock::now());
     if (trace_) {
         last_chunk_ = std::chrono::steady_clock::now();
         dispatch_ += last_chunk_ - t1;
     }
+}
+
+void PaneReader::schedule_echo_look(bool echo_off, bool busy, std::chrono::steady_clock::time_point now) {
+    if (!echo_off) {
+        echo_due_.reset();
+        return;
+    }
+    if (busy) echo_fast_until_ = now + kEchoFastFor;
+    echo_due_ = now + (now < echo_fast_until_ ? kEchoFastLook : kEchoSlowLook);
+}
+
+void PaneReader::look_at_echo(std::chrono::steady_clock::time_point now) {
+    ReaderParts& p = parts_;
+    if (!p.reader) {
+        echo_due_.reset();
+        return;
+    }
+    bool echo_off = false;
+    bool changed = false;
+    {
+        std::lock_guard lock(*p.state_mu);
+        const bool was = p.state->input_hidden;
+        const std::int64_t was_fg = p.state->hidden_foreground;
+        echo_off = note_echo_state(*p.state, p.reader.get());
+        changed = was != p.state->input_hidden || was_fg != p.state->hidden_foreground;
+    }
+    schedule_echo_look(echo_off, changed, now);
 }
 
 void PaneReader::settle(std::chrono::steady_clock::time_point now) {

@@ -64,8 +64,19 @@ public:
     // nothing is); `settle` runs them then if no read has meanwhile.
     std::optional<std::chrono::steady_clock::time_point> probe_owed() const { return pacer_.owed(); }
     void settle(std::chrono::steady_clock::time_point now);
+    // When the echo state is owed another look (none while echo is on):
+    // a program may start or stop reading a hidden line without a byte of
+    // output. Looked at every 20 ms for 2 s after output or a change, then
+    // every 250 ms while echo stays off.
+    std::optional<std::chrono::steady_clock::time_point> echo_owed() const { return echo_due_; }
+    void look_at_echo(std::chrono::steady_clock::time_point now);
+
+    static constexpr std::chrono::milliseconds kEchoFastLook{20};
+    static constexpr std::chrono::milliseconds kEchoSlowLook{250};
+    static constexpr std::chrono::seconds kEchoFastFor{2};
 
 private:
+    void schedule_echo_look(bool echo_off, bool busy, std::chrono::steady_clock::time_point now);
     ForegroundProbes probe_foreground(const config::cli_agent::AgentAliases& aliases) const;
     // Runs `apply` on the pane's state under its lock; the machine layout
     // hears of the facts when they changed.
@@ -78,6 +89,8 @@ private:
     sniff::OscSniffer osc_;
     bool remote_unset_ = true;
     ProbePacer pacer_;
+    std::optional<std::chrono::steady_clock::time_point> echo_due_;
+    std::chrono::steady_clock::time_point echo_fast_until_{};
     // LORV_TRACE: reads and time spent per second.
     bool trace_ = false;
     std::chrono::steady_clock::time_point window_start_;

@@ -222,6 +222,7 @@ std::uint64_t DaemonPane::attach_with_permissions(MsgSender sender, bool allow) 
     st.controller_token += 1;
     st.allow_remote_clipboard_write = allow;
     st.controller_watches_echo = false;
+    st.controller_echo_foreground = false;
     replay_state(st, sender, job);
     st.controller.reset();
     st.controller.emplace(std::move(sender));
@@ -276,13 +277,16 @@ void DaemonPane::write_input(std::string_view bytes) {
     note_echo_state(*state_, writer_->fd.get());
 }
 
-void DaemonPane::watch_echo(std::uint64_t token) {
+void DaemonPane::watch_echo(std::uint64_t token, bool foreground) {
     std::lock_guard lock(*state_mu_);
     PaneState& st = *state_;
     if (token != st.controller_token || !st.controller) return;
+    st.controller_echo_foreground = foreground;
+    // Told the state now, once: note_echo_state sends only changes.
+    st.controller_watches_echo = false;
+    note_echo_state(st, writer_->fd.get());
     st.controller_watches_echo = true;
-    if (auto hidden = platform::pty::reads_hidden_line(writer_->fd.get())) st.input_hidden = *hidden;
-    (void)st.controller->send(DaemonMsg::EchoState{st.input_hidden});
+    (void)st.controller->send(echo_message(st));
 }
 
 void DaemonPane::resize(wire::protocol::WinSize size) {

@@ -125,10 +125,13 @@ struct PaneState : PaneFacts {
     std::uint64_t next_observer_id = 0;
     bool allow_remote_clipboard_write = false;
     bool alive = true;
-    // The terminal reads a hidden line, as last seen; the controller asked
-    // to be told of it (WatchEcho).
+    // The foreground program reads a hidden line, as last seen, and the
+    // foreground group while echo is off (0 otherwise); the controller
+    // asked to be told of it (WatchEcho), and of the group too.
     bool input_hidden = false;
+    std::int64_t hidden_foreground = 0;
     bool controller_watches_echo = false;
+    bool controller_echo_foreground = false;
 };
 
 // Sends `msg` to the controller and every observer; observers that are
@@ -142,7 +145,11 @@ void fan_out_output(PaneState& state, std::string_view output, const std::vector
                     OutputGate& gate);
 // Takes the terminal's echo state as seen on `master` now; a change goes to
 // a controller that watches it. State lock held, so two looks never cross.
-void note_echo_state(PaneState& state, int master);
+// True while echo is off for canonical input: the foreground may begin or
+// stop reading without a byte of output, so the caller looks again soon.
+bool note_echo_state(PaneState& state, int master);
+// The echo state as the controller is told it.
+wire::protocol::DaemonMsg::EchoState echo_message(const PaneState& state);
 // Sends a new subscriber the pane as it stands. State lock held.
 void replay_state(PaneState& state, const MsgSender& sender, bool foreground_job);
 
@@ -299,7 +306,7 @@ public:
     void write_input(std::string_view bytes);
     // The controller of `token` decodes EchoState: it is sent the state now
     // and on each change.
-    void watch_echo(std::uint64_t token);
+    void watch_echo(std::uint64_t token, bool foreground);
     void resize(wire::protocol::WinSize size);
     // Forgets the lines above the screen: the replay ends with an erase of
     // the saved lines, and every subscriber is sent the same erase.

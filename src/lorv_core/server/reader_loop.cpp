@@ -83,6 +83,7 @@ private:
     void end(std::uint64_t token);
     void tend_dying(Clock::time_point now);
     void settle_owed(Clock::time_point now);
+    void look_at_echoes(Clock::time_point now);
 
     platform::UniqueFd epoll_fd_;
     platform::UniqueFd wake_fd_;
@@ -95,6 +96,8 @@ private:
     std::set<std::uint64_t> held_;
     // Panes owed their foreground probes.
     std::set<std::uint64_t> owing_;
+    // Panes whose echo is off: looked at again while it stays off.
+    std::set<std::uint64_t> echoing_;
     std::vector<Dying> dying_;
     std::unique_ptr<char[]> buf_;
     base::threads::SizedThread thread_;
@@ -163,6 +166,7 @@ void ReaderLoop::run() {
         }
         tend_dying(now);
         settle_owed(now);
+        look_at_echoes(now);
     }
 }
 
@@ -178,6 +182,12 @@ int ReaderLoop::timeout_ms(Clock::time_point now) const {
         auto it = entries_.find(token);
         if (it == entries_.end() || it->second.paused) continue;
         auto owed = it->second.reader->probe_owed();
+        if (owed && (!first || *owed < *first)) first = owed;
+    }
+    for (auto token : echoing_) {
+        auto it = entries_.find(token);
+        if (it == entries_.end()) continue;
+        auto owed = it->second.reader->echo_owed();
         if (owed && (!first || *owed < *first)) first = owed;
     }
     if (!first) return -1;
@@ -282,6 +292,7 @@ void ReaderLoop::serve(std::uint64_t token) {
     }
     e.reader->take(std::string_view(buf_.get(), std::size_t(n)));
     if (e.reader->probe_owed()) owing_.insert(token);
+    if (e.reader->echo_owed()) echoing_.insert(token);
 }
 
 // The PTY ended: the pane leaves the loop; its death is reported once the
@@ -327,6 +338,20 @@ void ReaderLoop::settle_owed(Clock::time_point now) {
             owed = reader.probe_owed();
         }
         it = owed ? std::next(it) : owing_.erase(it);
+    }
+}
+
+// Paused panes too: a program reading its password prints nothing.
+void ReaderLoop::look_at_echoes(Clock::time_point now) {
+    for (auto it = echoing_.begin(); it != echoing_.end();) {
+        auto found = entries_.find(*it);
+        if (found == entries_.end()) {
+            it = echoing_.erase(it);
+            continue;
+        }
+        PaneReader& reader = *found->second.reader;
+        if (auto owed = reader.echo_owed(); owed && *owed <= now) reader.look_at_echo(now);
+        it = reader.echo_owed() ? std::next(it) : echoing_.erase(it);
     }
 }
 

@@ -77,8 +77,10 @@ Result<Bytes> payload_of(const ClientMsg::Variant& msg, std::uint8_t kind) {
                 return to_json(m.exe);
             } else if constexpr (std::same_as<T, M::EnsureLoopbackForward>) {
                 return to_json(m.request);
+            } else if constexpr (std::same_as<T, M::WatchEcho>) {
+                return m.foreground ? Bytes{'1'} : Bytes{};
             } else {
-                return Bytes{};  // Detach, List, Shutdown, Version, ClearScrollback, WatchEcho; Input is written as it is
+                return Bytes{};  // Detach, List, Shutdown, Version, ClearScrollback; Input is written as it is
             }
         },
         msg);
@@ -169,7 +171,7 @@ Result<ClientMsg> ClientMsg::from_frame(std::uint8_t kind, Bytes payload) {
         case kShutdown: return ClientMsg(Shutdown{});
         case kVersion: return ClientMsg(Version{});
         case kClearScrollback: return ClientMsg(ClearScrollback{});
-        case kWatchEcho: return ClientMsg(WatchEcho{});
+        case kWatchEcho: return ClientMsg(WatchEcho{!payload.empty()});
         case kSpawnShort:
         case kSpawnShell:
         case kSpawnOwned:

@@ -52,7 +52,10 @@ Result<Bytes> payload_of(const DaemonMsg::Variant& msg) {
             else if constexpr (std::same_as<T, M::Procs>) return to_json(m.procs);
             else if constexpr (std::same_as<T, M::Version>) return to_json(m.version);
             else if constexpr (std::same_as<T, M::Error>) return to_json(m.message);
-            else if constexpr (std::same_as<T, M::EchoState>) return to_json(m.hidden);
+            else if constexpr (std::same_as<T, M::EchoState>) {
+                if (!m.foreground) return to_json(m.hidden);
+                return json_bytes(Value::array({m.hidden, *m.foreground}));
+            }
             else return Bytes{};  // byte variants are written without a payload copy
         },
         msg);
@@ -84,7 +87,12 @@ Result<DaemonMsg> decode_json(std::uint8_t kind, const Value& v) {
                 M::AgentStatus{LORV_TRY(json::from_value<std::optional<config::cli_agent::AgentSessionState>>(v))});
         case kVersion: return DaemonMsg(M::Version{LORV_TRY(json::from_value<DaemonVersion>(v))});
         case kProcs: return DaemonMsg(M::Procs{LORV_TRY(json::from_value<PaneProcs>(v))});
-        case kEchoState: return DaemonMsg(M::EchoState{LORV_TRY(json::from_value<bool>(v))});
+        case kEchoState: {
+            // A bare flag from a server that looks only at the echo flags.
+            if (!v.is_array()) return DaemonMsg(M::EchoState{LORV_TRY(json::from_value<bool>(v)), std::nullopt});
+            const Value& t = *LORV_TRY(detail::tuple_of(v, 2));
+            return DaemonMsg(M::EchoState{LORV_TRY(element<bool>(t, 0)), LORV_TRY(element<std::int64_t>(t, 1))});
+        }
         default: return std::unexpected(unknown_kind(kind));
     }
 }

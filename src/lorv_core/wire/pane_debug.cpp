@@ -267,7 +267,7 @@ std::string ClientMsg::debug() const {
             else if constexpr (std::same_as<T, M::ClearScrollback>)
                 return "ClearScrollback";
             else if constexpr (std::same_as<T, M::WatchEcho>)
-                return "WatchEcho";
+                return m.foreground ? "WatchEcho(foreground)" : "WatchEcho";
             else
                 return "Version";
         },
@@ -316,7 +316,7 @@ std::string DaemonMsg::debug() const {
             else if constexpr (std::same_as<T, M::Version>)
                 return tuple("Version", m.version);
             else if constexpr (std::same_as<T, M::EchoState>)
-                return Rec("EchoState").f("hidden", m.hidden).done();
+                return Rec("EchoState").f("hidden", m.hidden).f("foreground", m.foreground).done();
             else
                 return tuple("Error", m.message);
         },

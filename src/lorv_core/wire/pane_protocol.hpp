@@ -239,8 +239,10 @@ struct ClientMsg {
         bool operator==(const ClearScrollback&) const = default;
     };
     // The controller decodes EchoState: the server sends it the pane's echo
-    // state now and whenever it changes.
+    // state now and whenever it changes. `foreground`: it also decodes the
+    // foreground's group in it (a payload older servers ignore).
     struct WatchEcho {
+        bool foreground = false;
         bool operator==(const WatchEcho&) const = default;
     };
 
@@ -347,9 +349,14 @@ struct DaemonMsg {
         std::string message{};
         bool operator==(const Error&) const = default;
     };
-    // Whether the pane's terminal reads a hidden line now.
+    // Whether the pane's foreground program reads a hidden line now: the
+    // terminal's echo is off for canonical input and the program waits in
+    // a read of it. `foreground`: the terminal's foreground group while
+    // echo is off (0 otherwise), for a controller that asked for it; none
+    // from a server that only looks at the echo flags.
     struct EchoState {
         bool hidden = false;
+        std::optional<std::int64_t> foreground{};
         bool operator==(const EchoState&) const = default;
     };
 

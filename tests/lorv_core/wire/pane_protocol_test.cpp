@@ -197,6 +197,7 @@ TEST(ClientMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         {M::Version{}, 40, ""},
         {M::ClearScrollback{}, 57, ""},
         {M::WatchEcho{}, 58, ""},
+        {M::WatchEcho{true}, 58, "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msg.debug());
@@ -334,6 +335,8 @@ TEST(DaemonMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         {M::Error{"bad \"pane\"\nnext"}, 8, R"("bad \"pane\"\nnext")"},
         {M::EchoState{true}, 58, "true"},
         {M::EchoState{false}, 58, "false"},
+        {M::EchoState{true, 4242}, 58, "[true,4242]"},
+        {M::EchoState{false, 0}, 58, "[false,0]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msg.debug());

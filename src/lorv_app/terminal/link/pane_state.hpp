@@ -55,10 +55,12 @@ struct PaneState {
     std::atomic<std::int32_t> exit_status{0};
     std::atomic<bool> editing_command{false};
     std::atomic<bool> vi_mode{false};
-    // The server reports the terminal's echo state on this link; whether a
-    // hidden line is being read, as it last said.
+    // The server reports the terminal's echo state on this link, and as it
+    // last said: the foreground group while echo is off times two, plus
+    // one while it reads a hidden line; -1 from a server that looks only at
+    // the echo flags, whose word tells no reading program from a busy one.
     std::atomic<bool> echo_watched{false};
-    std::atomic<bool> input_hidden{false};
+    std::atomic<std::int64_t> echo_state{-1};
     Locked<std::string> running_command;
     Locked<std::vector<std::uint8_t>> recent_output;
     // Shared with the view, which runs the transfers.

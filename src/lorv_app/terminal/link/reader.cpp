@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -241,7 +242,8 @@ PaneReader::Flow PaneReader::handle(DaemonMsg msg) {
                 } else if constexpr (std::is_same_v<M, DaemonMsg::Prompt>) {
                     return on_prompt(m);
                 } else if constexpr (std::is_same_v<M, DaemonMsg::EchoState>) {
-                    state_->input_hidden.store(m.hidden, std::memory_order_release);
+                    state_->echo_state.store(m.foreground ? std::max<std::int64_t>(*m.foreground, 0) * 2 + m.hidden : -1,
+                                             std::memory_order_release);
                 } else if constexpr (std::is_same_v<M, DaemonMsg::Agent>) {
                     state_->foreground_agent.set(m.agent);
                 } else if constexpr (std::is_same_v<M, DaemonMsg::AgentStatus>) {

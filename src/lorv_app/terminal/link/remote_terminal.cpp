@@ -209,16 +209,18 @@ bool RemoteTerminal::server_clears_scrollback() const {
 }
 
 void RemoteTerminal::watch_echo() {
-    state->input_hidden.store(false, std::memory_order_release);
+    state->echo_state.store(-1, std::memory_order_release);
     const bool watched =
         route.is_local() && writer && lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureEchoState);
-    if (watched) writer->send(protocol::ClientMsg{protocol::ClientMsg::WatchEcho{}});
+    if (watched) writer->send(protocol::ClientMsg{protocol::ClientMsg::WatchEcho{.foreground = true}});
     state->echo_watched.store(watched, std::memory_order_release);
 }
 
-std::optional<bool> RemoteTerminal::input_hidden() const {
+std::optional<lorv_app::terminal::text::EchoSeen> RemoteTerminal::echo_seen() const {
     if (!state->echo_watched.load(std::memory_order_acquire)) return std::nullopt;
-    return state->input_hidden.load(std::memory_order_acquire);
+    const std::int64_t v = state->echo_state.load(std::memory_order_acquire);
+    if (v < 0) return std::nullopt;
+    return lorv_app::terminal::text::EchoSeen{(v & 1) != 0, v / 2};
 }
 
 bool RemoteTerminal::server_echoes_size() const {

@@ -23,6 +23,7 @@
 #include "lorv_app/terminal/link/pane_state.hpp"
 #include "lorv_app/terminal/link/read_seat.hpp"
 #include "lorv_app/terminal/link/route.hpp"
+#include "lorv_app/terminal/text/password_trigger.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_vt/fair_mutex.hpp"
 #include "lorv_vt/terminal.hpp"
@@ -173,9 +174,10 @@ public:
     // Asks a server that reports echo states for this pane's; the local one
     // says whether it does in its version record, a routed one is not asked.
     void watch_echo();
-    // Whether the pane's terminal reads a hidden line (a password prompt);
-    // none when its server does not say.
-    std::optional<bool> input_hidden() const;
+    // Whether the pane's foreground program reads a hidden line (a password
+    // prompt), and the foreground group while echo is off; none when its
+    // server does not say which program reads.
+    std::optional<lorv_app::terminal::text::EchoSeen> echo_seen() const;
 
 private:
     RemoteTerminal(SharedTerm term, EventReceiver events, std::shared_ptr<PaneState> state, EventProxy proxy)

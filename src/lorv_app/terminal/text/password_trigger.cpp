@@ -160,7 +160,24 @@ std::optional<FiredTrigger> PasswordTriggerMatcher::scan(std::string_view chunk,
         }
         rest.remove_prefix(e.len);
     }
-    if (!fresh_text || line_holds_input() || !input_hidden_) return std::nullopt;
+    untested_ = false;
+    if (!fresh_text || line_holds_input()) return std::nullopt;
+    if (!input_hidden_) {
+        untested_ = !rules.empty();
+        return std::nullopt;
+    }
+    return test_rules(rules, now);
+}
+
+std::optional<FiredTrigger> PasswordTriggerMatcher::retest(const std::vector<PasswordTrigger>& rules,
+                                                           TriggerClock::time_point now) {
+    if (!untested_ || !input_hidden_ || line_holds_input()) return std::nullopt;
+    untested_ = false;
+    return test_rules(rules, now);
+}
+
+std::optional<FiredTrigger> PasswordTriggerMatcher::test_rules(const std::vector<PasswordTrigger>& rules,
+                                                               TriggerClock::time_point now) {
     for (const auto& rule : rules) {
         if (!rule.enabled || rule.pattern.empty() || rule.credential.empty()) continue;
         if (auto last = last_fired_.find(rule.credential); last != last_fired_.end()) {

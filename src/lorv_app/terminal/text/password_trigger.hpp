@@ -52,6 +52,14 @@ struct OutputEvent {
 // The event at the front of `bytes` (pure).
 OutputEvent next_event(std::string_view bytes);
 
+// The pane's terminal as its server reports it: whether the foreground
+// program reads a hidden line, and the foreground group while echo is off.
+struct EchoSeen {
+    bool hidden = false;
+    std::int64_t foreground = 0;
+    bool operator==(const EchoSeen&) const = default;
+};
+
 struct FiredTrigger {
     std::string credential;
     bool send_enter = true;
@@ -91,6 +99,12 @@ public:
     // credential's cooldown starts.
     std::optional<FiredTrigger> scan(std::string_view chunk, const std::vector<PasswordTrigger>& rules,
                                      TriggerClock::time_point now);
+    // The program that printed the line began to read a hidden line after
+    // it: the rules are tried on the line as the last scan left it, once,
+    // when that scan did not try them only because no hidden line was read.
+    std::optional<FiredTrigger> retest(const std::vector<PasswordTrigger>& rules, TriggerClock::time_point now);
+    // Whether the last scan left a line the rules wait to be tried on.
+    bool awaits_reading() const { return untested_; }
 
     const std::string& tail() const { return tail_; }
     std::size_t pending_bytes() const { return pending_.size(); }
@@ -100,6 +114,7 @@ public:
 
 private:
     bool matches_at_end(const PasswordTrigger& rule);
+    std::optional<FiredTrigger> test_rules(const std::vector<PasswordTrigger>& rules, TriggerClock::time_point now);
     void on_new_line();
     void on_string(std::string_view string);
 
@@ -115,6 +130,7 @@ private:
     // Between a shell's prompt end (OSC 133 B) and its command's start.
     bool in_command_line_ = false;
     bool input_hidden_ = false;
+    bool untested_ = false;
     // Compiled patterns ("pattern, then nothing but spaces"), none for a
     // pattern that does not compile.
     std::map<std::string, std::shared_ptr<const re2::RE2>> compiled_;

@@ -278,6 +278,7 @@ public:
     std::uint32_t emulator_mode();
 
     void on_key_down(const lorv::ui::KeyDownEvent& event, Window& window, Context<TerminalView>& cx);
+    bool answer_password_offer(const lorv::ui::Keystroke& key, Context<TerminalView>& cx);
     void on_scroll(const lorv::ui::ScrollWheelEvent& event, Window& window, Context<TerminalView>& cx);
     void on_drop(const std::vector<std::filesystem::path>& paths, Window& window, Context<TerminalView>& cx);
 
@@ -415,6 +416,9 @@ public:
     // The text shown inside the pane while its link is down (what becomes
     // of the keys typed meanwhile) or its session ended; none otherwise.
     std::optional<std::string> link_notice(App& app) const;
+    // The host a password trigger's offer names while one is open (a prompt
+    // inside an ssh hop, typed only on Enter).
+    std::optional<std::string> password_offer() const;
 
     // Moves the pane onto a new link to the same pane after its server came
     // back; the view keeps its place and history.

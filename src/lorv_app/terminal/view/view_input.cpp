@@ -6,7 +6,9 @@
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/terminal/grid/element.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/terminal/view/mouse_report.hpp"
+#include "lorv_app/terminal/view/msg_ids.hpp"
 #include "lorv_app/terminal/view/notices.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/terminal/view/view_links.hpp"
@@ -18,6 +20,7 @@ namespace lorv_app::terminal::view {
 
 namespace protocol = lorv_core::wire::protocol;
 namespace actions = lorv_app::actions;
+namespace msg = lorv_app::i18n::msg;
 using namespace std::chrono_literals;
 using namespace lorv::ui;
 
@@ -72,12 +75,35 @@ void TerminalView::on_key_down(const KeyDownEvent& event, Window& window, Contex
     }
     // While a link is down the keys are held (send_to_pty), in order with
     // the text that comes through the input handler.
+    if (answer_password_offer(key, cx)) return;
     const auto flags = key_flags();
     if (left_to_input_handler(key, flags, window.has_pending_keystrokes())) return;
     const std::string bytes = encode_key(key, flags);
     if (bytes.empty()) return;
     send_to_pty(bytes, cx);
     cx.stop_propagation();
+}
+
+std::optional<std::string> TerminalView::password_offer() const {
+    return password_triggers_ ? password_triggers_->offer() : std::nullopt;
+}
+
+// The offer of a password trigger in an ssh hop takes Enter and Esc; any
+// other key puts it away and goes to the pane.
+bool TerminalView::answer_password_offer(const Keystroke& key, Context<TerminalView>& cx) {
+    if (!password_triggers_ || !password_triggers_->offer()) return false;
+    cx.notify();
+    const bool bare = !key.modifiers.any();
+    if (bare && key.key == "enter") {
+        password_triggers_->accept_offer();
+    } else if (bare && key.key == "escape") {
+        password_triggers_->dismiss_offer();
+    } else {
+        password_triggers_->dismiss_offer();
+        return false;
+    }
+    cx.stop_propagation();
+    return true;
 }
 
 // --- mouse ---------------------------------------------------------------------
@@ -361,7 +387,10 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     if (alt_screen) root.key_context("Terminal alt_screen");
     root.position_relative().child(render_scrollbar());
     if (search.is_open()) root.child(render_find_bar(window, cx));
-    if (notice_text)
+    if (auto host = password_offer())
+        root.child(div().position_absolute().bottom(px(12)).left(px(12)).right(px(12)).flex().justify_center().child(
+            notice_pill(lorv_app::i18n::t_fmt(msg::PasswordTriggerOffer, {{"host", *host}}), cx.app())));
+    else if (notice_text)
         root.child(div().position_absolute().bottom(px(12)).left(px(12)).right(px(12)).flex().justify_center().child(
             notice_pill(*notice_text, cx.app())));
     // A pane that cannot take input says why, over the top of its grid.

@@ -38,6 +38,7 @@ public:
         if (!cv_.wait_for(l, kPatience, [&] { return !q_.empty(); })) return false;
         auto f = std::move(q_.front());
         q_.pop_front();
+        ++ran_;
         l.unlock();
         f();
         return true;
@@ -46,11 +47,17 @@ public:
         std::lock_guard l(mu_);
         return q_.size();
     }
+    // How many tasks run_one has run.
+    std::size_t ran() {
+        std::lock_guard l(mu_);
+        return ran_;
+    }
 
 private:
     std::mutex mu_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> q_;
+    std::size_t ran_ = 0;
 };
 
 // A machine whose files, directories, repositories and file contents are

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -299,7 +300,7 @@ struct Recorded {
 // Triggers of a pane that reads a hidden line.
 std::shared_ptr<PasswordTriggers> at_hidden_line(TriggerIo io) {
     auto t = PasswordTriggers::create(std::move(io));
-    t->note_echo(true);
+    t->note_terminal(EchoSeen{true, 100}, std::nullopt);
     return t;
 }
 
@@ -319,6 +320,12 @@ TriggerIo io_for(std::shared_ptr<Recorded> rec, std::shared_ptr<lorv_app_testing
     };
     io.post = [tasks](std::function<void()> f) { tasks->post()(std::move(f)); };
     return io;
+}
+
+// Runs the landing of every secret the triggers asked for so far (the
+// tasks run nothing else).
+void land_every_secret(const PasswordTriggers& triggers, lorv_app_testing::Tasks& tasks) {
+    while (tasks.ran() < triggers.secrets_asked()) ASSERT_TRUE(tasks.run_one());
 }
 
 TEST(PasswordFiring, TypesTheSecretAndEnter) {
@@ -369,11 +376,11 @@ TEST(PasswordFiring, NotTypedWhenThePaneMovedOn) {
 // A program on a pseudo-terminal, read and written by the test.
 class PtyProgram {
 public:
-    explicit PtyProgram(const std::string& script) {
+    explicit PtyProgram(const std::string& script, const char* shell = "/bin/sh") {
         namespace pty = lorv_core::platform::pty;
         auto pair = pty::open_pair({24, 80, 0, 0});
         EXPECT_TRUE(pair);
-        pty::Command cmd{"/bin/sh", {"sh", "-c", script}, pty::environment(), std::nullopt};
+        pty::Command cmd{shell, {shell, "-c", script}, pty::environment(), std::nullopt};
         auto pid = pty::spawn(cmd, pair->slave.get());
         EXPECT_TRUE(pid);
         pid_ = *pid;
@@ -393,7 +400,11 @@ public:
     }
     void write(const std::string& s) { ASSERT_EQ(::write(master_.get(), s.data(), s.size()), ssize_t(s.size())); }
     // What the pane's server would report of this terminal.
-    std::optional<bool> reads_hidden_line() const { return lorv_core::platform::pty::reads_hidden_line(master_.get()); }
+    std::optional<EchoSeen> echo_seen() const {
+        auto seen = lorv_core::platform::pty::hidden_read(master_.get());
+        if (!seen) return std::nullopt;
+        return EchoSeen{seen->reading, seen->foreground};
+    }
 
 private:
     lorv_core::platform::UniqueFd master_;
@@ -409,7 +420,7 @@ std::string drive(PtyProgram& prog, PasswordTriggers& triggers, lorv_app_testing
     while (std::chrono::steady_clock::now() < deadline && all.find(want) == std::string::npos) {
         std::string chunk = prog.read_some(50ms);
         all += chunk;
-        triggers.note_echo(prog.reads_hidden_line());
+        triggers.note_terminal(prog.echo_seen(), std::nullopt);
         triggers.on_output(chunk, rules, TriggerClock::now());
         while (tasks.waiting() > 0) tasks.run_one();
     }
@@ -424,20 +435,26 @@ std::string drive_for(PtyProgram& prog, PasswordTriggers& triggers, lorv_app_tes
     while (std::chrono::steady_clock::now() < until) {
         std::string chunk = prog.read_some(50ms);
         all += chunk;
-        triggers.note_echo(prog.reads_hidden_line());
+        triggers.note_terminal(prog.echo_seen(), std::nullopt);
         triggers.on_output(chunk, rules, TriggerClock::now());
         while (tasks.waiting() > 0) tasks.run_one();
     }
     return all;
 }
 
+// Triggers whose secret, "hunter2", is typed into the program.
+std::shared_ptr<PasswordTriggers> typing_into(PtyProgram& prog, std::shared_ptr<Recorded> rec,
+                                              std::shared_ptr<lorv_app_testing::Tasks> tasks) {
+    auto io = io_for(std::move(rec), std::move(tasks), "hunter2");
+    io.send = [&prog](std::string bytes) { prog.write(bytes); };
+    return PasswordTriggers::create(io);
+}
+
 TEST(PasswordFiring, ARealPromptGetsTheSecret) {
     PtyProgram prog("stty -echo; printf 'Password: '; read -r pw; stty echo; echo \"got:$pw\"; sleep 30");
     auto rec = std::make_shared<Recorded>();
     auto tasks = std::make_shared<lorv_app_testing::Tasks>();
-    auto io = io_for(rec, tasks, "hunter2");
-    io.send = [&prog](std::string bytes) { prog.write(bytes); };
-    auto triggers = PasswordTriggers::create(io);
+    auto triggers = typing_into(prog, rec, tasks);
     const std::string out = drive(prog, *triggers, *tasks, {rule("Password:")}, "got:hunter2");
     EXPECT_NE(out.find("got:hunter2"), std::string::npos) << out;
     EXPECT_EQ(out.find("hunter2"), out.find("got:hunter2") + 4);  // never echoed on its own
@@ -451,9 +468,7 @@ TEST(PasswordFiring, ATypedCommandLineGetsNothingThePromptAfterItDoes) {
                     "stty -echo; printf 'Password: '; read -r pw; stty echo; echo \"pw:[$pw]\"; sleep 30");
     auto rec = std::make_shared<Recorded>();
     auto tasks = std::make_shared<lorv_app_testing::Tasks>();
-    auto io = io_for(rec, tasks, "hunter2");
-    io.send = [&prog](std::string bytes) { prog.write(bytes); };
-    auto triggers = PasswordTriggers::create(io);
+    auto triggers = typing_into(prog, rec, tasks);
     const std::vector<PasswordTrigger> rules{rule("Password:")};
     std::string out = drive(prog, *triggers, *tasks, rules, "$ ");
     for (char c : std::string_view("echo Password:")) {
@@ -501,6 +516,132 @@ TEST(PasswordFiring, APromptPrintedWhileEchoIsOnGetsNothing) {
         std::lock_guard l(rec->mu);
         EXPECT_TRUE(rec->accounts.empty()) << script;
     }
+}
+
+// Echo off is no question by itself: only a program waiting in a read of
+// the terminal gets the secret; one asleep or busy gets nothing (typed
+// then, the shell would run it as a command). A program that prints its
+// prompt and reads only a little later still gets it.
+TEST(PasswordFiring, OnlyAProgramReadingTheTerminalGetsTheSecret) {
+    struct Case {
+        const char* script;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"stty -echo; printf 'Password:'; sleep 2; stty echo; echo done", false},
+        {"stty -echo; printf 'Password:'; i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; stty echo; echo done",
+         false},
+        {"stty -echo; printf 'Password: '; sleep 0.3; read -r pw; stty echo; echo \"got:$pw\"; sleep 30", true},
+        {"stty -echo; printf 'Password: '; read -r pw < /dev/tty; stty echo; echo \"got:$pw\"; sleep 30", true},
+    };
+    for (const auto& c : cases) {
+        PtyProgram prog(c.script, "/bin/bash");
+        auto rec = std::make_shared<Recorded>();
+        auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+        auto triggers = typing_into(prog, rec, tasks);
+        const std::vector<PasswordTrigger> rules{rule("Password:")};
+        const std::string out = c.typed ? drive(prog, *triggers, *tasks, rules, "got:hunter2")
+                                        : drive_for(prog, *triggers, *tasks, rules, 2500ms);
+        EXPECT_EQ(out.find("got:hunter2") != std::string::npos, c.typed) << c.script << "\n" << out;
+        // The secret goes straight into the program: what was asked of the
+        // keychain counts the prompts answered.
+        std::lock_guard l(rec->mu);
+        EXPECT_EQ(rec->accounts.size(), c.typed ? 1u : 0u) << c.script;
+    }
+}
+
+// What the secret finds when it arrives from the keychain: typed only into
+// the program that asked, still reading, once per prompt.
+TEST(PasswordFiring, TypedOnlyIntoTheProgramThatAsked) {
+    struct Case {
+        const char* name;
+        std::optional<EchoSeen> at_prompt;  // as the prompt is printed
+        std::optional<EchoSeen> later;      // before the secret arrives
+        std::size_t typed;
+    };
+    const Case cases[] = {
+        {"still reading", EchoSeen{true, 100}, EchoSeen{true, 100}, 1},
+        {"another program reads now", EchoSeen{true, 100}, EchoSeen{true, 200}, 0},
+        {"stopped reading", EchoSeen{true, 100}, EchoSeen{false, 100}, 0},
+        {"echo back on", EchoSeen{true, 100}, EchoSeen{false, 0}, 0},
+        {"prompt, then reading", EchoSeen{false, 100}, EchoSeen{true, 100}, 1},
+        // A shell's builtin prompt seen while the command before it is in
+        // front: the first reader after it is who asked.
+        {"prompt, then the next reads", EchoSeen{false, 100}, EchoSeen{true, 200}, 1},
+        {"a server that only knows the echo flags", std::nullopt, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        auto rec = std::make_shared<Recorded>();
+        auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+        auto gate = std::make_shared<std::latch>(1);
+        auto triggers = PasswordTriggers::create(io_for(rec, tasks, "s3cret", gate));
+        const std::vector<PasswordTrigger> rules{rule("Password:")};
+        triggers->note_terminal(c.at_prompt, std::nullopt);
+        triggers->on_output("Password:", rules, t0);
+        triggers->note_terminal(c.later, std::nullopt);
+        triggers->on_output("", rules, t0 + 10ms);
+        // Reading again and again is still one prompt.
+        triggers->note_terminal(EchoSeen{false, 100}, std::nullopt);
+        triggers->on_output("", rules, t0 + 1h);
+        triggers->note_terminal(c.later, std::nullopt);
+        triggers->on_output("", rules, t0 + 2h);
+        gate->count_down();
+        land_every_secret(*triggers, *tasks);
+        EXPECT_EQ(rec->sent.size(), c.typed) << c.name;
+    }
+}
+
+// In an ssh hop the local terminal is in ssh's raw mode and tells nothing:
+// a prompt there opens an offer, and only Enter on it types the secret.
+TEST(PasswordFiring, InAnSshHopOnlyTheOfferTypes) {
+    struct Case {
+        const char* name;
+        std::function<void(PasswordTriggers&)> then;
+        std::size_t typed;
+    };
+    const std::vector<PasswordTrigger> rules{rule("Password:")};
+    const Case cases[] = {
+        {"left alone", [](PasswordTriggers&) {}, 0},
+        {"Enter", [](PasswordTriggers& t) { t.accept_offer(); }, 1},
+        {"Esc", [](PasswordTriggers& t) { t.dismiss_offer(); t.accept_offer(); }, 0},
+        {"a key typed", [](PasswordTriggers& t) { t.note_input("x"); t.accept_offer(); }, 0},
+        {"more output",
+         [&](PasswordTriggers& t) {
+             t.on_output("\r\n-bash: s: command not found\r\n", rules, t0 + 1s);
+             t.accept_offer();
+         },
+         0},
+        {"the hop ended",
+         [](PasswordTriggers& t) {
+             t.note_terminal(EchoSeen{false, 0}, std::nullopt);
+             t.accept_offer();
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        auto rec = std::make_shared<Recorded>();
+        auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+        auto triggers = PasswordTriggers::create(io_for(rec, tasks, "s3cret"));
+        triggers->note_terminal(EchoSeen{false, 0}, "me@box");
+        triggers->on_output("Password:", rules, t0);
+        land_every_secret(*triggers, *tasks);
+        ASSERT_EQ(triggers->offer(), std::optional<std::string>("me@box")) << c.name;
+        EXPECT_TRUE(rec->accounts.empty()) << c.name;
+        c.then(*triggers);
+        land_every_secret(*triggers, *tasks);
+        EXPECT_EQ(rec->sent, std::vector<std::string>(c.typed, "s3cret\r")) << c.name;
+        // Only an offer nobody answered stays open.
+        EXPECT_EQ(triggers->offer().has_value(), std::string_view(c.name) == "left alone") << c.name;
+    }
+    // ssh asking for its own password reads a hidden line here: typed.
+    auto rec = std::make_shared<Recorded>();
+    auto tasks = std::make_shared<lorv_app_testing::Tasks>();
+    auto triggers = PasswordTriggers::create(io_for(rec, tasks, "s3cret"));
+    triggers->note_terminal(EchoSeen{true, 300}, "me@box");
+    triggers->on_output("me@box's password: ", {rule("password:")}, t0);
+    land_every_secret(*triggers, *tasks);
+    EXPECT_FALSE(triggers->offer());
+    EXPECT_EQ(rec->sent, std::vector<std::string>{"s3cret\r"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "lorv_core/platform/secret_store.hpp"
 #include "server_view_fixture.hpp"
 #include "testing/secret_service.hpp"
+#include "testing/sshd.hpp"
 #include "testing/support.hpp"
 
 namespace {
@@ -51,6 +52,24 @@ protected:
         handler->replace_text_in_range(std::nullopt, text);
         settle();
     }
+    // bash, in `dir` when given, at its prompt.
+    void open_bash(std::optional<std::filesystem::path> dir = std::nullopt) {
+        open_shell(protocol::ShellSpec{"/bin/bash", {}, false}, std::move(dir));
+        ASSERT_TRUE(eventually([&] {
+            settle();
+            return v().terminal.at_prompt();
+        })) << screen(v().terminal);
+    }
+    // The shell's history as it writes it into `dir`.
+    std::string written_history(const std::filesystem::path& dir) {
+        type("history -w history.txt");
+        std::string history;
+        EXPECT_TRUE(eventually([&] {
+            history = std::filesystem::exists(dir / "history.txt") ? lorv_testing::read_file(dir / "history.txt") : "";
+            return history.find("history -w") != std::string::npos;
+        })) << history;
+        return history;
+    }
     void press_enter() {
         platform.window(0).simulate(KeyDownEvent{*Keystroke::parse("enter"), false});
         settle();
@@ -76,11 +95,7 @@ TEST_F(PanePasswordPrompt, TheEchoOfATypedLineGetsNothingTheProgramsPromptGetsTh
 // command's start, and gets nothing; the prompt of a command run after
 // Enter gets the secret.
 TEST_F(PanePasswordPrompt, AShellsCommandLineTypedElsewhereGetsNothing) {
-    open_shell(protocol::ShellSpec{"/bin/bash", {}, false});
-    ASSERT_TRUE(eventually([&] {
-        settle();
-        return v().terminal.at_prompt();
-    })) << screen(v().terminal);
+    open_bash();
     // As the command line's input to a pane goes: a request of its own.
     auto send_elsewhere = [&](std::string_view bytes) {
         auto sent = lorv_core::client::pane::PaneClient().send_input(
@@ -106,11 +121,7 @@ TEST_F(PanePasswordPrompt, OnlyAHiddenReadGetsTheSecret) {
     const auto dir = server.path();
     lorv_testing::write_file(dir / "prompt.txt", "Password:");
     lorv_testing::write_file(dir / "secret.txt", "hunter2");
-    open_shell(protocol::ShellSpec{"/bin/bash", {}, false}, dir);
-    ASSERT_TRUE(eventually([&] {
-        settle();
-        return v().terminal.at_prompt();
-    })) << screen(v().terminal);
+    open_bash(dir);
     auto count = [&](std::string_view text) {
         const std::string shown = screen(v().terminal);
         std::size_t n = 0;
@@ -133,12 +144,7 @@ TEST_F(PanePasswordPrompt, OnlyAHiddenReadGetsTheSecret) {
     }
     type("read -rs -p Pass''word: pw; [ \"$pw\" = \"$(cat secret.txt)\" ] && echo pw-matches-$((++n))");
     ASSERT_TRUE(shows_settled("pw-matches-1")) << screen(v().terminal);
-    type("history -w history.txt");
-    std::string history;
-    ASSERT_TRUE(eventually([&] {
-        history = std::filesystem::exists(dir / "history.txt") ? lorv_testing::read_file(dir / "history.txt") : "";
-        return history.find("history -w") != std::string::npos;
-    })) << history;
+    const std::string history = written_history(dir);
 
     namespace process = lorv_core::platform::process;
     auto captured = process::run({.program = lorv_testing::program("lorv").string(),
@@ -151,6 +157,63 @@ TEST_F(PanePasswordPrompt, OnlyAHiddenReadGetsTheSecret) {
     EXPECT_EQ(captured->out.find("command not found"), std::string::npos) << captured->out;
     EXPECT_NE(history.find("cat prompt.txt"), std::string::npos) << history;
     EXPECT_EQ(history.find("hunter2"), std::string::npos) << history;
+}
+
+// Echo off, the prompt's words, then a program that does not read: the
+// secret typed then would wait for the shell, which runs it as a command
+// and keeps it in its history. Nothing is typed; a prompt read a moment
+// after it is printed still gets the secret.
+TEST_F(PanePasswordPrompt, EchoOffWithoutAReadGetsNothing) {
+    const auto dir = server.path();
+    lorv_testing::write_file(dir / "secret.txt", "hunter2");
+    open_bash(dir);
+    type("stty -echo; printf Pass''word:; sleep 3; stty echo; echo sl''ept");
+    ASSERT_TRUE(shows_settled("slept")) << screen(v().terminal);
+    type("stty -echo; printf Pass''word:; sleep 0.5; read -r pw; stty echo; "
+         "[ \"$pw\" = \"$(cat secret.txt)\" ] && echo pw-mat''ches");
+    ASSERT_TRUE(shows_settled("pw-matches")) << screen(v().terminal);
+    const std::string history = written_history(dir);
+    EXPECT_EQ(history.find("hunter2"), std::string::npos) << history;
+    EXPECT_EQ(screen(v().terminal).find("command not found"), std::string::npos) << screen(v().terminal);
+}
+
+// An ssh hop to a loopback sshd: the local terminal is in ssh's raw mode, so
+// a far prompt never gets the secret by itself; it opens the offer, and
+// only Enter on it types the secret.
+TEST_F(PanePasswordPrompt, InAnSshTabOnlyTheOfferTypes) {
+    if (!std::filesystem::exists("/usr/sbin/sshd")) GTEST_SKIP() << "no /usr/sbin/sshd (install openssh-server)";
+    lorv_testing::Sshd sshd;
+    if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
+    open_bash(server.path());
+    std::string ssh;
+    for (const auto& a : sshd.argv()) ssh += (ssh.empty() ? "" : " ") + a;
+    type(ssh);
+    type("echo far-$((40+2))");
+    ASSERT_TRUE(shows_settled("far-42")) << screen(v().terminal);
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return v().terminal.remote_context().has_value();
+    })) << screen(v().terminal);
+
+    type("printf Pass''word:; sleep 2; echo; echo sl''ept");
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return v().password_offer().has_value();
+    })) << screen(v().terminal);
+    EXPECT_EQ(*v().password_offer(), v().terminal.remote_context()->target);
+    ASSERT_TRUE(shows_settled("slept")) << screen(v().terminal);
+    EXPECT_FALSE(v().password_offer());
+    EXPECT_EQ(screen(v().terminal).find("hunter2"), std::string::npos) << screen(v().terminal);
+    EXPECT_EQ(screen(v().terminal).find("command not found"), std::string::npos) << screen(v().terminal);
+
+    type("printf Pass''word:; read -r pw; echo \"pw:[$pw]\"");
+    ASSERT_TRUE(eventually([&] {
+        settle();
+        return v().password_offer().has_value();
+    })) << screen(v().terminal);
+    press_enter();
+    ASSERT_TRUE(shows_settled("pw:[hunter2]")) << screen(v().terminal);
+    EXPECT_FALSE(v().password_offer());
 }
 
 }  // namespace
