@@ -90,7 +90,7 @@ Host strangerbox
     User $me
     IdentityFile $root/stranger_key
 Host nowherebox
-    HostName nowhere.invalid
+    HostName nowhere..invalid
 Host *
     IdentitiesOnly yes
     StrictHostKeyChecking no
@@ -277,7 +277,9 @@ until_holds "far_shows $tag" say_tag || fail "the far capture does not show $tag
 shoot "saved-echo"
 
 # 6. A host name that does not resolve, a far machine without a server.
-fails_with nowherebox unresolved "Could not resolve hostname nowhere.invalid"
+# The empty label makes the resolver refuse the name itself, so nothing
+# asks a name server off this machine.
+fails_with nowherebox unresolved "Could not resolve hostname nowhere..invalid"
 dark_shot unresolved
 until_holds switcher_closed close_switcher || fail "Escape did not close the switcher"
 fails_with barebox not-installed "lorv is not installed on barebox"
