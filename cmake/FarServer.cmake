@@ -29,6 +29,10 @@ lorv_unity(lorv_core)
 lorv_compile_alone(${dir}/wire/control_requests.cpp ${dir}/wire/control_requests_read.cpp
   ${dir}/wire/control_replies.cpp ${dir}/wire/control_events.cpp
   ${dir}/wire/pane_client_msg.cpp ${dir}/wire/pane_daemon_msg.cpp)
+# Every byte of a far pane's output passes these, as on this machine
+# (src/CMakeLists.txt).
+lorv_speed_critical(src/lorv_core/server/sniff src/lorv_core/server/reader_loop.cpp src/lorv_core/server/pane_reader.cpp
+  src/lorv_core/server/replay_ring.cpp src/lorv_core/server/pane_delivery.cpp src/lorv_core/server/pane_channel.cpp)
 set_source_files_properties(${dir}/base/version.cpp PROPERTIES
   COMPILE_DEFINITIONS LORV_VERSION="${PROJECT_VERSION}")
 
