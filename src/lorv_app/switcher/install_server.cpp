@@ -98,10 +98,6 @@ void ask_then_put(App& app, WindowId window, RemoteTarget target, std::string ma
     });
 }
 
-}  // namespace
-
-namespace {
-
 // The offer of this build's server for the machine, built for the
 // architecture the machine last named; this computer's own when it named
 // none yet (the install asks it again and refuses a mismatch).

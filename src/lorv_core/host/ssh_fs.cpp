@@ -88,7 +88,6 @@ std::unexpected<Error> unsupported(std::string_view op) {
     return fail(ErrorKind::Unsupported, "ssh host does not support " + std::string(op));
 }
 
-// The words of a text split on Unicode white space.
 std::optional<std::string> parent_of(std::string_view path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string_view::npos) return std::nullopt;
