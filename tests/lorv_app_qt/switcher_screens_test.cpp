@@ -241,15 +241,15 @@ TEST_F(SwitcherScreens, HomeStripNotInstalled) {
     lorv_app::hosts::note_server_missing(kFar.host_id(), false);
 }
 
-// A machine whose glibc is older than our server needs: the strip and the
-// notice say why, with no Install….
-TEST_F(SwitcherScreens, HomeStripGlibcTooOld) {
-    const std::string why = "build-box has glibc 2.31; lorv's server needs 2.36 or newer";
+// A machine of a processor no server of this build is made for: the strip
+// and the notice say why, with no Install….
+TEST_F(SwitcherScreens, HomeStripArchUnsupported) {
+    const std::string why = "build-box runs Linux riscv64; lorv's server is built for x86_64 and aarch64";
     each_theme(
-        "home_strip_glibc_too_old", {900, 600},
+        "home_strip_arch_unsupported", {900, 600},
         [&] {
             lorv_app::hosts::note_server_missing(kFar.host_id(), true);
-            lorv_app::hosts::note_unfit(kFar.host_id(), lorv_core::host::far_libc::parse("glibc 2.31"));
+            lorv_app::hosts::note_unfit(kFar.host_id(), "Linux riscv64");
             srv::MachineLink link;
             link.state = srv::LinkState::Reconnecting;
             link.last_failure = why;
@@ -262,11 +262,11 @@ TEST_F(SwitcherScreens, HomeStripGlibcTooOld) {
     lorv_app::hosts::note_unfit(kFar.host_id(), std::nullopt);
 }
 
-TEST_F(SwitcherScreens, GlibcTooOldBanner) {
-    each_theme("glibc_too_old", {1100, 700}, [&] {
+TEST_F(SwitcherScreens, ArchUnsupportedBanner) {
+    each_theme("arch_unsupported", {1100, 700}, [&] {
         lorv_app::hosts::note_server_missing(kFar.host_id(), true);
-        lorv_app::hosts::note_unfit(kFar.host_id(), lorv_core::host::far_libc::parse("glibc 2.31"));
-        remote().connect_errors[kFar.display()] = "build-box has glibc 2.31; lorv's server needs 2.36 or newer";
+        lorv_app::hosts::note_unfit(kFar.host_id(), "Linux riscv64");
+        remote().connect_errors[kFar.display()] = "build-box runs Linux riscv64; lorv's server is built for x86_64 and aarch64";
         open();
     });
     lorv_app::hosts::note_server_missing(kFar.host_id(), false);

@@ -10,28 +10,30 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/host/far_arch.hpp"
 #include "lorv_core/host/ssh_fs.hpp"
 
 namespace lorv_app::hosts {
 
 namespace {
 
-namespace far_libc = lorv_core::host::far_libc;
+namespace far_arch = lorv_core::host::far_arch;
 namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 using Clock = std::chrono::steady_clock;
 constexpr std::string_view kFitLog = "lorv_app::hosts";
 // A machine's supervisor retries every few seconds while it has no server:
 // one question answers the retries of this long. An unfit machine is asked
-// again soon (its glibc may have been upgraded for the next Retry), a fit
-// one seldom.
+// again soon (it may be another machine behind that name at the next
+// Retry), a fit one seldom.
 constexpr auto kUnfitFor = std::chrono::seconds(20);
 constexpr auto kFitFor = std::chrono::minutes(10);
 
 struct Answer {
     HostId host;
     Clock::time_point asked;
-    std::optional<Libc> unfit;
+    std::string uname;  // empty: not known
+    bool unfit() const { return !uname.empty() && !far_arch::server_arch(uname); }
 };
 
 struct Answers {
@@ -48,42 +50,34 @@ Answers& answers() {
 Answer& answer_of(Answers& a, HostId host, bool& made) {
     auto it = std::ranges::find_if(a.list, [&](const Answer& x) { return x.host == host; });
     made = it == a.list.end();
-    if (made) return a.list.emplace_back(Answer{host, {}, std::nullopt});
+    if (made) return a.list.emplace_back(Answer{host, {}, {}});
     return *it;
 }
 
-// The machine was asked now and answered `unfit`.
-void record(HostId host, std::optional<Libc> unfit) {
+// The machine was asked now and said `uname`.
+void record(HostId host, std::string uname) {
     Answers& a = answers();
     std::lock_guard lock(a.mu);
     bool made = false;
     Answer& x = answer_of(a, host, made);
     x.asked = Clock::now();
-    x.unfit = std::move(unfit);
+    x.uname = std::move(uname);
 }
 
 std::optional<std::string> reason(const Answer& a, const std::string& machine) {
-    return a.unfit ? libc_refusal(*a.unfit, machine) : std::nullopt;
+    return a.unfit() ? arch_refusal(a.uname, machine) : std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> libc_refusal(const Libc& libc, const std::string& machine) {
-    if (far_libc::suffices(libc)) return std::nullopt;
-    const std::string floor = far_libc::kServerFloor.text();
-    switch (libc.kind) {
-        case Libc::Kind::Glibc:
-            return i18n::t_fmt(msg::RemoteLibcTooOld, {{"machine", machine}, {"far", libc.shown}, {"floor", floor}});
-        case Libc::Kind::Musl:
-            return i18n::t_fmt(msg::RemoteLibcNotGlibc, {{"machine", machine}, {"libc", libc.shown}, {"floor", floor}});
-        case Libc::Kind::Unknown: break;
-    }
-    return i18n::t_fmt(msg::RemoteLibcUnknown, {{"machine", machine}, {"floor", floor}});
+std::optional<std::string> arch_refusal(std::string_view uname, const std::string& machine) {
+    if (far_arch::server_arch(uname)) return std::nullopt;
+    return i18n::t_fmt(msg::RemoteArchUnsupported, {{"machine", machine}, {"arch", far_arch::shown(uname)}});
 }
 
-void note_unfit(HostId host, std::optional<Libc> unfit) {
+void note_unfit(HostId host, std::optional<std::string> uname) {
+    if (uname) return record(host, std::move(*uname));
     Answers& a = answers();
-    if (unfit) return record(host, std::move(unfit));
     std::lock_guard lock(a.mu);
     std::erase_if(a.list, [&](const Answer& x) { return x.host == host; });
 }
@@ -95,6 +89,13 @@ std::optional<std::string> server_unfit(HostId host, const std::string& machine)
     return it == a.list.end() ? std::nullopt : reason(*it, machine);
 }
 
+std::optional<std::string> server_arch(HostId host) {
+    Answers& a = answers();
+    std::lock_guard lock(a.mu);
+    auto it = std::ranges::find_if(a.list, [&](const Answer& x) { return x.host == host; });
+    return it == a.list.end() ? std::nullopt : far_arch::server_arch(it->uname);
+}
+
 std::optional<std::string> check_server_fit(const RemoteTarget& target, const std::string& machine) {
     const HostId host = target.host_id();
     {
@@ -102,7 +103,7 @@ std::optional<std::string> check_server_fit(const RemoteTarget& target, const st
         std::lock_guard lock(a.mu);
         bool made = false;
         Answer& x = answer_of(a, host, made);
-        if (!made && Clock::now() - x.asked < (x.unfit ? kUnfitFor : kFitFor)) return reason(x, machine);
+        if (!made && Clock::now() - x.asked < (x.unfit() ? kUnfitFor : kFitFor)) return reason(x, machine);
         // Asked now: attempts meanwhile take what it said before and ask it no second time.
         x.asked = Clock::now();
     }
@@ -111,13 +112,14 @@ std::optional<std::string> check_server_fit(const RemoteTarget& target, const st
     auto fs = lorv_core::host::ssh_fs::SshFs::connect(std::move(*argv));
     if (!fs) {
         // What it said before still holds; it is asked again later.
-        lorv_core::base::log::info(kFitLog, "could not ask {} for its C library: {}", machine, fs.error().to_string());
+        lorv_core::base::log::info(kFitLog, "could not ask {} for its kernel and processor: {}", machine,
+                                   fs.error().to_string());
         return server_unfit(host, machine);
     }
-    const Libc& libc = (*fs)->libc();
-    auto refusal = libc_refusal(libc, machine);
-    if (refusal) lorv_core::base::log::warn(kFitLog, "{} runs {}: {}", machine, libc.shown, *refusal);
-    record(host, refusal ? std::optional<Libc>(libc) : std::nullopt);
+    const std::string& uname = (*fs)->uname();
+    auto refusal = arch_refusal(uname, machine);
+    if (refusal) lorv_core::base::log::warn(kFitLog, "{} runs {}: {}", machine, uname, *refusal);
+    record(host, uname);
     return refusal;
 }
 

@@ -11,10 +11,10 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/version.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/host/far_arch.hpp"
 #include "lorv_core/host/ssh_fs.hpp"
 #include "lorv_core/platform/digest.hpp"
 #include "lorv_core/platform/fd.hpp"
-#include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/wire/route_ssh.hpp"
 
 namespace lorv_app::hosts {
@@ -39,7 +39,7 @@ Missing& missing() {
 
 }  // namespace
 
-lorv_core::base::Result<ServerOffer> offer_of(const std::string& executable, std::string version) {
+lorv_core::base::Result<ServerOffer> offer_of(const std::string& executable, std::string version, std::string arch) {
     // A server is a few tens of MiB; more than 512 MiB is not one of ours.
     auto bytes = lorv_core::platform::read_regular_file(executable.c_str(), std::size_t(512) << 20);
     if (!bytes) return lorv_core::base::fail(bytes.error().kind(), "could not read " + executable + ": " + bytes.error().message());
@@ -47,6 +47,7 @@ lorv_core::base::Result<ServerOffer> offer_of(const std::string& executable, std
     if (!digest) return lorv_core::base::fail(ErrorKind::Unsupported, "no SHA-256 could be computed (libcrypto is missing)");
     ServerOffer o;
     o.executable = executable;
+    o.arch = std::move(arch);
     o.remote_path = "~/" + ssh::installed_path(version);
     o.version = std::move(version);
     o.size = bytes->size();
@@ -54,8 +55,9 @@ lorv_core::base::Result<ServerOffer> offer_of(const std::string& executable, std
     return o;
 }
 
-lorv_core::base::Result<ServerOffer> server_offer() {
-    return offer_of(lorv_core::server::spawn::server_executable().string(), std::string(lorv_core::base::version()));
+lorv_core::base::Result<ServerOffer> server_offer(std::string_view arch) {
+    return offer_of(lorv_core::host::far_arch::far_server(arch).string(), std::string(lorv_core::base::version()),
+                    std::string(arch));
 }
 
 void note_server_missing(HostId host, bool now_missing) {
@@ -93,15 +95,20 @@ lorv_core::base::Result<Deployed> deploy(const RemoteTarget& target, const Serve
                                          std::string_view why) {
     auto argv = LORV_TRY(ssh_argv(target, lorv_core::config::Config::load_with_outcome().first));
     auto fs = LORV_TRY(lorv_core::host::ssh_fs::SshFs::connect(std::move(argv)));
-    // Refused before a byte is copied: the server would not load there.
-    if (auto refusal = libc_refusal(fs->libc(), machine)) {
-        note_unfit(target.host_id(), fs->libc());
+    // Refused before a byte is copied: no server of this build runs there.
+    if (auto refusal = arch_refusal(fs->uname(), machine)) {
+        note_unfit(target.host_id(), fs->uname());
         return lorv_core::base::fail(ErrorKind::Unsupported, std::move(*refusal));
     }
     note_unfit(target.host_id(), std::nullopt);
+    if (const auto arch = lorv_core::host::far_arch::server_arch(fs->uname()); arch != offer.arch)
+        return lorv_core::base::fail(ErrorKind::Unsupported,
+                                     i18n::t_fmt(msg::RemoteArchChanged, {{"machine", machine},
+                                                                          {"arch", arch.value_or("")},
+                                                                          {"offered", offer.arch}}));
     std::string path = fs->server_path(ssh::installed_path(offer.version));
     lorv_core::base::log::info(kLog, "{} lorv's server {} on {} at {}", why, offer.version, machine, path);
-    LORV_TRY_VOID(fs->deploy_executable(offer.executable, path, "lorv's server"));
+    LORV_TRY_VOID(fs->copy_executable(offer.executable, path, "lorv's server"));
     // The copy is run once: a loader there that cannot load it says so in
     // its own words, and the copy goes, so nothing connects to it.
     if (auto runs = fs->check_runs(path, "--version"); !runs) {

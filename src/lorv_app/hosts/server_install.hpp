@@ -1,13 +1,14 @@
 #pragma once
 // Our server on another machine, with the user's consent: what an install
-// would write there (this build's lorv-server, its size and SHA-256, the
-// place below the far home), the machines last found without a server, and
+// would write there (this build's server for the machine's architecture,
+// its size and SHA-256, the place below the far home), the machines last found without a server, and
 // the install itself over the user's own ssh with the options a route to
 // that machine uses. The install blocks (ssh, scp), so it runs on the
 // background pool; the record of machines is process-wide under its lock.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/config/host_id.hpp"
@@ -25,6 +26,7 @@ using lorv_core::config::session::RemoteTarget;
 // What an install would put on a machine.
 struct ServerOffer {
     std::string executable;   // this computer's file
+    std::string arch;         // what it is built for: "x86_64", "aarch64"
     std::string version;      // this build's
     std::string remote_path;  // "~/.local/lib/lorv/{version}/lorv-server"
     std::uint64_t size = 0;
@@ -32,10 +34,10 @@ struct ServerOffer {
     bool operator==(const ServerOffer&) const = default;
 };
 
-// The offer of this build's server (the one the local server runs).
-lorv_core::base::Result<ServerOffer> server_offer();
-// The offer of the file `executable` as a build of `version`.
-lorv_core::base::Result<ServerOffer> offer_of(const std::string& executable, std::string version);
+// The offer of this build's server for `arch` (lorv_core::host::far_arch).
+lorv_core::base::Result<ServerOffer> server_offer(std::string_view arch);
+// The offer of the file `executable` as a build of `version` for `arch`.
+lorv_core::base::Result<ServerOffer> offer_of(const std::string& executable, std::string version, std::string arch);
 
 // A route found no server on the machine (true) or reached one (false).
 void note_server_missing(HostId host, bool missing);
@@ -47,11 +49,10 @@ lorv_core::base::Result<std::vector<std::string>> ssh_argv(const RemoteTarget& t
                                                           const lorv_core::config::Config& config);
 
 // Copies the offered server to the machine and makes it executable, after
-// `uname -sm` there matched this computer's and its glibc was found new
-// enough (server_fit.hpp; refused before copying otherwise), then runs the
-// copy once with --version: when it does not run there it is removed and
-// the error carries the last line of its standard error. Background work
-// only.
+// `uname -sm` there named the architecture it is built for (server_fit.hpp;
+// refused before copying otherwise), then runs the copy once with
+// --version: when it does not run there it is removed and the error
+// carries the last line of its standard error. Background work only.
 // `machine` is the name its texts give the machine.
 lorv_core::base::Result<void> install_server(const RemoteTarget& target, const ServerOffer& offer, const std::string& machine);
 

@@ -69,6 +69,8 @@ std::string offer_detail(i18n::L10nKey detail, const lorv_app::hosts::ServerOffe
     return i18n::t_fmt(detail, {{"machine", machine},
                                 {"path_label", i18n::t(msg::InstallPathLabel)},
                                 {"path", offer.remote_path},
+                                {"arch_label", i18n::t(msg::InstallArchLabel)},
+                                {"arch", offer.arch},
                                 {"version_label", i18n::t(msg::InstallVersionLabel)},
                                 {"version", offer.version},
                                 {"size_label", i18n::t(msg::InstallSizeLabel)},

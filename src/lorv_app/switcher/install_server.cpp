@@ -19,6 +19,7 @@
 #include "lorv_app/servers/strip.hpp"
 #include "lorv_app/servers/window_remote.hpp"
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/host/far_arch.hpp"
 #include "lorv_core/wire/install.hpp"
 
 namespace lorv_app::switcher {
@@ -97,12 +98,20 @@ void ask_then_put(App& app, WindowId window, RemoteTarget target, std::string ma
     });
 }
 
+// The offer of this build's server for the machine, built for the
+// architecture the machine last named; this computer's own when it named
+// none yet (the install asks it again and refuses a mismatch).
+lorv_core::base::Result<hosts::ServerOffer> offer_for(const RemoteTarget& target) {
+    const auto arch = hosts::server_arch(target.host_id());
+    return hosts::server_offer(arch ? std::string_view(*arch) : lorv_core::host::far_arch::own_arch());
+}
+
 }  // namespace
 
 void confirm_install_server(App& app, WindowId window, RemoteTarget target, std::string machine) {
     // A copy that could not run there is not offered: the reason is shown.
     if (auto unfit = hosts::server_unfit(target.host_id(), machine)) return tell_failure(app, window, machine, *unfit);
-    auto offer = hosts::server_offer();
+    auto offer = offer_for(target);
     if (!offer) return tell_failure(app, window, machine, offer.error().to_string());
     auto prompt = lorv_app::servers::install_consent_prompt(*offer, machine);
     ask_then_put(app, window, std::move(target), std::move(machine), Put::Install, std::move(*offer), std::move(prompt));
@@ -111,7 +120,7 @@ void confirm_install_server(App& app, WindowId window, RemoteTarget target, std:
 void confirm_replace_remote_server(App& app, WindowId window, RemoteTarget target, std::string machine, bool replace) {
     if (auto unfit = hosts::server_unfit(target.host_id(), machine))
         return tell_failure(app, window, machine, *unfit, Put::Update);
-    auto offer = hosts::server_offer();
+    auto offer = offer_for(target);
     if (!offer) return tell_failure(app, window, machine, offer.error().to_string(), Put::Update);
     auto prompt = lorv_app::servers::update_consent_prompt(*offer, machine, replace ? msg::StripReplaceServer : msg::UpdateServer);
     ask_then_put(app, window, std::move(target), std::move(machine), Put::Update, std::move(*offer), std::move(prompt));

@@ -160,6 +160,18 @@ std::string_view last_line(std::string_view s) {
     return {};
 }
 
+std::vector<std::string_view> words_of(std::string_view s) {
+    std::vector<std::string_view> out;
+    while (true) {
+        s = trim_start(s);
+        if (s.empty()) return out;
+        std::size_t n = 0;
+        while (n < s.size() && space_at(s, n) == 0) ++n;
+        out.push_back(s.substr(0, n));
+        s.remove_prefix(n);
+    }
+}
+
 std::string lossy(std::string_view s) {
     std::string out;
     out.reserve(s.size());

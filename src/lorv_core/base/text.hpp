@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lorv_core::base::text {
 
@@ -32,6 +33,8 @@ bool contains_control(std::string_view s);
 // Unicode white space at byte offset `i`: its length in bytes, or 0.
 std::size_t space_at(std::string_view s, std::size_t i);
 bool is_blank(std::string_view s);
+// The runs of text between Unicode white space, in order.
+std::vector<std::string_view> words_of(std::string_view s);
 // ASCII letters lower-cased; every other byte kept.
 std::string ascii_lower(std::string_view s);
 // The first `n` characters (code points) of the text.

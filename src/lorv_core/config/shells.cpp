@@ -1,6 +1,5 @@
 #include "lorv_core/config/shells.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utf8proc.h>
@@ -15,6 +14,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/platform/account.hpp"
 #include "lorv_core/platform/fd.hpp"
 
 namespace lorv_core::config::shells {
@@ -68,26 +68,9 @@ bool is_regular_file(const std::string& path) {
 }
 
 std::string login_shell() {
-    long reported = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::size_t size = reported > 0 ? static_cast<std::size_t>(reported) : 1024;
-    for (;;) {
-        std::vector<char> buf(size);
-        struct passwd pw {};
-        struct passwd* found = nullptr;
-        int rc = ::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found);
-        if (rc == ERANGE) {
-            if (size >= 65536) break;
-            size *= 2;
-            continue;
-        }
-        if (rc == 0 && found && found->pw_shell) {
-            std::string_view shell = found->pw_shell;
-            if (base::text::is_valid_utf8(shell)) {
-                auto t = trimmed(shell);
-                if (!t.empty()) return t;
-            }
-        }
-        break;
+    if (auto entry = platform::account::own(); entry && base::text::is_valid_utf8(entry->shell)) {
+        auto t = trimmed(entry->shell);
+        if (!t.empty()) return t;
     }
     if (const char* env = std::getenv("SHELL"); env && base::text::is_valid_utf8(env)) {
         auto t = trimmed(env);

@@ -28,7 +28,6 @@ namespace text = base::text;
 namespace {
 
 constexpr std::string_view kLog = "lorv_core::host::ssh_fs";
-static_assert(far_libc::kQuestion.find('\'') == std::string_view::npos, "sent inside single quotes");
 constexpr std::string_view kValueLetters = "BDEFIJLOQRSWbceilmopw";
 // The exit status the scripts use for "something is already there".
 constexpr int kExists = 17;
@@ -87,19 +86,6 @@ Result<std::string> utf8_text(std::string bytes) {
 
 std::unexpected<Error> unsupported(std::string_view op) {
     return fail(ErrorKind::Unsupported, "ssh host does not support " + std::string(op));
-}
-
-// The words of a text split on Unicode white space.
-std::vector<std::string_view> words_of(std::string_view s) {
-    std::vector<std::string_view> out;
-    while (true) {
-        s = text::trim_start(s);
-        if (s.empty()) return out;
-        std::size_t n = 0;
-        while (n < s.size() && text::space_at(s, n) == 0) ++n;
-        out.push_back(s.substr(0, n));
-        s.remove_prefix(n);
-    }
 }
 
 std::optional<std::string> parent_of(std::string_view path) {
@@ -273,7 +259,7 @@ std::string normalize_machine(std::string_view m) {
 
 bool uname_compatible(std::string_view local, std::string_view remote) {
     auto words = [](std::string_view s) {
-        auto out = words_of(s);
+        auto out = text::words_of(s);
         out.resize(std::max<std::size_t>(out.size(), 2));
         return out;
     };
@@ -311,17 +297,10 @@ Result<std::shared_ptr<SshFs>> SshFs::connect(Argv argv) {
     std::string home = LORV_TRY(utf8_text(LORV_TRY(ssh_capture_bytes(argv, "printf %s \"$HOME\""))));
     home = std::string(text::trim(home));
     if (home.empty()) return fail(ErrorKind::NotFound, "remote HOME is empty");
-    // uname's line first; the C library's answer is read as data, whatever
-    // it is. One sh script in single quotes: every login shell passes it as
-    // it is, as it does uname alone.
-    const std::string answer =
-        LORV_TRY(ssh_capture_bytes(argv, "sh -c 'uname -sm && (" + std::string(far_libc::kQuestion) + ")'"));
-    const std::string_view first_line = std::string_view(answer).substr(0, answer.find('\n'));
-    std::string uname = LORV_TRY(utf8_text(std::string(text::trim(first_line))));
+    std::string uname = LORV_TRY(utf8_text(LORV_TRY(ssh_capture_bytes(argv, "uname -sm"))));
+    uname = std::string(text::trim(uname.substr(0, uname.find('\n'))));
     if (uname.empty()) return fail(ErrorKind::InvalidData, "remote `uname -sm` returned empty");
-    const std::string_view rest = first_line.size() < answer.size() ? std::string_view(answer).substr(first_line.size() + 1) : "";
-    far_libc::Libc libc = far_libc::parse(rest);
-    return std::shared_ptr<SshFs>(new SshFs(std::move(argv), std::move(home), std::move(uname), std::move(libc), id));
+    return std::shared_ptr<SshFs>(new SshFs(std::move(argv), std::move(home), std::move(uname), id));
 }
 
 std::string SshFs::hook_runner_path() const {
@@ -348,10 +327,11 @@ Result<void> SshFs::deploy_executable(const std::string& local_executable, const
     if (!uname_compatible(local, uname_))
         return fail(ErrorKind::Unsupported, "this computer is " + local + "; the remote reports " + uname_ +
                                                 "; lorv can only deploy " + std::string(what) + " when OS and arch match");
-    if (!far_libc::suffices(libc_))
-        return fail(ErrorKind::Unsupported, std::string(what) + " needs glibc " + far_libc::kServerFloor.text() +
-                                                " or newer; the remote has " +
-                                                (libc_.shown.empty() ? std::string("no C library it names") : libc_.shown));
+    return copy_executable(local_executable, remote_path, what);
+}
+
+Result<void> SshFs::copy_executable(const std::string& local_executable, const std::string& remote_path,
+                                    std::string_view what) const {
     auto parent = parent_of(remote_path);
     if (!parent) return fail(ErrorKind::InvalidInput, std::string(what) + " has no parent folder");
     LORV_TRY_VOID(ssh_run(argv_, "mkdir -p -- " + quote_path(*parent)));
@@ -403,7 +383,7 @@ Result<Meta> SshFs::stat(const std::string& path) const {
         return fail(std::move(e));
     }
     std::string out = LORV_TRY(utf8_text(std::move(run.out)));
-    auto words = words_of(out);
+    auto words = text::words_of(out);
     Meta m;
     m.is_dir = words.size() > 0 && words[0] == "1";
     m.is_symlink = words.size() > 1 && words[1] == "1";

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "lorv_core/host/far_libc.hpp"
 #include "lorv_core/host/host.hpp"
 #include "lorv_core/platform/process.hpp"
 
@@ -46,14 +45,12 @@ std::optional<std::string> agent_hooks_host_label(const Argv& argv, std::string_
 
 class SshFs final : public Host {
 public:
-    // Asks the machine for its home directory, then in one more round for
-    // `uname -sm` and its C library (far_libc::kQuestion).
+    // Asks the machine for its home directory, then for `uname -sm`.
     static base::Result<std::shared_ptr<SshFs>> connect(Argv argv);
 
     const Argv& argv() const { return argv_; }
     const std::string& home() const { return home_; }
     const std::string& uname() const { return uname_; }
-    const far_libc::Libc& libc() const { return libc_; }
 
     // ~/.local/share/lorv/bin/lorv-agent-hook on that machine.
     std::string hook_runner_path() const;
@@ -62,12 +59,15 @@ public:
     base::Result<void> deploy_hook_runner(const std::string& local_executable) const;
     // A path below the machine's home ("a/b" gives "{home}/a/b").
     std::string server_path(std::string_view relative) const;
-    // Copies an executable of this computer to `remote_path` (its folders
-    // made) and makes it executable, when both run the same system on the
-    // same machine and the machine's glibc is one our executables load
-    // with; the error names `what` otherwise, and nothing was copied.
+    // Copies an executable of this computer to `remote_path` as
+    // copy_executable does, when both run the same system on the same
+    // machine; the error names `what` otherwise, and nothing was copied.
     base::Result<void> deploy_executable(const std::string& local_executable, const std::string& remote_path,
                                          std::string_view what) const;
+    // Copies the file to `remote_path` (its folders made) and makes it
+    // executable; whether it runs there is the caller's to know.
+    base::Result<void> copy_executable(const std::string& local_executable, const std::string& remote_path,
+                                       std::string_view what) const;
     // Runs the executable at `remote_path` there with `arg` (one that only
     // prints and ends) and empty input. The error is the last line it (or
     // the far loader) wrote to standard error, its whole standard error
@@ -104,8 +104,8 @@ public:
     static HostId id_of(const Argv& argv);
 
 private:
-    SshFs(Argv argv, std::string home, std::string uname, far_libc::Libc libc, HostId id)
-        : argv_(std::move(argv)), home_(std::move(home)), uname_(std::move(uname)), libc_(std::move(libc)), id_(id) {}
+    SshFs(Argv argv, std::string home, std::string uname, HostId id)
+        : argv_(std::move(argv)), home_(std::move(home)), uname_(std::move(uname)), id_(id) {}
 
     // Uploads through a temporary name beside the target, then renames it
     // into place, so a reader never sees half a file.
@@ -114,7 +114,6 @@ private:
     Argv argv_;
     std::string home_;
     std::string uname_;
-    far_libc::Libc libc_;
     HostId id_;
 };
 

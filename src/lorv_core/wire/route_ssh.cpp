@@ -1,6 +1,5 @@
 #include "lorv_core/wire/route_ssh.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/ssh_profile.hpp"
+#include "lorv_core/platform/account.hpp"
 #include "lorv_core/platform/digest.hpp"
 #include "lorv_core/platform/proc_info.hpp"
 #include "lorv_core/wire/route.hpp"
@@ -60,8 +60,7 @@ Result<Reach> of_profile(const RemoteTarget::Profile& p, const config::Config& c
 std::vector<std::string> alias_options() {
     const char* home = std::getenv("HOME");
     if (!home || !*home) return {};
-    const passwd* pw = ::getpwuid(::getuid());
-    if (pw && pw->pw_dir && std::string_view(pw->pw_dir) == home) return {};
+    if (auto entry = platform::account::own(); entry && entry->home == home) return {};
     const auto file = std::filesystem::path(home) / ".ssh" / "config";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return {};

@@ -5,8 +5,10 @@
 // update end to end: a far server of another build (this one posing as an
 // old one) is refused in the user's words; after the update the same far
 // server process runs this build, its shell untouched, and routes reach it.
-// A machine whose glibc is older than our server needs is told so and gets
-// no copy; a copy that does not run there is removed again.
+// The server copied is the static one built for the machine's processor,
+// so a machine with an old glibc gets it like any other; a machine of
+// another processor is told so and gets no copy; a copy that does not run
+// there is removed again.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,6 +26,7 @@
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/client/pane_client.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/host/far_arch.hpp"
 #include "lorv_core/platform/proc_info.hpp"
 #include "lorv_core/server/posing.hpp"
 #include "lorv_core/wire/route.hpp"
@@ -44,13 +47,22 @@ using lorv_core::config::ssh_profile::SshProfile;
 TEST(ServerOffer, NamesTheFileItsSizeDigestAndThePlaceBelowTheFarHome) {
     lorv_testing::TempDir dir;
     lorv_testing::write_file(dir / "lorv-server", "abc");
-    auto offer = hosts::offer_of((dir / "lorv-server").string(), "2.0.1");
+    auto offer = hosts::offer_of((dir / "lorv-server").string(), "2.0.1", "aarch64");
     ASSERT_TRUE(offer) << offer.error().to_string();
+    EXPECT_EQ(offer->arch, "aarch64");
     EXPECT_EQ(offer->size, 3u);
     EXPECT_EQ(offer->sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(offer->remote_path, "~/.local/lib/lorv/2.0.1/lorv-server");
     EXPECT_EQ(offer->version, "2.0.1");
-    EXPECT_FALSE(hosts::offer_of((dir / "missing").string(), "2.0.1"));
+    EXPECT_FALSE(hosts::offer_of((dir / "missing").string(), "2.0.1", "aarch64"));
+    // This build's offers are its static servers, one per architecture.
+    for (std::string_view arch : {"x86_64", "aarch64"}) {
+        auto built = hosts::server_offer(arch);
+        ASSERT_TRUE(built) << built.error().to_string();
+        EXPECT_EQ(built->arch, arch);
+        EXPECT_EQ(fs::path(built->executable).filename(), "lorv-server-linux-" + std::string(arch));
+        EXPECT_EQ(built->version, lorv_core::base::version());
+    }
 }
 
 TEST(ServerMissing, AMachineIsNotedUntilItAnswers) {
@@ -77,7 +89,7 @@ TEST_F(ServerInstall, AMachineWithoutOurServerGetsThisBuildsAndIsReachedThroughI
     EXPECT_EQ(absent.error().message(), router::ssh::kNotInstalled);
 
     const std::string version(lorv_core::base::version());
-    auto offer = hosts::offer_of(lorv_testing::program("lorv-server").string(), version);
+    auto offer = hosts::server_offer(lorv_core::host::far_arch::own_arch());
     ASSERT_TRUE(offer) << offer.error().to_string();
     hosts::note_server_missing(target.host_id(), true);
     auto installed = hosts::install_server(target, *offer, "far");
@@ -113,14 +125,42 @@ fs::path script(const fs::path& dir, const std::string& name, const std::string&
     return dir / name;
 }
 
-TEST_F(ServerInstall, AMachineWithAnOlderGlibcIsToldWhyAndGetsNoCopy) {
-    // The far machine's getconf names a glibc from before the floor.
+TEST_F(ServerInstall, AMachineWithAnOldGlibcGetsTheStaticServerAndRunsIt) {
+    // The far machine's getconf names a glibc older than the one this build links.
     lorv_testing::TempDir bin;
-    script(bin.path(), "getconf", "#!/bin/sh\n[ \"$1\" = GNU_LIBC_VERSION ] && echo 'glibc 2.31'\n");
+    script(bin.path(), "getconf", "#!/bin/sh\n[ \"$1\" = GNU_LIBC_VERSION ] && echo 'glibc 2.17'\n");
+    script(bin.path(), "ldd", "#!/bin/sh\necho 'ldd (GNU libc) 2.17'\n");
     lorv_testing::Sshd sshd("LORV_CONFIG_DIR=" + far_.path().string() + " PATH=" + bin.path().string() + ":/usr/bin:/bin");
     if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
     const RemoteTarget target{RemoteTarget::Profile{save_host(sshd, (sshd.dir() / "client_key").string()).id}};
-    const std::string why = "far has glibc 2.31; lorv's server needs 2.36 or newer";
+
+    auto header = hosts::control_route(target);
+    ASSERT_TRUE(header) << header.error().to_string();
+    auto attempt = lorv_app::servers::connect_blocking(target, *header, "far");
+    ASSERT_FALSE(attempt.connected);
+    EXPECT_TRUE(hosts::server_missing(target.host_id()));
+    // Nothing stands against an install, and its offer is the server of the machine's processor.
+    EXPECT_EQ(hosts::server_unfit(target.host_id(), "far"), std::nullopt);
+    EXPECT_EQ(hosts::server_arch(target.host_id()), std::string(lorv_core::host::far_arch::own_arch()));
+
+    auto offer = hosts::server_offer(*hosts::server_arch(target.host_id()));
+    ASSERT_TRUE(offer) << offer.error().to_string();
+    auto installed = hosts::install_server(target, *offer, "far");
+    ASSERT_TRUE(installed) << installed.error().to_string();
+    auto reached = open(target);
+    ASSERT_TRUE(reached) << reached.error().to_string();
+    auto status = (*reached)->call_full(control::req::Status{});
+    ASSERT_TRUE(status) << status.error().to_string();
+    hosts::note_unfit(target.host_id(), std::nullopt);
+}
+
+TEST_F(ServerInstall, AMachineOfAnotherProcessorIsToldWhyAndGetsNoCopy) {
+    lorv_testing::TempDir bin;
+    script(bin.path(), "uname", "#!/bin/sh\necho 'Linux riscv64'\n");
+    lorv_testing::Sshd sshd("LORV_CONFIG_DIR=" + far_.path().string() + " PATH=" + bin.path().string() + ":/usr/bin:/bin");
+    if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
+    const RemoteTarget target{RemoteTarget::Profile{save_host(sshd, (sshd.dir() / "client_key").string()).id}};
+    const std::string why = "far runs Linux riscv64; lorv's server is built for x86_64 and aarch64";
 
     // The window's attempt: the form (and the switcher's notice) read the reason.
     auto header = hosts::control_route(target);
@@ -146,11 +186,29 @@ TEST_F(ServerInstall, AMachineWithAnOlderGlibcIsToldWhyAndGetsNoCopy) {
     EXPECT_EQ(action->second.kind, servers::StripAction::Kind::Retry);
 
     // An install asked for anyway stops before copying anything.
-    auto offer = hosts::offer_of(lorv_testing::program("lorv-server").string(), std::string(lorv_core::base::version()));
+    for (std::string_view arch : {"x86_64", "aarch64"}) {
+        auto offer = hosts::server_offer(arch);
+        ASSERT_TRUE(offer) << offer.error().to_string();
+        auto installed = hosts::install_server(target, *offer, "far");
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error().message(), why);
+    }
+    EXPECT_FALSE(fs::exists(sshd.home() / ".local"));
+    hosts::note_unfit(target.host_id(), std::nullopt);
+}
+
+TEST_F(ServerInstall, AnOfferForAnotherProcessorThanTheMachineNamesIsNotCopied) {
+    lorv_testing::Sshd sshd("LORV_CONFIG_DIR=" + far_.path().string() + " PATH=/usr/bin:/bin");
+    if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
+    const RemoteTarget target{RemoteTarget::Profile{save_host(sshd, (sshd.dir() / "client_key").string()).id}};
+    const std::string_view own = lorv_core::host::far_arch::own_arch();
+    const std::string other = own == "x86_64" ? "aarch64" : "x86_64";
+    auto offer = hosts::server_offer(other);
     ASSERT_TRUE(offer) << offer.error().to_string();
     auto installed = hosts::install_server(target, *offer, "far");
     ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error().message(), why);
+    EXPECT_EQ(installed.error().message(),
+              "far now runs " + std::string(own) + "; the server offered was built for " + other);
     EXPECT_FALSE(fs::exists(sshd.home() / ".local"));
 }
 
@@ -164,7 +222,7 @@ TEST_F(ServerInstall, ACopyThatDoesNotRunThereIsRemovedAndReportedInTheLoadersWo
                                 "#!/bin/sh\necho 'loading' >&2\n"
                                 "echo \"lorv-server: /lib/libc.so.6: version \\`GLIBC_2.99' not found\" >&2\nexit 1\n");
     const std::string version(lorv_core::base::version());
-    auto offer = hosts::offer_of(bad.string(), version);
+    auto offer = hosts::offer_of(bad.string(), version, std::string(lorv_core::host::far_arch::own_arch()));
     ASSERT_TRUE(offer) << offer.error().to_string();
     hosts::note_server_missing(target.host_id(), true);
 
@@ -225,7 +283,7 @@ TEST_F(ServerInstall, AServerOfAnotherBuildHandsItsShellsToThisOneInPlace) {
     ASSERT_FALSE(shell_pid.empty());
     const std::string far_pid = lorv_testing::read_file(far_.path() / "daemon.pid");
 
-    auto offer = hosts::offer_of(lorv_testing::program("lorv-server").string(), version);
+    auto offer = hosts::server_offer(lorv_core::host::far_arch::own_arch());
     ASSERT_TRUE(offer) << offer.error().to_string();
     auto updated = hosts::update_server(target, *offer, "far");
     ASSERT_TRUE(updated) << updated.error().to_string();

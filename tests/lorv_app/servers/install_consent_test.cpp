@@ -11,8 +11,8 @@ namespace {
 
 using lorv_app::hosts::ServerOffer;
 
-TEST(InstallConsent, NamesTheMachinePathVersionSizeAndDigestWithCancelFirst) {
-    const ServerOffer offer{"/opt/lorv/bin/lorv-server", "1.4.2", "~/.local/lib/lorv/1.4.2/lorv-server", 3u << 20,
+TEST(InstallConsent, NamesTheMachinePathArchitectureVersionSizeAndDigestWithCancelFirst) {
+    const ServerOffer offer{"/opt/lorv/libexec/lorv/lorv-server-linux-aarch64", "aarch64", "1.4.2", "~/.local/lib/lorv/1.4.2/lorv-server", 3u << 20,
                             std::string(64, 'a')};
     const auto p = lorv_app::servers::install_consent_prompt(offer, "build-box");
     EXPECT_EQ(p.title, "Install lorv's server on \"build-box\"?");
@@ -20,9 +20,10 @@ TEST(InstallConsent, NamesTheMachinePathVersionSizeAndDigestWithCancelFirst) {
               "lorv will write its server binary to build-box so this machine can host workspaces there. Nothing else on "
               "build-box is touched, and no sudo is used.\n\n"
               "Path\u2003~/.local/lib/lorv/1.4.2/lorv-server\n"
+              "Architecture\u2003aarch64\n"
               "Version\u20031.4.2\n"
               "Size\u20033.0 MiB\n"
-              "From\u2003/opt/lorv/bin/lorv-server on this computer\n"
+              "From\u2003/opt/lorv/libexec/lorv/lorv-server-linux-aarch64 on this computer\n"
               "SHA-256\u2003" + std::string(64, 'a'));
     EXPECT_EQ(p.buttons, (std::vector<std::string>{"Cancel", "Install"}));
 }
@@ -36,7 +37,7 @@ TEST(InstallConsent, AFailedInstallShowsItsErrorWithOk) {
 
 TEST(UpdateConsent, NamesTheSameFactsAndTheHandOverWithTheStripsWordLast) {
     namespace msg = lorv_app::i18n::msg;
-    const ServerOffer offer{"/opt/lorv/bin/lorv-server", "1.4.2", "~/.local/lib/lorv/1.4.2/lorv-server", 3u << 20,
+    const ServerOffer offer{"/opt/lorv/libexec/lorv/lorv-server-linux-aarch64", "aarch64", "1.4.2", "~/.local/lib/lorv/1.4.2/lorv-server", 3u << 20,
                             std::string(64, 'b')};
     const auto p = lorv_app::servers::update_consent_prompt(offer, "build-box", msg::UpdateServer);
     EXPECT_EQ(p.title, "Update lorv's server on \"build-box\"?");
@@ -44,9 +45,10 @@ TEST(UpdateConsent, NamesTheSameFactsAndTheHandOverWithTheStripsWordLast) {
               "lorv will write this app's server to build-box, and the server running there hands its shells over to it "
               "in place: they keep running. Nothing else on build-box is touched, and no sudo is used.\n\n"
               "Path\u2003~/.local/lib/lorv/1.4.2/lorv-server\n"
+              "Architecture\u2003aarch64\n"
               "Version\u20031.4.2\n"
               "Size\u20033.0 MiB\n"
-              "From\u2003/opt/lorv/bin/lorv-server on this computer\n"
+              "From\u2003/opt/lorv/libexec/lorv/lorv-server-linux-aarch64 on this computer\n"
               "SHA-256\u2003" + std::string(64, 'b'));
     EXPECT_EQ(p.buttons, (std::vector<std::string>{"Cancel", "Update Server"}));
     EXPECT_EQ(lorv_app::servers::update_consent_prompt(offer, "build-box", msg::StripReplaceServer).buttons,

@@ -51,8 +51,8 @@ TEST(StripMessage, EveryStatusHasItsWordsAndButton) {
         {st(status::Refused{refusal(3)}),
          "box runs lorv 9.9.9; this app needs " + ours, "Update Server"},
         {StripStatus(ProfileGone{}), "The connection profile for box no longer exists — it cannot reconnect", std::nullopt},
-        {StripStatus(ServerUnfit{"box has glibc 2.31; lorv's server needs 2.36 or newer"}),
-         "box has glibc 2.31; lorv's server needs 2.36 or newer", "Retry"},
+        {StripStatus(ServerUnfit{"box runs Linux riscv64; lorv's server is built for x86_64 and aarch64"}),
+         "box runs Linux riscv64; lorv's server is built for x86_64 and aarch64", "Retry"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(strip_message(c.status, "box"), c.message);
@@ -111,7 +111,7 @@ TEST(StripStatusOf, AMachineWithoutOurServerOffersAnInstallOnceTheAttemptEnded) 
 TEST(StripStatusOf, AMachineThatCouldNotRunOurServerShowsWhyInsteadOfAnInstall) {
     StripFacts f;
     f.server_missing = true;
-    f.server_unfit = "box has glibc 2.31; lorv's server needs 2.36 or newer";
+    f.server_unfit = "box runs Linux riscv64; lorv's server is built for x86_64 and aarch64";
     EXPECT_EQ(strip_status(f), std::nullopt);
     f.flow_connecting = true;
     EXPECT_EQ(strip_status(f), st(status::Connecting{}));

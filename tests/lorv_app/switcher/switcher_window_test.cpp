@@ -72,18 +72,18 @@ protected:
     }
 };
 
-// Install… or Update Server asked for on a machine whose glibc our server
-// cannot load with (from the palette, say): the reason, with OK, in place
+// Install… or Update Server asked for on a machine no server of this build
+// is made for (from the palette, say): the reason, with OK, in place
 // of the consent that would copy it.
 TEST_F(SwitcherWindow, AMachineThatCouldNotRunOurServerIsToldWhyInsteadOfAskedToConsent) {
     const RemoteTarget far{RemoteTarget::Direct{"dev", "old-box", 22}};
-    lorv_app::hosts::note_unfit(far.host_id(), lorv_core::host::far_libc::parse("glibc 2.31"));
+    lorv_app::hosts::note_unfit(far.host_id(), "Linux riscv64");
     sw::confirm_install_server(app, window_id, far, "old-box");
     sw::confirm_replace_remote_server(app, window_id, far, "old-box", false);
     platform.run_until_parked();
     lorv_app::hosts::note_unfit(far.host_id(), std::nullopt);
     ASSERT_EQ(platform.prompts().size(), 2u);
-    const std::string why = "old-box has glibc 2.31; lorv's server needs 2.36 or newer";
+    const std::string why = "old-box runs Linux riscv64; lorv's server is built for x86_64 and aarch64";
     EXPECT_EQ(platform.prompts()[0].message, "lorv's server was not installed on \"old-box\"");
     EXPECT_EQ(platform.prompts()[1].message, "lorv's server was not updated on \"old-box\"");
     for (const auto& p : platform.prompts()) {

@@ -164,9 +164,6 @@ protected:
 TEST_F(SshHost, ConnectLearnsHomeAndSystem) {
     EXPECT_EQ(fs_->home(), sshd_->home().string());
     EXPECT_EQ(fs_->uname() + "\n", process::run(command("uname", {"-sm"}))->out);
-    // The test machine runs the glibc this build was linked against.
-    EXPECT_EQ(fs_->libc().kind, far_libc::Libc::Kind::Glibc);
-    EXPECT_TRUE(far_libc::suffices(fs_->libc())) << fs_->libc().shown;
     EXPECT_EQ(fs_->id(), SshFs::id_of(sshd_->argv()));
     EXPECT_NE(fs_->id(), HostId::local());
     EXPECT_TRUE(fs_->is_connected());
@@ -310,33 +307,6 @@ TEST_F(SshOtherSystem, DeploymentStopsBeforeTouchingTheMachine) {
                                        "and arch match");
     EXPECT_FALSE(fs::exists(sshd_->home() / ".local"));
 }
-
-// A machine whose C library our executables cannot load with: getconf
-// names an older glibc, or none (musl's loader then answers for ldd).
-class SshOtherLibc : public SshHost, public ::testing::WithParamInterface<std::pair<std::string, std::string>> {
-protected:
-    std::string extra_env() override {
-        fs::create_directories(bin_.path());
-        write_file(bin_ / "getconf", GetParam().first);
-        fs::permissions(bin_ / "getconf", fs::perms::owner_all);
-        write_file(bin_ / "ldd", "#!/bin/sh\nprintf 'musl libc (x86_64)\\nVersion 1.2.4\\nDynamic Program Loader\\n' >&2\nexit 1\n");
-        fs::permissions(bin_ / "ldd", fs::perms::owner_all);
-        return "PATH=" + bin_.path().string() + ":/usr/bin:/bin";
-    }
-    TempDir bin_;
-};
-
-TEST_P(SshOtherLibc, DeploymentStopsBeforeTouchingTheMachine) {
-    auto r = fs_->deploy_hook_runner(lorv_testing::program("lorv-server").string());
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind(), ErrorKind::Unsupported);
-    EXPECT_EQ(r.error().message(), "the hook runner needs glibc 2.36 or newer; the remote has " + GetParam().second);
-    EXPECT_FALSE(fs::exists(sshd_->home() / ".local"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, SshOtherLibc,
-                         ::testing::Values(std::pair<std::string, std::string>{"#!/bin/sh\necho 'glibc 2.31'\n", "2.31"},
-                                           std::pair<std::string, std::string>{"#!/bin/sh\nexit 1\n", "musl 1.2.4"}));
 
 TEST_F(SshHost, ARunCheckGivesTheLastLineOfStandardError) {
     const std::string ok = p("ok"), bad = p("bad");
