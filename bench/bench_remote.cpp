@@ -94,7 +94,9 @@ struct Server {
     fs::path dir;
     pid_t pid = -1;
     Server() {
-        char pattern[] = "/tmp/lorv-bench-remote-XXXXXX";
+        // Short: ssh binds the masters' sockets below it, within what a Unix
+        // socket's path takes.
+        char pattern[] = "/tmp/lorv-br-XXXXXX";
         dir = ::mkdtemp(pattern);
         fs::create_directories(dir / "home");
         // A private runtime folder: the server's ssh routes keep their masters there.

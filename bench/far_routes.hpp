@@ -13,7 +13,8 @@
 // (their masters ended before each opening) and warm (kept). Key echo: a
 // pane running `stty raw -echo; exec cat` spawned through each route and on
 // this machine's server, `LORV_BENCH_KEYS` keys (500), each timed from the
-// write to the emulator's cursor moving.
+// write to the emulator's cursor moving; then the same in one far pane while
+// another far pane prints `yes` without pause.
 
 #include <atomic>
 #include <cstdio>
@@ -188,6 +189,15 @@ inline void route_rows(const FarMachine& far) {
         const auto t = echo_times(e.route, keys);
         std::printf("| %s | %.0f | %.0f | %zu |\n", e.what, percentile(t, 0.5), percentile(t, 0.99), t.size());
     }
+    // Echo in one far pane while another pane of the same machine prints
+    // without pause, both over the server's ssh routes.
+    link::SpawnRequest flood;
+    flood.shell = protocol::ShellSpec{"/bin/sh", {"-c", "exec yes lorv-bench-flood"}, false};
+    auto flooding = link::RemoteTerminal::spawn_on(ssh_route(), std::move(flood));
+    const auto t = flooding ? echo_times(ssh_route(), keys) : std::vector<double>{};
+    std::printf("| a far pane while another far pane floods, the server's ssh route | %.0f | %.0f | %zu |\n",
+                percentile(t, 0.5), percentile(t, 0.99), t.size());
+    if (flooding) link::RemoteTerminal::kill_pane_on(ssh_route(), flooding->second);
     // The masters would outlive the run by their persistence.
     end_route_masters();
 }

@@ -95,7 +95,6 @@ Result<std::optional<RemoteTarget>> RealBackend::route() {
     const std::string& name = *machine_;
     auto client = LORV_TRY(connect_local(hello_msg()));
     auto reply = client.request(control::req::Routes{});
-    client.inner().close();
     if (!reply) return std::unexpected(std::move(reply.error()).context("asking the local server for its machine links"));
     const auto* routes = std::get_if<control::reply::Routes>(&*reply);
     if (!routes) return fail(ErrorKind::InvalidData, "the server answered Routes with " + control::debug(*reply));
@@ -105,21 +104,31 @@ Result<std::optional<RemoteTarget>> RealBackend::route() {
         if (link_matches(r.key, name)) matches.push_back(&r);
     }
     if (matches.empty() && all.empty())
-        return fail(ErrorKind::NotFound,
-                    "the local server holds no machine links — connect one from the GUI first (`lorv machine ls` "
-                    "shows them)");
+        return fail(ErrorKind::NotFound, "no machine '" + name +
+                                             "' — save an SSH host in Settings or name it in ~/.ssh/config (`lorv "
+                                             "machine ls` shows the machines)");
     if (matches.empty())
         return fail(ErrorKind::NotFound, "no machine '" + name + "' — known machines: " + join_keys(all));
     if (matches.size() > 1)
         return fail(ErrorKind::InvalidInput, "'" + name + "' names " + std::to_string(matches.size()) +
                                                  " machines — use the full key: " + join_keys(matches));
-    if (!matches.front()->connected)
-        return fail(ErrorKind::NotConnected,
-                    "the link to machine '" + matches.front()->key + "' is down — the CLI will not dial a fresh connection");
     // A server that does not say what its link reaches cannot be followed.
     if (!matches.front()->target)
         return fail(ErrorKind::Unsupported, "SSH machine links are not a daemon route — open the host from the GUI");
-    far_ = matches.front()->target;
+    const RemoteTarget& far = *matches.front()->target;
+    // The local server links the machine as a window would, or keeps the
+    // link it holds for a while longer, so the routes below find it up.
+    // A link over a local program is the interface's own; it is not started
+    // again from here.
+    if (std::holds_alternative<RemoteTarget::LocalStdio>(far.kind)) {
+        if (!matches.front()->connected)
+            return fail(ErrorKind::NotConnected, "the link to machine '" + matches.front()->key +
+                                                     "' is down — the CLI will not dial a fresh connection");
+    } else if (auto linked = client.request(control::req::MachineConnect{far}); !linked) {
+        return std::unexpected(std::move(linked.error()).context(far_context(far)));
+    }
+    client.inner().close();
+    far_ = far;
     return far_;
 }
 

@@ -110,8 +110,8 @@ TEST(LorvEntry, QuietAndJsonAfterTheVerb) {
         {{"-q", "-m", "box", "status"},
          1,
          "",
-         "lorv: the local server holds no machine links — connect one from the GUI first (`lorv machine ls` shows "
-         "them)\n"},
+         "lorv: no machine 'box' — save an SSH host in Settings or name it in ~/.ssh/config (`lorv machine ls` shows "
+         "the machines)\n"},
     };
     for (const auto& c : cases) {
         auto r = lorv(dir.path(), c.args);

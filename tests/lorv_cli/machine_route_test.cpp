@@ -1,7 +1,8 @@
 // `lorv -m` end to end: a near server that relays the interface's control
 // route to another machine behind a private sshd lists that link, and the
 // command line follows it with routes of its own, so scripts work on the
-// far workspace as on a local one.
+// far workspace as on a local one; with no window open, the near server
+// links a saved host or an alias itself.
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,7 @@ protected:
 
 TEST_F(MachineRoute, ScriptsReachTheFarWorkspaceOverTheLinkTheInterfaceOpened) {
     write_alias("farbox");
-    auto none = cli({"-m", "farbox", "ls"});
-    EXPECT_EQ(none.code, 1);
-    EXPECT_NE(none.err.find("the local server holds no machine links"), std::string::npos) << none.err;
+    EXPECT_EQ(link_record("farbox").value("connected", true), false) << cli({"--json", "machine", "ls"}).out;
 
     auto link = open_control(RemoteTarget{RemoteTarget::Alias{"farbox"}});
     ASSERT_TRUE(link) << link.error().to_string();
@@ -73,12 +72,42 @@ TEST_F(MachineRoute, ScriptsReachTheFarWorkspaceOverTheLinkTheInterfaceOpened) {
         return cli({"-m", "farbox", "capture", "--plain", pane}).out.find("far-42") != std::string::npos;
     }));
 
-    // Once the interface's link is gone the command line does not dial one.
+    // Once the interface's link is gone the near server links the machine
+    // for the command line.
     link->reset();
     ASSERT_TRUE(lorv_testing::wait_until([&] { return !link_record("farbox").value("connected", true); }));
-    auto down = cli({"-m", "farbox", "ls"});
-    EXPECT_EQ(down.code, 1);
-    EXPECT_NE(down.err.find("the link to machine 'farbox' is down"), std::string::npos) << down.err;
+    ASSERT_FALSE(listed_on({"-m", "farbox", "ls"}).is_null());
+    EXPECT_TRUE(link_record("farbox").value("connected", false));
+}
+
+TEST_F(MachineRoute, WithNoWindowOpenTheNearServerLinksASavedHostOrAnAlias) {
+    write_alias("farbox");
+    save_host();
+    auto listed = cli({"machine", "ls"});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("far "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("farbox "), std::string::npos) << listed.out;
+    EXPECT_EQ(link_record("far").value("connected", true), false);
+
+    auto unknown = cli({"-m", "nowhere", "ls"});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.err.find("no machine 'nowhere' — known machines: far, farbox"), std::string::npos) << unknown.err;
+
+    const Json made = json_of({"-m", "far", "new"});
+    const std::string pane = "%" + std::to_string(made.value("pane", 0));
+    ASSERT_FALSE(made.value("id", "").empty()) << made.dump();
+    EXPECT_TRUE(link_record("far").value("connected", false)) << "the near server keeps the link it opened";
+    ASSERT_EQ(cli({"-m", "far", "send", pane, "echo saved-$((6*7))", "--enter"}).code, 0);
+    EXPECT_TRUE(lorv_testing::wait_until([&] {
+        return cli({"-m", "far", "capture", "--plain", pane}).out.find("saved-42") != std::string::npos;
+    }));
+
+    // The alias reaches the same far server by its own link.
+    const Json far = json_of({"-m", "farbox", "ls"});
+    bool seen = false;
+    for (const auto& w : far["workspaces"]) seen |= w.value("id", "") == made.value("id", "");
+    EXPECT_TRUE(seen) << far.dump();
+    EXPECT_TRUE(link_record("farbox").value("connected", false));
 }
 
 }  // namespace

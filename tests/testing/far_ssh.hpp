@@ -15,6 +15,7 @@
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/transport.hpp"
 #include "testing/far_server.hpp"
+#include "testing/ssh_far.hpp"
 #include "testing/sshd.hpp"
 
 namespace lorv_testing {
@@ -41,10 +42,9 @@ protected:
         NearAndFarServers::TearDown();
     }
     int port() const { return std::stoi(sshd_->argv()[4]); }
-    static std::string user_name() {
-        const char* u = std::getenv("USER");
-        if (u && *u) return u;
-        return ::getuid() == 0 ? "root" : "nobody";
+    // A saved host "far" for this sshd, its key offered.
+    lorv_core::config::ssh_profile::SshProfile save_host() {
+        return lorv_testing::save_host(near_.path(), port(), (sshd_->dir() / "client_key").string());
     }
     void write_alias(const std::string& alias) {
         std::filesystem::create_directories(near_.path() / "home/.ssh");

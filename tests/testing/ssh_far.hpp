@@ -26,6 +26,24 @@ inline std::string user_name() {
     return ::getuid() == 0 ? "root" : "nobody";
 }
 
+// A saved host "far" for the sshd on that port, as the only one in the
+// config.json of `config_dir`. Without an identity, it offers no key.
+inline lorv_core::config::ssh_profile::SshProfile save_host(
+    const std::filesystem::path& config_dir, int port, std::string identity,
+    std::optional<lorv_core::config::keychain::CredentialRef> secret = std::nullopt, std::string user = user_name()) {
+    auto p = lorv_core::config::ssh_profile::SshProfile::with_name("far");
+    p.host = "127.0.0.1";
+    p.port = static_cast<std::uint16_t>(port);
+    p.user = std::move(user);
+    if (!identity.empty()) p.identity_files = {std::move(identity)};
+    p.credential_ref = std::move(secret);
+    p.ssh_options = {"IdentitiesOnly=yes", "StrictHostKeyChecking=no", "UserKnownHostsFile=/dev/null", "LogLevel=ERROR"};
+    auto c = lorv_core::config::Config::defaults();
+    c.ssh_profiles = {p};
+    write_file(config_dir / "config.json", lorv_core::base::json::dump(lorv_core::base::json::to_value(c)));
+    return p;
+}
+
 class NearAndFarOverSsh : public NearAndFarServers {
 protected:
     using SshProfile = lorv_core::config::ssh_profile::SshProfile;
@@ -54,18 +72,7 @@ protected:
     SshProfile save_host(const Sshd& sshd, std::string identity,
                          std::optional<lorv_core::config::keychain::CredentialRef> secret = std::nullopt,
                          std::string user = user_name()) {
-        SshProfile p = SshProfile::with_name("far");
-        p.host = "127.0.0.1";
-        p.port = static_cast<std::uint16_t>(port_of(sshd));
-        p.user = std::move(user);
-        if (!identity.empty()) p.identity_files = {std::move(identity)};
-        p.credential_ref = std::move(secret);
-        p.ssh_options = {"IdentitiesOnly=yes", "StrictHostKeyChecking=no", "UserKnownHostsFile=/dev/null",
-                         "LogLevel=ERROR"};
-        auto c = lorv_core::config::Config::defaults();
-        c.ssh_profiles = {p};
-        write_file(near_.path() / "config.json", lorv_core::base::json::dump(lorv_core::base::json::to_value(c)));
-        return p;
+        return lorv_testing::save_host(near_.path(), port_of(sshd), std::move(identity), std::move(secret), std::move(user));
     }
     static lorv_core::base::Result<std::unique_ptr<lorv_core::client::control::ControlClient>> open(const RemoteTarget& target) {
         namespace router = lorv_core::wire::router;

@@ -137,10 +137,12 @@ std::vector<std::pair<std::string, StripAction>> sign_in_actions(const StripStat
     std::string_view error;
     if (const auto* f = std::get_if<status::Failed>(r)) error = f->error;
     if (const auto* re = std::get_if<status::Reconnecting>(r); re && re->last_failure) error = *re->last_failure;
-    if (!sign_in_refused(error)) return {};
+    const bool host_key = host_key_refused(error);
+    if (!sign_in_refused(error) && !host_key) return {};
     std::vector<std::pair<std::string, StripAction>> out;
     out.emplace_back(std::string(i18n::t(msg::OpenSshTab)), StripAction{StripAction::Kind::OpenSshTab, *target, machine, false});
-    if (password_savable)
+    // A password does not answer for a host key.
+    if (password_savable && !host_key)
         out.emplace_back(std::string(i18n::t(msg::SavePasswordButton)),
                          StripAction{StripAction::Kind::SavePassword, *target, machine, false});
     return out;

@@ -1,7 +1,7 @@
 #pragma once
-// Reading the user's OpenSSH client configuration (~/.ssh/config and the
-// files its Include lines name; never written) into host blocks, resolving
-// a host alias against them, and turning resolutions into SSH profiles.
+// Resolving a host alias against the blocks of the user's OpenSSH client
+// configuration (read in lorv_core/config/ssh_config), and turning
+// resolutions into SSH profiles.
 // Nothing here reports errors: a file that cannot be read contributes
 // nothing.
 
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "lorv_core/config/ssh_config.hpp"
 #include "lorv_core/config/ssh_profile.hpp"
 
 namespace lorv_app::ssh {
@@ -22,29 +23,8 @@ using lorv_core::config::ssh_profile::ForwardRule;
 using lorv_core::config::ssh_profile::HostPort;
 using lorv_core::config::ssh_profile::SshProfile;
 
-struct HostOption {
-    std::string keyword;     // folded to ASCII lower case
-    std::string written;     // as written
-    std::string value;
-
-    bool operator==(const HostOption&) const = default;
-};
-
-// One Host section, or the catch-all section of options outside any.
-struct HostBlock {
-    std::vector<std::string> patterns;
-    std::vector<HostOption> options;
-
-    bool operator==(const HostBlock&) const = default;
-};
-
-struct ParsedConfig {
-    std::vector<HostBlock> blocks;
-    // Every file read, depth first.
-    std::vector<std::filesystem::path> files;
-    // The top file itself was read.
-    bool read_ok = false;
-};
+// The reading of the files is lorv_core's; its names serve here too.
+using namespace lorv_core::config::ssh_config;
 
 // What one alias obtains from the blocks that match it; the first usable
 // value wins.
@@ -61,18 +41,6 @@ struct ResolvedHost {
     std::optional<bool> strict_host_key_checking;  // only ever unset or false
 };
 
-// Reads `top` and what it includes: at most 9 levels deep, at most 256
-// files, each file once. `Match` sections are skipped, not evaluated.
-ParsedConfig parse_config(const std::filesystem::path& top, const std::string& home);
-
-std::vector<std::string> split_words(std::string_view value);
-std::string expand_path(std::string_view path, const std::string& home);
-std::vector<std::filesystem::path> expand_include(std::string_view word, const std::filesystem::path& base_dir,
-                                                  const std::string& home);
-// "*" any run of bytes, "?" one byte; case-sensitive.
-bool glob_match(std::string_view pattern, std::string_view text);
-bool block_matches(const HostBlock& block, std::string_view alias);
-bool alias_resolves_in(const std::vector<HostBlock>& blocks, std::string_view alias);
 ResolvedHost resolve_alias(std::string_view alias, const std::vector<HostBlock>& blocks);
 
 std::optional<std::vector<std::string>> parse_algorithm_list(std::string_view value);

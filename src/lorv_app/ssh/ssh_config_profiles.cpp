@@ -16,19 +16,6 @@ namespace base_text = lorv_core::base::text;
 
 namespace {
 
-std::optional<std::string> home_dir() {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return std::nullopt;
-    return std::string(home);
-}
-
-fs::path top_file(const std::string& home) { return fs::path(home) / ".ssh" / "config"; }
-
-// A pattern that names one host: not empty, no wildcard, no negation.
-bool concrete(std::string_view pattern, std::string_view wildcards) {
-    return !pattern.empty() && !pattern.starts_with('!') && pattern.find_first_of(wildcards) == std::string_view::npos;
-}
-
 bool iequal(std::string_view a, std::string_view b) { return base_text::ascii_lower(a) == base_text::ascii_lower(b); }
 
 }  // namespace
@@ -58,12 +45,8 @@ std::optional<std::string> apply_resolved(SshProfile& p, std::string_view alias,
 }
 
 std::vector<ImportedProfile> profiles_from_blocks(const std::vector<HostBlock>& blocks) {
-    std::set<std::string> names;
-    for (const auto& block : blocks)
-        for (const auto& pattern : block.patterns)
-            if (concrete(pattern, "*?[]")) names.insert(pattern);
     std::vector<ImportedProfile> out;
-    for (const auto& name : names) {
+    for (const auto& name : concrete_aliases(blocks)) {
         auto profile = SshProfile::with_name(name);
         profile.group = std::string(kImportedGroup);
         auto jump = apply_resolved(profile, name, resolve_alias(name, blocks));
@@ -191,11 +174,7 @@ auto with_cached_blocks(F&& f) -> decltype(f(std::declval<const AliasCache&>()))
         CACHE->home = *home;
         CACHE->stamps = stamps_of(files);
         CACHE->blocks = std::move(parsed.blocks);
-        std::set<std::string> names;
-        for (const auto& block : CACHE->blocks)
-            for (const auto& pattern : block.patterns)
-                if (concrete(pattern, "*?[]")) names.insert(pattern);
-        CACHE->aliases.assign(names.begin(), names.end());
+        CACHE->aliases = concrete_aliases(CACHE->blocks);
         CACHE->valid = true;
     }
     return f(*CACHE);

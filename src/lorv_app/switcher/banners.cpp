@@ -104,10 +104,12 @@ std::vector<AnyElement> render_banners(const std::vector<Group>& groups, App& ap
                 auto buttons = div().flex().flex_row().gap(px(4));
                 const std::string label = g.label;
                 // ssh cannot ask here: where it can, or what it is to be told.
-                if (target && lorv_app::servers::sign_in_refused(error) && lorv_app::servers::opens_as_ssh_tab(*target)) {
+                const bool host_key = lorv_app::servers::host_key_refused(error);
+                if (target && (lorv_app::servers::sign_in_refused(error) || host_key) &&
+                    lorv_app::servers::opens_as_ssh_tab(*target)) {
                     buttons.child(small_button("switcher-ssh-tab:" + key, txt(msg::OpenSshTab),
                                                [window, target](App& a) { open_ssh_tab_to(a, window, *target); }));
-                    if (lorv_app::servers::route_password_account(app, *target))
+                    if (!host_key && lorv_app::servers::route_password_account(app, *target))
                         buttons.child(small_button("switcher-save-password:" + key, txt(msg::SavePasswordButton),
                                                    [window, target, label](App& a) { ask_machine_password(a, window, *target, label); }));
                 }

@@ -113,15 +113,16 @@ base::Result<wire::control::ControlHelloOk> read_hello_ok(wire::transport::UnixS
 
 std::chrono::milliseconds default_deadline(const wire::control::ControlRequest& request) {
     // Indices in the request list's fixed declaration order.
-    static_assert(std::variant_size_v<wire::control::ControlRequest::Base> == 43);
+    static_assert(std::variant_size_v<wire::control::ControlRequest::Base> == 44);
     switch (request.index()) {
         case 6:   // search
         case 13:  // git
         case 14:  // git_stream
         case 15:  // shells
             return 20s;
-        case 5:  // read_file
-        case 7:  // write_file
+        case 5:   // read_file
+        case 7:   // write_file
+        case 43:  // machine_connect: ssh, the far server's start and its hello
             return 30s;
         case 0: case 1: case 2: case 3: case 4: case 12: case 16: case 17: case 18: case 21: case 39: case 40:
         case 41: case 42:

@@ -17,7 +17,8 @@
 #include "lorv_core/host/git_runner.hpp"
 #include "lorv_core/server/control_service.hpp"
 #include "lorv_core/wire/frame.hpp"
-#include "lorv_core/wire/route_book.hpp"
+#include "lorv_core/server/held_routes.hpp"
+#include "lorv_core/server/known_machines.hpp"
 
 namespace lorv_core::server::control_service {
 
@@ -277,8 +278,13 @@ Outcome pane_procs(Call& c, req::PaneProcs& r) {
     if (c.conn->panes) procs = c.conn->panes->pane_procs(r.pane_id);
     return ok(reply::PaneProcs{std::move(procs)});
 }
-// The machines this process relays control routes to.
-Outcome routes(Call&, req::Routes&) { return ok(reply::Routes{wire::router::RouteBook::process().list()}); }
+// The machines this process relays control routes to, and those it could.
+Outcome routes(Call&, req::Routes&) { return ok(reply::Routes{known_machines::known_machines()}); }
+Outcome machine_connect(Call&, req::MachineConnect& r) {
+    if (std::holds_alternative<config::session::RemoteTarget::LocalStdio>(r.target.kind))
+        return base::fail(ErrorKind::InvalidInput, "a local program is not a machine this server links to");
+    return unit_of(held_routes::HeldRoutes::process().hold(r.target));
+}
 Outcome server_status(Call& c, req::Status&) { return status(*c.conn); }
 
 // One row per request kind: its handler, and whether it needs the machine
@@ -313,7 +319,7 @@ using Handlers = std::tuple<
     On<req::PaneClose, pane_close, kTree>, On<req::PaneSetRatio, pane_set_ratio, kTree>,
     On<req::PaneMove, pane_move, kTree>, On<req::PaneReplace, pane_replace, kTree>,
     On<req::AgentStates, agent_states>, On<req::PaneProcs, pane_procs>, On<req::Routes, routes>,
-    On<req::Status, server_status>>;
+    On<req::Status, server_status>, On<req::MachineConnect, machine_connect>>;
 
 template <std::size_t... I>
 constexpr bool rows_match(std::index_sequence<I...>) {

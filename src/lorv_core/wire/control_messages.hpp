@@ -174,6 +174,12 @@ struct AgentStates { bool operator==(const AgentStates&) const = default; };
 struct PaneProcs { PaneId pane_id = 0; bool operator==(const PaneProcs&) const = default; };
 struct Routes { bool operator==(const Routes&) const = default; };
 struct Status { bool operator==(const Status&) const = default; };
+// Has the server open (or keep) a control route of its own to the machine
+// for a while, so that routes to it find the machine linked.
+struct MachineConnect {
+    config::session::RemoteTarget target;
+    bool operator==(const MachineConnect&) const = default;
+};
 }  // namespace req
 
 using ControlRequestVariant =
@@ -184,7 +190,7 @@ using ControlRequestVariant =
                  req::WorkspaceRename, req::WorkspaceRemove, req::WorkspaceTouch, req::WorkspaceSetActiveTab,
                  req::TabCreate, req::TabClose, req::TabRename, req::TabMove, req::TabSetGroup, req::PaneSplit,
                  req::PaneClose, req::PaneSetRatio, req::PaneMove, req::PaneReplace, req::AgentStates, req::PaneProcs,
-                 req::Routes, req::Status>;
+                 req::Routes, req::Status, req::MachineConnect>;
 // A request of the control channel.
 LORV_CONTROL_VARIANT_CLASS(ControlRequest);
 
@@ -449,6 +455,7 @@ LORV_CONTROL_ALT(req, AgentStates, "agent_states")
 LORV_CONTROL_ALT(req, PaneProcs, "pane_procs", field("pane_id", &T::pane_id).required())
 LORV_CONTROL_ALT(req, Routes, "routes")
 LORV_CONTROL_ALT(req, Status, "status")
+LORV_CONTROL_ALT(req, MachineConnect, "machine_connect", field("target", &T::target).required())
 
 template <>
 struct Describe<lorv_core::wire::control::ControlRequest> {

@@ -147,6 +147,10 @@ Result<RouteAck> negotiate(transport::UnixStream& stream, const RouteHeader& hea
                            std::chrono::milliseconds idle_limit) {
     auto head = LORV_TRY(header.encode());
     LORV_TRY_VOID(protocol::write_frame(stream, kRouteHeader, head));
+    return await_ack(stream, idle_limit);
+}
+
+Result<RouteAck> await_ack(transport::UnixStream& stream, std::chrono::milliseconds idle_limit) {
     IdleBoundReader reader(stream, idle_limit);
     for (;;) {
         auto frame = LORV_TRY(protocol::read_frame(reader));

@@ -141,6 +141,9 @@ inline constexpr std::chrono::milliseconds kRouteIdleLimit{30000};
 
 Result<RouteAck> negotiate(transport::UnixStream& stream, const RouteHeader& header,
                            std::chrono::milliseconds idle_limit = kRouteIdleLimit);
+// The route phase after the header: prompts answered, up to the ack (a
+// router handed the header some other way, in this process).
+Result<RouteAck> await_ack(transport::UnixStream& stream, std::chrono::milliseconds idle_limit = kRouteIdleLimit);
 
 // --- the server side ------------------------------------------------------------
 

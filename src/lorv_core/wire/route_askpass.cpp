@@ -12,16 +12,26 @@ namespace lorv_core::wire::router::ssh {
 
 namespace keychain = config::keychain;
 
-std::string_view secret_service(keychain::CredentialKind kind) {
-    return kind == keychain::CredentialKind::KeyPassphrase ? keychain::kKeyPassphraseService : keychain::kPasswordService;
+namespace {
+
+// Key files are small; anything larger is not a private key.
+constexpr std::size_t kMaxKeyFile = 1 << 20;
+
+std::optional<std::string> env_text(std::string_view name) {
+    const char* v = std::getenv(std::string(name).c_str());
+    if (!v || !*v) return std::nullopt;
+    return std::string(v);
 }
 
-std::vector<std::pair<std::string, std::optional<std::string>>> askpass_env(const keychain::CredentialRef& secret,
+}  // namespace
+
+std::vector<std::pair<std::string, std::optional<std::string>>> askpass_env(const Secrets& secrets,
                                                                            const std::string& helper) {
     return {{"SSH_ASKPASS", helper},
             {"SSH_ASKPASS_REQUIRE", "force"},
-            {std::string(kAskpassService), std::string(secret_service(secret.kind))},
-            {std::string(kAskpassAccount), secret.account}};
+            {std::string(kAskpassPassword), secrets.password},
+            {std::string(kAskpassPassphrase), secrets.passphrase},
+            {std::string(kAskpassKeys), secrets.key_passphrases ? std::optional<std::string>("1") : std::nullopt}};
 }
 
 bool asks_for_secret(std::string_view question) {
@@ -42,14 +52,38 @@ bool asks_for(keychain::CredentialKind kind, std::string_view question) {
     return kind == keychain::CredentialKind::Password ? password : !password;
 }
 
+std::optional<std::string> asked_key_file(std::string_view question) {
+    if (!asks_for(keychain::CredentialKind::KeyPassphrase, question)) return std::nullopt;
+    constexpr std::string_view kLead = "passphrase for key '";
+    const auto at = question.find(kLead);
+    const auto end = question.rfind('\'');
+    if (at == std::string_view::npos || end == std::string_view::npos || end <= at + kLead.size()) return std::nullopt;
+    return std::string(question.substr(at + kLead.size(), end - at - kLead.size()));
+}
+
+std::optional<std::pair<std::string, std::string>> answering_item(const Secrets& secrets, std::string_view question) {
+    if (asks_for(keychain::CredentialKind::Password, question)) {
+        if (!secrets.password) return std::nullopt;
+        return std::pair(std::string(keychain::kPasswordService), *secrets.password);
+    }
+    if (!asks_for(keychain::CredentialKind::KeyPassphrase, question)) return std::nullopt;
+    if (secrets.passphrase) return std::pair(std::string(keychain::kKeyPassphraseService), *secrets.passphrase);
+    if (!secrets.key_passphrases) return std::nullopt;
+    auto file = asked_key_file(question);
+    if (!file) return std::nullopt;
+    // The settings keep a passphrase under the key's exact bytes.
+    auto bytes = platform::read_file(file->c_str(), kMaxKeyFile);
+    if (!bytes) return std::nullopt;
+    return std::pair(std::string(keychain::kKeyPassphraseService), keychain::key_account_from_contents(*bytes));
+}
+
 std::optional<int> askpass_main(int argc, char** argv) {
-    const char* service = std::getenv(std::string(kAskpassService).c_str());
-    const char* account = std::getenv(std::string(kAskpassAccount).c_str());
-    if (!service || !*service || !account || !*account) return std::nullopt;
-    const auto kind = std::string_view(service) == keychain::kKeyPassphraseService ? keychain::CredentialKind::KeyPassphrase
-                                                                                   : keychain::CredentialKind::Password;
-    if (argc < 2 || !asks_for(kind, argv[1])) return 1;
-    auto secret = platform::secret_get(service, account);
+    const Secrets secrets{env_text(kAskpassPassword), env_text(kAskpassPassphrase), env_text(kAskpassKeys) == "1"};
+    if (!secrets.any()) return std::nullopt;
+    if (argc < 2) return 1;
+    auto item = answering_item(secrets, argv[1]);
+    if (!item) return 1;
+    auto secret = platform::secret_get(item->first, item->second);
     if (!secret || !*secret) return 1;
     std::string out = **secret + "\n";
     return platform::write_all(STDOUT_FILENO, out) ? 0 : 1;

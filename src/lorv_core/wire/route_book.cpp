@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lorv_core/base/text.hpp"
+#include "lorv_core/config/config.hpp"
 #include "lorv_core/wire/route.hpp"
 
 namespace lorv_core::wire::router {
@@ -53,6 +55,15 @@ void RouteBook::Entry::answered() {
 
 RouteBook::Entry::~Entry() {
     if (owner_ && up_) owner_->settle(key_, -1);
+}
+
+std::string machine_name(const RemoteTarget& target, const config::Config& config) {
+    if (const auto* p = std::get_if<RemoteTarget::Profile>(&target.kind)) {
+        auto it = std::ranges::find_if(config.ssh_profiles, [&](const auto& s) { return s.id == p->id; });
+        if (it != config.ssh_profiles.end())
+            return std::string(base::text::trim(it->name).empty() ? base::text::trim(it->host) : base::text::trim(it->name));
+    }
+    return target.display();
 }
 
 RemoteTarget remote_target_of(const RouteHeader& header) {

@@ -14,6 +14,10 @@
 #include "lorv_core/config/views.hpp"
 #include "lorv_core/wire/control_messages.hpp"
 
+namespace lorv_core::config {
+struct Config;
+}
+
 namespace lorv_core::wire::router {
 
 struct RouteHeader;
@@ -60,6 +64,10 @@ private:
     mutable std::mutex mu_;
     std::map<std::string, Machine> machines_;  // by connection key
 };
+
+// A saved host by its name (its host name when it has none); an alias or an
+// endpoint as typed.
+std::string machine_name(const config::session::RemoteTarget& target, const config::Config& config);
 
 // The target a route header reaches, as a remote target is written.
 config::session::RemoteTarget remote_target_of(const RouteHeader& header);

@@ -284,18 +284,6 @@ struct Setup {
     std::string name;  // the machine as its user knows it
 };
 
-// A saved host by its name (its host name when it has none); an alias or an
-// endpoint as typed.
-std::string name_of(const config::session::RemoteTarget& target, const config::Config& config) {
-    using config::session::RemoteTarget;
-    if (const auto* p = std::get_if<RemoteTarget::Profile>(&target.kind)) {
-        auto it = std::ranges::find_if(config.ssh_profiles, [&](const auto& s) { return s.id == p->id; });
-        if (it != config.ssh_profiles.end())
-            return std::string(base::text::trim(it->name).empty() ? base::text::trim(it->host) : base::text::trim(it->name));
-    }
-    return target.display();
-}
-
 Result<Setup> setup_of(const RouteHeader& header) {
     return std::visit(
         base::Overload{
@@ -315,7 +303,7 @@ Result<Setup> setup_of(const RouteHeader& header) {
                     if (!control) lease.reset();
                 }
                 return Setup{ssh::command(reach, header.channel, base::version(), control), std::move(lease),
-                             name_of(s.machine, config)};
+                             machine_name(s.machine, config)};
             },
         },
         header.target);

@@ -1,9 +1,11 @@
 #include "lorv_core/wire/route_ssh.hpp"
 
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -25,12 +27,19 @@ namespace profile = config::ssh_profile;
 
 namespace {
 
+// The length of ssh's %C, and of the suffix of the name it binds a new
+// master's socket at before renaming it.
+constexpr std::size_t kControlPathDigits = 40;
+constexpr std::size_t kControlPathTempSuffix = 17;
+
 std::string user_at(std::string_view user, std::string_view host) {
     return user.empty() ? std::string(host) : fmt::format("{}@{}", user, host);
 }
 
-config::keychain::CredentialRef endpoint_secret(std::string_view user, std::string_view host, std::uint16_t port) {
-    return {config::keychain::CredentialKind::Password, config::keychain::endpoint_account(user, host, port)};
+// The password of an endpoint, and the passphrases the settings keep for
+// keys.
+Secrets endpoint_secrets(std::string_view user, std::string_view host, std::uint16_t port) {
+    return Secrets{config::keychain::endpoint_account(user, host, port), std::nullopt, true};
 }
 
 Result<Reach> of_profile(const RemoteTarget::Profile& p, const config::Config& config) {
@@ -48,9 +57,13 @@ Result<Reach> of_profile(const RemoteTarget::Profile& p, const config::Config& c
     std::erase(argv, std::string("-X"));
     r.options = std::move(argv);
     r.machine = RemoteTarget{p}.connection_key();
-    // The settings keep a host's password under its endpoint; a host
-    // naming no other secret is asked for that one.
-    r.secret = it->credential_ref.value_or(endpoint_secret(it->user, it->host, it->port));
+    // The settings keep a host's password under its endpoint and a key's
+    // passphrase under the key; a host may name an item of its own.
+    r.secrets = endpoint_secrets(it->user, it->host, it->port);
+    if (const auto& own = it->credential_ref) {
+        if (own->kind == config::keychain::CredentialKind::Password) r.secrets.password = own->account;
+        else r.secrets.passphrase = own->account;
+    }
     return r;
 }
 
@@ -69,6 +82,33 @@ std::vector<std::string> alias_options() {
 
 }  // namespace
 
+std::optional<Endpoint> alias_endpoint(std::string_view alias) {
+    if (alias.empty() || alias.starts_with('-')) return std::nullopt;
+    platform::process::Command c{.program = "ssh"};
+    c.args = {"-G"};
+    for (auto& o : alias_options()) c.args.push_back(std::move(o));
+    c.args.insert(c.args.end(), {"--", std::string(alias)});
+    c.timeout = std::chrono::seconds(5);
+    auto ran = platform::process::run(c);
+    if (!ran || !ran->success()) return std::nullopt;
+    Endpoint e;
+    bool host = false;
+    std::string_view rest = ran->out;
+    while (!rest.empty()) {
+        const auto nl = rest.find('\n');
+        const std::string_view line = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        const auto space = line.find(' ');
+        if (space == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, space), value = base::text::trim(line.substr(space + 1));
+        if (key == "user") e.user = std::string(value);
+        else if (key == "hostname") host = !(e.host = std::string(value)).empty();
+        else if (key == "port") e.port = static_cast<std::uint16_t>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+    }
+    if (!host || e.port == 0) return std::nullopt;
+    return e;
+}
+
 Result<Reach> reach(const RemoteTarget& target, const config::Config& config) {
     return std::visit(
         base::Overload{
@@ -76,13 +116,15 @@ Result<Reach> reach(const RemoteTarget& target, const config::Config& config) {
             [&](const RemoteTarget::Alias& a) -> Result<Reach> {
                 LORV_TRY_VOID(profile::check_ssh_word("host", a.alias));
                 if (a.alias.empty()) return base::fail(ErrorKind::InvalidInput, "the SSH alias is empty");
-                return Reach{alias_options(), a.alias, target.connection_key(), std::nullopt};
+                Reach r{alias_options(), a.alias, target.connection_key(), Secrets{std::nullopt, std::nullopt, true}};
+                if (auto at = alias_endpoint(a.alias)) r.secrets = endpoint_secrets(at->user, at->host, at->port);
+                return r;
             },
             [&](const RemoteTarget::Direct& d) -> Result<Reach> {
                 LORV_TRY_VOID(profile::check_ssh_word("host", d.host));
                 LORV_TRY_VOID(profile::check_ssh_word("user", d.user));
                 if (d.host.empty()) return base::fail(ErrorKind::InvalidInput, "the SSH host is empty");
-                Reach r{{}, user_at(d.user, d.host), target.connection_key(), endpoint_secret(d.user, d.host, d.port)};
+                Reach r{{}, user_at(d.user, d.host), target.connection_key(), endpoint_secrets(d.user, d.host, d.port)};
                 if (d.port != 22) r.options = {"-p", std::to_string(d.port)};
                 return r;
             },
@@ -134,6 +176,10 @@ std::optional<std::string> control_path(const std::filesystem::path& dir, std::s
     // it) within what a Unix socket takes.
     std::string p = (dir / fmt::format("ssh-{}-%C", digest->substr(0, 8))).string();
     if (master > 0) p += fmt::format("-{}", master);
+    // ssh puts %C's 40 digits in, and binds the master's socket at that
+    // path with a dot and 16 more characters first: past what a Unix socket
+    // takes, every route would fail ("too long for Unix domain socket").
+    if (p.size() - 2 + kControlPathDigits + kControlPathTempSuffix >= sizeof(sockaddr_un::sun_path)) return std::nullopt;
     return p;
 }
 
@@ -146,8 +192,8 @@ platform::process::Command command(const Reach& reach, RouteChannel channel, std
     // ssh's words instead of being offered again, and one that is not
     // saved fails as BatchMode would. Without a name for one nothing may
     // ask.
-    if (reach.secret) {
-        c.env = askpass_env(*reach.secret, platform::proc_info::server_program());
+    if (reach.secrets.any()) {
+        c.env = askpass_env(reach.secrets, platform::proc_info::server_program());
         c.args.insert(c.args.end(), {"-o", "NumberOfPasswordPrompts=1"});
     } else {
         c.args.insert(c.args.end(), {"-o", "BatchMode=yes"});

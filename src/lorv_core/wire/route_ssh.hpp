@@ -21,6 +21,7 @@
 #include "lorv_core/config/keychain.hpp"
 #include "lorv_core/config/views.hpp"
 #include "lorv_core/platform/process.hpp"
+#include "lorv_core/wire/route_askpass.hpp"
 
 namespace lorv_core::config {
 struct Config;
@@ -47,17 +48,31 @@ struct Reach {
     std::vector<std::string> options;  // before "--"
     std::string destination;
     std::string machine;  // the target's connection key; routes with one key share masters
-    std::optional<config::keychain::CredentialRef> secret;
+    Secrets secrets;
     bool operator==(const Reach&) const = default;
 };
 
+// An endpoint as ssh resolves it.
+struct Endpoint {
+    std::string user;
+    std::string host;
+    std::uint16_t port = 22;
+    bool operator==(const Endpoint&) const = default;
+};
+
+// What `ssh -G` prints for the alias (the user, host name and port ssh
+// would log in with), by the ssh configuration an alias's route reads;
+// none when ssh cannot say.
+std::optional<Endpoint> alias_endpoint(std::string_view alias);
+
 // A saved host's own options (port, identities, jump hosts, extra options),
-// an alias as the ssh configuration has it, a typed endpoint. A saved host
-// or a typed endpoint names its secret: the one the host names, else the
-// password of its endpoint (config::keychain::endpoint_account), which the
-// user may not have saved; an alias names none. Refuses a
-// deleted host, a local program, and hosts or users ssh could read as an
-// option.
+// an alias as the ssh configuration has it, a typed endpoint. Each names
+// the secrets its routes may be asked for: the password the host names,
+// else the one of its endpoint (config::keychain::endpoint_account; an
+// alias's as `ssh -G` resolves it), which the user may not have saved; a
+// passphrase the host names; and the passphrases the settings keep for its
+// keys. Refuses a deleted host, a local program, and hosts or users ssh
+// could read as an option.
 Result<Reach> reach(const RemoteTarget& target, const config::Config& config);
 
 // Where an install on the far machine puts this build's server, below the
@@ -76,7 +91,8 @@ std::optional<std::filesystem::path> masters_dir();
 // address and user: an alias and a saved host of one address, each with its
 // own key and options, would ride one connection, the second logged in by
 // the first one's key and past the sessions the first one counts. None when
-// no digest can be made (the route then opens a connection of its own).
+// no digest can be made, or when the path ssh makes of it would not fit a
+// Unix socket (the route then opens a connection of its own).
 std::optional<std::string> control_path(const std::filesystem::path& dir, std::string_view machine, std::size_t master);
 
 // `ssh -T` with BatchMode (unless a secret is asked for), the reach's

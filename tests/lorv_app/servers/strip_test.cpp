@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/servers/sign_in.hpp"
 #include "lorv_app/servers/strip.hpp"
@@ -12,6 +14,8 @@
 #include "lorv_core/base/version.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 #include "lorv_ui/test_platform.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/support.hpp"
 
 namespace {
 
@@ -161,7 +165,8 @@ TEST(InstallProgress, CaptionAndFill) {
 }
 
 // ssh's words for a refused sign-in offer the two ways to sign in beside
-// the button; any other failure, or a machine no ssh reaches, offers none.
+// the button, and for a refused host key the SSH tab, where ssh can ask;
+// any other failure, or a machine no ssh reaches, offers none.
 TEST(SignIn, ARefusedSignInOffersAnSshTabAndTheSavedPassword) {
     using K = StripAction::Kind;
     const std::string denied = "Permission denied (publickey,password).";
@@ -175,6 +180,8 @@ TEST(SignIn, ARefusedSignInOffersAnSshTabAndTheSavedPassword) {
         {st(status::Failed{denied}), ssh("box"), false, {K::OpenSshTab}},
         {st(status::Reconnecting{"me@box: Permission denied (password).", 2}), ssh("box"), true, {K::OpenSshTab, K::SavePassword}},
         {st(status::Failed{"Received disconnect: Too many authentication failures"}), ssh("box"), true, {K::OpenSshTab, K::SavePassword}},
+        {st(status::Failed{"Host key verification failed."}), ssh("box"), true, {K::OpenSshTab}},
+        {st(status::Reconnecting{"Host key verification failed.", 1}), ssh("box"), false, {K::OpenSshTab}},
         {st(status::Failed{"ssh: connect to host box port 22: Connection refused"}), ssh("box"), true, {}},
         {st(status::Reconnecting{std::nullopt, 0}), ssh("box"), true, {}},
         {st(status::Failed{denied}), program(), true, {}},
@@ -193,10 +200,15 @@ TEST(SignIn, ARefusedSignInOffersAnSshTabAndTheSavedPassword) {
 }
 
 // The password is asked for under the account the route's helper reads:
-// the endpoint's, unless the saved host names its own password item; an
-// alias and a host whose secret is a key's passphrase have none to save.
+// the endpoint's, unless the saved host names its own password item (a
+// passphrase it names does not stand in for it); an alias's endpoint is
+// what `ssh -G` prints for it.
 TEST(SignIn, ThePasswordIsSavedUnderTheAccountItsRoutesAskFor) {
     namespace kc = lorv_core::config::keychain;
+    lorv_testing::TempDir home;
+    lorv_testing::ScopedEnv home_env("HOME", home.path().c_str());
+    std::filesystem::create_directories(home.path() / ".ssh");
+    lorv_testing::write_file(home.path() / ".ssh/config", "Host devbox\n  HostName 10.1.2.3\n  User bob\n  Port 2201\n");
     lorv::ui::TestPlatform platform;
     App app{platform};
     using Profile = lorv_core::config::ssh_profile::SshProfile;
@@ -214,10 +226,10 @@ TEST(SignIn, ThePasswordIsSavedUnderTheAccountItsRoutesAskFor) {
     } cases[] = {
         {RemoteTarget{RemoteTarget::Profile{plain.id}}, "ann@h.example:2200"},
         {RemoteTarget{RemoteTarget::Profile{own.id}}, "stored-elsewhere"},
-        {RemoteTarget{RemoteTarget::Profile{key.id}}, std::nullopt},
+        {RemoteTarget{RemoteTarget::Profile{key.id}}, "ann@h.example:22"},
         {RemoteTarget{RemoteTarget::Profile{lorv_core::base::Uuid::new_v4()}}, std::nullopt},
         {RemoteTarget{RemoteTarget::Direct{"", "10.0.0.9", 22}}, "@10.0.0.9:22"},
-        {RemoteTarget{RemoteTarget::Alias{"devbox"}}, std::nullopt},
+        {RemoteTarget{RemoteTarget::Alias{"devbox"}}, "bob@10.1.2.3:2201"},
         {program(), std::nullopt},
     };
     for (const auto& k : cases) EXPECT_EQ(route_password_account(app, k.target), k.account) << k.target.display();

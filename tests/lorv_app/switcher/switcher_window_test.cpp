@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/config/config_saver.hpp"
 #include "lorv_app/hosts/keychain.hpp"
@@ -18,6 +20,7 @@
 #include "lorv_app/window/view/root_fixture.hpp"
 #include "testing/memory_credentials.hpp"
 #include "testing/scoped_env.hpp"
+#include "testing/support.hpp"
 
 namespace {
 
@@ -191,8 +194,8 @@ lorv_core::config::ssh_profile::SshProfile save_far_host(App& app) {
 
 // ssh refused to sign in: the password is typed, keyboard alone, on a line
 // that shows only bullets, and saved under the account the host's routes
-// ask for. A blank line saves nothing; the switcher, put up for the
-// question, goes with it.
+// ask for, an alias's too. A blank line saves nothing; the switcher, put up
+// for the question, goes with it.
 TEST_F(SwitcherWindow, APasswordTypedOnTheHiddenLineIsSavedWhereTheRoutesAskForIt) {
     auto store = std::make_shared<lorv_testing::MemoryCredentials>();
     lorv_app::hosts::set_credential_store(app, store);
@@ -215,9 +218,16 @@ TEST_F(SwitcherWindow, APasswordTypedOnTheHiddenLineIsSavedWhereTheRoutesAskForI
     EXPECT_EQ(items.begin()->first, (lorv_testing::MemoryCredentials::Key{"lorv-ssh", "ann@h.example:22"}));
     EXPECT_EQ(items.begin()->second, "s3c");
 
-    // An alias's endpoint is ssh's alone: nothing is asked.
+    // An alias's password is asked for under its endpoint as `ssh -G`
+    // prints it.
+    lorv_testing::TempDir home;
+    lorv_testing::ScopedEnv home_env("HOME", home.path().c_str());
+    std::filesystem::create_directories(home.path() / ".ssh");
+    lorv_testing::write_file(home.path() / ".ssh/config", "Host devbox\n  HostName 10.1.2.3\n  User bob\n  Port 2201\n");
     sw::ask_machine_password(app, window_id, RemoteTarget{RemoteTarget::Alias{"devbox"}}, "devbox");
-    EXPECT_EQ(s(), nullptr);
+    frame();
+    ASSERT_TRUE(s() && s()->ask);
+    EXPECT_EQ(s()->ask->account, "bob@10.1.2.3:2201");
 }
 
 // The machine of a saved host is renamed with the host; Escape goes back to

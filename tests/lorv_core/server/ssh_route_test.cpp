@@ -62,11 +62,12 @@ protected:
         return sshd;
     }
     // An ssh_config alias of the same machine, in the near HOME.
-    void write_alias(const lorv_testing::Sshd& sshd, const std::string& alias) {
+    void write_alias(const lorv_testing::Sshd& sshd, const std::string& alias, std::string identity = {}) {
+        if (identity.empty()) identity = (sshd.dir() / "client_key").string();
         fs::create_directories(near_.path() / "home/.ssh");
         lorv_testing::write_file(near_.path() / "home/.ssh/config",
                                  "Host " + alias + "\n  HostName 127.0.0.1\n  Port " + std::to_string(port_of(sshd)) +
-                                     "\n  User " + lorv_testing::user_name() + "\n  IdentityFile " + (sshd.dir() / "client_key").string() +
+                                     "\n  User " + lorv_testing::user_name() + "\n  IdentityFile " + identity +
                                      "\n  IdentitiesOnly yes\n  StrictHostKeyChecking no\n  UserKnownHostsFile /dev/null\n"
                                      "  LogLevel ERROR\n");
     }
@@ -129,6 +130,20 @@ TEST_F(SshRoute, FailuresReadAsSshOrTheFarShellSaysThem) {
     auto absent = open(RemoteTarget{RemoteTarget::Profile{known.id}});
     ASSERT_FALSE(absent);
     EXPECT_EQ(absent.error().message(), router::ssh::kNotInstalled);
+
+    // A host key ssh does not know: its question goes to the helper, which
+    // answers no yes/no question, so ssh refuses the host in its own words.
+    SshProfile strict = known;
+    strict.id = lorv_core::base::Uuid::new_v4();  // not on the master the host above left up
+    strict.ssh_options = {"IdentitiesOnly=yes", "StrictHostKeyChecking=ask",
+                          "UserKnownHostsFile=" + (keys.path() / "known_hosts").string(), "LogLevel=ERROR"};
+    auto c = lorv_core::config::Config::defaults();
+    c.ssh_profiles = {strict};
+    lorv_testing::write_file(near_.path() / "config.json", lorv_core::base::json::dump(lorv_core::base::json::to_value(c)));
+    auto unknown_key = open(RemoteTarget{RemoteTarget::Profile{strict.id}});
+    ASSERT_FALSE(unknown_key);
+    EXPECT_NE(unknown_key.error().message().find("Host key verification failed"), std::string::npos)
+        << unknown_key.error().message();
 }
 
 // A host whose key has a passphrase saved in the Secret Service: the route's
@@ -143,6 +158,9 @@ protected:
     }
 };
 
+// The key's passphrase as the settings save it (under the key's contents,
+// the host naming no item) or as a host names it; by a saved host and by an
+// alias whose IdentityFile is that key.
 TEST_F(SshRouteWithSecrets, ASavedPassphraseIsTypedByTheHelper) {
     auto sshd = far_machine(true);
     if (!sshd->running()) GTEST_SKIP() << "sshd cannot run here: " << sshd->why();
@@ -152,19 +170,35 @@ TEST_F(SshRouteWithSecrets, ASavedPassphraseIsTypedByTheHelper) {
                     ->success());
     std::ofstream(sshd->dir() / "authorized_keys", std::ios::app) << lorv_testing::read_file(key.string() + ".pub");
     namespace keychain = lorv_core::config::keychain;
-    const keychain::CredentialRef secret{keychain::CredentialKind::KeyPassphrase,
-                                         keychain::key_account_from_contents(lorv_testing::read_file(key))};
+    const std::string by_key = keychain::key_account_from_contents(lorv_testing::read_file(key));
+    write_alias(*sshd, "lockedbox", key.string());
+    const RemoteTarget alias{RemoteTarget::Alias{"lockedbox"}};
+    struct Way {
+        std::string what;
+        std::optional<keychain::CredentialRef> named;  // the host's own item, if any
+        bool by_alias;
+    };
+    const Way ways[] = {
+        {"a saved host, its key's passphrase kept as the settings keep it", std::nullopt, false},
+        {"a saved host naming its passphrase item", keychain::CredentialRef{keychain::CredentialKind::KeyPassphrase, "own-item"}, false},
+        {"an alias, its key's passphrase kept as the settings keep it", std::nullopt, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        const std::string account = way.named ? way.named->account : by_key;
+        const SshProfile host = save_host(*sshd, key.string(), way.named);
+        const RemoteTarget target = way.by_alias ? alias : RemoteTarget{RemoteTarget::Profile{host.id}};
+        (void)lorv_core::platform::secret_delete(keychain::kKeyPassphraseService, account);
+        auto locked = open(target);
+        ASSERT_FALSE(locked);
+        EXPECT_NE(locked.error().message().find("Permission denied"), std::string::npos) << locked.error().message();
 
-    const SshProfile host = save_host(*sshd, key.string(), secret);
-    auto locked = open(RemoteTarget{RemoteTarget::Profile{host.id}});
-    ASSERT_FALSE(locked);
-    EXPECT_NE(locked.error().message().find("Permission denied"), std::string::npos) << locked.error().message();
-
-    ASSERT_TRUE(lorv_core::platform::secret_set(keychain::kKeyPassphraseService, secret.account, "open sesame"));
-    auto opened = open(RemoteTarget{RemoteTarget::Profile{host.id}});
-    ASSERT_TRUE(opened) << opened.error().to_string();
-    expect_far(**opened);
-    (void)lorv_core::platform::secret_delete(keychain::kKeyPassphraseService, secret.account);
+        ASSERT_TRUE(lorv_core::platform::secret_set(keychain::kKeyPassphraseService, account, "open sesame"));
+        auto opened = open(target);
+        (void)lorv_core::platform::secret_delete(keychain::kKeyPassphraseService, account);
+        ASSERT_TRUE(opened) << opened.error().to_string();
+        expect_far(**opened);
+    }
 }
 
 // A machine that takes passwords only: a saved host whose password the

@@ -14,6 +14,7 @@
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/route_ssh.hpp"
 #include "lorv_core/wire/route_askpass.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
 namespace {
@@ -73,30 +74,41 @@ TEST(SshReach, EachWayOfNamingAMachineBecomesOptionsAndADestination) {
 }
 
 // The password the settings save for a host's endpoint is the one its
-// routes ask for, unless the host names another secret; a typed endpoint
-// asks for its own, an alias for none.
-TEST(SshReach, EachWayOfNamingAMachineNamesTheSecretItsRoutesAskFor) {
+// routes ask for, unless the host names another; a passphrase the host
+// names is asked for as well, and the settings' passphrase of the key ssh
+// names. A typed endpoint asks for its own password, an alias for the one
+// of the endpoint `ssh -G` resolves it to.
+TEST(SshReach, EachWayOfNamingAMachineNamesTheSecretsItsRoutesAskFor) {
+    lorv_testing::TempDir home;
+    lorv_testing::ScopedEnv home_env("HOME", home.path().c_str());
+    fs::create_directories(home.path() / ".ssh");
+    lorv_testing::write_file(home.path() / ".ssh/config", "Host devbox\n  HostName 10.1.2.3\n  User ann\n  Port 2200\n");
     namespace kc = lorv_core::config::keychain;
     auto config = with_hosts();
-    const kc::CredentialRef passphrase{kc::CredentialKind::KeyPassphrase, "f00d"};
-    config.ssh_profiles[0].credential_ref = passphrase;
+    config.ssh_profiles[0].credential_ref = kc::CredentialRef{kc::CredentialKind::KeyPassphrase, "f00d"};
+    auto own_password = SshProfile::with_name("own");
+    own_password.host = "own.example";
+    own_password.credential_ref = kc::CredentialRef{kc::CredentialKind::Password, "shared-item"};
+    config.ssh_profiles.push_back(own_password);
     const auto& jump = config.ssh_profiles[0];
     const auto& far = config.ssh_profiles[1];
     struct Case {
         RemoteTarget target;
-        std::optional<kc::CredentialRef> secret;
+        ssh::Secrets secrets;
     };
     const Case cases[] = {
-        {RemoteTarget{RemoteTarget::Profile{far.id}}, kc::CredentialRef{kc::CredentialKind::Password, "ann@far.example:2222"}},
-        {RemoteTarget{RemoteTarget::Profile{jump.id}}, passphrase},
-        {RemoteTarget{RemoteTarget::Direct{"bob", "10.0.0.2", 22}}, kc::CredentialRef{kc::CredentialKind::Password, "bob@10.0.0.2:22"}},
-        {RemoteTarget{RemoteTarget::Alias{"devbox"}}, std::nullopt},
+        {RemoteTarget{RemoteTarget::Profile{far.id}}, {"ann@far.example:2222", std::nullopt, true}},
+        {RemoteTarget{RemoteTarget::Profile{jump.id}}, {"ops@jump.example:22", "f00d", true}},
+        {RemoteTarget{RemoteTarget::Profile{own_password.id}}, {"shared-item", std::nullopt, true}},
+        {RemoteTarget{RemoteTarget::Direct{"bob", "10.0.0.2", 22}}, {"bob@10.0.0.2:22", std::nullopt, true}},
+        {RemoteTarget{RemoteTarget::Alias{"devbox"}}, {"ann@10.1.2.3:2200", std::nullopt, true}},
     };
     for (const auto& c : cases) {
         auto r = ssh::reach(c.target, config);
         ASSERT_TRUE(r) << c.target.display();
-        EXPECT_EQ(r->secret, c.secret) << c.target.display();
+        EXPECT_EQ(r->secrets, c.secrets) << c.target.display();
     }
+    EXPECT_EQ(ssh::alias_endpoint("devbox"), (ssh::Endpoint{"ann", "10.1.2.3", 2200}));
 }
 
 TEST(SshReach, OptionLikeHostsDeletedHostsAndLocalProgramsAreRefused) {
@@ -114,7 +126,7 @@ TEST(SshReach, OptionLikeHostsDeletedHostsAndLocalProgramsAreRefused) {
 }
 
 TEST(SshCommand, BatchModeMastersAndTheFarCommandComeInOrder) {
-    const ssh::Reach reach{{"-p", "2222"}, "ann@far", "ssh-alias:far", std::nullopt};
+    const ssh::Reach reach{{"-p", "2222"}, "ann@far", "ssh-alias:far", {}};
     auto c = ssh::command(reach, router::RouteChannel::Pane, "1.2.3", std::string("/run/lorv/ssh-%C-1"));
     EXPECT_EQ(c.program, "ssh");
     const std::vector<std::string> head{"-T", "-o", "BatchMode=yes", "-p", "2222", "-o", "ControlMaster=auto",
@@ -127,7 +139,7 @@ TEST(SshCommand, BatchModeMastersAndTheFarCommandComeInOrder) {
     // Without a folder for masters, no master options; a saved secret needs
     // a prompt BatchMode would forbid.
     ssh::Reach secret = reach;
-    secret.secret = lorv_core::config::keychain::CredentialRef{};
+    secret.secrets.key_passphrases = true;
     auto plain = ssh::command(secret, router::RouteChannel::Control, "1.2.3", std::nullopt);
     EXPECT_EQ(std::ranges::find(plain.args, "BatchMode=yes"), plain.args.end());
     EXPECT_EQ(std::ranges::find(plain.args, "ControlMaster=auto"), plain.args.end());
@@ -145,11 +157,15 @@ TEST(SshCommand, EachMachineHasMastersOfItsOwn) {
     EXPECT_NE(*alias, *saved);
     EXPECT_EQ(ssh::control_path("/run/lorv", "alias:far", 0), alias);
     EXPECT_EQ(ssh::control_path("/run/lorv", "alias:far", 2), *alias + "-2");
+    // A folder so deep that ssh could not bind the master there: no master,
+    // rather than routes that all fail.
+    const std::string deep = "/tmp/" + std::string(40, 'd') + "/run/lorv";
+    EXPECT_FALSE(ssh::control_path(deep, "alias:far", 0));
+    EXPECT_TRUE(ssh::control_path("/tmp/" + std::string(20, 'd') + "/run/lorv", "alias:far", 0));
 }
 
 TEST(SshCommand, ASavedSecretIsAskedOfTheHelperByItsKeychainNameOnce) {
-    ssh::Reach reach{{}, "ann@far", "ssh-alias:far", lorv_core::config::keychain::CredentialRef{
-                                                         lorv_core::config::keychain::CredentialKind::KeyPassphrase, "abc"}};
+    ssh::Reach reach{{}, "ann@far", "ssh-alias:far", {"ann@far:22", "abc", true}};
     auto c = ssh::command(reach, router::RouteChannel::Control, "1.2.3", std::nullopt);
     auto env = [&](std::string_view name) -> std::optional<std::string> {
         for (const auto& [k, v] : c.env)
@@ -159,16 +175,47 @@ TEST(SshCommand, ASavedSecretIsAskedOfTheHelperByItsKeychainNameOnce) {
     ASSERT_TRUE(env("SSH_ASKPASS"));
     EXPECT_FALSE(env("SSH_ASKPASS")->empty());
     EXPECT_EQ(env("SSH_ASKPASS_REQUIRE"), "force");
-    EXPECT_EQ(env(ssh::kAskpassService), "lorv-ssh-key");
-    EXPECT_EQ(env(ssh::kAskpassAccount), "abc");
+    EXPECT_EQ(env(ssh::kAskpassPassword), "ann@far:22");
+    EXPECT_EQ(env(ssh::kAskpassPassphrase), "abc");
+    EXPECT_EQ(env(ssh::kAskpassKeys), "1");
     EXPECT_NE(std::ranges::find(c.args, "NumberOfPasswordPrompts=1"), c.args.end());
-    reach.secret->kind = lorv_core::config::keychain::CredentialKind::Password;
-    c = ssh::command(reach, router::RouteChannel::Control, "1.2.3", std::nullopt);
-    EXPECT_EQ(env(ssh::kAskpassService), "lorv-ssh");
     // No secret: nothing of the helper, and ssh may ask nobody.
-    reach.secret.reset();
+    reach.secrets = {};
     c = ssh::command(reach, router::RouteChannel::Control, "1.2.3", std::nullopt);
     EXPECT_TRUE(c.env.empty());
+    EXPECT_NE(std::ranges::find(c.args, "BatchMode=yes"), c.args.end());
+}
+
+// Each question gets the item of its own kind: the password, the passphrase
+// the host names, else the one the settings keep for the key the question
+// names; a key the host's secrets do not cover, or a confirmation, gets
+// nothing.
+TEST(SshAskpass, EachQuestionIsAnsweredByTheItemOfItsKind) {
+    namespace kc = lorv_core::config::keychain;
+    lorv_testing::TempDir dir;
+    const auto key = dir.path() / "id_ed25519";
+    lorv_testing::write_file(key, "-----BEGIN OPENSSH PRIVATE KEY-----\nxyz\n");
+    const std::string by_key = kc::key_account_from_contents(lorv_testing::read_file(key));
+    const std::string asked = "Enter passphrase for key '" + key.string() + "': ";
+    using Item = std::optional<std::pair<std::string, std::string>>;
+    const Item password{{"lorv-ssh", "ann@h:22"}};
+    struct Case {
+        ssh::Secrets secrets;
+        std::string question;
+        Item item;
+    } cases[] = {
+        {{"ann@h:22", std::nullopt, true}, "ann@h's password: ", password},
+        {{"ann@h:22", std::nullopt, true}, asked, Item{{"lorv-ssh-key", by_key}}},
+        {{"ann@h:22", "f00d", true}, asked, Item{{"lorv-ssh-key", "f00d"}}},
+        {{"ann@h:22", std::nullopt, false}, asked, std::nullopt},
+        {{std::nullopt, std::nullopt, true}, "ann@h's password: ", std::nullopt},
+        {{"ann@h:22", std::nullopt, true}, "Enter passphrase for key '" + (dir.path() / "gone").string() + "': ",
+         std::nullopt},
+        {{"ann@h:22", "f00d", true}, "Are you sure you want to continue connecting (yes/no/[fingerprint])? ",
+         std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ssh::answering_item(c.secrets, c.question), c.item) << c.question;
+    EXPECT_EQ(ssh::asked_key_file(asked), key.string());
 }
 
 TEST(SshAskpass, AnswersQuestionsForSecretsOnly) {

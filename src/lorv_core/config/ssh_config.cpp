@@ -1,17 +1,18 @@
 // Reading ssh_config files into host blocks.
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <system_error>
 
-#include "lorv_app/ssh/ssh_config.hpp"
+#include "lorv_core/config/ssh_config.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/platform/text_file.hpp"
 
-namespace lorv_app::ssh {
+namespace lorv_core::config::ssh_config {
 
 namespace fs = std::filesystem;
-namespace base_text = lorv_core::base::text;
+namespace base_text = base::text;
 
 namespace {
 
@@ -216,4 +217,30 @@ bool alias_resolves_in(const std::vector<HostBlock>& blocks, std::string_view al
     return std::ranges::any_of(blocks, [&](const HostBlock& b) { return block_matches(b, alias); });
 }
 
-}  // namespace lorv_app::ssh
+bool concrete(std::string_view pattern, std::string_view wildcards) {
+    return !pattern.empty() && !pattern.starts_with('!') && pattern.find_first_of(wildcards) == std::string_view::npos;
+}
+
+std::vector<std::string> concrete_aliases(const std::vector<HostBlock>& blocks) {
+    std::set<std::string> names;
+    for (const auto& block : blocks)
+        for (const auto& pattern : block.patterns)
+            if (concrete(pattern)) names.insert(pattern);
+    return {names.begin(), names.end()};
+}
+
+std::optional<std::string> home_dir() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return std::nullopt;
+    return std::string(home);
+}
+
+fs::path top_file(const std::string& home) { return fs::path(home) / ".ssh" / "config"; }
+
+std::vector<std::string> user_aliases() {
+    auto home = home_dir();
+    if (!home) return {};
+    return concrete_aliases(parse_config(top_file(*home), *home).blocks);
+}
+
+}  // namespace lorv_core::config::ssh_config
