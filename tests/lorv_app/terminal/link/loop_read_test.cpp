@@ -2,7 +2,8 @@
 // the hand-over both ways keeps every byte in order, a link that dies or
 // closes while the loop reads it leaves no watch behind, a loop that watches
 // nothing leaves the thread reading, and a pane flooding on its thread does
-// not hold up the pane the loop reads.
+// not hold up the pane the loop reads; a burst on the focused pane is parsed
+// by its thread.
 
 #include <fmt/format.h>
 
@@ -82,6 +83,48 @@ TEST(LoopRead, HandOversBothWaysWhileOutputPoursKeepEveryByteInOrder) {
     EXPECT_TRUE(grew_on_loop);
     EXPECT_TRUE(grew_on_thread);
     EXPECT_GT(loop.reads, 0);
+    EXPECT_EQ(loop.dispatcher.watches(), 0u);
+}
+
+// A file printed on the focused pane: the loop keeps the short reads, and a
+// read of more than a frame's worth lends the link to the thread, which
+// parses the rest of the burst while the loop paints and gives the link back
+// once nothing waits to be read.
+TEST(LoopRead, ABurstGoesToTheThreadAndTheLoopReadsAgainOnceItIsOver) {
+    Loop loop;
+    Peer p;
+    p.rt->read_on_loop(loop.hooks());
+    ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+    p.send({DaemonMsg::Output{bytes("echo.")}});
+    ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).find("echo.") != std::string::npos; }));
+    EXPECT_TRUE(p.rt->reads_on_loop()) << "a short read stays on the loop";
+    std::string first, second;
+    for (int i = 0; i < 16000; ++i) first += fmt::format("{},", i);
+    for (int i = 16000; i < 20000; ++i) second += fmt::format("{},", i);
+    ASSERT_GT(first.size(), 65536u);
+    p.send({DaemonMsg::Output{bytes(first)}});
+    ASSERT_TRUE(loop.until([&] { return !p.rt->reads_on_loop(); })) << "the burst's read lends the link";
+    const int reads = loop.reads;
+    // The loop does not run: the rest of the burst is the thread's.
+    p.send({DaemonMsg::Output{bytes(second)}});
+    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).ends_with(second); })) << unwrapped(*p.rt).size();
+    EXPECT_EQ(loop.reads, reads);
+    EXPECT_EQ(unwrapped(*p.rt), "echo." + first + second);
+    // Dry, the link goes back to the loop, which reads the next echo itself.
+    ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+    p.send({DaemonMsg::Output{bytes("next.")}});
+    ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).ends_with("next."); }));
+    EXPECT_GT(loop.reads, reads);
+    EXPECT_TRUE(p.rt->reads_on_loop());
+    // Lent and then moved off the loop (the focus went elsewhere), the link
+    // stays with the thread.
+    p.send({DaemonMsg::Output{bytes(first)}});
+    ASSERT_TRUE(loop.until([&] { return !p.rt->reads_on_loop(); }));
+    p.rt->read_on_thread();
+    p.send({DaemonMsg::Output{bytes("after.")}});
+    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).ends_with("after."); }));
+    loop.dispatcher.run_ready();
+    EXPECT_FALSE(p.rt->reads_on_loop());
     EXPECT_EQ(loop.dispatcher.watches(), 0u);
 }
 
