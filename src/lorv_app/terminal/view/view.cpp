@@ -337,12 +337,13 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
     std::vector<std::uint8_t> recent;
     terminal.state->recent_output.with([&](std::vector<std::uint8_t>& r) { recent.swap(r); });
     if (password_triggers_) password_triggers_->note_terminal(terminal.input_hidden(), terminal.remote_context().has_value());
-    if (!recent.empty() && password_triggers_) {
-        const auto* c = config_of(cx.app());
-        static const std::vector<lorv_core::config::PasswordTrigger> kNone;
+    // With no trigger configured nothing can fire, and the output is not
+    // scanned: on a file printed the scan of every byte was a sixth of the
+    // interface thread's time.
+    const auto* c = config_of(cx.app());
+    if (!recent.empty() && password_triggers_ && c && !c->password_triggers.empty())
         password_triggers_->on_output(std::string_view(reinterpret_cast<const char*>(recent.data()), recent.size()),
-                                      c ? c->password_triggers : kNone, lorv_app::terminal::text::TriggerClock::now());
-    }
+                                      c->password_triggers, lorv_app::terminal::text::TriggerClock::now());
     poll_zmodem(cx);
     track_ssh_hop(cx);
     track_running_command(cx);

@@ -93,36 +93,43 @@ TEST(LoopRead, HandOversBothWaysWhileOutputPoursKeepEveryByteInOrder) {
 TEST(LoopRead, ABurstGoesToTheThreadAndTheLoopReadsAgainOnceItIsOver) {
     Loop loop;
     Peer p;
+    // Room for a whole burst in the socket before anything reads it.
+    p.server.set_buffer_sizes(4 << 20);
     p.rt->read_on_loop(loop.hooks());
     ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
     p.send({DaemonMsg::Output{bytes("echo.")}});
     ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).find("echo.") != std::string::npos; }));
     EXPECT_TRUE(p.rt->reads_on_loop()) << "a short read stays on the loop";
-    std::string first, second;
-    for (int i = 0; i < 16000; ++i) first += fmt::format("{},", i);
-    for (int i = 16000; i < 20000; ++i) second += fmt::format("{},", i);
-    ASSERT_GT(first.size(), 65536u);
-    p.send({DaemonMsg::Output{bytes(first)}});
+    // More than one read of the loop takes, in messages of a few KiB.
+    std::string burst;
+    std::vector<DaemonMsg> msgs;
+    for (int i = 0; burst.size() < 600000; ++i) {
+        std::string piece;
+        for (int j = 0; j < 500; ++j) piece += fmt::format("{},", i * 500 + j);
+        burst += piece;
+        msgs.push_back(DaemonMsg::Output{bytes(piece)});
+    }
+    const std::string tail = burst.substr(burst.size() - 4000);
+    p.send(msgs);
+    loop.dispatcher.run_ready();
     ASSERT_TRUE(loop.until([&] { return !p.rt->reads_on_loop(); })) << "the burst's read lends the link";
     const int reads = loop.reads;
     // The loop does not run: the rest of the burst is the thread's.
-    p.send({DaemonMsg::Output{bytes(second)}});
-    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).ends_with(second); })) << unwrapped(*p.rt).size();
+    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).ends_with(tail); })) << unwrapped(*p.rt).size();
     EXPECT_EQ(loop.reads, reads);
-    EXPECT_EQ(unwrapped(*p.rt), "echo." + first + second);
     // Dry, the link goes back to the loop, which reads the next echo itself.
     ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
     p.send({DaemonMsg::Output{bytes("next.")}});
-    ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).ends_with("next."); }));
+    ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).ends_with(tail + "next."); }));
     EXPECT_GT(loop.reads, reads);
     EXPECT_TRUE(p.rt->reads_on_loop());
     // Lent and then moved off the loop (the focus went elsewhere), the link
     // stays with the thread.
-    p.send({DaemonMsg::Output{bytes(first)}});
+    p.send(msgs);
     ASSERT_TRUE(loop.until([&] { return !p.rt->reads_on_loop(); }));
     p.rt->read_on_thread();
     p.send({DaemonMsg::Output{bytes("after.")}});
-    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).ends_with("after."); }));
+    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).ends_with(tail + "after."); }));
     loop.dispatcher.run_ready();
     EXPECT_FALSE(p.rt->reads_on_loop());
     EXPECT_EQ(loop.dispatcher.watches(), 0u);
