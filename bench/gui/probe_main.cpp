@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -242,9 +244,32 @@ int text(Desktop*, const std::vector<long>&, const Args& a) {
     bool ok = false;
     if (a[0] == "plain") ok = write_text_bytes(a[2], TextKind::Plain, std::size_t(*amount) << 20);
     else if (a[0] == "colour") ok = write_text_bytes(a[2], TextKind::Colour, std::size_t(*amount) << 20);
+    else if (a[0] == "cjk") ok = write_text_bytes(a[2], TextKind::Cjk, std::size_t(*amount) << 20);
     else if (a[0] == "lines") ok = write_text_lines(a[2], std::size_t(*amount));
-    else return fail("text kind is plain, colour or lines: " + a[0]);
+    else return fail("text kind is plain, colour, cjk or lines: " + a[0]);
     return ok ? 0 : fail("cannot write " + a[2]);
+}
+
+// No terminal: `bash SCRIPT drain DIR FILE` on a pseudo-terminal of 80x24
+// whose output is read and thrown away as fast as it comes, until the
+// program ends or is killed; what the kernel's PTY costs alone.
+int drain(Desktop*, const std::vector<long>&, const Args& a) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) return fail("cannot open a pseudo-terminal");
+    if (child == 0) {
+        ::execl("/bin/bash", "bash", a[0].c_str(), "drain", a[1].c_str(), a[2].c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::vector<char> buf(1 << 16);
+    while (::read(master, buf.data(), buf.size()) > 0) {
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return 0;
 }
 
 int floor_window(Desktop*, const std::vector<long>&, const Args&) { return run_floor_window(); }
@@ -263,7 +288,8 @@ const std::map<std::string, Verb>& verbs() {
         {"click_switch", {"WINDOW AX AY BX BY PANE_X PANE_Y SAMPLES TIMEOUT_MS SAMPLES_FILE", 10, true, click_switch}},
         {"chord", {"WINDOW KEYS RX RY RW RH SAMPLES TIMEOUT_MS SAMPLES_FILE", 9, true, chord_switch}},
         {"click_change", {"WINDOW X Y RX RY RW RH TIMEOUT_MS", 8, true, click_change}},
-        {"text", {"plain|colour MIB FILE | lines COUNT FILE", 3, false, text}},
+        {"text", {"plain|colour|cjk MIB FILE | lines COUNT FILE", 3, false, text}},
+        {"drain", {"SCRIPT DIR FILE", 3, false, drain}},
         {"floor", {"", 0, false, floor_window}},
     };
     return table;

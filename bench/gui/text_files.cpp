@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -36,6 +37,19 @@ std::string colour_line(std::size_t i) {
     return l + "\n";
 }
 
+// 39 wide characters (78 columns) of the CJK Unified Ideographs block, three
+// bytes each, a different run on every line.
+std::string cjk_line(std::size_t i) {
+    std::string l;
+    for (std::size_t c = 0; c < 39; ++c) {
+        const auto cp = static_cast<std::uint32_t>(0x4E00 + (i * 39 + c) * 7 % 0x5000);
+        l += static_cast<char>(0xE0 | cp >> 12);
+        l += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        l += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return l + "\n";
+}
+
 struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -47,7 +61,7 @@ bool write_text_bytes(const std::string& path, TextKind kind, std::size_t bytes)
     if (!f) return false;
     std::size_t written = 0;
     for (std::size_t i = 0; written < bytes; ++i) {
-        std::string l = kind == TextKind::Plain ? plain_line(i) : colour_line(i);
+        std::string l = kind == TextKind::Plain ? plain_line(i) : kind == TextKind::Colour ? colour_line(i) : cjk_line(i);
         if (std::fwrite(l.data(), 1, l.size(), f.get()) != l.size()) return false;
         written += l.size();
     }

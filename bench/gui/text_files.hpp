@@ -10,6 +10,7 @@ enum class TextKind {
     Plain,   // 79 printable ASCII characters a line
     Colour,  // every word in another 256-colour or direct-colour foreground
              // and background, some bold, italic or underlined
+    Cjk,     // 39 double-width ideographs a line
 };
 
 // Whole lines of `kind` until the file holds at least `bytes`.

@@ -39,7 +39,12 @@ using wire::protocol::PaneProcs;
 using wire::protocol::RemoteContext;
 using wire::protocol::ShellSpec;
 
-inline constexpr std::int64_t kHighWater = 16 << 20;
+// Small, so that the subscriber is never far behind the program: when the
+// program stops, what is left on its way is parsed within a frame, and an
+// answer it asks for (DA1, a cursor report) follows its output at once
+// instead of after seconds of buffered output. The sockets' own buffers add
+// about as much again.
+inline constexpr std::int64_t kHighWater = 512 << 10;
 inline constexpr std::int64_t kObserverLimit = 8 << 20;
 inline constexpr std::size_t kReadSize = 65536;
 // The pane reader's stack: its deepest path (the sniffers, a foreground

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,7 @@ Inbox observe(DaemonPane& pane) {
 Inbox controller_of(DaemonPane& pane) {
     auto [tx, in] = subscriber();
     pane.attach_with_permissions(std::move(tx), false);
+    in.took = [&gate = pane.gate()](std::int64_t n) { gate.sub(n); };
     return in;
 }
 
@@ -157,9 +159,12 @@ TEST(PaneDelivery, ReplayRestoresOnlyTheModesTheRingNoLongerSets) {
         auto controller = controller_of(*prog.pane);
         std::size_t printed = 0;
         for (std::size_t i = 0; i < c.prints.size(); ++i) {
-            prog.print(c.prints[i]);
             printed += c.prints[i].size();
-            ASSERT_TRUE(controller.until([&] { return controller.text.size() >= printed; }));
+            // Taken as it comes: the program waits for its controller.
+            std::thread program([&] { prog.print(c.prints[i]); });
+            const bool taken = controller.until([&] { return controller.text.size() >= printed; });
+            program.join();
+            ASSERT_TRUE(taken);
             if (!c.observe_after[i]) continue;
             auto in = observe(*prog.pane);
             EXPECT_EQ(restore_of(in), c.restore[i]) << "after print " << i;

@@ -2,6 +2,8 @@
 // What one subscriber of a pane receives, collected for tests.
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,11 +22,18 @@ struct Inbox {
     MsgReceiver rx;
     std::vector<DaemonMsg> got;
     std::string text;  // Output and Snapshot bytes so far
+    // Told the size of each output taken, as a socket's writer lowers its
+    // pane's gate by what it wrote; unset, the subscriber is one that never
+    // writes anything out.
+    std::function<void(std::int64_t)> took;
 
     bool pump(std::chrono::milliseconds wait = std::chrono::milliseconds(50)) {
         auto m = rx.recv_for(wait);
         if (!m) return false;
-        if (auto o = m->get<DaemonMsg::Output>()) text.append(o->bytes.begin(), o->bytes.end());
+        if (auto o = m->get<DaemonMsg::Output>()) {
+            text.append(o->bytes.begin(), o->bytes.end());
+            if (took) took(std::int64_t(o->bytes.size()));
+        }
         if (auto s = m->get<DaemonMsg::Snapshot>()) text.append(s->bytes.begin(), s->bytes.end());
         got.push_back(std::move(*m));
         return true;
@@ -51,7 +60,7 @@ struct Inbox {
 
 inline std::pair<MsgSender, Inbox> subscriber() {
     auto [tx, rx] = lorv_core::server::message_channel();
-    return {std::move(tx), Inbox{std::move(rx), {}, {}}};
+    return {std::move(tx), Inbox{std::move(rx), {}, {}, {}}};
 }
 
 }  // namespace lorv_testing

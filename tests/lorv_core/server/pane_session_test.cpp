@@ -314,6 +314,25 @@ TEST(DaemonPane, SlowControllerHoldsTheReaderBack) {
     pane->mark_killed();
 }
 
+// What a program writes waits for the window: when it stops and asks
+// something (DA1 after a large cat), at most a frame's worth of its output
+// is still ahead of the question, not megabytes that take seconds to show.
+TEST(DaemonPane, AProgramRunsAtMostAFramesWorthAheadOfItsController) {
+    Sandbox box;
+    constexpr std::uint64_t kTotal = 8'000'000;
+    auto pane = spawn_shell(23, sh_spec("head -c 8000000 /dev/zero; printf asked; read x"));
+    ASSERT_TRUE(pane);
+    auto [tx, in] = subscriber();  // nothing taken yet
+    pane->attach_with_permissions(std::move(tx), false);
+    ASSERT_TRUE(session_eventually([&] { return pane->gate().in_flight() >= kHighWater; }));
+    EXPECT_LE(pane->scrollback_snapshot().appended, std::uint64_t(1) << 20);
+    // Taken as it comes, the rest follows, and the question after all of it.
+    in.took = [&gate = pane->gate()](std::int64_t n) { gate.sub(n); };
+    ASSERT_TRUE(in.until([&] { return in.text.ends_with("asked"); }));
+    EXPECT_GE(in.text.size(), kTotal);
+    pane->mark_killed();
+}
+
 // One loop reads every pane: a pane it must not read (its gate full, its
 // reader paused for a hand-off) leaves the others flowing.
 TEST(DaemonPane, AHeldBackPaneLeavesTheOthersRead) {
@@ -344,7 +363,7 @@ TEST(OutputGate, FallingBelowTheHighWaterWakesTheReader) {
     EXPECT_TRUE(gate.below_high_water());
     gate.add(kHighWater);
     EXPECT_FALSE(gate.below_high_water());
-    gate.sub(1);  // 16777215: below the high water
+    gate.sub(1);  // below the high water
     EXPECT_TRUE(gate.below_high_water());
     EXPECT_EQ(wakes.load(), 1);
     gate.sub(1);  // already below: nothing to wake
@@ -622,6 +641,7 @@ TEST(PaneSideChannels, AFolderChangedAtTheEndOfAFloodIsStillReported) {
     ASSERT_TRUE(pane);
     auto [tx, in] = subscriber();
     pane->attach_with_permissions(std::move(tx), false);
+    in.took = [&gate = pane->gate()](std::int64_t n) { gate.sub(n); };
     pane->write_input("go\n");
     // The text is megabytes long: only its end is searched.
     auto tail = [&](std::size_t n) { return std::string_view(in.text).substr(in.text.size() - std::min(in.text.size(), n)); };
@@ -713,6 +733,7 @@ TEST(PaneSideChannels, ModesBeyondTheRingAreRestoredOnAttach) {
     ASSERT_TRUE(pane);
     auto [tx, first] = subscriber();
     pane->attach_with_permissions(std::move(tx), false);
+    first.took = [&gate = pane->gate()](std::int64_t n) { gate.sub(n); };
     pane->write_input("go\n");
     ASSERT_TRUE(first.until([&] { return first.text.size() > kRingBudget && first.text.ends_with("done\r\n"); }));
 

@@ -23,6 +23,7 @@ void ReadSeat::read_on_loop(LoopHooks hooks) {
         // A loop that would never watch the socket leaves the thread alone.
         if (ended_ || !hooks.dispatcher || !hooks.dispatcher->watches_fds() || want_ == Want::Loop) return;
         want_ = Want::Loop;
+        lent_ = false;
         hooks_ = std::make_shared<const LoopHooks>(std::move(hooks));
         generation = ++generation_;
         // Handed back a moment ago and not gone on yet: still parked, with
@@ -40,6 +41,8 @@ void ReadSeat::read_on_loop(LoopHooks hooks) {
 
 void ReadSeat::read_on_thread() {
     std::lock_guard lock(mu_);
+    // A link lent for a burst stays with the thread.
+    lent_ = false;
     if (want_ == Want::Thread) return;
     want_ = Want::Thread;
     stop_watching();
@@ -54,6 +57,7 @@ bool ReadSeat::on_loop() const {
 void ReadSeat::end() {
     std::lock_guard lock(mu_);
     ended_ = true;
+    lent_ = false;
     stop_watching();
     cv_.notify_all();
 }
@@ -109,6 +113,12 @@ void ReadSeat::run_step() {
             ended_ = true;
             stop_watching();
             cv_.notify_all();
+        } else if (stepped.bulk && watch_) {
+            // The thread parses the rest of the burst while the loop paints.
+            want_ = Want::Thread;
+            lent_ = true;
+            stop_watching();
+            cv_.notify_all();
         } else if (stepped.due && watch_) {
             const auto wait = std::max(*stepped.due - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
             timer_ = hooks->dispatcher->post_delayed(wait, [weak = weak_from_this()] {
@@ -145,6 +155,19 @@ bool ReadSeat::park(int socket, Step step) {
     parked_ = false;
     step_ = nullptr;
     return !ended_;
+}
+
+bool ReadSeat::lent() const {
+    std::lock_guard lock(mu_);
+    return lent_;
+}
+
+void ReadSeat::give_back() {
+    std::lock_guard lock(mu_);
+    if (!lent_ || ended_ || want_ != Want::Thread) return;
+    lent_ = false;
+    want_ = Want::Loop;
+    ++generation_;
 }
 
 void ReadSeat::thread_ended() {

@@ -15,6 +15,12 @@
 //  - back: the interface thread stops watching and lets the parked thread
 //    go on, in one call, so the loop never reads once the thread does.
 // A dispatcher that watches no descriptors leaves the thread reading.
+//
+// The loop keeps the short reads (an echo, a prompt). A read larger than a
+// frame's worth is the start of a burst (a file printed): the loop lends the
+// link back to the thread, which parses the burst beside the loop while the
+// loop paints, and the thread hands it to the loop again once the socket is
+// empty, unless the pane lost the loop meanwhile.
 
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +51,8 @@ public:
     struct Stepped {
         bool go = true;
         std::optional<std::chrono::steady_clock::time_point> due;
+        // The read was a burst's: the thread takes the link until it runs dry.
+        bool bulk = false;
     };
     // One read on the reader's state, for the loop; valid while the thread
     // is parked.
@@ -70,6 +78,11 @@ public:
     // it is handed back; false when the link ended meanwhile (the thread
     // then ends).
     bool park(int socket, Step step);
+    // The loop lent the link for a burst and wants it back when it is over.
+    bool lent() const;
+    // The burst is over (the socket is empty): the loop is asked to read
+    // again; the thread parks at the end of its step.
+    void give_back();
     // The thread ends on its own (its link died): nothing is handed over.
     void thread_ended();
 
@@ -87,6 +100,7 @@ private:
     Want want_ = Want::Thread;
     bool parked_ = false;
     bool ended_ = false;
+    bool lent_ = false;
     // Counts the asks, so a hand-over posted for an earlier one is void.
     std::uint64_t generation_ = 0;
     std::shared_ptr<const LoopHooks> hooks_;

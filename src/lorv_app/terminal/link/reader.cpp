@@ -94,6 +94,11 @@ void PaneReader::run() {
             if (end_sync_if_due(timeout) == Flow::End) return;
             if (!parser_.sync_deadline()) continue;  // ended: look at the frames again
         }
+        // A burst lent by the loop is over when nothing waits to be read.
+        if (seat_ && seat_->lent() && !socket_readable()) {
+            seat_->give_back();
+            continue;
+        }
         if (trace_.on) timeout = std::min(timeout.value_or(kTraceEvery), kTraceEvery);
         if (trace_.on && Clock::now() - trace_.since >= kTraceEvery) report_trace();
         auto started = Clock::now();
@@ -110,6 +115,11 @@ void PaneReader::wait_for_input(std::optional<std::chrono::milliseconds> timeout
     (void)::poll(fds.data(), fds.size(), timeout ? int(timeout->count()) : -1);
 }
 
+bool PaneReader::socket_readable() const {
+    pollfd fd{socket_.fd(), POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0;
+}
+
 PaneReader::Flow PaneReader::read_now() {
     struct Now final : protocol::ByteReader {
         int fd;
@@ -120,6 +130,7 @@ PaneReader::Flow PaneReader::read_now() {
             return std::size_t(n);
         }
     } now{socket_.fd()};
+    last_read_ = 0;
     auto n = frames_.fill(now);
     if (!n) {
         auto kind = n.error().kind();
@@ -131,6 +142,7 @@ PaneReader::Flow PaneReader::read_now() {
         link_died("the far end closed it (EOF)");
         return Flow::End;
     }
+    last_read_ = *n;
     lorv::ui::frame_trace::mark("pane-read");
     if (trace_.on) {
         ++trace_.reads;
@@ -150,7 +162,7 @@ ReadSeat::Stepped PaneReader::loop_step() {
     }
     if (read_now() == Flow::End || cut_frames() == Flow::End) return ended;
     if (!batch_.empty() && flush() == Flow::End) return ended;
-    return {true, parser_.sync_deadline()};
+    return {true, parser_.sync_deadline(), last_read_ >= kBurstRead};
 }
 
 PaneReader::Flow PaneReader::cut_frames() {

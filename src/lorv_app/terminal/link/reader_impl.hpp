@@ -26,6 +26,9 @@ public:
     // open synchronized update bounds the wait, by its deadline, and
     // tracing by its once-a-second report.
     static constexpr std::chrono::milliseconds kTraceEvery{1000};
+    // A read of the loop at least this large is a burst's, which the thread
+    // parses instead (a frame's worth of the emulator's slowest text).
+    static constexpr std::size_t kBurstRead = 65536;
 
     explicit PaneReader(ReaderSetup setup);
     void run();
@@ -58,6 +61,7 @@ private:
     Flow read_now();
     // Waits until the socket or the seat has something, or `timeout` passes.
     void wait_for_input(std::optional<std::chrono::milliseconds> timeout);
+    bool socket_readable() const;
     void report_trace();
 
     // Output path.
@@ -95,6 +99,8 @@ private:
     std::shared_ptr<ReadSeat> seat_;
     bool agent_replay_mark_ = false;
     std::optional<KeptScreen> kept_;
+    // Bytes the last read took from the socket.
+    std::size_t last_read_ = 0;
     Trace trace_;
 };
 

@@ -336,17 +336,19 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
     // Output since the last wake-up goes to the password triggers.
     std::vector<std::uint8_t> recent;
     terminal.state->recent_output.with([&](std::vector<std::uint8_t>& r) { recent.swap(r); });
-    if (password_triggers_) {
+    // With no trigger configured nothing can fire, and the output is not
+    // scanned: on a file printed the scan of every byte was a sixth of the
+    // interface thread's time.
+    const auto* c = config_of(cx.app());
+    if (password_triggers_ && c && !c->password_triggers.empty()) {
         const auto hop = terminal.remote_context();
         const bool offered = password_triggers_->offer().has_value();
         password_triggers_->note_terminal(terminal.echo_seen(),
                                           hop ? std::optional<std::string>(hop->target) : std::nullopt);
-        const auto* c = config_of(cx.app());
-        static const std::vector<lorv_core::config::PasswordTrigger> kNone;
         // Also without output: the program that printed a prompt may only
         // now have begun to read.
         password_triggers_->on_output(std::string_view(reinterpret_cast<const char*>(recent.data()), recent.size()),
-                                      c ? c->password_triggers : kNone, lorv_app::terminal::text::TriggerClock::now());
+                                      c->password_triggers, lorv_app::terminal::text::TriggerClock::now());
         if (password_triggers_->offer().has_value() != offered) cx.notify();
     }
     poll_zmodem(cx);

@@ -2,7 +2,8 @@
 // the hand-over both ways keeps every byte in order, a link that dies or
 // closes while the loop reads it leaves no watch behind, a loop that watches
 // nothing leaves the thread reading, and a pane flooding on its thread does
-// not hold up the pane the loop reads.
+// not hold up the pane the loop reads; a burst on the focused pane is parsed
+// by its thread.
 
 #include <fmt/format.h>
 
@@ -82,6 +83,55 @@ TEST(LoopRead, HandOversBothWaysWhileOutputPoursKeepEveryByteInOrder) {
     EXPECT_TRUE(grew_on_loop);
     EXPECT_TRUE(grew_on_thread);
     EXPECT_GT(loop.reads, 0);
+    EXPECT_EQ(loop.dispatcher.watches(), 0u);
+}
+
+// A file printed on the focused pane: the loop keeps the short reads, and a
+// read of more than a frame's worth lends the link to the thread, which
+// parses the rest of the burst while the loop paints and gives the link back
+// once nothing waits to be read.
+TEST(LoopRead, ABurstGoesToTheThreadAndTheLoopReadsAgainOnceItIsOver) {
+    Loop loop;
+    Peer p;
+    // Room for a whole burst in the socket before anything reads it.
+    p.server.set_buffer_sizes(4 << 20);
+    p.rt->read_on_loop(loop.hooks());
+    ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+    p.send({DaemonMsg::Output{bytes("echo.")}});
+    ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).find("echo.") != std::string::npos; }));
+    EXPECT_TRUE(p.rt->reads_on_loop()) << "a short read stays on the loop";
+    // More than one read of the loop takes, in messages of a few KiB.
+    std::string burst;
+    std::vector<DaemonMsg> msgs;
+    for (int i = 0; burst.size() < 600000; ++i) {
+        std::string piece;
+        for (int j = 0; j < 500; ++j) piece += fmt::format("{},", i * 500 + j);
+        burst += piece;
+        msgs.push_back(DaemonMsg::Output{bytes(piece)});
+    }
+    const std::string tail = burst.substr(burst.size() - 4000);
+    p.send(msgs);
+    loop.dispatcher.run_ready();
+    ASSERT_TRUE(loop.until([&] { return !p.rt->reads_on_loop(); })) << "the burst's read lends the link";
+    const int reads = loop.reads;
+    // The loop does not run: the rest of the burst is the thread's.
+    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).ends_with(tail); })) << unwrapped(*p.rt).size();
+    EXPECT_EQ(loop.reads, reads);
+    // Dry, the link goes back to the loop, which reads the next echo itself.
+    ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+    p.send({DaemonMsg::Output{bytes("next.")}});
+    ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).ends_with(tail + "next."); }));
+    EXPECT_GT(loop.reads, reads);
+    EXPECT_TRUE(p.rt->reads_on_loop());
+    // Lent and then moved off the loop (the focus went elsewhere), the link
+    // stays with the thread.
+    p.send(msgs);
+    ASSERT_TRUE(loop.until([&] { return !p.rt->reads_on_loop(); }));
+    p.rt->read_on_thread();
+    p.send({DaemonMsg::Output{bytes("after.")}});
+    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).ends_with(tail + "after."); }));
+    loop.dispatcher.run_ready();
+    EXPECT_FALSE(p.rt->reads_on_loop());
     EXPECT_EQ(loop.dispatcher.watches(), 0u);
 }
 
