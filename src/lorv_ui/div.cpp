@@ -220,8 +220,8 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
 
 void Div::reveal_focus(Bounds bounds, Window& window) {
     Bounds& target = *window.focus_to_reveal();
-    // The content moves by whole steps of the overflow, the target's start
-    // winning when it is larger than the box.
+    // The content moves just enough to show the target whole; one larger
+    // than the box shows its start.
     auto step = [](float start, float end, float box_start, float box_end) {
         if (end > box_end) return std::max(box_end - end, box_start - start);
         if (start < box_start) return box_start - start;
