@@ -449,6 +449,27 @@ TEST_F(FocusMoves, ARegionTakesTheFocusAndHandsItToItsFirstControlOnceItHasOne) 
     EXPECT_TRUE(pane.is_focused(window()));
 }
 
+// Stops drawn inside a box that skips them are never reached by Tab.
+class TabSkip : public UiTest {};
+
+TEST_F(TabSkip, TabPassesOverTheStopsOfABoxThatSkipsThem) {
+    FocusHandle chrome = FocusHandle::make(), skipped = FocusHandle::make(), reset = FocusHandle::make();
+    open([&](Window&, Context<FnView>&) {
+        auto root = div().id("root").size_full();
+        root.child(div().id("chrome").track_focus(chrome).tab_stop().size(px(20)));
+        root.child(div().id("faded").skip_tab_stops().child(div().id("inner").track_focus(skipped).tab_stop().size(px(20))));
+        root.child(div().id("reset").track_focus(reset).tab_stop().size(px(20)));
+        return AnyElement(std::move(root));
+    });
+    window().focus(chrome);
+    platform.run_until_parked();
+    for (const FocusHandle* want : {&reset, &chrome, &reset}) {
+        window().focus_next();
+        platform.run_until_parked();
+        EXPECT_TRUE(want->is_focused(window()));
+    }
+}
+
 // A scrolling list taller than its box, its rows tab stops, inside a page
 // that scrolls too: Tab and Shift+Tab bring the focused row into view.
 class TabScroll : public UiTest {
