@@ -1,6 +1,8 @@
 #include "lorv_kit/slider.hpp"
 #include "lorv_kit/tab_stop.hpp"
 
+#include "lorv_kit/focus_ring.hpp"
+
 #include "lorv_kit/theme.hpp"
 
 #include <cmath>
@@ -9,6 +11,7 @@ namespace lorv::kit {
 
 namespace {
 constexpr float kThumb = 14;
+constexpr float kRingGap = 4;
 
 struct Drag {
     ui::Bounds track;
@@ -55,16 +58,20 @@ ui::AnyElement Slider::render(ui::Window& window, ui::App& app) {
                                 .rounded_full()
                                 .bg(t.fill(Slot::SliderBackground)));
     auto thumb = [&](float f) {
-        return ui::div()
-            .position_absolute()
-            .top(ui::px(-(kThumb - 4) / 2))
-            .left(ui::percent(f * 100))
-            .ml(ui::px(-kThumb / 2))
-            .size(ui::px(kThumb))
-            .rounded_full()
-            .border(2)
-            .border_color(focused ? t.color(Slot::Ring) : t.fill(Slot::SliderBackground))
-            .bg(t.fill(Slot::SliderThumbBackground));
+        auto knob = ui::div()
+                        .position_absolute()
+                        .top(ui::px(-(kThumb - 4) / 2))
+                        .left(ui::percent(f * 100))
+                        .ml(ui::px(-kThumb / 2))
+                        .size(ui::px(kThumb))
+                        .rounded_full()
+                        .border(2)
+                        .border_color(t.fill(Slot::SliderBackground))
+                        .bg(t.fill(Slot::SliderThumbBackground));
+        // The thumb's border is in the accent the ring uses too: the ring
+        // stands off it, as a switch's does.
+        if (focused) knob.child(focus_ring(app, kRingGap, kThumb / 2 + kRingGap));
+        return knob;
     };
     track.child(thumb(lo));
     if (range) track.child(thumb(hi));

@@ -153,6 +153,7 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
         if (i_ && !i_->group.empty()) window.set_group_hitbox(i_->group, hitbox_);
     }
 
+    if (i_ && i_->focus) window.note_focus_bounds(i_->focus.id(), bounds);
     // Scrolling: the offset lives in the handle, else in the box's state.
     const bool scroll_x = style_.layout.overflow.x == Overflow::Scroll;
     const bool scroll_y = style_.layout.overflow.y == Overflow::Scroll;
@@ -204,15 +205,44 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     if (clip) window.push_content_mask(bounds);
     bool text = !style_.text.empty();
     if (text) window.push_text_style(style_.text);
+    const bool revealed_before = window.focus_to_reveal().has_value();
     window.push_offset(bounds.origin + scroll_offset_);
     for (auto& c : children_) {
         c.prepaint(window, app);
         if (i_ && i_->scroll) i_->scroll->state().children.push_back(c.bounds());
     }
     window.pop_offset();
+    if ((scroll_x || scroll_y) && !revealed_before && window.focus_to_reveal()) reveal_focus(bounds, window);
     if (text) window.pop_text_style();
     if (clip) window.pop_content_mask();
     if (global_id_) window.pop_element_id();
+}
+
+void Div::reveal_focus(Bounds bounds, Window& window) {
+    Bounds& target = *window.focus_to_reveal();
+    // The content moves just enough to show the target whole; one larger
+    // than the box shows its start.
+    auto step = [](float start, float end, float box_start, float box_end) {
+        if (end > box_end) return std::max(box_end - end, box_start - start);
+        if (start < box_start) return box_start - start;
+        return 0.f;
+    };
+    Point delta{style_.layout.overflow.x == Overflow::Scroll
+                    ? step(target.left(), target.right(), bounds.left(), bounds.right()) : 0.f,
+                style_.layout.overflow.y == Overflow::Scroll
+                    ? step(target.top(), target.bottom(), bounds.top(), bounds.bottom()) : 0.f};
+    if (delta == Point{}) return;
+    ScrollHandle::State* hs = i_ && i_->scroll ? &i_->scroll->state() : nullptr;
+    if (!hs && !global_id_) return;
+    Point& offset = hs ? hs->offset : window.element_state<DivState>(global_id_).scroll_offset;
+    const Size max = hs ? Size{hs->content.width - bounds.size.width, hs->content.height - bounds.size.height}
+                        : window.element_state<DivState>(global_id_).max_scroll;
+    const Point before = offset;
+    offset.x = std::clamp(offset.x + delta.x, -std::max(max.width, 0.f), 0.f);
+    offset.y = std::clamp(offset.y + delta.y, -std::max(max.height, 0.f), 0.f);
+    // The boxes around this one see the target where the next frame puts it.
+    target.origin = target.origin + (offset - before);
+    window.refresh();
 }
 
 void Div::paint(Bounds bounds, Window& window, App& app) {
@@ -276,7 +306,10 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
 
     const bool clip = style.layout.overflow.x != Overflow::Visible || style.layout.overflow.y != Overflow::Visible;
     if (clip) window.push_content_mask(bounds, radii);
+    const bool skip = i_ && i_->skip_tab_stops;
+    if (skip) window.push_tab_skip();
     for (auto& c : children_) c.paint(window, app);
+    if (skip) window.pop_tab_skip();
     if (clip) window.pop_content_mask();
 
     if (i_)

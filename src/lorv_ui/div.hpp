@@ -123,6 +123,9 @@ public:
     // Tab and Shift+Tab from inside the box cycle through its own stops
     // (an overlay keeps the keyboard from the window behind it).
     Div&& trap_tab() { return set_i([&](I& i) { i.tab_trap = true; }); }
+    // Tab and Shift+Tab pass over every stop inside the box (a part shown
+    // only faded, which the keyboard is not meant to reach).
+    Div&& skip_tab_stops(bool skip = true) { return set_i([&](I& i) { i.skip_tab_stops = skip; }); }
     Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f, DispatchPhase p = DispatchPhase::Bubble);
     Div&& on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f);
     Div&& on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f);
@@ -186,6 +189,7 @@ private:
         bool focus_on_press = true;
         bool tab_stop = false;
         bool tab_trap = false;
+        bool skip_tab_stops = false;
         std::vector<KeyListener> keys;
         std::vector<ActionListener> actions;
         std::optional<ScrollHandle> scroll;
@@ -199,6 +203,8 @@ private:
     }
     bool needs_hitbox() const;
     void register_listeners(Bounds bounds, Window& window, App& app);
+    // A scrolling box around the focus to bring into view moves to show it.
+    void reveal_focus(Bounds bounds, Window& window);
 
     std::optional<ElementId> id_;
     Style style_;

@@ -188,6 +188,9 @@ void Window::draw() {
     opacities_.assign(1, 1.f);
     dispatch_stack_.assign(1, 0);
     deferred_.clear();
+    if (reveal_ != focus_) reveal_ = 0;
+    skipping_tab_stops_ = 0;
+    reveal_bounds_.reset();
     for (auto& [k, v] : states_) v.used = false;
 
     AnyElement root;
@@ -264,6 +267,8 @@ void Window::draw() {
     }
 
     gc_element_states();
+    // Brought into view: the boxes around it moved for the next frame.
+    if (reveal_bounds_) reveal_ = 0;
     std::swap(rendered_, next_);
     recover_lost_focus(next_);
     settle_first_inside();

@@ -114,6 +114,10 @@ public:
     // (its contents still loading) the scope itself keeps the focus.
     void focus_first_inside(const FocusHandle& scope);
     void set_tab_origin(const FocusHandle& h) { tab_origin_ = h.id(); }
+    // The boxes that scroll around the focused element move, in the next
+    // frames, until it is fully on screen. Tab and Shift+Tab do it; so does
+    // a control that moves the focus by its own keys (a list's arrows).
+    void scroll_focus_into_view();
     FocusId focused_id() const { return focus_; }
     // The focused handle when the last frame drew its element (to give the
     // focus back after a menu or a dialog); empty otherwise.
@@ -210,9 +214,22 @@ public:
     void set_key_context(KeyContext ctx);
     void set_focus_handle(const FocusHandle& h);
     // Makes the handle a stop of keyboard focus traversal (paint order).
-    void register_tab_stop(const FocusHandle& h) { if (h) next_.tab_stops.push_back(h); }
+    void register_tab_stop(const FocusHandle& h) {
+        if (h && skipping_tab_stops_ == 0) next_.tab_stops.push_back(h);
+    }
+    // Between these, stops are drawn but not registered.
+    void push_tab_skip() { ++skipping_tab_stops_; }
+    void pop_tab_skip() { --skipping_tab_stops_; }
     // Tab and Shift+Tab from inside the handle's element stay inside it.
     void register_tab_trap(const FocusHandle& h) { if (h) next_.tab_traps.insert(h.id()); }
+    // Prepaint: a box tracking `id` was placed at `b` (window coordinates).
+    void note_focus_bounds(FocusId id, Bounds b) {
+        if (id && id == reveal_) reveal_bounds_ = b;
+    }
+    // Prepaint, for a scrolling box after its children: where the focus to
+    // bring into view was placed inside it this frame; the box moves its
+    // content and shifts these bounds by as much, for the boxes around it.
+    std::optional<Bounds>& focus_to_reveal() { return reveal_bounds_; }
     void on_key_event(std::function<void(const InputEvent&, DispatchPhase, Window&, App&)> fn);
     template <class A>
     void on_action(std::function<void(const A&, Window&, App&)> fn, DispatchPhase phase = DispatchPhase::Bubble);
@@ -362,6 +379,10 @@ private:
     FocusId tab_origin_ = 0;
     FocusId last_focus_ = 0;
     FocusId first_inside_ = 0;
+    // The focus to scroll into view, and where this frame placed it.
+    FocusId reveal_ = 0;
+    int skipping_tab_stops_ = 0;
+    std::optional<Bounds> reveal_bounds_;
     // The focus the last frame's listeners and text handler were drawn for.
     FocusId painted_focus_ = 0;
     std::vector<FocusId> last_focus_path_;

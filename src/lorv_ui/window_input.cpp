@@ -329,6 +329,7 @@ bool Window::focus_next() {
     if (stops.empty()) return false;
     auto it = std::find_if(stops.begin(), stops.end(), [&](const FocusHandle& h) { return h.id() == from; });
     focus(it == stops.end() || it + 1 == stops.end() ? stops.front() : *(it + 1));
+    scroll_focus_into_view();
     return true;
 }
 
@@ -338,7 +339,13 @@ bool Window::focus_prev() {
     if (stops.empty()) return false;
     auto it = std::find_if(stops.begin(), stops.end(), [&](const FocusHandle& h) { return h.id() == from; });
     focus(it == stops.end() || it == stops.begin() ? stops.back() : *(it - 1));
+    scroll_focus_into_view();
     return true;
+}
+
+void Window::scroll_focus_into_view() {
+    reveal_ = focus_;
+    refresh();
 }
 
 void Window::focus_first_inside(const FocusHandle& scope) {

@@ -6,6 +6,7 @@
 // a few pixels are checked.
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/settings/appearance/theme_choice.hpp"
 #include "lorv_app/settings/overlay.hpp"
 #include "lorv_app/settings/pages/recording.hpp"
 #include "lorv_app/update/hooks.hpp"
@@ -184,6 +185,42 @@ TEST_F(SettingsPagesScreens, FocusRingsByTab) {
     for (const auto& step : steps)
         each_theme(step.name, S::WindowAndTabs, {1100, 800}, [&] {
             for (int i = 0; i < step.tabs; ++i) key("tab");
+        });
+}
+
+// Tab far down a page in a short window: the page follows the focus, and
+// the ringed control is on screen.
+TEST_F(SettingsPagesScreens, TabFarDownScrollsThePageAlong) {
+    each_theme("focus_far_down", S::WindowAndTabs, {1100, 420}, [&] {
+        for (int i = 0; i < 9; ++i) key("tab");
+        testing::pump_for(200ms);
+        EXPECT_LT(settings()->content_scroll.offset().y, 0);
+    });
+}
+
+// The theme panel and the SSH hosts by the arrows: the theme and the host
+// reached are ringed.
+TEST_F(SettingsPagesScreens, ThemePanelAndHostsByKeys) {
+    each_theme("focus_theme_panel", S::Appearance, {1100, 760}, [&] {
+        lorv_app::settings::appearance::toggle_panel(*app, id, st::ThemeSlot::Current);
+        testing::pump_for(300ms);
+        key("down");
+        key("down");
+    });
+    each_theme(
+        "focus_ssh_host", S::Ssh, {1100, 760},
+        [&] {
+            if (const auto* filter = settings()->ssh_host_filter.read(*app)) filter->focus(window());
+            testing::pump_for(100ms);
+            key("down");
+            key("down");
+        },
+        [](ui::App&, lorv_app::config::Config& c) {
+            auto web = lorv_core::config::ssh_profile::SshProfile::with_name("web");
+            web.host = "web.example.com";
+            auto db = lorv_core::config::ssh_profile::SshProfile::with_name("db");
+            db.host = "10.0.0.5";
+            c.ssh_profiles = {web, db};
         });
 }
 

@@ -77,5 +77,16 @@ TEST_F(SliderTest, ARangeMovesTheNearerThumbAndKeepsItsEndsInOrder) {
     EXPECT_FLOAT_EQ(low, 89);  // the low end stops at the high one
 }
 
+// The ring around a focused thumb must stand apart from the thumb's own
+// border, which is drawn in the accent the ring also uses.
+TEST_F(SliderTest, AFocusedSliderDrawsItsRing) {
+    open_slider({0, 100, false, 1});
+    const std::string unfocused = scene_text();
+    key("tab");
+    const std::string focused = scene_text();
+    EXPECT_NE(focused, unfocused);
+    EXPECT_NE(focused.find(ui::to_string(theme().color(Slot::Ring))), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lorv::kit

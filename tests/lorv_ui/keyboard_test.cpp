@@ -449,5 +449,76 @@ TEST_F(FocusMoves, ARegionTakesTheFocusAndHandsItToItsFirstControlOnceItHasOne) 
     EXPECT_TRUE(pane.is_focused(window()));
 }
 
+// Stops drawn inside a box that skips them are never reached by Tab.
+class TabSkip : public UiTest {};
+
+TEST_F(TabSkip, TabPassesOverTheStopsOfABoxThatSkipsThem) {
+    FocusHandle chrome = FocusHandle::make(), skipped = FocusHandle::make(), reset = FocusHandle::make();
+    open([&](Window&, Context<FnView>&) {
+        auto root = div().id("root").size_full();
+        root.child(div().id("chrome").track_focus(chrome).tab_stop().size(px(20)));
+        root.child(div().id("faded").skip_tab_stops().child(div().id("inner").track_focus(skipped).tab_stop().size(px(20))));
+        root.child(div().id("reset").track_focus(reset).tab_stop().size(px(20)));
+        return AnyElement(std::move(root));
+    });
+    window().focus(chrome);
+    platform.run_until_parked();
+    for (const FocusHandle* want : {&reset, &chrome, &reset}) {
+        window().focus_next();
+        platform.run_until_parked();
+        EXPECT_TRUE(want->is_focused(window()));
+    }
+}
+
+// A scrolling list taller than its box, its rows tab stops, inside a page
+// that scrolls too: Tab and Shift+Tab bring the focused row into view.
+class TabScroll : public UiTest {
+protected:
+    std::vector<FocusHandle> rows = std::vector<FocusHandle>(12);
+    ScrollHandle list;
+
+    void SetUp() override {
+        for (auto& r : rows) r = FocusHandle::make();
+        open([this](Window&, Context<FnView>&) {
+            auto box = div().id("list").flex().flex_col().w(px(200)).h(px(100)).overflow_y_scroll().track_scroll(list);
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                box.child(div().id(ElementId("row", i)).track_focus(rows[i]).tab_stop().h(px(30)).flex_none());
+            return AnyElement(div().id("root").size_full().child(std::move(box)));
+        });
+    }
+    // Where row `i` was last drawn, in the list's coordinates.
+    float row_top(std::size_t i) { return list.child_bounds().at(i).top() - list.bounds().top(); }
+    bool row_shown(std::size_t i) { return row_top(i) >= 0 && row_top(i) + 30 <= 100; }
+    // The frame that finds the focus out of view, then the one that shows it moved.
+    void settle() {
+        platform.run_until_parked();
+        platform.run_until_parked();
+    }
+};
+
+TEST_F(TabScroll, TheFocusedControlIsScrolledIntoView) {
+    window().focus(rows[0]);
+    platform.run_until_parked();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        window().focus_next();
+        settle();
+        ASSERT_TRUE(rows[i].is_focused(window()));
+        EXPECT_TRUE(row_shown(i)) << "row " << i << " at " << row_top(i);
+    }
+    // Wrapping round to the first row scrolls back to the top.
+    window().focus_next();
+    settle();
+    EXPECT_TRUE(rows[0].is_focused(window()));
+    EXPECT_FLOAT_EQ(row_top(0), 0);
+    window().focus_prev();
+    settle();
+    EXPECT_TRUE(row_shown(rows.size() - 1));
+    // A focus that was already on screen leaves the list where it is.
+    const Point before = list.offset();
+    window().focus_prev();
+    settle();
+    EXPECT_EQ(list.offset(), before);
+}
+
 }  // namespace
 }  // namespace lorv::ui

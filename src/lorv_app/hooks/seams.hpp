@@ -40,8 +40,8 @@ struct Windows {
     // An SSH tab in the most recent local window (parked until its layout
     // arrives).
     std::function<void(App&, const lorv_core::config::ssh_profile::QuickConnect&)> quick_connect;
-    // A new window on a new workspace.
-    std::function<void(App&)> new_window;
+    // A new window on a new workspace, its first shell in `dir` when given.
+    std::function<void(App&, const std::optional<std::filesystem::path>& dir)> new_window;
     // A notice in the most recent window; false when there is none.
     std::function<bool(App&, const std::string& text)> notify;
     // After a configuration reload: windows re-render their texts, dead

@@ -58,7 +58,9 @@ Windows default_windows() {
             }
         log::info(kLog, "no window could be opened to connect to {}", qc.host);
     };
-    w.new_window = [](App& app) { lorv_app::window::registry::open_at(app, std::nullopt, std::nullopt); };
+    w.new_window = [](App& app, const std::optional<std::filesystem::path>& dir) {
+        lorv_app::window::registry::open_at(app, std::nullopt, dir);
+    };
     w.notify = [](App& app, const std::string& text) {
         auto ws = lorv_app::window::model::WindowRegistry::most_recent(app);
         auto id = ws ? lorv_app::window::model::WindowRegistry::window_for(app, *ws) : std::nullopt;

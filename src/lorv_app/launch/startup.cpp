@@ -46,7 +46,7 @@ void init_keymap(App& app) {
     // The shells run in the server's own process and outlive the quit.
     app.on_action<lorv_app::actions::Quit>([](const lorv_app::actions::Quit&, App& a) { a.quit(); });
     app.on_action<lorv_app::actions::NewWindow>(
-        [](const lorv_app::actions::NewWindow&, App& a) { lorv_app::hooks::Seams::of(a).windows.new_window(a); });
+        [](const lorv_app::actions::NewWindow&, App& a) { lorv_app::hooks::Seams::of(a).windows.new_window(a, std::nullopt); });
 }
 
 // The window's hooks that live above the root view.

@@ -118,6 +118,9 @@ std::vector<Command> root_commands(const RootInputs& in) {
         if (i == in.active) continue;
         Command c = Command::make(i18n::fill_once(i18n::t(msg::SwitchToTabLabel), {{"label", in.tab_labels[i]}}),
                                   CommandKind::numbered(CommandKind::Data::SwitchToTab, i));
+        // Two rows reading alike are told apart by where their tabs are.
+        if (std::ranges::count(in.tab_labels, in.tab_labels[i]) > 1 && i < in.tab_places.size() && !in.tab_places[i].empty())
+            c.secondary = in.tab_places[i];
         c.group = G::TabsPanes;
         out.push_back(std::move(c));
     }

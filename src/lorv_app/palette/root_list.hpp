@@ -14,6 +14,9 @@ namespace lorv_app::palette {
 struct RootInputs {
     // The window's tabs as their chips label them, and the active one.
     std::vector<std::string> tab_labels;
+    // Each tab's folder as the tab strip would shorten it (empty: none
+    // known): shown beside a label that another tab shares.
+    std::vector<std::string> tab_places;
     std::size_t active = 0;
     // The saved profiles in the order they are offered.
     std::vector<lorv_core::config::ssh_profile::SshProfile> profiles;

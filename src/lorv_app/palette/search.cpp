@@ -7,6 +7,7 @@
 
 #include <unicode/uchar.h>
 
+#include "lorv_app/ssh/typed_ssh.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/ssh_profile.hpp"
 
@@ -69,6 +70,22 @@ std::string_view typed_target(std::string_view query) {
     std::string_view t = base_text::trim(query);
     if (t.size() > 3 && t.starts_with("ssh") && (t[3] == ' ' || t[3] == '\t')) t = base_text::trim(t.substr(3));
     return t;
+}
+
+// The SSH target a query names: [user@]host[:port] as typed (a leading
+// "ssh" word aside), or a whole ssh command line whose options say no more
+// than a target holds (-p, -l); none otherwise.
+std::optional<std::string> connect_target(std::string_view query) {
+    namespace sp = lorv_core::config::ssh_profile;
+    const std::string_view typed = typed_target(query);
+    if (typed.find_first_of(".:@") != std::string_view::npos && sp::parse_quick_connect(typed)) return std::string(typed);
+    if (typed.size() == base_text::trim(query).size()) return std::nullopt;
+    // No alias is looked up: the target is connected to as it is written.
+    auto line = lorv_app::ssh::parse_typed_ssh(query, {});
+    if (!line || !line->jumps.empty()) return std::nullopt;
+    const sp::SshProfile& p = line->profile;
+    if (!p.identity_files.empty() || p.jump_host || p.proxy_command) return std::nullopt;
+    return sp::to_connect_string(p);
 }
 
 // The query's words, lowered.
@@ -276,10 +293,8 @@ void PaletteModel::perform_search(std::string_view query) {
         });
         Section s;
         s.items.reserve(hits.size() + 2);
-        const std::string_view typed = typed_target(query);
-        if (root && typed.find_first_of(".:@") != std::string_view::npos &&
-            lorv_core::config::ssh_profile::parse_quick_connect(typed)) {
-            const std::string target(typed);
+        if (auto found = root ? connect_target(query) : std::nullopt) {
+            const std::string target = std::move(*found);
             s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::ConnectToTarget), {{"target", target}}),
                                             CommandKind::typed(CommandKind::Data::ConnectTarget, target)));
             s.items.push_back(Command::make(lorv_app::i18n::fill_once(lorv_app::i18n::t(msg::SaveTargetAsProfile), {{"target", target}}),

@@ -77,13 +77,13 @@ AnyElement section_intro(PageScope& scope, std::string label, std::string descri
     return AnyElement(std::move(block));
 }
 
-AnyElement settings_row(PageScope& scope, std::string label, std::string description, AnyElement control) {
+AnyElement settings_row(PageScope& scope, std::string label, std::string description, AnyElement control, std::string_view key) {
     App& app = scope.app;
     const auto& t = lorv::kit::Theme::of(app);
     const bool wide = row_is_wide(scope.state.content_width, ui_font_size(app));
     const RowLook look = row_look(scope.state.section, label, scope.query);
     auto row = div()
-                   .id("settings-row-" + label)
+                   .id("settings-row-" + (key.empty() ? label : std::string(key)))
                    .flex()
                    .p_y(rems(0.5f))
                    .p_x(rems(0.625f))
@@ -96,7 +96,9 @@ AnyElement settings_row(PageScope& scope, std::string label, std::string descrip
         const Hsla accent = t.color(Slot::PrimaryBackground);
         row.bg(accent.opacity(0.16f));
     } else if (look == RowLook::Faded) {
-        row.opacity(0.45f);
+        // What the search leaves faded is not visited by Tab: a Space
+        // there would change a setting the user cannot make out.
+        row.opacity(0.45f).skip_tab_stops();
     }
     if (take_first_hit(scope, label)) row = with_anchor(std::move(row), scope.state.content_anchor);
     auto words = div().flex().flex_col().gap(rems(0.125f)).min_w(px(0));

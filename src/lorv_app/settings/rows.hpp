@@ -52,8 +52,11 @@ lorv::ui::AnyElement header_text(PageScope& scope, std::string text);
 lorv::ui::AnyElement section_header(PageScope& scope, std::string label);
 // A header with a line under it; the line keeps its place when empty.
 lorv::ui::AnyElement section_intro(PageScope& scope, std::string label, std::string description);
+// A row is known by its label unless given a `key`: one whose label
+// changes under its control (the language's) keeps its control's state
+// and focus across the change.
 lorv::ui::AnyElement settings_row(PageScope& scope, std::string label, std::string description,
-                                  lorv::ui::AnyElement control);
+                                  lorv::ui::AnyElement control, std::string_view key = {});
 
 // A text in one size, weight and colour.
 lorv::ui::Div styled_text(std::string text, lorv::ui::Length size, float weight, lorv::ui::Hsla color);

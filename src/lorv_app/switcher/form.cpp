@@ -94,9 +94,24 @@ Scorer& form_scorer(App& app) {
     return app.try_global<FormScorer>()->score;
 }
 
+namespace {
+
+// A bare word is a filter, not an address: only one naming a user or a
+// port is offered as a machine of its own.
+std::optional<HostChoice> typed_address(std::string_view q) {
+    auto qc = lorv_core::config::ssh_profile::parse_quick_connect(q);
+    if (!qc || (!qc->user && !qc->port)) return std::nullopt;
+    RemoteTarget target{RemoteTarget::Direct{qc->user.value_or(""), qc->host, qc->port.value_or(22)}};
+    std::string shown = target.display();
+    return HostChoice{shown, shown, std::move(target)};
+}
+
+}  // namespace
+
 std::vector<HostItem> form_items(const std::vector<HostChoice>& hosts, std::string_view filter, const Scorer& score) {
     const std::string q(btext::trim(filter));
     std::vector<HostItem> out;
+    if (auto typed = typed_address(q)) out.push_back({HostItem::Kind::TypedAddress, std::move(typed)});
     auto scored = [&](std::string_view candidate) -> std::optional<std::int32_t> {
         return score ? score(q, candidate) : std::nullopt;
     };
@@ -160,10 +175,13 @@ void switcher_form_pick(App& app, WindowId window, std::size_t index) {
     if (index >= items.size()) return;
     switch (items[index].kind) {
         case HostItem::Kind::ThisComputer: return switcher_form_choose(app, window, std::nullopt);
-        case HostItem::Kind::Host: return switcher_form_choose(app, window, items[index].host);
+        case HostItem::Kind::Host:
+        case HostItem::Kind::TypedAddress: return switcher_form_choose(app, window, items[index].host);
         case HostItem::Kind::AddSshHost: {
+            // The new host's form starts from what was typed.
+            const std::string typed(btext::trim(value_of(app, f->filter_input)));
             close_switcher(app, window);
-            with_root(app, window, [](auto& r, Window& w, auto& cx) { r.open_ssh_profile_new_from_target("", w, cx); });
+            with_root(app, window, [typed](auto& r, Window& w, auto& cx) { r.open_ssh_profile_new_from_target(typed, w, cx); });
             return;
         }
     }
@@ -340,6 +358,11 @@ AnyElement render_create_card(App& app, WindowId window, float viewport_width) {
                     row.child(machine_glyph(app, item.host))
                         .child(div().flex_shrink_0().max_w(px(180)).truncate().text_sm().text_color(fg).child(text(item.host->label)))
                         .child(div().flex_grow(1).min_w(px(0)).truncate().text_xs().text_color(muted).child(text(item.host->detail)));
+                    break;
+                case HostItem::Kind::TypedAddress:
+                    row.child(machine_glyph(app, item.host))
+                        .child(div().flex_grow(1).min_w(px(0)).truncate().text_sm().text_color(fg).child(
+                            text(i18n::fill_once(i18n::t(msg::SwitcherConnectToAddress), {{"address", item.host->label}}))));
                     break;
                 case HostItem::Kind::AddSshHost:
                     row.border_t(1).border_color(border)

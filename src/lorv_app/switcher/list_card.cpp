@@ -424,6 +424,7 @@ AnyElement render_switcher(App& app, Window& window) {
     backdrop.capture_action<lorv::kit::actions::Enter>(take("enter"));
     backdrop.capture_action<lorv::kit::actions::SecondaryEnter>(take("ctrl-shift-enter"));
     backdrop.capture_action<lorv::kit::actions::Escape>(take("escape"));
+    backdrop.capture_action<lorv::kit::actions::Delete>(take("delete"));
     // The inputs are tab stops: Tab moves the switcher, not the focus.
     backdrop.capture_action<lorv::kit::actions::FocusNext>(take("tab"));
     backdrop.capture_action<lorv::kit::actions::FocusPrevious>(take("shift-tab"));

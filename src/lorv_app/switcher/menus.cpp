@@ -58,7 +58,10 @@ PopupMenu row_menu(PopupMenu menu, const RowMenuContext& ctx, WindowId window) {
     if (ctx.row.remote) {
         menu.heading(txt(msg::SwitcherOpenToRename));
     } else {
-        menu.entry(txt(msg::SwitcherRename), [window, ws](Window&, App& a) { switcher_rename(a, window, ws); });
+        // The keys the switcher's list takes for these, shown beside them.
+        menu.item(MenuItem(txt(msg::SwitcherRename)).with_keys("F2").on_select([window, ws](Window&, App& a) {
+            switcher_rename(a, window, ws);
+        }));
         menu.entry(txt(msg::SwitcherOpenInNewWindow), [window, ws](Window&, App& a) {
             close_switcher(a, window);
             lorv_app::window::registry::open_at(a, ws, std::nullopt);
@@ -67,7 +70,7 @@ PopupMenu row_menu(PopupMenu menu, const RowMenuContext& ctx, WindowId window) {
         menu.item(MenuItem(txt(msg::PaletteStopWorkspace))
                       .set_disabled(!ctx.row.running)
                       .on_select([window, ws](Window&, App& a) { end_workspace(a, window, ws, EndVerb::Stop); }));
-        menu.item(MenuItem(txt(msg::PaletteDeleteWorkspace)).on_select([window, ws](Window&, App& a) {
+        menu.item(MenuItem(txt(msg::PaletteDeleteWorkspace)).with_keys("Delete").on_select([window, ws](Window&, App& a) {
             end_workspace(a, window, ws, EndVerb::Delete);
         }));
     }

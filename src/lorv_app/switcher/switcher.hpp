@@ -49,11 +49,13 @@ void switcher_rename(App& app, WindowId window, const WorkspaceId& ws);
 
 // --- form.cpp ---
 struct HostItem {
-    enum class Kind : std::uint8_t { ThisComputer, Host, AddSshHost } kind = Kind::ThisComputer;
+    enum class Kind : std::uint8_t { ThisComputer, Host, TypedAddress, AddSshHost } kind = Kind::ThisComputer;
     std::optional<HostChoice> host;
 };
-// This Computer (when the filter matches it), the offered machines that
-// match, best first, then "Add SSH Host…".
+// A filter that reads as an address with a user or a port (user@host,
+// host:port, user@host:port) first, as its own machine; This Computer
+// (when the filter matches it), the offered machines that match, best
+// first, then "Add SSH Host…".
 // The scorer ranks machines by label and, 3 points lower, by endpoint.
 using Scorer = std::function<std::optional<std::int32_t>(std::string_view query, std::string_view candidate)>;
 std::vector<HostItem> form_items(const std::vector<HostChoice>& hosts, std::string_view filter, const Scorer& score);

@@ -17,6 +17,7 @@
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/model/registry.hpp"
 #include "lorv_app/window/registry/open.hpp"
+#include "lorv_app/window/registry/stop_delete.hpp"
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
@@ -318,6 +319,23 @@ bool on_switcher_key(App& app, WindowId window, const Keystroke& key) {
     }
     if (key.key == "enter") {
         switcher_confirm(app, window, m.control || m.platform);
+        return true;
+    }
+    // F2 renames the selected workspace and Delete deletes it (asking
+    // first), as its row's menu does; Delete edits a search being typed.
+    if (s->column == 0 && plain && !m.shift && (key.key == "f2" || (key.key == "delete" && empty_search))) {
+        const Layout l = layout_of(app, window);
+        const Row* row = l.subject_row(s->selection);
+        if (!row || row->remote) return false;
+        const WorkspaceId ws = row->workspace_id;
+        if (key.key == "f2") {
+            switcher_rename(app, window, ws);
+            return true;
+        }
+        close_switcher(app, window);
+        with_window(app, window, [&](LorvApp& lorv, Context<LorvApp>& cx) {
+            lorv_app::window::registry::confirm_destructive(lorv, ws, lorv_app::window::registry::EndVerb::Delete, cx);
+        });
         return true;
     }
     if (key.key == "tab" && !m.platform) {

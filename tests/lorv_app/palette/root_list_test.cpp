@@ -178,6 +178,17 @@ TEST(RootList, ProfilesAndTheOtherTabsFollowTheFixedRows) {
     EXPECT_EQ(last[2].kind, pl::CommandKind::numbered(pl::CommandKind::Data::SwitchToTab, 0));
     EXPECT_EQ(last[3].label, "Switch to Tab: logs");
     EXPECT_EQ(last[3].kind.index, 2u);
+    // Two other tabs that read alike are told apart by their folders; a
+    // label of its own needs none.
+    in.tab_labels = {"proj", "logs", "proj", "server"};
+    in.tab_places = {"/home/me/a/proj", "/var/log", "/home/me/b/proj", ""};
+    in.active = 3;
+    std::vector<std::pair<std::string, std::optional<std::string>>> tabs;
+    for (const auto& c : pl::root_commands(in))
+        if (c.kind.data == pl::CommandKind::Data::SwitchToTab) tabs.emplace_back(c.label, c.secondary);
+    EXPECT_EQ(tabs, (std::vector<std::pair<std::string, std::optional<std::string>>>{
+                        {"Switch to Tab: proj", "/home/me/a/proj"}, {"Switch to Tab: logs", std::nullopt}, {"Switch to Tab: proj", "/home/me/b/proj"}}));
+    in.tab_places.clear();
     // One tab alone: no switch row.
     in.tab_labels = {"only"};
     in.active = 0;

@@ -150,6 +150,32 @@ TEST(PaletteSearch, AnSshTargetBringsTheQuickConnectRowsFirst) {
     }
 }
 
+// A whole ssh command line reads as the target it names; one carrying
+// what a target cannot hold (a key, a jump host) brings no such row.
+TEST(PaletteSearch, AnSshCommandLineConnectsToItsTarget) {
+    pl::PaletteModel m(sample());
+    m.root = true;
+    const std::pair<const char*, const char*> cases[] = {
+        {"ssh root@127.0.0.1 -p 22131", "root@127.0.0.1:22131"},
+        {"ssh -p 2222 -l me box.lan", "me@box.lan:2222"},
+        {"ssh me@box", "me@box"},
+        {"ssh -i ~/.ssh/id_ed25519 me@box", nullptr},
+        {"ssh -J hop me@box", nullptr},
+    };
+    for (auto [query, target] : cases) {
+        SCOPED_TRACE(query);
+        m.perform_search(query);
+        ASSERT_FALSE(m.sections.empty());
+        const auto& items = m.sections[0].items;
+        if (!target) {
+            for (const auto& c : items) EXPECT_NE(c.kind.data, CommandKind::Data::ConnectTarget) << c.label;
+            continue;
+        }
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items[0].kind, CommandKind::typed(CommandKind::Data::ConnectTarget, target));
+    }
+}
+
 // The root list of a window of two workspaces.
 pl::PaletteModel window_rows() {
     pl::RootInputs in;
@@ -248,12 +274,9 @@ TEST(PaletteSearch, AnSshCommandLineOffersItsTarget) {
         EXPECT_EQ(m.sections[0].items[0].kind, CommandKind::typed(CommandKind::Data::ConnectTarget, "me@box.lan")) << typed;
         EXPECT_EQ(m.sections[0].items[1].kind, CommandKind::typed(CommandKind::Data::SaveTargetAsProfile, "me@box.lan"));
     }
-    // A host called "sshbox" keeps its name; an ssh line with options is the
-    // SSH connect list's to read.
+    // A host called "sshbox" keeps its name.
     m.perform_search("sshbox.lan");
     EXPECT_EQ(m.sections[0].items.at(0).kind.text, "sshbox.lan");
-    m.perform_search("ssh -p 22 me@box.lan");
-    for (const auto& c : m.sections[0].items) EXPECT_EQ(c.kind.data, CommandKind::Data::None) << c.label;
 }
 
 TEST(PaletteSearch, TheConnectListMakesOneRowOfWhatIsTyped) {

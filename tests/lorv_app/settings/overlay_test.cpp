@@ -163,6 +163,20 @@ TEST_F(SettingsOverlayTest, TheKeyboardWalksThePagesAndChangesAValue) {
     EXPECT_FALSE(settings());
 }
 
+// With a search that has hits, Tab from the page list goes to the matching
+// row's control, past the faded rows before it, and Space changes that one.
+TEST_F(SettingsOverlayTest, TabPassesOverTheRowsASearchFades) {
+    open_at(S::WindowAndTabs);
+    type("tray icon");
+    ASSERT_EQ(settings()->section, S::WindowAndTabs);
+    const bool remember = config().remember_window_size, tray = config().show_tray_icon;
+    key("tab");  // the page list
+    key("tab");  // the page's first stop that the search shows
+    key("space");
+    EXPECT_EQ(config().remember_window_size, remember);
+    EXPECT_NE(config().show_tray_icon, tray);
+}
+
 // A control that goes away under the pointer (a shortcut's Reset) or under
 // the keyboard leaves the keyboard in the overlay: Escape still closes it.
 TEST_F(SettingsOverlayTest, EscapeClosesAfterAResetThatTookItsButtonAway) {

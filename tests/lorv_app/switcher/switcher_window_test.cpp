@@ -19,6 +19,8 @@
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_app/window/view/root_fixture.hpp"
 #include "testing/memory_credentials.hpp"
+#include "lorv_app/settings/overlay.hpp"
+#include "lorv_app/settings/ssh/host_form.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
@@ -183,6 +185,30 @@ TEST_F(SwitcherWindow, EscapeEndsTheRenameFirstThenTheSwitcher) {
     EXPECT_EQ(s(), nullptr);
 }
 
+// F2 renames the selected row's workspace; Delete takes the switcher out of
+// the way for the deletion's question (the one Delete Workspace… asks);
+// Delete with a search typed edits the search.
+TEST_F(SwitcherWindow, F2RenamesAndDeleteAsksToDeleteTheSelectedRow) {
+    sw::open_switcher(app, window_id);
+    frame();
+    key("down");
+    ASSERT_EQ(selected_name(), "newer");
+    key("f2");
+    ASSERT_TRUE(s()->rename);
+    EXPECT_EQ(s()->rename->first, others[1]);
+    key("escape");
+    ASSERT_FALSE(s()->rename);
+    key("delete");
+    EXPECT_EQ(s(), nullptr);
+    sw::open_switcher(app, window_id);
+    frame();
+    for (const char* c : {"n", "e"}) key(c, std::string(c));
+    key("home");
+    key("delete");
+    ASSERT_NE(s(), nullptr);
+    EXPECT_EQ(s()->text(app), "e");
+}
+
 // A saved host of the window's configuration.
 lorv_core::config::ssh_profile::SshProfile save_far_host(App& app) {
     auto far = lorv_core::config::ssh_profile::SshProfile::with_name("far");
@@ -343,6 +369,43 @@ TEST(SwitcherFormItems, FilterKeepsThisComputerAddHostAndRanksByLabelThenEndpoin
     EXPECT_EQ(kinds(" build "), (std::vector<std::string>{"build", "db", "add"}));
     EXPECT_EQ(kinds("zzzz"), (std::vector<std::string>{"add"}));
     EXPECT_EQ(kinds("this"), (std::vector<std::string>{"this", "add"}));
+    // An address with a user or a port is a machine of its own, first; a
+    // bare word stays a filter.
+    const auto typed = sw::form_items(hosts, " rmt5f@127.0.0.1:45163 ", lorv_app::palette::fuzzy_score);
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed.front().kind, sw::HostItem::Kind::TypedAddress);
+    EXPECT_EQ(typed.front().host->label, "rmt5f@127.0.0.1:45163");
+    EXPECT_EQ(typed.front().host->target, (RemoteTarget{RemoteTarget::Direct{"rmt5f", "127.0.0.1", 45163}}));
+    EXPECT_EQ(sw::form_items(hosts, "box:2222", lorv_app::palette::fuzzy_score).front().kind, sw::HostItem::Kind::TypedAddress);
+    for (const char* filter : {"box", "-oProxyCommand=x@box", "a b@c"})
+        for (const auto& i : sw::form_items(hosts, filter, lorv_app::palette::fuzzy_score))
+            EXPECT_NE(i.kind, sw::HostItem::Kind::TypedAddress) << filter;
+}
+
+// The typed address's row says where it connects; "Add SSH Host…" opens the
+// new host's form holding what was typed.
+TEST_F(SwitcherWindow, ATypedAddressIsOfferedAndSeedsANewHost) {
+    dispatch(lorv_app::actions::NewWorkspace{});
+    ASSERT_TRUE(s() && s()->form);
+    key("down");
+    ASSERT_TRUE(s()->form->hosts_open);
+    for (char c : std::string("me@10.1.2.3:2200")) key(std::string(1, c).c_str(), std::string(1, c));
+    EXPECT_TRUE(drawn("Connect to me@10.1.2.3:2200"));
+    key("enter");
+    ASSERT_TRUE(s()->form->host);
+    EXPECT_EQ(s()->form->host->target, (RemoteTarget{RemoteTarget::Direct{"me", "10.1.2.3", 2200}}));
+    key("down");
+    ASSERT_TRUE(s()->form->hosts_open);
+    for (char c : std::string("me@10.1.2.3")) key(std::string(1, c).c_str(), std::string(1, c));
+    key("up");  // the last row: Add SSH Host…
+    lorv_app::settings::install(app);
+    key("enter");
+    EXPECT_EQ(s(), nullptr);
+    frame();
+    const auto* settings = lorv_app::settings::settings_of(app, window_id);
+    ASSERT_TRUE(settings && settings->ssh_form);
+    EXPECT_EQ(settings->ssh_form->host.read(app)->value(), "10.1.2.3");
+    EXPECT_EQ(settings->ssh_form->user.read(app)->value(), "me");
 }
 
 std::vector<std::string> labels(const lorv::kit::PopupMenu& m) {

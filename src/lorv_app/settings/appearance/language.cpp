@@ -78,7 +78,7 @@ AnyElement language_section(PageScope& scope) {
                       .width(kLanguageSelectWidth)
                       .on_change([window](std::size_t item, Window&, App& a) { choose_language(a, window, item); });
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsLanguage)), std::string(i18n::t(msg::AppearanceLanguageDescription)),
-                               AnyElement(std::move(select))));
+                               AnyElement(std::move(select)), "language"));
     return AnyElement(std::move(section));
 }
 

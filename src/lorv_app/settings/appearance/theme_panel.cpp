@@ -9,9 +9,12 @@
 #include "lorv_app/settings/appearance/msg_ids.hpp"
 #include "lorv_app/settings/appearance/theme_cards.hpp"
 #include "lorv_app/settings/appearance/theme_choice.hpp"
+#include "lorv_app/settings/focus_steps.hpp"
 #include "lorv_app/settings/search.hpp"
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_kit/button.hpp"
+#include "lorv_kit/component.hpp"
+#include "lorv_kit/focus_ring.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/scrollbar.hpp"
 #include "lorv_kit/theme.hpp"
@@ -25,6 +28,9 @@ namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 
 namespace {
+
+// How far a focused theme's ring stands off it.
+constexpr float kRingGap = 4;
 
 AnyElement rejected_box(const th::RejectedThemes& rejected, App& app) {
     const auto& tk = lorv::kit::Theme::of(app);
@@ -50,8 +56,9 @@ AnyElement rejected_box(const th::RejectedThemes& rejected, App& app) {
     return AnyElement(std::move(box));
 }
 
-AnyElement theme_row(const th::Theme& theme, bool selected, ThemeSlot slot, WindowId window, App& app) {
+AnyElement theme_row(const th::Theme& theme, bool selected, ThemeSlot slot, const FocusHandle& focus, Window& window, App& app) {
     const auto& tk = lorv::kit::Theme::of(app);
+    const WindowId window_id = window.id();
     auto frame = div().w_full().rounded(px(8)).overflow_hidden().border(1);
     if (selected)
         frame.border_color(tk.color(Slot::Foreground).opacity(0.5f))
@@ -69,16 +76,16 @@ AnyElement theme_row(const th::Theme& theme, bool selected, ThemeSlot slot, Wind
                                .text_color(tk.color(selected ? Slot::Foreground : Slot::MutedForeground))
                                .child(AnyElement(text(theme.name)))));
     if (selected) label.child(AnyElement(lorv::kit::Icon(lorv::kit::IconName::Check).size(14).color(tk.color(Slot::Foreground))));
-    return AnyElement(div()
-                          .id("panel-theme-" + theme.id)
-                          .flex()
-                          .flex_col()
-                          .gap(rems(0.375f))
-                          .cursor_pointer()
-                          .on_click([window, slot, id = theme.id](const ClickEvent&, Window&, App& a) { assign_theme(a, window, slot, id); })
-                          .child(AnyElement(std::move(frame)))
-                          .child(AnyElement(std::move(label))));
+    auto row = div().id("panel-theme-" + theme.id).position_relative().flex().flex_col().gap(rems(0.375f)).cursor_pointer();
+    // Enter or Space takes the theme, as a click does.
+    lorv::kit::pressable(row, focus, false, [window_id, slot, id = theme.id](const ClickEvent&, Window&, App& a) {
+        assign_theme(a, window_id, slot, id);
+    });
+    // The ring stands off the row, clear of the chosen theme's own border.
+    if (focus.is_focused(window)) row.child(lorv::kit::focus_ring(app, kRingGap, 8 + kRingGap));
+    return AnyElement(std::move(row).child(AnyElement(std::move(frame))).child(AnyElement(std::move(label))));
 }
+
 
 }  // namespace
 
@@ -143,9 +150,21 @@ AnyElement render_theme_panel(PageScope& scope, float width) {
     auto list = div().id("theme-panel-list").flex().flex_col().size_full().overflow_y_scroll().track_scroll(s.theme_panel_scroll);
     const auto* rejected = app.try_global<th::RejectedThemes>();
     if (query.empty() && rejected && !rejected->list.empty()) list.child(rejected_box(*rejected, app));
-    auto rows = div().flex().flex_col().gap(rems(1)).p_x(rems(1)).pb(rems(1));
+    auto rows = div().flex().flex_col().gap(rems(1)).p_x(rems(1)).pt(px(kRingGap)).pb(rems(1));
     const std::vector<th::Theme> shown = filter_themes(th::all(app), raw);
-    for (const th::Theme& theme : shown) rows.child(theme_row(theme, theme.id == selected, slot, window, app));
+    std::vector<FocusHandle> handles;
+    for (const th::Theme& theme : shown) {
+        handles.push_back(lorv::kit::keyed_focus(scope.window, app, ElementId("panel-theme-focus-" + theme.id)));
+        rows.child(theme_row(theme, theme.id == selected, slot, handles.back(), scope.window, app));
+    }
+    panel.on_key_down([handles, search = s.theme_search](const KeyDownEvent& e, Window& w, App& a) {
+        const auto& k = e.keystroke;
+        if (k.modifiers.any()) return;
+        // Down and Up walk from the search to the themes and back.
+        const int by = k.key == "down" ? 1 : k.key == "up" ? -1 : 0;
+        if (by != 0 && step_focus(handles, by, w, a) == FocusStep::BeforeFirst)
+            if (const auto* input = search.read(a)) input->focus(w);
+    });
     if (shown.empty())
         rows.child(AnyElement(div().p_y(rems(0.5f)).child(AnyElement(styled_text(
             i18n::fill_once(i18n::t(msg::NothingMatches), {{"query", query}}), rems(0.875f), 400, tk.color(Slot::MutedForeground))))));

@@ -82,10 +82,17 @@ std::shared_ptr<HostForm> form_of(App& app, WindowId window) {
     return s ? s->ssh_form : nullptr;
 }
 
-void subscribe_repaint(HostForm& f, Input& input, RootCx& cx) {
+std::optional<Uuid> save_form_of(RootView& root, RootCx& cx) {
+    Window* w = cx.app().window(root.window_id());
+    return w ? save_host_form(root, *w, cx) : std::nullopt;
+}
+
+// A change repaints the form; Enter in a field saves it, as Save does.
+void subscribe_field(HostForm& f, Input& input, RootCx& cx) {
     f.subscriptions.push_back(cx.subscribe<TextInputEvent>(
-        input, [](RootView&, const Input&, const TextInputEvent& e, RootCx& rcx) {
+        input, [](RootView& r, const Input&, const TextInputEvent& e, RootCx& rcx) {
             if (e.kind == TextInputEvent::Kind::Change) rcx.notify();
+            else if (e.kind == TextInputEvent::Kind::PressEnter && !e.secondary) save_form_of(r, rcx);
         }));
 }
 
@@ -267,7 +274,7 @@ void load_host_form(RootView& root, Window& window, RootCx& cx, const SshProfile
             const Input* targets[] = {&form->jumper_user, &form->jumper_port, &form->jumper_keepalive, &form->jumper_options};
             for (std::size_t k = 0; k < 4; ++k) set_text(*targets[k], a, values[k]);
         }));
-    each_input(*f, [&](Input& i) { subscribe_repaint(*f, i, cx); });
+    each_input(*f, [&](Input& i) { subscribe_field(*f, i, cx); });
     s->ssh_form = f;
     // Closing the overlay asks first while the form holds edits.
     s->has_unsaved_edits = [window_id](App& a) { return has_unsaved_edits(a, window_id); };
@@ -317,6 +324,13 @@ void run_in_background(App& app, WindowId window, std::vector<SecretStep> steps,
                repaint(a, window);
            })
         .detach();
+}
+
+void focus_host_form(Window& window) {
+    window.on_next_frame([](Window& w, App& a) {
+        if (auto form = form_of(a, w.id()))
+            if (const auto* name = form->name.read(a)) name->focus(w);
+    });
 }
 
 std::optional<Uuid> save_host_form(RootView& root, Window& window, RootCx& cx) {
@@ -387,7 +401,7 @@ void add_forward_row(RootView& root, RootCx& cx, const sp::ForwardRule& rule) {
     if (SettingsState* s = settings_of(cx.app(), root.window_id()))
         note_placeholder(*s, row.description, msg::SshForwardDescriptionPlaceholder);
     for (Input* i : {&row.bind_host, &row.listen_port, &row.target_host, &row.target_port, &row.description})
-        subscribe_repaint(*form, *i, cx);
+        subscribe_field(*form, *i, cx);
     cx.notify();
 }
 

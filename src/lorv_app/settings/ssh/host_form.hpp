@@ -56,6 +56,9 @@ bool has_unsaved_edits(lorv::ui::App& app, lorv::ui::WindowId window);
 // Opens the profile in the form (replacing any other) and selects it; its
 // secrets arrive from the keychain a moment later.
 void load_host_form(lorv_app::window::view::RootView& root, lorv::ui::Window& window, RootCx& cx, const SshProfile& profile);
+// Once the form is drawn, the keyboard goes to its first field (the form
+// was opened by keys: New Host, or Enter on a host's row).
+void focus_host_form(lorv::ui::Window& window);
 // The form's collected profile and errors; none without a form.
 std::optional<Collected> collect_form(lorv::ui::App& app, lorv::ui::WindowId window);
 

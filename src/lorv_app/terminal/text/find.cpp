@@ -113,6 +113,7 @@ void FindBar::recompute(lorv_vt::Terminal& term, int margin) {
     if (!open_) return;
     store(scan_matches(term, open_->query, match_case_, regex_));
     open_->current = match_nearest_the_viewport(term, open_->matches);
+    open_->wrapped = Wrap::None;
     term.selection.reset();
     if (open_->current) scroll_match_into_view(term, open_->matches[*open_->current].start.line, margin);
 }
@@ -179,6 +180,10 @@ void FindBar::step(lorv_vt::Terminal& term, bool forward, int margin) {
     const std::size_t n = open_->matches.size();
     const std::size_t base = open_->current.value_or(0);
     const std::size_t next = forward ? (base + 1) % n : (base + n - 1) % n;
+    // Matches are in buffer order: the oldest first.
+    open_->wrapped = forward && next < base    ? Wrap::ToOldest
+                     : !forward && next > base ? Wrap::ToNewest
+                                               : Wrap::None;
     open_->current = next;
     scroll_match_into_view(term, open_->matches[next].start.line, margin);
 }

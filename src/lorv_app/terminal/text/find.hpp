@@ -66,8 +66,13 @@ public:
     bool match_case() const { return match_case_; }
     bool regex() const { return regex_; }
 
-    // Moves the current match (wrapping) and scrolls it into view.
+    // Moves the current match (wrapping) and scrolls it into view:
+    // forward to the next newer match, else to the next older one.
     void step(lorv_vt::Terminal& term, bool forward, int margin);
+    // Whether the last step went round the end, and to which match; a new
+    // search forgets it.
+    enum class Wrap : std::uint8_t { None, ToNewest, ToOldest };
+    Wrap wrapped() const { return open_ ? open_->wrapped : Wrap::None; }
     // Rescan after an edit: the selection is cleared and the nearest match
     // scrolled into view.
     void recompute(lorv_vt::Terminal& term, int margin);
@@ -105,6 +110,7 @@ private:
         std::optional<std::size_t> current;
         std::vector<SearchMatch> matches;
         int history_at_scan = 0;
+        Wrap wrapped = Wrap::None;
     };
     void store(const ScanResult& scan);
 

@@ -3,6 +3,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/terminal/view/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/kit/prefill.hpp"
 #include "lorv_kit/button.hpp"
@@ -56,7 +57,8 @@ void TerminalView::open_search(Window& window, Context<TerminalView>& cx) {
                             v.search.set_query(*term, t->value(), margin_of(v));
                         }
                         break;
-                    case TextInputEvent::Kind::PressEnter: v.step_match(true, cx); return;
+                    // Enter goes back through the output, from the newest match to older ones.
+                    case TextInputEvent::Kind::PressEnter: v.step_match(false, cx); return;
                     case TextInputEvent::Kind::Escape:
                         if (auto* w = cx.app().window(v.window_id)) v.close_search(*w, cx);
                         return;
@@ -124,11 +126,11 @@ AnyElement TerminalView::render_find_bar(Window&, Context<TerminalView>& cx) {
                    .text_color(theme.color(Slot::PopoverForeground))
                    .shadow({BoxShadow{theme.color(Slot::Foreground).opacity(0.12f), {0, 2}, 8, 0}})
                    .occlude();
-    // Shift+Enter in the field steps back; plain Enter is the field's own.
+    // Shift+Enter in the field steps to newer matches; plain Enter is the field's own.
     bar.on_key_down(cx.listener<KeyDownEvent, Window>([](TerminalView& v, const KeyDownEvent& e, Window&, Context<TerminalView>& cx) {
         const auto& m = e.keystroke.modifiers;
         if (e.keystroke.key != "enter" || !m.shift || m.control || m.alt || m.platform) return;
-        v.step_match(false, cx);
+        v.step_match(true, cx);
         cx.stop_propagation();
     }), DispatchPhase::Capture);
     // The field lets Escape travel on after closing the bar; it must not
@@ -137,8 +139,14 @@ AnyElement TerminalView::render_find_bar(Window&, Context<TerminalView>& cx) {
         if (e.keystroke.key == "escape" && !e.keystroke.modifiers.any()) cx.stop_propagation();
     }));
     if (search_field) bar.child(div().flex_1().min_w(px(0)).child(AnyView(*search_field)));
-    if (!search.query().empty())
-        bar.child(div().flex_none().p_x(px(4)).text_xs().text_color(theme.color(Slot::MutedForeground)).child(lorv::ui::text(search.count_label())));
+    if (!search.query().empty()) {
+        // Going round the end is said beside the count, until the next search.
+        using Wrap = lorv_app::terminal::text::FindBar::Wrap;
+        std::string count = search.count_label();
+        if (search.wrapped() != Wrap::None)
+            count += " · " + std::string(i18n::t(search.wrapped() == Wrap::ToNewest ? msg::FindWrappedToNewest : msg::FindWrappedToOldest));
+        bar.child(div().flex_none().p_x(px(4)).text_xs().text_color(theme.color(Slot::MutedForeground)).child(lorv::ui::text(std::move(count))));
+    }
     bar.child(toggle("search-case", "Aa", search.match_case(), msg::FindMatchCase, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
         {
             auto term = v.terminal.term->lock();

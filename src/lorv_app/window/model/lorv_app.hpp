@@ -135,6 +135,7 @@ public:
     std::shared_ptr<TreeLink> tree_link;
 
     Tab* active_tab() { return active < tabs.size() ? &tabs[active] : nullptr; }
+    const Tab* active_tab() const { return active < tabs.size() ? &tabs[active] : nullptr; }
 
     // --- creating panes (spawn.cpp) ---
     // A placeholder whose shell starts on the background pool; the
@@ -156,6 +157,9 @@ public:
     void new_tab_with_cwd(std::optional<std::string> cwd, std::optional<ShellSpec> shell, Context<LorvApp>& cx,
                           std::optional<LiveCwd> live = std::nullopt);
     void new_tab_with_shell(std::optional<ShellSpec> shell, Context<LorvApp>& cx);
+    // The folder of the pane with the focus (else the active tab's first),
+    // where a new tab or window starts.
+    std::optional<LiveCwd> focused_live_cwd(App& app) const;
     // A new tab in `cwd` whose shell runs `command` once it is ready.
     void new_tab_running(std::optional<std::string> cwd, std::string command, Context<LorvApp>& cx);
     void copy_tab(std::size_t index, Context<LorvApp>& cx);
@@ -286,6 +290,9 @@ public:
     // --- workspaces (workspaces.cpp) ---
     // Shows another workspace (a new one when absent); the old one keeps
     // running, unless it is empty and disposable, when it is removed.
+    // Keeps which pane of each tab has the focus, for the next window that
+    // shows this workspace.
+    void remember_focus(Context<LorvApp>& cx);
     void switch_workspace(std::optional<WorkspaceId> target, Context<LorvApp>& cx);
     // Makes `id` this window's workspace, its tabs built from `session`.
     void adopt_workspace(const WorkspaceId& id, const Session& session, Context<LorvApp>& cx);

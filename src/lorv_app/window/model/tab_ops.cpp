@@ -64,12 +64,17 @@ void LorvApp::new_tab_running(std::optional<std::string> cwd, std::string comman
         v->update(cx.app(), [&](TerminalView& view, Context<TerminalView>&) { view.run_command_line(command); });
 }
 
+std::optional<LiveCwd> LorvApp::focused_live_cwd(App& app) const {
+    Window* w = window(app);
+    const Tab* tab = active_tab();
+    if (!tab || !w) return std::nullopt;
+    if (auto slot = tab->focused_or_first_slot(*w, app); slot && slot->as_terminal())
+        if (const auto* v = slot->as_terminal()->read(app)) return LiveCwd::of(*v);
+    return std::nullopt;
+}
+
 void LorvApp::new_tab_with_shell(std::optional<ShellSpec> shell, Context<LorvApp>& cx) {
-    std::optional<LiveCwd> live;
-    Window* w = window(cx.app());
-    if (Tab* tab = active_tab(); tab && w)
-        if (auto slot = tab->focused_or_first_slot(*w, cx.app()); slot && slot->as_terminal())
-            if (const auto* v = slot->as_terminal()->read(cx.app())) live = LiveCwd::of(*v);
+    std::optional<LiveCwd> live = focused_live_cwd(cx.app());
     // The tab and its placeholder show now; a question to the server, when
     // there is one, is the spawn's to ask.
     std::optional<std::string> reported = live ? live->reported : std::nullopt;

@@ -64,13 +64,17 @@ std::vector<WorkspaceSlot> workspace_slots(const std::vector<lorv_app::workspace
     return out;
 }
 
+void LorvApp::remember_focus(Context<LorvApp>& cx) {
+    FocusMemory::remember(cx.app(), workspace_id, tabs, active, focused_leaf_id(cx));
+}
+
 void LorvApp::switch_workspace(std::optional<WorkspaceId> target, Context<LorvApp>& cx) {
     if (target && *target == workspace_id) return;
     pending_tab.reset();
     App& app = cx.app();
     const WorkspaceId old = workspace_id;
     const std::optional<lorv::ui::EntityId> focused = focused_leaf_id(cx);
-    FocusMemory::remember(app, old, tabs, active, focused);
+    remember_focus(cx);
     // Another machine's panes keep their links a while: coming back soon
     // finds them open, the focus where it was.
     const bool park = remote.has_value() && !tabs.empty();

@@ -107,7 +107,11 @@ void window_closing(App& app, WindowId window) {
     for (const auto& e : WindowRegistry::entries(app)) {
         if (e.window != window) continue;
         // The shells go on; the workspace waits without a window.
-        e.app.update(app, [](LorvApp& s, Context<LorvApp>& cx) { s.save_session(cx); });
+        // Coming back to it, in this run, finds each tab's focused split again.
+        e.app.update(app, [](LorvApp& s, Context<LorvApp>& cx) {
+            s.remember_focus(cx);
+            s.save_session(cx);
+        });
         WorkspaceStore::close_window(app, e.workspace);
         WindowRegistry::unregister(app, e.workspace);
         lorv_app::hooks::Seams::of(app).looks.set_menus(app);

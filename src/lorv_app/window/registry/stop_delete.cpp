@@ -123,6 +123,23 @@ void confirm_destructive(LorvApp& asker, const WorkspaceId& ws, EndVerb verb, Co
         .detach();
 }
 
+namespace {
+
+// A workspace of this computer other than `ws` that no window shows, the
+// one used last; a far one is left alone, as it may need a connection.
+std::optional<WorkspaceId> most_recent_unshown(App& app, const WorkspaceId& ws) {
+    const auto* views = WorkspaceStore::read(app);
+    if (!views) return std::nullopt;
+    const lorv_core::config::session::WindowView* best = nullptr;
+    for (const auto& v : views->views) {
+        if (v.id == ws || v.open || v.host || WindowRegistry::window_for(app, v.id)) continue;
+        if (!best || v.last_active > best->last_active) best = &v;
+    }
+    return best ? std::optional(best->id) : std::nullopt;
+}
+
+}  // namespace
+
 void stop_workspace(App& app, const WorkspaceId& ws) { stop_workspace_keeping(app, ws, doomed_pane_ids(app, ws)); }
 
 void stop_workspace_keeping(App& app, const WorkspaceId& ws, std::vector<std::uint64_t> panes) {
@@ -144,8 +161,12 @@ void stop_workspace_keeping(App& app, const WorkspaceId& ws, std::vector<std::ui
         if (entries.size() > 1) {
             WindowRegistry::unregister(app, ws);
             if (Window* w = app.window(e.window)) w->remove_window();
+        } else if (auto back = most_recent_unshown(app, ws)) {
+            // The last window goes on with the workspace used last that no
+            // window shows.
+            root->update(app, [&](LorvApp& s, Context<LorvApp>& cx) { s.switch_workspace(*back, cx); });
         } else {
-            // The last window stays open, on a new empty workspace.
+            // With none, it stays open on a new empty workspace.
             const WorkspaceId fresh = WorkspaceStore::claim(app, std::nullopt);
             WindowRegistry::retarget(app, ws, fresh);
             root->update(app, [&](LorvApp& s, Context<LorvApp>& cx) { s.adopt_workspace(fresh, lorv_app::window::model::Session{}, cx); });

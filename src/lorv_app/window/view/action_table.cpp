@@ -17,6 +17,7 @@ namespace a = lorv_app::actions;
 using pane_tree::Axis;
 using pane_tree::Dir;
 using Cx = Context<RootView>;
+using lorv_app::window::model::LiveCwd;
 
 template <class A>
 void listen_for(Div& element, const ActionRow& row, RowListener listener);
@@ -149,7 +150,19 @@ const std::array kRows{
     row<a::StopWorkspace>(end_workspace<false>),
     row<a::DeleteWorkspace>(end_workspace<true>),
     row<a::NewWorkspace>(hook<&Services::open_workspace_form>),
-    row<a::NewWindow>([](RootView&, Window&, Cx& cx) { lorv_app::hooks::Seams::of(cx.app()).windows.new_window(cx.app()); }),
+    // In the focused pane's folder, as a new tab opens.
+    row<a::NewWindow>([](RootView& r, Window&, Cx& cx) {
+        App& app = cx.app();
+        std::optional<LiveCwd> live = r.app_state(app).focused_live_cwd(app);
+        auto open = [](App& a, std::optional<std::string> dir) {
+            lorv_app::hooks::Seams::of(a).windows.new_window(a, dir ? std::optional<std::filesystem::path>(*dir) : std::nullopt);
+        };
+        if (!live || !live->ask) return open(app, live ? live->reported : std::nullopt);
+        // The foreground job's folder is the server's to tell, off this thread.
+        app.spawn_background<std::optional<std::string>>([l = *live] { return l.resolve(); },
+                                                         [open](std::optional<std::string> dir, App& a) { open(a, std::move(dir)); })
+            .detach();
+    }),
     row<a::CloseWindow>([](RootView& r, Window& w, Cx& cx) {
         if (auto& h = Services::of(cx.app()).prepare_window_close) h(r, w, cx);
         else on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) { s.save_session(scx); });

@@ -73,6 +73,22 @@ TEST_F(LanguageSwitch, ChoosingOneReachesEveryWindowsFields) {
     EXPECT_EQ(placeholder(window_id), "Search settings…");
 }
 
+// A language chosen by keys: the page is worded anew, and the keyboard stays
+// on the drop-down (Enter opens it again) rather than falling to another row.
+TEST_F(LanguageSwitch, TheKeyboardStaysOnTheDropDownAfterAChoice) {
+    const auto at = drawn("English");
+    ASSERT_TRUE(at);
+    click({at->x + 4, at->y - 4});
+    ASSERT_TRUE(drawn("日本語"));  // the list is open
+    key("down");
+    key("enter");
+    ASSERT_EQ(i18n::active_language(), 1u);
+    frame();
+    EXPECT_FALSE(drawn("日本語"));
+    key("enter");
+    EXPECT_TRUE(drawn("日本語"));
+}
+
 // The inputs the pages and forms made before the switch: the Terminal
 // page's, an open host form's (with a forward added to it afterwards) and
 // a new password trigger's.

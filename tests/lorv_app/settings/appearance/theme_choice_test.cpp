@@ -145,6 +145,37 @@ TEST_F(ThemeChoice, ThePanelsRowsAssignToItsSlot) {
     EXPECT_EQ(ap::effective_slot(false, Slot::Dark, true), Slot::Current);
 }
 
+// The panel by keys: Down from its search reaches the first theme, Down
+// the next, Enter and Space take the focused one; Up from the first goes
+// back to the search.
+TEST_F(ThemeChoice, ThePanelTakesItsThemesByKeys) {
+    config().theme_preset = "light";
+    key("tab");
+    key("tab");
+    key("tab");
+    key("tab");
+    key("enter");
+    ASSERT_TRUE(settings()->theme_panel_open);
+    frame();
+    const auto all = th::all(app);
+    ASSERT_GE(all.size(), 3u);
+    const auto* search = settings()->theme_search.read(app);
+    ASSERT_TRUE(search && search->focus_handle().is_focused(window()));
+    key("down");
+    key("down");
+    EXPECT_FALSE(search->focus_handle().is_focused(window()));
+    key("enter");
+    EXPECT_EQ(config().theme_preset, all[1].id);
+    key("down");
+    key("space");
+    EXPECT_EQ(config().theme_preset, all[2].id);
+    EXPECT_TRUE(settings()->theme_panel_open);
+    // Back up past the first theme: the search has the keys again.
+    for (int i = 0; i < 3; ++i) key("up");
+    key("n", "n");
+    EXPECT_EQ(settings()->theme_search.read(app)->value(), "n");
+}
+
 TEST_F(ThemeChoice, CardCaptionsFollowTheThemeShownAndTheDesktop) {
     const th::Theme dark = th::by_id(app, "dark"), light = th::by_id(app, "light");
     th::Theme user = light;

@@ -77,6 +77,59 @@ protected:
     }
 };
 
+// The hosts by keys alone: Down from the filter walks Defaults and the
+// hosts, Enter edits one with the keyboard in its first field, Enter there
+// saves, Delete on a row asks first (Cancel first), and Enter in the filter
+// opens the first host it shows; New Host leaves the keyboard in the form.
+TEST_F(SshPageTest, TheHostsListWorksByKeys) {
+    auto typed = [&](const std::string& text) {
+        for (char ch : text) key(std::string(1, ch).c_str(), std::string(1, ch));
+    };
+    frame();
+    settings().ssh_host_filter.read(app)->focus(window());
+    frame();
+    key("down");
+    key("down");
+    key("enter");
+    ASSERT_TRUE(until([&] { return settings().ssh_form && settings().ssh_form->busy == 0; }));
+    ASSERT_EQ(settings().ssh_selected, web.id);
+    frame();
+    key("end");
+    typed("2");
+    key("enter");
+    EXPECT_EQ(ssh::find_profile(config().ssh_profiles, web.id)->name, "web2");
+    // Back in the filter: its Enter opens the one host it shows.
+    settings().ssh_host_filter.read(app)->focus(window());
+    typed("db");
+    key("enter");
+    ASSERT_TRUE(until([&] { return settings().ssh_form && settings().ssh_form->busy == 0; }));
+    EXPECT_EQ(settings().ssh_selected, db.id);
+    // Delete on its row asks, Cancel first; the answer deletes.
+    settings().ssh_host_filter.read(app)->focus(window());
+    frame();
+    key("down");
+    key("down");
+    key("delete");
+    ASSERT_EQ(platform.prompts().size(), 1u);
+    EXPECT_EQ(platform.prompts()[0].message, "Delete \"db\"?");
+    EXPECT_EQ(platform.prompts()[0].buttons.front(), "Cancel");
+    platform.answer_prompt(1);
+    frame();
+    EXPECT_FALSE(ssh::find_profile(config().ssh_profiles, db.id));
+    // Up from the first row gives the keys back to the filter.
+    key("up");
+    key("up");
+    typed("x");
+    EXPECT_EQ(settings().ssh_host_filter.read(app)->value(), "dbx");
+    // Tab to New Host, Enter: the new form has the keyboard.
+    key("tab");
+    key("enter");
+    frame();
+    typed("new");
+    ASSERT_TRUE(settings().ssh_form);
+    EXPECT_EQ(settings().ssh_form->name.read(app)->value(), "new");
+}
+
 TEST_F(SshPageTest, ChoosingAnotherHostWithEditsAsksFirst) {
     load(web);
     choose(db);  // nothing edited: no question

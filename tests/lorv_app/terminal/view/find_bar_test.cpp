@@ -4,6 +4,7 @@
 #include "lorv_app/terminal/view/scroll_handle.hpp"
 #include "lorv_app/terminal/view/view_actions.hpp"
 #include "lorv_kit/kit.hpp"
+#include "lorv_ui/recording_painter.hpp"
 
 #include "view_fixture.hpp"
 
@@ -42,10 +43,32 @@ TEST_F(FindBarTest, TypedQueryCountsMatchesEnterStepsAndEscapeGivesTheFocusBack)
     EXPECT_EQ(v().search.query(), "foo");
     ASSERT_EQ(v().search.matches().size(), 3u);
     EXPECT_EQ(v().search.count_label(), "3/3");
+    // Enter goes back from the newest match, one older each time; going
+    // round the oldest to the newest is said, and Shift+Enter goes the
+    // other way.
+    using Wrap = lorv_app::terminal::text::FindBar::Wrap;
+    key("enter");
+    EXPECT_EQ(v().search.count_label(), "2/3");
+    EXPECT_EQ(v().search.wrapped(), Wrap::None);
     key("enter");
     EXPECT_EQ(v().search.count_label(), "1/3");
-    key("shift-enter");
+    key("enter");
     EXPECT_EQ(v().search.count_label(), "3/3");
+    EXPECT_EQ(v().search.wrapped(), Wrap::ToNewest);
+    auto shown = [&](const std::string& text) {
+        window().refresh();
+        settle();
+        for (const auto& l : lorv::ui::record(window().last_scene()))
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(shown("3/3 · back at the newest match"));
+    key("shift-enter");
+    EXPECT_EQ(v().search.count_label(), "1/3");
+    EXPECT_EQ(v().search.wrapped(), Wrap::ToOldest);
+    key("shift-enter");
+    EXPECT_EQ(v().search.wrapped(), Wrap::None);
+    EXPECT_FALSE(shown("back at the"));
 
     key("escape");
     EXPECT_FALSE(v().search.is_open());

@@ -194,6 +194,24 @@ TEST_F(WindowWorkspaceTest, StopAndDeleteAskThenEndTheShellsAndDeleteForgetsTheW
     EXPECT_TRUE(eventually([&] { return !alive_on_server(more[0]) && !alive_on_server(more[1]); }));
 }
 
+// Deleting what the only window shows takes it to the workspace used last
+// that no window shows, its shells and all; a new empty one only when
+// there is none.
+TEST_F(WindowWorkspaceTest, DeletingTheShownWorkspaceGoesOnWithTheOneUsedLast) {
+    const w::WorkspaceId first = state().workspace_id;
+    const auto kept = start_two_panes();
+    act([](w::LorvApp& s, auto& cx) { s.switch_workspace(std::nullopt, cx); });
+    const w::WorkspaceId second = state().workspace_id;
+    start_two_panes();
+    ASSERT_TRUE(until([&] { return on_tree(second); }));
+    act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(second, cx); });
+    ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
+    ASSERT_TRUE(platform.answer_prompt(1));
+    ASSERT_TRUE(until([&] { return state().workspace_id != second; }));
+    EXPECT_EQ(state().workspace_id, first);
+    EXPECT_TRUE(until([&] { return every_leaf_landed(state()) && !state().tabs.empty() && pane_ids(0) == kept; }));
+}
+
 TEST_F(WindowWorkspaceTest, StopWithoutRunningShellsAsksNothingAndDeleteAsksWithTheLayoutText) {
     const w::WorkspaceId ws = state().workspace_id;
     act([&](w::LorvApp& s, auto& cx) { s.stop_workspace(ws, cx); });

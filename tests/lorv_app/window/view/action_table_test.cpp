@@ -40,6 +40,7 @@ class ActionDispatchTest : public RootServerTest {
 protected:
     std::vector<std::string> calls;
     int global_reached = 0;
+    std::optional<std::filesystem::path> new_window_dir;
 
     void SetUp() override {
         RootServerTest::SetUp();
@@ -63,7 +64,10 @@ protected:
                                             std::optional<rv::ForkPlacement> p) {
             calls.push_back("fork-" + (p ? std::to_string(static_cast<int>(*p)) : std::string("tab")));
         };
-        lorv_app::hooks::Seams::of(app).windows.new_window = [this](App&) { calls.push_back("new-window"); };
+        lorv_app::hooks::Seams::of(app).windows.new_window = [this](App&, const std::optional<std::filesystem::path>& dir) {
+            calls.push_back("new-window");
+            new_window_dir = dir;
+        };
         app.on_action<a::EditorSave>([this](const a::EditorSave&, App&) { ++global_reached; });
         app.on_action<a::Quit>([this](const a::Quit&, App&) { ++global_reached; });
         app.on_action<a::NewWindow>([this](const a::NewWindow&, App&) { ++global_reached; });
@@ -112,6 +116,18 @@ TEST_F(ActionDispatchTest, RowsCallTheirOperationWithTheirArguments) {
         dispatch(*action);
         EXPECT_EQ(calls, std::vector<std::string>{expected});
     }
+}
+
+// A new window starts where the focused pane's program works, as a new tab does.
+TEST_F(ActionDispatchTest, ANewWindowStartsInTheFocusedPanesFolder) {
+    lorv_testing::TempDir work;
+    on_state([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(work.path().string(), sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    calls.clear();
+    dispatch(a::NewWindow{});
+    ASSERT_TRUE(until([&] { return !calls.empty(); }));
+    ASSERT_TRUE(new_window_dir);
+    EXPECT_EQ(std::filesystem::canonical(*new_window_dir), std::filesystem::canonical(work.path()));
 }
 
 TEST_F(ActionDispatchTest, AKeyBindingReachesItsRow) {
