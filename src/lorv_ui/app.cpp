@@ -225,6 +225,12 @@ void App::refresh_windows() {
     for (auto& w : windows_) w->refresh();
 }
 
+void App::set_accessibility_active(bool active) {
+    if (active == accessibility_active_) return;
+    accessibility_active_ = active;
+    refresh_windows();
+}
+
 void App::quit() { platform_.quit(); }
 
 // --- Actions and input -----------------------------------------------------------

@@ -9,6 +9,7 @@
 // call. Callbacks the platform makes (window callbacks, answers of prompts
 // and pickers, appearance changes) arrive on the interface thread.
 
+#include "lorv_ui/accessibility.hpp"
 #include "lorv_ui/color.hpp"
 #include "lorv_ui/events.hpp"
 #include "lorv_ui/geometry.hpp"
@@ -184,6 +185,9 @@ public:
     virtual void release_image(std::uint64_t) {}
     // Closes the window as the user would: should_close is not asked.
     virtual void close() = 0;
+    // After a frame drawn while an assistive client listens: the window's
+    // accessibility tree and what changed since the last one.
+    virtual void accessibility_changed(const AccessTree& /*tree*/, const std::vector<AccessEvent>& /*changes*/) {}
 };
 
 // --- Services --------------------------------------------------------------

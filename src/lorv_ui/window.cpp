@@ -189,6 +189,15 @@ void Window::draw() {
     dispatch_stack_.assign(1, 0);
     deferred_.clear();
     for (auto& [k, v] : states_) v.used = false;
+    next_access_.clear();
+    access_stack_.clear();
+    if (accessibility_active()) {
+        AccessNode window_node;
+        window_node.key = kWindowAccessKey;
+        window_node.info = Accessible(AccessRole::Window, title_);
+        window_node.bounds = Bounds{{0, 0}, viewport_};
+        access_stack_.push_back(next_access_.add(std::move(window_node), -1));
+    }
 
     AnyElement root;
     if (root_) root = AnyElement(AnyView(root_));
@@ -267,6 +276,7 @@ void Window::draw() {
     std::swap(rendered_, next_);
     recover_lost_focus(next_);
     settle_first_inside();
+    publish_access_tree();
     next_.clear();
     regions_.swap(next_regions_);
     next_regions_.clear();

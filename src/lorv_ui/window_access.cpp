@@ -1,0 +1,78 @@
+// The window's side of its accessibility tree: nodes opened while painting,
+// the focused node found after the frame, changes handed to the platform,
+// and the actions a client runs.
+
+#include "lorv_ui/window.hpp"
+
+namespace lorv::ui {
+
+bool Window::push_access(Accessible info, Bounds bounds, FocusId focus) {
+    if (access_stack_.empty()) return false;
+    AccessNode node;
+    node.key = current_global_id();
+    if (focus) {
+        info.states |= access_state::Focusable;
+        // One element may both track a handle and carry an id: the handle
+        // names the node when the id is shared with its siblings' paths.
+        if (!node.key) node.key = focus * 0x9e3779b97f4a7c15ull;
+    }
+    node.info = std::move(info);
+    node.bounds = bounds;
+    node.focus = focus;
+    access_stack_.push_back(next_access_.add(std::move(node), access_stack_.back()));
+    return true;
+}
+
+void Window::publish_access_tree() {
+    if (next_access_.empty()) {
+        if (access_.empty()) return;
+        // The client went away: the old tree is dropped, and the platform told.
+        access_.clear();
+        platform_->accessibility_changed(access_, {});
+        return;
+    }
+    // The focused node: the focused element's own, else the innermost node
+    // around it along the focus path.
+    int focused = -1;
+    if (focus_) {
+        const std::vector<FocusId> path = focus_path(rendered_, focus_);
+        for (auto it = path.rbegin(); it != path.rend() && focused < 0; ++it) {
+            const FocusId id = *it;
+            focused = next_access_.find_if([id](const AccessNode& n) { return n.focus == id; });
+        }
+        if (focused < 0) focused = next_access_.find_if([this](const AccessNode& n) { return n.focus == focus_; });
+    }
+    next_access_.focused = focused;
+    if (focused >= 0) next_access_.nodes[static_cast<std::size_t>(focused)].info.states |= access_state::Focused;
+    const std::vector<AccessEvent> changes = access_changes(access_, next_access_);
+    std::swap(access_, next_access_);
+    next_access_.clear();
+    access_stack_.clear();
+    platform_->accessibility_changed(access_, changes);
+}
+
+bool Window::run_access_action(std::uint64_t key, std::string_view name) {
+    const AccessNode* node = access_.find(key);
+    if (!node) return false;
+    for (const AccessAction& a : node->info.actions) {
+        if (a.name != name || !a.run) continue;
+        // The frame after may replace the tree: the action runs from a copy.
+        auto run = a.run;
+        app_.begin_update();
+        run(*this, app_);
+        app_.end_update();
+        return true;
+    }
+    return false;
+}
+
+bool Window::focus_access_node(std::uint64_t key) {
+    const AccessNode* node = access_.find(key);
+    if (!node || !node->focus) return false;
+    auto it = rendered_.focus_handles.find(node->focus);
+    if (it == rendered_.focus_handles.end()) return false;
+    focus(it->second);
+    return true;
+}
+
+}  // namespace lorv::ui
