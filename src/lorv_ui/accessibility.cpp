@@ -33,7 +33,7 @@ struct RoleName {
 constexpr RoleName kRoleNames[] = {
     {AccessRole::None, "none"},         {AccessRole::Window, "window"},      {AccessRole::Group, "group"},
     {AccessRole::Label, "label"},       {AccessRole::Button, "button"},      {AccessRole::Switch, "switch"},
-    {AccessRole::CheckBox, "check box"}, {AccessRole::Select, "select"},     {AccessRole::Slider, "slider"},
+    {AccessRole::CheckBox, "check box"}, {AccessRole::Radio, "radio button"}, {AccessRole::Select, "select"},     {AccessRole::Slider, "slider"},
     {AccessRole::TextInput, "text input"}, {AccessRole::List, "list"},       {AccessRole::ListItem, "list item"},
     {AccessRole::TabList, "tab list"},  {AccessRole::Tab, "tab"},            {AccessRole::Menu, "menu"},
     {AccessRole::MenuItem, "menu item"}, {AccessRole::Dialog, "dialog"},     {AccessRole::Tooltip, "tooltip"},
@@ -74,6 +74,30 @@ std::optional<TextDelta> text_delta(std::string_view before, std::string_view af
     d.removed = static_cast<int>(before.size() - tail - start);
     d.inserted = std::string(after.substr(start, after.size() - tail - start));
     return d;
+}
+
+std::vector<TextDelta> line_text_changes(std::string_view before, std::string_view after) {
+    std::vector<TextDelta> out;
+    auto d = text_delta(before, after);
+    if (!d) return out;
+    if (d->position == 0 && !before.empty() && !after.empty()) {
+        // Where `after` begins inside `before`, at a line's start: what is
+        // above was dropped when the rest of `before` (its last line may
+        // have grown since) leads `after`.
+        const std::string_view first = after.substr(0, after.find('\n'));
+        for (std::size_t cut = before.find('\n'); cut != std::string_view::npos; cut = before.find('\n', cut + 1)) {
+            const std::string_view rest = before.substr(cut + 1);
+            if (!rest.starts_with(first)) continue;
+            const std::size_t last_line = rest.rfind('\n');
+            const std::size_t must = last_line == std::string_view::npos ? 0 : last_line + 1;
+            if (after.substr(0, must) != rest.substr(0, must)) continue;
+            out.push_back(TextDelta{0, static_cast<int>(cut + 1), {}});
+            if (auto more = text_delta(rest, after)) out.push_back(std::move(*more));
+            return out;
+        }
+    }
+    out.push_back(std::move(*d));
+    return out;
 }
 
 int AccessTree::index_of(std::uint64_t key) const {

@@ -36,6 +36,7 @@ enum class AccessRole : std::uint8_t {
     Button,
     Switch,
     CheckBox,
+    Radio,
     Select,
     Slider,
     TextInput,
@@ -69,6 +70,9 @@ inline constexpr std::uint32_t Editable = 1u << 8;
 inline constexpr std::uint32_t Protected = 1u << 9;
 inline constexpr std::uint32_t Multiline = 1u << 10;
 inline constexpr std::uint32_t ReadOnly = 1u << 11;
+// The item the keys act on inside a focused control (the highlighted row
+// of a list whose field keeps the keyboard): the client's focus goes to it.
+inline constexpr std::uint32_t Current = 1u << 12;
 }  // namespace access_state
 
 // A slider's (or a progress's) value; `text` is how it reads ("14 pt").
@@ -111,6 +115,12 @@ struct TextDelta {
     bool operator==(const TextDelta&) const = default;
 };
 std::optional<TextDelta> text_delta(std::string_view before, std::string_view after);
+// The same for a text of lines that may also have lost lines at its top (a
+// terminal's screen scrolled, its oldest history dropped): those lines'
+// removal first, then what changed in the rest, so new output at the end
+// reads as an insertion. Each change applies to the text the one before
+// left.
+std::vector<TextDelta> line_text_changes(std::string_view before, std::string_view after);
 
 struct AccessAction {
     // "press", "toggle", "increase", "decrease", "activate".
@@ -161,6 +171,8 @@ struct AccessNode {
     FocusId focus = 0;
     int parent = -1;
     std::vector<int> children;
+    // The texts drawn inside it (not inside a node within it), in paint order.
+    std::string inner_text;
 };
 
 // The window's own node, node 0 of every tree.

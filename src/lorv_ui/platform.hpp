@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lorv::ui {
@@ -134,6 +135,10 @@ struct WindowCallbacks {
     // The input handler of the focused element, if any (asked whenever the
     // input method needs it).
     std::function<InputHandler*()> input_handler;
+    // An assistive client runs a node's action ("press") or focuses its
+    // element; false when the last frame drew no such node or action.
+    std::function<bool(std::uint64_t key, std::string_view action)> access_action;
+    std::function<bool(std::uint64_t key)> access_focus;
 };
 
 class PlatformWindow {
@@ -333,6 +338,9 @@ public:
     // answering, so a refused status icon is tried again only then; a
     // platform that cannot tell never calls it.
     virtual void on_status_host_appeared(std::function<void()> appeared) { (void)appeared; }
+    // Calls `changed` on the interface thread whenever an assistive client
+    // starts or stops listening, and once at once when one already does.
+    virtual void on_accessibility_changed(std::function<void(bool active)> changed) { (void)changed; }
 };
 
 }  // namespace lorv::ui

@@ -64,6 +64,14 @@ Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_w
         Window* w = self();
         return w ? w->input_handler() : nullptr;
     };
+    cb.access_action = [self](std::uint64_t key, std::string_view action) {
+        Window* w = self();
+        return w && w->run_access_action(key, action);
+    };
+    cb.access_focus = [self](std::uint64_t key) {
+        Window* w = self();
+        return w && w->focus_access_node(key);
+    };
     platform_->set_callbacks(std::move(cb));
 }
 

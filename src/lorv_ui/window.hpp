@@ -247,6 +247,9 @@ public:
     // listens.
     bool push_access(Accessible info, Bounds bounds, FocusId focus = 0);
     void pop_access() { access_stack_.pop_back(); }
+    // Paint: text drawn inside the innermost open node, which names a node
+    // that was given no name of its own.
+    void note_access_text(std::string_view text);
     // Records an entity as drawn by this frame.
     void note_dependency(EntityId id) { next_.deps.insert(id); }
 

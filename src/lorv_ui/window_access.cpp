@@ -6,6 +6,39 @@
 
 namespace lorv::ui {
 
+namespace {
+
+bool holds_current(const AccessTree& tree, int index) {
+    const AccessNode& n = tree.nodes[static_cast<std::size_t>(index)];
+    if (n.info.has(access_state::Current)) return true;
+    for (int c : n.children)
+        if (holds_current(tree, c)) return true;
+    return false;
+}
+
+int find_current(const AccessTree& tree, int index) {
+    const AccessNode& n = tree.nodes[static_cast<std::size_t>(index)];
+    if (n.info.has(access_state::Current)) return index;
+    for (int c : n.children)
+        if (int f = find_current(tree, c); f >= 0) return f;
+    return -1;
+}
+
+// The item the keys of the focused node act on: the current item inside
+// it, else inside the nearest node around it up to its dialog or menu (a
+// palette's field and its list of rows); the focused node itself when none.
+int current_item_around(const AccessTree& tree, int focused) {
+    if (focused < 0) return focused;
+    for (int at = focused; at > 0; at = tree.nodes[static_cast<std::size_t>(at)].parent) {
+        if (holds_current(tree, at)) return find_current(tree, at);
+        const AccessRole role = tree.nodes[static_cast<std::size_t>(at)].info.role;
+        if (role == AccessRole::Dialog || role == AccessRole::Menu) break;
+    }
+    return focused;
+}
+
+}  // namespace
+
 bool Window::push_access(Accessible info, Bounds bounds, FocusId focus) {
     if (access_stack_.empty()) return false;
     AccessNode node;
@@ -21,6 +54,14 @@ bool Window::push_access(Accessible info, Bounds bounds, FocusId focus) {
     node.focus = focus;
     access_stack_.push_back(next_access_.add(std::move(node), access_stack_.back()));
     return true;
+}
+
+void Window::note_access_text(std::string_view text) {
+    if (access_stack_.size() < 2) return;
+    AccessNode& node = next_access_.nodes[static_cast<std::size_t>(access_stack_.back())];
+    if (node.info.role == AccessRole::Terminal) return;
+    if (!node.inner_text.empty()) node.inner_text += ' ';
+    node.inner_text += text;
 }
 
 void Window::publish_access_tree() {
@@ -42,7 +83,10 @@ void Window::publish_access_tree() {
         }
         if (focused < 0) focused = next_access_.find_if([this](const AccessNode& n) { return n.focus == focus_; });
     }
+    focused = current_item_around(next_access_, focused);
     next_access_.focused = focused;
+    for (AccessNode& n : next_access_.nodes)
+        if (n.info.name.empty() && !n.inner_text.empty()) n.info.name = n.inner_text;
     if (focused >= 0) next_access_.nodes[static_cast<std::size_t>(focused)].info.states |= access_state::Focused;
     const std::vector<AccessEvent> changes = access_changes(access_, next_access_);
     std::swap(access_, next_access_);

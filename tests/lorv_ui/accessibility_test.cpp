@@ -174,6 +174,41 @@ TEST_F(AccessibilityTest, TheTreeIsDroppedWhenTheClientGoes) {
     EXPECT_EQ(test_window().access_updates(), updates + 1);
 }
 
+TEST_F(AccessibilityTest, ANamelessNodeIsNamedByTheTextsDrawnInside) {
+    open([](Window&, Context<FnView>&) -> AnyElement {
+        return div().id("row").accessible(Accessible(AccessRole::ListItem)).child(text("Split Down")).child(
+            div().id("keys").accessible(Accessible(AccessRole::Label)).child(text("Ctrl+Shift+D")));
+    });
+    activate();
+    EXPECT_EQ(named("Split Down").info.role, AccessRole::ListItem);
+    EXPECT_EQ(named("Ctrl+Shift+D").info.role, AccessRole::Label);
+}
+
+TEST_F(AccessibilityTest, TheCurrentItemAroundTheFocusedFieldHasTheClientsFocus) {
+    // A palette: the field keeps the keyboard while the arrows move the
+    // highlighted row, which is what the client is told is focused.
+    int lit = 0;
+    FocusHandle field = FocusHandle::make();
+    open([&](Window&, Context<FnView>&) -> AnyElement {
+        std::vector<AnyElement> rows;
+        for (int i = 0; i < 2; ++i)
+            rows.push_back(div().id(ElementId("row", std::size_t(i))).accessible(
+                Accessible(AccessRole::ListItem, i == 0 ? "New Tab" : "Split Down").state(access_state::Current, i == lit)));
+        return div().id("palette").accessible(Accessible(AccessRole::Dialog, "Palette"))
+            .child(div().id("field").track_focus(field).accessible(Accessible(AccessRole::TextInput, "Search")))
+            .child(div().id("rows").accessible(Accessible(AccessRole::List)).children(std::move(rows)));
+    });
+    activate();
+    window().focus(field);
+    platform.run_until_parked();
+    EXPECT_TRUE(told(AccessEventKind::Focus, "New Tab"));
+    test_window().clear_access_events();
+    lit = 1;
+    redraw();
+    EXPECT_TRUE(told(AccessEventKind::Focus, "Split Down"));
+    EXPECT_TRUE(named("Split Down").info.has(access_state::Focused));
+}
+
 struct DeltaCase {
     std::string before, after;
     std::optional<TextDelta> delta;
@@ -192,6 +227,23 @@ TEST(TextDelta, FindsWhatChangedOnCharacterBoundaries) {
         {"aa", "aaa", TextDelta{2, 0, "a"}},
     };
     for (const auto& c : cases) EXPECT_EQ(text_delta(c.before, c.after), c.delta) << c.before << " -> " << c.after;
+}
+
+TEST(LineTextChanges, ScrolledLinesGoFirstAndNewOutputIsAnInsertion) {
+    struct Case {
+        std::string before, after;
+        std::vector<TextDelta> changes;
+    };
+    const Case cases[] = {
+        {"a\nb", "a\nb", {}},
+        // Output below the prompt: an insertion only.
+        {"$ ls", "$ ls\nfile\n$ ", {TextDelta{4, 0, "\nfile\n$ "}}},
+        // The screen scrolled by two lines and got one more.
+        {"1\n2\n3\n$ ", "3\n$ x\n4", {TextDelta{0, 4, ""}, TextDelta{4, 0, "x\n4"}}},
+        // Nothing of the old text leads the new one: one replacement.
+        {"abc\ndef", "xyz", {TextDelta{0, 7, "xyz"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(line_text_changes(c.before, c.after), c.changes) << c.before << " -> " << c.after;
 }
 
 TEST(FixedAccessText, ItsRevisionFollowsTextAndCaret) {
