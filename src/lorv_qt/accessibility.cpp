@@ -1,6 +1,7 @@
 #include "lorv_qt/accessibility.hpp"
 
 #include "lorv_qt/convert.hpp"
+#include "lorv_ui/log.hpp"
 
 #include <QAccessibleInterface>
 #include <QGuiApplication>
@@ -332,10 +333,6 @@ private:
     QWindow* window_;
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object) {
-    if (auto* w = qobject_cast<QWindow*>(object); w && bridge_of(w)) return new WindowInterface(w);
-    return nullptr;
-}
 
 std::function<void(QAccessibleEvent*)>& sink() {
     static std::function<void(QAccessibleEvent*)> fn;
@@ -355,11 +352,29 @@ std::function<void(bool)>& listener() {
 class Observer final : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override {
+        ui::log_message(ui::LogLevel::Info, active ? "an assistive client listens: windows describe themselves"
+                                                   : "no assistive client listens any more");
         if (listener()) listener()(active);
     }
 };
 
+std::unordered_map<const QObject*, bool>& windows() {
+    static std::unordered_map<const QObject*, bool> map;
+    return map;
+}
+
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    auto* w = qobject_cast<QWindow*>(object);
+    if (!w || !windows().contains(w)) return nullptr;
+    return new WindowInterface(w);
+}
+
 }  // namespace
+
+void track_window(QWindow* window, bool shown) {
+    if (shown) windows()[window] = true;
+    else windows().erase(window);
+}
 
 void set_accessibility_sink(std::function<void(QAccessibleEvent*)> fn) { sink() = std::move(fn); }
 
@@ -370,6 +385,12 @@ int qt_offset(std::string_view text, int bytes) {
 
 AccessBridge::AccessBridge(QWindow* surface) : surface_(surface) {
     bridges()[surface_] = this;
+    // Clients keep the application's children they were told of: the
+    // window is news to them now that it describes itself.
+    if (QAccessibleInterface* w = window_interface()) {
+        QAccessibleEvent ev(w, QAccessible::ObjectCreated);
+        send(&ev);
+    }
     text_timer_.setSingleShot(true);
     text_timer_.setInterval(250);
     QObject::connect(&text_timer_, &QTimer::timeout, [this] { compare_texts(); });
@@ -430,6 +451,11 @@ void AccessBridge::update(const ui::AccessTree& tree, const std::vector<ui::Acce
             send(&ev);
         }
     }
+    // The states each changed node had: only the states that changed are told.
+    old_states_.clear();
+    for (const auto& change : changes)
+        if (change.kind == ui::AccessEventKind::StateChanged)
+            if (const ui::AccessNode* n = tree_.find(change.key)) old_states_[change.key] = n->info.states;
     tree_ = tree;
     for (std::uint64_t key : gone) drop_interface(key);
     if (tree_.empty()) {
@@ -479,11 +505,15 @@ void AccessBridge::tell(const ui::AccessEvent& change) {
         return;
     case K::StateChanged:
         if (seen) {
+            const std::uint32_t was = old_states_.contains(change.key) ? old_states_[change.key] : 0;
+            const std::uint32_t flipped = was ^ n->info.states;
             QAccessible::State changed;
-            changed.checked = true;
-            changed.selected = true;
-            changed.expanded = true;
-            changed.disabled = true;
+            changed.checked = (flipped & st::Checked) != 0;
+            changed.selected = (flipped & st::Selected) != 0;
+            changed.expanded = (flipped & st::Expanded) != 0;
+            changed.collapsed = (flipped & st::Expanded) != 0;
+            changed.disabled = (flipped & st::Disabled) != 0;
+            if (changed == QAccessible::State()) return;
             QAccessibleStateChangeEvent ev(interface_for(change.key), changed);
             send(&ev);
         }
@@ -555,7 +585,10 @@ void listen_accessibility(std::function<void(bool)> changed) {
         QAccessible::installActivationObserver(&observer);
     });
     listener() = std::move(changed);
-    if (QAccessible::isActive() && listener()) listener()(true);
+    if (QAccessible::isActive() && listener()) {
+        ui::log_message(ui::LogLevel::Info, "an assistive client listens: windows describe themselves");
+        listener()(true);
+    }
 }
 
 }  // namespace lorv::qt

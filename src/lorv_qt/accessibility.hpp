@@ -77,6 +77,7 @@ private:
         int caret = -1;
     };
     std::unordered_map<std::uint64_t, Told> told_;
+    std::unordered_map<std::uint64_t, std::uint32_t> old_states_;
     QTimer text_timer_;
     std::function<bool(std::uint64_t, std::string_view)> action_;
     std::function<bool(std::uint64_t)> focus_;
@@ -87,6 +88,9 @@ private:
 // accessibility turns on or off (an assistive client started or stopped
 // listening), and at once when it is on already.
 void listen_accessibility(std::function<void(bool)> changed);
+
+// The windows the factory answers for (a window is tracked while it exists).
+void track_window(QWindow* window, bool tracked);
 
 // Where the events go instead of Qt's bridge (a platform without one, as
 // offscreen, drops every event); none: to Qt's bridge.

@@ -10,6 +10,7 @@
 #include "lorv_qt/raster_painter.hpp"
 #include "lorv_qt/x11_output.hpp"
 
+#include <QAccessible>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QCursor>
@@ -35,6 +36,12 @@ public:
     explicit Surface(QtWindow* owner) : owner_(owner) { setSurfaceType(QSurface::RasterSurface); }
 
     QtWindow* owner_;
+
+    // What the application's accessibility lists as this window: a plain
+    // Qt window has none, so an assistive client would see no window.
+    QAccessibleInterface* accessibleRoot() const override {
+        return QAccessible::queryAccessibleInterface(const_cast<Surface*>(this));
+    }
 
 protected:
     bool event(QEvent* e) override {
@@ -134,6 +141,7 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
         if (w->callbacks_.resized) w->callbacks_.resized(from_qsize(s->size()), scale);
     });
     platform_.register_window(this);
+    track_window(surface_, true);
 
     background_ = options.background;
     if (options.show) {
@@ -147,6 +155,7 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
 
 QtWindow::~QtWindow() {
     platform_.unregister_window(this);
+    track_window(surface_, false);
     access_.reset();
     x11_.reset();
     store_.reset();

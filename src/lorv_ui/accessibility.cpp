@@ -147,7 +147,14 @@ std::vector<AccessEvent> access_changes(const AccessTree& before, const AccessTr
     if (after.empty()) return out;
     const std::uint64_t focus_before = before.focused >= 0 ? before.nodes[static_cast<std::size_t>(before.focused)].key : 0;
     const std::uint64_t focus_after = after.focused >= 0 ? after.nodes[static_cast<std::size_t>(after.focused)].key : 0;
-    if (focus_after && focus_after != focus_before) out.push_back({AccessEventKind::Focus, focus_after});
+    // A list that draws its rows anew keeps their places: the focused row
+    // that now reads otherwise is another row, and the focus news again.
+    bool refocus = false;
+    if (focus_after && focus_after == focus_before) {
+        const AccessNode* was = before.find(focus_after);
+        refocus = was && was->info.name != after.nodes[static_cast<std::size_t>(after.focused)].info.name;
+    }
+    if (focus_after && (focus_after != focus_before || refocus)) out.push_back({AccessEventKind::Focus, focus_after});
     for (const AccessNode& n : after.nodes) {
         const AccessNode* old = before.find(n.key);
         if (!old) {

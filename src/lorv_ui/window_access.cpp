@@ -37,6 +37,20 @@ int current_item_around(const AccessTree& tree, int focused) {
     return focused;
 }
 
+bool labelled_by_row(AccessRole role) {
+    switch (role) {
+    case AccessRole::Switch:
+    case AccessRole::CheckBox:
+    case AccessRole::Radio:
+    case AccessRole::Select:
+    case AccessRole::Slider:
+    case AccessRole::TextInput:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool Window::push_access(Accessible info, Bounds bounds, FocusId focus) {
@@ -85,8 +99,22 @@ void Window::publish_access_tree() {
     }
     focused = current_item_around(next_access_, focused);
     next_access_.focused = focused;
-    for (AccessNode& n : next_access_.nodes)
-        if (n.info.name.empty() && !n.inner_text.empty()) n.info.name = n.inner_text;
+    // Parents come before their children: a control the row's label names
+    // (a switch beside "Wrap lines") takes the name of the row around it.
+    for (AccessNode& n : next_access_.nodes) {
+        if (!n.info.name.empty()) continue;
+        // A control in a labelled row is called by the label, not by the
+        // choices it draws.
+        if (labelled_by_row(n.info.role))
+            for (int at = n.parent; at > 0; at = next_access_.nodes[static_cast<std::size_t>(at)].parent) {
+                const AccessNode& row = next_access_.nodes[static_cast<std::size_t>(at)];
+                if (row.info.role != AccessRole::Group && row.info.role != AccessRole::ListItem) continue;
+                n.info.name = row.info.name;
+                if (n.info.description.empty()) n.info.description = row.info.description;
+                break;
+            }
+        if (n.info.name.empty()) n.info.name = n.inner_text;
+    }
     if (focused >= 0) next_access_.nodes[static_cast<std::size_t>(focused)].info.states |= access_state::Focused;
     const std::vector<AccessEvent> changes = access_changes(access_, next_access_);
     std::swap(access_, next_access_);

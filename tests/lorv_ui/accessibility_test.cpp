@@ -184,16 +184,29 @@ TEST_F(AccessibilityTest, ANamelessNodeIsNamedByTheTextsDrawnInside) {
     EXPECT_EQ(named("Ctrl+Shift+D").info.role, AccessRole::Label);
 }
 
+TEST_F(AccessibilityTest, AControlWithoutANameTakesItsRowsLabel) {
+    open([](Window&, Context<FnView>&) -> AnyElement {
+        return div().id("row").accessible(Accessible(AccessRole::Group, "Wrap lines").describe("Long lines go on below"))
+            .child(div().id("switch").accessible(Accessible(AccessRole::Switch)));
+    });
+    activate();
+    const AccessNode& sw = tree().nodes[static_cast<std::size_t>(
+        tree().find_if([](const AccessNode& n) { return n.info.role == AccessRole::Switch; }))];
+    EXPECT_EQ(sw.info.name, "Wrap lines");
+    EXPECT_EQ(sw.info.description, "Long lines go on below");
+}
+
 TEST_F(AccessibilityTest, TheCurrentItemAroundTheFocusedFieldHasTheClientsFocus) {
     // A palette: the field keeps the keyboard while the arrows move the
     // highlighted row, which is what the client is told is focused.
     int lit = 0;
+    std::string first_row = "New Tab";
     FocusHandle field = FocusHandle::make();
     open([&](Window&, Context<FnView>&) -> AnyElement {
         std::vector<AnyElement> rows;
         for (int i = 0; i < 2; ++i)
             rows.push_back(div().id(ElementId("row", std::size_t(i))).accessible(
-                Accessible(AccessRole::ListItem, i == 0 ? "New Tab" : "Split Down").state(access_state::Current, i == lit)));
+                Accessible(AccessRole::ListItem, i == 0 ? first_row : "Split Down").state(access_state::Current, i == lit)));
         return div().id("palette").accessible(Accessible(AccessRole::Dialog, "Palette"))
             .child(div().id("field").track_focus(field).accessible(Accessible(AccessRole::TextInput, "Search")))
             .child(div().id("rows").accessible(Accessible(AccessRole::List)).children(std::move(rows)));
@@ -207,6 +220,14 @@ TEST_F(AccessibilityTest, TheCurrentItemAroundTheFocusedFieldHasTheClientsFocus)
     redraw();
     EXPECT_TRUE(told(AccessEventKind::Focus, "Split Down"));
     EXPECT_TRUE(named("Split Down").info.has(access_state::Focused));
+    // The rows filtered: the first place now holds another row.
+    test_window().clear_access_events();
+    lit = 0;
+    redraw();
+    test_window().clear_access_events();
+    first_row = "Close Tab";
+    redraw();
+    EXPECT_TRUE(told(AccessEventKind::Focus, "Close Tab"));
 }
 
 struct DeltaCase {
