@@ -29,11 +29,16 @@ PaneText pane_text(const lorv_vt::Terminal& term, int history_rows) {
     const int last = term.screen_lines() - 1;
     const int cols = term.columns();
     if (last < 0 || cols <= 0) return out;
-    // The text of row `line` up to column `col` (excluded), blanks kept.
+    // The text of row `line` up to column `col` (excluded), the blanks the
+    // cells' text leaves out at its end put back (a character a column).
     auto prefix = [&](int line, int col) {
         if (col <= 0) return std::string();
-        std::string s = term.bounds_to_string({line, 0}, {line, std::min(col, cols) - 1});
+        col = std::min(col, cols);
+        std::string s = term.bounds_to_string({line, 0}, {line, col - 1});
         while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        int shown = 0;
+        for (char c : s) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (shown < col) s.append(static_cast<std::size_t>(col - shown), ' ');
         return s;
     };
     const lorv_vt::Point cursor = term.cursor();
