@@ -61,11 +61,17 @@ def walk(node, depth=0):
             yield from walk(child, depth + 1)
 
 
-def print_tree():
+def app_nodes():
+    """The lorv application's nodes with their depths, or None without it."""
     app = lorv_app()
-    if app is None:
+    return None if app is None else walk(app)
+
+
+def print_tree():
+    nodes = app_nodes()
+    if nodes is None:
         return 3
-    for depth, node in walk(app):
+    for depth, node in nodes:
         try:
             print(f"{depth}\t{node.getRoleName()}\t{one_line(node.name)}")
         except Exception:
@@ -74,10 +80,10 @@ def print_tree():
 
 
 def print_pane():
-    app = lorv_app()
-    if app is None:
+    nodes = app_nodes()
+    if nodes is None:
         return 3
-    for _, node in walk(app):
+    for _, node in nodes:
         try:
             if node.getRole() != pyatspi.ROLE_TERMINAL:
                 continue
