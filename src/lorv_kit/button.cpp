@@ -42,6 +42,7 @@ ButtonColors button_colors(const Theme& t, ButtonVariant v) {
 }
 
 Button&& Button::tooltip(std::string text) {
+    tip_ = text;
     tooltip_ = kit::tooltip(std::move(text));
     return std::move(*this);
 }
@@ -92,6 +93,13 @@ ui::AnyElement Button::render(ui::Window& window, ui::App& app) {
         box.cursor_pointer();
     }
     pressable(box, focus, disabled_, on_click_);
+    if (window.accessibility_active()) {
+        std::string name = !access_name_.empty() ? access_name_ : !label_.empty() ? label_ : tip_;
+        box.accessible(ui::Accessible(ui::AccessRole::Button, std::move(name))
+                           .describe(label_.empty() || tip_ == label_ ? std::string() : tip_)
+                           .state(ui::access_state::Disabled, disabled_)
+                           .state(ui::access_state::Selected, selected_));
+    }
     if (tooltip_) box.tooltip(tooltip_);
     if (!icon_.empty()) box.child(Icon(icon_).size(icon_px));
     if (!label_.empty()) box.child(ui::text(label_));

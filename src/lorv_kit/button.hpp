@@ -60,6 +60,9 @@ public:
     Button&& tooltip(ui::TooltipBuilder t) { return set([&](Button& b) { b.tooltip_ = std::move(t); }); }
     Button&& tooltip(std::string text);
     Button&& on_click(ClickHandler f) { return set([&](Button& b) { b.on_click_ = std::move(f); }); }
+    // What a screen reader calls the button when its label (or, for an
+    // icon, its tooltip) does not say it.
+    Button&& access_name(std::string name) { return set([&](Button& b) { b.access_name_ = std::move(name); }); }
 
     ui::AnyElement render(ui::Window& window, ui::App& app);
 
@@ -72,6 +75,8 @@ private:
 
     ui::ElementId id_;
     std::string label_;
+    std::string access_name_;
+    std::string tip_;
     std::string icon_;
     ButtonVariant variant_ = ButtonVariant::Secondary;
     ComponentSize size_ = ComponentSize::Medium;

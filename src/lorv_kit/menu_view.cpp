@@ -78,6 +78,13 @@ ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const M
     }
     if (!keys && !item.keys.empty()) keys = item.keys;
     if (keys) r.child(ui::div().ml(ui::px(16)).child(KeyBadge::from_text(*keys).plain()));
+    if (window.accessibility_active())
+        r.accessible(ui::Accessible(ui::AccessRole::MenuItem, item.label)
+                         .describe(keys.value_or(std::string()))
+                         .state(ui::access_state::Selected | ui::access_state::Current, lit)
+                         .state(ui::access_state::Checked, item.checked)
+                         .state(ui::access_state::Expandable, static_cast<bool>(item.submenu))
+                         .state(ui::access_state::Disabled, item.disabled));
     if (item.submenu) r.child(Icon(IconName::ChevronRight).size(12).color(t.color(Slot::MutedForeground)));
     r.on_paint_bounds([state, depth, i](ui::Bounds b, ui::Window&, ui::App& a) {
         state.update(a, [&](MenuState& s, ui::Context<MenuState>&) {
@@ -127,6 +134,7 @@ ui::Div level_panel(const State& state, std::size_t depth, const MenuState& s, u
                  .max_h(ui::px(level.menu.max_height()))
                  .overflow_y_scroll()
                  .track_scroll(level.scroll);
+    if (window.accessibility_active()) p.accessible(ui::Accessible(ui::AccessRole::Menu));
     if (level.entries.empty())
         p.child(ui::div().p_x(ui::px(8)).h(ui::px(28)).flex().items_center().text_color(Theme::of(app).color(Slot::MutedForeground)).child(
             ui::text("No items")));

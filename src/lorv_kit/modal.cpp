@@ -23,6 +23,7 @@ ui::AnyElement Modal::render(ui::Window& window, ui::App& app) {
                     .gap(ui::px(12))
                     .shadow(t.shadow_xl())
                     .child(std::move(content_));
+    if (window.accessibility_active()) card.accessible(ui::Accessible(ui::AccessRole::Dialog, title_));
     auto backdrop = ui::div()
                         .id(id_)
                         .occlude()

@@ -7,6 +7,7 @@
 #include "lorv_kit/component.hpp"
 
 #include <functional>
+#include <string>
 
 namespace lorv::kit {
 
@@ -15,6 +16,11 @@ public:
     explicit Modal(ui::ElementId id) : id_(std::move(id)) {}
     Modal&& child(ui::AnyElement e) {
         content_ = std::move(e);
+        return std::move(*this);
+    }
+    // What a screen reader calls the dialog.
+    Modal&& title(std::string t) {
+        title_ = std::move(t);
         return std::move(*this);
     }
     Modal&& width(float px) {
@@ -32,6 +38,7 @@ private:
     ui::AnyElement content_;
     float width_ = 440;
     std::function<void(ui::Window&, ui::App&)> on_close_;
+    std::string title_;
 };
 
 }  // namespace lorv::kit

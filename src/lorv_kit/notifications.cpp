@@ -94,7 +94,11 @@ ui::AnyElement Root::render(ui::Window& window, ui::Context<Root>& cx) {
                             self.dismiss(id, c);
                             if (run) run(w, c.app());
                         }))));
-        column.child(panel(cx)
+        auto card = panel(cx);
+        if (window.accessibility_active())
+            card.accessible(ui::Accessible(ui::AccessRole::Alert, s.n.title.empty() ? s.n.text : s.n.title)
+                                .describe(s.n.title.empty() ? std::string() : s.n.text));
+        column.child(std::move(card)
                          .id(ui::ElementId("notification", id))
                          .occlude()
                          .flex_row()

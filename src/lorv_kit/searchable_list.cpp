@@ -99,6 +99,7 @@ ui::AnyElement SearchableList::render(ui::Window& window, ui::Context<Searchable
     if (reveal_)
         if (auto f = flat_of(*std::exchange(reveal_, std::nullopt))) state_.scroll_to_item(*f);
     auto root = ui::div().flex_col().w_full().key_context("List").track_focus(focus_);
+    if (window.accessibility_active()) root.accessible(ui::Accessible(ui::AccessRole::List));
     auto on = [&](auto action, std::function<void(SearchableList&, ui::Context<SearchableList>&)> fn) {
         using A = decltype(action);
         root.on_action<A>(cx.template listener<A, ui::Window>(
@@ -147,13 +148,19 @@ ui::AnyElement SearchableList::render(ui::Window& window, ui::Context<Searchable
             row.hover([hover_bg](ui::Style& s) { s.background = hover_bg; });
         }
         IndexPath ix = r.ix;
+        // The item first: what it reads may rest on what it drew.
+        ui::AnyElement item = delegate_->render_item(r.ix, sel, w, a);
+        if (w.accessibility_active())
+            row.accessible(ui::Accessible(ui::AccessRole::ListItem, delegate_->item_access_name(ix))
+                               .describe(delegate_->item_access_description(ix))
+                               .state(ui::access_state::Selected | ui::access_state::Current, sel));
         row.cursor_pointer().on_click([weak, ix](const ui::ClickEvent& e, ui::Window&, ui::App& app) {
             weak.update(app, [&](SearchableList& self, ui::Context<SearchableList>& c) {
                 self.select(ix, c);
                 self.confirm(e.modifiers().secondary(), c);
             });
         });
-        return row.child(delegate_->render_item(r.ix, sel, w, a));
+        return row.child(std::move(item));
     };
     float content = 0;
     for (std::size_t i = 0; i < rows_.size() && content <= options_.max_height; ++i) content += state_.height(i);

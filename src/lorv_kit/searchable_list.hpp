@@ -37,6 +37,10 @@ public:
     virtual void perform_search(const std::string&) {}
     virtual std::optional<IndexPath> selected_index() const { return selected_; }
     virtual void set_selected_index(std::optional<IndexPath> ix) { selected_ = ix; }
+    // What a screen reader reads of a row: its name (none: the texts it
+    // draws) and a description (its keys).
+    virtual std::string item_access_name(IndexPath) const { return {}; }
+    virtual std::string item_access_description(IndexPath) const { return {}; }
 
 private:
     std::optional<IndexPath> selected_;

@@ -66,6 +66,11 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
                        .text_color(has_value ? t.color(Slot::Foreground) : t.color(Slot::MutedForeground))
                        .child(ui::div().flex_1().min_w(ui::px(0)).truncate().child(ui::text(has_value ? options_[*selected_] : placeholder_)))
                        .child(Icon(IconName::ChevronDown).size(14).color(t.color(Slot::MutedForeground)));
+    if (window.accessibility_active())
+        trigger.accessible(ui::Accessible(ui::AccessRole::Select, access_name_)
+                               .with_value({0, 0, 0, 0, has_value ? options_[*selected_] : std::string()})
+                               .state(ui::access_state::Expandable)
+                               .state(ui::access_state::Disabled, disabled_));
     if (disabled_) return trigger.opacity(0.5f);
     trigger.cursor_pointer();
     // Keyed apart from the popover's own state, which takes the id itself.
@@ -106,6 +111,7 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
         };
         auto list = ui::div().id("select-options").flex_col().key_context("Menu").w(ui::px(width)).max_h(ui::px(280)).overflow_y_scroll();
         if (s) list.track_focus(s->list_focus).track_scroll(s->scroll);
+        if (w.accessibility_active()) list.accessible(ui::Accessible(ui::AccessRole::List));
         list.on_action<actions::SelectNext>([move](const actions::SelectNext&, ui::Window& win, ui::App& app2) { move(1, win, app2); });
         list.on_action<actions::SelectPrevious>([move](const actions::SelectPrevious&, ui::Window& win, ui::App& app2) { move(-1, win, app2); });
         auto confirm = [=](ui::Window& win, ui::App& app2) {
@@ -143,10 +149,13 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
                            .child(ui::div().size(ui::px(14)).flex_none().when(chosen == option, [](ui::Div& d) { d.child(Icon(IconName::Check).size(14)); }))
                            .child(ui::div().flex_1().min_w(ui::px(0)).truncate().child(ui::text(options[option])));
             if (k == lit) row.bg(th.color(Slot::AccentBackground));
+            if (w.accessibility_active())
+                row.accessible(ui::Accessible(ui::AccessRole::ListItem, options[option])
+                                   .state(ui::access_state::Selected | ui::access_state::Current, k == lit)
+                                   .state(ui::access_state::Checked, chosen == option));
             row.on_click([choose, option](const ui::ClickEvent&, ui::Window& win, ui::App& app2) { choose(option, win, app2); });
             list.child(std::move(row));
         }
-        (void)w;
         return list;
     };
     // It opens on the current value, highlighted and scrolled into view,

@@ -29,6 +29,8 @@ public:
     Select&& size(ComponentSize z) { return set([&](Select& s) { s.size_ = z; }); }
     Select&& width(float px) { return set([&](Select& s) { s.width_ = px; }); }
     Select&& disabled(bool d = true) { return set([&](Select& s) { s.disabled_ = d; }); }
+    // What a screen reader calls it when the label beside it is not its own.
+    Select&& access_name(std::string name) { return set([&](Select& s) { s.access_name_ = std::move(name); }); }
     Select&& on_change(std::function<void(std::size_t, ui::Window&, ui::App&)> f) {
         return set([&](Select& s) { s.on_change_ = std::move(f); });
     }
@@ -42,6 +44,7 @@ private:
     }
     ui::ElementId id_;
     std::vector<std::string> options_;
+    std::string access_name_;
     std::optional<std::size_t> selected_;
     std::string placeholder_ = "Select…";
     bool searchable_ = false;

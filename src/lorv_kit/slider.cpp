@@ -80,6 +80,10 @@ ui::AnyElement Slider::render(ui::Window& window, ui::App& app) {
     });
 
     auto box = ui::div().id(id_).flex().items_center().w_full().h(ui::px(20)).p_x(ui::px(kThumb / 2)).child(std::move(track));
+    if (window.accessibility_active())
+        box.accessible(ui::Accessible(ui::AccessRole::Slider, access_name_)
+                           .with_value({low_, scale_.min, scale_.max, scale_.step, value_text_})
+                           .state(ui::access_state::Disabled, disabled_));
     if (disabled_ || !on_change_) return box.opacity(disabled_ ? 0.5f : 1.f);
     box.cursor_pointer().track_focus(focus).tab_stop().key_context(kTabStopContext);
 

@@ -195,6 +195,22 @@ ui::AnyElement TextInput::render(ui::Window& window, ui::Context<TextInput>& cx)
                      .cursor(ui::CursorStyle::IBeam);
     if (!disabled_) frame.track_focus(focus_).tab_stop();
     else frame.opacity(0.5f);
+    if (window.accessibility_active()) {
+        // A masked field's characters are never told.
+        const bool secret = options_.masked;
+        frame.accessible(ui::Accessible(ui::AccessRole::TextInput,
+                                        access_name_.empty() ? options_.placeholder : access_name_)
+                             .state(ui::access_state::Editable)
+                             .state(ui::access_state::Protected, secret)
+                             .state(ui::access_state::Multiline, options_.multi_line)
+                             .state(ui::access_state::Disabled, disabled_)
+                             .with_text(ui::fixed_access_text(secret ? std::string() : buffer_.text(),
+                                                              secret ? 0 : static_cast<int>(buffer_.head()),
+                                                              sel.empty() || secret ? std::nullopt
+                                                                                    : std::optional(std::pair<int, int>(
+                                                                                          static_cast<int>(sel.start),
+                                                                                          static_cast<int>(sel.end))))));
+    }
     if (options_.multi_line) frame.items_start();
     else frame.items_center();
     if (!options_.frameless) {

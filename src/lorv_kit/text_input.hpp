@@ -68,6 +68,8 @@ public:
     // change when the text differs.
     void set_value(std::string text, ui::Context<TextInput>& cx);
     void set_placeholder(std::string text, ui::Context<TextInput>& cx);
+    // What a screen reader calls the field (its placeholder when none).
+    void set_access_name(std::string name) { access_name_ = std::move(name); }
     void set_masked(bool masked, ui::Context<TextInput>& cx);
     void select_all(ui::Context<TextInput>& cx);
     void focus(ui::Window& window) const { window.focus(focus_); }
@@ -97,6 +99,7 @@ private:
     void paste(ui::Context<TextInput>& cx);
 
     TextInputOptions options_;
+    std::string access_name_;
     EditBuffer buffer_;
     ui::FocusHandle focus_ = ui::FocusHandle::make();
     std::shared_ptr<TextLayout> layout_ = std::make_shared<TextLayout>();

@@ -77,6 +77,13 @@ ui::AnyElement Toggle::render(ui::Window& window, ui::App& app) {
     auto row = ui::div().id(id_).flex().flex_none().items_center().gap(ui::px(8)).text_sm().text_color(t.color(Slot::Foreground));
     row.child(mark(t, focus.is_focused(window)));
     if (!label_.empty()) row.child(ui::text(label_));
+    if (window.accessibility_active()) {
+        constexpr ui::AccessRole kRoles[] = {ui::AccessRole::Switch, ui::AccessRole::CheckBox, ui::AccessRole::Radio};
+        row.accessible(ui::Accessible(kRoles[static_cast<int>(kind_)], access_name_.empty() ? label_ : access_name_)
+                           .state(ui::access_state::Checkable)
+                           .state(ui::access_state::Checked, checked_)
+                           .state(ui::access_state::Disabled, disabled_));
+    }
     if (disabled_) return row.opacity(0.5f);
     row.cursor_pointer();
     ClickHandler click;

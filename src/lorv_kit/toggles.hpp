@@ -28,6 +28,8 @@ public:
     Toggle&& label(std::string text) { return set([&](Toggle& t) { t.label_ = std::move(text); }); }
     Toggle&& disabled(bool d = true) { return set([&](Toggle& t) { t.disabled_ = d; }); }
     Toggle&& on_change(ToggleHandler f) { return set([&](Toggle& t) { t.on_change_ = std::move(f); }); }
+    // What a screen reader calls it when the label beside it is not its own.
+    Toggle&& access_name(std::string name) { return set([&](Toggle& t) { t.access_name_ = std::move(name); }); }
 
     ui::AnyElement render(ui::Window& window, ui::App& app);
 
@@ -45,6 +47,7 @@ private:
     bool checked_ = false;
     bool disabled_ = false;
     std::string label_;
+    std::string access_name_;
     ToggleHandler on_change_;
 };
 

@@ -5,10 +5,11 @@
 
 namespace lorv::kit {
 
-ui::AnyElement tooltip_frame(ui::AnyElement content, ui::App& app, std::optional<float> max_width) {
+ui::AnyElement tooltip_frame(ui::AnyElement content, ui::App& app, std::optional<float> max_width, std::string name) {
     const Theme& t = Theme::of(app);
     auto frame = ui::div();
     if (max_width) frame.max_w(ui::px(*max_width));
+    if (app.accessibility_active()) frame.accessible(ui::Accessible(ui::AccessRole::Tooltip, std::move(name)));
     return std::move(frame)
         .flex_col()
         .p_x(ui::px(8))
@@ -35,7 +36,7 @@ ui::TooltipBuilder tooltip(std::string text) {
             lines.child(ui::text(text.substr(start, end - start)));
             start = end + 1;
         }
-        return tooltip_frame(std::move(lines), app);
+        return tooltip_frame(std::move(lines), app, 360.f, text);
     };
 }
 
@@ -43,7 +44,7 @@ ui::TooltipBuilder tooltip_with_keys(std::string label, std::optional<std::strin
     return [label = std::move(label), keys = std::move(keys)](ui::Window&, ui::App& app) {
         auto row = ui::div().flex().items_center().gap(ui::px(8)).whitespace_nowrap().child(ui::text(label));
         if (keys) row.child(KeyBadge::from_text(*keys));
-        return tooltip_frame(std::move(row), app);
+        return tooltip_frame(std::move(row), app, 360.f, keys ? label + " " + *keys : label);
     };
 }
 

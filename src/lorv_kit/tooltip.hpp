@@ -21,6 +21,8 @@ ui::TooltipBuilder tooltip_for_action(std::string label, std::string_view action
 ui::TooltipBuilder tooltip_card(std::function<ui::AnyElement(ui::Window&, ui::App&)> content);
 
 // The tooltip's frame around content; text in it wraps at `max_width`.
-ui::AnyElement tooltip_frame(ui::AnyElement content, ui::App& app, std::optional<float> max_width = 360.f);
+// `name` is what a screen reader reads of it.
+ui::AnyElement tooltip_frame(ui::AnyElement content, ui::App& app, std::optional<float> max_width = 360.f,
+                             std::string name = {});
 
 }  // namespace lorv::kit

@@ -1,4 +1,6 @@
 #include "lorv_qt/platform.hpp"
+
+#include "lorv_qt/accessibility.hpp"
 #include "lorv_qt/status_icon.hpp"
 
 #include "lorv_qt/clipboard.hpp"
@@ -244,6 +246,8 @@ ui::Duration QtPlatform::double_click_interval() const {
 void QtPlatform::hide_application() {}
 void QtPlatform::hide_other_applications() {}
 void QtPlatform::show_all_applications() {}
+
+void QtPlatform::on_accessibility_changed(std::function<void(bool)> changed) { listen_accessibility(std::move(changed)); }
 
 void QtPlatform::register_window(QtWindow* window) { windows_.push_back(window); }
 

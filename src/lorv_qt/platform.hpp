@@ -91,6 +91,7 @@ public:
     std::expected<std::unique_ptr<ui::StatusIcon>, std::string> create_status_icon(const ui::RgbaImage& image,
                                                                                     ui::StatusMenuChosen chosen) override;
     void on_status_host_appeared(std::function<void()> appeared) override;
+    void on_accessibility_changed(std::function<void(bool)> changed) override;
 
     // For the windows.
     RasterCache& raster_cache() { return cache_; }

@@ -1,6 +1,7 @@
 #include "lorv_qt/window.hpp"
 #include "lorv_qt/x11_blur.hpp"
 
+#include "lorv_qt/accessibility.hpp"
 #include "lorv_qt/convert.hpp"
 #include "lorv_qt/input_method.hpp"
 #include "lorv_qt/keys.hpp"
@@ -9,6 +10,7 @@
 #include "lorv_qt/raster_painter.hpp"
 #include "lorv_qt/x11_output.hpp"
 
+#include <QAccessible>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QCursor>
@@ -34,6 +36,12 @@ public:
     explicit Surface(QtWindow* owner) : owner_(owner) { setSurfaceType(QSurface::RasterSurface); }
 
     QtWindow* owner_;
+
+    // What the application's accessibility lists as this window: a plain
+    // Qt window has none, so an assistive client would see no window.
+    QAccessibleInterface* accessibleRoot() const override {
+        return QAccessible::queryAccessibleInterface(const_cast<Surface*>(this));
+    }
 
 protected:
     bool event(QEvent* e) override {
@@ -133,6 +141,7 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
         if (w->callbacks_.resized) w->callbacks_.resized(from_qsize(s->size()), scale);
     });
     platform_.register_window(this);
+    track_window(surface_, true);
 
     background_ = options.background;
     if (options.show) {
@@ -146,6 +155,8 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
 
 QtWindow::~QtWindow() {
     platform_.unregister_window(this);
+    track_window(surface_, false);
+    access_.reset();
     x11_.reset();
     store_.reset();
     surface_->owner_ = nullptr;
@@ -156,7 +167,19 @@ QtWindow::~QtWindow() {
     else delete surface_;
 }
 
-void QtWindow::set_callbacks(ui::WindowCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+void QtWindow::set_callbacks(ui::WindowCallbacks callbacks) {
+    callbacks_ = std::move(callbacks);
+    if (access_) access_->set_handlers(callbacks_.access_action, callbacks_.access_focus);
+}
+
+void QtWindow::accessibility_changed(const ui::AccessTree& tree, const std::vector<ui::AccessEvent>& changes) {
+    if (!access_) {
+        if (tree.empty()) return;
+        access_ = std::make_unique<AccessBridge>(surface_);
+        access_->set_handlers(callbacks_.access_action, callbacks_.access_focus);
+    }
+    access_->update(tree, changes);
+}
 
 ui::Bounds QtWindow::bounds() const { return from_qrect(QRectF(surface_->frameGeometry())); }
 ui::Size QtWindow::content_size() const { return from_qsize(QSizeF(surface_->size())); }
@@ -264,6 +287,7 @@ void QtWindow::draw_frame() {
 }
 
 void QtWindow::present(const ui::Scene& scene) {
+    if (access_) access_->presented();
     if (!surface_->isExposed()) {
         damage_.reset();
         return;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QBackingStore;
 class QEvent;
@@ -24,6 +25,7 @@ class QWindow;
 
 namespace lorv::qt {
 
+class AccessBridge;
 class QtPlatform;
 class Surface;
 class X11Output;
@@ -66,6 +68,7 @@ public:
     void invalidate_input_method() override;
     void release_image(std::uint64_t id) override;
     void close() override;
+    void accessibility_changed(const ui::AccessTree& tree, const std::vector<ui::AccessEvent>& changes) override;
 
     // The Qt window (tests drive events into it).
     QWindow* qwindow() const;
@@ -125,6 +128,8 @@ private:
     QRect last_repaint_;  // frames that sent pixels to the window system
     // What the window shows: the next frame repaints only what changed.
     ui::SceneDamage damage_;
+    // Made when an assistive client first listens.
+    std::unique_ptr<AccessBridge> access_;
 };
 
 }  // namespace lorv::qt

@@ -14,7 +14,12 @@ EntityCellBase::~EntityCellBase() {
 }  // namespace detail
 
 App::App(Platform& platform)
-    : platform_(platform), text_system_(std::make_unique<text::TextSystem>()), token_(std::make_shared<App*>(this)) {}
+    : platform_(platform), text_system_(std::make_unique<text::TextSystem>()), token_(std::make_shared<App*>(this)) {
+    std::weak_ptr<App*> token = token_;
+    platform_.on_accessibility_changed([token](bool active) {
+        if (auto app = token.lock()) (*app)->set_accessibility_active(active);
+    });
+}
 
 App::~App() {
     // Entities released from here on find no application to tell.
@@ -223,6 +228,12 @@ void App::close_window(WindowId id) {
 
 void App::refresh_windows() {
     for (auto& w : windows_) w->refresh();
+}
+
+void App::set_accessibility_active(bool active) {
+    if (active == accessibility_active_) return;
+    accessibility_active_ = active;
+    refresh_windows();
 }
 
 void App::quit() { platform_.quit(); }

@@ -151,6 +151,10 @@ public:
     std::vector<WindowId> window_ids() const;
     // Redraw every window on its next frame.
     void refresh_windows();
+    // Whether an assistive client listens: the platform says so, and while
+    // it does every window builds its accessibility tree.
+    bool accessibility_active() const { return accessibility_active_; }
+    void set_accessibility_active(bool active);
     void quit();
 
     // --- Actions, keymap, input ----------------------------------------
@@ -247,6 +251,7 @@ private:
     PointerHiding pointer_hiding_ = PointerHiding::WhileTyping;
     std::optional<ActiveDrag> active_drag_;
     Window* drawing_window_ = nullptr;
+    bool accessibility_active_ = false;
 };
 
 }  // namespace lorv::ui

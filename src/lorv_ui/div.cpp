@@ -303,6 +303,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         for (auto& a : i_->actions) window.on_any_action(a.type, a.phase, a.fn);
     }
     if (i_) register_listeners(bounds, window, app);
+    const bool access = push_access(bounds, window);
 
     const bool clip = style.layout.overflow.x != Overflow::Visible || style.layout.overflow.y != Overflow::Visible;
     if (clip) window.push_content_mask(bounds, radii);
@@ -314,10 +315,30 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
 
     if (i_)
         for (auto& f : i_->paint_bounds) f(bounds, window, app);
+    if (access) window.pop_access();
     if (node) window.pop_dispatch_node();
     if (text) window.pop_text_style();
     window.pop_opacity();
     if (global_id_) window.pop_element_id();
+}
+
+bool Div::push_access(Bounds bounds, Window& window) {
+    if (!i_ || !i_->access || !window.accessibility_active()) return false;
+    Accessible info = std::move(*i_->access);
+    i_->access.reset();
+    if (info.actions.empty() && i_->on_click) {
+        auto click = i_->on_click;
+        const Point centre{bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2};
+        info.actions.push_back({"press", [click, centre](Window& w, App& a) {
+                                    ClickEvent e;
+                                    e.down.position = centre;
+                                    e.down.click_count = 1;
+                                    e.up.position = centre;
+                                    e.keyboard = true;
+                                    click(e, w, a);
+                                }});
+    }
+    return window.push_access(std::move(info), bounds, i_->focus.id());
 }
 
 void Div::register_listeners(Bounds bounds, Window& window, App&) {

@@ -144,6 +144,12 @@ public:
         });
     }
 
+    // --- Accessibility ---------------------------------------------------------
+    // What an assistive client is told about the box; its children's nodes
+    // go inside its node. A box that answers clicks is pressed by the
+    // client's "press" unless `info` names actions of its own.
+    Div&& accessible(Accessible info) { return set_i([&](I& i) { i.access = std::move(info); }); }
+
     // --- Scrolling and bounds --------------------------------------------------
     // Scrolls with the wheel along the axes whose overflow is Scroll.
     Div&& track_scroll(const ScrollHandle& h) { return set_i([&](I& i) { i.scroll = h; }); }
@@ -194,6 +200,7 @@ private:
         std::vector<ActionListener> actions;
         std::optional<ScrollHandle> scroll;
         std::vector<std::function<void(Bounds, Window&, App&)>> paint_bounds;
+        std::optional<Accessible> access;
     };
     template <class F>
     Div&& set_i(F&& f) {
@@ -205,6 +212,8 @@ private:
     void register_listeners(Bounds bounds, Window& window, App& app);
     // A scrolling box around the focus to bring into view moves to show it.
     void reveal_focus(Bounds bounds, Window& window);
+    // Opens the box's accessibility node; false when none was opened.
+    bool push_access(Bounds bounds, Window& window);
 
     std::optional<ElementId> id_;
     Style style_;

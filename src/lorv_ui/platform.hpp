@@ -9,6 +9,7 @@
 // call. Callbacks the platform makes (window callbacks, answers of prompts
 // and pickers, appearance changes) arrive on the interface thread.
 
+#include "lorv_ui/accessibility.hpp"
 #include "lorv_ui/color.hpp"
 #include "lorv_ui/events.hpp"
 #include "lorv_ui/geometry.hpp"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lorv::ui {
@@ -133,6 +135,10 @@ struct WindowCallbacks {
     // The input handler of the focused element, if any (asked whenever the
     // input method needs it).
     std::function<InputHandler*()> input_handler;
+    // An assistive client runs a node's action ("press") or focuses its
+    // element; false when the last frame drew no such node or action.
+    std::function<bool(std::uint64_t key, std::string_view action)> access_action;
+    std::function<bool(std::uint64_t key)> access_focus;
 };
 
 class PlatformWindow {
@@ -184,6 +190,9 @@ public:
     virtual void release_image(std::uint64_t) {}
     // Closes the window as the user would: should_close is not asked.
     virtual void close() = 0;
+    // After a frame drawn while an assistive client listens: the window's
+    // accessibility tree and what changed since the last one.
+    virtual void accessibility_changed(const AccessTree& /*tree*/, const std::vector<AccessEvent>& /*changes*/) {}
 };
 
 // --- Services --------------------------------------------------------------
@@ -329,6 +338,9 @@ public:
     // answering, so a refused status icon is tried again only then; a
     // platform that cannot tell never calls it.
     virtual void on_status_host_appeared(std::function<void()> appeared) { (void)appeared; }
+    // Calls `changed` on the interface thread whenever an assistive client
+    // starts or stops listening, and once at once when one already does.
+    virtual void on_accessibility_changed(std::function<void(bool active)> changed) { (void)changed; }
 };
 
 }  // namespace lorv::ui

@@ -115,6 +115,10 @@ public:
     void invalidate_input_method() override { ++ime_invalidations_; }
     void release_image(std::uint64_t id) override { released_images_.push_back(id); }
     void close() override;
+    void accessibility_changed(const AccessTree&, const std::vector<AccessEvent>& changes) override {
+        access_events_.insert(access_events_.end(), changes.begin(), changes.end());
+        ++access_updates_;
+    }
 
     // --- Test controls ---------------------------------------------------
     // Delivers an input event as the platform would (pointer position and
@@ -139,6 +143,11 @@ public:
     int double_clicks() const { return double_clicks_; }
     bool closed() const { return closed_; }
     const std::vector<std::uint64_t>& released_images() const { return released_images_; }
+    // Every change of the accessibility tree told so far, and how many
+    // trees were handed over.
+    const std::vector<AccessEvent>& access_events() const { return access_events_; }
+    void clear_access_events() { access_events_.clear(); }
+    int access_updates() const { return access_updates_; }
 
 private:
     TestPlatform* platform_;
@@ -160,6 +169,8 @@ private:
     bool frame_requested_ = false;
     const Scene* last_scene_ = nullptr;
     std::uint64_t presents_ = 0;
+    std::vector<AccessEvent> access_events_;
+    int access_updates_ = 0;
 };
 
 // A status icon that records what it was given.

@@ -61,6 +61,7 @@ void TextElement::prepaint(Bounds, Window&, App&) {}
 
 void TextElement::paint(Bounds bounds, Window& window, App& app) {
     if (text_.empty()) return;
+    window.note_access_text(text_);
     text::TextSystem& ts = app.text_system();
     const float rem = window.rem_size();
     const float size = style_.font_size_px(rem);

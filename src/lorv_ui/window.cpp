@@ -64,6 +64,14 @@ Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_w
         Window* w = self();
         return w ? w->input_handler() : nullptr;
     };
+    cb.access_action = [self](std::uint64_t key, std::string_view action) {
+        Window* w = self();
+        return w && w->run_access_action(key, action);
+    };
+    cb.access_focus = [self](std::uint64_t key) {
+        Window* w = self();
+        return w && w->focus_access_node(key);
+    };
     platform_->set_callbacks(std::move(cb));
 }
 
@@ -192,6 +200,15 @@ void Window::draw() {
     skipping_tab_stops_ = 0;
     reveal_bounds_.reset();
     for (auto& [k, v] : states_) v.used = false;
+    next_access_.clear();
+    access_stack_.clear();
+    if (accessibility_active()) {
+        AccessNode window_node;
+        window_node.key = kWindowAccessKey;
+        window_node.info = Accessible(AccessRole::Window, title_);
+        window_node.bounds = Bounds{{0, 0}, viewport_};
+        access_stack_.push_back(next_access_.add(std::move(window_node), -1));
+    }
 
     AnyElement root;
     if (root_) root = AnyElement(AnyView(root_));
@@ -272,6 +289,7 @@ void Window::draw() {
     std::swap(rendered_, next_);
     recover_lost_focus(next_);
     settle_first_inside();
+    publish_access_tree();
     next_.clear();
     regions_.swap(next_regions_);
     next_regions_.clear();

@@ -8,6 +8,7 @@
 // listeners, the focus path's dispatch tree) and presents the scene. The
 // listeners of a frame serve input until the next frame replaces them.
 
+#include "lorv_ui/accessibility.hpp"
 #include "lorv_ui/app.hpp"
 #include "lorv_ui/element.hpp"
 #include "lorv_ui/focus.hpp"
@@ -55,7 +56,11 @@ public:
     bool is_fullscreen() const { return platform_->is_fullscreen(); }
     bool is_maximized() const { return platform_->is_maximized(); }
 
-    void set_title(const std::string& title) { platform_->set_title(title); }
+    void set_title(const std::string& title) {
+        title_ = title;
+        platform_->set_title(title);
+    }
+    const std::string& title() const { return title_; }
     void set_background(WindowBackground b) { platform_->set_background(b); }
     void minimize() { platform_->minimize(); }
     void zoom() { platform_->toggle_maximize(); }
@@ -152,6 +157,17 @@ public:
         return rendered_.input_owner == focus_ ? rendered_.input_handler.get() : nullptr;
     }
 
+    // --- Accessibility -------------------------------------------------------
+
+    bool accessibility_active() const { return app_.accessibility_active(); }
+    // The last frame's tree (empty while no assistive client listens).
+    const AccessTree& access_tree() const { return access_; }
+    // Runs the action `name` of the node `key` as the user would; false
+    // when the last frame drew no such node or action.
+    bool run_access_action(std::uint64_t key, std::string_view name);
+    // Focuses the element of node `key` when it takes the focus.
+    bool focus_access_node(std::uint64_t key);
+
     // --- State kept across frames ----------------------------------------
 
     // State that lives while an element with this id keeps being rendered
@@ -242,6 +258,15 @@ public:
     void show_tooltip(std::uint64_t owner, Point anchor, std::function<AnyElement(Window&, App&)> build);
     void hide_tooltip(std::uint64_t owner);
     bool tooltip_visible() const { return tooltip_.has_value(); }
+    // Paint: opens a node of the accessibility tree under the innermost open
+    // one; the element's children go inside it until `pop_access`. Returns
+    // false (nothing opened, nothing to pop) while no assistive client
+    // listens.
+    bool push_access(Accessible info, Bounds bounds, FocusId focus = 0);
+    void pop_access() { access_stack_.pop_back(); }
+    // Paint: text drawn inside the innermost open node, which names a node
+    // that was given no name of its own.
+    void note_access_text(std::string_view text);
     // Records an entity as drawn by this frame.
     void note_dependency(EntityId id) { next_.deps.insert(id); }
 
@@ -291,6 +316,9 @@ private:
     bool handle_should_close();
     void handle_closed();
     void fire_focus_changes();
+    // After a frame: the new tree's focus, compared with the last tree and
+    // handed to the platform.
+    void publish_access_tree();
     // After a frame: gives a focus whose element `before` drew and the new
     // frame does not to where it came from.
     void recover_lost_focus(const FrameData& before);
@@ -372,6 +400,11 @@ private:
         bool used = true;
     };
     std::unordered_map<std::uint64_t, StateEntry> states_;
+
+    std::string title_;
+    AccessTree access_;       // of the frame shown
+    AccessTree next_access_;  // being built
+    std::vector<int> access_stack_;
 
     FocusId focus_ = 0;
     // Earlier focuses, the most recent last, each once.

@@ -84,6 +84,7 @@ public:
     }
 
     AnyElement render_item(IndexPath ix, bool, Window&, App& app) override {
+        app_ = &app;
         const Command* c = model_.at(position_of(ix));
         if (!c) return {};
         const auto& t = lorv::kit::Theme::of(app);
@@ -111,6 +112,20 @@ public:
         return AnyElement(std::move(row));
     }
 
+    std::string item_access_name(IndexPath ix) const override {
+        const Command* c = model_.at(position_of(ix));
+        if (!c) return {};
+        return c->secondary ? c->label + " " + *c->secondary : c->label;
+    }
+    std::string item_access_description(IndexPath ix) const override {
+        const Command* c = model_.at(position_of(ix));
+        if (!c || !app_) return {};
+        const auto keys = row_keys(*c, *app_);
+        if (!keys) return {};
+        std::string out;
+        for (const auto& token : actions::key_tokens(*keys)) out += (out.empty() ? "" : "+") + token;
+        return out;
+    }
     AnyElement render_section_header(std::size_t s, Window&, App& app) override {
         if (s >= model_.sections.size() || !model_.sections[s].title) return {};
         const auto& t = lorv::kit::Theme::of(app);
@@ -139,6 +154,8 @@ public:
 
 private:
     PaletteModel model_;
+    // The application the rows' keys are read from (the last render's).
+    App* app_ = nullptr;
 };
 
 const PaletteDelegate* delegate_of(const Entity<SearchableList>& list, App& app) {
@@ -295,6 +312,7 @@ AnyElement PaletteView::render(Window& window, Context<PaletteView>& cx) {
                      .overflow_hidden()
                      .pb(rems(0.25f))
                      .child(list);
+    if (window.accessibility_active()) panel.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Dialog, std::string(i18n::t(msg::PaletteAccessName))));
     // The edit key: Ctrl+Shift+E on a profile or target row.
     panel.on_key_down(
         [weak](const KeyDownEvent& e, Window&, App& a) {

@@ -23,6 +23,7 @@
 #include "lorv_kit/tab_stop.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/settings/msg_ids.hpp"
 
 namespace lorv_app::settings {
 
@@ -293,6 +294,9 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
                        // Tab steps through the controls from anywhere in it.
                        .key_context(lorv::kit::kTabStopContext)
                        .trap_tab()
+                       .when(window.accessibility_active(), [](Div& d) {
+                           d.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Dialog, std::string(lorv_app::i18n::t(lorv_app::i18n::msg::SettingsAccessName))));
+                       })
                        .bg(lorv_app::theme::overlay_background(app))
                        .text_color(t.color(Slot::Foreground))
                        .on_key_down([weak, panel_open](const KeyDownEvent& e, Window& win, App& a) {

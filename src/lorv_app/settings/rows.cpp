@@ -100,6 +100,7 @@ AnyElement settings_row(PageScope& scope, std::string label, std::string descrip
         // there would change a setting the user cannot make out.
         row.opacity(0.45f).skip_tab_stops();
     }
+    if (app.accessibility_active()) row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Group, label).describe(description));
     if (take_first_hit(scope, label)) row = with_anchor(std::move(row), scope.state.content_anchor);
     auto words = div().flex().flex_col().gap(rems(0.125f)).min_w(px(0));
     words.child(AnyElement(styled_text(label, rems(0.875f), 500, t.color(Slot::Foreground))));

@@ -43,6 +43,13 @@ AnyElement segmented_full(std::string id, std::vector<SegmentOption> options, st
                      .bg(t.color(Slot::SecondaryBackground).opacity(1))
                      .overflow_hidden();
     const std::size_t n = options.size();
+    if (window && window->accessibility_active()) {
+        std::string chosen;
+        for (const SegmentOption& o : options)
+            if (o.value == selected) chosen = o.label;
+        // Named by its row's label.
+        strip.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Select).with_value({0, 0, 0, 0, chosen}));
+    }
     for (std::size_t p = 0; p < n; ++p) {
         SegmentOption& o = options[p];
         const bool is_selected = o.value == selected;

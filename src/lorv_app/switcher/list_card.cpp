@@ -386,6 +386,8 @@ AnyElement render_switcher(App& app, Window& window) {
                         if (Switcher* sw = switcher_of(a, id)) sw->over_card = over;
                     })
                     .child(std::move(inner));
+    if (window.accessibility_active())
+        card.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Dialog, txt(msg::SwitcherAccessName)));
     auto backdrop = div()
                         .id("switcher-backdrop")
                         .occlude()

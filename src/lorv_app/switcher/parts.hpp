@@ -35,6 +35,8 @@ inline lorv::ui::Div list_row(lorv::ui::ElementId id, const lorv::kit::Theme& t,
                    .cursor_pointer()
                    .hover([bg = t.color(lorv::kit::Slot::ListHoverBackground)](Style& st) { st.background = bg; });
     if (selected) row.bg(t.color(lorv::kit::Slot::ListActiveBackground));
+    // Named by the texts it draws; the selected row is where the keys are.
+    row.accessible(Accessible(AccessRole::ListItem).state(access_state::Selected | access_state::Current, selected));
     return row;
 }
 

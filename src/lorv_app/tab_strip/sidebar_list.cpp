@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_kit/virtual_list.hpp"
 
 namespace lorv_app::tab_strip {
@@ -105,7 +107,7 @@ void record_places(AreaState& st, const SidebarFrame& f, const std::vector<Sideb
 
 }  // namespace
 
-AnyElement sidebar_list(std::shared_ptr<SidebarFrame> frame, std::vector<SidebarItem> items, Window&, App& app) {
+AnyElement sidebar_list(std::shared_ptr<SidebarFrame> frame, std::vector<SidebarItem> items, Window& window, App& app) {
     const SidebarFrame& f = *frame;
     auto shared_items = std::make_shared<const std::vector<SidebarItem>>(std::move(items));
     lorv::kit::ListState list;
@@ -143,6 +145,8 @@ AnyElement sidebar_list(std::shared_ptr<SidebarFrame> frame, std::vector<Sidebar
         return sidebar_item(*frame, (*shared_items)[k], w, a);
     });
     auto box = div().id("tab-sidebar-list").flex().flex_col().flex_1().min_h(px(0)).w_full();
+    if (window.accessibility_active())
+        box.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::TabList, std::string(lorv_app::i18n::t(lorv_app::i18n::msg::SidebarAccessName))));
     box.on_paint_bounds([frame, shared_items, list](Bounds b, Window& w, App& a) {
         bool revealing = false;
         frame->state.update(a, [&](AreaState& st, Context<AreaState>&) {

@@ -110,6 +110,10 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
                    .p_x(rems(0.5f)).flex().items_center().justify_between().gap(rems(0.5f)).rounded(rems(0.5f)).border(1)
                    .border_color(f.look.border).position_relative().bg(fill);
     if (f.picked_tab == i) row.border_color(f.look.accent);
+    if (window.accessibility_active())
+        row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, label)
+                           .describe(t.suffix ? *t.suffix : std::string())
+                           .state(lorv::ui::access_state::Selected, active));
     if (active)
         row.text_color(f.look.active_text);
     else

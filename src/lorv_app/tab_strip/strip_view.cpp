@@ -113,6 +113,10 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
                  .cursor_pointer().position_relative().overflow_hidden();
     if (closing) c.pr(px(kCloseRoom));
     else c.pr(rems(0.375f));
+    if (window.accessibility_active())
+        c.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, t.name ? *t.name : t.label)
+                         .describe(t.directory ? *t.directory : std::string())
+                         .state(lorv::ui::access_state::Selected, active));
     c.on_hover([state = f.state, i](bool over, Window& w, App& a) {
         state.update(a, [&](AreaState& s, Context<AreaState>&) {
             if (over) s.hovered_chip = i;
@@ -316,6 +320,8 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
     }
 
     auto row = div().id("tab-row").flex().items_center().gap(px(6)).w(px(f.widths.row)).min_w(px(0)).overflow_hidden();
+    if (window.accessibility_active())
+        row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::TabList, std::string(lorv_app::i18n::t(lorv_app::i18n::msg::TabStripAccessName))));
     if (show_tabs && n > 0) {
         std::vector<std::size_t> order(n);
         std::iota(order.begin(), order.end(), std::size_t{0});

@@ -134,6 +134,12 @@ AnyElement tree_row_item(const TreeRow& row, std::size_t index, const RowLook& l
                   .pr(px(4)).pl(px(row.depth * 14.f + 4)).rounded(px(th.radius)).cursor_pointer();
     if (selected) el.bg(th.color(Slot::ListActiveBackground));
     else el.hover([hover](Style& s) { s.background = Fill(hover); });
+    if (app.accessibility_active())
+        el.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::TreeItem, row.name)
+                          .describe(status.letter)
+                          .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, selected)
+                          .state(lorv::ui::access_state::Expandable, row.is_dir)
+                          .state(lorv::ui::access_state::Expanded, row.is_dir && row.expanded));
     const Hsla icon = row.is_dir || row.is_root ? th.color(Slot::Foreground) : muted;
     el.child(svg().path(icon_for(row)).size(px(13)).flex_none().text_color(icon));
     if (look.edit_kind == EditKind::Rename && look.edit_path == row.path) {

@@ -127,6 +127,10 @@ AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, A
                    .child(letter_badge(letter.letter, tone_colour(letter.tone, l), l))
                    .child(AnyElement(std::move(name)));
     if (selected) row.bg(l.selected);
+    // Named by its letter, file and folder as drawn; the keys' row is the current one.
+    if (app.accessibility_active())
+        row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::ListItem)
+                           .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, selected));
     if (!parts.folder.empty())
         row.child(div().flex_grow(1).flex_shrink(1).min_w(px(0)).truncate().text_size(rems(0.75f))
                       .text_color(l.muted.opacity(0.75f)).child(parts.folder));
@@ -163,6 +167,11 @@ AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vect
     const Hsla hover = l.hover;
     auto header = div().id(ElementId(id)).group(id).position_relative().flex().flex_row().items_center().h(px(26)).p_x(px(4))
                       .gap(px(8)).rounded(px(5)).cursor_pointer().hover([hover](Style& st) { st.background = Fill(hover); })
+                      .when(app.accessibility_active(), [collapsed](Div& d) {
+                          d.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Group)
+                                           .state(lorv::ui::access_state::Expandable)
+                                           .state(lorv::ui::access_state::Expanded, !collapsed));
+                      })
                       .child(div().w(px(14)).flex_none().flex().justify_center().text_color(l.muted)
                                  .child(svg().path(lorv::kit::icon_path(collapsed ? lorv::kit::IconName::ChevronRight
                                                                                   : lorv::kit::IconName::ChevronDown))

@@ -10,6 +10,7 @@
 #include "lorv_app/terminal/view/mouse_report.hpp"
 #include "lorv_app/terminal/view/msg_ids.hpp"
 #include "lorv_app/terminal/view/notices.hpp"
+#include "lorv_app/terminal/view/pane_access.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/terminal/view/view_links.hpp"
 #include "lorv_kit/edit_buffer.hpp"
@@ -382,6 +383,7 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     }));
     root.drag_over<ExternalPaths>([tint = drag_tint(cx.app())](Style& style) { style.background = Fill(tint); });
     listen_for_actions(root, cx);
+    if (window.accessibility_active()) root.accessible(pane_accessible(*this));
     root.child(lorv_app::terminal::grid::TerminalElement(cx.entity()));
     // Key bindings can tell a full-screen program from the shell.
     if (alt_screen) root.key_context("Terminal alt_screen");

@@ -1,0 +1,148 @@
+#!/bin/bash
+# The window as a screen reader meets it, on a private virtual display with
+# a real accessibility bus (at-spi2-core's bus launcher and registry) and a
+# pyatspi client standing in for Orca's reading path: the application
+# "lorv" shows its window with the sidebar's tabs and the pane; a command
+# typed in the pane is told as inserted text and read back from the pane's
+# text with the prompt as the line at the caret; the palette walked by keys
+# tells each row it lands on as the focus and runs the row chosen; and the
+# settings walked by keys tell the switch reached by its row's label, which
+# Space then flips.
+#
+# Usage: accessibility_session.sh BIN_DIR SHOT_DIR
+# Exit status 77 (skipped) when the X tools, at-spi2-core or pyatspi are
+# not installed.
+set -u
+
+# shellcheck source=lib/session.sh
+. "$(dirname "$0")/lib/session.sh"
+# shellcheck source=lib/keys.sh
+. "$(dirname "$0")/lib/keys.sh"
+
+here="$(cd "$(dirname "$0")" && pwd)"
+launcher=/usr/libexec/at-spi-bus-launcher
+client=(/usr/bin/python3 "$here/lib/atspi_client.py")
+[ -x "$launcher" ] || { echo "session: at-spi2-core is not installed; skipped"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "session: python3-pyatspi is not installed; skipped"; exit 77; }
+
+# A private session bus; the accessibility bus is launched on it and says
+# a screen reader listens, as a desktop with Orca running does.
+dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >"$root/bus.err" 2>&1 &
+bus=$!
+wait_for 15 test -s "$root/bus" || fail "no session bus: $(cat "$root/bus.err")"
+export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$root/bus")"
+"$launcher" --launch-immediately >"$root/a11y-bus.err" 2>&1 &
+a11y=$!
+a11y_bus_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
+wait_for 15 a11y_bus_up || fail "the accessibility bus did not start: $(cat "$root/a11y-bus.err")"
+for property in IsEnabled ScreenReaderEnabled; do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+        string:org.a11y.Status "string:$property" variant:boolean:true >/dev/null ||
+        fail "the accessibility bus refused $property"
+done
+events="$root/atspi-events.txt"
+listener=""
+stop_bus() {
+    [ -n "$listener" ] && kill "$listener" 2>/dev/null && wait "$listener" 2>/dev/null
+    kill "$a11y" 2>/dev/null
+    wait "$a11y" 2>/dev/null
+    kill "$bus" 2>/dev/null
+}
+# The interface goes first, then the buses it spoke on.
+trap 'if [ -n "$app" ]; then kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; app=""; fi; stop_bus; cleanup' EXIT
+
+printf '{"tab_bar_position": "left", "theme_preset": "dark", "startup_mode": "normal", "remember_window_size": true}\n' >"$config"
+
+tree() { "${client[@]}" tree 2>>"$root/atspi.err"; }
+tree_has() { tree | grep -qP "$1"; }
+pane_text() { "${client[@]}" pane 2>>"$root/atspi.err"; }
+pane_says() { pane_text | grep -qF -- "$1"; }
+told() { grep -qP "$1" "$events"; }
+told_count() { grep -cP "$1" "$events"; }
+told_more() { [ "$(told_count "$1")" -gt "$2" ]; }
+# The name of the last focus event's node.
+last_focus() { grep -P '^focus:' "$events" | tail -1 | cut -f2,3; }
+
+launch_app
+xdotool windowsize "$win" 1100 720 windowmove "$win" 0 24 2>/dev/null || true
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+
+# 1. The tree: the application holds the window, whose parts are the
+# sidebar's tab list with a tab and the pane, a terminal named by its tab
+# and folder.
+wait_for 60 tree_has '^1\t(frame|window)\t' || fail "the application lorv shows no window: $(tree | head -20)"
+wait_for 30 tree_has '\tterminal\t.+' || fail "the window shows no named terminal pane: $(tree | head -40)"
+tree >"$root/tree-1.txt"
+echo "--- the tree (first 40 nodes)"
+head -40 "$root/tree-1.txt"
+grep -qP '\tpage tab list\t.+' "$root/tree-1.txt" || fail "no named tab list in the window: $(head -40 "$root/tree-1.txt")"
+grep -qP '\tpage tab\t.+' "$root/tree-1.txt" || fail "no named tab in the window: $(head -40 "$root/tree-1.txt")"
+grep -qP '\tterminal\t.*~' "$root/tree-1.txt" || fail "the pane is not named by its folder: $(grep terminal "$root/tree-1.txt")"
+
+"${client[@]}" listen "$events" 2>>"$root/atspi.err" &
+listener=$!
+wait_for 15 grep -q listening "$events" || fail "the pyatspi client did not start listening"
+
+# 2. A command and its output: told as inserted text, and readable from
+# the pane's text, with the prompt again as the line at the caret.
+token="a11y-$RANDOM"
+until_holds "captured $pane ready" focus_and_say ready || fail "typing does not reach the pane"
+say "$token"
+wait_for 30 told "^object:text-changed:insert\tterminal\t.*\t.*$token" ||
+    fail "no text insertion told the output: $(tail -20 "$events")"
+wait_for 15 pane_says "$token" || fail "the pane's text lacks the output: $(pane_text | tail -5)"
+pane_text >"$root/pane.txt"
+grep -qxF "$token" "$root/pane.txt" || fail "the output is not a line of the pane's text: $(tail -5 "$root/pane.txt")"
+current="$(grep -P '^CURRENT\t' "$root/pane.txt" | cut -f2)"
+echo "session: the line at the caret reads \"$current\""
+[ -n "$current" ] && [ "$current" != "$token" ] && ! grep -qF "echo $token" <<<"$current" ||
+    fail "the line at the caret is not the new prompt: \"$current\""
+shoot "pane"
+
+# 3. The palette by keys: each row the keys land on is told as the focus,
+# by its name; the row typed for runs.
+focused_rows() { told_count '^focus:\tlist item\t.+'; }
+rows=$(focused_rows)
+keys ctrl+shift+p
+wait_for 30 told_more '^focus:\tlist item\t.+' "$rows" || fail "opening the palette told no focused row: $(tail -10 "$events")"
+first="$(last_focus)"
+rows=$(focused_rows)
+keys Down
+wait_for 15 told_more '^focus:\tlist item\t.+' "$rows" || fail "Down in the palette told no focused row: $(tail -10 "$events")"
+second="$(last_focus)"
+[ "$first" != "$second" ] || fail "Down told the same row again: $second"
+echo "session: the palette told \"$first\", then \"$second\""
+xdotool type --delay 40 "split down"
+wait_for 15 told '^focus:\tlist item\tSplit Down' || fail "typing did not bring the focus to Split Down: $(tail -10 "$events")"
+shoot "palette"
+ws="$(wait_workspace_of_pane "$pane")"
+keys Return
+wait_for 30 shape_is "$ws" "1 2" || fail "the palette's row did not split the pane: $(shape_of "$ws")"
+wait_for 15 told '^focus:\tterminal\t' || fail "the new pane was not told as the focus: $(tail -10 "$events")"
+
+# 4. The settings by keys: the switch reached is told by its row's label,
+# and Space flips it (told, and written to config.json).
+until_holds "logged_times settings.opened 1" open_settings_by_key || fail "Ctrl+Shift+, opened no settings"
+keys Tab
+for page in terminal input ssh password-triggers agents window-tabs; do
+    shown="$(grep -c "settings show settings:$page" "$log")"
+    keys Down
+    wait_for 15 logged_times "settings show settings:$page" "$((shown + 1))" || fail "Down did not show $page"
+done
+keys Tab
+wait_for 15 told '^focus:\tcombo box\tStartup window' || fail "the startup choice was not told by its label: $(tail -10 "$events")"
+keys Tab
+wait_for 15 told '^focus:\tcheck box\tRemember window size' || fail "the switch was not told by its label: $(tail -10 "$events")"
+checked=$(told_count '^object:state-changed:checked\tcheck box\tRemember window size')
+keys space
+wait_for 15 setting_is remember_window_size false || fail "Space did not flip the switch: $(cat "$config")"
+wait_for 15 told_more '^object:state-changed:checked\tcheck box\tRemember window size' "$checked" ||
+    fail "the switch's new state was not told: $(tail -10 "$events")"
+shoot "settings"
+keys Escape
+
+echo "--- what the client was told (last 30)"
+tail -30 "$events"
+app_alive || fail "the interface ended"
+if grep -q " ERROR " "$log"; then fail "the log holds errors: $(grep " ERROR " "$log" | head -5)"; fi
+echo "session: passed"

@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""A screen reader's reading path, for the sessions: what Orca asks of the
+accessibility bus, through pyatspi (Debian's python3-pyatspi, for the
+system's /usr/bin/python3).
+
+  atspi_client.py tree            the lorv application's tree, a node a line:
+                                  depth, role, name (tab separated)
+  atspi_client.py pane            the first terminal's text, then a line
+                                  "CURRENT\t<the line at the caret>"
+  atspi_client.py listen FILE     writes every focus, text insertion and
+                                  checked-state event to FILE, a line each:
+                                  kind, role, name, data (tab separated),
+                                  until it is stopped
+
+Exit status 3 while the bus shows no application "lorv".
+"""
+
+import signal
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+APP_NAME = "lorv"
+
+
+def one_line(s):
+    return (s or "").replace("\t", " ").replace("\n", "\\n")
+
+
+def lorv_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == APP_NAME:
+            # What the tree holds changes with every frame: read it afresh.
+            try:
+                app.set_cache_mask(Atspi.Cache.NONE)
+                app.clear_cache()
+            except Exception:
+                pass
+            return app
+    return None
+
+
+def walk(node, depth=0):
+    yield depth, node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def app_nodes():
+    """The lorv application's nodes with their depths, or None without it."""
+    app = lorv_app()
+    return None if app is None else walk(app)
+
+
+def print_tree():
+    nodes = app_nodes()
+    if nodes is None:
+        return 3
+    for depth, node in nodes:
+        try:
+            print(f"{depth}\t{node.getRoleName()}\t{one_line(node.name)}")
+        except Exception:
+            continue
+    return 0
+
+
+def print_pane():
+    nodes = app_nodes()
+    if nodes is None:
+        return 3
+    for _, node in nodes:
+        try:
+            if node.getRole() != pyatspi.ROLE_TERMINAL:
+                continue
+            text = node.queryText()
+        except Exception:
+            continue
+        whole = text.getText(0, -1)
+        caret = text.caretOffset
+        line = text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START)
+        print(whole)
+        print("CURRENT\t" + one_line(line[0]).rstrip("\\n"))
+        return 0
+    return 1
+
+
+def listen(path):
+    out = open(path, "a", buffering=1, encoding="utf-8")
+
+    def on_event(event):
+        try:
+            source = event.source
+            role = source.getRoleName()
+            name = source.name
+        except Exception:
+            role, name = "?", "?"
+        data = event.any_data if isinstance(event.any_data, str) else str(event.detail1)
+        out.write(f"{event.type}\t{role}\t{one_line(name)}\t{one_line(data)}\n")
+
+    pyatspi.Registry.registerEventListener(
+        on_event, "focus:", "object:state-changed:focused", "object:state-changed:checked",
+        "object:text-changed:insert")
+    out.write("listening\n")
+    loop = GLib.MainLoop()
+    signal.signal(signal.SIGTERM, lambda *_: loop.quit())
+    GLib.timeout_add(200, lambda: True)
+    loop.run()
+    return 0
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[1] == "tree":
+        return print_tree()
+    if len(argv) >= 2 and argv[1] == "pane":
+        return print_pane()
+    if len(argv) >= 3 and argv[1] == "listen":
+        return listen(argv[2])
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
