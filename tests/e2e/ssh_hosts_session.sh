@@ -195,6 +195,12 @@ shoot "trigger-not-on-command-line"
 xdotool key ctrl+u
 # The program's own prompt after Enter does.
 type_line 'p=Stand-in; read -rs -p "$p password:" x; echo; echo "GOT:$x"'
+# Inside an ssh hop nothing tells a far prompt from text that looks like
+# one, so the trigger only offers; Enter on the offer types the secret.
+wait_for 30 logged "password trigger 'standin' offered inside the ssh hop" ||
+    fail "the far prompt opened no offer: $(lorv capture --plain "%$row_pane" | tail -5)"
+shoot "trigger-offered"
+xdotool key Return
 wait_for 30 got_secret || fail "the trigger typed no secret: $(lorv capture --plain "%$row_pane" | tail -5)"
 shoot "trigger-fired"
 echo "session: ssh hosts passed"

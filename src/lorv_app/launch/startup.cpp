@@ -30,9 +30,7 @@ namespace lorv_app::launch {
 
 namespace {
 
-namespace log = lorv_core::base::log;
 using lorv::ui::App;
-constexpr std::string_view kStartupLog = "lorv_app::launch";
 
 void register_fonts(App& app) {
     for (const auto& font : lorv::text::embedded_terminal_fonts())

@@ -38,7 +38,7 @@ std::expected<ParsedUrl, std::string> parse_url(std::string_view input) {
     url.scheme = lorv_core::base::text::ascii_lower(rest.substr(0, colon));
     rest.remove_prefix(colon + 1);
     bool special = url.scheme == "file";
-    if (special) std::replace(text.begin() + colon + 1, text.end(), '\\', '/');
+    if (special) std::replace(text.begin() + std::ptrdiff_t(colon) + 1, text.end(), '\\', '/');
 
     if (auto hash = rest.find('#'); hash != std::string_view::npos) {
         url.fragment = std::string(rest.substr(hash + 1));

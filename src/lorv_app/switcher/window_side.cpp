@@ -35,9 +35,7 @@ using lorv_app::workspaces::WorkspaceStore;
 namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 namespace sync = lorv_app::layout_sync;
-namespace log = lorv_core::base::log;
 namespace btext = lorv_core::base::text;
-constexpr std::string_view kWindowSideLog = "lorv::switcher";
 
 std::optional<WeakEntity<LorvApp>> state_of(App& app, WindowId window) { return WindowRegistry::app_in(app, window); }
 

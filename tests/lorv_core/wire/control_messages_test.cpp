@@ -158,7 +158,7 @@ TEST(ControlWire, EveryMessageRoundTrips) {
         ControlClientMsg m{cmsg::Request{id++, r}};
         EXPECT_EQ(round_trip(m), m) << m.debug();
     }
-    ASSERT_EQ(id, 44u);
+    ASSERT_EQ(id, 46u);
     for (auto& r : every_reply()) {
         ControlServerMsg m{smsg::Response{id++, ReplyOkBody{r}}};
         EXPECT_EQ(round_trip(m), m) << m.debug();

@@ -52,6 +52,8 @@ void PasswordTriggers::on_output(std::string_view chunk, const std::vector<Passw
     Firing firing{std::move(*fired), matcher_.output_mark(), std::nullopt};
     // ssh itself asking for its password reads a hidden line here.
     if (ssh_host_ && !(echo_ && echo_->hidden)) {
+        lorv_core::base::log::info(kPasswordFiringLog, "password trigger '{}' offered inside the ssh hop to {}",
+                                   firing.trigger.credential, *ssh_host_);
         offer_host_ = ssh_host_;
         offered_ = std::move(firing);
         return;

@@ -24,7 +24,6 @@ using lorv::ui::ClipboardItem;
 
 namespace {
 
-constexpr auto kBellFlash = 150ms;
 constexpr auto kSearchDebounce = 120ms;
 // How often a pane's events may run its state tick, and a hidden pane's
 // events may be taken at all.
