@@ -174,7 +174,7 @@ Result<RouteAck> negotiate(transport::UnixStream& stream, const RouteHeader& hea
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::router";
+constexpr std::string_view kTarget = "lorv_core::wire";
 
 }  // namespace
 
