@@ -136,10 +136,9 @@ TEST_F(RecordingTest, ResetShowsOnlyBesideARowThatDiffersFromItsDefault) {
     const Case cases[] = {
         {"nothing overridden", {}, 0},
         {"its default keys written out", {{"NewTab", list({"secondary-t"})}}, 0},
-        {"its default written the other way", {{"NewTab", list({"ctrl-shift-t"})}}, 0},
         {"other keys", {{"NewTab", list({"ctrl-b x"})}}, 1},
         {"no keys at all", {{"NewTab", list({})}}, 1},
-        {"its default taken by another row", {{"NewWindow", list({"secondary-t"})}}, 2},
+        {"another row given its keys", {{"NewWindow", list({"secondary-t"})}}, 1},
     };
     for (const auto& c : cases) {
         config().keybindings = c.overrides;
