@@ -56,7 +56,7 @@ std::optional<int> run_headless(int argc, char** argv) {
         if (auto r = server::run_daemon(handoff); !r) {
             // Whoever started the server (`lorv server start`) reads why it
             // did not serve from standard error and the exit status.
-            base::log::error("lorv_app", "daemon exited with error: {}", r.error().to_string());
+            base::log::error("lorv_core", "daemon exited with error: {}", r.error().to_string());
             std::fprintf(stderr, "lorv-server: not serving: %s\n", r.error().to_string().c_str());
             return 1;
         }

@@ -116,13 +116,17 @@ std::vector<std::string> FontDatabase::listed_families(bool monospace_only) {
     std::set<std::string> names;
     for (const auto& r : registered_) names.insert(r.family);
     FcPattern* pat = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_COLOR, nullptr);
     if (FcFontSet* set = FcFontList(config(fc_config_), pat, os)) {
         for (int i = 0; i < set->nfont; ++i) {
             if (monospace_only) {
                 int spacing = FC_PROPORTIONAL;
                 if (FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) != FcResultMatch) continue;
                 if (spacing != FC_MONO && spacing != FC_DUAL && spacing != FC_CHARCELL) continue;
+                // A colour font of even cells is made of pictures (emoji), not
+                // of the letters a terminal is set in.
+                FcBool color = FcFalse;
+                if (FcPatternGetBool(set->fonts[i], FC_COLOR, 0, &color) == FcResultMatch && color) continue;
             }
             FcChar8* fam = nullptr;
             // A font may carry its family in several languages; the first is

@@ -5,7 +5,8 @@
 # and a tab opened from the pane's menu, a second window opens, every
 # window is closed (the shells stay in the server), `lorv ls` names this
 # computer as the holder of each workspace a window shows and no one once
-# its window closed, `lorv ws attach` takes a shown workspace as before, a second launch brings
+# its window closed, `lorv ws attach` takes a shown workspace as before and
+# the window holds it again once the command is done, a second launch brings
 # the last window back with its panes, `lorv DIR` adds a tab to it, and
 # "Quit lorv" in the tray's menu ends it all. A photograph of the screen is taken at every step.
 #
@@ -76,6 +77,9 @@ attached_is "$ws1" "this computer" || fail "closing the second window released t
 # telling whom from; the window goes on showing it.
 lorv ws attach "$ws1" >"$root/attach.out" 2>&1 || fail "lorv ws attach of the shown workspace failed: $(cat "$root/attach.out")"
 grep -q "took over from this computer" "$root/attach.out" || fail "lorv ws attach did not say whom it took over from: $(cat "$root/attach.out")"
+# The command's claim ends with it: the window that still shows the
+# workspace holds it again.
+wait_for 30 attached_is "$ws1" "this computer" || fail "after lorv ws attach ended, lorv ls shows the shown workspace attached to '$(attached_of "$ws1")'"
 # The store keeps whole seconds: the first window is closed in a later one,
 # so that it is the one a launch brings back.
 closed_at="$(date +%s)"

@@ -163,6 +163,51 @@ TEST_F(DiffScreens, WideLineNumbersFitAndLongLinesWrap) {
     }
 }
 
+// A rewrite past the per-file cap ends with what the cut left out and the
+// button that shows the rest; pressed, the file's every line is listed.
+TEST_F(DiffScreens, ACutRewriteSaysWhatWasLeftOut) {
+    std::string before, after_text;
+    for (int i = 1; i <= 1500; ++i) {
+        before += "old line " + std::to_string(i) + "\n";
+        after_text += "new line " + std::to_string(i) + "\n";
+    }
+    repo.write("src/data.txt", before);
+    repo.commit_all("first");
+    repo.write("src/data.txt", after_text);
+    const auto to_end = [&] {
+        state.update(*app, [](w::LorvApp& s, ui::Context<w::LorvApp>& cx) {
+            auto* o = diff::overlay_of(s);
+            diff::refresh_rows(*o, true);
+            o->list.scroll_to_item(o->rows->size() - 1);
+            cx.notify();
+        });
+        window().refresh();
+        testing::pump_for(200ms);
+        settle();
+    };
+    after = [&] {
+        to_end();
+        const auto* o = diff::overlay_of(*state.read(*app));
+        ASSERT_TRUE(o && !o->rows->empty());
+        const auto* note = std::get_if<diff::row::FileNote>(&o->rows->back());
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->removed_left, 0u);
+        EXPECT_EQ(note->added_left, 1000u);
+    };
+    shoot("cut_rewrite_unified", DiffViewMode::Unified, DocumentLayout::Fill, {});
+    after = [&] {
+        state.update(*app, [](w::LorvApp& s, ui::Context<w::LorvApp>& cx) { diff::show_whole_file(s, "src/data.txt", cx); });
+        ASSERT_TRUE(testing::wait_until([&] {
+            const auto* o = diff::overlay_of(*state.read(*app));
+            return o && !o->probing && o->probe.ready() && !o->probe.snapshot->files.at(0).truncated;
+        }));
+        to_end();
+        const auto* o = diff::overlay_of(*state.read(*app));
+        EXPECT_FALSE(std::holds_alternative<diff::row::FileNote>(o->rows->back()));
+    };
+    shoot("cut_rewrite_shown_whole", DiffViewMode::Unified, DocumentLayout::Fill, {});
+}
+
 TEST_F(DiffScreens, DockedBesideTheTerminal) {
     make_repo();
     shoot("docked_unified", DiffViewMode::Unified, DocumentLayout::Dock, {});

@@ -224,6 +224,15 @@ TEST_F(SettingsPagesScreens, ThemePanelAndHostsByKeys) {
         });
 }
 
+// A search that hits a row with a switch that is off: the row is tinted
+// and the switch's track still shows on it.
+TEST_F(SettingsPagesScreens, ASearchHitRowWithAnOffSwitch) {
+    each_theme("input_search_hit", S::Input, {1100, 760}, [&] {
+        settings()->search_input.update(*app, [](kit::TextInput& t, ui::Context<kit::TextInput>& cx) { t.set_value("copy", cx); });
+        testing::pump_for(200ms);
+    });
+}
+
 TEST_F(SettingsPagesScreens, NarrowWindowStacksTheRows) { each_theme("input_narrow", S::Input, {560, 760}, {}); }
 
 }  // namespace

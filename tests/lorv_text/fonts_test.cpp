@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <fontconfig/fontconfig.h>
+
 #include "text_fixture.hpp"
 
 namespace {
@@ -99,6 +101,37 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{"Bitstream Vera Sans Mono", 700, FontStyle::Normal, "Bold"},
                       StyleCase{"Bitstream Vera Sans Mono", 400, FontStyle::Italic, "Oblique"},
                       StyleCase{"Bitstream Vera Sans Mono", 700, FontStyle::Italic, "Bold Oblique"}));
+
+// The families offered for a terminal are fontconfig's monospaced ones,
+// without the colour fonts of even cells (emoji): each installed one is
+// looked for in the list.
+TEST(Fonts, TheTerminalFamiliesLeaveOutColourFonts) {
+    TextSystem ts;
+    const auto listed = ts.monospace_families();
+    std::vector<std::string> colour, plain;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_COLOR, nullptr);
+    if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            int spacing = FC_PROPORTIONAL;
+            FcBool color = FcFalse;
+            FcChar8* fam = nullptr;
+            if (FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) != FcResultMatch || spacing != FC_MONO) continue;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &fam) != FcResultMatch || !fam) continue;
+            const bool is_colour = FcPatternGetBool(set->fonts[i], FC_COLOR, 0, &color) == FcResultMatch && color;
+            (is_colour ? colour : plain).emplace_back(reinterpret_cast<const char*>(fam));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    for (const auto& f : colour) {
+        if (std::ranges::find(plain, f) != plain.end()) continue;
+        EXPECT_EQ(std::ranges::count(listed, f), 0) << f;
+    }
+    for (const auto& f : plain) EXPECT_EQ(std::ranges::count(listed, f), 1) << f;
+    EXPECT_FALSE(plain.empty());
+}
 
 TEST(Fonts, MissingStylesAreSynthesised) {
     TextSystem ts;

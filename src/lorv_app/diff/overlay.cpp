@@ -1,11 +1,13 @@
 #include "lorv_app/diff/overlay.hpp"
 
+#include <map>
 #include <set>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/diff/overlay_view.hpp"
 #include "lorv_app/diff/probe.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
+#include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/hosts/host_ops.hpp"
 #include "lorv_app/hosts/host_registry.hpp"
 #include "lorv_app/window/model/registry.hpp"
@@ -22,10 +24,12 @@ using lorv::ui::WeakEntity;
 using ProbeKey = std::pair<std::uint64_t, std::string>;
 constexpr std::string_view kLog = "lorv_app::diff";
 
-// Probes running now, and those asked for again while they ran.
+// Probes running now, those asked for again while they ran, and the files
+// of each comparison the user asked to see whole.
 struct DiffProbes {
     std::set<ProbeKey> in_flight;
     std::set<ProbeKey> rerun;
+    std::map<ProbeKey, std::vector<std::string>> whole;
 };
 
 
@@ -92,11 +96,12 @@ void spawn_probe_for(App& app, const WeakEntity<LorvApp>& asked, std::shared_ptr
         return;
     }
     p.in_flight.insert(key);
+    auto whole = p.whole.contains(key) ? p.whole[key] : std::vector<std::string>{};
     // The landing is the application's: it reaches every tab that shows
     // the same comparison, whatever became of the window that asked.
     lorv_app::hosts::HostOps::run_detached(
         lorv_app::hosts::poster_of(app),
-        [host, repo, source] { return run_diff_probe(*host, repo, source); },
+        [host, repo, source, whole = std::move(whole)] { return run_diff_probe(*host, repo, source, whole); },
         [token = app.token(), asked, id, repo, source](lorv_core::base::Result<ProbeOutcome> result) {
             App* a = app_of(token);
             if (!a) return;
@@ -132,6 +137,7 @@ void land_probe(App& app, const WeakEntity<LorvApp>& asked, HostId host, const s
                 d.probe = outcome.snapshot ? ProbeState{ProbeKind::Ready, outcome.snapshot, {}}
                                            : ProbeState{ProbeKind::Failed, nullptr, outcome.failure};
                 d.preview.reset();
+                d.preview_too_large.reset();
                 d.clear_selection();
                 changed = true;
             }
@@ -188,6 +194,14 @@ void close_diff_overlay(LorvApp& s, Context<LorvApp>& cx) {
     tab->diff.reset();
     tab->document_focus.reset();
     s.focus_active(cx);
+    // The panes come back with their cursors shown, as a key shows them,
+    // not left in whatever blink phase they were covered in.
+    for (const auto& t : tab->pane.terminals())
+        t.update(cx.app(), [](terminal::view::TerminalView& v, Context<terminal::view::TerminalView>& vcx) {
+            v.cursor_blink_visible = true;
+            v.cursor_blink_hold = true;
+            vcx.notify();
+        });
     cx.notify();
 }
 
@@ -241,17 +255,31 @@ void fetch_untracked_preview(LorvApp& s, Context<LorvApp>& cx) {
     const HostId id = d->host;
     lorv_app::hosts::HostOps::run_detached(
         lorv_app::hosts::poster_of(app), [host, root = snap.root, path] { return read_preview(*host, root, path); },
-        [token = app.token(), weak = cx.weak_entity(), id, path](lorv_core::base::Result<SharedFile> file) {
+        [token = app.token(), weak = cx.weak_entity(), id, path](lorv_core::base::Result<PreviewRead> read) {
             App* a = app_of(token);
             if (!a) return;
             weak.update(*a, [&](LorvApp& st, Context<LorvApp>& scx) {
                 DiffOverlayState* o = overlay_of(st);
                 if (!o || o->host != id) return;
                 if (o->preview_requested == path) o->preview_requested.reset();
-                o->preview = {path, file ? *file : nullptr};
+                o->preview = {path, read ? read->file : nullptr};
+                o->preview_too_large = read ? read->too_large : std::nullopt;
                 scx.notify();
             });
         });
+}
+
+void show_whole_file(LorvApp& s, const std::string& path, Context<LorvApp>& cx) {
+    DiffOverlayState* d = overlay_of(s);
+    if (!d) return;
+    App& app = cx.app();
+    auto host = host_of(app, d->host);
+    if (!host) return;
+    auto& whole = probes(app).whole[probe_key(d->host, d->repo, d->source)];
+    if (std::find(whole.begin(), whole.end(), path) == whole.end()) whole.push_back(path);
+    d->probing = true;
+    spawn_probe_for(app, cx.weak_entity(), host, d->repo, d->source);
+    cx.notify();
 }
 
 std::string selection_text(const DiffOverlayState& d) {

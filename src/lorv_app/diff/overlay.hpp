@@ -34,6 +34,10 @@ void spawn_diff_probe(LorvApp& s, Context<LorvApp>& cx);
 void maybe_refresh_diff_overlay(LorvApp& s, Context<LorvApp>& cx);
 // Starts reading the focused untracked file, when it is one and not read yet.
 void fetch_untracked_preview(LorvApp& s, Context<LorvApp>& cx);
+// Probes the comparison again with the file at `path` cut at the whole-file
+// cap instead of the per-file one; every tab showing the comparison keeps
+// showing that file whole.
+void show_whole_file(LorvApp& s, const std::string& path, Context<LorvApp>& cx);
 // The selected lines of the active tab's overlay, empty when none.
 std::string selection_text(const DiffOverlayState& state);
 void copy_diff_selection(LorvApp& s, App& app);

@@ -76,6 +76,8 @@ struct DiffOverlayState {
     bool probing = false;
     // The untracked file's path and its synthesized diff (none: unreadable).
     std::optional<std::pair<std::string, SharedFile>> preview;
+    // The size of the previewed file, when it is too large to be shown.
+    std::optional<std::uint64_t> preview_too_large;
     std::optional<std::string> preview_requested;
     std::map<std::string, bool> expanded;
     std::optional<RowsKey> rows_key;

@@ -304,6 +304,33 @@ AnyElement untracked_row(const row::Untracked& u, const Ctx& ctx) {
     return AnyElement(padded(AnyElement(std::move(el))));
 }
 
+// The end of a cut file: what was left out, and while the file is shown
+// at the per-file cap, a button that loads it whole.
+AnyElement file_note(const row::FileNote& v, const Ctx& ctx) {
+    const Look& l = ctx->look;
+    if (v.not_loaded) return note_row(std::string(i18n::t(msg::DiffNotLoaded)), l);
+    const bool can_load = v.shown <= kProbeLinesPerFile;
+    const std::string limit = std::to_string(v.shown), removed = std::to_string(v.removed_left),
+                      added = std::to_string(v.added_left);
+    std::string text = i18n::fill_once(i18n::t(can_load ? msg::DiffTruncatedLeftOut : msg::DiffTruncatedRunGit),
+                                       {{"limit", limit}, {"removed", removed}, {"added", added}});
+    if (!can_load) return note_row(std::move(text), l);
+    auto show = lorv::kit::Button(ElementId("diff-show-whole:" + v.path))
+                    .label(std::string(i18n::t(msg::DiffShowWholeFile)))
+                    .outline()
+                    .size(lorv::kit::ComponentSize::Small)
+                    .on_click([state = ctx->state, path = v.path](const ClickEvent&, Window&, App& app) {
+                        with_overlay(state, app, [&](LorvApp& s, DiffOverlayState&, Context<LorvApp>& cx) {
+                            show_whole_file(s, path, cx);
+                        });
+                    });
+    return AnyElement(padded(AnyElement(
+        div().w_full().flex().items_center().gap(px(8)).p_y(rems(0.25f)).p_x(px(10)).text_size(rems(0.75f))
+            .text_color(l.muted).font_family(l.ui_font)
+            .child(div().flex_1().min_w(px(0)).whitespace_normal().child(std::move(text)))
+            .child(div().flex_shrink_0().child(std::move(show))))));
+}
+
 AnyElement row_element(const DiffRow& r, std::size_t index, const Ctx& ctx) {
     const Look& l = ctx->look;
     return std::visit(
@@ -327,10 +354,7 @@ AnyElement row_element(const DiffRow& r, std::size_t index, const Ctx& ctx) {
             } else if constexpr (std::is_same_v<T, row::Unified>) {
                 return unified_row(v, index, ctx);
             } else if constexpr (std::is_same_v<T, row::FileNote>) {
-                return note_row(v.not_loaded ? std::string(i18n::t(msg::DiffNotLoaded))
-                                             : i18n::fill_once(i18n::t(msg::DiffTruncated),
-                                                               {{"limit", std::to_string(kProbeLinesPerFile)}}),
-                                l);
+                return file_note(v, ctx);
             } else if constexpr (std::is_same_v<T, row::MoreFiles>) {
                 return note_row(i18n::t_plural(msg::DiffMoreFiles, v.count), l);
             } else if constexpr (std::is_same_v<T, row::UntrackedHeader>) {
@@ -345,8 +369,9 @@ AnyElement row_element(const DiffRow& r, std::size_t index, const Ctx& ctx) {
 }
 
 AnyElement message_body(std::string text, const Look& l) {
-    return AnyElement(div().flex_1().w_full().flex().items_center().justify_center().text_size(rems(0.875f))
-                          .text_color(l.muted).font_family(l.ui_font).child(std::move(text)));
+    return AnyElement(div().flex_1().w_full().flex().items_center().justify_center().p_x(px(24)).text_size(rems(0.875f))
+                          .text_color(l.muted).font_family(l.ui_font)
+                          .child(div().max_w(px(640)).min_w(px(0)).whitespace_normal().child(std::move(text))));
 }
 
 // How much faster than the controls a header's texts shrink when it is narrow.
@@ -519,9 +544,16 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
                    std::find(snap->untracked.begin(), snap->untracked.end(), *d->focus_file) != snap->untracked.end() &&
                    !(d->preview && d->preview->first == *d->focus_file && d->preview->second)) {
             const bool read = d->preview && d->preview->first == *d->focus_file;
-            body = message_body(std::string(i18n::t(read ? msg::DiffUnreadable : msg::DiffReading)), l);
+            if (read && d->preview_too_large)
+                body = message_body(i18n::fill_once(i18n::t(msg::DiffUntrackedTooLarge),
+                                                    {{"path", *d->focus_file}, {"size", i18n::human_bytes(*d->preview_too_large)}}),
+                                    l);
+            else
+                body = message_body(std::string(i18n::t(read ? msg::DiffUnreadable : msg::DiffReading)), l);
+        } else if (snap->failed && snap->files.empty()) {
+            body = message_body(failure_text(*snap), l);
         } else if (snap->files.empty() && snap->untracked.empty() && !d->focus_file) {
-            body = message_body(std::string(i18n::t(snap->failed ? msg::DiffUnreadable : msg::DiffClean)), l);
+            body = message_body(std::string(i18n::t(msg::DiffClean)), l);
         }
         if (!body) {
             refresh_rows(*d, unified);

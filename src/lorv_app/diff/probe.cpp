@@ -27,10 +27,12 @@ ProbeFailure diagnose(const lorv_core::host::Host& host, const std::string& repo
 
 }  // namespace
 
-gd::DiffRequest overlay_request(const gd::DiffSource& source) {
+gd::DiffRequest overlay_request(const gd::DiffSource& source, std::vector<std::string> whole) {
     gd::DiffRequest r;
     r.source = source;
     r.max_lines_per_file = kProbeLinesPerFile;
+    r.whole_files = std::move(whole);
+    r.max_lines_whole = kPreviewLines;
     r.max_rows = kProbeLinesTotal;
     r.max_files = kProbeFiles;
     r.context = kProbeContext;
@@ -38,16 +40,22 @@ gd::DiffRequest overlay_request(const gd::DiffSource& source) {
     return r;
 }
 
-ProbeOutcome run_diff_probe(const lorv_core::host::Host& host, const std::string& repo, const gd::DiffSource& source) {
-    if (auto snap = gd::probe_diff(host, repo, overlay_request(source)))
+ProbeOutcome run_diff_probe(const lorv_core::host::Host& host, const std::string& repo, const gd::DiffSource& source,
+                            std::vector<std::string> whole) {
+    if (auto snap = gd::probe_diff(host, repo, overlay_request(source, std::move(whole))))
         return {std::make_shared<const DiffSnapshot>(std::move(*snap)), {}};
     return {nullptr, diagnose(host, repo, source)};
 }
 
-SharedFile read_preview(const lorv_core::host::Host& host, const std::string& root, const std::string& path) {
-    auto bytes = host.read_file(host.join(root, path), kPreviewMaxBytes);
-    if (!bytes) return nullptr;
-    return std::make_shared<const FileDiff>(gd::synthesize_added(path, *bytes, kPreviewLines));
+PreviewRead read_preview(const lorv_core::host::Host& host, const std::string& root, const std::string& path) {
+    const std::string full = host.join(root, path);
+    auto bytes = host.read_file(full, kPreviewMaxBytes);
+    if (!bytes) {
+        if (bytes.error().kind() != lorv_core::base::ErrorKind::FileTooLarge) return {};
+        auto meta = host.stat(full);
+        return {nullptr, meta ? meta->len : kPreviewMaxBytes + 1};
+    }
+    return {std::make_shared<const FileDiff>(gd::synthesize_added(path, *bytes, kPreviewLines)), std::nullopt};
 }
 
 }  // namespace lorv_app::diff

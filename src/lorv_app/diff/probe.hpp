@@ -25,9 +25,16 @@ struct ProbeOutcome {
     ProbeFailure failure;
 };
 
-gd::DiffRequest overlay_request(const gd::DiffSource& source);
-ProbeOutcome run_diff_probe(const lorv_core::host::Host& host, const std::string& repo, const gd::DiffSource& source);
-// None when the file cannot be read.
-SharedFile read_preview(const lorv_core::host::Host& host, const std::string& root, const std::string& path);
+// `whole`: the files the user asked to see whole, cut at kPreviewLines.
+gd::DiffRequest overlay_request(const gd::DiffSource& source, std::vector<std::string> whole = {});
+ProbeOutcome run_diff_probe(const lorv_core::host::Host& host, const std::string& repo, const gd::DiffSource& source,
+                            std::vector<std::string> whole = {});
+// An untracked file's all-added diff; none when the file cannot be read,
+// with its size when it is too large to be shown.
+struct PreviewRead {
+    SharedFile file;
+    std::optional<std::uint64_t> too_large;
+};
+PreviewRead read_preview(const lorv_core::host::Host& host, const std::string& root, const std::string& path);
 
 }  // namespace lorv_app::diff

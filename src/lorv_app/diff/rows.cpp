@@ -91,7 +91,16 @@ void file_rows(std::vector<DiffRow>& out, std::size_t file_index, const FileDiff
             for (std::size_t i = 0; i < rows.size(); ++i) out.push_back(row::Split{{path, h, i}, std::move(rows[i])});
         }
     }
-    if (file.truncated) out.push_back(row::FileNote{not_loaded});
+    if (file.truncated) {
+        row::FileNote note{not_loaded, file.path, 0, file.deletions, file.additions};
+        for (const auto& h : file.hunks)
+            for (const auto& l : h.lines) {
+                ++note.shown;
+                if (l.kind == LineKind::Removed) --note.removed_left;
+                if (l.kind == LineKind::Added) --note.added_left;
+            }
+        out.push_back(std::move(note));
+    }
 }
 
 bool collapse_all(const DiffSnapshot& snap) {
@@ -268,6 +277,14 @@ std::string too_large_text(const DiffSnapshot& snap) {
     }
     if (const auto u = untracked_count(snap)) summary += ", " + i18n::t_plural(msg::DiffUntrackedCount, u);
     return i18n::fill_once(i18n::t(msg::DiffTooLarge), {{"summary", summary}});
+}
+
+// Why git gave no diff: an object a partial clone lacks and could not
+// fetch is said as such; anything else is retried on the next refresh.
+std::string failure_text(const DiffSnapshot& snap) {
+    if (snap.failure.find("promisor remote") != std::string::npos)
+        return i18n::fill_once(i18n::t(msg::DiffNotInClone), {{"error", snap.failure}});
+    return std::string(i18n::t(msg::DiffUnreadable));
 }
 
 std::string_view status_letter(FileStatus status) {

@@ -95,8 +95,13 @@ struct Unified : LineAddress {
     UnifiedRow row;
     bool operator==(const Unified& o) const { return row == o.row && LineAddress::operator==(o); }
 };
+// The end of a file whose body was cut: past the budget (not loaded at
+// all), or at a line cap, with what the cut left out.
 struct FileNote {
     bool not_loaded = false;
+    std::string path;
+    std::size_t shown = 0;  // lines of the body shown
+    std::uint32_t removed_left = 0, added_left = 0;
     bool operator==(const FileNote&) const = default;
 };
 struct MoreFiles {
@@ -166,6 +171,7 @@ std::string short_rev(const std::string& rev);
 
 // The row text of the too-large summary.
 std::string too_large_text(const DiffSnapshot& snap);
+std::string failure_text(const DiffSnapshot& snap);
 // The untracked count the header and the summary show.
 std::uint64_t untracked_count(const DiffSnapshot& snap);
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "lorv_ui/embedded_files.hpp"
 
 namespace lorv::embedded {
@@ -167,6 +169,19 @@ std::string t_plural(L10nKey id, std::uint64_t count, std::span<const Arg> args)
 
 std::string t_plural(L10nKey id, std::uint64_t count, std::initializer_list<Arg> args) {
     return t_plural(id, count, std::span<const Arg>(args.begin(), args.size()));
+}
+
+std::string human_bytes(std::uint64_t n) {
+    if (n < 1024) return std::to_string(n) + " " + std::string(t(msg::BytesUnit));
+    // The unit is chosen before the value is cut to one decimal.
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB"};
+    double v = double(n) / 1024.0;
+    std::size_t unit = 0;
+    while (v >= 1024.0 && unit + 1 < std::size(kUnits)) {
+        v /= 1024.0;
+        ++unit;
+    }
+    return fmt::format("{:.1f} {}", v, kUnits[unit]);
 }
 
 }  // namespace lorv_app::i18n

@@ -63,6 +63,10 @@ std::string apply_template(std::string_view text, std::span<const Arg> args, std
 // is; other "{…}" stay.
 std::string fill_once(std::string_view text, std::initializer_list<Arg> args);
 
+// A byte count as the interface writes sizes: "1023 bytes", "1.5 KiB",
+// "2.0 MiB", at most in GiB.
+std::string human_bytes(std::uint64_t n);
+
 std::string_view translate_en(L10nKey id);
 std::optional<std::string_view> translate_zh(L10nKey id);
 std::optional<std::string_view> translate_ja(L10nKey id);

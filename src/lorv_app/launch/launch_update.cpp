@@ -15,7 +15,7 @@ namespace {
 
 namespace log = lorv_core::base::log;
 namespace update = lorv_app::update;
-constexpr std::string_view kLaunchUpdateLog = "lorv_app::update";
+constexpr std::string_view kLaunchUpdateLog = "lorv_app::launch";
 
 // The error with each of its causes, joined by ": ".
 std::string chain(const lorv_core::base::Error& e) { return e.to_string(); }

@@ -23,7 +23,7 @@ namespace gs = lorv_core::git::status;
 using lorv::ui::App;
 constexpr std::string_view kGitOpsLog = "lorv_app::scm";
 // A terminal's tab stops, where git's own texts were meant to be read.
-constexpr std::size_t kGitTabWidth = 8;
+using lorv_core::base::text::kGitTabWidth;
 
 
 struct WindowStates {

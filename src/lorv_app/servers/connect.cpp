@@ -95,19 +95,6 @@ std::optional<std::string> dialect_complaint(std::string_view refusal, const std
                                                        {"wanted", lorv_core::base::version()}});
 }
 
-std::string human_bytes(std::uint64_t n) {
-    if (n < 1024) return std::to_string(n) + " " + std::string(i18n::t(msg::BytesUnit));
-    // The unit is chosen before the value is cut to one decimal.
-    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB"};
-    double v = double(n) / 1024.0;
-    std::size_t unit = 0;
-    while (v >= 1024.0 && unit + 1 < std::size(kUnits)) {
-        v /= 1024.0;
-        ++unit;
-    }
-    return fmt::format("{:.1f} {}", v, kUnits[unit]);
-}
-
 std::vector<RemoteWorkspaceRow> rows_of(const machine::Machine& tree) {
     std::vector<RemoteWorkspaceRow> rows;
     for (const auto& ws : tree.workspaces) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_core/config/views.hpp"
 #include "lorv_core/layout/machine.hpp"
 #include "lorv_core/wire/route.hpp"
@@ -69,9 +70,7 @@ std::string handshake_failure(const lorv_core::base::Error& error, const std::st
 // runs lorv {its build}; this app needs {this build}"; none for another text.
 std::optional<std::string> dialect_complaint(std::string_view refusal, const std::string& machine);
 
-// A byte count for the install captions: "1023 bytes", "1.5 KiB", "2.0 MiB",
-// at most in GiB.
-std::string human_bytes(std::uint64_t n);
+using lorv_app::i18n::human_bytes;
 
 // This computer's name as every control hello carries it: the host name,
 // else "a lorv client". Worked out once per process.

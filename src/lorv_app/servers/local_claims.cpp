@@ -66,15 +66,17 @@ void LocalClaims::sync(App& app) {
     }
     if (!link) return;
     const auto shown = shown_here(app);
-    std::erase_if(claims.yielded, [&](const std::string& ws) { return !shown.contains(ws); });
-    for (auto it = claims.held.begin(); it != claims.held.end();) {
-        if (shown.contains(*it)) {
-            ++it;
-            continue;
+    // The server hands a yielded workspace back when the client that took
+    // it lets go, so one no longer shown is let go of as well.
+    for (auto* set : {&claims.yielded, &claims.held})
+        for (auto it = set->begin(); it != set->end();) {
+            if (shown.contains(*it)) {
+                ++it;
+                continue;
+            }
+            send(app, link, control::req::WorkspaceDetach{*it}, *it);
+            it = set->erase(it);
         }
-        send(app, link, control::req::WorkspaceDetach{*it}, *it);
-        it = claims.held.erase(it);
-    }
     for (const auto& ws : shown) {
         if (claims.held.contains(ws) || claims.yielded.contains(ws)) continue;
         send(app, link, control::req::WorkspaceAttach{ws}, ws);

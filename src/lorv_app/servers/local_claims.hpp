@@ -5,7 +5,8 @@
 // workspace lets its claim go; a new link (the server restarted or was
 // started again) is claimed on afresh. A workspace another client took
 // over is not claimed back while it stays shown: taking it back would
-// fight that client. Interface thread only.
+// fight that client; the server gives it back to this interface when that
+// client lets go (`lorv ws attach` ends). Interface thread only.
 
 #include <memory>
 #include <set>

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "lorv_app/config/app_config.hpp"
+#include "lorv_app/ssh/private_keys.hpp"
 #include "lorv_app/ssh/ssh_config.hpp"
 #include "lorv_core/config/keychain.hpp"
 #include "lorv_core/config/ssh_config.hpp"
@@ -65,6 +66,22 @@ std::optional<std::string> route_password_account(lorv::ui::App& app, const Remo
     // A passphrase the host names does not stand in for its password.
     if (it->credential_ref && it->credential_ref->kind == kc::CredentialKind::Password) return it->credential_ref->account;
     return kc::endpoint_account(it->user, it->host, it->port);
+}
+
+std::optional<std::string> route_locked_key(lorv::ui::App& app, const RemoteTarget& target) {
+    // The keys ssh tries when the host names none.
+    static const std::vector<std::string> kDefaultKeys = {"~/.ssh/id_rsa",     "~/.ssh/id_ecdsa", "~/.ssh/id_ecdsa_sk",
+                                                          "~/.ssh/id_ed25519", "~/.ssh/id_ed25519_sk"};
+    if (std::holds_alternative<RemoteTarget::Direct>(target.kind)) return lorv_app::ssh::locked_key(kDefaultKeys, true);
+    const auto* p = std::get_if<RemoteTarget::Profile>(&target.kind);
+    const auto* config = app.try_global<lorv_app::config::Config>();
+    if (!p || !config) return std::nullopt;
+    auto it = std::ranges::find_if(config->ssh_profiles, [&](const auto& s) { return s.id == p->id; });
+    if (it == config->ssh_profiles.end()) return std::nullopt;
+    // A saved passphrase is typed by the route's helper.
+    if (it->credential_ref && it->credential_ref->kind == kc::CredentialKind::KeyPassphrase) return std::nullopt;
+    if (it->identity_files.empty()) return lorv_app::ssh::locked_key(kDefaultKeys, true);
+    return lorv_app::ssh::locked_key(it->identity_files, false);
 }
 
 bool opens_as_ssh_tab(const RemoteTarget& target) { return !std::holds_alternative<RemoteTarget::LocalStdio>(target.kind); }

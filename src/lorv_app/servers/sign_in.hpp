@@ -28,6 +28,12 @@ bool host_key_refused(std::string_view error);
 // resolve.
 std::optional<std::string> route_password_account(lorv::ui::App& app, const RemoteTarget& target);
 
+// The key file a route to the target signs in with that is locked by a
+// passphrase the route's ssh cannot ask for: a saved host's own key, else
+// (and for a typed address) ssh's default keys when every one found is
+// locked. None for an alias, whose keys its configuration names.
+std::optional<std::string> route_locked_key(lorv::ui::App& app, const RemoteTarget& target);
+
 // Whether an SSH tab of this computer can be opened to the target.
 bool opens_as_ssh_tab(const RemoteTarget& target);
 

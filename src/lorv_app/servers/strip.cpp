@@ -74,7 +74,8 @@ std::optional<StripStatus> window_strip_status(App& app, WindowId window, const 
     return strip_status(f);
 }
 
-std::optional<std::string> strip_message(const StripStatus& s, const std::string& machine) {
+std::optional<std::string> strip_message(const StripStatus& s, const std::string& machine,
+                                         const std::optional<std::string>& locked_key) {
     if (std::holds_alternative<ProfileGone>(s)) return machine_text(msg::StripProfileGone, machine);
     if (std::holds_alternative<NoServer>(s)) return machine_text(msg::RemoteNotInstalled, machine);
     if (const auto* u = std::get_if<ServerUnfit>(&s)) return u->reason;
@@ -82,9 +83,15 @@ std::optional<std::string> strip_message(const StripStatus& s, const std::string
     if (std::holds_alternative<status::NotConnected>(r)) return machine_text(msg::StripNotConnected, machine);
     if (std::holds_alternative<status::Connecting>(r)) return machine_text(msg::StripConnecting, machine);
     if (std::holds_alternative<status::Online>(r)) return std::nullopt;
+    // ssh refused to sign in with a key it could not unlock: the key is
+    // what the user can act on.
+    const auto said = [&](const std::string& error) {
+        if (!locked_key || !sign_in_refused(error)) return error;
+        return i18n::t_fmt(msg::StripKeyNeedsPassphrase, {{"file", std::string_view(*locked_key)}});
+    };
     if (const auto* re = std::get_if<status::Reconnecting>(&r)) {
         const std::string count = std::to_string(std::uint64_t(re->attempt) + 1);
-        const std::string error = re->last_failure.value_or(std::string());
+        const std::string error = said(re->last_failure.value_or(std::string()));
         const i18n::Arg args[] = {{"machine", machine}, {"count", count}, {"error", error}};
         if (re->attempt == 0)
             return i18n::t_fmt(re->last_failure ? msg::StripReconnectingFailure : msg::StripReconnecting, args);
@@ -98,7 +105,8 @@ std::optional<std::string> strip_message(const StripStatus& s, const std::string
         error = &rf->detail;
     }
     if (!error) return std::nullopt;
-    return i18n::t_fmt(msg::StripNotConnectedError, {{"machine", std::string_view(machine)}, {"error", std::string_view(*error)}});
+    const std::string words = said(*error);
+    return i18n::t_fmt(msg::StripNotConnectedError, {{"machine", std::string_view(machine)}, {"error", std::string_view(words)}});
 }
 
 std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatus& s, const std::optional<RemoteTarget>& target,
@@ -130,13 +138,28 @@ std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatu
     return std::nullopt;
 }
 
+namespace {
+// ssh's words for the status's failure, if it has one.
+std::string_view failure_of(const StripStatus& s) {
+    const auto* r = std::get_if<RemoteStatus>(&s);
+    if (!r) return {};
+    if (const auto* f = std::get_if<status::Failed>(r)) return f->error;
+    if (const auto* re = std::get_if<status::Reconnecting>(r); re && re->last_failure) return *re->last_failure;
+    return {};
+}
+
+// The locked key to name, looked for only when ssh refused to sign in (the
+// strip is drawn every frame; the key files are read only then).
+std::optional<std::string> locked_key_of(App& app, const StripStatus& s, const std::optional<RemoteTarget>& target) {
+    if (!target || !sign_in_refused(failure_of(s))) return std::nullopt;
+    return route_locked_key(app, *target);
+}
+}  // namespace
+
 std::vector<std::pair<std::string, StripAction>> sign_in_actions(const StripStatus& s, const std::optional<RemoteTarget>& target,
                                                                  const std::string& machine, bool password_savable) {
-    const auto* r = std::get_if<RemoteStatus>(&s);
-    if (!r || !target || !opens_as_ssh_tab(*target)) return {};
-    std::string_view error;
-    if (const auto* f = std::get_if<status::Failed>(r)) error = f->error;
-    if (const auto* re = std::get_if<status::Reconnecting>(r); re && re->last_failure) error = *re->last_failure;
+    if (!std::holds_alternative<RemoteStatus>(s) || !target || !opens_as_ssh_tab(*target)) return {};
+    const std::string_view error = failure_of(s);
     const bool host_key = host_key_refused(error);
     if (!sign_in_refused(error) && !host_key) return {};
     std::vector<std::pair<std::string, StripAction>> out;
@@ -153,8 +176,8 @@ std::vector<StripAction> offered_sign_in(App& app, WindowId window, const Worksp
     const auto ref = WorkspaceStore::remote_ref(app, ws);
     if (!status || !ref) return {};
     std::vector<StripAction> out;
-    for (auto& [label, action] : sign_in_actions(*status, ref->target, remote_machine_label(app, ws),
-                                                 route_password_account(app, ref->target).has_value()))
+    const bool savable = route_password_account(app, ref->target) && !locked_key_of(app, *status, ref->target);
+    for (auto& [label, action] : sign_in_actions(*status, ref->target, remote_machine_label(app, ws), savable))
         out.push_back(std::move(action));
     return out;
 }
@@ -270,18 +293,19 @@ std::optional<AnyElement> remote_strip(App& app, WindowId window, const Workspac
     auto status = window_strip_status(app, window, ws);
     if (!status) return std::nullopt;
     const std::string machine = remote_machine_label(app, ws);
-    auto message = strip_message(*status, machine);
+    const auto target = WorkspaceStore::remote_ref(app, ws).transform([](const auto& r) { return r.target; });
+    const auto locked = locked_key_of(app, *status, target);
+    auto message = strip_message(*status, machine, locked);
     if (!message) return std::nullopt;
     const auto& t = lorv::kit::Theme::of(app);
     auto progress = remote_strip_progress(app, ws);
     std::optional<std::pair<std::string, StripAction>> action;
     std::vector<std::pair<std::string, StripAction>> sign_in;
-    const auto target = WorkspaceStore::remote_ref(app, ws).transform([](const auto& r) { return r.target; });
     if (progress) {
         message = machine + " — " + install_phase_caption(*progress);
     } else {
         action = strip_action(*status, target, machine);
-        if (target) sign_in = sign_in_actions(*status, target, machine, route_password_account(app, *target).has_value());
+        if (target) sign_in = sign_in_actions(*status, target, machine, route_password_account(app, *target) && !locked);
     }
     auto first = div().flex().flex_row().items_center().gap(rems(0.5f)).w_full();
     first.child(AnyElement(lorv::kit::icon(lorv::kit::IconName::TriangleAlert).size(14).color(t.color(Slot::MutedForeground))));

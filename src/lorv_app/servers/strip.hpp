@@ -64,15 +64,18 @@ struct StripFacts {
 std::optional<StripStatus> strip_status(const StripFacts& facts);
 std::optional<StripStatus> window_strip_status(App& app, lorv::ui::WindowId window, const WorkspaceId& ws);
 
-// None for Online: no strip.
-std::optional<std::string> strip_message(const StripStatus& status, const std::string& machine);
+// None for Online: no strip. `locked_key`: the route's key that needs its
+// passphrase, said instead of ssh's refusal.
+std::optional<std::string> strip_message(const StripStatus& status, const std::string& machine,
+                                         const std::optional<std::string>& locked_key = std::nullopt);
 // The button's label and action, or none.
 std::optional<std::pair<std::string, StripAction>> strip_action(const StripStatus& status,
                                                                 const std::optional<RemoteTarget>& target,
                                                                 const std::string& machine);
 // What a status whose ssh was refused sign-in offers beside its button:
 // Open SSH Tab, and Save Password… when the route has a password to type
-// (`password_savable`); nothing for any other status.
+// (`password_savable`: not when the key is what is locked); nothing for any
+// other status.
 std::vector<std::pair<std::string, StripAction>> sign_in_actions(const StripStatus& status,
                                                                  const std::optional<RemoteTarget>& target,
                                                                  const std::string& machine, bool password_savable);

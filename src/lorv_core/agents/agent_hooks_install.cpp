@@ -27,7 +27,7 @@ using K = AgentEventKind;
 
 namespace {
 
-constexpr std::string_view kLogTarget = "lorv_core::core::agent_hooks";
+constexpr std::string_view kLogTarget = "lorv_core::agents";
 constexpr std::uint64_t kMaxHookFile = 4u << 20;
 
 enum class Form { JsonMap, Toml, Owned };

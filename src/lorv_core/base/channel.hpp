@@ -30,6 +30,7 @@ public:
     // False, the value dropped, once the channel is closed or its receiver
     // is gone, or while it is full.
     bool send(T value) {
+        bool wake_receiver = false;
         {
             std::lock_guard lock(mu_);
             if (closed_ || receiver_gone_) return false;
@@ -38,8 +39,9 @@ public:
                 return false;
             }
             items_.push_back(std::move(value));
+            wake_receiver = !lingering_;
         }
-        cv_.notify_one();
+        if (wake_receiver) cv_.notify_one();
         // Under its own lock, which closing takes too: once the channel has
         // ended for its receiver no wake is under way, so nothing is posted
         // to a loop that is being torn down.
@@ -92,6 +94,16 @@ public:
         std::unique_lock lock(mu_);
         cv_.wait_for(lock, timeout, [&] { return ended() || !items_.empty(); });
         return pop();
+    }
+    // Waits until `until` without waking for what is sent meanwhile (a
+    // receiver that gathers a window's worth of values costs one wake-up
+    // however many arrive), or until the channel ends: true then.
+    bool linger_until(std::chrono::steady_clock::time_point until) {
+        std::unique_lock lock(mu_);
+        lingering_ = true;
+        cv_.wait_until(lock, until, [&] { return ended(); });
+        lingering_ = false;
+        return ended();
     }
     std::optional<T> try_recv() {
         std::lock_guard lock(mu_);
@@ -153,6 +165,7 @@ private:
     bool counted_ = false;
     bool closed_ = false;
     bool receiver_gone_ = false;
+    bool lingering_ = false;
     std::mutex wake_mu_;
     std::function<void()> waker_;
 };

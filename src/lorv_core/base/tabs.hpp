@@ -13,4 +13,8 @@ namespace lorv_core::base::text {
 // commit messages and diff lines).
 std::string expand_tabs(std::string_view s, std::size_t width = 4);
 
+// The width git's own texts are laid out for (commit and merge messages,
+// its refusals), as a terminal would show them.
+inline constexpr std::size_t kGitTabWidth = 8;
+
 }  // namespace lorv_core::base::text

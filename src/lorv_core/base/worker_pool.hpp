@@ -31,7 +31,7 @@ struct Options {
     std::string thread_name = "lorv-worker";
     // A worker that cannot start is logged at warn under `log_target` as
     // "could not start a {worker_noun}: {reason}".
-    std::string log_target = "lorv_core::base::workers";
+    std::string log_target = "lorv_core::base";
     std::string worker_noun = "worker";
     // When no worker runs and none can start: the job runs on the submitting
     // thread (true) or is refused (false).

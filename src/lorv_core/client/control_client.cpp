@@ -506,7 +506,7 @@ void observe_event(config::HostId host, wire::control::ControlEvent event) {
         observer = observer_slot();
     }
     if (!observer || !*observer) {
-        base::log::trace("lorv_core::daemon::control", "control event with nobody to hear it: {}", wire::control::debug(event));
+        base::log::trace("lorv_core::client", "control event with nobody to hear it: {}", wire::control::debug(event));
         return;
     }
     (*observer)(host, std::move(event));

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::core::config";
+constexpr std::string_view kTarget = "lorv_core::config";
 
 std::atomic<const fs::path*> g_override{nullptr};
 

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::core::config";
+constexpr std::string_view kTarget = "lorv_core::config";
 constexpr int kAsideNames = 8;
 
 std::optional<std::string> read_all(const fs::path& p) {

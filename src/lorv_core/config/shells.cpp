@@ -24,7 +24,7 @@ namespace {
 // /etc/shells is a short list; anything longer is not one.
 constexpr std::size_t kShellsFileLimit = 1 << 20;
 
-constexpr std::string_view kTarget = "lorv_core::core::shells";
+constexpr std::string_view kTarget = "lorv_core::config";
 
 constexpr std::array<std::string_view, 12> kSearchedNames{"bash", "zsh", "fish", "nu",  "pwsh", "elvish",
                                                           "xonsh", "sh", "ksh", "dash", "tcsh", "csh"};

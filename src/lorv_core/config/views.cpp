@@ -19,7 +19,7 @@ namespace lorv_core::config::session {
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::core::session";
+constexpr std::string_view kTarget = "lorv_core::config";
 constexpr std::string_view kViewsFile = "views.json";
 
 using lorv_core::base::Overload;

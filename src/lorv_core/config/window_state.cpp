@@ -10,7 +10,7 @@
 namespace lorv_core::config::window_state {
 
 namespace {
-constexpr std::string_view kTarget = "lorv_core::core::window_state";
+constexpr std::string_view kTarget = "lorv_core::config";
 constexpr std::string_view kFile = "window.json";
 constexpr float kMinSide = 200;
 }  // namespace

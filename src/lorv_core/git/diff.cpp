@@ -85,7 +85,7 @@ std::vector<std::string> DiffRequest::args() const {
 }
 
 bool DiffSnapshot::operator==(const DiffSnapshot& o) const {
-    return failed == o.failed && components(root) == components(o.root) && source.eq(o.source) &&
+    return failed == o.failed && failure == o.failure && components(root) == components(o.root) && source.eq(o.source) &&
            branch == o.branch && files == o.files && untracked == o.untracked && untracked_total == o.untracked_total;
 }
 
@@ -357,7 +357,8 @@ void DiffParser::push_line(std::string_view line) {
     if (body->kind == LineKind::Removed) ++f.deletions;
     if (f.truncated) return;
     ++file_lines_;
-    if (file_lines_ > max_lines_per_file_) {
+    const bool whole = std::find(whole_files_.begin(), whole_files_.end(), f.path) != whole_files_.end();
+    if (file_lines_ > (whole ? whole_cap_ : max_lines_per_file_)) {
         f.truncated = Truncation::LineCap;
         return;
     }
@@ -417,6 +418,23 @@ void mark_unmerged(const Reader& reader, std::vector<FileDiff>& files) {
 
 }  // namespace
 
+namespace {
+// What git said when the streamed diff failed: the stream keeps no
+// standard error, so the same comparison is asked again in its short form,
+// which reads the same objects and fails the same way.
+std::string failure_words(const Reader& reader, const DiffRequest& request,
+                          const base::Result<std::optional<std::int32_t>>& code) {
+    if (!code) return code.error().to_string();
+    auto args = request.args();
+    args.insert(std::find(args.begin(), args.end(), std::string("--")), "--numstat");
+    auto again = reader.run(args);
+    if (!again) return again.error().to_string();
+    std::string words = again->stderr_trimmed();
+    if (!words.empty()) return words;
+    return *code ? "git diff failed with status " + std::to_string(**code) : "git diff was ended by a signal";
+}
+}  // namespace
+
 std::optional<DiffSnapshot> probe_diff(const host::Host& host, const std::string& dir, const DiffRequest& request) {
     if (auto* c = std::get_if<DiffSource::Commit>(&request.source.value)) {
         if (!revision_ok(c->rev)) return std::nullopt;
@@ -436,9 +454,14 @@ std::optional<DiffSnapshot> probe_diff(const host::Host& host, const std::string
     snap.source = request.source;
 
     DiffParser parser(request.max_lines_per_file, request.max_rows, request.max_files);
+    parser.lift_cap(request.whole_files, request.max_lines_whole);
     auto code = reader.lines(request.args(), [&](std::string_view line) { parser.push_line(line); });
-    if (!code || *code != 0) snap.failed = true;
-    else snap.files = std::move(parser).finish();
+    if (!code || *code != 0) {
+        snap.failed = true;
+        snap.failure = failure_words(reader, request, code);
+    } else {
+        snap.files = std::move(parser).finish();
+    }
     if (request.source.touches_worktree() && !snap.files.empty()) mark_unmerged(reader, snap.files);
 
     if (request.source.touches_worktree() && request.paths.empty()) {

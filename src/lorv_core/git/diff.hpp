@@ -42,6 +42,9 @@ struct DiffRequest {
     DiffSource source;
     std::vector<std::string> paths;
     std::size_t max_lines_per_file = 2000;
+    // Files the user asked to see whole: their cap is `max_lines_whole`.
+    std::vector<std::string> whole_files;
+    std::size_t max_lines_whole = 50000;
     std::size_t max_rows = 20000;
     std::size_t max_files = 500;
     std::uint32_t context = 3;
@@ -91,6 +94,8 @@ struct DiffSnapshot {
     DiffSource source;
     std::uint64_t untracked_total = 0;
     bool failed = false;
+    // Why, when git's diff failed: what it said, or the reason found for it.
+    std::string failure;
 
     bool operator==(const DiffSnapshot& other) const;
 };
@@ -101,6 +106,11 @@ public:
     DiffParser(std::size_t max_lines_per_file, std::size_t max_rows, std::size_t max_files)
         : max_lines_per_file_(max_lines_per_file), max_rows_(max_rows), max_files_(max_files) {}
 
+    // The files at these paths are cut at `cap` lines instead.
+    void lift_cap(std::vector<std::string> paths, std::size_t cap) {
+        whole_files_ = std::move(paths);
+        whole_cap_ = cap;
+    }
     void push_line(std::string_view line);
     std::vector<FileDiff> finish() &&;
 
@@ -110,6 +120,8 @@ private:
     std::vector<FileDiff> files_;
     std::string old_mode_;
     std::size_t max_lines_per_file_, max_rows_, max_files_;
+    std::vector<std::string> whole_files_;
+    std::size_t whole_cap_ = 0;
     std::size_t file_lines_ = 0, kept_rows_ = 0, files_with_hunks_ = 0;
     std::size_t parents_ = 1;
     std::uint32_t next_old_ = 0, next_new_ = 0;

@@ -54,18 +54,11 @@ void watch_thread(std::shared_ptr<Queue<PathBatch>> events, std::shared_ptr<Queu
         if (!first) return;
         Batch batch;
         fold(*dirs, *first, batch);
-        auto closes = std::chrono::steady_clock::now() + kWindow;
-        bool ended = false;
-        while (true) {
-            bool timed_out = false;
-            auto more = events->recv_until(closes, &timed_out);
-            if (more) {
-                fold(*dirs, *more, batch);
-                continue;
-            }
-            if (!timed_out && events->closed()) ended = true;
-            break;
-        }
+        // The window is slept out, not woken through for each event: a
+        // folder whose files churn costs a wake-up a window, whatever its
+        // rate of events.
+        const bool ended = events->linger_until(std::chrono::steady_clock::now() + kWindow);
+        while (auto more = events->try_recv()) fold(*dirs, *more, batch);
         if (ended) {
             if (!batch.paths.empty()) batches->send(std::move(batch.paths));
             return;

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::host::remote";
+constexpr std::string_view kTarget = "lorv_core::host";
 
 Error wrong_reply(const control::ReplyOk& got, std::string_view required) {
     return Error(ErrorKind::InvalidData,

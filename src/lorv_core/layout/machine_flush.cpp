@@ -21,7 +21,7 @@ namespace lorv_core::layout::machine {
 
 namespace {
 
-constexpr std::string_view kFlushLog = "lorv_core::core::machine";
+constexpr std::string_view kFlushLog = "lorv_core::layout";
 using Clock = std::chrono::steady_clock;
 
 }  // namespace

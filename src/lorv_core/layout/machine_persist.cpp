@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kPersistLog = "lorv_core::core::machine";
-constexpr std::string_view kConfigTarget = "lorv_core::core::config";
+constexpr std::string_view kPersistLog = "lorv_core::layout";
+constexpr std::string_view kConfigTarget = "lorv_core::layout";
 constexpr std::uint64_t kBackupEverySeconds = 300;
 constexpr std::string_view kLegacyReason = "the machine tree now lives beside the rest of the config directory";
 

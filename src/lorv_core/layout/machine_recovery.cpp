@@ -12,7 +12,7 @@ namespace lorv_core::layout::machine {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::string_view kRecoveryLog = "lorv_core::core::machine";
+constexpr std::string_view kRecoveryLog = "lorv_core::layout";
 }
 
 fs::path recovery_note_path(const fs::path& tree_file) {

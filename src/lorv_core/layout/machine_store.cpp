@@ -16,7 +16,7 @@ namespace lorv_core::layout::machine {
 
 namespace {
 
-constexpr std::string_view kStoreLog = "lorv_core::core::machine";
+constexpr std::string_view kStoreLog = "lorv_core::layout";
 
 // Equality of everything machine.json holds. Attachments are the one part
 // of the tree that changes outside the write lock, so the edits compare

@@ -13,7 +13,7 @@ using base::ErrorKind;
 namespace control = wire::control;
 
 namespace {
-constexpr std::string_view kAttachLog = "lorv_core::host::server";
+constexpr std::string_view kAttachLog = "lorv_core::server";
 constexpr const char* kNoTree = "this server does not serve the machine tree";
 
 std::uint64_t now_secs() {
@@ -48,6 +48,35 @@ std::optional<GuiLive> AttachRegistry::newest_gui() const {
 void AttachRegistry::forget_workspace(const std::string& workspace) {
     std::lock_guard lock(live_mu_);
     std::erase_if(live_, [&](const Live& l) { return l.workspace == workspace; });
+    std::erase_if(yielded_, [&](const Live& l) { return l.workspace == workspace; });
+}
+
+bool AttachRegistry::is_gui(std::uint64_t conn) const {
+    std::lock_guard lock(guis_mu_);
+    return std::any_of(guis_.begin(), guis_.end(), [&](const GuiLive& g) { return g.conn == conn; });
+}
+
+std::vector<Live> AttachRegistry::hand_back(std::uint64_t conn, const std::vector<std::string>& released, bool ended) {
+    std::vector<Live> back;
+    std::lock_guard lock(live_mu_);
+    if (ended) std::erase_if(yielded_, [&](const Live& y) { return y.conn == conn; });
+    for (const auto& workspace : released) {
+        if (std::any_of(live_.begin(), live_.end(), [&](const Live& l) { return l.workspace == workspace; }))
+            continue;
+        // The interface displaced last is the one that showed it last.
+        auto it = std::find_if(yielded_.rbegin(), yielded_.rend(),
+                               [&](const Live& y) { return y.workspace == workspace && y.conn != conn; });
+        if (it == yielded_.rend()) continue;
+        live_.push_back(*it);
+        back.push_back(std::move(*it));
+        yielded_.erase(std::next(it).base());
+    }
+    return back;
+}
+
+void AttachRegistry::forget_yielded(std::uint64_t conn, const std::string& workspace) {
+    std::lock_guard lock(live_mu_);
+    std::erase_if(yielded_, [&](const Live& y) { return y.conn == conn && y.workspace == workspace; });
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> AttachRegistry::claims() const {
@@ -72,12 +101,17 @@ Result<std::optional<std::string>> attach_workspace(const std::shared_ptr<Conn>&
         std::lock_guard lock(reg.live_mu_);
         auto it = std::find_if(reg.live_.begin(), reg.live_.end(),
                                [&](const Live& l) { return l.workspace == workspace; });
+        std::erase_if(reg.yielded_, [&](const Live& y) { return y.workspace == workspace && y.conn == conn->id; });
         if (it != reg.live_.end()) {
             if (it->conn == conn->id) {
                 it->token = conn->holder.token;
             } else {
                 displaced.emplace(std::move(*it));
                 reg.live_.erase(it);
+                // This computer's interface goes on showing the workspace:
+                // it holds it again once the new claim ends (a command
+                // such as `lorv ws attach` lasts as long as its run).
+                if (!displaced->close_on_preempt && reg.is_gui(displaced->conn)) reg.yielded_.push_back(*displaced);
             }
         }
         bool held = std::any_of(reg.live_.begin(), reg.live_.end(),
@@ -128,20 +162,35 @@ std::vector<std::string> AttachRegistry::take_claims(std::uint64_t conn,
     return taken;
 }
 
+namespace {
+// The store names the interfaces that got their workspaces back.
+void record_handed_back(layout::machine::MachineStore* machine, const std::vector<Live>& back) {
+    for (const auto& l : back) {
+        base::log::info(kAttachLog, "workspace {} is held by {} again", l.workspace, l.hostname);
+        if (!machine) continue;
+        if (auto parsed = layout::machine::WorkspaceId::parse(l.workspace))
+            (void)machine->attach(*parsed, layout::machine::Attachment{l.token, l.hostname, now_secs()});
+    }
+}
+}  // namespace
+
 void Conn::release_all_workspaces() {
     auto handover = attachments->handover();
     auto released = attachments->take_claims(id, [](const std::string&) { return true; });
-    if (!machine) return;
-    for (const auto& text : released)
-        if (auto parsed = layout::machine::WorkspaceId::parse(text)) machine->detach(*parsed, holder.token);
+    if (machine)
+        for (const auto& text : released)
+            if (auto parsed = layout::machine::WorkspaceId::parse(text)) machine->detach(*parsed, holder.token);
+    record_handed_back(machine.get(), attachments->hand_back(id, released, true));
 }
 
 void Conn::release_workspace(const std::string& workspace) {
     auto handover = attachments->handover();
-    (void)attachments->take_claims(id, [&](const std::string& w) { return w == workspace; });
+    auto released = attachments->take_claims(id, [&](const std::string& w) { return w == workspace; });
+    attachments->forget_yielded(id, workspace);
     // The store forgets its holder only when that holder is this client.
     if (machine)
         if (auto parsed = layout::machine::WorkspaceId::parse(workspace)) machine->detach(*parsed, holder.token);
+    record_handed_back(machine.get(), attachments->hand_back(id, released, false));
 }
 
 }  // namespace lorv_core::server::control_service

@@ -25,8 +25,8 @@ using control::ControlServerMsg;
 
 namespace {
 
-constexpr std::string_view kConnLog = "lorv_core::host::server";
-constexpr std::string_view kConnSockLog = "lorv_core::host::server::sock";
+constexpr std::string_view kConnLog = "lorv_core::server";
+constexpr std::string_view kConnSockLog = "lorv_core::server";
 constexpr std::string_view kPeer = "unix";
 // A reply blob from this size on gives its memory back once it is sent.
 constexpr std::size_t kLargeReply = 1 << 20;

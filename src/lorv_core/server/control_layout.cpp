@@ -12,7 +12,7 @@ namespace control = wire::control;
 
 namespace {
 
-constexpr std::string_view kLayoutLog = "lorv_core::host::server";
+constexpr std::string_view kLayoutLog = "lorv_core::server";
 constexpr std::size_t kDeltaQueue = 1024;
 
 using Entry = std::pair<std::string, layout::machine::LayoutDelta>;

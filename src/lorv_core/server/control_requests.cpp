@@ -31,7 +31,7 @@ namespace machine = layout::machine;
 
 namespace {
 
-constexpr std::string_view kRequestsLog = "lorv_core::host::server";
+constexpr std::string_view kRequestsLog = "lorv_core::server";
 constexpr const char* kNoTreeText = "this server does not serve the machine tree";
 constexpr std::size_t kWatchBatchLimit = 1024;
 constexpr std::size_t kGitChunkBuffer = 65536;

@@ -123,13 +123,27 @@ public:
     // For tests and diagnostics: the workspaces claimed, with their holders.
     std::vector<std::pair<std::string, std::uint64_t>> claims() const;
 
+    // Connection `conn` let the workspaces in `released` go (it ended or
+    // detached): the interface displaced last from one of them, which
+    // still shows it, holds it again; `ended` also forgets what `conn`
+    // itself was displaced from. The workspaces handed back, with their
+    // holders. The caller holds `handover`.
+    std::vector<Live> hand_back(std::uint64_t conn, const std::vector<std::string>& released, bool ended);
+    // Connection `conn` no longer shows the workspace it was displaced from.
+    void forget_yielded(std::uint64_t conn, const std::string& workspace);
+
 private:
     friend Result<std::optional<std::string>> attach_workspace(const std::shared_ptr<class Conn>& conn,
                                                                const std::string& workspace, bool at_handshake);
     friend void record_early_claim(class Conn& conn, const layout::machine::WorkspaceId& workspace);
 
+    bool is_gui(std::uint64_t conn) const;
+
     mutable std::mutex live_mu_;
     std::vector<Live> live_;
+    // Interfaces displaced from a workspace by another client's claim,
+    // oldest first, waiting for that claim to end (under live_mu_).
+    std::vector<Live> yielded_;
     mutable std::mutex guis_mu_;
     std::vector<GuiLive> guis_;
     std::mutex handover_lock_;

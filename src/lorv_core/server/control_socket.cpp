@@ -29,7 +29,7 @@ using wire::transport::UnixStream;
 
 namespace {
 
-constexpr std::string_view kSocketLog = "lorv_core::host::server::sock";
+constexpr std::string_view kSocketLog = "lorv_core::server";
 constexpr std::size_t kSunPathMax = 103;
 
 // Every umask change made while binding happens under this lock.

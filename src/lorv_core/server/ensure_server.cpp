@@ -29,7 +29,7 @@ namespace lorv_core::server::spawn {
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::spawn";
+constexpr std::string_view kTarget = "lorv_core::server";
 namespace log = base::log;
 using namespace std::chrono_literals;
 namespace imp = wire::transport::imp_unix;

@@ -81,7 +81,7 @@ namespace lorv_core::server::handoff {
 
 namespace {
 
-constexpr std::string_view kHandoffLog = "lorv_core::daemon::handoff";
+constexpr std::string_view kHandoffLog = "lorv_core::server";
 namespace log = base::log;
 std::atomic<int> g_in_progress{0};
 // How long a would-be successor has to tell its version; well within the

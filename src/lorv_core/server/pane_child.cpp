@@ -20,7 +20,7 @@ using base::Result;
 
 namespace {
 // The pane's log target, as the rest of the pane logs.
-constexpr std::string_view kChildLog = "lorv_core::daemon::pane";
+constexpr std::string_view kChildLog = "lorv_core::server";
 }  // namespace
 
 // --- master and child --------------------------------------------------------

@@ -20,7 +20,7 @@ namespace lorv_core::server {
 
 namespace {
 
-constexpr std::string_view kConnectionLog = "lorv_core::daemon::server";
+constexpr std::string_view kConnectionLog = "lorv_core::server";
 namespace log = base::log;
 namespace threads = base::threads;
 using wire::protocol::ClientMsg;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::history";
+constexpr std::string_view kTarget = "lorv_core::server";
 
 std::optional<std::string> slurp(const fs::path& p) {
     auto s = platform::read_regular_file(p.c_str());

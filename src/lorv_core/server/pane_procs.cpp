@@ -20,7 +20,7 @@ using wire::protocol::ProcEntry;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::procinfo";
+constexpr std::string_view kTarget = "lorv_core::server";
 constexpr std::size_t kMaxEntries = 512;
 constexpr int kMaxDepth = 6;
 

@@ -27,7 +27,7 @@ namespace lorv_core::server {
 
 namespace {
 
-constexpr std::string_view kServerLog = "lorv_core::daemon::server";
+constexpr std::string_view kServerLog = "lorv_core::server";
 namespace log = base::log;
 
 // Serializes scrollback saves so two saves of one pane never overlap.

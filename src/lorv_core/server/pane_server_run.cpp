@@ -26,7 +26,7 @@
 namespace lorv_core::server {
 
 namespace {
-constexpr std::string_view kServerRunLog = "lorv_core::daemon::server";
+constexpr std::string_view kServerRunLog = "lorv_core::server";
 namespace log = base::log;
 }  // namespace
 

@@ -31,7 +31,7 @@ using wire::protocol::Bytes;
 
 namespace {
 
-constexpr std::string_view kSessionLog = "lorv_core::daemon::pane";
+constexpr std::string_view kSessionLog = "lorv_core::server";
 // How long an answer to the program waits for room in its input queue.
 constexpr std::chrono::milliseconds kReplyWait{100};
 

@@ -28,7 +28,7 @@ namespace {
 // /etc/default/locale holds a few assignments.
 constexpr std::size_t kSmallFileLimit = 1 << 20;
 
-constexpr std::string_view kSpawnLog = "lorv_core::daemon::pane";
+constexpr std::string_view kSpawnLog = "lorv_core::server";
 
 bool is_dir(const fs::path& p) {
     std::error_code ec;

@@ -15,7 +15,7 @@
 namespace lorv_core::server::pidfile {
 
 namespace {
-constexpr std::string_view kTarget = "lorv_core::daemon::pidfile";
+constexpr std::string_view kTarget = "lorv_core::server";
 }
 
 std::optional<std::uint32_t> parse(std::string_view text) {

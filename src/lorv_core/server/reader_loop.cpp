@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::string_view kReaderLog = "lorv_core::daemon::pane";
+constexpr std::string_view kReaderLog = "lorv_core::server";
 // While the gate is full a pane is read at most once in this long.
 constexpr auto kGateHold = 2s;
 // How often a pane whose PTY ended is asked for its shell's exit status.

@@ -21,7 +21,7 @@ using wire::protocol::Bytes;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::scrollback";
+constexpr std::string_view kTarget = "lorv_core::server";
 constexpr char kMagic[6] = {'L', 'O', 'R', 'V', 'S', 'B'};
 constexpr std::size_t kReserveCap = 1024;
 

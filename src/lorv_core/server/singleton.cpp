@@ -24,7 +24,7 @@ std::atomic<int> HELD{-1};
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::singleton";
+constexpr std::string_view kTarget = "lorv_core::server";
 
 std::optional<std::filesystem::path> lock_path() {
     auto dir = config::config_dir();

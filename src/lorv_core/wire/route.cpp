@@ -178,7 +178,7 @@ Result<RouteAck> await_ack(transport::UnixStream& stream, std::chrono::milliseco
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::router";
+constexpr std::string_view kTarget = "lorv_core::wire";
 
 }  // namespace
 

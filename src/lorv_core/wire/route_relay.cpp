@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::string_view kRouterLog = "lorv_core::daemon::router";
+constexpr std::string_view kRouterLog = "lorv_core::wire";
 constexpr std::size_t kRelayBuffer = 8192;
 // After the client hung up, the program (its input closed) may finish what
 // it was sent, a kill of a far pane for one, before it is ended.

@@ -28,7 +28,7 @@ using base::ErrorKind;
 
 namespace {
 
-constexpr std::string_view kTarget = "lorv_core::daemon::transport::imp_unix";
+constexpr std::string_view kTarget = "lorv_core::wire";
 constexpr const char* kNoConfigDir = "could not resolve daemon socket path (no config dir)";
 
 std::string display(const fs::path& p) {

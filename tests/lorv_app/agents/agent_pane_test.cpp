@@ -11,6 +11,7 @@
 #include "../window/view/root_fixture.hpp"
 #include "lorv_app/agents/fork.hpp"
 #include "lorv_app/agents/send.hpp"
+#include "lorv_app/pane_tree/pending_pane.hpp"
 #include "lorv_app/terminal/link/notifications.hpp"
 #include "lorv_app/window/view/services.hpp"
 #include "lorv_kit/notifications.hpp"
@@ -211,6 +212,19 @@ TEST_F(AgentPaneTest, ForkRefusals) {
     on_state([](w::LorvApp& s, auto& cx) { s.fork_agent_session(s.active, cx); });
     EXPECT_EQ(st().tabs.size(), tabs);
     EXPECT_EQ(notices().back(), "Claude Code's session id isn't a plain token");
+    // A pane whose machine is still being reached.
+    on_state([&](w::LorvApp& s, auto& cx) {
+        auto pending = app.new_entity<lorv_app::pane_tree::PendingPane>([](lorv::ui::Context<lorv_app::pane_tree::PendingPane>&) {
+            return lorv_app::pane_tree::PendingPane({}, "far");
+        });
+        s.tabs.emplace_back(lorv_app::pane_tree::Pane::leaf(lorv_app::pane_tree::PaneSlot::pending(pending)));
+        s.active = s.tabs.size() - 1;
+        cx.notify();
+    });
+    frame();
+    on_state([](w::LorvApp& s, auto& cx) { s.fork_agent_session(s.active, cx); });
+    EXPECT_EQ(st().tabs.size(), tabs + 1);
+    EXPECT_EQ(notices().back(), "Could not fork: the pane is still connecting");
 }
 
 TEST_F(AgentPaneTest, TheMenusSessionEntriesApplyOnlyToAnAgentWithASession) {

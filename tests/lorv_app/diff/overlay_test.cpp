@@ -4,6 +4,7 @@
 // with Escape, toggling and narrowing, and a probe that finds no repository.
 
 #include "lorv_app/diff/overlay.hpp"
+#include "lorv_app/terminal/view/view.hpp"
 
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/actions/menus.hpp"
@@ -85,6 +86,19 @@ TEST_F(OverlayTest, ShowsTheCountsAndClosesWithEscape) {
     key("escape");
     EXPECT_FALSE(overlay());
     EXPECT_FALSE(st().tabs[0].document_focus);
+}
+
+// The pane comes back from under the overlay with its cursor shown, even
+// when its blink had it hidden when it was covered.
+TEST_F(OverlayTest, ClosingShowsThePanesCursorAgain) {
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    const auto pane = st().tabs[0].pane.terminals().front();
+    pane.update(app, [](lorv_app::terminal::view::TerminalView& v, auto&) { v.cursor_blink_visible = false; });
+    key("escape");
+    ASSERT_FALSE(overlay());
+    EXPECT_TRUE(pane.read(app)->cursor_blink_visible);
+    EXPECT_TRUE(pane.read(app)->focus_handle.is_focused(window()));
 }
 
 TEST_F(OverlayTest, TheViewSwitchWritesTheConfigurationAndDropsTheSelection) {

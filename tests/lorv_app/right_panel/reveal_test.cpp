@@ -70,6 +70,21 @@ TEST_F(RevealTest, ALinkIsShownInTheFilesTabWithItsFoldersOpenAndItsRowInView) {
     EXPECT_TRUE(platform.revealed_paths().empty());
 }
 
+// Closing the folder the list was scrolled into brings the list back to
+// what is left: the root row is in view again.
+TEST_F(RevealTest, ClosingTheScrolledIntoFolderBringsTheRootRowBack) {
+    ASSERT_TRUE(on_link(deep.string(), act::RevealLinkUnderPointer{}));
+    frame();
+    ASSERT_TRUE(until([&] { return drawn("deep.txt").has_value() && !tree().reveal; }));
+    ASSERT_GT(tree().index->list.scroll_offset(), 0.f);
+    on_root([&](rv::RootView& r, auto& cx) { ft::activate(r, (home / "a").string(), true, cx); });
+    frame();
+    frame();
+    EXPECT_FALSE(code().expanded.contains((home / "a").string()));
+    EXPECT_EQ(tree().index->list.scroll_offset(), 0.f);
+    EXPECT_TRUE(drawn(home.filename().string()).has_value()) << "the root row";
+}
+
 TEST_F(RevealTest, APathOutsideTheTreeGoesToTheFileManagerOrGetsANotice) {
     on_root([](rv::RootView& r, auto& cx) { r.set_right_panel_tab(RightPanelTab::Files, cx); });
     ASSERT_TRUE(until([&] { return drawn("a").has_value(); }));

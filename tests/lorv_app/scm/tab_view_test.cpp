@@ -269,6 +269,19 @@ TEST_F(ScmTabTest, TheWorktreeCardOpensWithTheActionAndRefusesAnEmptyName) {
     click(*drawn("Create") + Point{2, -4});
     ASSERT_TRUE(until([&] { return !tab::worktree_prompt(app, window_id).has_value() && st().tabs.size() == tabs + 1; }));
     EXPECT_TRUE(std::filesystem::exists(repo.dir() / ".lorv" / "worktrees" / "side" / "a.txt"));
+    // The same name again: git refuses, and the notice carries the error mark.
+    dispatch(lorv_app::actions::NewWorktreeTab{});
+    ASSERT_TRUE(until([&] { return tab::worktree_prompt(app, window_id).has_value() && drawn("Create").has_value(); }));
+    tab::worktree_prompt(app, window_id)->name.update(app, [](lorv::kit::TextInput& t, auto& cx) { t.set_value("side", cx); });
+    click(*drawn("Create") + Point{2, -4});
+    const auto failure = [&]() -> std::optional<lorv::kit::Notification> {
+        if (auto r = lorv::kit::Root::of(window()))
+            for (const auto& n : r->read(app)->notifications())
+                if (n.n.text.starts_with("New worktree failed: ")) return n.n;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(until([&] { return failure().has_value(); }));
+    EXPECT_EQ(failure()->kind, lorv::kit::Notification::Kind::Error);
 }
 
 }  // namespace

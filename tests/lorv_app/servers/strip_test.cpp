@@ -11,6 +11,9 @@
 #include "lorv_app/servers/sign_in.hpp"
 #include "lorv_app/servers/strip.hpp"
 #include "lorv_app/servers/window_remote.hpp"
+#include "lorv_app/ssh/private_keys.hpp"
+#include "lorv_core/platform/process.hpp"
+#include "testing/support.hpp"
 #include "lorv_core/base/version.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 #include "lorv_ui/test_platform.hpp"
@@ -233,6 +236,51 @@ TEST(SignIn, ThePasswordIsSavedUnderTheAccountItsRoutesAskFor) {
         {program(), std::nullopt},
     };
     for (const auto& k : cases) EXPECT_EQ(route_password_account(app, k.target), k.account) << k.target.display();
+}
+
+// A refusal of a host whose key is locked by a passphrase says so, and
+// offers no password to save: ssh-keygen's keys in both of its formats.
+TEST(SignIn, AKeyLockedByItsPassphraseIsNamedAndNoPasswordIsOffered) {
+    lorv_testing::TempDir keys;
+    const auto make = [&](const std::string& name, const std::string& passphrase, bool pem) {
+        const std::string file = (keys.path() / name).string();
+        std::vector<std::string> args{"-q", "-t", pem ? "rsa" : "ed25519", "-N", passphrase, "-f", file};
+        if (pem) args.insert(args.end(), {"-b", "1024", "-m", "PEM"});
+        EXPECT_TRUE(lorv_core::platform::process::run({.program = "ssh-keygen", .args = args})->success()) << name;
+        return file;
+    };
+    struct Key {
+        std::string file;
+        bool locked;
+    };
+    const Key made[] = {{make("open", "", false), false},
+                        {make("locked", "open sesame", false), true},
+                        {make("open.pem", "", true), false},
+                        {make("locked.pem", "open sesame", true), true}};
+    for (const auto& k : made) EXPECT_EQ(lorv_app::ssh::needs_passphrase(lorv_testing::read_file(k.file)), k.locked) << k.file;
+    EXPECT_FALSE(lorv_app::ssh::needs_passphrase("not a key"));
+
+    lorv::ui::TestPlatform platform;
+    App app{platform};
+    using Profile = lorv_core::config::ssh_profile::SshProfile;
+    Profile locked = Profile::with_name("locked"), open = Profile::with_name("open");
+    locked.host = open.host = "h.example";
+    locked.identity_files = {made[1].file};
+    open.identity_files = {made[0].file};
+    lorv_app::config::Config c;
+    c.ssh_profiles = {locked, open};
+    app.set_global(std::move(c));
+    const RemoteTarget to_locked{RemoteTarget::Profile{locked.id}}, to_open{RemoteTarget::Profile{open.id}};
+    EXPECT_EQ(route_locked_key(app, to_locked), made[1].file);
+    EXPECT_EQ(route_locked_key(app, to_open), std::nullopt);
+    EXPECT_EQ(route_locked_key(app, RemoteTarget{RemoteTarget::Alias{"devbox"}}), std::nullopt);
+
+    const auto denied = st(status::Failed{"Permission denied (publickey)."});
+    EXPECT_EQ(strip_message(denied, "box", route_locked_key(app, to_locked)),
+              "Not connected to box — the key " + made[1].file + " needs its passphrase");
+    EXPECT_EQ(strip_message(denied, "box", route_locked_key(app, to_open)), "Not connected to box — Permission denied (publickey).");
+    // Another failure is said in ssh's words still.
+    EXPECT_EQ(strip_message(st(status::Failed{"no route"}), "box", made[1].file), "Not connected to box — no route");
 }
 
 class WindowFailures : public ::testing::Test {

@@ -288,7 +288,7 @@ TEST_F(Hooks, MovedApplicationReadsOutdatedAndIsRefreshed) {
 
     std::vector<std::string> lines;
     lg::install([&](lg::Level, std::string_view target, std::string_view msg) {
-        if (target == "lorv_core::core::agent_hooks") lines.emplace_back(msg);
+        if (target == "lorv_core::agents") lines.emplace_back(msg);
     }, lg::Level::Info);
     EXPECT_EQ(refresh_hooks(now), 3u);
     lg::install(nullptr, lg::Level::Error);

@@ -59,6 +59,30 @@ TEST(Channel, AWaitingReceiverIsWokenBySendAndByTheLastSenderLeaving) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }
 
+// A receiver lingering out a window keeps what was sent meanwhile for
+// afterwards and is not ended early by it; closing ends the lingering at once.
+TEST(Channel, LingeringWaitsOutItsWindowUnlessTheChannelEnds) {
+    Channel<int> ch;
+    std::thread sender([&] {
+        for (int i = 0; i < 1000; ++i) (void)ch.send(i);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ch.linger_until(start + 200ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+    sender.join();
+    int got = 0;
+    while (ch.try_recv()) ++got;
+    EXPECT_EQ(got, 1000);
+    std::thread closer([&] {
+        std::this_thread::sleep_for(20ms);
+        ch.close();
+    });
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ch.linger_until(again + 30s));
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 20s);
+    closer.join();
+}
+
 TEST(Channel, ABareChannelEndsOnlyWhenClosedAndAFullOneCountsWhatItRefuses) {
     Channel<int> ch(2);
     bool timed_out = false;

@@ -237,7 +237,7 @@ TEST(Quarantine, KeepsOneCopyPerContent) {
     config::quarantine(file);
     EXPECT_EQ(read_file(tmp / "config.json.corrupt"), "first");
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0], "lorv_core::core::config | the previous contents were kept at " +
+    EXPECT_EQ(log.lines()[0], "lorv_core::config | the previous contents were kept at " +
                                   (tmp / "config.json.corrupt").string());
 
     // The same bytes again: nothing copied, nothing logged.
@@ -297,7 +297,7 @@ TEST(Quarantine, AnEmptyFileIsNeverCopiedAside) {
     EXPECT_EQ(read_file(tmp / "config.json.corrupt"), "kept0");
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0],
-              "lorv_core::core::config | " + file.string() + " is empty; there is nothing to keep aside");
+              "lorv_core::config | " + file.string() + " is empty; there is nothing to keep aside");
 }
 
 TEST(Quarantine, ReportsACopyThatFails) {
@@ -305,7 +305,7 @@ TEST(Quarantine, ReportsACopyThatFails) {
     LogCapture log;
     config::quarantine(tmp / "config.json");  // nothing there to copy
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].rfind("lorv_core::core::config | could not keep a copy at " +
+    EXPECT_EQ(log.lines()[0].rfind("lorv_core::config | could not keep a copy at " +
                                        (tmp / "config.json.corrupt").string() + ": ",
                                    0),
               0u)
@@ -454,7 +454,7 @@ TEST(ConfigRecord, TolerantKeysFallBackWithOneLine) {
         EXPECT_TRUE(c.check(got)) << c.text;
         auto lines = log.lines();
         ASSERT_EQ(lines.size(), 1u) << c.text;
-        EXPECT_EQ(lines[0].rfind("lorv_core::core::config | ignoring invalid config value ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[0].rfind("lorv_core::config | ignoring invalid config value ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("; using default"), std::string::npos) << lines[0];
     }
@@ -499,7 +499,7 @@ TEST(ConfigRecord, FontFeatures) {
         EXPECT_EQ(got.font_features->list(), c.want) << c.features;
         if (*c.logged) {
             ASSERT_EQ(log.lines().size(), 1u) << c.features;
-            EXPECT_EQ(log.lines()[0], std::string("lorv_core::core::config | ") + c.logged);
+            EXPECT_EQ(log.lines()[0], std::string("lorv_core::config | ") + c.logged);
         } else {
             EXPECT_TRUE(log.lines().empty()) << c.features;
         }
@@ -692,7 +692,7 @@ TEST_F(ConfigLoad, ValuesBroughtIntoRangeSayWhatIsKept) {
         EXPECT_EQ(Config::load_with_outcome().second, LoadOutcome::Loaded) << c.members;
         if (*c.line) {
             ASSERT_EQ(log.lines().size(), 1u) << c.members;
-            EXPECT_EQ(log.lines()[0], std::string("lorv_core::core::config | ") + c.line);
+            EXPECT_EQ(log.lines()[0], std::string("lorv_core::config | ") + c.line);
         } else {
             EXPECT_TRUE(log.lines().empty()) << c.members;
         }
@@ -849,7 +849,7 @@ TEST(ConfigSave, WriteFailureIsLogged) {
     LogCapture log;
     Config().save();
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].rfind("lorv_core::core::config | failed to write config at " +
+    EXPECT_EQ(log.lines()[0].rfind("lorv_core::config | failed to write config at " +
                                        (tmp / "file" / "config.json").string() + ": ",
                                    0),
               0u);

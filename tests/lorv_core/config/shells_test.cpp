@@ -211,7 +211,7 @@ TEST_F(ShellFiles, InventoryAppendsCustomShells) {
     EXPECT_EQ(labels(inv), (std::vector<std::string>{"zsh", "zsh (Custom)", "python3", "zsh (Custom) (Custom)", "Py"}));
     EXPECT_EQ(inv.default_name, "zsh");
     EXPECT_EQ(inv.shells[2], (DetectedShell{"python3", "/opt/py/bin/python3", {"-q"}, false, true}));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"lorv_core::core::shells | custom_shells[3] has no program; skipping it"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"lorv_core::config | custom_shells[3] has no program; skipping it"});
 }
 
 TEST_F(ShellFiles, InventoryReadsTheConfigurationAfresh) {

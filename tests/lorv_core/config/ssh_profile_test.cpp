@@ -142,7 +142,7 @@ TEST(SshProfileRecord, TolerantKindsFallBackWithOneLogLine) {
     EXPECT_EQ(p.credential_ref->account, "a");
     auto got = lines();
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].rfind("lorv_core::core::config | ignoring invalid config value \"kerberos\": ", 0), 0u)
+    EXPECT_EQ(got[0].rfind("lorv_core::config | ignoring invalid config value \"kerberos\": ", 0), 0u)
         << got[0];
     EXPECT_NE(got[0].find("; using default"), std::string::npos);
 }

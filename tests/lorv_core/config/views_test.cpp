@@ -232,7 +232,7 @@ TEST_F(ViewsFileTest, UnparsableFileIsKeptAsideOnce) {
         EXPECT_FALSE(WindowViews::load()) << bad;
         auto lines = cap.lines();
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[0].rfind("lorv_core::core::session | failed to parse views at ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[0].rfind("lorv_core::config | failed to parse views at ", 0), 0u) << lines[0];
         EXPECT_TRUE(lines[0].ends_with("; quarantining it"));
         EXPECT_EQ(read_file(dir / "cfg" / "views.json"), bad);
     }

@@ -52,7 +52,7 @@ TEST_F(WindowStateTest, RejectsImplausibleOrUnreadableFrames) {
         EXPECT_EQ(!lines.empty(), c.logged) << c.text;
         if (c.logged) {
             ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(lines[0].rfind("lorv_core::core::window_state | failed to parse ", 0), 0u) << lines[0];
+            EXPECT_EQ(lines[0].rfind("lorv_core::config | failed to parse ", 0), 0u) << lines[0];
             EXPECT_TRUE(lines[0].ends_with("; ignoring")) << lines[0];
         }
     }

@@ -358,7 +358,7 @@ TEST(RemoteHost, LinkLatencyIsAbsentUntilAPingSucceedsAndOutlivesTheLink) {
     EXPECT_EQ(host->link_rtt(), std::nullopt);
     bool logged = false;
     for (const auto& l : logs.lines())
-        logged |= l == "lorv_core::host::remote | could not ping " + host->id().debug() + ": not now";
+        logged |= l == "lorv_core::host | could not ping " + host->id().debug() + ": not now";
     EXPECT_TRUE(logged);
 
     answer_pings = true;
@@ -427,9 +427,9 @@ TEST(RemoteHost, PaneProcessesAreAskedForOnlyWhenTheServerOffersThem) {
     EXPECT_EQ(with.requests(), (std::vector<ControlRequest>{req::PaneProcs{7}, req::PaneProcs{8}, req::PaneProcs{9}}));
     auto lines = logs.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "lorv_core::host::remote | could not read pane 8's processes: no pane 8"),
+                        "lorv_core::host | could not read pane 8's processes: no pane 8"),
               lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "lorv_core::host::remote | PaneProcs answered with Unit"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "lorv_core::host | PaneProcs answered with Unit"),
               lines.end());
 }
 
@@ -460,7 +460,7 @@ TEST(RemoteHostKeepalive, ASilentLinkGetsOnePingAndIsClosed) {
     EXPECT_EQ(pings, 1);
     bool dead = false;
     for (const auto& l : logs.lines())
-        dead |= l.starts_with("lorv_core::host::remote | control link silent for ") &&
+        dead |= l.starts_with("lorv_core::host | control link silent for ") &&
                 l.ends_with("s; treating it as dead");
     EXPECT_TRUE(dead);
 }

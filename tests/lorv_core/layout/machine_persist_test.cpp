@@ -170,7 +170,7 @@ TEST_F(MachinePersist, AnUnparsableFileIsCopiedAsideAndABackupUsed) {
     EXPECT_TRUE(logs.has("recovered the machine tree from " + backup_path(file, 1).string()));
     bool warned = false;
     for (const auto& l : logs.lines)
-        warned |= l.target == "lorv_core::core::machine" && l.message.starts_with(file.string() + " does not parse (");
+        warned |= l.target == "lorv_core::layout" && l.message.starts_with(file.string() + " does not parse (");
     EXPECT_TRUE(warned);
 }
 

@@ -69,7 +69,7 @@ TEST_F(WriteBehindStore, AFailedWriteKeepsTheEditAndIsRetried) {
     {
         lorv_testing::LogCapture logs;
         store->flush();
-        const std::string warned = "lorv_core::core::machine | could not write " + file.string() + ": ";
+        const std::string warned = "lorv_core::layout | could not write " + file.string() + ": ";
         auto lines = logs.lines();
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(warned); }), 1);
     }

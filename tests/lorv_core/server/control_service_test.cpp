@@ -818,6 +818,66 @@ TEST(ControlAttach, EndOfTheHolderClearsItsClaimsAndReconnectsAreNoTakeover) {
     EXPECT_EQ(call_err(*b, req::WorkspaceRemove{*machine::WorkspaceId::parse(ws)}).kind(), ErrorKind::NotFound);
 }
 
+// An interface displaced from a workspace it still shows holds it again once
+// the client that took it lets go, by detaching or by ending; one that let
+// it go itself, or that was displaced at its handshake, does not.
+TEST(ControlAttach, TheDisplacedInterfaceHoldsTheWorkspaceAgainWhenTheTakerLetsGo) {
+    enum class Then { TakerEnds, TakerDetaches, WindowDetachedFirst, TakerDisplacedAgain };
+    struct Case {
+        const char* name;
+        Then then;
+        const char* holder_after;  // nullptr: nobody
+    };
+    const Case cases[] = {
+        {"the command ends", Then::TakerEnds, "this computer"},
+        {"the command detaches", Then::TakerDetaches, "this computer"},
+        {"the window let it go meanwhile", Then::WindowDetachedFirst, nullptr},
+        {"a third client took it from the command, then ended", Then::TakerDisplacedAgain, "this computer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Service svc;
+        const auto id = svc.store->workspace_create(std::nullopt, std::string("w"), std::nullopt)->id;
+        const auto ws = id.to_string();
+        Events ew;
+        auto window = svc.client(Service::hello("tok-w", "this computer", std::nullopt, true), &ew);
+        for (int i = 0; i < 3000 && !svc.services.attachments->newest_gui(); ++i) std::this_thread::sleep_for(10ms);
+        call<reply::Attached>(*window, req::WorkspaceAttach{ws});
+        auto command = svc.client(Service::hello("tok-c", "cli"));
+        EXPECT_EQ(call<reply::Attached>(*command, req::WorkspaceAttach{ws}).took_over_from, "this computer");
+        ASSERT_TRUE(ew.wait([](const auto& all) { return !of<control::event::Preempted>(all).empty(); }));
+        EXPECT_EQ(svc.store->workspace(id)->attachment->hostname, "cli");
+        switch (c.then) {
+            case Then::TakerEnds: command->close(); break;
+            case Then::TakerDetaches: call<reply::Unit>(*command, req::WorkspaceDetach{ws}); break;
+            case Then::WindowDetachedFirst:
+                call<reply::Unit>(*window, req::WorkspaceDetach{ws});
+                command->close();
+                break;
+            case Then::TakerDisplacedAgain: {
+                auto third = svc.client(Service::hello("tok-t", "third"));
+                EXPECT_EQ(call<reply::Attached>(*third, req::WorkspaceAttach{ws}).took_over_from, "cli");
+                command->close();
+                third->close();
+                break;
+            }
+        }
+        auto holder = [&]() -> std::string {
+            auto w = svc.store->workspace(id);
+            return w && w->attachment ? w->attachment->hostname : std::string();
+        };
+        const std::string want = c.holder_after ? c.holder_after : "";
+        for (int i = 0; i < 3000 && holder() != want; ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(holder(), want);
+        const auto claims = svc.services.attachments->claims();
+        EXPECT_EQ(claims.size(), c.holder_after ? 1u : 0u);
+        // The window, holding it again, lets it go as any holder does.
+        call<reply::Unit>(*window, req::WorkspaceDetach{ws});
+        EXPECT_TRUE(svc.services.attachments->claims().empty());
+        EXPECT_EQ(holder(), "");
+    }
+}
+
 // A window claims the workspace it shows before the workspace reaches the
 // tree: the workspace takes that claim when it is made, whoever makes it.
 TEST(ControlAttach, AWorkspaceClaimedBeforeItExistsTakesTheClaimWhenMade) {

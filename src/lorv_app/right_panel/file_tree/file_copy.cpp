@@ -31,7 +31,7 @@ using lorv_core::platform::UniqueFd;
 
 namespace {
 
-constexpr std::string_view kFileCopyLog = "lorv_app::right_panel::file_tree::copy";
+constexpr std::string_view kFileCopyLog = "lorv_app::right_panel::file_tree";
 
 Error reason(std::string text) { return Error(ErrorKind::Other, std::move(text)); }
 

@@ -415,6 +415,12 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
     look->indexes = root_indexes(app, id, code->roots);
     look->view = cx.weak_entity();
     calibrate(state, hits, *index, look->edit_path);
+    // A folder closed while the list was scrolled into it leaves fewer rows
+    // than the scroll passed: the list comes back to its end, so that what
+    // is left, the root row first, is in view.
+    if (const float bottom = std::max(0.f, state.total_height() - state.viewport().size.height);
+        state.viewport().size.height > 0 && state.scroll_offset() > bottom)
+        state.scroll_to_offset(bottom);
     if (s.reveal) {
         std::optional<std::size_t> at;
         if (!hits) at = index->find(s.reveal->path);

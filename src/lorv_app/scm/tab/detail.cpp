@@ -92,12 +92,12 @@ AnyElement message_block(const CommitDetailView& d, const glog::Commit& c, const
     const Look& l = shown.look;
     auto col = div().flex().flex_col().gap(px(3)).p_x(px(12)).pb(px(4))
                    .child(div().text_size(rems(0.875f)).font_weight(600).text_color(l.foreground).overflow_hidden()
-                              .whitespace_normal().child(lorv_core::base::text::expand_tabs(c.subject)))
+                              .whitespace_normal().child(lorv_core::base::text::expand_tabs(c.subject, lorv_core::base::text::kGitTabWidth)))
                    .child(div().text_size(rems(0.75f)).text_color(l.muted).child(meta_line(c.author.name, c.author.time, unix_seconds())));
     const auto body = fold_body(c.body, d.body_expanded);
     if (body.text.empty()) return AnyElement(std::move(col));
     auto text = div().pt(rems(0.125f)).text_size(rems(0.75f)).line_height(rems(1.1875f)).text_color(l.muted)
-                    .whitespace_normal().child(lorv_core::base::text::expand_tabs(body.text));
+                    .whitespace_normal().child(lorv_core::base::text::expand_tabs(body.text, lorv_core::base::text::kGitTabWidth));
     if (body.folded) text.max_h(rems(4.875f)).overflow_hidden();
     col.child(AnyElement(std::move(text)));
     if (body.foldable) {

@@ -195,7 +195,7 @@ AnyElement commit_row(std::size_t i, const glog::Commit& c, const Shown& shown, 
         subject.child(div().flex_none().text_size(rems(0.875f)).text_color(parts.breaking ? l.danger : l.muted)
                           .child(parts.breaking ? *parts.type + "!" : *parts.type));
     subject.child(div().flex_grow(1).min_w(px(0)).truncate().text_size(rems(0.875f)).text_color(l.foreground)
-                      .child(lorv_core::base::text::expand_tabs(parts.rest)));
+                      .child(lorv_core::base::text::expand_tabs(parts.rest, lorv_core::base::text::kGitTabWidth)));
     const std::string age = relative_time(now, c.author.time);
     auto row = div().id(ElementId(id)).flex().flex_row().items_center().h(px(kGraphRow)).pl(px(inset)).pr(px(12)).gap(px(4))
                    .cursor_pointer().child(AnyElement(std::move(subject)));
@@ -211,7 +211,7 @@ AnyElement commit_row(std::size_t i, const glog::Commit& c, const Shown& shown, 
     } else {
         row.child(div().flex_none().min_w(px(27)).text_size(rems(0.6875f)).text_color(l.muted).child(age));
     }
-    row.tooltip(lorv::kit::tooltip(lorv_core::base::text::expand_tabs(c.subject) + "\n" + short_hash(c.hash) + " \u00b7 " + c.author.name + " \u00b7 " + age));
+    row.tooltip(lorv::kit::tooltip(lorv_core::base::text::expand_tabs(c.subject, lorv_core::base::text::kGitTabWidth) + "\n" + short_hash(c.hash) + " \u00b7 " + c.author.name + " \u00b7 " + age));
     row.on_click([root = shown.root, repo = shown.repo, commit = c](const ClickEvent&, Window&, App& a) {
         root.update(a, [&](RootView& r, RootCx& x) {
             ScmPanelState& s = panel_state(a, r.window_id());

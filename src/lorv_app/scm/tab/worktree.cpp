@@ -32,6 +32,10 @@ using lorv_core::base::text::trim;
 void notify(Window* w, App& app, std::string text) {
     if (w) lorv::kit::push_notification(*w, app, std::move(text));
 }
+// A failure carries the error mark, not the info one.
+void notify_failure(Window* w, App& app, std::string text) {
+    if (w) lorv::kit::push_notification(*w, app, lorv::kit::Notification::error(std::move(text)));
+}
 
 Entity<lorv::kit::TextInput> field(App& app, std::string text = {}) {
     lorv::kit::TextInputOptions o;
@@ -133,7 +137,7 @@ void submit_worktree_prompt(RootView& root, RootCx& cx) {
                     got ? std::move(*got) : std::unexpected(got.error().to_string());
                 if (!made) {
                     if (open) open->submitting = false;
-                    notify(a.window(id), a, i18n::t_fmt(msg::WorktreeFailed, {{"error", made.error()}}));
+                    notify_failure(a.window(id), a, i18n::t_fmt(msg::WorktreeFailed, {{"error", made.error()}}));
                     return c.notify();
                 }
                 open.reset();
@@ -141,8 +145,8 @@ void submit_worktree_prompt(RootView& root, RootCx& cx) {
                     const std::size_t before = s.tabs.size();
                     s.new_tab_with_cwd(made->path, std::nullopt, scx);
                     if (s.tabs.size() == before) {
-                        lorv_core::base::log::error("lorv_app::scm", "worktree tab spawn failed: {}", made->path);
-                        notify(a.window(id), a, i18n::t_fmt(msg::CouldNotOpenTerminal, {{"error", made->path}}));
+                        lorv_core::base::log::error("lorv_app::scm::tab", "worktree tab spawn failed: {}", made->path);
+                        notify_failure(a.window(id), a, i18n::t_fmt(msg::CouldNotOpenTerminal, {{"error", made->path}}));
                         return;
                     }
                     s.focus_active(scx);

@@ -57,7 +57,8 @@ AnyElement flag_row(PageScope& scope, i18n::L10nKey label, i18n::L10nKey descrip
 bool effective_window_blur(App& app) { return config_of(app).window_blur.value_or(theme_in_force(app).blur); }
 
 void set_window_opacity(App& app, WindowId window, float opacity) {
-    const float o = clamp_window_opacity(opacity);
+    // Kept in the hundredths the label shows, not the slider's step sum.
+    const float o = clamp_window_opacity(std::round(opacity * 100.f) / 100.f);
     // Every window applies the theme again with it as the configuration changes.
     lorv_app::config::change(app, [o](cfg::Config& c) { c.window_opacity = o; });
     repaint(app, window);

@@ -2,7 +2,9 @@
 // its shortcuts as key caps; a click on the shortcut box records a new one.
 // Under a search with hits here, only the matching bindings are listed.
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "lorv_app/actions/overrides.hpp"
 #include "lorv_app/settings/pages/blocks.hpp"
@@ -120,6 +122,16 @@ AnyElement shortcut_box(PageScope& scope, const PageRow& row, const Colors& c) {
     return AnyElement(std::move(box));
 }
 
+// The same key strokes, in any order.
+bool same_chords(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const auto within = [](const std::vector<std::string>& x, const std::vector<std::string>& y) {
+        return std::ranges::all_of(x, [&](const std::string& k) {
+            return std::ranges::any_of(y, [&](const std::string& l) { return act::same_chord(k, l); });
+        });
+    };
+    return a.size() == b.size() && within(a, b) && within(b, a);
+}
+
 AnyElement binding_row(PageScope& scope, const PageRow& row, bool overridden, bool divider, const Colors& c) {
     const bool wide = row_is_wide(scope.state.content_width, config_now(scope.app).ui_font_size);
     auto line = div().id("kb-row-" + row.action).flex().p_y(rems(0.375f));
@@ -151,7 +163,13 @@ AnyElement render_keybindings_page(PageScope& scope) {
     const std::string& query = scope.query;
     const bool filtering = !query.empty() && section_match_count(SettingsSection::Keybindings, query) > 0;
     std::map<std::size_t, std::vector<PageRow>> groups;
+    // Reset is offered beside a row whose keys are not its defaults: an
+    // override that names the default keys again changes nothing.
+    std::map<std::string, std::vector<std::string>> defaults;
+    for (auto& [action, chords] : act::effective_chords({})) defaults[action] = std::move(chords);
+    std::set<std::string> changed;
     for (auto& [action, chords] : act::effective_chords(config.keybindings)) {
+        if (!same_chords(chords, defaults[action])) changed.insert(action);
         if (!act::offered_here(action) || (filtering && !keybinding_matches_query(action, query))) continue;
         const act::ActionEntry entry = act::action_entry(action);
         groups[static_cast<std::size_t>(entry.group)].push_back({action, std::move(chords), entry.label});
@@ -177,7 +195,7 @@ AnyElement render_keybindings_page(PageScope& scope) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             --left;
             const bool last_of_group = i + 1 == rows.size();
-            page.child(binding_row(scope, rows[i], config.keybindings.contains(rows[i].action), !last_of_group && left > 0, c));
+            page.child(binding_row(scope, rows[i], changed.contains(rows[i].action), !last_of_group && left > 0, c));
         }
     }
     return AnyElement(std::move(page));

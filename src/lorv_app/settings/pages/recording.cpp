@@ -21,7 +21,7 @@ using lorv_app::window::view::RootView;
 
 namespace {
 
-constexpr std::string_view kRecordingLog = "lorv_app::settings";
+constexpr std::string_view kRecordingLog = "lorv_app::settings::pages";
 
 struct RecordingClock {
     std::map<WindowId, std::uint64_t> generation;

@@ -30,7 +30,7 @@ using lorv_app::window::view::RootView;
 
 namespace {
 
-constexpr std::string_view kShellGroupLog = "lorv_app::settings";
+constexpr std::string_view kShellGroupLog = "lorv_app::settings::pages";
 
 std::string trimmed(std::string_view s) {
     namespace t = lorv_core::base::text;

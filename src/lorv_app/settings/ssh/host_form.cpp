@@ -203,7 +203,12 @@ bool has_unsaved_edits(App& app, WindowId window) {
     const auto* c = app.try_global<lorv_app::config::Config>();
     if (!form || !c) return false;
     auto collected = collect_form(app, window);
-    return collected && form_changed(*collected, c->ssh_profiles, secrets_changed(*form, app));
+    if (!collected) return false;
+    const bool secrets = secrets_changed(*form, app);
+    // A host not saved yet holds nothing of the user's until a field moved
+    // from what the form opened with.
+    if (!find_profile(c->ssh_profiles, form->id)) return secrets || !(collected->profile == form->loaded);
+    return form_changed(*collected, c->ssh_profiles, secrets);
 }
 
 void load_host_form(RootView& root, Window& window, RootCx& cx, const SshProfile& p) {

@@ -45,6 +45,21 @@ std::optional<std::string> build(const AgentResume& f, Builder make, std::string
     return quote_words(*line);
 }
 
+// The program the agent was started as, when the launch named it by a path
+// ("~/bin/claude", "/opt/agents/codex"); none for a bare name or a start
+// through another program (an interpreter, a launcher).
+std::optional<std::string> launched_program(cli::CLIAgent agent, const std::optional<std::vector<std::string>>& argv) {
+    if (!argv) return std::nullopt;
+    for (const auto& word : *argv) {
+        // Variables set for the run come first ("DEBUG=1 ~/bin/claude").
+        const auto eq = word.find('='), slash = word.find('/');
+        if (eq != std::string::npos && eq > 0 && (slash == std::string::npos || eq < slash)) continue;
+        if (slash == std::string::npos || cli::detect_from_argv_with({word}, {}) != agent) return std::nullopt;
+        return word;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> agent_resume_command(const AgentResume& facts, bool restore_enabled) {
@@ -57,7 +72,17 @@ std::optional<std::string> agent_resume_command(const AgentResume& facts, bool r
 }
 
 std::optional<std::string> agent_fork_command(const AgentResume& facts) {
-    return build(facts, &cli::fork_command, "fork");
+    auto line = build(facts, &cli::fork_command, "fork");
+    if (!line || !facts.agent) return line;
+    // The fork runs the program that is running: the catalogue's command
+    // begins with the agent's bare name, which may not be the one on PATH.
+    auto program = launched_program(*facts.agent, facts.argv);
+    if (!program) return line;
+    const std::size_t bare = line->find(' ');
+    // A "~/" the user typed stays the shell's to expand.
+    const bool home = program->starts_with("~/");
+    return (home ? "~/" : "") + lorv_app::shell::quote_as(home ? program->substr(2) : *program, lorv_app::shell::QuoteStyle::Posix) +
+           (bare == std::string::npos ? std::string() : line->substr(bare));
 }
 
 }  // namespace lorv_app::terminal::view

@@ -25,6 +25,9 @@ namespace {
 namespace msg = lorv_app::i18n::msg;
 
 constexpr float kMenuMinWidth = 220;
+// Room for every row of the fullest menu (a file link's rows, the agent's
+// and the rest: about 600 px): the menu is never cut off inside a row.
+constexpr float kMenuMaxHeight = 720;
 constexpr float kDragTint = 0.12f;
 
 struct Row {
@@ -63,7 +66,7 @@ std::string link_label(const std::string& path) {
 PopupMenu build_pane_menu(PopupMenu menu, const MenuFacts& f) {
     // The press went to the program: the menu stays empty.
     if (!f.local_right_press) return menu;
-    menu.min_width(kMenuMinWidth).action_context(f.context);
+    menu.min_width(kMenuMinWidth).max_height(kMenuMaxHeight).action_context(f.context);
     if (f.context_link) {
         if (const auto* file = std::get_if<lorv_app::terminal::text::FileLink>(&*f.context_link)) {
             menu.heading(link_label(file->path));

@@ -3,6 +3,7 @@
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/window/model/msg_ids.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/terminal/view/agent_resume.hpp"
 #include "lorv_app/window/model/lorv_app.hpp"
@@ -20,6 +21,8 @@ void LorvApp::fork_agent_session(std::size_t index, Context<LorvApp>& cx, std::o
     Window* w = window(cx.app());
     if (index >= tabs.size() || !w) return;
     auto slot = tabs[index].focused_or_first_slot(*w, cx.app());
+    // A pane whose machine is still being reached has no agent to ask yet.
+    if (slot && slot->as_pending()) return notify_window(std::string(lorv_app::i18n::t(msg::ForkPaneStillConnecting)), cx);
     const auto* v = slot && slot->as_terminal() ? slot->as_terminal()->read(cx.app()) : nullptr;
     const auto agent = v ? v->terminal.foreground_agent() : std::nullopt;
     if (!agent) return notify_window(std::string(lorv_app::i18n::t(msg::ForkNoAgent)), cx);

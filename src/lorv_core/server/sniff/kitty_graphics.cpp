@@ -20,7 +20,7 @@ namespace {
 
 using stream_segments::pass;
 
-constexpr std::string_view kTarget = "lorv_core::core::kitty_graphics";
+constexpr std::string_view kTarget = "lorv_core::server::sniff";
 
 std::uint32_t parse_u32(std::string_view v) {
     std::uint64_t n = 0;

@@ -9,6 +9,7 @@
 #include "lorv_app/settings/appearance/sections.hpp"
 #include "lorv_app/settings/appearance/typography.hpp"
 #include "lorv_app/settings/appearance/values.hpp"
+#include "lorv_kit/slider.hpp"
 
 namespace {
 
@@ -127,6 +128,19 @@ TEST_F(AppearancePage, TransparencyOverridesAndTheWayBackToTheTheme) {
     ap::set_window_blur(app, window_id, theme_blur);
     EXPECT_EQ(saved().window_blur, theme_blur);
     EXPECT_TRUE(shows("\"Follow theme\""));
+}
+
+// The slider's steps land beside the hundredths in floating point (0.2 +
+// 54 x 0.01 is 0.73999995): what is saved is the percentage its label shows.
+TEST_F(AppearancePage, OpacityIsSavedAsThePercentageShown) {
+    const lorv::kit::SliderScale scale{ap::kMinOpacity, ap::kMaxOpacity, false, 0.01f};
+    for (int percent = 20; percent <= 100; ++percent) {
+        const float from_slider = scale.value((percent / 100.f - ap::kMinOpacity) / (ap::kMaxOpacity - ap::kMinOpacity));
+        ap::set_window_opacity(app, window_id, from_slider);
+        const float want = static_cast<float>(percent) / 100.f;
+        EXPECT_EQ(saved().window_opacity, want) << percent << "% from " << from_slider;
+        EXPECT_EQ(ap::opacity_label(*saved().window_opacity), std::to_string(percent) + "%");
+    }
 }
 
 TEST_F(AppearancePage, SearchingFindsRowsByTheirKeywordsOnly) {

@@ -61,4 +61,19 @@ TEST_F(CloseOverFormTest, AnUntouchedFormClosesAtOnce) {
     EXPECT_TRUE(platform.prompts().empty());
 }
 
+// A new host's page holds nothing of the user's until something is typed:
+// untouched, Escape closes it; with a host name typed, it asks.
+TEST_F(CloseOverFormTest, ANewHostPageAsksOnlyOnceSomethingIsTyped) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a host name typed" : "untouched");
+        if (!settings()) open_at(S::Ssh);
+        on_root([&](rv::RootView& r, auto& cx) { ssh::load_host_form(r, window(), cx, sp::SshProfile::with_name("")); });
+        ASSERT_TRUE(until([&] { return settings()->ssh_form && settings()->ssh_form->busy == 0; }));
+        if (typed) set_text(settings()->ssh_form->host, "db.example");
+        key("escape");
+        EXPECT_EQ(platform.prompts().size(), typed ? 1u : 0u);
+        EXPECT_EQ(settings() == nullptr, !typed);
+    }
+}
+
 }  // namespace

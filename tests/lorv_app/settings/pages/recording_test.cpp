@@ -126,6 +126,27 @@ TEST_F(RecordingTest, ASequenceIsSavedAPauseAfterItsLastKey) {
     EXPECT_EQ(saved().keybindings.at("NewTab"), list({"ctrl-b x"}));
 }
 
+// Reset stands beside a row only while its keys differ from its defaults.
+TEST_F(RecordingTest, ResetShowsOnlyBesideARowThatDiffersFromItsDefault) {
+    struct Case {
+        const char* name;
+        act::Overrides overrides;
+        std::size_t resets;
+    };
+    const Case cases[] = {
+        {"nothing overridden", {}, 0},
+        {"its default keys written out", {{"NewTab", list({"secondary-t"})}}, 0},
+        {"other keys", {{"NewTab", list({"ctrl-b x"})}}, 1},
+        {"no keys at all", {{"NewTab", list({})}}, 1},
+        {"another row given its keys", {{"NewWindow", list({"secondary-t"})}}, 1},
+    };
+    for (const auto& c : cases) {
+        config().keybindings = c.overrides;
+        const auto drawn = texts();
+        EXPECT_EQ(std::size_t(std::ranges::count(drawn, std::string("Reset"))), c.resets) << c.name;
+    }
+}
+
 TEST_F(RecordingTest, AResetThatWouldTakeAShortcutAsksFirst) {
     config().keybindings["NewTab"] = list({"secondary-n"});
     config().keybindings["NewWindow"] = list({});

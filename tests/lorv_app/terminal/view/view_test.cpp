@@ -356,6 +356,14 @@ TEST(PaneMenu, GroupsFollowTheLinkTheSelectionTheAgentAndBroadcast) {
         {"reported press", reported, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(menu_text(tv::build_pane_menu({}, c.facts)), c.expected) << c.name;
+    // The fullest menu (a file link and an agent) fits its height whole:
+    // rows of 28 px, separators of 9 px and the list's 8 px of padding.
+    tv::MenuFacts fullest = agent;
+    fullest.context_link = FileLink{"/srv/notes.txt", 3, std::nullopt};
+    const auto menu = tv::build_pane_menu({}, fullest);
+    float height = 8;
+    for (const auto& e : menu.entries()) height += e.kind == lorv::kit::MenuEntry::Kind::Separator ? 9 : 28;
+    EXPECT_GE(menu.max_height(), height);
     EXPECT_EQ(tv::link_label("/"), "/");
     EXPECT_EQ(tv::link_label("/a/b/.."), "/a/b/..");
 }

@@ -107,6 +107,31 @@ TEST(AgentResume, OnlyCheckedIdsAndQuotedWords) {
     EXPECT_EQ(tv::agent_resume_command({CLIAgent::Aider, "s1", std::nullopt}, true), std::nullopt);
 }
 
+// A fork runs the program the agent was started as, when it was started
+// by a path; a bare name, another program or an interpreter leaves the
+// catalogue's name.
+TEST(AgentResume, AForkRunsTheProgramThatIsRunning) {
+    using lorv_core::config::cli_agent::CLIAgent;
+    using Words = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        Words argv;
+        std::string fork;
+    };
+    const Case cases[] = {
+        {"a bare name", {"claude", "--model", "opus"}, "claude --model opus --resume s1 --fork-session"},
+        {"a path", {"/home/ann/bin/claude", "--model", "opus"}, "/home/ann/bin/claude --model opus --resume s1 --fork-session"},
+        {"a path from home", {"~/bin/claude"}, "~/bin/claude --resume s1 --fork-session"},
+        {"a path the shell would read", {"/opt/my agents/claude"}, "'/opt/my agents/claude' --resume s1 --fork-session"},
+        {"after variables", {"DEBUG=1", "/usr/local/bin/claude"}, "/usr/local/bin/claude --resume s1 --fork-session"},
+        {"another program's path", {"/usr/bin/node", "/opt/claude/cli.js"}, "claude --resume s1 --fork-session"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tv::agent_fork_command({CLIAgent::Claude, "s1", c.argv}), c.fork) << c.name;
+    // A resume, as before, is typed as the catalogue has it.
+    EXPECT_EQ(tv::agent_resume_command({CLIAgent::Claude, "s1", Words{"/home/ann/bin/claude"}}, true), "claude --resume s1");
+}
+
 TEST(MruOrder, RecentFirstThenNeverActivatedInTabOrder) {
     EXPECT_EQ(w::mru_order({0, 5, 9, 0}), (std::vector<std::size_t>{2, 1, 0, 3}));
     EXPECT_EQ(w::mru_order({3, 3, 0}), (std::vector<std::size_t>{0, 1, 2}));

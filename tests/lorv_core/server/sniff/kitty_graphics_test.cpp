@@ -119,7 +119,7 @@ TEST(GraphicsSniffer, OversizedCommandDiscarded) {
     auto lines = logs.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(),
-              "lorv_core::core::kitty_graphics | kitty graphics: dropping a command whose payload passed 50331648 bytes");
+              "lorv_core::server::sniff | kitty graphics: dropping a command whose payload passed 50331648 bytes");
 }
 
 TEST(GraphicsControl, Parsing) {

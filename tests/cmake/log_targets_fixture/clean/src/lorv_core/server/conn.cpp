@@ -1,0 +1,1 @@
+void f() { log::info("lorv_core::server", "up"); }  // not "lorv_app"

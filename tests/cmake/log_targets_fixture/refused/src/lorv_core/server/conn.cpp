@@ -1,0 +1,1 @@
+void f() { log::info("lorv_core::daemon", "up"); }
