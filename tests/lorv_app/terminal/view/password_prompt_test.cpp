@@ -202,7 +202,11 @@ TEST_F(PanePasswordPrompt, InAnSshTabOnlyTheOfferTypes) {
     })) << screen(v().terminal);
     EXPECT_EQ(*v().password_offer(), v().terminal.remote_context()->target);
     ASSERT_TRUE(shows_settled("slept")) << screen(v().terminal);
-    EXPECT_FALSE(v().password_offer());
+    // The screen may show the output a wake-up before the triggers read it.
+    EXPECT_TRUE(eventually([&] {
+        settle();
+        return !v().password_offer().has_value();
+    })) << "more output did not put the offer away";
     EXPECT_EQ(screen(v().terminal).find("hunter2"), std::string::npos) << screen(v().terminal);
     EXPECT_EQ(screen(v().terminal).find("command not found"), std::string::npos) << screen(v().terminal);
 
