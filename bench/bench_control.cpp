@@ -64,7 +64,7 @@ void BM_ControlRoundTrips64Threads(benchmark::State& state) {
     const int per_thread = static_cast<int>(state.range(0));
     EchoPeer peer;
     auto client = *lorv_core::client::control::ControlClient::over_unix(std::move(peer.client_end),
-                                            ControlHello{CONTROL_VERSION, std::nullopt, "t", "h", false}, nullptr);
+                                                                        ControlHello{CONTROL_VERSION, std::nullopt, "t", "h", false}, nullptr);
     std::atomic<std::uint64_t> bad{0};
     std::vector<double> latencies;
     std::mutex lat_mu;

@@ -68,7 +68,8 @@ const std::string& overlay_repo() {
                 fs::create_directories(sub);
                 std::ofstream out(sub / ("file_" + std::to_string(f) + ".cpp"));
                 for (int l = 0; l < 44; ++l) {
-                    const std::size_t length = l % 13 == 0 ? 6000 : l % 7 == 0 ? 400 + (l * 37) % 600 : 40 + (l * 11) % 80;
+                    const std::size_t length = l % 13 == 0 ? 6000 : l % 7 == 0 ? 400 + (l * 37) % 600
+                                                                               : 40 + (l * 11) % 80;
                     out << code_line(word, f, l, length) << '\n';
                 }
             }

@@ -55,8 +55,10 @@ const fs::path& wide_folder() {
         fs::path d = base() / "wide";
         fs::create_directories(d);
         for (int i = 0; i < 20000; ++i) {
-            if (i % 10 == 0) fs::create_directory(d / ("dir-" + std::to_string(i)));
-            else std::ofstream(d / ("file-" + std::to_string(i) + ".txt"));
+            if (i % 10 == 0)
+                fs::create_directory(d / ("dir-" + std::to_string(i)));
+            else
+                std::ofstream(d / ("file-" + std::to_string(i) + ".txt"));
         }
         return d;
     }();
@@ -191,8 +193,10 @@ const fs::path& huge_folder() {
         fs::path d = fast_base() / "huge";
         fs::create_directories(d);
         for (int i = 0; i < 100000; ++i) {
-            if (i % 50 == 0) fs::create_directory(d / ("dir-" + std::to_string(i)));
-            else std::ofstream(d / ("file-" + std::to_string(i) + ".txt"));
+            if (i % 50 == 0)
+                fs::create_directory(d / ("dir-" + std::to_string(i)));
+            else
+                std::ofstream(d / ("file-" + std::to_string(i) + ".txt"));
         }
         return d;
     }();
@@ -241,11 +245,10 @@ struct TreeWindow {
                 index->sync(s, 0, roots, open);
                 auto rows = lorv::kit::VirtualList(index->list, [idx = index, look](std::size_t i, lorv::ui::Window&,
                                                                                     lorv::ui::App& a) {
-                    return ft::tree_row_item(idx->row(i), i, *look, a);
-                }).size_full();
+                                return ft::tree_row_item(idx->row(i), i, *look, a);
+                            }).size_full();
                 (void)cx;
-                return lorv::ui::AnyElement(lorv::ui::div().w(lorv::ui::px(320)).h(lorv::ui::px(730)).child(
-                    lorv::ui::AnyElement(std::move(rows))));
+                return lorv::ui::AnyElement(lorv::ui::div().w(lorv::ui::px(320)).h(lorv::ui::px(730)).child(lorv::ui::AnyElement(std::move(rows))));
             }};
         });
         lorv::ui::WindowOptions o;

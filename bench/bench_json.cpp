@@ -12,8 +12,7 @@ namespace {
 std::string sample_document() {
     json::Value panes = json::Value::array();
     for (int i = 0; i < 200; ++i) {
-        panes.push_back({{"id", i}, {"cwd", "/home/user/src/project"}, {"title", "zsh"}, {"alive", true},
-                         {"size", {{"rows", 50}, {"cols", 120}}}});
+        panes.push_back({{"id", i}, {"cwd", "/home/user/src/project"}, {"title", "zsh"}, {"alive", true}, {"size", {{"rows", 50}, {"cols", 120}}}});
     }
     return json::dump(json::Value{{"panes", panes}});
 }

@@ -247,7 +247,9 @@ std::optional<double> attach_tmux(const FarMachine& far, int rep) {
     const double took = ms_since(start);
     const std::string erase(marker.size(), '\x7f');
     (void)!::write(master, erase.data(), erase.size());
-    (void)!::write(master, "\x02" "d", 2);  // detach
+    (void)!::write(master, "\x02"
+                           "d",
+                   2);  // detach
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
@@ -260,15 +262,24 @@ void attach_rows(const FarMachine& far) {
     std::vector<double> apart_ms, shared_ms, tmux_ms;
     int apart_failed = 0, shared_failed = 0, tmux_failed = 0;
     for (int rep = 0; rep < reps; ++rep) {
-        if (auto t = attach_lorv(far, rep)) apart_ms.push_back(*t); else ++apart_failed;
+        if (auto t = attach_lorv(far, rep))
+            apart_ms.push_back(*t);
+        else
+            ++apart_failed;
     }
     if (!far.open_connection()) {
         std::printf("\n(attach rows skipped: no ssh connection to the private sshd)\n");
         return;
     }
     for (int rep = 0; rep < reps; ++rep) {
-        if (auto t = attach_lorv(far, reps + rep)) shared_ms.push_back(*t); else ++shared_failed;
-        if (auto t = attach_tmux(far, rep)) tmux_ms.push_back(*t); else ++tmux_failed;
+        if (auto t = attach_lorv(far, reps + rep))
+            shared_ms.push_back(*t);
+        else
+            ++shared_failed;
+        if (auto t = attach_tmux(far, rep))
+            tmux_ms.push_back(*t);
+        else
+            ++tmux_failed;
     }
     far.close_connection();
     std::printf("\n| attaching to %zu far panes over ssh (%d runs) | median ms | slowest ms | failed |\n|---|---:|---:|---:|\n",
@@ -314,7 +325,8 @@ int main() {
     for (int round = 0; 3 * round < ops; ++round) {
         const std::size_t before = w.window->tabs.size();
         std::optional<std::string> out;
-        auto made = timed(w, {"tab", "new", *ws_text, "--json"}, [&] { return w.window->tabs.size() == before + 1; }, &out);
+        auto made = timed(
+            w, {"tab", "new", *ws_text, "--json"}, [&] { return w.window->tabs.size() == before + 1; }, &out);
         if (!made || !out) {
             ++failed;
             continue;
@@ -323,17 +335,20 @@ int main() {
         create.push_back(made->from_call_ms);
         after_return.push_back(made->after_return_ms);
         const std::string name = "bench-" + std::to_string(round);
-        auto renamed = timed(w, {"tab", "rename", id, name}, [&] {
-            const auto* t = w.tab(id);
-            return t && t->title == name;
-        }, nullptr);
+        auto renamed = timed(
+            w, {"tab", "rename", id, name}, [&] {
+                const auto* t = w.tab(id);
+                return t && t->title == name;
+            },
+            nullptr);
         if (renamed) {
             rename.push_back(renamed->from_call_ms);
             after_return.push_back(renamed->after_return_ms);
         } else {
             ++failed;
         }
-        auto closed = timed(w, {"tab", "close", id}, [&] { return w.tab(id) == nullptr; }, nullptr);
+        auto closed = timed(
+            w, {"tab", "close", id}, [&] { return w.tab(id) == nullptr; }, nullptr);
         if (closed) {
             close.push_back(closed->from_call_ms);
             after_return.push_back(closed->after_return_ms);

@@ -50,11 +50,13 @@ const std::string& history_repo() {
             ++mark;
             const std::string msg = "change number " + std::to_string(n);
             s << "commit " << ref << "\nmark :" << mark << "\ncommitter Bench <bench@example.com> " << 1600000000 + mark
-              << " +0000\ndata " << msg.size() << "\n" << msg << "\n";
+              << " +0000\ndata " << msg.size() << "\n"
+              << msg << "\n";
             if (parent) s << "from :" << parent << "\n";
             if (merge) s << "merge :" << merge << "\n";
             const std::string body = "revision " + std::to_string(mark) + "\n";
-            s << "M 100644 inline f" << (mark % 50) << ".txt\ndata " << body.size() << "\n" << body << "\n";
+            s << "M 100644 inline f" << (mark % 50) << ".txt\ndata " << body.size() << "\n"
+              << body << "\n";
             return mark;
         };
         for (int n = 1; n <= 5200; ++n) {
@@ -92,8 +94,8 @@ void BM_GitLogTopo5000(benchmark::State& state) {
     (void)history_repo();
     for (auto _ : state)
         benchmark::DoNotOptimize(local_host().git(history_repo(), {"-c", "log.showSignature=false", "log", "--topo-order",
-                                                                  "--decorate=full", "--no-color", std::string(gl::kLogFormat),
-                                                                  "-n", "5000", "HEAD"}));
+                                                                   "--decorate=full", "--no-color", std::string(gl::kLogFormat),
+                                                                   "-n", "5000", "HEAD"}));
 }
 BENCHMARK(BM_GitLogTopo5000)->Unit(benchmark::kMillisecond);
 

@@ -46,12 +46,10 @@ void BM_PanelFrame300RowsPerGroup(benchmark::State& state) {
     tab::ScmPanelState panel;
     // The Untracked group opened by the user (it starts folded over 20).
     tab::toggle_group(tab::ScmGroup::Untracked, 300, panel.group_overrides, panel.collapsed_groups);
-    const tab::Shown shown{lorv_app::scm::repo_key(lorv_app::scm::HostId{0}, "/src/site"), four_groups_of_300(),
-                           tab::look_of(app), {}, std::nullopt};
+    const tab::Shown shown{lorv_app::scm::repo_key(lorv_app::scm::HostId{0}, "/src/site"), four_groups_of_300(), tab::look_of(app), {}, std::nullopt};
     auto view = app.new_entity<FnView>([&](Context<FnView>&) {
         return FnView{[&](Window&, Context<FnView>& cx) {
-            return AnyElement(div().w(px(320)).h(px(700)).overflow_y_scroll().track_scroll(panel.body_scroll)
-                                  .child(tab::scm_groups(panel, shown, cx.app())));
+            return AnyElement(div().w(px(320)).h(px(700)).overflow_y_scroll().track_scroll(panel.body_scroll).child(tab::scm_groups(panel, shown, cx.app())));
         }};
     });
     WindowOptions o;

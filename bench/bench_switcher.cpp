@@ -62,8 +62,7 @@ struct Fixture {
                 machine::Tab tab;
                 tab.root = machine::PaneNode::leaf(pane);
                 ws.tabs.push_back(tab);
-                tree.panes.push_back(machine::PaneRecord{.id = pane, .cwd = "/home/dev/src/project-" + std::to_string(i % 23),
-                                                         .title = "dev@box: ~/src/project-" + std::to_string(i % 23), .live = true});
+                tree.panes.push_back(machine::PaneRecord{.id = pane, .cwd = "/home/dev/src/project-" + std::to_string(i % 23), .title = "dev@box: ~/src/project-" + std::to_string(i % 23), .live = true});
                 ++pane;
             }
             tree.workspaces.push_back(std::move(ws));

@@ -50,8 +50,8 @@ using Row = std::vector<Cell>;
 
 std::vector<Row> mixed_frame() {
     static const char* const kAscii[] = {"src/lorv_text/shaper.cpp:42:", "return", "std::vector<int>", "->",
-                                        "make", "test", "ok", "error:", "PASS", "git", "status", "[main]",
-                                        "0x7f3a", "|", "==", "{}", "ls -la", "while(true)"};
+                                         "make", "test", "ok", "error:", "PASS", "git", "status", "[main]",
+                                         "0x7f3a", "|", "==", "{}", "ls -la", "while(true)"};
     static const char* const kWide[] = {"\u4e2d", "\u6587", "\u65e5", "\u672c", "\ud55c", "\U0001F600",
                                         "\U0001F680", "\U0001F44D\U0001F3FD", "\u2705"};
     std::vector<Row> rows;

@@ -91,9 +91,7 @@ AnyElement window_like_tree(Window& window) {
                           .flex_shrink_0()
                           .p_x(px(8))
                           .child(div().size(px(22)).rounded_full().bg(rgb(0xd97757)))
-                          .child(div().flex_col().flex_1().min_w(px(0))
-                                     .child(div().truncate().text_sm().child(text("Session " + std::to_string(i))))
-                                     .child(div().truncate().text_xs().text_color(rgb(0x9ca3af)).child(text("~/work/repo/" + std::to_string(i))))));
+                          .child(div().flex_col().flex_1().min_w(px(0)).child(div().truncate().text_sm().child(text("Session " + std::to_string(i)))).child(div().truncate().text_xs().text_color(rgb(0x9ca3af)).child(text("~/work/repo/" + std::to_string(i))))));
     }
     auto pane = [](int n) {
         return div().flex_1().min_w(px(0)).h_full().bg(rgb(0x18181b)).p(px(8)).child(canvas([n](Bounds b, Window& w, App&) {

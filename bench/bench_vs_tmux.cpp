@@ -405,7 +405,8 @@ std::string lorv_program() {
     const char* other = std::getenv("LORV_BENCH_LORV");
     std::string lorv = other && *other ? std::string(other)
                                        : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
-                                          "lorv").string();
+                                          "lorv")
+                                             .string();
     if (::access(lorv.c_str(), X_OK) != 0) die(lorv + " is not built");
     return lorv;
 }
@@ -555,8 +556,10 @@ void tab_building(const fs::path& dir) {
     const double tmux_total = seconds_since(t);
     tmux.kill();
     (void)spawn_timed({lorv, "ws", "rm", ws});  // hangs up its shells
-    if (given_shell) ::setenv("SHELL", kept_shell.c_str(), 1);
-    else ::unsetenv("SHELL");
+    if (given_shell)
+        ::setenv("SHELL", kept_shell.c_str(), 1);
+    else
+        ::unsetenv("SHELL");
 
     auto first = [](const std::vector<double>& v) { return median({v.begin(), v.begin() + 10}); };
     auto last = [](const std::vector<double>& v) { return median({v.end() - 10, v.end()}); };

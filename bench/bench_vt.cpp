@@ -63,7 +63,7 @@ std::string cjk_emoji_lines() {
     std::string unit;
     for (int i = 0; i < 100; ++i) {
         for (int k = 0; k < 20; ++k) unit += "\xe4\xb8\xad\xe6\x96\x87";  // 中文
-        unit += " \xf0\x9f\x98\x80\xf0\x9f\x91\x8d e\xcc\x81 ";          // emoji, combining
+        unit += " \xf0\x9f\x98\x80\xf0\x9f\x91\x8d e\xcc\x81 ";           // emoji, combining
         unit += "\r\n";
     }
     return repeat_to_size(unit);

@@ -54,8 +54,7 @@ struct Scratch {
     fs::path file = dir / "payload.bin";
     Scratch() {
         fs::create_directories(dir / "in");
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(payload().data()),
-                                                    static_cast<std::streamsize>(payload().size()));
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(payload().data()), static_cast<std::streamsize>(payload().size()));
     }
     ~Scratch() { fs::remove_all(dir); }
 };

@@ -117,11 +117,12 @@ struct FarMachine {
         const char* user = std::getenv("USER");
         ssh = "ssh -F /dev/null -p " + std::to_string(port) + " -i " + d +
               "/client_key -o IdentitiesOnly=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
-              "-o LogLevel=ERROR -o ControlMaster=no -o ControlPath=" + d + "/cm-%C " +
+              "-o LogLevel=ERROR -o ControlMaster=no -o ControlPath=" +
+              d + "/cm-%C " +
               std::string(user && *user ? user : "root") + "@127.0.0.1";
         // The program the local server runs for a route to this machine.
         std::ofstream(dir / "lorv-server-there") << "#!/bin/sh\nexec " << ssh << " " << (programs_dir() / "lorv-server").string()
-                                                  << " \"$@\" --config-dir " << d << "/config\n";
+                                                 << " \"$@\" --config-dir " << d << "/config\n";
         fs::permissions(dir / "lorv-server-there", fs::perms::owner_all);
         // The same machine as an alias of this machine's ssh configuration.
         fs::create_directories(fs::path(std::getenv("HOME")) / ".ssh");

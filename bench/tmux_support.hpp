@@ -102,7 +102,9 @@ inline double seconds_since(Clock::time_point t) { return std::chrono::duration<
 // until end of file, no server at all. Seconds.
 inline double raw_drain(const fs::path& file) {
     int master = -1;
-    struct winsize ws{24, 80, 0, 0};
+    struct winsize ws {
+        24, 80, 0, 0
+    };
     auto t = Clock::now();
     pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {

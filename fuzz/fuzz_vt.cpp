@@ -42,25 +42,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         uint8_t a = data[i++], b = data[i++];
         switch (op & 0x0f) {
-        case 0: term.resize(1 + a % 40, 1 + b % 100); break;
-        case 1: proc.stop_sync(term); break;
-        case 2: term.scroll_display(int(int8_t(a))); break;
-        case 3: {
-            auto type = lorv_vt::SelectionType(a % 4);
-            int line = int(b % 48) - 24;
-            term.selection = lorv_vt::Selection(type, {line, a}, lorv_vt::Side(b & 1));
-            term.selection->update({line + b % 8, b}, lorv_vt::Side(a & 1));
-            (void)term.selection_to_string();
-            break;
-        }
-        case 4: (void)term.full_text(); break;
-        case 5:
-            if (re) (void)re->next_right(term, {int(a % 48) - 24, b});
-            break;
-        case 6: term.reset(); break;
-        case 7: term.clear_screen(lorv_vt::ClearMode(a % 4)); break;
-        case 8: (void)term.take_damage(); break;
-        default: break;
+            case 0: term.resize(1 + a % 40, 1 + b % 100); break;
+            case 1: proc.stop_sync(term); break;
+            case 2: term.scroll_display(int(int8_t(a))); break;
+            case 3: {
+                auto type = lorv_vt::SelectionType(a % 4);
+                int line = int(b % 48) - 24;
+                term.selection = lorv_vt::Selection(type, {line, a}, lorv_vt::Side(b & 1));
+                term.selection->update({line + b % 8, b}, lorv_vt::Side(a & 1));
+                (void)term.selection_to_string();
+                break;
+            }
+            case 4: (void)term.full_text(); break;
+            case 5:
+                if (re) (void)re->next_right(term, {int(a % 48) - 24, b});
+                break;
+            case 6: term.reset(); break;
+            case 7: term.clear_screen(lorv_vt::ClearMode(a % 4)); break;
+            case 8: (void)term.take_damage(); break;
+            default: break;
         }
     }
     (void)term.full_text();

@@ -143,7 +143,8 @@ LatencyResult click_to_pane_change(Desktop& desk, Window w, Spot a, Spot b, Spot
     const auto frame = desk.frame(w);
     if (!frame || corner.x >= frame->w || corner.y >= frame->h) return {};
     const Rect pane{frame->x + corner.x, frame->y + corner.y, frame->w - corner.x, frame->h - corner.y};
-    return clicks_to_change(desk, w, *frame, [&](int i) { return i % 2 == 0 ? b : a; }, pane, options);
+    return clicks_to_change(
+        desk, w, *frame, [&](int i) { return i % 2 == 0 ? b : a; }, pane, options);
 }
 
 LatencyResult chord_to_change(Desktop& desk, Window w, const std::vector<unsigned long>& keysyms, Rect area,
@@ -181,7 +182,8 @@ std::optional<double> click_to_change(Desktop& desk, Window w, Spot at, Rect are
     o.warm_up = 0;
     o.per_key_deadline = deadline;
     o.give_up_after_misses = 1;
-    auto r = clicks_to_change(desk, w, *frame, [&](int) { return at; }, watched, o);
+    auto r = clicks_to_change(
+        desk, w, *frame, [&](int) { return at; }, watched, o);
     if (r.samples_ms.empty()) return std::nullopt;
     return r.samples_ms.front();
 }

@@ -107,7 +107,8 @@ int report_latency(const LatencyResult& r, const std::string& file) {
         for (double ms : r.samples_ms) std::fprintf(f, "%.3f\n", ms);
         std::fclose(f);
     }
-    if (r.samples_ms.empty()) std::printf("none %d\n", r.misses);
+    if (r.samples_ms.empty())
+        std::printf("none %d\n", r.misses);
     else
         std::printf("%.3f %.3f %zu %d\n", percentile(r.samples_ms, 0.5), percentile(r.samples_ms, 0.99),
                     r.samples_ms.size(), r.misses);
@@ -130,8 +131,10 @@ int percentiles(Desktop*, const std::vector<long>&, const Args& a) {
     std::vector<double> samples;
     for (double ms = 0; std::fscanf(f, "%lf", &ms) == 1;) samples.push_back(ms);
     std::fclose(f);
-    if (samples.empty()) std::printf("none\n");
-    else std::printf("%.3f %.3f %zu\n", percentile(samples, 0.5), percentile(samples, 0.99), samples.size());
+    if (samples.empty())
+        std::printf("none\n");
+    else
+        std::printf("%.3f %.3f %zu\n", percentile(samples, 0.5), percentile(samples, 0.99), samples.size());
     return 0;
 }
 
@@ -218,15 +221,19 @@ int chord_switch(Desktop* s, const std::vector<long>& n, const Args& a) {
 int click_change(Desktop* s, const std::vector<long>& n, const Args&) {
     auto ms = click_to_change(*s, Window(n[0]), Spot{int(n[1]), int(n[2])},
                               Rect{int(n[3]), int(n[4]), int(n[5]), int(n[6])}, Millis(n[7]));
-    if (!ms) std::printf("none\n");
-    else std::printf("%.3f\n", *ms);
+    if (!ms)
+        std::printf("none\n");
+    else
+        std::printf("%.3f\n", *ms);
     return 0;
 }
 
 int magenta(Desktop* s, const std::vector<long>& n, const Args&) {
     auto t = wait_for_magenta(*s, Window(n[0]), Millis(n[1]), Millis(n[2]));
-    if (!t) std::printf("none\n");
-    else std::printf("%lld\n", *t);
+    if (!t)
+        std::printf("none\n");
+    else
+        std::printf("%lld\n", *t);
     return 0;
 }
 
@@ -242,11 +249,16 @@ int text(Desktop*, const std::vector<long>&, const Args& a) {
     auto amount = number(a[1]);
     if (!amount || *amount <= 0) return fail("not a positive number: " + a[1]);
     bool ok = false;
-    if (a[0] == "plain") ok = write_text_bytes(a[2], TextKind::Plain, std::size_t(*amount) << 20);
-    else if (a[0] == "colour") ok = write_text_bytes(a[2], TextKind::Colour, std::size_t(*amount) << 20);
-    else if (a[0] == "cjk") ok = write_text_bytes(a[2], TextKind::Cjk, std::size_t(*amount) << 20);
-    else if (a[0] == "lines") ok = write_text_lines(a[2], std::size_t(*amount));
-    else return fail("text kind is plain, colour, cjk or lines: " + a[0]);
+    if (a[0] == "plain")
+        ok = write_text_bytes(a[2], TextKind::Plain, std::size_t(*amount) << 20);
+    else if (a[0] == "colour")
+        ok = write_text_bytes(a[2], TextKind::Colour, std::size_t(*amount) << 20);
+    else if (a[0] == "cjk")
+        ok = write_text_bytes(a[2], TextKind::Cjk, std::size_t(*amount) << 20);
+    else if (a[0] == "lines")
+        ok = write_text_lines(a[2], std::size_t(*amount));
+    else
+        return fail("text kind is plain, colour, cjk or lines: " + a[0]);
     return ok ? 0 : fail("cannot write " + a[2]);
 }
 

@@ -63,8 +63,10 @@ std::map<std::string, long long> voluntary_switches(const std::set<int>& pids) {
             std::string line, name;
             long long count = -1;
             while (std::getline(lines, line)) {
-                if (line.starts_with("Name:")) name = line.substr(line.find_first_not_of(" \t", 5));
-                else if (line.starts_with("voluntary_ctxt_switches:")) count = std::stoll(line.substr(24));
+                if (line.starts_with("Name:"))
+                    name = line.substr(line.find_first_not_of(" \t", 5));
+                else if (line.starts_with("voluntary_ctxt_switches:"))
+                    count = std::stoll(line.substr(24));
             }
             if (count >= 0)
                 by_thread[std::to_string(pid) + "/" + task.path().filename().string() + " " + name] = count;

@@ -61,7 +61,8 @@ bool write_text_bytes(const std::string& path, TextKind kind, std::size_t bytes)
     if (!f) return false;
     std::size_t written = 0;
     for (std::size_t i = 0; written < bytes; ++i) {
-        std::string l = kind == TextKind::Plain ? plain_line(i) : kind == TextKind::Colour ? colour_line(i) : cjk_line(i);
+        std::string l = kind == TextKind::Plain ? plain_line(i) : kind == TextKind::Colour ? colour_line(i)
+                                                                                           : cjk_line(i);
         if (std::fwrite(l.data(), 1, l.size(), f.get()) != l.size()) return false;
         written += l.size();
     }

@@ -14,7 +14,6 @@ using lorv_core::base::fail;
 namespace {
 
 
-
 bool is_hex(char c) { return lorv_core::base::text::hex_value(c) >= 0; }
 
 }  // namespace

@@ -15,17 +15,17 @@ bool is_option_word(std::string_view w) { return w.size() > 1 && w[0] == '-'; }
 
 std::string display(const Arg& a) {
     switch (a.kind) {
-    case Arg::Kind::Flag:
-        return a.long_name.empty() ? std::string("-") + a.short_name : "--" + a.long_name;
-    case Arg::Kind::Option: {
-        std::string name = a.long_name.empty() ? std::string("-") + a.short_name : "--" + a.long_name;
-        return name + " <" + a.value_name + ">";
-    }
-    case Arg::Kind::Positional: {
-        std::string s = (a.required ? "<" : "[") + a.value_name + (a.required ? ">" : "]");
-        if (a.multiple) s += "...";
-        return s;
-    }
+        case Arg::Kind::Flag:
+            return a.long_name.empty() ? std::string("-") + a.short_name : "--" + a.long_name;
+        case Arg::Kind::Option: {
+            std::string name = a.long_name.empty() ? std::string("-") + a.short_name : "--" + a.long_name;
+            return name + " <" + a.value_name + ">";
+        }
+        case Arg::Kind::Positional: {
+            std::string s = (a.required ? "<" : "[") + a.value_name + (a.required ? ">" : "]");
+            if (a.multiple) s += "...";
+            return s;
+        }
     }
     return a.id;
 }

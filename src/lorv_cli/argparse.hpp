@@ -24,7 +24,9 @@ struct PossibleValue {
 };
 
 struct Arg {
-    enum class Kind { Flag, Option, Positional };
+    enum class Kind { Flag,
+                      Option,
+                      Positional };
 
     std::string id{};
     Kind kind = Kind::Flag;
@@ -34,11 +36,11 @@ struct Arg {
     std::string value_name{};
     std::string help{};
     bool required = false;
-    bool multiple = false;     // repeatable option, or a positional of one or more words
-    char delimiter = 0;        // an option value is split at this character
-    bool global = false;       // accepted after the sub-commands too (root only)
+    bool multiple = false;        // repeatable option, or a positional of one or more words
+    char delimiter = 0;           // an option value is split at this character
+    bool global = false;          // accepted after the sub-commands too (root only)
     bool after_dashdash = false;  // a positional filled only after a bare `--`
-    bool utf8 = true;          // values must be valid UTF-8 (false for paths)
+    bool utf8 = true;             // values must be valid UTF-8 (false for paths)
     std::vector<std::string> defaults{};
     std::vector<PossibleValue> possible{};
     ValueCheck check{};

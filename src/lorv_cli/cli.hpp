@@ -18,7 +18,13 @@ struct Verb;
 
 namespace lorv_cli::cli {
 
-enum class WaitState : std::uint8_t { Idle, Working, Waiting, Done, NoAgent, Free, Exit };
+enum class WaitState : std::uint8_t { Idle,
+                                      Working,
+                                      Waiting,
+                                      Done,
+                                      NoAgent,
+                                      Free,
+                                      Exit };
 
 std::string_view wait_state_name(WaitState s);
 
@@ -68,23 +74,42 @@ struct NewArgs {
 };
 
 namespace ws {
-struct Tree { std::optional<std::string> ws{}; };
-struct New { std::optional<std::string> name{}; };
-struct Rename { std::string ws{}; std::string name{}; };
+struct Tree {
+    std::optional<std::string> ws{};
+};
+struct New {
+    std::optional<std::string> name{};
+};
+struct Rename {
+    std::string ws{};
+    std::string name{};
+};
 // stop, rm, attach, detach
-struct Named { std::string ws{}; };
+struct Named {
+    std::string ws{};
+};
 }  // namespace ws
 
 namespace tab {
-struct Ls { std::optional<std::string> ws{}; };
+struct Ls {
+    std::optional<std::string> ws{};
+};
 struct New {
     std::optional<std::string> ws{};
     std::optional<std::string> cwd{};
     std::optional<std::string> pane{};
 };
-struct Close { std::string tab{}; };
-struct Rename { std::string tab{}; std::string name{}; };
-struct Move { std::string tab{}; std::uint64_t index = 0; };
+struct Close {
+    std::string tab{};
+};
+struct Rename {
+    std::string tab{};
+    std::string name{};
+};
+struct Move {
+    std::string tab{};
+    std::uint64_t index = 0;
+};
 }  // namespace tab
 
 namespace pane {
@@ -100,11 +125,15 @@ struct Close {
 
 namespace machine {
 // connect, disconnect
-struct Named { std::string name{}; };
+struct Named {
+    std::string name{};
+};
 }  // namespace machine
 
 namespace server {
-struct Restart { bool hard = false; };
+struct Restart {
+    bool hard = false;
+};
 }  // namespace server
 
 // The verb given, by its row in the verbs' table, and its record (one of

@@ -18,8 +18,8 @@ namespace lorv_cli::commands {
 
 using backend::Backend;
 using backend::real::RealBackend;
-using lorv_core::layout::machine::Machine;
 using lorv_core::config::session::WorkspaceId;
+using lorv_core::layout::machine::Machine;
 
 // The verb given, through its row of the verbs' table; the GUI without one.
 Outcome execute(cli::Cli cli, const address::Context& context, Backend& backend);
@@ -67,7 +67,7 @@ Error known_pane_or(Backend& backend, std::uint64_t pane, Error failure);
 // Files a running pane as the workspace's last tab; the tab made. Safe to
 // repeat through a lost connection: one tab is made at most.
 Result<lorv_core::layout::machine::Tab> create_tab(Backend& backend, const WorkspaceId& workspace, std::uint64_t pane,
-                                                 const std::optional<std::string>& cwd);
+                                                   const std::optional<std::string>& cwd);
 
 // "the server answered {request} with {reply}".
 Error wrong_reply(std::string_view request, const backend::ReplyOk& reply);
@@ -107,7 +107,9 @@ Outcome pane_close(const std::vector<std::string>& targets, bool orphans, const 
                    Backend& backend);
 
 // Whether a pane is back at its bare shell, judged from its processes.
-enum class Freeness { Free, Busy, Undecided };
+enum class Freeness { Free,
+                      Busy,
+                      Undecided };
 struct Probe {
     Freeness verdict = Freeness::Busy;
     std::string reason{};

@@ -48,16 +48,16 @@ Result<std::vector<Candidate>> ask(Live kind, Backend& backend) {
     auto m = LORV_TRY(fetch_machine(backend));
     for (const auto& ws : m.workspaces) {
         switch (kind) {
-        case Live::Workspaces:
-            out.push_back({ws.name.value_or(resolve::short_id(ws.id)), "workspace"});
-            break;
-        case Live::Tabs:
-            for (const auto& tab : ws.tabs)
-                if (auto n = resolve::ordinal_of(m.workspaces, tab.id))
-                    out.push_back({"@" + std::to_string(*n), tab.name.value_or("tab") + " in " + label_of(ws)});
-            break;
-        case Live::Panes:
-        case Live::Machines: break;
+            case Live::Workspaces:
+                out.push_back({ws.name.value_or(resolve::short_id(ws.id)), "workspace"});
+                break;
+            case Live::Tabs:
+                for (const auto& tab : ws.tabs)
+                    if (auto n = resolve::ordinal_of(m.workspaces, tab.id))
+                        out.push_back({"@" + std::to_string(*n), tab.name.value_or("tab") + " in " + label_of(ws)});
+                break;
+            case Live::Panes:
+            case Live::Machines: break;
         }
     }
     return out;

@@ -210,7 +210,8 @@ Outcome open_gui(const std::optional<std::string>& path_arg, const std::optional
         if (!looks_like_path && !fs::exists(fs::symlink_status(arg, ec)))
             return fail(ErrorKind::InvalidInput,
                         "unknown subcommand '" + arg + "' — run `lorv --help` for the list. (A path in this position "
-                        "would open the GUI there, but '" + arg + "' does not name one.)");
+                                                       "would open the GUI there, but '" +
+                            arg + "' does not name one.)");
         dir = LORV_TRY(local_dir(arg));
     }
     bool delivered = false;

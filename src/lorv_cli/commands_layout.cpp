@@ -146,7 +146,7 @@ Result<WorkspaceId> resolve_ws(const OptText& given, const address::Context& con
 }
 
 Result<lorv_core::layout::machine::Tab> create_tab(Backend& backend, const WorkspaceId& workspace, std::uint64_t pane,
-                                                 const std::optional<std::string>& cwd) {
+                                                   const std::optional<std::string>& cwd) {
     PaneSeed seed;
     seed.pane = pane;
     seed.cwd = cwd;
@@ -423,7 +423,8 @@ Outcome tab_new(const cli::tab::New& args, const address::Context& context, Back
             if (!owner)
                 return fail(ErrorKind::NotFound, "%" + n +
                                                      " does not name a workspace that still exists — say which one to "
-                                                     "re-home it into: `lorv tab new <workspace> --pane %" + n + "`");
+                                                     "re-home it into: `lorv tab new <workspace> --pane %" +
+                                                     n + "`");
             ws = owner->id;
         }
         if (!cwd && it->cwd && !it->cwd->empty()) cwd = lorv_core::base::text::lossy(*it->cwd);

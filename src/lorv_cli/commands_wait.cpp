@@ -12,8 +12,8 @@
 
 namespace lorv_cli::commands {
 
-using lorv_core::base::fail;
 using cli::WaitState;
+using lorv_core::base::fail;
 namespace control = lorv_core::wire::control;
 namespace protocol = lorv_core::wire::protocol;
 using Clock = std::chrono::steady_clock;
@@ -80,7 +80,10 @@ Outcome wait(const cli::WaitArgs& args, const address::Context& context, Backend
     std::optional<std::string> last_reason;
     bool seen_running = false;
 
-    enum class End { Reached, Exited, Undecidable, TimedOut } end;
+    enum class End { Reached,
+                     Exited,
+                     Undecidable,
+                     TimedOut } end;
     WaitState current = WaitState::NoAgent;
     bool changed = false;
     std::optional<control::PaneAgentState> entry;
@@ -168,61 +171,61 @@ Outcome wait(const cli::WaitArgs& args, const address::Context& context, Backend
     };
     Verdict v;
     switch (end) {
-    case End::Reached: {
-        std::string text = "pane %" + id + ": " + state;
-        if (entry && entry->state.message) text += " — " + output::inline_text(*entry->state.message);
-        if (!changed)
-            text += current == WaitState::Free ? " (already free — nothing ran while we watched)"
-                                               : " (unchanged since the wait began)";
-        j["state"] = state;
-        j["matched"] = true;
-        j["stale"] = !changed;
-        tail(j);
-        v.report.text = text;
-        break;
-    }
-    case End::Exited: {
-        stdio::err_line("lorv: pane %" + id + " exited before reaching the awaited state");
-        j["state"] = "exit";
-        j["matched"] = false;
-        j["stale"] = !changed;
-        tail(j);
-        v.report.text = "pane %" + id + " exited before reaching the awaited state";
-        v.exit = 1;
-        break;
-    }
-    case End::Undecidable: {
-        stdio::err_line("lorv: pane %" + id + ": cannot determine whether it is free");
-        std::string reason = last_reason.value_or("no reason recorded");
-        j["state"] = "unknown";
-        j["matched"] = false;
-        j["stale"] = !changed;
-        j["free_unknown"] = reason;
-        tail(j);
-        v.report.text = "pane %" + id + ": cannot determine whether it is free — " + reason;
-        v.exit = 1;
-        break;
-    }
-    case End::TimedOut: {
-        std::string text = "pane %" + id + ": still " + state + " — timed out";
-        if (!wants_free && current == WaitState::NoAgent)
-            text += "\nnothing is reporting agent status in this pane — for a plain command wait `--until free`, and "
-                    "for an agent check `lorv agents` for a missing status hook";
-        if (last_reason) text += "\ncould not determine whether this pane is free — " + *last_reason;
-        if (current == WaitState::Free && !seen_running)
-            text += "\nnothing was ever seen running here — either the command never started, or it finished inside "
-                    "one --interval. Poll faster (--interval 100) or drop --changed";
-        stdio::err_line("lorv: pane %" + id + ": still " + state + " — timed out");
-        j["state"] = state;
-        j["matched"] = false;
-        j["stale"] = !changed;
-        j["timed_out"] = true;
-        j["free_unknown"] = last_reason ? Json(*last_reason) : Json(nullptr);
-        tail(j);
-        v.report.text = text;
-        v.exit = 124;
-        break;
-    }
+        case End::Reached: {
+            std::string text = "pane %" + id + ": " + state;
+            if (entry && entry->state.message) text += " — " + output::inline_text(*entry->state.message);
+            if (!changed)
+                text += current == WaitState::Free ? " (already free — nothing ran while we watched)"
+                                                   : " (unchanged since the wait began)";
+            j["state"] = state;
+            j["matched"] = true;
+            j["stale"] = !changed;
+            tail(j);
+            v.report.text = text;
+            break;
+        }
+        case End::Exited: {
+            stdio::err_line("lorv: pane %" + id + " exited before reaching the awaited state");
+            j["state"] = "exit";
+            j["matched"] = false;
+            j["stale"] = !changed;
+            tail(j);
+            v.report.text = "pane %" + id + " exited before reaching the awaited state";
+            v.exit = 1;
+            break;
+        }
+        case End::Undecidable: {
+            stdio::err_line("lorv: pane %" + id + ": cannot determine whether it is free");
+            std::string reason = last_reason.value_or("no reason recorded");
+            j["state"] = "unknown";
+            j["matched"] = false;
+            j["stale"] = !changed;
+            j["free_unknown"] = reason;
+            tail(j);
+            v.report.text = "pane %" + id + ": cannot determine whether it is free — " + reason;
+            v.exit = 1;
+            break;
+        }
+        case End::TimedOut: {
+            std::string text = "pane %" + id + ": still " + state + " — timed out";
+            if (!wants_free && current == WaitState::NoAgent)
+                text += "\nnothing is reporting agent status in this pane — for a plain command wait `--until free`, and "
+                        "for an agent check `lorv agents` for a missing status hook";
+            if (last_reason) text += "\ncould not determine whether this pane is free — " + *last_reason;
+            if (current == WaitState::Free && !seen_running)
+                text += "\nnothing was ever seen running here — either the command never started, or it finished inside "
+                        "one --interval. Poll faster (--interval 100) or drop --changed";
+            stdio::err_line("lorv: pane %" + id + ": still " + state + " — timed out");
+            j["state"] = state;
+            j["matched"] = false;
+            j["stale"] = !changed;
+            j["timed_out"] = true;
+            j["free_unknown"] = last_reason ? Json(*last_reason) : Json(nullptr);
+            tail(j);
+            v.report.text = text;
+            v.exit = 124;
+            break;
+        }
     }
     v.report.json = std::move(j);
     return v;

@@ -20,9 +20,12 @@ struct ValueKind {
     bool files;
 };
 constexpr std::array kValueKinds{
-    ValueKind{"%PANE", Live::Panes, false},          ValueKind{"%PANE|TEXT", Live::Panes, false},
-    ValueKind{"@TAB", Live::Tabs, false},            ValueKind{"WORKSPACE", Live::Workspaces, false},
-    ValueKind{"MACHINE", Live::Machines, false},     ValueKind{"DIR", std::nullopt, true},
+    ValueKind{"%PANE", Live::Panes, false},
+    ValueKind{"%PANE|TEXT", Live::Panes, false},
+    ValueKind{"@TAB", Live::Tabs, false},
+    ValueKind{"WORKSPACE", Live::Workspaces, false},
+    ValueKind{"MACHINE", Live::Machines, false},
+    ValueKind{"DIR", std::nullopt, true},
     ValueKind{"PATH", std::nullopt, true},
 };
 
@@ -197,9 +200,9 @@ std::string answer(Shell shell, const std::vector<Candidate>& candidates, bool f
         std::string help;
         for (char ch : c.help.substr(0, c.help.find('\n'))) help += ch == '\t' ? ' ' : ch;
         switch (shell) {
-        case Shell::Bash: out += c.word; break;
-        case Shell::Zsh: out += c.word + "\t" + help; break;
-        case Shell::Fish: out += c.word + "\t" + help; break;
+            case Shell::Bash: out += c.word; break;
+            case Shell::Zsh: out += c.word + "\t" + help; break;
+            case Shell::Fish: out += c.word + "\t" + help; break;
         }
         out += '\n';
     }

@@ -14,13 +14,18 @@
 
 namespace lorv_cli::completion {
 
-enum class Shell { Bash, Zsh, Fish };
+enum class Shell { Bash,
+                   Zsh,
+                   Fish };
 std::optional<Shell> shell_named(std::string_view name);
 // The shells' names, as the grammar lists them.
 std::vector<std::string> shell_names();
 
 // Words only the running server knows.
-enum class Live { Panes, Tabs, Workspaces, Machines };
+enum class Live { Panes,
+                  Tabs,
+                  Workspaces,
+                  Machines };
 
 struct Candidate {
     std::string word{};

@@ -81,9 +81,9 @@ complete -c lorv -f -a '(__lorv_complete)'
 
 std::string script(Shell shell) {
     switch (shell) {
-    case Shell::Bash: return std::string(kBash);
-    case Shell::Zsh: return std::string(kZsh);
-    case Shell::Fish: return std::string(kFish);
+        case Shell::Bash: return std::string(kBash);
+        case Shell::Zsh: return std::string(kZsh);
+        case Shell::Fish: return std::string(kFish);
     }
     return {};
 }

@@ -87,14 +87,22 @@ std::expected<Key, std::string> parse(std::string_view argument) {
             return std::unexpected("'" + std::string(*rest) + "' is not a Ctrl chord — it takes a single character, as in C-c");
         char c = (*rest)[0];
         int byte = -1;
-        if (c >= 'a' && c <= 'z') byte = static_cast<int>(c) - 0x60;
-        else if (c == '@') byte = 0x00;
-        else if (c == '[') byte = 0x1B;
-        else if (c == '\\') byte = 0x1C;
-        else if (c == ']') byte = 0x1D;
-        else if (c == '^') byte = 0x1E;
-        else if (c == '_') byte = 0x1F;
-        else if (c == '?') byte = 0x7F;
+        if (c >= 'a' && c <= 'z')
+            byte = static_cast<int>(c) - 0x60;
+        else if (c == '@')
+            byte = 0x00;
+        else if (c == '[')
+            byte = 0x1B;
+        else if (c == '\\')
+            byte = 0x1C;
+        else if (c == ']')
+            byte = 0x1D;
+        else if (c == '^')
+            byte = 0x1E;
+        else if (c == '_')
+            byte = 0x1F;
+        else if (c == '?')
+            byte = 0x7F;
         if (byte < 0)
             return std::unexpected("Ctrl-" + std::string(*rest) +
                                    " is not a control character — Ctrl takes a-z or one of @ [ \\ ] ^ _ ?");
@@ -102,7 +110,8 @@ std::expected<Key, std::string> parse(std::string_view argument) {
     }
     if (strip_any(lowered, {"m-", "alt-", "meta-"})) {
         // The prefix is ASCII, so it is as long in the trimmed text.
-        std::size_t prefix = lowered.starts_with("m-") ? 2 : lowered.starts_with("alt-") ? 4 : 5;
+        std::size_t prefix = lowered.starts_with("m-") ? 2 : lowered.starts_with("alt-") ? 4
+                                                                                         : 5;
         std::string_view rest = trimmed.substr(prefix);
         if (words::char_count(rest) != 1)
             return std::unexpected("'" + std::string(argument) + "' is not a key — Alt takes a single character, as in M-x");

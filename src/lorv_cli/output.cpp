@@ -89,9 +89,12 @@ std::string inline_text(std::string_view s) {
     while (i < s.size()) {
         std::size_t len = 1;
         char32_t c = text::decode_utf8(s.substr(i), len);
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) out += ' ';
-        else if (c == 0xFFFD) out += "\xEF\xBF\xBD";  // never pass a stray byte on
-        else out.append(s.substr(i, len));
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            out += ' ';
+        else if (c == 0xFFFD)
+            out += "\xEF\xBF\xBD";  // never pass a stray byte on
+        else
+            out.append(s.substr(i, len));
         i += len;
     }
     return out;
@@ -111,21 +114,21 @@ std::string raw_tab_label(const lorv_core::layout::tab_view::TabView& view) {
     using Kind = lorv_core::layout::tab_view::TabLabel::Kind;
     auto label = view.label();
     switch (label.kind) {
-    case Kind::Name:
-    case Kind::Title:
-        return std::string(label.text);
-    case Kind::OscTitle: {
-        std::string_view t = lorv_core::layout::tab_view::strip_host_prefix(label.text);
-        if (t.starts_with('/') || t.starts_with('~')) return path_leaf(t);
-        if (words::char_count(t) > 40) return std::string(text::first_chars(t, 39)) + "…";
-        return std::string(t);
-    }
-    case Kind::Agent:
-        return label.agent ? std::string(lorv_core::config::cli_agent::label(*label.agent)) : "-";
-    case Kind::Cwd:
-        return path_leaf(label.text);
-    case Kind::Untitled:
-        return "-";
+        case Kind::Name:
+        case Kind::Title:
+            return std::string(label.text);
+        case Kind::OscTitle: {
+            std::string_view t = lorv_core::layout::tab_view::strip_host_prefix(label.text);
+            if (t.starts_with('/') || t.starts_with('~')) return path_leaf(t);
+            if (words::char_count(t) > 40) return std::string(text::first_chars(t, 39)) + "…";
+            return std::string(t);
+        }
+        case Kind::Agent:
+            return label.agent ? std::string(lorv_core::config::cli_agent::label(*label.agent)) : "-";
+        case Kind::Cwd:
+            return path_leaf(label.text);
+        case Kind::Untitled:
+            return "-";
     }
     return "-";
 }

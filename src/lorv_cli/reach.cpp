@@ -33,14 +33,14 @@ bool nothing_listens(const Error& e) { return e.os_errno() == ENOENT || e.os_err
 
 bool connection_lost(const Error& e) {
     switch (e.kind()) {
-    case ErrorKind::ConnectionRefused:
-    case ErrorKind::ConnectionReset:
-    case ErrorKind::ConnectionAborted:
-    case ErrorKind::BrokenPipe:
-    case ErrorKind::UnexpectedEof:
-        return true;
-    default:
-        return nothing_listens(e);
+        case ErrorKind::ConnectionRefused:
+        case ErrorKind::ConnectionReset:
+        case ErrorKind::ConnectionAborted:
+        case ErrorKind::BrokenPipe:
+        case ErrorKind::UnexpectedEof:
+            return true;
+        default:
+            return nothing_listens(e);
     }
 }
 

@@ -77,7 +77,8 @@ argparse::Command send_grammar() {
         "`send %42 --enter` runs whatever is already typed in pane 42. An unmarked id is not a target for it — "
         "`send 83 --enter` is refused, because it reads just as much like typing 83 into your own pane; write %83 "
         "to mean the pane.\n\n"
-        "Keys: " + keys::vocabulary() + ". Aliases: " + keys::aliases() + ".";
+        "Keys: " +
+        keys::vocabulary() + ". Aliases: " + keys::aliases() + ".";
     return c;
 }
 cli::SendArgs send_read(Reader& r) {

@@ -44,7 +44,8 @@ std::optional<int> run_headless(int argc, char** argv) {
         platform::cap_allocator_arenas(kServerArenas);
         server::posing::take_from_environment();
     }
-    std::string_view role = daemon_role ? "daemon" : stdio_role ? "stdio" : "gui";
+    std::string_view role = daemon_role ? "daemon" : stdio_role ? "stdio"
+                                                                : "gui";
     base::threads::mark_main_thread();
     config::crash::install(role);
     config::logfile::install(role);

@@ -76,9 +76,11 @@ ui::AnyElement Button::render(ui::Window& window, ui::App& app) {
                    .text_color(c.text)
                    .text_size(control_text_size(size_))
                    .whitespace_nowrap();
-    if (icon_only) box.w(ui::px(width_.value_or(setting)));
+    if (icon_only)
+        box.w(ui::px(width_.value_or(setting)));
     else {
-        box.p_x(ui::px(size_ == ComponentSize::XSmall ? 6 : size_ == ComponentSize::Small ? 10 : 14));
+        box.p_x(ui::px(size_ == ComponentSize::XSmall ? 6 : size_ == ComponentSize::Small ? 10
+                                                                                          : 14));
         if (width_) box.w(ui::px(*width_));
     }
     if (full_width_) box.w_full();
@@ -94,7 +96,8 @@ ui::AnyElement Button::render(ui::Window& window, ui::App& app) {
     }
     pressable(box, focus, disabled_, on_click_);
     if (window.accessibility_active()) {
-        std::string name = !access_name_.empty() ? access_name_ : !label_.empty() ? label_ : tip_;
+        std::string name = !access_name_.empty() ? access_name_ : !label_.empty() ? label_
+                                                                                  : tip_;
         box.accessible(ui::Accessible(ui::AccessRole::Button, std::move(name))
                            .describe(label_.empty() || tip_ == label_ ? std::string() : tip_)
                            .state(ui::access_state::Disabled, disabled_)

@@ -16,7 +16,15 @@
 
 namespace lorv::kit {
 
-enum class ButtonVariant : std::uint8_t { Primary, Secondary, Outline, Ghost, Danger, Success, Warning, Info, Link };
+enum class ButtonVariant : std::uint8_t { Primary,
+                                          Secondary,
+                                          Outline,
+                                          Ghost,
+                                          Danger,
+                                          Success,
+                                          Warning,
+                                          Info,
+                                          Link };
 
 // A custom colour set: the resting fill, the text and icon colour, the
 // fills while hovered and pressed, the border (transparent for none), and
@@ -37,32 +45,64 @@ class Button : public Component<Button> {
 public:
     explicit Button(ui::ElementId id) : id_(std::move(id)) {}
 
-    Button&& label(std::string text) { return set([&](Button& b) { b.label_ = std::move(text); }); }
-    Button&& icon(IconName name) { return set([&](Button& b) { b.icon_ = icon_path(name); }); }
-    Button&& icon(std::string asset) { return set([&](Button& b) { b.icon_ = std::move(asset); }); }
-    Button&& variant(ButtonVariant v) { return set([&](Button& b) { b.variant_ = v; }); }
+    Button&& label(std::string text) {
+        return set([&](Button& b) { b.label_ = std::move(text); });
+    }
+    Button&& icon(IconName name) {
+        return set([&](Button& b) { b.icon_ = icon_path(name); });
+    }
+    Button&& icon(std::string asset) {
+        return set([&](Button& b) { b.icon_ = std::move(asset); });
+    }
+    Button&& variant(ButtonVariant v) {
+        return set([&](Button& b) { b.variant_ = v; });
+    }
     Button&& primary() { return variant(ButtonVariant::Primary); }
     Button&& ghost() { return variant(ButtonVariant::Ghost); }
     Button&& outline() { return variant(ButtonVariant::Outline); }
     Button&& danger() { return variant(ButtonVariant::Danger); }
-    Button&& size(ComponentSize s) { return set([&](Button& b) { b.size_ = s; }); }
+    Button&& size(ComponentSize s) {
+        return set([&](Button& b) { b.size_ = s; });
+    }
     // The size setting in pixels instead of a named size: the height, and
     // the side of an icon-only button; its icon is drawn at 3/4 of it.
-    Button&& custom_size(float px) { return set([&](Button& b) { b.custom_size_ = px; }); }
+    Button&& custom_size(float px) {
+        return set([&](Button& b) { b.custom_size_ = px; });
+    }
     // Box size and radius, overriding what the size gives.
-    Button&& width(float px) { return set([&](Button& b) { b.width_ = px; }); }
-    Button&& height(float px) { return set([&](Button& b) { b.height_ = px; }); }
-    Button&& rounded(ui::Length r) { return set([&](Button& b) { b.radius_ = r; }); }
-    Button&& colors(ButtonColors c) { return set([&](Button& b) { b.custom_ = c; }); }
-    Button&& disabled(bool d = true) { return set([&](Button& b) { b.disabled_ = d; }); }
-    Button&& selected(bool s = true) { return set([&](Button& b) { b.selected_ = s; }); }
-    Button&& full_width() { return set([&](Button& b) { b.full_width_ = true; }); }
-    Button&& tooltip(ui::TooltipBuilder t) { return set([&](Button& b) { b.tooltip_ = std::move(t); }); }
+    Button&& width(float px) {
+        return set([&](Button& b) { b.width_ = px; });
+    }
+    Button&& height(float px) {
+        return set([&](Button& b) { b.height_ = px; });
+    }
+    Button&& rounded(ui::Length r) {
+        return set([&](Button& b) { b.radius_ = r; });
+    }
+    Button&& colors(ButtonColors c) {
+        return set([&](Button& b) { b.custom_ = c; });
+    }
+    Button&& disabled(bool d = true) {
+        return set([&](Button& b) { b.disabled_ = d; });
+    }
+    Button&& selected(bool s = true) {
+        return set([&](Button& b) { b.selected_ = s; });
+    }
+    Button&& full_width() {
+        return set([&](Button& b) { b.full_width_ = true; });
+    }
+    Button&& tooltip(ui::TooltipBuilder t) {
+        return set([&](Button& b) { b.tooltip_ = std::move(t); });
+    }
     Button&& tooltip(std::string text);
-    Button&& on_click(ClickHandler f) { return set([&](Button& b) { b.on_click_ = std::move(f); }); }
+    Button&& on_click(ClickHandler f) {
+        return set([&](Button& b) { b.on_click_ = std::move(f); });
+    }
     // What a screen reader calls the button when its label (or, for an
     // icon, its tooltip) does not say it.
-    Button&& access_name(std::string name) { return set([&](Button& b) { b.access_name_ = std::move(name); }); }
+    Button&& access_name(std::string name) {
+        return set([&](Button& b) { b.access_name_ = std::move(name); });
+    }
 
     ui::AnyElement render(ui::Window& window, ui::App& app);
 

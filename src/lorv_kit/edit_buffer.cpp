@@ -8,7 +8,9 @@ namespace lorv::kit {
 
 namespace {
 
-std::size_t char_len(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
+std::size_t char_len(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2
+                                                          : c < 0xF0   ? 3
+                                                                       : 4; }
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Word characters: letters and digits of ASCII, the underscore, and every
@@ -17,7 +19,8 @@ bool word_byte(unsigned char c) { return c >= 0x80 || c == '_' || (c >= '0' && c
 bool space_byte(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Classes for word moves and double-click selection: space, word, other.
-int byte_class(unsigned char c) { return space_byte(c) ? 0 : word_byte(c) ? 1 : 2; }
+int byte_class(unsigned char c) { return space_byte(c) ? 0 : word_byte(c) ? 1
+                                                                          : 2; }
 
 }  // namespace
 

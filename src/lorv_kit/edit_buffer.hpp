@@ -43,7 +43,14 @@ public:
     // The word (or run of other characters) around `offset`.
     void select_word_at(std::size_t offset);
 
-    enum class Move : std::uint8_t { Left, Right, WordLeft, WordRight, LineStart, LineEnd, Start, End };
+    enum class Move : std::uint8_t { Left,
+                                     Right,
+                                     WordLeft,
+                                     WordRight,
+                                     LineStart,
+                                     LineEnd,
+                                     Start,
+                                     End };
     // Without `extend` a selection collapses to its side for Left / Right.
     void move(Move m, bool extend);
 
@@ -77,7 +84,9 @@ private:
         std::string text;
         std::size_t anchor = 0, head = 0;
     };
-    enum class EditKind : std::uint8_t { None, Typing, Other };
+    enum class EditKind : std::uint8_t { None,
+                                         Typing,
+                                         Other };
     void remember(EditKind kind);
     // Moves one snapshot from `from` into the buffer, the current state to `to`.
     bool step(std::vector<Snapshot>& from, std::vector<Snapshot>& to);

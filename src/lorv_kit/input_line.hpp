@@ -10,9 +10,9 @@ namespace lorv::kit {
 
 struct InputLineState {
     std::string display;
-    TextRange selection;            // display offsets
+    TextRange selection;              // display offsets
     std::optional<TextRange> marked;  // display offsets
-    std::size_t head = 0;           // display offset of the caret
+    std::size_t head = 0;             // display offset of the caret
     bool focused = false;
     bool multi_line = false;
     int min_rows = 1, max_rows = 1;

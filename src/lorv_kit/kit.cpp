@@ -94,8 +94,10 @@ constexpr BindingSpec kBindings[] = {
 std::vector<ui::KeyBinding> default_bindings() {
     std::vector<ui::KeyBinding> out;
     for (const auto& b : kBindings) {
-        if (auto kb = ui::KeyBinding::make(b.keys, b.action, b.context)) out.push_back(std::move(*kb));
-        else ui::log_warn("kit binding {} -> {} does not parse; skipped", b.keys, b.action);
+        if (auto kb = ui::KeyBinding::make(b.keys, b.action, b.context))
+            out.push_back(std::move(*kb));
+        else
+            ui::log_warn("kit binding {} -> {} does not parse; skipped", b.keys, b.action);
     }
     return out;
 }

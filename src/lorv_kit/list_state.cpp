@@ -109,8 +109,10 @@ void ListState::scroll_to_item(std::size_t index) {
     }
     float top = item_top(index), bottom = top + height(index);
     float at = scroll_offset(), view = s_->viewport.size.height;
-    if (top < at) scroll_to_offset(top);
-    else if (bottom > at + view) scroll_to_offset(bottom - view);
+    if (top < at)
+        scroll_to_offset(top);
+    else if (bottom > at + view)
+        scroll_to_offset(bottom - view);
 }
 
 void ListState::splice(ListRange old, std::size_t new_count) {

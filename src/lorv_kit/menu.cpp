@@ -115,8 +115,10 @@ bool menu_confirm(const ui::Entity<MenuState>& state, ui::Window& window, ui::Ap
     if (opened_sub) return true;
     if (!chosen) return false;
     if (return_focus) window.focus(return_focus);
-    if (chosen->handler) chosen->handler(window, app);
-    else if (chosen->action) window.dispatch_action(*chosen->action, context ? &context : nullptr);
+    if (chosen->handler)
+        chosen->handler(window, app);
+    else if (chosen->action)
+        window.dispatch_action(*chosen->action, context ? &context : nullptr);
     return true;
 }
 

@@ -41,18 +41,44 @@ struct MenuItem {
 
     MenuItem() = default;
     explicit MenuItem(std::string l) : label(std::move(l)) {}
-    MenuItem&& with_icon(IconName name) { icon = icon_path(name); return std::move(*this); }
-    MenuItem&& with_action(std::unique_ptr<ui::Action> a) { action = std::move(a); return std::move(*this); }
-    MenuItem&& on_select(std::function<void(ui::Window&, ui::App&)> f) { handler = std::move(f); return std::move(*this); }
-    MenuItem&& set_disabled(bool d = true) { disabled = d; return std::move(*this); }
-    MenuItem&& set_checked(bool c = true) { checked = c; return std::move(*this); }
-    MenuItem&& set_danger(bool d = true) { danger = d; return std::move(*this); }
-    MenuItem&& with_keys(std::string k) { keys = std::move(k); return std::move(*this); }
-    MenuItem&& with_submenu(MenuBuilder b) { submenu = std::move(b); return std::move(*this); }
+    MenuItem&& with_icon(IconName name) {
+        icon = icon_path(name);
+        return std::move(*this);
+    }
+    MenuItem&& with_action(std::unique_ptr<ui::Action> a) {
+        action = std::move(a);
+        return std::move(*this);
+    }
+    MenuItem&& on_select(std::function<void(ui::Window&, ui::App&)> f) {
+        handler = std::move(f);
+        return std::move(*this);
+    }
+    MenuItem&& set_disabled(bool d = true) {
+        disabled = d;
+        return std::move(*this);
+    }
+    MenuItem&& set_checked(bool c = true) {
+        checked = c;
+        return std::move(*this);
+    }
+    MenuItem&& set_danger(bool d = true) {
+        danger = d;
+        return std::move(*this);
+    }
+    MenuItem&& with_keys(std::string k) {
+        keys = std::move(k);
+        return std::move(*this);
+    }
+    MenuItem&& with_submenu(MenuBuilder b) {
+        submenu = std::move(b);
+        return std::move(*this);
+    }
 };
 
 struct MenuEntry {
-    enum class Kind : std::uint8_t { Separator, Heading, Item };
+    enum class Kind : std::uint8_t { Separator,
+                                     Heading,
+                                     Item };
     Kind kind = Kind::Item;
     std::string heading;
     MenuItem item;
@@ -74,10 +100,19 @@ public:
     PopupMenu&& submenu(std::string label, MenuBuilder builder) {
         return item(MenuItem(std::move(label)).with_submenu(std::move(builder)));
     }
-    PopupMenu&& min_width(float px) { min_width_ = px; return std::move(*this); }
-    PopupMenu&& max_height(float px) { max_height_ = px; return std::move(*this); }
+    PopupMenu&& min_width(float px) {
+        min_width_ = px;
+        return std::move(*this);
+    }
+    PopupMenu&& max_height(float px) {
+        max_height_ = px;
+        return std::move(*this);
+    }
     // Where chosen actions go, and whose key bindings the badges show.
-    PopupMenu&& action_context(ui::FocusHandle h) { context_ = std::move(h); return std::move(*this); }
+    PopupMenu&& action_context(ui::FocusHandle h) {
+        context_ = std::move(h);
+        return std::move(*this);
+    }
 
     // The entries as shown: a separator at the end is left out.
     std::vector<MenuEntry> entries() const;
@@ -114,7 +149,10 @@ struct MenuState {
     ui::FocusHandle return_focus;
 
     void open_with(PopupMenu menu, ui::Point at, ui::Corner corner);
-    void close() { open = false; levels.clear(); }
+    void close() {
+        open = false;
+        levels.clear();
+    }
     // Keyboard moves within the innermost level; false when nothing moved.
     bool step(int direction);
     void highlight_edge(bool last);

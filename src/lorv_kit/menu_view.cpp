@@ -44,7 +44,8 @@ ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const M
         return ui::div().flex_none().h(ui::px(1)).m_y(ui::px(4)).m_x(ui::px(-4)).bg(t.color(Slot::Border));
     if (e.kind == MenuEntry::Kind::Heading)
         return ui::div().flex_none().p_x(ui::px(8)).pt(ui::px(6)).pb(ui::px(3)).text_xs().font_weight(600).text_color(
-            t.color(Slot::MutedForeground)).child(ui::text(e.heading));
+                                                                                                              t.color(Slot::MutedForeground))
+            .child(ui::text(e.heading));
     const MenuItem& item = e.item;
     const bool lit = level.highlighted == i;
     ui::Hsla fg = item.danger ? t.color(Slot::DangerBackground) : t.color(Slot::PopoverForeground);
@@ -136,8 +137,7 @@ ui::Div level_panel(const State& state, std::size_t depth, const MenuState& s, u
                  .track_scroll(level.scroll);
     if (window.accessibility_active()) p.accessible(ui::Accessible(ui::AccessRole::Menu));
     if (level.entries.empty())
-        p.child(ui::div().p_x(ui::px(8)).h(ui::px(28)).flex().items_center().text_color(Theme::of(app).color(Slot::MutedForeground)).child(
-            ui::text("No items")));
+        p.child(ui::div().p_x(ui::px(8)).h(ui::px(28)).flex().items_center().text_color(Theme::of(app).color(Slot::MutedForeground)).child(ui::text("No items")));
     for (std::size_t i = 0; i < level.entries.size(); ++i) p.child(row(state, depth, i, level, cols, window, app));
     p.on_paint_bounds([state, depth](ui::Bounds b, ui::Window&, ui::App& a) {
         state.update(a, [&](MenuState& st, ui::Context<MenuState>&) {

@@ -107,9 +107,7 @@ ui::AnyElement Root::render(ui::Window& window, ui::Context<Root>& cx) {
                          .p(ui::px(12))
                          .child(ui::div().pt(ui::px(1)).child(Icon(l.icon).size(16).color(t.color(l.color))))
                          .child(std::move(body))
-                         .child(Button(ui::ElementId("notification-close", id)).icon(IconName::Close).ghost().custom_size(16).width(20).height(20)
-                                    .on_click(cx.listener<ui::ClickEvent, ui::Window>(
-                                        [id](Root& self, const ui::ClickEvent&, ui::Window&, ui::Context<Root>& c) { self.dismiss(id, c); }))));
+                         .child(Button(ui::ElementId("notification-close", id)).icon(IconName::Close).ghost().custom_size(16).width(20).height(20).on_click(cx.listener<ui::ClickEvent, ui::Window>([id](Root& self, const ui::ClickEvent&, ui::Window&, ui::Context<Root>& c) { self.dismiss(id, c); }))));
     }
     root.child(ui::div().position_absolute().child(
         ui::deferred(ui::anchored().position({window.viewport_size().width - 16, kTitleBarHeight + 12}).anchor(ui::Corner::TopRight).child(std::move(column)))

@@ -17,7 +17,10 @@
 namespace lorv::kit {
 
 struct Notification {
-    enum class Kind : std::uint8_t { Info, Success, Warning, Error };
+    enum class Kind : std::uint8_t { Info,
+                                     Success,
+                                     Warning,
+                                     Error };
     Kind kind = Kind::Info;
     std::string title;
     std::string text;

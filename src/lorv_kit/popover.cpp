@@ -45,13 +45,16 @@ void PopoverHandle::set_open(bool open, ui::Window& window, ui::App& app) const 
         s.open = open;
         report = s.on_open_change;
         focus = s.focus;
-        if (open) s.return_focus = before;
-        else back = std::exchange(s.return_focus, {});
+        if (open)
+            s.return_focus = before;
+        else
+            back = std::exchange(s.return_focus, {});
     });
     if (!focus) return;
     if (open) window.focus(focus);
     // Closing gives the keyboard back when it was inside the popover.
-    else if (back && (focus.contains_focused(window) || !before)) window.focus(back);
+    else if (back && (focus.contains_focused(window) || !before))
+        window.focus(back);
     window.refresh();
     if (report) report(open, window, app);
 }

@@ -139,8 +139,7 @@ ui::AnyElement with_inset_vertical_scrollbar(ui::ElementId id, ui::AnyElement sc
 }
 
 ui::AnyElement scroll_area(ui::ElementId id, const ui::ScrollHandle& handle, ui::AnyElement content) {
-    auto inner = ui::div().id("scroll-content").flex_col().size_full().min_h(ui::px(0)).overflow_y_scroll().track_scroll(handle).child(
-        std::move(content));
+    auto inner = ui::div().id("scroll-content").flex_col().size_full().min_h(ui::px(0)).overflow_y_scroll().track_scroll(handle).child(std::move(content));
     return with_inset_vertical_scrollbar(std::move(id), std::move(inner), scrollbar_handle(handle), 2);
 }
 

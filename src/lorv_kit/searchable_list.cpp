@@ -9,8 +9,7 @@
 namespace lorv::kit {
 
 ui::AnyElement ListDelegate::render_empty(ui::Window&, ui::App& app) {
-    return ui::div().flex().justify_center().p(ui::px(16)).text_sm().text_color(Theme::of(app).color(Slot::MutedForeground)).child(
-        ui::text("No results"));
+    return ui::div().flex().justify_center().p(ui::px(16)).text_sm().text_color(Theme::of(app).color(Slot::MutedForeground)).child(ui::text("No results"));
 }
 
 SearchableList::SearchableList(ui::Context<SearchableList>& cx, std::unique_ptr<ListDelegate> delegate, ListOptions options)
@@ -48,8 +47,10 @@ void SearchableList::select(std::optional<IndexPath> ix, ui::Context<SearchableL
     delegate_->set_selected_index(ix);
     reveal_.reset();
     if (ix) {
-        if (auto f = flat_of(*ix)) state_.scroll_to_item(*f);
-        else reveal_ = *ix;
+        if (auto f = flat_of(*ix))
+            state_.scroll_to_item(*f);
+        else
+            reveal_ = *ix;
     }
     cx.emit(ListEvent{ListEvent::Kind::Select, ix});
     cx.notify();
@@ -63,8 +64,10 @@ void SearchableList::step(int delta, ui::Context<SearchableList>& cx) {
     auto cur = delegate_->selected_index();
     auto it = cur ? std::find(items.begin(), items.end(), *cur) : items.end();
     std::size_t n = items.size(), i;
-    if (it == items.end()) i = delta > 0 ? 0 : n - 1;
-    else i = (static_cast<std::size_t>(it - items.begin()) + n + static_cast<std::size_t>(delta % static_cast<int>(n) + static_cast<int>(n))) % n;
+    if (it == items.end())
+        i = delta > 0 ? 0 : n - 1;
+    else
+        i = (static_cast<std::size_t>(it - items.begin()) + n + static_cast<std::size_t>(delta % static_cast<int>(n) + static_cast<int>(n))) % n;
     select(items[i], cx);
 }
 
@@ -139,8 +142,7 @@ ui::AnyElement SearchableList::render(ui::Window& window, ui::Context<Searchable
             return h ? std::move(h) : ui::AnyElement(ui::div());
         }
         const bool sel = selected == r.ix;
-        auto row = ui::div().id(ui::ElementId("list-row", i)).flex().items_center().min_h(ui::px(28)).m_x(ui::px(4)).p_x(ui::px(8)).rounded(
-            ui::px(4)).border(1).border_color(ui::transparent_black());
+        auto row = ui::div().id(ui::ElementId("list-row", i)).flex().items_center().min_h(ui::px(28)).m_x(ui::px(4)).p_x(ui::px(8)).rounded(ui::px(4)).border(1).border_color(ui::transparent_black());
         if (sel) {
             if (highlight) row.bg(active_bg);
             row.border_color(highlight ? active_bg : active_border);

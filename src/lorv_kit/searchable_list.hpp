@@ -47,7 +47,9 @@ private:
 };
 
 struct ListEvent {
-    enum class Kind : std::uint8_t { Select, Confirm, Cancel };
+    enum class Kind : std::uint8_t { Select,
+                                     Confirm,
+                                     Cancel };
     Kind kind = Kind::Select;
     std::optional<IndexPath> index;
     bool secondary = false;

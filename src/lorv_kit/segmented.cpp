@@ -57,11 +57,16 @@ ui::AnyElement Segmented::render(ui::Window& window, ui::App& app) {
             const auto& k = e.keystroke;
             if (k.modifiers.any()) return;
             std::size_t next = current;
-            if (k.key == "right" && current + 1 < n) next = current + 1;
-            else if (k.key == "left" && current > 0) next = current - 1;
-            else if (k.key == "home") next = 0;
-            else if (k.key == "end") next = n - 1;
-            else return;
+            if (k.key == "right" && current + 1 < n)
+                next = current + 1;
+            else if (k.key == "left" && current > 0)
+                next = current - 1;
+            else if (k.key == "home")
+                next = 0;
+            else if (k.key == "end")
+                next = n - 1;
+            else
+                return;
             a.stop_propagation();
             if (next != current) f(next, w, a);
         });

@@ -170,8 +170,10 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
             s.scroll.scroll_to_item(start + (searchable ? 1 : 0));
         });
         w.on_next_frame([query, state, searchable](ui::Window& win, ui::App& app2) {
-            if (const TextInput* q = query.read(app2); q && searchable) q->focus(win);
-            else if (const SelectState* s = state.read(app2)) win.focus(s->list_focus);
+            if (const TextInput* q = query.read(app2); q && searchable)
+                q->focus(win);
+            else if (const SelectState* s = state.read(app2))
+                win.focus(s->list_focus);
         });
     };
     return Popover(id_).trigger(std::move(trigger)).content(std::move(content)).on_open_change(std::move(on_open));

@@ -21,16 +21,32 @@ std::vector<std::size_t> filter_options(const std::vector<std::string>& options,
 class Select : public Component<Select> {
 public:
     Select(ui::ElementId id, std::vector<std::string> options) : id_(std::move(id)), options_(std::move(options)) {}
-    Select&& selected(std::optional<std::size_t> i) { return set([&](Select& s) { s.selected_ = i; }); }
-    Select&& placeholder(std::string p) { return set([&](Select& s) { s.placeholder_ = std::move(p); }); }
-    Select&& searchable(bool on = true) { return set([&](Select& s) { s.searchable_ = on; }); }
+    Select&& selected(std::optional<std::size_t> i) {
+        return set([&](Select& s) { s.selected_ = i; });
+    }
+    Select&& placeholder(std::string p) {
+        return set([&](Select& s) { s.placeholder_ = std::move(p); });
+    }
+    Select&& searchable(bool on = true) {
+        return set([&](Select& s) { s.searchable_ = on; });
+    }
     // The search field's placeholder (taken when the field is first made).
-    Select&& search_placeholder(std::string p) { return set([&](Select& s) { s.search_placeholder_ = std::move(p); }); }
-    Select&& size(ComponentSize z) { return set([&](Select& s) { s.size_ = z; }); }
-    Select&& width(float px) { return set([&](Select& s) { s.width_ = px; }); }
-    Select&& disabled(bool d = true) { return set([&](Select& s) { s.disabled_ = d; }); }
+    Select&& search_placeholder(std::string p) {
+        return set([&](Select& s) { s.search_placeholder_ = std::move(p); });
+    }
+    Select&& size(ComponentSize z) {
+        return set([&](Select& s) { s.size_ = z; });
+    }
+    Select&& width(float px) {
+        return set([&](Select& s) { s.width_ = px; });
+    }
+    Select&& disabled(bool d = true) {
+        return set([&](Select& s) { s.disabled_ = d; });
+    }
     // What a screen reader calls it when the label beside it is not its own.
-    Select&& access_name(std::string name) { return set([&](Select& s) { s.access_name_ = std::move(name); }); }
+    Select&& access_name(std::string name) {
+        return set([&](Select& s) { s.access_name_ = std::move(name); });
+    }
     Select&& on_change(std::function<void(std::size_t, ui::Window&, ui::App&)> f) {
         return set([&](Select& s) { s.on_change_ = std::move(f); });
     }

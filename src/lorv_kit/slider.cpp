@@ -23,8 +23,10 @@ struct Drag {
 float SliderScale::fraction(float v) const {
     if (!(max > min)) return 0;
     float f;
-    if (logarithmic && min > 0) f = std::log(std::max(v, min) / min) / std::log(max / min);
-    else f = (v - min) / (max - min);
+    if (logarithmic && min > 0)
+        f = std::log(std::max(v, min) / min) / std::log(max / min);
+    else
+        f = (v - min) / (max - min);
     return std::clamp(std::isfinite(f) ? f : 0.f, 0.f, 1.f);
 }
 
@@ -97,8 +99,10 @@ ui::AnyElement Slider::render(ui::Window& window, ui::App& app) {
         float v = scale.value(f);
         if (!high) return report(v, v, w, a);
         if (!d.thumb) d.thumb = std::abs(f - scale.fraction(low)) <= std::abs(f - scale.fraction(*high)) ? 0 : 1;
-        if (*d.thumb == 0) report(std::min(v, *high), *high, w, a);
-        else report(low, std::max(v, low), w, a);
+        if (*d.thumb == 0)
+            report(std::min(v, *high), *high, w, a);
+        else
+            report(low, std::max(v, low), w, a);
     };
     box.on_mouse_down(ui::MouseButton::Left, [drag, move_to](const ui::MouseDownEvent& e, ui::Window& w, ui::App& a) {
         Drag d = *drag.read(a);
@@ -129,16 +133,24 @@ ui::AnyElement Slider::render(ui::Window& window, ui::App& app) {
         float current = upper ? *high : low;
         float f = scale.fraction(current);
         float by = scale.step > 0 && !scale.logarithmic ? scale.step / (scale.max - scale.min) : 0.01f;
-        if (k.key == "right" || k.key == "up") f += by;
-        else if (k.key == "left" || k.key == "down") f -= by;
-        else if (k.key == "home") f = 0;
-        else if (k.key == "end") f = 1;
-        else return;
+        if (k.key == "right" || k.key == "up")
+            f += by;
+        else if (k.key == "left" || k.key == "down")
+            f -= by;
+        else if (k.key == "home")
+            f = 0;
+        else if (k.key == "end")
+            f = 1;
+        else
+            return;
         a.stop_propagation();
         float v = scale.value(f);
-        if (!high) report(v, v, w, a);
-        else if (upper) report(low, std::max(v, low), w, a);
-        else report(std::min(v, *high), *high, w, a);
+        if (!high)
+            report(v, v, w, a);
+        else if (upper)
+            report(low, std::max(v, low), w, a);
+        else
+            report(std::min(v, *high), *high, w, a);
     });
     return box;
 }

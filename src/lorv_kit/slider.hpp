@@ -26,13 +26,25 @@ struct SliderScale {
 class Slider : public Component<Slider> {
 public:
     explicit Slider(ui::ElementId id) : id_(std::move(id)) {}
-    Slider&& scale(SliderScale s) { return set([&](Slider& x) { x.scale_ = s; }); }
-    Slider&& value(float v) { return set([&](Slider& x) { x.low_ = v; x.high_.reset(); }); }
-    Slider&& range(float low, float high) { return set([&](Slider& x) { x.low_ = low; x.high_ = high; }); }
-    Slider&& disabled(bool d = true) { return set([&](Slider& x) { x.disabled_ = d; }); }
+    Slider&& scale(SliderScale s) {
+        return set([&](Slider& x) { x.scale_ = s; });
+    }
+    Slider&& value(float v) {
+        return set([&](Slider& x) { x.low_ = v; x.high_.reset(); });
+    }
+    Slider&& range(float low, float high) {
+        return set([&](Slider& x) { x.low_ = low; x.high_ = high; });
+    }
+    Slider&& disabled(bool d = true) {
+        return set([&](Slider& x) { x.disabled_ = d; });
+    }
     // What a screen reader calls it and how it reads the value ("14 pt").
-    Slider&& access_name(std::string name) { return set([&](Slider& x) { x.access_name_ = std::move(name); }); }
-    Slider&& value_text(std::string text) { return set([&](Slider& x) { x.value_text_ = std::move(text); }); }
+    Slider&& access_name(std::string name) {
+        return set([&](Slider& x) { x.access_name_ = std::move(name); });
+    }
+    Slider&& value_text(std::string text) {
+        return set([&](Slider& x) { x.value_text_ = std::move(text); });
+    }
     // A single slider reports `low`; a range slider both ends.
     Slider&& on_change(std::function<void(float low, float high, ui::Window&, ui::App&)> f) {
         return set([&](Slider& x) { x.on_change_ = std::move(f); });

@@ -103,9 +103,12 @@ void TextInput::on_mouse_down(const ui::MouseDownEvent& e, ui::Window& w, ui::Co
     if (disabled_) return;
     w.focus(focus_);
     std::size_t at = offset_at(e.position);
-    if (e.click_count >= 3) buffer_.select_all();
-    else if (e.click_count == 2) buffer_.select_word_at(at);
-    else buffer_.move_to(at, e.modifiers.shift);
+    if (e.click_count >= 3)
+        buffer_.select_all();
+    else if (e.click_count == 2)
+        buffer_.select_word_at(at);
+    else
+        buffer_.move_to(at, e.modifiers.shift);
     dragging_ = e.click_count == 1;
     cx.notify();
 }
@@ -121,9 +124,12 @@ void TextInput::vertical(int dir, bool extend, ui::Context<TextInput>& cx) {
     if (!caret) return;
     float y = caret->center().y + static_cast<float>(dir) * l.line_height;
     std::size_t to;
-    if (y < l.lines.front().y) to = 0;
-    else if (y >= l.lines.back().y + l.line_height) to = buffer_.text().size();
-    else to = offset_at({caret->left(), y});
+    if (y < l.lines.front().y)
+        to = 0;
+    else if (y >= l.lines.back().y + l.line_height)
+        to = buffer_.text().size();
+    else
+        to = offset_at({caret->left(), y});
     buffer_.move_to(to, extend);
     cx.notify();
 }
@@ -193,8 +199,10 @@ ui::AnyElement TextInput::render(ui::Window& window, ui::Context<TextInput>& cx)
                      .text_size(control_text_size(options_.size))
                      .text_color(t.color(Slot::Foreground))
                      .cursor(ui::CursorStyle::IBeam);
-    if (!disabled_) frame.track_focus(focus_).tab_stop();
-    else frame.opacity(0.5f);
+    if (!disabled_)
+        frame.track_focus(focus_).tab_stop();
+    else
+        frame.opacity(0.5f);
     if (window.accessibility_active()) {
         // A masked field's characters are never told.
         const bool secret = options_.masked;
@@ -211,17 +219,22 @@ ui::AnyElement TextInput::render(ui::Window& window, ui::Context<TextInput>& cx)
                                                                                           static_cast<int>(sel.start),
                                                                                           static_cast<int>(sel.end))))));
     }
-    if (options_.multi_line) frame.items_start();
-    else frame.items_center();
+    if (options_.multi_line)
+        frame.items_start();
+    else
+        frame.items_center();
     if (!options_.frameless) {
-        const float pad_x = options_.size == ComponentSize::XSmall ? 6 : options_.size == ComponentSize::Small ? 8 : 10;
+        const float pad_x = options_.size == ComponentSize::XSmall ? 6 : options_.size == ComponentSize::Small ? 8
+                                                                                                               : 10;
         frame.p_x(ui::px(pad_x))
             .rounded(ui::px(t.radius))
             .border(1)
             .border_color(focused ? t.color(Slot::Ring) : t.color(Slot::InputBorder))
             .bg(t.color(Slot::Background));
-        if (options_.multi_line) frame.p_y(ui::px(6));
-        else frame.h(ui::px(control_height(options_.size)));
+        if (options_.multi_line)
+            frame.p_y(ui::px(6));
+        else
+            frame.h(ui::px(control_height(options_.size)));
     }
     frame.on_mouse_down(ui::MouseButton::Left, cx.listener<ui::MouseDownEvent, ui::Window>(
                                                    [](TextInput& self, const ui::MouseDownEvent& e, ui::Window& w, ui::Context<TextInput>& c) {
@@ -295,8 +308,10 @@ ui::AnyElement TextInput::render(ui::Window& window, ui::Context<TextInput>& cx)
     on(actions::Undo{}, [](TextInput& self, ui::Window&, ui::Context<TextInput>& c) { self.edit(c, [](EditBuffer& b) { b.undo(); }); });
     on(actions::Redo{}, [](TextInput& self, ui::Window&, ui::Context<TextInput>& c) { self.edit(c, [](EditBuffer& b) { b.redo(); }); });
     on(actions::Enter{}, [](TextInput& self, ui::Window&, ui::Context<TextInput>& c) {
-        if (self.options_.multi_line) self.edit(c, [](EditBuffer& b) { b.replace_selection("\n"); });
-        else c.emit(TextInputEvent{TextInputEvent::Kind::PressEnter, false});
+        if (self.options_.multi_line)
+            self.edit(c, [](EditBuffer& b) { b.replace_selection("\n"); });
+        else
+            c.emit(TextInputEvent{TextInputEvent::Kind::PressEnter, false});
     });
     on(actions::SecondaryEnter{}, [](TextInput&, ui::Window&, ui::Context<TextInput>& c) {
         c.emit(TextInputEvent{TextInputEvent::Kind::PressEnter, true});

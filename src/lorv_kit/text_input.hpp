@@ -23,7 +23,11 @@
 namespace lorv::kit {
 
 struct TextInputEvent {
-    enum class Kind : std::uint8_t { Change, PressEnter, Escape, Focus, Blur };
+    enum class Kind : std::uint8_t { Change,
+                                     PressEnter,
+                                     Escape,
+                                     Focus,
+                                     Blur };
     Kind kind = Kind::Change;
     // For PressEnter: whether the secondary modifier was held.
     bool secondary = false;

@@ -175,9 +175,7 @@ void Theme::apply_stock(ThemeMode m) {
         for (S s : {st.foreground, st.button_foreground}) set(s, on);
     }
 
-    const std::pair<S, ui::Hsla> bases[] = {{S::BaseRed, p.red},         {S::BaseGreen, p.green},
-                                            {S::BaseYellow, p.yellow},   {S::BaseBlue, p.blue},
-                                            {S::BaseMagenta, p.magenta}, {S::BaseCyan, p.cyan}};
+    const std::pair<S, ui::Hsla> bases[] = {{S::BaseRed, p.red}, {S::BaseGreen, p.green}, {S::BaseYellow, p.yellow}, {S::BaseBlue, p.blue}, {S::BaseMagenta, p.magenta}, {S::BaseCyan, p.cyan}};
     const S lights[] = {S::BaseRedLight, S::BaseGreenLight, S::BaseYellowLight, S::BaseBlueLight, S::BaseMagentaLight,
                         S::BaseCyanLight};
     for (std::size_t i = 0; i < std::size(bases); ++i) {

@@ -35,7 +35,8 @@ std::string_view slot_name(Slot slot);
 // The slot of a dotted name; nothing for an unknown name.
 std::optional<Slot> slot_by_name(std::string_view name);
 
-enum class ThemeMode : std::uint8_t { Light, Dark };
+enum class ThemeMode : std::uint8_t { Light,
+                                      Dark };
 
 // The slots of one status colour: its surface, hover and active shades and
 // the text on it, for surfaces and for buttons.
@@ -43,13 +44,18 @@ struct StatusSlots {
     Slot background, hover, active, foreground;
     Slot button_background, button_hover, button_active, button_foreground;
 };
-enum class Status : std::uint8_t { Danger, Success, Warning, Info };
+enum class Status : std::uint8_t { Danger,
+                                   Success,
+                                   Warning,
+                                   Info };
 // Danger, success, warning, info.
 const std::array<StatusSlots, 4>& status_slots();
 
 // How scroll bars show: while scrolling (the choice when the desktop hides
 // scroll bars by itself), while the pointer is over the area, or always.
-enum class ScrollbarMode : std::uint8_t { Scrolling, Hover, Always };
+enum class ScrollbarMode : std::uint8_t { Scrolling,
+                                          Hover,
+                                          Always };
 
 struct SlotValue {
     ui::Hsla color;
@@ -103,7 +109,10 @@ private:
 };
 
 // Component sizes shared by buttons, inputs and selects.
-enum class ComponentSize : std::uint8_t { XSmall, Small, Medium, Large };
+enum class ComponentSize : std::uint8_t { XSmall,
+                                          Small,
+                                          Medium,
+                                          Large };
 
 // Height in pixels of a control of that size.
 float control_height(ComponentSize size);

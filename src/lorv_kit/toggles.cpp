@@ -48,7 +48,8 @@ ui::AnyElement Toggle::mark(const Theme& t, bool focused) const {
                            .size(ui::px(16))
                            .rounded(ui::px(4))
                            .border(1)
-                           .border_color(focused ? ring : checked_ ? t.fill(Slot::PrimaryBackground) : t.color(Slot::InputBorder))
+                           .border_color(focused ? ring : checked_ ? t.fill(Slot::PrimaryBackground)
+                                                                   : t.color(Slot::InputBorder))
                            .bg(checked_ ? t.fill(Slot::PrimaryBackground) : t.color(Slot::Background));
             if (checked_) box.child(Icon(IconName::Check).size(12).color(t.fill(Slot::PrimaryForeground)));
             return box;
@@ -62,7 +63,8 @@ ui::AnyElement Toggle::mark(const Theme& t, bool focused) const {
                               .size(ui::px(16))
                               .rounded_full()
                               .border(1)
-                              .border_color(focused ? ring : checked_ ? t.fill(Slot::PrimaryBackground) : t.color(Slot::InputBorder))
+                              .border_color(focused ? ring : checked_ ? t.fill(Slot::PrimaryBackground)
+                                                                      : t.color(Slot::InputBorder))
                               .bg(t.color(Slot::Background));
             if (checked_) circle.child(ui::div().size(ui::px(8)).rounded_full().bg(t.fill(Slot::PrimaryBackground)));
             return circle;
@@ -111,8 +113,10 @@ ui::AnyElement RadioGroup::render(ui::Window&, ui::App&) {
             const auto& k = e.keystroke;
             if (k.modifiers.any()) return;
             int step = 0;
-            if (k.key == "down" || (horizontal && k.key == "right")) step = 1;
-            else if (k.key == "up" || (horizontal && k.key == "left")) step = -1;
+            if (k.key == "down" || (horizontal && k.key == "right"))
+                step = 1;
+            else if (k.key == "up" || (horizontal && k.key == "left"))
+                step = -1;
             if (!step) return;
             std::size_t from = current.value_or(step > 0 ? n - 1 : 0);
             std::size_t next = (from + n + static_cast<std::size_t>(step + static_cast<int>(n))) % n;

@@ -13,7 +13,9 @@ namespace lorv::kit {
 
 using ToggleHandler = std::function<void(bool, ui::Window&, ui::App&)>;
 
-enum class ToggleKind : std::uint8_t { Switch, Checkbox, Radio };
+enum class ToggleKind : std::uint8_t { Switch,
+                                       Checkbox,
+                                       Radio };
 
 // One of the three: `Toggle::switch_("wrap")`, `Toggle::checkbox(...)`,
 // `Toggle::radio(...)`. A click, Enter or Space asks for the other state
@@ -24,12 +26,22 @@ public:
     static Toggle checkbox(ui::ElementId id) { return Toggle(std::move(id), ToggleKind::Checkbox); }
     static Toggle radio(ui::ElementId id) { return Toggle(std::move(id), ToggleKind::Radio); }
 
-    Toggle&& checked(bool c = true) { return set([&](Toggle& t) { t.checked_ = c; }); }
-    Toggle&& label(std::string text) { return set([&](Toggle& t) { t.label_ = std::move(text); }); }
-    Toggle&& disabled(bool d = true) { return set([&](Toggle& t) { t.disabled_ = d; }); }
-    Toggle&& on_change(ToggleHandler f) { return set([&](Toggle& t) { t.on_change_ = std::move(f); }); }
+    Toggle&& checked(bool c = true) {
+        return set([&](Toggle& t) { t.checked_ = c; });
+    }
+    Toggle&& label(std::string text) {
+        return set([&](Toggle& t) { t.label_ = std::move(text); });
+    }
+    Toggle&& disabled(bool d = true) {
+        return set([&](Toggle& t) { t.disabled_ = d; });
+    }
+    Toggle&& on_change(ToggleHandler f) {
+        return set([&](Toggle& t) { t.on_change_ = std::move(f); });
+    }
     // What a screen reader calls it when the label beside it is not its own.
-    Toggle&& access_name(std::string name) { return set([&](Toggle& t) { t.access_name_ = std::move(name); }); }
+    Toggle&& access_name(std::string name) {
+        return set([&](Toggle& t) { t.access_name_ = std::move(name); });
+    }
 
     ui::AnyElement render(ui::Window& window, ui::App& app);
 

@@ -32,17 +32,29 @@ struct RoleMap {
     QAccessible::Role qt;
 };
 constexpr RoleMap kRoles[] = {
-    {AccessRole::None, QAccessible::NoRole},         {AccessRole::Window, QAccessible::Window},
-    {AccessRole::Group, QAccessible::Grouping},      {AccessRole::Label, QAccessible::StaticText},
-    {AccessRole::Button, QAccessible::Button},       {AccessRole::Switch, QAccessible::CheckBox},
-    {AccessRole::CheckBox, QAccessible::CheckBox},   {AccessRole::Radio, QAccessible::RadioButton},   {AccessRole::Select, QAccessible::ComboBox},
-    {AccessRole::Slider, QAccessible::Slider},       {AccessRole::TextInput, QAccessible::EditableText},
-    {AccessRole::List, QAccessible::List},           {AccessRole::ListItem, QAccessible::ListItem},
-    {AccessRole::TabList, QAccessible::PageTabList}, {AccessRole::Tab, QAccessible::PageTab},
-    {AccessRole::Menu, QAccessible::PopupMenu},      {AccessRole::MenuItem, QAccessible::MenuItem},
-    {AccessRole::Dialog, QAccessible::Dialog},       {AccessRole::Tooltip, QAccessible::ToolTip},
-    {AccessRole::Alert, QAccessible::AlertMessage},  {AccessRole::Terminal, QAccessible::Terminal},
-    {AccessRole::Tree, QAccessible::Tree},           {AccessRole::TreeItem, QAccessible::TreeItem},
+    {AccessRole::None, QAccessible::NoRole},
+    {AccessRole::Window, QAccessible::Window},
+    {AccessRole::Group, QAccessible::Grouping},
+    {AccessRole::Label, QAccessible::StaticText},
+    {AccessRole::Button, QAccessible::Button},
+    {AccessRole::Switch, QAccessible::CheckBox},
+    {AccessRole::CheckBox, QAccessible::CheckBox},
+    {AccessRole::Radio, QAccessible::RadioButton},
+    {AccessRole::Select, QAccessible::ComboBox},
+    {AccessRole::Slider, QAccessible::Slider},
+    {AccessRole::TextInput, QAccessible::EditableText},
+    {AccessRole::List, QAccessible::List},
+    {AccessRole::ListItem, QAccessible::ListItem},
+    {AccessRole::TabList, QAccessible::PageTabList},
+    {AccessRole::Tab, QAccessible::PageTab},
+    {AccessRole::Menu, QAccessible::PopupMenu},
+    {AccessRole::MenuItem, QAccessible::MenuItem},
+    {AccessRole::Dialog, QAccessible::Dialog},
+    {AccessRole::Tooltip, QAccessible::ToolTip},
+    {AccessRole::Alert, QAccessible::AlertMessage},
+    {AccessRole::Terminal, QAccessible::Terminal},
+    {AccessRole::Tree, QAccessible::Tree},
+    {AccessRole::TreeItem, QAccessible::TreeItem},
     {AccessRole::Document, QAccessible::Document},
 };
 QAccessible::Role qt_role(AccessRole r) {
@@ -146,11 +158,19 @@ public:
     }
 
     // Value.
-    QVariant currentValue() const override { return value([](const ui::AccessValue& v) { return v.current; }); }
+    QVariant currentValue() const override {
+        return value([](const ui::AccessValue& v) { return v.current; });
+    }
     void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return value([](const ui::AccessValue& v) { return v.max; }); }
-    QVariant minimumValue() const override { return value([](const ui::AccessValue& v) { return v.min; }); }
-    QVariant minimumStepSize() const override { return value([](const ui::AccessValue& v) { return v.step; }); }
+    QVariant maximumValue() const override {
+        return value([](const ui::AccessValue& v) { return v.max; });
+    }
+    QVariant minimumValue() const override {
+        return value([](const ui::AccessValue& v) { return v.min; });
+    }
+    QVariant minimumStepSize() const override {
+        return value([](const ui::AccessValue& v) { return v.step; });
+    }
 
     // Actions.
     QStringList actionNames() const override;
@@ -190,17 +210,17 @@ QString NodeInterface::text(QAccessible::Text t) const {
     const ui::AccessNode* n = node();
     if (!n) return {};
     switch (t) {
-    case QAccessible::Name:
-        return to_qstring(n->info.name);
-    case QAccessible::Description:
-        return to_qstring(n->info.description);
-    case QAccessible::Value:
-        if (n->info.value) return to_qstring(n->info.value->text);
-        // A secret field's characters are never told.
-        if (n->info.text && !n->info.has(st::Protected) && n->info.role != AccessRole::Terminal) return bridge_->text_of(key_);
-        return {};
-    default:
-        return {};
+        case QAccessible::Name:
+            return to_qstring(n->info.name);
+        case QAccessible::Description:
+            return to_qstring(n->info.description);
+        case QAccessible::Value:
+            if (n->info.value) return to_qstring(n->info.value->text);
+            // A secret field's characters are never told.
+            if (n->info.text && !n->info.has(st::Protected) && n->info.role != AccessRole::Terminal) return bridge_->text_of(key_);
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -208,14 +228,14 @@ void* NodeInterface::interface_cast(QAccessible::InterfaceType type) {
     const ui::AccessNode* n = node();
     if (!n) return nullptr;
     switch (type) {
-    case QAccessible::TextInterface:
-        return n->info.text ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
-    case QAccessible::ValueInterface:
-        return n->info.value ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
-    case QAccessible::ActionInterface:
-        return static_cast<QAccessibleActionInterface*>(this);
-    default:
-        return nullptr;
+        case QAccessible::TextInterface:
+            return n->info.text ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+        case QAccessible::ValueInterface:
+            return n->info.value ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+        case QAccessible::ActionInterface:
+            return static_cast<QAccessibleActionInterface*>(this);
+        default:
+            return nullptr;
     }
 }
 
@@ -247,11 +267,16 @@ QStringList NodeInterface::actionNames() const {
     const ui::AccessNode* n = node();
     if (!n) return out;
     for (const auto& a : n->info.actions) {
-        if (a.name == "press") out << pressAction();
-        else if (a.name == "toggle") out << toggleAction();
-        else if (a.name == "increase") out << increaseAction();
-        else if (a.name == "decrease") out << decreaseAction();
-        else out << to_qstring(a.name);
+        if (a.name == "press")
+            out << pressAction();
+        else if (a.name == "toggle")
+            out << toggleAction();
+        else if (a.name == "increase")
+            out << increaseAction();
+        else if (a.name == "decrease")
+            out << decreaseAction();
+        else
+            out << to_qstring(a.name);
     }
     if (n->focus) out << setFocusAction();
     return out;
@@ -266,8 +291,7 @@ void NodeInterface::doAction(const QString& name) {
         QString qt;
         const char* ours;
     };
-    const Named names[] = {{pressAction(), "press"}, {toggleAction(), "toggle"}, {increaseAction(), "increase"},
-                           {decreaseAction(), "decrease"}};
+    const Named names[] = {{pressAction(), "press"}, {toggleAction(), "toggle"}, {increaseAction(), "increase"}, {decreaseAction(), "decrease"}};
     for (const auto& n : names)
         if (name == n.qt) {
             bridge_->run_action(key_, n.ours);
@@ -340,8 +364,10 @@ std::function<void(QAccessibleEvent*)>& sink() {
 }
 
 void send(QAccessibleEvent* ev) {
-    if (sink()) sink()(ev);
-    else QAccessible::updateAccessibility(ev);
+    if (sink())
+        sink()(ev);
+    else
+        QAccessible::updateAccessibility(ev);
 }
 
 std::function<void(bool)>& listener() {
@@ -372,8 +398,10 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 }  // namespace
 
 void track_window(QWindow* window, bool shown) {
-    if (shown) windows()[window] = true;
-    else windows().erase(window);
+    if (shown)
+        windows()[window] = true;
+    else
+        windows().erase(window);
 }
 
 void set_accessibility_sink(std::function<void(QAccessibleEvent*)> fn) { sink() = std::move(fn); }
@@ -479,59 +507,59 @@ void AccessBridge::tell(const ui::AccessEvent& change) {
     // node's parent; changes of nodes nobody asked about are not news.
     const bool seen = ids_.contains(change.key);
     switch (change.kind) {
-    case K::Focus: {
-        QAccessibleEvent ev(interface_for(change.key), QAccessible::Focus);
-        send(&ev);
-        return;
-    }
-    case K::Alert: {
-        QAccessibleEvent ev(interface_for(change.key), QAccessible::Alert);
-        send(&ev);
-        return;
-    }
-    case K::NameChanged:
-    case K::DescriptionChanged:
-        if (seen) {
-            QAccessibleEvent ev(interface_for(change.key),
-                                change.kind == K::NameChanged ? QAccessible::NameChanged : QAccessible::DescriptionChanged);
+        case K::Focus: {
+            QAccessibleEvent ev(interface_for(change.key), QAccessible::Focus);
             send(&ev);
+            return;
         }
-        return;
-    case K::ValueChanged:
-        if (seen && n->info.value) {
-            QAccessibleValueChangeEvent ev(interface_for(change.key), n->info.value->current);
+        case K::Alert: {
+            QAccessibleEvent ev(interface_for(change.key), QAccessible::Alert);
             send(&ev);
+            return;
         }
-        return;
-    case K::StateChanged:
-        if (seen) {
-            const std::uint32_t was = old_states_.contains(change.key) ? old_states_[change.key] : 0;
-            const std::uint32_t flipped = was ^ n->info.states;
-            QAccessible::State changed;
-            changed.checked = (flipped & st::Checked) != 0;
-            changed.selected = (flipped & st::Selected) != 0;
-            changed.expanded = (flipped & st::Expanded) != 0;
-            changed.collapsed = (flipped & st::Expanded) != 0;
-            changed.disabled = (flipped & st::Disabled) != 0;
-            if (changed == QAccessible::State()) return;
-            QAccessibleStateChangeEvent ev(interface_for(change.key), changed);
-            send(&ev);
+        case K::NameChanged:
+        case K::DescriptionChanged:
+            if (seen) {
+                QAccessibleEvent ev(interface_for(change.key),
+                                    change.kind == K::NameChanged ? QAccessible::NameChanged : QAccessible::DescriptionChanged);
+                send(&ev);
+            }
+            return;
+        case K::ValueChanged:
+            if (seen && n->info.value) {
+                QAccessibleValueChangeEvent ev(interface_for(change.key), n->info.value->current);
+                send(&ev);
+            }
+            return;
+        case K::StateChanged:
+            if (seen) {
+                const std::uint32_t was = old_states_.contains(change.key) ? old_states_[change.key] : 0;
+                const std::uint32_t flipped = was ^ n->info.states;
+                QAccessible::State changed;
+                changed.checked = (flipped & st::Checked) != 0;
+                changed.selected = (flipped & st::Selected) != 0;
+                changed.expanded = (flipped & st::Expanded) != 0;
+                changed.collapsed = (flipped & st::Expanded) != 0;
+                changed.disabled = (flipped & st::Disabled) != 0;
+                if (changed == QAccessible::State()) return;
+                QAccessibleStateChangeEvent ev(interface_for(change.key), changed);
+                send(&ev);
+            }
+            return;
+        case K::TextChanged:
+            if (seen) compare_texts();
+            return;
+        case K::ChildrenChanged: {
+            if (!seen && change.key != ui::kWindowAccessKey) return;
+            // The new children are announced; the old ones were above.
+            for (int c : n->children) {
+                const std::uint64_t key = tree_.nodes[static_cast<std::size_t>(c)].key;
+                if (ids_.contains(key)) continue;
+                QAccessibleEvent ev(interface_for(key), QAccessible::ObjectCreated);
+                send(&ev);
+            }
+            return;
         }
-        return;
-    case K::TextChanged:
-        if (seen) compare_texts();
-        return;
-    case K::ChildrenChanged: {
-        if (!seen && change.key != ui::kWindowAccessKey) return;
-        // The new children are announced; the old ones were above.
-        for (int c : n->children) {
-            const std::uint64_t key = tree_.nodes[static_cast<std::size_t>(c)].key;
-            if (ids_.contains(key)) continue;
-            QAccessibleEvent ev(interface_for(key), QAccessible::ObjectCreated);
-            send(&ev);
-        }
-        return;
-    }
     }
 }
 

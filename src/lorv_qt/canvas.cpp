@@ -63,8 +63,10 @@ QPainter& Canvas::painter() {
 qreal Canvas::opacity() const { return painter_ ? painter_->opacity() : 1.0; }
 
 void Canvas::clip_painter(QPainter& painter, const ui::ClipPush& clip) {
-    if (ui::any_nonzero(clip.corner_radii)) painter.setClipPath(rounded_box(clip.bounds, clip.corner_radii), Qt::IntersectClip);
-    else painter.setClipRect(to_qrect(clip.bounds), Qt::IntersectClip);
+    if (ui::any_nonzero(clip.corner_radii))
+        painter.setClipPath(rounded_box(clip.bounds, clip.corner_radii), Qt::IntersectClip);
+    else
+        painter.setClipRect(to_qrect(clip.bounds), Qt::IntersectClip);
 }
 
 void Canvas::push_clip(const ui::ClipPush& clip) {

@@ -86,10 +86,14 @@ void DesktopSettings::apply(const QString& group, const QString& key, const QVar
         bool ok = false;
         uint scheme = value.toUInt(&ok);
         // 1 prefers dark, 2 prefers light, 0 states no preference.
-        if (!ok) ui::log_warn("settings portal: color-scheme is not a number");
-        else if (scheme == 1) portal_scheme_ = ui::Appearance::Dark;
-        else if (scheme == 2) portal_scheme_ = ui::Appearance::Light;
-        else portal_scheme_.reset();
+        if (!ok)
+            ui::log_warn("settings portal: color-scheme is not a number");
+        else if (scheme == 1)
+            portal_scheme_ = ui::Appearance::Dark;
+        else if (scheme == 2)
+            portal_scheme_ = ui::Appearance::Light;
+        else
+            portal_scheme_.reset();
         notify_if_changed();
     } else if (group == kInterfaceGroup && key == kTextScale) {
         bool ok = false;

@@ -40,7 +40,8 @@ QtDispatcher::~QtDispatcher() = default;
 bool QtDispatcher::is_main_thread() const { return QThread::currentThread() == context_.thread(); }
 
 void QtDispatcher::post_main(ui::Task0 task) {
-    QMetaObject::invokeMethod(&context_, [task = std::move(task)] { run_guarded(task); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [task = std::move(task)] { run_guarded(task); }, Qt::QueuedConnection);
 }
 
 void QtDispatcher::post_background(ui::Task0 task) { pool_.post(std::move(task)); }

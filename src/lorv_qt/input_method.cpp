@@ -84,8 +84,10 @@ void answer_input_method_query(QInputMethodQueryEvent& query, ui::InputHandler* 
         std::size_t lo = end, hi = end + kContext - 1;
         while (lo < hi) {
             std::size_t mid = lo + (hi - lo + 1) / 2;
-            if (handler->text_for_range(ui::Utf16Range{context_start, mid})) lo = mid;
-            else hi = mid - 1;
+            if (handler->text_for_range(ui::Utf16Range{context_start, mid}))
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         return handler->text_for_range(ui::Utf16Range{context_start, lo});
     };

@@ -18,23 +18,53 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {Qt::Key_Return, "enter"},      {Qt::Key_Enter, "enter"},       {Qt::Key_Escape, "escape"},
-    {Qt::Key_Tab, "tab"},           {Qt::Key_Backtab, "tab"},       {Qt::Key_Space, "space"},
-    {Qt::Key_Backspace, "backspace"}, {Qt::Key_Delete, "delete"},   {Qt::Key_Insert, "insert"},
-    {Qt::Key_Left, "left"},         {Qt::Key_Right, "right"},       {Qt::Key_Up, "up"},
-    {Qt::Key_Down, "down"},         {Qt::Key_Home, "home"},         {Qt::Key_End, "end"},
-    {Qt::Key_PageUp, "pageup"},     {Qt::Key_PageDown, "pagedown"}, {Qt::Key_Menu, "menu"},
+    {Qt::Key_Return, "enter"},
+    {Qt::Key_Enter, "enter"},
+    {Qt::Key_Escape, "escape"},
+    {Qt::Key_Tab, "tab"},
+    {Qt::Key_Backtab, "tab"},
+    {Qt::Key_Space, "space"},
+    {Qt::Key_Backspace, "backspace"},
+    {Qt::Key_Delete, "delete"},
+    {Qt::Key_Insert, "insert"},
+    {Qt::Key_Left, "left"},
+    {Qt::Key_Right, "right"},
+    {Qt::Key_Up, "up"},
+    {Qt::Key_Down, "down"},
+    {Qt::Key_Home, "home"},
+    {Qt::Key_End, "end"},
+    {Qt::Key_PageUp, "pageup"},
+    {Qt::Key_PageDown, "pagedown"},
+    {Qt::Key_Menu, "menu"},
 };
 
 // Shifted symbols of a US layout and the key they sit on.
 constexpr std::pair<char, char> kShifted[] = {
-    {'!', '1'}, {'@', '2'}, {'#', '3'}, {'$', '4'}, {'%', '5'}, {'^', '6'}, {'&', '7'},
-    {'*', '8'}, {'(', '9'}, {')', '0'}, {'_', '-'}, {'+', '='}, {'{', '['}, {'}', ']'},
-    {'|', '\\'}, {':', ';'}, {'"', '\''}, {'<', ','}, {'>', '.'}, {'?', '/'}, {'~', '`'},
+    {'!', '1'},
+    {'@', '2'},
+    {'#', '3'},
+    {'$', '4'},
+    {'%', '5'},
+    {'^', '6'},
+    {'&', '7'},
+    {'*', '8'},
+    {'(', '9'},
+    {')', '0'},
+    {'_', '-'},
+    {'+', '='},
+    {'{', '['},
+    {'}', ']'},
+    {'|', '\\'},
+    {':', ';'},
+    {'"', '\''},
+    {'<', ','},
+    {'>', '.'},
+    {'?', '/'},
+    {'~', '`'},
 };
 
-constexpr int kModifierKeys[] = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt,     Qt::Key_AltGr,
-                                 Qt::Key_Meta,  Qt::Key_Super_L, Qt::Key_Super_R, Qt::Key_Hyper_L,
+constexpr int kModifierKeys[] = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr,
+                                 Qt::Key_Meta, Qt::Key_Super_L, Qt::Key_Super_R, Qt::Key_Hyper_L,
                                  Qt::Key_Hyper_R};
 
 bool printable(const QString& text) {

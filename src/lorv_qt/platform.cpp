@@ -98,8 +98,10 @@ QtPlatform::QtPlatform(QtPlatformOptions options) : options_(std::move(options))
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (!options_.window_icon.empty()) {
         window_icon_ = std::make_unique<QIcon>(application_icon(options_.assets, options_.window_icon));
-        if (window_icon_->isNull()) ui::log_warn("the window icon {} does not draw", options_.window_icon);
-        else QGuiApplication::setWindowIcon(*window_icon_);
+        if (window_icon_->isNull())
+            ui::log_warn("the window icon {} does not draw", options_.window_icon);
+        else
+            QGuiApplication::setWindowIcon(*window_icon_);
     }
     dispatcher_ = std::make_unique<QtDispatcher>(options_.background_threads);
     settings_ = std::make_unique<DesktopSettings>(QDBusConnection::sessionBus());
@@ -159,7 +161,7 @@ std::optional<std::vector<std::uint8_t>> QtPlatform::svg_alpha_mask(const std::s
 }
 
 std::expected<std::unique_ptr<ui::StatusIcon>, std::string> QtPlatform::create_status_icon(const ui::RgbaImage& image,
-                                                                                            ui::StatusMenuChosen chosen) {
+                                                                                           ui::StatusMenuChosen chosen) {
     return make_status_icon(image, std::move(chosen));
 }
 

@@ -89,7 +89,7 @@ public:
     std::vector<ui::Bounds> display_bounds() const override;
     std::optional<std::vector<std::uint8_t>> svg_alpha_mask(const std::string& asset, int size) const override;
     std::expected<std::unique_ptr<ui::StatusIcon>, std::string> create_status_icon(const ui::RgbaImage& image,
-                                                                                    ui::StatusMenuChosen chosen) override;
+                                                                                   ui::StatusMenuChosen chosen) override;
     void on_status_host_appeared(std::function<void()> appeared) override;
     void on_accessibility_changed(std::function<void(bool)> changed) override;
 

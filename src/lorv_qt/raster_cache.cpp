@@ -73,8 +73,10 @@ const QImage* RasterCache::file_image(const std::filesystem::path& path) {
     QImageReader reader(path_to_qstring(path));
     reader.setAutoTransform(true);
     QImage image = reader.read();
-    if (image.isNull()) warn_once("image:" + path.native(), reader.errorString().toStdString());
-    else image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        warn_once("image:" + path.native(), reader.errorString().toStdString());
+    else
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     auto& entry = files_[path.native()];
     entry = FileEntry{modified, std::move(image)};
     return entry.image.isNull() ? nullptr : &entry.image;

@@ -87,8 +87,7 @@ bool plain_within(const ui::Quad& q, const QRectF& clip) {
 
 RasterPainter::RasterPainter(Canvas& canvas, RasterCache& cache, const text::AtlasView* atlas,
                              const ui::AssetSource* assets)
-    : canvas_(canvas), cache_(cache), scale_(canvas.scale()), atlas_(atlas), assets_(assets),
-      base_clips_(canvas.clip_depth()) {}
+    : canvas_(canvas), cache_(cache), scale_(canvas.scale()), atlas_(atlas), assets_(assets), base_clips_(canvas.clip_depth()) {}
 
 RasterPainter::~RasterPainter() {
     if (canvas_.clip_depth() > base_clips_)
@@ -120,8 +119,10 @@ void RasterPainter::quad(const ui::Quad& q) {
     p_.setOpacity(p_.opacity() * unit(q.opacity));
     if (q.background.visible()) {
         QBrush brush = fill_brush(q.background, rect);
-        if (round) p_.fillPath(rounded_box(q.bounds, q.corner_radii), brush);
-        else p_.fillRect(rect, brush);
+        if (round)
+            p_.fillPath(rounded_box(q.bounds, q.corner_radii), brush);
+        else
+            p_.fillRect(rect, brush);
     }
     if (border) p_.fillPath(border_ring(q.bounds, q.corner_radii, q.border_widths), to_qcolor(q.border_color));
     p_.restore();
@@ -192,8 +193,10 @@ void RasterPainter::glyph_run(const ui::GlyphRun& g) {
     bool colour_glyphs = false;
     for (const auto& q : g.glyphs) {
         if (!visible(q)) continue;
-        if (q.tile.colour) colour_glyphs = true;
-        else box |= QRect(q.x, q.y, q.tile.width, q.tile.height);
+        if (q.tile.colour)
+            colour_glyphs = true;
+        else
+            box |= QRect(q.x, q.y, q.tile.width, q.tile.height);
     }
 
     const qreal opacity = canvas_.opacity() * unit(g.opacity);
@@ -298,8 +301,10 @@ void RasterPainter::image(const ui::Image& i) {
     QPainter& p_ = p();
     p_.save();
     p_.setOpacity(p_.opacity() * unit(i.opacity));
-    if (ui::any_nonzero(i.corner_radii)) p_.setClipPath(rounded_box(i.bounds, i.corner_radii), Qt::IntersectClip);
-    else p_.setClipRect(box, Qt::IntersectClip);
+    if (ui::any_nonzero(i.corner_radii))
+        p_.setClipPath(rounded_box(i.bounds, i.corner_radii), Qt::IntersectClip);
+    else
+        p_.setClipRect(box, Qt::IntersectClip);
     p_.drawImage(at.target, pixels, at.source);
     p_.restore();
 }

@@ -145,9 +145,12 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
 
     background_ = options.background;
     if (options.show) {
-        if (options.fullscreen) surface_->showFullScreen();
-        else if (options.maximized) surface_->showMaximized();
-        else surface_->show();
+        if (options.fullscreen)
+            surface_->showFullScreen();
+        else if (options.maximized)
+            surface_->showMaximized();
+        else
+            surface_->show();
         if (options.focus) surface_->requestActivate();
         apply_blur_hint();
     }
@@ -163,8 +166,10 @@ QtWindow::~QtWindow() {
     surface_->destroy();
     // Deleting the Qt window under its own event handler would pull the
     // floor from under it.
-    if (dispatch_depth_ > 0) surface_->deleteLater();
-    else delete surface_;
+    if (dispatch_depth_ > 0)
+        surface_->deleteLater();
+    else
+        delete surface_;
 }
 
 void QtWindow::set_callbacks(ui::WindowCallbacks callbacks) {
@@ -244,13 +249,17 @@ void QtWindow::minimize() {
 }
 
 void QtWindow::toggle_maximize() {
-    if (is_maximized()) surface_->showNormal();
-    else surface_->showMaximized();
+    if (is_maximized())
+        surface_->showNormal();
+    else
+        surface_->showMaximized();
 }
 
 void QtWindow::toggle_fullscreen() {
-    if (is_fullscreen()) surface_->showNormal();
-    else surface_->showFullScreen();
+    if (is_fullscreen())
+        surface_->showNormal();
+    else
+        surface_->showFullScreen();
 }
 
 void QtWindow::resize(ui::Size size) { surface_->resize(qsize_of(size)); }
@@ -330,8 +339,10 @@ void QtWindow::present(const ui::Scene& scene) {
         if (QPaintDevice* device = store_->paintDevice()) {
             QPainter painter(device);
             Canvas canvas(painter, scale);
-            if (rect.size() == size) paint_scene(scene, canvas, platform_.raster_cache(), platform_.assets());
-            else paint_scene_area(scene, marks, rect, canvas, platform_.raster_cache(), platform_.assets());
+            if (rect.size() == size)
+                paint_scene(scene, canvas, platform_.raster_cache(), platform_.assets());
+            else
+                paint_scene_area(scene, marks, rect, canvas, platform_.raster_cache(), platform_.assets());
         }
         store_->endPaint();
         store_->flush(rect);
@@ -351,8 +362,10 @@ void QtWindow::follow_input_handler() {
         last_handler_ = handler;
         return;
     }
-    if (handler != last_handler_) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
-    else if (handler) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+    if (handler != last_handler_)
+        QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+    else if (handler)
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     last_handler_ = handler;
 }
 
@@ -399,8 +412,10 @@ bool QtWindow::handle(QEvent* e) {
         }
         case QEvent::UpdateRequest:
             frame_requested_ = false;
-            if (surface_->isExposed()) draw_frame();
-            else frame_pending_ = true;
+            if (surface_->isExposed())
+                draw_frame();
+            else
+                frame_pending_ = true;
             return true;
         case QEvent::Resize:
             request_frame();

@@ -121,8 +121,8 @@ private:
     bool closing_ = false;        // close() called: should_close is not asked
     // Maximized when minimize() made it an icon: activation brings it back so.
     bool maximized_under_icon_ = false;
-    bool dropping_ = false;       // a drag of files is over the window
-    int dispatch_depth_ = 0;      // inside Surface::event
+    bool dropping_ = false;   // a drag of files is over the window
+    int dispatch_depth_ = 0;  // inside Surface::event
     std::uint64_t frames_ = 0;
     std::uint64_t flushes_ = 0;
     QRect last_repaint_;  // frames that sent pixels to the window system

@@ -53,8 +53,10 @@ bool x11_set_blur_behind(QWindow& window, bool on) {
     if (!c || xcb_connection_has_error(c) || !offered(c)) return false;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t blur = atom(c, kBlurAtom, false);
-    if (on) xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, blur, XCB_ATOM_CARDINAL, 32, 0, nullptr);
-    else xcb_delete_property(c, id, blur);
+    if (on)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, blur, XCB_ATOM_CARDINAL, 32, 0, nullptr);
+    else
+        xcb_delete_property(c, id, blur);
     xcb_flush(c);
     return on;
 }

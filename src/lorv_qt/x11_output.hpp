@@ -50,7 +50,6 @@ void paint_strip(QImage& image, QRect strip, float scale, const PaintArea& paint
 
 class X11Output {
 public:
-
     // The output of `window` when it is an X11 window whose pixels are 32
     // bits, least significant byte first, in the usual RGB layout (what the
     // painter writes); null otherwise (another platform, an unusual
@@ -71,7 +70,7 @@ private:
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
     std::uint8_t depth_ = 24;
-    std::size_t max_put_bytes_ = 0;  // image bytes one request may carry
+    std::size_t max_put_bytes_ = 0;     // image bytes one request may carry
     std::vector<unsigned char> small_;  // kept for the next frame
 };
 

@@ -31,7 +31,8 @@ using FontFeatures = std::vector<FontFeature>;
 // family lacks. Shared by the fonts of one view.
 using FontFallbacks = std::shared_ptr<const std::vector<std::string>>;
 
-enum class FontStyle : std::uint8_t { Normal, Italic };
+enum class FontStyle : std::uint8_t { Normal,
+                                      Italic };
 
 inline constexpr float kWeightNormal = 400.0f;
 inline constexpr float kWeightMedium = 500.0f;
@@ -88,10 +89,10 @@ struct FontMetrics {
 // What the text system knows of a resolved face.
 struct FontInfo {
     std::string family;
-    std::string style;      // "Bold Italic", "Regular", ...
+    std::string style;  // "Bold Italic", "Regular", ...
     float weight = kWeightNormal;
     bool italic = false;
-    bool colour = false;    // a colour (bitmap emoji) font
+    bool colour = false;  // a colour (bitmap emoji) font
     bool synthetic_bold = false;
     bool synthetic_italic = false;
     bool registered = false;  // from memory rather than an installed file

@@ -21,8 +21,8 @@ namespace {
 // Names fontconfig resolves to a configured family rather than a font of
 // that name.
 bool is_generic(std::string_view key) {
-    static constexpr std::string_view kGeneric[] = {"monospace", "mono",    "sans-serif", "sans",
-                                                    "serif",     "system-ui", "emoji",    "cursive",
+    static constexpr std::string_view kGeneric[] = {"monospace", "mono", "sans-serif", "sans",
+                                                    "serif", "system-ui", "emoji", "cursive",
                                                     "fantasy"};
     return std::find(std::begin(kGeneric), std::end(kGeneric), key) != std::end(kGeneric);
 }

@@ -60,7 +60,7 @@ private:
     struct Registered {
         std::string family_key;  // case-folded family
         std::string family;
-        std::shared_ptr<FaceData> data;           // empty until a deferred face is read
+        std::shared_ptr<FaceData> data;            // empty until a deferred face is read
         std::span<const std::uint8_t> deferred{};  // the bytes of a face not yet read
     };
     struct Match {

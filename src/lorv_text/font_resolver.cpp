@@ -139,4 +139,3 @@ FontId FontResolver::face_for_cluster(ResolvedFont& f, std::string_view cluster)
 }
 
 }  // namespace lorv::text
-

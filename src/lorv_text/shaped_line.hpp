@@ -44,7 +44,7 @@ struct ShapedRun {
 
 struct ShapedLine {
     float font_size = 0;
-    float width = 0;    // advance of the whole line
+    float width = 0;  // advance of the whole line
     // Largest of the runs' own faces; faces taken in for fallback characters
     // do not change them, so that lines of one font share a baseline.
     float ascent = 0;
@@ -77,7 +77,8 @@ struct WrappedText {
     float height() const { return line_height * static_cast<float>(lines.size()); }
 };
 
-enum class Truncate : std::uint8_t { End, Middle };
+enum class Truncate : std::uint8_t { End,
+                                     Middle };
 
 inline constexpr std::string_view kEllipsis = "\u2026";
 

@@ -10,8 +10,7 @@ namespace {
 class FixedText final : public AccessText {
 public:
     FixedText(std::string text, int caret, std::optional<std::pair<int, int>> selection)
-        : text_(std::move(text)), caret_(caret), selection_(selection),
-          revision_(std::hash<std::string>{}(text_) ^ (static_cast<std::uint64_t>(caret + 1) * 0x9e3779b97f4a7c15ull)) {}
+        : text_(std::move(text)), caret_(caret), selection_(selection), revision_(std::hash<std::string>{}(text_) ^ (static_cast<std::uint64_t>(caret + 1) * 0x9e3779b97f4a7c15ull)) {}
     std::string text() const override { return text_; }
     int caret() const override { return caret_; }
     std::optional<std::pair<int, int>> selection() const override { return selection_; }
@@ -31,14 +30,30 @@ struct RoleName {
     const char* name;
 };
 constexpr RoleName kRoleNames[] = {
-    {AccessRole::None, "none"},         {AccessRole::Window, "window"},      {AccessRole::Group, "group"},
-    {AccessRole::Label, "label"},       {AccessRole::Button, "button"},      {AccessRole::Switch, "switch"},
-    {AccessRole::CheckBox, "check box"}, {AccessRole::Radio, "radio button"}, {AccessRole::Select, "select"},     {AccessRole::Slider, "slider"},
-    {AccessRole::TextInput, "text input"}, {AccessRole::List, "list"},       {AccessRole::ListItem, "list item"},
-    {AccessRole::TabList, "tab list"},  {AccessRole::Tab, "tab"},            {AccessRole::Menu, "menu"},
-    {AccessRole::MenuItem, "menu item"}, {AccessRole::Dialog, "dialog"},     {AccessRole::Tooltip, "tooltip"},
-    {AccessRole::Alert, "alert"},       {AccessRole::Terminal, "terminal"},  {AccessRole::Tree, "tree"},
-    {AccessRole::TreeItem, "tree item"}, {AccessRole::Document, "document"},
+    {AccessRole::None, "none"},
+    {AccessRole::Window, "window"},
+    {AccessRole::Group, "group"},
+    {AccessRole::Label, "label"},
+    {AccessRole::Button, "button"},
+    {AccessRole::Switch, "switch"},
+    {AccessRole::CheckBox, "check box"},
+    {AccessRole::Radio, "radio button"},
+    {AccessRole::Select, "select"},
+    {AccessRole::Slider, "slider"},
+    {AccessRole::TextInput, "text input"},
+    {AccessRole::List, "list"},
+    {AccessRole::ListItem, "list item"},
+    {AccessRole::TabList, "tab list"},
+    {AccessRole::Tab, "tab"},
+    {AccessRole::Menu, "menu"},
+    {AccessRole::MenuItem, "menu item"},
+    {AccessRole::Dialog, "dialog"},
+    {AccessRole::Tooltip, "tooltip"},
+    {AccessRole::Alert, "alert"},
+    {AccessRole::Terminal, "terminal"},
+    {AccessRole::Tree, "tree"},
+    {AccessRole::TreeItem, "tree item"},
+    {AccessRole::Document, "document"},
 };
 
 // The focus state is the window's to tell (a Focus event), not a node's change.

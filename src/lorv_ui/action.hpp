@@ -69,11 +69,11 @@ bool register_action() {
 // Only the type: a header that declares many actions registers them all from
 // one .cpp (register_action<Name>() for each), so that every unit including
 // it does not instantiate and run a registration per action.
-#define LORV_UI_ACTION_TYPE(ns, Name)                                                   \
-    struct Name : ::lorv::ui::ActionBase<Name> {                                        \
-        static constexpr std::string_view action_name = #ns "::" #Name;                 \
+#define LORV_UI_ACTION_TYPE(ns, Name)                                   \
+    struct Name : ::lorv::ui::ActionBase<Name> {                        \
+        static constexpr std::string_view action_name = #ns "::" #Name; \
     };
 
-#define LORV_UI_ACTION(ns, Name)                                                        \
-    LORV_UI_ACTION_TYPE(ns, Name)                                                       \
+#define LORV_UI_ACTION(ns, Name)  \
+    LORV_UI_ACTION_TYPE(ns, Name) \
     inline const bool lorv_ui_registered_##Name = ::lorv::ui::register_action<Name>();

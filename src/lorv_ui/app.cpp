@@ -83,8 +83,10 @@ void App::apply(Effect& e) {
         }
         case Effect::Kind::Repaint: {
             for (auto& w : windows_) {
-                if (w->has_region(e.id)) w->repaint_region(e.id);
-                else if (w->depends_on(e.id)) w->refresh();
+                if (w->has_region(e.id))
+                    w->repaint_region(e.id);
+                else if (w->depends_on(e.id))
+                    w->refresh();
             }
             break;
         }

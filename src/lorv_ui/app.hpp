@@ -39,7 +39,8 @@ class Context;
 using WindowId = std::uint64_t;
 
 // Whether typing in a pane hides the pointer until it next moves.
-enum class PointerHiding : std::uint8_t { WhileTyping, Never };
+enum class PointerHiding : std::uint8_t { WhileTyping,
+                                          Never };
 
 // A keystroke on its way through a window, as keystroke interceptors see it.
 struct KeystrokeEvent {
@@ -211,7 +212,12 @@ public:
 
 private:
     struct Effect {
-        enum class Kind { Notify, Repaint, Emit, Release, GlobalChanged, Defer };
+        enum class Kind { Notify,
+                          Repaint,
+                          Emit,
+                          Release,
+                          GlobalChanged,
+                          Defer };
         Kind kind = Kind::Notify;
         EntityId id = 0;
         std::type_index type{typeid(void)};

@@ -44,9 +44,12 @@ Hsla Rgba::to_hsla() const {
     float d = mx - mn;
     if (d > 0) {
         s = l > 0.5f ? d / (2 - mx - mn) : d / (mx + mn);
-        if (mx == rf) h = (gf - bf) / d + (gf < bf ? 6 : 0);
-        else if (mx == gf) h = (bf - rf) / d + 2;
-        else h = (rf - gf) / d + 4;
+        if (mx == rf)
+            h = (gf - bf) / d + (gf < bf ? 6 : 0);
+        else if (mx == gf)
+            h = (bf - rf) / d + 2;
+        else
+            h = (rf - gf) / d + 4;
         h /= 6;
     }
     return {h, s, l, a / 255.f};

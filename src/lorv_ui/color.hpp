@@ -65,7 +65,9 @@ LinearGradient linear_gradient(float angle_deg, GradientStop from, GradientStop 
 
 // A fill is either one colour or a gradient.
 struct Fill {
-    enum class Kind : std::uint8_t { None, Solid, Gradient };
+    enum class Kind : std::uint8_t { None,
+                                     Solid,
+                                     Gradient };
     Kind kind = Kind::None;
     Hsla color;
     LinearGradient gradient;

@@ -136,8 +136,10 @@ auto App::update(const Entity<T>& entity, F&& f) {
     auto cell = entity.cell();  // NOLINT(performance-unnecessary-copy-initialization): kept alive on purpose
     if (!cell || !cell->value || cell->leased) {
         log_warn("update of entity {} skipped: it is {}", entity.id(), cell && cell->leased ? "already being updated" : "gone");
-        if constexpr (std::is_void_v<R>) return;
-        else return R{};
+        if constexpr (std::is_void_v<R>)
+            return;
+        else
+            return R{};
     }
     cell->leased = true;
     begin_update();

@@ -172,17 +172,23 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
                  std::max(content.height + style_.layout.padding.bottom.resolve(std::nullopt, window.rem_size()).value_or(0) - bounds.size.height, 0.f)};
         Point offset;
         ScrollHandle::State* hs = i_ && i_->scroll ? &i_->scroll->state() : nullptr;
-        if (hs) offset = hs->offset;
-        else if (global_id_) offset = window.element_state<DivState>(global_id_).scroll_offset;
+        if (hs)
+            offset = hs->offset;
+        else if (global_id_)
+            offset = window.element_state<DivState>(global_id_).scroll_offset;
         if (hs && hs->scroll_to && *hs->scroll_to < children_.size()) {
             Bounds b = engine.bounds(children_[*hs->scroll_to].layout_id());
             if (scroll_y) {
-                if (b.top() + offset.y < 0) offset.y = -b.top();
-                else if (b.bottom() + offset.y > inner.size.height) offset.y = inner.size.height - b.bottom();
+                if (b.top() + offset.y < 0)
+                    offset.y = -b.top();
+                else if (b.bottom() + offset.y > inner.size.height)
+                    offset.y = inner.size.height - b.bottom();
             }
             if (scroll_x) {
-                if (b.left() + offset.x < 0) offset.x = -b.left();
-                else if (b.right() + offset.x > inner.size.width) offset.x = inner.size.width - b.right();
+                if (b.left() + offset.x < 0)
+                    offset.x = -b.left();
+                else if (b.right() + offset.x > inner.size.width)
+                    offset.x = inner.size.width - b.right();
             }
             hs->scroll_to.reset();
         }
@@ -228,9 +234,11 @@ void Div::reveal_focus(Bounds bounds, Window& window) {
         return 0.f;
     };
     Point delta{style_.layout.overflow.x == Overflow::Scroll
-                    ? step(target.left(), target.right(), bounds.left(), bounds.right()) : 0.f,
+                    ? step(target.left(), target.right(), bounds.left(), bounds.right())
+                    : 0.f,
                 style_.layout.overflow.y == Overflow::Scroll
-                    ? step(target.top(), target.bottom(), bounds.top(), bounds.bottom()) : 0.f};
+                    ? step(target.top(), target.bottom(), bounds.top(), bounds.bottom())
+                    : 0.f};
     if (delta == Point{}) return;
     ScrollHandle::State* hs = i_ && i_->scroll ? &i_->scroll->state() : nullptr;
     if (!hs && !global_id_) return;
@@ -354,9 +362,12 @@ void Div::register_listeners(Bounds bounds, Window& window, App&) {
             bool over = hb && w.is_hovered(hb);
             if (out) {
                 Point pos;
-                if (auto* d = std::get_if<MouseDownEvent>(&ev)) pos = d->position;
-                else if (auto* u = std::get_if<MouseUpEvent>(&ev)) pos = u->position;
-                else return;
+                if (auto* d = std::get_if<MouseDownEvent>(&ev))
+                    pos = d->position;
+                else if (auto* u = std::get_if<MouseUpEvent>(&ev))
+                    pos = u->position;
+                else
+                    return;
                 if (bounds.contains(pos)) return;
             } else if (!over) {
                 return;
@@ -370,8 +381,10 @@ void Div::register_listeners(Bounds bounds, Window& window, App&) {
         const bool takes = i.focus_on_press, stop = i.tab_stop;
         window.on_mouse_event<MouseDownEvent>([h, hb, takes, stop](const MouseDownEvent& e, DispatchPhase p, Window& w, App&) {
             if (p != DispatchPhase::Bubble || e.button != MouseButton::Left || !w.is_hovered(hb)) return;
-            if (takes) w.focus(h);
-            else if (stop) w.set_tab_origin(h);
+            if (takes)
+                w.focus(h);
+            else if (stop)
+                w.set_tab_origin(h);
         });
     }
 

@@ -68,17 +68,29 @@ public:
     }
 
     // --- Hover, groups, pressed state ---------------------------------------
-    Div&& hover(std::function<void(Style&)> f) { return set_i([&](I& i) { i.hover = std::move(f); }); }
+    Div&& hover(std::function<void(Style&)> f) {
+        return set_i([&](I& i) { i.hover = std::move(f); });
+    }
     // Names this box as a hover group for its descendants' group_hover.
-    Div&& group(std::string name) { return set_i([&](I& i) { i.group = std::move(name); }); }
+    Div&& group(std::string name) {
+        return set_i([&](I& i) { i.group = std::move(name); });
+    }
     Div&& group_hover(std::string group, std::function<void(Style&)> f) {
         return set_i([&](I& i) { i.group_hover.emplace_back(std::move(group), std::move(f)); });
     }
-    Div&& active(std::function<void(Style&)> f) { return set_i([&](I& i) { i.active = std::move(f); }); }
+    Div&& active(std::function<void(Style&)> f) {
+        return set_i([&](I& i) { i.active = std::move(f); });
+    }
     // Blocks the pointer from the boxes beneath.
-    Div&& occlude() { return set_i([](I& i) { i.occlude = true; }); }
-    Div&& on_hover(std::function<void(bool, Window&, App&)> f) { return set_i([&](I& i) { i.on_hover = std::move(f); }); }
-    Div&& tooltip(TooltipBuilder b) { return set_i([&](I& i) { i.tooltip = std::move(b); }); }
+    Div&& occlude() {
+        return set_i([](I& i) { i.occlude = true; });
+    }
+    Div&& on_hover(std::function<void(bool, Window&, App&)> f) {
+        return set_i([&](I& i) { i.on_hover = std::move(f); });
+    }
+    Div&& tooltip(TooltipBuilder b) {
+        return set_i([&](I& i) { i.tooltip = std::move(b); });
+    }
 
     // --- Pointer -------------------------------------------------------------
     // Bubble phase, pointer over the box.
@@ -109,23 +121,37 @@ public:
     Div&& drag_over(std::function<void(Style&)> f);
 
     // --- Keyboard, focus, actions -----------------------------------------------
-    Div&& key_context(std::string_view ctx) { return set_i([&](I& i) { i.key_context = KeyContext::parse(ctx); }); }
-    Div&& key_context(KeyContext ctx) { return set_i([&](I& i) { i.key_context = std::move(ctx); }); }
+    Div&& key_context(std::string_view ctx) {
+        return set_i([&](I& i) { i.key_context = KeyContext::parse(ctx); });
+    }
+    Div&& key_context(KeyContext ctx) {
+        return set_i([&](I& i) { i.key_context = std::move(ctx); });
+    }
     // A press on the box focuses the handle; keys reach the box's listeners
     // while the handle (or an element inside) has the focus.
-    Div&& track_focus(const FocusHandle& h) { return set_i([&](I& i) { i.focus = h; }); }
+    Div&& track_focus(const FocusHandle& h) {
+        return set_i([&](I& i) { i.focus = h; });
+    }
     // A press leaves the focus where it is: a control that takes no text
     // (a button, a switch) is reached by Tab but not focused by the pointer,
     // so a click on it keeps the keyboard with the pane or field that had it.
-    Div&& focus_on_press(bool on) { return set_i([&](I& i) { i.focus_on_press = on; }); }
+    Div&& focus_on_press(bool on) {
+        return set_i([&](I& i) { i.focus_on_press = on; });
+    }
     // The tracked handle is also reached with Tab and Shift+Tab.
-    Div&& tab_stop(bool stop = true) { return set_i([&](I& i) { i.tab_stop = stop; }); }
+    Div&& tab_stop(bool stop = true) {
+        return set_i([&](I& i) { i.tab_stop = stop; });
+    }
     // Tab and Shift+Tab from inside the box cycle through its own stops
     // (an overlay keeps the keyboard from the window behind it).
-    Div&& trap_tab() { return set_i([&](I& i) { i.tab_trap = true; }); }
+    Div&& trap_tab() {
+        return set_i([&](I& i) { i.tab_trap = true; });
+    }
     // Tab and Shift+Tab pass over every stop inside the box (a part shown
     // only faded, which the keyboard is not meant to reach).
-    Div&& skip_tab_stops(bool skip = true) { return set_i([&](I& i) { i.skip_tab_stops = skip; }); }
+    Div&& skip_tab_stops(bool skip = true) {
+        return set_i([&](I& i) { i.skip_tab_stops = skip; });
+    }
     Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f, DispatchPhase p = DispatchPhase::Bubble);
     Div&& on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f);
     Div&& on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f);
@@ -148,11 +174,15 @@ public:
     // What an assistive client is told about the box; its children's nodes
     // go inside its node. A box that answers clicks is pressed by the
     // client's "press" unless `info` names actions of its own.
-    Div&& accessible(Accessible info) { return set_i([&](I& i) { i.access = std::move(info); }); }
+    Div&& accessible(Accessible info) {
+        return set_i([&](I& i) { i.access = std::move(info); });
+    }
 
     // --- Scrolling and bounds --------------------------------------------------
     // Scrolls with the wheel along the axes whose overflow is Scroll.
-    Div&& track_scroll(const ScrollHandle& h) { return set_i([&](I& i) { i.scroll = h; }); }
+    Div&& track_scroll(const ScrollHandle& h) {
+        return set_i([&](I& i) { i.scroll = h; });
+    }
     // Called while the frame paints, with the box's bounds in window
     // coordinates; may register window-wide listeners for the frame.
     Div&& on_paint_bounds(std::function<void(Bounds, Window&, App&)> f) {

@@ -55,8 +55,8 @@ class AnyElement {
 public:
     AnyElement() = default;
     template <class E>
-        requires std::is_base_of_v<Element, std::remove_cvref_t<E>> && (!std::is_lvalue_reference_v<E>)
-    AnyElement(E&& e) : element_(std::make_unique<std::remove_cvref_t<E>>(std::move(e))) {}
+    requires std::is_base_of_v<Element, std::remove_cvref_t<E>> &&(!std::is_lvalue_reference_v<E>)
+        AnyElement(E&& e) : element_(std::make_unique<std::remove_cvref_t<E>>(std::move(e))) {}
     AnyElement(std::unique_ptr<Element> e) : element_(std::move(e)) {}
     AnyElement(std::string text);
     AnyElement(const char* text);

@@ -70,10 +70,14 @@ LayoutId Anchored::request_layout(Window& window, App& app) {
 Bounds Anchored::place(Size size, Point position, Corner anchor, Point offset, Size window, std::optional<float> flip_x) {
     auto origin_for = [&](Corner c, float x) {
         Point o{x, position.y};
-        if (c == Corner::TopRight || c == Corner::BottomRight) o.x -= size.width + offset.x;
-        else o.x += offset.x;
-        if (c == Corner::BottomLeft || c == Corner::BottomRight) o.y -= size.height + offset.y;
-        else o.y += offset.y;
+        if (c == Corner::TopRight || c == Corner::BottomRight)
+            o.x -= size.width + offset.x;
+        else
+            o.x += offset.x;
+        if (c == Corner::BottomLeft || c == Corner::BottomRight)
+            o.y -= size.height + offset.y;
+        else
+            o.y += offset.y;
         return o;
     };
     Point o = origin_for(anchor, position.x);

@@ -102,7 +102,10 @@ private:
 };
 inline Deferred deferred(AnyElement child) { return Deferred(std::move(child)); }
 
-enum class Corner : std::uint8_t { TopLeft, TopRight, BottomLeft, BottomRight };
+enum class Corner : std::uint8_t { TopLeft,
+                                   TopRight,
+                                   BottomLeft,
+                                   BottomRight };
 
 // Places its child with the child's `anchor` corner at `position` (window
 // coordinates; by default the anchored element's own place), switching to

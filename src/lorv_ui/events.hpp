@@ -27,7 +27,11 @@ struct ModifiersChangedEvent {
     Modifiers modifiers;
 };
 
-enum class MouseButton : std::uint8_t { Left, Right, Middle, Back, Forward };
+enum class MouseButton : std::uint8_t { Left,
+                                        Right,
+                                        Middle,
+                                        Back,
+                                        Forward };
 
 struct MouseDownEvent {
     MouseButton button = MouseButton::Left;
@@ -59,11 +63,14 @@ struct MouseExitEvent {
     Modifiers modifiers;
 };
 
-enum class TouchPhase : std::uint8_t { Started, Moved, Ended };
+enum class TouchPhase : std::uint8_t { Started,
+                                       Moved,
+                                       Ended };
 
 // Pixel deltas come from touchpads, line deltas from wheels with notches.
 struct ScrollDelta {
-    enum class Unit : std::uint8_t { Pixels, Lines };
+    enum class Unit : std::uint8_t { Pixels,
+                                     Lines };
     Unit unit = Unit::Lines;
     Point delta;
     // Line deltas: the lines one notch of the wheel is worth (the desktop's
@@ -83,7 +90,10 @@ struct ScrollWheelEvent {
 
 // Files dragged in from another application.
 struct FileDropEvent {
-    enum class Phase : std::uint8_t { Entered, Pending, Submit, Exited };
+    enum class Phase : std::uint8_t { Entered,
+                                      Pending,
+                                      Submit,
+                                      Exited };
     Phase phase = Phase::Entered;
     Point position;
     // Set on Entered.

@@ -16,8 +16,16 @@ struct Point {
     Point operator-(Point o) const { return {x - o.x, y - o.y}; }
     Point operator*(float s) const { return {x * s, y * s}; }
     Point operator-() const { return {-x, -y}; }
-    Point& operator+=(Point o) { x += o.x; y += o.y; return *this; }
-    Point& operator-=(Point o) { x -= o.x; y -= o.y; return *this; }
+    Point& operator+=(Point o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Point& operator-=(Point o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     bool operator==(const Point&) const = default;
 };
 
@@ -113,6 +121,7 @@ inline CornerRadii clamp_radii(CornerRadii r, Size s) {
     return {c(r.top_left), c(r.top_right), c(r.bottom_right), c(r.bottom_left)};
 }
 
-enum class Axis { Horizontal, Vertical };
+enum class Axis { Horizontal,
+                  Vertical };
 
 }  // namespace lorv::ui

@@ -53,7 +53,13 @@ const std::string* KeyContext::get(std::string_view key) const {
 // --- Predicates --------------------------------------------------------------
 
 struct ContextPredicate::Node {
-    enum class Kind { Identifier, Equal, NotEqual, Not, And, Or, Child };
+    enum class Kind { Identifier,
+                      Equal,
+                      NotEqual,
+                      Not,
+                      And,
+                      Or,
+                      Child };
     Kind kind = Kind::Identifier;
     std::string a, b;
     std::shared_ptr<const Node> left, right;
@@ -133,9 +139,12 @@ private:
         if (id.empty()) return nullptr;
         auto n = std::make_shared<Node>();
         n->a = std::move(id);
-        if (eat("==")) n->kind = Node::Kind::Equal;
-        else if (eat("!=")) n->kind = Node::Kind::NotEqual;
-        else return n;
+        if (eat("=="))
+            n->kind = Node::Kind::Equal;
+        else if (eat("!="))
+            n->kind = Node::Kind::NotEqual;
+        else
+            return n;
         n->b = ident();
         if (n->b.empty()) return nullptr;
         return n;
@@ -145,8 +154,10 @@ private:
         std::size_t start = pos_;
         while (pos_ < text_.size()) {
             char c = text_[pos_];
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.') ++pos_;
-            else break;
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')
+                ++pos_;
+            else
+                break;
         }
         return std::string(text_.substr(start, pos_ - start));
     }
@@ -266,8 +277,10 @@ KeymapMatch Keymap::match(const std::vector<Keystroke>& typed, const std::vector
         if (!prefix) continue;
         int depth = depth_of(b, stack);
         if (depth < 0) continue;
-        if (b.strokes.size() == typed.size()) exact.push_back({&b, depth, i});
-        else if (b.action) pending_depth = std::max(pending_depth, depth);
+        if (b.strokes.size() == typed.size())
+            exact.push_back({&b, depth, i});
+        else if (b.action)
+            pending_depth = std::max(pending_depth, depth);
     }
     std::stable_sort(exact.begin(), exact.end(), [](const Hit& x, const Hit& y) {
         if (x.depth != y.depth) return x.depth > y.depth;

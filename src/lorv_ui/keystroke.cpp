@@ -24,10 +24,14 @@ struct ModifierName {
     bool Modifiers::*flag;
 };
 constexpr std::array kModifierNames{
-    ModifierName{"ctrl", &Modifiers::control},     ModifierName{"control", &Modifiers::control},
-    ModifierName{"alt", &Modifiers::alt},          ModifierName{"option", &Modifiers::alt},
-    ModifierName{"shift", &Modifiers::shift},      ModifierName{"super", &Modifiers::platform},
-    ModifierName{"platform", &Modifiers::platform}, ModifierName{"fn", &Modifiers::function},
+    ModifierName{"ctrl", &Modifiers::control},
+    ModifierName{"control", &Modifiers::control},
+    ModifierName{"alt", &Modifiers::alt},
+    ModifierName{"option", &Modifiers::alt},
+    ModifierName{"shift", &Modifiers::shift},
+    ModifierName{"super", &Modifiers::platform},
+    ModifierName{"platform", &Modifiers::platform},
+    ModifierName{"fn", &Modifiers::function},
 };
 
 // Display names of keys whose name is not simply capitalised.

@@ -330,12 +330,16 @@ Size LayoutEngine::layout_flex(LayoutId id, std::optional<float> kw, std::option
             if (free > 0 && n > 1) between += free / static_cast<float>(n - 1);
             break;
         case Justify::SpaceAround:
-            if (free > 0 && n > 0) lead = free / static_cast<float>(n) / 2, between += free / static_cast<float>(n);
-            else lead = free / 2;
+            if (free > 0 && n > 0)
+                lead = free / static_cast<float>(n) / 2, between += free / static_cast<float>(n);
+            else
+                lead = free / 2;
             break;
         case Justify::SpaceEvenly:
-            if (free > 0 && n > 0) lead = free / static_cast<float>(n + 1), between += free / static_cast<float>(n + 1);
-            else lead = free / 2;
+            if (free > 0 && n > 0)
+                lead = free / static_cast<float>(n + 1), between += free / static_cast<float>(n + 1);
+            else
+                lead = free / 2;
             break;
     }
     const float main_start = row ? pad.left : pad.top;
@@ -360,10 +364,14 @@ Size LayoutEngine::layout_flex(LayoutId id, std::optional<float> kw, std::option
         const LayoutStyle& cs = nodes_[it.id].style;
         content.width = std::max(content.width, loc.x + w + it.margin.right + pad.right);
         content.height = std::max(content.height, loc.y + h + it.margin.bottom + pad.bottom);
-        if (auto l = res(cs.inset.left, inner_w)) loc.x += *l;
-        else if (auto r = res(cs.inset.right, inner_w)) loc.x -= *r;
-        if (auto t = res(cs.inset.top, inner_h)) loc.y += *t;
-        else if (auto b = res(cs.inset.bottom, inner_h)) loc.y -= *b;
+        if (auto l = res(cs.inset.left, inner_w))
+            loc.x += *l;
+        else if (auto r = res(cs.inset.right, inner_w))
+            loc.x -= *r;
+        if (auto t = res(cs.inset.top, inner_h))
+            loc.y += *t;
+        else if (auto b = res(cs.inset.bottom, inner_h))
+            loc.y -= *b;
         nodes_[it.id].location = loc;
     }
     items_.resize(base);
@@ -402,8 +410,10 @@ void LayoutEngine::layout_absolute(LayoutId id, Size box, const EdgeWidths& pad)
             if (!w) w = clamp_mm(sz.width, minw, maxw);
             if (!h) h = clamp_mm(sz.height, minh, maxh);
         }
-        float x = l ? bl + *l + m.left : r ? bl + cb_w - *r - *w - m.right : pad.left + m.left;
-        float y = t ? bt + *t + m.top : b ? bt + cb_h - *b - *h - m.bottom : pad.top + m.top;
+        float x = l ? bl + *l + m.left : r ? bl + cb_w - *r - *w - m.right
+                                           : pad.left + m.left;
+        float y = t ? bt + *t + m.top : b ? bt + cb_h - *b - *h - m.bottom
+                                          : pad.top + m.top;
         layout(cid, *w, *h, AvailableSpace::definite(*w), AvailableSpace::definite(*h), cb_w, true);
         nodes_[cid].location = {x, y};
     }

@@ -24,7 +24,9 @@
 namespace lorv::ui {
 
 struct AvailableSpace {
-    enum class Kind : std::uint8_t { Definite, MinContent, MaxContent };
+    enum class Kind : std::uint8_t { Definite,
+                                     MinContent,
+                                     MaxContent };
     Kind kind = Kind::MaxContent;
     float value = 0;
 

@@ -13,7 +13,10 @@ namespace lorv::ui {
 // A length as written: automatic, logical pixels, rems (of the window's rem
 // size) or a fraction of the containing box (`relative(0.5)` is 50 %).
 struct Length {
-    enum class Kind : std::uint8_t { Auto, Px, Rems, Fraction };
+    enum class Kind : std::uint8_t { Auto,
+                                     Px,
+                                     Rems,
+                                     Fraction };
     Kind kind = Kind::Auto;
     float value = 0;
 
@@ -48,11 +51,26 @@ enum class Display : std::uint8_t {
     None,
 };
 
-enum class FlexDirection : std::uint8_t { Row, Column, RowReverse, ColumnReverse };
-enum class Align : std::uint8_t { Start, End, Center, Stretch, Baseline };
-enum class Justify : std::uint8_t { Start, End, Center, SpaceBetween, SpaceAround, SpaceEvenly };
-enum class Position : std::uint8_t { Relative, Absolute };
-enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
+enum class FlexDirection : std::uint8_t { Row,
+                                          Column,
+                                          RowReverse,
+                                          ColumnReverse };
+enum class Align : std::uint8_t { Start,
+                                  End,
+                                  Center,
+                                  Stretch,
+                                  Baseline };
+enum class Justify : std::uint8_t { Start,
+                                    End,
+                                    Center,
+                                    SpaceBetween,
+                                    SpaceAround,
+                                    SpaceEvenly };
+enum class Position : std::uint8_t { Relative,
+                                     Absolute };
+enum class Overflow : std::uint8_t { Visible,
+                                     Hidden,
+                                     Scroll };
 
 template <class T>
 struct Axes {

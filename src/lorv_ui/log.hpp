@@ -12,7 +12,10 @@
 
 namespace lorv::ui {
 
-enum class LogLevel { Error = 1, Warn, Info, Debug };
+enum class LogLevel { Error = 1,
+                      Warn,
+                      Info,
+                      Debug };
 
 using LogSink = std::function<void(LogLevel, std::string_view message)>;
 

@@ -44,8 +44,10 @@ void install_menu_bar(App& app, std::vector<MenuBarMenu> menus) {
             log_warn("menu entry names no known action: {}", name);
             return;
         }
-        if (Window* w = menu_window(app)) w->dispatch_action(*action);
-        else app.dispatch_global_action(*action);
+        if (Window* w = menu_window(app))
+            w->dispatch_action(*action);
+        else
+            app.dispatch_global_action(*action);
     });
 }
 

@@ -13,10 +13,15 @@ namespace lorv::ui {
 class App;
 
 // The platform's standard editing commands an entry stands for.
-enum class EditRole : std::uint8_t { None, Cut, Copy, Paste, SelectAll };
+enum class EditRole : std::uint8_t { None,
+                                     Cut,
+                                     Copy,
+                                     Paste,
+                                     SelectAll };
 
 struct MenuBarItem {
-    enum class Kind : std::uint8_t { Action, Separator };
+    enum class Kind : std::uint8_t { Action,
+                                     Separator };
     Kind kind = Kind::Action;
     std::string label;
     // "lorv::NewTab"

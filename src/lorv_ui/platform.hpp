@@ -70,9 +70,17 @@ enum class WindowBackground : std::uint8_t {
     Blurred,      // transparent with a blur behind, where the platform can
 };
 
-enum class Appearance : std::uint8_t { Light, Dark };
+enum class Appearance : std::uint8_t { Light,
+                                       Dark };
 
-enum class ResizeEdge : std::uint8_t { Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left, TopLeft };
+enum class ResizeEdge : std::uint8_t { Top,
+                                       TopRight,
+                                       Right,
+                                       BottomRight,
+                                       Bottom,
+                                       BottomLeft,
+                                       Left,
+                                       TopLeft };
 
 struct WindowOptions {
     // Content bounds in logical pixels; the platform centres the window
@@ -200,7 +208,9 @@ public:
 // One entry of the clipboard. A clipboard item holds one or more entries
 // (text and the file paths of a file manager's copy, for instance).
 struct ClipboardEntry {
-    enum class Kind : std::uint8_t { Text, Paths, Image };
+    enum class Kind : std::uint8_t { Text,
+                                     Paths,
+                                     Image };
     Kind kind = Kind::Text;
     std::string text;
     std::vector<std::filesystem::path> paths;
@@ -224,7 +234,9 @@ struct ClipboardItem {
     bool operator==(const ClipboardItem&) const = default;
 };
 
-enum class PromptLevel : std::uint8_t { Info, Warning, Critical };
+enum class PromptLevel : std::uint8_t { Info,
+                                        Warning,
+                                        Critical };
 
 struct Prompt {
     PromptLevel level = PromptLevel::Info;
@@ -331,7 +343,7 @@ public:
     }
     // A status icon in the desktop's tray, or why there is none.
     virtual std::expected<std::unique_ptr<StatusIcon>, std::string> create_status_icon(const RgbaImage&,
-                                                                                        StatusMenuChosen) {
+                                                                                       StatusMenuChosen) {
         return std::unexpected(std::string("this platform has no status icons"));
     }
     // Calls `appeared` on the interface thread whenever a tray host starts

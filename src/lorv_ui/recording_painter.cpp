@@ -48,7 +48,8 @@ void RecordingPainter::underline(const Underline& u) {
 
 void RecordingPainter::image(const Image& i) {
     std::string source;
-    if (const auto* p = std::get_if<std::filesystem::path>(&i.source)) source = p->string();
+    if (const auto* p = std::get_if<std::filesystem::path>(&i.source))
+        source = p->string();
     else if (const auto* r = std::get_if<std::shared_ptr<const RenderImage>>(&i.source); r && *r)
         source = fmt::format("pixels#{} {}x{}", (*r)->id, (*r)->width, (*r)->height);
     static constexpr const char* fits[] = {"fill", "contain", "cover", "none"};

@@ -113,7 +113,11 @@ struct Icon {
 
 // A path of lines and curves, filled (stroke_width 0) or stroked.
 struct PathCommand {
-    enum class Kind : std::uint8_t { MoveTo, LineTo, QuadTo, CubicTo, Close };
+    enum class Kind : std::uint8_t { MoveTo,
+                                     LineTo,
+                                     QuadTo,
+                                     CubicTo,
+                                     Close };
     Kind kind = Kind::MoveTo;
     Point to;
     Point control1;
@@ -126,11 +130,26 @@ struct Path {
     float stroke_width = 0;
     float opacity = 1;
 
-    Path& move_to(Point p) { commands.push_back({PathCommand::Kind::MoveTo, p, {}, {}}); return *this; }
-    Path& line_to(Point p) { commands.push_back({PathCommand::Kind::LineTo, p, {}, {}}); return *this; }
-    Path& quad_to(Point control, Point p) { commands.push_back({PathCommand::Kind::QuadTo, p, control, {}}); return *this; }
-    Path& cubic_to(Point c1, Point c2, Point p) { commands.push_back({PathCommand::Kind::CubicTo, p, c1, c2}); return *this; }
-    Path& close() { commands.push_back({PathCommand::Kind::Close, {}, {}, {}}); return *this; }
+    Path& move_to(Point p) {
+        commands.push_back({PathCommand::Kind::MoveTo, p, {}, {}});
+        return *this;
+    }
+    Path& line_to(Point p) {
+        commands.push_back({PathCommand::Kind::LineTo, p, {}, {}});
+        return *this;
+    }
+    Path& quad_to(Point control, Point p) {
+        commands.push_back({PathCommand::Kind::QuadTo, p, control, {}});
+        return *this;
+    }
+    Path& cubic_to(Point c1, Point c2, Point p) {
+        commands.push_back({PathCommand::Kind::CubicTo, p, c1, c2});
+        return *this;
+    }
+    Path& close() {
+        commands.push_back({PathCommand::Kind::Close, {}, {}, {}});
+        return *this;
+    }
     Bounds bounds() const;
 };
 

@@ -118,8 +118,10 @@ struct Marker {
         Hasher h{};
         h.u64(5), h.bounds(i.bounds), h.u64(std::uint64_t(i.fit)), h.corners(i.corner_radii), h.u64(i.grayscale),
             h.f(i.opacity);
-        if (const auto* path = std::get_if<std::filesystem::path>(&i.source)) h.text(path->native());
-        else if (const auto& image = std::get<std::shared_ptr<const RenderImage>>(i.source)) h.u64(image->id);
+        if (const auto* path = std::get_if<std::filesystem::path>(&i.source))
+            h.text(path->native());
+        else if (const auto& image = std::get<std::shared_ptr<const RenderImage>>(i.source))
+            h.u64(image->id);
         add(h, i.bounds);
     }
     void operator()(const Icon& i) {

@@ -25,12 +25,15 @@ struct RgbaImage {
 };
 
 struct StatusMenuItem {
-    enum class Kind : std::uint8_t { Plain, Check, Separator, Submenu };
+    enum class Kind : std::uint8_t { Plain,
+                                     Check,
+                                     Separator,
+                                     Submenu };
     Kind kind = Kind::Plain;
     std::string id;
     std::string label;
     bool checked = false;
-    RgbaImage icon;  // shown beside a plain entry when valid
+    RgbaImage icon;                     // shown beside a plain entry when valid
     std::vector<StatusMenuItem> items;  // a submenu's entries
 
     bool operator==(const StatusMenuItem&) const = default;

@@ -13,8 +13,11 @@
 
 namespace lorv::ui {
 
-enum class WhiteSpace : std::uint8_t { Normal, NoWrap };
-enum class TextAlign : std::uint8_t { Left, Center, Right };
+enum class WhiteSpace : std::uint8_t { Normal,
+                                       NoWrap };
+enum class TextAlign : std::uint8_t { Left,
+                                      Center,
+                                      Right };
 
 // The text style in force: inherited from the enclosing elements.
 struct TextStyle {

@@ -90,8 +90,7 @@ bool TestDispatcher::idle() const {
 // --- Windows ----------------------------------------------------------------------
 
 TestWindow::TestWindow(TestPlatform* platform, const WindowOptions& options)
-    : platform_(platform), origin_(options.origin.value_or(Point{100, 100})), size_(options.size), title_(options.title),
-      app_id_(options.app_id), background_(options.background) {
+    : platform_(platform), origin_(options.origin.value_or(Point{100, 100})), size_(options.size), title_(options.title), app_id_(options.app_id), background_(options.background) {
     active_ = options.focus;
     maximized_ = options.maximized;
     fullscreen_ = options.fullscreen;

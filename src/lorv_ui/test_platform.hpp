@@ -92,7 +92,10 @@ public:
     bool is_fullscreen() const override { return fullscreen_; }
     bool is_minimized() const override { return minimized_; }
     void activate() override { simulate_active(true); }
-    void set_title(const std::string& t) override { title_ = t; ++title_sets_; }
+    void set_title(const std::string& t) override {
+        title_ = t;
+        ++title_sets_;
+    }
     void set_app_id(const std::string& a) override { app_id_ = a; }
     void set_background(WindowBackground b) override { background_ = b; }
     WindowBackground background() const { return background_; }
@@ -236,7 +239,7 @@ public:
     std::string missing_svg;
     std::uint8_t svg_mask_alpha = 255;
     std::expected<std::unique_ptr<StatusIcon>, std::string> create_status_icon(const RgbaImage& image,
-                                                                                StatusMenuChosen chosen) override;
+                                                                               StatusMenuChosen chosen) override;
     void on_status_host_appeared(std::function<void()> appeared) override { host_watchers_.push_back(std::move(appeared)); }
     // The installed menus, and picking one of their entries as the user would.
     const std::vector<MenuBarMenu>& menus() const { return menus_; }

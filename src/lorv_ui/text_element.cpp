@@ -47,9 +47,12 @@ LayoutId TextElement::request_layout(Window& window, App& app) {
             return {w, lh};
         }
         float limit = std::numeric_limits<float>::max();
-        if (kw) limit = *kw;
-        else if (aw.kind == AvailableSpace::Kind::Definite) limit = aw.value;
-        else if (aw.kind == AvailableSpace::Kind::MinContent) limit = longest_word(*ts, s, font, size);
+        if (kw)
+            limit = *kw;
+        else if (aw.kind == AvailableSpace::Kind::Definite)
+            limit = aw.value;
+        else if (aw.kind == AvailableSpace::Kind::MinContent)
+            limit = longest_word(*ts, s, font, size);
         text::WrappedText wrapped = ts->wrap(s, font, size, std::max(limit, 1.f));
         float lines = static_cast<float>(std::max<std::size_t>(wrapped.lines.size(), 1));
         return {kw ? *kw : std::min(wrapped.width, limit), lines * lh};
@@ -97,8 +100,10 @@ void TextElement::paint(Bounds bounds, Window& window, App& app) {
             continue;
         }
         float x = bounds.origin.x;
-        if (style_.align == TextAlign::Center) x += (bounds.size.width - line.shaped->width) / 2;
-        else if (style_.align == TextAlign::Right) x += bounds.size.width - line.shaped->width;
+        if (style_.align == TextAlign::Center)
+            x += (bounds.size.width - line.shaped->width) / 2;
+        else if (style_.align == TextAlign::Right)
+            x += bounds.size.width - line.shaped->width;
         float baseline = y + (lh - (line.shaped->ascent + line.shaped->descent)) / 2 + line.shaped->ascent;
         window.paint_shaped_line(*line.shaped, {x, baseline}, color, line.text);
         if (style_.underline || style_.strikethrough) {

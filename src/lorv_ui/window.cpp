@@ -316,14 +316,18 @@ void Window::start_frame() {
 }
 
 void Window::ask_for_next_frame() {
-    if (dirty_ || !next_frame_callbacks_.empty() || !regions_due_.empty()) platform_->request_frame();
-    else if (animation_requested_) schedule_animation_frame();
+    if (dirty_ || !next_frame_callbacks_.empty() || !regions_due_.empty())
+        platform_->request_frame();
+    else if (animation_requested_)
+        schedule_animation_frame();
 }
 
 void Window::gc_element_states() {
     for (auto it = states_.begin(); it != states_.end();) {
-        if (!it->second.used) it = states_.erase(it);
-        else ++it;
+        if (!it->second.used)
+            it = states_.erase(it);
+        else
+            ++it;
     }
 }
 

@@ -237,7 +237,9 @@ public:
     void push_tab_skip() { ++skipping_tab_stops_; }
     void pop_tab_skip() { --skipping_tab_stops_; }
     // Tab and Shift+Tab from inside the handle's element stay inside it.
-    void register_tab_trap(const FocusHandle& h) { if (h) next_.tab_traps.insert(h.id()); }
+    void register_tab_trap(const FocusHandle& h) {
+        if (h) next_.tab_traps.insert(h.id());
+    }
     // Prepaint: a box tracking `id` was placed at `b` (window coordinates).
     void note_focus_bounds(FocusId id, Bounds b) {
         if (id && id == reveal_) reveal_bounds_ = b;

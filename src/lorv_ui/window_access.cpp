@@ -39,15 +39,15 @@ int current_item_around(const AccessTree& tree, int focused) {
 
 bool labelled_by_row(AccessRole role) {
     switch (role) {
-    case AccessRole::Switch:
-    case AccessRole::CheckBox:
-    case AccessRole::Radio:
-    case AccessRole::Select:
-    case AccessRole::Slider:
-    case AccessRole::TextInput:
-        return true;
-    default:
-        return false;
+        case AccessRole::Switch:
+        case AccessRole::CheckBox:
+        case AccessRole::Radio:
+        case AccessRole::Select:
+        case AccessRole::Slider:
+        case AccessRole::TextInput:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -267,7 +267,10 @@ std::optional<std::string> Window::keystroke_text_for(std::string_view name, con
 // --- Focus ------------------------------------------------------------------------
 
 namespace {
-enum FocusKind : std::uint64_t { kFocus = 0, kBlur = 1, kIn = 2, kOut = 3 };
+enum FocusKind : std::uint64_t { kFocus = 0,
+                                 kBlur = 1,
+                                 kIn = 2,
+                                 kOut = 3 };
 std::uint64_t focus_key(FocusId id, FocusKind k) { return id * 4 + k; }
 }  // namespace
 

@@ -210,7 +210,7 @@ fs::path signature_path(const fs::path& checksums) {
 
 Result<void> verify_signature(std::string_view public_key_pem, std::string_view message, std::string_view signature) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(public_key_pem.data(), int(public_key_pem.size())),
-                                                 BIO_free);
+                                                  BIO_free);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
         bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
     if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)

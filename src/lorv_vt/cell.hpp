@@ -39,7 +39,12 @@ private:
     uint32_t v_ = kForeground;
 };
 
-enum class Underline : uint8_t { None = 0, Single = 1, Double = 2, Curly = 3, Dotted = 4, Dashed = 5 };
+enum class Underline : uint8_t { None = 0,
+                                 Single = 1,
+                                 Double = 2,
+                                 Curly = 3,
+                                 Dotted = 4,
+                                 Dashed = 5 };
 
 // Flags kept in the upper bits of the cell's first word.
 enum CellFlag : uint32_t {
@@ -59,7 +64,7 @@ constexpr uint32_t kStyleFlags = BOLD | DIM | ITALIC | INVERSE | HIDDEN | STRIKE
 constexpr uint32_t kCodepointMask = (1u << 21) - 1;
 
 struct Cell {
-    uint32_t word = U' ';                   // code point (bits 0-20) and flags
+    uint32_t word = U' ';                      // code point (bits 0-20) and flags
     uint32_t fg = Color::foreground().bits();  // colour (bits 0-24), underline (bits 26-28)
     uint32_t bg = Color::background().bits();
 
@@ -85,7 +90,7 @@ struct CellExtra {
     uint16_t col = 0;
     bool has_underline_color = false;
     Color underline_color;
-    uint32_t link = 0;      // 1-based hyperlink id of the terminal, 0 none
+    uint32_t link = 0;         // 1-based hyperlink id of the terminal, 0 none
     std::u32string zerowidth;  // combining and other zero-width characters
     bool empty() const { return !has_underline_color && link == 0 && zerowidth.empty(); }
 };

@@ -19,25 +19,43 @@ struct WindowSize {
     uint16_t lines = 0, cols = 0, cell_width = 0, cell_height = 0;
 };
 
-enum class ClipboardKind : uint8_t { Clipboard, Selection };
+enum class ClipboardKind : uint8_t { Clipboard,
+                                     Selection };
 
 namespace event {
 struct Wakeup {};
 struct MouseCursorDirty {};
-struct Title { std::string text; };
+struct Title {
+    std::string text;
+};
 struct ResetTitle {};
-struct ClipboardStore { ClipboardKind kind; std::string text; };
+struct ClipboardStore {
+    ClipboardKind kind;
+    std::string text;
+};
 // The owner reads its clipboard and writes format(text) to the program.
-struct ClipboardLoad { ClipboardKind kind; std::function<std::string(std::string_view)> format; };
+struct ClipboardLoad {
+    ClipboardKind kind;
+    std::function<std::string(std::string_view)> format;
+};
 // index 0-255 palette, 256 foreground, 257 background, 258 cursor.
-struct ColorRequest { uint16_t index; std::function<std::string(Rgb)> format; };
+struct ColorRequest {
+    uint16_t index;
+    std::function<std::string(Rgb)> format;
+};
 // Text to write to the program (device status, attributes, mode reports).
-struct PtyWrite { std::string text; };
-struct TextAreaSizeRequest { std::function<std::string(WindowSize)> format; };
+struct PtyWrite {
+    std::string text;
+};
+struct TextAreaSizeRequest {
+    std::function<std::string(WindowSize)> format;
+};
 struct CursorBlinkingChange {};
 struct Bell {};
 struct Exit {};
-struct ChildExit { int status; };
+struct ChildExit {
+    int status;
+};
 }  // namespace event
 
 using Event = std::variant<event::Wakeup, event::MouseCursorDirty, event::Title, event::ResetTitle,

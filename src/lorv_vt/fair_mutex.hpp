@@ -35,7 +35,9 @@ public:
         Guard(Guard&& o) noexcept : m_(o.m_), v_(o.v_) { o.m_ = nullptr; }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
-        ~Guard() { if (m_) m_->unlock(); }
+        ~Guard() {
+            if (m_) m_->unlock();
+        }
         explicit operator bool() const { return m_ != nullptr; }
         T& operator*() const { return *v_; }
         T* operator->() const { return v_; }

@@ -30,8 +30,10 @@ void fill_cells(Cell* c, size_t n, const Cell& v) {
 }  // namespace
 
 void Row::reset(int cols, const Cell& blank) {
-    if (cells.size() == size_t(cols)) fill_cells(cells.data(), cells.size(), blank);
-    else cells.assign(size_t(cols), blank);
+    if (cells.size() == size_t(cols))
+        fill_cells(cells.data(), cells.size(), blank);
+    else
+        cells.assign(size_t(cols), blank);
     extras.clear();
     wrapped = false;
 }

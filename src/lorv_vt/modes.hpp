@@ -38,7 +38,11 @@ enum TermMode : uint32_t {
                               REPORT_ALL_KEYS_AS_ESC | REPORT_ASSOCIATED_TEXT,
 };
 
-enum class CursorShape : uint8_t { Block, Underline, Beam, HollowBlock, Hidden };
+enum class CursorShape : uint8_t { Block,
+                                   Underline,
+                                   Beam,
+                                   HollowBlock,
+                                   Hidden };
 
 struct CursorStyle {
     CursorShape shape = CursorShape::Block;

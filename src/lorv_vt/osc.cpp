@@ -64,8 +64,8 @@ void Terminal::osc_color_query(uint16_t index, std::string_view prefix, bool bel
     std::string pre(prefix);
     std::string term = osc_terminator(bel);
     emit(event::ColorRequest{index, [pre, term](Rgb c) {
-        return "\x1b]" + pre + ";rgb:" + hex4(c.r) + "/" + hex4(c.g) + "/" + hex4(c.b) + term;
-    }});
+                                 return "\x1b]" + pre + ";rgb:" + hex4(c.r) + "/" + hex4(c.g) + "/" + hex4(c.b) + term;
+                             }});
 }
 
 void Terminal::osc_clipboard(std::string_view selector, std::string_view data, bool bel) {
@@ -78,8 +78,8 @@ void Terminal::osc_clipboard(std::string_view selector, std::string_view data, b
         std::string term = osc_terminator(bel);
         const char* sel = kind == ClipboardKind::Clipboard ? "c" : "s";
         emit(event::ClipboardLoad{kind, [sel, term](std::string_view text) {
-            return std::string("\x1b]52;") + sel + ";" + base64_encode(text) + term;
-        }});
+                                      return std::string("\x1b]52;") + sel + ";" + base64_encode(text) + term;
+                                  }});
         return;
     }
     auto decoded = base64_decode(data);

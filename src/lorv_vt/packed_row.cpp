@@ -220,16 +220,20 @@ void PackedRow::append_text(std::string& out, int cols) const {
                 if (wrapped_ && n < cols) out.append(size_t(cols - n), ' ');
                 return;
             }
-            row_text::append(out, len_, cols, wrapped_, [&](int i) { return uint32_t(narrow[i]); }, none);
+            row_text::append(
+                out, len_, cols, wrapped_, [&](int i) { return uint32_t(narrow[i]); }, none);
             return;
         }
-        row_text::append(out, len_, cols, wrapped_, [&](int i) { return wide[i]; }, none);
+        row_text::append(
+            out, len_, cols, wrapped_, [&](int i) { return wide[i]; }, none);
         return;
     }
     if (width_ == 1) {
-        row_text::append(out, len_, cols, wrapped_, [&](int i) { return uint32_t(narrow[i]); }, extra);
+        row_text::append(
+            out, len_, cols, wrapped_, [&](int i) { return uint32_t(narrow[i]); }, extra);
     } else {
-        row_text::append(out, len_, cols, wrapped_, [&](int i) { return wide[i]; }, extra);
+        row_text::append(
+            out, len_, cols, wrapped_, [&](int i) { return wide[i]; }, extra);
     }
 }
 

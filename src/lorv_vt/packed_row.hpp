@@ -58,7 +58,7 @@ private:
     std::unique_ptr<std::vector<CellExtra>> extras_;
     uint16_t len_ = 0;
     uint16_t nruns_ = 0;
-    uint16_t cap_ = 0;  // words in data_
+    uint16_t cap_ = 0;   // words in data_
     uint8_t width_ = 1;  // bytes per character
     bool wrapped_ = false;
 };

@@ -9,8 +9,16 @@ namespace {
 using State = StateMachine::State;
 
 enum Action : uint8_t {
-    A_None, A_Ignore, A_Print, A_Execute, A_Collect, A_Param, A_EscDispatch, A_CsiDispatch,
-    A_OscPut, A_Put,
+    A_None,
+    A_Ignore,
+    A_Print,
+    A_Execute,
+    A_Collect,
+    A_Param,
+    A_EscDispatch,
+    A_CsiDispatch,
+    A_OscPut,
+    A_Put,
 };
 
 struct Entry {
@@ -147,13 +155,18 @@ void StateMachine::enter(Performer& p, State next, bool bel) {
 void StateMachine::utf8(Performer& p, uint8_t b) {
     if (need_ == 0) {
         if (b >= 0xc2 && b <= 0xdf) {
-            need_ = 1; cp_ = b & 0x1f; lo_ = 0x80; hi_ = 0xbf;
+            need_ = 1;
+            cp_ = b & 0x1f;
+            lo_ = 0x80;
+            hi_ = 0xbf;
         } else if (b >= 0xe0 && b <= 0xef) {
-            need_ = 2; cp_ = b & 0x0f;
+            need_ = 2;
+            cp_ = b & 0x0f;
             lo_ = b == 0xe0 ? 0xa0 : 0x80;
             hi_ = b == 0xed ? 0x9f : 0xbf;
         } else if (b >= 0xf0 && b <= 0xf4) {
-            need_ = 3; cp_ = b & 0x07;
+            need_ = 3;
+            cp_ = b & 0x07;
             lo_ = b == 0xf0 ? 0x90 : 0x80;
             hi_ = b == 0xf4 ? 0x8f : 0xbf;
         } else {
@@ -168,7 +181,8 @@ void StateMachine::utf8(Performer& p, uint8_t b) {
         utf8(p, b);
         return;
     }
-    lo_ = 0x80; hi_ = 0xbf;
+    lo_ = 0x80;
+    hi_ = 0xbf;
     cp_ = (cp_ << 6) | (b & 0x3f);
     if (--need_ == 0) p.print(char32_t(cp_));
 }
@@ -207,43 +221,47 @@ size_t StateMachine::advance(Performer& p, std::span<const uint8_t> bytes) {
 void StateMachine::step(Performer& p, uint8_t b) {
     const Entry e = kTable.t[size_t(state_)][b];
     switch (Action(e.action)) {
-    case A_None:
-    case A_Ignore:
-        break;
-    case A_Print:
-        p.print_ascii(reinterpret_cast<const char*>(&b), 1);
-        break;
-    case A_Execute:
-        p.execute(b);
-        break;
-    case A_Collect:
-        if (ninter_ < sizeof inter_) inter_[ninter_++] = char(b);
-        else overflow_ = true;
-        break;
-    case A_Param:
-        if (state_ == State::DcsParam || state_ == State::DcsEntry) break;
-        param_started_ = true;
-        if (b == ';' || b == ':') {
-            finish_param();
-            param_sub_ = (b == ':');
-        } else {
-            param_acc_ = param_acc_ * 10 + (b - '0');
-            if (param_acc_ > 0xffff) param_acc_ = 0xffff;
-        }
-        break;
-    case A_EscDispatch:
-        if (!overflow_) p.esc_dispatch(std::string_view(inter_, ninter_), b);
-        break;
-    case A_CsiDispatch:
-        if (param_started_) finish_param();
-        if (!overflow_) p.csi_dispatch(params_, std::string_view(inter_, ninter_), b);
-        break;
-    case A_OscPut:
-        if (osc_.size() < kMaxString) osc_.push_back(char(b));
-        else osc_overflow_ = true;
-        break;
-    case A_Put:
-        break;
+        case A_None:
+        case A_Ignore:
+            break;
+        case A_Print:
+            p.print_ascii(reinterpret_cast<const char*>(&b), 1);
+            break;
+        case A_Execute:
+            p.execute(b);
+            break;
+        case A_Collect:
+            if (ninter_ < sizeof inter_)
+                inter_[ninter_++] = char(b);
+            else
+                overflow_ = true;
+            break;
+        case A_Param:
+            if (state_ == State::DcsParam || state_ == State::DcsEntry) break;
+            param_started_ = true;
+            if (b == ';' || b == ':') {
+                finish_param();
+                param_sub_ = (b == ':');
+            } else {
+                param_acc_ = param_acc_ * 10 + (b - '0');
+                if (param_acc_ > 0xffff) param_acc_ = 0xffff;
+            }
+            break;
+        case A_EscDispatch:
+            if (!overflow_) p.esc_dispatch(std::string_view(inter_, ninter_), b);
+            break;
+        case A_CsiDispatch:
+            if (param_started_) finish_param();
+            if (!overflow_) p.csi_dispatch(params_, std::string_view(inter_, ninter_), b);
+            break;
+        case A_OscPut:
+            if (osc_.size() < kMaxString)
+                osc_.push_back(char(b));
+            else
+                osc_overflow_ = true;
+            break;
+        case A_Put:
+            break;
     }
     if (e.next != Stay) {
         bool bel = (b == 0x07);

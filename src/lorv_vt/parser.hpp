@@ -29,7 +29,11 @@ public:
         return v == 0 ? def : v;
     }
 
-    void clear() { nvalues_ = 0; ngroups_ = 0; starts_[0] = 0; }
+    void clear() {
+        nvalues_ = 0;
+        ngroups_ = 0;
+        starts_[0] = 0;
+    }
     // Appends a value; `sub` when it follows a ':'. False when full.
     bool push(uint16_t v, bool sub) {
         if (nvalues_ >= kMax) return false;
@@ -76,8 +80,20 @@ public:
     void reset();
 
     enum class State : uint8_t {
-        Ground, Escape, EscapeIntermediate, CsiEntry, CsiParam, CsiIntermediate, CsiIgnore,
-        DcsEntry, DcsParam, DcsIntermediate, DcsPassthrough, DcsIgnore, OscString, SosPmApcString,
+        Ground,
+        Escape,
+        EscapeIntermediate,
+        CsiEntry,
+        CsiParam,
+        CsiIntermediate,
+        CsiIgnore,
+        DcsEntry,
+        DcsParam,
+        DcsIntermediate,
+        DcsPassthrough,
+        DcsIgnore,
+        OscString,
+        SosPmApcString,
         Count
     };
     State state() const { return state_; }

@@ -137,8 +137,10 @@ bool needs_own_text(std::string_view p) {
         if (p[i] != '(' || p[i + 1] != '?') continue;
         bool off = false;
         for (size_t j = i + 2; j < p.size() && (std::isalpha(uint8_t(p[j])) || p[j] == '-'); ++j) {
-            if (p[j] == '-') off = true;
-            else if (off && p[j] == 'm') return true;
+            if (p[j] == '-')
+                off = true;
+            else if (off && p[j] == 'm')
+                return true;
         }
     }
     return false;

@@ -29,14 +29,20 @@ namespace {
 struct Walker {
     const Grid& g;
     bool prev(Point& p) const {
-        if (p.col > 0) { --p.col; return true; }
+        if (p.col > 0) {
+            --p.col;
+            return true;
+        }
         if (p.line - 1 < -g.history() || !g.line(p.line - 1).wrapped()) return false;
         --p.line;
         p.col = g.cols() - 1;
         return true;
     }
     bool next(Point& p) const {
-        if (p.col < g.cols() - 1) { ++p.col; return true; }
+        if (p.col < g.cols() - 1) {
+            ++p.col;
+            return true;
+        }
         if (p.line + 1 >= g.lines() || !g.line(p.line).wrapped()) return false;
         ++p.line;
         p.col = 0;
@@ -70,7 +76,10 @@ Point word_end(const Terminal& t, const Walker& w, Point p) {
     Point q = p;
     while (w.next(q)) {
         Cell c = w.at(q);
-        if (c.has(SPACER | LEADING_SPACER)) { p = q; continue; }
+        if (c.has(SPACER | LEADING_SPACER)) {
+            p = q;
+            continue;
+        }
         if (is_sep(t, c)) break;
         p = q;
     }
@@ -92,39 +101,47 @@ std::optional<SelectionRange> Selection::to_range(const Terminal& term) const {
     if (e.point < s.point || (e.point == s.point && e.side == Side::Left && s.side == Side::Right)) std::swap(s, e);
     Walker w{g};
     switch (type) {
-    case SelectionType::Simple: {
-        if (s.point == e.point && s.side == e.side) return std::nullopt;
-        Point a = s.point, b = e.point;
-        if (s.side == Side::Right) {
-            if (a.col + 1 < cols) ++a.col;
-            else { ++a.line; a.col = 0; }
+        case SelectionType::Simple: {
+            if (s.point == e.point && s.side == e.side) return std::nullopt;
+            Point a = s.point, b = e.point;
+            if (s.side == Side::Right) {
+                if (a.col + 1 < cols)
+                    ++a.col;
+                else {
+                    ++a.line;
+                    a.col = 0;
+                }
+            }
+            if (e.side == Side::Left) {
+                if (b.col > 0)
+                    --b.col;
+                else {
+                    --b.line;
+                    b.col = cols - 1;
+                }
+            }
+            if (b < a) return std::nullopt;
+            if (w.at(a).has(SPACER) && a.col > 0) --a.col;
+            if (w.at(b).has(WIDE) && b.col + 1 < cols) ++b.col;
+            return SelectionRange{a, b, false};
         }
-        if (e.side == Side::Left) {
-            if (b.col > 0) --b.col;
-            else { --b.line; b.col = cols - 1; }
+        case SelectionType::Block: {
+            const Anchor& l = s.point.col < e.point.col || (s.point.col == e.point.col && s.side <= e.side) ? s : e;
+            const Anchor& r = &l == &s ? e : s;
+            int c0 = l.point.col + (l.side == Side::Right ? 1 : 0);
+            int c1 = r.point.col - (r.side == Side::Left ? 1 : 0);
+            if (c0 > c1) return std::nullopt;
+            return SelectionRange{Point{s.point.line, c0}, Point{e.point.line, c1}, true};
         }
-        if (b < a) return std::nullopt;
-        if (w.at(a).has(SPACER) && a.col > 0) --a.col;
-        if (w.at(b).has(WIDE) && b.col + 1 < cols) ++b.col;
-        return SelectionRange{a, b, false};
-    }
-    case SelectionType::Block: {
-        const Anchor& l = s.point.col < e.point.col || (s.point.col == e.point.col && s.side <= e.side) ? s : e;
-        const Anchor& r = &l == &s ? e : s;
-        int c0 = l.point.col + (l.side == Side::Right ? 1 : 0);
-        int c1 = r.point.col - (r.side == Side::Left ? 1 : 0);
-        if (c0 > c1) return std::nullopt;
-        return SelectionRange{Point{s.point.line, c0}, Point{e.point.line, c1}, true};
-    }
-    case SelectionType::Semantic:
-        return SelectionRange{word_start(term, w, s.point), word_end(term, w, e.point), false};
-    case SelectionType::Lines: {
-        int l0 = s.point.line;
-        while (l0 - 1 >= -g.history() && g.line(l0 - 1).wrapped()) --l0;
-        int l1 = e.point.line;
-        while (l1 + 1 < g.lines() && g.line(l1).wrapped()) ++l1;
-        return SelectionRange{Point{l0, 0}, Point{l1, cols - 1}, false};
-    }
+        case SelectionType::Semantic:
+            return SelectionRange{word_start(term, w, s.point), word_end(term, w, e.point), false};
+        case SelectionType::Lines: {
+            int l0 = s.point.line;
+            while (l0 - 1 >= -g.history() && g.line(l0 - 1).wrapped()) --l0;
+            int l1 = e.point.line;
+            while (l1 + 1 < g.lines() && g.line(l1).wrapped()) ++l1;
+            return SelectionRange{Point{l0, 0}, Point{l1, cols - 1}, false};
+        }
     }
     return std::nullopt;
 }

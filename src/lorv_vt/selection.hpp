@@ -10,8 +10,12 @@ namespace lorv_vt {
 
 class Terminal;
 
-enum class SelectionType { Simple, Block, Semantic, Lines };
-enum class Side { Left, Right };
+enum class SelectionType { Simple,
+                           Block,
+                           Semantic,
+                           Lines };
+enum class Side { Left,
+                  Right };
 
 struct Anchor {
     Point point;

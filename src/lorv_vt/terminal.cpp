@@ -193,10 +193,10 @@ void Terminal::clear_line(int mode) {
     Row& row = cur_row();
     int col = cursor_.pos.col;
     switch (mode) {
-    case 0: row.fill(col, columns(), blank()); break;
-    case 1: row.fill(0, col + 1, blank()); break;
-    case 2: row.fill(0, columns(), blank()); break;
-    default: return;
+        case 0: row.fill(col, columns(), blank()); break;
+        case 1: row.fill(0, col + 1, blank()); break;
+        case 2: row.fill(0, columns(), blank()); break;
+        default: return;
     }
     damage_line(cursor_.pos.line);
 }
@@ -205,32 +205,32 @@ void Terminal::clear_screen(ClearMode mode) {
     const Cell b = blank();
     Grid& g = grid();
     switch (mode) {
-    case ClearMode::Below:
-        clear_line(0);
-        for (int l = cursor_.pos.line + 1; l < g.lines(); ++l) g.row(l).reset(g.cols(), b);
-        damage_lines(cursor_.pos.line, g.lines() - 1);
-        break;
-    case ClearMode::Above:
-        for (int l = 0; l < cursor_.pos.line; ++l) g.row(l).reset(g.cols(), b);
-        clear_line(1);
-        damage_lines(0, cursor_.pos.line);
-        break;
-    case ClearMode::All:
-        for (int l = 0; l < g.lines(); ++l) g.row(l).reset(g.cols(), b);
-        damage_lines(0, g.lines() - 1);
-        if (selection) {
-            auto r = selection->to_range(*this);
-            if (!r || r->end.line >= 0) selection.reset();
-        }
-        break;
-    case ClearMode::Saved:
-        primary_.clear_history();
-        if (!alt_active_ && display_offset_ != 0) {
-            display_offset_ = 0;
-            damage_.mark_all();
-        }
-        if (selection && std::min(selection->start.point.line, selection->end.point.line) < 0) selection.reset();
-        break;
+        case ClearMode::Below:
+            clear_line(0);
+            for (int l = cursor_.pos.line + 1; l < g.lines(); ++l) g.row(l).reset(g.cols(), b);
+            damage_lines(cursor_.pos.line, g.lines() - 1);
+            break;
+        case ClearMode::Above:
+            for (int l = 0; l < cursor_.pos.line; ++l) g.row(l).reset(g.cols(), b);
+            clear_line(1);
+            damage_lines(0, cursor_.pos.line);
+            break;
+        case ClearMode::All:
+            for (int l = 0; l < g.lines(); ++l) g.row(l).reset(g.cols(), b);
+            damage_lines(0, g.lines() - 1);
+            if (selection) {
+                auto r = selection->to_range(*this);
+                if (!r || r->end.line >= 0) selection.reset();
+            }
+            break;
+        case ClearMode::Saved:
+            primary_.clear_history();
+            if (!alt_active_ && display_offset_ != 0) {
+                display_offset_ = 0;
+                damage_.mark_all();
+            }
+            if (selection && std::min(selection->start.point.line, selection->end.point.line) < 0) selection.reset();
+            break;
     }
 }
 
@@ -423,8 +423,10 @@ std::string Terminal::bounds_to_string(Point start, Point end, bool block) const
             // Trailing blanks are dropped.
             while (last >= c0) {
                 const Cell c = row.cell(last);
-                if ((c.ch() == U' ' || c.has(SPACER | LEADING_SPACER)) && !c.has(EXTRA)) --last;
-                else break;
+                if ((c.ch() == U' ' || c.has(SPACER | LEADING_SPACER)) && !c.has(EXTRA))
+                    --last;
+                else
+                    break;
             }
         }
         bool tab_mode = false;
@@ -432,8 +434,10 @@ std::string Terminal::bounds_to_string(Point start, Point end, bool block) const
             const Cell c = row.cell(col);
             if (c.has(SPACER | LEADING_SPACER)) continue;
             if (tab_mode) {
-                if (tabs_[size_t(col)] || c.ch() != U' ') tab_mode = false;
-                else continue;
+                if (tabs_[size_t(col)] || c.ch() != U' ')
+                    tab_mode = false;
+                else
+                    continue;
             }
             if (c.ch() == U'\t') tab_mode = true;
             append_cell(out, row, col);

@@ -31,7 +31,10 @@ struct Hyperlink {
     std::string uri;
 };
 
-enum class ClearMode { Below, Above, All, Saved };
+enum class ClearMode { Below,
+                       Above,
+                       All,
+                       Saved };
 
 class Terminal final : public Performer {
 public:
@@ -70,8 +73,8 @@ public:
     // reflowed rows would stay behind that drawing, so they are blanked
     // and the cursor put as many rows below their first one as it was.
     void resize_for_redraw(int lines, int cols);
-    void reset();                   // full reset, as RIS
-    void exit();                    // the shell behind it has gone
+    void reset();  // full reset, as RIS
+    void exit();   // the shell behind it has gone
     void clear_screen(ClearMode mode);
     void scroll_display(int delta);  // positive: back into history
     void scroll_to(int offset);
@@ -137,7 +140,10 @@ private:
     void wrap_line();
     void linefeed();
     void reverse_index();
-    void carriage_return() { cursor_.pos.col = 0; cursor_.wrap_pending = false; }
+    void carriage_return() {
+        cursor_.pos.col = 0;
+        cursor_.wrap_pending = false;
+    }
     void goto_pos(int line, int col);
     void goto_line(int line) { goto_pos(line, cursor_.pos.col); }
     void goto_col(int col);
@@ -185,7 +191,7 @@ private:
     int display_offset_ = 0;
     std::optional<CursorStyle> cursor_style_;  // set by the program
     bool blinking_override_ = false;
-    char32_t last_char_ = 0;                    // for REP
+    char32_t last_char_ = 0;  // for REP
     std::vector<uint8_t> kitty_primary_, kitty_alt_;
     std::vector<Hyperlink> links_;
     std::unordered_map<std::string, uint32_t> link_index_;

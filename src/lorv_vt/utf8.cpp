@@ -36,16 +36,31 @@ std::string sanitize_utf8(std::string_view s) {
         }
         int need = 0;
         uint8_t lo = 0x80, hi = 0xbf;
-        if (b >= 0xc2 && b <= 0xdf) need = 1;
-        else if (b >= 0xe0 && b <= 0xef) { need = 2; lo = b == 0xe0 ? 0xa0 : 0x80; hi = b == 0xed ? 0x9f : 0xbf; }
-        else if (b >= 0xf0 && b <= 0xf4) { need = 3; lo = b == 0xf0 ? 0x90 : 0x80; hi = b == 0xf4 ? 0x8f : 0xbf; }
+        if (b >= 0xc2 && b <= 0xdf)
+            need = 1;
+        else if (b >= 0xe0 && b <= 0xef) {
+            need = 2;
+            lo = b == 0xe0 ? 0xa0 : 0x80;
+            hi = b == 0xed ? 0x9f : 0xbf;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            need = 3;
+            lo = b == 0xf0 ? 0x90 : 0x80;
+            hi = b == 0xf4 ? 0x8f : 0xbf;
+        }
         size_t j = i + 1;
         bool ok = need > 0;
         for (int k = 0; ok && k < need; ++k, ++j) {
-            if (j >= n) { ok = false; break; }
+            if (j >= n) {
+                ok = false;
+                break;
+            }
             uint8_t c = uint8_t(s[j]);
-            if (c < lo || c > hi) { ok = false; break; }
-            lo = 0x80; hi = 0xbf;
+            if (c < lo || c > hi) {
+                ok = false;
+                break;
+            }
+            lo = 0x80;
+            hi = 0xbf;
         }
         if (ok) {
             out.append(s.substr(i, j - i));
@@ -96,13 +111,21 @@ std::optional<std::string> base64_decode(std::string_view text) {
     size_t pad = 0;
     for (char ch : text) {
         int v;
-        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-        else if (ch == '+') v = 62;
-        else if (ch == '/') v = 63;
-        else if (ch == '=') { ++pad; continue; }
-        else return std::nullopt;
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = ch - '0' + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else if (ch == '=') {
+            ++pad;
+            continue;
+        } else
+            return std::nullopt;
         if (pad) return std::nullopt;
         acc = (acc << 6) | uint32_t(v);
         bits += 6;

@@ -13,10 +13,22 @@ namespace {
 
 // In the order of ErrorKind.
 constexpr std::array<std::string_view, 16> kNames = {
-    "MalformedEncoding", "MalformedFileName", "MalformedFileSize", "MalformedFrame",
-    "MalformedHeader",   "MalformedPacket",   "NotConnected",      "InvalidState",
-    "Backpressure",      "Read",              "OutOfMemory",       "UnexpectedCrc16",
-    "UnexpectedCrc32",   "UnexpectedEof",     "UnsupportedFeature", "Write",
+    "MalformedEncoding",
+    "MalformedFileName",
+    "MalformedFileSize",
+    "MalformedFrame",
+    "MalformedHeader",
+    "MalformedPacket",
+    "NotConnected",
+    "InvalidState",
+    "Backpressure",
+    "Read",
+    "OutOfMemory",
+    "UnexpectedCrc16",
+    "UnexpectedCrc32",
+    "UnexpectedEof",
+    "UnsupportedFeature",
+    "Write",
 };
 
 }  // namespace

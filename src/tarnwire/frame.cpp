@@ -16,10 +16,14 @@ constexpr std::array<Escaped, 256> make_escape_table() {
     std::array<Escaped, 256> t{};
     for (unsigned b = 0; b < 256; ++b) {
         auto byte = static_cast<std::uint8_t>(b);
-        if (b <= 0x1f || (b >= 0x80 && b <= 0x9f)) t[b] = {true, static_cast<std::uint8_t>(byte ^ 0x40)};
-        else if (b == 0x7f) t[b] = {true, 'l'};
-        else if (b == 0xff) t[b] = {true, 'm'};
-        else t[b] = {false, byte};
+        if (b <= 0x1f || (b >= 0x80 && b <= 0x9f))
+            t[b] = {true, static_cast<std::uint8_t>(byte ^ 0x40)};
+        else if (b == 0x7f)
+            t[b] = {true, 'l'};
+        else if (b == 0xff)
+            t[b] = {true, 'm'};
+        else
+            t[b] = {false, byte};
     }
     return t;
 }
@@ -28,10 +32,14 @@ constexpr std::array<std::uint8_t, 256> make_unescape_table() {
     std::array<std::uint8_t, 256> t{};
     for (unsigned b = 0; b < 256; ++b) {
         auto byte = static_cast<std::uint8_t>(b);
-        if ((b >= 0x40 && b <= 0x5f) || (b >= 0xc0 && b <= 0xdf)) t[b] = static_cast<std::uint8_t>(byte ^ 0x40);
-        else if (b == 'l') t[b] = 0x7f;
-        else if (b == 'm') t[b] = 0xff;
-        else t[b] = byte;
+        if ((b >= 0x40 && b <= 0x5f) || (b >= 0xc0 && b <= 0xdf))
+            t[b] = static_cast<std::uint8_t>(byte ^ 0x40);
+        else if (b == 'l')
+            t[b] = 0x7f;
+        else if (b == 'm')
+            t[b] = 0xff;
+        else
+            t[b] = byte;
     }
     return t;
 }
@@ -190,7 +198,8 @@ Result<std::optional<Header>> HeaderReader::read(Input& input) {
                     break;
                 case Scan::Pad:
                 case Scan::Pads:
-                    scan_ = b == ZPAD ? Scan::Pads : b == ZDLE ? Scan::Dle : Scan::None;
+                    scan_ = b == ZPAD ? Scan::Pads : b == ZDLE ? Scan::Dle
+                                                               : Scan::None;
                     break;
                 case Scan::Dle:
                     scan_ = Scan::None;
@@ -198,7 +207,8 @@ Result<std::optional<Header>> HeaderReader::read(Input& input) {
                     if (b != ZBIN && b != ZHEX && b != ZBIN32) return fail(Error(ErrorKind::MalformedEncoding, b));
                     collecting_ = true;
                     encoding_ = b;
-                    expected_ = b == ZBIN ? 7 : b == ZHEX ? 14 : 9;
+                    expected_ = b == ZBIN ? 7 : b == ZHEX ? 14
+                                                          : 9;
                     count_ = 0;
                     escape_ = false;
                     break;

@@ -65,7 +65,8 @@ Escaped escape(std::uint8_t byte);
 // The byte that a ZDLE followed by `byte` stands for.
 std::uint8_t unescape(std::uint8_t byte);
 
-enum class WriteStatus : std::uint8_t { Complete, OutOfRoom };
+enum class WriteStatus : std::uint8_t { Complete,
+                                        OutOfRoom };
 
 // The outgoing buffer of a sender or a receiver.
 class BufferWriter {
@@ -165,7 +166,10 @@ public:
     void reset();
 
 private:
-    enum class Scan : std::uint8_t { None, Pad, Pads, Dle };
+    enum class Scan : std::uint8_t { None,
+                                     Pad,
+                                     Pads,
+                                     Dle };
     Result<Header> decode();
 
     Scan scan_ = Scan::None;

@@ -132,7 +132,8 @@ Result<void> Receiver::read_subpacket(Input& in) {
                 auto run = bytes.subspan(start, n);
                 std::copy(run.begin(), run.end(), data_.begin() + static_cast<std::ptrdiff_t>(len_));
                 len_ += n;
-                if (crc32_) running32_ = crc::crc32_update(running32_, run);
+                if (crc32_)
+                    running32_ = crc::crc32_update(running32_, run);
                 else
                     for (auto b : run) running16_ = crc::crc16_update(running16_, b);
                 cancel_.reset();
@@ -153,8 +154,10 @@ Result<void> Receiver::read_subpacket(Input& in) {
         if (phase_ == Phase::Data) {
             if (escaped && is_end(b)) {
                 end_ = b;
-                if (crc32_) running32_ = crc::crc32_update(running32_, b);
-                else running16_ = crc::crc16_update(running16_, b);
+                if (crc32_)
+                    running32_ = crc::crc32_update(running32_, b);
+                else
+                    running16_ = crc::crc16_update(running16_, b);
                 phase_ = Phase::Crc;
                 crc_count_ = 0;
                 continue;
@@ -166,8 +169,10 @@ Result<void> Receiver::read_subpacket(Input& in) {
                 return fail(ErrorKind::OutOfMemory);
             }
             data_[len_++] = b;
-            if (crc32_) running32_ = crc::crc32_update(running32_, b);
-            else running16_ = crc::crc16_update(running16_, b);
+            if (crc32_)
+                running32_ = crc::crc32_update(running32_, b);
+            else
+                running16_ = crc::crc16_update(running16_, b);
             continue;
         }
         crc_bytes_[crc_count_++] = escaped ? unescape(b) : b;

@@ -24,7 +24,12 @@ enum class ReceiverEvent : std::uint8_t {
 
 class Receiver {
 public:
-    enum class State : std::uint8_t { Idle, Ready, FileInfo, Data, BetweenFrames, Finished };
+    enum class State : std::uint8_t { Idle,
+                                      Ready,
+                                      FileInfo,
+                                      Data,
+                                      BetweenFrames,
+                                      Finished };
     static constexpr std::size_t kSubpacket = 1024;
     // The ZRINIT a receiver sends: a 1024-byte receive buffer; full duplex,
     // overlapped I/O, 32-bit CRCs and escaped control characters. A new
@@ -51,7 +56,10 @@ public:
     State state() const { return state_; }
 
 private:
-    enum class Phase : std::uint8_t { None, Data, Complete, Crc };
+    enum class Phase : std::uint8_t { None,
+                                      Data,
+                                      Complete,
+                                      Crc };
 
     Result<void> on_header(const Header& h);
     Result<void> read_subpacket(Input& in);

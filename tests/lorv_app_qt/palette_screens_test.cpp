@@ -127,8 +127,7 @@ TEST_F(PaletteScreens, TabNumberHints) {
         });
         testing::pump_for(200ms);
         settle();
-        frame("tab_hints");
-    }, [](ui::App&, lorv_app::config::Config& c) { c.tab_bar_position = lorv_core::config::TabBarPosition::Top; });
+        frame("tab_hints"); }, [](ui::App&, lorv_app::config::Config& c) { c.tab_bar_position = lorv_core::config::TabBarPosition::Top; });
 }
 
 }  // namespace

@@ -42,8 +42,10 @@ protected:
         area = {};
         TerminalScreens::TearDown();
     }
+
 public:
     using TerminalScreens::terminal;
+
 protected:
     ptree::PaneSlot pending(std::string label, std::optional<std::string> error = std::nullopt) {
         auto e = app->new_entity<ptree::PendingPane>([&](ui::Context<ptree::PendingPane>&) {
@@ -98,82 +100,83 @@ ptree::Pane four(PaneScreens& t, std::vector<ptree::PaneSlot>& out) {
 
 TEST_F(PaneScreens, FourPanesInNestedSplits) {
     in_both_themes([&] {
-    std::vector<ptree::PaneSlot> slots;
-    show(four(*this, slots), {1000, 560});
-    slots[0].focus(*app)->focus(window());
-    wait_for_text();
-    QImage image = frame("four");
-    // The dividers are drawn in the theme's border colour: the root's
-    // line about 42 % across, the nested column's a row below the middle.
-    const QColor bg = testing::pixel(image, 300, 400);
-    auto line_at = [&](int x0, int x1, int y0, int y1) {
-        for (int x = x0; x <= x1; ++x)
-            for (int y = y0; y <= y1; ++y)
-                if (!testing::near(testing::pixel(image, x, y), bg, 6)) return true;
-        return false;
-    };
-    EXPECT_TRUE(line_at(417, 424, 400, 400));
-    EXPECT_TRUE(line_at(800, 800, 248, 256));
-    EXPECT_FALSE(line_at(300, 300, 380, 420));
+        std::vector<ptree::PaneSlot> slots;
+        show(four(*this, slots), {1000, 560});
+        slots[0].focus(*app)->focus(window());
+        wait_for_text();
+        QImage image = frame("four");
+        // The dividers are drawn in the theme's border colour: the root's
+        // line about 42 % across, the nested column's a row below the middle.
+        const QColor bg = testing::pixel(image, 300, 400);
+        auto line_at = [&](int x0, int x1, int y0, int y1) {
+            for (int x = x0; x <= x1; ++x)
+                for (int y = y0; y <= y1; ++y)
+                    if (!testing::near(testing::pixel(image, x, y), bg, 6)) return true;
+            return false;
+        };
+        EXPECT_TRUE(line_at(417, 424, 400, 400));
+        EXPECT_TRUE(line_at(800, 800, 248, 256));
+        EXPECT_FALSE(line_at(300, 300, 380, 420));
     });
 }
 
 TEST_F(PaneScreens, TheLandingPreviewOfEveryDropZone) {
     in_both_themes([&] {
-    std::vector<ptree::PaneSlot> slots;
-    show(four(*this, slots), {1000, 560});
-    slots[0].focus(*app)->focus(window());
-    wait_for_text();
-    // gamma (bottom middle) dragged over each kind of zone.
-    const std::pair<const char*, ui::Point> zones[] = {
-        {"outer_left", {10, 300}},    {"outer_right", {990, 300}}, {"outer_top", {700, 8}},
-        {"outer_bottom", {600, 552}}, {"beside_left", {440, 120}}, {"beside_up", {860, 300}},
-        {"centre", {860, 420}},
-    };
-    for (const auto& [name, at] : zones) {
-        drag_over(slots[2].id(), at);
-        EXPECT_TRUE(area.read(*app)->landing) << name;
-        frame(std::string("drop_") + name);
-    }
-    app->set_active_drag(std::nullopt);
+        std::vector<ptree::PaneSlot> slots;
+        show(four(*this, slots), {1000, 560});
+        slots[0].focus(*app)->focus(window());
+        wait_for_text();
+        // gamma (bottom middle) dragged over each kind of zone.
+        const std::pair<const char*, ui::Point> zones[] = {
+            {"outer_left", {10, 300}},
+            {"outer_right", {990, 300}},
+            {"outer_top", {700, 8}},
+            {"outer_bottom", {600, 552}},
+            {"beside_left", {440, 120}},
+            {"beside_up", {860, 300}},
+            {"centre", {860, 420}},
+        };
+        for (const auto& [name, at] : zones) {
+            drag_over(slots[2].id(), at);
+            EXPECT_TRUE(area.read(*app)->landing) << name;
+            frame(std::string("drop_") + name);
+        }
+        app->set_active_drag(std::nullopt);
     });
 }
 
 TEST_F(PaneScreens, PlaceholderPanes) {
     in_both_themes([&] {
-    auto t = terminal(kListing);
-    auto tree = ptree::Pane::split_node(
-        ptree::Axis::Horizontal, ptree::Pane(t),
-        ptree::Pane::split_node(ptree::Axis::Vertical, ptree::Pane(pending("build-box")),
-                                ptree::Pane(pending("gpu-01", "ssh: connect to host gpu-01 port 22: Connection refused")),
-                                0.5f),
-        0.5f);
-    show(std::move(tree), {1000, 560});
-    t.focus(*app)->focus(window());
-    wait_for_text();
-    frame("placeholder");
+        auto t = terminal(kListing);
+        auto tree = ptree::Pane::split_node(
+            ptree::Axis::Horizontal, ptree::Pane(t),
+            ptree::Pane::split_node(ptree::Axis::Vertical, ptree::Pane(pending("build-box")),
+                                    ptree::Pane(pending("gpu-01", "ssh: connect to host gpu-01 port 22: Connection refused")),
+                                    0.5f),
+            0.5f);
+        show(std::move(tree), {1000, 560});
+        t.focus(*app)->focus(window());
+        wait_for_text();
+        frame("placeholder");
     });
 }
 
 TEST_F(PaneScreens, TheDocumentColumn) {
     in_both_themes([&] {
-    auto t = terminal(kGit);
-    show(ptree::Pane(t), {1200, 560}, [](ptree::PaneArea& a) {
-        a.dock.content = [](ui::Window&, ui::App& app) {
-            const auto& theme = kit::Theme::of(app);
-            auto col = ui::div().size_full().p(ui::px(16)).flex().flex_col().gap(ui::px(6)).bg(
-                theme.color(kit::Slot::MutedBackground));
-            col.child(ui::AnyElement(ui::div().text_sm().text_color(theme.color(kit::Slot::Foreground)).child(
-                ui::AnyElement(ui::text("src/lorv_app/terminal/view/view.cpp")))));
-            for (const char* line : {"@@ -12,6 +12,7 @@", "- float dim = 1;", "+ float dim = 0.55f;", "  int rows = 0;"})
-                col.child(ui::AnyElement(ui::div().text_xs().text_color(theme.color(kit::Slot::MutedForeground)).child(
-                    ui::AnyElement(ui::text(line)))));
-            return ui::AnyElement(std::move(col));
-        };
-    });
-    t.focus(*app)->focus(window());
-    wait_for_text();
-    frame("document_column");
+        auto t = terminal(kGit);
+        show(ptree::Pane(t), {1200, 560}, [](ptree::PaneArea& a) {
+            a.dock.content = [](ui::Window&, ui::App& app) {
+                const auto& theme = kit::Theme::of(app);
+                auto col = ui::div().size_full().p(ui::px(16)).flex().flex_col().gap(ui::px(6)).bg(theme.color(kit::Slot::MutedBackground));
+                col.child(ui::AnyElement(ui::div().text_sm().text_color(theme.color(kit::Slot::Foreground)).child(ui::AnyElement(ui::text("src/lorv_app/terminal/view/view.cpp")))));
+                for (const char* line : {"@@ -12,6 +12,7 @@", "- float dim = 1;", "+ float dim = 0.55f;", "  int rows = 0;"})
+                    col.child(ui::AnyElement(ui::div().text_xs().text_color(theme.color(kit::Slot::MutedForeground)).child(ui::AnyElement(ui::text(line)))));
+                return ui::AnyElement(std::move(col));
+            };
+        });
+        t.focus(*app)->focus(window());
+        wait_for_text();
+        frame("document_column");
     });
 }
 
@@ -184,41 +187,41 @@ tv::TerminalView& view_of(ui::App& app, const ui::Entity<tv::TerminalView>& view
 
 TEST_F(PaneScreens, TheRestoredScreensBannerInAHalfWidthPane) {
     in_both_themes([&] {
-    std::vector<ptree::PaneSlot> slots = {terminal(kListing), terminal("")};
-    show(ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(slots[0]), ptree::Pane(slots[1]), 0.5f), {900, 360});
-    // The banner as the server writes it after a restored screen, at the
-    // width of the right half once the pane is laid out.
-    auto& right = view_of(*app, views[1]);
-    const auto columns_now = [&] { return right.terminal.term->lock()->columns(); };
-    ASSERT_TRUE(testing::wait_until([&] { return columns_now() > 20 && columns_now() < 70; })) << columns_now();
-    const int columns = columns_now();
-    const std::string banner(lorv_app::i18n::t(lorv_app::i18n::msg::RestoredScreenBanner));
-    std::string restored = "make: Nothing to be done for 'all'.\r\n$ exit\r\n";
-    restored += lorv_core::server::pane::restore_preamble(banner, std::size_t(columns));
-    restored += "$ ";
-    peers[1]->send({DaemonMsg::Output{bytes(restored)}});
-    ASSERT_TRUE(testing::wait_until([&] { return screen(right.terminal).find("running") != std::string::npos; }));
-    settle();
-    frame("restored_banner_half_width");
+        std::vector<ptree::PaneSlot> slots = {terminal(kListing), terminal("")};
+        show(ptree::Pane::split_node(ptree::Axis::Horizontal, ptree::Pane(slots[0]), ptree::Pane(slots[1]), 0.5f), {900, 360});
+        // The banner as the server writes it after a restored screen, at the
+        // width of the right half once the pane is laid out.
+        auto& right = view_of(*app, views[1]);
+        const auto columns_now = [&] { return right.terminal.term->lock()->columns(); };
+        ASSERT_TRUE(testing::wait_until([&] { return columns_now() > 20 && columns_now() < 70; })) << columns_now();
+        const int columns = columns_now();
+        const std::string banner(lorv_app::i18n::t(lorv_app::i18n::msg::RestoredScreenBanner));
+        std::string restored = "make: Nothing to be done for 'all'.\r\n$ exit\r\n";
+        restored += lorv_core::server::pane::restore_preamble(banner, std::size_t(columns));
+        restored += "$ ";
+        peers[1]->send({DaemonMsg::Output{bytes(restored)}});
+        ASSERT_TRUE(testing::wait_until([&] { return screen(right.terminal).find("running") != std::string::npos; }));
+        settle();
+        frame("restored_banner_half_width");
     });
 }
 
 TEST_F(PaneScreens, AHyperlinksAddressShowsWhileItIsHovered) {
     in_both_themes([&] {
-    std::vector<ptree::PaneSlot> slots = {
-        terminal("\x1b]8;;https://example.org/docs/getting-started\x1b\\the manual\x1b]8;;\x1b\\ is online\r\n$ ")};
-    show(ptree::Pane(slots[0]), {640, 240});
-    wait_for_text();
-    const auto& v = view_of(*app, views[0]);
-    const ui::Point over{v.origin.x + v.cell_width * 4.5f, v.origin.y + v.cell_height * 0.5f};
-    window().dispatch_event(ui::MouseMoveEvent{over, std::nullopt, {}});
-    settle();
-    EXPECT_TRUE(window().tooltip_visible());
-    frame("hyperlink_tooltip");
-    // Off the link the tooltip goes.
-    window().dispatch_event(ui::MouseMoveEvent{{over.x + v.cell_width * 12, over.y}, std::nullopt, {}});
-    settle();
-    EXPECT_FALSE(window().tooltip_visible());
+        std::vector<ptree::PaneSlot> slots = {
+            terminal("\x1b]8;;https://example.org/docs/getting-started\x1b\\the manual\x1b]8;;\x1b\\ is online\r\n$ ")};
+        show(ptree::Pane(slots[0]), {640, 240});
+        wait_for_text();
+        const auto& v = view_of(*app, views[0]);
+        const ui::Point over{v.origin.x + v.cell_width * 4.5f, v.origin.y + v.cell_height * 0.5f};
+        window().dispatch_event(ui::MouseMoveEvent{over, std::nullopt, {}});
+        settle();
+        EXPECT_TRUE(window().tooltip_visible());
+        frame("hyperlink_tooltip");
+        // Off the link the tooltip goes.
+        window().dispatch_event(ui::MouseMoveEvent{{over.x + v.cell_width * 12, over.y}, std::nullopt, {}});
+        settle();
+        EXPECT_FALSE(window().tooltip_visible());
     });
 }
 

@@ -65,7 +65,8 @@ protected:
                     testing::pump_for(50ms);
                     const auto& info = rp::panel_state(*app, id).info;
                     return info.procs && !info.procs->ports.empty();
-                }, 10s));
+                },
+                                                10s));
                 window().refresh();
                 testing::pump_for(200ms);
                 QImage image = frame(name);
@@ -123,9 +124,7 @@ TEST_F(PanelScreens, FilesTabWithAnOpenFolderAndANewFileInput) {
     namespace gs = lorv_core::git::status;
     auto index = std::make_shared<gs::StatusIndex>();
     for (const auto& [path, deco] : std::vector<std::pair<std::string, gs::DecoStatus>>{
-             {"README.md", gs::DecoStatus::Modified}, {"src/main.py", gs::DecoStatus::Added},
-             {"src/routes.py", gs::DecoStatus::Renamed}, {"src/old.py", gs::DecoStatus::Deleted},
-             {"src/merge.py", gs::DecoStatus::Conflicted}, {"src/notes.txt", gs::DecoStatus::Untracked}}) {
+             {"README.md", gs::DecoStatus::Modified}, {"src/main.py", gs::DecoStatus::Added}, {"src/routes.py", gs::DecoStatus::Renamed}, {"src/old.py", gs::DecoStatus::Deleted}, {"src/merge.py", gs::DecoStatus::Conflicted}, {"src/notes.txt", gs::DecoStatus::Untracked}}) {
         index->insert(path, deco);
         index->rollup(path, deco);
     }
@@ -153,7 +152,8 @@ TEST_F(PanelScreens, FilesTabWithAnOpenFolderAndANewFileInput) {
                 auto& s = ft::tree_state_of(*const_cast<rv::RootView*>(root_view), *app);
                 return s.listing(0, r + "/src") && s.listing(0, r + "/assets") && s.listing(0, r) &&
                        s.listing(0, r + "/node_modules");
-            }, 10s));
+            },
+                                            10s));
             window().refresh();
             testing::pump_for(300ms);
             frame("files");
@@ -191,7 +191,8 @@ TEST_F(PanelScreens, FilesTabWithARevealedRow) {
                 testing::pump_for(50ms);
                 auto& s = ft::tree_state_of(*const_cast<rv::RootView*>(root.read(*app)), *app);
                 return s.listing(0, logs.string()) && !s.reveal;
-            }, 10s));
+            },
+                                            10s));
             window().refresh();
             testing::pump_for(300ms);
             EXPECT_TRUE(root.read(*app)->right_panel_visible);

@@ -66,8 +66,10 @@ protected:
             });
             state.update(a, [&](w::LorvApp& s, ui::Context<w::LorvApp>&) { tabs(s); });
             root = a.new_entity<rv::RootView>([&](ui::Context<rv::RootView>& cx) { return rv::RootView(cx, win.id(), state); });
-            if (const auto* s = state.read(a); s->tabs.empty()) win.focus(s->focus_handle);
-            else if (auto f = s->tabs[s->active].focus_target()) f->focus(a)->focus(win);
+            if (const auto* s = state.read(a); s->tabs.empty())
+                win.focus(s->focus_handle);
+            else if (auto f = s->tabs[s->active].focus_target())
+                f->focus(a)->focus(win);
             return ui::AnyView(kit::Root::make(a, ui::AnyView(root)));
         });
         ASSERT_TRUE(testing::wait_until([&] { return qt_window().frames_presented() > 0; }));
@@ -82,11 +84,12 @@ protected:
 using lorv_core::config::TabBarPosition;
 
 TEST_F(RootScreens, OneTab) {
-    each_theme(TabBarPosition::Top, "one_tab", [&](w::LorvApp& s) { s.tabs.emplace_back(ptree::Pane(terminal(kPrompt))); },
-               [](const QImage& image) {
-                   // The title area stands apart from the panes below it.
-                   EXPECT_FALSE(testing::near(testing::pixel(image, 600, 20), testing::pixel(image, 600, 400), 2));
-               });
+    each_theme(
+        TabBarPosition::Top, "one_tab", [&](w::LorvApp& s) { s.tabs.emplace_back(ptree::Pane(terminal(kPrompt))); },
+        [](const QImage& image) {
+            // The title area stands apart from the panes below it.
+            EXPECT_FALSE(testing::near(testing::pixel(image, 600, 20), testing::pixel(image, 600, 400), 2));
+        });
 }
 
 TEST_F(RootScreens, SeveralTabs) {
@@ -227,7 +230,9 @@ TEST_F(RootScreens, RemoteStripAboveAPausedPane) {
     });
 }
 
-TEST_F(RootScreens, HomePage) { each_theme(TabBarPosition::Top, "home", [](w::LorvApp&) {}); }
+TEST_F(RootScreens, HomePage) {
+    each_theme(TabBarPosition::Top, "home", [](w::LorvApp&) {});
+}
 
 }  // namespace
 }  // namespace lorv::qt

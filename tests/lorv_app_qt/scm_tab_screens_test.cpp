@@ -78,7 +78,8 @@ protected:
                     testing::pump_for(50ms);
                     const auto& p = tab::panel_state(*app, id);
                     return p.watched && p.watched->snapshot && p.graph.page && !p.branch_lists.empty();
-                }, 15s));
+                },
+                                                15s));
                 if (detail) {
                     auto& p = tab::panel_state(*app, id);
                     const auto& merge = p.graph.page->commits[1];
@@ -88,7 +89,8 @@ protected:
                         window().refresh();
                         testing::pump_for(50ms);
                         return p.detail && p.detail->loaded;
-                    }, 10s));
+                    },
+                                                    10s));
                 }
                 window().refresh();
                 testing::pump_for(200ms);
@@ -141,7 +143,8 @@ TEST_F(ScmScreens, ABranchPromptWhileLoading) {
                 window().refresh();
                 testing::pump_for(50ms);
                 return tab::panel_state(*app, id).new_branch_input.has_value();
-            }, 5s));
+            },
+                                            5s));
             ASSERT_FALSE(tab::panel_state(*app, id).watched && tab::panel_state(*app, id).watched->snapshot);
             window().refresh();
             testing::pump_for(200ms);
@@ -152,7 +155,8 @@ TEST_F(ScmScreens, ABranchPromptWhileLoading) {
                 testing::pump_for(50ms);
                 const auto& p = tab::panel_state(*app, id);
                 return p.watched && p.watched->snapshot;
-            }, 15s));
+            },
+                                            15s));
         },
         [](ui::App&, lorv_app::config::Config& c) {
             c.right_panel_visible = true;
@@ -183,7 +187,8 @@ TEST_F(ScmScreens, GitThatDoesNotAnswer) {
                 window().refresh();
                 testing::pump_for(50ms);
                 return shown() && lorv_app::scm::unanswered(*app, shown()->host, shown()->root);
-            }, 40s));
+            },
+                                            40s));
             window().refresh();
             testing::pump_for(200ms);
             frame("git_unanswered");
@@ -194,7 +199,9 @@ TEST_F(ScmScreens, GitThatDoesNotAnswer) {
                 testing::pump_for(50ms);
                 const auto& p = tab::panel_state(*app, id);
                 return p.watched && p.watched->snapshot;
-            }, 15s)) << "Retry reads the repository again";
+            },
+                                            15s))
+                << "Retry reads the repository again";
         },
         [](ui::App&, lorv_app::config::Config& c) {
             c.right_panel_visible = true;

@@ -100,11 +100,12 @@ TEST_F(SettingsPagesScreens, Terminal) {
 }
 
 TEST_F(SettingsPagesScreens, TerminalFurtherDown) {
-    each_theme("terminal_links", S::Terminal, {1100, 900}, [&] { settings()->content_scroll.set_offset({0, -560}); },
-               [](ui::App&, lorv_app::config::Config& c) {
-                   c.link_file_open = lorv_core::config::LinkFileOpen::Command;
-                   c.scrollback_limit = 25000;
-               });
+    each_theme(
+        "terminal_links", S::Terminal, {1100, 900}, [&] { settings()->content_scroll.set_offset({0, -560}); },
+        [](ui::App&, lorv_app::config::Config& c) {
+            c.link_file_open = lorv_core::config::LinkFileOpen::Command;
+            c.scrollback_limit = 25000;
+        });
 }
 
 // The Terminal page's links and the Appearance page's font selects in
@@ -117,10 +118,12 @@ TEST_F(SettingsPagesScreens, InChineseAndJapanese) {
             c.gui_language = code;
             lorv_app::i18n::set_language_from_code(code);
         };
-        each_theme("terminal_links_" + tag, S::Terminal, {1100, 900}, [&] { settings()->content_scroll.set_offset({0, -560}); },
-                   language);
-        each_theme("appearance_fonts_" + tag, S::Appearance, {1100, 900}, [&] { settings()->content_scroll.set_offset({0, -700}); },
-                   language);
+        each_theme(
+            "terminal_links_" + tag, S::Terminal, {1100, 900}, [&] { settings()->content_scroll.set_offset({0, -560}); },
+            language);
+        each_theme(
+            "appearance_fonts_" + tag, S::Appearance, {1100, 900}, [&] { settings()->content_scroll.set_offset({0, -700}); },
+            language);
     }
     lorv_app::i18n::set_active_language(0);
 }
@@ -128,15 +131,14 @@ TEST_F(SettingsPagesScreens, InChineseAndJapanese) {
 TEST_F(SettingsPagesScreens, WindowAndTabs) { each_theme("window_tabs", S::WindowAndTabs, {1100, 800}, {}); }
 
 TEST_F(SettingsPagesScreens, KeybindingsWhileRecording) {
-    each_theme("keybindings", S::Keybindings, {1100, 800}, [&] {
+    each_theme(
+        "keybindings", S::Keybindings, {1100, 800}, [&] {
         lorv_app::settings::pages::start_recording_key(root.downgrade(), window(), *app, "CloseActiveTab");
         testing::pump_for(50ms);
         key("ctrl-b");
-        settings()->keybinding_notice = "New Tab took the shortcut from New Window, which is now unset.";
-    }, [](ui::App&, lorv_app::config::Config& c) {
+        settings()->keybinding_notice = "New Tab took the shortcut from New Window, which is now unset."; }, [](ui::App&, lorv_app::config::Config& c) {
         c.keybindings["NewTab"] = lorv_core::config::KeybindingOverride{std::vector<std::string>{"ctrl-b x"}};
-        c.keybindings["NewWindow"] = lorv_core::config::KeybindingOverride{std::vector<std::string>{}};
-    });
+        c.keybindings["NewWindow"] = lorv_core::config::KeybindingOverride{std::vector<std::string>{}}; });
 }
 
 TEST_F(SettingsPagesScreens, AboutWithAFailedUpdate) {

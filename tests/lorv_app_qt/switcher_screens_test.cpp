@@ -168,9 +168,13 @@ protected:
     ui::Entity<rv::RootView> root;
 };
 
-TEST_F(SwitcherScreens, List) { each_theme("list", {1100, 700}, [&] { open(); }); }
+TEST_F(SwitcherScreens, List) {
+    each_theme("list", {1100, 700}, [&] { open(); });
+}
 
-TEST_F(SwitcherScreens, Narrow) { each_theme("narrow", {480, 560}, [&] { open(); }); }
+TEST_F(SwitcherScreens, Narrow) {
+    each_theme("narrow", {480, 560}, [&] { open(); });
+}
 
 TEST_F(SwitcherScreens, TabsColumn) {
     each_theme("tabs", {1100, 700}, [&] {

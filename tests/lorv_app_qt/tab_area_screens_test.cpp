@@ -36,8 +36,7 @@ struct AreaHost {
         auto area = ts::tab_area_of(*model, ops, state, w, cx.app());
         const auto& theme = kit::Theme::of(cx.app());
         auto root = ui::div().size_full().flex().flex_col().bg(theme.color(kit::Slot::Background)).text_color(theme.color(kit::Slot::Foreground));
-        root.child(ui::div().flex().items_center().h(ui::px(40)).w_full().flex_shrink_0().border_b(1)
-                       .border_color(theme.color(kit::Slot::TitleBarBorder)).child(std::move(area.strip)));
+        root.child(ui::div().flex().items_center().h(ui::px(40)).w_full().flex_shrink_0().border_b(1).border_color(theme.color(kit::Slot::TitleBarBorder)).child(std::move(area.strip)));
         auto body = ui::div().flex().flex_1().min_h(ui::px(0)).w_full();
         if (area.sidebar) body.child(std::move(area.sidebar));
         body.child(ui::div().flex_1());
@@ -267,7 +266,8 @@ TEST_F(TabAreaScreens, SidebarOfAThousandTabsScrolledToTheActiveOne) {
             auto t = info("tab " + std::to_string(i), std::nullopt, "~/src/t" + std::to_string(i));
             t.id = lorv_app::window::model::TabId::new_v4();
             if (i % 3 == 0) t.git = ts::GitStatus{"topic-" + std::to_string(i), 3, 1};
-            t.group = i < 400 ? GroupKey::path("/home/ana/src/lorv") : i < 700 ? GroupKey::custom("servers") : GroupKey::path("/home/ana/src/api");
+            t.group = i < 400 ? GroupKey::path("/home/ana/src/lorv") : i < 700 ? GroupKey::custom("servers")
+                                                                               : GroupKey::path("/home/ana/src/api");
             m.tabs.push_back(std::move(t));
         }
         m.active = 702;

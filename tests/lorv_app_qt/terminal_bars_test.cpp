@@ -148,7 +148,8 @@ TEST_P(TerminalBars, ContextMenuWithThePanesKeys) {
     w.dispatch_event(ui::MouseUpEvent{ui::MouseButton::Right, at, {}, 1});
     const std::string scene = photograph(w, "terminal_context_menu_");
     for (const char* keys : {"\"Ctrl+Shift+C\"", "\"Ctrl+Shift+V\"", "\"Ctrl+Shift+A\""})
-        EXPECT_NE(scene.find(keys), std::string::npos) << keys << "\n" << scene;
+        EXPECT_NE(scene.find(keys), std::string::npos) << keys << "\n"
+                                                       << scene;
     EXPECT_EQ(scene.find("Ctrl+Shift+X"), std::string::npos);
     const auto line_of = [&](const std::string& text) {
         const auto at = scene.find("\"" + text + "\"");

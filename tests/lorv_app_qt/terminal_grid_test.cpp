@@ -132,7 +132,8 @@ constexpr std::string_view kShowcase =
     "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\xa6\xe2\x95\x90\xe2\x95\x90\xe2\x95\x97 "
     "\xe2\x95\xad\xe2\x94\x80\xe2\x94\x80\xe2\x95\xae \xe2\x96\x88\xe2\x96\x93\xe2\x96\x92\xe2\x96\x91 "
     "\xe2\x96\x81\xe2\x96\x82\xe2\x96\x83\xe2\x96\x84\xe2\x96\x85\xe2\x96\x86\xe2\x96\x87\xe2\x96\x88\r\n"
-    "\xe2\x94\x82 a \xe2\x94\x82 b \xe2\x94\x82 \xe2\x95\x91 c\xe2\x95\x91" "d \xe2\x95\x91 "
+    "\xe2\x94\x82 a \xe2\x94\x82 b \xe2\x94\x82 \xe2\x95\x91 c\xe2\x95\x91"
+    "d \xe2\x95\x91 "
     "\xe2\x95\xb0\xe2\x94\x80\xe2\x94\x80\xe2\x95\xaf \xe2\x94\x84\xe2\x94\x85\xe2\x94\x88\xe2\x95\xb1\xe2\x95\xb2\xe2\x95\xb3\r\n"
     "\xe2\x94\x94\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\xb4\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x98 "
     "\xe2\x95\x9a\xe2\x95\x90\xe2\x95\x90\xe2\x95\xa9\xe2\x95\x90\xe2\x95\x90\xe2\x95\x9d "
@@ -168,9 +169,8 @@ TEST_F(TerminalGrid, EditorAndGraphScreens) {
     std::string editor = "\x1b[?1049h\x1b[H\x1b[2J";
     const char* code[] = {"#include <stdio.h>", "", "int main(void) {", "    printf(\"hello\\n\");", "    return 0;", "}"};
     for (int i = 0; i < 6; ++i)
-        editor += fmt::format("\x1b[33m{:>3} \x1b[0m{}\r\n", i + 1, i == 0   ? std::string("\x1b[35m#include\x1b[0m \x1b[31m<stdio.h>\x1b[0m")
-                                                                : i == 2 ? std::string("\x1b[32mint\x1b[0m main(\x1b[32mvoid\x1b[0m) {")
-                                                                         : std::string(code[i]));
+        editor += fmt::format("\x1b[33m{:>3} \x1b[0m{}\r\n", i + 1, i == 0 ? std::string("\x1b[35m#include\x1b[0m \x1b[31m<stdio.h>\x1b[0m") : i == 2 ? std::string("\x1b[32mint\x1b[0m main(\x1b[32mvoid\x1b[0m) {")
+                                                                                                                                                      : std::string(code[i]));
     for (int i = 0; i < 8; ++i) editor += "\x1b[34m~\x1b[0m\r\n";
     editor += "\x1b[7m main.c [+]                                    3,5   All \x1b[0m\r\n-- INSERT --\x1b[3;9H\x1b[6 q";
     feed(editor, "INSERT");
@@ -329,8 +329,10 @@ std::vector<int> dashes(const QImage& image, const QRect& cells, int y) {
     std::vector<int> out;
     int run = 0;
     for (int x = cells.left(); x < cells.right(); ++x) {
-        if (ink(image, x, cells.top() + y)) ++run;
-        else if (run) out.push_back(run), run = 0;
+        if (ink(image, x, cells.top() + y))
+            ++run;
+        else if (run)
+            out.push_back(run), run = 0;
     }
     if (run) out.push_back(run);
     return out;
@@ -374,8 +376,10 @@ Ink ink_of(const QImage& image, const QRect& r) {
         for (int x = r.left(); x <= r.right(); ++x) {
             if (!ink(image, x, y)) continue;
             ++out.count;
-            if (y < r.center().y()) out.top_x += x, ++top;
-            else out.bottom_x += x, ++bottom;
+            if (y < r.center().y())
+                out.top_x += x, ++top;
+            else
+                out.bottom_x += x, ++bottom;
         }
     if (top) out.top_x /= top;
     if (bottom) out.bottom_x /= bottom;
@@ -393,7 +397,10 @@ TEST_F(TerminalGrid, BoldAndItalicFaces) {
 
 TEST_F(TerminalGrid, WideCharactersAndEmojiFillTwoCells) {
     open({"dark", 16});
-    feed("\xe4\xbd\xa0" "a\r\n\xf0\x9f\x98\x80" "b\r\n\x1b[?25l", "b");
+    feed("\xe4\xbd\xa0"
+         "a\r\n\xf0\x9f\x98\x80"
+         "b\r\n\x1b[?25l",
+         "b");
     QImage image = frame("terminal_wide");
     for (int row : {0, 1}) {
         EXPECT_GT(ink_of(image, cell(0, row)).count, 8) << row;

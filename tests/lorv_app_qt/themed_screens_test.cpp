@@ -90,15 +90,15 @@ struct MenuPage {
     ui::AnyElement render(ui::Window&, ui::Context<MenuPage>& cx) {
         const auto& t = kit::Theme::of(cx.app());
         return ui::AnyElement(ui::div()
-            .size_full()
-            .p(ui::px(16))
-            .bg(t.color(kit::Slot::Background))
-            .child(kit::DropdownMenu("app-menu")
-                       .anchor(ui::Corner::TopLeft)
-                       .trigger(kit::Button("app-menu-button").label("lorv"))
-                       .menu([](kit::PopupMenu m, ui::Window&, ui::App& app) {
-                           return lorv_app::actions::append_menu_submenus(std::move(m), app);
-                       })));
+                                  .size_full()
+                                  .p(ui::px(16))
+                                  .bg(t.color(kit::Slot::Background))
+                                  .child(kit::DropdownMenu("app-menu")
+                                             .anchor(ui::Corner::TopLeft)
+                                             .trigger(kit::Button("app-menu-button").label("lorv"))
+                                             .menu([](kit::PopupMenu m, ui::Window&, ui::App& app) {
+                                                 return lorv_app::actions::append_menu_submenus(std::move(m), app);
+                                             })));
     }
 };
 

@@ -57,8 +57,10 @@ TEST(TrayIconScreens, AvatarsDrawTheAgentsLogosFromTheAssets) {
     sheet.fill(QColor(0xf0, 0xf0, 0xf0));
     QPainter p(&sheet);
     const std::pair<tray::CLIAgent, tray::AgentStatus> rows[] = {
-        {tray::CLIAgent::Claude, tray::AgentStatus::Waiting}, {tray::CLIAgent::Codex, tray::AgentStatus::Working},
-        {tray::CLIAgent::Gemini, tray::AgentStatus::Done},    {tray::CLIAgent::TraeCode, tray::AgentStatus::Idle},
+        {tray::CLIAgent::Claude, tray::AgentStatus::Waiting},
+        {tray::CLIAgent::Codex, tray::AgentStatus::Working},
+        {tray::CLIAgent::Gemini, tray::AgentStatus::Done},
+        {tray::CLIAgent::TraeCode, tray::AgentStatus::Idle},
         {tray::CLIAgent::QoderCLI, tray::AgentStatus::Idle},
     };
     int x = 4;

@@ -117,8 +117,9 @@ void serve_control(transport::UnixStream& conn, Heard& heard) {
 TEST(BackendThroughARestart, ATabCreateWhoseAnswerWasLostIsAskedAgain) {
     Directory d;
     Heard heard;
-    lorv_testing::TestServer server(*transport::bind_path(d.dir.path() / "control.sock"),
-                                    [&](transport::UnixStream& conn) { serve_control(conn, heard); }, 2);
+    lorv_testing::TestServer server(
+        *transport::bind_path(d.dir.path() / "control.sock"),
+        [&](transport::UnixStream& conn) { serve_control(conn, heard); }, 2);
     backend::real::RealBackend real(std::nullopt);
     const auto tab = machine::TabId::new_v4();
     machine::PaneSeed seed;
@@ -137,7 +138,8 @@ TEST(BackendThroughARestart, ATabCreateWhoseAnswerWasLostIsAskedAgain) {
 // with the client's request unread, or read whole (the input written, the
 // acknowledgement never sent). Later connections take the input and
 // acknowledge it.
-enum class FirstEnd { Unread, ReadWhole };
+enum class FirstEnd { Unread,
+                      ReadWhole };
 
 void serve_pane(transport::UnixStream& conn, Heard& heard, FirstEnd first) {
     int n = 0;
@@ -168,8 +170,9 @@ TEST(BackendThroughARestart, InputIsSentAgainOnlyWhenTheServerTookNoneOfIt) {
         Directory d;
         Heard heard;
         {
-            lorv_testing::TestServer server(*transport::bind_path(d.dir.path() / "daemon.sock"),
-                                            [&](transport::UnixStream& conn) { serve_pane(conn, heard, first); }, 2);
+            lorv_testing::TestServer server(
+                *transport::bind_path(d.dir.path() / "daemon.sock"),
+                [&](transport::UnixStream& conn) { serve_pane(conn, heard, first); }, 2);
             backend::real::RealBackend real(std::nullopt);
             auto sent = real.send_input(7, "typed");
             if (unread) {
@@ -204,8 +207,9 @@ TEST(BackendThroughARestart, ACallCutByAServerThatDiedSaysHowToStartOne) {
         lorv_testing::TempDir dir;
         lorv_testing::ScopedEnv config{"LORV_CONFIG_DIR", dir.path().c_str()};
         lorv_testing::ScopedEnv control_sock{"LORV_CONTROL_SOCK", nullptr};
-        lorv_testing::TestServer server(*transport::bind_path(dir.path() / "control.sock"),
-                                        [&](transport::UnixStream& conn) { serve_then_crash(conn, end); }, 1);
+        lorv_testing::TestServer server(
+            *transport::bind_path(dir.path() / "control.sock"),
+            [&](transport::UnixStream& conn) { serve_then_crash(conn, end); }, 1);
         backend::real::RealBackend real(std::nullopt);
         auto r = real.control(control::req::MachineGet{});
         ASSERT_FALSE(r);

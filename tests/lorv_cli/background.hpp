@@ -65,7 +65,8 @@ public:
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         std::vector<std::pair<int, struct sigaction>> kept;
         for (int sig : ignored) {
-            struct sigaction ignore{}, old{};
+            struct sigaction ignore {
+            }, old{};
             ignore.sa_handler = SIG_IGN;
             if (::sigaction(sig, &ignore, &old) == 0) kept.emplace_back(sig, old);
         }

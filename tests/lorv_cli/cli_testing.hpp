@@ -33,9 +33,7 @@ inline Run lorv(const std::filesystem::path& config_dir, std::vector<std::string
     // own start-up files, and nothing may be written to the real one.
     auto home = config_dir / "home";
     std::filesystem::create_directories(home);
-    c.env = {{"LORV_CONFIG_DIR", config_dir.string()}, {"HOME", home.string()},
-             {"LORV_PANE", std::nullopt},           {"LORV_WS", std::nullopt},
-             {"LORV_APP", std::nullopt},            {"LORV_SERVER_EXE", std::nullopt}};
+    c.env = {{"LORV_CONFIG_DIR", config_dir.string()}, {"HOME", home.string()}, {"LORV_PANE", std::nullopt}, {"LORV_WS", std::nullopt}, {"LORV_APP", std::nullopt}, {"LORV_SERVER_EXE", std::nullopt}};
     for (auto& e : env) c.env.push_back(std::move(e));
     c.timeout = std::chrono::seconds(60);
     c.cwd = std::move(cwd);

@@ -18,7 +18,7 @@ using lorv_testing::TempDir;
 
 // Variables that move an agent's configuration away from HOME.
 const std::vector<const char*> kRelocating = {"XDG_CONFIG_HOME", "CLAUDE_CONFIG_DIR", "TRAECLI_HOME",
-                                              "TRAE_HOME",       "KIMI_CODE_HOME",    "QODER_CONFIG_DIR",
+                                              "TRAE_HOME", "KIMI_CODE_HOME", "QODER_CONFIG_DIR",
                                               "CRUSH_GLOBAL_CONFIG"};
 
 struct Doctor {
@@ -30,8 +30,7 @@ Doctor doctor(const fs::path& client, const fs::path& config, const fs::path& ho
     lorv_core::platform::process::Command c;
     c.program = client.string();
     c.args = {"doctor"};
-    c.env = {{"LORV_CONFIG_DIR", config.string()}, {"HOME", home.string()}, {"LORV_APP", std::move(app)},
-             {"PATH", "/usr/bin:/bin"}};
+    c.env = {{"LORV_CONFIG_DIR", config.string()}, {"HOME", home.string()}, {"LORV_APP", std::move(app)}, {"PATH", "/usr/bin:/bin"}};
     for (const auto& v : kRelocating) c.env.emplace_back(v, std::nullopt);
     c.timeout = std::chrono::seconds(60);
     Doctor d;

@@ -35,8 +35,9 @@ TEST_F(Info, Status) {
         ASSERT_EQ(text.code, 0) << text.err;
         EXPECT_TRUE(text.out.starts_with("SERVER\npid      ")) << text.out;
         for (std::string row : std::vector<std::string>{"\nuptime   ", "\npanes    0\n", "\ndialect  control v9, protocol v6\n",
-                                "\nbuild    ", "\nsocket   " + (dir / "control.sock").string() + "\n"})
-            EXPECT_NE(text.out.find(row), std::string::npos) << row << " in\n" << text.out;
+                                                        "\nbuild    ", "\nsocket   " + (dir / "control.sock").string() + "\n"})
+            EXPECT_NE(text.out.find(row), std::string::npos) << row << " in\n"
+                                                             << text.out;
 
         verb.insert(verb.begin(), "--json");
         auto j = run(verb);

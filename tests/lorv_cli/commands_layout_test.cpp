@@ -630,7 +630,8 @@ TEST_F(Layout, TabNewWithPaneRehomesARunningPane) {
     auto homeless = run({"tab", "new", "--pane", stray_at});
     EXPECT_EQ(homeless.code, 1);
     EXPECT_EQ(homeless.err, "lorv: " + stray_at + " does not name a workspace that still exists — say which one to "
-                                                  "re-home it into: `lorv tab new <workspace> --pane " + stray_at + "`\n");
+                                                  "re-home it into: `lorv tab new <workspace> --pane " +
+                                stray_at + "`\n");
     auto placed = run({"--json", "tab", "new", "other", "--pane", stray_at, "--cwd", "/"});
     EXPECT_EQ(placed.code, 0) << placed.err;
     auto pj = parsed(placed);

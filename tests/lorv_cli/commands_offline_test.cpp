@@ -58,13 +58,36 @@ TEST(LorvOffline, ServerVerbsFailWithTheConnectionError) {
     expect_unreachable(
         dir.path(),
         {
-            {"ls"}, {"ws", "ls"}, {"status"}, {"server", "status"}, {"machine", "ls"}, {"agents"}, {"-q", "events"},
-            {"--json", "events"}, {"new"}, {"ws", "new", "x"}, {"ws", "tree", "x"}, {"ws", "rm", "x"},
-            {"tab", "ls", "x"}, {"tab", "new", "x"}, {"tab", "close", "@1"}, {"pane", "ls"}, {"pane", "ls", "--all"},
-            {"pane", "close", "%1"}, {"pane", "close", "--orphans"}, {"split", "%1", "--v"},
-            {"wait", "%3", "--timeout", "0"}, {"run", "--", "true"}, {"send", "%1", "hi"},
-            {"send", "%1", "--key", "enter"}, {"capture", "%1"}, {"capture", "%1", "--plain"}, {"procs", "%1"},
-            {"-m", "box", "ls"}, {"-m", "box", "capture", "%1"}, {"-m", "box", "run", "--", "true"},
+            {"ls"},
+            {"ws", "ls"},
+            {"status"},
+            {"server", "status"},
+            {"machine", "ls"},
+            {"agents"},
+            {"-q", "events"},
+            {"--json", "events"},
+            {"new"},
+            {"ws", "new", "x"},
+            {"ws", "tree", "x"},
+            {"ws", "rm", "x"},
+            {"tab", "ls", "x"},
+            {"tab", "new", "x"},
+            {"tab", "close", "@1"},
+            {"pane", "ls"},
+            {"pane", "ls", "--all"},
+            {"pane", "close", "%1"},
+            {"pane", "close", "--orphans"},
+            {"split", "%1", "--v"},
+            {"wait", "%3", "--timeout", "0"},
+            {"run", "--", "true"},
+            {"send", "%1", "hi"},
+            {"send", "%1", "--key", "enter"},
+            {"capture", "%1"},
+            {"capture", "%1", "--plain"},
+            {"procs", "%1"},
+            {"-m", "box", "ls"},
+            {"-m", "box", "capture", "%1"},
+            {"-m", "box", "run", "--", "true"},
         });
 }
 
@@ -73,8 +96,7 @@ TEST(LorvOffline, ServerVerbsFailWithTheConnectionError) {
 TEST(LorvOffline, SocketsOfADeadServerMeanNoServer) {
     TempDir dir;
     leave_stale_sockets(dir.path());
-    expect_unreachable(dir.path(), {{"ls"}, {"-q", "events"}, {"new"}, {"pane", "ls", "--all"}, {"run", "--", "true"},
-                                    {"send", "%1", "hi"}, {"capture", "%1"}, {"procs", "%1"}});
+    expect_unreachable(dir.path(), {{"ls"}, {"-q", "events"}, {"new"}, {"pane", "ls", "--all"}, {"run", "--", "true"}, {"send", "%1", "hi"}, {"capture", "%1"}, {"procs", "%1"}});
 }
 
 TEST(LorvOffline, DoctorReportsAnUnreachableServer) {

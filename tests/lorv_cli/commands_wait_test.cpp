@@ -170,11 +170,13 @@ protected:
                                      "while IFS= read -r line; do\n"
                                      "  event=${line%% *}; input=${line#\"$event\"}\n"
                                      "  case $input in\n"
-                                     "    ' @'*) " + hook_cmd + " \"$event\" < \"${input# @}\" ;;\n"
-                                     "    *) [ \"$event\" = quit ] && exit 0\n"
-                                     "       printf '%s' \"$input\" | " + hook_cmd + " \"$event\" ;;\n"
-                                     "  esac\n"
-                                     "done\n");
+                                     "    ' @'*) " +
+                                         hook_cmd + " \"$event\" < \"${input# @}\" ;;\n"
+                                                    "    *) [ \"$event\" = quit ] && exit 0\n"
+                                                    "       printf '%s' \"$input\" | " +
+                                         hook_cmd + " \"$event\" ;;\n"
+                                                    "  esac\n"
+                                                    "done\n");
         }
         type_line("'" + (dir / "bin" / "claude").string() + "' '" + (dir / "agent.sh").string() + "'",
                   where.empty() ? pane : where);

@@ -20,7 +20,7 @@ using lorv_cli_testing::lorv;
 using lorv_testing::TempDir;
 
 struct Ended {
-    int code = -1;    // exit status, or -1 when a signal ended it
+    int code = -1;  // exit status, or -1 when a signal ended it
     int signal = 0;
     std::string err;
 };

@@ -42,8 +42,7 @@ protected:
     // Starts `sleep 1000 &` in the shell; the job's pid.
     pid_t background_job(const Shell& shell, const std::string& name) {
         auto file = dir / name;
-        auto sent = lorv(dir.path(), {"send", shell.pane, "sleep 1000 & echo $! > " + file.string() + ".tmp && mv " +
-                                                              file.string() + ".tmp " + file.string(),
+        auto sent = lorv(dir.path(), {"send", shell.pane, "sleep 1000 & echo $! > " + file.string() + ".tmp && mv " + file.string() + ".tmp " + file.string(),
                                       "--enter"});
         EXPECT_EQ(sent.code, 0) << sent.err;
         for (int i = 0; i < 300 && !std::filesystem::exists(file); ++i)

@@ -58,7 +58,9 @@ TEST(Output, InlineTextDropsControlCharacters) {
         {"plain — ünïcode 🚀", "plain — ünïcode 🚀"},
         {"tab\there\r\nnext", "tab here  next"},
         {"\x1b[31mred\x7f", " [31mred "},
-        {"c1 \xc2\x9b" "2J", "c1  2J"},               // U+009B, the one-character CSI
+        {"c1 \xc2\x9b"
+         "2J",
+         "c1  2J"},                                      // U+009B, the one-character CSI
         {"stray \x9b byte", "stray \xEF\xBF\xBD byte"},  // not UTF-8: shown as U+FFFD
         {"", ""},
     };

@@ -21,9 +21,9 @@ Msg snap(std::string_view s) { return Msg{Msg::Snapshot{bytes(s)}}; }
 struct Case {
     const char* name;
     std::vector<Msg> stream;
-    std::size_t taken;                  // messages consumed before the replay ended
-    std::vector<std::string> all;       // with the scrollback
-    std::vector<std::uint16_t> cols;    // the width of each of those
+    std::size_t taken;                // messages consumed before the replay ended
+    std::vector<std::string> all;     // with the scrollback
+    std::vector<std::uint16_t> cols;  // the width of each of those
 };
 
 std::vector<Case> cases() {

@@ -209,7 +209,12 @@ TEST(LorvServer, VerbsRideThroughAnInPlaceRestart) {
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const std::vector<std::vector<std::string>> verbs = {
-        {"ls"}, {"status"}, {"pane", "ls", "--all"}, {"procs", pane}, {"capture", pane}, {"send", pane, "x"},
+        {"ls"},
+        {"status"},
+        {"pane", "ls", "--all"},
+        {"procs", pane},
+        {"capture", pane},
+        {"send", pane, "x"},
         {"run", "--", "true"},
     };
     std::vector<std::unique_ptr<lorv_cli_testing::Background>> runs;
@@ -342,8 +347,10 @@ TEST(LorvServer, TabsAndInputGoThroughRestartsInPlace) {
             while (!stop.load()) {
                 auto r = lorv(dir.path(), args);
                 std::lock_guard lock(mu);
-                if (r.code != 0) failures.push_back(args[0] + ": " + r.err);
-                else ++done;
+                if (r.code != 0)
+                    failures.push_back(args[0] + ": " + r.err);
+                else
+                    ++done;
             }
         });
     };

@@ -44,12 +44,12 @@ TEST_F(KitAccessibilityTest, ControlsCarryTheirRolesNamesStatesAndValues) {
             .child(Button("close").icon(IconName::Close).tooltip("Close Tab").on_click([](const ui::ClickEvent&, ui::Window&, ui::App&) {}))
             .child(Toggle::switch_("wrap").checked(wrap).access_name("Wrap lines").on_change([](bool, ui::Window&, ui::App&) {}))
             .child(Toggle::checkbox("bell").label("Bell").on_change([](bool, ui::Window&, ui::App&) {}))
-            .child(Slider("size").value(14).scale({8, 32, false, 1}).access_name("Font size").value_text("14 pt").on_change(
-                [](float, float, ui::Window&, ui::App&) {}))
+            .child(Slider("size").value(14).scale({8, 32, false, 1}).access_name("Font size").value_text("14 pt").on_change([](float, float, ui::Window&, ui::App&) {}))
             .child(Select("theme", {"Dark", "Light"}).selected(1).access_name("Theme"))
             .child(field)
             .child(secret);
-    }, {500, 600});
+    },
+         {500, 600});
     app.set_accessibility_active(true);
     platform.run_until_parked();
 

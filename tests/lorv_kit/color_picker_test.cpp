@@ -21,13 +21,12 @@ protected:
     bool keeps = false;
     void open_picker() {
         open([this](ui::Window&, ui::Context<FnView>&) {
-            return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe(
-                "picker", ColorPicker("red").value(start).on_change([this](ui::Hsla c, ui::Window& w, ui::App&) {
-                    reported.push_back(c);
-                    if (!keeps) return;
-                    start = c;
-                    w.refresh();
-                }))));
+            return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe("picker", ColorPicker("red").value(start).on_change([this](ui::Hsla c, ui::Window& w, ui::App&) {
+                reported.push_back(c);
+                if (!keeps) return;
+                start = c;
+                w.refresh();
+            }))));
         });
     }
     ui::Point text_at(const std::string& quoted) {

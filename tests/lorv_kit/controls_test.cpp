@@ -25,10 +25,7 @@ TEST_F(Controls, ButtonsClickWithThePointerAndWithEnterOrSpaceWhenFocused) {
         auto record = [&log](std::string name) {
             return [&log, name](const ui::ClickEvent& e, ui::Window&, ui::App&) { log.push_back(name + (e.is_keyboard() ? ":key" : ":mouse")); };
         };
-        return ui::AnyElement(ui::div().flex().gap(ui::px(8)).p(ui::px(8))
-                                  .child(probe("save", Button("save").label("Save").primary().on_click(record("save"))))
-                                  .child(probe("off", Button("off").label("Off").disabled().on_click(record("off"))))
-                                  .child(probe("more", Button("more").icon(IconName::Ellipsis).ghost().on_click(record("more")))));
+        return ui::AnyElement(ui::div().flex().gap(ui::px(8)).p(ui::px(8)).child(probe("save", Button("save").label("Save").primary().on_click(record("save")))).child(probe("off", Button("off").label("Off").disabled().on_click(record("off")))).child(probe("more", Button("more").icon(IconName::Ellipsis).ghost().on_click(record("more")))));
     });
     click(center("save"));
     click(center("off"));
@@ -52,9 +49,7 @@ TEST_F(Controls, TabStepsFromAFocusedControlWhereTheApplicationUnbindsIt) {
         auto record = [&log](std::string name) {
             return [&log, name](const ui::ClickEvent&, ui::Window&, ui::App&) { log.push_back(name); };
         };
-        return ui::AnyElement(ui::div().flex().gap(ui::px(8)).p(ui::px(8))
-                                  .child(probe("a", Button("a").label("A").on_click(record("a"))))
-                                  .child(probe("b", Button("b").label("B").on_click(record("b")))));
+        return ui::AnyElement(ui::div().flex().gap(ui::px(8)).p(ui::px(8)).child(probe("a", Button("a").label("A").on_click(record("a")))).child(probe("b", Button("b").label("B").on_click(record("b")))));
     });
     // The first Tab, from nowhere, is the kit's own; the application then
     // takes Tab back.
@@ -70,8 +65,7 @@ TEST_F(Controls, TabStepsFromAFocusedControlWhereTheApplicationUnbindsIt) {
 
 TEST_F(Controls, AnIconOnlyButtonIsSquareAndDrawsItsIconAtThreeQuartersOfItsSize) {
     open([&](ui::Window&, ui::Context<FnView>&) {
-        return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe(
-            "tile", Button("tile").icon("icons/panel-right.svg").ghost().custom_size(64.f / 3).width(32).height(32).rounded(ui::rems(0.5f)))));
+        return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe("tile", Button("tile").icon("icons/panel-right.svg").ghost().custom_size(64.f / 3).width(32).height(32).rounded(ui::rems(0.5f)))));
     });
     EXPECT_EQ(bounds.at("tile").size, (ui::Size{32, 32}));
     EXPECT_TRUE(has("icon 18,18 16x16 icons/panel-right.svg")) << scene_text();
@@ -95,9 +89,7 @@ TEST_F(Controls, CustomColourSetsPaintRestHoverAndTheSelectedState) {
 
 TEST_F(Controls, TooltipsShowTextLinesOrALabelWithAKeyBadge) {
     open([&](ui::Window&, ui::Context<FnView>&) {
-        return ui::AnyElement(ui::div().flex().gap(ui::px(40)).p(ui::px(10))
-                                  .child(probe("plain", Button("plain").label("A").tooltip("First line\nSecond line")))
-                                  .child(probe("keys", Button("keys").label("B").tooltip(tooltip_with_keys("New Tab", format_binding("ctrl-shift-t"))))));
+        return ui::AnyElement(ui::div().flex().gap(ui::px(40)).p(ui::px(10)).child(probe("plain", Button("plain").label("A").tooltip("First line\nSecond line"))).child(probe("keys", Button("keys").label("B").tooltip(tooltip_with_keys("New Tab", format_binding("ctrl-shift-t"))))));
     });
     move_to(center("plain"));
     platform.advance_clock(600ms);
@@ -134,11 +126,7 @@ TEST_F(Controls, TogglesAskForTheOtherStateAndRadiosMoveWithTheArrows) {
     std::size_t choice = 0;
     open([&](ui::Window&, ui::Context<FnView>&) {
         auto set = [](bool& v) { return [&v](bool now, ui::Window& w, ui::App&) { v = now; w.refresh(); }; };
-        return ui::AnyElement(ui::div().flex_col().gap(ui::px(8)).p(ui::px(8))
-                                  .child(probe("switch", Toggle::switch_("wrap").label("Wrap").checked(wrap).on_change(set(wrap))))
-                                  .child(probe("check", Toggle::checkbox("agree").label("Agree").checked(agree).on_change(set(agree))))
-                                  .child(probe("radios", RadioGroup("mode", {"One", "Two", "Three"}).selected(choice).on_change(
-                                                             [&](std::size_t i, ui::Window& w, ui::App&) { choice = i; w.refresh(); }))));
+        return ui::AnyElement(ui::div().flex_col().gap(ui::px(8)).p(ui::px(8)).child(probe("switch", Toggle::switch_("wrap").label("Wrap").checked(wrap).on_change(set(wrap)))).child(probe("check", Toggle::checkbox("agree").label("Agree").checked(agree).on_change(set(agree)))).child(probe("radios", RadioGroup("mode", {"One", "Two", "Three"}).selected(choice).on_change([&](std::size_t i, ui::Window& w, ui::App&) { choice = i; w.refresh(); }))));
     });
     click(center("switch"));
     EXPECT_TRUE(wrap);
@@ -162,8 +150,7 @@ TEST_F(Controls, SegmentedChoosesByClickAndArrows) {
     std::size_t sel = 0;
     open([&](ui::Window&, ui::Context<FnView>&) {
         return ui::AnyElement(ui::div().flex().p(ui::px(8)).child(probe(
-            "seg", Segmented("view", {{"Unified", {}}, {"Split", {}}, {"Raw", {}}}).selected(sel).on_change(
-                       [&](std::size_t i, ui::Window& w, ui::App&) { sel = i; w.refresh(); }))));
+            "seg", Segmented("view", {{"Unified", {}}, {"Split", {}}, {"Raw", {}}}).selected(sel).on_change([&](std::size_t i, ui::Window& w, ui::App&) { sel = i; w.refresh(); }))));
     });
     ui::Bounds b = bounds.at("seg");
     click({b.right() - 10, b.center().y});
@@ -178,9 +165,7 @@ TEST_F(Controls, SegmentedChoosesByClickAndArrows) {
 
 TEST_F(Controls, LinksOpenTheirAddressAndTheTitleBarMovesAndZoomsTheWindow) {
     open([&](ui::Window&, ui::Context<FnView>&) {
-        return ui::AnyElement(ui::div().flex_col().size_full()
-                                  .child(probe("bar", TitleBar().child(ui::text("Title"))))
-                                  .child(probe("link", Link("docs", "Documentation").href("https://example.invalid/docs"))));
+        return ui::AnyElement(ui::div().flex_col().size_full().child(probe("bar", TitleBar().child(ui::text("Title")))).child(probe("link", Link("docs", "Documentation").href("https://example.invalid/docs"))));
     });
     EXPECT_EQ(bounds.at("bar").size.height, kTitleBarHeight);
     click(center("link"));
@@ -197,9 +182,7 @@ TEST_F(Controls, LinksOpenTheirAddressAndTheTitleBarMovesAndZoomsTheWindow) {
 
 TEST_F(Controls, TheSpinnerTurnsWithTheClockAndTheProgressBarFillsItsShare) {
     open([&](ui::Window&, ui::Context<FnView>&) {
-        return ui::AnyElement(ui::div().flex_col().w(ui::px(200)).p(ui::px(0))
-                                  .child(Spinner("spin").size(18))
-                                  .child(ui::div().w(ui::px(200)).child(ProgressBar(25))));
+        return ui::AnyElement(ui::div().flex_col().w(ui::px(200)).p(ui::px(0)).child(Spinner("spin").size(18)).child(ui::div().w(ui::px(200)).child(ProgressBar(25))));
     });
     platform.advance_clock(450ms);
     EXPECT_TRUE(has("rot=3.14")) << scene_text();

@@ -14,7 +14,6 @@ using FnView = ui::testing::FnView;
 namespace lorv::kit::testing {
 
 
-
 class KitTest : public ui::testing::UiTest {
 protected:
     void SetUp() override { kit::init(app); }
@@ -30,9 +29,12 @@ protected:
     void type(const std::string& text) {
         for (std::size_t i = 0; i < text.size();) {
             unsigned char c = static_cast<unsigned char>(text[i]);
-            std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2
+                                         : c < 0xF0   ? 3
+                                                      : 4;
             std::string ch = text.substr(i, len);
-            std::string key = ch == " " ? "space" : len == 1 ? std::string(1, static_cast<char>(std::tolower(c))) : "a";
+            std::string key = ch == " " ? "space" : len == 1 ? std::string(1, static_cast<char>(std::tolower(c)))
+                                                             : "a";
             auto ks = ui::Keystroke::parse(key);
             ks->key_char = ch;
             if (len == 1 && std::isupper(c)) ks->modifiers.shift = true;

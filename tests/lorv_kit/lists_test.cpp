@@ -44,11 +44,11 @@ protected:
     int rendered = 0;
     void open_list(float height_of_odd = 30) {
         open([this, height_of_odd](ui::Window&, ui::Context<FnView>&) {
-            return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(
-                VirtualList(state, [this, height_of_odd](std::size_t i, ui::Window&, ui::App&) {
-                    ++rendered;
-                    return ui::AnyElement(ui::div().h(ui::px(i % 2 ? height_of_odd : 20)).child(ui::text("row " + std::to_string(i))));
-                }).w(ui::px(200)).h(ui::px(200))));
+            return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(VirtualList(state, [this, height_of_odd](std::size_t i, ui::Window&, ui::App&) {
+                                                                           ++rendered;
+                                                                           return ui::AnyElement(ui::div().h(ui::px(i % 2 ? height_of_odd : 20)).child(ui::text("row " + std::to_string(i))));
+                                                                       }).w(ui::px(200))
+                                                                           .h(ui::px(200))));
         });
     }
 };
@@ -88,9 +88,10 @@ TEST_F(Lists, SplicingARangeKeepsTheScrollOffsetAndMeasuredHeights) {
 TEST_F(Lists, AUniformListNeedsNoMeasuring) {
     open([this](ui::Window&, ui::Context<FnView>&) {
         return ui::AnyElement(ui::div().flex().child(uniform_list(state, 25, [this](std::size_t i, ui::Window&, ui::App&) {
-            ++rendered;
-            return ui::AnyElement(ui::text("item " + std::to_string(i)));
-        }).w(ui::px(200)).h(ui::px(100))));
+                                                         ++rendered;
+                                                         return ui::AnyElement(ui::text("item " + std::to_string(i)));
+                                                     }).w(ui::px(200))
+                                                         .h(ui::px(100))));
     });
     EXPECT_FLOAT_EQ(state.height(3), 25);
     state.scroll_to_item(400);

@@ -27,15 +27,11 @@ TEST_F(Overlays, PopoverOpensOnClickRebuildsItsContentAndDismissesOutsideOrOnEsc
     int builds = 0;
     PopoverHandle kept;
     open([&](ui::Window&, ui::Context<FnView>&) {
-        return ui::AnyElement(ui::div().flex().p(ui::px(20)).child(probe(
-            "trigger", Popover("pop")
-                           .trigger(Button("open").label("Open"))
-                           .on_open_change([&](bool open, ui::Window&, ui::App&) { reported.push_back(open); })
-                           .content([&](PopoverHandle h, ui::Window&, ui::App&) {
-                               ++builds;
-                               kept = h;
-                               return ui::AnyElement(ui::div().w(ui::px(120)).h(ui::px(40)).child(ui::text("Popover body")));
-                           }))));
+        return ui::AnyElement(ui::div().flex().p(ui::px(20)).child(probe("trigger", Popover("pop").trigger(Button("open").label("Open")).on_open_change([&](bool open, ui::Window&, ui::App&) { reported.push_back(open); }).content([&](PopoverHandle h, ui::Window&, ui::App&) {
+            ++builds;
+            kept = h;
+            return ui::AnyElement(ui::div().w(ui::px(120)).h(ui::px(40)).child(ui::text("Popover body")));
+        }))));
     });
     EXPECT_FALSE(has("Popover body"));
     click(center("trigger"));
@@ -65,7 +61,8 @@ TEST_F(Overlays, PopoverOpensOnClickRebuildsItsContentAndDismissesOutsideOrOnEsc
 TEST(PopupMenu, SeparatorsAreNeverDoubledNorFirstNorLast) {
     auto kinds = [](const PopupMenu& m) {
         std::string s;
-        for (const auto& e : m.entries()) s += e.kind == MenuEntry::Kind::Separator ? '-' : e.kind == MenuEntry::Kind::Heading ? 'h' : 'i';
+        for (const auto& e : m.entries()) s += e.kind == MenuEntry::Kind::Separator ? '-' : e.kind == MenuEntry::Kind::Heading ? 'h'
+                                                                                                                               : 'i';
         return s;
     };
     EXPECT_EQ(kinds(PopupMenu().separator().entry("a", {}).separator().separator().entry("b", {}).separator()), "i-i");
@@ -109,7 +106,8 @@ protected:
             root.child(ui::div().flex().justify_end().child(
                 probe("dropdown", DropdownMenu("drop").trigger(Button("drop-btn").label("Menu")).menu(builder()))));
             return ui::AnyElement(std::move(root));
-        }, {500, 500});
+        },
+             {500, 500});
     }
     void right_click(ui::Point p) {
         press(p, ui::MouseButton::Right);
@@ -153,7 +151,7 @@ TEST_F(Menus, KeyboardSkipsHeadingsDisabledItemsAndSeparatorsAndRunsTheChoice) {
     key("up");  // wraps to the last: Close
     key("up");  // New Thing
     key("enter");
-    EXPECT_EQ(log.back(), "action");  // dispatched where the keyboard was
+    EXPECT_EQ(log.back(), "action");               // dispatched where the keyboard was
     EXPECT_TRUE(page_focus.is_focused(window()));  // and the focus went back
     right_click(center("target"));
     key("end");
@@ -229,12 +227,14 @@ TEST_F(Menus, NearTheWindowsEdgesTheMenuFitsAndItsSubmenuOpensOnTheOtherSide) {
     open([this](ui::Window&, ui::Context<FnView>&) {
         return ui::AnyElement(ui::div().size_full().child(
             ContextMenu("ctx").child(ui::div().w(ui::px(500)).h(ui::px(500))).menu(builder())));
-    }, {500, 500});
+    },
+         {500, 500});
     right_click({480, 490});
     auto at = [this](const std::string& label) {
         std::string s = scene_text();
         auto found = s.find("\"" + label + "\"");
-        EXPECT_NE(found, std::string::npos) << label << "\n" << s;
+        EXPECT_NE(found, std::string::npos) << label << "\n"
+                                            << s;
         float x = 0, y = 0;
         if (found != std::string::npos) std::sscanf(s.c_str() + s.rfind("text ", found), "text %f,%f", &x, &y);
         return ui::Point{x, y};
@@ -284,10 +284,11 @@ TEST_F(Overlays, ModalClosesOnAPressOutsideItsCardAndOnEscape) {
         auto root = ui::div().id("root").size_full().on_mouse_down(ui::MouseButton::Left, [&](const ui::MouseDownEvent&, ui::Window&, ui::App&) { ++behind; });
         if (shown)
             root.child(Modal("dialog").width(200).on_close([&](ui::Window& w, ui::App&) {
-                ++closes;
-                shown = false;
-                w.refresh();
-            }).child(probe("card", ui::div().h(ui::px(60)).child(ui::text("Are you sure?")))));
+                                                     ++closes;
+                                                     shown = false;
+                                                     w.refresh();
+                                                 })
+                           .child(probe("card", ui::div().h(ui::px(60)).child(ui::text("Are you sure?")))));
         return ui::AnyElement(std::move(root));
     });
     ASSERT_TRUE(has("\"Are you sure?\""));

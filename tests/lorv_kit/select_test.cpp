@@ -18,12 +18,10 @@ protected:
     std::optional<std::size_t> chosen;
     void open_select(bool searchable) {
         open([this, searchable](ui::Window&, ui::Context<FnView>&) {
-            return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe(
-                "select", Select("theme", {"Dark", "Light", "Solarized dark", "Nord"}).selected(chosen).searchable(searchable).on_change(
-                              [this](std::size_t i, ui::Window& w, ui::App&) {
-                                  chosen = i;
-                                  w.refresh();
-                              }))));
+            return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe("select", Select("theme", {"Dark", "Light", "Solarized dark", "Nord"}).selected(chosen).searchable(searchable).on_change([this](std::size_t i, ui::Window& w, ui::App&) {
+                chosen = i;
+                w.refresh();
+            }))));
         });
     }
 };
@@ -99,11 +97,10 @@ TEST_F(SelectTest, ALongListOpensScrolledToTheCurrentValue) {
     for (int i = 0; i < 60; ++i) many.push_back("Item " + std::to_string(i));
     chosen = 48;
     open([&](ui::Window&, ui::Context<FnView>&) {
-        return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe(
-            "select", Select("long", many).selected(chosen).searchable(true).on_change([this](std::size_t i, ui::Window& w, ui::App&) {
-                chosen = i;
-                w.refresh();
-            }))));
+        return ui::AnyElement(ui::div().flex().p(ui::px(10)).child(probe("select", Select("long", many).selected(chosen).searchable(true).on_change([this](std::size_t i, ui::Window& w, ui::App&) {
+            chosen = i;
+            w.refresh();
+        }))));
     });
     click(center("select"));
     const std::string s = scene_text();

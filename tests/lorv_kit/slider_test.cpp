@@ -32,8 +32,10 @@ protected:
                 high = h;
                 w.refresh();
             });
-            if (range) s.range(low, high);
-            else s.value(low);
+            if (range)
+                s.range(low, high);
+            else
+                s.value(low);
             return ui::AnyElement(ui::div().flex().p(ui::px(20)).child(ui::div().w(ui::px(214)).child(std::move(s))));
         });
     }

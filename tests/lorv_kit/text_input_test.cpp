@@ -38,8 +38,10 @@ protected:
     // Steps: "type:text" types; anything else is a key stroke.
     void run(const std::vector<std::string>& steps) {
         for (const auto& s : steps) {
-            if (s.starts_with("type:")) type(s.substr(5));
-            else key(s);
+            if (s.starts_with("type:"))
+                type(s.substr(5));
+            else
+                key(s);
         }
     }
     // Window x of the caret before byte `offset`.

@@ -96,8 +96,7 @@ TEST_F(AccessibilityOnQt, TheWindowIsTheRootOfItsNodesWithRolesNamesTextAndActio
     open([&](Window&, Context<FnView>&) -> AnyElement {
         return div()
             .size_full()
-            .child(div().id("save").track_focus(save).size(px(40)).on_click([&](const ClickEvent&, Window&, App&) { ++presses; })
-                       .accessible(Accessible(AccessRole::Button, "Save")))
+            .child(div().id("save").track_focus(save).size(px(40)).on_click([&](const ClickEvent&, Window&, App&) { ++presses; }).accessible(Accessible(AccessRole::Button, "Save")))
             .child(div().id("pane").size(px(100)).accessible(
                 Accessible(AccessRole::Terminal, "bash, ~").state(access_state::Multiline).with_text(pane)));
     });
@@ -146,7 +145,8 @@ TEST_F(AccessibilityOnQt, NothingIsBuiltUntilQtsAccessibilityIsOn) {
     QAccessible::setActive(false);
     open([&](Window&, Context<FnView>&) -> AnyElement {
         return div().id("save").size(px(40)).accessible(Accessible(AccessRole::Button, "Save"));
-    }, false);
+    },
+         false);
     EXPECT_FALSE(app.accessibility_active());
     QAccessible::setActive(true);
     EXPECT_TRUE(app.accessibility_active());

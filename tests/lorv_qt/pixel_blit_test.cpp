@@ -42,7 +42,9 @@ ui::GlyphRun ramp_run(ui::Hsla colour, float opacity, int x, int y) {
 // painter begun, through a painter whose glyphs are composed into its
 // premultiplied image, or all by the painter (a plain ARGB image, which
 // nothing writes into directly). Read back premultiplied.
-enum class Path { Direct, PainterComposed, Painter };
+enum class Path { Direct,
+                  PainterComposed,
+                  Painter };
 
 QImage painted(const ui::Scene& scene, Path path, QImage::Format direct_format = QImage::Format_ARGB32_Premultiplied) {
     const auto format = path == Path::Painter           ? QImage::Format_ARGB32

@@ -149,8 +149,10 @@ TEST(Picker, ChosenPathsOrNothingWhenCancelled) {
 TEST(Dialogs, BearTheirWindowsTitle) {
     QtPlatform platform;
     auto title_of_next = [&](ui::PlatformWindow* given, bool picker) {
-        if (picker) platform.pick_paths(given, {}, [](auto) {});
-        else platform.prompt(given, {ui::PromptLevel::Info, "x", "", {"OK"}}, [](auto) {});
+        if (picker)
+            platform.pick_paths(given, {}, [](auto) {});
+        else
+            platform.prompt(given, {ui::PromptLevel::Info, "x", "", {"OK"}}, [](auto) {});
         QWidget* shown = nullptr;
         EXPECT_TRUE(wait_until([&] {
             shown = picker ? static_cast<QWidget*>(find_top_level<QFileDialog>()) : find_top_level<QMessageBox>();

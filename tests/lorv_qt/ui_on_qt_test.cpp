@@ -181,7 +181,7 @@ TEST_F(UiOnQt, AStyledViewLooksRight) {
     EXPECT_EQ(pixel(frame, 60, 60), QColor(0x2e, 0x7d, 0x32));
     EXPECT_EQ(pixel(frame, 26, 60), QColor(255, 255, 255));  // the border
     EXPECT_EQ(pixel(frame, 25, 25).alpha(), 255);
-    EXPECT_NE(pixel(frame, 25, 25), QColor(0x2e, 0x7d, 0x32));  // the rounded corner shows what is below
+    EXPECT_NE(pixel(frame, 25, 25), QColor(0x2e, 0x7d, 0x32));           // the rounded corner shows what is below
     QColor left = pixel(frame, 215, 60), right = pixel(frame, 265, 60);  // the disc spans 205..275
     EXPECT_GT(left.red(), right.red());
     EXPECT_LT(left.blue(), right.blue());

@@ -264,7 +264,7 @@ TEST_F(WindowTest, DragsWithoutFilesAreRefusedAndLeavingIsAnExit) {
 
 TEST_F(WindowTest, FramesAreDrawnWhenAskedForAndCoalesced) {
     ASSERT_TRUE(wait_until([&] { return window->frames_presented() > 0; }));  // the first expose
-    testing::pump_for(200ms);  // and whatever showing the window asked for
+    testing::pump_for(200ms);                                                 // and whatever showing the window asked for
     int before = frames;
     window->request_frame();
     window->request_frame();

@@ -207,9 +207,9 @@ TEST(Fonts, MetricsAndDecorations) {
     EXPECT_GT(m.ascent, 10);
     EXPECT_GT(m.descent, 2);
     EXPECT_NEAR(m.line_height(), m.ascent + m.descent + m.line_gap, 1e-4);
-    EXPECT_GT(m.underline_position, 0);       // below the baseline
+    EXPECT_GT(m.underline_position, 0);  // below the baseline
     EXPECT_LT(m.underline_position, m.descent);
-    EXPECT_LT(m.strikethrough_position, 0);   // above it
+    EXPECT_LT(m.strikethrough_position, 0);  // above it
     EXPECT_GT(-m.strikethrough_position, m.ascent * 0.15f);
     EXPECT_GT(m.underline_thickness, 0);
     EXPECT_GT(m.strikethrough_thickness, 0);

@@ -29,7 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClusterCase{"zwj_family", "\U0001F468\u200D\U0001F469\u200D\U0001F467", {0, 18}},
         ClusterCase{"skin_tone", "\U0001F44D\U0001F3FD", {0, 8}},
         ClusterCase{"crlf", "a\r\nb", {0, 1, 3, 4}},
-        ClusterCase{"invalid_byte", "a\xff" "b", {0, 1, 2, 3}}),
+        ClusterCase{"invalid_byte", "a\xff"
+                                    "b",
+                    {0, 1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

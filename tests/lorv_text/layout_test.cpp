@@ -94,7 +94,7 @@ TEST(Layout, WrapsAtSpacesLineFeedsAndInsideOverlongWords) {
     const std::string text = "the quick brown fox\njumps over\n\nsupercalifragilistic dog";
     const auto w = ts.wrap(text, f, kSize, 10 * cell + 0.01f);
     EXPECT_EQ(lines_of(w, text), (std::vector<std::string>{"the quick ", "brown fox\n", "jumps over\n", "\n",
-                                                            "supercalif", "ragilistic ", "dog"}));
+                                                           "supercalif", "ragilistic ", "dog"}));
     // Trailing spaces and line feeds are not shaped.
     EXPECT_EQ(w.lines[0].shaped->len, 9u);
     for (const auto& l : w.lines) EXPECT_LE(l.shaped->width, 10 * cell + 0.01f);

@@ -29,7 +29,7 @@ TEST(LineCache, KeyHoldsTextFontSizeFeaturesAndAdvance) {
     featured.features = {FontFeature("liga", 0)};
     const std::vector<ShapedLinePtr> others{
         ts.shape("label!", font("DejaVu Sans"), 13), ts.shape("label", bold, 13),
-        ts.shape("label", font("DejaVu Sans"), 14),  ts.shape("label", featured, 13),
+        ts.shape("label", font("DejaVu Sans"), 14), ts.shape("label", featured, 13),
         ts.shape("label", font("DejaVu Sans"), 13, 8.0f)};
     for (const auto& o : others) EXPECT_NE(o.get(), base.get());
     EXPECT_EQ(ts.line_cache_stats().hits, 0u);
@@ -42,7 +42,7 @@ TEST(LineCache, BoundedAndEvictsTheLeastRecentlyUsed) {
     const auto a = ts.shape("a", terminal_font(), 13);
     const auto b = ts.shape("b", terminal_font(), 13);
     EXPECT_EQ(ts.shape("a", terminal_font(), 13).get(), a.get());  // a is now the newest
-    ts.shape("c", terminal_font(), 13);                               // evicts b
+    ts.shape("c", terminal_font(), 13);                            // evicts b
     const auto stats = ts.line_cache_stats();
     EXPECT_EQ(stats.entries, 2u);
     EXPECT_EQ(stats.capacity, 2u);

@@ -30,7 +30,12 @@ constexpr Rgba kBlue{30, 90, 200};
 constexpr Rgba kRed{210, 40, 40};
 constexpr Rgba kGrid{215, 218, 225};
 
-enum class Deco { Single, Double, Wavy, Dotted, Dashed, Strike };
+enum class Deco { Single,
+                  Double,
+                  Wavy,
+                  Dotted,
+                  Dashed,
+                  Strike };
 
 struct Sample {
     explicit Sample(float scale)
@@ -61,23 +66,23 @@ struct Sample {
         const float y = std::round((baseline + m.underline_position) * kScale);
         const float x0 = x * kScale, x1 = (x + width) * kScale;
         switch (d) {
-        case Deco::Single: canvas.fill(x0, y, x1 - x0, t, c); break;
-        case Deco::Double:
-            canvas.fill(x0, y, x1 - x0, t, c);
-            canvas.fill(x0, y + 2 * t, x1 - x0, t, c);
-            break;
-        case Deco::Wavy: canvas.wave(x0, x1, y + t, t, 1.5f * t, 6 * t, c); break;
-        case Deco::Dotted:
-        case Deco::Dashed: {
-            const float dash = (d == Deco::Dotted ? 1 : 3) * t, gap = (d == Deco::Dotted ? 1 : 2) * t;
-            for (float p = x0; p < x1; p += dash + gap) canvas.fill(p, y, std::min(dash, x1 - p), t, c);
-            break;
-        }
-        case Deco::Strike: {
-            const float st = std::max(1.0f, std::round(m.strikethrough_thickness * kScale));
-            canvas.fill(x0, std::round((baseline + m.strikethrough_position) * kScale), x1 - x0, st, c);
-            break;
-        }
+            case Deco::Single: canvas.fill(x0, y, x1 - x0, t, c); break;
+            case Deco::Double:
+                canvas.fill(x0, y, x1 - x0, t, c);
+                canvas.fill(x0, y + 2 * t, x1 - x0, t, c);
+                break;
+            case Deco::Wavy: canvas.wave(x0, x1, y + t, t, 1.5f * t, 6 * t, c); break;
+            case Deco::Dotted:
+            case Deco::Dashed: {
+                const float dash = (d == Deco::Dotted ? 1 : 3) * t, gap = (d == Deco::Dotted ? 1 : 2) * t;
+                for (float p = x0; p < x1; p += dash + gap) canvas.fill(p, y, std::min(dash, x1 - p), t, c);
+                break;
+            }
+            case Deco::Strike: {
+                const float st = std::max(1.0f, std::round(m.strikethrough_thickness * kScale));
+                canvas.fill(x0, std::round((baseline + m.strikethrough_position) * kScale), x1 - x0, st, c);
+                break;
+            }
         }
     }
 };
@@ -144,9 +149,7 @@ TEST_P(Render, MixedTextSample) {
            terminal_font(), kInk);
     s.next();
     x = left;
-    const std::pair<const char*, Deco> decos[] = {{"single", Deco::Single}, {"double", Deco::Double},
-                                                  {"wavy", Deco::Wavy},     {"dotted", Deco::Dotted},
-                                                  {"dashed", Deco::Dashed}, {"strike", Deco::Strike}};
+    const std::pair<const char*, Deco> decos[] = {{"single", Deco::Single}, {"double", Deco::Double}, {"wavy", Deco::Wavy}, {"dotted", Deco::Dotted}, {"dashed", Deco::Dashed}, {"strike", Deco::Strike}};
     for (const auto& [word, deco] : decos) {
         const float end = s.text(x, word, terminal_font(), kInk);
         s.decorate(x, end - x, terminal_font(), deco, deco == Deco::Wavy ? kRed : kInk);
@@ -159,8 +162,7 @@ TEST_P(Render, MixedTextSample) {
     s.next();
     // Several runs of one line, each its own colour.
     const std::string styled = "let x = f(\"str\"); // note";
-    const std::vector<TextRun> runs{{3, font("Hack", kWeightBold)}, {7, terminal_font()}, {5, terminal_font()},
-                                    {3, terminal_font()}, {7, font("Hack", kWeightNormal, FontStyle::Italic)}};
+    const std::vector<TextRun> runs{{3, font("Hack", kWeightBold)}, {7, terminal_font()}, {5, terminal_font()}, {3, terminal_font()}, {7, font("Hack", kWeightNormal, FontStyle::Italic)}};
     s.canvas.glyphs(s.ts, *s.ts.shape_line(styled, kRenderSize, runs), left, s.baseline, kScale,
                     {kBlue, kInk, kRed, kInk, Rgba{40, 140, 60}});
     s.next();

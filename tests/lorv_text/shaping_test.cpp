@@ -220,7 +220,9 @@ TEST(Shaping, EmptyAndOddInputGiveEmptyOrSafeLines) {
     EXPECT_EQ(ts.shape("", terminal_font(), kShapingSize)->glyph_count(), 0u);
     EXPECT_EQ(ts.shape_line("abc", kShapingSize, {})->glyph_count(), 0u);
     // Invalid UTF-8 still shapes, every byte a character of its own.
-    const auto bad = ts.shape("a\xff\xfe" "b", terminal_font(), kShapingSize);
+    const auto bad = ts.shape("a\xff\xfe"
+                              "b",
+                              terminal_font(), kShapingSize);
     EXPECT_EQ(indices(*bad), (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_GE(ts.shape("abc", terminal_font(), 0)->width, 0.0f);
     EXPECT_GE(ts.shape("abc", terminal_font(), std::numeric_limits<float>::quiet_NaN())->width, 0.0f);

@@ -26,22 +26,24 @@ protected:
         open([this](Window&, Context<FnView>&) -> AnyElement {
             std::vector<AnyElement> kids;
             kids.push_back(div()
-                                       .id("save")
-                                       .track_focus(panel.first)
-                                       .tab_stop()
-                                       .w(px(80)).h(px(20))
-                                       .on_click([this](const ClickEvent& e, Window&, App&) {
-                                           if (e.is_keyboard()) ++panel.pressed;
-                                       })
-                                       .accessible(Accessible(AccessRole::Button, panel.button_name)));
+                               .id("save")
+                               .track_focus(panel.first)
+                               .tab_stop()
+                               .w(px(80))
+                               .h(px(20))
+                               .on_click([this](const ClickEvent& e, Window&, App&) {
+                                   if (e.is_keyboard()) ++panel.pressed;
+                               })
+                               .accessible(Accessible(AccessRole::Button, panel.button_name)));
             kids.push_back(div()
-                                       .id("wrap")
-                                       .track_focus(panel.second)
-                                       .tab_stop()
-                                       .w(px(80)).h(px(20))
-                                       .accessible(Accessible(AccessRole::CheckBox, "Wrap lines")
-                                                       .state(access_state::Checkable)
-                                                       .state(access_state::Checked, panel.checked)));
+                               .id("wrap")
+                               .track_focus(panel.second)
+                               .tab_stop()
+                               .w(px(80))
+                               .h(px(20))
+                               .accessible(Accessible(AccessRole::CheckBox, "Wrap lines")
+                                               .state(access_state::Checkable)
+                                               .state(access_state::Checked, panel.checked)));
             kids.push_back(div().id("volume").w(px(80)).h(px(20)).accessible(
                 Accessible(AccessRole::Slider, "Volume").with_value({panel.volume, 0, 10, 1, ""})));
             // A plain box is no node: its child hangs from the nearest one.
@@ -176,8 +178,7 @@ TEST_F(AccessibilityTest, TheTreeIsDroppedWhenTheClientGoes) {
 
 TEST_F(AccessibilityTest, ANamelessNodeIsNamedByTheTextsDrawnInside) {
     open([](Window&, Context<FnView>&) -> AnyElement {
-        return div().id("row").accessible(Accessible(AccessRole::ListItem)).child(text("Split Down")).child(
-            div().id("keys").accessible(Accessible(AccessRole::Label)).child(text("Ctrl+Shift+D")));
+        return div().id("row").accessible(Accessible(AccessRole::ListItem)).child(text("Split Down")).child(div().id("keys").accessible(Accessible(AccessRole::Label)).child(text("Ctrl+Shift+D")));
     });
     activate();
     EXPECT_EQ(named("Split Down").info.role, AccessRole::ListItem);
@@ -186,8 +187,7 @@ TEST_F(AccessibilityTest, ANamelessNodeIsNamedByTheTextsDrawnInside) {
 
 TEST_F(AccessibilityTest, AControlWithoutANameTakesItsRowsLabel) {
     open([](Window&, Context<FnView>&) -> AnyElement {
-        return div().id("row").accessible(Accessible(AccessRole::Group, "Wrap lines").describe("Long lines go on below"))
-            .child(div().id("switch").accessible(Accessible(AccessRole::Switch)));
+        return div().id("row").accessible(Accessible(AccessRole::Group, "Wrap lines").describe("Long lines go on below")).child(div().id("switch").accessible(Accessible(AccessRole::Switch)));
     });
     activate();
     const AccessNode& sw = tree().nodes[static_cast<std::size_t>(
@@ -205,11 +205,8 @@ TEST_F(AccessibilityTest, TheCurrentItemAroundTheFocusedFieldHasTheClientsFocus)
     open([&](Window&, Context<FnView>&) -> AnyElement {
         std::vector<AnyElement> rows;
         for (int i = 0; i < 2; ++i)
-            rows.push_back(div().id(ElementId("row", std::size_t(i))).accessible(
-                Accessible(AccessRole::ListItem, i == 0 ? first_row : "Split Down").state(access_state::Current, i == lit)));
-        return div().id("palette").accessible(Accessible(AccessRole::Dialog, "Palette"))
-            .child(div().id("field").track_focus(field).accessible(Accessible(AccessRole::TextInput, "Search")))
-            .child(div().id("rows").accessible(Accessible(AccessRole::List)).children(std::move(rows)));
+            rows.push_back(div().id(ElementId("row", std::size_t(i))).accessible(Accessible(AccessRole::ListItem, i == 0 ? first_row : "Split Down").state(access_state::Current, i == lit)));
+        return div().id("palette").accessible(Accessible(AccessRole::Dialog, "Palette")).child(div().id("field").track_focus(field).accessible(Accessible(AccessRole::TextInput, "Search"))).child(div().id("rows").accessible(Accessible(AccessRole::List)).children(std::move(rows)));
     });
     activate();
     window().focus(field);

@@ -84,7 +84,7 @@ TEST_F(Input, GroupHoverStylesADescendantWhileTheGroupIsHovered) {
         return AnyElement(div().id("chip").group("tab-chip-0").w(px(100)).h(px(30)).child(std::move(mark)));
     });
     EXPECT_EQ(scene_text().find("quad 0,0 10x10"), std::string::npos);  // opacity 0 paints nothing visible
-    move_to({80, 20});  // over the chip, not over the mark
+    move_to({80, 20});                                                  // over the chip, not over the mark
     EXPECT_NE(scene_text().find("quad 0,0 10x10 bg=#000000ff"), std::string::npos) << scene_text();
     move_to({300, 200});
     EXPECT_EQ(scene_text().find("quad 0,0 10x10"), std::string::npos);
@@ -157,10 +157,12 @@ TEST_F(Input, InternalDragCarriesItsPayloadToTheDropTarget) {
     Point grab;
     open([&](Window&, Context<FnView>&) {
         auto chip = div().id("chip").position_absolute().left(px(10)).top(px(10)).w(px(100)).h(px(30));
-        chip.on_drag<DragTab>(DragTab{3}, [&](const DragTab&, Point offset, Window&, App&) {
-            grab = offset;
-            return AnyElement(div().id("drag-view").size(px(5)).bg(rgb(0xff0000)));
-        }, CursorStyle::ClosedHand);
+        chip.on_drag<DragTab>(
+            DragTab{3}, [&](const DragTab&, Point offset, Window&, App&) {
+                grab = offset;
+                return AnyElement(div().id("drag-view").size(px(5)).bg(rgb(0xff0000)));
+            },
+            CursorStyle::ClosedHand);
         auto target = div().id("target").position_absolute().left(px(200)).top(px(100)).size(px(100));
         target.on_drop<DragTab>([&](const DragTab& t, Window&, App&) { dropped = t.index; });
         return AnyElement(div().size_full().child(std::move(chip)).child(std::move(target)));

@@ -233,7 +233,9 @@ struct Composer : InputHandler {
         std::size_t units = 0;
         for (std::size_t i = 0; i < marked.size();) {
             unsigned char c = static_cast<unsigned char>(marked[i]);
-            std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2
+                                         : c < 0xF0   ? 3
+                                                      : 4;
             units += len == 4 ? 2 : 1;
             i += len;
         }

@@ -37,9 +37,12 @@ LayoutStyle with(LayoutStyle s, const std::function<void(LayoutStyle&)>& f) {
 MeasureFn text_like(float min, float max) {
     return [min, max](std::optional<float> kw, std::optional<float>, AvailableSpace aw, AvailableSpace) {
         float w = max;
-        if (kw) w = *kw;
-        else if (aw.kind == AvailableSpace::Kind::MinContent) w = min;
-        else if (auto d = aw.as_definite()) w = std::max(min, std::min(max, *d));
+        if (kw)
+            w = *kw;
+        else if (aw.kind == AvailableSpace::Kind::MinContent)
+            w = min;
+        else if (auto d = aw.as_definite())
+            w = std::max(min, std::min(max, *d));
         float lines = w >= max ? 1 : std::ceil(max / std::max(w, 1.f));
         return Size{std::min(w, max), 10 * lines};
     };
@@ -63,8 +66,10 @@ TEST_P(FlexTable, ChildrenLandOnHandComputedBoxes) {
     LayoutEngine engine;
     std::vector<LayoutId> kids;
     for (std::size_t i = 0; i < c.children.size(); ++i) {
-        if (i < c.measures.size() && c.measures[i]) kids.push_back(engine.add_leaf(c.children[i], c.measures[i]));
-        else kids.push_back(engine.add_node(c.children[i], {}));
+        if (i < c.measures.size() && c.measures[i])
+            kids.push_back(engine.add_leaf(c.children[i], c.measures[i]));
+        else
+            kids.push_back(engine.add_node(c.children[i], {}));
     }
     LayoutStyle container = c.container;
     if (container.size.x.is_auto()) container.size = {full(), full()};
@@ -183,60 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
               })},
              {300, 100},
              {{{-1.5f, 0}, {8, 100}}, {{292, 92}, {10, 10}}}},
-        Case{"absolute_takes_no_room_in_flow",
-             row(),
-             {with(sized(50, 50), [](auto& s) { s.position = Position::Absolute; s.inset.top = px(3); s.inset.left = px(3); }),
-              sized(20, 20)},
-             {300, 100},
-             {{{3, 3}, {50, 50}}, {{0, 0}, {20, 20}}}},
-        Case{"relative_offsets_shift_after_layout",
-             with(row(), [](auto& s) { s.align_items = Align::Start; }),
-             {with(sized(20, 20), [](auto& s) { s.inset.left = px(-16); s.inset.top = px(5); }), sized(20, 20)},
-             {300, 100},
-             {{{-16, 5}, {20, 20}}, {{20, 0}, {20, 20}}}},
-        Case{"negative_shares_clamp_to_zero",
-             with(row(), [](auto& s) { s.gap.x = px(6); }),
-             {with({}, [](auto& s) { s.grow = 1; s.basis = px(0); s.min_size.x = px(0); }),
-              with({}, [](auto& s) { s.grow = 1; s.basis = px(0); s.min_size.x = px(0); }),
-              with({}, [](auto& s) { s.grow = 1; s.basis = px(0); s.min_size.x = px(0); })},
-             {10, 30},
-             {{{0, 0}, {0, 30}}, {{6, 0}, {0, 30}}, {{12, 0}, {0, 30}}}},
-        Case{"negative_lengths_are_zero",
-             row(),
-             {with({}, [](auto& s) { s.size = {px(-5), px(-1)}; }), sized(10, 10)},
-             {100, 100},
-             {{{0, 0}, {0, 0}}, {{0, 0}, {10, 10}}}},
-        Case{"display_none_takes_nothing",
-             with(row(), [](auto& s) { s.gap.x = px(5); }),
-             {sized(10, 10), with(sized(50, 10), [](auto& s) { s.display = Display::None; }), sized(10, 10)},
-             {100, 100},
-             {{{0, 0}, {10, 10}}, {{0, 0}, {0, 0}}, {{15, 0}, {10, 10}}}},
-        Case{"block_stacks_and_stretches",
-             LayoutStyle{},
-             {with({}, [](auto& s) { s.size.y = px(10); }), with({}, [](auto& s) { s.size.y = px(20); s.margin.left = px(4); })},
-             {100, 100},
-             {{{0, 0}, {100, 10}}, {{4, 10}, {96, 20}}}},
-        Case{"text_keeps_its_longest_word_without_min_width",
-             row(),
-             {with({}, [](auto&) {}), sized(80, 10)},
-             {50, 30},
-             // Overflow 230 shared by basis 200:80 would leave the text 35.7
-             // wide, below its longest word: it freezes at 40, the box takes
-             // the rest of the overflow.
-             {{{0, 0}, {40, 30}}, {{40, 0}, {10, 10}}},
-             {text_like(40, 200)}},
-        Case{"min_width_zero_lets_text_shrink_away",
-             row(),
-             {with({}, [](auto& s) { s.min_size.x = px(0); }), with(sized(80, 10), [](auto& s) { s.shrink = 0; })},
-             {100, 30},
-             {{{0, 0}, {20, 30}}, {{20, 0}, {80, 10}}},
-             {text_like(40, 200)}},
-        Case{"wrapping_text_height_follows_width",
-             with(col(), [](auto& s) { s.align_items = Align::Start; s.size = {px(50), full()}; }),
-             {with({}, [](auto&) {})},
-             {300, 100},
-             {{{0, 0}, {50, 40}}},
-             {text_like(40, 200)}}));
+        Case{"absolute_takes_no_room_in_flow", row(), {with(sized(50, 50), [](auto& s) { s.position = Position::Absolute; s.inset.top = px(3); s.inset.left = px(3); }), sized(20, 20)}, {300, 100}, {{{3, 3}, {50, 50}}, {{0, 0}, {20, 20}}}}, Case{"relative_offsets_shift_after_layout", with(row(), [](auto& s) { s.align_items = Align::Start; }), {with(sized(20, 20), [](auto& s) { s.inset.left = px(-16); s.inset.top = px(5); }), sized(20, 20)}, {300, 100}, {{{-16, 5}, {20, 20}}, {{20, 0}, {20, 20}}}}, Case{"negative_shares_clamp_to_zero", with(row(), [](auto& s) { s.gap.x = px(6); }), {with({}, [](auto& s) { s.grow = 1; s.basis = px(0); s.min_size.x = px(0); }), with({}, [](auto& s) { s.grow = 1; s.basis = px(0); s.min_size.x = px(0); }), with({}, [](auto& s) { s.grow = 1; s.basis = px(0); s.min_size.x = px(0); })}, {10, 30}, {{{0, 0}, {0, 30}}, {{6, 0}, {0, 30}}, {{12, 0}, {0, 30}}}}, Case{"negative_lengths_are_zero", row(), {with({}, [](auto& s) { s.size = {px(-5), px(-1)}; }), sized(10, 10)}, {100, 100}, {{{0, 0}, {0, 0}}, {{0, 0}, {10, 10}}}}, Case{"display_none_takes_nothing", with(row(), [](auto& s) { s.gap.x = px(5); }), {sized(10, 10), with(sized(50, 10), [](auto& s) { s.display = Display::None; }), sized(10, 10)}, {100, 100}, {{{0, 0}, {10, 10}}, {{0, 0}, {0, 0}}, {{15, 0}, {10, 10}}}}, Case{"block_stacks_and_stretches", LayoutStyle{}, {with({}, [](auto& s) { s.size.y = px(10); }), with({}, [](auto& s) { s.size.y = px(20); s.margin.left = px(4); })}, {100, 100}, {{{0, 0}, {100, 10}}, {{4, 10}, {96, 20}}}}, Case{"text_keeps_its_longest_word_without_min_width", row(), {with({}, [](auto&) {}), sized(80, 10)}, {50, 30},
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         // Overflow 230 shared by basis 200:80 would leave the text 35.7
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         // wide, below its longest word: it freezes at 40, the box takes
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         // the rest of the overflow.
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         {{{0, 0}, {40, 30}}, {{40, 0}, {10, 10}}},
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                         {text_like(40, 200)}},
+        Case{"min_width_zero_lets_text_shrink_away", row(), {with({}, [](auto& s) { s.min_size.x = px(0); }), with(sized(80, 10), [](auto& s) { s.shrink = 0; })}, {100, 30}, {{{0, 0}, {20, 30}}, {{20, 0}, {80, 10}}}, {text_like(40, 200)}}, Case{"wrapping_text_height_follows_width", with(col(), [](auto& s) { s.align_items = Align::Start; s.size = {px(50), full()}; }), {with({}, [](auto&) {})}, {300, 100}, {{{0, 0}, {50, 40}}}, {text_like(40, 200)}}));
 
 TEST(Layout, NestedContentSizedRowMeasuresItsChildren) {
     LayoutEngine engine;
@@ -287,12 +245,10 @@ TEST(Layout, FitRootsTakeTheSizeOfTheirContentWithinTheLimit) {
     const auto padded = [](LayoutStyle& s) { s.padding = Edges<Length>::all(px(4)); };
     const FitCase cases[] = {
         {"one line of text", padded, std::nullopt, {500, 300}, {208, 18}},
-        {"wraps at the root's max width", [&](LayoutStyle& s) { padded(s); s.max_size.x = px(100); }, std::nullopt,
-         {500, 300}, {100, 38}},
+        {"wraps at the root's max width", [&](LayoutStyle& s) { padded(s); s.max_size.x = px(100); }, std::nullopt, {500, 300}, {100, 38}},
         {"wraps at the window's width", padded, std::nullopt, {150, 300}, {150, 28}},
         {"no taller than the window", padded, Size{50, 1000}, {500, 300}, {58, 300}},
-        {"a size of its own stands", [&](LayoutStyle& s) { padded(s); s.size.x = px(300); }, Size{50, 20}, {500, 300},
-         {300, 28}},
+        {"a size of its own stands", [&](LayoutStyle& s) { padded(s); s.size.x = px(300); }, Size{50, 20}, {500, 300}, {300, 28}},
     };
     for (const auto& c : cases) {
         LayoutEngine engine;

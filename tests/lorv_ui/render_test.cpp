@@ -67,8 +67,10 @@ TEST_F(Render, TextIsShapedWrappedAndCutWithAnEllipsis) {
     int wrapped = 0, cut = 0;
     for (const auto& l : lines) {
         if (l.rfind("text ", 0) != 0) continue;
-        if (l.find("…") != std::string::npos) ++cut;
-        else ++wrapped;
+        if (l.find("…") != std::string::npos)
+            ++cut;
+        else
+            ++wrapped;
         EXPECT_NE(l.find("#ffffffff"), std::string::npos) << l;
     }
     EXPECT_GE(wrapped, 2);

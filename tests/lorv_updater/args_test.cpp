@@ -11,7 +11,7 @@ using lorv_updater::parse_args;
 lorv_core::base::Result<lorv_updater::Plan> parse(std::vector<std::string_view> args) { return parse_args(args); }
 
 const std::vector<std::string_view> kInstall = {"install", "42", "/opt/lorv", "/s/a.tar.gz", "/s/checksums.txt",
-                                                "a.tar.gz", "/s",  "2.0.0",     "/c/update.log"};
+                                                "a.tar.gz", "/s", "2.0.0", "/c/update.log"};
 
 std::vector<std::string_view> install_with(std::vector<std::string_view> tail) {
     auto args = kInstall;

@@ -159,8 +159,7 @@ TEST(UnpackBound, IsTwentyTimesTheArchiveUpToOneGibibyte) {
         std::uint64_t archive;
         std::uint64_t bytes;
     };
-    const Case cases[] = {{0, 0}, {1000, 20000}, {kGiB / 20 - 1, (kGiB / 20 - 1) * 20}, {kGiB / 20 + 1, kGiB},
-                          {std::uint64_t(200) << 20, kGiB}, {UINT64_MAX, kGiB}};
+    const Case cases[] = {{0, 0}, {1000, 20000}, {kGiB / 20 - 1, (kGiB / 20 - 1) * 20}, {kGiB / 20 + 1, kGiB}, {std::uint64_t(200) << 20, kGiB}, {UINT64_MAX, kGiB}};
     for (const auto& c : cases) {
         EXPECT_EQ(lorv_updater::unpack_bound(c.archive).bytes, c.bytes) << c.archive;
         EXPECT_EQ(lorv_updater::unpack_bound(c.archive).entries, 100000u) << c.archive;

@@ -49,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"nothing", "", [](Vt&) {}, false, {}},
         DamageCase{"print", "", feed("x"), false, {2}},
-        DamageCase{"print_wide_and_combining", "", feed("\xe4\xb8\xad" "e\xcc\x81"), false, {2}},
+        DamageCase{"print_wide_and_combining", "", feed("\xe4\xb8\xad"
+                                                        "e\xcc\x81"),
+                   false,
+                   {2}},
         DamageCase{"cursor_moves", "", feed("\x1b[4;1H"), false, {2, 3}},
         DamageCase{"print_elsewhere", "", feed("\x1b[1;5Hx\x1b[3;2H"), false, {0}},
         DamageCase{"cursor_hidden", "", feed("\x1b[?25l"), false, {2}},
@@ -68,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"alt_screen_enter", "", feed("\x1b[?1049h"), true, kAll},
         DamageCase{"alt_screen_leave", "\x1b[?1049h", feed("\x1b[?1049l"), true, kAll},
         DamageCase{"resize", "", [](Vt& vt) { vt.term.resize(4, 10); }, true, {0, 1, 2, 3}},
-        DamageCase{"reset", "", feed("\x1b" "c"), true, kAll},
+        DamageCase{"reset", "", feed("\x1b"
+                                     "c"),
+                   true, kAll},
         DamageCase{"view_scrolled", "\r\n\r\n\r\n", [](Vt& vt) { vt.term.scroll_display(1); }, true, kAll},
         DamageCase{"view_already_at_the_top", "", [](Vt& vt) { vt.term.scroll_display(1); }, false, {}},
         DamageCase{"history_cleared_under_the_view", "\r\n\r\n\r\n",
@@ -79,36 +84,35 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true, kAll},
         // Scrolled back by 2: the screen's top row shows as row 2.
-        DamageCase{"print_while_scrolled_back", "\r\n\r\n\r\n\r\n\r\n",
-                   [](Vt& vt) {
+        DamageCase{"print_while_scrolled_back", "\r\n\r\n\r\n\r\n\r\n", [](Vt& vt) {
                        vt.term.scroll_display(2);
                        (void)vt.term.take_damage();
                        vt.feed("\x1b[1;1Hx");
                    },
-                   false, {2}},
+                   false,
+                   {2}},
         // A new line while scrolled back by 3: the view follows its text;
         // of the screen rows only the one still in view is repainted.
-        DamageCase{"output_scrolls_under_a_scrolled_view", "\r\n\r\n\r\n\r\n\r\n",
-                   [](Vt& vt) {
+        DamageCase{"output_scrolls_under_a_scrolled_view", "\r\n\r\n\r\n\r\n\r\n", [](Vt& vt) {
                        vt.term.scroll_display(3);
                        (void)vt.term.take_damage();
                        vt.feed("\r\n");
                    },
-                   false, {4}},
-        DamageCase{"selection_made",
-                   "",
-                   [](Vt& vt) {
+                   false,
+                   {4}},
+        DamageCase{"selection_made", "", [](Vt& vt) {
                        vt.term.selection = Selection(SelectionType::Simple, {0, 0}, Side::Left);
                        vt.term.selection->update({1, 3}, Side::Right);
                    },
-                   false, {0, 1}},
-        DamageCase{"selection_cleared", "",
-                   [](Vt& vt) {
+                   false,
+                   {0, 1}},
+        DamageCase{"selection_cleared", "", [](Vt& vt) {
                        vt.term.selection = Selection(SelectionType::Lines, {4, 0}, Side::Left);
                        (void)vt.term.take_damage();
                        vt.term.selection.reset();
                    },
-                   false, {4}}),
+                   false,
+                   {4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Damage, ViewAtTheOldestLineOfAFullHistoryMovesWhole) {

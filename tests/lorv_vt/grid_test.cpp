@@ -47,30 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReflowCase{"narrower_rewraps", 4, 10, "abcdefghijklm", 4, 5, "abcde\nfghij\nklm", "abcdefghijklm", {2, 3}},
         ReflowCase{"wider_joins", 4, 5, "abcdefghijklm", 4, 20, "abcdefghijklm", "abcdefghijklm", {0, 13}},
         ReflowCase{"hard_lines_stay", 4, 10, "ab\r\ncd", 4, 3, "ab\ncd", "ab\ncd", {1, 2}},
-        ReflowCase{"wide_char_moves_down", 3, 4, "ab\xe4\xb8\xad", 3, 3, "ab\n\xe4\xb8\xad",
-                   "ab\xe4\xb8\xad", {1, 2}},
+        ReflowCase{"wide_char_moves_down", 3, 4, "ab\xe4\xb8\xad", 3, 3, "ab\n\xe4\xb8\xad", "ab\xe4\xb8\xad", {1, 2}},
         // A pending wrap stays pending at the end of the row: no blank row.
         ReflowCase{"pending_wrap_cursor_stays_after_text", 3, 4, "abcd", 3, 2, "ab\ncd", "abcd", {1, 1}},
-        ReflowCase{"pending_wrap_then_newline", 4, 10, "0123456789", 4, 5, "01234\n56789\nY", "0123456789\nY",
-                   {2, 1}, "\r\nY"},
-        ReflowCase{"pending_wrap_then_text_wraps", 4, 10, "0123456789", 4, 5, "01234\n56789\nZ", "0123456789Z",
-                   {2, 1}, "Z"},
+        ReflowCase{"pending_wrap_then_newline", 4, 10, "0123456789", 4, 5, "01234\n56789\nY", "0123456789\nY", {2, 1}, "\r\nY"},
+        ReflowCase{"pending_wrap_then_text_wraps", 4, 10, "0123456789", 4, 5, "01234\n56789\nZ", "0123456789Z", {2, 1}, "Z"},
         ReflowCase{"pending_wrap_wider_resumes_on_row", 4, 4, "abcd", 4, 6, "abcdX", "abcdX", {0, 5}, "X"},
         // A shorter screen loses only as many rows below the cursor as it
         // shrank by; the rest of the shrink goes into history.
-        ReflowCase{"shorter_keeps_rows_below_cursor", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\x1b[2;1H", 4, 10,
-                   "3\n4\n5\n6", "1\n2\n3\n4\n5\n6", {1, 0}},
-        ReflowCase{"shorter_cursor_near_bottom", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\x1b[5;1H", 4, 10,
-                   "4\n5\n6\n7", "1\n2\n3\n4\n5\n6\n7", {3, 0}},
+        ReflowCase{"shorter_keeps_rows_below_cursor", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\x1b[2;1H", 4, 10, "3\n4\n5\n6", "1\n2\n3\n4\n5\n6", {1, 0}},
+        ReflowCase{"shorter_cursor_near_bottom", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\x1b[5;1H", 4, 10, "4\n5\n6\n7", "1\n2\n3\n4\n5\n6\n7", {3, 0}},
         // Blank rows below the cursor count among the rows given up.
-        ReflowCase{"shorter_gives_the_blank_row_first", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n\x1b[2;1H", 4,
-                   10, "4\n5\n6\n7", "1\n2\n3\n4\n5\n6\n7", {1, 0}},
-        ReflowCase{"shorter_by_the_blank_rows_loses_no_text", 6, 10,
-                   "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n\r\n\x1b[2;1H", 4, 10, "5\n6\n7\n8",
-                   "1\n2\n3\n4\n5\n6\n7\n8", {1, 0}},
-        ReflowCase{"shorter_past_the_blank_row_gives_text_rows", 6, 10,
-                   "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n\x1b[2;1H", 3, 10, "4\n5\n6", "1\n2\n3\n4\n5\n6",
-                   {1, 0}},
+        ReflowCase{"shorter_gives_the_blank_row_first", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n\x1b[2;1H", 4, 10, "4\n5\n6\n7", "1\n2\n3\n4\n5\n6\n7", {1, 0}},
+        ReflowCase{"shorter_by_the_blank_rows_loses_no_text", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n\r\n\x1b[2;1H", 4, 10, "5\n6\n7\n8", "1\n2\n3\n4\n5\n6\n7\n8", {1, 0}},
+        ReflowCase{"shorter_past_the_blank_row_gives_text_rows", 6, 10, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n\x1b[2;1H", 3, 10, "4\n5\n6", "1\n2\n3\n4\n5\n6", {1, 0}},
         ReflowCase{"shorter_pushes_to_history", 4, 10, "1\r\n2\r\n3\r\n4", 2, 10, "3\n4", "1\n2\n3\n4", {1, 1}},
         ReflowCase{"blank_rows_below_cursor_dropped", 4, 10, "1\r\n2", 2, 10, "1\n2", "1\n2", {1, 1}},
         ReflowCase{"rows_below_cursor_give_way", 4, 10, "1\r\n2\r\n3\r\n4\x1b[2;1H", 2, 10, "1\n2", "1\n2", {1, 0}},
@@ -262,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                        std::string s;
                        for (int i = 0; i < 60; ++i) s += "\xe4\xb8\xad";
                        return s;
-                   }(), 536}),
+                   }(),
+                   536}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reflow, HistoryMemoryStaysCompact) {

@@ -75,10 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"csi_intermediate", "\x1b[2 q", "C( 2q)"},
         Case{"csi_clamped", "\x1b[99999999A", "C(65535A)"},
         Case{"csi_c0_inside", "\x1b[1\n2H", "X(10)C(12H)"},
-        Case{"csi_can_aborts", "\x1b[12\x18" "A", "X(24)P(A)"},
+        Case{"csi_can_aborts", "\x1b[12\x18"
+                               "A",
+             "X(24)P(A)"},
         Case{"csi_esc_restarts", "\x1b[12\x1b[3m", "C(3m)"},
         Case{"csi_bad_private_after_param", "\x1b[1?2hX", "P(X)"},
-        Case{"esc", "\x1b" "7\x1b(0", "E(7)E((0)"},
+        Case{"esc", "\x1b"
+                    "7\x1b(0",
+             "E(7)E((0)"},
         Case{"osc_bel", "\x1b]0;title\x07", "O(0;title,bel)"},
         Case{"osc_st", "\x1b]8;;http://x\x1b\\", "O(8;;http://x,st)E(\\)"},
         Case{"dcs_skipped", "\x1bP1$qm\x1b\\ok", "E(\\)P(ok)"},
@@ -89,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"utf8_overlong", "\xc0\xaf", "U(65533)U(65533)"},
         Case{"utf8_surrogate", "\xed\xa0\x80", "U(65533)U(65533)U(65533)"},
         Case{"utf8_cut_by_control", "\xe4\n", "U(65533)X(10)"},
-        Case{"del_ignored", "a\x7f" "b", "P(ab)"}),
+        Case{"del_ignored", "a\x7f"
+                            "b",
+             "P(ab)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Parser, TooManyParamsDropsTheSequence) {

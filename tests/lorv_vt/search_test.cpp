@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"not_across_hard_line", 10, "abc\r\ndef", "cd", {0, 0}, std::nullopt},
         SearchCase{"regex", 20, "a1 b22 c333", "[a-z]\\d{2,}", {0, 0}, Match{{0, 3}, {0, 5}}},
         SearchCase{"wide_end_covers_spacer", 20, "x\xe4\xb8\xad", "\xe4\xb8\xad", {0, 0}, Match{{0, 1}, {0, 2}}},
-        SearchCase{"origin_on_wide_skips_it", 20, "\xe4\xb8\xad \xe4\xb8\xad", "\xe4\xb8\xad", {0, 0},
-                   Match{{0, 3}, {0, 4}}}),
+        SearchCase{"origin_on_wide_skips_it", 20, "\xe4\xb8\xad \xe4\xb8\xad", "\xe4\xb8\xad", {0, 0}, Match{{0, 3}, {0, 4}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Search, FindsInHistory) {
@@ -117,8 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         AllCase{"whole_text_anchors_per_line", 10, "ab\r\nab\r\n1\r\n2\r\nab", "\\Aab\\z"},
         AllCase{"multi_line_off", 10, "ab\r\nab\r\n1\r\n2\r\nab", "(?-m)^ab$"},
         AllCase{"class_that_holds_a_line_feed", 10, "a b\r\na\r\nb\r\n1\r\n2", "a\\sb"},
-        AllCase{"literal_folds_long_s", 20, "\xc5\xbf" "egfault\r\n1\r\n2\r\nSEGFAULT", "segfault"},
-        AllCase{"literal_folds_kelvin", 20, "\xe2\x84\xaa" "ernel\r\n1\r\n2\r\nkernel", "kernel"},
+        AllCase{"literal_folds_long_s", 20, "\xc5\xbf"
+                                            "egfault\r\n1\r\n2\r\nSEGFAULT",
+                "segfault"},
+        AllCase{"literal_folds_kelvin", 20, "\xe2\x84\xaa"
+                                            "ernel\r\n1\r\n2\r\nkernel",
+                "kernel"},
         AllCase{"literal_with_case", 20, "Foo foo FOO\r\n1\r\n2\r\nFoo", "Foo"},
         AllCase{"literal_forced_case", 20, "foo FOO\r\n1\r\n2\r\nfoo", "(?-i)foo"},
         AllCase{"escaped_literal", 20, "a.b axb\r\n1\r\n2\r\na.b", "a\\.b"},

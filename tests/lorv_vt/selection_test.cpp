@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelCase{"semantic_separator_alone", 20, "a (b", SelectionType::Semantic, {{0, 2}, L}, {{0, 2}, L}, "("},
         SelCase{"semantic_extends", 20, "one two three", SelectionType::Semantic, {{0, 1}, L}, {{0, 5}, L}, "one two"},
         SelCase{"semantic_across_wrap", 4, "xx abcdef yy", SelectionType::Semantic, {{1, 1}, L}, {{1, 1}, L}, "abcdef"},
-        SelCase{"semantic_wide", 10, "a \xe4\xb8\xad\xe6\x96\x87 b", SelectionType::Semantic, {{0, 3}, L}, {{0, 3}, L},
-                "\xe4\xb8\xad\xe6\x96\x87"},
+        SelCase{"semantic_wide", 10, "a \xe4\xb8\xad\xe6\x96\x87 b", SelectionType::Semantic, {{0, 3}, L}, {{0, 3}, L}, "\xe4\xb8\xad\xe6\x96\x87"},
         SelCase{"lines", 4, "abcdefg\r\nhi", SelectionType::Lines, {{1, 2}, L}, {{1, 2}, L}, "abcdefg"},
         SelCase{"block", 10, "abcd\r\nefgh\r\nijkl", SelectionType::Block, {{0, 1}, L}, {{2, 2}, R}, "bc\nfg\njk"},
         // The whole screen: no blanks at line ends, no empty rows after the text.

@@ -63,36 +63,40 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"wide", 2, 10, "\xe4\xb8\xad\xe6\x96\x87", "\xe4\xb8\xad\xe6\x96\x87", {0, 4}},
         ScreenCase{"wide_wraps", 3, 3, "a\xe4\xb8\xad\xe6\x96\x87", "a\xe4\xb8\xad\n\xe6\x96\x87", {1, 2}},
         ScreenCase{"combining", 2, 10, "e\xcc\x81x", "e\xcc\x81x", {0, 2}},
-        ScreenCase{"zwj_emoji_one_cluster", 2, 10,
-                   "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb!",
-                   "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb!", {0, 3}},
-        ScreenCase{"zwj_before_letter_splits", 2, 10, "a\xe2\x80\x8d" "b", "a\xe2\x80\x8d" "b", {0, 2}},
+        ScreenCase{"zwj_emoji_one_cluster", 2, 10, "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb!", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb!", {0, 3}},
+        ScreenCase{"zwj_before_letter_splits", 2, 10, "a\xe2\x80\x8d"
+                                                      "b",
+                   "a\xe2\x80\x8d"
+                   "b",
+                   {0, 2}},
         // An emoji takes the two cells it is drawn in: a skin tone joins its
         // pictograph, and the emoji selector widens a narrow one.
-        ScreenCase{"skin_tone_one_cluster", 2, 10, "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!",
-                   "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!", {0, 3}},
-        ScreenCase{"skin_tone_widens_narrow_base", 2, 10, "\xe2\x98\x9d\xf0\x9f\x8f\xbd!",
-                   "\xe2\x98\x9d\xf0\x9f\x8f\xbd!", {0, 3}},
+        ScreenCase{"skin_tone_one_cluster", 2, 10, "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!", {0, 3}},
+        ScreenCase{"skin_tone_widens_narrow_base", 2, 10, "\xe2\x98\x9d\xf0\x9f\x8f\xbd!", "\xe2\x98\x9d\xf0\x9f\x8f\xbd!", {0, 3}},
         ScreenCase{"skin_tone_alone_is_wide", 2, 10, "a\xf0\x9f\x8f\xbd!", "a\xf0\x9f\x8f\xbd!", {0, 4}},
-        ScreenCase{"skin_tone_in_zwj_sequence", 2, 10,
-                   "\xf0\x9f\x91\xa9\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x92\xbb!",
-                   "\xf0\x9f\x91\xa9\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x92\xbb!", {0, 3}},
+        ScreenCase{"skin_tone_in_zwj_sequence", 2, 10, "\xf0\x9f\x91\xa9\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x92\xbb!", "\xf0\x9f\x91\xa9\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x92\xbb!", {0, 3}},
         ScreenCase{"emoji_selector_widens", 2, 10, "\xe2\x9d\xa4\xef\xb8\x8f!", "\xe2\x9d\xa4\xef\xb8\x8f!", {0, 3}},
         ScreenCase{"emoji_selector_on_wide_emoji", 2, 10, "\xe2\xad\x90\xef\xb8\x8f!", "\xe2\xad\x90\xef\xb8\x8f!", {0, 3}},
         ScreenCase{"emoji_selector_after_letter", 2, 10, "a\xef\xb8\x8f!", "a\xef\xb8\x8f!", {0, 2}},
         ScreenCase{"keycap", 2, 10, "1\xef\xb8\x8f\xe2\x83\xa3!", "1\xef\xb8\x8f\xe2\x83\xa3!", {0, 3}},
-        ScreenCase{"zwj_widens_narrow_base", 2, 10, "\xe2\x9d\xa4\xe2\x80\x8d\xf0\x9f\x94\xa5!",
-                   "\xe2\x9d\xa4\xe2\x80\x8d\xf0\x9f\x94\xa5!", {0, 3}},
-        ScreenCase{"emoji_selector_widens_over_next_cell", 2, 10, "ab\x1b[1;1H\xe2\x9d\xa4\xef\xb8\x8f!",
-                   "\xe2\x9d\xa4\xef\xb8\x8f!", {0, 3}},
-        ScreenCase{"emoji_selector_in_last_column_wraps", 3, 4, "abc\xe2\x9d\xa4\xef\xb8\x8f!",
-                   "abc\n\xe2\x9d\xa4\xef\xb8\x8f!", {1, 3}},
-        ScreenCase{"emoji_selector_in_insert_mode", 2, 10, "xy\x1b[1;1H\x1b[4h\xe2\x9d\xa4\xef\xb8\x8f",
-                   "\xe2\x9d\xa4\xef\xb8\x8fxy", {0, 2}},
-        ScreenCase{"invalid_utf8", 2, 10, "a\xff" "b\xe4\xb8" "c", "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c", {0, 5}},
+        ScreenCase{"zwj_widens_narrow_base", 2, 10, "\xe2\x9d\xa4\xe2\x80\x8d\xf0\x9f\x94\xa5!", "\xe2\x9d\xa4\xe2\x80\x8d\xf0\x9f\x94\xa5!", {0, 3}},
+        ScreenCase{"emoji_selector_widens_over_next_cell", 2, 10, "ab\x1b[1;1H\xe2\x9d\xa4\xef\xb8\x8f!", "\xe2\x9d\xa4\xef\xb8\x8f!", {0, 3}},
+        ScreenCase{"emoji_selector_in_last_column_wraps", 3, 4, "abc\xe2\x9d\xa4\xef\xb8\x8f!", "abc\n\xe2\x9d\xa4\xef\xb8\x8f!", {1, 3}},
+        ScreenCase{"emoji_selector_in_insert_mode", 2, 10, "xy\x1b[1;1H\x1b[4h\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\x9d\xa4\xef\xb8\x8fxy", {0, 2}},
+        ScreenCase{"invalid_utf8", 2, 10, "a\xff"
+                                          "b\xe4\xb8"
+                                          "c",
+                   "a\xef\xbf\xbd"
+                   "b\xef\xbf\xbd"
+                   "c",
+                   {0, 5}},
         ScreenCase{"dec_graphics", 2, 10, "\x1b(0qx\x1b(Bq", "\xe2\x94\x80\xe2\x94\x82q", {0, 3}},
         ScreenCase{"shift_out_g1", 2, 10, "\x1b)0\x0eq\x0fq", "\xe2\x94\x80q", {0, 2}},
-        ScreenCase{"decsc_decrc", 5, 10, "\x1b[2;2H\x1b" "7\x1b[4;4H\x1b" "8X", "\n X", {1, 2}},
+        ScreenCase{"decsc_decrc", 5, 10, "\x1b[2;2H\x1b"
+                                         "7\x1b[4;4H\x1b"
+                                         "8X",
+                   "\n X",
+                   {1, 2}},
         ScreenCase{"alt_screen_1049", 3, 10, "main\x1b[?1049h\x1b[2;2Halt\x1b[?1049l", "main", {0, 4}},
         ScreenCase{"rep", 2, 10, "a\x1b[3b", "aaaa", {0, 4}},
         ScreenCase{"backspace", 2, 10, "ab\x08X", "aX", {0, 2}},
@@ -101,19 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"insert_mode", 2, 10, "abc\x1b[1;1H\x1b[4hX", "Xabc", {0, 1}},
         ScreenCase{"decaln", 2, 3, "\x1b#8", "EEE\nEEE", {0, 0}},
         ScreenCase{"overwrite_wide_half", 2, 10, "\xe4\xb8\xad\x1b[1;2HX", " X", {0, 2}},
-        ScreenCase{"ris", 2, 10, "abc\x1b" "c", "", {0, 0}},
+        ScreenCase{"ris", 2, 10, "abc\x1b"
+                                 "c",
+                   "",
+                   {0, 0}},
         // Inserting into the right half of a wide character erases all of it.
-        ScreenCase{"ich_into_wide_right_half", 2, 10, "\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\x1b[@|\x1b[1;3HX",
-                   " |X\xe6\x96\x87", {0, 3}},
-        ScreenCase{"insert_mode_into_wide_right_half", 2, 10, "\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\x1b[4h|",
-                   " | \xe6\x96\x87", {0, 2}},
+        ScreenCase{"ich_into_wide_right_half", 2, 10, "\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\x1b[@|\x1b[1;3HX", " |X\xe6\x96\x87", {0, 3}},
+        ScreenCase{"insert_mode_into_wide_right_half", 2, 10, "\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\x1b[4h|", " | \xe6\x96\x87", {0, 2}},
         ScreenCase{"tab_on_pending_wrap_stays", 3, 10, "0123456789\t\rX", "X123456789", {0, 1}},
         ScreenCase{"alt_1047_cleared_on_leave", 3, 10, "\x1b[?1047hx\x1b[?1047l\x1b[?47h", "", {0, 1}},
         ScreenCase{"alt_1047_enter_keeps", 3, 10, "\x1b[?47hx\x1b[?47l\x1b[?1047h", "x", {0, 1}},
         // C1 controls sent as UTF-8 do nothing; bidi overrides are not kept.
-        ScreenCase{"c1_as_utf8_ignored", 2, 20, "a\xc2\x85" "b\xc2\x9b" "31mc\xc2\x8d", "ab31mc", {0, 6}},
-        ScreenCase{"bidi_overrides_dropped", 2, 20,
-                   "d\xe2\x80\xae" "e\xe2\x80\xad" "f\xe2\x81\xa7" "g\xe2\x80\xaa\xe2\x80\xac\xe2\x81\xa9", "defg",
+        ScreenCase{"c1_as_utf8_ignored", 2, 20, "a\xc2\x85"
+                                                "b\xc2\x9b"
+                                                "31mc\xc2\x8d",
+                   "ab31mc",
+                   {0, 6}},
+        ScreenCase{"bidi_overrides_dropped", 2, 20, "d\xe2\x80\xae"
+                                                    "e\xe2\x80\xad"
+                                                    "f\xe2\x81\xa7"
+                                                    "g\xe2\x80\xaa\xe2\x80\xac\xe2\x81\xa9",
+                   "defg",
                    {0, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -359,7 +371,8 @@ TEST(Terminal, ColourAndSizeQueries) {
 
 TEST(Terminal, ResetAndExitEvents) {
     Vt vt(4, 10);
-    vt.feed("\x1b[?1049h\x1b[?2004habc\x1b" "c");
+    vt.feed("\x1b[?1049h\x1b[?2004habc\x1b"
+            "c");
     EXPECT_NE(vt.rec->first<event::ResetTitle>(), nullptr);
     EXPECT_EQ(vt.term.mode() & (ALT_SCREEN | BRACKETED_PASTE), 0u);
     vt.term.exit();

@@ -8,7 +8,10 @@ using namespace lorv_vt;
 
 TEST(Utf8, Sanitize) {
     EXPECT_EQ(sanitize_utf8("plain"), "plain");
-    EXPECT_EQ(sanitize_utf8("a\xff" "b"), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(sanitize_utf8("a\xff"
+                            "b"),
+              "a\xef\xbf\xbd"
+              "b");
     EXPECT_EQ(sanitize_utf8("\xe4\xb8"), "\xef\xbf\xbd");
     EXPECT_EQ(sanitize_utf8("\xe4\xb8\xad"), "\xe4\xb8\xad");
     EXPECT_TRUE(is_valid_utf8("\xf0\x9f\x98\x80"));

@@ -21,7 +21,9 @@ TEST(Crc, KnownCheckValues) {
 TEST(Frame, HexRinitIsWrittenDigitByDigit) {
     Header h{ZHEX, Frame::ZRINIT, {0x00, 0x04, 0x00, 0x63}};
     auto c = crc::crc16(std::vector<std::uint8_t>{1, 0x00, 0x04, 0x00, 0x63});
-    auto expected = fmt::format("**\x18" "B0100040063{:04x}\r\n\x11", c);
+    auto expected = fmt::format("**\x18"
+                                "B0100040063{:04x}\r\n\x11",
+                                c);
     EXPECT_EQ(text(wire(h)), expected);
 }
 
@@ -38,8 +40,7 @@ TEST(Frame, EscapesEveryControlByteAndNothingElse) {
         std::uint8_t in;
         Escaped out;
     };
-    const Case cases[] = {{0x11, {true, 0x51}}, {0x13, {true, 0x53}}, {0x18, {true, 0x58}}, {0x7f, {true, 'l'}},
-                          {0x8d, {true, 0xcd}}, {0xff, {true, 'm'}},  {'A', {false, 'A'}},  {0xa0, {false, 0xa0}}};
+    const Case cases[] = {{0x11, {true, 0x51}}, {0x13, {true, 0x53}}, {0x18, {true, 0x58}}, {0x7f, {true, 'l'}}, {0x8d, {true, 0xcd}}, {0xff, {true, 'm'}}, {'A', {false, 'A'}}, {0xa0, {false, 0xa0}}};
     for (auto c : cases) {
         auto e = escape(c.in);
         EXPECT_EQ(e.escaped, c.out.escaped) << int(c.in);
@@ -95,7 +96,9 @@ TEST(Frame, BadHeadersAreErrorsAndScanningGoesOn) {
         Error error;
     };
     const std::vector<Case> cases = {
-        {bytes("**\x18" "B01000g00000000\r\n"), ErrorKind::MalformedHeader},
+        {bytes("**\x18"
+               "B01000g00000000\r\n"),
+         ErrorKind::MalformedHeader},
         {flipped, ErrorKind::UnexpectedCrc32},
         {frame20, Error(ErrorKind::MalformedFrame, 20)},
         {bytes("*\x18Z"), Error(ErrorKind::MalformedEncoding, 'Z')},

@@ -198,8 +198,7 @@ TEST_F(LrzszTest, RzKeepsTheTimeAndModeOffered) {
         std::string name;
         FileAttributes attributes;
     };
-    const std::vector<Want> wants = {{"script.sh", {1600000000, 0100755}}, {"private.txt", {946684800, 0100640}},
-                                     {"plain", {1234567890, 0100644}}};
+    const std::vector<Want> wants = {{"script.sh", {1600000000, 0100755}}, {"private.txt", {946684800, 0100640}}, {"plain", {1234567890, 0100644}}};
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<FileAttributes> attributes;
     for (const auto& w : wants) {

@@ -95,9 +95,9 @@ TEST(Sender, WindowDecidesTheSubpacketEnds) {
         std::string ends;
     };
     const Case cases[] = {
-        {0, CANOVIO, "kiiiik"},     // ZFILE's ZCRCW, then a window of ten
-        {1024, CANOVIO, "kk"},      // one subpacket per acknowledgement
-        {0, 0, "kk"},               // no overlap: a window of one
+        {0, CANOVIO, "kiiiik"},    // ZFILE's ZCRCW, then a window of ten
+        {1024, CANOVIO, "kk"},     // one subpacket per acknowledgement
+        {0, 0, "kk"},              // no overlap: a window of one
         {4096, CANOVIO, "kiiik"},  // a window of four
     };
     auto file = random_bytes(5000, 1);
@@ -183,7 +183,8 @@ TEST(Sender, SkipAndAbortAreEvents) {
 
 TEST(Sender, BadHeaderIsAnsweredWithNak) {
     Sender s;
-    auto r = s.feed_incoming(bytes("**\x18" "B0g000000000000\r\n"));
+    auto r = s.feed_incoming(bytes("**\x18"
+                                   "B0g000000000000\r\n"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), Error(ErrorKind::MalformedHeader));
     auto hs = headers_in(take(s));
@@ -209,10 +210,22 @@ TEST(Receiver, FileInfoParsing) {
         std::uint32_t size;
     };
     const std::vector<Case> cases = {
-        {std::string("report.pdf\0" "123 14501234 100644 0 1 123\0", 39), std::nullopt, "report.pdf", 123},
-        {std::string("x\0" "12x\0", 6), Error(ErrorKind::MalformedFileSize), "", 0},
-        {std::string("x\0" "4294967296\0", 13), Error(ErrorKind::MalformedFileSize), "", 0},
-        {std::string("\0" "5\0", 3), Error(ErrorKind::MalformedFileName), "", 0},
+        {std::string("report.pdf\0"
+                     "123 14501234 100644 0 1 123\0",
+                     39),
+         std::nullopt, "report.pdf", 123},
+        {std::string("x\0"
+                     "12x\0",
+                     6),
+         Error(ErrorKind::MalformedFileSize), "", 0},
+        {std::string("x\0"
+                     "4294967296\0",
+                     13),
+         Error(ErrorKind::MalformedFileSize), "", 0},
+        {std::string("\0"
+                     "5\0",
+                     3),
+         Error(ErrorKind::MalformedFileName), "", 0},
         {"no-nul-at-all", std::nullopt, "no-nul-at-all", 0},
         {std::string("empty-size\0\0", 12), std::nullopt, "empty-size", 0},
         {std::string(257, 'n'), Error(ErrorKind::OutOfMemory), "", 0},
@@ -289,7 +302,9 @@ TEST(Receiver, NeverQueuesAFifthEvent) {
     for (int i = 0; i < 4; ++i) {
         BufferWriter w;
         ASSERT_TRUE(Header::with_offset(ZBIN32, Frame::ZFILE, 0).write(w));
-        ASSERT_TRUE(write_subpacket(w, ZCRCW, bytes(std::string("e\0" "0\0", 4))));
+        ASSERT_TRUE(write_subpacket(w, ZCRCW, bytes(std::string("e\0"
+                                                                "0\0",
+                                                                4))));
         auto eof = hex_header(Frame::ZEOF, 0);
         in.insert(in.end(), w.bytes().begin(), w.bytes().end());
         in.insert(in.end(), eof.begin(), eof.end());
@@ -314,7 +329,9 @@ TEST(Receiver, AckThatMeetsBackpressureIsRetried) {
     Receiver r;
     BufferWriter w;
     ASSERT_TRUE(Header::with_offset(ZBIN32, Frame::ZFILE, 0).write(w));
-    ASSERT_TRUE(write_subpacket(w, ZCRCW, bytes(std::string("f\0" "3\0", 4))));
+    ASSERT_TRUE(write_subpacket(w, ZCRCW, bytes(std::string("f\0"
+                                                            "3\0",
+                                                            4))));
     ASSERT_TRUE(r.feed_incoming(w.bytes()));
     take(r);
     BufferWriter d;

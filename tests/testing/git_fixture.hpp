@@ -46,8 +46,10 @@ public:
     }
     ~ScopedGitEnv() {
         for (const auto& [k, v] : saved_) {
-            if (v) ::setenv(k.c_str(), v->c_str(), 1);
-            else ::unsetenv(k.c_str());
+            if (v)
+                ::setenv(k.c_str(), v->c_str(), 1);
+            else
+                ::unsetenv(k.c_str());
         }
     }
     ScopedGitEnv(const ScopedGitEnv&) = delete;
@@ -139,7 +141,7 @@ public:
     // non-zero exit. Returns standard output.
     std::string run(const std::vector<std::string>& args, const std::filesystem::path& where = {}) {
         auto out = lorv_core::git::git_output_with_env(where.empty() ? dir_.string() : where.string(), args,
-                                                             git_test_env(tmp_.path()));
+                                                       git_test_env(tmp_.path()));
         EXPECT_TRUE(out.has_value());
         if (!out) return {};
         EXPECT_EQ(out->status, 0) << "git failed: " << out->stderr_bytes;

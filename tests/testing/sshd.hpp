@@ -120,7 +120,8 @@ private:
         const std::string auth = password_user_.empty()
                                      ? "PasswordAuthentication no\nPubkeyAuthentication yes\nPermitRootLogin prohibit-password\n"
                                      : "PasswordAuthentication yes\nPubkeyAuthentication no\nPermitRootLogin no\n"
-                                       "PermitEmptyPasswords no\nAllowUsers " + password_user_ + "\n";
+                                       "PermitEmptyPasswords no\nAllowUsers " +
+                                           password_user_ + "\n";
         write_file(cfg, "Port " + std::to_string(port_) +
                             "\nListenAddress 127.0.0.1\nHostKey " + (dir_ / "host_key").string() +
                             "\nPidFile " + (dir_ / "sshd.pid").string() +

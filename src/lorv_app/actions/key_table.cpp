@@ -148,8 +148,8 @@ const std::vector<KeyTableRow> kTable{
 // clang-format on
 
 // The pane's own actions, registered under its namespace.
-constexpr std::array<std::string_view, 9> kPaneActions{"FindInTerminal", "FindNext",  "FindPrevious",   "ClearScrollback", "InsertNewline",
-                                                       "CopyText",       "PasteText", "AlternatePaste", "SelectAll"};
+constexpr std::array<std::string_view, 9> kPaneActions{"FindInTerminal", "FindNext", "FindPrevious", "ClearScrollback", "InsertNewline",
+                                                       "CopyText", "PasteText", "AlternatePaste", "SelectAll"};
 
 // No Linux counterpart: hiding the other programs, showing them again,
 // the window zoom of another desktop.

@@ -24,19 +24,26 @@ namespace lorv_app::actions {
 
 // The sections the palette and the key bindings' listing are grouped in,
 // in their order.
-enum class CommandGroup : std::uint8_t { TabsPanes, Workspaces, View, Git, Terminal, Ssh, Agents, Application };
+enum class CommandGroup : std::uint8_t { TabsPanes,
+                                         Workspaces,
+                                         View,
+                                         Git,
+                                         Terminal,
+                                         Ssh,
+                                         Agents,
+                                         Application };
 inline constexpr std::size_t kCommandGroupCount = 8;
 
 // The title of a group's section.
 lorv_app::i18n::L10nKey group_title(CommandGroup group);
 
 struct KeyTableRow {
-    std::string_view name;      // bare, as in config.json: "NewTab"
-    std::string_view keys;      // the written default; empty: none
-    std::string_view context;   // empty: anywhere in the window
+    std::string_view name;     // bare, as in config.json: "NewTab"
+    std::string_view keys;     // the written default; empty: none
+    std::string_view context;  // empty: anywhere in the window
     CommandGroup group;
-    lorv_app::i18n::L10nKey label;    // with {n} for the numbered rows
-    std::string_view also = {};       // a second default; empty: none
+    lorv_app::i18n::L10nKey label;  // with {n} for the numbered rows
+    std::string_view also = {};     // a second default; empty: none
 };
 
 // Every bindable action, in order.

@@ -131,13 +131,15 @@ lorv::kit::PopupMenu append_menu_submenus(lorv::kit::PopupMenu menu, lorv::ui::A
         menu.submenu(m.name, [items = m.items](lorv::kit::PopupMenu sub, lorv::ui::Window& w, lorv::ui::App& a) {
             const auto& availability = MenuAvailability::of(a);
             for (const lorv::ui::MenuBarItem& item : items) {
-                if (item.kind == lorv::ui::MenuBarItem::Kind::Separator) sub.separator();
+                if (item.kind == lorv::ui::MenuBarItem::Kind::Separator)
+                    sub.separator();
                 else if (auto action = lorv::ui::ActionRegistry::global().build(item.action))
                     sub.item(lorv::kit::MenuItem(item.label)
                                  .with_action(std::move(action))
                                  .set_disabled(!availability.applies(a, w, item.action)));
                 // An action no part of the program registered is shown, disabled.
-                else sub.item(lorv::kit::MenuItem(item.label).set_disabled());
+                else
+                    sub.item(lorv::kit::MenuItem(item.label).set_disabled());
             }
             // The longest menu (File) shows whole rather than scrolling.
             sub.max_height(640);

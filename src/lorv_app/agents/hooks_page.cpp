@@ -121,7 +121,8 @@ void run_agent_hooks_action(RootView& root, HookAgent agent, bool install, RootC
         land_agent_hooks_action(r, agent, install, result, rcx);
     };
     if (page.host == 0) {
-        off_thread(cx, [agent, install] { return local_action(agent, install); }, land);
+        off_thread(
+            cx, [agent, install] { return local_action(agent, install); }, land);
         return;
     }
     auto target = open_target(root, page, app);

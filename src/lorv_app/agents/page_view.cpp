@@ -23,10 +23,21 @@ namespace i18n = lorv_app::i18n;
 
 // Names in the agents' order.
 constexpr i18n::L10nKey kNames[] = {
-    msg::SettingsClaudeCode, msg::SettingsCodex,    msg::SettingsTraeCode, msg::SettingsCopilotCLI,
-    msg::SettingsOpenCode,   msg::SettingsPi,       msg::SettingsGrokBuild, msg::SettingsOhMyPi,
-    msg::SettingsGemini,     msg::SettingsDroid,    msg::SettingsQwenCode, msg::SettingsGoose,
-    msg::SettingsKimiCode,   msg::SettingsQoderCLI, msg::SettingsCrush,
+    msg::SettingsClaudeCode,
+    msg::SettingsCodex,
+    msg::SettingsTraeCode,
+    msg::SettingsCopilotCLI,
+    msg::SettingsOpenCode,
+    msg::SettingsPi,
+    msg::SettingsGrokBuild,
+    msg::SettingsOhMyPi,
+    msg::SettingsGemini,
+    msg::SettingsDroid,
+    msg::SettingsQwenCode,
+    msg::SettingsGoose,
+    msg::SettingsKimiCode,
+    msg::SettingsQoderCLI,
+    msg::SettingsCrush,
 };
 static_assert(std::size(kNames) == kHookAgents.size());
 
@@ -99,8 +110,7 @@ AnyElement machine_picker(settings::PageScope& scope, const std::vector<AgentHoo
 }
 
 AnyElement note(std::string words, Hsla colour) {
-    return AnyElement(div().p_y(rems(0.5f)).child(
-        AnyElement(settings::styled_text(std::move(words), rems(0.875f), 400, colour).whitespace_normal())));
+    return AnyElement(div().p_y(rems(0.5f)).child(AnyElement(settings::styled_text(std::move(words), rems(0.875f), 400, colour).whitespace_normal())));
 }
 
 AnyElement agent_row(settings::PageScope& scope, std::size_t index, const settings::AgentHookRow& row) {
@@ -128,14 +138,18 @@ AnyElement agent_row(settings::PageScope& scope, std::size_t index, const settin
                                   .outline()
                                   .on_click(click(false))));
     auto column = div().flex().flex_col().gap(rems(0.5f));
-    if (wide) column.items_end();
-    else column.items_start().w_full();
+    if (wide)
+        column.items_end();
+    else
+        column.items_start().w_full();
     column.child(AnyElement(std::move(line)));
     const auto& status = scope.state.agents.status;
     if (status && status->first == agent) {
         auto words = settings::styled_text(status->second, rems(0.75f), 400, t.color(Slot::MutedForeground)).whitespace_normal();
-        if (wide) words.max_w(rems(20)).text_right();
-        else words.w_full();
+        if (wide)
+            words.max_w(rems(20)).text_right();
+        else
+            words.w_full();
         column.child(AnyElement(std::move(words)));
     }
     return settings::settings_row(scope, agent_display_name(agent), row.config_path, AnyElement(std::move(column)));

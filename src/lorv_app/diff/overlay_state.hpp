@@ -32,7 +32,9 @@ struct ProbeFailure {
     bool operator==(const ProbeFailure&) const = default;
 };
 
-enum class ProbeKind : std::uint8_t { Loading, Ready, Failed };
+enum class ProbeKind : std::uint8_t { Loading,
+                                      Ready,
+                                      Failed };
 
 struct ProbeState {
     ProbeKind kind = ProbeKind::Loading;

@@ -92,9 +92,7 @@ void with_overlay(const WeakEntity<LorvApp>& state, App& app, F&& f) {
 Div padded(AnyElement e) { return div().w_full().p_x(rems(0.5f)).child(std::move(e)); }
 
 AnyElement note_row(std::string text, const Look& l) {
-    return AnyElement(padded(AnyElement(div().w_full().p_y(rems(0.25f)).p_x(px(10)).text_size(rems(0.75f))
-                                             .text_color(l.muted).font_family(l.ui_font).whitespace_normal()
-                                             .child(std::move(text)))));
+    return AnyElement(padded(AnyElement(div().w_full().p_y(rems(0.25f)).p_x(px(10)).text_size(rems(0.75f)).text_color(l.muted).font_family(l.ui_font).whitespace_normal().child(std::move(text)))));
 }
 
 Hsla status_colour(FileStatus s, const Look& l) {
@@ -116,7 +114,7 @@ Div line_drag(Div el, const row::LineAddress& at, std::uint8_t side, const Ctx& 
     const std::string file = *at.file;
     const LinePos pos{at.hunk, at.index};
     el.on_mouse_down(MouseButton::Left, [state = ctx->state, file, pos, side, unified = ctx->unified](
-                                             const MouseDownEvent&, Window& w, App& app) {
+                                            const MouseDownEvent&, Window& w, App& app) {
         with_overlay(state, app, [&](LorvApp&, DiffOverlayState& d, Context<LorvApp>& cx) {
             d.selection = DiffSelection{file, pos, pos, unified, side};
             d.dragging = true;
@@ -208,8 +206,7 @@ std::pair<float, float> number_widths(std::size_t digits, const std::string& fam
 }
 
 Div number_cell(std::optional<std::uint32_t> n, float width, const Ctx& ctx) {
-    auto el = div().w(px(width)).flex_shrink_0().text_right().pr(rems(0.375f)).text_color(ctx->look.muted.opacity(0.7f))
-                  .whitespace_nowrap();
+    auto el = div().w(px(width)).flex_shrink_0().text_right().pr(rems(0.375f)).text_color(ctx->look.muted.opacity(0.7f)).whitespace_nowrap();
     // Level with the first line of a wrapped text.
     if (ctx->wrap) el.p_y(px(2));
     return std::move(el.child(number(n)));
@@ -218,9 +215,13 @@ Div number_cell(std::optional<std::uint32_t> n, float width, const Ctx& ctx) {
 AnyElement unified_row(const row::Unified& r, std::size_t index, const Ctx& ctx) {
     const Look& l = ctx->look;
     const auto kind = r.row.kind;
-    const Hsla mark = kind == LineKind::Added ? l.success : kind == LineKind::Removed ? l.danger : l.muted;
+    const Hsla mark = kind == LineKind::Added ? l.success : kind == LineKind::Removed ? l.danger
+                                                                                      : l.muted;
     auto el = line_row(ctx);
-    if (ctx->wrap) el.items_start(); else el.items_center();
+    if (ctx->wrap)
+        el.items_start();
+    else
+        el.items_center();
     if (ctx->selection && ctx->selection->covers_side(*r.file, {r.hunk, r.index}, kSideNone))
         el.bg(l.selection);
     else if (kind != LineKind::Context)
@@ -228,8 +229,8 @@ AnyElement unified_row(const row::Unified& r, std::size_t index, const Ctx& ctx)
     el.child(number_cell(r.row.old_line, ctx->unified_number, ctx))
         .child(number_cell(r.row.new_line, ctx->unified_number, ctx))
         .child(div().w(px(1)).self_stretch().flex_shrink_0().bg(l.border.opacity(0.6f)))
-        .child(div().w(px(12)).flex_shrink_0().text_center().text_color(mark)
-                   .child(kind == LineKind::Added ? "+" : kind == LineKind::Removed ? "\u2212" : ""))
+        .child(div().w(px(12)).flex_shrink_0().text_center().text_color(mark).child(kind == LineKind::Added ? "+" : kind == LineKind::Removed ? "\u2212"
+                                                                                                                                              : ""))
         .child(line_text(div(), ctx).child(shown_text(r.row.text, ctx)));
     return copy_menu(line_drag(std::move(el), r, kSideNone, ctx), index, r, ctx);
 }
@@ -238,12 +239,16 @@ Div split_cell(const std::optional<SplitCell>& cell, std::uint8_t side, const ro
     const Look& l = ctx->look;
     const bool selected = ctx->selection && ctx->selection->covers_side(*at.file, {at.hunk, at.index}, side);
     auto el = div().flex().flex_1().flex_basis(px(0)).min_w(px(0));
-    if (ctx->wrap) el.items_start(); else el.items_center().h_full();
+    if (ctx->wrap)
+        el.items_start();
+    else
+        el.items_center().h_full();
     if (!cell) {
         el.bg(selected ? l.selection : l.muted_surface.opacity(0.3f));
         return line_drag(std::move(el), at, side, ctx);
     }
-    const char* mark = !cell->changed ? " " : side == kSideLeft ? "\u2212" : "+";
+    const char* mark = !cell->changed ? " " : side == kSideLeft ? "\u2212"
+                                                                : "+";
     if (selected)
         el.bg(l.selection);
     else if (cell->changed)
@@ -254,16 +259,12 @@ Div split_cell(const std::optional<SplitCell>& cell, std::uint8_t side, const ro
 }
 
 AnyElement split_row(const row::Split& r, std::size_t index, const Ctx& ctx) {
-    auto el = line_row(ctx).items_stretch()
-                  .child(split_cell(r.row.left, kSideLeft, r, ctx))
-                  .child(div().w(px(1)).flex_shrink_0().bg(ctx->look.border.opacity(0.6f)))
-                  .child(split_cell(r.row.right, kSideRight, r, ctx));
+    auto el = line_row(ctx).items_stretch().child(split_cell(r.row.left, kSideLeft, r, ctx)).child(div().w(px(1)).flex_shrink_0().bg(ctx->look.border.opacity(0.6f))).child(split_cell(r.row.right, kSideRight, r, ctx));
     return copy_menu(std::move(el), index, r, ctx);
 }
 
 Div header_box(ElementId id, const Look& l) {
-    return div().id(std::move(id)).flex().items_center().gap(rems(0.5f)).w_full().h(px(kHeaderRowHeight)).p_x(px(10))
-        .rounded(px(5)).font_family(l.line_font).text_size(rems(0.75f));
+    return div().id(std::move(id)).flex().items_center().gap(rems(0.5f)).w_full().h(px(kHeaderRowHeight)).p_x(px(10)).rounded(px(5)).font_family(l.line_font).text_size(rems(0.75f));
 }
 
 AnyElement file_header(const row::FileHeader& h, const Ctx& ctx) {
@@ -278,11 +279,12 @@ AnyElement file_header(const row::FileHeader& h, const Ctx& ctx) {
             });
         });
         el.child(svg().path(lorv::kit::icon_path(h.expanded ? lorv::kit::IconName::ChevronDown
-                                                             : lorv::kit::IconName::ChevronRight))
-                     .size(px(12)).flex_shrink_0().text_color(l.muted));
+                                                            : lorv::kit::IconName::ChevronRight))
+                     .size(px(12))
+                     .flex_shrink_0()
+                     .text_color(l.muted));
     }
-    el.child(div().flex_shrink_0().font_weight(700).text_color(status_colour(h.status, l))
-                 .child(std::string(status_letter(h.status))));
+    el.child(div().flex_shrink_0().font_weight(700).text_color(status_colour(h.status, l)).child(std::string(status_letter(h.status))));
     el.child(div().flex_1().min_w(px(0)).truncate().text_color(l.foreground).child(h.label));
     if (h.binary) el.child(div().flex_shrink_0().text_color(l.muted).child(std::string(i18n::t(msg::DiffBinary))));
     if (h.added) el.child(div().flex_shrink_0().text_color(l.success).child("+" + std::to_string(h.added)));
@@ -325,10 +327,7 @@ AnyElement file_note(const row::FileNote& v, const Ctx& ctx) {
                         });
                     });
     return AnyElement(padded(AnyElement(
-        div().w_full().flex().items_center().gap(px(8)).p_y(rems(0.25f)).p_x(px(10)).text_size(rems(0.75f))
-            .text_color(l.muted).font_family(l.ui_font)
-            .child(div().flex_1().min_w(px(0)).whitespace_normal().child(std::move(text)))
-            .child(div().flex_shrink_0().child(std::move(show))))));
+        div().w_full().flex().items_center().gap(px(8)).p_y(rems(0.25f)).p_x(px(10)).text_size(rems(0.75f)).text_color(l.muted).font_family(l.ui_font).child(div().flex_1().min_w(px(0)).whitespace_normal().child(std::move(text))).child(div().flex_shrink_0().child(std::move(show))))));
 }
 
 AnyElement row_element(const DiffRow& r, std::size_t index, const Ctx& ctx) {
@@ -339,14 +338,11 @@ AnyElement row_element(const DiffRow& r, std::size_t index, const Ctx& ctx) {
             if constexpr (std::is_same_v<T, row::Gap>) {
                 return AnyElement(div().w_full().h(rems(0.75f)));
             } else if constexpr (std::is_same_v<T, row::TooLarge>) {
-                return AnyElement(padded(AnyElement(div().w_full().p_y(rems(0.5f)).p_x(px(10)).rounded(px(6)).bg(l.secondary)
-                                                        .text_color(l.muted).text_size(rems(0.75f)).font_family(l.ui_font)
-                                                        .whitespace_normal().child(too_large_text(*ctx->snapshot)))));
+                return AnyElement(padded(AnyElement(div().w_full().p_y(rems(0.5f)).p_x(px(10)).rounded(px(6)).bg(l.secondary).text_color(l.muted).text_size(rems(0.75f)).font_family(l.ui_font).whitespace_normal().child(too_large_text(*ctx->snapshot)))));
             } else if constexpr (std::is_same_v<T, row::FileHeader>) {
                 return file_header(v, ctx);
             } else if constexpr (std::is_same_v<T, row::HunkHeader>) {
-                auto el = div().w_full().p_y(rems(0.25f)).p_x(px(10)).font_family(l.line_font).text_size(rems(0.75f))
-                              .text_color(l.muted).truncate();
+                auto el = div().w_full().p_y(rems(0.25f)).p_x(px(10)).font_family(l.line_font).text_size(rems(0.75f)).text_color(l.muted).truncate();
                 if (!v.first) el.mt(rems(0.25f)).border_t(1).border_color(l.border.opacity(0.6f));
                 return AnyElement(padded(AnyElement(std::move(el.child(shown_text(v.header, ctx))))));
             } else if constexpr (std::is_same_v<T, row::Split>) {
@@ -369,9 +365,7 @@ AnyElement row_element(const DiffRow& r, std::size_t index, const Ctx& ctx) {
 }
 
 AnyElement message_body(std::string text, const Look& l) {
-    return AnyElement(div().flex_1().w_full().flex().items_center().justify_center().p_x(px(24)).text_size(rems(0.875f))
-                          .text_color(l.muted).font_family(l.ui_font)
-                          .child(div().max_w(px(640)).min_w(px(0)).whitespace_normal().child(std::move(text))));
+    return AnyElement(div().flex_1().w_full().flex().items_center().justify_center().p_x(px(24)).text_size(rems(0.875f)).text_color(l.muted).font_family(l.ui_font).child(div().max_w(px(640)).min_w(px(0)).whitespace_normal().child(std::move(text))));
 }
 
 // How much faster than the controls a header's texts shrink when it is narrow.
@@ -389,16 +383,14 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
     // Narrow (a docked overlay), what is compared and what is said of it
     // give way first, eliding; the controls elide last and the close
     // button never: nothing is drawn over another.
-    auto row = div().flex().items_center().gap(rems(0.5f)).w_full().h(px(40)).flex_shrink_0().border_b(1)
-                   .border_color(l.border).pr(px(5)).pl(px(left_pad)).font_family(l.ui_font).overflow_hidden();
+    auto row = div().flex().items_center().gap(rems(0.5f)).w_full().h(px(40)).flex_shrink_0().border_b(1).border_color(l.border).pr(px(5)).pl(px(left_pad)).font_family(l.ui_font).overflow_hidden();
     const SharedSnapshot snap = d.probe.ready() ? d.probe.snapshot : nullptr;
     const auto& v = d.source.value;
     const bool branch_source = std::holds_alternative<gd::DiffSource::Worktree>(v) ||
                                std::holds_alternative<gd::DiffSource::Staged>(v) ||
                                std::holds_alternative<gd::DiffSource::Head>(v);
     auto title = div().flex().items_center().gap(rems(0.375f)).min_w(px(13)).flex_shrink(kGiveWayFirst).overflow_hidden();
-    title.child(svg().path(branch_source ? "icons/git-branch.svg" : "icons/git-commit.svg").size(px(13)).flex_shrink_0()
-                    .text_color(l.muted));
+    title.child(svg().path(branch_source ? "icons/git-branch.svg" : "icons/git-commit.svg").size(px(13)).flex_shrink_0().text_color(l.muted));
     bool stretched = false;
     if (branch_source) {
         auto label = div().font_weight(500).text_size(rems(0.875f)).text_color(l.foreground).child(snap ? snap->branch : "");
@@ -409,14 +401,12 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
         }
         title.child(std::move(label));
         if (std::holds_alternative<gd::DiffSource::Staged>(v))
-            title.child(div().flex_shrink_0().p_x(rems(0.375f)).rounded(px(4)).bg(l.secondary).text_size(rems(0.6875f))
-                            .text_color(l.muted).child(std::string(i18n::t(msg::DiffStagedChip))));
+            title.child(div().flex_shrink_0().p_x(rems(0.375f)).rounded(px(4)).bg(l.secondary).text_size(rems(0.6875f)).text_color(l.muted).child(std::string(i18n::t(msg::DiffStagedChip))));
     } else {
         std::string rev;
         if (const auto* cm = std::get_if<gd::DiffSource::Commit>(&v)) rev = short_rev(cm->rev);
         if (const auto* rg = std::get_if<gd::DiffSource::Range>(&v)) rev = short_rev(rg->from) + "\u2026" + short_rev(rg->to);
-        title.child(div().min_w(px(0)).truncate().font_family(l.line_font).text_size(px(13)).text_color(l.foreground)
-                        .child(rev));
+        title.child(div().min_w(px(0)).truncate().font_family(l.line_font).text_size(px(13)).text_color(l.foreground).child(rev));
     }
     row.child(std::move(title));
     if (const auto* cm = std::get_if<gd::DiffSource::Commit>(&v); cm && cm->info) {
@@ -429,8 +419,7 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
         trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
         std::string byline = when > 0 ? (trimmed.empty() ? commit_age(app, now, when) : trimmed + " \u00b7 " + commit_age(app, now, when))
                                       : trimmed;
-        row.child(div().flex_shrink(kGiveWayFirst).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted)
-                      .child(byline));
+        row.child(div().flex_shrink(kGiveWayFirst).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted).child(byline));
     }
     if (snap && d.focus_file) {
         const bool known = focus_index_of(*snap, d.focus_file) ||
@@ -440,18 +429,14 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
             const auto cut = f.find_last_of("/\\");
             const std::string dir = cut == std::string::npos ? "" : f.substr(0, cut + 1);
             const std::string leaf = cut == std::string::npos ? f : f.substr(cut + 1);
-            auto chip = div().id("diff-overlay-unfocus").flex().items_center().gap(rems(0.25f)).p_y(rems(0.125f))
-                            .p_x(rems(0.375f)).rounded(rems(0.375f)).cursor_pointer().flex_shrink(999).min_w(px(0))
-                            .hover([c2 = l.hover](Style& s) { s.background = c2; })
-                            .font_family(l.line_font).text_size(rems(0.75f));
+            auto chip = div().id("diff-overlay-unfocus").flex().items_center().gap(rems(0.25f)).p_y(rems(0.125f)).p_x(rems(0.375f)).rounded(rems(0.375f)).cursor_pointer().flex_shrink(999).min_w(px(0)).hover([c2 = l.hover](Style& s) { s.background = c2; }).font_family(l.line_font).text_size(rems(0.75f));
             chip.on_click([state](const ClickEvent&, Window&, App& a) {
                 with_overlay(state, a, [&](LorvApp&, DiffOverlayState& o, Context<LorvApp>& cx) {
                     o.focus_file.reset();
                     cx.notify();
                 });
             });
-            chip.child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::ChevronLeft)).size(px(12)).flex_shrink_0()
-                           .text_color(l.muted))
+            chip.child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::ChevronLeft)).size(px(12)).flex_shrink_0().text_color(l.muted))
                 .child(div().flex_shrink(999).min_w(px(0)).truncate().text_color(l.muted).child(dir))
                 .child(div().flex_shrink(1).min_w(px(0)).truncate().text_color(l.foreground).child(leaf));
             row.child(std::move(chip));
@@ -465,8 +450,7 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
         if (!docked) {
             std::string text = i18n::t_plural(msg::DiffChangedFiles, snap->files.size());
             if (const auto u = untracked_count(*snap)) text += i18n::t_plural(msg::DiffAlsoUntracked, u);
-            row.child(div().flex_shrink(kGiveWayFirst).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted)
-                          .child(std::move(text)));
+            row.child(div().flex_shrink(kGiveWayFirst).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted).child(std::move(text)));
         }
         if (added) row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.success).child("+" + std::to_string(added)));
         if (removed)
@@ -475,8 +459,7 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
     if (snap && d.probing)
         row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(std::string(i18n::t(msg::DiffRefreshing))));
     if (!stretched) row.child(div().flex_1());
-    auto wrap = div().id("diff-overlay-wrap").flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).min_w(px(0))
-                    .truncate().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(msg::DiffWrapLines)));
+    auto wrap = div().id("diff-overlay-wrap").flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).min_w(px(0)).truncate().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(msg::DiffWrapLines)));
     if (d.wrap)
         wrap.bg(l.active_cell).text_color(l.foreground).font_weight(500);
     else
@@ -492,9 +475,7 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
     auto views = div().id("diff-overlay-view").flex().items_center().gap(px(2)).min_w(px(0)).overflow_hidden();
     for (int i = 0; i < 2; ++i) {
         const bool mine = (i == 1) == unified;
-        auto cell = div().id(ElementId("diff-overlay-view-cell", std::size_t(i))).flex().items_center().h(px(22)).p_x(px(8))
-                        .rounded(px(5)).min_w(px(0)).truncate().text_size(rems(0.875f)).cursor_pointer()
-                        .child(std::string(i18n::t(i == 0 ? msg::DiffSideBySide : msg::DiffUnified)));
+        auto cell = div().id(ElementId("diff-overlay-view-cell", std::size_t(i))).flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).min_w(px(0)).truncate().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(i == 0 ? msg::DiffSideBySide : msg::DiffUnified)));
         if (mine)
             cell.bg(l.active_cell).text_color(l.foreground).font_weight(500);
         else
@@ -504,11 +485,9 @@ AnyElement header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<
     }
     row.child(std::move(views));
     row.child(div().flex_shrink_0().child(AnyElement(
-        lorv::kit::Button("diff-overlay-close").icon(lorv::kit::IconName::Close).ghost().width(28).height(28).custom_size(28)
-            .tooltip(std::string(i18n::t(msg::DiffClose)))
-            .on_click([state](const ClickEvent&, Window&, App& a) {
-                state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
-            }))));
+        lorv::kit::Button("diff-overlay-close").icon(lorv::kit::IconName::Close).ghost().width(28).height(28).custom_size(28).tooltip(std::string(i18n::t(msg::DiffClose))).on_click([state](const ClickEvent&, Window&, App& a) {
+            state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
+        }))));
     auto dragged = lorv_app::window::view::title_bar_drag(std::move(row), "diff-overlay-header", window, app);
     return AnyElement(lorv::kit::ContextMenu("context-menu-diff-overlay-header")
                           .area_style([](Div& dv) { dv.w_full(); })
@@ -572,14 +551,12 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
             auto list = lorv::kit::VirtualList(d->list, [shared](std::size_t i, Window&, App&) -> AnyElement {
                             if (i >= shared->rows->size()) return AnyElement(div());
                             return row_element((*shared->rows)[i], i, shared);
-                        })
-                            .overdraw(kListOverdraw)
+                        }).overdraw(kListOverdraw)
                             .size_full()
                             .pt(rems(1))
                             .pb(rems(1));
-            body = AnyElement(div().flex_1().min_h(px(0)).w_full().position_relative()
-                                  .child(lorv::kit::with_inset_vertical_scrollbar(
-                                      "diff-overlay-scrollbar", AnyElement(std::move(list)), lorv::kit::scrollbar_handle(d->list))));
+            body = AnyElement(div().flex_1().min_h(px(0)).w_full().position_relative().child(lorv::kit::with_inset_vertical_scrollbar(
+                "diff-overlay-scrollbar", AnyElement(std::move(list)), lorv::kit::scrollbar_handle(d->list))));
         }
         auto root_el = div().flex().flex_col().text_color(l.foreground).track_focus(d->focus).id("diff-overlay");
         root_el.on_key_down([weak = cx.weak_entity()](const KeyDownEvent& e, Window&, App& a) {

@@ -269,7 +269,8 @@ std::string too_large_text(const DiffSnapshot& snap) {
     std::string summary = i18n::t_plural(msg::DiffChangedFiles, snap.files.size());
     summary += ", ";
     if (per_file || budget) {
-        const auto cap = i18n::t(per_file && budget ? msg::DiffCapBoth : budget ? msg::DiffCapBudget : msg::DiffCapPerFile);
+        const auto cap = i18n::t(per_file && budget ? msg::DiffCapBoth : budget ? msg::DiffCapBudget
+                                                                                : msg::DiffCapPerFile);
         const std::string t = std::to_string(total), l = std::to_string(loaded);
         summary += i18n::fill_once(i18n::t(msg::DiffCapped), {{"total", t}, {"loaded", l}, {"cap", cap}});
     } else {

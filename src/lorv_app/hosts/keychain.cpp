@@ -14,8 +14,10 @@ namespace platform = lorv_core::platform;
 template <class T>
 CredentialResult<T> credential(lorv_core::base::Result<T> r) {
     if (!r) return std::unexpected(CredentialError{r.error().to_string()});
-    if constexpr (std::is_void_v<T>) return {};
-    else return std::move(*r);
+    if constexpr (std::is_void_v<T>)
+        return {};
+    else
+        return std::move(*r);
 }
 
 struct StoreHolder {

@@ -35,7 +35,7 @@ std::string abbreviate_home(std::string_view path, std::optional<std::string_vie
 
 std::pair<std::string, std::string> split_path_leaf(std::string_view path) {
     std::size_t slash = path.rfind('/'), back = path.rfind('\\');
-    std::size_t at = slash == std::string_view::npos ? back
+    std::size_t at = slash == std::string_view::npos  ? back
                      : back == std::string_view::npos ? slash
                                                       : std::max(slash, back);
     if (at == std::string_view::npos || at + 1 == path.size()) return {std::string(), std::string(path)};

@@ -94,8 +94,10 @@ void GuiInstallProgress::report(std::string_view host, const InstallPhase& phase
     Progress& p = progress();
     std::lock_guard lock(p.mu);
     auto it = std::ranges::find_if(p.list, [&](const auto& e) { return e.first == id; });
-    if (it != p.list.end()) it->second = phase;
-    else p.list.emplace_back(id, phase);
+    if (it != p.list.end())
+        it->second = phase;
+    else
+        p.list.emplace_back(id, phase);
 }
 
 void register_hooks(App& app) {

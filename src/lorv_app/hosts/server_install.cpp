@@ -74,7 +74,7 @@ bool server_missing(HostId host) {
 }
 
 lorv_core::base::Result<std::vector<std::string>> ssh_argv(const RemoteTarget& target,
-                                                          const lorv_core::config::Config& config) {
+                                                           const lorv_core::config::Config& config) {
     auto reach = LORV_TRY(ssh::reach(target, config));
     std::vector<std::string> argv{"ssh"};
     argv.insert(argv.end(), reach.options.begin(), reach.options.end());

@@ -46,7 +46,7 @@ bool server_missing(HostId host);
 // The ssh command line (program, options, destination) that reaches the
 // machine as its routes do.
 lorv_core::base::Result<std::vector<std::string>> ssh_argv(const RemoteTarget& target,
-                                                          const lorv_core::config::Config& config);
+                                                           const lorv_core::config::Config& config);
 
 // Copies the offered server to the machine and makes it executable, after
 // `uname -sm` there named the architecture it is built for (server_fit.hpp;

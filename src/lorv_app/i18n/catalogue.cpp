@@ -54,8 +54,10 @@ std::unique_ptr<Table> parse(std::string_view bytes) {
         unsigned id = 0;
         for (char c : key.substr(0, colon)) id = id * 10 + static_cast<unsigned>(c - '0');
         if (id >= kMessageCount) continue;
-        if (colon == std::string_view::npos) table->texts[id] = std::move(text);
-        else table->variants[{static_cast<L10nKey>(id), std::string(key.substr(colon + 1))}] = std::move(text);
+        if (colon == std::string_view::npos)
+            table->texts[id] = std::move(text);
+        else
+            table->variants[{static_cast<L10nKey>(id), std::string(key.substr(colon + 1))}] = std::move(text);
     }
     return table;
 }
@@ -69,7 +71,8 @@ const Table& table(std::string_view file) {
         };
         return std::array<std::unique_ptr<Table>, 3>{load("en.txt"), load("zh.txt"), load("ja.txt")};
     }();
-    return file == "en" ? *tables[0] : file == "zh" ? *tables[1] : *tables[2];
+    return file == "en" ? *tables[0] : file == "zh" ? *tables[1]
+                                                    : *tables[2];
 }
 
 std::optional<std::string_view> text_of(const Table& t, L10nKey id) {
@@ -125,7 +128,8 @@ std::string_view t(L10nKey id) {
     return translate_en(id);
 }
 
-std::string_view plural_category(std::uint64_t count) { return count == 1 ? "one" : count == 0 ? "zero" : "other"; }
+std::string_view plural_category(std::uint64_t count) { return count == 1 ? "one" : count == 0 ? "zero"
+                                                                                               : "other"; }
 
 std::string apply_template(std::string_view text, std::span<const Arg> args, std::optional<std::uint64_t> count) {
     std::string out(text);

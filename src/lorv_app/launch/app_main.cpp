@@ -90,7 +90,7 @@ int app_main(int argc, char** argv, const RunInterface& run_interface) {
     // Registered by name before main; used here so that the linker keeps them.
     (void)lorv_app::actions::application_actions();
     lorv_app::launch::HandOver hand_over{gui_language, std::move(loaded), a.open_path, std::make_shared<lorv_app::launch::UrlQueue>(),
-                                outcome};
+                                         outcome};
     auto urls = hand_over.urls;
     run_interface(std::move(hand_over));
     urls->close();

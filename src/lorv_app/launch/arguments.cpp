@@ -41,9 +41,12 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
     a.config_dir = option_value(args, "--config-dir");
     a.daemon = has("--daemon");
     for (const auto& arg : args) {
-        if (arg == "--unregister-explorer-menu") a.explorer_menu = ExplorerMenu::Unregister;
-        else if (arg == "--register-explorer-menu") a.explorer_menu = ExplorerMenu::Register;
-        else continue;
+        if (arg == "--unregister-explorer-menu")
+            a.explorer_menu = ExplorerMenu::Unregister;
+        else if (arg == "--register-explorer-menu")
+            a.explorer_menu = ExplorerMenu::Register;
+        else
+            continue;
         break;
     }
     a.stop_daemon = has("--stop-daemon");

@@ -10,7 +10,9 @@
 
 namespace lorv_app::launch {
 
-enum class ExplorerMenu { None, Register, Unregister };
+enum class ExplorerMenu { None,
+                          Register,
+                          Unregister };
 
 struct Arguments {
     // "agent-hook" as the first argument: nothing else of the line counts.

@@ -43,8 +43,10 @@ std::vector<EffectiveBinding> extra_keystrokes(const std::vector<EffectiveBindin
 std::vector<lorv::ui::KeyBinding> fixed_bindings() {
     std::vector<lorv::ui::KeyBinding> out;
     for (const FixedSpec& f : kFixed) {
-        if (auto b = lorv::ui::KeyBinding::make(f.keys, f.action, f.context)) out.push_back(std::move(*b));
-        else log::warn(kKeymapLog, "fixed binding {} -> {} does not parse; skipped", f.keys, f.action);
+        if (auto b = lorv::ui::KeyBinding::make(f.keys, f.action, f.context))
+            out.push_back(std::move(*b));
+        else
+            log::warn(kKeymapLog, "fixed binding {} -> {} does not parse; skipped", f.keys, f.action);
     }
     return out;
 }
@@ -110,7 +112,8 @@ std::string keybinding_config(lorv::ui::App& app) {
     std::string out;
     for (const auto& [name, o] : config->keybindings) {
         out += name;
-        if (const auto* text = std::get_if<std::string>(&o.chords)) out += "\x1f" + *text;
+        if (const auto* text = std::get_if<std::string>(&o.chords))
+            out += "\x1f" + *text;
         else
             for (const auto& t : std::get<std::vector<std::string>>(o.chords)) out += "\x1d" + t;
         out += '\x1e';

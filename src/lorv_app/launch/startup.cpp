@@ -119,8 +119,10 @@ void start_interface(App& app, HandOver h) {
     // 20. The first window. A URL handed to a new process goes to the URL
     // task; a folder opens as the window's starting directory.
     std::optional<std::filesystem::path> start_dir;
-    if (h.open_path && is_openable_url(*h.open_path)) h.urls->push({*h.open_path});
-    else if (h.open_path) start_dir = *h.open_path;
+    if (h.open_path && is_openable_url(*h.open_path))
+        h.urls->push({*h.open_path});
+    else if (h.open_path)
+        start_dir = *h.open_path;
     seams.windows.open_at_launch(app, start_dir);
     // 21. A configuration that could not be loaded.
     if (h.load_outcome == lorv_app::config::ConfigLoadOutcome::ParseFailed || h.load_outcome == lorv_app::config::ConfigLoadOutcome::ReadFailed)

@@ -217,7 +217,7 @@ std::optional<lorv_app::workspaces::DisplayHint> display_hint(App& app, const Wi
     auto found = mirrored(app, view);
     if (!found) return std::nullopt;
     return lorv_app::workspaces::DisplayHint{display_name_of(*found->workspace, *found->panes),
-                                                subject_path_of(found->workspace->tabs, *found->panes)};
+                                             subject_path_of(found->workspace->tabs, *found->panes)};
 }
 
 }  // namespace lorv_app::layout_sync

@@ -60,6 +60,6 @@ std::optional<MirroredWorkspace> mirrored(App& app, const lorv_core::config::ses
 std::optional<std::string> window_title_for(App& app, const WorkspaceId& ws);
 // What the workspace store writes into a view when its window is saved.
 std::optional<lorv_app::workspaces::DisplayHint> display_hint(App& app,
-                                                                 const lorv_core::config::session::WindowView& view);
+                                                              const lorv_core::config::session::WindowView& view);
 
 }  // namespace lorv_app::layout_sync

@@ -16,8 +16,10 @@ constexpr std::string_view kDeltasLog = "lorv_app::layout_sync";
 
 void put_record(machine::Machine& tree, const machine::PaneRecord& record) {
     auto it = std::ranges::find_if(tree.panes, [&](const auto& p) { return p.id == record.id; });
-    if (it != tree.panes.end()) *it = record;
-    else tree.panes.push_back(record);
+    if (it != tree.panes.end())
+        *it = record;
+    else
+        tree.panes.push_back(record);
 }
 
 }  // namespace

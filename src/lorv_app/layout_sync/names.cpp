@@ -22,7 +22,7 @@ namespace log = lorv_core::base::log;
 struct NamedWorkspaces {
     std::set<WorkspaceId> ids;
 };
-}
+}  // namespace
 
 std::string fresh_workspace_name(App& app, HostId host) {
     const auto taken = SyncEnv::of(app).names_in_use(app, host);

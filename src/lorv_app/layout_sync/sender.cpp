@@ -81,7 +81,7 @@ bool note_instance(App& app, HostId host, const std::string& instance, std::stri
     if (old.empty() || old == instance) return false;
     // A server restarted in place hands its panes on, so which of them
     // survived is the new tree's to say, not this line's.
-    const std::string where = host.is_local() ? std::string("this machine")
+    const std::string where = host.is_local()   ? std::string("this machine")
                               : machine.empty() ? host.debug()
                                                 : std::string(machine);
     log::info(kLog, "the lorv-server on {} is a new process ({} → {}); its windows now show the tabs and panes its tree holds",

@@ -26,12 +26,12 @@ namespace lorv_app::layout_sync {
 
 namespace machine = lorv_core::layout::machine;
 namespace control = lorv_core::wire::control;
+using lorv::ui::App;
 using lorv_core::client::control::ControlClient;
 using lorv_core::config::HostId;
 using machine::PaneId;
 using machine::TabId;
 using machine::WorkspaceId;
-using lorv::ui::App;
 
 inline constexpr std::string_view kLog = "lorv_app::layout_sync";
 
@@ -61,7 +61,8 @@ struct ParkedOpen {
 };
 
 // How a pulled workspace came to be on its machine.
-enum class Arrival : std::uint8_t { Found, Created };
+enum class Arrival : std::uint8_t { Found,
+                                    Created };
 
 struct ChosenName {
     std::string name;
@@ -119,7 +120,9 @@ void forget(App& app, const WorkspaceId& ws);
 
 // Whether the machine's tree can be reached.
 struct TreeControl {
-    enum class Kind : std::uint8_t { Ready, NoTree, NoLink } kind = Kind::NoLink;
+    enum class Kind : std::uint8_t { Ready,
+                                     NoTree,
+                                     NoLink } kind = Kind::NoLink;
     std::shared_ptr<ControlClient> client;
 };
 TreeControl tree_control_for(App& app, HostId host);

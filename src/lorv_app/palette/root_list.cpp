@@ -28,42 +28,26 @@ struct GroupRows {
 const std::vector<GroupRows>& fixed_rows() {
     static const std::vector<GroupRows> rows{
         {G::TabsPanes,
-         {{"new-tab", msg::PaletteNewTab},          {"rename-tab", msg::PaletteRenameTab},        {"split-right", msg::PaletteSplitRight},       {"split-down", msg::PaletteSplitDown},
-          {"zoom-pane", msg::PaletteToggleMaximizePane},        {"broadcast-input", msg::PaletteToggleBroadcastInput},   {"broadcast-pane", msg::ToggleBroadcastPane},    {"next-pane", msg::PaletteFocusNextPane},
-          {"prev-pane", msg::PaletteFocusPrevPane},        {"focus-pane-left", msg::FocusPaneLeft},   {"focus-pane-right", msg::FocusPaneRight},  {"focus-pane-up", msg::FocusPaneUp},
-          {"focus-pane-down", msg::FocusPaneDown},  {"resize-pane-left", msg::ResizePaneLeft},  {"resize-pane-right", msg::ResizePaneRight}, {"resize-pane-up", msg::ResizePaneUp},
-          {"resize-pane-down", msg::ResizePaneDown}, {"swap-pane-next", msg::SwapPaneNext},    {"swap-pane-prev", msg::SwapPanePrev},    {"next-tab", msg::NextTab},
-          {"prev-tab", msg::PrevTab},         {"move-tab-left", msg::MoveTabLeft},  {"move-tab-right", msg::MoveTabRight},
-          {"new-worktree-tab", msg::NewWorktreeTab}, {"copy-cwd", msg::PaletteCopyWorkingDirectory},          {"copy-tab", msg::PaletteCopyTab},
-          {"copy-agent-session-id", msg::PaletteCopyAgentSessionId, msg::TheCodingAgentSOwnSession},                   {"fork-agent-session", msg::PaletteForkAgentSession, msg::BranchThisAgentSessionIntoA},
-          {"mark-tab-unread", msg::MarkTabUnread},  {"close-pane", msg::PaletteCloseActiveTab},        {"close-other-tabs", msg::PaletteCloseOtherTabs},  {"close-tabs-right", msg::PaletteCloseTabsToTheRight},
-          {"reopen-closed-tab", msg::PaletteReopenClosedTab}}},
+         {{"new-tab", msg::PaletteNewTab}, {"rename-tab", msg::PaletteRenameTab}, {"split-right", msg::PaletteSplitRight}, {"split-down", msg::PaletteSplitDown}, {"zoom-pane", msg::PaletteToggleMaximizePane}, {"broadcast-input", msg::PaletteToggleBroadcastInput}, {"broadcast-pane", msg::ToggleBroadcastPane}, {"next-pane", msg::PaletteFocusNextPane}, {"prev-pane", msg::PaletteFocusPrevPane}, {"focus-pane-left", msg::FocusPaneLeft}, {"focus-pane-right", msg::FocusPaneRight}, {"focus-pane-up", msg::FocusPaneUp}, {"focus-pane-down", msg::FocusPaneDown}, {"resize-pane-left", msg::ResizePaneLeft}, {"resize-pane-right", msg::ResizePaneRight}, {"resize-pane-up", msg::ResizePaneUp}, {"resize-pane-down", msg::ResizePaneDown}, {"swap-pane-next", msg::SwapPaneNext}, {"swap-pane-prev", msg::SwapPanePrev}, {"next-tab", msg::NextTab}, {"prev-tab", msg::PrevTab}, {"move-tab-left", msg::MoveTabLeft}, {"move-tab-right", msg::MoveTabRight}, {"new-worktree-tab", msg::NewWorktreeTab}, {"copy-cwd", msg::PaletteCopyWorkingDirectory}, {"copy-tab", msg::PaletteCopyTab}, {"copy-agent-session-id", msg::PaletteCopyAgentSessionId, msg::TheCodingAgentSOwnSession}, {"fork-agent-session", msg::PaletteForkAgentSession, msg::BranchThisAgentSessionIntoA}, {"mark-tab-unread", msg::MarkTabUnread}, {"close-pane", msg::PaletteCloseActiveTab}, {"close-other-tabs", msg::PaletteCloseOtherTabs}, {"close-tabs-right", msg::PaletteCloseTabsToTheRight}, {"reopen-closed-tab", msg::PaletteReopenClosedTab}}},
         {G::Workspaces,
-         {{"switch-workspace", msg::ToggleSwitcher}, {"new-workspace", msg::NewWorkspace}, {"rename-workspace", msg::RenameWorkspace},
-          {"stop-workspace", msg::PaletteStopWorkspace}, {"delete-workspace", msg::PaletteDeleteWorkspace}}},
-        {G::View, {{"search-tabs", msg::SearchTabs}, {"right-panel", msg::ToggleRightPanel}, {"right-panel-info", msg::ShowRightPanelInfo}, {"right-panel-changes", msg::ShowRightPanelChanges},
-                   {"right-panel-files", msg::ShowRightPanelFiles}, {"next-region", msg::FocusNextRegion}, {"prev-region", msg::FocusPrevRegion}, {"change-theme", msg::ChangeTheme}, {"reset-font-size", msg::PaletteResetFontSize}, {"full-screen", msg::ToggleFullscreen}, {"diff-view-mode", msg::ToggleDiffViewMode}, {"diff-wrap", msg::ToggleDiffWrap}}},
+         {{"switch-workspace", msg::ToggleSwitcher}, {"new-workspace", msg::NewWorkspace}, {"rename-workspace", msg::RenameWorkspace}, {"stop-workspace", msg::PaletteStopWorkspace}, {"delete-workspace", msg::PaletteDeleteWorkspace}}},
+        {G::View, {{"search-tabs", msg::SearchTabs}, {"right-panel", msg::ToggleRightPanel}, {"right-panel-info", msg::ShowRightPanelInfo}, {"right-panel-changes", msg::ShowRightPanelChanges}, {"right-panel-files", msg::ShowRightPanelFiles}, {"next-region", msg::FocusNextRegion}, {"prev-region", msg::FocusPrevRegion}, {"change-theme", msg::ChangeTheme}, {"reset-font-size", msg::PaletteResetFontSize}, {"full-screen", msg::ToggleFullscreen}, {"diff-view-mode", msg::ToggleDiffViewMode}, {"diff-wrap", msg::ToggleDiffWrap}}},
         {G::Git,
-         {{"git-commit", msg::PaletteScmCommit}, {"git-stage-all", msg::ScmStageAll}, {"git-unstage-all", msg::ScmUnstageAll}, {"git-discard-all", msg::ScmDiscardAll, msg::ThrowsAwayEveryUncommittedChangeIn},
-          {"git-checkout", msg::ScmCheckoutBranch}, {"git-create-branch", msg::ScmCreateBranch}, {"git-sync", msg::ScmSync, msg::PullThenPush}, {"git-push", msg::ScmPush},
-          {"git-pull", msg::ScmPull}, {"git-fetch", msg::ScmFetch}}},
+         {{"git-commit", msg::PaletteScmCommit}, {"git-stage-all", msg::ScmStageAll}, {"git-unstage-all", msg::ScmUnstageAll}, {"git-discard-all", msg::ScmDiscardAll, msg::ThrowsAwayEveryUncommittedChangeIn}, {"git-checkout", msg::ScmCheckoutBranch}, {"git-create-branch", msg::ScmCreateBranch}, {"git-sync", msg::ScmSync, msg::PullThenPush}, {"git-push", msg::ScmPush}, {"git-pull", msg::ScmPull}, {"git-fetch", msg::ScmFetch}}},
         {G::Terminal,
-         {{"clear-scrollback", msg::PaletteClearScrollback}, {"find", msg::PaletteFindInTerminal}, {"find-next", msg::PaletteFindNext}, {"find-previous", msg::PaletteFindPrevious}, {"copy", msg::PaletteCopyText},
-          {"cut", msg::Cut}, {"paste", msg::PalettePasteText}, {"select-all", msg::PaletteSelectAll}}},
+         {{"clear-scrollback", msg::PaletteClearScrollback}, {"find", msg::PaletteFindInTerminal}, {"find-next", msg::PaletteFindNext}, {"find-previous", msg::PaletteFindPrevious}, {"copy", msg::PaletteCopyText}, {"cut", msg::Cut}, {"paste", msg::PalettePasteText}, {"select-all", msg::PaletteSelectAll}}},
         {G::Ssh, {{"ssh-add-connection", msg::SSHAddConnection}, {"ssh-manage-profiles", msg::OpenSshProfiles}, {"ssh-reconnect", msg::RestartSshSession}}},
         {G::Agents, {{"agent-send-selection", msg::AgentSendSelection, msg::SelectionRunningCodingAgent}, {"agent-send-diff", msg::AgentSendGitDiffForReview, msg::GitDiffRunningCodingAgent}}},
         {G::Application,
-         {{"new-window", msg::NewWindow}, {"settings", msg::PaletteOpenSettings}, {"keyboard-shortcuts", msg::PaletteShowKeyboardShortcuts}, {"about", msg::PaletteAbout},
-          {"check-for-updates", msg::PaletteCheckForUpdates}, {"documentation", msg::PaletteOpenDocumentation}, {"community", msg::PaletteOpenCommunityChat}, {"report-issue", msg::PaletteReportIssue},
-          {"close-window", msg::CloseWindow, msg::ShellsKeepRunning}, {"quit", msg::QuitLorv, msg::StopsTheServerEveryRunningShell}}},
+         {{"new-window", msg::NewWindow}, {"settings", msg::PaletteOpenSettings}, {"keyboard-shortcuts", msg::PaletteShowKeyboardShortcuts}, {"about", msg::PaletteAbout}, {"check-for-updates", msg::PaletteCheckForUpdates}, {"documentation", msg::PaletteOpenDocumentation}, {"community", msg::PaletteOpenCommunityChat}, {"report-issue", msg::PaletteReportIssue}, {"close-window", msg::CloseWindow, msg::ShellsKeepRunning}, {"quit", msg::QuitLorv, msg::StopsTheServerEveryRunningShell}}},
     };
     return rows;
 }
 
 // The rows that throw away changes, shells or tabs (each asks first or
 // says what it ends).
-constexpr std::string_view kDestructive[] = {"git-discard-all", "close-pane",       "close-other-tabs", "close-tabs-right",
-                                             "stop-workspace",  "delete-workspace", "quit"};
+constexpr std::string_view kDestructive[] = {"git-discard-all", "close-pane", "close-other-tabs", "close-tabs-right",
+                                             "stop-workspace", "delete-workspace", "quit"};
 
 Command row_command(const Row& r, G group) {
     Command c = Command::localized(r.label, *CommandKind::of(r.id));

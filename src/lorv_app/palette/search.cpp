@@ -149,9 +149,12 @@ std::optional<std::int32_t> score_prepared(const std::u32string& query, const st
     for (std::size_t qi = 0; qi < query.size(); ++qi) {
         while (pos < cand.size() && cand[pos] != query[qi]) ++pos;
         if (pos == cand.size()) return std::nullopt;
-        if (pos == 0) score += 23;
-        else if (!alphanumeric(cand[pos - 1])) score += 13;
-        else score += 1;
+        if (pos == 0)
+            score += 23;
+        else if (!alphanumeric(cand[pos - 1]))
+            score += 13;
+        else
+            score += 1;
         if (qi > 0 && last && *last + 1 == pos) {
             ++run;
             score += std::min(run, 8) + 6;
@@ -161,8 +164,10 @@ std::optional<std::int32_t> score_prepared(const std::u32string& query, const st
         last = pos;
         ++pos;
     }
-    if (cand == query) score += 120;
-    else if (cand.starts_with(query)) score += 50;
+    if (cand == query)
+        score += 120;
+    else if (cand.starts_with(query))
+        score += 50;
     return score - static_cast<std::int32_t>(cand.size() / 6);
 }
 

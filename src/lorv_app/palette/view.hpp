@@ -16,12 +16,17 @@
 
 namespace lorv_app::palette {
 
-enum class PaletteMode : std::uint8_t { Commands, ThemeList, SshConnect };
+enum class PaletteMode : std::uint8_t { Commands,
+                                        ThemeList,
+                                        SshConnect };
 
 struct PaletteEvent {
-    enum class Kind : std::uint8_t { Run, Dismiss, PreviewTheme, EndPreview };
+    enum class Kind : std::uint8_t { Run,
+                                     Dismiss,
+                                     PreviewTheme,
+                                     EndPreview };
     Kind kind = Kind::Dismiss;
-    CommandKind command{}; // Run
+    CommandKind command{};    // Run
     std::uint64_t theme = 0;  // PreviewTheme
 };
 

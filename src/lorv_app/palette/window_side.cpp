@@ -84,8 +84,10 @@ std::string action_of(const CommandKind& kind) {
     // Rows whose action is not the one their key stroke shows, or that the
     // pane answers.
     static constexpr Special kSpecial[] = {
-        {"copy", "terminal::CopyText"},       {"paste", "terminal::PasteText"},
-        {"select-all", "terminal::SelectAll"}, {"cut", ""},
+        {"copy", "terminal::CopyText"},
+        {"paste", "terminal::PasteText"},
+        {"select-all", "terminal::SelectAll"},
+        {"cut", ""},
         // A reconnect duplicates the tab as Copy Tab does.
         {"ssh-reconnect", "lorv::CopyTab"},
         {"restart-daemon", ""},
@@ -229,8 +231,10 @@ namespace {
 // The menus' entries for the window's machine apply where the palette
 // offers their rows: a workspace of this computer has none of them.
 constexpr std::pair<std::string_view, std::string_view> kMachineEntries[] = {
-    {"lorv::InstallRemoteServer", "install-remote-server"}, {"lorv::UpdateRemoteServer", "update-remote-server"},
-    {"lorv::OpenMachineSshTab", "machine-ssh-tab"},         {"lorv::SaveMachinePassword", "machine-save-password"},
+    {"lorv::InstallRemoteServer", "install-remote-server"},
+    {"lorv::UpdateRemoteServer", "update-remote-server"},
+    {"lorv::OpenMachineSshTab", "machine-ssh-tab"},
+    {"lorv::SaveMachinePassword", "machine-save-password"},
     {"lorv::RenameMachine", "rename-machine"},
 };
 

@@ -15,12 +15,12 @@ inline constexpr float kDragMinRatio = 0.2f, kDragMaxRatio = 0.8f;
 
 // What the column's width depends on.
 struct DockInputs {
-    bool fill = false;           // the tab's effective layout is "fill"
-    bool shows_document = false; // a diff overlay, or a showing code panel
+    bool fill = false;            // the tab's effective layout is "fill"
+    bool shows_document = false;  // a diff overlay, or a showing code panel
     float window_width = 0;
-    float sidebar_width = 0;     // the tab sidebar, when on the left and shown
-    float right_panel_width = 0; // the right panel, when shown
-    float ratio = 0.5f;          // the window's ratio cell
+    float sidebar_width = 0;      // the tab sidebar, when on the left and shown
+    float right_panel_width = 0;  // the right panel, when shown
+    float ratio = 0.5f;           // the window's ratio cell
 };
 
 // The room for panes and column.

@@ -65,10 +65,22 @@ std::optional<IndexZone> zone_at(const Quad& a, const std::vector<Quad>& leaves,
     const Dir dir = static_cast<Dir>(side);
     float d = 0, extent = 0;
     switch (dir) {
-        case Dir::Left: d = x - r.x; extent = r.w; break;
-        case Dir::Right: d = r.x + r.w - x; extent = r.w; break;
-        case Dir::Up: d = y - r.y; extent = r.h; break;
-        case Dir::Down: d = r.y + r.h - y; extent = r.h; break;
+        case Dir::Left:
+            d = x - r.x;
+            extent = r.w;
+            break;
+        case Dir::Right:
+            d = r.x + r.w - x;
+            extent = r.w;
+            break;
+        case Dir::Up:
+            d = y - r.y;
+            extent = r.h;
+            break;
+        case Dir::Down:
+            d = r.y + r.h - y;
+            extent = r.h;
+            break;
     }
     if (Quad::is_flush(r, a, dir) && d <= std::min(kBandMax, std::max(kBandMin, kBandShare * extent)))
         return IndexZone{typename IndexZone::Outer{dir}};

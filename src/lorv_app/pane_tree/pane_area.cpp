@@ -37,8 +37,7 @@ AnyElement dock_handle(const DocumentDock& dock, Hsla line, Hsla active) {
             .cursor(CursorStyle::ResizeColumn)
             .group("document-resize-handle")
             // The line lights up while the handle is hovered or dragged.
-            .child(AnyElement(div().w(px(1)).h_full().bg(*resizing ? active : line).group_hover(
-                "document-resize-handle", [active](Style& s) { s.background = active; })))
+            .child(AnyElement(div().w(px(1)).h_full().bg(*resizing ? active : line).group_hover("document-resize-handle", [active](Style& s) { s.background = active; })))
             .on_mouse_down(MouseButton::Left,
                            [ratio, resizing, committed](const MouseDownEvent& e, Window& w, App& a) {
                                if (e.click_count >= 2) {
@@ -61,7 +60,7 @@ AnyElement dock_handle(const DocumentDock& dock, Hsla line, Hsla active) {
                     }
                 });
                 w.on_mouse_event<MouseUpEvent>([ratio, resizing, committed](const MouseUpEvent&, DispatchPhase p,
-                                                                           Window& ww, App& a) {
+                                                                            Window& ww, App& a) {
                     if (p != DispatchPhase::Capture || !*resizing) return;
                     *resizing = false;
                     if (committed) committed(*ratio, false, a);
@@ -84,7 +83,7 @@ DockInputs DocumentDock::inputs(float window_width) const {
 }
 
 std::optional<std::pair<IndexZone, Quad>> preview_drop(const Pane& tree, EntityId dragged, const Quad& area,
-                                                        Point pointer) {
+                                                       Point pointer) {
     auto zone = zone_at(area, leaf_bounds(tree, area), pointer.x, pointer.y);
     if (!zone) return std::nullopt;
     auto mapped = map_zone(*zone, tree.leaves());
@@ -152,15 +151,15 @@ AnyElement PaneArea::render(Window& window, Context<PaneArea>& cx) {
         const Bounds& b = **pane_bounds;
         const Hsla accent = theme.color(Slot::DragBorder);
         panes.child(AnyElement(div()
-                                                      .position_absolute()
-                                                      .left(px(landing->x - b.origin.x))
-                                                      .top(px(landing->y - b.origin.y))
-                                                      .w(px(landing->w))
-                                                      .h(px(landing->h))
-                                                      .bg(alpha(accent, 0.18f))
-                                                      .border(2)
-                                                      .border_color(accent)
-                                                      .rounded(px(4))));
+                                   .position_absolute()
+                                   .left(px(landing->x - b.origin.x))
+                                   .top(px(landing->y - b.origin.y))
+                                   .w(px(landing->w))
+                                   .h(px(landing->h))
+                                   .bg(alpha(accent, 0.18f))
+                                   .border(2)
+                                   .border_color(accent)
+                                   .rounded(px(4))));
     }
     chrome.dim_inactive = dim_setting;
 
@@ -171,14 +170,14 @@ AnyElement PaneArea::render(Window& window, Context<PaneArea>& cx) {
     if (auto width = document_dock_px(in)) {
         *dock.available = dock_available(in);
         row
-                  .child(dock_handle(dock, theme.color(Slot::Border), theme.color(Slot::DragBorder)))
-                  .child(AnyElement(div()
-                                        .id("document-column")
-                                        .w(px(*width - kHandleWidth))
-                                        .flex_shrink(0)
-                                        .h_full()
-                                        .overflow_hidden()
-                                        .child(dock.content(window, app))));
+            .child(dock_handle(dock, theme.color(Slot::Border), theme.color(Slot::DragBorder)))
+            .child(AnyElement(div()
+                                  .id("document-column")
+                                  .w(px(*width - kHandleWidth))
+                                  .flex_shrink(0)
+                                  .h_full()
+                                  .overflow_hidden()
+                                  .child(dock.content(window, app))));
     }
     return AnyElement(std::move(row));
 }

@@ -68,6 +68,6 @@ public:
 // The zone and landing for a pointer over the area while `dragged` is
 // being dragged.
 std::optional<std::pair<IndexZone, Quad>> preview_drop(const Pane& tree, EntityId dragged, const Quad& area,
-                                                        lorv::ui::Point pointer);
+                                                       lorv::ui::Point pointer);
 
 }  // namespace lorv_app::pane_tree

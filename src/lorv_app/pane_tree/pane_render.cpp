@@ -32,8 +32,7 @@ Hsla alpha_times(Hsla c, float f) {
 AnyElement grip_dots(EntityId leaf, Hsla fg, const std::string& group) {
     auto dots = div().flex().flex_row().gap(px(3));
     for (int i = 0; i < 3; ++i)
-        dots.child(AnyElement(div().size(px(3)).rounded_full().bg(alpha_times(fg, 0.3f)).group_hover(
-            group, [fg](Style& s) { s.background = alpha_times(fg, 0.8f); })));
+        dots.child(AnyElement(div().size(px(3)).rounded_full().bg(alpha_times(fg, 0.3f)).group_hover(group, [fg](Style& s) { s.background = alpha_times(fg, 0.8f); })));
     return AnyElement(with_animation(std::move(dots), ElementId("pane-grip-fade", leaf),
                                      Animation{std::chrono::milliseconds(150), ease_out_quint},
                                      std::function<Div(Div&&, float)>([](Div&& d, float t) { return std::move(d).opacity(t); })));
@@ -61,9 +60,10 @@ AnyElement grip_band(const PaneSlot& slot, const PaneChrome& chrome, App& app) {
                                          drag_state->pane = leaf;
                                          drag_state->zone.reset();
                                      })
-                      .on_drag<DragPane>(DragPane{leaf},
-                                         [](const DragPane&, Point, Window&, App&) { return AnyElement(div()); },
-                                         CursorStyle::ClosedHand);
+                      .on_drag<DragPane>(
+                          DragPane{leaf},
+                          [](const DragPane&, Point, Window&, App&) { return AnyElement(div()); },
+                          CursorStyle::ClosedHand);
     if (*revealed == leaf) handle.child(grip_dots(leaf, fg, group));
     auto row = div().position_absolute().top(px(0)).left(px(0)).right(px(0)).flex().justify_center().child(
         AnyElement(std::move(handle)));

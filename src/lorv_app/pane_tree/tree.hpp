@@ -46,7 +46,10 @@ float clamp_ratio(float ratio);
 
 // The edge of a leaf or of the pane area, and the direction of focus moves.
 // The order is relied upon: Left and Up are the sides before a leaf.
-enum class Dir : std::uint8_t { Left, Right, Up, Down };
+enum class Dir : std::uint8_t { Left,
+                                Right,
+                                Up,
+                                Down };
 Dir opposite(Dir d);
 
 enum class Axis : std::uint8_t {
@@ -82,7 +85,9 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-enum class CloseResult : std::uint8_t { NotFound, Closed, WholeTree };
+enum class CloseResult : std::uint8_t { NotFound,
+                                        Closed,
+                                        WholeTree };
 
 class Pane;
 // For every split on the way to a leaf: the split and whether the leaf lies
@@ -140,7 +145,10 @@ public:
     bool focus_path(const LeafTest& test, FocusPath& path);
     std::optional<std::size_t> run_index(Axis axis, const LeafTest& test, std::size_t& counter) const;
     void run_shares(Axis axis, std::vector<float>& out, float share) const;
-    float set_run_shares(Axis axis, const std::vector<float>& shares) { std::size_t next = 0; return set_run_shares_from(axis, shares, next); }
+    float set_run_shares(Axis axis, const std::vector<float>& shares) {
+        std::size_t next = 0;
+        return set_run_shares_from(axis, shares, next);
+    }
 
     // --- edits ------------------------------------------------------------------
     bool split_leaf_where(const LeafTest& test, Axis axis, bool before, PaneSlot slot);

@@ -154,7 +154,8 @@ FocusPath Pane::resize_focused_pane(lorv::ui::Window& window, lorv::ui::App& app
     if (!focus_path([&](const PaneSlot& slot) {
             auto f = slot.focus(app);
             return f && f->contains_focused(window);
-        }, path))
+        },
+                    path))
         path.clear();
     return path;
 }

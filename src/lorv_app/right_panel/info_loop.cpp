@@ -62,9 +62,11 @@ void ask(RootView& root, std::uint64_t generation, Context<RootView>& cx) {
                 InfoState& st = panel_state(c.app(), r.window_id()).info;
                 if (st.generation != generation) return;
                 ProcsAnswer got;
-                if (answer) got = std::move(*answer);
-                else got.procs = lorv_core::wire::protocol::PaneProcs{
-                         {}, {}, lorv_core::wire::protocol::PortProbe::unavailable(answer.error().to_string()), std::nullopt};
+                if (answer)
+                    got = std::move(*answer);
+                else
+                    got.procs = lorv_core::wire::protocol::PaneProcs{
+                        {}, {}, lorv_core::wire::protocol::PortProbe::unavailable(answer.error().to_string()), std::nullopt};
                 st.procs_missing = !got.procs.has_value();
                 if (got.procs) st.procs = std::move(got.procs);
                 if (got.rtt_asked) st.rtt = got.rtt;

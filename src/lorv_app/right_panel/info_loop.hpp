@@ -17,7 +17,7 @@ inline constexpr std::chrono::milliseconds kInfoHiddenInterval{5000};
 // The active tab's pane whose details the panel shows: the leaf with the
 // window's focus, else the one the tab focuses when shown.
 std::optional<lorv::ui::Entity<terminal::view::TerminalView>> detail_view(lorv_app::window::view::RootView& root, lorv::ui::Window& window,
-                                                                        lorv::ui::App& app);
+                                                                          lorv::ui::App& app);
 
 // The panel is on screen with its Info tab.
 bool info_showing(const lorv_app::window::view::RootView& root, lorv::ui::App& app);

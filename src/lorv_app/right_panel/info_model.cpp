@@ -56,7 +56,12 @@ std::string port_address(const protocol::PortEntry& port) {
         std::string_view bound, reached;
     };
     static constexpr Reached kWildcards[] = {
-        {"", "127.0.0.1"}, {"*", "127.0.0.1"}, {"0.0.0.0", "127.0.0.1"}, {"::", "[::1]"}, {"[::]", "[::1]"}, {"::1", "[::1]"},
+        {"", "127.0.0.1"},
+        {"*", "127.0.0.1"},
+        {"0.0.0.0", "127.0.0.1"},
+        {"::", "[::1]"},
+        {"[::]", "[::1]"},
+        {"::1", "[::1]"},
     };
     for (const auto& w : kWildcards)
         if (port.addr == w.bound) return fmt::format("{}:{}", w.reached, port.port);

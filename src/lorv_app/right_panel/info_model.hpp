@@ -70,7 +70,10 @@ std::string port_address(const protocol::PortEntry& port);
 bool ports_section_shown(bool has_route, const std::optional<protocol::PaneProcs>& procs);
 
 // The line under "Ports" when no port is listed.
-enum class NoPorts : std::uint8_t { ServerTooOld, None, Restricted, Unavailable };
+enum class NoPorts : std::uint8_t { ServerTooOld,
+                                    None,
+                                    Restricted,
+                                    Unavailable };
 NoPorts no_ports_reason(bool procs_missing, const std::optional<protocol::PaneProcs>& procs);
 std::string no_ports_text(NoPorts reason);
 

@@ -34,8 +34,7 @@ using OpenDiff = std::function<void(std::uint64_t host, const std::string& dir, 
 
 AnyElement value_element(const InfoValue& value, const OpenDiff& open_diff, App& app) {
     const auto& th = lorv::kit::Theme::of(app);
-    auto cell = div().flex().flex_row().flex_grow(1).min_w(px(0)).overflow_hidden().text_size(rems(0.8125f))
-                    .text_color(th.color(Slot::Foreground)).whitespace_nowrap();
+    auto cell = div().flex().flex_row().flex_grow(1).min_w(px(0)).overflow_hidden().text_size(rems(0.8125f)).text_color(th.color(Slot::Foreground)).whitespace_nowrap();
     if (const auto* text = std::get_if<TextValue>(&value)) {
         cell.child(div().min_w(px(0)).truncate().child(text->text));
     } else if (const auto* path = std::get_if<PathValue>(&value)) {
@@ -49,11 +48,10 @@ AnyElement value_element(const InfoValue& value, const OpenDiff& open_diff, App&
             cell.child(div().text_color(th.color(Slot::BaseRed)).child(fmt::format("\u2212{}", ch->removed)));
         if (ch->added == 0 && ch->removed == 0) cell.child(div().text_color(th.color(Slot::MutedForeground)).child("—"));
         if (ch->repo_dir && open_diff) {
-            auto counts = div().id("panel-info-diff").flex().flex_row().gap(px(6)).cursor_pointer().on_click(
-                [open_diff, host = ch->host_id, dir = *ch->repo_dir](const ClickEvent&, Window& w, App& a) {
-                    a.stop_propagation();
-                    open_diff(host, dir, w, a);
-                });
+            auto counts = div().id("panel-info-diff").flex().flex_row().gap(px(6)).cursor_pointer().on_click([open_diff, host = ch->host_id, dir = *ch->repo_dir](const ClickEvent&, Window& w, App& a) {
+                a.stop_propagation();
+                open_diff(host, dir, w, a);
+            });
             cell.gap(px(0));
             counts.child(AnyElement(std::move(cell)));
             return AnyElement(div().flex().flex_row().flex_grow(1).min_w(px(0)).child(AnyElement(std::move(counts))));
@@ -80,22 +78,19 @@ AnyElement session_section(const std::vector<InfoRow>& rows, const OpenDiff& ope
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const InfoRow& r = rows[i];
         std::string group = fmt::format("panel-info-row-{}", i);
-        auto row = div().id(ElementId(group)).group(group).position_relative().flex().flex_row().items_center()
-                       .text_size(rems(0.875f)).p_y(px(2)).p_x(px(4)).gap(px(9)).rounded(px(5))
-                       .hover([hover](Style& st) { st.background = Fill(hover); })
-                       .child(div().flex_none().w(px(label_w)).whitespace_nowrap().text_color(th.color(Slot::MutedForeground))
-                                  .child(r.label))
-                       .child(value_element(r.value, open_diff, app));
+        auto row = div().id(ElementId(group)).group(group).position_relative().flex().flex_row().items_center().text_size(rems(0.875f)).p_y(px(2)).p_x(px(4)).gap(px(9)).rounded(px(5)).hover([hover](Style& st) { st.background = Fill(hover); }).child(div().flex_none().w(px(label_w)).whitespace_nowrap().text_color(th.color(Slot::MutedForeground)).child(r.label)).child(value_element(r.value, open_diff, app));
         if (r.copy || r.reveal) {
             auto strip = action_strip(group, hover);
             if (r.reveal)
-                strip.child(strip_button("panel-info-reveal", "icons/folder-open.svg", std::string(t(msg::RevealInFileManager)),
-                                         [p = *r.reveal](App& a) { a.reveal_path(p); }, app));
+                strip.child(strip_button(
+                    "panel-info-reveal", "icons/folder-open.svg", std::string(t(msg::RevealInFileManager)),
+                    [p = *r.reveal](App& a) { a.reveal_path(p); }, app));
             if (r.copy) {
                 const bool is_path = std::holds_alternative<PathValue>(r.value);
-                strip.child(strip_button(ElementId("panel-info-copy", i), "icons/copy.svg",
-                                         std::string(t(is_path ? msg::CopyPath : msg::CopyText)),
-                                         [c = *r.copy](App& a) { copy_text(a, c); }, app));
+                strip.child(strip_button(
+                    ElementId("panel-info-copy", i), "icons/copy.svg",
+                    std::string(t(is_path ? msg::CopyPath : msg::CopyText)),
+                    [c = *r.copy](App& a) { copy_text(a, c); }, app));
             }
             row.child(AnyElement(std::move(strip)));
         }
@@ -108,13 +103,10 @@ AnyElement processes_section(const protocol::PaneProcs& procs, App& app) {
     const auto& th = lorv::kit::Theme::of(app);
     auto col = div().flex().flex_col().p_y(px(1)).p_x(px(12)).gap(px(2));
     for (const auto& p : procs.procs) {
-        auto name = div().flex_grow(1).min_w(px(0)).truncate().text_size(rems(0.8125f)).pl(px(10.f * p.depth))
-                        .text_color(th.color(p.foreground ? Slot::Foreground : Slot::MutedForeground));
+        auto name = div().flex_grow(1).min_w(px(0)).truncate().text_size(rems(0.8125f)).pl(px(10.f * p.depth)).text_color(th.color(p.foreground ? Slot::Foreground : Slot::MutedForeground));
         if (p.foreground) name.font_weight(500);
         name.child(p.name);
-        col.child(AnyElement(div().flex().flex_row().items_center().gap(px(8)).child(AnyElement(std::move(name)))
-                                 .child(info_chip(std::to_string(p.pid), th.color(Slot::AccentBackground),
-                                                  th.color(Slot::MutedForeground), app))));
+        col.child(AnyElement(div().flex().flex_row().items_center().gap(px(8)).child(AnyElement(std::move(name))).child(info_chip(std::to_string(p.pid), th.color(Slot::AccentBackground), th.color(Slot::MutedForeground), app))));
     }
     return AnyElement(std::move(col));
 }
@@ -128,27 +120,22 @@ AnyElement ports_section(const InfoState& s, App& app) {
             const auto& port = s.procs->ports[i];
             std::string group = fmt::format("panel-port-{}-{}", port.port, port.pid);
             const std::string address = port_address(port);
-            auto row = div().id(ElementId(group)).group(group).position_relative().flex().flex_row().items_center()
-                           .pt(px(1)).pb(px(1)).pl(px(4)).gap(px(8)).rounded(px(5)).pr(px(s.port_access ? 42 : 23))
-                           .hover([hover](Style& st) { st.background = Fill(hover); })
-                           .child(info_chip(std::to_string(port.port), th.color(Slot::AccentBackground),
-                                            th.color(Slot::Foreground), app))
-                           .child(div().flex_grow(1).min_w(px(0)).truncate().text_size(rems(0.8125f))
-                                      .text_color(th.color(Slot::MutedForeground)).child(port.name));
+            auto row = div().id(ElementId(group)).group(group).position_relative().flex().flex_row().items_center().pt(px(1)).pb(px(1)).pl(px(4)).gap(px(8)).rounded(px(5)).pr(px(s.port_access ? 42 : 23)).hover([hover](Style& st) { st.background = Fill(hover); }).child(info_chip(std::to_string(port.port), th.color(Slot::AccentBackground), th.color(Slot::Foreground), app)).child(div().flex_grow(1).min_w(px(0)).truncate().text_size(rems(0.8125f)).text_color(th.color(Slot::MutedForeground)).child(port.name));
             if (s.port_access) {
                 auto strip = action_strip(group, hover);
-                strip.child(strip_button(ElementId("panel-port-open", i), lorv::kit::icon_path(lorv::kit::IconName::Globe),
-                                         std::string(t(msg::OpenInBrowser)),
-                                         [address](App& a) { a.open_url(fmt::format("http://{}", address)); }, app));
-                strip.child(strip_button(ElementId("panel-port-copy", i), "icons/copy.svg", std::string(t(msg::CopyText)),
-                                         [address](App& a) { copy_text(a, address); }, app));
+                strip.child(strip_button(
+                    ElementId("panel-port-open", i), lorv::kit::icon_path(lorv::kit::IconName::Globe),
+                    std::string(t(msg::OpenInBrowser)),
+                    [address](App& a) { a.open_url(fmt::format("http://{}", address)); }, app));
+                strip.child(strip_button(
+                    ElementId("panel-port-copy", i), "icons/copy.svg", std::string(t(msg::CopyText)),
+                    [address](App& a) { copy_text(a, address); }, app));
                 row.child(AnyElement(std::move(strip)));
             }
             col.child(AnyElement(std::move(row)));
         }
     } else {
-        col.child(div().p_x(px(4)).p_y(px(2)).text_size(rems(0.875f)).text_color(th.color(Slot::MutedForeground))
-                      .child(no_ports_text(no_ports_reason(s.procs_missing, s.procs))));
+        col.child(div().p_x(px(4)).p_y(px(2)).text_size(rems(0.875f)).text_color(th.color(Slot::MutedForeground)).child(no_ports_text(no_ports_reason(s.procs_missing, s.procs))));
     }
     return AnyElement(std::move(col));
 }
@@ -183,8 +170,7 @@ AnyElement render_panel_info(RootView& root, Window& window, Context<RootView>& 
     InfoState& s = panel_state(app, root.window_id()).info;
     auto view = detail_view(root, window, app);
     const TerminalView* v = view ? view->read(app) : nullptr;
-    auto body = div().id("right-panel-body").flex().flex_col().flex_grow(1).min_h(px(0)).overflow_y_scroll()
-                    .track_scroll(s.scroll);
+    auto body = div().id("right-panel-body").flex().flex_col().flex_grow(1).min_h(px(0)).overflow_y_scroll().track_scroll(s.scroll);
     if (!v) {
         body.child(panel_empty(std::string(t(msg::InfoNoSession)), std::string(t(msg::InfoNoSessionDetail)), app));
         return AnyElement(std::move(body));

@@ -23,7 +23,7 @@ namespace lorv_app::right_panel {
 // application: the status index it holds for a repository of a machine.
 struct PanelFeeds {
     std::function<std::shared_ptr<const lorv_core::git::status::StatusIndex>(lorv::ui::App&, std::uint64_t host,
-                                                                            const std::string& root)>
+                                                                             const std::string& root)>
         status_index;
     // The working tree of a repository of a machine changed (the file
     // tree's watch saw it): its source-control status is out of date.

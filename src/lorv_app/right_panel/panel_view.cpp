@@ -14,8 +14,8 @@ namespace lorv_app::right_panel {
 
 using namespace lorv::ui;
 using lorv::kit::Slot;
-using lorv_core::config::RightPanelTab;
 using lorv_app::window::view::RootView;
+using lorv_core::config::RightPanelTab;
 
 namespace {
 namespace msg = lorv_app::i18n::msg;
@@ -39,20 +39,18 @@ AnyElement panel_tab_buttons(RootView& root, Window&, Context<RootView>& cx) {
     auto weak = cx.weak_entity();
     for (const TabButton& b : kTabs) {
         const bool shown = root.right_panel_tab == b.tab;
-        auto button = lorv::kit::Button(b.id).label(std::string(t(b.label))).ghost().selected(shown)
-                          .size(lorv::kit::ComponentSize::Small)
-                          .on_click([weak, tab = b.tab](const ClickEvent&, Window& w, App& a) {
-                              weak.update(a, [&](RootView& r, Context<RootView>& c) {
-                                  const auto* s = r.state.read(a);
-                                  const bool has_tabs = s && !s->tabs.empty();
-                                  if (r.right_panel_visible && r.right_panel_tab == tab && has_tabs) {
-                                      r.toggle_right_panel(c);
-                                      r.focus_active(w, c);
-                                  } else {
-                                      r.set_right_panel_tab(tab, c);
-                                  }
-                              });
-                          });
+        auto button = lorv::kit::Button(b.id).label(std::string(t(b.label))).ghost().selected(shown).size(lorv::kit::ComponentSize::Small).on_click([weak, tab = b.tab](const ClickEvent&, Window& w, App& a) {
+            weak.update(a, [&](RootView& r, Context<RootView>& c) {
+                const auto* s = r.state.read(a);
+                const bool has_tabs = s && !s->tabs.empty();
+                if (r.right_panel_visible && r.right_panel_tab == tab && has_tabs) {
+                    r.toggle_right_panel(c);
+                    r.focus_active(w, c);
+                } else {
+                    r.set_right_panel_tab(tab, c);
+                }
+            });
+        });
         row.child(div().text_color(th.color(shown ? Slot::Foreground : Slot::MutedForeground)).child(AnyElement(std::move(button))));
     }
     return AnyElement(std::move(row));

@@ -37,8 +37,7 @@ AnyElement panel_edge(RootView& root, Window& window, Context<RootView>& cx) {
     const Hsla lit = lorv::kit::Theme::of(app).color(Slot::DragBorder);
     auto line = div().w(px(1)).h_full().hover([lit](Style& s) { s.background = Fill(lit); });
     if (p.resize.dragging) line.bg(lit);
-    auto handle = div().id("right-panel-resize").position_absolute().top(px(0)).left(px(-4)).w(px(8)).h_full().flex()
-                      .items_center().justify_center().cursor(CursorStyle::ResizeLeftRight).occlude().child(std::move(line));
+    auto handle = div().id("right-panel-resize").position_absolute().top(px(0)).left(px(-4)).w(px(8)).h_full().flex().items_center().justify_center().cursor(CursorStyle::ResizeLeftRight).occlude().child(std::move(line));
     handle.on_mouse_down(MouseButton::Left, [id](const MouseDownEvent&, Window& w, App& a) {
         a.stop_propagation();
         panel_state(a, id).resize.dragging = true;

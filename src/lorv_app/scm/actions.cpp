@@ -43,14 +43,14 @@ void discard_all(const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {
         first = ops::GitOp{std::move(*plan.untracked)};
     }
     if (!first || !host_of(cx.app(), repo.host)) return;
-    s.ask_prompt(lorv_app::servers::ServerPrompt{std::string(i18n::t(msg::ScmDiscardAllConfirm)), "",
-                                      {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::ScmDiscardChanges))}},
-                 [repo, op = std::move(*first), then = std::move(then)](LorvApp& st, std::optional<std::size_t> answer,
-                                                                         Context<LorvApp>& scx) {
-                     if (answer != 1) return;
-                     run_git_op(host_of(scx.app(), repo.host), repo, op, then, st, scx);
-                 },
-                 cx);
+    s.ask_prompt(
+        lorv_app::servers::ServerPrompt{std::string(i18n::t(msg::ScmDiscardAllConfirm)), "", {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::ScmDiscardChanges))}},
+        [repo, op = std::move(*first), then = std::move(then)](LorvApp& st, std::optional<std::size_t> answer,
+                                                               Context<LorvApp>& scx) {
+            if (answer != 1) return;
+            run_git_op(host_of(scx.app(), repo.host), repo, op, then, st, scx);
+        },
+        cx);
 }
 
 void run_now(ScmAction action, const RepoKey& repo, LorvApp& s, Context<LorvApp>& cx) {

@@ -94,14 +94,14 @@ void scm_op_then(const RepoKey& repo, ops::GitOp op, FollowUp then, LorvApp& s, 
     if (!host) return;
     auto ask = confirmation_for(op);
     if (!ask) return run_git_op(host, repo, std::move(op), std::move(then), s, cx);
-    s.ask_prompt(lorv_app::servers::ServerPrompt{std::move(ask->message), "",
-                                      {std::string(i18n::t(msg::Cancel)), std::move(ask->confirm)}},
-                 [repo, op = std::move(op), then = std::move(then)](LorvApp& st, std::optional<std::size_t> answer,
-                                                                     Context<LorvApp>& scx) {
-                     if (answer != 1) return;
-                     if (auto h = host_of(scx.app(), repo.host)) run_git_op(h, repo, op, then, st, scx);
-                 },
-                 cx);
+    s.ask_prompt(
+        lorv_app::servers::ServerPrompt{std::move(ask->message), "", {std::string(i18n::t(msg::Cancel)), std::move(ask->confirm)}},
+        [repo, op = std::move(op), then = std::move(then)](LorvApp& st, std::optional<std::size_t> answer,
+                                                           Context<LorvApp>& scx) {
+            if (answer != 1) return;
+            if (auto h = host_of(scx.app(), repo.host)) run_git_op(h, repo, op, then, st, scx);
+        },
+        cx);
 }
 
 bool is_network(const ops::GitOp& op) {
@@ -174,8 +174,9 @@ void on_git_op_done(const std::expected<ops::GitOpOutcome, ops::GitOpError>& res
                 [weak = cx.weak_entity(), title = loggable_command(e.command),
                  detail = lorv_core::base::text::expand_tabs(e.detail, kGitTabWidth)](lorv::ui::Window&, App& a) {
                     weak.update(a, [&](LorvApp& st, Context<LorvApp>& scx) {
-                        st.ask_prompt(lorv_app::servers::ServerPrompt{title, detail, {std::string(i18n::t(msg::Close))}},
-                                      [](LorvApp&, std::optional<std::size_t>, Context<LorvApp>&) {}, scx);
+                        st.ask_prompt(
+                            lorv_app::servers::ServerPrompt{title, detail, {std::string(i18n::t(msg::Close))}},
+                            [](LorvApp&, std::optional<std::size_t>, Context<LorvApp>&) {}, scx);
                     });
                 }};
         lorv::kit::push_notification(*w, cx.app(), std::move(n));

@@ -23,7 +23,7 @@ constexpr std::array<AgeStep, 5> kSteps{{
     {3600, 60, msg::AgeMinutes},
     {86400, 3600, msg::AgeHours},
     {2592000, 86400, msg::AgeDays},
-    {31536000, 2592000, msg::AgeMonths},  // months of 30 days
+    {31536000, 2592000, msg::AgeMonths},   // months of 30 days
     {INT64_MAX, 31536000, msg::AgeYears},  // years of 365 days
 }};
 

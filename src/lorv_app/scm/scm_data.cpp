@@ -82,8 +82,10 @@ LandOutcome ScmData::land_probe(const ProbeTicket& t, ProbeLanding landing, Inst
         failed_at.insert(k.host, k.root, now);
         const std::string* before = failure(k);
         out.redraw = !before || *before != failed->detail;
-        if (failed->timed_out) out.redraw = unanswered.insert(k).second || out.redraw;
-        else unanswered.erase(k);
+        if (failed->timed_out)
+            out.redraw = unanswered.insert(k).second || out.redraw;
+        else
+            unanswered.erase(k);
         failures.insert(k.host, k.root, std::move(failed->detail));
     } else if (std::holds_alternative<ProbeNotRepository>(landing)) {
         out.redraw = statuses.remove(k.host, k.root).has_value();

@@ -28,11 +28,11 @@
 
 namespace lorv_app::scm {
 
+using lorv_app::hosts::ByHost;
 using lorv_core::git::status::StatusIndex;
 using lorv_core::git::status::WorkingTreeStatus;
 using lorv_core::host::HostId;
 using lorv_core::host::WatchSub;
-using lorv_app::hosts::ByHost;
 using Instant = lorv::ui::Instant;
 using Duration = lorv::ui::Duration;
 using Path = std::filesystem::path;
@@ -75,7 +75,9 @@ struct GitSubscriptions {
     std::vector<RepoKey> subscribed() const;
 };
 
-enum class ScmWatcher : std::uint8_t { SourceControl, Files, Editor };
+enum class ScmWatcher : std::uint8_t { SourceControl,
+                                       Files,
+                                       Editor };
 inline constexpr std::size_t kWatcherCount = 3;
 
 // One probe's result as it lands.
@@ -99,8 +101,8 @@ struct ProbeTicket {
 };
 
 struct LandOutcome {
-    bool stale = false;    // dropped: the repository was released or its host purged
-    bool redraw = false;   // a status was stored anew or removed
+    bool stale = false;   // dropped: the repository was released or its host purged
+    bool redraw = false;  // a status was stored anew or removed
     bool not_repository = false;
     bool invalidate = false;  // changed while the probe ran: go again
 };

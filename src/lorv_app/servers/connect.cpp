@@ -127,7 +127,7 @@ ConnectResult connect_blocking(const RemoteTarget& target, const router::RouteHe
     if (!stream) return failed(i18n::t_fmt(msg::LocalServerUnreachable, {{"error", stream.error().message()}}));
     if (auto ack = router::negotiate(*stream, header); !ack)
         return failed(i18n::t_fmt(msg::RouteToMachineFailed, {{"machine", std::string_view(machine)},
-                                                 {"error", std::string_view(ack.error().to_string())}}));
+                                                              {"error", std::string_view(ack.error().to_string())}}));
     control::ControlHello hello;
     hello.client_token = lorv_core::base::Uuid::new_v4().to_string();
     hello.client_hostname = client_hostname();

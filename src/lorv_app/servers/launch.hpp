@@ -23,10 +23,10 @@ class TerminalView;
 namespace lorv_app::servers {
 
 using lorv::ui::App;
+using lorv_app::servers::LaunchRequest;
 using lorv_core::config::HostId;
 using lorv_core::config::session::RemoteTarget;
 using lorv_core::config::session::WorkspaceId;
-using lorv_app::servers::LaunchRequest;
 
 // Starts a launch attempt for the machine; its end lands through
 // `RemoteLinks::land_launch`.

@@ -28,7 +28,9 @@ using Opened = std::shared_ptr<pt::LinkResult<std::pair<pt::UnixStream, pt::Byte
 
 std::uint16_t u16(double v) { return std::uint16_t(std::clamp(std::round(v), 0.0, 65535.0)); }
 
-enum class Landed { Back, Respawning, Failed };
+enum class Landed { Back,
+                    Respawning,
+                    Failed };
 
 // Hands a new link to the view, or says why there is none; `dead_pass`
 // marks a pane its machine refused as gone.

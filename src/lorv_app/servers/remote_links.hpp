@@ -32,13 +32,17 @@ namespace lorv_app::servers {
 
 struct Connected;
 
+using lorv::ui::App;
+using lorv::ui::Instant;
 using lorv_core::config::HostId;
 using lorv_core::config::session::RemoteTarget;
 using lorv_core::config::session::WorkspaceId;
-using lorv::ui::App;
-using lorv::ui::Instant;
 
-enum class LinkState : std::uint8_t { Connecting, Up, Reconnecting, Failed, Refused };
+enum class LinkState : std::uint8_t { Connecting,
+                                      Up,
+                                      Reconnecting,
+                                      Failed,
+                                      Refused };
 
 struct MachineLink {
     LinkState state = LinkState::Connecting;

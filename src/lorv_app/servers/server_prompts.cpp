@@ -53,10 +53,10 @@ std::string running_build_text(const lorv_core::wire::install::MismatchedRemoteD
 ServerPrompt remote_mismatch_prompt(const lorv_core::wire::install::MismatchedRemoteDaemon& e) {
     const std::string update = s(msg::UpdateServer), cancel = s(msg::Cancel);
     std::string detail = i18n::t_fmt(msg::UpdateServerDetail, {{"machine", e.host},
-                                                     {"running", running_build_text(e)},
-                                                     {"wanted", e.wanted_version},
-                                                     {"replace_server", update},
-                                                     {"cancel", cancel}});
+                                                               {"running", running_build_text(e)},
+                                                               {"wanted", e.wanted_version},
+                                                               {"replace_server", update},
+                                                               {"cancel", cancel}});
     return {i18n::t_fmt(msg::UpdateServerTitle, {{"machine", e.host}}), std::move(detail), {cancel, update}};
 }
 
@@ -84,14 +84,12 @@ std::string offer_detail(i18n::L10nKey detail, const lorv_app::hosts::ServerOffe
 }  // namespace
 
 ServerPrompt install_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine) {
-    return {i18n::t_fmt(msg::InstallConsentTitle, {{"machine", machine}}), offer_detail(msg::InstallConsentDetail, offer, machine),
-            {s(msg::Cancel), s(msg::InstallConsentConfirm)}};
+    return {i18n::t_fmt(msg::InstallConsentTitle, {{"machine", machine}}), offer_detail(msg::InstallConsentDetail, offer, machine), {s(msg::Cancel), s(msg::InstallConsentConfirm)}};
 }
 
 ServerPrompt update_consent_prompt(const lorv_app::hosts::ServerOffer& offer, const std::string& machine,
                                    i18n::L10nKey confirm) {
-    return {i18n::t_fmt(msg::UpdateServerTitle, {{"machine", machine}}), offer_detail(msg::UpdateConsentDetail, offer, machine),
-            {s(msg::Cancel), s(confirm)}};
+    return {i18n::t_fmt(msg::UpdateServerTitle, {{"machine", machine}}), offer_detail(msg::UpdateConsentDetail, offer, machine), {s(msg::Cancel), s(confirm)}};
 }
 
 ServerPrompt not_updated_prompt(const std::string& machine, const std::string& error) {
@@ -103,8 +101,7 @@ ServerPrompt not_installed_prompt(const std::string& machine, const std::string&
 }
 
 ServerPrompt remote_not_restarted_prompt(const std::string& machine, const std::string& error) {
-    return {i18n::t_fmt(msg::ServerNotRestartedTitle, {{"machine", machine}}), i18n::t_fmt(msg::ServerNotRestartedDetail, {{"error", error}}),
-            {s(msg::Ok)}};
+    return {i18n::t_fmt(msg::ServerNotRestartedTitle, {{"machine", machine}}), i18n::t_fmt(msg::ServerNotRestartedDetail, {{"error", error}}), {s(msg::Ok)}};
 }
 
 }  // namespace lorv_app::servers

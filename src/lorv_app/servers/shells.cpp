@@ -27,7 +27,8 @@ bool fetch_machine_shells(lorv::ui::App& app, lorv_core::config::HostId host,
             if (!alive || !*alive) return;
             lorv::ui::App& a = **alive;
             lorv_core::config::shells::ShellInventory inventory;
-            if (listed) inventory = std::move(*listed);
+            if (listed)
+                inventory = std::move(*listed);
             else
                 lorv_core::base::log::warn(kShellsLog, "could not list the shells of this window's machine: {}",
                                            listed.error().to_string());

@@ -70,7 +70,7 @@ std::optional<std::string> route_password_account(lorv::ui::App& app, const Remo
 
 std::optional<std::string> route_locked_key(lorv::ui::App& app, const RemoteTarget& target) {
     // The keys ssh tries when the host names none.
-    static const std::vector<std::string> kDefaultKeys = {"~/.ssh/id_rsa",     "~/.ssh/id_ecdsa", "~/.ssh/id_ecdsa_sk",
+    static const std::vector<std::string> kDefaultKeys = {"~/.ssh/id_rsa", "~/.ssh/id_ecdsa", "~/.ssh/id_ecdsa_sk",
                                                           "~/.ssh/id_ed25519", "~/.ssh/id_ed25519_sk"};
     if (std::holds_alternative<RemoteTarget::Direct>(target.kind)) return lorv_app::ssh::locked_key(kDefaultKeys, true);
     const auto* p = std::get_if<RemoteTarget::Profile>(&target.kind);

@@ -38,7 +38,11 @@ struct ServerUnfit {
 using StripStatus = std::variant<RemoteStatus, ProfileGone, NoServer, ServerUnfit>;
 
 struct StripAction {
-    enum class Kind : std::uint8_t { Retry, ReplaceServer, InstallServer, OpenSshTab, SavePassword } kind = Kind::Retry;
+    enum class Kind : std::uint8_t { Retry,
+                                     ReplaceServer,
+                                     InstallServer,
+                                     OpenSshTab,
+                                     SavePassword } kind = Kind::Retry;
     // For all but Retry: the machine, its label and (to replace) the
     // button's wording.
     std::optional<RemoteTarget> target;

@@ -20,8 +20,8 @@
 
 namespace lorv_app::servers {
 
-using lorv_core::config::HostId;
 using lorv::ui::App;
+using lorv_core::config::HostId;
 
 // A window's connection attempt: under way (no error) or failed (error).
 // `generation` names the attempt; a result of an older one is dropped.

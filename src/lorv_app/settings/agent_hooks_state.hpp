@@ -41,7 +41,9 @@ struct AgentHookRow {
 };
 
 struct AgentHooksView {
-    enum class Kind : std::uint8_t { Loading, Rows, Error };
+    enum class Kind : std::uint8_t { Loading,
+                                     Rows,
+                                     Error };
     Kind kind = Kind::Loading;
     std::vector<AgentHookRow> rows;
     std::string error;

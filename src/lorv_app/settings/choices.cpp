@@ -48,7 +48,8 @@ const Choice kChoices[] = {
      [](const Config&) { return O{opt(msg::ChoiceInherit, 0), opt(msg::ChoiceHome, 1), opt(msg::ChoiceCustom, 2)}; },
      [](const Config& c) { return position(c.working_directory.strategy); },
      [](Config& c, std::size_t v) {
-         c.working_directory.strategy = v == 0 ? cfg::WdStrategy::Inherit : v == 1 ? cfg::WdStrategy::Home : cfg::WdStrategy::Custom;
+         c.working_directory.strategy = v == 0 ? cfg::WdStrategy::Inherit : v == 1 ? cfg::WdStrategy::Home
+                                                                                   : cfg::WdStrategy::Custom;
      },
      WriteVariant::WhenChanged},
     {"term-scrollback", S::Terminal, msg::SettingsScrollback, msg::SettingsScrollbackDescription,
@@ -88,7 +89,8 @@ const Choice kChoices[] = {
      [](const Config&) { return O{opt(msg::ChoiceNormal, 0), opt(msg::ChoiceMaximized, 1), opt(msg::ChoiceFullscreen, 2)}; },
      [](const Config& c) { return position(c.startup_mode); },
      [](Config& c, std::size_t v) {
-         c.startup_mode = v == 0 ? cfg::StartupMode::Normal : v == 1 ? cfg::StartupMode::Maximized : cfg::StartupMode::Fullscreen;
+         c.startup_mode = v == 0 ? cfg::StartupMode::Normal : v == 1 ? cfg::StartupMode::Maximized
+                                                                     : cfg::StartupMode::Fullscreen;
      },
      WriteVariant::Plain},
     {"wt-new-tab-pos", S::WindowAndTabs, msg::SettingsNewTabPosition, msg::SettingsDescriptionWhereAFreshlyOpenedTabIs,
@@ -105,14 +107,16 @@ const Choice kChoices[] = {
      [](const Config&) { return O{opt(msg::ChoiceByRepo, 0), opt(msg::ChoiceByRepoOrFolder, 1), opt(msg::ChoiceFlat, 2)}; },
      [](const Config& c) { return position(c.sidebar_grouping); },
      [](Config& c, std::size_t v) {
-         c.sidebar_grouping = v == 0 ? cfg::SidebarGrouping::Repo : v == 1 ? cfg::SidebarGrouping::RepoOrDirectory : cfg::SidebarGrouping::None;
+         c.sidebar_grouping = v == 0 ? cfg::SidebarGrouping::Repo : v == 1 ? cfg::SidebarGrouping::RepoOrDirectory
+                                                                           : cfg::SidebarGrouping::None;
      },
      WriteVariant::Plain},
     {"wt-notify", S::WindowAndTabs, msg::SettingsNotifyOnCommandFinish, msg::SettingsDescriptionDesktopAlertAfterALongForeground,
      [](const Config&) { return O{opt(msg::NotifyNever, 0), opt(msg::NotifyWhenUnfocused, 1), opt(msg::NotifyAlways, 2)}; },
      [](const Config& c) { return position(c.notify_on_command_finish); },
      [](Config& c, std::size_t v) {
-         c.notify_on_command_finish = v == 0 ? cfg::NotifyMode::Never : v == 1 ? cfg::NotifyMode::Unfocused : cfg::NotifyMode::Always;
+         c.notify_on_command_finish = v == 0 ? cfg::NotifyMode::Never : v == 1 ? cfg::NotifyMode::Unfocused
+                                                                               : cfg::NotifyMode::Always;
      },
      WriteVariant::Plain},
     {"wt-notify-threshold", S::WindowAndTabs, msg::SettingsNotifyThreshold, msg::SettingsDescriptionHowLongACommandMustRun,
@@ -198,8 +202,9 @@ AnyElement choice_row(PageScope& scope, const Choice& choice) {
     const Config config = c ? Config(*c) : Config{};
     auto root = scope.root;
     const Choice* which = &choice;
-    auto control = segmented_full(std::string(choice.id), choice.options(config), choice.selected(config),
-                                  [root, which](std::size_t v, Window& w, App& a) { choose(*which, v, root, w, a); }, scope.app);
+    auto control = segmented_full(
+        std::string(choice.id), choice.options(config), choice.selected(config),
+        [root, which](std::size_t v, Window& w, App& a) { choose(*which, v, root, w, a); }, scope.app);
     // Descriptions that name the link modifier name Ctrl, the one links
     // open with here.
     return settings_row(scope, std::string(i18n::t(choice.label)), i18n::fill_once(i18n::t(choice.description), {{"modifier", "Ctrl"}}),

@@ -93,8 +93,10 @@ AnyElement sidebar_item(const SectionInfo& info, bool active, std::optional<std:
                     .cursor_pointer()
                     .text_sm()
                     .text_color(t.color(active ? Slot::Foreground : Slot::SidebarForeground));
-    if (active) item.bg(t.color(Slot::ListActiveBackground)).font_weight(500);
-    else item.hover([h = t.color(Slot::ListHoverBackground)](Style& s) { s.background = Fill(h); });
+    if (active)
+        item.bg(t.color(Slot::ListActiveBackground)).font_weight(500);
+    else
+        item.hover([h = t.color(Slot::ListHoverBackground)](Style& s) { s.background = Fill(h); });
     // A click leaves the keyboard in the search field, so Escape and typing
     // still reach the overlay; Enter or Space keeps it on the item.
     lorv::kit::pressable(item, focus[index], false, [root, section = info.section](const ClickEvent& e, Window& w, App& a) {
@@ -242,7 +244,8 @@ FrameGeometry frame_geometry(float w, SettingsSection section, bool theme_panel_
     g.sidebar = std::round(kSidebar - kSidebarShrink * t);
     g.host_list = kHostList - kHostListShrink * t;
     g.docked_panel = kPanel - kPanelShrink * t;
-    if (ssh) g.content_width = std::max(w - g.sidebar - std::round(g.host_list) - kSshFormRoom, 0.f);
+    if (ssh)
+        g.content_width = std::max(w - g.sidebar - std::round(g.host_list) - kSshFormRoom, 0.f);
     else
         g.content_width = std::min(std::max(w - g.sidebar - (g.panel_docks ? std::round(g.docked_panel) : 0.f) - kContentPadding, 0.f),
                                    kColumnLimit * scale);

@@ -88,15 +88,18 @@ void open_settings(RootView& root, Window& window, RootCx& cx) {
                if (it == open->windows.end()) return;
                auto gone = std::move(it->second);
                open->windows.erase(it);
-           }).detach();
+           })
+            .detach();
     open_map(app).windows[root.window_id()] = std::move(state);
     log::info(kLog, "settings opened in window {}", root.window_id());
     cx.notify();
 }
 
 void toggle_settings(RootView& root, Window& window, RootCx& cx) {
-    if (settings_of(cx.app(), root.window_id())) close_settings_checked(root, window, cx);
-    else open_settings(root, window, cx);
+    if (settings_of(cx.app(), root.window_id()))
+        close_settings_checked(root, window, cx);
+    else
+        open_settings(root, window, cx);
 }
 
 void select_settings_section(RootView& root, SettingsSection section, RootCx& cx) {

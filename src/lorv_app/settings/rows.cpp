@@ -90,8 +90,10 @@ AnyElement settings_row(PageScope& scope, std::string label, std::string descrip
                    .m_x(rems(-0.625f))
                    .rounded(rems(0.5f))
                    .hover([hover = t.color(Slot::ListHoverBackground)](Style& s) { s.background = Fill(hover.opacity(1)); });
-    if (wide) row.flex_row().items_center().justify_between().gap(rems(2));
-    else row.flex_col().items_start().gap(rems(0.5f));
+    if (wide)
+        row.flex_row().items_center().justify_between().gap(rems(2));
+    else
+        row.flex_col().items_start().gap(rems(0.5f));
     if (look == RowLook::Tinted) {
         const Hsla accent = t.color(Slot::PrimaryBackground);
         row.bg(accent.opacity(0.16f));
@@ -108,8 +110,10 @@ AnyElement settings_row(PageScope& scope, std::string label, std::string descrip
         words.child(AnyElement(styled_text(std::move(description), rems(0.75f), 400, t.color(Slot::MutedForeground))));
     row.child(AnyElement(std::move(words)));
     auto holder = div().flex().flex_row().items_center();
-    if (wide) holder.flex_none();
-    else holder.w_full();
+    if (wide)
+        holder.flex_none();
+    else
+        holder.w_full();
     holder.child(std::move(control));
     row.child(AnyElement(std::move(holder)));
     return AnyElement(std::move(row));

@@ -35,7 +35,9 @@ struct PageScope {
     const lorv_app::window::model::LorvApp* window_state = nullptr;
 };
 
-enum class RowLook : std::uint8_t { Plain, Tinted, Faded };
+enum class RowLook : std::uint8_t { Plain,
+                                    Tinted,
+                                    Faded };
 
 // A row of the shown page under the query: plain without a query or when
 // the page has no hits, else tinted when it matches and faded otherwise.

@@ -67,17 +67,17 @@ AnyElement segmented_full(std::string id, std::vector<SegmentOption> options, st
         if (p > 0) seg.border_l(1).border_color(border);
         if (is_selected) {
             seg
-                      .bg(t.color(Slot::ListActiveBackground).opacity(1))
-                      .text_color(t.color(Slot::Foreground))
-                      .font_weight(500);
+                .bg(t.color(Slot::ListActiveBackground).opacity(1))
+                .text_color(t.color(Slot::Foreground))
+                .font_weight(500);
         } else {
             seg.text_color(t.color(Slot::MutedForeground)).hover([hover](Style& s) { s.background = Fill(hover); });
         }
         if (o.value) {
             seg
-                      .cursor_pointer()
-                      .active([pressed](Style& s) { s.background = Fill(pressed); })
-                      .on_click([shared, value = *o.value](const ClickEvent&, Window& w, App& a) { (*shared)(value, w, a); });
+                .cursor_pointer()
+                .active([pressed](Style& s) { s.background = Fill(pressed); })
+                .on_click([shared, value = *o.value](const ClickEvent&, Window& w, App& a) { (*shared)(value, w, a); });
         }
         seg.child(AnyElement(lorv::ui::text(std::move(o.label))));
         strip.child(AnyElement(std::move(seg)));
@@ -96,9 +96,12 @@ AnyElement segmented_full(std::string id, std::vector<SegmentOption> options, st
             if (k.modifiers.any() || values.empty() || (k.key != "left" && k.key != "right")) return;
             a.stop_propagation();
             std::size_t to = 0;
-            if (!at) to = k.key == "right" ? 0 : values.size() - 1;
-            else if (k.key == "right") to = std::min(*at + 1, values.size() - 1);
-            else to = *at == 0 ? 0 : *at - 1;
+            if (!at)
+                to = k.key == "right" ? 0 : values.size() - 1;
+            else if (k.key == "right")
+                to = std::min(*at + 1, values.size() - 1);
+            else
+                to = *at == 0 ? 0 : *at - 1;
             if (to != at) (*shared)(values[to], w, a);
         });
     }

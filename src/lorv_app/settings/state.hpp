@@ -33,11 +33,15 @@ namespace lorv_app::settings {
 
 // Which theme the theme panel chooses while the theme follows the system:
 // the one in force, the light one or the dark one.
-enum class ThemeSlot : std::uint8_t { Current, Light, Dark };
+enum class ThemeSlot : std::uint8_t { Current,
+                                      Light,
+                                      Dark };
 
 // What the SSH page's list has selected: nothing, the shared defaults, or
 // the host of `ssh_selected` (shown by its form).
-enum class SshSelection : std::uint8_t { None, Defaults, Host };
+enum class SshSelection : std::uint8_t { None,
+                                         Defaults,
+                                         Host };
 
 // Where the content scrolls to show the first hit: the element holding it
 // writes its place while the frame paints.

@@ -37,8 +37,10 @@ bool is_bare(std::string_view word) {
 std::string replace_all(std::string_view word, char from, std::string_view to) {
     std::string out;
     for (char c : word) {
-        if (c == from) out += to;
-        else out += c;
+        if (c == from)
+            out += to;
+        else
+            out += c;
     }
     return out;
 }

@@ -9,7 +9,9 @@
 
 namespace lorv_app::shell {
 
-enum class QuoteStyle { Cmd, PowerShell, Posix };
+enum class QuoteStyle { Cmd,
+                        PowerShell,
+                        Posix };
 
 // The style of the shell that will read the text, from its program path or
 // name (Windows paths too); every shell but cmd and PowerShell is Posix.

@@ -73,25 +73,27 @@ std::expected<Typed, std::string> read_words(const std::vector<std::string>& wor
             return fail(msg::SshOptionNeedsValue, {{"flag", std::string_view(&w[1], 1)}});
         }
         switch (letter) {
-        case 'J': t.jump = value; break;
-        case 'i': t.identity_files.push_back(value); break;
-        case 'l': t.user = value; break;
-        case 'p':
-            if (auto ok = set_port(t, value); !ok) return std::unexpected(ok.error());
-            break;
-        case 'o': {
-            const auto eq = value.find('=');
-            if (eq == std::string::npos) break;
-            const std::string key = base_text::ascii_lower(std::string_view(value).substr(0, eq));
-            const std::string rest = value.substr(eq + 1);
-            if (key == "user") t.user = rest;
-            else if (key == "proxyjump") t.jump = rest;
-            else if (key == "port") {
-                if (auto ok = set_port(t, rest); !ok) return std::unexpected(ok.error());
+            case 'J': t.jump = value; break;
+            case 'i': t.identity_files.push_back(value); break;
+            case 'l': t.user = value; break;
+            case 'p':
+                if (auto ok = set_port(t, value); !ok) return std::unexpected(ok.error());
+                break;
+            case 'o': {
+                const auto eq = value.find('=');
+                if (eq == std::string::npos) break;
+                const std::string key = base_text::ascii_lower(std::string_view(value).substr(0, eq));
+                const std::string rest = value.substr(eq + 1);
+                if (key == "user")
+                    t.user = rest;
+                else if (key == "proxyjump")
+                    t.jump = rest;
+                else if (key == "port") {
+                    if (auto ok = set_port(t, rest); !ok) return std::unexpected(ok.error());
+                }
+                break;
             }
-            break;
-        }
-        default: break;
+            default: break;
         }
     }
     return t;
@@ -130,8 +132,10 @@ std::optional<std::vector<std::string>> typed_ssh_words(std::string_view in) {
                 i += n;
                 continue;
             }
-            if (c == '"' || c == '\'') quote = c;
-            else word += c;
+            if (c == '"' || c == '\'')
+                quote = c;
+            else
+                word += c;
         } else if (c == quote) {
             quote = 0;
         } else if (c == '\\') {

@@ -82,8 +82,7 @@ void save_password(App& app, WindowId window, const AskPage& page, std::string s
                const std::string error = failed.value_or(std::string());
                const i18n::Arg args[] = {{"machine", machine}, {"error", error}};
                if (Window* w = a.window(window))
-                   lorv::kit::push_notification(*w, a, failed ? lorv::kit::Notification::error(i18n::t_fmt(msg::PasswordNotSaved, args))
-                                                              : lorv::kit::Notification::info(i18n::t_fmt(msg::PasswordSaved, args)));
+                   lorv::kit::push_notification(*w, a, failed ? lorv::kit::Notification::error(i18n::t_fmt(msg::PasswordNotSaved, args)) : lorv::kit::Notification::info(i18n::t_fmt(msg::PasswordSaved, args)));
                a.refresh_windows();
            })
         .detach();

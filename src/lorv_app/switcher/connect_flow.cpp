@@ -77,8 +77,10 @@ void land_connect(App& app, WindowId window, std::uint64_t generation, HostId ho
     });
     w->flow.reset();
     std::optional<PendingCreate> create;
-    if (w->pending_create && w->pending_create->target == choice.target) create = std::exchange(w->pending_create, std::nullopt);
-    else if (w->parked_create && w->parked_create->target == choice.target) create = std::exchange(w->parked_create, std::nullopt);
+    if (w->pending_create && w->pending_create->target == choice.target)
+        create = std::exchange(w->pending_create, std::nullopt);
+    else if (w->parked_create && w->parked_create->target == choice.target)
+        create = std::exchange(w->parked_create, std::nullopt);
     if (create) {
         close_switcher(app, window);
         create_remote_workspace(app, window, create->target, c.home);

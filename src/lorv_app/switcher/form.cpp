@@ -294,8 +294,10 @@ void name_fresh_workspace(App& app, WindowId window, std::optional<std::string> 
     if (!with_window(app, window, [&](LorvApp& l, Context<LorvApp>&) { ws = l.workspace_id; })) return;
     sync::WsState& st = sync::get_or_insert(app, ws);
     sync::mark_named(app, ws);
-    if (!st.mirror) st.chosen_name = sync::ChosenName{*name, sync::tree_workspace_id(app, ws)};
-    else sync::rename_workspace(app, ws, *name);
+    if (!st.mirror)
+        st.chosen_name = sync::ChosenName{*name, sync::tree_workspace_id(app, ws)};
+    else
+        sync::rename_workspace(app, ws, *name);
     lorv_app::hooks::Seams::of(app).looks.set_menus(app);
     with_window(app, window, [](LorvApp& l, Context<LorvApp>& cx) { l.focus_active(cx); });
 }
@@ -325,8 +327,7 @@ AnyElement render_create_card(App& app, WindowId window, float viewport_width) {
     auto label = [&](i18n::L10nKey id) {
         return AnyElement(div().w(px(52)).h(px(30)).flex_shrink_0().flex().items_center().text_sm().text_color(muted).child(text(txt(id))));
     };
-    auto name_row = div().flex().flex_row().items_center().gap(px(8)).child(label(msg::SwitcherFormName))
-                        .child(field_box(t).child(div().flex_grow(1).min_w(px(0)).child(AnyView(f.name_input))));
+    auto name_row = div().flex().flex_row().items_center().gap(px(8)).child(label(msg::SwitcherFormName)).child(field_box(t).child(div().flex_grow(1).min_w(px(0)).child(AnyView(f.name_input))));
     auto host_col = div().flex().flex_col().flex_grow(1).min_w(px(0)).gap(px(4));
     if (!f.hosts_open) {
         host_col.child(field_box(t)
@@ -335,8 +336,7 @@ AnyElement render_create_card(App& app, WindowId window, float viewport_width) {
                            .hover([bg = t.color(Slot::ListHoverBackground)](Style& st) { st.background = bg; })
                            .on_click([window](const ClickEvent&, Window&, App& a) { switcher_form_open_hosts(a, window); })
                            .child(machine_glyph(app, f.host))
-                           .child(div().flex_grow(1).min_w(px(0)).truncate().text_sm().text_color(fg)
-                                      .child(text(f.host ? f.host->label : txt(msg::SwitcherThisComputer))))
+                           .child(div().flex_grow(1).min_w(px(0)).truncate().text_sm().text_color(fg).child(text(f.host ? f.host->label : txt(msg::SwitcherThisComputer))))
                            .child(AnyElement(lorv::kit::icon(lorv::kit::IconName::ChevronDown).size(16).color(muted))));
     } else {
         host_col.child(field_box(t)
@@ -365,9 +365,7 @@ AnyElement render_create_card(App& app, WindowId window, float viewport_width) {
                             text(i18n::fill_once(i18n::t(msg::SwitcherConnectToAddress), {{"address", item.host->label}}))));
                     break;
                 case HostItem::Kind::AddSshHost:
-                    row.border_t(1).border_color(border)
-                        .child(AnyElement(lorv::kit::icon(lorv::kit::IconName::Plus).size(14).color(muted)))
-                        .child(div().text_sm().text_color(muted).child(text(txt(msg::AddSshHost))));
+                    row.border_t(1).border_color(border).child(AnyElement(lorv::kit::icon(lorv::kit::IconName::Plus).size(14).color(muted))).child(div().text_sm().text_color(muted).child(text(txt(msg::AddSshHost))));
                     break;
             }
             list.child(std::move(row));

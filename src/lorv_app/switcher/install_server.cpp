@@ -35,13 +35,15 @@ namespace msg = lorv_app::i18n::msg;
 constexpr std::string_view kLog = "lorv_app::switcher";
 
 // Installing where there was none, or updating the server running there.
-enum class Put : std::uint8_t { Install, Update };
+enum class Put : std::uint8_t { Install,
+                                Update };
 
 void tell_failure(App& app, WindowId window, const std::string& machine, const std::string& error, Put put = Put::Install) {
     with_window(app, window, [&](LorvApp& l, Context<LorvApp>& cx) {
-        l.ask_prompt(put == Put::Install ? lorv_app::servers::not_installed_prompt(machine, error)
-                                         : lorv_app::servers::not_updated_prompt(machine, error),
-                     [](LorvApp&, std::optional<std::size_t>, Context<LorvApp>&) {}, cx);
+        l.ask_prompt(
+            put == Put::Install ? lorv_app::servers::not_installed_prompt(machine, error)
+                                : lorv_app::servers::not_updated_prompt(machine, error),
+            [](LorvApp&, std::optional<std::size_t>, Context<LorvApp>&) {}, cx);
     });
 }
 
@@ -90,11 +92,12 @@ void put_now(App& app, WindowId window, RemoteTarget target, std::string machine
 void ask_then_put(App& app, WindowId window, RemoteTarget target, std::string machine, Put put, hosts::ServerOffer offer,
                   lorv_app::servers::ServerPrompt prompt) {
     with_window(app, window, [&](LorvApp& l, Context<LorvApp>& cx) {
-        l.ask_prompt(std::move(prompt),
-                     [window, target, machine, put, offer = std::move(offer)](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& scx) {
-                         if (answer == 1) put_now(scx.app(), window, target, machine, offer, put);
-                     },
-                     cx);
+        l.ask_prompt(
+            std::move(prompt),
+            [window, target, machine, put, offer = std::move(offer)](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& scx) {
+                if (answer == 1) put_now(scx.app(), window, target, machine, offer, put);
+            },
+            cx);
     });
 }
 

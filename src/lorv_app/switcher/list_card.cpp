@@ -127,9 +127,12 @@ AnyElement workspace_row(const Group& g, const Row& r, bool selected, std::size_
     column.child(std::move(name)).child(std::move(detail));
     std::optional<AnyElement> mark;
     auto mark_of = [&](i18n::L10nKey id, Hsla c) { return AnyElement(div().flex_shrink_0().text_xs().text_color(c).child(text(txt(id)))); };
-    if (r.taken_over) mark = mark_of(msg::SwitcherTakenOverMark, t.color(Slot::WarningBackground));
-    else if (r.this_window) mark = mark_of(msg::SwitcherThisWindowMark, muted);
-    else if (r.open) mark = mark_of(msg::SwitcherOpenMark, muted);
+    if (r.taken_over)
+        mark = mark_of(msg::SwitcherTakenOverMark, t.color(Slot::WarningBackground));
+    else if (r.this_window)
+        mark = mark_of(msg::SwitcherThisWindowMark, muted);
+    else if (r.open)
+        mark = mark_of(msg::SwitcherOpenMark, muted);
     const RowMenuContext ctx{RowRef::of(g, r), g.label, g.remote_target, g.state};
     auto more_menu = lorv::kit::DropdownMenu(ElementId("switcher-row-more-menu", k))
                          .trigger(AnyElement(lorv::kit::button(ElementId("switcher-row-more", k))
@@ -200,8 +203,7 @@ AnyElement orphans_section(const Switcher& s, WindowId window, App& app) {
                         .items_center()
                         .justify_between()
                         .gap(px(6))
-                        .child(div().flex_grow(1).min_w(px(0)).truncate().text_xs().text_color(t.color(Slot::Foreground))
-                                   .child(text(orphan_line(app, p))))
+                        .child(div().flex_grow(1).min_w(px(0)).truncate().text_xs().text_color(t.color(Slot::Foreground)).child(text(orphan_line(app, p))))
                         .child(AnyElement(lorv::kit::button(ElementId("switcher-close-orphan:" + std::to_string(p.pane_id)))
                                               .label(txt(msg::Close))
                                               .size(lorv::kit::ComponentSize::XSmall)
@@ -302,8 +304,7 @@ AnyElement render_list_card(App& app, Window& window, Size viewport) {
                        .h(px(34))
                        .p_x(px(8))
                        .gap(px(6))
-                       .child(div().flex_grow(1).min_w(px(0)).truncate().text_xs().font_weight(500).text_color(muted)
-                                  .child(text(subject->name)))
+                       .child(div().flex_grow(1).min_w(px(0)).truncate().text_xs().font_weight(500).text_color(muted).child(text(subject->name)))
                        .child(div().flex_shrink_0().text_xs().text_color(muted).child(text(count))));
         const auto visible = visible_tabs(*subject, query);
         for (std::size_t k = 0; k < visible.size(); ++k)

@@ -33,10 +33,10 @@ struct TabFacts {
 
 struct WorkspaceFacts {
     std::string name;
-    std::optional<std::string> subject;  // the directory, as its machine names it
-    std::string path;                    // the subject shown under the machine's home
-    std::vector<std::uint64_t> pane_ids; // every leaf, in tab order
-    bool any_live = false;               // some pane record is live
+    std::optional<std::string> subject;   // the directory, as its machine names it
+    std::string path;                     // the subject shown under the machine's home
+    std::vector<std::uint64_t> pane_ids;  // every leaf, in tab order
+    bool any_live = false;                // some pane record is live
     std::vector<TabFacts> tabs;
 };
 
@@ -44,7 +44,7 @@ struct WorkspaceFacts {
 struct FactsContext {
     std::optional<std::string> home;  // the machine's home directory
     tab_strip::LabelOptions options;
-    bool with_view = true;            // a workspace without a stored view shows its tabs without the home
+    bool with_view = true;  // a workspace without a stored view shows its tabs without the home
 };
 
 // A machine's pane record by id; none when the tree holds no such record.
@@ -79,7 +79,7 @@ private:
         std::optional<lorv_core::layout::machine::TabId> active;
         std::vector<lorv_core::layout::machine::Tab> tabs;
         std::vector<std::optional<lorv_core::layout::machine::PaneRecord>> records;  // per leaf, in tab order
-        std::vector<std::size_t> slots;                            // where each record was in the tree
+        std::vector<std::size_t> slots;                                              // where each record was in the tree
         std::optional<std::string> home;
         tab_strip::LabelOptions options;
         std::shared_ptr<const WorkspaceFacts> facts;

@@ -89,8 +89,7 @@ PopupMenu host_menu(PopupMenu menu, const RowMenuContext& ctx, WindowId window) 
         menu.entry(txt(msg::RenameMachine), [window, target, label = ctx.group_label](Window&, App& a) {
             ask_machine_name(a, window, target, label);
         });
-    }
-    else if (!std::holds_alternative<RemoteTarget::LocalStdio>(target.kind))
+    } else if (!std::holds_alternative<RemoteTarget::LocalStdio>(target.kind))
         menu.entry(txt(msg::SaveAsSshHost), [window, target](Window&, App& a) { edit_host(a, window, target); });
     if (ctx.state == MachineState::Linked || ctx.state == MachineState::Reconnecting)
         menu.entry(txt(msg::SwitcherDisconnect), [window, target](Window&, App& a) { disconnect_machine(a, window, target); });

@@ -174,11 +174,16 @@ Row view_row(Trees& trees, const WindowView& v, const WindowFacts& w, std::uint6
     const machine::Workspace* ws = trees.workspace(h, tree_id_of(v));
     const auto facts = ws ? trees.facts(h, *ws, true) : nullptr;
     Row r;
-    if (facts) r.name = facts->name;
-    else if (v.label && !btext::trim(*v.label).empty()) r.name = *v.label;
-    else r.name = std::string(i18n::t(msg::Untitled));
-    if (facts && facts->subject) r.path = facts->path;
-    else if (v.subject) r.path = display_path(*v.subject, trees.home(h));
+    if (facts)
+        r.name = facts->name;
+    else if (v.label && !btext::trim(*v.label).empty())
+        r.name = *v.label;
+    else
+        r.name = std::string(i18n::t(msg::Untitled));
+    if (facts && facts->subject)
+        r.path = facts->path;
+    else if (v.subject)
+        r.path = display_path(*v.subject, trees.home(h));
     r.age = relative_time(now, v.last_active);
     r.last_active = v.last_active;
     r.host = h;
@@ -207,8 +212,10 @@ MachineState state_of(App& app, const Group& g, const WindowRemote* wr, std::uin
     if (links)
         if (auto it = links->links.find(h); it != links->links.end()) rec = &it->second;
     if (rec) {
-        if (rec->state == LinkState::Failed || rec->state == LinkState::Refused) supervisor_error = rec->state_text;
-        else if (rec->state == LinkState::Reconnecting) supervisor_error = rec->last_failure;
+        if (rec->state == LinkState::Failed || rec->state == LinkState::Refused)
+            supervisor_error = rec->state_text;
+        else if (rec->state == LinkState::Reconnecting)
+            supervisor_error = rec->last_failure;
     }
     if (wr && wr->flow && wr->flow->choice.target == *g.remote_target)
         return wr->flow->connecting() ? MachineState::Connecting : MachineState::Failed;
@@ -234,9 +241,12 @@ void finish_remote_group(App& app, Group& g, const WindowRemote* wr, const std::
     std::optional<std::string> supervisor_error;
     g.state = state_of(app, g, wr, g.attempt, supervisor_error);
     g.profile_gone = g.state != MachineState::Linked && !lorv_app::servers::route_resolvable(app, *g.remote_target);
-    if (wr && wr->flow && wr->flow->failed() && wr->flow->choice.target == *g.remote_target) g.connection_error = wr->flow->error;
-    else if (wr && wr->connect_errors.contains(g.machine_key)) g.connection_error = wr->connect_errors.at(g.machine_key);
-    else if (supervisor_error && !supervisor_error->empty()) g.connection_error = supervisor_error;
+    if (wr && wr->flow && wr->flow->failed() && wr->flow->choice.target == *g.remote_target)
+        g.connection_error = wr->flow->error;
+    else if (wr && wr->connect_errors.contains(g.machine_key))
+        g.connection_error = wr->connect_errors.at(g.machine_key);
+    else if (supervisor_error && !supervisor_error->empty())
+        g.connection_error = supervisor_error;
     if (const RemoteLinks* links = RemoteLinks::try_get(app)) {
         for (const auto& [ws, by] : links->preempted)
             for (auto& row : g.rows)

@@ -38,8 +38,15 @@ using lorv_core::config::session::RemoteTarget;
 using lorv_core::config::session::WorkspaceId;
 using TabUuid = lorv_core::layout::machine::TabId;
 
-enum class MachineState : std::uint8_t { Local, Linked, Connecting, Reconnecting, Failed, Unlinked };
-enum class Liveness : std::uint8_t { Live, Stopped, Unknown };
+enum class MachineState : std::uint8_t { Local,
+                                         Linked,
+                                         Connecting,
+                                         Reconnecting,
+                                         Failed,
+                                         Unlinked };
+enum class Liveness : std::uint8_t { Live,
+                                     Stopped,
+                                     Unknown };
 
 inline constexpr std::uint32_t kOwnTabColour = 0x9CA3AF;
 

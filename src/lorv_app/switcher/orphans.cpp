@@ -40,8 +40,10 @@ void land_listing(App& app, WindowId window, const Listing& listed, std::optiona
     if (!app.window(window)) return;
     if (!*listed) {
         const std::string e = listed->error().to_string();
-        if (closed) log::warn(kOrphansLog, "closing orphan %{} failed: {}", *closed, e);
-        else log::warn(kOrphansLog, "orphan pane listing failed: {}", e);
+        if (closed)
+            log::warn(kOrphansLog, "closing orphan %{} failed: {}", *closed, e);
+        else
+            log::warn(kOrphansLog, "orphan pane listing failed: {}", e);
         return;
     }
     if (Switcher* s = switcher_of(app, window)) s->orphan_panes = orphan_panes_of(**listed, held_local_pane_ids(app));
@@ -99,15 +101,15 @@ void close_orphan_pane(App& app, WindowId window, std::uint64_t pane_id) {
 void confirm_close_orphan(App& app, WindowId window, const OrphanPane& pane) {
     const std::string id = std::to_string(pane.pane_id);
     const std::string detail = !lorv_core::base::text::trim(pane.title).empty() ? pane.title : pane.cwd.value_or(std::string());
-    lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(msg::SwitcherEndShellTitle, {{"id", std::string_view(id)}}), detail,
-                                           {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::SwitcherEndShellButton))}};
+    lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(msg::SwitcherEndShellTitle, {{"id", std::string_view(id)}}), detail, {std::string(i18n::t(msg::Cancel)), std::string(i18n::t(msg::SwitcherEndShellButton))}};
     const std::uint64_t pane_id = pane.pane_id;
     with_window(app, window, [&](LorvApp& l, Context<LorvApp>& cx) {
-        l.ask_prompt(std::move(prompt),
-                     [window, pane_id](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& scx) {
-                         if (answer == 1) close_orphan_pane(scx.app(), window, pane_id);
-                     },
-                     cx);
+        l.ask_prompt(
+            std::move(prompt),
+            [window, pane_id](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& scx) {
+                if (answer == 1) close_orphan_pane(scx.app(), window, pane_id);
+            },
+            cx);
     });
 }
 
@@ -123,8 +125,10 @@ std::string orphan_line(App& app, const OrphanPane& p) {
         }
         line += " · " + shown;
     }
-    if (!p.title.empty()) line += " · " + p.title;
-    else if (p.cwd) line += " · " + *p.cwd;
+    if (!p.title.empty())
+        line += " · " + p.title;
+    else if (p.cwd)
+        line += " · " + *p.cwd;
     return line;
 }
 

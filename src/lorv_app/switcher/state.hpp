@@ -46,7 +46,8 @@ struct FormPage {
 // A question about one machine with a line to answer it: its password
 // (the line hides what is typed) or its name.
 struct AskPage {
-    enum class Kind : std::uint8_t { Password, Name } kind = Kind::Password;
+    enum class Kind : std::uint8_t { Password,
+                                     Name } kind = Kind::Password;
     lorv_core::config::session::RemoteTarget target;
     std::string machine;
     // The keychain account the password is saved under.

@@ -49,7 +49,10 @@ void switcher_rename(App& app, WindowId window, const WorkspaceId& ws);
 
 // --- form.cpp ---
 struct HostItem {
-    enum class Kind : std::uint8_t { ThisComputer, Host, TypedAddress, AddSshHost } kind = Kind::ThisComputer;
+    enum class Kind : std::uint8_t { ThisComputer,
+                                     Host,
+                                     TypedAddress,
+                                     AddSshHost } kind = Kind::ThisComputer;
     std::optional<HostChoice> host;
 };
 // A filter that reads as an address with a user or a port (user@host,
@@ -140,7 +143,11 @@ void disconnect_machine(App& app, WindowId window, const RemoteTarget& target);
 
 // --- banners.cpp ---
 std::vector<lorv::ui::AnyElement> render_banners(const std::vector<Group>& groups, App& app, WindowId window);
-enum class BannerKind : std::uint8_t { None, Install, ProfileGone, Error, Connecting };
+enum class BannerKind : std::uint8_t { None,
+                                       Install,
+                                       ProfileGone,
+                                       Error,
+                                       Connecting };
 BannerKind banner_kind(const Group& group, const std::set<std::string>& dismissed);
 
 // --- list_card.cpp ---

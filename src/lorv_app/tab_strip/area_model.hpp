@@ -38,25 +38,25 @@ using Uuid = lorv_core::base::Uuid;
 // One tab as the area shows it.
 struct TabInfo {
     lorv_app::window::model::TabId id;
-    std::string label;                      // the tab's one-line label
-    std::string chip_label;                 // the strip's, when it knows no identity or directory
-    std::optional<std::string> name;        // its own name, trimmed
-    std::optional<std::string> identity;    // user@host from the title
-    std::optional<std::string> directory;   // working directory, trimmed
-    std::optional<std::string> suffix;      // the sidebar's short directory
-    std::optional<std::string> location;    // the hover card's place: [identity ]directory, home as "~"
-    std::optional<std::string> title;       // the raw terminal title
-    std::optional<std::string> cwd_text;    // for "Copy Working Directory"
-    std::optional<std::string> machine;     // remote machine of the focused pane
+    std::string label;                     // the tab's one-line label
+    std::string chip_label;                // the strip's, when it knows no identity or directory
+    std::optional<std::string> name;       // its own name, trimmed
+    std::optional<std::string> identity;   // user@host from the title
+    std::optional<std::string> directory;  // working directory, trimmed
+    std::optional<std::string> suffix;     // the sidebar's short directory
+    std::optional<std::string> location;   // the hover card's place: [identity ]directory, home as "~"
+    std::optional<std::string> title;      // the raw terminal title
+    std::optional<std::string> cwd_text;   // for "Copy Working Directory"
+    std::optional<std::string> machine;    // remote machine of the focused pane
     std::optional<GitStatus> git;
     // What a click on the git counts opens: the focused pane's machine (host
     // id) and directory; none while the sidebar's diff preview is off.
     std::optional<std::pair<std::uint64_t, std::string>> diff_target;
-    std::optional<CLIAgent> agent;          // the title pane's agent
+    std::optional<CLIAgent> agent;  // the title pane's agent
     std::optional<AgentStatus> status;
-    std::optional<std::string> session_id;  // the focused pane agent's session
-    bool can_fork = false;                  // the focused pane's agent has a fork command
-    bool pane_remote = false;               // the focused pane's program reached another machine
+    std::optional<std::string> session_id;                             // the focused pane agent's session
+    bool can_fork = false;                                             // the focused pane's agent has a fork command
+    bool pane_remote = false;                                          // the focused pane's program reached another machine
     std::optional<lorv_app::window::model::SshHostTarget> ssh_target;  // the machine the focused pane's SSH hop reaches
     std::uint64_t unread = 0;
     std::optional<GroupKey> group;
@@ -96,8 +96,8 @@ struct AreaModel {
     // The machine of a workspace on another machine, as its user names it.
     std::optional<std::string> machine;
     std::size_t active = 0;
-    float right_panel = 0;   // R: the right panel's width while shown with tabs
-    float document = 0;      // D: the docked document column's width
+    float right_panel = 0;  // R: the right panel's width while shown with tabs
+    float document = 0;     // D: the docked document column's width
     bool key_hints = false;
     bool right_panel_visible = false;
     AreaSettings settings;
@@ -128,8 +128,8 @@ public:
     SharedFn() = default;
     SharedFn(std::nullptr_t) {}
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, SharedFn> && std::is_invocable_r_v<R, F&, A...>)
-    SharedFn(F&& f) : fn_(std::make_shared<const std::function<R(A...)>>(std::forward<F>(f))) {}
+    requires(!std::is_same_v<std::decay_t<F>, SharedFn> && std::is_invocable_r_v<R, F&, A...>)
+        SharedFn(F&& f) : fn_(std::make_shared<const std::function<R(A...)>>(std::forward<F>(f))) {}
     explicit operator bool() const { return fn_ && *fn_; }
     R operator()(A... args) const { return (*fn_)(std::forward<A>(args)...); }
 
@@ -177,9 +177,9 @@ struct GroupZone {
 
 struct AreaState {
     std::optional<Reorder> reorder;
-    std::vector<Bounds> tab_bounds;                  // per tab index, the strip's chips
-    std::vector<std::optional<Bounds>> row_bounds;   // per tab index, the sidebar's rows
-    std::optional<Bounds> sidebar_list;              // the sidebar's scrolled list, as last painted
+    std::vector<Bounds> tab_bounds;                 // per tab index, the strip's chips
+    std::vector<std::optional<Bounds>> row_bounds;  // per tab index, the sidebar's rows
+    std::optional<Bounds> sidebar_list;             // the sidebar's scrolled list, as last painted
     // The sidebar's list: its scroll and measured heights, the height taken
     // for rows not measured yet, the items it held last (a header's key or a
     // row's tab id), and the
@@ -194,7 +194,7 @@ struct AreaState {
     std::optional<std::size_t> sidebar_revealing;
     // Per shown section (by section index): its rows' bounds in row order.
     std::vector<std::vector<Bounds>> section_rows;
-    std::vector<Bounds> header_bounds;               // per draggable header
+    std::vector<Bounds> header_bounds;  // per draggable header
     std::vector<GroupZone> group_zones;
     bool strip_hovered = false;
     // The chip under the pointer: its close button shows, and the chip's
@@ -204,7 +204,7 @@ struct AreaState {
     std::optional<lorv::ui::Entity<lorv::kit::MenuState>> app_menu;
     bool sidebar_hovered = false;
     std::set<Uuid> checked_hosts;
-    std::optional<float> sidebar_width;              // the live width; the config's until changed
+    std::optional<float> sidebar_width;  // the live width; the config's until changed
     bool sidebar_resizing = false;
     std::optional<float> sidebar_left;
     // The sidebar's search field, made when the sidebar is first drawn.

@@ -12,9 +12,9 @@ namespace lorv_app::tab_strip {
 struct AreaLook {
     lorv::ui::Hsla background, foreground, muted, border, accent, accent_foreground;
     lorv::ui::Hsla active_text, secondary_surface, list_hover, title_border;
-    lorv::ui::Hsla active_fill;  // the active chip and the active row
-    lorv::ui::Hsla hover_fill;   // a hovered chip or row, the search box
-    lorv::ui::Hsla resting_fill; // a sidebar row at rest
+    lorv::ui::Hsla active_fill;   // the active chip and the active row
+    lorv::ui::Hsla hover_fill;    // a hovered chip or row, the search box
+    lorv::ui::Hsla resting_fill;  // a sidebar row at rest
     lorv::ui::Hsla added, removed;
     lorv::ui::Hsla sidebar_surface;
     std::string family;

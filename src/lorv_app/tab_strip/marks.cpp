@@ -23,17 +23,28 @@ namespace msg = lorv_app::i18n::msg;
 
 // In the order of the agents' enumeration.
 constexpr std::array<AgentLook, 22> kLooks = {{
-    {0xD97757, "icons/agents/claude.svg", 0xFFFFFF},   {0x000000, "icons/agents/codex.svg", 0xFFFFFF},
-    {0x4285F4, "icons/agents/gemini.svg", 0xFFFFFF},   {0x14B014, "icons/bot.svg", 0xFFFFFF},
-    {0xF34E3F, "icons/agents/amp.svg", 0xFFFFFF},      {0x6E56CF, "icons/agents/opencode.svg", 0xFFFFFF},
-    {0x8957E5, "icons/agents/copilot.svg", 0xFFFFFF},  {0x9AA0A6, "icons/agents/cursor.svg", 0xFFFFFF},
-    {0x3ECC5F, "icons/agents/goose.svg", 0xFFFFFF},    {0xEF6F2E, "icons/agents/droid.svg", 0xFFFFFF},
-    {0x0EA5E9, "icons/agents/pi.svg", 0xFFFFFF},       {0x16A34A, "icons/bot.svg", 0xFFFFFF},
-    {0x8B5CF6, "icons/bot.svg", 0xFFFFFF},             {0xFA520F, "icons/bot.svg", 0xFFFFFF},
-    {0x3186FF, "icons/bot.svg", 0xFFFFFF},             {0x000000, "icons/agents/grok.svg", 0xFFFFFF},
-    {0x6D44E8, "icons/agents/qwen.svg", 0xFFFFFF},     {0xF97316, "icons/agents/omp.svg", 0xFFFFFF},
-    {0x027AFF, "icons/agents/kimi.svg", 0xFFFFFF},     {0x000000, "icons/agents/traecli.svg", 0x32F08C},
-    {0xFFFFFF, "icons/agents/qodercli.svg", 0x000000}, {0x6B50FF, "icons/agents/crush.svg", 0xFFFFFF},
+    {0xD97757, "icons/agents/claude.svg", 0xFFFFFF},
+    {0x000000, "icons/agents/codex.svg", 0xFFFFFF},
+    {0x4285F4, "icons/agents/gemini.svg", 0xFFFFFF},
+    {0x14B014, "icons/bot.svg", 0xFFFFFF},
+    {0xF34E3F, "icons/agents/amp.svg", 0xFFFFFF},
+    {0x6E56CF, "icons/agents/opencode.svg", 0xFFFFFF},
+    {0x8957E5, "icons/agents/copilot.svg", 0xFFFFFF},
+    {0x9AA0A6, "icons/agents/cursor.svg", 0xFFFFFF},
+    {0x3ECC5F, "icons/agents/goose.svg", 0xFFFFFF},
+    {0xEF6F2E, "icons/agents/droid.svg", 0xFFFFFF},
+    {0x0EA5E9, "icons/agents/pi.svg", 0xFFFFFF},
+    {0x16A34A, "icons/bot.svg", 0xFFFFFF},
+    {0x8B5CF6, "icons/bot.svg", 0xFFFFFF},
+    {0xFA520F, "icons/bot.svg", 0xFFFFFF},
+    {0x3186FF, "icons/bot.svg", 0xFFFFFF},
+    {0x000000, "icons/agents/grok.svg", 0xFFFFFF},
+    {0x6D44E8, "icons/agents/qwen.svg", 0xFFFFFF},
+    {0xF97316, "icons/agents/omp.svg", 0xFFFFFF},
+    {0x027AFF, "icons/agents/kimi.svg", 0xFFFFFF},
+    {0x000000, "icons/agents/traecli.svg", 0x32F08C},
+    {0xFFFFFF, "icons/agents/qodercli.svg", 0x000000},
+    {0x6B50FF, "icons/agents/crush.svg", 0xFFFFFF},
 }};
 
 float linear_channel(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
@@ -68,7 +79,8 @@ std::optional<std::uint32_t> status_colour(std::optional<AgentStatus> s) {
 std::string avatar_tooltip(CLIAgent agent, std::optional<AgentStatus> status) {
     std::string out(cli::label(agent));
     if (!status_colour(status)) return out;
-    const auto key = *status == AgentStatus::Working ? msg::TabWorking : *status == AgentStatus::Waiting ? msg::TabNeedsInput : msg::TabDone;
+    const auto key = *status == AgentStatus::Working ? msg::TabWorking : *status == AgentStatus::Waiting ? msg::TabNeedsInput
+                                                                                                         : msg::TabDone;
     return out + " \u2014 " + std::string(lorv_app::i18n::t(key));
 }
 
@@ -98,8 +110,7 @@ AnyElement tab_avatar(ElementId id, std::optional<CLIAgent> agent, std::optional
     if (!agent) {
         Hsla ink = theme.color(Slot::Foreground);
         ink.a *= 0.65f;
-        outer.child(div().size(px(s)).rounded_full().bg(theme.color(Slot::MutedBackground)).flex().items_center().justify_center()
-                        .child(svg().path("icons/terminal.svg").size(px(0.56f * s)).text_color(ink)));
+        outer.child(div().size(px(s)).rounded_full().bg(theme.color(Slot::MutedBackground)).flex().items_center().justify_center().child(svg().path("icons/terminal.svg").size(px(0.56f * s)).text_color(ink)));
         if (plain_dot) outer.child(status_dot(*plain_dot, 0, bg, false, s));
         return AnyElement(std::move(outer));
     }
@@ -121,16 +132,11 @@ TooltipBuilder chord_tooltip(std::string label, std::string_view action, Window&
 
 AnyElement zoom_mark(ElementId id, Window& window, App& app) {
     const auto& theme = lorv::kit::Theme::of(app);
-    return AnyElement(div().id(std::move(id)).size(px(16)).flex_shrink_0().flex().items_center().justify_center()
-                          .child(svg().path("icons/maximize.svg").size(px(11)).text_color(theme.color(Slot::MutedForeground)))
-                          .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::PaneZoomed)), "ToggleMaximizePane", window)));
+    return AnyElement(div().id(std::move(id)).size(px(16)).flex_shrink_0().flex().items_center().justify_center().child(svg().path("icons/maximize.svg").size(px(11)).text_color(theme.color(Slot::MutedForeground))).tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::PaneZoomed)), "ToggleMaximizePane", window)));
 }
 
 AnyElement broadcast_mark(ElementId id, Window& window, App&) {
-    return AnyElement(div().id(std::move(id)).size(px(16)).flex_shrink_0().rounded(px(3)).flex().items_center().justify_center()
-                          .bg(Hsla{0.08f, 0.85f, 0.52f, 0.22f})
-                          .child(div().font_weight(700).text_size(rems(0.75f)).text_color(Hsla{0.08f, 0.85f, 0.45f, 1}).child(text("B")))
-                          .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::ToggleBroadcastInput)), "ToggleBroadcastInput", window)));
+    return AnyElement(div().id(std::move(id)).size(px(16)).flex_shrink_0().rounded(px(3)).flex().items_center().justify_center().bg(Hsla{0.08f, 0.85f, 0.52f, 0.22f}).child(div().font_weight(700).text_size(rems(0.75f)).text_color(Hsla{0.08f, 0.85f, 0.45f, 1}).child(text("B"))).tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::ToggleBroadcastInput)), "ToggleBroadcastInput", window)));
 }
 
 }  // namespace lorv_app::tab_strip

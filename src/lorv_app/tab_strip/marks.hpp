@@ -14,7 +14,7 @@ namespace lorv_app::tab_strip {
 struct AgentLook {
     std::uint32_t brand;  // the disc
     const char* icon;
-    std::uint32_t ink;    // the icon
+    std::uint32_t ink;  // the icon
 };
 AgentLook agent_look(CLIAgent agent);
 

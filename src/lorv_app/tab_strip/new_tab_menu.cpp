@@ -14,8 +14,8 @@
 namespace lorv_app::tab_strip {
 
 using namespace lorv::ui;
-using lorv::kit::Slot;
 using lorv::kit::PopoverHandle;
+using lorv::kit::Slot;
 
 namespace {
 
@@ -36,12 +36,10 @@ void close_then(PopoverHandle popover, Window& w, App& a, const std::function<vo
 
 // A row that acts on a left press and closes the menu.
 Div press_row(std::string id, PopoverHandle popover, std::function<void(bool alt)> act) {
-    return div().id(std::move(id)).w_full().h(px(26)).p_x(rems(0.5f)).rounded(rems(0.375f)).cursor_pointer()
-        .hover([](Style& s) { s.background = kRowHover; })
-        .on_mouse_down(MouseButton::Left, [popover, act = std::move(act)](const MouseDownEvent& e, Window& w, App& a) {
-            a.stop_propagation();
-            close_then(popover, w, a, [&] { act(e.modifiers.alt); });
-        });
+    return div().id(std::move(id)).w_full().h(px(26)).p_x(rems(0.5f)).rounded(rems(0.375f)).cursor_pointer().hover([](Style& s) { s.background = kRowHover; }).on_mouse_down(MouseButton::Left, [popover, act = std::move(act)](const MouseDownEvent& e, Window& w, App& a) {
+        a.stop_propagation();
+        close_then(popover, w, a, [&] { act(e.modifiers.alt); });
+    });
 }
 
 AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const AreaOps& ops, const Entity<AreaState>& state,
@@ -59,7 +57,8 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     }
     for (const auto& shell : model->shells) {
         auto row = press_row(shell.label, popover, [ops, spec = shell.spec](bool alt) { if (ops.new_tab) ops.new_tab(spec, alt); })
-                       .flex().items_center();
+                       .flex()
+                       .items_center();
         row.child(div().flex_1().min_w(px(0)).truncate().child(shell.label));
         if (model->shells.size() > 1 && shell.label == model->default_shell)
             row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(kBadge).child(tr(msg::DefaultBadge)));
@@ -79,8 +78,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
                        .child(div().truncate().child(tr(msg::AddSshHost))));
         return AnyElement(std::move(list));
     }
-    auto hosts = div().id("new-tab-host-list").flex_col().w_full().max_h(px(list_limit)).overflow_y_scroll()
-                     .rounded(rems(0.375f)).bg(look.secondary_surface).p_y(rems(0.125f));
+    auto hosts = div().id("new-tab-host-list").flex_col().w_full().max_h(px(list_limit)).overflow_y_scroll().rounded(rems(0.375f)).bg(look.secondary_surface).p_y(rems(0.125f));
     for (const auto& g : host_groups) {
         if (!g.name.empty())
             hosts.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).pb(rems(0.125f)).child(g.name));
@@ -89,31 +87,25 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
             const bool on = checked.contains(r.id);
             auto box = div().size(px(14)).border(1).border_color(look.border).rounded(px(3)).flex().items_center().justify_center();
             if (on) box.bg(look.accent).child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::Check)).size(px(10)).text_color(look.accent_foreground));
-            auto check = div().id("new-tab-host-check-" + uuid).h_full().w(px(36)).flex_shrink_0().flex().items_center()
-                             .justify_center().cursor_pointer().child(std::move(box))
-                             .on_mouse_down(MouseButton::Left, [state, id = r.id](const MouseDownEvent&, Window& w, App& a) {
-                                 a.stop_propagation();
-                                 state.update(a, [&](AreaState& s, Context<AreaState>& cx) {
-                                     if (!s.checked_hosts.erase(id)) s.checked_hosts.insert(id);
-                                     cx.notify();
-                                 });
-                                 w.refresh();
-                             });
+            auto check = div().id("new-tab-host-check-" + uuid).h_full().w(px(36)).flex_shrink_0().flex().items_center().justify_center().cursor_pointer().child(std::move(box)).on_mouse_down(MouseButton::Left, [state, id = r.id](const MouseDownEvent&, Window& w, App& a) {
+                a.stop_propagation();
+                state.update(a, [&](AreaState& s, Context<AreaState>& cx) {
+                    if (!s.checked_hosts.erase(id)) s.checked_hosts.insert(id);
+                    cx.notify();
+                });
+                w.refresh();
+            });
             auto names = div().flex().items_center().justify_between().w_full().gap(rems(0.75f));
             names.child(div().flex_1().min_w(px(0)).truncate().child(r.title));
             if (!r.subtitle.empty()) names.child(div().flex_shrink_0().max_w(relative(0.5f)).truncate().text_color(look.muted).child(r.subtitle));
-            auto open = div().id("new-tab-host-open-" + uuid).flex_1().min_w(px(0)).h_full().pl(rems(0.75f)).pr(rems(0.5f))
-                            .flex().items_center().cursor_pointer().child(std::move(names))
-                            .on_mouse_down(MouseButton::Left, [ops, state, popover, id = r.id](const MouseDownEvent& e, Window& w, App& a) {
-                                a.stop_propagation();
-                                state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
-                                close_then(popover, w, a, [&] {
-                                    if (ops.connect_host) ops.connect_host(id, e.modifiers.alt);
-                                });
-                            });
-            hosts.child(div().id("new-tab-host-" + uuid).flex().items_center().w_full().h(px(30)).rounded(rems(0.375f))
-                            .hover([c = look.list_hover](Style& s) { s.background = c; })
-                            .child(std::move(check)).child(std::move(open)));
+            auto open = div().id("new-tab-host-open-" + uuid).flex_1().min_w(px(0)).h_full().pl(rems(0.75f)).pr(rems(0.5f)).flex().items_center().cursor_pointer().child(std::move(names)).on_mouse_down(MouseButton::Left, [ops, state, popover, id = r.id](const MouseDownEvent& e, Window& w, App& a) {
+                a.stop_propagation();
+                state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
+                close_then(popover, w, a, [&] {
+                    if (ops.connect_host) ops.connect_host(id, e.modifiers.alt);
+                });
+            });
+            hosts.child(div().id("new-tab-host-" + uuid).flex().items_center().w_full().h(px(30)).rounded(rems(0.375f)).hover([c = look.list_hover](Style& s) { s.background = c; }).child(std::move(check)).child(std::move(open)));
         }
     }
     list.child(div().p_x(rems(0.5f)).pt(rems(0.25f)).child(std::move(hosts)));
@@ -122,18 +114,14 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
         list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(hint));
     } else {
         auto ids = shown_checked_hosts(host_groups, checked);
-        auto open = div().id("new-tab-open-selected").flex_1().h(px(30)).p_x(rems(0.5f)).rounded(rems(0.375f)).bg(look.accent)
-                        .text_color(look.accent_foreground).flex().items_center().justify_center().cursor_pointer()
-                        .child(lorv_app::i18n::t_fmt(msg::OpenSelectedHosts, {{"count", std::to_string(ids.size())}}))
-                        .on_mouse_down(MouseButton::Left, [ops, state, popover, ids](const MouseDownEvent&, Window& w, App& a) {
-                            a.stop_propagation();
-                            state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
-                            close_then(popover, w, a, [&] {
-                                if (ops.open_hosts) ops.open_hosts(ids);
-                            });
-                        });
-        list.child(div().flex().items_center().w_full().gap(rems(0.5f)).p_x(rems(0.5f)).pt(rems(0.5f))
-                       .child(std::move(open)).child(small_muted(look).flex_shrink_0().child(hint)));
+        auto open = div().id("new-tab-open-selected").flex_1().h(px(30)).p_x(rems(0.5f)).rounded(rems(0.375f)).bg(look.accent).text_color(look.accent_foreground).flex().items_center().justify_center().cursor_pointer().child(lorv_app::i18n::t_fmt(msg::OpenSelectedHosts, {{"count", std::to_string(ids.size())}})).on_mouse_down(MouseButton::Left, [ops, state, popover, ids](const MouseDownEvent&, Window& w, App& a) {
+            a.stop_propagation();
+            state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
+            close_then(popover, w, a, [&] {
+                if (ops.open_hosts) ops.open_hosts(ids);
+            });
+        });
+        list.child(div().flex().items_center().w_full().gap(rems(0.5f)).p_x(rems(0.5f)).pt(rems(0.5f)).child(std::move(open)).child(small_muted(look).flex_shrink_0().child(hint)));
     }
     return AnyElement(std::move(list));
 }
@@ -163,9 +151,7 @@ std::vector<Uuid> shown_checked_hosts(const std::vector<HostGroup>& groups, cons
 
 AnyElement new_tab_button(std::string id, float size, std::shared_ptr<const AreaModel> model, AreaOps ops,
                           Entity<AreaState> state, Window& window, App& app) {
-    auto button = lorv::kit::Button(ElementId(id)).icon("icons/plus.svg").width(32).height(32).custom_size(size / 0.75f)
-                      .rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
-                      .tooltip(chord_tooltip(tr(msg::NewTabButton), "NewTab", window));
+    auto button = lorv::kit::Button(ElementId(id)).icon("icons/plus.svg").width(32).height(32).custom_size(size / 0.75f).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(chord_tooltip(tr(msg::NewTabButton), "NewTab", window));
     return AnyElement(
         lorv::kit::Popover(ElementId("new-tab-menu-" + id))
             .trigger(AnyElement(std::move(button)))

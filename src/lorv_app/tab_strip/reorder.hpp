@@ -16,9 +16,9 @@
 
 namespace lorv_app::tab_strip {
 
-using lorv_core::layout::group_key::GroupKey;
 using lorv::ui::Bounds;
 using lorv::ui::Point;
+using lorv_core::layout::group_key::GroupKey;
 
 // Custom keys compare by name; paths by their components, so a trailing
 // "/" does not matter; no key equals only no key.
@@ -40,8 +40,8 @@ struct Reorder {
     Scope scope = StripScope{};
     std::vector<Bounds> slots;  // the items' bounds when the drag began
     std::size_t dragged = 0;
-    Point grab;                 // pointer offset inside the dragged item
-    Point start;                // pointer position when the drag began
+    Point grab;   // pointer offset inside the dragged item
+    Point start;  // pointer position when the drag began
     std::size_t target = 0;
     std::uint64_t generation = 0;
     float gap = 6;

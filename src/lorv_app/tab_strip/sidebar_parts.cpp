@@ -75,16 +75,11 @@ AnyElement hover_card(const HoverCard& c, const AreaLook& look) {
     auto card = div().flex().flex_col().gap(rems(0.25f));
     if (c.location) card.child(div().max_w(px(420)).text_size(rems(0.875f)).font_weight(500).child(*c.location));
     if (c.git)
-        card.child(div().flex().items_center().gap(rems(0.375f)).text_size(rems(0.75f)).text_color(look.muted)
-                       .child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(look.muted))
-                       .child(div().child(c.git->branch))
-                       .child(counts(*c.git, look)));
+        card.child(div().flex().items_center().gap(rems(0.375f)).text_size(rems(0.75f)).text_color(look.muted).child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(look.muted)).child(div().child(c.git->branch)).child(counts(*c.git, look)));
     if (c.suffix) card.child(div().max_w(px(420)).text_size(rems(0.75f)).text_color(look.muted).child(*c.suffix));
     // A long machine label ends in an ellipsis at the card's width.
     if (c.machine)
-        card.child(div().flex().items_center().max_w(px(420)).gap(rems(0.375f)).text_size(rems(0.75f)).text_color(look.muted)
-                       .child(svg().path("icons/machine-remote.svg").size(px(11)).flex_shrink_0().text_color(look.muted))
-                       .child(div().min_w(px(0)).truncate().child(*c.machine)));
+        card.child(div().flex().items_center().max_w(px(420)).gap(rems(0.375f)).text_size(rems(0.75f)).text_color(look.muted).child(svg().path("icons/machine-remote.svg").size(px(11)).flex_shrink_0().text_color(look.muted)).child(div().min_w(px(0)).truncate().child(*c.machine)));
     return AnyElement(std::move(card));
 }
 
@@ -106,9 +101,7 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
     const bool show_suffix = t.suffix && *t.suffix != label && left >= 24;
 
     const Hsla fill = active ? f.look.active_fill : f.look.resting_fill;
-    auto row = div().id(ElementId("tab-row", i)).group("tab-row-" + std::to_string(i)).cursor_pointer().w_full().p_y(rems(0.25f))
-                   .p_x(rems(0.5f)).flex().items_center().justify_between().gap(rems(0.5f)).rounded(rems(0.5f)).border(1)
-                   .border_color(f.look.border).position_relative().bg(fill);
+    auto row = div().id(ElementId("tab-row", i)).group("tab-row-" + std::to_string(i)).cursor_pointer().w_full().p_y(rems(0.25f)).p_x(rems(0.5f)).flex().items_center().justify_between().gap(rems(0.5f)).rounded(rems(0.5f)).border(1).border_color(f.look.border).position_relative().bg(fill);
     if (f.picked_tab == i) row.border_color(f.look.accent);
     if (window.accessibility_active())
         row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, label)
@@ -129,15 +122,10 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
     else
         title_line.child(div().flex_1().min_w(px(0)).truncate().text_sm().font_weight(active ? 500 : 400).child(title));
     if (show_suffix && !renaming)
-        title_line.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(f.look.muted)
-                             .child(elide_label(*t.suffix, left, small_m)));
+        title_line.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(f.look.muted).child(elide_label(*t.suffix, left, small_m)));
     auto column = div().id(ElementId("sidebar-label", i)).flex().flex_col().flex_1().min_w(px(0)).gap(px(2)).child(std::move(title_line));
     if (t.git && m.settings.show_git && !shared) {
-        column.child(div().id(ElementId("sidebar-git", i)).flex().items_center().w_full().h(px(16)).flex_shrink_0()
-                         .gap(rems(0.375f)).text_size(rems(0.75f)).text_color(f.look.muted)
-                         .child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(f.look.muted))
-                         .child(div().flex_1().min_w(px(0)).truncate().child(t.git->branch))
-                         .child(diff_link(counts(*t.git, f.look).id(ElementId("sidebar-diff", i)), t.diff_target, f)));
+        column.child(div().id(ElementId("sidebar-git", i)).flex().items_center().w_full().h(px(16)).flex_shrink_0().gap(rems(0.375f)).text_size(rems(0.75f)).text_color(f.look.muted).child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(f.look.muted)).child(div().flex_1().min_w(px(0)).truncate().child(t.git->branch)).child(diff_link(counts(*t.git, f.look).id(ElementId("sidebar-diff", i)), t.diff_target, f)));
     }
     // The hover card brings back what the row had to shorten or leave out.
     HoverCard card;
@@ -157,21 +145,15 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
     row.child(std::move(column));
 
     if (badge) {
-        row.child(div().size(px(20)).flex_shrink_0().flex().items_center().justify_center().text_size(rems(0.75f)).font_weight(500)
-                      .child(std::to_string(p + 1)));
+        row.child(div().size(px(20)).flex_shrink_0().flex().items_center().justify_center().text_size(rems(0.75f)).font_weight(500).child(std::to_string(p + 1)));
     } else {
         auto clear = fill;
         clear.a = 0;
-        auto close = lorv::kit::Button(ElementId("sidebar-close", i)).icon(lorv::kit::IconName::Close).ghost().width(24).height(24)
-                         .custom_size(24).tooltip(std::string(lorv_app::i18n::t(msg::CloseTab)))
-                         .on_click([ops = f.ops, i](const ClickEvent&, Window&, App& a) {
-                             a.stop_propagation();
-                             if (ops.close_tab) ops.close_tab(i);
-                         });
-        row.child(div().position_absolute().top(px(4)).right(px(6)).flex().items_center().opacity(0)
-                      .group_hover("tab-row-" + std::to_string(i), [](Style& st) { st.opacity = 1; })
-                      .child(div().w(px(10)).h(px(24)).bg(linear_gradient(90, {clear, 0}, {fill, 1})))
-                      .child(div().bg(fill).child(AnyElement(std::move(close)))));
+        auto close = lorv::kit::Button(ElementId("sidebar-close", i)).icon(lorv::kit::IconName::Close).ghost().width(24).height(24).custom_size(24).tooltip(std::string(lorv_app::i18n::t(msg::CloseTab))).on_click([ops = f.ops, i](const ClickEvent&, Window&, App& a) {
+            a.stop_propagation();
+            if (ops.close_tab) ops.close_tab(i);
+        });
+        row.child(div().position_absolute().top(px(4)).right(px(6)).flex().items_center().opacity(0).group_hover("tab-row-" + std::to_string(i), [](Style& st) { st.opacity = 1; }).child(div().w(px(10)).h(px(24)).bg(linear_gradient(90, {clear, 0}, {fill, 1}))).child(div().bg(fill).child(AnyElement(std::move(close)))));
     }
 
     row.on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); });
@@ -185,13 +167,15 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
             if (s < st.section_rows.size() && pos < st.section_rows[s].size()) st.section_rows[s][pos] = b;
         });
     });
-    row.on_drag<DragTab>(DragTab{}, [state = f.state, s, pos, key = f.sections[s].key, id = t.id](const DragTab&, Point grab, Window& w, App& a) {
-        state.update(a, [&](AreaState& st, Context<AreaState>&) {
-            std::vector<Bounds> slots = s < st.section_rows.size() ? st.section_rows[s] : std::vector<Bounds>{};
-            begin_reorder(st.reorder, make_reorder(SectionScope{key}, std::move(slots), pos, grab, w.mouse_position(), 2, false, id));
-        });
-        return AnyElement(div());
-    }, CursorStyle::ClosedHand);
+    row.on_drag<DragTab>(
+        DragTab{}, [state = f.state, s, pos, key = f.sections[s].key, id = t.id](const DragTab&, Point grab, Window& w, App& a) {
+            state.update(a, [&](AreaState& st, Context<AreaState>&) {
+                std::vector<Bounds> slots = s < st.section_rows.size() ? st.section_rows[s] : std::vector<Bounds>{};
+                begin_reorder(st.reorder, make_reorder(SectionScope{key}, std::move(slots), pos, grab, w.mouse_position(), 2, false, id));
+            });
+            return AnyElement(div());
+        },
+        CursorStyle::ClosedHand);
 
     auto wrapped = lorv::kit::ContextMenu(ElementId("context-menu-tab-row", i))
                        .area_style([](Div& d) { d.w_full(); })
@@ -221,11 +205,8 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
     const auto widths = header_widths(f.width, custom, collapsed ? std::optional(regular(std::to_string(count))) : std::nullopt,
                                       git ? std::optional(counts_w + regular(git->branch) + 29) : std::nullopt);
     const std::string caption = elide_label(upper(sec.name.value_or("")), widths.label, bold);
-    auto header = div().id(ElementId("sidebar-group", s)).flex().items_center().w_full().gap(rems(0.375f)).pt(px(12))
-                      .pr(rems(0.375f)).pb(rems(0.125f)).pl(rems(0.5f)).text_size(px(11)).font_weight(600).text_color(f.look.muted)
-                      .hover([c = f.look.foreground](Style& st) { st.text.color = c; });
-    header.child(svg().path(lorv::kit::icon_path(collapsed ? lorv::kit::IconName::ChevronRight : lorv::kit::IconName::ChevronDown))
-                     .size(rems(0.75f)).flex_shrink_0().text_color(f.look.muted));
+    auto header = div().id(ElementId("sidebar-group", s)).flex().items_center().w_full().gap(rems(0.375f)).pt(px(12)).pr(rems(0.375f)).pb(rems(0.125f)).pl(rems(0.5f)).text_size(px(11)).font_weight(600).text_color(f.look.muted).hover([c = f.look.foreground](Style& st) { st.text.color = c; });
+    header.child(svg().path(lorv::kit::icon_path(collapsed ? lorv::kit::IconName::ChevronRight : lorv::kit::IconName::ChevronDown)).size(rems(0.75f)).flex_shrink_0().text_color(f.look.muted));
     if (custom) header.child(svg().path("icons/asterisk.svg").size(rems(0.75f)).flex_shrink_0().text_color(f.look.muted));
     header.child(div().flex_shrink_0().min_w(px(0)).truncate().child(caption));
     if (git) {
@@ -233,10 +214,7 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
         // whole branch leaves, and otherwise in the branch's hover card.
         const float room = std::max(widths.header - bold(caption) - 11 - 18, 0.f);
         const bool with_counts = (git->added || git->deleted) && regular(git->branch) + counts_w <= room;
-        auto part = div().id(ElementId("sidebar-group-git", s)).flex().items_center().gap(rems(0.375f)).min_w(px(0))
-                        .child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(f.look.muted))
-                        .child(div().min_w(px(0)).truncate().font_weight(400)
-                                   .child(elide_keep_edges(git->branch, with_counts ? room - counts_w : room, regular)));
+        auto part = div().id(ElementId("sidebar-group-git", s)).flex().items_center().gap(rems(0.375f)).min_w(px(0)).child(svg().path("icons/git-branch.svg").size(px(11)).flex_shrink_0().text_color(f.look.muted)).child(div().min_w(px(0)).truncate().font_weight(400).child(elide_keep_edges(git->branch, with_counts ? room - counts_w : room, regular)));
         if (with_counts)
             part.child(diff_link(counts(*git, f.look).id(ElementId("sidebar-group-diff", s)).font_weight(400),
                                  f.rows[s].empty() ? std::nullopt : f.model->tabs[f.rows[s].front()].diff_target, f));
@@ -265,12 +243,14 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
         });
     if (auto pos = f.drag_pos[s]) {
         header.cursor(CursorStyle::OpenHand);
-        header.on_drag<DragGroup>(DragGroup{}, [state = f.state, p = *pos](const DragGroup&, Point grab, Window& w, App& a) {
-            state.update(a, [&](AreaState& st, Context<AreaState>&) {
-                begin_reorder(st.reorder, make_reorder(GroupsScope{}, st.header_bounds, p, grab, w.mouse_position(), 2, false, std::nullopt));
-            });
-            return AnyElement(div());
-        }, CursorStyle::ClosedHand);
+        header.on_drag<DragGroup>(
+            DragGroup{}, [state = f.state, p = *pos](const DragGroup&, Point grab, Window& w, App& a) {
+                state.update(a, [&](AreaState& st, Context<AreaState>&) {
+                    begin_reorder(st.reorder, make_reorder(GroupsScope{}, st.header_bounds, p, grab, w.mouse_position(), 2, false, std::nullopt));
+                });
+                return AnyElement(div());
+            },
+            CursorStyle::ClosedHand);
     }
     if (!custom) return AnyElement(std::move(header));
     return AnyElement(lorv::kit::ContextMenu(ElementId("context-menu-sidebar-group", s))

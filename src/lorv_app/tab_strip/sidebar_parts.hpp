@@ -20,18 +20,18 @@ struct SidebarFrame {
     float rem = 16;
     float width = 220;
     std::vector<Section> sections{};
-    std::vector<std::vector<std::size_t>> rows{};       // per section: the visible tabs, in display order
+    std::vector<std::vector<std::size_t>> rows{};        // per section: the visible tabs, in display order
     std::vector<std::size_t> visual{};                   // tab indices in the order the user sees them
     std::vector<std::size_t> section_order{};            // sections in display order
     std::vector<std::optional<std::size_t>> drag_pos{};  // per section: place among the draggable headers
     // A group drag.
     std::optional<std::size_t> dragged_section{};
-    std::vector<float> section_slide{};                  // per section
+    std::vector<float> section_slide{};  // per section
     float group_offset = 0;
     // A row drag.
     std::optional<std::size_t> row_section{};
     std::optional<std::size_t> dragged_tab{};
-    std::vector<float> row_slide{};                      // per tab index
+    std::vector<float> row_slide{};  // per tab index
     float row_offset = 0;
     std::uint64_t generation = 0;
     bool row_drag = false;

@@ -43,13 +43,11 @@ std::vector<std::optional<GroupKey>> keys_of(const AreaModel& m) {
 Div resize_handle(const Entity<AreaState>& state, bool lit, const AreaLook& look) {
     auto line = div().w(px(1)).h_full().hover([c = look.accent](Style& s) { s.background = c; });
     if (lit) line.bg(look.accent);
-    return div().id("sidebar-resize").position_absolute().top(px(0)).right(px(-4)).w(px(8)).h_full().flex().items_center()
-        .justify_center().cursor(CursorStyle::ResizeLeftRight).occlude().child(std::move(line))
-        .on_mouse_down(MouseButton::Left, [state](const MouseDownEvent&, Window& w, App& a) {
-            a.stop_propagation();
-            state.update(a, [](AreaState& s, Context<AreaState>&) { s.sidebar_resizing = true; });
-            w.refresh();
-        });
+    return div().id("sidebar-resize").position_absolute().top(px(0)).right(px(-4)).w(px(8)).h_full().flex().items_center().justify_center().cursor(CursorStyle::ResizeLeftRight).occlude().child(std::move(line)).on_mouse_down(MouseButton::Left, [state](const MouseDownEvent&, Window& w, App& a) {
+        a.stop_propagation();
+        state.update(a, [](AreaState& s, Context<AreaState>&) { s.sidebar_resizing = true; });
+        w.refresh();
+    });
 }
 
 // The search field's keys: Down and Up move through the matches, Enter
@@ -180,42 +178,25 @@ AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<Area
 
     auto items = sidebar_items(f);
     AnyElement list = items.empty() && !query.empty()
-                          ? AnyElement(div().id("tab-sidebar-list").flex_1().min_h(px(0)).w_full().p_y(rems(0.375f)).p_x(rems(0.25f))
-                                           .child(div().p_x(rems(0.5f)).p_y(rems(0.75f)).text_size(rems(0.75f)).text_color(f.look.muted)
-                                                      .child(lorv_app::i18n::t_fmt(msg::NothingMatches, {{"query", query}}))))
+                          ? AnyElement(div().id("tab-sidebar-list").flex_1().min_h(px(0)).w_full().p_y(rems(0.375f)).p_x(rems(0.25f)).child(div().p_x(rems(0.5f)).p_y(rems(0.75f)).text_size(rems(0.75f)).text_color(f.look.muted).child(lorv_app::i18n::t_fmt(msg::NothingMatches, {{"query", query}}))))
                           : sidebar_list(frame, std::move(items), window, app);
 
-    auto collapse = lorv::kit::Button("sidebar-collapse").icon("icons/panel-left.svg").width(32).height(32)
-                        .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
-                        .tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::HideSidebar)), "ToggleLeftPanel", window))
-                        .on_click([ops](const ClickEvent&, Window&, App&) {
-                            if (ops.toggle_sidebar) ops.toggle_sidebar();
-                        });
-    auto title = div().id("sidebar-titlebar-drag").flex().items_center().justify_end().h(px(40)).flex_shrink_0().gap(px(2))
-                     .pr(px(5)).border_b(1).border_color(f.look.title_border);
+    auto collapse = lorv::kit::Button("sidebar-collapse").icon("icons/panel-left.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::HideSidebar)), "ToggleLeftPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
+        if (ops.toggle_sidebar) ops.toggle_sidebar();
+    });
+    auto title = div().id("sidebar-titlebar-drag").flex().items_center().justify_end().h(px(40)).flex_shrink_0().gap(px(2)).pr(px(5)).border_b(1).border_color(f.look.title_border);
     // The machine a workspace elsewhere lives on, before the buttons.
     if (f.model->machine)
-        title.child(div().id("sidebar-machine").flex().flex_1().min_w(px(0)).items_center().gap(rems(0.375f)).pl(px(12))
-                        .text_size(rems(0.75f)).text_color(f.look.muted)
-                        .child(svg().path("icons/machine-remote.svg").size(px(12)).flex_shrink_0().text_color(f.look.muted))
-                        .child(div().min_w(px(0)).truncate().child(*f.model->machine)));
+        title.child(div().id("sidebar-machine").flex().flex_1().min_w(px(0)).items_center().gap(rems(0.375f)).pl(px(12)).text_size(rems(0.75f)).text_color(f.look.muted).child(svg().path("icons/machine-remote.svg").size(px(12)).flex_shrink_0().text_color(f.look.muted)).child(div().min_w(px(0)).truncate().child(*f.model->machine)));
     title.child(div().flex_shrink_0().occlude().child(new_tab_button("sidebar-add", 16, f.model, ops, state, window, app)))
-                     .child(div().flex_shrink_0().occlude().child(AnyElement(std::move(collapse))));
+        .child(div().flex_shrink_0().occlude().child(AnyElement(std::move(collapse))));
     // The frameless field's ring is the box's border, as on every other field.
     const auto* typing = search ? search->read(app) : nullptr;
     const bool search_focused = typing && typing->focus_handle().is_focused(window);
-    auto search_box = div().flex().items_center().w_full().h(px(30)).gap(px(6)).pl(px(4)).pr(px(6)).rounded(rems(0.5f))
-                          .border(1).border_color(search_focused ? lorv::kit::Theme::of(app).color(lorv::kit::Slot::Ring) : f.look.border)
-                          .bg(f.look.hover_fill)
-                          .child(div().size(px(20)).flex().items_center().justify_center().flex_shrink_0()
-                                     .child(svg().path("icons/search.svg").size(px(14)).text_color(f.look.muted)));
+    auto search_box = div().flex().items_center().w_full().h(px(30)).gap(px(6)).pl(px(4)).pr(px(6)).rounded(rems(0.5f)).border(1).border_color(search_focused ? lorv::kit::Theme::of(app).color(lorv::kit::Slot::Ring) : f.look.border).bg(f.look.hover_fill).child(div().size(px(20)).flex().items_center().justify_center().flex_shrink_0().child(svg().path("icons/search.svg").size(px(14)).text_color(f.look.muted)));
     if (search) search_box.child(search_keys(div().flex_1().min_w(px(0)).child(*search), *search, state, std::move(matches), ops));
-    auto inner = div().flex().flex_col().w(px(f.width - 1)).h_full()
-                     .child(std::move(title))
-                     .child(div().flex().items_center().h(px(38)).flex_shrink_0().p_x(px(5)).child(std::move(search_box)))
-                     .child(std::move(list));
-    auto outer = div().id("tab-sidebar").position_relative().flex_shrink_0().w(px(f.width)).h_full().bg(f.look.sidebar_surface)
-                     .border_r(1).border_color(f.look.border);
+    auto inner = div().flex().flex_col().w(px(f.width - 1)).h_full().child(std::move(title)).child(div().flex().items_center().h(px(38)).flex_shrink_0().p_x(px(5)).child(std::move(search_box))).child(std::move(list));
+    auto outer = div().id("tab-sidebar").position_relative().flex_shrink_0().w(px(f.width)).h_full().bg(f.look.sidebar_surface).border_r(1).border_color(f.look.border);
     outer.on_hover([state](bool over, Window&, App& a) {
         state.update(a, [&](AreaState& s, Context<AreaState>&) { s.sidebar_hovered = over; });
     });

@@ -52,8 +52,7 @@ struct StripFrame {
 };
 
 AnyElement git_part(std::size_t i, const GitStatus& git, const AreaLook& look) {
-    auto part = div().id(ElementId("tab-git", i)).flex().items_center().flex_shrink_0().gap(rems(0.25f)).text_xs()
-                    .text_color(look.muted);
+    auto part = div().id(ElementId("tab-git", i)).flex().items_center().flex_shrink_0().gap(rems(0.25f)).text_xs().text_color(look.muted);
     part.child(svg().path("icons/git-branch.svg").size(px(10)).flex_shrink_0().text_color(look.muted));
     part.child(div().min_w(px(0)).truncate().child(git.branch));
     if (git.added) part.child(div().flex_shrink_0().text_color(look.added).child("+" + std::to_string(git.added)));
@@ -108,19 +107,21 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
     // A hovered chip's close button takes the chip's end: the content ends
     // before it instead of under it.
     const bool closing = !cm.hint && f.hovered_chip == i;
-    auto c = div().id(ElementId("tab-chip", i)).group(group).flex().items_center().gap(rems(0.375f)).w_full().min_w(px(0))
-                 .h(px(30)).pl(rems(0.75f)).rounded(rems(0.5f)).border(1).border_color(f.look.border)
-                 .cursor_pointer().position_relative().overflow_hidden();
-    if (closing) c.pr(px(kCloseRoom));
-    else c.pr(rems(0.375f));
+    auto c = div().id(ElementId("tab-chip", i)).group(group).flex().items_center().gap(rems(0.375f)).w_full().min_w(px(0)).h(px(30)).pl(rems(0.75f)).rounded(rems(0.5f)).border(1).border_color(f.look.border).cursor_pointer().position_relative().overflow_hidden();
+    if (closing)
+        c.pr(px(kCloseRoom));
+    else
+        c.pr(rems(0.375f));
     if (window.accessibility_active())
         c.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, t.name ? *t.name : t.label)
                          .describe(t.directory ? *t.directory : std::string())
                          .state(lorv::ui::access_state::Selected, active));
     c.on_hover([state = f.state, i](bool over, Window& w, App& a) {
         state.update(a, [&](AreaState& s, Context<AreaState>&) {
-            if (over) s.hovered_chip = i;
-            else if (s.hovered_chip == i) s.hovered_chip.reset();
+            if (over)
+                s.hovered_chip = i;
+            else if (s.hovered_chip == i)
+                s.hovered_chip.reset();
         });
         w.refresh();
     });
@@ -163,18 +164,13 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
     if (fit.git && git) c.child(git_part(i, *git, f.look));
 
     if (cm.hint) {
-        c.child(div().size(px(20)).flex_shrink_0().flex().items_center().justify_center().text_xs().font_weight(500)
-                    .text_color(active ? f.look.foreground : f.look.muted).child(std::to_string(i + 1)));
+        c.child(div().size(px(20)).flex_shrink_0().flex().items_center().justify_center().text_xs().font_weight(500).text_color(active ? f.look.foreground : f.look.muted).child(std::to_string(i + 1)));
     } else {
-        auto close = lorv::kit::Button(ElementId("tab-close", i)).icon(lorv::kit::IconName::Close).ghost().custom_size(24)
-                         .width(24).height(24).tooltip(tr(msg::CloseTab))
-                         .on_click([ops = f.ops, i](const ClickEvent&, Window&, App& a) {
-                             a.stop_propagation();
-                             if (ops.close_tab) ops.close_tab(i);
-                         });
-        c.child(div().position_absolute().top(px(3)).right(px(kCloseRight)).flex().items_center().opacity(0)
-                    .group_hover(group, [](Style& s) { s.opacity = 1; })
-                    .child(div().bg(fill).child(AnyElement(std::move(close)))));
+        auto close = lorv::kit::Button(ElementId("tab-close", i)).icon(lorv::kit::IconName::Close).ghost().custom_size(24).width(24).height(24).tooltip(tr(msg::CloseTab)).on_click([ops = f.ops, i](const ClickEvent&, Window&, App& a) {
+            a.stop_propagation();
+            if (ops.close_tab) ops.close_tab(i);
+        });
+        c.child(div().position_absolute().top(px(3)).right(px(kCloseRight)).flex().items_center().opacity(0).group_hover(group, [](Style& s) { s.opacity = 1; }).child(div().bg(fill).child(AnyElement(std::move(close)))));
     }
 
     if (auto tip = tooltip_text(t); !tip.empty()) c.tooltip(lorv::kit::tooltip(std::move(tip)));
@@ -192,12 +188,14 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
             if (i < s.tab_bounds.size()) s.tab_bounds[i] = b;
         });
     });
-    c.on_drag<DragTab>(DragTab{}, [state = f.state, i, id = t.id](const DragTab&, Point grab, Window& w, App& a) {
-        state.update(a, [&](AreaState& s, Context<AreaState>&) {
-            begin_reorder(s.reorder, make_reorder(StripScope{}, s.tab_bounds, i, grab, w.mouse_position(), 6, true, id));
-        });
-        return AnyElement(div());
-    }, CursorStyle::ClosedHand);
+    c.on_drag<DragTab>(
+        DragTab{}, [state = f.state, i, id = t.id](const DragTab&, Point grab, Window& w, App& a) {
+            state.update(a, [&](AreaState& s, Context<AreaState>&) {
+                begin_reorder(s.reorder, make_reorder(StripScope{}, s.tab_bounds, i, grab, w.mouse_position(), 6, true, id));
+            });
+            return AnyElement(div());
+        },
+        CursorStyle::ClosedHand);
 
     // Dragged: drawn above the others, under the pointer, limited to the row.
     if (f.preview && f.preview->dragged == i) {
@@ -223,10 +221,7 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
 AnyElement rename_slot(ElementId id, const Entity<lorv::kit::TextInput>& input) {
     // A press in the box edits the name: it neither activates the tab nor
     // starts a drag.
-    return AnyElement(div().id(std::move(id)).flex_1().min_w(px(0)).occlude()
-                          .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); })
-                          .on_click([](const ClickEvent&, Window&, App& a) { a.stop_propagation(); })
-                          .child(AnyView(input)));
+    return AnyElement(div().id(std::move(id)).flex_1().min_w(px(0)).occlude().on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); }).on_click([](const ClickEvent&, Window&, App& a) { a.stop_propagation(); }).child(AnyView(input)));
 }
 
 namespace {
@@ -246,17 +241,13 @@ AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, c
     const lorv::kit::MenuState* open = menu_state->read(app);
     auto row = div().flex().items_center().gap(px(2)).mr(px(5)).flex_shrink_0().visible(visible || (open && open->open));
     if (m.right_panel_visible && !m.tabs.empty()) {
-        auto b = lorv::kit::Button("titlebar-right-panel").icon("icons/panel-right.svg").width(32).height(32)
-                     .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
-                     .tooltip(chord_tooltip(tr(msg::HideDetailPanel), "ToggleRightPanel", window))
-                     .on_click([ops](const ClickEvent&, Window&, App&) {
-                         if (ops.hide_right_panel) ops.hide_right_panel();
-                         if (ops.focus_active) ops.focus_active();
-                     });
+        auto b = lorv::kit::Button("titlebar-right-panel").icon("icons/panel-right.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(chord_tooltip(tr(msg::HideDetailPanel), "ToggleRightPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
+            if (ops.hide_right_panel) ops.hide_right_panel();
+            if (ops.focus_active) ops.focus_active();
+        });
         row.child(blocking(AnyElement(std::move(b))));
     }
-    auto more = lorv::kit::Button("titlebar-app-menu").icon("icons/ellipsis.svg").width(32).height(32).custom_size(52.f / 3)
-                    .rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(tr(msg::More));
+    auto more = lorv::kit::Button("titlebar-app-menu").icon("icons/ellipsis.svg").width(32).height(32).custom_size(52.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(tr(msg::More));
     // The two commands, then the application's six menus: without a
     // global menu bar this is where they are reached.
     // A press on the tile leaves the keyboard with the terminal, so that it
@@ -283,8 +274,7 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
     const std::size_t n = model.tabs.size();
     const bool show_tabs = !model.settings.tabs_left || n == 0;
     auto shared = std::make_shared<const AreaModel>(model);
-    StripFrame f{shared, ops, state, area_look(app), window.rem_size(),
-                 strip_widths(window.viewport_size().width, model.right_panel, model.document, n, window.rem_size()), {}, {}};
+    StripFrame f{shared, ops, state, area_look(app), window.rem_size(), strip_widths(window.viewport_size().width, model.right_panel, model.document, n, window.rem_size()), {}, {}};
     bool hovered = false;
     state.update(app, [&](AreaState& s, Context<AreaState>&) {
         // Sized to the tabs; the last paint's rectangles stay until this
@@ -308,15 +298,10 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
 
     const bool collapsed_group = !show_tabs && model.settings.tabs_left && n > 0 && model.settings.sidebar_collapsed;
     if (collapsed_group) {
-        auto expand = lorv::kit::Button("titlebar-expand-sidebar").icon("icons/panel-left.svg").width(32).height(32)
-                          .custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app))
-                          .tooltip(chord_tooltip(tr(msg::ShowSidebar), "ToggleLeftPanel", window))
-                          .on_click([ops](const ClickEvent&, Window&, App&) {
-                              if (ops.toggle_sidebar) ops.toggle_sidebar();
-                          });
-        strip.child(div().flex().items_center().flex_shrink_0().gap(px(2))
-                        .child(blocking(new_tab_button("titlebar-add-collapsed", 16, shared, ops, state, window, app)))
-                        .child(blocking(AnyElement(std::move(expand)))));
+        auto expand = lorv::kit::Button("titlebar-expand-sidebar").icon("icons/panel-left.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(chord_tooltip(tr(msg::ShowSidebar), "ToggleLeftPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
+            if (ops.toggle_sidebar) ops.toggle_sidebar();
+        });
+        strip.child(div().flex().items_center().flex_shrink_0().gap(px(2)).child(blocking(new_tab_button("titlebar-add-collapsed", 16, shared, ops, state, window, app))).child(blocking(AnyElement(std::move(expand)))));
     }
 
     auto row = div().id("tab-row").flex().items_center().gap(px(6)).w(px(f.widths.row)).min_w(px(0)).overflow_hidden();
@@ -345,15 +330,14 @@ AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<Ar
     if (!(model.right_panel_visible && n > 0)) strip.child(window_chrome(hovered, model, ops, state, window, app));
     // Over the whole strip and above its tiles, blocking none of them: the
     // strip counts as hovered while the pointer is over a chip or a tile.
-    strip.child(div().id("strip-chrome-hover").position_absolute().top(px(0)).left(px(0)).right(px(0)).bottom(px(0))
-                    .on_hover([state](bool over, Window& w, App& a) {
-                        bool changed = false;
-                        state.update(a, [&](AreaState& s, Context<AreaState>&) {
-                            changed = s.strip_hovered != over;
-                            s.strip_hovered = over;
-                        });
-                        if (changed) w.refresh();
-                    }));
+    strip.child(div().id("strip-chrome-hover").position_absolute().top(px(0)).left(px(0)).right(px(0)).bottom(px(0)).on_hover([state](bool over, Window& w, App& a) {
+        bool changed = false;
+        state.update(a, [&](AreaState& s, Context<AreaState>&) {
+            changed = s.strip_hovered != over;
+            s.strip_hovered = over;
+        });
+        if (changed) w.refresh();
+    }));
     if (f.preview || (state.read(app) && state.read(app)->reorder))
         window.on_mouse_event<MouseUpEvent>([](const MouseUpEvent&, DispatchPhase, Window& w, App&) { w.refresh(); });
     return AnyElement(std::move(strip));

@@ -184,7 +184,7 @@ std::string shown_label(const LorvApp& lorv, std::size_t index, Window& window, 
     const auto home = home_of(v);
     // The sidebar's rows show the label, the strip's chips their own form.
     return c.tab_bar_position == cfg::TabBarPosition::Left ? label_of_with(v, index, home, options)
-                                                          : tab_label(v, index, home, options);
+                                                           : tab_label(v, index, home, options);
 }
 
 AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& window, App& app) {
@@ -214,7 +214,7 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
         }
         if (info.directory) {
             std::string path = info.directory->starts_with('~') ? *info.directory
-                                                                 : lorv_app::hosts::abbreviate_home(*info.directory, home);
+                                                                : lorv_app::hosts::abbreviate_home(*info.directory, home);
             const std::string_view title = v.title ? base_text::trim(*v.title) : std::string_view{};
             if (info.identity && !title.starts_with(*info.identity)) path = *info.identity + " " + path;
             if (!base_text::is_blank(path) && path != info.label) info.location = std::move(path);

@@ -10,35 +10,40 @@
 namespace lorv_app::tab_strip {
 
 struct StripWidths {
-    float band = 0;        // B: the strip's width
-    float row = 0;         // T: the row the chips share
-    float share = 0;       // one chip's width (never negative)
-    float content = 0;     // C: a chip's room inside its borders and padding
+    float band = 0;     // B: the strip's width
+    float row = 0;      // T: the row the chips share
+    float share = 0;    // one chip's width (never negative)
+    float content = 0;  // C: a chip's room inside its borders and padding
 };
 // `window` W, `right_panel` R (0 when hidden or without tabs), `document`
 // D (0 unless docked), `tabs` n, `rem` the root text size.
 StripWidths strip_widths(float window, float right_panel, float document, std::size_t tabs, float rem);
 
-enum class DirForm : std::uint8_t { None, Whole, ShortEnd, Last };
-enum class IdentityForm : std::uint8_t { None, Whole, Middle };
+enum class DirForm : std::uint8_t { None,
+                                    Whole,
+                                    ShortEnd,
+                                    Last };
+enum class IdentityForm : std::uint8_t { None,
+                                         Whole,
+                                         Middle };
 
 // The measured widths a chip's text parts are fitted from.
 struct ChipMeasures {
-    float content = 0;   // C
-    bool hint = false;   // a shortcut number is shown
-    float marks = 0;     // M
-    float git = 0;       // G, 0 without git
-    float ellipsis = 0;  // E
-    float identity = 0;  // I
-    float directory = 0; // P
-    float last = 0;      // F
+    float content = 0;    // C
+    bool hint = false;    // a shortcut number is shown
+    float marks = 0;      // M
+    float git = 0;        // G, 0 without git
+    float ellipsis = 0;   // E
+    float identity = 0;   // I
+    float directory = 0;  // P
+    float last = 0;       // F
 };
 struct ChipFit {
     bool git = false;
     DirForm dir = DirForm::None;
     IdentityForm identity = IdentityForm::None;
-    float room = 0;      // Rm: left for the identity and the directory
-    float need = 0;      // N: the identity's need
+    float room = 0;  // Rm: left for the identity and the directory
+    float need = 0;  // N: the identity's need
 };
 ChipFit fit_chip(const ChipMeasures& m);
 

@@ -107,8 +107,7 @@ void write_slots(lorv::kit::Theme& kit, const Theme& t, const Neutrals& n, const
         for (Slot sl : {r.active, r.button_active}) fill(sl, blend(i.ink3, text, 0.15f));
         for (Slot sl : {r.foreground, r.button_foreground}) fill(sl, i.on);
     }
-    const std::pair<Slot, std::size_t> bases[] = {{Slot::BaseRed, 1},  {Slot::BaseGreen, 2},   {Slot::BaseYellow, 3},
-                                                  {Slot::BaseBlue, 4}, {Slot::BaseMagenta, 5}, {Slot::BaseCyan, 6}};
+    const std::pair<Slot, std::size_t> bases[] = {{Slot::BaseRed, 1}, {Slot::BaseGreen, 2}, {Slot::BaseYellow, 3}, {Slot::BaseBlue, 4}, {Slot::BaseMagenta, 5}, {Slot::BaseCyan, 6}};
     for (auto [slot, ansi] : bases) colour(slot, clear_ink(base, t.foreground, rgb_of(t.ansi[ansi]), 4.5f));
 }
 

@@ -66,8 +66,10 @@ void end_system_file_dialog_appearance(lorv::ui::App& app) {
         release_native_appearance(app);
         return;
     }
-    if (config_of(app).theme_follow_system) release_native_appearance(app);
-    else sync_native_appearance(app, by_id(app, effective_preset_id(app)).dark);
+    if (config_of(app).theme_follow_system)
+        release_native_appearance(app);
+    else
+        sync_native_appearance(app, by_id(app, effective_preset_id(app)).dark);
 }
 
 void apply_window_background(lorv::ui::App& app, lorv::ui::Window& window, bool blur) {

@@ -53,8 +53,10 @@ Rgb bisect_contrast(Rgb from, Rgb to, Rgb background, float target) {
     for (int probe = 0; probe < 12; ++probe) {
         float t = (lo + hi) / 2;
         float c = contrast(blend(from, to, t), background);
-        if (rising ? c >= target : c <= target) hi = t;
-        else lo = t;
+        if (rising ? c >= target : c <= target)
+            hi = t;
+        else
+            lo = t;
     }
     return blend(from, to, hi);
 }
@@ -80,8 +82,10 @@ Rgb wash(Rgb background, Rgb ink, float target) {
     float lo = 0, hi = 1;
     for (int probe = 0; probe < 16; ++probe) {
         float t = (lo + hi) / 2;
-        if (contrast(blend(background, ink, t), background) < target) lo = t;
-        else hi = t;
+        if (contrast(blend(background, ink, t), background) < target)
+            lo = t;
+        else
+            hi = t;
     }
     return blend(background, ink, hi);
 }

@@ -61,9 +61,12 @@ UserThemes load_user_themes(const std::filesystem::path& dir) {
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
         std::expected<Theme, std::string> theme;
-        if (lower == "yaml" || lower == "yml") theme = load_yaml_theme(path);
-        else if (lower == "itermcolors") theme = load_colour_preset(path);
-        else continue;
+        if (lower == "yaml" || lower == "yml")
+            theme = load_yaml_theme(path);
+        else if (lower == "itermcolors")
+            theme = load_colour_preset(path);
+        else
+            continue;
         if (theme) {
             out.themes.push_back(std::move(*theme));
         } else {
@@ -106,8 +109,10 @@ std::vector<Theme> all(lorv::ui::App& app) {
 Theme by_id(lorv::ui::App& app, std::string_view id) {
     std::vector<Theme> fallback;
     const std::vector<Theme>* list = nullptr;
-    if (const Themes* t = app.try_global<Themes>()) list = &t->list;
-    else list = &(fallback = builtins());
+    if (const Themes* t = app.try_global<Themes>())
+        list = &t->list;
+    else
+        list = &(fallback = builtins());
     for (const Theme& t : *list)
         if (t.id == id) return t;
     for (const Theme& t : *list)

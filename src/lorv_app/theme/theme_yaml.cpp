@@ -103,7 +103,9 @@ std::string missing(std::string_view key) { return fmt::format("missing field `{
 
 // The three forms of `background`, as colour texts still to be parsed.
 struct FillTexts {
-    enum class Form { Solid, Vertical, Horizontal } form = Form::Solid;
+    enum class Form { Solid,
+                      Vertical,
+                      Horizontal } form = Form::Solid;
     std::string first, second;
 };
 
@@ -170,23 +172,34 @@ std::expected<Theme, std::string> read_document(const YAML::Node& doc, const std
             return std::nullopt;
         };
         std::optional<std::string> error;
-        if (key == "name") error = text_into(name);
-        else if (key == "foreground") error = text_into(foreground);
-        else if (key == "accent") error = text_into(accent);
-        else if (key == "cursor") error = text_into(cursor);
-        else if (key == "selection") error = text_into(selection);
+        if (key == "name")
+            error = text_into(name);
+        else if (key == "foreground")
+            error = text_into(foreground);
+        else if (key == "accent")
+            error = text_into(accent);
+        else if (key == "cursor")
+            error = text_into(cursor);
+        else if (key == "selection")
+            error = text_into(selection);
         else if (key == "background") {
             auto b = fill_texts(v);
-            if (!b) error = b.error();
-            else background = *b;
+            if (!b)
+                error = b.error();
+            else
+                background = *b;
         } else if (key == "opacity") {
             auto o = number(v);
-            if (!o) error = o.error();
-            else opacity = *o;
+            if (!o)
+                error = o.error();
+            else
+                opacity = *o;
         } else if (key == "blur") {
             auto b = boolean(v);
-            if (!b) error = b.error();
-            else blur = *b;
+            if (!b)
+                error = b.error();
+            else
+                blur = *b;
         } else if (key == "background_image") {
             auto img = fields(v, "struct ImageFile");
             if (!img) return Fail(img.error());
@@ -307,8 +320,10 @@ std::string yaml_quoted(std::string_view s) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                else out += c;
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                    out += fmt::format("\\x{:02x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                else
+                    out += c;
         }
     }
     return out + "\"";
@@ -326,7 +341,8 @@ std::string shortest(float v) {
 
 std::string to_yaml(const Theme& t) {
     std::string out = "name: " + yaml_quoted(t.name) + "\n";
-    if (auto* s = std::get_if<Solid>(&t.background)) out += "background: " + colour(s->color) + "\n";
+    if (auto* s = std::get_if<Solid>(&t.background))
+        out += "background: " + colour(s->color) + "\n";
     else if (auto* v = std::get_if<Vertical>(&t.background))
         out += "background: { top: " + colour(v->top) + ", bottom: " + colour(v->bottom) + " }\n";
     else if (auto* h = std::get_if<Horizontal>(&t.background))

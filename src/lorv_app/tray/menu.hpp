@@ -13,10 +13,15 @@
 namespace lorv_app::tray {
 
 struct TrayAction {
-    enum class Kind : std::uint8_t { Show, FocusPane, SetNotifyMode, OpenSettings, CheckForUpdates, QuitAndStop };
+    enum class Kind : std::uint8_t { Show,
+                                     FocusPane,
+                                     SetNotifyMode,
+                                     OpenSettings,
+                                     CheckForUpdates,
+                                     QuitAndStop };
     Kind kind = Kind::Show;
-    std::uint8_t mode = 0;    // SetNotifyMode: 0 never, 1 unfocused, 2 always
-    std::uint64_t pane = 0;   // FocusPane: the entity id of the pane's view
+    std::uint8_t mode = 0;   // SetNotifyMode: 0 never, 1 unfocused, 2 always
+    std::uint64_t pane = 0;  // FocusPane: the entity id of the pane's view
     bool operator==(const TrayAction&) const = default;
 };
 

@@ -185,7 +185,8 @@ void refresh_pass(App& app) {
             // Said once: trying again before a tray host appears would
             // only fail again.
             log::warn(kLog, "failed to create tray icon: {}; running without one until a tray host appears — the last window "
-                            "closing now quits", made.error());
+                            "closing now quits",
+                      made.error());
             st.refused = true;
             watch_for_host(app, st);
         }

@@ -127,8 +127,7 @@ Result<PendingUpdate> run_download_job(const DownloadJob& job) {
         // The archive goes straight to its file as it arrives (up to 128 MiB
         // need not sit in memory); its checksum and signature are checked
         // before anything in it is used.
-        fs::path archive_path = LORV_TRY(download_staged_asset(fetcher, stage, job.asset, [&](std::uint64_t got,
-                                                                                              std::optional<std::uint64_t> total) {
+        fs::path archive_path = LORV_TRY(download_staged_asset(fetcher, stage, job.asset, [&](std::uint64_t got, std::optional<std::uint64_t> total) {
             sh.received = got;
             sh.total = total.value_or(0);
             return sh.cancel.load();
@@ -154,8 +153,8 @@ Result<PendingUpdate> run_download_job(const DownloadJob& job) {
         p.version = job.version;
         p.plan_version = 2;
         p.command = "install";
-        p.rest = {job.root.string(),  archive_path.string(), sums_path.string(), job.asset.name,
-                  stage.string(),     job.version,           log_path.string()};
+        p.rest = {job.root.string(), archive_path.string(), sums_path.string(), job.asset.name,
+                  stage.string(), job.version, log_path.string()};
         p.stage = stage.string();
         if (job.config_dir) p.config_dir = job.config_dir->string();
         // The installer that will run is the new build's own, checked by

@@ -62,8 +62,9 @@ bool show_failure_notice(App& app, const FailureRecord& failure) {
             const auto root = WindowRegistry::app_in(a, shown_in);
             if (!root) return;
             root->update(a, [&](LorvApp& l, lorv::ui::Context<LorvApp>& cx) {
-                l.ask_prompt(lorv_app::servers::ServerPrompt{sentence, detail, {std::string(i18n::t(msg::Ok))}},
-                             [](LorvApp&, std::optional<std::size_t>, lorv::ui::Context<LorvApp>&) {}, cx);
+                l.ask_prompt(
+                    lorv_app::servers::ServerPrompt{sentence, detail, {std::string(i18n::t(msg::Ok))}},
+                    [](LorvApp&, std::optional<std::size_t>, lorv::ui::Context<LorvApp>&) {}, cx);
             });
         }};
     return lorv::kit::push_notification(*window, app, std::move(n));

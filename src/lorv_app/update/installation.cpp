@@ -26,10 +26,14 @@ FeedSettings parse_feed_settings(std::string_view body) {
         if (eq == std::string_view::npos) continue;
         auto key = base_text::trim(line.substr(0, eq));
         std::string value(base_text::trim(line.substr(eq + 1)));
-        if (key == "feed") s.feed = value;
-        else if (key == "repository") s.repository = value;
-        else if (key == "releases_page") s.releases_page = value;
-        else if (key == "nightly_page") s.nightly_page = value;
+        if (key == "feed")
+            s.feed = value;
+        else if (key == "repository")
+            s.repository = value;
+        else if (key == "releases_page")
+            s.releases_page = value;
+        else if (key == "nightly_page")
+            s.nightly_page = value;
     }
     while (s.feed.ends_with('/')) s.feed.pop_back();
     return s;

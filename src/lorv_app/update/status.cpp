@@ -130,7 +130,7 @@ std::string describe_phase(const UpdatePhase& p) {
             [](const phase::Downloading& d) {
                 if (d.total && *d.total > 0)
                     return i18n::t_fmt(msg::UpdateDownloadingPercent, {{"percent", std::to_string(download_percent(d.received, *d.total))},
-                                                        {"size", size_text(*d.total)}});
+                                                                       {"size", size_text(*d.total)}});
                 return i18n::t_fmt(msg::UpdateDownloadingBytes, {{"received", size_text(d.received)}});
             },
             [](const phase::Verifying&) { return std::string(i18n::t(msg::UpdateVerifying)); },
@@ -235,7 +235,7 @@ void remove_stale_stages(const fs::path& root, const std::optional<fs::path>& ke
     std::int64_t now = static_cast<std::int64_t>(lorv_core::config::unix_now());
     for (const auto& entry : fs::directory_iterator(parent, ec)) {
         if ((keep && entry.path() == *keep) || !is_our_stage(entry.path())) continue;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(entry.path().c_str(), &st) != 0 || now - st.st_mtime <= kStaleSeconds) continue;
         log::info(kStatusLog, "removing orphaned update staging at {}", entry.path().string());
         remove_stage(entry.path());

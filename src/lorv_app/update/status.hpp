@@ -27,7 +27,10 @@ struct ReleaseAsset {
 
 // Why this copy cannot install an update in place.
 struct InstallBlock {
-    enum class Kind : std::uint8_t { NotWritable, MissingPackage, NoChecksums, Packaged };
+    enum class Kind : std::uint8_t { NotWritable,
+                                     MissingPackage,
+                                     NoChecksums,
+                                     Packaged };
     Kind kind = Kind::NotWritable;
     // MissingPackage: the archive name this machine needs; Packaged: the
     // package manager that installed the copy.
@@ -44,19 +47,38 @@ struct AvailableUpdate {
 };
 
 namespace phase {
-struct CheckFailed { std::string message; bool operator==(const CheckFailed&) const = default; };
-struct UpdateFailed { std::string message; bool operator==(const UpdateFailed&) const = default; };
-struct InstallerFailed { std::string message; bool operator==(const InstallerFailed&) const = default; };
-struct Idle { bool operator==(const Idle&) const = default; };
-struct Checking { bool operator==(const Checking&) const = default; };
-struct UpToDate { bool operator==(const UpToDate&) const = default; };
+struct CheckFailed {
+    std::string message;
+    bool operator==(const CheckFailed&) const = default;
+};
+struct UpdateFailed {
+    std::string message;
+    bool operator==(const UpdateFailed&) const = default;
+};
+struct InstallerFailed {
+    std::string message;
+    bool operator==(const InstallerFailed&) const = default;
+};
+struct Idle {
+    bool operator==(const Idle&) const = default;
+};
+struct Checking {
+    bool operator==(const Checking&) const = default;
+};
+struct UpToDate {
+    bool operator==(const UpToDate&) const = default;
+};
 struct Downloading {
     std::uint64_t received = 0;
     std::optional<std::uint64_t> total;
     bool operator==(const Downloading&) const = default;
 };
-struct Verifying { bool operator==(const Verifying&) const = default; };
-struct Relaunching { bool operator==(const Relaunching&) const = default; };
+struct Verifying {
+    bool operator==(const Verifying&) const = default;
+};
+struct Relaunching {
+    bool operator==(const Relaunching&) const = default;
+};
 }  // namespace phase
 
 using UpdatePhase = std::variant<phase::CheckFailed, phase::UpdateFailed, phase::InstallerFailed, phase::Idle,
@@ -96,7 +118,9 @@ bool should_ask(const UpdateState& state, std::string_view version, std::uint64_
 // back after a failure is left alone unless the user checked by hand, and
 // a check by hand always answers.
 struct CheckPlan {
-    enum class Ask : std::uint8_t { No, Now, WhenStaged };
+    enum class Ask : std::uint8_t { No,
+                                    Now,
+                                    WhenStaged };
     bool download = false;
     Ask ask = Ask::No;
     bool operator==(const CheckPlan&) const = default;

@@ -36,8 +36,10 @@ std::string target_path_text(const fs::path& p) { return base::text::lossy(p.nat
 std::string shell_quote(std::string_view s) {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     out += '\'';
     return out;

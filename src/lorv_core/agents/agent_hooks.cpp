@@ -118,8 +118,10 @@ std::string notification(std::string_view agent, std::string_view event, std::st
         std::size_t lo = 0, hi = starts.size() - 1;  // the longest cut that fits lies in [lo, hi]
         while (lo < hi) {
             std::size_t mid = (lo + hi + 1) / 2;
-            if (cut_at(starts[mid])) lo = mid;
-            else hi = mid - 1;
+            if (cut_at(starts[mid]))
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         cut_at(starts[lo]);
     }

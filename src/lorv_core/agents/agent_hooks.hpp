@@ -33,12 +33,38 @@ bool write_dev(const std::string& path, std::string_view bytes);
 // --- agents and targets -------------------------------------------------------------
 
 enum class HookAgent : std::uint8_t {
-    Claude, Codex, TraeCode, Copilot, OpenCode, Pi, Grok, OhMyPi, Gemini, Droid, Qwen, Goose, Kimi, QoderCLI, Crush,
+    Claude,
+    Codex,
+    TraeCode,
+    Copilot,
+    OpenCode,
+    Pi,
+    Grok,
+    OhMyPi,
+    Gemini,
+    Droid,
+    Qwen,
+    Goose,
+    Kimi,
+    QoderCLI,
+    Crush,
 };
 inline constexpr std::array<HookAgent, 15> kHookAgents{
-    HookAgent::Claude, HookAgent::Codex,  HookAgent::TraeCode, HookAgent::Copilot, HookAgent::OpenCode,
-    HookAgent::Pi,     HookAgent::Grok,   HookAgent::OhMyPi,   HookAgent::Gemini,  HookAgent::Droid,
-    HookAgent::Qwen,   HookAgent::Goose,  HookAgent::Kimi,     HookAgent::QoderCLI, HookAgent::Crush,
+    HookAgent::Claude,
+    HookAgent::Codex,
+    HookAgent::TraeCode,
+    HookAgent::Copilot,
+    HookAgent::OpenCode,
+    HookAgent::Pi,
+    HookAgent::Grok,
+    HookAgent::OhMyPi,
+    HookAgent::Gemini,
+    HookAgent::Droid,
+    HookAgent::Qwen,
+    HookAgent::Goose,
+    HookAgent::Kimi,
+    HookAgent::QoderCLI,
+    HookAgent::Crush,
 };
 
 std::string_view slug(HookAgent agent);
@@ -86,12 +112,19 @@ base::json::Value copilot_hooks_json(const std::filesystem::path& hook, AgentEve
 
 // --- installation -------------------------------------------------------------------
 
-enum class HooksState : std::uint8_t { NotInstalled, Installed, Outdated };
+enum class HooksState : std::uint8_t { NotInstalled,
+                                       Installed,
+                                       Outdated };
 std::string_view debug_name(HooksState state);
 
 struct HookOutcome {
     enum class Kind : std::uint8_t {
-        Installed, InstalledEnableCodexThere, InstalledCodexEnableFailed, Removed, NothingInstalled, NoLorvHooks,
+        Installed,
+        InstalledEnableCodexThere,
+        InstalledCodexEnableFailed,
+        Removed,
+        NothingInstalled,
+        NoLorvHooks,
     };
     Kind kind = Kind::Installed;
     // Why the Codex feature switch failed.

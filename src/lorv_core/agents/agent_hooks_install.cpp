@@ -30,33 +30,23 @@ namespace {
 constexpr std::string_view kLogTarget = "lorv_core::agents";
 constexpr std::uint64_t kMaxHookFile = 4u << 20;
 
-enum class Form { JsonMap, Toml, Owned };
+enum class Form { JsonMap,
+                  Toml,
+                  Owned };
 
 struct Pair {
     std::string_view native;
     AgentEventKind kind;
 };
 
-constexpr Pair kClaudePairs[] = {{"SessionStart", K::SessionStart}, {"UserPromptSubmit", K::PromptSubmit},
-                                 {"Notification", K::Notification}, {"PostToolUse", K::ToolComplete},
-                                 {"Stop", K::Stop},                 {"SessionEnd", K::SessionEnd}};
+constexpr Pair kClaudePairs[] = {{"SessionStart", K::SessionStart}, {"UserPromptSubmit", K::PromptSubmit}, {"Notification", K::Notification}, {"PostToolUse", K::ToolComplete}, {"Stop", K::Stop}, {"SessionEnd", K::SessionEnd}};
 constexpr Pair kCodexPairs[] = {
     {"SessionStart", K::SessionStart}, {"UserPromptSubmit", K::PromptSubmit}, {"Stop", K::Stop}};
-constexpr Pair kTraePairs[] = {{"SessionStart", K::SessionStart},           {"UserPromptSubmit", K::PromptSubmit},
-                               {"PermissionRequest", K::PermissionRequest}, {"PostToolUse", K::ToolComplete},
-                               {"Stop", K::Stop},                           {"SessionEnd", K::SessionEnd}};
-constexpr Pair kGeminiPairs[] = {{"SessionStart", K::SessionStart}, {"BeforeAgent", K::PromptSubmit},
-                                 {"Notification", K::Notification}, {"AfterTool", K::ToolComplete},
-                                 {"AfterAgent", K::Stop},           {"SessionEnd", K::SessionEnd}};
-constexpr Pair kQoderPairs[] = {{"SessionStart", K::SessionStart},           {"UserPromptSubmit", K::PromptSubmit},
-                                {"PermissionRequest", K::PermissionRequest}, {"Elicitation", K::QuestionAsked},
-                                {"PostToolUse", K::ToolComplete},            {"Stop", K::Stop},
-                                {"StopFailure", K::Stop},                    {"SessionEnd", K::SessionEnd}};
+constexpr Pair kTraePairs[] = {{"SessionStart", K::SessionStart}, {"UserPromptSubmit", K::PromptSubmit}, {"PermissionRequest", K::PermissionRequest}, {"PostToolUse", K::ToolComplete}, {"Stop", K::Stop}, {"SessionEnd", K::SessionEnd}};
+constexpr Pair kGeminiPairs[] = {{"SessionStart", K::SessionStart}, {"BeforeAgent", K::PromptSubmit}, {"Notification", K::Notification}, {"AfterTool", K::ToolComplete}, {"AfterAgent", K::Stop}, {"SessionEnd", K::SessionEnd}};
+constexpr Pair kQoderPairs[] = {{"SessionStart", K::SessionStart}, {"UserPromptSubmit", K::PromptSubmit}, {"PermissionRequest", K::PermissionRequest}, {"Elicitation", K::QuestionAsked}, {"PostToolUse", K::ToolComplete}, {"Stop", K::Stop}, {"StopFailure", K::Stop}, {"SessionEnd", K::SessionEnd}};
 constexpr Pair kCrushPairs[] = {{"PreToolUse", K::ToolComplete}};
-constexpr Pair kKimiPairs[] = {{"SessionStart", K::SessionStart},           {"UserPromptSubmit", K::PromptSubmit},
-                               {"PermissionRequest", K::PermissionRequest}, {"PostToolUse", K::ToolComplete},
-                               {"Stop", K::Stop},                           {"Interrupt", K::Stop},
-                               {"StopFailure", K::Stop},                    {"SessionEnd", K::SessionEnd}};
+constexpr Pair kKimiPairs[] = {{"SessionStart", K::SessionStart}, {"UserPromptSubmit", K::PromptSubmit}, {"PermissionRequest", K::PermissionRequest}, {"PostToolUse", K::ToolComplete}, {"Stop", K::Stop}, {"Interrupt", K::Stop}, {"StopFailure", K::Stop}, {"SessionEnd", K::SessionEnd}};
 
 struct AgentInfo {
     std::string_view name;
@@ -206,8 +196,10 @@ base::Result<HookOutcome> json_uninstall(const HookTarget& t, HookAgent agent, c
         if (entries.is_array()) {
             base::json::Value kept = base::json::Value::array();
             for (auto& e : entries) {
-                if (marker_command(e, mark)) ++removed;
-                else kept.push_back(std::move(e));
+                if (marker_command(e, mark))
+                    ++removed;
+                else
+                    kept.push_back(std::move(e));
             }
             if (kept.empty()) continue;
             rebuilt[name] = std::move(kept);
@@ -259,8 +251,10 @@ HooksState toml_state(const HookTarget& t, HookAgent agent, const fs::path& path
 
 base::Result<HookOutcome> toml_install(const HookTarget& t, HookAgent agent, const fs::path& path) {
     std::string text;
-    if (auto r = read_hook_file(t, path)) text = std::move(*r);
-    else if (!is_missing(r.error())) return read_failure(path, r.error());
+    if (auto r = read_hook_file(t, path))
+        text = std::move(*r);
+    else if (!is_missing(r.error()))
+        return read_failure(path, r.error());
     auto doc = LORV_TRY(parse_toml_file(path, std::move(text)));
     if (doc.shape() == toml_hooks::Shape::EmptyInline) LORV_TRY_VOID(doc.remove_empty_inline());
     if (doc.shape() == toml_hooks::Shape::Other || doc.shape() == toml_hooks::Shape::EmptyInline)
@@ -454,7 +448,7 @@ std::size_t refresh_hooks(const HookTarget& target) {
         }
         ++count;
         base::log::info(kLogTarget, "refreshed stale {} hooks at {}: {}", label(agent), target_display(agent, target),
-                  out->debug());
+                        out->debug());
     }
     return count;
 }

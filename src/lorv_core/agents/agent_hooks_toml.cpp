@@ -9,7 +9,10 @@ namespace lorv_core::agents::agent_hooks::toml_hooks {
 namespace {
 
 // What one line of the file is, as far as the editor cares.
-enum class LineKind { Blank, Comment, Header, Other };
+enum class LineKind { Blank,
+                      Comment,
+                      Header,
+                      Other };
 
 struct Line {
     std::size_t begin = 0;
@@ -61,7 +64,11 @@ std::vector<std::string> read_key(std::string_view s, std::size_t& i) {
 // apart from everything else, with strings and multi-line values followed
 // so that a '[' inside them is never taken for a header.
 std::vector<Line> scan(std::string_view s) {
-    enum class State { Normal, Basic, Literal, MlBasic, MlLiteral };
+    enum class State { Normal,
+                       Basic,
+                       Literal,
+                       MlBasic,
+                       MlLiteral };
     std::vector<Line> lines;
     State state = State::Normal;
     int depth = 0;
@@ -73,8 +80,10 @@ std::vector<Line> scan(std::string_view s) {
         std::size_t j = i;
         while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
         if (plain) {
-            if (j >= s.size() || s[j] == '\n' || s[j] == '\r') line.kind = LineKind::Blank;
-            else if (s[j] == '#') line.kind = LineKind::Comment;
+            if (j >= s.size() || s[j] == '\n' || s[j] == '\r')
+                line.kind = LineKind::Blank;
+            else if (s[j] == '#')
+                line.kind = LineKind::Comment;
             else if (s[j] == '[') {
                 line.kind = LineKind::Header;
                 line.array_header = j + 1 < s.size() && s[j + 1] == '[';
@@ -122,7 +131,8 @@ std::vector<Line> scan(std::string_view s) {
                     ++i;
                     continue;
                 case State::Basic:
-                    if (c == '\\') i += 2;
+                    if (c == '\\')
+                        i += 2;
                     else {
                         if (c == '"') state = State::Normal;
                         ++i;
@@ -187,8 +197,10 @@ std::string quote(std::string_view s) {
             case '\t': out += "\\t"; break;
             case '\r': out += "\\r"; break;
             default:
-                if (c < 0x20 || c == 0x7F) out += fmt::format("\\u{:04X}", c);
-                else out += static_cast<char>(c);
+                if (c < 0x20 || c == 0x7F)
+                    out += fmt::format("\\u{:04X}", c);
+                else
+                    out += static_cast<char>(c);
         }
     }
     out += '"';

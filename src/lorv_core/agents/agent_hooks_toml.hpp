@@ -14,7 +14,10 @@
 
 namespace lorv_core::agents::agent_hooks::toml_hooks {
 
-enum class Shape { Absent, EmptyInline, Tables, Other };
+enum class Shape { Absent,
+                   EmptyInline,
+                   Tables,
+                   Other };
 
 struct HookTable {
     std::optional<std::string> event;
@@ -56,7 +59,7 @@ private:
     Shape shape_ = Shape::Absent;
     std::vector<HookTable> tables_;
     std::vector<Block> blocks_;  // one per table, Tables only
-    Block inline_;                // the `hooks = [...]` lines, EmptyInline only
+    Block inline_;               // the `hooks = [...]` lines, EmptyInline only
 };
 
 }  // namespace lorv_core::agents::agent_hooks::toml_hooks

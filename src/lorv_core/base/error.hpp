@@ -103,16 +103,16 @@ Result<T> with_context(Result<T>&& r, std::string_view ctx) {
 // Evaluates a Result; on failure returns its error from the enclosing
 // function, otherwise yields the value. (A GNU statement expression: both
 // g++ and clang accept it, and it keeps error paths to one line.)
-#define LORV_TRY(expr)                                                          \
-    ({                                                                          \
-        auto&& lorv_try_r_ = (expr);                                            \
+#define LORV_TRY(expr)                                                            \
+    ({                                                                            \
+        auto&& lorv_try_r_ = (expr);                                              \
         if (!lorv_try_r_) return std::unexpected(std::move(lorv_try_r_.error())); \
-        std::move(*lorv_try_r_);                                                \
+        std::move(*lorv_try_r_);                                                  \
     })
 
 // Same for a Result<void>.
-#define LORV_TRY_VOID(expr)                                                     \
-    do {                                                                        \
-        auto&& lorv_try_r_ = (expr);                                            \
+#define LORV_TRY_VOID(expr)                                                       \
+    do {                                                                          \
+        auto&& lorv_try_r_ = (expr);                                              \
         if (!lorv_try_r_) return std::unexpected(std::move(lorv_try_r_.error())); \
     } while (0)

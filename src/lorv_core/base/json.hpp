@@ -94,21 +94,28 @@ struct Codec<bool> {
 template <class T>
 constexpr std::string_view int_name() {
     if constexpr (std::is_signed_v<T>) {
-        if constexpr (sizeof(T) == 1) return "i8";
-        else if constexpr (sizeof(T) == 2) return "i16";
-        else if constexpr (sizeof(T) == 4) return "i32";
-        else return "i64";
+        if constexpr (sizeof(T) == 1)
+            return "i8";
+        else if constexpr (sizeof(T) == 2)
+            return "i16";
+        else if constexpr (sizeof(T) == 4)
+            return "i32";
+        else
+            return "i64";
     } else {
-        if constexpr (sizeof(T) == 1) return "u8";
-        else if constexpr (sizeof(T) == 2) return "u16";
-        else if constexpr (sizeof(T) == 4) return "u32";
-        else return "u64";
+        if constexpr (sizeof(T) == 1)
+            return "u8";
+        else if constexpr (sizeof(T) == 2)
+            return "u16";
+        else if constexpr (sizeof(T) == 4)
+            return "u32";
+        else
+            return "u64";
     }
 }
 
 template <class T>
-    requires(std::integral<T> && !std::same_as<T, bool>)
-struct Codec<T> {
+requires(std::integral<T> && !std::same_as<T, bool>) struct Codec<T> {
     static Result<T> read(const Value& v) {
         if (v.is_number_unsigned()) {
             auto u = v.get<std::uint64_t>();
@@ -409,8 +416,10 @@ struct Codec<std::variant<Ts...>> {
     static constexpr std::array<std::string_view, sizeof...(Ts)> tags{Describe<Ts>::tag...};
 
     static std::string type_name() {
-        if constexpr (requires { Describe<V>::name; }) return "enum " + std::string(Describe<V>::name);
-        else return "enum";
+        if constexpr (requires { Describe<V>::name; })
+            return "enum " + std::string(Describe<V>::name);
+        else
+            return "enum";
     }
 
     static Result<V> read(const Value& v) {
@@ -480,8 +489,9 @@ private:
 // unit, so that every unit copying one does not instantiate the variant's),
 // coded as its variant.
 template <class T>
-concept VariantClass = requires { typename T::Base; } && std::is_base_of_v<typename T::Base, T> &&
-                       !std::is_same_v<T, typename T::Base>;
+concept VariantClass = requires { typename T::Base; }
+&&std::is_base_of_v<typename T::Base, T> &&
+    !std::is_same_v<T, typename T::Base>;
 
 template <VariantClass T>
 struct Codec<T> {

@@ -10,7 +10,11 @@
 
 namespace lorv_core::base::log {
 
-enum class Level { Error = 1, Warn, Info, Debug, Trace };
+enum class Level { Error = 1,
+                   Warn,
+                   Info,
+                   Debug,
+                   Trace };
 
 using Sink = std::function<void(Level level, std::string_view target, std::string_view message)>;
 

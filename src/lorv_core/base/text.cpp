@@ -16,15 +16,28 @@ std::size_t utf8_seq(std::string_view s, std::size_t i, std::size_t& bad) {
     if (b < 0x80) return 1;
     std::size_t need;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) need = 1;
-    else if (b == 0xE0) { need = 2; lo = 0xA0; }
-    else if (b >= 0xE1 && b <= 0xEC) need = 2;
-    else if (b == 0xED) { need = 2; hi = 0x9F; }
-    else if (b >= 0xEE && b <= 0xEF) need = 2;
-    else if (b == 0xF0) { need = 3; lo = 0x90; }
-    else if (b >= 0xF1 && b <= 0xF3) need = 3;
-    else if (b == 0xF4) { need = 3; hi = 0x8F; }
-    else return 0;
+    if (b >= 0xC2 && b <= 0xDF)
+        need = 1;
+    else if (b == 0xE0) {
+        need = 2;
+        lo = 0xA0;
+    } else if (b >= 0xE1 && b <= 0xEC)
+        need = 2;
+    else if (b == 0xED) {
+        need = 2;
+        hi = 0x9F;
+    } else if (b >= 0xEE && b <= 0xEF)
+        need = 2;
+    else if (b == 0xF0) {
+        need = 3;
+        lo = 0x90;
+    } else if (b >= 0xF1 && b <= 0xF3)
+        need = 3;
+    else if (b == 0xF4) {
+        need = 3;
+        hi = 0x8F;
+    } else
+        return 0;
     for (std::size_t k = 1; k <= need; ++k) {
         if (i + k >= s.size()) return 0;
         auto c = static_cast<unsigned char>(s[i + k]);

@@ -24,8 +24,10 @@ Uuid Uuid::new_v4() {
 
 Result<Uuid> Uuid::parse(std::string_view text) {
     std::string_view s = text;
-    if (s.size() >= 9 && (s.substr(0, 9) == "urn:uuid:" || s.substr(0, 9) == "URN:UUID:")) s.remove_prefix(9);
-    else if (s.size() == 38 && s.front() == '{' && s.back() == '}') s = s.substr(1, 36);
+    if (s.size() >= 9 && (s.substr(0, 9) == "urn:uuid:" || s.substr(0, 9) == "URN:UUID:"))
+        s.remove_prefix(9);
+    else if (s.size() == 38 && s.front() == '{' && s.back() == '}')
+        s = s.substr(1, 36);
 
     std::string digits;
     if (s.size() == 36) {

@@ -54,7 +54,7 @@ Result<ControlClient> ControlClient::routed(wire::router::RouteTarget target, co
 Result<ControlClient> ControlClient::routed_over(UnixStream stream, wire::router::RouteTarget target,
                                                  const ControlHello& hello) {
     wire::router::RouteHeader header{std::move(target), std::nullopt, wire::router::RouteChannel::Control,
-                                       wire::router::RouteAction::Forward};
+                                     wire::router::RouteAction::Forward};
     if (auto r = wire::router::negotiate(stream, header); !r) {
         stream.close();
         return std::unexpected(std::move(r.error()));

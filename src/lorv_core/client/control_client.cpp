@@ -124,8 +124,20 @@ std::chrono::milliseconds default_deadline(const wire::control::ControlRequest& 
         case 7:   // write_file
         case 43:  // machine_connect: ssh, the far server's start and its hello
             return 30s;
-        case 0: case 1: case 2: case 3: case 4: case 12: case 16: case 17: case 18: case 21: case 39: case 40:
-        case 41: case 42:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 12:
+        case 16:
+        case 17:
+        case 18:
+        case 21:
+        case 39:
+        case 40:
+        case 41:
+        case 42:
             return 5s;
         default: return 10s;
     }
@@ -332,9 +344,9 @@ ControlClient::ControlClient(std::shared_ptr<ClientInner> inner, std::thread rea
 ControlClient::~ControlClient() { close(); }
 
 base::Result<std::unique_ptr<ControlClient>> ControlClient::connect_with(wire::transport::UnixStream read,
-                                                                   wire::transport::UnixStream write,
-                                                                   std::shared_ptr<wire::control::LinkShutdown> shutdown,
-                                                                   const wire::control::ControlHello& hello, EventCallback on_event) {
+                                                                         wire::transport::UnixStream write,
+                                                                         std::shared_ptr<wire::control::LinkShutdown> shutdown,
+                                                                         const wire::control::ControlHello& hello, EventCallback on_event) {
     const auto bound = deadline_after(Clock::now(), kHandshakeBound);
     auto sent = send_frame(write.fd(), LORV_TRY(wire::control::ControlClientMsg{wire::control::cmsg::Hello{hello}}.to_frame()), bound);
     if (!sent) {
@@ -360,14 +372,14 @@ base::Result<std::unique_ptr<ControlClient>> ControlClient::connect_with(wire::t
 }
 
 base::Result<std::unique_ptr<ControlClient>> ControlClient::over_unix(wire::transport::UnixStream stream,
-                                                                const wire::control::ControlHello& hello, EventCallback on_event) {
+                                                                      const wire::control::ControlHello& hello, EventCallback on_event) {
     auto halves = LORV_TRY(wire::duplex::Duplex::split(std::move(stream)));
     return connect_with(std::move(halves.read), std::move(halves.write), std::move(halves.shutdown), hello,
                         std::move(on_event));
 }
 
 base::Result<CallReply> ControlClient::call_with_deadline(wire::control::ControlRequest request, std::span<const std::uint8_t> blob,
-                                                    std::chrono::milliseconds deadline) {
+                                                          std::chrono::milliseconds deadline) {
     auto raw = LORV_TRY(call_raw(std::move(request), blob, deadline));
     if (auto* err = std::get_if<wire::control::ReplyErrBody>(&raw.reply)) return std::unexpected(std::move(err->value).into_io());
     return CallReply{std::move(std::get<wire::control::ReplyOkBody>(raw.reply).value), std::move(raw.blob)};

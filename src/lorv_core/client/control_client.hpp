@@ -45,11 +45,11 @@ public:
     // Runs the handshake (bounded by kHandshakeBound) and starts the reader.
     // On failure nothing of the connection survives.
     static base::Result<std::unique_ptr<ControlClient>> connect_with(wire::transport::UnixStream read, wire::transport::UnixStream write,
-                                                               std::shared_ptr<wire::control::LinkShutdown> shutdown,
-                                                               const wire::control::ControlHello& hello, EventCallback on_event);
+                                                                     std::shared_ptr<wire::control::LinkShutdown> shutdown,
+                                                                     const wire::control::ControlHello& hello, EventCallback on_event);
     // Splits a connected stream and continues with connect_with.
     static base::Result<std::unique_ptr<ControlClient>> over_unix(wire::transport::UnixStream stream, const wire::control::ControlHello& hello,
-                                                            EventCallback on_event);
+                                                                  EventCallback on_event);
 
     ControlClient(const ControlClient&) = delete;
     ControlClient& operator=(const ControlClient&) = delete;
@@ -58,7 +58,7 @@ public:
     // Sends the request and waits for its reply. Both the write and the wait
     // are bounded by `deadline`; when the wait runs out a Cancel goes out.
     base::Result<CallReply> call_with_deadline(wire::control::ControlRequest request, std::span<const std::uint8_t> blob,
-                                         std::chrono::milliseconds deadline);
+                                               std::chrono::milliseconds deadline);
     base::Result<CallReply> call_full(wire::control::ControlRequest request, std::span<const std::uint8_t> blob = {});
     // As call_full, but an error reply comes back as the server sent it, its
     // wire kind kept (a local error names fewer kinds); only transport

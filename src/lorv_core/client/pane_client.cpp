@@ -95,7 +95,7 @@ Result<UnixStream> PaneClient::open() const {
     auto stream = LORV_TRY(wire::transport::imp_unix::connect());
     if (const auto* r = std::get_if<Routed>(&target_)) {
         wire::router::RouteHeader header{wire::router::LocalStdio{r->program, r->args}, std::nullopt,
-                                           wire::router::RouteChannel::Pane, wire::router::RouteAction::Forward};
+                                         wire::router::RouteChannel::Pane, wire::router::RouteAction::Forward};
         LORV_TRY_VOID(wire::router::negotiate(stream, header));
     }
     if (const auto* t = std::get_if<Through>(&target_)) LORV_TRY_VOID(wire::router::negotiate(stream, t->header));

@@ -15,7 +15,12 @@ using Words = std::vector<std::string>;
 using Names = std::span<const std::string_view>;
 
 // Leading words after the agent's program that picked a session.
-enum class Subcommand { None, CodexLike, Amp, Goose, Auggie, Hermes };
+enum class Subcommand { None,
+                        CodexLike,
+                        Amp,
+                        Goose,
+                        Auggie,
+                        Hermes };
 
 struct Info {
     std::string_view label;
@@ -41,7 +46,7 @@ constexpr std::string_view kDroidFlags[] = {"--resume", "-r", "--fork", "--sessi
 constexpr std::string_view kPiFlags[] = {"--session", "--session-id", "--fork", "--resume", "-r", "--continue", "-c"};
 constexpr std::string_view kVibeFlags[] = {"--resume", "--continue", "-c"};
 constexpr std::string_view kAntigravityFlags[] = {"--conversation", "--continue", "-c"};
-constexpr std::string_view kGrokFlags[] = {"--resume",  "-r", "--load",         "--continue", "-c",
+constexpr std::string_view kGrokFlags[] = {"--resume", "-r", "--load", "--continue", "-c",
                                            "--session-id", "-s", "--fork-session", "--worktree", "-w",
                                            "--worktree-ref", "--ref"};
 constexpr std::string_view kQwenFlags[] = {"--resume", "-r", "--continue", "-c", "--fork-session", "--session-id"};
@@ -49,55 +54,38 @@ constexpr std::string_view kOhMyPiFlags[] = {"--resume", "-r", "--session", "--f
 constexpr std::string_view kKimiFlags[] = {"--session", "-S", "--resume", "-r", "--continue", "-c", "--agent",
                                            "--agent-file"};
 constexpr std::string_view kTraeFlags[] = {"--last", "--resume", "--session-id"};
-constexpr std::string_view kQoderFlags[] = {"--resume",     "-r", "--continue", "-c", "--session-id", "--fork-session",
+constexpr std::string_view kQoderFlags[] = {"--resume", "-r", "--continue", "-c", "--session-id", "--fork-session",
                                             "--worktree"};
 constexpr std::string_view kCrushFlags[] = {"--session", "-s", "--continue", "-C"};
 
 // In declaration order of CLIAgent.
 const Info kAgents[] = {
-    {"Claude Code", "claude", {"claude", "claude-code"}, kClaudeFlags, "", Subcommand::None,
-     "claude{flags} --resume {id}", "claude{flags} --resume {id} --fork-session"},
-    {"Codex", "codex", {"codex", "codex-cli"}, kCodexFlags, "", Subcommand::CodexLike, "codex resume {id}{flags}",
-     "codex fork {id}{flags}"},
-    {"Gemini", "gemini", {"gemini", "gemini-cli"}, kGeminiFlags, "", Subcommand::None, "gemini{flags} --resume {id}",
-     ""},
+    {"Claude Code", "claude", {"claude", "claude-code"}, kClaudeFlags, "", Subcommand::None, "claude{flags} --resume {id}", "claude{flags} --resume {id} --fork-session"},
+    {"Codex", "codex", {"codex", "codex-cli"}, kCodexFlags, "", Subcommand::CodexLike, "codex resume {id}{flags}", "codex fork {id}{flags}"},
+    {"Gemini", "gemini", {"gemini", "gemini-cli"}, kGeminiFlags, "", Subcommand::None, "gemini{flags} --resume {id}", ""},
     {"Aider", "aider", {"aider", "aider-chat"}, {}, "", Subcommand::None, "", ""},
-    {"Amp", "amp", {"amp", ""}, {}, "", Subcommand::Amp, "amp threads continue {id}{flags}",
-     "amp threads fork {id}{flags}"},
-    {"OpenCode", "opencode", {"opencode", ""}, kOpenCodeFlags, "", Subcommand::None,
-     "opencode{flags} --session {id}", "opencode{flags} --session {id} --fork"},
-    {"Copilot", "copilot", {"copilot", ""}, kResumeContinueFlags, "", Subcommand::None,
-     "copilot{flags} --resume {id}", ""},
-    {"Cursor", "cursor", {"cursor-agent", ""}, kCursorFlags, "", Subcommand::None,
-     "cursor-agent{flags} --resume {id}", ""},
-    {"Goose", "goose", {"goose", ""}, kGooseFlags, "", Subcommand::Goose,
-     "goose session{flags} --resume --session-id {id}", "goose session{flags} --resume --fork --session-id {id}"},
-    {"Droid", "droid", {"droid", ""}, kDroidFlags, "", Subcommand::None, "droid{flags} --resume {id}",
-     "droid{flags} --fork {id}"},
+    {"Amp", "amp", {"amp", ""}, {}, "", Subcommand::Amp, "amp threads continue {id}{flags}", "amp threads fork {id}{flags}"},
+    {"OpenCode", "opencode", {"opencode", ""}, kOpenCodeFlags, "", Subcommand::None, "opencode{flags} --session {id}", "opencode{flags} --session {id} --fork"},
+    {"Copilot", "copilot", {"copilot", ""}, kResumeContinueFlags, "", Subcommand::None, "copilot{flags} --resume {id}", ""},
+    {"Cursor", "cursor", {"cursor-agent", ""}, kCursorFlags, "", Subcommand::None, "cursor-agent{flags} --resume {id}", ""},
+    {"Goose", "goose", {"goose", ""}, kGooseFlags, "", Subcommand::Goose, "goose session{flags} --resume --session-id {id}", "goose session{flags} --resume --fork --session-id {id}"},
+    {"Droid", "droid", {"droid", ""}, kDroidFlags, "", Subcommand::None, "droid{flags} --resume {id}", "droid{flags} --fork {id}"},
     {"Pi", "pi", {"pi", ""}, kPiFlags, "--no-session", Subcommand::None, "pi{flags} --session {id}", ""},
-    {"Auggie", "auggie", {"auggie", ""}, kResumeContinueFlags, "--dont-save-session", Subcommand::Auggie,
-     "auggie{flags} --resume {id}", ""},
-    {"Hermes", "hermes", {"hermes", ""}, kResumeContinueFlags, "", Subcommand::Hermes,
-     "hermes chat{flags} --resume {id}", ""},
+    {"Auggie", "auggie", {"auggie", ""}, kResumeContinueFlags, "--dont-save-session", Subcommand::Auggie, "auggie{flags} --resume {id}", ""},
+    {"Hermes", "hermes", {"hermes", ""}, kResumeContinueFlags, "", Subcommand::Hermes, "hermes chat{flags} --resume {id}", ""},
     {"Vibe", "vibe", {"vibe", "vibe-acp"}, kVibeFlags, "", Subcommand::None, "vibe{flags} --resume {id}", ""},
-    {"Antigravity", "antigravity", {"agy", ""}, kAntigravityFlags, "", Subcommand::None,
-     "agy{flags} --conversation {id}", ""},
-    {"Grok", "grok", {"grok", ""}, kGrokFlags, "", Subcommand::None, "grok{flags} --resume {id}",
-     "grok{flags} --resume {id} --fork-session"},
-    {"Qwen Code", "qwen", {"qwen", "qwen-code"}, kQwenFlags, "--no-chat-recording", Subcommand::None,
-     "qwen{flags} --resume {id}", "qwen{flags} --resume {id} --fork-session"},
-    {"Oh My Pi", "omp", {"omp", ""}, kOhMyPiFlags, "--no-session", Subcommand::None, "omp{flags} --resume {id}",
-     "omp{flags} --fork {id}"},
+    {"Antigravity", "antigravity", {"agy", ""}, kAntigravityFlags, "", Subcommand::None, "agy{flags} --conversation {id}", ""},
+    {"Grok", "grok", {"grok", ""}, kGrokFlags, "", Subcommand::None, "grok{flags} --resume {id}", "grok{flags} --resume {id} --fork-session"},
+    {"Qwen Code", "qwen", {"qwen", "qwen-code"}, kQwenFlags, "--no-chat-recording", Subcommand::None, "qwen{flags} --resume {id}", "qwen{flags} --resume {id} --fork-session"},
+    {"Oh My Pi", "omp", {"omp", ""}, kOhMyPiFlags, "--no-session", Subcommand::None, "omp{flags} --resume {id}", "omp{flags} --fork {id}"},
     {"Kimi Code", "kimi", {"kimi", "kimi-code"}, kKimiFlags, "", Subcommand::None, "kimi{flags} --session {id}", ""},
-    {"TraeCode", "traecli", {"traecli", "traex"}, kTraeFlags, "", Subcommand::CodexLike, "traecli resume {id}{flags}",
-     "traecli fork {id}{flags}"},
-    {"Qoder CLI", "qodercli", {"qoder", "qodercli"}, kQoderFlags, "--no-session-persistence", Subcommand::None,
-     "qodercli{flags} --resume {id}", "qodercli{flags} --resume {id} --fork-session"},
+    {"TraeCode", "traecli", {"traecli", "traex"}, kTraeFlags, "", Subcommand::CodexLike, "traecli resume {id}{flags}", "traecli fork {id}{flags}"},
+    {"Qoder CLI", "qodercli", {"qoder", "qodercli"}, kQoderFlags, "--no-session-persistence", Subcommand::None, "qodercli{flags} --resume {id}", "qodercli{flags} --resume {id} --fork-session"},
     {"Crush", "crush", {"crush", ""}, kCrushFlags, "", Subcommand::None, "crush{flags} --session {id}", ""},
 };
 static_assert(std::size(kAgents) == 22);
 
-constexpr std::string_view kRunners[] = {"uv",   "bun",  "npx",  "uvx",    "env",    "node",   "deno",
+constexpr std::string_view kRunners[] = {"uv", "bun", "npx", "uvx", "env", "node", "deno",
                                          "pnpm", "yarn", "ruby", "nodejs", "python", "python3"};
 
 const Info& info(CLIAgent a) { return kAgents[static_cast<std::size_t>(a)]; }

@@ -17,11 +17,34 @@
 namespace lorv_core::config::cli_agent {
 
 enum class CLIAgent : std::uint8_t {
-    Claude, Codex, Gemini, Aider, Amp, OpenCode, Copilot, Cursor, Goose, Droid, Pi,
-    Auggie, Hermes, Vibe, Antigravity, Grok, Qwen, OhMyPi, Kimi, TraeCode, QoderCLI, Crush,
+    Claude,
+    Codex,
+    Gemini,
+    Aider,
+    Amp,
+    OpenCode,
+    Copilot,
+    Cursor,
+    Goose,
+    Droid,
+    Pi,
+    Auggie,
+    Hermes,
+    Vibe,
+    Antigravity,
+    Grok,
+    Qwen,
+    OhMyPi,
+    Kimi,
+    TraeCode,
+    QoderCLI,
+    Crush,
 };
 
-enum class AgentStatus : std::uint8_t { Idle, Working, Waiting, Done };
+enum class AgentStatus : std::uint8_t { Idle,
+                                        Working,
+                                        Waiting,
+                                        Done };
 
 // The user's extra commands that start an agent: lower-case command name ->
 // agent slug (the configuration's `agent_commands`, keys lower-cased).
@@ -59,7 +82,14 @@ std::string_view base_stem(std::string_view path);
 // --- agent events -----------------------------------------------------------
 
 enum class AgentEventKind : std::uint8_t {
-    SessionStart, PromptSubmit, PermissionRequest, QuestionAsked, ToolComplete, Notification, Stop, SessionEnd,
+    SessionStart,
+    PromptSubmit,
+    PermissionRequest,
+    QuestionAsked,
+    ToolComplete,
+    Notification,
+    Stop,
+    SessionEnd,
 };
 
 // One decoded hook event; texts are absent when empty or blank.
@@ -104,13 +134,27 @@ struct lorv_core::base::json::EnumNames<lorv_core::config::cli_agent::CLIAgent> 
     using E = lorv_core::config::cli_agent::CLIAgent;
     static constexpr std::string_view name = "CLIAgent";
     static constexpr std::array<std::pair<E, std::string_view>, 22> values{{
-        {E::Claude, "Claude"},     {E::Codex, "Codex"},     {E::Gemini, "Gemini"},
-        {E::Aider, "Aider"},       {E::Amp, "Amp"},         {E::OpenCode, "OpenCode"},
-        {E::Copilot, "Copilot"},   {E::Cursor, "Cursor"},   {E::Goose, "Goose"},
-        {E::Droid, "Droid"},       {E::Pi, "Pi"},           {E::Auggie, "Auggie"},
-        {E::Hermes, "Hermes"},     {E::Vibe, "Vibe"},       {E::Antigravity, "Antigravity"},
-        {E::Grok, "Grok"},         {E::Qwen, "Qwen"},       {E::OhMyPi, "OhMyPi"},
-        {E::Kimi, "Kimi"},         {E::TraeCode, "TraeCode"}, {E::QoderCLI, "QoderCLI"},
+        {E::Claude, "Claude"},
+        {E::Codex, "Codex"},
+        {E::Gemini, "Gemini"},
+        {E::Aider, "Aider"},
+        {E::Amp, "Amp"},
+        {E::OpenCode, "OpenCode"},
+        {E::Copilot, "Copilot"},
+        {E::Cursor, "Cursor"},
+        {E::Goose, "Goose"},
+        {E::Droid, "Droid"},
+        {E::Pi, "Pi"},
+        {E::Auggie, "Auggie"},
+        {E::Hermes, "Hermes"},
+        {E::Vibe, "Vibe"},
+        {E::Antigravity, "Antigravity"},
+        {E::Grok, "Grok"},
+        {E::Qwen, "Qwen"},
+        {E::OhMyPi, "OhMyPi"},
+        {E::Kimi, "Kimi"},
+        {E::TraeCode, "TraeCode"},
+        {E::QoderCLI, "QoderCLI"},
         {E::Crush, "Crush"},
     }};
 };
@@ -120,7 +164,10 @@ struct lorv_core::base::json::EnumNames<lorv_core::config::cli_agent::AgentStatu
     using E = lorv_core::config::cli_agent::AgentStatus;
     static constexpr std::string_view name = "AgentStatus";
     static constexpr std::array<std::pair<E, std::string_view>, 4> values{{
-        {E::Idle, "idle"}, {E::Working, "working"}, {E::Waiting, "waiting"}, {E::Done, "done"},
+        {E::Idle, "idle"},
+        {E::Working, "working"},
+        {E::Waiting, "waiting"},
+        {E::Done, "done"},
     }};
 };
 

@@ -186,7 +186,8 @@ namespace lorv_core::base::json {
 using config::Config;
 using config::ConfigWire;
 
-#define F(key) Field<ConfigWire, decltype(Config::key)>{#key, &Config::key}
+#define F(key) \
+    Field<ConfigWire, decltype(Config::key)> { #key, &Config::key }
 #define L(key) F(key).lenient(&config::de_lenient)
 
 template <>
@@ -346,14 +347,16 @@ void sanitize(Config& c) {
     if (!c.link_file_open) c.link_file_open = c.link_file_command ? LinkFileOpen::Command : LinkFileOpen::System;
     if (c.http_proxy) {
         std::string trimmed(base::text::trim(*c.http_proxy));
-        if (trimmed.empty()) c.http_proxy.reset();
-        else c.http_proxy = std::move(trimmed);
+        if (trimmed.empty())
+            c.http_proxy.reset();
+        else
+            c.http_proxy = std::move(trimmed);
     }
     if (c.gui_language != "en" && c.gui_language != "zh-CN" && c.gui_language != "ja-JP") c.gui_language = "en";
     if (c.shell && !shell_program_is_usable(c.shell->program)) {
         base::log::warn(kTarget,
-                  "configured shell program {:?} is not a spawnable binary; clearing it so new tabs use the login shell",
-                  c.shell->program);
+                        "configured shell program {:?} is not a spawnable binary; clearing it so new tabs use the login shell",
+                        c.shell->program);
         c.shell.reset();
     }
     std::erase_if(c.custom_shells, [](const CustomShell& s) {
@@ -416,8 +419,10 @@ std::pair<Config, LoadOutcome> load_settled(const std::function<void()>& settle)
         if (!still && round < kConfigSettleRounds) continue;
         base::log::warn(kTarget, "failed to parse config at {}: {}; keeping it aside and using defaults",
                         path->string(), parsed.error().to_string());
-        if (still) quarantine(*path);
-        else base::log::warn(kTarget, "{} kept changing while it was read; not keeping a copy", path->string());
+        if (still)
+            quarantine(*path);
+        else
+            base::log::warn(kTarget, "{} kept changing while it was read; not keeping a copy", path->string());
         Config failed;
         failed.load_failed = true;
         return {std::move(failed), LoadOutcome::ParseFailed};
@@ -485,10 +490,10 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 // Builtins and keywords that a shell would run itself rather than start.
 constexpr std::array<std::string_view, 40> kNeverShells{
-    "source", ".",      "builtin", "command", "eval",   "exec",  "type",  "hash",     "alias", "unalias",
-    "export", "unset",  "readonly", "local",  "typeset", "set",  "shift", "cd",       "pwd",   "popd",
-    "pushd",  "dirs",   "return",  "exit",    "logout", "times", "trap",  "ulimit",   "umask", "wait",
-    "jobs",   "fg",     "bg",      ":",       "break",  "continue", "true", "false",  "test",  "["};
+    "source", ".", "builtin", "command", "eval", "exec", "type", "hash", "alias", "unalias",
+    "export", "unset", "readonly", "local", "typeset", "set", "shift", "cd", "pwd", "popd",
+    "pushd", "dirs", "return", "exit", "logout", "times", "trap", "ulimit", "umask", "wait",
+    "jobs", "fg", "bg", ":", "break", "continue", "true", "false", "test", "["};
 
 bool any_iequals(std::span<const std::string_view> words, std::string_view s) {
     return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return ascii_iequals(w, s); });

@@ -66,20 +66,45 @@ std::uint64_t unix_now();
 
 // --- the configuration record --------------------------------------------
 
-enum class LinkFileOpen : std::uint8_t { Internal, System, Command };
-enum class NewTabPosition : std::uint8_t { AfterCurrent, End };
-enum class TabBarPosition : std::uint8_t { Top, Left };
-enum class RightPanelTab : std::uint8_t { Info, Changes, Files };
-enum class DiffViewMode : std::uint8_t { Split, Unified };
-enum class DocumentLayout : std::uint8_t { Dock, Fill };
-enum class SidebarGrouping : std::uint8_t { Repo, RepoOrDirectory, None };
-enum class NotifyMode : std::uint8_t { Never, Unfocused, Always };
-enum class UpdateChannel : std::uint8_t { Stable, Nightly };
-enum class BellMode : std::uint8_t { None, Visual, Audible, Both };
-enum class CursorStyle : std::uint8_t { Block, Bar, Underline };
-enum class MouseZoomModifier : std::uint8_t { Platform, Ctrl, Alt, None };
-enum class StartupMode : std::uint8_t { Normal, Maximized, Fullscreen };
-enum class WdStrategy : std::uint8_t { Inherit, Home, Custom };
+enum class LinkFileOpen : std::uint8_t { Internal,
+                                         System,
+                                         Command };
+enum class NewTabPosition : std::uint8_t { AfterCurrent,
+                                           End };
+enum class TabBarPosition : std::uint8_t { Top,
+                                           Left };
+enum class RightPanelTab : std::uint8_t { Info,
+                                          Changes,
+                                          Files };
+enum class DiffViewMode : std::uint8_t { Split,
+                                         Unified };
+enum class DocumentLayout : std::uint8_t { Dock,
+                                           Fill };
+enum class SidebarGrouping : std::uint8_t { Repo,
+                                            RepoOrDirectory,
+                                            None };
+enum class NotifyMode : std::uint8_t { Never,
+                                       Unfocused,
+                                       Always };
+enum class UpdateChannel : std::uint8_t { Stable,
+                                          Nightly };
+enum class BellMode : std::uint8_t { None,
+                                     Visual,
+                                     Audible,
+                                     Both };
+enum class CursorStyle : std::uint8_t { Block,
+                                        Bar,
+                                        Underline };
+enum class MouseZoomModifier : std::uint8_t { Platform,
+                                              Ctrl,
+                                              Alt,
+                                              None };
+enum class StartupMode : std::uint8_t { Normal,
+                                        Maximized,
+                                        Fullscreen };
+enum class WdStrategy : std::uint8_t { Inherit,
+                                       Home,
+                                       Custom };
 
 // "Stable" or "Nightly", for diagnostics.
 std::string_view display_name(UpdateChannel channel);
@@ -166,7 +191,10 @@ std::vector<std::string> default_font_fallbacks();
 
 // What a load found. The last two are failures: the value returned with
 // them refuses to be saved.
-enum class LoadOutcome : std::uint8_t { Loaded, Missing, ParseFailed, ReadFailed };
+enum class LoadOutcome : std::uint8_t { Loaded,
+                                        Missing,
+                                        ParseFailed,
+                                        ReadFailed };
 
 // The whole user configuration: one member per key of config.json, in the
 // order they are written. A default-constructed value is the configuration
@@ -314,11 +342,11 @@ std::map<std::string, std::string> extra_env();
 
 namespace lorv_core::base::json {
 
-#define LORV_CONFIG_ENUM(E, N, ...)                                                 \
-    template <>                                                                     \
-    struct EnumNames<config::E> {                                                   \
-        using enum config::E;                                                       \
-        static constexpr std::string_view name = #E;                                \
+#define LORV_CONFIG_ENUM(E, N, ...)                                                                   \
+    template <>                                                                                       \
+    struct EnumNames<config::E> {                                                                     \
+        using enum config::E;                                                                         \
+        static constexpr std::string_view name = #E;                                                  \
         static constexpr std::array<std::pair<config::E, std::string_view>, N> values{{__VA_ARGS__}}; \
     };
 

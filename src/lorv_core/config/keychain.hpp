@@ -20,7 +20,8 @@ inline constexpr std::string_view kKeyPassphraseService = "lorv-ssh-key";
 // Service of the secrets password triggers type (account: the rule's credential).
 inline constexpr std::string_view kPasswordTriggerService = "lorv-password-trigger";
 
-enum class CredentialKind : std::uint8_t { Password, KeyPassphrase };
+enum class CredentialKind : std::uint8_t { Password,
+                                           KeyPassphrase };
 
 struct CredentialRef {
     CredentialKind kind = CredentialKind::Password;

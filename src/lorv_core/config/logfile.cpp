@@ -109,8 +109,8 @@ void install(std::string_view role) {
     std::call_once(once, [&] {
         auto logger = std::make_shared<FileLogger>(*dir / "lorv.log", std::string(role));
         base::log::install([logger](base::log::Level l, std::string_view target,
-                              std::string_view message) { logger->log(l, target, message); },
-                     *level);
+                                    std::string_view message) { logger->log(l, target, message); },
+                           *level);
     });
 }
 

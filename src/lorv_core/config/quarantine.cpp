@@ -26,8 +26,10 @@ std::optional<std::string> read_all(const fs::path& p) {
 fs::path aside_name(const fs::path& path, int n) {
     fs::path p = path;
     std::string ext = n == 0 ? "json.corrupt" : "json.corrupt." + std::to_string(n);
-    if (p.has_extension()) p.replace_extension(ext);
-    else p += "." + ext;
+    if (p.has_extension())
+        p.replace_extension(ext);
+    else
+        p += "." + ext;
     return p;
 }
 

@@ -26,7 +26,7 @@ constexpr std::size_t kShellsFileLimit = 1 << 20;
 
 constexpr std::string_view kTarget = "lorv_core::config";
 
-constexpr std::array<std::string_view, 12> kSearchedNames{"bash", "zsh", "fish", "nu",  "pwsh", "elvish",
+constexpr std::array<std::string_view, 12> kSearchedNames{"bash", "zsh", "fish", "nu", "pwsh", "elvish",
                                                           "xonsh", "sh", "ksh", "dash", "tcsh", "csh"};
 
 bool ascii_iequals(std::string_view a, std::string_view b) {

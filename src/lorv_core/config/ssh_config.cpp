@@ -146,8 +146,10 @@ std::vector<std::string> split_words(std::string_view value) {
             i += len;
             continue;
         }
-        if (c == '"' || c == '\'') quote = c;
-        else word.push_back(c);
+        if (c == '"' || c == '\'')
+            quote = c;
+        else
+            word.push_back(c);
         ++i;
     }
     if (!word.empty()) words.push_back(std::move(word));

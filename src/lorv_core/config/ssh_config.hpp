@@ -13,8 +13,8 @@
 namespace lorv_core::config::ssh_config {
 
 struct HostOption {
-    std::string keyword;     // folded to ASCII lower case
-    std::string written;     // as written
+    std::string keyword;  // folded to ASCII lower case
+    std::string written;  // as written
     std::string value;
 
     bool operator==(const HostOption&) const = default;

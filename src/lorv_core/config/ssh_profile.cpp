@@ -26,9 +26,9 @@ base::Result<void> check_ssh_word(std::string_view what, std::string_view text) 
     if (text.empty()) return {};
     if (text.front() == '-' || base::text::contains_white_space(text) || base::text::contains_control(text))
         return base::fail(base::ErrorKind::InvalidInput,
-                    fmt::format("invalid {} {}: it must not start with \"-\" or contain white space or control "
-                                "characters",
-                                what, base::json::dump(base::json::Value(std::string(text)))));
+                          fmt::format("invalid {} {}: it must not start with \"-\" or contain white space or control "
+                                      "characters",
+                                      what, base::json::dump(base::json::Value(std::string(text)))));
     return {};
 }
 
@@ -136,8 +136,10 @@ std::string proxy_host_word(std::string_view host) {
     if (is_host_name(host) || is_ip_literal(host)) return std::string(host);
     std::string out = "'";
     for (char c : host) {
-        if (c == '\'') out += "'\\''";
-        else out.push_back(c);
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out.push_back(c);
     }
     out += "'";
     return out;
@@ -318,9 +320,12 @@ std::string expand_identity_placeholders(std::string_view path, std::string_view
             continue;
         }
         char next = path[++i];
-        if (next == 'h') out += host;
-        else if (next == 'r') out += user;
-        else if (next == '%') out.push_back('%');
+        if (next == 'h')
+            out += host;
+        else if (next == 'r')
+            out += user;
+        else if (next == '%')
+            out.push_back('%');
         else {
             out.push_back('%');
             out.push_back(next);
@@ -353,8 +358,10 @@ std::vector<std::string> default_identity_candidates() {
 std::string to_connect_string(const SshProfile& p) {
     std::string out;
     if (!p.user.empty()) out = p.user + "@";
-    if (p.host.find(':') != std::string::npos) out += fmt::format("[{}]", p.host);
-    else out += p.host;
+    if (p.host.find(':') != std::string::npos)
+        out += fmt::format("[{}]", p.host);
+    else
+        out += p.host;
     if (p.port != 22) out += fmt::format(":{}", p.port);
     return out;
 }
@@ -442,7 +449,7 @@ bool jump_text_names_self(std::string_view raw, std::string_view own_name, std::
 }
 
 std::optional<base::Uuid> ensure_jumper_profile(std::string_view text, const base::Uuid& own_id, std::string_view own_name,
-                                          std::string_view own_host, std::vector<SshProfile>& profiles) {
+                                                std::string_view own_host, std::vector<SshProfile>& profiles) {
     if (jump_text_names_self(text, own_name, own_host)) return std::nullopt;
     if (const auto* found = find_jump_profile(text, own_id, profiles)) return found->id;
     auto stub = jumper_stub_from_text(text);

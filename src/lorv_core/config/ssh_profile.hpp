@@ -25,7 +25,9 @@ struct HostPort {
     bool operator==(const HostPort&) const = default;
 };
 
-enum class ForwardKind : std::uint8_t { Local, Remote, Dynamic };
+enum class ForwardKind : std::uint8_t { Local,
+                                        Remote,
+                                        Dynamic };
 
 struct ForwardRule {
     ForwardKind kind = ForwardKind::Local;
@@ -36,7 +38,12 @@ struct ForwardRule {
     bool operator==(const ForwardRule&) const = default;
 };
 
-enum class AuthMode : std::uint8_t { Auto, Gssapi, Password, PublicKey, Agent, KeyboardInteractive };
+enum class AuthMode : std::uint8_t { Auto,
+                                     Gssapi,
+                                     Password,
+                                     PublicKey,
+                                     Agent,
+                                     KeyboardInteractive };
 
 struct Algorithms {
     std::vector<std::string> kex;
@@ -106,8 +113,8 @@ base::Result<void> check_ssh_word(std::string_view what, std::string_view text);
 // --- OpenSSH command line ----------------------------------------------------
 
 struct SshConnectPlan {
-    SshProfile profile;                        // the profile whose command line runs
-    std::vector<std::string> follow_ups;       // typed once the pane is ready
+    SshProfile profile;                   // the profile whose command line runs
+    std::vector<std::string> follow_ups;  // typed once the pane is ready
     std::optional<std::string> hop_ready_prompt;
 };
 
@@ -156,7 +163,7 @@ base::Result<QuickConnect> parse_quick_connect(std::string_view text);
 const SshProfile* find_jump_profile(std::string_view text, const base::Uuid& own_id, const std::vector<SshProfile>& profiles);
 bool jump_text_names_self(std::string_view text, std::string_view own_name, std::string_view own_host);
 std::optional<base::Uuid> ensure_jumper_profile(std::string_view text, const base::Uuid& own_id, std::string_view own_name,
-                                          std::string_view own_host, std::vector<SshProfile>& profiles);
+                                                std::string_view own_host, std::vector<SshProfile>& profiles);
 std::optional<SshProfile> jumper_stub_from_text(std::string_view text);
 std::vector<std::string> ssh_options_from_text(std::string_view text);
 
@@ -169,7 +176,9 @@ struct EnumNames<config::ssh_profile::ForwardKind> {
     using E = config::ssh_profile::ForwardKind;
     static constexpr std::string_view name = "ForwardKind";
     static constexpr std::array<std::pair<E, std::string_view>, 3> values{{
-        {E::Local, "local"}, {E::Remote, "remote"}, {E::Dynamic, "dynamic"},
+        {E::Local, "local"},
+        {E::Remote, "remote"},
+        {E::Dynamic, "dynamic"},
     }};
 };
 

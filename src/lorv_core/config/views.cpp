@@ -108,7 +108,7 @@ std::optional<WindowViews> WindowViews::load() {
     auto views = base::json::from_str<WindowViews>(config::strip_bom(*bytes));
     if (!views) {
         base::log::warn(kTarget, "failed to parse views at {}: {}; quarantining it", path->string(),
-                  views.error().to_string());
+                        views.error().to_string());
         config::quarantine(*path);
         return std::nullopt;
     }

@@ -119,10 +119,12 @@ void LaneAlloc::push(const std::vector<LaneInput>& commits, std::vector<GraphRow
             const std::string& p = parents[k];
             std::uint16_t a;
             auto wit = waiting_.find(p);
-            if (k == 0) a = lane;
+            if (k == 0)
+                a = lane;
             else if (wit != waiting_.end() && !wit->second.empty())
                 a = *std::min_element(wit->second.begin(), wit->second.end());
-            else a = free_slot(&claimed);
+            else
+                a = free_slot(&claimed);
             if (std::find(used.begin(), used.end(), a) != used.end()) continue;
             used.push_back(a);
             if (!(lanes_[a] && *lanes_[a] == p)) {
@@ -160,22 +162,27 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
 std::optional<std::int32_t> parse_offset(std::string_view t) {
     if (t.empty() || t == "Z" || t == "z") return 0;
     int sign;
-    if (t[0] == '+') sign = 1;
-    else if (t[0] == '-') sign = -1;
-    else return std::nullopt;
+    if (t[0] == '+')
+        sign = 1;
+    else if (t[0] == '-')
+        sign = -1;
+    else
+        return std::nullopt;
     std::string_view r = t.substr(1);
     auto digits = [](std::string_view d) {
         return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     std::string_view hh, mm = "00";
-    if (r.size() == 2) hh = r;
+    if (r.size() == 2)
+        hh = r;
     else if (r.size() == 4) {
         hh = r.substr(0, 2);
         mm = r.substr(2);
     } else if (r.size() == 5 && r[2] == ':') {
         hh = r.substr(0, 2);
         mm = r.substr(3);
-    } else return std::nullopt;
+    } else
+        return std::nullopt;
     if (!digits(hh) || !digits(mm)) return std::nullopt;
     int h = (hh[0] - '0') * 10 + (hh[1] - '0');
     int m = (mm[0] - '0') * 10 + (mm[1] - '0');
@@ -257,8 +264,10 @@ void LogReader::push(std::string_view chunk) {
         const std::string_view part = chunk.substr(0, sep);
         if (sep != std::string_view::npos && pending_.empty() && !oversize_) {
             // A whole record inside this piece: parsed where it lies.
-            if (part.size() > kMaxRecord) out_.skipped = true;
-            else take(part);
+            if (part.size() > kMaxRecord)
+                out_.skipped = true;
+            else
+                take(part);
         } else if (!oversize_) {
             if (pending_.size() + part.size() > kMaxRecord) {
                 oversize_ = true;
@@ -276,8 +285,10 @@ void LogReader::push(std::string_view chunk) {
 }
 
 void LogReader::end_record() {
-    if (oversize_) out_.skipped = true;
-    else take(pending_);
+    if (oversize_)
+        out_.skipped = true;
+    else
+        take(pending_);
     oversize_ = false;
     pending_.clear();
 }

@@ -28,7 +28,11 @@ struct Signature {
     bool operator==(const Signature&) const = default;
 };
 
-enum class RefKind : std::uint8_t { Other, RemoteBranch, Tag, LocalBranch, DetachedHead };
+enum class RefKind : std::uint8_t { Other,
+                                    RemoteBranch,
+                                    Tag,
+                                    LocalBranch,
+                                    DetachedHead };
 
 struct RefDeco {
     std::string name{};
@@ -61,7 +65,10 @@ struct CommitFile {
 };
 
 struct GraphScope {
-    enum class Kind : std::uint8_t { Head, Current, All, Refs };
+    enum class Kind : std::uint8_t { Head,
+                                     Current,
+                                     All,
+                                     Refs };
     Kind kind = Kind::Current;
     std::vector<std::string> refs;
     bool operator==(const GraphScope&) const = default;
@@ -69,7 +76,9 @@ struct GraphScope {
 
 // ---- graph lanes ----
 
-enum class EdgeKind : std::uint16_t { PassThrough = 0, IntoCommit = 1, ToParent = 2 };
+enum class EdgeKind : std::uint16_t { PassThrough = 0,
+                                      IntoCommit = 1,
+                                      ToParent = 2 };
 
 struct Edge {
     std::uint16_t kind = 0;

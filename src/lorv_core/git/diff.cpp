@@ -62,10 +62,14 @@ bool DiffSource::touches_worktree() const {
 
 std::vector<std::string> DiffSource::args(std::uint32_t context, bool ignore_whitespace) const {
     std::vector<std::string> a{"-c", "core.quotePath=false"};
-    if (std::holds_alternative<Worktree>(value)) a.push_back("diff");
-    else if (std::holds_alternative<Staged>(value)) a.insert(a.end(), {"diff", "--cached"});
-    else if (std::holds_alternative<Head>(value)) a.insert(a.end(), {"diff", "HEAD"});
-    else if (auto* r = std::get_if<Range>(&value)) a.insert(a.end(), {"diff", r->from + "..." + r->to});
+    if (std::holds_alternative<Worktree>(value))
+        a.push_back("diff");
+    else if (std::holds_alternative<Staged>(value))
+        a.insert(a.end(), {"diff", "--cached"});
+    else if (std::holds_alternative<Head>(value))
+        a.insert(a.end(), {"diff", "HEAD"});
+    else if (auto* r = std::get_if<Range>(&value))
+        a.insert(a.end(), {"diff", r->from + "..." + r->to});
     else {
         const auto& c = std::get<Commit>(value);
         a.insert(a.end(), {"log", "-p", "-1", "--format=", "--first-parent", c.rev});
@@ -171,10 +175,14 @@ std::optional<BodyLine> split_body_line(std::string_view line, std::size_t n) {
     bool minus = cols.find('-') != std::string_view::npos;
     bool spaces = cols.find_first_not_of(' ') == std::string_view::npos;
     BodyLine b{};
-    if (plus) b.kind = LineKind::Added;
-    else if (minus) b.kind = LineKind::Removed;
-    else if (spaces) b.kind = LineKind::Context;
-    else return std::nullopt;
+    if (plus)
+        b.kind = LineKind::Added;
+    else if (minus)
+        b.kind = LineKind::Removed;
+    else if (spaces)
+        b.kind = LineKind::Context;
+    else
+        return std::nullopt;
     b.on_new = !minus;
     b.on_old = (!cols.empty() && cols[0] == ' ' && !minus) || (!cols.empty() && cols[0] == '-');
     b.text = line.substr(n);
@@ -202,8 +210,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_hunk_starts(std::st
         num = num.substr(0, num.find(','));
         auto v = parse_num(num);
         if (!v) return std::nullopt;
-        if (sign == '+') new_start = *v;
-        else if (sign == '-' && !old_start) old_start = *v;
+        if (sign == '+')
+            new_start = *v;
+        else if (sign == '-' && !old_start)
+            old_start = *v;
     }
     if (!old_start || !new_start) return std::nullopt;
     return std::pair{*old_start, *new_start};

@@ -53,8 +53,16 @@ struct DiffRequest {
     std::vector<std::string> args() const;
 };
 
-enum class FileStatus : std::uint8_t { Added, Modified, Deleted, Renamed, Copied, TypeChanged, Unmerged };
-enum class LineKind : std::uint8_t { Context, Added, Removed };
+enum class FileStatus : std::uint8_t { Added,
+                                       Modified,
+                                       Deleted,
+                                       Renamed,
+                                       Copied,
+                                       TypeChanged,
+                                       Unmerged };
+enum class LineKind : std::uint8_t { Context,
+                                     Added,
+                                     Removed };
 
 struct DiffLine {
     std::string text;
@@ -70,7 +78,8 @@ struct Hunk {
     bool operator==(const Hunk&) const = default;
 };
 
-enum class Truncation : std::uint8_t { LineCap, Budget };
+enum class Truncation : std::uint8_t { LineCap,
+                                       Budget };
 
 struct FileDiff {
     std::string path;

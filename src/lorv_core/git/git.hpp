@@ -18,11 +18,11 @@ namespace lorv_core::git {
 class Reader;
 
 // Running git and cutting its output into lines is the hosts' part.
-using host::EnvList;
-using host::LineSplitter;
 using host::emit;
+using host::EnvList;
 using host::git_output_with_env;
 using host::kLineCap;
+using host::LineSplitter;
 
 // Standard output of a successful read-only git run (through a `Reader`)
 // that printed valid UTF-8; nothing otherwise.

@@ -227,7 +227,8 @@ std::vector<CommandLine> GitOp::commands(const status::HeadState& head) const {
                 return std::vector<CommandLine>{std::move(l)};
             },
             [&](const ResetTo& c) {
-                std::string mode = c.mode == ResetMode::Soft ? "--soft" : c.mode == ResetMode::Mixed ? "--mixed" : "--hard";
+                std::string mode = c.mode == ResetMode::Soft ? "--soft" : c.mode == ResetMode::Mixed ? "--mixed"
+                                                                                                     : "--hard";
                 return std::vector<CommandLine>{{"reset", mode, c.rev}};
             },
             [&](const StashPush& c) {
@@ -243,7 +244,7 @@ std::vector<CommandLine> GitOp::commands(const status::HeadState& head) const {
                 return std::vector<CommandLine>{std::move(l)};
             },
             [&](const Pull& c) {
-                std::string mode = c.mode == PullMode::FfOnly ? "--ff-only"
+                std::string mode = c.mode == PullMode::FfOnly   ? "--ff-only"
                                    : c.mode == PullMode::Rebase ? "--rebase"
                                                                 : "--no-rebase";
                 return std::vector<CommandLine>{{"pull", mode}};
@@ -383,7 +384,8 @@ std::expected<GitOpOutcome, GitOpError> run_op(const host::Host& host, const std
             e.klass = classify(se + "\n" + so, out->status.has_value());
             e.message = notice_lines(se, so).value_or(std::string(default_message(e.klass)));
             if (lines.size() >= 2) e.message += fmt::format(" (batch {} of {})", i + 1, lines.size());
-            e.detail = se.empty() ? so : so.empty() ? se : se + "\n" + so;
+            e.detail = se.empty() ? so : so.empty() ? se
+                                                    : se + "\n" + so;
             e.command = argv(lines[i]);
             e.dir = dir;
             e.op = outcome.op;

@@ -16,33 +16,93 @@ namespace lorv_core::git::ops {
 
 using status::RepoPath;
 
-enum class ResetMode : std::uint8_t { Soft, Mixed, Hard };
-enum class PullMode : std::uint8_t { FfOnly, Rebase, NoRebase };
+enum class ResetMode : std::uint8_t { Soft,
+                                      Mixed,
+                                      Hard };
+enum class PullMode : std::uint8_t { FfOnly,
+                                     Rebase,
+                                     NoRebase };
 
-struct Stage { std::vector<RepoPath> paths; };
+struct Stage {
+    std::vector<RepoPath> paths;
+};
 struct StageAll {};
-struct Unstage { std::vector<RepoPath> paths; };
+struct Unstage {
+    std::vector<RepoPath> paths;
+};
 struct UnstageAll {};
-struct Discard { std::vector<RepoPath> paths; };
-struct CleanUntracked { std::vector<RepoPath> paths; bool directories = false; };
+struct Discard {
+    std::vector<RepoPath> paths;
+};
+struct CleanUntracked {
+    std::vector<RepoPath> paths;
+    bool directories = false;
+};
 // `strip_comments`: the message was prepared by git (a merge's, with its
 // "# Conflicts:" lines), whose comment lines its editor would have dropped.
-struct CommitOp { std::string message; bool amend = false, all = false, signoff = false, no_verify = false, strip_comments = false; };
-struct CheckoutBranch { std::string name; };
-struct CheckoutDetached { std::string rev; };
-struct CreateBranch { std::string name; std::optional<std::string> start; bool checkout = false; };
-struct DeleteBranch { std::string name; bool force = false; };
-struct CherryPickCommit { std::string rev; bool mainline = false, no_commit = false; };
-struct RevertCommit { std::string rev; bool mainline = false; };
-struct ResetTo { std::string rev; ResetMode mode = ResetMode::Mixed; };
-struct StashPush { std::optional<std::string> message; bool include_untracked = false; };
-struct Fetch { std::optional<std::string> remote; bool prune = false; };
-struct Pull { PullMode mode = PullMode::FfOnly; };
-struct Push { std::string remote; std::string branch; bool set_upstream = false, force_with_lease = false; };
+struct CommitOp {
+    std::string message;
+    bool amend = false, all = false, signoff = false, no_verify = false, strip_comments = false;
+};
+struct CheckoutBranch {
+    std::string name;
+};
+struct CheckoutDetached {
+    std::string rev;
+};
+struct CreateBranch {
+    std::string name;
+    std::optional<std::string> start;
+    bool checkout = false;
+};
+struct DeleteBranch {
+    std::string name;
+    bool force = false;
+};
+struct CherryPickCommit {
+    std::string rev;
+    bool mainline = false, no_commit = false;
+};
+struct RevertCommit {
+    std::string rev;
+    bool mainline = false;
+};
+struct ResetTo {
+    std::string rev;
+    ResetMode mode = ResetMode::Mixed;
+};
+struct StashPush {
+    std::optional<std::string> message;
+    bool include_untracked = false;
+};
+struct Fetch {
+    std::optional<std::string> remote;
+    bool prune = false;
+};
+struct Pull {
+    PullMode mode = PullMode::FfOnly;
+};
+struct Push {
+    std::string remote;
+    std::string branch;
+    bool set_upstream = false, force_with_lease = false;
+};
 
 enum class GitErrorClass : std::uint8_t {
-    NotARepository, PathNotSendable, InvalidArgument, LocalChanges, Conflicts, NothingToCommit, HookRejected,
-    IndexLocked, AuthRequired, RemoteUnreachable, RemoteAhead, TimedOut, GitNotRunnable, GitFailed
+    NotARepository,
+    PathNotSendable,
+    InvalidArgument,
+    LocalChanges,
+    Conflicts,
+    NothingToCommit,
+    HookRejected,
+    IndexLocked,
+    AuthRequired,
+    RemoteUnreachable,
+    RemoteAhead,
+    TimedOut,
+    GitNotRunnable,
+    GitFailed
 };
 
 std::string_view default_message(GitErrorClass c);

@@ -121,14 +121,17 @@ const Reader::Guard& Reader::guard() const {
             return;
         }
         // 1: no key matched.
-        if (listed->status == 1) listed->stdout_bytes.clear();
+        if (listed->status == 1)
+            listed->stdout_bytes.clear();
         else if (listed->status != 0) {
             guard_.refused = std::move(*listed);
             return;
         }
         auto options = guard_options(listed->stdout_bytes);
-        if (options) guard_.options = std::move(*options);
-        else guard_.error = std::move(options.error());
+        if (options)
+            guard_.options = std::move(*options);
+        else
+            guard_.error = std::move(options.error());
     });
     return guard_;
 }

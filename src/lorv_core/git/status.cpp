@@ -102,9 +102,12 @@ void Parser::record(std::string_view rec) {
             auto sp = body.find(' ');
             std::string_view key = body.substr(0, sp);
             std::string_view value = sp == std::string_view::npos ? std::string_view{} : body.substr(sp + 1);
-            if (key == "branch.oid") oid_ = std::string(value);
-            else if (key == "branch.head") head_ = std::string(value);
-            else if (key == "branch.upstream") upstream_ = std::string(value);
+            if (key == "branch.oid")
+                oid_ = std::string(value);
+            else if (key == "branch.head")
+                head_ = std::string(value);
+            else if (key == "branch.upstream")
+                upstream_ = std::string(value);
             else if (key == "branch.ab") {
                 ahead_behind_.reset();
                 auto s = value.find(' ');
@@ -175,8 +178,10 @@ ParsedStatus Parser::finish() && {
     }
     ParsedStatus out;
     if (oid_ && *oid_ != "(initial)") {
-        if (head_ && *head_ == "(detached)") out.head.value = HeadDetached{*oid_};
-        else out.head.value = HeadBranch{head_.value_or(""), *oid_};
+        if (head_ && *head_ == "(detached)")
+            out.head.value = HeadDetached{*oid_};
+        else
+            out.head.value = HeadBranch{head_.value_or(""), *oid_};
     } else {
         out.head.value = HeadUnborn{head_.value_or("")};
     }
@@ -195,8 +200,10 @@ ParsedStatus parse_porcelain_v2(std::string_view output) {
         auto nul = output.find('\0');
         std::string_view rec = output.substr(0, nul);
         if (nul == std::string_view::npos && rec.empty()) break;
-        if (rec.size() > kMaxRecord) p.skipped();
-        else p.record(rec);
+        if (rec.size() > kMaxRecord)
+            p.skipped();
+        else
+            p.record(rec);
         if (nul == std::string_view::npos) break;
         output.remove_prefix(nul + 1);
     }
@@ -262,7 +269,7 @@ std::expected<WorkingTreeStatus, ProbeError> probe_status(const host::Host& host
     st.home = repo_home(st.root, git_dir, common);
 
     auto so = reader.run({"-c", "core.quotePath=false", "status", "--porcelain=v2", "--branch", "--show-stash",
-                             "--untracked-files=all", "-z"});
+                          "--untracked-files=all", "-z"});
     if (!so || so->status != 0) return probe_failed(so);
     ParsedStatus parsed = parse_porcelain_v2(so->stdout_bytes);
     if (!parsed.ahead_behind && parsed.upstream)
@@ -273,17 +280,21 @@ std::expected<WorkingTreeStatus, ProbeError> probe_status(const host::Host& host
         auto has = [&](std::string_view name) {
             return std::any_of(listing->begin(), listing->end(), [&](const host::Entry& e) { return e.name == name; });
         };
-        if (has("MERGE_HEAD")) st.operation = RepoOperation::Merge;
+        if (has("MERGE_HEAD"))
+            st.operation = RepoOperation::Merge;
         else if (has("rebase-apply"))
             st.operation = dir_has(host, host.join(git_dir, "rebase-apply"), "applying") ? RepoOperation::ApplyMailbox
-                                                                                        : RepoOperation::Rebase;
+                                                                                         : RepoOperation::Rebase;
         else if (has("rebase-merge"))
             st.operation = dir_has(host, host.join(git_dir, "rebase-merge"), "interactive")
                                ? RepoOperation::InteractiveRebase
                                : RepoOperation::Rebase;
-        else if (has("CHERRY_PICK_HEAD")) st.operation = RepoOperation::CherryPick;
-        else if (has("REVERT_HEAD")) st.operation = RepoOperation::Revert;
-        else if (has("BISECT_LOG")) st.operation = RepoOperation::Bisect;
+        else if (has("CHERRY_PICK_HEAD"))
+            st.operation = RepoOperation::CherryPick;
+        else if (has("REVERT_HEAD"))
+            st.operation = RepoOperation::Revert;
+        else if (has("BISECT_LOG"))
+            st.operation = RepoOperation::Bisect;
         for (std::string_view name : {"SQUASH_MSG", "MERGE_MSG"}) {
             if (!has(name)) continue;
             auto bytes = host.read_file(host.join(git_dir, name), 65'536);

@@ -29,10 +29,26 @@ struct RepoPath {
     bool operator==(const RepoPath&) const = default;
 };
 
-enum class ChangeCode : std::uint8_t { Unmodified, Modified, TypeChanged, Added, Deleted, Renamed, Copied, Unmerged };
-enum class EntryKind : std::uint8_t { Changed, Unmerged, Untracked, Ignored };
+enum class ChangeCode : std::uint8_t { Unmodified,
+                                       Modified,
+                                       TypeChanged,
+                                       Added,
+                                       Deleted,
+                                       Renamed,
+                                       Copied,
+                                       Unmerged };
+enum class EntryKind : std::uint8_t { Changed,
+                                      Unmerged,
+                                      Untracked,
+                                      Ignored };
 enum class ConflictKind : std::uint8_t {
-    BothDeleted, AddedByUs, DeletedByThem, AddedByThem, DeletedByUs, BothAdded, BothModified
+    BothDeleted,
+    AddedByUs,
+    DeletedByThem,
+    AddedByThem,
+    DeletedByUs,
+    BothAdded,
+    BothModified
 };
 
 struct SubmoduleState {
@@ -77,7 +93,13 @@ struct HeadState {
     bool operator==(const HeadState&) const = default;
 };
 
-enum class RepoOperation : std::uint8_t { Merge, Rebase, InteractiveRebase, CherryPick, Revert, Bisect, ApplyMailbox };
+enum class RepoOperation : std::uint8_t { Merge,
+                                          Rebase,
+                                          InteractiveRebase,
+                                          CherryPick,
+                                          Revert,
+                                          Bisect,
+                                          ApplyMailbox };
 
 inline constexpr std::size_t kMaxEntries = 10'000;
 inline constexpr std::size_t kMaxRecord = 1'048'576;
@@ -124,7 +146,9 @@ struct WorkingTreeStatus : ParsedStatus {
 };
 
 // TimedOut: git was ended at the read deadline.
-enum class ProbeFailure : std::uint8_t { NotARepository, TimedOut, Failed };
+enum class ProbeFailure : std::uint8_t { NotARepository,
+                                         TimedOut,
+                                         Failed };
 // Why a probe gave no status, with git's own words when it said any (its
 // refusal of a repository another user owns names the setting to change).
 struct ProbeError {
@@ -143,7 +167,13 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> rev_list_ahead_behind(con
 bool dir_has(const host::Host& host, const std::string& dir, std::string_view name);
 
 // Decorations in rising priority.
-enum class DecoStatus : std::uint8_t { Ignored, Untracked, Added, Modified, Renamed, Deleted, Conflicted };
+enum class DecoStatus : std::uint8_t { Ignored,
+                                       Untracked,
+                                       Added,
+                                       Modified,
+                                       Renamed,
+                                       Deleted,
+                                       Conflicted };
 
 struct DirRollup {
     bool changed = false;

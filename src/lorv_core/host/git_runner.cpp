@@ -40,7 +40,7 @@ platform::process::Command git_command(const std::string& dir, const std::vector
 
 base::Result<platform::process::Output> run_git(platform::process::Command cmd) {
     const std::string& dir = cmd.args.at(1);
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return base::fail(base::ErrorKind::NotFound, fmt::format("git cwd does not exist: {}", dir));
     const ReadLimits* limits = ReadScope::current();
     if (limits) {

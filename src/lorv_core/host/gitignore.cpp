@@ -83,7 +83,10 @@ std::size_t bracket(std::string_view p, std::size_t i, unsigned char c, bool& hi
 // search short, so that patterns with many stars stay polynomial: the text
 // ran out before the pattern (no later start can do better), or a '*' met
 // a '/' (only an enclosing "**" may try further).
-enum Wm { kNoMatch = 0, kMatch = 1, kAbortAll = -1, kAbortToStarStar = -2 };
+enum Wm { kNoMatch = 0,
+          kMatch = 1,
+          kAbortAll = -1,
+          kAbortToStarStar = -2 };
 
 int wm(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti) {
     while (pi < p.size()) {

@@ -16,7 +16,9 @@ namespace lorv_core::host::gitignore {
 // One ".gitignore" compiled, patterns in file order.
 class Matcher {
 public:
-    enum class Verdict { None, Ignore, Include };
+    enum class Verdict { None,
+                         Ignore,
+                         Include };
 
     // Compiles the text of a ".gitignore" (a leading byte order mark is
     // skipped; reading stops at the first line that is not UTF-8).

@@ -97,7 +97,8 @@ Result<std::vector<Row>> LocalHost::list(const std::string& dir, const std::opti
         if (type == DT_UNKNOWN) {
             struct stat st;
             if (::fstatat(::dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK
+                                                                          : DT_REG;
         }
         if (type == DT_DIR) {
             row.entry.is_dir = true;
@@ -117,8 +118,10 @@ Result<std::vector<Row>> LocalHost::list(const std::string& dir, const std::opti
                                 : gitignore::GitignoreChain::FolderRules{};
         for (auto& row : rows) {
             const std::string_view raw = std::string_view(row.path).substr(row.path.rfind('/') + 1);
-            if (row.entry.name == ".git") row.entry.ignored = true;
-            else if (root) row.entry.ignored = gitignore::GitignoreChain::is_ignored(rules, raw, row.entry.is_dir);
+            if (row.entry.name == ".git")
+                row.entry.ignored = true;
+            else if (root)
+                row.entry.ignored = gitignore::GitignoreChain::is_ignored(rules, raw, row.entry.is_dir);
         }
     }
     std::vector<std::pair<std::string, std::size_t>> keys;

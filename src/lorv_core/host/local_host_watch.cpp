@@ -28,8 +28,10 @@ void fold(WatchedDirs& dirs, const PathBatch& incoming, Batch& batch) {
         std::string parent = slash == std::string::npos ? std::string() : (slash == 0 ? "/" : p.substr(0, slash));
         std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
         if (auto it = dirs.alias.find(parent); !parent.empty() && it != dirs.alias.end()) {
-            if (last.empty() || last == "." || last == "..") reported = it->second;
-            else reported = it->second + (it->second.ends_with('/') ? "" : "/") + last;
+            if (last.empty() || last == "." || last == "..")
+                reported = it->second;
+            else
+                reported = it->second + (it->second.ends_with('/') ? "" : "/") + last;
         } else if (auto self = dirs.alias.find(p); self != dirs.alias.end()) {
             reported = self->second;
         } else {

@@ -93,7 +93,9 @@ private:
 // --- git streams ------------------------------------------------------------------
 
 namespace stream_msg {
-struct Chunk { std::string bytes; };
+struct Chunk {
+    std::string bytes;
+};
 struct End {
     std::optional<std::int32_t> code;
     bool failed = false;  // the server could not run git

@@ -161,8 +161,10 @@ std::string path_unix(std::string_view path) {
 std::string quote_path(std::string_view path) {
     std::string out = "'";
     for (char c : path_unix(path)) {
-        if (c == '\'') out += "'\"'\"'";
-        else out += c;
+        if (c == '\'')
+            out += "'\"'\"'";
+        else
+            out += c;
     }
     out += '\'';
     return out;
@@ -414,7 +416,7 @@ Result<std::string> SshFs::read_file(const std::string& path, std::uint64_t max_
     std::string q = quote_path(path);
     // Keep at most one byte past the limit here, whatever the remote sends.
     std::size_t keep = max_bytes >= std::numeric_limits<std::size_t>::max() - 1 ? std::numeric_limits<std::size_t>::max()
-                                                                               : static_cast<std::size_t>(max_bytes) + 1;
+                                                                                : static_cast<std::size_t>(max_bytes) + 1;
     auto out = LORV_TRY(ssh_output(argv_, "dd if=" + q + " bs=" + std::to_string(block) + " count=1 2>/dev/null || cat " + q,
                                    keep));
     if (!out.success()) return fail(failure(out, "ssh"));

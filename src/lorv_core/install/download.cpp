@@ -31,7 +31,10 @@ struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-enum class Stop { None, Cancelled, Ceiling, Sink };
+enum class Stop { None,
+                  Cancelled,
+                  Ceiling,
+                  Sink };
 
 struct Transfer {
     const Request* request = nullptr;
@@ -226,7 +229,7 @@ std::expected<std::string, std::string> HttpsFetcher::fetch(std::string_view url
 }
 
 std::expected<std::uint64_t, std::string> HttpsFetcher::fetch_into(std::string_view url, int fd,
-                                                                    const Progress& progress) const {
+                                                                   const Progress& progress) const {
     Request r{.url = std::string(url), .user_agent = user_agent(), .proxy = proxy_, .progress = progress};
     bool write_failed = false;
     r.body_sink = [fd, &write_failed](std::string_view piece) {

@@ -34,8 +34,12 @@ struct Scheme {
 };
 
 constexpr Scheme kSchemes[] = {
-    {"http", "http", 80, false},         {"https", "https", 443, false},     {"socks4", "socks4", 1080, true},
-    {"socks4a", "socks4a", 1080, false}, {"socks5", "socks5", 1080, true},   {"socks5h", "socks5h", 1080, false},
+    {"http", "http", 80, false},
+    {"https", "https", 443, false},
+    {"socks4", "socks4", 1080, true},
+    {"socks4a", "socks4a", 1080, false},
+    {"socks5", "socks5", 1080, true},
+    {"socks5h", "socks5h", 1080, false},
     {"socks", "socks5", 1080, true},
 };
 

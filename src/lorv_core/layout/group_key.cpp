@@ -47,13 +47,20 @@ std::string to_utf8_lossy(std::string_view s) {
         }
         std::size_t need = 0;
         unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) need = 1;
-        else if (b == 0xE0) need = 2, lo = 0xA0;
-        else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) need = 2;
-        else if (b == 0xED) need = 2, hi = 0x9F;
-        else if (b == 0xF0) need = 3, lo = 0x90;
-        else if (b >= 0xF1 && b <= 0xF3) need = 3;
-        else if (b == 0xF4) need = 3, hi = 0x8F;
+        if (b >= 0xC2 && b <= 0xDF)
+            need = 1;
+        else if (b == 0xE0)
+            need = 2, lo = 0xA0;
+        else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF)
+            need = 2;
+        else if (b == 0xED)
+            need = 2, hi = 0x9F;
+        else if (b == 0xF0)
+            need = 3, lo = 0x90;
+        else if (b >= 0xF1 && b <= 0xF3)
+            need = 3;
+        else if (b == 0xF4)
+            need = 3, hi = 0x8F;
         std::size_t j = i + 1;
         std::size_t got = 0;
         while (need > 0 && got < need && j < s.size()) {
@@ -64,8 +71,10 @@ std::string to_utf8_lossy(std::string_view s) {
             ++j;
             ++got;
         }
-        if (need > 0 && got == need) out.append(s.substr(i, j - i));
-        else out.append(kReplacement);
+        if (need > 0 && got == need)
+            out.append(s.substr(i, j - i));
+        else
+            out.append(kReplacement);
         i = j;
     }
     return out;

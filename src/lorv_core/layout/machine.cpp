@@ -105,7 +105,7 @@ base::Result<Tab*> find_tab(std::vector<Workspace>& workspaces, const WorkspaceI
     for (auto& t : ws->tabs)
         if (t.id == tab) return &t;
     return base::fail(base::ErrorKind::NotFound,
-                fmt::format("workspace {} has no tab {}", workspace.to_string(), tab.to_string()));
+                      fmt::format("workspace {} has no tab {}", workspace.to_string(), tab.to_string()));
 }
 
 base::Result<void> register_pane(Machine& machine, PaneSeed seed, bool live) {
@@ -120,7 +120,7 @@ base::Result<void> register_pane(Machine& machine, PaneSeed seed, bool live) {
         return base::fail(base::ErrorKind::InvalidInput, fmt::format("pane {} is already part of this machine's tree", seed.pane));
     if (machine.panes.size() >= kMaxPaneRecords)
         return base::fail(base::ErrorKind::InvalidInput,
-                    fmt::format("this machine's tree already references {} panes", kMaxPaneRecords));
+                          fmt::format("this machine's tree already references {} panes", kMaxPaneRecords));
     PaneRecord r;
     r.id = seed.pane;
     r.cwd = std::move(seed.cwd);

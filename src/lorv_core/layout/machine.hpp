@@ -78,10 +78,13 @@ enum class Axis : std::uint8_t {
     Vertical,    // a above, b below
 };
 
-enum class LeafRemoval : std::uint8_t { NotFound, Removed, OnlyLeaf };
+enum class LeafRemoval : std::uint8_t { NotFound,
+                                        Removed,
+                                        OnlyLeaf };
 
 // Which child of a split; a list of them is a path from a tab's root.
-enum class Side : std::uint8_t { A, B };
+enum class Side : std::uint8_t { A,
+                                 B };
 
 // A node of a tab's split tree: a leaf holding a pane, or a split of two
 // children. Searches go depth first, `a` before `b` (reading order).
@@ -239,8 +242,8 @@ struct TabRegrouped {
     bool operator==(const TabRegrouped&) const = default;
 };
 struct TabRestructured {
-    Tab tab{};                          // the whole tab after the change
-    std::optional<PaneRecord> pane{};   // the record of a pane the change brought in
+    Tab tab{};                         // the whole tab after the change
+    std::optional<PaneRecord> pane{};  // the record of a pane the change brought in
     bool operator==(const TabRestructured&) const = default;
 };
 struct RatioChanged {
@@ -392,33 +395,34 @@ public:
 
     // Workspace and tab edits.
     base::Result<Workspace> workspace_create(std::optional<WorkspaceId> workspace, std::optional<std::string> name,
-                                       Except except);
+                                             Except except);
     base::Result<void> workspace_rename(const WorkspaceId& workspace, std::optional<std::string> name, Except except);
     base::Result<std::vector<PaneId>> workspace_delete(const WorkspaceId& workspace, Except except);
     base::Result<void> workspace_touch(const WorkspaceId& workspace, Except except);
     base::Result<void> workspace_set_active_tab(const WorkspaceId& workspace, const TabId& tab, Except except);
     base::Result<Tab> tab_create(const WorkspaceId& workspace, std::optional<std::size_t> at, PaneSeed pane,
-                           std::optional<TabId> tab, Except except);
+                                 std::optional<TabId> tab, Except except);
     base::Result<void> tab_rename(const WorkspaceId& workspace, const TabId& tab, std::optional<std::string> name,
-                            Except except);
+                                  Except except);
     base::Result<void> tab_set_group(const WorkspaceId& workspace, const TabId& tab, std::optional<std::string> group,
-                               Except except);
+                                     Except except);
     base::Result<void> tab_move(const WorkspaceId& workspace, const TabId& tab, std::size_t to, Except except);
     base::Result<std::vector<PaneId>> tab_close(const WorkspaceId& workspace, const TabId& tab, Except except);
 
     // Pane edits.
     base::Result<void> pane_split(const WorkspaceId& workspace, PaneId pane, Axis axis, PaneSeed new_pane, bool first,
-                            float ratio, Except except);
+                                  float ratio, Except except);
     base::Result<std::vector<PaneId>> pane_close(const WorkspaceId& workspace, PaneId pane, Except except);
     base::Result<void> pane_replace(const WorkspaceId& workspace, PaneId old_pane, PaneSeed new_pane, Except except);
     base::Result<void> pane_set_ratio(const WorkspaceId& workspace, const TabId& tab, const std::vector<Side>& path,
-                                float ratio, Except except);
+                                      float ratio, Except except);
     base::Result<void> pane_move(const WorkspaceId& workspace, PaneId pane, PaneId to, Axis axis, bool first,
-                           Except except);
+                                 Except except);
 
 private:
     friend class Subscription;
-    enum class Commit { Write, MarkDirty };
+    enum class Commit { Write,
+                        MarkDirty };
     using Change = std::function<base::Result<void>(Machine& tree, Deltas& deltas)>;
 
     base::Result<void> edit(Except except, Commit commit, const Change& change);
@@ -583,13 +587,13 @@ struct Describe<layout::machine::LayoutDelta> {
     static constexpr std::string_view name = "LayoutDelta";
 };
 
-#define LORV_MACHINE_DELTA(Type, Tag, ...)                                \
-    template <>                                                           \
-    struct Describe<layout::machine::delta::Type> {                       \
-        using T = layout::machine::delta::Type;                           \
-        static constexpr std::string_view name = #Type;                   \
-        static constexpr std::string_view tag = Tag;                      \
-        static constexpr auto fields = std::make_tuple(__VA_ARGS__);      \
+#define LORV_MACHINE_DELTA(Type, Tag, ...)                           \
+    template <>                                                      \
+    struct Describe<layout::machine::delta::Type> {                  \
+        using T = layout::machine::delta::Type;                      \
+        static constexpr std::string_view name = #Type;              \
+        static constexpr std::string_view tag = Tag;                 \
+        static constexpr auto fields = std::make_tuple(__VA_ARGS__); \
     };
 
 LORV_MACHINE_DELTA(WorkspaceCreated, "workspace_created", field("workspace", &T::workspace).required())

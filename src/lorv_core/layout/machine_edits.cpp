@@ -52,7 +52,7 @@ std::optional<std::size_t> tab_of(const Workspace& ws, PaneId pane) {
 base::Result<void> check_depth(const Tab& tab) {
     if (tab.root.depth() <= kMaxSplitDepth) return {};
     return base::fail(base::ErrorKind::InvalidInput,
-                fmt::format("tab {} cannot hold splits more than {} levels deep", tab.id.to_string(), kMaxSplitDepth));
+                      fmt::format("tab {} cannot hold splits more than {} levels deep", tab.id.to_string(), kMaxSplitDepth));
 }
 
 // After a tab left position `at`: the tab that followed it (or the new last
@@ -93,14 +93,14 @@ struct Arrival {
 };
 
 base::Result<Arrival> arrive(Machine& tree, PaneSeed seed, bool live, const WorkspaceId& workspace, PaneId beside,
-                       std::string_view missing_suffix) {
+                             std::string_view missing_suffix) {
     LORV_TRY_VOID(register_pane(tree, std::move(seed), live));
     PaneRecord record = tree.panes.back();
     Workspace* ws = LORV_TRY(find_workspace(tree, workspace));
     auto at = tab_of(*ws, beside);
     if (!at)
         return base::fail(base::ErrorKind::NotFound,
-                    fmt::format("workspace {} has no pane {}{}", workspace.to_string(), beside, missing_suffix));
+                          fmt::format("workspace {} has no pane {}{}", workspace.to_string(), beside, missing_suffix));
     return Arrival{std::move(record), &ws->tabs[*at]};
 }
 
@@ -111,12 +111,12 @@ float clamp_ratio(float ratio) { return std::clamp(ratio, kMinRatio, kMaxRatio);
 // --- workspaces ------------------------------------------------------------------
 
 base::Result<Workspace> MachineStore::workspace_create(std::optional<WorkspaceId> workspace, std::optional<std::string> name,
-                                                 Except except) {
+                                                       Except except) {
     Workspace made;
     LORV_TRY_VOID(edit(except, Commit::Write, [&](Machine& tree, Deltas& deltas) -> base::Result<void> {
         if (tree.workspaces.size() >= kMaxWorkspaces)
             return base::fail(base::ErrorKind::InvalidInput,
-                        fmt::format("this machine already holds {} workspaces", kMaxWorkspaces));
+                              fmt::format("this machine already holds {} workspaces", kMaxWorkspaces));
         if (workspace && find_workspace(tree, *workspace))
             return base::fail(base::ErrorKind::InvalidInput, fmt::format("workspace {} already exists", workspace->to_string()));
         if (workspace) made.id = *workspace;
@@ -130,7 +130,7 @@ base::Result<Workspace> MachineStore::workspace_create(std::optional<WorkspaceId
 }
 
 base::Result<void> MachineStore::workspace_rename(const WorkspaceId& workspace, std::optional<std::string> name,
-                                            Except except) {
+                                                  Except except) {
     return edit(except, Commit::Write, [&](Machine& tree, Deltas& deltas) -> base::Result<void> {
         Workspace* ws = LORV_TRY(find_workspace(tree, workspace));
         ws->name = name;
@@ -174,7 +174,7 @@ base::Result<void> MachineStore::workspace_set_active_tab(const WorkspaceId& wor
 // --- tabs -------------------------------------------------------------------------------
 
 base::Result<Tab> MachineStore::tab_create(const WorkspaceId& workspace, std::optional<std::size_t> at, PaneSeed pane,
-                                     std::optional<TabId> tab, Except except) {
+                                           std::optional<TabId> tab, Except except) {
     const PaneId pane_id = pane.pane;
     const bool live = seed_is_live(pane_id);
     Tab made;
@@ -198,7 +198,7 @@ base::Result<Tab> MachineStore::tab_create(const WorkspaceId& workspace, std::op
 }
 
 base::Result<void> MachineStore::tab_rename(const WorkspaceId& workspace, const TabId& tab, std::optional<std::string> name,
-                                      Except except) {
+                                            Except except) {
     return edit(except, Commit::Write, [&](Machine& tree, Deltas& deltas) -> base::Result<void> {
         Tab* t = LORV_TRY(find_tab(tree.workspaces, workspace, tab));
         t->name = name;
@@ -208,7 +208,7 @@ base::Result<void> MachineStore::tab_rename(const WorkspaceId& workspace, const 
 }
 
 base::Result<void> MachineStore::tab_set_group(const WorkspaceId& workspace, const TabId& tab,
-                                         std::optional<std::string> group, Except except) {
+                                               std::optional<std::string> group, Except except) {
     return edit(except, Commit::Write, [&](Machine& tree, Deltas& deltas) -> base::Result<void> {
         Tab* t = LORV_TRY(find_tab(tree.workspaces, workspace, tab));
         t->sidebar_group = group;
@@ -247,7 +247,7 @@ base::Result<std::vector<PaneId>> MachineStore::tab_close(const WorkspaceId& wor
 // --- panes -------------------------------------------------------------------------------
 
 base::Result<void> MachineStore::pane_split(const WorkspaceId& workspace, PaneId pane, Axis axis, PaneSeed new_pane,
-                                      bool first, float ratio, Except except) {
+                                            bool first, float ratio, Except except) {
     if (!std::isfinite(ratio)) return bad_ratio();
     ratio = clamp_ratio(ratio);
     const PaneId new_id = new_pane.pane;
@@ -278,7 +278,7 @@ base::Result<std::vector<PaneId>> MachineStore::pane_close(const WorkspaceId& wo
 }
 
 base::Result<void> MachineStore::pane_replace(const WorkspaceId& workspace, PaneId old_pane, PaneSeed new_pane,
-                                        Except except) {
+                                              Except except) {
     const PaneId new_id = new_pane.pane;
     const bool live = seed_is_live(new_id);
     return edit(except, Commit::Write, [&](Machine& tree, Deltas& deltas) -> base::Result<void> {
@@ -291,7 +291,7 @@ base::Result<void> MachineStore::pane_replace(const WorkspaceId& workspace, Pane
 }
 
 base::Result<void> MachineStore::pane_set_ratio(const WorkspaceId& workspace, const TabId& tab,
-                                          const std::vector<Side>& path, float ratio, Except except) {
+                                                const std::vector<Side>& path, float ratio, Except except) {
     if (!std::isfinite(ratio)) return bad_ratio();
     ratio = clamp_ratio(ratio);
     return edit(except, Commit::Write, [&](Machine& tree, Deltas& deltas) -> base::Result<void> {
@@ -303,7 +303,7 @@ base::Result<void> MachineStore::pane_set_ratio(const WorkspaceId& workspace, co
         }
         if (!split)
             return base::fail(base::ErrorKind::InvalidInput,
-                        fmt::format("tab {} has no split at that path any more", tab.to_string()));
+                              fmt::format("tab {} has no split at that path any more", tab.to_string()));
         split->ratio = ratio;
         deltas.emplace_back(workspace, delta::RatioChanged{tab, path, ratio});
         return {};
@@ -311,7 +311,7 @@ base::Result<void> MachineStore::pane_set_ratio(const WorkspaceId& workspace, co
 }
 
 base::Result<void> MachineStore::pane_move(const WorkspaceId& workspace, PaneId pane, PaneId to, Axis axis, bool first,
-                                     Except except) {
+                                           Except except) {
     if (pane == to) return base::fail(base::ErrorKind::InvalidInput, "a pane cannot be moved next to itself");
     return edit(except, Commit::Write, [&](Machine& tree, Deltas& deltas) -> base::Result<void> {
         Workspace* ws = LORV_TRY(find_workspace(tree, workspace));

@@ -91,8 +91,10 @@ void MachineStore::defer_write(std::chrono::milliseconds delay) {
         std::lock_guard lock(flusher_mu_);
         control = flusher_control_;
     }
-    if (control) control->schedule(delay);
-    else flush();  // no flusher could start: ensure_flusher logged it
+    if (control)
+        control->schedule(delay);
+    else
+        flush();  // no flusher could start: ensure_flusher logged it
 }
 
 void MachineStore::ensure_flusher() {
@@ -128,8 +130,10 @@ void MachineStore::stop_flusher() {
         flusher_control_->cv.notify_all();
     }
     if (!flusher_.joinable()) return;
-    if (flusher_.get_id() == std::this_thread::get_id()) flusher_.detach();
-    else flusher_.join();
+    if (flusher_.get_id() == std::this_thread::get_id())
+        flusher_.detach();
+    else
+        flusher_.join();
 }
 
 }  // namespace lorv_core::layout::machine

@@ -155,8 +155,10 @@ base::Result<void> MachineStore::persist(const Machine& machine) {
 base::Result<void> MachineStore::write_text(const std::string& text) {
     auto written = write_text_once(text);
     std::lock_guard failure(failure_mu_);
-    if (written) write_failure_.reset();
-    else write_failure_ = written.error().to_string();
+    if (written)
+        write_failure_.reset();
+    else
+        write_failure_ = written.error().to_string();
     return written;
 }
 
@@ -192,7 +194,7 @@ void MachineStore::rotate_backups() {
     }();
     if (!rotated)
         base::log::warn(kPersistLog, "could not keep an earlier generation of {}: {}", file_path_.string(),
-                  rotated.error().to_string());
+                        rotated.error().to_string());
 }
 
 // --- legacy data directory ---------------------------------------------------------------
@@ -201,8 +203,10 @@ namespace {
 
 bool on_standard_config_dir() {
     std::optional<fs::path> standard;
-    if (auto d = env_nonempty("LORV_CONFIG_DIR")) standard = fs::path(*d);
-    else standard = config::default_config_dir();
+    if (auto d = env_nonempty("LORV_CONFIG_DIR"))
+        standard = fs::path(*d);
+    else
+        standard = config::default_config_dir();
     auto actual = config::config_dir();
     return standard && actual && *standard == *actual;
 }
@@ -235,7 +239,7 @@ void adopt_file(const fs::path& legacy, const fs::path& target, std::string_view
     if (has_file(to) || !has_file(from)) return;
     if (auto made = create_parent(to); !made) {
         base::log::warn(kPersistLog, "could not create {} to receive {}: {}", to.parent_path().string(), from.string(),
-                  made.error().to_string());
+                        made.error().to_string());
         return;
     }
     if (::rename(from.c_str(), to.c_str()) == 0) {
@@ -250,12 +254,12 @@ void adopt_file(const fs::path& legacy, const fs::path& target, std::string_view
     auto copied = copy_exclusive(from, to);
     if (copied)
         base::log::info(kPersistLog, "copied {} to {} ({}); the original was left in place", from.string(), to.string(),
-                  kLegacyReason);
+                        kLegacyReason);
     else if (copied.error().os_errno() == EEXIST)
         base::log::debug(kPersistLog, "{} already has one; leaving {} where it is", to.string(), from.string());
     else
         base::log::warn(kPersistLog, "could not move {} to {} ({}), nor copy it: {}", from.string(), to.string(),
-                  rename_error.to_string(), copied.error().to_string());
+                        rename_error.to_string(), copied.error().to_string());
 }
 
 }  // namespace
@@ -264,18 +268,22 @@ void adopt_legacy_data_dir() {
     auto target = data_dir();
     if (!target) return;
     fs::path legacy;
-    if (auto d = env_nonempty("LORV_DATA_DIR")) legacy = *d;
-    else if (auto x = env_nonempty("XDG_DATA_HOME")) legacy = fs::path(*x) / "lorv";
-    else if (auto h = env_nonempty("HOME")) legacy = fs::path(*h) / ".local/share/lorv";
-    else return;
+    if (auto d = env_nonempty("LORV_DATA_DIR"))
+        legacy = *d;
+    else if (auto x = env_nonempty("XDG_DATA_HOME"))
+        legacy = fs::path(*x) / "lorv";
+    else if (auto h = env_nonempty("HOME"))
+        legacy = fs::path(*h) / ".local/share/lorv";
+    else
+        return;
     if (legacy == *target) return;
     if (!on_standard_config_dir()) {
         fs::path kept = legacy / "machine.json";
         if (has_file(kept))
             base::log::info(kPersistLog,
-                      "leaving {} where it is: this instance runs on a config directory of its own, and {}. Move it "
-                      "in by hand if this is the instance that should have it.",
-                      kept.string(), kLegacyReason);
+                            "leaving {} where it is: this instance runs on a config directory of its own, and {}. Move it "
+                            "in by hand if this is the instance that should have it.",
+                            kept.string(), kLegacyReason);
         return;
     }
     adopt_file(legacy, *target, "machine.json");
@@ -290,7 +298,7 @@ bool read_appearance(const fs::path& path) {
     auto parsed = base::json::from_str<Appearance>(*text, {.skip_bom = true});
     if (!parsed) {
         base::log::warn(kPersistLog, "{} does not parse ({}); assuming the default preset", path.string(),
-                  parsed.error().to_string());
+                        parsed.error().to_string());
         return false;
     }
     return parsed->dark;

@@ -41,8 +41,10 @@ void carry_attachments(const Machine& live, Machine& edited) {
         if (ws.attachment) held.emplace(ws.id, &*ws.attachment);
     for (auto& ws : edited.workspaces) {
         auto it = held.empty() ? held.end() : held.find(ws.id);
-        if (it == held.end()) ws.attachment.reset();
-        else ws.attachment = *it->second;
+        if (it == held.end())
+            ws.attachment.reset();
+        else
+            ws.attachment = *it->second;
     }
 }
 
@@ -105,8 +107,10 @@ base::Result<void> MachineStore::edit(Except except, Commit commit, const Change
             std::lock_guard file(file_mu_);
             LORV_TRY_VOID(write_text(machine_file_text(tree)));
         }
-        if (changed && commit == Commit::MarkDirty) deferred = kFactPeriod;
-        else if (changed && window.count() > 0) deferred = window;
+        if (changed && commit == Commit::MarkDirty)
+            deferred = kFactPeriod;
+        else if (changed && window.count() > 0)
+            deferred = window;
         Machine previous;
         {
             std::lock_guard state(state_mu_);

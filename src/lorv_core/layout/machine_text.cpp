@@ -56,8 +56,10 @@ public:
 
     template <class T>
     void optional_string(const std::optional<T>& s) {
-        if (s) string(*s);
-        else null();
+        if (s)
+            string(*s);
+        else
+            null();
     }
 
 private:
@@ -66,8 +68,10 @@ private:
         out_ += v;
     }
     void before_value() {
-        if (after_key_) after_key_ = false;
-        else if (!counts_.empty()) separate();
+        if (after_key_)
+            after_key_ = false;
+        else if (!counts_.empty())
+            separate();
     }
     void separate() {
         if (counts_.back()++ > 0) out_ += ',';
@@ -182,11 +186,15 @@ void write_agent(PrettyWriter& w, const AgentFacts& a) {
     w.key("session_id");
     w.optional_string(a.session_id);
     w.key("launch_argv");
-    if (a.launch_argv) write_strings(w, *a.launch_argv);
-    else w.null();
+    if (a.launch_argv)
+        write_strings(w, *a.launch_argv);
+    else
+        w.null();
     w.key("status");
-    if (a.status) w.string(base::json::enum_name(*a.status));
-    else w.null();
+    if (a.status)
+        w.string(base::json::enum_name(*a.status));
+    else
+        w.null();
     w.end_object();
 }
 
@@ -212,11 +220,15 @@ void write_record(PrettyWriter& w, const PaneRecord& r) {
     w.key("osc_title");
     w.optional_string(r.osc_title);
     w.key("agent");
-    if (r.agent) write_agent(w, *r.agent);
-    else w.null();
+    if (r.agent)
+        write_agent(w, *r.agent);
+    else
+        w.null();
     w.key("shell");
-    if (r.shell) write_shell(w, *r.shell);
-    else w.null();
+    if (r.shell)
+        write_shell(w, *r.shell);
+    else
+        w.null();
     w.key("live");
     w.boolean(r.live);
     w.end_object();
@@ -248,8 +260,10 @@ void write_workspace(PrettyWriter& w, const Workspace& ws) {
     for (const auto& t : ws.tabs) write_tab(w, t);
     w.end_array();
     w.key("active_tab");
-    if (ws.active_tab) w.string(ws.active_tab->to_string());
-    else w.null();
+    if (ws.active_tab)
+        w.string(ws.active_tab->to_string());
+    else
+        w.null();
     w.end_object();  // attachments live in memory only
 }
 

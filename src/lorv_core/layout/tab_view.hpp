@@ -19,23 +19,28 @@ namespace lorv_core::layout::tab_view {
 // What a tab is labelled with, in order of preference. The texts are views
 // into the TabView they came from.
 struct TabLabel {
-    enum class Kind { Name, OscTitle, Agent, Cwd, Title, Untitled };
+    enum class Kind { Name,
+                      OscTitle,
+                      Agent,
+                      Cwd,
+                      Title,
+                      Untitled };
     Kind kind = Kind::Untitled;
-    std::string_view text;                      // empty for Agent and Untitled
-    std::optional<config::cli_agent::CLIAgent> agent;   // set for Agent
+    std::string_view text;                             // empty for Agent and Untitled
+    std::optional<config::cli_agent::CLIAgent> agent;  // set for Agent
 
     bool operator==(const TabLabel&) const = default;
 };
 
 // The summary of one tab of a machine's layout tree.
 struct TabView {
-    std::string title;                    // title of the tab's first pane
-    std::optional<std::string> name;      // the tab's own name
-    std::optional<std::string> osc_title; // of the agent pane, else the first pane
-    std::optional<std::string> cwd;       // of the first pane
-    machine::TabId id;                    // the tab's id
-    std::size_t pane_count = 0;           // leaves of the tab's tree
-    bool live = false;                    // some pane record is live
+    std::string title;                     // title of the tab's first pane
+    std::optional<std::string> name;       // the tab's own name
+    std::optional<std::string> osc_title;  // of the agent pane, else the first pane
+    std::optional<std::string> cwd;        // of the first pane
+    machine::TabId id;                     // the tab's id
+    std::size_t pane_count = 0;            // leaves of the tab's tree
+    bool live = false;                     // some pane record is live
     std::optional<config::cli_agent::AgentStatus> agent_status;
     std::optional<config::cli_agent::CLIAgent> agent;
 

@@ -9,7 +9,8 @@
 
 namespace lorv_core::platform {
 
-enum class Digest { Sha256, Sha512 };
+enum class Digest { Sha256,
+                    Sha512 };
 
 // The digest of `bytes` in lower-case hex; nothing when libcrypto cannot be
 // loaded or fails.

@@ -56,8 +56,10 @@ std::vector<fs::path> data_dirs() {
     auto add = [&](const fs::path& d) {
         if (d.is_absolute() && std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
     };
-    if (auto home = env("XDG_DATA_HOME")) add(*home);
-    else if (auto h = env("HOME")) add(fs::path(*h) / ".local/share");
+    if (auto home = env("XDG_DATA_HOME"))
+        add(*home);
+    else if (auto h = env("HOME"))
+        add(fs::path(*h) / ".local/share");
     const std::string system = env("XDG_DATA_DIRS").value_or("/usr/local/share:/usr/share");
     std::string_view rest = system;
     while (!rest.empty()) {

@@ -38,8 +38,10 @@ std::vector<std::string> build_env(const Command& c) {
         }
     }
     for (const auto& [k, v] : c.env) {
-        if (v) vars[k] = *v;
-        else vars.erase(k);
+        if (v)
+            vars[k] = *v;
+        else
+            vars.erase(k);
     }
     std::vector<std::string> out;
     out.reserve(vars.size());
@@ -101,7 +103,8 @@ private:
     pid_t pid_;
 };
 
-enum class Grouping { OwnGroup, OwnSession };
+enum class Grouping { OwnGroup,
+                      OwnSession };
 
 // Starts `c` with the three descriptors as its standard streams, the default
 // signal mask and dispositions, no other descriptor of ours, in a process
@@ -257,9 +260,12 @@ base::Result<Output> run(const Command& c) {
                 continue;
             }
             ssize_t r = ::read(readers[idx[i]].get(), buf, sizeof buf);
-            if (r > 0 && idx[i] == 0 && c.on_stdout) c.on_stdout(std::string_view(buf, static_cast<std::size_t>(r)));
-            else if (r > 0) sinks[idx[i]].take(buf, static_cast<std::size_t>(r));
-            else if (r == 0 || (errno != EINTR && errno != EAGAIN)) readers[idx[i]].reset();
+            if (r > 0 && idx[i] == 0 && c.on_stdout)
+                c.on_stdout(std::string_view(buf, static_cast<std::size_t>(r)));
+            else if (r > 0)
+                sinks[idx[i]].take(buf, static_cast<std::size_t>(r));
+            else if (r == 0 || (errno != EINTR && errno != EAGAIN))
+                readers[idx[i]].reset();
         }
     }
     if (c.stdin_data && written == c.stdin_data->size()) writer.reset();
@@ -275,8 +281,10 @@ base::Result<Output> run(const Command& c) {
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return std::unexpected(base::Error::last_os("wait for " + c.program));
     }
-    if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (WIFEXITED(status))
+        result.code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
     return result;
 }
 

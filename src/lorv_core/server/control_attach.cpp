@@ -97,7 +97,7 @@ Result<std::optional<std::string>> attach_workspace(const std::shared_ptr<Conn>&
         auto handover = reg.handover();
         if (parsed)
             previous = conn->machine->attach(*parsed, layout::machine::Attachment{conn->holder.token,
-                                                                                conn->holder.hostname, now_secs()});
+                                                                                  conn->holder.hostname, now_secs()});
         std::lock_guard lock(reg.live_mu_);
         auto it = std::find_if(reg.live_.begin(), reg.live_.end(),
                                [&](const Live& l) { return l.workspace == workspace; });
@@ -148,7 +148,7 @@ void record_early_claim(Conn& conn, const layout::machine::WorkspaceId& workspac
 }
 
 std::vector<std::string> AttachRegistry::take_claims(std::uint64_t conn,
-                                                    const std::function<bool(const std::string&)>& which) {
+                                                     const std::function<bool(const std::string&)>& which) {
     std::vector<std::string> taken;
     std::lock_guard lock(live_mu_);
     for (auto it = live_.begin(); it != live_.end();) {

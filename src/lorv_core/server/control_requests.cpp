@@ -348,7 +348,9 @@ Outcome run_request(const std::shared_ptr<Conn>& conn, std::uint64_t req_id, Con
 
 namespace {
 
-enum class StreamState { Streaming, EncodeFailed, DeliveryFailed };
+enum class StreamState { Streaming,
+                         EncodeFailed,
+                         DeliveryFailed };
 
 struct GitStream {
     std::uint64_t id = 0;

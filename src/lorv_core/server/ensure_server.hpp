@@ -26,7 +26,9 @@ struct Predates {};
 struct Silent {};
 using Probe = std::variant<Answered, Predates, Silent>;
 
-enum class Identity { Ours, Foreign, Unreadable };
+enum class Identity { Ours,
+                      Foreign,
+                      Unreadable };
 
 // The note of a local server of another version or dialect, kept for the
 // interface to show.

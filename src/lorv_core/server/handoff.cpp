@@ -198,7 +198,7 @@ std::optional<Adopted> decode(std::string_view blob) {
         pane::Carried c;
         if (cursor <= blob.size() && rec.ring_len <= blob.size() - cursor) {
             wire::protocol::Bytes bytes(blob.begin() + static_cast<std::ptrdiff_t>(cursor),
-                                  blob.begin() + static_cast<std::ptrdiff_t>(cursor + rec.ring_len));
+                                        blob.begin() + static_cast<std::ptrdiff_t>(cursor + rec.ring_len));
             if (auto stored = scrollback::decode(bytes)) c.segments = std::move(stored->segments);
         }
         cursor += rec.ring_len;
@@ -227,9 +227,9 @@ std::optional<std::string> not_a_successor(const std::string& exe) {
     // A bare name is a file here, as exec takes it, not one found on PATH.
     std::string program = exe.find('/') == std::string::npos ? "./" + exe : exe;
     auto out = platform::process::run({.program = program,
-                                   .args = {"--version", "--json"},
-                                   .timeout = kProbeWait,
-                                   .max_output = 64 * 1024});
+                                       .args = {"--version", "--json"},
+                                       .timeout = kProbeWait,
+                                       .max_output = 64 * 1024});
     if (!out) return fmt::format("cannot become {}: {}", exe, out.error().to_string());
     if (out->timed_out)
         return fmt::format("cannot become {}: it did not tell its version within {}s", exe, kProbeWait.count() / 1000);
@@ -246,7 +246,7 @@ std::optional<std::string> not_a_successor(const std::string& exe) {
 }
 
 std::string hand_over(server::Registry& registry, const std::string& exe) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(exe.c_str(), &st) != 0) return fmt::format("cannot become {}: {}", exe, std::strerror(errno));
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
         return fmt::format("cannot become {}: not an executable file", exe);

@@ -20,7 +20,7 @@
 namespace lorv_core::server {
 class Registry;
 using PanePtr = std::shared_ptr<pane::DaemonPane>;
-}
+}  // namespace lorv_core::server
 
 namespace lorv_core::server::handoff {
 

@@ -168,8 +168,10 @@ void HeldRoutes::watch() {
             lock.lock();
             continue;
         }
-        if (next == Clock::time_point::max()) cv_->wait(lock);
-        else cv_->wait_until(lock, next);
+        if (next == Clock::time_point::max())
+            cv_->wait(lock);
+        else
+            cv_->wait_until(lock, next);
     }
 }
 

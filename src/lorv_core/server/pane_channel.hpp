@@ -53,7 +53,9 @@ public:
     // Queues the message; false once the receiver is gone.
     bool send(wire::protocol::DaemonMsg msg) const;
 
-    enum class Sent { Direct, Queued, Failed };
+    enum class Sent { Direct,
+                      Queued,
+                      Failed };
     // Output: written to the socket when nothing is queued ahead of it and
     // the socket takes it now, else queued as `send` does.
     Sent send_output(const wire::protocol::DaemonMsg::Output& out) const;

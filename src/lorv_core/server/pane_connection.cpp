@@ -323,7 +323,7 @@ void serve_connection(const RegistryPtr& registry, wire::transport::UnixStream s
         auto dup = stream.try_clone();
         if (!dup) return std::unexpected(dup.error());
         wire::protocol::DeadlineReader opening(stream.fd(),
-                                         std::chrono::steady_clock::now() + wire::protocol::kOpeningDeadline);
+                                               std::chrono::steady_clock::now() + wire::protocol::kOpeningDeadline);
         auto frame = wire::protocol::read_frame(opening);
         if (!frame) return std::unexpected(frame.error());
         if (frame->kind == wire::router::kRouteHeader) {

@@ -74,8 +74,10 @@ void apply_title(PaneFacts& p, const std::string& title, const Notify& notify) {
         if (auto path = tab_view::cwd_from_title(title)) {
             auto user = user_of(identity ? identity : p.osc_title);
             std::string resolved = *path;
-            if (user && *path == "~") resolved = "/home/" + *user;
-            else if (user && path->starts_with("~/")) resolved = "/home/" + *user + "/" + path->substr(2);
+            if (user && *path == "~")
+                resolved = "/home/" + *user;
+            else if (user && path->starts_with("~/"))
+                resolved = "/home/" + *user + "/" + path->substr(2);
             if (!p.cwd || !same_path(*p.cwd, resolved)) set_cwd(p, std::move(resolved), notify);
         }
     }

@@ -55,7 +55,9 @@ bool facts_changed(const ObservedFacts& before, const ObservedFacts& after);
 // --- foreground process and remote context ---------------------------------
 
 struct ForegroundHop {
-    enum class Kind { Unknown, NotSsh, Ssh };
+    enum class Kind { Unknown,
+                      NotSsh,
+                      Ssh };
     Kind kind = Kind::Unknown;
     std::optional<wire::protocol::RemoteContext> context;  // only for Ssh
     bool operator==(const ForegroundHop&) const = default;

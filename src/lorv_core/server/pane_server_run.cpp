@@ -81,7 +81,7 @@ Result<std::filesystem::path> start_control_service(const RegistryPtr& registry)
     // The listener serves for the rest of the process's life.
     static std::unique_ptr<control_service::sock::ControlListener> listener;
     auto started = control_service::start_control_service(layout::machine::observed_store(),
-                                                       std::make_shared<RegistryDirectory>(registry));
+                                                          std::make_shared<RegistryDirectory>(registry));
     if (!started) return std::unexpected(std::move(started.error()));
     auto path = (*started)->path();
     listener = std::move(*started);

@@ -66,8 +66,10 @@ std::optional<std::string> resolve_shell_path(std::string program, const std::ma
     if (program.front() == '/') return program;
     if (program.find('/') != std::string::npos) return std::nullopt;
     std::optional<std::string> path;
-    if (auto it = extra.find("PATH"); it != extra.end()) path = it->second;
-    else if (auto e = env.find("PATH"); e != env.end() && base::text::is_valid_utf8(e->second)) path = e->second;
+    if (auto it = extra.find("PATH"); it != extra.end())
+        path = it->second;
+    else if (auto e = env.find("PATH"); e != env.end() && base::text::is_valid_utf8(e->second))
+        path = e->second;
     if (!path) return std::nullopt;
     std::size_t start = 0;
     while (start <= path->size()) {
@@ -135,9 +137,12 @@ std::optional<std::string> locale_candidate(std::string_view identifier) {
     std::string_view region = pieces.back();
     if (lang.size() < 2 || lang.size() > 3 || !ascii_alpha(lang)) return std::nullopt;
     std::string reg;
-    if (region.size() == 2 && ascii_alpha(region)) reg = base::text::ascii_lower(region), reg[0] = char(std::toupper(reg[0])), reg[1] = char(std::toupper(reg[1]));
-    else if (region.size() == 3 && ascii_digits(region)) reg = std::string(region);
-    else return std::nullopt;
+    if (region.size() == 2 && ascii_alpha(region))
+        reg = base::text::ascii_lower(region), reg[0] = char(std::toupper(reg[0])), reg[1] = char(std::toupper(reg[1]));
+    else if (region.size() == 3 && ascii_digits(region))
+        reg = std::string(region);
+    else
+        return std::nullopt;
     return base::text::ascii_lower(lang) + "_" + reg + ".UTF-8";
 }
 
@@ -173,8 +178,10 @@ base::Result<SpawnConfig> build_spawn_config(std::uint64_t pane_id, std::optiona
     // 2. Shell choice.
     std::optional<ChosenShell> chosen;
     auto configured = config::shell_command();
-    if (shell) chosen = ChosenShell{shell->program, shell->args, shell->args_are_lorv_defaults};
-    else if (configured) chosen = ChosenShell{configured->program, configured->args, false};
+    if (shell)
+        chosen = ChosenShell{shell->program, shell->args, shell->args_are_lorv_defaults};
+    else if (configured)
+        chosen = ChosenShell{configured->program, configured->args, false};
 
     SpawnConfig out;
     out.command.env = server_env;
@@ -264,8 +271,10 @@ base::Result<SpawnConfig> build_spawn_config(std::uint64_t pane_id, std::optiona
     auto extra = config::extra_env();
     // SHELL names the pane's program only when that is a shell: a program
     // such as ssh runs its ProxyCommand and LocalCommand through $SHELL.
-    if (auto sh = resolve_shell_path(shell_program, extra, server_env); sh && names_a_shell(*sh)) env["SHELL"] = *sh;
-    else if (!env.contains("SHELL")) env["SHELL"] = user_shell(server_env);
+    if (auto sh = resolve_shell_path(shell_program, extra, server_env); sh && names_a_shell(*sh))
+        env["SHELL"] = *sh;
+    else if (!env.contains("SHELL"))
+        env["SHELL"] = user_shell(server_env);
     for (const auto& [k, v] : extra)
         if (k != "TERM" && k != "COLORTERM") env[k] = v;
 
@@ -286,8 +295,10 @@ base::Result<SpawnConfig> build_spawn_config(std::uint64_t pane_id, std::optiona
             }
     }
 
-    if (out.remote) out.cwd.reset();
-    else out.cwd = workdir;
+    if (out.remote)
+        out.cwd.reset();
+    else
+        out.cwd = workdir;
     return out;
 }
 

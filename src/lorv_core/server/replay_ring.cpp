@@ -98,8 +98,10 @@ void ReplayRing::append(std::string_view text) {
         excess -= gone;
         dropped_ += gone;
         if (excess == 0) break;
-        if (segments_.size() > 1) segments_.pop_front();
-        else break;
+        if (segments_.size() > 1)
+            segments_.pop_front();
+        else
+            break;
     }
     total_ = kRingBudget;
 }

@@ -148,8 +148,10 @@ base::Result<Injection> inject(ShellKind kind, const std::map<std::string, std::
             std::optional<fs::path> base;
             const std::string* xdg = find(server_env, "XDG_CONFIG_HOME");
             const std::string* home = find(server_env, "HOME");
-            if (xdg && !xdg->empty() && xdg->front() == '/') base = fs::path(*xdg);
-            else if (home && !home->empty()) base = fs::path(*home) / ".config";
+            if (xdg && !xdg->empty() && xdg->front() == '/')
+                base = fs::path(*xdg);
+            else if (home && !home->empty())
+                base = fs::path(*home) / ".config";
             std::optional<fs::path> user;
             std::error_code ec;
             if (base && fs::is_regular_file(*base / "nushell" / "config.nu", ec)) user = *base / "nushell" / "config.nu";

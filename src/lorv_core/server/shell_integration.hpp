@@ -14,7 +14,11 @@
 
 namespace lorv_core::server::shell_integration {
 
-enum class ShellKind { Zsh, Bash, Fish, PowerShell, Nushell };
+enum class ShellKind { Zsh,
+                       Bash,
+                       Fish,
+                       PowerShell,
+                       Nushell };
 
 // By the program's last path component, ASCII case-insensitively.
 std::optional<ShellKind> classify(std::string_view program);

@@ -12,7 +12,8 @@
 
 namespace lorv_core::server::stdio_bridge {
 
-enum class Socket { Control, Pane };
+enum class Socket { Control,
+                    Pane };
 
 // Runs the bridge over descriptors `in` and `out` (0 and 1 for the program).
 // Returns once the copying ended; an error when the server could not be

@@ -96,14 +96,14 @@ std::string variant_debug(const V& v) {
     LORV_CONTROL_JSON_READ(Type)
 
 // The special members of one vocabulary's class over its variant.
-#define LORV_CONTROL_VARIANT_MEMBERS(Type)                               \
-    Type::Type() = default;                                              \
-    Type::Type(Base b) noexcept : Base(std::move(b)) {}                  \
-    Type::Type(const Type&) = default;                                   \
-    Type::Type(Type&&) noexcept = default;                               \
-    Type& Type::operator=(const Type&) = default;                        \
-    Type& Type::operator=(Type&&) noexcept = default;                    \
-    Type::~Type() = default;                                             \
-    bool Type::operator==(const Type& o) const {                         \
+#define LORV_CONTROL_VARIANT_MEMBERS(Type)                                     \
+    Type::Type() = default;                                                    \
+    Type::Type(Base b) noexcept : Base(std::move(b)) {}                        \
+    Type::Type(const Type&) = default;                                         \
+    Type::Type(Type&&) noexcept = default;                                     \
+    Type& Type::operator=(const Type&) = default;                              \
+    Type& Type::operator=(Type&&) noexcept = default;                          \
+    Type::~Type() = default;                                                   \
+    bool Type::operator==(const Type& o) const {                               \
         return static_cast<const Base&>(*this) == static_cast<const Base&>(o); \
     }

@@ -57,27 +57,47 @@ struct EncodedFrame {
 };
 
 namespace cmsg {
-struct Hello { ControlHello hello; bool operator==(const Hello&) const = default; };
-struct Request { std::uint64_t req_id = 0; ControlRequest req; bool operator==(const Request&) const = default; };
+struct Hello {
+    ControlHello hello;
+    bool operator==(const Hello&) const = default;
+};
+struct Request {
+    std::uint64_t req_id = 0;
+    ControlRequest req;
+    bool operator==(const Request&) const = default;
+};
 struct RequestBlob {
     std::uint64_t req_id = 0;
     ControlRequest req;
     Bytes blob;
     bool operator==(const RequestBlob&) const = default;
 };
-struct Cancel { std::uint64_t req_id = 0; bool operator==(const Cancel&) const = default; };
+struct Cancel {
+    std::uint64_t req_id = 0;
+    bool operator==(const Cancel&) const = default;
+};
 }  // namespace cmsg
 
 namespace smsg {
-struct HelloOk { ControlHelloOk hello_ok; bool operator==(const HelloOk&) const = default; };
-struct Response { std::uint64_t req_id = 0; ControlReply reply; bool operator==(const Response&) const = default; };
+struct HelloOk {
+    ControlHelloOk hello_ok;
+    bool operator==(const HelloOk&) const = default;
+};
+struct Response {
+    std::uint64_t req_id = 0;
+    ControlReply reply;
+    bool operator==(const Response&) const = default;
+};
 struct ResponseBlob {
     std::uint64_t req_id = 0;
     ControlReply reply;
     Bytes blob;
     bool operator==(const ResponseBlob&) const = default;
 };
-struct Event { ControlEvent event; bool operator==(const Event&) const = default; };
+struct Event {
+    ControlEvent event;
+    bool operator==(const Event&) const = default;
+};
 }  // namespace smsg
 
 // Client to server.

@@ -37,28 +37,47 @@ using Bytes = std::vector<std::uint8_t>;
 // once, in the codec's units (LORV_CONTROL_VARIANT_MEMBERS), not in every
 // unit that passes one around. It is built, visited and compared as the
 // variant is.
-#define LORV_CONTROL_VARIANT_CLASS(Type)             \
-    struct Type : Type##Variant {                    \
-        using Base = Type##Variant;                  \
-        using Base::Base;                            \
-        using Base::operator=;                       \
-        Type();                                      \
-        Type(Base b) noexcept;                       \
-        Type(const Type&);                           \
-        Type(Type&&) noexcept;                       \
-        Type& operator=(const Type&);                \
-        Type& operator=(Type&&) noexcept;            \
-        ~Type();                                     \
-        bool operator==(const Type&) const;          \
+#define LORV_CONTROL_VARIANT_CLASS(Type)    \
+    struct Type : Type##Variant {           \
+        using Base = Type##Variant;         \
+        using Base::Base;                   \
+        using Base::operator=;              \
+        Type();                             \
+        Type(Base b) noexcept;              \
+        Type(const Type&);                  \
+        Type(Type&&) noexcept;              \
+        Type& operator=(const Type&);       \
+        Type& operator=(Type&&) noexcept;   \
+        ~Type();                            \
+        bool operator==(const Type&) const; \
     }
 
 namespace req {
-struct Ping { bool operator==(const Ping&) const = default; };
-struct ReadDir { std::string dir; std::optional<std::string> root; bool operator==(const ReadDir&) const = default; };
-struct Stat { std::string path; bool operator==(const Stat&) const = default; };
-struct Exists { std::string path; bool operator==(const Exists&) const = default; };
-struct Canonicalize { std::string path; bool operator==(const Canonicalize&) const = default; };
-struct ReadFile { std::string path; std::uint64_t max_bytes = 0; bool operator==(const ReadFile&) const = default; };
+struct Ping {
+    bool operator==(const Ping&) const = default;
+};
+struct ReadDir {
+    std::string dir;
+    std::optional<std::string> root;
+    bool operator==(const ReadDir&) const = default;
+};
+struct Stat {
+    std::string path;
+    bool operator==(const Stat&) const = default;
+};
+struct Exists {
+    std::string path;
+    bool operator==(const Exists&) const = default;
+};
+struct Canonicalize {
+    std::string path;
+    bool operator==(const Canonicalize&) const = default;
+};
+struct ReadFile {
+    std::string path;
+    std::uint64_t max_bytes = 0;
+    bool operator==(const ReadFile&) const = default;
+};
 struct Search {
     std::vector<std::string> roots;
     std::string query;
@@ -67,12 +86,33 @@ struct Search {
     bool show_hidden = false;
     bool operator==(const Search&) const = default;
 };
-struct WriteFile { std::string path; bool operator==(const WriteFile&) const = default; };
-struct CreateFileNew { std::string path; bool operator==(const CreateFileNew&) const = default; };
-struct CreateDir { std::string path; bool recursive = false; bool operator==(const CreateDir&) const = default; };
-struct Rename { std::string from; std::string to; bool operator==(const Rename&) const = default; };
-struct Remove { std::string path; bool recursive = false; bool operator==(const Remove&) const = default; };
-struct RepoRoot { std::string path; bool operator==(const RepoRoot&) const = default; };
+struct WriteFile {
+    std::string path;
+    bool operator==(const WriteFile&) const = default;
+};
+struct CreateFileNew {
+    std::string path;
+    bool operator==(const CreateFileNew&) const = default;
+};
+struct CreateDir {
+    std::string path;
+    bool recursive = false;
+    bool operator==(const CreateDir&) const = default;
+};
+struct Rename {
+    std::string from;
+    std::string to;
+    bool operator==(const Rename&) const = default;
+};
+struct Remove {
+    std::string path;
+    bool recursive = false;
+    bool operator==(const Remove&) const = default;
+};
+struct RepoRoot {
+    std::string path;
+    bool operator==(const RepoRoot&) const = default;
+};
 // A read's deadline travels with it, so that the far server ends the git
 // it started when the asker stops waiting (an older server ignores it).
 struct Git {
@@ -88,19 +128,42 @@ struct GitStream {
     std::optional<std::uint64_t> deadline_ms;
     bool operator==(const GitStream&) const = default;
 };
-struct Shells { bool operator==(const Shells&) const = default; };
-struct WatchOpen { std::vector<std::string> dirs; bool operator==(const WatchOpen&) const = default; };
-struct WatchSet { std::uint64_t id = 0; std::vector<std::string> dirs; bool operator==(const WatchSet&) const = default; };
-struct WatchClose { std::uint64_t id = 0; bool operator==(const WatchClose&) const = default; };
-struct WorkspaceAttach { std::string id; bool operator==(const WorkspaceAttach&) const = default; };
-struct WorkspaceDetach { std::string id; bool operator==(const WorkspaceDetach&) const = default; };
+struct Shells {
+    bool operator==(const Shells&) const = default;
+};
+struct WatchOpen {
+    std::vector<std::string> dirs;
+    bool operator==(const WatchOpen&) const = default;
+};
+struct WatchSet {
+    std::uint64_t id = 0;
+    std::vector<std::string> dirs;
+    bool operator==(const WatchSet&) const = default;
+};
+struct WatchClose {
+    std::uint64_t id = 0;
+    bool operator==(const WatchClose&) const = default;
+};
+struct WorkspaceAttach {
+    std::string id;
+    bool operator==(const WorkspaceAttach&) const = default;
+};
+struct WorkspaceDetach {
+    std::string id;
+    bool operator==(const WorkspaceDetach&) const = default;
+};
 struct GuiOpen {
     std::optional<std::string> path;
     std::optional<WorkspaceId> workspace;
     bool operator==(const GuiOpen&) const = default;
 };
-struct MachineGet { bool operator==(const MachineGet&) const = default; };
-struct WorkspaceTree { WorkspaceId workspace; bool operator==(const WorkspaceTree&) const = default; };
+struct MachineGet {
+    bool operator==(const MachineGet&) const = default;
+};
+struct WorkspaceTree {
+    WorkspaceId workspace;
+    bool operator==(const WorkspaceTree&) const = default;
+};
 struct WorkspaceCreate {
     std::optional<std::string> name;
     std::optional<WorkspaceId> workspace;
@@ -111,8 +174,14 @@ struct WorkspaceRename {
     std::optional<std::string> name;
     bool operator==(const WorkspaceRename&) const = default;
 };
-struct WorkspaceRemove { WorkspaceId workspace; bool operator==(const WorkspaceRemove&) const = default; };
-struct WorkspaceTouch { WorkspaceId workspace; bool operator==(const WorkspaceTouch&) const = default; };
+struct WorkspaceRemove {
+    WorkspaceId workspace;
+    bool operator==(const WorkspaceRemove&) const = default;
+};
+struct WorkspaceTouch {
+    WorkspaceId workspace;
+    bool operator==(const WorkspaceTouch&) const = default;
+};
 struct WorkspaceSetActiveTab {
     WorkspaceId workspace;
     TabId tab;
@@ -125,14 +194,23 @@ struct TabCreate {
     std::optional<TabId> tab;
     bool operator==(const TabCreate&) const = default;
 };
-struct TabClose { WorkspaceId workspace; TabId tab; bool operator==(const TabClose&) const = default; };
+struct TabClose {
+    WorkspaceId workspace;
+    TabId tab;
+    bool operator==(const TabClose&) const = default;
+};
 struct TabRename {
     WorkspaceId workspace;
     TabId tab;
     std::optional<std::string> name;
     bool operator==(const TabRename&) const = default;
 };
-struct TabMove { WorkspaceId workspace; TabId tab; std::uint64_t to = 0; bool operator==(const TabMove&) const = default; };
+struct TabMove {
+    WorkspaceId workspace;
+    TabId tab;
+    std::uint64_t to = 0;
+    bool operator==(const TabMove&) const = default;
+};
 struct TabSetGroup {
     WorkspaceId workspace;
     TabId tab;
@@ -148,7 +226,11 @@ struct PaneSplit {
     bool first = false;
     bool operator==(const PaneSplit&) const = default;
 };
-struct PaneClose { WorkspaceId workspace; PaneId pane = 0; bool operator==(const PaneClose&) const = default; };
+struct PaneClose {
+    WorkspaceId workspace;
+    PaneId pane = 0;
+    bool operator==(const PaneClose&) const = default;
+};
 struct PaneSetRatio {
     WorkspaceId workspace;
     TabId tab;
@@ -170,10 +252,19 @@ struct PaneReplace {
     PaneSeed new_pane;    // "new" on the wire
     bool operator==(const PaneReplace&) const = default;
 };
-struct AgentStates { bool operator==(const AgentStates&) const = default; };
-struct PaneProcs { PaneId pane_id = 0; bool operator==(const PaneProcs&) const = default; };
-struct Routes { bool operator==(const Routes&) const = default; };
-struct Status { bool operator==(const Status&) const = default; };
+struct AgentStates {
+    bool operator==(const AgentStates&) const = default;
+};
+struct PaneProcs {
+    PaneId pane_id = 0;
+    bool operator==(const PaneProcs&) const = default;
+};
+struct Routes {
+    bool operator==(const Routes&) const = default;
+};
+struct Status {
+    bool operator==(const Status&) const = default;
+};
 // Has the server open (or keep) a control route of its own to the machine
 // for a while, so that routes to it find the machine linked.
 struct MachineConnect {
@@ -227,27 +318,88 @@ struct ServerStatus {
 };
 
 namespace reply {
-struct Unit { bool operator==(const Unit&) const = default; };
-struct Pong { bool operator==(const Pong&) const = default; };
-struct Entries { std::vector<files::Entry> entries; bool operator==(const Entries&) const = default; };
-struct Meta { files::Meta meta; bool operator==(const Meta&) const = default; };
-struct Bool { bool value = false; bool operator==(const Bool&) const = default; };
-struct Path { std::string path; bool operator==(const Path&) const = default; };
-struct OptPath { std::optional<std::string> path; bool operator==(const OptPath&) const = default; };
-struct FileMeta { files::Meta meta; bool operator==(const FileMeta&) const = default; };
-struct Hits { std::vector<files::SearchHit> hits; bool operator==(const Hits&) const = default; };
-struct Output { files::Output output; bool operator==(const Output&) const = default; };
-struct WatchId { std::uint64_t id = 0; bool operator==(const WatchId&) const = default; };
-struct Shells { config::shells::ShellInventory shells; bool operator==(const Shells&) const = default; };
-struct Attached { std::optional<std::string> took_over_from; bool operator==(const Attached&) const = default; };
-struct MachineTree { layout::machine::Box<layout::machine::Machine> tree; bool operator==(const MachineTree& o) const { return *tree == *o.tree; } };
-struct WorkspaceTree { layout::machine::Box<layout::machine::Workspace> tree; bool operator==(const WorkspaceTree& o) const { return *tree == *o.tree; } };
-struct TabTree { layout::machine::Box<layout::machine::Tab> tree; bool operator==(const TabTree& o) const { return *tree == *o.tree; } };
-struct Panes { std::vector<PaneId> panes; bool operator==(const Panes&) const = default; };
-struct AgentStates { std::vector<PaneAgentState> states; bool operator==(const AgentStates&) const = default; };
-struct PaneProcs { protocol::PaneProcs procs; bool operator==(const PaneProcs&) const = default; };
-struct Routes { std::vector<RouteInfo> routes; bool operator==(const Routes&) const = default; };
-struct Status { ServerStatus status; bool operator==(const Status&) const = default; };
+struct Unit {
+    bool operator==(const Unit&) const = default;
+};
+struct Pong {
+    bool operator==(const Pong&) const = default;
+};
+struct Entries {
+    std::vector<files::Entry> entries;
+    bool operator==(const Entries&) const = default;
+};
+struct Meta {
+    files::Meta meta;
+    bool operator==(const Meta&) const = default;
+};
+struct Bool {
+    bool value = false;
+    bool operator==(const Bool&) const = default;
+};
+struct Path {
+    std::string path;
+    bool operator==(const Path&) const = default;
+};
+struct OptPath {
+    std::optional<std::string> path;
+    bool operator==(const OptPath&) const = default;
+};
+struct FileMeta {
+    files::Meta meta;
+    bool operator==(const FileMeta&) const = default;
+};
+struct Hits {
+    std::vector<files::SearchHit> hits;
+    bool operator==(const Hits&) const = default;
+};
+struct Output {
+    files::Output output;
+    bool operator==(const Output&) const = default;
+};
+struct WatchId {
+    std::uint64_t id = 0;
+    bool operator==(const WatchId&) const = default;
+};
+struct Shells {
+    config::shells::ShellInventory shells;
+    bool operator==(const Shells&) const = default;
+};
+struct Attached {
+    std::optional<std::string> took_over_from;
+    bool operator==(const Attached&) const = default;
+};
+struct MachineTree {
+    layout::machine::Box<layout::machine::Machine> tree;
+    bool operator==(const MachineTree& o) const { return *tree == *o.tree; }
+};
+struct WorkspaceTree {
+    layout::machine::Box<layout::machine::Workspace> tree;
+    bool operator==(const WorkspaceTree& o) const { return *tree == *o.tree; }
+};
+struct TabTree {
+    layout::machine::Box<layout::machine::Tab> tree;
+    bool operator==(const TabTree& o) const { return *tree == *o.tree; }
+};
+struct Panes {
+    std::vector<PaneId> panes;
+    bool operator==(const Panes&) const = default;
+};
+struct AgentStates {
+    std::vector<PaneAgentState> states;
+    bool operator==(const AgentStates&) const = default;
+};
+struct PaneProcs {
+    protocol::PaneProcs procs;
+    bool operator==(const PaneProcs&) const = default;
+};
+struct Routes {
+    std::vector<RouteInfo> routes;
+    bool operator==(const Routes&) const = default;
+};
+struct Status {
+    ServerStatus status;
+    bool operator==(const Status&) const = default;
+};
 }  // namespace reply
 
 using ReplyOk = std::variant<reply::Unit, reply::Pong, reply::Entries, reply::Meta, reply::Bool, reply::Path,
@@ -283,8 +435,14 @@ struct WireError {
     bool operator==(const WireError&) const = default;
 };
 
-struct ReplyOkBody { ReplyOk value; bool operator==(const ReplyOkBody&) const = default; };
-struct ReplyErrBody { WireError value; bool operator==(const ReplyErrBody&) const = default; };
+struct ReplyOkBody {
+    ReplyOk value;
+    bool operator==(const ReplyOkBody&) const = default;
+};
+struct ReplyErrBody {
+    WireError value;
+    bool operator==(const ReplyErrBody&) const = default;
+};
 // {"ok": <ReplyOk>} or {"err": <WireError>}.
 using ControlReplyVariant = std::variant<ReplyOkBody, ReplyErrBody>;
 // The answer to a request.
@@ -300,9 +458,20 @@ struct RawJson {
 };
 
 namespace event {
-struct Watch { std::uint64_t id = 0; std::vector<std::string> paths; bool operator==(const Watch&) const = default; };
-struct WatchOverflow { std::uint64_t id = 0; bool operator==(const WatchOverflow&) const = default; };
-struct GitChunk { std::uint64_t id = 0; std::string bytes; bool operator==(const GitChunk&) const = default; };
+struct Watch {
+    std::uint64_t id = 0;
+    std::vector<std::string> paths;
+    bool operator==(const Watch&) const = default;
+};
+struct WatchOverflow {
+    std::uint64_t id = 0;
+    bool operator==(const WatchOverflow&) const = default;
+};
+struct GitChunk {
+    std::uint64_t id = 0;
+    std::string bytes;
+    bool operator==(const GitChunk&) const = default;
+};
 struct GitEnd {
     std::uint64_t id = 0;
     std::optional<std::int32_t> code;
@@ -319,7 +488,11 @@ struct AgentStatus {
     RawJson json;
     bool operator==(const AgentStatus&) const = default;
 };
-struct Preempted { std::string workspace; std::string by; bool operator==(const Preempted&) const = default; };
+struct Preempted {
+    std::string workspace;
+    std::string by;
+    bool operator==(const Preempted&) const = default;
+};
 struct GuiOpen {
     std::optional<std::string> path;
     std::optional<WorkspaceId> workspace;
@@ -330,12 +503,14 @@ struct Layout {
     layout::machine::LayoutDelta delta;
     bool operator==(const Layout&) const = default;
 };
-struct LayoutResync { bool operator==(const LayoutResync&) const = default; };
+struct LayoutResync {
+    bool operator==(const LayoutResync&) const = default;
+};
 }  // namespace event
 
 using ControlEventVariant = std::variant<event::Watch, event::WatchOverflow, event::GitChunk, event::GitEnd,
-                                  event::PaneExited, event::AgentStatus, event::Preempted, event::GuiOpen,
-                                  event::Layout, event::LayoutResync>;
+                                         event::PaneExited, event::AgentStatus, event::Preempted, event::GuiOpen,
+                                         event::Layout, event::LayoutResync>;
 // What the server tells a subscriber unasked.
 LORV_CONTROL_VARIANT_CLASS(ControlEvent);
 
@@ -369,21 +544,21 @@ std::string_view wire_name(const ReplyOk& r);
 
 namespace lorv_core::base::json {
 
-#define LORV_CONTROL_ALT(NS, Type, Tag, ...)                           \
-    template <>                                                        \
-    struct Describe<lorv_core::wire::control::NS::Type> {              \
-        using T = lorv_core::wire::control::NS::Type;                  \
-        static constexpr std::string_view name = #Type;                \
-        static constexpr std::string_view tag = Tag;                   \
-        static constexpr auto fields = std::make_tuple(__VA_ARGS__);   \
+#define LORV_CONTROL_ALT(NS, Type, Tag, ...)                         \
+    template <>                                                      \
+    struct Describe<lorv_core::wire::control::NS::Type> {            \
+        using T = lorv_core::wire::control::NS::Type;                \
+        static constexpr std::string_view name = #Type;              \
+        static constexpr std::string_view tag = Tag;                 \
+        static constexpr auto fields = std::make_tuple(__VA_ARGS__); \
     };
-#define LORV_CONTROL_NEWTYPE_OF(Full, Name, Tag, Member)               \
-    template <>                                                        \
-    struct Describe<Full> {                                            \
-        using T = Full;                                                \
-        static constexpr std::string_view name = Name;                 \
-        static constexpr std::string_view tag = Tag;                   \
-        static constexpr bool newtype = true;                          \
+#define LORV_CONTROL_NEWTYPE_OF(Full, Name, Tag, Member)                        \
+    template <>                                                                 \
+    struct Describe<Full> {                                                     \
+        using T = Full;                                                         \
+        static constexpr std::string_view name = Name;                          \
+        static constexpr std::string_view tag = Tag;                            \
+        static constexpr bool newtype = true;                                   \
         static constexpr auto fields = std::make_tuple(field("0", &T::Member)); \
     };
 #define LORV_CONTROL_NEWTYPE(NS, Type, Tag, Member) \

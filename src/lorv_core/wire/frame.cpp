@@ -216,7 +216,7 @@ Result<void> write_frame(ByteWriter& out, std::uint8_t kind, std::span<const std
     if (total > MAX_FRAME) return std::unexpected(too_large());
     auto len = static_cast<std::uint32_t>(total);
     std::array<std::uint8_t, kFrameHeader> header{std::uint8_t(len), std::uint8_t(len >> 8), std::uint8_t(len >> 16),
-                                                 std::uint8_t(len >> 24), kind};
+                                                  std::uint8_t(len >> 24), kind};
     std::array<iovec, 3> bufs{};
     std::size_t count = 0;
     for (auto piece : {std::span<const std::uint8_t>(header), head, tail})

@@ -97,7 +97,8 @@ void reserve_payload(Bytes& b, std::size_t n);
 
 class FrameReader {
 public:
-    enum class Mode : std::uint8_t { Buffered, Exact };
+    enum class Mode : std::uint8_t { Buffered,
+                                     Exact };
     static constexpr std::size_t kDefaultChunk = 64 * 1024;
 
     explicit FrameReader(Mode mode = Mode::Buffered, std::size_t chunk = kDefaultChunk)
@@ -127,11 +128,11 @@ private:
 
     Mode mode_;
     std::size_t chunk_;
-    Bytes head_;                 // bytes read beyond the frame in progress
-    std::size_t pos_ = 0;        // first unread byte of head_
+    Bytes head_;                    // bytes read beyond the frame in progress
+    std::size_t pos_ = 0;           // first unread byte of head_
     std::optional<Frame> partial_;  // the frame whose header is in
-    std::uint32_t want_ = 0;     // its payload length
-    std::size_t filled_ = 0;     // payload bytes it holds
+    std::uint32_t want_ = 0;        // its payload length
+    std::size_t filled_ = 0;        // payload bytes it holds
     std::unique_ptr<std::uint8_t[]> scratch_;
 };
 

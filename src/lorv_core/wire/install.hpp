@@ -54,7 +54,8 @@ struct InstallRequest {
     bool operator==(const InstallRequest&) const = default;
 };
 
-enum class InstallDecision : std::uint8_t { Approve, Decline };
+enum class InstallDecision : std::uint8_t { Approve,
+                                            Decline };
 
 class InstallConfirm {
 public:

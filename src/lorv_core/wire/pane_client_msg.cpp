@@ -132,21 +132,36 @@ std::uint8_t ClientMsg::kind() const {
             if constexpr (std::same_as<T, M::Spawn>) {
                 if (m.owner || m.workspace || m.restore || m.allow_remote_clipboard_write) return kSpawnOwned;
                 return m.shell ? kSpawnShell : kSpawnShort;
-            } else if constexpr (std::same_as<T, M::Attach>) return kAttach;
-            else if constexpr (std::same_as<T, M::Observe>) return kObserve;
-            else if constexpr (std::same_as<T, M::Input>) return kInput;
-            else if constexpr (std::same_as<T, M::SendInput>) return kSendInput;
-            else if constexpr (std::same_as<T, M::Resize>) return kResize;
-            else if constexpr (std::same_as<T, M::Detach>) return kDetach;
-            else if constexpr (std::same_as<T, M::Kill>) return kKill;
-            else if constexpr (std::same_as<T, M::List>) return kList;
-            else if constexpr (std::same_as<T, M::Shutdown>) return kShutdown;
-            else if constexpr (std::same_as<T, M::Handoff>) return kHandoff;
-            else if constexpr (std::same_as<T, M::EnsureLoopbackForward>) return kLoopback;
-            else if constexpr (std::same_as<T, M::QueryProcs>) return kQueryProcs;
-            else if constexpr (std::same_as<T, M::ClearScrollback>) return kClearScrollback;
-            else if constexpr (std::same_as<T, M::WatchEcho>) return kWatchEcho;
-            else return kVersion;
+            } else if constexpr (std::same_as<T, M::Attach>)
+                return kAttach;
+            else if constexpr (std::same_as<T, M::Observe>)
+                return kObserve;
+            else if constexpr (std::same_as<T, M::Input>)
+                return kInput;
+            else if constexpr (std::same_as<T, M::SendInput>)
+                return kSendInput;
+            else if constexpr (std::same_as<T, M::Resize>)
+                return kResize;
+            else if constexpr (std::same_as<T, M::Detach>)
+                return kDetach;
+            else if constexpr (std::same_as<T, M::Kill>)
+                return kKill;
+            else if constexpr (std::same_as<T, M::List>)
+                return kList;
+            else if constexpr (std::same_as<T, M::Shutdown>)
+                return kShutdown;
+            else if constexpr (std::same_as<T, M::Handoff>)
+                return kHandoff;
+            else if constexpr (std::same_as<T, M::EnsureLoopbackForward>)
+                return kLoopback;
+            else if constexpr (std::same_as<T, M::QueryProcs>)
+                return kQueryProcs;
+            else if constexpr (std::same_as<T, M::ClearScrollback>)
+                return kClearScrollback;
+            else if constexpr (std::same_as<T, M::WatchEcho>)
+                return kWatchEcho;
+            else
+                return kVersion;
         },
         msg);
 }

@@ -36,27 +36,38 @@ Result<Bytes> payload_of(const DaemonMsg::Variant& msg) {
     return std::visit(
         [](const auto& m) -> Result<Bytes> {
             using T = std::remove_cvref_t<decltype(m)>;
-            if constexpr (std::same_as<T, M::Spawned> || std::same_as<T, M::InputAck>) return decimal(m.pane_id);
+            if constexpr (std::same_as<T, M::Spawned> || std::same_as<T, M::InputAck>)
+                return decimal(m.pane_id);
             else if constexpr (std::same_as<T, M::Exited>) {
                 if (!m.code) return Bytes{'n', 'u', 'l', 'l'};
                 return decimal(*m.code);
-            } else if constexpr (std::same_as<T, M::Size>) return to_json(m.size);
-            else if constexpr (std::same_as<T, M::Cwd>) return to_json(m.path);
+            } else if constexpr (std::same_as<T, M::Size>)
+                return to_json(m.size);
+            else if constexpr (std::same_as<T, M::Cwd>)
+                return to_json(m.path);
             else if constexpr (std::same_as<T, M::Prompt>)
                 return json_bytes(Value::array({m.active, m.at_prompt, json::to_value(m.last_exit)}));
-            else if constexpr (std::same_as<T, M::PaneList>) return to_json(m.panes);
-            else if constexpr (std::same_as<T, M::RemoteContext>) return to_json(m.context);
-            else if constexpr (std::same_as<T, M::Agent>) return to_json(m.agent);
-            else if constexpr (std::same_as<T, M::AgentStatus>) return to_json(m.state);
-            else if constexpr (std::same_as<T, M::LoopbackForward>) return to_json(m.forward);
-            else if constexpr (std::same_as<T, M::Procs>) return to_json(m.procs);
-            else if constexpr (std::same_as<T, M::Version>) return to_json(m.version);
-            else if constexpr (std::same_as<T, M::Error>) return to_json(m.message);
+            else if constexpr (std::same_as<T, M::PaneList>)
+                return to_json(m.panes);
+            else if constexpr (std::same_as<T, M::RemoteContext>)
+                return to_json(m.context);
+            else if constexpr (std::same_as<T, M::Agent>)
+                return to_json(m.agent);
+            else if constexpr (std::same_as<T, M::AgentStatus>)
+                return to_json(m.state);
+            else if constexpr (std::same_as<T, M::LoopbackForward>)
+                return to_json(m.forward);
+            else if constexpr (std::same_as<T, M::Procs>)
+                return to_json(m.procs);
+            else if constexpr (std::same_as<T, M::Version>)
+                return to_json(m.version);
+            else if constexpr (std::same_as<T, M::Error>)
+                return to_json(m.message);
             else if constexpr (std::same_as<T, M::EchoState>) {
                 if (!m.foreground) return to_json(m.hidden);
                 return json_bytes(Value::array({m.hidden, *m.foreground}));
-            }
-            else return Bytes{};  // byte variants are written without a payload copy
+            } else
+                return Bytes{};  // byte variants are written without a payload copy
         },
         msg);
 }
@@ -101,8 +112,8 @@ Result<DaemonMsg> decode_json(std::uint8_t kind, const Value& v) {
 
 std::uint8_t DaemonMsg::kind() const {
     static constexpr std::array<std::uint8_t, std::variant_size_v<Variant>> kinds{
-        kSpawned, kSize,    kSnapshot, kOutput,        kImage,       kDeleteImage, kClipboardWrite,
-        kCwd,     kPrompt,  kExited,   kPaneList,      kInputAck,    kRemoteContext, kAgent,
+        kSpawned, kSize, kSnapshot, kOutput, kImage, kDeleteImage, kClipboardWrite,
+        kCwd, kPrompt, kExited, kPaneList, kInputAck, kRemoteContext, kAgent,
         kAgentStatus, kLoopbackForward, kProcs, kVersion, kError, kEchoState};
     return kinds[msg.index()];
 }

@@ -21,8 +21,8 @@ using config::cli_agent::CLIAgent;
 // each other whatever the order of the definitions below.
 std::string d(bool b);
 template <class I>
-    requires(std::integral<I> && !std::same_as<I, bool>)
-std::string d(I i);
+requires(std::integral<I> && !std::same_as<I, bool>)
+    std::string d(I i);
 std::string d(std::string_view s);
 std::string d(const std::string& s);
 std::string d(const Bytes& b);
@@ -51,8 +51,8 @@ std::string d(const std::vector<T>& xs);
 std::string d(bool b) { return b ? "true" : "false"; }
 
 template <class I>
-    requires(std::integral<I> && !std::same_as<I, bool>)
-std::string d(I i) {
+requires(std::integral<I> && !std::same_as<I, bool>)
+    std::string d(I i) {
     return fmt::format("{}", +i);
 }
 
@@ -68,8 +68,10 @@ std::string d(std::string_view s) {
             case '\t': out += "\\t"; break;
             case '\0': out += "\\0"; break;
             default:
-                if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-                else out += ch;
+                if (c < 0x20 || c == 0x7f)
+                    out += fmt::format("\\u{{{:x}}}", c);
+                else
+                    out += ch;
         }
     }
     return out + "\"";

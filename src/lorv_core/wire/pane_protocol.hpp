@@ -113,7 +113,9 @@ struct PortEntry {
 
 // How the port listing went.
 struct PortProbe {
-    enum class State : std::uint8_t { Ok, Restricted, Unavailable };
+    enum class State : std::uint8_t { Ok,
+                                      Restricted,
+                                      Unavailable };
     State state = State::Ok;
     std::string detail{};  // only for Unavailable
 
@@ -251,7 +253,7 @@ struct ClientMsg {
     Variant msg;
 
     template <class M>
-        requires std::is_constructible_v<Variant, M&&>
+    requires std::is_constructible_v<Variant, M&&>
     ClientMsg(M&& m) : msg(std::forward<M>(m)) {}  // NOLINT: implicit on purpose
 
     // The kind byte this message goes out with (Spawn picks its form from
@@ -366,7 +368,7 @@ struct DaemonMsg {
     Variant msg;
 
     template <class M>
-        requires std::is_constructible_v<Variant, M&&>
+    requires std::is_constructible_v<Variant, M&&>
     DaemonMsg(M&& m) : msg(std::forward<M>(m)) {}  // NOLINT: implicit on purpose
 
     std::uint8_t kind() const;

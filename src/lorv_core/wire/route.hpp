@@ -57,8 +57,11 @@ using RouteTarget = std::variant<LocalStdio, Ssh>;
 // "local {program}" or "ssh {machine}", for logs and messages.
 std::string describe(const RouteTarget& target);
 
-enum class RouteChannel : std::uint8_t { Control, Pane };
-enum class RouteAction : std::uint8_t { Forward, RestartServer, ReplaceServer };
+enum class RouteChannel : std::uint8_t { Control,
+                                         Pane };
+enum class RouteAction : std::uint8_t { Forward,
+                                        RestartServer,
+                                        ReplaceServer };
 
 struct RouteHeader {
     RouteTarget target{};

@@ -26,7 +26,7 @@ std::optional<std::string> env_text(std::string_view name) {
 }  // namespace
 
 std::vector<std::pair<std::string, std::optional<std::string>>> askpass_env(const Secrets& secrets,
-                                                                           const std::string& helper) {
+                                                                            const std::string& helper) {
     return {{"SSH_ASKPASS", helper},
             {"SSH_ASKPASS_REQUIRE", "force"},
             {std::string(kAskpassPassword), secrets.password},

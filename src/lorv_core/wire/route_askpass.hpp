@@ -40,7 +40,7 @@ struct Secrets {
 
 // What the route's ssh is run with: the helper, forced, and the items' names.
 std::vector<std::pair<std::string, std::optional<std::string>>> askpass_env(const Secrets& secrets,
-                                                                           const std::string& helper);
+                                                                            const std::string& helper);
 // Whether ssh's question asks for a password or a passphrase.
 bool asks_for_secret(std::string_view question);
 // Whether it asks for a secret of that kind: a password for a password, a

@@ -32,8 +32,10 @@ void RouteBook::settle(const std::string& key, int delta) {
     auto it = machines_.find(key);
     if (it == machines_.end()) return;
     Machine& m = it->second;
-    if (delta > 0) ++m.answered;
-    else if (m.answered > 0) --m.answered;
+    if (delta > 0)
+        ++m.answered;
+    else if (m.answered > 0)
+        --m.answered;
     m.info.connected = m.answered > 0;
 }
 

@@ -160,7 +160,12 @@ Result<Relayed> relay(transport::UnixStream& client, RemoteLink& link, std::chro
     bool answered = false;
     auto ended = [&](Ending e) { return Relayed{e, up.total, down.total}; };
     while (!up.done || !down.done) {
-        enum Tag { UpRead, UpWrite, DownRead, DownWrite, Stderr, Hangup };
+        enum Tag { UpRead,
+                   UpWrite,
+                   DownRead,
+                   DownWrite,
+                   Stderr,
+                   Hangup };
         pollfd fds[6];
         Tag tags[6];
         nfds_t n = 0;
@@ -171,8 +176,10 @@ Result<Relayed> relay(transport::UnixStream& client, RemoteLink& link, std::chro
         for (Direction* d : {&up, &down}) {
             if (d->done) continue;
             const bool is_up = d == &up;
-            if (d->have > d->sent) want(d->to, POLLOUT, is_up ? UpWrite : DownWrite);
-            else if (!d->eof) want(d->from, POLLIN, is_up ? UpRead : DownRead);
+            if (d->have > d->sent)
+                want(d->to, POLLOUT, is_up ? UpWrite : DownWrite);
+            else if (!d->eof)
+                want(d->from, POLLIN, is_up ? UpRead : DownRead);
         }
         if (link.stderr_fd() >= 0) want(link.stderr_fd(), POLLIN, Stderr);
         // The client's hang-up once it has stopped sending.
@@ -231,8 +238,10 @@ Result<Relayed> relay(transport::UnixStream& client, RemoteLink& link, std::chro
             }
             if (d.eof && d.have == 0 && !d.done) {
                 d.done = true;
-                if (&d == &up) link.shutdown_write();
-                else ::shutdown(client.fd(), SHUT_WR);
+                if (&d == &up)
+                    link.shutdown_write();
+                else
+                    ::shutdown(client.fd(), SHUT_WR);
             }
         }
     }

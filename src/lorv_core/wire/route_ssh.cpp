@@ -61,8 +61,10 @@ Result<Reach> of_profile(const RemoteTarget::Profile& p, const config::Config& c
     // passphrase under the key; a host may name an item of its own.
     r.secrets = endpoint_secrets(it->user, it->host, it->port);
     if (const auto& own = it->credential_ref) {
-        if (own->kind == config::keychain::CredentialKind::Password) r.secrets.password = own->account;
-        else r.secrets.passphrase = own->account;
+        if (own->kind == config::keychain::CredentialKind::Password)
+            r.secrets.password = own->account;
+        else
+            r.secrets.passphrase = own->account;
     }
     return r;
 }
@@ -101,9 +103,12 @@ std::optional<Endpoint> alias_endpoint(std::string_view alias) {
         const auto space = line.find(' ');
         if (space == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, space), value = base::text::trim(line.substr(space + 1));
-        if (key == "user") e.user = std::string(value);
-        else if (key == "hostname") host = !(e.host = std::string(value)).empty();
-        else if (key == "port") e.port = static_cast<std::uint16_t>(std::strtoul(std::string(value).c_str(), nullptr, 10));
+        if (key == "user")
+            e.user = std::string(value);
+        else if (key == "hostname")
+            host = !(e.host = std::string(value)).empty();
+        else if (key == "port")
+            e.port = static_cast<std::uint16_t>(std::strtoul(std::string(value).c_str(), nullptr, 10));
     }
     if (!host || e.port == 0) return std::nullopt;
     return e;

@@ -38,7 +38,10 @@ std::string display(const fs::path& p) {
     std::size_t i = 0;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2
+                                   : (c >> 4) == 14  ? 3
+                                   : (c >> 3) == 30  ? 4
+                                                     : 0;
         bool ok = n > 0 && i + n <= s.size();
         for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
         if (ok) {

@@ -71,16 +71,17 @@ protected:
             const auto* v = pane.read(app);
             const auto s = v ? v->terminal.agent_session() : std::nullopt;
             return v && v->terminal.foreground_agent() && s && s->session_id == session_id && fs::exists(record());
-        })) << [&] {
-            const auto* v = pane.read(app);
-            const auto s = v->terminal.agent_session();
-            auto term = v->terminal.term->lock();
-            term->selection = lorv_vt::Selection(lorv_vt::SelectionType::Lines, {0, 0}, lorv_vt::Side::Left);
-            term->selection->update({int(term->screen_lines()) - 1, 0}, lorv_vt::Side::Right);
-            return std::string("agent ") + (v->terminal.foreground_agent() ? "yes" : "no") + ", session " +
-                   (s ? s->session_id.value_or("-") : "none") + ", record " + (fs::exists(record()) ? "yes" : "no") +
-                   ", screen: " + term->selection_to_string();
-        }();
+        })) <<
+            [&] {
+                const auto* v = pane.read(app);
+                const auto s = v->terminal.agent_session();
+                auto term = v->terminal.term->lock();
+                term->selection = lorv_vt::Selection(lorv_vt::SelectionType::Lines, {0, 0}, lorv_vt::Side::Left);
+                term->selection->update({int(term->screen_lines()) - 1, 0}, lorv_vt::Side::Right);
+                return std::string("agent ") + (v->terminal.foreground_agent() ? "yes" : "no") + ", session " +
+                       (s ? s->session_id.value_or("-") : "none") + ", record " + (fs::exists(record()) ? "yes" : "no") +
+                       ", screen: " + term->selection_to_string();
+            }();
         return pane;
     }
     bool screen_shows(const Entity<TerminalView>& pane, const std::string& text) {

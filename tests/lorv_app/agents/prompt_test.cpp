@@ -38,7 +38,10 @@ TEST(AgentPrompt, FramingKeepsOnlyItsOwnEscapes) {
     }
     EXPECT_NE(inner.find("+echo [201~]0;pwn done\n\ttab\x7f"), std::string::npos);
     using namespace std::string_literals;
-    EXPECT_EQ(ag::without_controls("a\tb\nc\rd\x1b" "e\x00" "f\x7f"s), "a\tb\ncdef\x7f");
+    EXPECT_EQ(ag::without_controls("a\tb\nc\rd\x1b"
+                                   "e\x00"
+                                   "f\x7f"s),
+              "a\tb\ncdef\x7f");
 }
 
 TEST(AgentPrompt, SelectionPromptQuotesTheTrimmedSelection) {

@@ -28,9 +28,12 @@ TEST(Assets, FortyNineOwnIconsAndTheApplicationIcon) {
         // Interface icons: a 24 x 24 view box drawn in the text colour.
         EXPECT_NE(svg.find("viewBox=\"0 0 24 24\""), std::string::npos) << p;
         EXPECT_NE(svg.find("currentColor"), std::string::npos) << p;
-        if (p == "icons/plus.svg") EXPECT_NE(svg.find("stroke-width=\"2.5846\""), std::string::npos);
-        else if (p == "icons/ellipsis.svg") EXPECT_EQ(svg.find("stroke="), std::string::npos);
-        else EXPECT_NE(svg.find("stroke-width=\"2.1\" stroke-linecap=\"round\" stroke-linejoin=\"round\""), std::string::npos) << p;
+        if (p == "icons/plus.svg")
+            EXPECT_NE(svg.find("stroke-width=\"2.5846\""), std::string::npos);
+        else if (p == "icons/ellipsis.svg")
+            EXPECT_EQ(svg.find("stroke="), std::string::npos);
+        else
+            EXPECT_NE(svg.find("stroke-width=\"2.1\" stroke-linecap=\"round\" stroke-linejoin=\"round\""), std::string::npos) << p;
     }
 }
 

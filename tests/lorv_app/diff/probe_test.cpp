@@ -67,7 +67,7 @@ TEST(DiffProbe, ALongFileIsCutAtTwoThousandLinesWithWhatWasLeftOut) {
     struct Case {
         const char* name;
         std::string before, after;
-        std::uint32_t removed, added;           // the file's counts
+        std::uint32_t removed, added;            // the file's counts
         std::uint32_t removed_left, added_left;  // what the note says was left out
     };
     const Case cases[] = {

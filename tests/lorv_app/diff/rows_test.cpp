@@ -224,9 +224,7 @@ TEST(TooLargeText, SaysWhatWasCutAndCountsUntracked) {
 
 TEST(StatusLetter, IsGitsOwn) {
     const std::pair<FileStatus, const char*> cases[] = {
-        {FileStatus::Added, "A"},   {FileStatus::Modified, "M"},    {FileStatus::Deleted, "D"},
-        {FileStatus::Renamed, "R"}, {FileStatus::Copied, "C"},      {FileStatus::TypeChanged, "T"},
-        {FileStatus::Unmerged, "U"}};
+        {FileStatus::Added, "A"}, {FileStatus::Modified, "M"}, {FileStatus::Deleted, "D"}, {FileStatus::Renamed, "R"}, {FileStatus::Copied, "C"}, {FileStatus::TypeChanged, "T"}, {FileStatus::Unmerged, "U"}};
     for (const auto& [s, letter] : cases) EXPECT_EQ(status_letter(s), letter);
 }
 

@@ -145,15 +145,17 @@ TEST(HostOps, LandingsFollowTheirViewsAndThrownErrorsArriveAsErrors) {
         std::vector<int> got;
     };
     auto view = std::make_shared<View>();
-    HostOps::run(tasks.post(), std::weak_ptr<View>(view), [] { return 7; },
-                 [](View& v, Result<int> r) { v.got.push_back(r.value()); });
+    HostOps::run(
+        tasks.post(), std::weak_ptr<View>(view), [] { return 7; },
+        [](View& v, Result<int> r) { v.got.push_back(r.value()); });
     ASSERT_TRUE(tasks.run_one());
     EXPECT_EQ(view->got, std::vector<int>{7});
 
     std::string stored;
     auto gone = std::make_shared<View>();
     std::weak_ptr<View> gone_weak = gone;
-    HostOps::run(tasks.post(), gone_weak, [] { return 1; }, [&](View&, Result<int>) { stored = "view landing"; });
+    HostOps::run(
+        tasks.post(), gone_weak, [] { return 1; }, [&](View&, Result<int>) { stored = "view landing"; });
     HostOps::run_detached(
         tasks.post(), []() -> Result<std::string> { return std::string("status"); },
         [&](Result<std::string> r) { stored = r.value(); });
@@ -164,12 +166,13 @@ TEST(HostOps, LandingsFollowTheirViewsAndThrownErrorsArriveAsErrors) {
 
     auto window = std::make_shared<int>(0);
     bool landed = false;
-    HostOps::run_in(tasks.post(), std::weak_ptr<int>(window), std::weak_ptr<View>(view),
-                    []() -> int { throw std::runtime_error("disk on fire"); },
-                    [&](int&, View&, Result<int> r) {
-                        landed = true;
-                        EXPECT_EQ(r.error().message(), "host operation failed: disk on fire");
-                    });
+    HostOps::run_in(
+        tasks.post(), std::weak_ptr<int>(window), std::weak_ptr<View>(view),
+        []() -> int { throw std::runtime_error("disk on fire"); },
+        [&](int&, View&, Result<int> r) {
+            landed = true;
+            EXPECT_EQ(r.error().message(), "host operation failed: disk on fire");
+        });
     ASSERT_TRUE(tasks.run_one());
     EXPECT_TRUE(landed);
 }

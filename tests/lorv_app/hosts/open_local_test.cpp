@@ -31,7 +31,8 @@ TEST(OpenOrReveal, OpensDocumentsAndOnlyRevealsWhatCouldRun) {
         {"hash.txt", [](const fs::path& p) { lorv_testing::write_file(p, "# a heading, not a script\n"); }, true},
         {"tool",
          [](const fs::path& p) {
-             lorv_testing::write_file(p, "\x7f" "ELF");
+             lorv_testing::write_file(p, "\x7f"
+                                         "ELF");
              make_executable(p);
          },
          false},

@@ -258,7 +258,8 @@ TEST_F(Interface, ASecondLaunchHandsItsOpenRequestToTheRunningInterface) {
     auto folder = dir() / "home";
 
     auto second = run_app({"--open-path", folder.string()});
-    EXPECT_TRUE(second.success()) << process::describe_status(second) << "\n" << second.err << diagnostics();
+    EXPECT_TRUE(second.success()) << process::describe_status(second) << "\n"
+                                  << second.err << diagnostics();
     ASSERT_TRUE(eventually([&] { return logged("open request handed over: " + folder.string()); }, 60s))
         << diagnostics();
     EXPECT_FALSE(ended(app_)) << diagnostics();

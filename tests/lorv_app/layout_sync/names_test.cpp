@@ -24,12 +24,12 @@ TEST_F(Names, AFreshNameAvoidsTheMachinesNames) {
     const std::regex plain("[a-z]+-[a-z]+");
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(std::regex_match(fresh_workspace_name(app, HostId::local()), plain));
     // Every pair in use: the name gets a number.
-    const char* adjectives[] = {"quiet", "amber", "bold",  "calm",  "cedar", "coral", "dusky", "early",
-                                "fable", "gold",  "hazel", "ivory", "jade",  "keen",  "lunar", "mossy",
-                                "noble", "ochre", "pale",  "rapid", "sunny", "tidal", "vivid", "wild"};
-    const char* animals[] = {"otter",  "heron", "lynx",  "wren",   "fox",    "elk",    "crane", "finch",
-                             "gecko",  "ibis",  "koala", "llama",  "marten", "newt",   "osprey", "puffin",
-                             "quail",  "raven", "seal",  "tern",   "urchin", "vole",   "walrus", "yak"};
+    const char* adjectives[] = {"quiet", "amber", "bold", "calm", "cedar", "coral", "dusky", "early",
+                                "fable", "gold", "hazel", "ivory", "jade", "keen", "lunar", "mossy",
+                                "noble", "ochre", "pale", "rapid", "sunny", "tidal", "vivid", "wild"};
+    const char* animals[] = {"otter", "heron", "lynx", "wren", "fox", "elk", "crane", "finch",
+                             "gecko", "ibis", "koala", "llama", "marten", "newt", "osprey", "puffin",
+                             "quail", "raven", "seal", "tern", "urchin", "vole", "walrus", "yak"};
     for (auto* a : adjectives)
         for (auto* b : animals) taken.push_back(std::string(a) + "-" + b);
     EXPECT_TRUE(std::regex_match(fresh_workspace_name(app, HostId::local()), std::regex("[a-z]+-[a-z]+-[0-9]{1,3}")));

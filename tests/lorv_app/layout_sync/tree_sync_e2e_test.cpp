@@ -73,7 +73,8 @@ protected:
             a.pump();
             b.pump();
             return done();
-        }, 30s);
+        },
+                                        30s);
     }
     machine::Workspace server_workspace() {
         auto reply = a.client().call_full(req::WorkspaceTree{ws});
@@ -282,7 +283,8 @@ TEST_F(TreeSyncE2E, ATabOpenedWhileTheTreeIsOnItsWayJoinsTheMachinesTabsInsteadO
     ASSERT_TRUE(lorv_testing::eventually([&] {
         c.pump();
         return c.state().mirror && c.idle(ws) && server_workspace().tabs.size() == 2;
-    }, 30s));
+    },
+                                         30s));
     // The window shows what the workspace holds: the machine's tab, then the
     // one just opened, which keeps the focus.
     ASSERT_EQ(c.window->tabs.size(), 2u);

@@ -14,8 +14,8 @@ namespace {
 
 namespace pl = lorv_app::palette;
 using pl::Command;
-using pl::CommandKind;
 using pl::CommandGroup;
+using pl::CommandKind;
 constexpr std::uint64_t kNow = 1'800'000'000;
 constexpr std::uint64_t kDay = 86400;
 
@@ -85,8 +85,7 @@ std::vector<std::string> labels(const pl::Section& s) {
 TEST(GroupedSections, RecentHoldsTheFiveHeaviestAndTheirGroupsLoseThem) {
     auto commands = sample();
     commands[7].group = CommandGroup::TabsPanes;
-    const pl::Frecency uses{{"new-tab", {2, kNow}}, {"split-right", {5, kNow}}, {"split-down", {2, kNow}},
-                            {"next-pane", {2, kNow}}, {"find", {2, kNow}}, {"copy", {2, kNow}}};
+    const pl::Frecency uses{{"new-tab", {2, kNow}}, {"split-right", {5, kNow}}, {"split-down", {2, kNow}}, {"next-pane", {2, kNow}}, {"find", {2, kNow}}, {"copy", {2, kNow}}};
     auto sections = pl::grouped_sections(commands, uses, kNow);
     ASSERT_EQ(sections.size(), 4u);
     EXPECT_EQ(sections[0].title, "Recent");

@@ -43,7 +43,9 @@ TEST(ClonePlan, SshPanesReconnectAndLandInTheRemoteDirectory) {
         {{"h"}, "/tmp/a b", {"h"}},
         {{"h"}, "/tmp/$(reboot)", {"h"}},
         {{"h"}, "/tmp/[x]", {"h"}},
-        {{"h"}, "/tmp/a\xc2\xa0" "b", {"h"}},
+        {{"h"}, "/tmp/a\xc2\xa0"
+                "b",
+         {"h"}},
         {{"h"}, "relative", {"h"}},
         {{"-t", "h", "LORV_SSH_BOOT=1 sh"}, "/tmp/a b", {"-t", "h", kLogin}},
         // Quotes and backquotes stay inside the single quotes.

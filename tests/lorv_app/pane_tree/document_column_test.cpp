@@ -32,7 +32,7 @@ TEST(DocumentColumn, DraggingTheHandleStopsAtTheLimits) {
     EXPECT_FLOAT_EQ(*drag_ratio(1200, 1200, 600), 0.5f);
     EXPECT_FLOAT_EQ(*drag_ratio(1200, 1200, 1199), 280.f / 1200);  // 280 px is wider than 0.2
     EXPECT_FLOAT_EQ(*drag_ratio(2000, 2000, 1999), 0.2f);
-    EXPECT_FLOAT_EQ(*drag_ratio(1200, 1200, 0), 840.f / 1200);     // 360 px left for the panes
+    EXPECT_FLOAT_EQ(*drag_ratio(1200, 1200, 0), 840.f / 1200);  // 360 px left for the panes
     EXPECT_FLOAT_EQ(*drag_ratio(4000, 4000, 0), 0.8f);
     EXPECT_FALSE(drag_ratio(0, 1200, 10));
 }

@@ -32,17 +32,17 @@ TEST(DropZone, ZonesOnAGridOfPoints) {
         std::string zone;
     };
     const Case cases[] = {
-        {99, 200, "none"},             // outside
-        {100, 250, "outer L"},         // on the left edge
-        {144, 250, "outer L"},         // inside the 45 px band (15 % of 300)
-        {146, 250, "beside 0 L"},      // just past it
-        {250, 250, "centre 0"},        // the middle
-        {380, 250, "beside 0 R"},      // near the inner edge: not flush with the area
+        {99, 200, "none"},         // outside
+        {100, 250, "outer L"},     // on the left edge
+        {144, 250, "outer L"},     // inside the 45 px band (15 % of 300)
+        {146, 250, "beside 0 L"},  // just past it
+        {250, 250, "centre 0"},    // the middle
+        {380, 250, "beside 0 R"},  // near the inner edge: not flush with the area
         {420, 250, "beside 1 L"},
-        {700, 250, "outer R"},         // exactly on the right edge, clamped inside
-        {550, 450, "outer D"},         // exactly on the bottom edge
+        {700, 250, "outer R"},  // exactly on the right edge, clamped inside
+        {550, 450, "outer D"},  // exactly on the bottom edge
         {550, 60, "outer U"},
-        {550, 120, "beside 1 U"},      // 70 px down: past the 60 px band (15 % of 400)
+        {550, 120, "beside 1 U"},  // 70 px down: past the 60 px band (15 % of 400)
         {701, 250, "none"},
     };
     for (const auto& c : cases) EXPECT_EQ(zone_text(pt::zone_at(area, leaves, c.x, c.y)), c.zone) << c.x << "," << c.y;

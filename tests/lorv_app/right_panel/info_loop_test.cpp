@@ -107,7 +107,8 @@ TEST_F(InfoTabTest, ListeningWebServerShowsItsProcessAndPort) {
 // diff over HEAD.
 TEST_F(InfoTabTest, TheChangesOpenTheDiffOverHead) {
     lorv_app::diff::install(app, {[](App&, lorv_app::diff::HostId, const std::string&) -> std::uint64_t { return 0; },
-                                  [](std::int64_t, std::int64_t) { return std::string(); }, {}});
+                                  [](std::int64_t, std::int64_t) { return std::string(); },
+                                  {}});
     lorv_testing::GitRepo repo;
     repo.write("a.txt", "one\n");
     repo.commit_all("first");

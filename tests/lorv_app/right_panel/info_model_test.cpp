@@ -16,8 +16,13 @@ TEST(InfoLatency, RoundsToMillisecondsThenTenthsOfSeconds) {
         const char* shown;
     };
     const Case cases[] = {
-        {std::nullopt, "—"}, {400us, "<1 ms"}, {1000us, "1 ms"}, {12500us, "13 ms"},
-        {999400us, "999 ms"}, {999600us, "1.0 s"}, {1234000us, "1.2 s"},
+        {std::nullopt, "—"},
+        {400us, "<1 ms"},
+        {1000us, "1 ms"},
+        {12500us, "13 ms"},
+        {999400us, "999 ms"},
+        {999600us, "1.0 s"},
+        {1234000us, "1.2 s"},
     };
     for (const auto& c : cases) EXPECT_EQ(rp::latency_text(c.rtt), c.shown) << (c.rtt ? c.rtt->count() : -1);
 }
@@ -30,9 +35,15 @@ TEST(InfoPorts, AListenerIsShownAtTheAddressItIsBoundTo) {
     };
     const Case cases[] = {
         // The bound address, not a name that may lead to the other family.
-        {"0.0.0.0", 3000, "127.0.0.1:3000"}, {"127.0.0.1", 8000, "127.0.0.1:8000"}, {"", 22, "127.0.0.1:22"},
-        {"[::]", 80, "[::1]:80"},            {"::1", 443, "[::1]:443"},              {"*", 5000, "127.0.0.1:5000"},
-        {"192.168.1.5", 8080, "192.168.1.5:8080"}, {"fe80::1", 9000, "[fe80::1]:9000"}, {"localhost", 81, "localhost:81"},
+        {"0.0.0.0", 3000, "127.0.0.1:3000"},
+        {"127.0.0.1", 8000, "127.0.0.1:8000"},
+        {"", 22, "127.0.0.1:22"},
+        {"[::]", 80, "[::1]:80"},
+        {"::1", 443, "[::1]:443"},
+        {"*", 5000, "127.0.0.1:5000"},
+        {"192.168.1.5", 8080, "192.168.1.5:8080"},
+        {"fe80::1", 9000, "[fe80::1]:9000"},
+        {"localhost", 81, "localhost:81"},
     };
     for (const auto& c : cases) EXPECT_EQ(rp::port_address({c.port, 1, "x", c.addr}), c.shown) << c.addr;
 }

@@ -15,8 +15,8 @@ TEST(RightPanelWidth, TheChosenWidthIsKeptInsideTheRoomLeft) {
         bool sidebar, document;
         float shown;
     } cases[] = {
-        {800, 400, true, false, 260},    // 800 - 360 - 180
-        {800, 400, false, false, 400},   // half the window
+        {800, 400, true, false, 260},   // 800 - 360 - 180
+        {800, 400, false, false, 400},  // half the window
         {800, 500, false, false, 400},
         {1400, 400, true, true, 400},    // room for all three
         {1400, 700, true, true, 580},    // 1400 - 360 - 180 - 280

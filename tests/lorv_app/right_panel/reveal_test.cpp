@@ -23,8 +23,8 @@ namespace rp = lorv_app::right_panel;
 namespace ft = lorv_app::right_panel::file_tree;
 namespace fs = std::filesystem;
 namespace act = lorv_app::actions;
-using lorv_core::config::RightPanelTab;
 using lorv_app::terminal::view::TerminalView;
+using lorv_core::config::RightPanelTab;
 
 class RevealTest : public FilesWindowTest {
 protected:

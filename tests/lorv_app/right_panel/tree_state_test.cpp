@@ -64,8 +64,15 @@ TEST(FileTreeRows, FoldersFollowTheirParentWithPlaceholders) {
         std::optional<RowPlaceholder> placeholder;
     };
     const Want want[] = {
-        {"r", 0, {}},     {"empty", 1, {}}, {"", 2, RowPlaceholder::Empty},  {"hidden", 1, {}}, {"", 2, RowPlaceholder::OnlyHidden},
-        {"bad", 1, {}},   {"", 2, RowPlaceholder::Failed},                   {"wait", 1, {}},   {"", 2, RowPlaceholder::Reading},
+        {"r", 0, {}},
+        {"empty", 1, {}},
+        {"", 2, RowPlaceholder::Empty},
+        {"hidden", 1, {}},
+        {"", 2, RowPlaceholder::OnlyHidden},
+        {"bad", 1, {}},
+        {"", 2, RowPlaceholder::Failed},
+        {"wait", 1, {}},
+        {"", 2, RowPlaceholder::Reading},
         {"f.txt", 1, {}},
     };
     ASSERT_EQ(rows.size(), std::size(want));
@@ -97,9 +104,7 @@ TEST(FileTreeRows, EverythingInsideAnIgnoredFolderIsDimmed) {
     const auto rows = s.visible_rows(0, {"/r"}, {"/r/node_modules", "/r/node_modules/pkg", "/r/src"});
     std::vector<std::pair<std::string, bool>> got;
     for (const auto& r : rows) got.emplace_back(r.name, r.ignored);
-    const std::vector<std::pair<std::string, bool>> want{{"r", false},   {"node_modules", true}, {"pkg", true},
-                                                         {"main.js", true}, {"index.js", true},  {"src", false},
-                                                         {"app.js", false}};
+    const std::vector<std::pair<std::string, bool>> want{{"r", false}, {"node_modules", true}, {"pkg", true}, {"main.js", true}, {"index.js", true}, {"src", false}, {"app.js", false}};
     EXPECT_EQ(got, want);
 }
 

@@ -81,7 +81,7 @@ TEST(FileOpenCopy, AnotherMachinesFileIsCopiedReadOnlyIntoAPrivateFolder) {
     std::ifstream in(*copy);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "figures\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(copy->c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0400u);
     ASSERT_EQ(::stat(copy->parent_path().c_str(), &st), 0);

@@ -9,9 +9,7 @@ namespace {
 
 TEST(RelativeTime, StepsAtEachUnit) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {-500, "now"},   {0, "now"},         {59, "now"},        {60, "1m"},         {3599, "59m"},
-        {3600, "1h"},    {86399, "23h"},     {86400, "1d"},      {2591999, "29d"},   {2592000, "1mo"},
-        {31535999, "12mo"}, {31536000, "1y"}, {315360000, "10y"}};
+        {-500, "now"}, {0, "now"}, {59, "now"}, {60, "1m"}, {3599, "59m"}, {3600, "1h"}, {86399, "23h"}, {86400, "1d"}, {2591999, "29d"}, {2592000, "1mo"}, {31535999, "12mo"}, {31536000, "1y"}, {315360000, "10y"}};
     const std::int64_t now = 1'700'000'000;
     for (const auto& [d, text] : cases) EXPECT_EQ(relative_time(now, now - d), text) << d;
     EXPECT_EQ(relative_time(INT64_MAX, INT64_MIN), "292471208677y");

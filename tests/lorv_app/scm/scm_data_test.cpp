@@ -221,7 +221,8 @@ TEST_F(ScmDataTest, AWatchThatLandsAfterItsRepositoryWasReleasedIsDropped) {
     const auto epoch = d.subscriptions.epoch(kRepo);
     subscribe(kOther);
     auto sub = std::make_shared<WatchSub>(WatchSub{lorv_core::host::BatchReceiver(
-        std::make_shared<lorv_core::host::Queue<lorv_core::host::PathBatch>>()), nullptr});
+                                                       std::make_shared<lorv_core::host::Queue<lorv_core::host::PathBatch>>()),
+                                                   nullptr});
     EXPECT_FALSE(d.land_watch(kRepo, epoch, d.purge_epoch, sub, clock.now));
     const RepoWatch& w = d.watches.at(kRepo);
     EXPECT_FALSE(w.sub);

@@ -18,11 +18,11 @@
 namespace {
 
 using namespace lorv_app::scm::tab;
-using lorv_app::scm::Path;
-using lorv_app::scm::RepoKey;
 using lorv::ui::Bounds;
 using lorv::ui::Point;
 using lorv::ui::Size;
+using lorv_app::scm::Path;
+using lorv_app::scm::RepoKey;
 namespace gl = lorv_core::git::log;
 
 TEST(ScmHistoryPaging, TwoHundredThenTwoHundredMoreUpToFiveThousand) {

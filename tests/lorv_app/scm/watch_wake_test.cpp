@@ -115,8 +115,10 @@ TEST_F(ScmWatchWakeTest, AWatchLetGoOfOrOfAnApplicationGoneWakesNothing) {
         }
         shown_and_landed();
         std::weak_ptr<WatchSub> weak = sub();
-        if (c.app_gone) app.reset();
-        else show(false);
+        if (c.app_gone)
+            app.reset();
+        else
+            show(false);
         EXPECT_TRUE(weak.expired());
         platform.run_until_parked();
         const int before = invalidations;

@@ -30,8 +30,7 @@ TEST(EndpointLabel, UserAndPortOnlyWhenTheyTellSomething) {
         const char* host;
         std::uint16_t port;
         const char* shown;
-    } cases[] = {{"me", "box", 22, "me@box"}, {"", "box", 22, "box"}, {"me", "box", 2222, "me@box:2222"},
-                 {"", "10.0.0.1", 80, "10.0.0.1:80"}};
+    } cases[] = {{"me", "box", 22, "me@box"}, {"", "box", 22, "box"}, {"me", "box", 2222, "me@box:2222"}, {"", "10.0.0.1", 80, "10.0.0.1:80"}};
     for (const auto& c : cases) EXPECT_EQ(endpoint_label(c.user, c.host, c.port), c.shown) << c.shown;
 }
 

@@ -24,7 +24,8 @@ TEST(InstallConsent, NamesTheMachinePathArchitectureVersionSizeAndDigestWithCanc
               "Version\u20031.4.2\n"
               "Size\u20033.0 MiB\n"
               "From\u2003/opt/lorv/libexec/lorv/lorv-server-linux-aarch64 on this computer\n"
-              "SHA-256\u2003" + std::string(64, 'a'));
+              "SHA-256\u2003" +
+                  std::string(64, 'a'));
     EXPECT_EQ(p.buttons, (std::vector<std::string>{"Cancel", "Install"}));
 }
 
@@ -49,7 +50,8 @@ TEST(UpdateConsent, NamesTheSameFactsAndTheHandOverWithTheStripsWordLast) {
               "Version\u20031.4.2\n"
               "Size\u20033.0 MiB\n"
               "From\u2003/opt/lorv/libexec/lorv/lorv-server-linux-aarch64 on this computer\n"
-              "SHA-256\u2003" + std::string(64, 'b'));
+              "SHA-256\u2003" +
+                  std::string(64, 'b'));
     EXPECT_EQ(p.buttons, (std::vector<std::string>{"Cancel", "Update Server"}));
     EXPECT_EQ(lorv_app::servers::update_consent_prompt(offer, "build-box", msg::StripReplaceServer).buttons,
               (std::vector<std::string>{"Cancel", "Replace Server"}));

@@ -79,8 +79,7 @@ protected:
 };
 
 TEST(ReconnectDelay, DoublesFromOneSecondUpToThirty) {
-    const std::pair<std::uint32_t, int> cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 30}, {6, 30}, {63, 30},
-                                                   {64, 30}, {4294967295u, 30}};
+    const std::pair<std::uint32_t, int> cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 30}, {6, 30}, {63, 30}, {64, 30}, {4294967295u, 30}};
     for (auto [attempt, secs] : cases) EXPECT_EQ(reconnect_delay(attempt), std::chrono::seconds(secs)) << attempt;
 }
 

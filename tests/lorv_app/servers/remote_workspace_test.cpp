@@ -39,8 +39,8 @@ namespace router = lorv_core::wire::router;
 namespace rw = lorv_app::servers;
 using lorv::ui::App;
 using lorv::ui::TestPlatform;
-using lorv_app::workspaces::WorkspaceStore;
 using lorv_app::hosts::HostLinks;
+using lorv_app::workspaces::WorkspaceStore;
 using lorv_core::config::session::RemoteRef;
 using lorv_core::config::session::RemoteTarget;
 using lorv_core::config::session::WindowView;
@@ -260,9 +260,7 @@ namespace {
 
 TEST(HumanBytes, TheUnitIsChosenBeforeTheValueIsCut) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},           {1023, "1023 bytes"},         {1024, "1.0 KiB"},
-        {1536, "1.5 KiB"},        {1048575, "1024.0 KiB"},      {1048576, "1.0 MiB"},
-        {2ull << 40, "2048.0 GiB"}};
+        {0, "0 bytes"}, {1023, "1023 bytes"}, {1024, "1.0 KiB"}, {1536, "1.5 KiB"}, {1048575, "1024.0 KiB"}, {1048576, "1.0 MiB"}, {2ull << 40, "2048.0 GiB"}};
     for (auto [n, shown] : cases) EXPECT_EQ(lorv_app::servers::human_bytes(n), shown) << n;
 }
 

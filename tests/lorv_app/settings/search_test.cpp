@@ -26,9 +26,7 @@ TEST(SettingsSearch, TheIndexHoldsEveryPagesRowsOnce) {
     for (const auto& e : st::search_index()) ++per_page[e.section];
     // Linux has no Alt-or-Meta choice to search for.
     const std::size_t input = st::kAltMetaChoosable ? 4 : 3;
-    const std::map<S, std::size_t> want{{S::Appearance, 26}, {S::Terminal, 13}, {S::Input, input},
-                                        {S::Ssh, 4},         {S::PasswordTriggers, 2}, {S::Agents, 15},
-                                        {S::WindowAndTabs, 9}, {S::Keybindings, 1},  {S::About, 5}};
+    const std::map<S, std::size_t> want{{S::Appearance, 26}, {S::Terminal, 13}, {S::Input, input}, {S::Ssh, 4}, {S::PasswordTriggers, 2}, {S::Agents, 15}, {S::WindowAndTabs, 9}, {S::Keybindings, 1}, {S::About, 5}};
     EXPECT_EQ(per_page, want);
     EXPECT_EQ(st::search_index().size(), st::kAltMetaChoosable ? 79u : 78u);
 }

@@ -17,8 +17,9 @@ protected:
 
     void show(std::vector<st::SegmentOption> options, std::optional<std::size_t> selected) {
         open([this, options, selected](Window&, Context<lorv::kit::FnView>& cx) {
-            auto strip = st::segmented_full("seg", options, selected,
-                                            [this](std::size_t v, Window&, App&) { clicks.push_back(v); }, cx.app());
+            auto strip = st::segmented_full(
+                "seg", options, selected,
+                [this](std::size_t v, Window&, App&) { clicks.push_back(v); }, cx.app());
             return AnyElement(div().p(px(10)).child(probe("strip", std::move(strip))));
         });
     }

@@ -104,14 +104,11 @@ TEST_F(SwitcherMemo, LabelsAndSearchFollowWhatTheTabsAreMadeOf) {
         std::vector<std::string> labels;
         std::string query;  // lists the row only after the change
     } cases[] = {
-        {"the shell's title names another directory", [](auto& m) { pane(m, 2).title = "dev@box: /srv/gamma"; },
-         {"gamma", "beta"}, "gamma"},
+        {"the shell's title names another directory", [](auto& m) { pane(m, 2).title = "dev@box: /srv/gamma"; }, {"gamma", "beta"}, "gamma"},
         {"the directory of an untitled pane", [](auto& m) { pane(m, 3).cwd = "/srv/delta"; }, {"gamma", "delta"}, "delta"},
-        {"an agent starts in the pane", [](auto& m) { pane(m, 3).agent = machine::AgentFacts{}; },
-         {"gamma", "Claude Code"}, "claude"},
+        {"an agent starts in the pane", [](auto& m) { pane(m, 3).agent = machine::AgentFacts{}; }, {"gamma", "Claude Code"}, "claude"},
         {"the tab is named", [&](auto& m) { ws_of(m, other).tabs[0].name = "Logs"; }, {"Logs", "Claude Code"}, "logs"},
-        {"the pane's record goes", [](auto& m) { std::erase_if(m.panes, [](const auto& p) { return p.id == 3; }); },
-         {"Logs", "Shell 2"}, "shell 2"},
+        {"the pane's record goes", [](auto& m) { std::erase_if(m.panes, [](const auto& p) { return p.id == 3; }); }, {"Logs", "Shell 2"}, "shell 2"},
         {"a tab is closed", [&](auto& m) { ws_of(m, other).tabs.erase(ws_of(m, other).tabs.begin()); }, {"Shell 1"}, "shell 1"},
     };
     for (const auto& c : cases) {

@@ -250,7 +250,13 @@ TEST(SwitcherStep, WrapsAtBothEndsAndClampsALeftoverSelection) {
         bool forward;
         std::size_t next;
     } cases[] = {
-        {3, 2, true, 0}, {3, 0, false, 2}, {3, 1, true, 2}, {3, 7, true, 0}, {3, 7, false, 1}, {1, 0, true, 0}, {0, 4, true, 0},
+        {3, 2, true, 0},
+        {3, 0, false, 2},
+        {3, 1, true, 2},
+        {3, 7, true, 0},
+        {3, 7, false, 1},
+        {1, 0, true, 0},
+        {0, 4, true, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(step_index(c.n, c.selection, c.forward), c.next) << c.n << " " << c.selection;
 }

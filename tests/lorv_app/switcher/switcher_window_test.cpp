@@ -361,7 +361,8 @@ TEST(SwitcherFormItems, FilterKeepsThisComputerAddHostAndRanksByLabelThenEndpoin
     auto kinds = [&](std::string_view filter) {
         std::vector<std::string> out;
         for (const auto& i : sw::form_items(hosts, filter, lorv_app::palette::fuzzy_score))
-            out.push_back(i.kind == sw::HostItem::Kind::ThisComputer ? "this" : i.kind == sw::HostItem::Kind::AddSshHost ? "add" : i.host->label);
+            out.push_back(i.kind == sw::HostItem::Kind::ThisComputer ? "this" : i.kind == sw::HostItem::Kind::AddSshHost ? "add"
+                                                                                                                         : i.host->label);
         return out;
     };
     EXPECT_EQ(kinds(""), (std::vector<std::string>{"this", "alpha", "db", "build", "add"}));
@@ -411,9 +412,12 @@ TEST_F(SwitcherWindow, ATypedAddressIsOfferedAndSeedsANewHost) {
 std::vector<std::string> labels(const lorv::kit::PopupMenu& m) {
     std::vector<std::string> out;
     for (const auto& e : m.entries()) {
-        if (e.kind == lorv::kit::MenuEntry::Kind::Separator) out.push_back("-");
-        else if (e.kind == lorv::kit::MenuEntry::Kind::Heading) out.push_back("[" + e.heading + "]");
-        else out.push_back(e.item.label + (e.item.disabled ? " (off)" : ""));
+        if (e.kind == lorv::kit::MenuEntry::Kind::Separator)
+            out.push_back("-");
+        else if (e.kind == lorv::kit::MenuEntry::Kind::Heading)
+            out.push_back("[" + e.heading + "]");
+        else
+            out.push_back(e.item.label + (e.item.disabled ? " (off)" : ""));
     }
     return out;
 }

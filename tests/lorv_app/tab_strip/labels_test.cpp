@@ -30,8 +30,7 @@ TEST(TabLabel, FollowsNameAgentTitleDirectoryAndFallback) {
     const std::vector<LabelCase> cases = {
         {"a name wins over a running agent", " api ", "vim", std::nullopt, CLIAgent::Claude, plain, 0, "lorv", "api"},
         {"the agent's name", {}, "zsh", std::nullopt, CLIAgent::Qwen, plain, 0, "lorv", "Qwen Code"},
-        {"agent option off: the title", {}, "vim notes.txt", std::nullopt, CLIAgent::Claude, {false, true, false}, 0, "lorv",
-         "vim notes.txt"},
+        {"agent option off: the title", {}, "vim notes.txt", std::nullopt, CLIAgent::Claude, {false, true, false}, 0, "lorv", "vim notes.txt"},
         {"identity shown", {}, "user@host:~/src/app", std::nullopt, {}, user_host, 2, "lorv", "user@host"},
         {"basename after the identity", {}, "user@host:~/src/app", std::nullopt, {}, plain, 2, "lorv", "app"},
         {"neither option: numbered", {}, "user@host:~/src/app", std::nullopt, {}, neither, 2, "lorv", "Shell 3"},
@@ -72,8 +71,7 @@ TEST(TabLabel, ARemoteShellIsKnownByItsHost) {
     };
     // Each case's own texts over a view of a shell reached as alice@web.example.
     for (const auto& c : cases) {
-        const lorv_app::window::model::TabLabelView v{c.fallback, c.name, c.title, c.cwd, "/home/alice", "alice@web.example", {}, 1, true,
-                                                      std::nullopt, c.agent};
+        const lorv_app::window::model::TabLabelView v{c.fallback, c.name, c.title, c.cwd, "/home/alice", "alice@web.example", {}, 1, true, std::nullopt, c.agent};
         EXPECT_EQ(label_of_with(v, c.index, std::string_view("/home/alice"), c.options), c.expected) << c.what;
         EXPECT_EQ(tab_label(v, c.index, std::string_view("/home/alice"), c.options), c.expected) << c.what;
     }

@@ -153,8 +153,10 @@ std::vector<Entry> entries(const ts::AreaModel& m, std::size_t i, bool vertical 
     std::vector<Entry> out;
     auto menu = ts::tab_context_menu(lorv::kit::PopupMenu(), i, vertical, std::make_shared<const ts::AreaModel>(m), ts::AreaOps{});
     for (const auto& e : menu.entries())
-        if (e.kind == lorv::kit::MenuEntry::Kind::Item) out.push_back({e.item.label, e.item.disabled, e.item.checked});
-        else if (e.kind == lorv::kit::MenuEntry::Kind::Heading) out.push_back({"# " + e.heading, false, false});
+        if (e.kind == lorv::kit::MenuEntry::Kind::Item)
+            out.push_back({e.item.label, e.item.disabled, e.item.checked});
+        else if (e.kind == lorv::kit::MenuEntry::Kind::Heading)
+            out.push_back({"# " + e.heading, false, false});
     return out;
 }
 

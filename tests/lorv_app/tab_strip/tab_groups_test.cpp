@@ -20,7 +20,9 @@ using Key = std::optional<GroupKey>;
 using Grouping = cfg::SidebarGrouping;
 
 // What the cache says of a directory: never asked, outside any repository, or its root.
-enum class Known { Never, Outside, InRepo };
+enum class Known { Never,
+                   Outside,
+                   InRepo };
 
 const std::string kRoot = "/srv/repos/proj";
 

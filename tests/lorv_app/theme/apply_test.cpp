@@ -20,8 +20,8 @@ namespace lorv_app::theme {
 namespace {
 
 using lorv::kit::Slot;
-using lorv_app::config::Config;
 using lorv::ui::WindowBackground;
+using lorv_app::config::Config;
 
 class ApplyTheme : public lorv::ui::testing::UiTest {
 protected:
@@ -52,10 +52,14 @@ TEST_F(ApplyTheme, TheDarkBuiltIn) {
         Slot slot;
         Rgb colour;
     } cases[] = {
-        {Slot::PrimaryBackground, 0xcccccc},        {Slot::PrimaryHoverBackground, 0xb3b3b3},
-        {Slot::PrimaryActiveBackground, 0xe6e6e6},  {Slot::ScrollbarThumbBackground, 0x2e2e2e},
-        {Slot::ScrollbarThumbHoverBackground, 0x575757}, {Slot::Foreground, 0xffffff},
-        {Slot::SidebarBackground, 0x080808},        {Slot::PopoverBackground, 0x0d0d0d},
+        {Slot::PrimaryBackground, 0xcccccc},
+        {Slot::PrimaryHoverBackground, 0xb3b3b3},
+        {Slot::PrimaryActiveBackground, 0xe6e6e6},
+        {Slot::ScrollbarThumbBackground, 0x2e2e2e},
+        {Slot::ScrollbarThumbHoverBackground, 0x575757},
+        {Slot::Foreground, 0xffffff},
+        {Slot::SidebarBackground, 0x080808},
+        {Slot::PopoverBackground, 0x0d0d0d},
     };
     for (const Case& c : cases) EXPECT_EQ(colour(c.slot), c.colour) << lorv::kit::slot_name(c.slot);
     EXPECT_EQ(fill(Slot::SliderThumbBackground), 0xffffffu);
@@ -75,8 +79,7 @@ TEST_F(ApplyTheme, TheDarkBuiltIn) {
     const Surfaces& s = *app.try_global<Surfaces>();
     EXPECT_EQ(s.scrim, 0x000000u);
     EXPECT_FLOAT_EQ(s.scrim_opacity, 0.55f);
-    for (auto [tint_value, step] : {std::pair{s.base_tint_118, 1.18f}, {s.base_tint_130, 1.3f}, {s.base_tint_155, 1.55f},
-                                    {s.base_tint_170, 1.7f}})
+    for (auto [tint_value, step] : {std::pair{s.base_tint_118, 1.18f}, {s.base_tint_130, 1.3f}, {s.base_tint_155, 1.55f}, {s.base_tint_170, 1.7f}})
         EXPECT_GE(contrast(tint_value, s.base), step);
     const ActivePalette& p = *app.try_global<ActivePalette>();
     EXPECT_EQ(rgb_of(p.neutral_tint), 0x3d3d3du);

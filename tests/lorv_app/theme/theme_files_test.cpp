@@ -184,7 +184,8 @@ TEST_F(YamlTheme, RoundTripThroughToYaml) {
     t.path = dir / "rt.yml";
     write_file(*t.path, to_yaml(t));
     auto back = load_yaml_theme(*t.path);
-    ASSERT_TRUE(back) << back.error() << "\n" << to_yaml(t);
+    ASSERT_TRUE(back) << back.error() << "\n"
+                      << to_yaml(t);
     t.id = "rt";
     t.dark = is_dark(t.background);
     EXPECT_EQ(*back, t);

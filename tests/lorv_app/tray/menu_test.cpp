@@ -82,9 +82,7 @@ TEST(StatusMenu, TooltipCountsWaitingWorkingAndDoneAgentsButNotIdleOnes) {
 }
 
 TEST(StatusMenu, RowsAreSortedWaitingWorkingDoneIdleKeepingTheirOrderWithinEach) {
-    std::vector<AgentRow> rows{{"a", 1, AgentStatus::Working, CLIAgent::Claude}, {"b", 2, AgentStatus::Idle, CLIAgent::Claude},
-                               {"c", 3, AgentStatus::Waiting, CLIAgent::Claude}, {"d", 4, AgentStatus::Working, CLIAgent::Claude},
-                               {"e", 5, AgentStatus::Done, CLIAgent::Claude}};
+    std::vector<AgentRow> rows{{"a", 1, AgentStatus::Working, CLIAgent::Claude}, {"b", 2, AgentStatus::Idle, CLIAgent::Claude}, {"c", 3, AgentStatus::Waiting, CLIAgent::Claude}, {"d", 4, AgentStatus::Working, CLIAgent::Claude}, {"e", 5, AgentStatus::Done, CLIAgent::Claude}};
     sort_rows(rows);
     std::vector<std::uint64_t> order;
     for (const auto& r : rows) order.push_back(r.pane);

@@ -91,8 +91,12 @@ TEST(UpdateHold, AVersionHeldBackIsLetGoOnceItOrANewerOneRuns) {
         std::string running;
         bool released;
     } cases[] = {
-        {"2.0.0", "2.0.0", true}, {"2.0.0", "2.1.0", true}, {"2.0.0", "1.9.9", false},
-        {"2.0.0-rc.1", "2.0.0", true}, {std::nullopt, "2.0.0", false}, {"not a version", "2.0.0", false},
+        {"2.0.0", "2.0.0", true},
+        {"2.0.0", "2.1.0", true},
+        {"2.0.0", "1.9.9", false},
+        {"2.0.0-rc.1", "2.0.0", true},
+        {std::nullopt, "2.0.0", false},
+        {"not a version", "2.0.0", false},
     };
     for (const auto& c : cases) {
         UpdateState s;

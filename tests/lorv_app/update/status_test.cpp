@@ -157,8 +157,7 @@ TEST_F(UpdateAnswers, LaterAndClosingKeepTheVersionQuietForThreeDays) {
 TEST_F(UpdateAnswers, NextLaunchMarksAStagedUpdateWithoutDownloadingAgain) {
     fs::create_directories(dir / "stage");
     write_file(dir / "updater", "");
-    PendingUpdate staged{"2.0.0", false, 2, (dir / "updater").string(), "install", {}, std::nullopt,
-                         (dir / "stage").string(), std::nullopt};
+    PendingUpdate staged{"2.0.0", false, 2, (dir / "updater").string(), "install", {}, std::nullopt, (dir / "stage").string(), std::nullopt};
     UpdateStatus s;
     s.pending = staged;
     set_status(app, s);

@@ -13,8 +13,8 @@
 namespace {
 
 using namespace lorv_app::workspaces;
-using lorv_core::config::session::RouteSnapshot;
 using lorv_core::base::Uuid;
+using lorv_core::config::session::RouteSnapshot;
 
 class WorkspaceStoreTest : public ::testing::Test {
 protected:

@@ -289,7 +289,8 @@ TEST_F(Hooks, MovedApplicationReadsOutdatedAndIsRefreshed) {
     std::vector<std::string> lines;
     lg::install([&](lg::Level, std::string_view target, std::string_view msg) {
         if (target == "lorv_core::agents") lines.emplace_back(msg);
-    }, lg::Level::Info);
+    },
+                lg::Level::Info);
     EXPECT_EQ(refresh_hooks(now), 3u);
     lg::install(nullptr, lg::Level::Error);
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -312,7 +313,8 @@ TEST_F(Hooks, RefreshLogsFailuresAndGoesOn) {
     std::vector<std::string> warnings;
     lg::install([&](lg::Level level, std::string_view, std::string_view msg) {
         if (level == lg::Level::Warn) warnings.emplace_back(msg);
-    }, lg::Level::Info);
+    },
+                lg::Level::Info);
     std::size_t n = refresh_hooks(target());
     lg::install(nullptr, lg::Level::Error);
     EXPECT_EQ(n, 1u);
@@ -539,8 +541,7 @@ TEST_F(Hooks, OwnedFileContents) {
               json::dump(copilot_hooks_json(odd, K::Stop, 10)));
     EXPECT_EQ(copilot["hooks"]["agentStop"][0]["bash"], hook_command(odd, HookAgent::Copilot, K::Stop));
     EXPECT_EQ(json::dump(copilot["hooks"]["sessionStart"][0]),
-              "{\"type\":\"command\",\"bash\":" + json::dump(json::Value(hook_command(odd, HookAgent::Copilot,
-                                                                                     K::SessionStart))) +
+              "{\"type\":\"command\",\"bash\":" + json::dump(json::Value(hook_command(odd, HookAgent::Copilot, K::SessionStart))) +
                   ",\"timeoutSec\":5}");
 
     auto grok = json::parse(*owned_file_content(odd, HookAgent::Grok)).value();

@@ -27,7 +27,8 @@ namespace {
 
 const std::string kPrefix = "\x1b]777;notify;lorv://cli-agent;";
 
-enum class Terminal { Controlling, None };
+enum class Terminal { Controlling,
+                      None };
 
 struct HookRun {
     std::string tty;     // what arrived on the pseudo-terminal
@@ -160,35 +161,21 @@ TEST(AgentHookCommand, InputFieldsFiltersAndAgents) {
     };
     std::string long_line(300, 'x');
     const Case cases[] = {
-        {"copies the known keys in order", {"claude", "stop"}, {"LORV="},
-         R"({"cwd":"/w","message":"done","other":1,"session_id":"s1"})",
-         R"({"v":1,"agent":"claude","event":"stop","session_id":"s1","message":"done","cwd":"/w"})"},
-        {"the first key present decides", {"claude", "stop"}, {"LORV=1"},
-         R"({"session_id":5,"sessionId":"s2","working_dir":"/d","message":""})",
-         R"({"v":1,"agent":"claude","event":"stop","cwd":"/d"})"},
-        {"prompt: first non-blank line, trimmed, 200 characters", {"claude", "prompt-submit"}, {"LORV=1"},
-         "{\"prompt\":\"\\n\\r\\n   \\n  " + long_line + "  \\nsecond\"}",
-         R"({"v":1,"agent":"claude","event":"prompt-submit","prompt":")" + std::string(200, 'x') + "\"}"},
-        {"prompt of blanks only", {"claude", "prompt-submit"}, {"LORV=1"}, R"({"userPrompt":" \n\t "})",
-         R"({"v":1,"agent":"claude","event":"prompt-submit"})"},
-        {"gemini permission", {"gemini", "notification"}, {"LORV=1"}, R"({"type":"ToolPermission"})",
-         R"({"v":1,"agent":"gemini","event":"permission-request"})"},
+        {"copies the known keys in order", {"claude", "stop"}, {"LORV="}, R"({"cwd":"/w","message":"done","other":1,"session_id":"s1"})", R"({"v":1,"agent":"claude","event":"stop","session_id":"s1","message":"done","cwd":"/w"})"},
+        {"the first key present decides", {"claude", "stop"}, {"LORV=1"}, R"({"session_id":5,"sessionId":"s2","working_dir":"/d","message":""})", R"({"v":1,"agent":"claude","event":"stop","cwd":"/d"})"},
+        {"prompt: first non-blank line, trimmed, 200 characters", {"claude", "prompt-submit"}, {"LORV=1"}, "{\"prompt\":\"\\n\\r\\n   \\n  " + long_line + "  \\nsecond\"}", R"({"v":1,"agent":"claude","event":"prompt-submit","prompt":")" + std::string(200, 'x') + "\"}"},
+        {"prompt of blanks only", {"claude", "prompt-submit"}, {"LORV=1"}, R"({"userPrompt":" \n\t "})", R"({"v":1,"agent":"claude","event":"prompt-submit"})"},
+        {"gemini permission", {"gemini", "notification"}, {"LORV=1"}, R"({"type":"ToolPermission"})", R"({"v":1,"agent":"gemini","event":"permission-request"})"},
         {"gemini other notification", {"gemini", "notification"}, {"LORV=1"}, R"({"type":"x"})", ""},
         {"grok without elicitation", {"grok", "notification"}, {"LORV=1"}, R"({"permission_prompt":1})", ""},
-        {"droid permission", {"droid", "notification"}, {"LORV=1"}, "permission_prompt, not even JSON",
-         R"({"v":1,"agent":"droid","event":"permission-request"})"},
-        {"claude notification passes", {"claude", "notification"}, {"LORV=1"}, R"({"message":"hi"})",
-         R"({"v":1,"agent":"claude","event":"notification","message":"hi"})"},
-        {"grok by environment", {"claude", "stop"}, {"LORV=1", "GROK_HOOK_EVENT=Stop"}, "",
-         R"({"v":1,"agent":"grok","event":"stop"})"},
+        {"droid permission", {"droid", "notification"}, {"LORV=1"}, "permission_prompt, not even JSON", R"({"v":1,"agent":"droid","event":"permission-request"})"},
+        {"claude notification passes", {"claude", "notification"}, {"LORV=1"}, R"({"message":"hi"})", R"({"v":1,"agent":"claude","event":"notification","message":"hi"})"},
+        {"grok by environment", {"claude", "stop"}, {"LORV=1", "GROK_HOOK_EVENT=Stop"}, "", R"({"v":1,"agent":"grok","event":"stop"})"},
         {"qodercli compaction", {"qodercli", "session-start"}, {"LORV=1"}, R"({"source":"compact"})", ""},
-        {"qodercli start", {"qodercli", "session-start"}, {"LORV=1"}, R"({"source":"startup"})",
-         R"({"v":1,"agent":"qodercli","event":"session-start"})"},
+        {"qodercli start", {"qodercli", "session-start"}, {"LORV=1"}, R"({"source":"startup"})", R"({"v":1,"agent":"qodercli","event":"session-start"})"},
         {"unknown event names pass", {"x", "bogus"}, {"LORV=1"}, "[1,2]", R"({"v":1,"agent":"x","event":"bogus"})"},
-        {"control characters are escaped", {"claude", "stop"}, {"LORV=1"}, R"({"message":"a\u001b]b\u0007"})",
-         R"({"v":1,"agent":"claude","event":"stop","message":"a\u001b]b\u0007"})"},
-        {"input that is not UTF-8 counts as empty", {"claude", "stop"}, {"LORV=1"}, "{\"message\":\"\xff\"}",
-         R"({"v":1,"agent":"claude","event":"stop"})"},
+        {"control characters are escaped", {"claude", "stop"}, {"LORV=1"}, R"({"message":"a\u001b]b\u0007"})", R"({"v":1,"agent":"claude","event":"stop","message":"a\u001b]b\u0007"})"},
+        {"input that is not UTF-8 counts as empty", {"claude", "stop"}, {"LORV=1"}, "{\"message\":\"\xff\"}", R"({"v":1,"agent":"claude","event":"stop"})"},
     };
     TempDir dir;
     for (const auto& c : cases) {

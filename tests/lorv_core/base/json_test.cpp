@@ -9,7 +9,8 @@ using lorv_core::base::ErrorKind;
 
 namespace {
 
-enum class Mood { Calm, Busy };
+enum class Mood { Calm,
+                  Busy };
 
 struct Spec {
     std::string program;

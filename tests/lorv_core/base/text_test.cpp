@@ -12,11 +12,11 @@ TEST(Text, LossyReplacesEachMaximalInvalidPart) {
     } cases[] = {
         {"plain", "plain"},
         {"a\xC3\x28z", "a\xEF\xBF\xBD(z"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},                           // truncated sequence: one replacement
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: every byte
-        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // beyond U+10FFFF
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // overlong
-        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                       // a real U+FFFD stays
+        {"\xE2\x82", "\xEF\xBF\xBD"},                                                      // truncated sequence: one replacement
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                          // surrogate: every byte
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},          // beyond U+10FFFF
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                          // overlong
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                                                  // a real U+FFFD stays
         {"ok \xFF mid \xC3\xA9 end\x80", "ok \xEF\xBF\xBD mid \xC3\xA9 end\xEF\xBF\xBD"},  // runs between
     };
     for (const auto& c : cases) {
@@ -77,8 +77,7 @@ TEST(Text, HexDigitsOfEitherCase) {
     struct Case {
         char c;
         int value;
-    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
-                 {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {'\0', -1}, {'\xff', -1}};
+    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {'\0', -1}, {'\xff', -1}};
     for (const Case& c : cases) EXPECT_EQ(text::hex_value(c.c), c.value) << int(c.c);
 }
 
@@ -86,14 +85,14 @@ TEST(Text, PercentDecodingKeepsWhatIsNotAnEscape) {
     struct Case {
         std::string_view in, out;
     } cases[] = {
-        {"%41%6a%4", "Aj%4"},      // a cut escape at the end stays as written
+        {"%41%6a%4", "Aj%4"},  // a cut escape at the end stays as written
         {"a%20b", "a b"},
         {"%4A%4a", "JJ"},
         {"%", "%"},
-        {"%%41", "%A"},            // a "%" without two digits is copied, the next one still decodes
+        {"%%41", "%A"},  // a "%" without two digits is copied, the next one still decodes
         {"%zz%2", "%zz%2"},
         {"%00x", std::string_view("\0x", 2)},
-        {"%e2%9c%93", "\u2713"},   // bytes, not characters: UTF-8 comes back whole
+        {"%e2%9c%93", "\u2713"},  // bytes, not characters: UTF-8 comes back whole
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(text::percent_decode(c.in), c.out) << c.in;

@@ -12,8 +12,7 @@ TEST(ThreadPriority, NoQosVariable) {
         const char* value;
         bool allowed;
     };
-    const Case cases[] = {{nullptr, true}, {"", true}, {"0", true}, {"1", false},
-                          {"00", false},   {"no", false}, {"\xFF", true}};
+    const Case cases[] = {{nullptr, true}, {"", true}, {"0", true}, {"1", false}, {"00", false}, {"no", false}, {"\xFF", true}};
     for (const auto& c : cases) {
         lorv_testing::ScopedEnv env("LORV_NO_QOS", c.value);
         EXPECT_EQ(threads::qos_allowed(), c.allowed) << (c.value ? c.value : "(unset)");

@@ -47,9 +47,12 @@ private:
 
 std::uint64_t id_of(const ControlClientMsg& m) {
     return std::visit([](const auto& x) -> std::uint64_t {
-        if constexpr (requires { x.req_id; }) return x.req_id;
-        else return 0;
-    }, m.msg);
+        if constexpr (requires { x.req_id; })
+            return x.req_id;
+        else
+            return 0;
+    },
+                      m.msg);
 }
 
 void answer(Peer& p, std::uint64_t id, ReplyOk r) { p.send(ControlServerMsg{smsg::Response{id, ReplyOkBody{std::move(r)}}}); }
@@ -204,7 +207,8 @@ TEST(ControlClient, HandshakeRefusals) {
 // route's words; without any, what broke.
 TEST(ControlClient, ARouteThatEndedIsReportedInItsOwnWordsAtEveryStepOfTheHandshake) {
     const std::string words = "ssh: Could not resolve hostname nowhere.invalid: Name or service not known";
-    enum class Step : std::uint8_t { BeforeTheHello, AfterTheHello };
+    enum class Step : std::uint8_t { BeforeTheHello,
+                                     AfterTheHello };
     struct Case {
         const char* what;
         Step step;
@@ -230,11 +234,13 @@ TEST(ControlClient, ARouteThatEndedIsReportedInItsOwnWordsAtEveryStepOfTheHandsh
             pair.second = UnixStream{};
         };
         std::thread route;
-        if (c.step == Step::BeforeTheHello) refuse();
-        else route = std::thread([&] {
-            (void)protocol::read_frame(pair.second);
+        if (c.step == Step::BeforeTheHello)
             refuse();
-        });
+        else
+            route = std::thread([&] {
+                (void)protocol::read_frame(pair.second);
+                refuse();
+            });
         auto r = lorv_core::client::control::ControlClient::over_unix(std::move(pair.first), test_hello(), nullptr);
         if (route.joinable()) route.join();
         ASSERT_FALSE(r);

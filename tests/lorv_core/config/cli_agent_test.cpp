@@ -43,10 +43,17 @@ TEST(CliAgentCatalogue, JsonUsesVariantNames) {
 
 TEST(CliAgentCatalogue, BaseStem) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/usr/local/bin/claude/", "claude"}, {"cli.js", "cli"},   {"a.js.exe", "a.js"},
-        {"C:\\tools\\codex.cmd", "codex"},    {"abc", "abc"},      {".js", ""},
-        {"xy", "xy"},                          {"x.mjs", "x"},      {"run.sh", "run"},
-        {"a.exe", "a"},                         {"Tool.JS", "Tool.JS"},
+        {"/usr/local/bin/claude/", "claude"},
+        {"cli.js", "cli"},
+        {"a.js.exe", "a.js"},
+        {"C:\\tools\\codex.cmd", "codex"},
+        {"abc", "abc"},
+        {".js", ""},
+        {"xy", "xy"},
+        {"x.mjs", "x"},
+        {"run.sh", "run"},
+        {"a.exe", "a"},
+        {"Tool.JS", "Tool.JS"},
     };
     for (auto [in, out] : cases) EXPECT_EQ(ca::base_stem(in), out) << in;
 }
@@ -55,7 +62,10 @@ TEST(CliAgentCatalogue, CommandArgv) {
     EXPECT_EQ(ca::command_argv("\"claude\" --model 'opus'"), (Words{"claude", "--model", "opus"}));
     EXPECT_EQ(ca::command_argv("& & codex"), (Words{"&", "codex"}));
     EXPECT_EQ(ca::command_argv("  '' \"\" ' "), Words{});
-    EXPECT_EQ(ca::command_argv("a\xC2\xA0" "b\xE3\x80\x80" "c"), (Words{"a", "b", "c"}));
+    EXPECT_EQ(ca::command_argv("a\xC2\xA0"
+                               "b\xE3\x80\x80"
+                               "c"),
+              (Words{"a", "b", "c"}));
     EXPECT_EQ(ca::command_argv("echo \"a b\""), (Words{"echo", "a", "b"}));
 }
 
@@ -203,7 +213,7 @@ TEST(AgentEvents, StateMachineTable) {
     using S = ca::AgentStatus;
     using E = ca::AgentEventKind;
     const E events[] = {E::SessionStart, E::PromptSubmit, E::PermissionRequest, E::QuestionAsked,
-                        E::ToolComplete, E::Notification, E::Stop,              E::SessionEnd};
+                        E::ToolComplete, E::Notification, E::Stop, E::SessionEnd};
     // Rows: from Idle, Working, Waiting, Done; columns as `events`.
     const S table[4][8] = {
         {S::Idle, S::Working, S::Waiting, S::Waiting, S::Idle, S::Idle, S::Done, S::Idle},

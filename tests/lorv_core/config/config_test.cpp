@@ -259,7 +259,8 @@ TEST(Quarantine, GivesUpTheOldestCopyWhenAllEightAreTaken) {
     auto now = fs::file_time_type::clock::now();
     for (int n = 0; n < 8; ++n) {
         write_file(aside(n), "old" + std::to_string(n));
-        fs::last_write_time(aside(n), now - std::chrono::hours(n == 0 ? 0 : n == 3 ? 100 : 10 + n));
+        fs::last_write_time(aside(n), now - std::chrono::hours(n == 0 ? 0 : n == 3 ? 100
+                                                                                   : 10 + n));
     }
     write_file(file, "new");
     config::quarantine(file);

@@ -21,9 +21,16 @@ TEST(LogFile, LevelTexts) {
         std::optional<Level> level;
     };
     const Case cases[] = {
-        {" Warning ", Level::Warn}, {"WARN", Level::Warn},   {"error", Level::Error}, {"\tInfo\n", Level::Info},
-        {"DEBUG", Level::Debug},    {"trace", Level::Trace}, {"", std::nullopt},      {"off", std::nullopt},
-        {"lorv_core=debug", std::nullopt}, {"warnings", std::nullopt},
+        {" Warning ", Level::Warn},
+        {"WARN", Level::Warn},
+        {"error", Level::Error},
+        {"\tInfo\n", Level::Info},
+        {"DEBUG", Level::Debug},
+        {"trace", Level::Trace},
+        {"", std::nullopt},
+        {"off", std::nullopt},
+        {"lorv_core=debug", std::nullopt},
+        {"warnings", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(logfile::parse_level(c.text), c.level) << c.text;
 }

@@ -56,16 +56,33 @@ std::vector<std::string> labels(const shells::ShellInventory& inv) {
 
 TEST(Shells, Basename) {
     const std::pair<std::string, std::string> cases[] = {
-        {"/usr/bin/zsh", "zsh"}, {"zsh", "zsh"},   {"/usr/bin/zsh/", "zsh"}, {"bin//fish", "fish"},
-        {"a/.", "a"},            {"/", "/"},       {"", ""},                 {".", "."},
-        {"./", "./"},            {"..", ".."},     {"a/..", "a/.."},         {"/x/\xff", "\xEF\xBF\xBD"},
+        {"/usr/bin/zsh", "zsh"},
+        {"zsh", "zsh"},
+        {"/usr/bin/zsh/", "zsh"},
+        {"bin//fish", "fish"},
+        {"a/.", "a"},
+        {"/", "/"},
+        {"", ""},
+        {".", "."},
+        {"./", "./"},
+        {"..", ".."},
+        {"a/..", "a/.."},
+        {"/x/\xff", "\xEF\xBF\xBD"},
     };
     for (const auto& [path, want] : cases) EXPECT_EQ(shells::basename(path), want) << path;
 }
 
 TEST(Shells, PathComponents) {
     const std::pair<std::string, std::size_t> cases[] = {
-        {"sh", 1}, {"sh/", 1}, {"/", 1}, {"/bin/sh", 3}, {"./sh", 2}, {"a/./b", 2}, {"/./a", 2}, {"", 0}, {"//a", 2},
+        {"sh", 1},
+        {"sh/", 1},
+        {"/", 1},
+        {"/bin/sh", 3},
+        {"./sh", 2},
+        {"a/./b", 2},
+        {"/./a", 2},
+        {"", 0},
+        {"//a", 2},
     };
     for (const auto& [path, want] : cases) EXPECT_EQ(shells::path_components(path).size(), want) << path;
 }
@@ -138,11 +155,23 @@ TEST_F(ShellFiles, UsableShellPrograms) {
     ScopedEnv path("PATH", (tmp / "bin").c_str());
     // A known shell's name counts only where PATH has it.
     const std::pair<std::string, bool> cases[] = {
-        {"", false},          {"  \t", false},       {"CD", false},      {":", false},
-        {"[", false},         {"exec", false},       {"POWERSHELL.EXE", false}, {"sh", false},
-        {" fish ", true},     {mine, true},          {" " + mine, true}, {folder, false},
-        {(tmp / "bin/none").string(), false},        {"./no-such-shell", false},
-        {"myshell", true},    {"folder", false},     {"no-such-shell", false},
+        {"", false},
+        {"  \t", false},
+        {"CD", false},
+        {":", false},
+        {"[", false},
+        {"exec", false},
+        {"POWERSHELL.EXE", false},
+        {"sh", false},
+        {" fish ", true},
+        {mine, true},
+        {" " + mine, true},
+        {folder, false},
+        {(tmp / "bin/none").string(), false},
+        {"./no-such-shell", false},
+        {"myshell", true},
+        {"folder", false},
+        {"no-such-shell", false},
     };
     for (const auto& [program, want] : cases) EXPECT_EQ(config::shell_program_is_usable(program), want) << program;
 
@@ -170,17 +199,11 @@ TEST_F(ShellFiles, InventoryMatchesTheDefaultProgram) {
     const Case cases[] = {
         {"login shell detected", std::nullopt, zsh, {"zsh", "fish"}, "zsh", detected(zsh)},
         {"login shell not detected", std::nullopt, "/usr/bin/tcsh", {"zsh", "fish"}, "tcsh", std::nullopt},
-        {"bare configured name matches by base name", config::ShellConfig{"zsh", {"-l"}}, fish, {"zsh", "fish"}, "zsh",
-         DetectedShell{"zsh", "zsh", {"-l"}, false, false}},
-        {"configured path matches through links", config::ShellConfig{(tmp / "link-zsh").string(), {}}, fish,
-         {"zsh", "fish"}, "zsh", DetectedShell{"zsh", (tmp / "link-zsh").string(), {}, false, false}},
-        {"configured fish elsewhere is inserted", config::ShellConfig{other_fish, {"-i"}}, zsh,
-         {"fish (Configured)", "zsh", "fish"}, "fish (Configured)",
-         DetectedShell{"fish (Configured)", other_fish, {"-i"}, false, false}},
-        {"configured path never matches a bare entry", config::ShellConfig{zsh, {}}, fish, {"zsh (Configured)", "zsh", "fish"},
-         "zsh (Configured)", std::nullopt, true},
-        {"blank configured program is no configured shell", config::ShellConfig{"  ", {}}, fish, {"zsh", "fish"}, "fish",
-         std::nullopt},
+        {"bare configured name matches by base name", config::ShellConfig{"zsh", {"-l"}}, fish, {"zsh", "fish"}, "zsh", DetectedShell{"zsh", "zsh", {"-l"}, false, false}},
+        {"configured path matches through links", config::ShellConfig{(tmp / "link-zsh").string(), {}}, fish, {"zsh", "fish"}, "zsh", DetectedShell{"zsh", (tmp / "link-zsh").string(), {}, false, false}},
+        {"configured fish elsewhere is inserted", config::ShellConfig{other_fish, {"-i"}}, zsh, {"fish (Configured)", "zsh", "fish"}, "fish (Configured)", DetectedShell{"fish (Configured)", other_fish, {"-i"}, false, false}},
+        {"configured path never matches a bare entry", config::ShellConfig{zsh, {}}, fish, {"zsh (Configured)", "zsh", "fish"}, "zsh (Configured)", std::nullopt, true},
+        {"blank configured program is no configured shell", config::ShellConfig{"  ", {}}, fish, {"zsh", "fish"}, "fish", std::nullopt},
     };
     for (const auto& c : cases) {
         config::Config cfg;

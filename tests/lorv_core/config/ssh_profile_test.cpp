@@ -381,9 +381,15 @@ TEST(OpensshArgv, InvokeTokenChoosesNameOrHost) {
         const char* token;
     };
     const Case cases[] = {
-        {"prod", "10.0.0.5", "prod"},    {"my server", "10.0.0.5", "10.0.0.5"}, {"prod", "db1", "db1"},
-        {"", "h", "h"},                  {"", "", ""},                           {"db", "fe80::1", "db"},
-        {"fe80::1", "fe80::1", "fe80::1"}, {"my box", "", "my box"},             {"x y", "a b", "a b"},
+        {"prod", "10.0.0.5", "prod"},
+        {"my server", "10.0.0.5", "10.0.0.5"},
+        {"prod", "db1", "db1"},
+        {"", "h", "h"},
+        {"", "", ""},
+        {"db", "fe80::1", "db"},
+        {"fe80::1", "fe80::1", "fe80::1"},
+        {"my box", "", "my box"},
+        {"x y", "a b", "a b"},
         {"web", "my host", "web"},
     };
     for (const auto& c : cases) {

@@ -173,7 +173,7 @@ TEST(WindowViewsTest, WorkspaceToRestore) {
     EXPECT_FALSE(vs.workspace_to_restore());
     vs.views = {view(true, 10), view(false, 50), view(true, 10)};
     EXPECT_EQ(vs.workspace_to_restore(), vs.views[2].id);  // tie: the later one
-    vs.active = vs.views[1].id;                              // closed: ignored
+    vs.active = vs.views[1].id;                            // closed: ignored
     EXPECT_EQ(vs.workspace_to_restore(), vs.views[2].id);
     vs.active = vs.views[0].id;
     EXPECT_EQ(vs.workspace_to_restore(), vs.views[0].id);

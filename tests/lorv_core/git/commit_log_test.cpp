@@ -77,8 +77,7 @@ TEST(Lanes, TwoTipsShareParentAndSecondParentJoinsLowestWaitingLane) {
     EXPECT_EQ(g.rows[2].edges, (std::vector<Edge>{into(0), into(1)}));
 
     Graph j;
-    j.commits = {{"a", {"x"}}, {"b", {"y"}}, {"c", {"z"}}, {"d", {"P"}}, {"e", {"w"}}, {"f", {"P"}},
-                 {"m", {"q", "P"}}};
+    j.commits = {{"a", {"x"}}, {"b", {"y"}}, {"c", {"z"}}, {"d", {"P"}}, {"e", {"w"}}, {"f", {"P"}}, {"m", {"q", "P"}}};
     j.run();
     EXPECT_EQ(j.rows[3].lane, 3);
     EXPECT_EQ(j.rows[5].lane, 5);
@@ -121,7 +120,8 @@ TEST(LogParse, RecordsDecorationsAndLimits) {
     std::string out = record(hash, "b1 b2", "HEAD -> refs/heads/main, tag: refs/tags/v1, refs/remotes/origin/main",
                              "subj", "body\nline\n\n") +
                       "\n" + record("xyz", "", "", "bad hash") + record("abcd", "", "HEAD", "detached") +
-                      "\x1e" "abcd\x1fshort";
+                      "\x1e"
+                      "abcd\x1fshort";
     auto p = parse_log(out);
     EXPECT_FALSE(p.skipped);
     ASSERT_EQ(p.commits.size(), 2u);

@@ -80,8 +80,8 @@ TEST(DiffParse, HunkLineNumbersAndNoNewlineMarker) {
     EXPECT_EQ(f[0].hunks[0].lines, (std::vector<DiffLine>{{"first", std::nullopt, 1, LineKind::Added}}));
     EXPECT_EQ(f[0].hunks[1].header, "@@ -5,2 +6,2 @@ ctx");
     EXPECT_EQ(f[0].hunks[1].lines, (std::vector<DiffLine>{{"keep", 5, 6, LineKind::Context},
-                                                           {"gone", 6, std::nullopt, LineKind::Removed},
-                                                           {"come", std::nullopt, 7, LineKind::Added}}));
+                                                          {"gone", 6, std::nullopt, LineKind::Removed},
+                                                          {"come", std::nullopt, 7, LineKind::Added}}));
     EXPECT_EQ(f[0].additions, 2u);
     EXPECT_EQ(f[0].deletions, 1u);
 }
@@ -91,9 +91,9 @@ TEST(DiffParse, CombinedDiffColumns) {
     ASSERT_EQ(f.size(), 1u);
     ASSERT_EQ(f[0].hunks.size(), 1u);
     EXPECT_EQ(f[0].hunks[0].lines, (std::vector<DiffLine>{{"both", std::nullopt, 1, LineKind::Added},
-                                                           {"theirs", std::nullopt, std::nullopt, LineKind::Removed},
-                                                           {"ours", 1, std::nullopt, LineKind::Removed},
-                                                           {"ctx", 2, 2, LineKind::Context}}));
+                                                          {"theirs", std::nullopt, std::nullopt, LineKind::Removed},
+                                                          {"ours", 1, std::nullopt, LineKind::Removed},
+                                                          {"ctx", 2, 2, LineKind::Context}}));
     EXPECT_EQ(f[0].deletions, 2u);
     EXPECT_EQ(f[0].additions, 1u);
 }
@@ -206,8 +206,11 @@ TEST(DiffSource, ArgsAndTags) {
     DiffSource commit{DiffSource::Commit{"abc", std::tuple{"subj", "me", 5}}};
     DiffSource commit2{DiffSource::Commit{"abc", std::nullopt}};
     EXPECT_TRUE(commit.eq(commit2));
-    EXPECT_EQ(commit.tag(), "commit\x1f" "abc");
-    EXPECT_EQ((DiffSource{DiffSource::Range{"a", "b"}}.tag()), "range\x1f" "a\x1f" "b");
+    EXPECT_EQ(commit.tag(), "commit\x1f"
+                            "abc");
+    EXPECT_EQ((DiffSource{DiffSource::Range{"a", "b"}}.tag()), "range\x1f"
+                                                               "a\x1f"
+                                                               "b");
     EXPECT_EQ(commit.args(3, true),
               strings({"-c", "core.quotePath=false", "log", "-p", "-1", "--format=", "--first-parent", "abc",
                        "--no-color", "--no-ext-diff", "--no-textconv", "-M", "-U3", "-w"}));

@@ -17,8 +17,10 @@ void compare_with_git(const std::vector<std::pair<std::string, std::string>>& ig
     GitRepo repo;
     for (const auto& [rel, content] : ignore_files) repo.write(rel, content);
     for (const auto& p : paths) {
-        if (p.ends_with('/')) fs::create_directories(repo.dir() / p);
-        else repo.write(p, "x");
+        if (p.ends_with('/'))
+            fs::create_directories(repo.dir() / p);
+        else
+            repo.write(p, "x");
     }
     GitignoreChain chain;
     std::size_t compared = 0;
@@ -67,12 +69,48 @@ TEST(Gitignore, MatchesGitOnFixtureTree) {
             {"sub/deeper/.gitignore", "*.o\n!special.o\n"},
         },
         {
-            "a.log", "important.log", "dir/b.log", "build/", "lib/build", "src/build/", "rooted.txt", "sub/rooted.txt",
-            "docs/gen/", "docs/x/y/gen/", "docs/gen", "cache/", "deep/er/cache", "out/file", "out/", "outfile",
-            "abc.txt", "abbc.txt", "5x.tmp", "x5.tmp", "#hash", "trail ", "trail", "spaces", "x/y", "z/x/y",
-            "f.h", "f.c", "foobar", "fooxbar", "foo/bar",
-            "sub/keep.log", "sub/other.log", "keep.log", "sub/local/", "sub/more/local/", "sub/anchored",
-            "sub/more/anchored", "sub/a.o", "sub/deeper/b.o", "sub/deeper/special.o", "sub/special.o",
+            "a.log",
+            "important.log",
+            "dir/b.log",
+            "build/",
+            "lib/build",
+            "src/build/",
+            "rooted.txt",
+            "sub/rooted.txt",
+            "docs/gen/",
+            "docs/x/y/gen/",
+            "docs/gen",
+            "cache/",
+            "deep/er/cache",
+            "out/file",
+            "out/",
+            "outfile",
+            "abc.txt",
+            "abbc.txt",
+            "5x.tmp",
+            "x5.tmp",
+            "#hash",
+            "trail ",
+            "trail",
+            "spaces",
+            "x/y",
+            "z/x/y",
+            "f.h",
+            "f.c",
+            "foobar",
+            "fooxbar",
+            "foo/bar",
+            "sub/keep.log",
+            "sub/other.log",
+            "keep.log",
+            "sub/local/",
+            "sub/more/local/",
+            "sub/anchored",
+            "sub/more/anchored",
+            "sub/a.o",
+            "sub/deeper/b.o",
+            "sub/deeper/special.o",
+            "sub/special.o",
         });
 }
 
@@ -121,10 +159,22 @@ TEST(Gitignore, Wildmatch) {
         const char* text;
         bool match;
     } cases[] = {
-        {"**/a", "a", true},      {"**/a", "x/y/a", true},   {"a/**", "a/b/c", true},  {"a/**", "a", false},
-        {"a/**/b", "a/b", true},  {"a/**/b", "a/x/y/b", true}, {"a*", "ab/c", false}, {"a?c", "a/c", false},
-        {"[a-c]x", "bx", true},   {"[!a-c]x", "bx", false},  {"[]]", "]", true},       {"[[:digit:]]", "7", true},
-        {"\\*", "*", true},       {"\\*", "a", false},       {"a**b", "axxb", true},   {"a**b", "a/b", false},
+        {"**/a", "a", true},
+        {"**/a", "x/y/a", true},
+        {"a/**", "a/b/c", true},
+        {"a/**", "a", false},
+        {"a/**/b", "a/b", true},
+        {"a/**/b", "a/x/y/b", true},
+        {"a*", "ab/c", false},
+        {"a?c", "a/c", false},
+        {"[a-c]x", "bx", true},
+        {"[!a-c]x", "bx", false},
+        {"[]]", "]", true},
+        {"[[:digit:]]", "7", true},
+        {"\\*", "*", true},
+        {"\\*", "a", false},
+        {"a**b", "axxb", true},
+        {"a**b", "a/b", false},
     };
     for (const auto& c : cases) EXPECT_EQ(wildmatch(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 

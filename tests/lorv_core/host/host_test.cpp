@@ -18,8 +18,12 @@ TEST(HostJoin, DefaultJoinTable) {
         char sep;
         const char* want;
     } cases[] = {
-        {"/a/b", "c", '/', "/a/b/c"},     {"/a/b/", "c", '/', "/a/b/c"},    {"", "c", '/', "c"},
-        {"C:\\dir", "x", '\\', "C:\\dir\\x"}, {"C:/dir/", "x", '\\', "C:/dir/x"}, {"/a", "/abs", '/', "/a//abs"},
+        {"/a/b", "c", '/', "/a/b/c"},
+        {"/a/b/", "c", '/', "/a/b/c"},
+        {"", "c", '/', "c"},
+        {"C:\\dir", "x", '\\', "C:\\dir\\x"},
+        {"C:/dir/", "x", '\\', "C:/dir/x"},
+        {"/a", "/abs", '/', "/a//abs"},
         {"/a", "..", '/', "/a/.."},
     };
     for (const auto& c : cases) EXPECT_EQ(default_join(c.base, c.name, c.sep), c.want) << c.base << " + " << c.name;

@@ -42,8 +42,10 @@ public:
     ~Server() { stop(); }
 
     void reply(std::uint64_t id, ReplyOk r, Bytes blob = {}) {
-        if (blob.empty()) send({smsg::Response{id, ReplyOkBody{std::move(r)}}});
-        else send({smsg::ResponseBlob{id, ReplyOkBody{std::move(r)}, std::move(blob)}});
+        if (blob.empty())
+            send({smsg::Response{id, ReplyOkBody{std::move(r)}}});
+        else
+            send({smsg::ResponseBlob{id, ReplyOkBody{std::move(r)}, std::move(blob)}});
     }
     void error(std::uint64_t id, WireErrorKind kind, std::string msg) {
         send({smsg::Response{id, ReplyErrBody{WireError{kind, std::move(msg)}}}});
@@ -213,8 +215,10 @@ TEST(RemoteHost, AReplyOfTheWrongKindNamesWhatWasRequired) {
         const bool wants_unit = std::holds_alternative<req::CreateFileNew>(r) || std::holds_alternative<req::CreateDir>(r) ||
                                 std::holds_alternative<req::Rename>(r) || std::holds_alternative<req::Remove>(r) ||
                                 std::holds_alternative<req::GitStream>(r) || std::holds_alternative<req::WatchSet>(r);
-        if (wants_unit) s.reply(id, reply::Pong{});
-        else s.reply(id, reply::Unit{});
+        if (wants_unit)
+            s.reply(id, reply::Pong{});
+        else
+            s.reply(id, reply::Unit{});
     });
     auto host = connect(server);
     ASSERT_TRUE(host);
@@ -312,8 +316,14 @@ TEST(RemoteHost, AbsolutePathsFollowTheServersSeparator) {
     EXPECT_EQ(w->separator(), '\\');
     const std::vector<std::tuple<std::string, bool, bool>> cases{
         // path, on a '\' server, on a '/' server
-        {"C:\\x", true, false}, {"c:/x", true, false}, {"\\x", true, false}, {"\\\\share\\x", true, false},
-        {"/x", true, true},     {"C:x", false, false}, {"x", false, false},  {"", false, false},
+        {"C:\\x", true, false},
+        {"c:/x", true, false},
+        {"\\x", true, false},
+        {"\\\\share\\x", true, false},
+        {"/x", true, true},
+        {"C:x", false, false},
+        {"x", false, false},
+        {"", false, false},
     };
     for (const auto& [path, on_windows, on_posix] : cases) {
         EXPECT_EQ(w->is_absolute(path), on_windows) << path;
@@ -349,8 +359,10 @@ TEST(RemoteHost, HandshakeOfAnotherDialectIsRefused) {
 TEST(RemoteHost, LinkLatencyIsAbsentUntilAPingSucceedsAndOutlivesTheLink) {
     std::atomic<bool> answer_pings{false};
     Server server([&](Server& s, std::uint64_t id, const ControlRequest&, const Bytes&) {
-        if (answer_pings) s.reply(id, reply::Pong{});
-        else s.error(id, WireErrorKind::Other, "not now");
+        if (answer_pings)
+            s.reply(id, reply::Pong{});
+        else
+            s.error(id, WireErrorKind::Other, "not now");
     });
     auto host = connect(server);
     ASSERT_TRUE(host);
@@ -406,9 +418,12 @@ TEST(RemoteHost, PaneProcessesAreAskedForOnlyWhenTheServerOffersThem) {
     const lorv_core::wire::protocol::PaneProcs procs{
         {{42, "zsh", 0, false}, {43, "vim", 1, true}}, {{8080, 43, "vim", "127.0.0.1"}}, {}, std::nullopt};
     auto handler = [&](Server& s, std::uint64_t id, const ControlRequest& r, const Bytes&) {
-        if (auto* q = std::get_if<req::PaneProcs>(&r); q && q->pane_id == 7) s.reply(id, reply::PaneProcs{procs});
-        else if (q && q->pane_id == 8) s.error(id, WireErrorKind::NotFound, "no pane 8");
-        else s.reply(id, reply::Unit{});
+        if (auto* q = std::get_if<req::PaneProcs>(&r); q && q->pane_id == 7)
+            s.reply(id, reply::PaneProcs{procs});
+        else if (q && q->pane_id == 8)
+            s.error(id, WireErrorKind::NotFound, "no pane 8");
+        else
+            s.reply(id, reply::Unit{});
     };
     Server without(handler, server_hello("/", {})), with(handler);
     auto plain = connect(without);
@@ -501,8 +516,10 @@ TEST(RemoteHostKeepalive, DurationsRenderAsTheLogShowsThem) {
 Server::Handler watch_server() {
     return [next = std::make_shared<std::atomic<std::uint64_t>>(7)](Server& s, std::uint64_t id,
                                                                     const ControlRequest& r, const Bytes&) {
-        if (std::holds_alternative<req::WatchOpen>(r)) s.reply(id, reply::WatchId{next->fetch_add(2)});
-        else s.reply(id, reply::Unit{});
+        if (std::holds_alternative<req::WatchOpen>(r))
+            s.reply(id, reply::WatchId{next->fetch_add(2)});
+        else
+            s.reply(id, reply::Unit{});
     };
 }
 
@@ -520,7 +537,7 @@ TEST(RemoteWatch, EventsReachTheSubscriptionOfTheirId) {
 
     Observed observed;
     server.event(event::Watch{9, {"/r/c/x"}});
-    server.event(event::Watch{7, {}});  // empty: dropped
+    server.event(event::Watch{7, {}});            // empty: dropped
     server.event(event::Watch{8, {"/nowhere"}});  // unknown: dropped
     server.event(event::Watch{7, {"/r/a/y", "/r/b"}});
     server.event(event::WatchOverflow{7});
@@ -550,9 +567,12 @@ TEST(RemoteWatch, EventsReachTheSubscriptionOfTheirId) {
 
 TEST(RemoteWatch, ARefusedChangeKeepsTheOldDirectories) {
     Server server([](Server& s, std::uint64_t id, const ControlRequest& r, const Bytes&) {
-        if (std::holds_alternative<req::WatchOpen>(r)) s.reply(id, reply::WatchId{3});
-        else if (std::holds_alternative<req::WatchSet>(r)) s.reply(id, reply::Pong{});
-        else s.reply(id, reply::Unit{});
+        if (std::holds_alternative<req::WatchOpen>(r))
+            s.reply(id, reply::WatchId{3});
+        else if (std::holds_alternative<req::WatchSet>(r))
+            s.reply(id, reply::Pong{});
+        else
+            s.reply(id, reply::Unit{});
     });
     auto host = connect(server);
     ASSERT_TRUE(host);

@@ -248,7 +248,10 @@ TEST_F(SshHost, UnsupportedOperationsFailAtOnce) {
 
 TEST_F(SshHost, DeploysTheServerAsHookRunnerAndInstallsHooksThere) {
     auto exe = lorv_testing::program("lorv-server");
-    { auto d = fs_->deploy_hook_runner(exe.string()); ASSERT_TRUE(d) << d.error().to_string(); }
+    {
+        auto d = fs_->deploy_hook_runner(exe.string());
+        ASSERT_TRUE(d) << d.error().to_string();
+    }
     fs::path runner = fs_->hook_runner_path();
     struct stat st;
     ASSERT_EQ(::stat(runner.c_str(), &st), 0);

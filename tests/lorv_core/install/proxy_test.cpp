@@ -68,13 +68,10 @@ TEST(Proxy, ResolvesManualThenTheEnvironmentInItsOrder) {
         {"nothing", std::nullopt, {}, std::nullopt},
         {"manual first", "manual.lan:1", {{"ALL_PROXY", "http://all.lan:2"}}, "http://manual.lan:1"},
         {"rejected manual falls through", "ftp://x", {{"HTTPS_PROXY", "http://https.lan:3"}}, "http://https.lan:3"},
-        {"ALL_PROXY before HTTPS_PROXY", std::nullopt,
-         {{"ALL_PROXY", "socks5://all.lan:4"}, {"HTTPS_PROXY", "http://https.lan:3"}}, "socks5://all.lan:4"},
-        {"HTTPS_PROXY without ALL_PROXY", std::nullopt,
-         {{"HTTPS_PROXY", "http://https.lan:3"}, {"HTTP_PROXY", "http://http.lan:5"}}, "http://https.lan:3"},
+        {"ALL_PROXY before HTTPS_PROXY", std::nullopt, {{"ALL_PROXY", "socks5://all.lan:4"}, {"HTTPS_PROXY", "http://https.lan:3"}}, "socks5://all.lan:4"},
+        {"HTTPS_PROXY without ALL_PROXY", std::nullopt, {{"HTTPS_PROXY", "http://https.lan:3"}, {"HTTP_PROXY", "http://http.lan:5"}}, "http://https.lan:3"},
         {"lower case", std::nullopt, {{"http_proxy", "http://lower.lan:6"}}, "http://lower.lan:6"},
-        {"an unusable one is skipped", std::nullopt,
-         {{"ALL_PROXY", "ftp://bad"}, {"HTTP_PROXY", "http://http.lan:5"}}, "http://http.lan:5"},
+        {"an unusable one is skipped", std::nullopt, {{"ALL_PROXY", "ftp://bad"}, {"HTTP_PROXY", "http://http.lan:5"}}, "http://http.lan:5"},
     };
     for (const auto& c : cases) {
         auto p = resolve("https://releases.example", c.manual, fake(c.env));

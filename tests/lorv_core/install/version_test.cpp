@@ -52,11 +52,20 @@ TEST(Version, NewerOnlyWhenStrictlyGreater) {
         bool newer;
     };
     const Case cases[] = {
-        {"1.2.3-rc.2", "1.2.3-rc.1", true},  {"1.2.3", "1.2.3-rc.2", true},     {"1.2.3-rc.2", "1.2.3", false},
-        {"1.2.3-beta.1", "1.2.3-rc.1", false}, {"1.2.3-rc.1", "1.2.3-beta.1", false}, {"1.2.3-rc.1", "1.2.3-rc", true},
-        {"1.2.3", "1.2.3-", true},           {"1.2.4-rc.1", "1.2.3", true},     {"2.0.0", "1.99.99", true},
-        {"1.2.3+a", "1.2.3+b", false},       {"1.2.3", "1.2.3", false},         {"1.x", "0.1.0", false},
-        {"9.9.9", "garbage", false},         {"1.2.3-rc.1.1", "1.2.3-rc.1", true},
+        {"1.2.3-rc.2", "1.2.3-rc.1", true},
+        {"1.2.3", "1.2.3-rc.2", true},
+        {"1.2.3-rc.2", "1.2.3", false},
+        {"1.2.3-beta.1", "1.2.3-rc.1", false},
+        {"1.2.3-rc.1", "1.2.3-beta.1", false},
+        {"1.2.3-rc.1", "1.2.3-rc", true},
+        {"1.2.3", "1.2.3-", true},
+        {"1.2.4-rc.1", "1.2.3", true},
+        {"2.0.0", "1.99.99", true},
+        {"1.2.3+a", "1.2.3+b", false},
+        {"1.2.3", "1.2.3", false},
+        {"1.x", "0.1.0", false},
+        {"9.9.9", "garbage", false},
+        {"1.2.3-rc.1.1", "1.2.3-rc.1", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(is_update_available(c.candidate, c.current), c.newer) << c.candidate << " vs " << c.current;

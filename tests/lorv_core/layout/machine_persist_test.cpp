@@ -34,7 +34,8 @@ public:
     LogCapture() {
         corelog::install([this](corelog::Level l, std::string_view t, std::string_view m) {
             lines.push_back({l, std::string(t), std::string(m)});
-        }, corelog::Level::Debug);
+        },
+                         corelog::Level::Debug);
     }
     ~LogCapture() { corelog::install(nullptr, corelog::Level::Error); }
     bool has(std::string_view message) const {

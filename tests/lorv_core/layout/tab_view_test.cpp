@@ -200,8 +200,8 @@ TEST(TabViewLabel, PreferenceOrder) {
 
 TEST(TabViewOf, FirstPaneAndAgentPaneFromLeafOrder) {
     namespace machine = lorv_core::layout::machine;
-    using machine::PaneNode;
     using lorv_core::config::cli_agent::AgentStatus;
+    using machine::PaneNode;
 
     machine::Tab plain;
     plain.name = "build";

@@ -67,7 +67,9 @@ TEST(RunsWhenOpened, DecidesByExecuteBitFirstLineAndTheDesktopsTypes) {
         {"picture.png", "\x89PNG", false, false},
         {"no-extension", "data", false, false},
         {"empty", "", false, false},
-        {"tool", "\x7f" "ELF", true, true},
+        {"tool", "\x7f"
+                 "ELF",
+         true, true},
         {"notes-but-executable.txt", "plain", true, true},
         {"script", "#!/bin/sh\necho ran\n", false, true},
         {"script.txt", "#!/bin/sh\necho ran\n", false, true},
@@ -130,8 +132,14 @@ TEST(RunsWhenOpened, TheDesktopsOwnDatabase) {
     if (!lorv_core::platform::mime::Database(dirs).found()) GTEST_SKIP() << "no MIME database on this machine";
     lorv_testing::TempDir dir;
     const std::pair<const char*, bool> cases[] = {
-        {"start.jnlp", true}, {"tool.py", true},   {"run.sh", true},      {"app.desktop", true},
-        {"setup.exe", true},  {"notes.txt", false}, {"photo.png", false}, {"paper.pdf", false},
+        {"start.jnlp", true},
+        {"tool.py", true},
+        {"run.sh", true},
+        {"app.desktop", true},
+        {"setup.exe", true},
+        {"notes.txt", false},
+        {"photo.png", false},
+        {"paper.pdf", false},
     };
     for (const auto& [name, runs] : cases) {
         lorv_testing::write_file(dir / name, "x\n");

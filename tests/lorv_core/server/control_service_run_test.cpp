@@ -129,8 +129,8 @@ TEST_F(RunningServer, OneVersionEverywhere) {
     EXPECT_EQ(version, "26.9.38");
     for (std::string exe : {"lorv", "lorv-server", "lorv-app", "lorv-updater"}) {
         auto out = lorv_core::platform::process::run({.program = lorv_testing::program(exe).string(),
-                                                  .args = {"--version"},
-                                                  .timeout = std::chrono::seconds(60)});
+                                                      .args = {"--version"},
+                                                      .timeout = std::chrono::seconds(60)});
         ASSERT_TRUE(out) << exe;
         EXPECT_EQ(out->out, exe + " " + version + "\n") << exe;
     }
@@ -175,7 +175,8 @@ TEST(ServerRunControl, ServesPanesOnlyWhenAnotherServerAnswersOnTheControlSocket
     auto other = lorv_core::wire::transport::bind_path(dir.path() / "control.sock");
     ASSERT_TRUE(other) << other.error().to_string();
     // Answers (accepts) every connection the new server's probes make.
-    lorv_testing::TestServer answering(std::move(*other), [](auto&) {}, 16);
+    lorv_testing::TestServer answering(
+        std::move(*other), [](auto&) {}, 16);
     pid_t pid = lorv_testing::spawn_server_daemon(dir.path());
     ASSERT_GT(pid, 0);
     lorv_core::client::pane::PaneClient panes;

@@ -111,7 +111,7 @@ struct Service {
         auto stream = lorv_core::wire::transport::connect_path(listener->path());
         EXPECT_TRUE(stream) << stream.error().to_string();
         auto c = lorv_core::client::control::ControlClient::over_unix(std::move(*stream), h,
-                                                   events ? events->callback() : lorv_core::client::control::EventCallback());
+                                                                      events ? events->callback() : lorv_core::client::control::EventCallback());
         EXPECT_TRUE(c) << c.error().to_string();
         return std::move(*c);
     }
@@ -654,8 +654,7 @@ TEST(ControlGitStreams, OutputArrivesInChunksThenOneEnd) {
     };
     std::string top = fs::canonical(repo).string();
     std::vector<Case> cases{
-        {1, repo.string(), {"rev-parse", "--show-toplevel", "--is-inside-work-tree", "--is-bare-repository"},
-         {top + "\ntrue\nfalse\n"}, 0, false},
+        {1, repo.string(), {"rev-parse", "--show-toplevel", "--is-inside-work-tree", "--is-bare-repository"}, {top + "\ntrue\nfalse\n"}, 0, false},
         {2, repo.string(), {"status", "--porcelain"}, {}, 0, false},
         {3, (repo / "missing").string(), {"status"}, {}, std::nullopt, true},
         {4, repo.string(), {"rev-parse", "--verify", "--quiet", "nope"}, {}, 1, false},
@@ -751,8 +750,10 @@ TEST(ControlLayout, APeerThatFallsBehindGetsOneResync) {
             });
         } else {
             auto& facts = std::get<machine::delta::PaneFacts>(std::get<control::event::Layout>(e).delta);
-            if (facts.pane.id == 2) marker_seen = true;
-            else ++layouts;
+            if (facts.pane.id == 2)
+                marker_seen = true;
+            else
+                ++layouts;
             EXPECT_TRUE(resyncs == 0 || facts.pane.id == 2);
         }
     }
@@ -822,7 +823,10 @@ TEST(ControlAttach, EndOfTheHolderClearsItsClaimsAndReconnectsAreNoTakeover) {
 // the client that took it lets go, by detaching or by ending; one that let
 // it go itself, or that was displaced at its handshake, does not.
 TEST(ControlAttach, TheDisplacedInterfaceHoldsTheWorkspaceAgainWhenTheTakerLetsGo) {
-    enum class Then { TakerEnds, TakerDetaches, WindowDetachedFirst, TakerDisplacedAgain };
+    enum class Then { TakerEnds,
+                      TakerDetaches,
+                      WindowDetachedFirst,
+                      TakerDisplacedAgain };
     struct Case {
         const char* name;
         Then then;

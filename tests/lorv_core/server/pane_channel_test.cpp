@@ -125,8 +125,9 @@ TEST(PaneChannel, AnIdleWriterSleepsUntilAMessageOrTheEnd) {
         ASSERT_TRUE(tx.send(DaemonMsg::Cwd{"/"}));
         if (close_it)
             tx.close();
-        else
-            { auto drop = std::move(tx); }
+        else {
+            auto drop = std::move(tx);
+        }
         writer.join();
         EXPECT_EQ(read_all(sv[1]), std::vector<std::string>{"other"});
         ::close(sv[1]);

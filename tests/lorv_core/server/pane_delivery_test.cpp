@@ -145,8 +145,7 @@ TEST(PaneDelivery, ReplayRestoresOnlyTheModesTheRingNoLongerSets) {
     const std::vector<Case> cases = {
         {"mode set within the ring", {"\x1b[?2004hprompt$ "}, {true}, {std::nullopt}},
         {"mode pushed out of the ring", {"\x1b[?2004h", filler}, {false, true}, {std::nullopt, "\x1b[?2004h"}},
-        {"mode reset within the ring", {"\x1b[?2004h", filler, "\x1b[?2004l"}, {false, true, true},
-         {std::nullopt, "\x1b[?2004h", std::nullopt}},
+        {"mode reset within the ring", {"\x1b[?2004h", filler, "\x1b[?2004l"}, {false, true, true}, {std::nullopt, "\x1b[?2004h", std::nullopt}},
         {"a later mode in the ring, an earlier one pushed out",
          {"\x1b[?1049h", filler, "\x1b[?2004h"},
          {false, true, true},

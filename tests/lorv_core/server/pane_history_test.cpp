@@ -22,7 +22,7 @@ struct HistoryDir {
     fs::path hist() const { return dir.path() / "history"; }
     void per_pane(bool on) {
         put(dir.path() / "config.json",
-                                 std::string("{\"per_pane_history\": ") + (on ? "true" : "false") + "}");
+            std::string("{\"per_pane_history\": ") + (on ? "true" : "false") + "}");
     }
 };
 
@@ -36,8 +36,7 @@ TEST(History, EnvForNamesThePaneFileOfZshAndBash) {
     struct Case {
         const char* shell;
         bool yields;
-    } cases[] = {{"/bin/bash", true}, {"/usr/local/bin/ZSH", true}, {"bash.exe", true}, {"fish", false},
-                 {"/bin/sh", false}};
+    } cases[] = {{"/bin/bash", true}, {"/usr/local/bin/ZSH", true}, {"bash.exe", true}, {"fish", false}, {"/bin/sh", false}};
     for (const auto& c : cases) {
         auto pair = history::env_for(5, c.shell);
         EXPECT_EQ(pair.has_value(), c.yields) << c.shell;

@@ -310,7 +310,8 @@ TEST(DaemonPane, SlowControllerHoldsTheReaderBack) {
     ASSERT_TRUE(session_eventually([&] {
         if (pane->gate().in_flight() >= kHighWater) pane->gate().sub(pane->gate().in_flight());
         return pane->scrollback_snapshot().appended >= kTotal;
-    }, 120s));
+    },
+                                   120s));
     pane->mark_killed();
 }
 
@@ -425,8 +426,8 @@ TEST(DaemonPane, ProcessAndPortSnapshot) {
     if (!fs::exists("/usr/bin/lsof") && !fs::exists("/usr/sbin/lsof")) GTEST_SKIP() << "lsof is not installed";
     Sandbox box;
     auto pane = spawn_shell(10, sh_spec("python3 -c \"import socket,time\ns=socket.socket()\ns.bind(('127.0.0.1',0))\n"
-                                   "s.listen()\nprint('port', s.getsockname()[1], 'end', flush=True)\ntime.sleep(60)\"; "
-                                   "true"));
+                                        "s.listen()\nprint('port', s.getsockname()[1], 'end', flush=True)\ntime.sleep(60)\"; "
+                                        "true"));
     ASSERT_TRUE(pane);
     auto [tx, in] = subscriber();
     pane->attach_with_permissions(std::move(tx), false);
@@ -469,7 +470,7 @@ TEST(AdoptedPieces, MasterAndChildOperations) {
     auto code = child.wait();
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 137);
-    EXPECT_TRUE(child.kill());  // already gone: success, and no signal is sent
+    EXPECT_TRUE(child.kill());    // already gone: success, and no signal is sent
     AdoptedChild elsewhere(pid);  // reaped above: ECHILD counts as 0
     auto zero = elsewhere.wait();
     ASSERT_TRUE(zero);

@@ -141,8 +141,7 @@ TEST(SpawnConfig, LocaleFallsBackToAnInstalledOne) {
     struct Case {
         const char* id;
         std::optional<std::string> want;
-    } cases[] = {{"en_US@euro", "en_US.UTF-8"}, {"zh-Hans_CN", "zh_CN.UTF-8"}, {"es_419", "es_419.UTF-8"},
-                 {"EN_us", "en_US.UTF-8"},      {"en", std::nullopt},         {"english_US", std::nullopt}};
+    } cases[] = {{"en_US@euro", "en_US.UTF-8"}, {"zh-Hans_CN", "zh_CN.UTF-8"}, {"es_419", "es_419.UTF-8"}, {"EN_us", "en_US.UTF-8"}, {"en", std::nullopt}, {"english_US", std::nullopt}};
     for (const auto& k : cases) EXPECT_EQ(locale_candidate(k.id), k.want) << k.id;
 }
 
@@ -200,11 +199,7 @@ TEST(ShellIntegration, ClassifiesByLastComponent) {
     struct Case {
         const char* program;
         std::optional<si::ShellKind> kind;
-    } cases[] = {{"ZSH", si::ShellKind::Zsh},         {"/usr/local/bin/Bash", si::ShellKind::Bash},
-                 {"fish", si::ShellKind::Fish},       {"pwsh", si::ShellKind::PowerShell},
-                 {"PowerShell", si::ShellKind::PowerShell}, {"/opt/nu", si::ShellKind::Nushell},
-                 {"pwsh.exe", std::nullopt},          {"zsh5", std::nullopt},
-                 {"/bin/sh", std::nullopt}};
+    } cases[] = {{"ZSH", si::ShellKind::Zsh}, {"/usr/local/bin/Bash", si::ShellKind::Bash}, {"fish", si::ShellKind::Fish}, {"pwsh", si::ShellKind::PowerShell}, {"PowerShell", si::ShellKind::PowerShell}, {"/opt/nu", si::ShellKind::Nushell}, {"pwsh.exe", std::nullopt}, {"zsh5", std::nullopt}, {"/bin/sh", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(si::classify(c.program), c.kind) << c.program;
 }
 

@@ -92,8 +92,7 @@ TEST(ReplayRing, ABannerWiderThanThePaneBreaksBetweenWords) {
         {40, {"\u2500\u2500 restored screen \u2014 this shell is new,", "nothing above it is still running \u2500\u2500"}},
         {24, {"\u2500\u2500 restored screen \u2014", "this shell is new,", "nothing above it is", "still running \u2500\u2500"}},
         // A word wider than the pane keeps a line of its own.
-        {6, {"\u2500\u2500", "restored", "screen", "\u2014 this", "shell", "is", "new,", "nothing", "above", "it is",
-             "still", "running", "\u2500\u2500"}},
+        {6, {"\u2500\u2500", "restored", "screen", "\u2014 this", "shell", "is", "new,", "nothing", "above", "it is", "still", "running", "\u2500\u2500"}},
     };
     for (const auto& c : cases) {
         std::string want = "\r\n\x1b[2m";

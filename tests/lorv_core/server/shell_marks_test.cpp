@@ -40,10 +40,14 @@ bool read_until_seen(pc::PaneOutput& out, Seen& seen, F done) {
     while (!done(seen)) {
         auto msg = out.recv();
         if (!msg) return false;
-        if (auto* o = msg->get<DaemonMsg::Output>()) seen.text += text_of(o->bytes);
-        else if (auto* s = msg->get<DaemonMsg::Snapshot>()) seen.text += text_of(s->bytes);
-        else if (auto* c = msg->get<DaemonMsg::Cwd>()) seen.cwds.push_back(c->path);
-        else if (auto* p = msg->get<DaemonMsg::Prompt>()) seen.prompts.push_back(*p);
+        if (auto* o = msg->get<DaemonMsg::Output>())
+            seen.text += text_of(o->bytes);
+        else if (auto* s = msg->get<DaemonMsg::Snapshot>())
+            seen.text += text_of(s->bytes);
+        else if (auto* c = msg->get<DaemonMsg::Cwd>())
+            seen.cwds.push_back(c->path);
+        else if (auto* p = msg->get<DaemonMsg::Prompt>())
+            seen.prompts.push_back(*p);
     }
     return true;
 }
@@ -86,8 +90,7 @@ protected:
 TEST_P(ShellMarks, PromptFolderAndCommandBoundariesReachThePane) {
     const std::string program = std::string("/usr/bin/") + GetParam();
     ASSERT_TRUE(fs::exists(program)) << GetParam() << " is installed by scripts/setup";
-    auto spawned = client_.spawn({.cwd = work_.string(), .size = {80, 24, 0, 0},
-                                  .shell = protocol::ShellSpec{program, {}, false}});
+    auto spawned = client_.spawn({.cwd = work_.string(), .size = {80, 24, 0, 0}, .shell = protocol::ShellSpec{program, {}, false}});
     ASSERT_TRUE(spawned) << spawned.error().to_string();
     pc::PaneSession& pane = *spawned;
     Seen seen;
@@ -102,7 +105,8 @@ TEST_P(ShellMarks, PromptFolderAndCommandBoundariesReachThePane) {
     // The first prompt: its marks and the folder the pane was started in.
     ASSERT_TRUE(read_until_seen(pane.output(), seen, [&](const Seen& s) {
         return has(s, "\x1b]133;A\x07") && has(s, "\x1b]133;B\x07") && !s.cwds.empty() && at_prompt(1)(s);
-    })) << GetParam() << ": " << seen.text;
+    })) << GetParam()
+        << ": " << seen.text;
     EXPECT_EQ(seen.cwds.back(), work_.string());
 
     // A command: its start with its text, its end with its status, and the
@@ -111,7 +115,8 @@ TEST_P(ShellMarks, PromptFolderAndCommandBoundariesReachThePane) {
     ASSERT_TRUE(read_until_seen(pane.output(), seen, [&](const Seen& s) {
         return has(s, "\x1b]133;D;1\x07") && !s.prompts.empty() && s.prompts.back().last_exit == 1 &&
                s.prompts.back().at_prompt && s.cwds.back() == (work_ / "sub dir").string();
-    })) << GetParam() << ": " << seen.text;
+    })) << GetParam()
+        << ": " << seen.text;
     EXPECT_TRUE(has(seen, "\x1b]133;C;cd")) << seen.text;
     bool ran = false;
     for (const auto& p : seen.prompts) ran = ran || (p.active && !p.at_prompt);
@@ -120,7 +125,8 @@ TEST_P(ShellMarks, PromptFolderAndCommandBoundariesReachThePane) {
     type(pane, "true\r");
     EXPECT_TRUE(read_until_seen(pane.output(), seen, [&](const Seen& s) {
         return has(s, "\x1b]133;D;0\x07") && s.prompts.back().last_exit == 0 && s.prompts.back().at_prompt;
-    })) << GetParam() << ": " << seen.text;
+    })) << GetParam()
+        << ": " << seen.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellMarks, ::testing::Values("bash", "zsh", "fish"),

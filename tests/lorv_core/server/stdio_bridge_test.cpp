@@ -96,8 +96,10 @@ TEST_F(StdioBridge, TheServerItStartsLeavesItsStandardErrorAlone) {
         if (::poll(&p, 1, 100) <= 0) continue;
         char buf[256];
         const ssize_t n = ::read(piped->err.get(), buf, sizeof buf);
-        if (n > 0) err.append(buf, std::size_t(n));
-        else ended = true;
+        if (n > 0)
+            err.append(buf, std::size_t(n));
+        else
+            ended = true;
     }
     EXPECT_TRUE(ended) << err;
     EXPECT_TRUE(lorv_core::platform::process::reap_within(piped->pid, 30s));

@@ -198,7 +198,7 @@ TEST(ControlWire, WrittenForms) {
          R"({"pane_set_ratio":{"workspace":")" + ws + R"(","tab":")" + kTab.to_string() +
              R"(","path":[],"ratio":0.5}})"},
         {req_json(req::PaneSetRatio{kWs, kTab, {}, NAN}).find(R"("ratio":null)") != std::string::npos ? "null"
-                                                                                                    : "number",
+                                                                                                      : "number",
          "null"},
         {reply_json(ReplyOkBody{reply::Unit{}}), R"({"ok":"unit"})"},
         {reply_json(ReplyOkBody{reply::Entries{}}), R"({"ok":{"entries":[]}})"},

@@ -292,8 +292,7 @@ TEST(ClientMessages, EncodingFailuresWriteNothing) {
 TEST(DaemonMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
     using M = DaemonMsg;
     AgentSessionState working{.status = AgentStatus::Working, .rich = true, .activity = 2};
-    PaneProcs procs{{{10, "zsh", 0, true}}, {{8080, 11, "node", "*"}}, PortProbe::unavailable("no lsof"),
-                    PaneContext{RemoteContext{RemoteKind::Ssh, {"ssh", "h"}, "h"}, true, true, false}};
+    PaneProcs procs{{{10, "zsh", 0, true}}, {{8080, 11, "node", "*"}}, PortProbe::unavailable("no lsof"), PaneContext{RemoteContext{RemoteKind::Ssh, {"ssh", "h"}, "h"}, true, true, false}};
     struct Case {
         DaemonMsg msg;
         std::uint8_t kind;

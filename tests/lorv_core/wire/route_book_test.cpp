@@ -11,7 +11,7 @@ namespace router = lorv_core::wire::router;
 using lorv_core::config::session::RemoteTarget;
 
 const lorv_core::wire::control::RouteInfo* find(const std::vector<lorv_core::wire::control::RouteInfo>& list,
-                                                 const std::string& key) {
+                                                const std::string& key) {
     for (const auto& r : list)
         if (r.key == key) return &r;
     return nullptr;

@@ -209,10 +209,8 @@ TEST(SshAskpass, EachQuestionIsAnsweredByTheItemOfItsKind) {
         {{"ann@h:22", "f00d", true}, asked, Item{{"lorv-ssh-key", "f00d"}}},
         {{"ann@h:22", std::nullopt, false}, asked, std::nullopt},
         {{std::nullopt, std::nullopt, true}, "ann@h's password: ", std::nullopt},
-        {{"ann@h:22", std::nullopt, true}, "Enter passphrase for key '" + (dir.path() / "gone").string() + "': ",
-         std::nullopt},
-        {{"ann@h:22", "f00d", true}, "Are you sure you want to continue connecting (yes/no/[fingerprint])? ",
-         std::nullopt},
+        {{"ann@h:22", std::nullopt, true}, "Enter passphrase for key '" + (dir.path() / "gone").string() + "': ", std::nullopt},
+        {{"ann@h:22", "f00d", true}, "Are you sure you want to continue connecting (yes/no/[fingerprint])? ", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ssh::answering_item(c.secrets, c.question), c.item) << c.question;
     EXPECT_EQ(ssh::asked_key_file(asked), key.string());

@@ -365,7 +365,7 @@ TEST(RemoteRouter, AClientThatHangsUpEndsTheProgram) {
     const auto pid_file = dir / "pid";
     RoutedPair p;
     auto ack = negotiate(p.client, RouteHeader::local_stdio("sh", {"-c", "echo $$ > '" + pid_file.string() +
-                                                                              "'; echo hello; exec sleep 600"}));
+                                                                             "'; echo hello; exec sleep 600"}));
     ASSERT_TRUE(ack);
     const int pid = wait_for_pid(pid_file);
     std::string seen;
@@ -463,8 +463,7 @@ TEST(RouteRelay, InstallQuestionsWaitForTheClientsReply) {
 
 TEST(InstallRegistry, MismatchesAreKeptOncePerHostAndCanBeForgotten) {
     (void)install::take_mismatched_remote_daemons();
-    install::record_remote_mismatches({{"a", "1.0", std::nullopt, "3"}, {"b", std::nullopt, std::nullopt, "3"},
-                                       {"c", std::nullopt, std::nullopt, "3"}, {"a", "2.0", std::nullopt, "3"}});
+    install::record_remote_mismatches({{"a", "1.0", std::nullopt, "3"}, {"b", std::nullopt, std::nullopt, "3"}, {"c", std::nullopt, std::nullopt, "3"}, {"a", "2.0", std::nullopt, "3"}});
     install::forget_remote_mismatch("b");
     auto taken = install::take_mismatched_remote_daemons();
     ASSERT_EQ(taken.size(), 2u);

@@ -35,8 +35,7 @@ public:
         return r;
     }
     ui::AnyElement render_section_header(std::size_t s, ui::Window&, ui::App& app) override {
-        return ui::div().h(ui::px(26)).flex().items_center().p_x(ui::px(12)).text_xs().text_color(Theme::of(app).color(Slot::MutedForeground)).child(
-            ui::text(shown[s].first));
+        return ui::div().h(ui::px(26)).flex().items_center().p_x(ui::px(12)).text_xs().text_color(Theme::of(app).color(Slot::MutedForeground)).child(ui::text(shown[s].first));
     }
     void perform_search(const std::string& q) override {
         shown.clear();
@@ -85,8 +84,7 @@ ui::AnyElement GalleryView::lists(ui::Window&, ui::Context<GalleryView>& cx) {
         };
     };
     auto card = [&](ui::AnyElement body, float w, float h) {
-        return ui::div().flex().flex_col().w(ui::px(w)).h(ui::px(h)).rounded(ui::px(t.radius + 2)).border(1).border_color(t.color(Slot::Border)).bg(
-            t.color(Slot::PopoverBackground)).overflow_hidden().child(std::move(body));
+        return ui::div().flex().flex_col().w(ui::px(w)).h(ui::px(h)).rounded(ui::px(t.radius + 2)).border(1).border_color(t.color(Slot::Border)).bg(t.color(Slot::PopoverBackground)).overflow_hidden().child(std::move(body));
     };
     auto palette = card(ui::AnyElement(ui::AnyView(list)), 300, 250);
     auto scrolled = ui::div().flex_col().p(ui::px(8));
@@ -95,12 +93,15 @@ ui::AnyElement GalleryView::lists(ui::Window&, ui::Context<GalleryView>& cx) {
     auto scroll_card = card(scroll_area("scroll-demo", scroll, std::move(scrolled)), 180, 250);
     auto virtual_card = card(with_inset_vertical_scrollbar("virtual-demo",
                                                            ui::AnyElement(std::move(VirtualList(lines, [](std::size_t i, ui::Window&, ui::App& app) {
-                                                                                          const Theme& th = Theme::of(app);
-                                                                                          return ui::AnyElement(ui::div().flex().items_center().gap(ui::px(8)).p_x(
-                                                                                              ui::px(10)).h(ui::px(i % 5 == 0 ? 34.f : 22.f)).text_sm().child(
-                                                                                              ui::div().w(ui::px(40)).text_color(th.color(Slot::MutedForeground)).child(ui::text(
-                                                                                                  std::to_string(i + 1)))).child(ui::text(i % 5 == 0 ? "Section start" : "Row of a long list")));
-                                                                                      }).size_full())),
+                                                                                        const Theme& th = Theme::of(app);
+                                                                                        return ui::AnyElement(ui::div().flex().items_center().gap(ui::px(8)).p_x(
+                                                                                                                                                                ui::px(10))
+                                                                                                                  .h(ui::px(i % 5 == 0 ? 34.f : 22.f))
+                                                                                                                  .text_sm()
+                                                                                                                  .child(
+                                                                                                                      ui::div().w(ui::px(40)).text_color(th.color(Slot::MutedForeground)).child(ui::text(std::to_string(i + 1))))
+                                                                                                                  .child(ui::text(i % 5 == 0 ? "Section start" : "Row of a long list")));
+                                                                                    }).size_full())),
                                                            scrollbar_handle(lines), 2),
                              220, 250);
     auto sliders = ui::div()
@@ -120,16 +121,14 @@ ui::AnyElement GalleryView::lists(ui::Window&, ui::Context<GalleryView>& cx) {
                                c.notify();
                            });
                        }))
-                       .child(Select("theme-select", {"Dark", "Light", "Solarized dark", "Nord"}).selected(theme_choice).searchable().width(220).on_change(
-                           [weak](std::size_t i, ui::Window&, ui::App& app) {
-                               weak.update(app, [&](GalleryView& g, ui::Context<GalleryView>& c) {
-                                   g.theme_choice = i;
-                                   c.notify();
-                               });
-                           }));
+                       .child(Select("theme-select", {"Dark", "Light", "Solarized dark", "Nord"}).selected(theme_choice).searchable().width(220).on_change([weak](std::size_t i, ui::Window&, ui::App& app) {
+                           weak.update(app, [&](GalleryView& g, ui::Context<GalleryView>& c) {
+                               g.theme_choice = i;
+                               c.notify();
+                           });
+                       }));
     return section(t, "Lists, scrolling and sliders",
-                   row().items_start().gap(ui::px(16)).child(std::move(palette)).child(std::move(scroll_card)).child(std::move(virtual_card)).child(
-                       std::move(sliders)));
+                   row().items_start().gap(ui::px(16)).child(std::move(palette)).child(std::move(scroll_card)).child(std::move(virtual_card)).child(std::move(sliders)));
 }
 
 ui::AnyElement GalleryView::overlays(ui::Window& window, ui::Context<GalleryView>& cx) {
@@ -150,32 +149,15 @@ ui::AnyElement GalleryView::overlays(ui::Window& window, ui::Context<GalleryView
         m.item(MenuItem("Close Tab").set_danger().on_select([](ui::Window&, ui::App&) {}));
         return m;
     };
-    auto target = ContextMenu("context-demo").menu(builder).child(ui::div()
-                                                                      .id("context-target")
-                                                                      .flex()
-                                                                      .items_center()
-                                                                      .justify_center()
-                                                                      .w(ui::px(180))
-                                                                      .h(ui::px(60))
-                                                                      .rounded(ui::px(t.radius))
-                                                                      .border(1)
-                                                                      .border_color(t.color(Slot::Border))
-                                                                      .text_sm()
-                                                                      .text_color(t.color(Slot::MutedForeground))
-                                                                      .child(ui::text("Right-click here")));
+    auto target = ContextMenu("context-demo").menu(builder).child(ui::div().id("context-target").flex().items_center().justify_center().w(ui::px(180)).h(ui::px(60)).rounded(ui::px(t.radius)).border(1).border_color(t.color(Slot::Border)).text_sm().text_color(t.color(Slot::MutedForeground)).child(ui::text("Right-click here")));
     auto pop = Popover("popover-demo").trigger(Button("popover-btn").label("Popover").outline()).content([](PopoverHandle h, ui::Window&, ui::App& app) {
         const Theme& th = Theme::of(app);
-        return ui::AnyElement(ui::div().flex_col().gap(ui::px(8)).w(ui::px(220)).text_sm()
-                                  .child(ui::div().font_weight(600).child(ui::text("New tab on")))
-                                  .child(ui::div().text_color(th.color(Slot::MutedForeground)).child(ui::text("Choose where the shell starts.")))
-                                  .child(Button("popover-close").label("Done").primary().size(ComponentSize::Small).on_click(
-                                      [h](const ui::ClickEvent&, ui::Window& w, ui::App& a) { h.dismiss(w, a); })));
+        return ui::AnyElement(ui::div().flex_col().gap(ui::px(8)).w(ui::px(220)).text_sm().child(ui::div().font_weight(600).child(ui::text("New tab on"))).child(ui::div().text_color(th.color(Slot::MutedForeground)).child(ui::text("Choose where the shell starts."))).child(Button("popover-close").label("Done").primary().size(ComponentSize::Small).on_click([h](const ui::ClickEvent&, ui::Window& w, ui::App& a) { h.dismiss(w, a); })));
     });
-    auto drop = DropdownMenu("dropdown-demo").trigger(Button("dropdown-btn").icon(IconName::Ellipsis).outline().custom_size(32)).menu(
-        [](PopupMenu m, ui::Window&, ui::App&) {
-            m.min_width(200).action("Command Palette…", "kit::FocusNext").entry("Settings…", [](ui::Window&, ui::App&) {});
-            return m;
-        });
+    auto drop = DropdownMenu("dropdown-demo").trigger(Button("dropdown-btn").icon(IconName::Ellipsis).outline().custom_size(32)).menu([](PopupMenu m, ui::Window&, ui::App&) {
+        m.min_width(200).action("Command Palette…", "kit::FocusNext").entry("Settings…", [](ui::Window&, ui::App&) {});
+        return m;
+    });
     auto open_modal = Button("modal-btn").label("Open dialog").outline().on_click([weak](const ui::ClickEvent&, ui::Window&, ui::App& app) {
         weak.update(app, [](GalleryView& g, ui::Context<GalleryView>& c) {
             g.modal = true;
@@ -193,14 +175,7 @@ ui::AnyElement GalleryView::overlays(ui::Window& window, ui::Context<GalleryView
                 c.notify();
             });
         };
-        body.child(Modal("modal-demo").width(380).on_close(close).child(
-            ui::div().flex_col().gap(ui::px(12)).text_sm()
-                .child(ui::div().font_weight(600).text_base().child(ui::text("Quit and Stop Server?")))
-                .child(ui::div().text_color(t.color(Slot::MutedForeground)).child(ui::text("Every running shell ends.")))
-                .child(row().justify_end().child(Button("modal-cancel").label("Cancel").outline().on_click(
-                                                     [close](const ui::ClickEvent&, ui::Window& w, ui::App& a) { close(w, a); }))
-                           .child(Button("modal-quit").label("Quit").danger().on_click(
-                               [close](const ui::ClickEvent&, ui::Window& w, ui::App& a) { close(w, a); })))));
+        body.child(Modal("modal-demo").width(380).on_close(close).child(ui::div().flex_col().gap(ui::px(12)).text_sm().child(ui::div().font_weight(600).text_base().child(ui::text("Quit and Stop Server?"))).child(ui::div().text_color(t.color(Slot::MutedForeground)).child(ui::text("Every running shell ends."))).child(row().justify_end().child(Button("modal-cancel").label("Cancel").outline().on_click([close](const ui::ClickEvent&, ui::Window& w, ui::App& a) { close(w, a); })).child(Button("modal-quit").label("Quit").danger().on_click([close](const ui::ClickEvent&, ui::Window& w, ui::App& a) { close(w, a); })))));
     }
     (void)window;
     return section(t, "Popovers, menus, dialogs and notifications", std::move(body));
@@ -209,8 +184,7 @@ ui::AnyElement GalleryView::overlays(ui::Window& window, ui::Context<GalleryView
 ui::AnyElement GalleryView::inputs(ui::Window&, ui::Context<GalleryView>& cx) {
     const Theme& t = Theme::of(cx);
     auto field = [&](const char* label, ui::Entity<TextInput>& e) {
-        return ui::div().flex_col().gap(ui::px(4)).w(ui::px(240)).child(
-            ui::div().text_xs().text_color(t.color(Slot::MutedForeground)).child(ui::text(label))).child(e);
+        return ui::div().flex_col().gap(ui::px(4)).w(ui::px(240)).child(ui::div().text_xs().text_color(t.color(Slot::MutedForeground)).child(ui::text(label))).child(e);
     };
     auto search_row = ui::div()
                           .flex()
@@ -223,8 +197,7 @@ ui::AnyElement GalleryView::inputs(ui::Window&, ui::Context<GalleryView>& cx) {
                           .bg(t.color(Slot::MutedBackground))
                           .child(Icon(IconName::Search).size(14).color(t.color(Slot::MutedForeground)))
                           .child(ui::div().flex().flex_1().child(search));
-    auto top = row().items_start().gap(ui::px(16)).child(field("Name", name)).child(field("Password", password)).child(
-        ui::div().flex_col().gap(ui::px(4)).child(ui::div().text_xs().text_color(t.color(Slot::MutedForeground)).child(ui::text("Without frame"))).child(std::move(search_row)));
+    auto top = row().items_start().gap(ui::px(16)).child(field("Name", name)).child(field("Password", password)).child(ui::div().flex_col().gap(ui::px(4)).child(ui::div().text_xs().text_color(t.color(Slot::MutedForeground)).child(ui::text("Without frame"))).child(std::move(search_row)));
     auto bottom = row().items_start().gap(ui::px(16)).child(field("Notes (grows to six lines)", notes)).child(field("Extra small", small));
     return section(t, "Text inputs", ui::div().flex_col().gap(ui::px(12)).child(std::move(top)).child(std::move(bottom)));
 }
@@ -233,9 +206,7 @@ ui::AnyElement GalleryView::buttons(ui::Window&, ui::Context<GalleryView>& cx) {
     const Theme& t = Theme::of(cx);
     auto variants = row();
     const std::pair<ButtonVariant, const char*> vs[] = {
-        {ButtonVariant::Primary, "Primary"}, {ButtonVariant::Secondary, "Secondary"}, {ButtonVariant::Outline, "Outline"},
-        {ButtonVariant::Ghost, "Ghost"},     {ButtonVariant::Danger, "Danger"},       {ButtonVariant::Success, "Success"},
-        {ButtonVariant::Warning, "Warning"}, {ButtonVariant::Info, "Info"},           {ButtonVariant::Link, "Link"}};
+        {ButtonVariant::Primary, "Primary"}, {ButtonVariant::Secondary, "Secondary"}, {ButtonVariant::Outline, "Outline"}, {ButtonVariant::Ghost, "Ghost"}, {ButtonVariant::Danger, "Danger"}, {ButtonVariant::Success, "Success"}, {ButtonVariant::Warning, "Warning"}, {ButtonVariant::Info, "Info"}, {ButtonVariant::Link, "Link"}};
     std::size_t i = 0;
     for (auto [v, name] : vs) variants.child(Button(ui::ElementId("variant", i++)).label(name).variant(v));
     auto sizes = row();
@@ -249,9 +220,9 @@ ui::AnyElement GalleryView::buttons(ui::Window&, ui::Context<GalleryView>& cx) {
     sizes.child(Button("disabled").label("Disabled").disabled());
     sizes.child(Button("selected").label("Selected").selected());
     auto icons = row();
-    const IconName names[] = {IconName::Search,    IconName::Plus,       IconName::Close,      IconName::Ellipsis,
-                              IconName::Copy,      IconName::Folder,     IconName::File,       IconName::GitBranch,
-                              IconName::PanelLeft, IconName::PanelRight, IconName::Globe,      IconName::Check,
+    const IconName names[] = {IconName::Search, IconName::Plus, IconName::Close, IconName::Ellipsis,
+                              IconName::Copy, IconName::Folder, IconName::File, IconName::GitBranch,
+                              IconName::PanelLeft, IconName::PanelRight, IconName::Globe, IconName::Check,
                               IconName::ChevronDown, IconName::ChevronRight};
     i = 0;
     for (IconName n : names) icons.child(Button(ui::ElementId("icon", i++)).icon(n).ghost().custom_size(64.f / 3).width(28).height(28));
@@ -283,20 +254,18 @@ ui::AnyElement GalleryView::controls(ui::Window&, ui::Context<GalleryView>& cx) 
     auto right = ui::div()
                      .flex_col()
                      .gap(ui::px(10))
-                     .child(RadioGroup("radios", {"Dock beside terminal", "Fill window", "Float"}).selected(radio).on_change(
-                         [weak = cx.weak_entity()](std::size_t i, ui::Window&, ui::App& app) {
-                             weak.update(app, [&](GalleryView& g, ui::Context<GalleryView>& c) {
-                                 g.radio = i;
-                                 c.notify();
-                             });
-                         }))
-                     .child(Segmented("segments", {{"Unified", {}}, {"Split", {}}, {"Files", IconName::Folder}}).selected(segment).on_change(
-                         [weak = cx.weak_entity()](std::size_t i, ui::Window&, ui::App& app) {
-                             weak.update(app, [&](GalleryView& g, ui::Context<GalleryView>& c) {
-                                 g.segment = i;
-                                 c.notify();
-                             });
-                         }))
+                     .child(RadioGroup("radios", {"Dock beside terminal", "Fill window", "Float"}).selected(radio).on_change([weak = cx.weak_entity()](std::size_t i, ui::Window&, ui::App& app) {
+                         weak.update(app, [&](GalleryView& g, ui::Context<GalleryView>& c) {
+                             g.radio = i;
+                             c.notify();
+                         });
+                     }))
+                     .child(Segmented("segments", {{"Unified", {}}, {"Split", {}}, {"Files", IconName::Folder}}).selected(segment).on_change([weak = cx.weak_entity()](std::size_t i, ui::Window&, ui::App& app) {
+                         weak.update(app, [&](GalleryView& g, ui::Context<GalleryView>& c) {
+                             g.segment = i;
+                             c.notify();
+                         });
+                     }))
                      .child(row().text_sm().child(ui::text("Read the")).child(Link("docs", "documentation").href("https://example.invalid")).child(ui::text("first.")));
     return section(t, "Toggles and choices", row().items_start().gap(ui::px(40)).child(std::move(left)).child(std::move(right)));
 }
@@ -346,8 +315,7 @@ ui::AnyElement GalleryView::indicators(ui::Window& window, ui::Context<GalleryVi
 ui::AnyElement GalleryView::render(ui::Window& window, ui::Context<GalleryView>& cx) {
     const Theme& t = Theme::of(cx);
     window.set_rem_size(t.font_size);
-    auto title = TitleBar().child(ui::div().flex_1().font_weight(600).child(ui::text("Widget kit"))).child(
-        Button("theme-mode").icon(t.is_dark() ? IconName::Globe : IconName::Globe).ghost().custom_size(20).width(28).height(28).tooltip("Theme"));
+    auto title = TitleBar().child(ui::div().flex_1().font_weight(600).child(ui::text("Widget kit"))).child(Button("theme-mode").icon(t.is_dark() ? IconName::Globe : IconName::Globe).ghost().custom_size(20).width(28).height(28).tooltip("Theme"));
     auto page = ui::div()
                     .id("gallery-page")
                     .flex_col()

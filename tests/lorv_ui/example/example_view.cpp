@@ -20,7 +20,9 @@ std::size_t utf16_length(const std::string& s) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2
+                                     : c < 0xF0   ? 3
+                                                  : 4;
         units += len == 4 ? 2 : 1;
         i += len;
     }
@@ -103,8 +105,7 @@ AnyElement ExampleView::render(Window& window, Context<ExampleView>& cx) {
                     .text_color(kText)
                     .text_size(rems(1))
                     .child(title_bar(window, cx))
-                    .child(div().flex().flex_1().min_h(px(0)).child(sidebar(window, cx)).child(
-                        div().flex_col().flex_1().min_w(px(0)).p(px(12)).gap(px(12)).child(card(window, cx)).child(editor(window, cx))));
+                    .child(div().flex().flex_1().min_h(px(0)).child(sidebar(window, cx)).child(div().flex_col().flex_1().min_w(px(0)).p(px(12)).gap(px(12)).child(card(window, cx)).child(editor(window, cx))));
     root.on_action<NewTab>(cx.listener<NewTab, Window>([](ExampleView& self, const NewTab&, Window&, Context<ExampleView>& cx) {
         self.log.push_back("action:NewTab");
         self.add_tab(cx);
@@ -132,24 +133,19 @@ AnyElement ExampleView::render(Window& window, Context<ExampleView>& cx) {
     }));
     if (menu_open) {
         // A popover in the top layer, anchored under the menu button.
-        root.child(deferred(anchored().position({window.viewport_size().width - 12, 44}).anchor(Corner::TopRight).child(
-                                div().id("app-menu").occlude().flex_col().w(px(200)).p(px(4)).bg(kPanel).border(1).border_color(kBorder).rounded(px(6))
-                                    .shadow({BoxShadow{rgba(0x00000066), {0, 4}, 12, 0}})
-                                    .child(div().id("menu-copy").p(px(6)).rounded(px(4)).hover([](Style& s) { s.background = kBorder; }).cursor_pointer()
-                                               .on_click(cx.listener<ClickEvent, Window>([](ExampleView& self, const ClickEvent&, Window&, Context<ExampleView>& cx) {
-                                                   App& app = cx;
-                                                   app.write_to_clipboard(ClipboardItem{{ClipboardEntry::of_text(self.input->text)}});
-                                                   self.menu_open = false;
-                                                   cx.notify();
-                                               }))
-                                               .child(text("Copy Line")))
-                                    .child(div().id("menu-docs").p(px(6)).rounded(px(4)).hover([](Style& s) { s.background = kBorder; }).cursor_pointer()
-                                               .on_click(cx.listener<ClickEvent, Window>([](ExampleView& self, const ClickEvent&, Window&, Context<ExampleView>& cx) {
-                                                   cx.open_url("https://example.invalid/docs");
-                                                   self.menu_open = false;
-                                                   cx.notify();
-                                               }))
-                                               .child(text("Documentation")))))
+        root.child(deferred(anchored().position({window.viewport_size().width - 12, 44}).anchor(Corner::TopRight).child(div().id("app-menu").occlude().flex_col().w(px(200)).p(px(4)).bg(kPanel).border(1).border_color(kBorder).rounded(px(6)).shadow({BoxShadow{rgba(0x00000066), {0, 4}, 12, 0}}).child(div().id("menu-copy").p(px(6)).rounded(px(4)).hover([](Style& s) { s.background = kBorder; }).cursor_pointer().on_click(cx.listener<ClickEvent, Window>([](ExampleView& self, const ClickEvent&, Window&, Context<ExampleView>& cx) {
+                                                                                                                                                                                                                                                                                                                                                                                                                             App& app = cx;
+                                                                                                                                                                                                                                                                                                                                                                                                                             app.write_to_clipboard(ClipboardItem{{ClipboardEntry::of_text(self.input->text)}});
+                                                                                                                                                                                                                                                                                                                                                                                                                             self.menu_open = false;
+                                                                                                                                                                                                                                                                                                                                                                                                                             cx.notify();
+                                                                                                                                                                                                                                                                                                                                                                                                                         }))
+                                                                                                                                                                                                                                                                                                               .child(text("Copy Line")))
+                                                                                                                            .child(div().id("menu-docs").p(px(6)).rounded(px(4)).hover([](Style& s) { s.background = kBorder; }).cursor_pointer().on_click(cx.listener<ClickEvent, Window>([](ExampleView& self, const ClickEvent&, Window&, Context<ExampleView>& cx) {
+                                                                                                                                                                                                                                                     cx.open_url("https://example.invalid/docs");
+                                                                                                                                                                                                                                                     self.menu_open = false;
+                                                                                                                                                                                                                                                     cx.notify();
+                                                                                                                                                                                                                                                 }))
+                                                                                                                                       .child(text("Documentation")))))
                        .priority(1));
     }
     return root;
@@ -163,9 +159,7 @@ AnyElement ExampleView::title_bar(Window& window, Context<ExampleView>& cx) {
     for (std::size_t i = 0; t && i < n; ++i) {
         bool active = i == t->active;
         std::string group = "tab-chip-" + std::to_string(i);
-        auto close = div().id(ElementId("tab-close", i)).position_absolute().top(px(3)).right(px(6)).size(px(24)).flex().items_center().justify_center()
-                         .rounded(px(4)).opacity(0).occlude().cursor_pointer()
-                         .child(svg().path("icons/close.svg").size(px(10)).text_color(kMuted));
+        auto close = div().id(ElementId("tab-close", i)).position_absolute().top(px(3)).right(px(6)).size(px(24)).flex().items_center().justify_center().rounded(px(4)).opacity(0).occlude().cursor_pointer().child(svg().path("icons/close.svg").size(px(10)).text_color(kMuted));
         close.group_hover(group, [](Style& s) { s.opacity = 1; });
         close.on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); });
         close.on_click(cx.listener<ClickEvent, Window>([i](ExampleView& self, const ClickEvent&, Window&, Context<ExampleView>& cx) {
@@ -212,7 +206,8 @@ AnyElement ExampleView::title_bar(Window& window, Context<ExampleView>& cx) {
             });
             ++self.slide_generation;
         }));
-        chip.on_drag<DragChip>(DragChip{i}, [](const DragChip&, Point, Window&, App&) { return AnyElement(div()); }, CursorStyle::ClosedHand);
+        chip.on_drag<DragChip>(
+            DragChip{i}, [](const DragChip&, Point, Window&, App&) { return AnyElement(div()); }, CursorStyle::ClosedHand);
         chip.on_drop<DragChip>(cx.listener<DragChip, Window>([i](ExampleView& self, const DragChip& d, Window&, Context<ExampleView>& cx) {
             self.log.push_back("drop:" + std::to_string(d.index) + "->" + std::to_string(i));
             self.tabs.update(cx, [&](Tabs& t, Context<Tabs>& tcx) {
@@ -262,21 +257,14 @@ AnyElement ExampleView::title_bar(Window& window, Context<ExampleView>& cx) {
         weak_arm.update(a, [](MoveArm& m, Context<MoveArm>&) { m.armed = false; });
     });
 
-    auto menu_button = div().id("titlebar-app-menu").occlude().size(px(32)).flex().items_center().justify_center().rounded(rems(0.5f)).cursor_pointer()
-                           .hover([](Style& s) { s.background = kPanel; })
-                           .child(svg().path("icons/ellipsis.svg").size(px(13)).text_color(kText))
-                           .on_click(cx.listener<ClickEvent, Window>([](ExampleView& self, const ClickEvent&, Window&, Context<ExampleView>& cx) {
-                               self.menu_open = !self.menu_open;
-                               cx.notify();
-                           }));
-    auto new_tab = div().id("tab-add").occlude().size(px(32)).flex().items_center().justify_center().rounded(rems(0.5f)).cursor_pointer()
-                       .hover([](Style& s) { s.background = kPanel; })
-                       .child(svg().path("icons/plus.svg").size(px(13)).text_color(kText))
-                       .tooltip([](Window& w, App&) {
-                           std::string badge = w.keystroke_text_for("example::NewTab").value_or("");
-                           return AnyElement(div().flex().gap(px(6)).p(px(6)).bg(kPanel).rounded(px(4)).text_sm().child(text("New Tab")).child(
-                               div().text_color(kMuted).child(text(badge))));
-                       })
+    auto menu_button = div().id("titlebar-app-menu").occlude().size(px(32)).flex().items_center().justify_center().rounded(rems(0.5f)).cursor_pointer().hover([](Style& s) { s.background = kPanel; }).child(svg().path("icons/ellipsis.svg").size(px(13)).text_color(kText)).on_click(cx.listener<ClickEvent, Window>([](ExampleView& self, const ClickEvent&, Window&, Context<ExampleView>& cx) {
+        self.menu_open = !self.menu_open;
+        cx.notify();
+    }));
+    auto new_tab = div().id("tab-add").occlude().size(px(32)).flex().items_center().justify_center().rounded(rems(0.5f)).cursor_pointer().hover([](Style& s) { s.background = kPanel; }).child(svg().path("icons/plus.svg").size(px(13)).text_color(kText)).tooltip([](Window& w, App&) {
+                                                                                                                                                                                                                                                               std::string badge = w.keystroke_text_for("example::NewTab").value_or("");
+                                                                                                                                                                                                                                                               return AnyElement(div().flex().gap(px(6)).p(px(6)).bg(kPanel).rounded(px(4)).text_sm().child(text("New Tab")).child(div().text_color(kMuted).child(text(badge))));
+                                                                                                                                                                                                                                                           })
                        .on_click(cx.listener<ClickEvent, Window>([](ExampleView& self, const ClickEvent&, Window&, Context<ExampleView>& cx) {
                            self.add_tab(cx);
                        }));
@@ -296,8 +284,7 @@ AnyElement ExampleView::title_bar(Window& window, Context<ExampleView>& cx) {
         .h(px(44))
         .border_b(1)
         .border_color(kBorder)
-        .child(div().flex().items_center().gap(px(6)).flex_1().p_x(px(8)).child(std::move(row)).child(std::move(new_tab)).child(std::move(drag_area))
-                   .child(div().invisible().when(*strip_hovered, [](Div& d) { d.visible(true); }).child(std::move(menu_button))))
+        .child(div().flex().items_center().gap(px(6)).flex_1().p_x(px(8)).child(std::move(row)).child(std::move(new_tab)).child(std::move(drag_area)).child(div().invisible().when(*strip_hovered, [](Div& d) { d.visible(true); }).child(std::move(menu_button))))
         .child(std::move(indicator))
         .child(std::move(hover_sheet));
 }
@@ -305,9 +292,8 @@ AnyElement ExampleView::title_bar(Window& window, Context<ExampleView>& cx) {
 AnyElement ExampleView::sidebar(Window&, Context<ExampleView>& cx) {
     auto list = div().id("sidebar-list").flex_col().flex_1().min_h(px(0)).overflow_y_scroll().track_scroll(sidebar_scroll).p_y(px(4));
     for (std::size_t i = 0; i < 30; ++i) {
-        auto r = div().id(ElementId("sidebar-row", i)).flex().items_center().gap(px(8)).h(px(28)).flex_shrink_0().p_x(px(10)).cursor_pointer()
-                     .hover([](Style& s) { s.background = kPanel; })
-                     .child(div().size(px(8)).rounded_full().bg(i % 3 == 0 ? rgb(0x22c55e) : i % 3 == 1 ? rgb(0x3b82f6) : rgb(0xf59e0b)))
+        auto r = div().id(ElementId("sidebar-row", i)).flex().items_center().gap(px(8)).h(px(28)).flex_shrink_0().p_x(px(10)).cursor_pointer().hover([](Style& s) { s.background = kPanel; }).child(div().size(px(8)).rounded_full().bg(i % 3 == 0 ? rgb(0x22c55e) : i % 3 == 1 ? rgb(0x3b82f6)
+                                                                                                                                                                                                                                                                                : rgb(0xf59e0b)))
                      .child(div().flex_1().min_w(px(0)).truncate().text_sm().child(text("~/work/project-" + std::to_string(i) + "/src/components")));
         r.on_click(cx.listener<ClickEvent, Window>([i](ExampleView& self, const ClickEvent&, Window&, Context<ExampleView>&) {
             self.log.push_back("row:" + std::to_string(i));
@@ -315,7 +301,8 @@ AnyElement ExampleView::sidebar(Window&, Context<ExampleView>& cx) {
         list.child(std::move(r));
     }
     return div().flex_col().w(px(220)).h_full().border_r(1).border_color(kBorder).child(
-        div().p(px(8)).text_xs().text_color(kMuted).child(text("SESSIONS"))).child(std::move(list));
+                                                                                     div().p(px(8)).text_xs().text_color(kMuted).child(text("SESSIONS")))
+        .child(std::move(list));
 }
 
 AnyElement ExampleView::card(Window&, Context<ExampleView>&) {
@@ -326,24 +313,21 @@ AnyElement ExampleView::card(Window&, Context<ExampleView>&) {
         .gap(px(10))
         .p(px(14))
         .bg(kPanel)
-        .rounded_tl(px(12)).rounded_tr(px(12)).rounded_br(px(2)).rounded_bl(px(12))
-        .border(1).border_l(3).border_color(kBorder)
+        .rounded_tl(px(12))
+        .rounded_tr(px(12))
+        .rounded_br(px(2))
+        .rounded_bl(px(12))
+        .border(1)
+        .border_l(3)
+        .border_color(kBorder)
         .shadow({BoxShadow{rgba(0x00000080), {0, 6}, 18, 0}})
-        .child(div().flex().gap(px(8)).items_center()
-                   .child(swatch(rgb(0xd97757)))
-                   .child(swatch(linear_gradient(90, {rgb(0x3b82f6), 0}, {rgb(0x22c55e), 1})))
-                   .child(swatch(hsla(0.08f, 0.85f, 0.52f, 0.22f)).border(1).border_color(hsla(0.08f, 0.85f, 0.45f, 1)))
-                   .child(swatch(rgb(0xfafafa)).opacity(0.4f))
-                   .child(swatch(rgb(0xff0000)).invisible())
-                   .child(img(std::filesystem::path("assets/background.png")).size(px(36)).rounded(px(6)).object_fit(ObjectFit::Cover))
-                   .child(svg().path("icons/git-branch.svg").size(px(16)).text_color(rgb(0x22c55e)))
-                   .child(canvas([](Bounds b, Window& w, App&) {
-                              Path p;
-                              p.color = kAccent;
-                              p.stroke_width = 2;
-                              p.move_to({b.left(), b.bottom()}).quad_to({b.center().x, b.top()}, {b.right(), b.bottom()});
-                              w.paint_path(std::move(p));
-                          }).size(px(36))))
+        .child(div().flex().gap(px(8)).items_center().child(swatch(rgb(0xd97757))).child(swatch(linear_gradient(90, {rgb(0x3b82f6), 0}, {rgb(0x22c55e), 1}))).child(swatch(hsla(0.08f, 0.85f, 0.52f, 0.22f)).border(1).border_color(hsla(0.08f, 0.85f, 0.45f, 1))).child(swatch(rgb(0xfafafa)).opacity(0.4f)).child(swatch(rgb(0xff0000)).invisible()).child(img(std::filesystem::path("assets/background.png")).size(px(36)).rounded(px(6)).object_fit(ObjectFit::Cover)).child(svg().path("icons/git-branch.svg").size(px(16)).text_color(rgb(0x22c55e))).child(canvas([](Bounds b, Window& w, App&) {
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      Path p;
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      p.color = kAccent;
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      p.stroke_width = 2;
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      p.move_to({b.left(), b.bottom()}).quad_to({b.center().x, b.top()}, {b.right(), b.bottom()});
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                      w.paint_path(std::move(p));
+                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                                  }).size(px(36))))
         .child(div().text_sm().child(text("A card with per-corner radii, a thicker left border, a shadow, swatches and "
                                           "text that wraps at word boundaries when the card is narrow.")))
         .child(div().w(px(220)).truncate().text_xs().text_color(kMuted).child(text("/home/user/a/very/long/path/that/is/cut/with/an/ellipsis")));

@@ -63,10 +63,12 @@ void send_path(RootView& root, const std::string& path, bool cd, Window& window,
     if (!pane) return;
     pane->update(cx.app(), [&](TerminalView& v, Context<TerminalView>& vcx) {
         const auto style = lorv_app::shell::quoting_for(v.shell_program ? std::optional<std::string_view>(*v.shell_program)
-                                                                         : std::nullopt);
+                                                                        : std::nullopt);
         const std::string word = lorv_app::shell::quote_as(btext::lossy(path), style);
-        if (cd) v.run_command_line("cd " + word);
-        else v.paste(word, vcx);
+        if (cd)
+            v.run_command_line("cd " + word);
+        else
+            v.paste(word, vcx);
     });
     if (cd) root.focus_active(window, cx);
 }
@@ -133,8 +135,7 @@ PopupMenu tree_row_menu(PopupMenu menu, const RowMenuInput& in) {
                }));
     if (!in.is_root) {
         menu.separator();
-        menu.item(MenuItem(std::string(t(msg::Delete))).set_danger().on_select(with_root(
-            weak, [path, is_dir](RootView& r, Window&, RootCx& c) { ask_delete(r, path, is_dir, c); })));
+        menu.item(MenuItem(std::string(t(msg::Delete))).set_danger().on_select(with_root(weak, [path, is_dir](RootView& r, Window&, RootCx& c) { ask_delete(r, path, is_dir, c); })));
     }
     return menu;
 }

@@ -66,7 +66,7 @@ Result<void> copy_bytes(int in, int out, std::uint64_t size) {
 Result<void> copy_local_file(const std::string& source, const std::string& target, bool follow) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
     if (!in) return std::unexpected(Error::last_os(context_of("open", source)));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in.get(), &st) != 0) return std::unexpected(Error::last_os(context_of("stat", source)));
     UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777));
     if (!out) return std::unexpected(Error::last_os(context_of("create", target)));
@@ -101,7 +101,7 @@ Result<void> copy_link(const Host& host, const std::string& source, const std::s
     }
     // Another machine has no links to make: a link to a file sends the
     // file's bytes, a link to a folder is refused rather than walked.
-    struct stat st{};
+    struct stat st {};
     if (::stat(source.c_str(), &st) != 0) return std::unexpected(Error::last_os(context_of("stat", source)));
     if (S_ISDIR(st.st_mode)) return std::unexpected(reason(std::string(t(msg::CopyFolderLinkElsewhere))));
     return copy_remote_file(host, source, target, static_cast<std::uint64_t>(st.st_size));
@@ -128,7 +128,7 @@ Result<void> copy_folder(const Host& host, const std::string& source, const std:
         if (name == "." || name == "..") continue;
         if (!local && !lorv_core::base::text::is_valid_utf8(name))
             return std::unexpected(reason(std::string(t(msg::CopyNameNotUtf8))));
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return std::unexpected(Error::last_os(context_of("stat", source + "/" + std::string(name))));
         const std::string child = (fs::path(source) / name).string();
@@ -193,7 +193,7 @@ struct PlanEntry {
 void DropReport::fail(std::string name, std::string text) { failures.emplace_back(std::move(name), reason(std::move(text))); }
 
 Result<void> copy_tree(const Host& host, const std::string& source, const std::string& target, unsigned depth) {
-    struct stat st{};
+    struct stat st {};
     // The dropped item itself is taken for what it points at.
     const int rc = depth == 0 ? ::stat(source.c_str(), &st) : ::lstat(source.c_str(), &st);
     if (rc != 0) return std::unexpected(Error::last_os(context_of("stat", source)));
@@ -231,7 +231,7 @@ DropReport copy_into(const std::vector<std::string>& sources, const std::string&
                 continue;
             }
         }
-        struct stat st{};
+        struct stat st {};
         if (::stat(source.c_str(), &st) != 0) {
             report.fail(name, std::string(t(msg::CopyNotOnThisMachine)));
             continue;
@@ -248,8 +248,10 @@ DropReport copy_into(const std::vector<std::string>& sources, const std::string&
     for (const auto& entry : plan) {
         Result<void> done = host.exists(entry.target) ? replace_entry(host, entry.source, dest, entry.target)
                                                       : copy_tree(host, entry.source, entry.target, 0);
-        if (done) report.copied.push_back(entry.name);
-        else report.failures.emplace_back(entry.name, std::move(done.error()));
+        if (done)
+            report.copied.push_back(entry.name);
+        else
+            report.failures.emplace_back(entry.name, std::move(done.error()));
     }
     return report;
 }

@@ -16,8 +16,8 @@
 namespace lorv_app::right_panel::file_tree {
 
 struct RowGitStatus {
-    std::string letter;          // empty: no badge
-    std::uint8_t code = 255;     // 0 ignored .. 6 conflicted; 255 none
+    std::string letter;       // empty: no badge
+    std::uint8_t code = 255;  // 0 ignored .. 6 conflicted; 255 none
     bool operator==(const RowGitStatus&) const = default;
 };
 

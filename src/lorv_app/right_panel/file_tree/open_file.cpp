@@ -45,7 +45,7 @@ std::string safe_name(const std::string& path) {
 
 Result<void> private_dir(const fs::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(sys_error("mkdir", dir));
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(sys_error("stat", dir));
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return std::unexpected(Error(ErrorKind::PermissionDenied, fmt::format("{} is not a private folder", dir.string())));

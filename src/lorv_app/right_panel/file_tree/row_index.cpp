@@ -113,7 +113,8 @@ void RowIndex::flatten(const std::string& dir, std::uint16_t depth, bool ignored
         if (r.expanded) flatten(e.path, static_cast<std::uint16_t>(depth + 1), r.ignored, r.source, r.entry, out);
     }
     if (!any)
-        placeholder(open.failed ? RowPlaceholder::Failed : entries.empty() ? RowPlaceholder::Empty : RowPlaceholder::OnlyHidden);
+        placeholder(open.failed ? RowPlaceholder::Failed : entries.empty() ? RowPlaceholder::Empty
+                                                                           : RowPlaceholder::OnlyHidden);
     if (open.listing->total > entries.size())
         placeholder(RowPlaceholder::More, static_cast<std::uint32_t>(open.listing->total - entries.size()));
 }
@@ -137,8 +138,10 @@ void RowIndex::rebuild() {
         flatten(roots_[i], 1, false, kRoots, r.entry, rows_);
     }
     // Splicing into an empty list would count the new rows above its top.
-    if (before == 0) list.reset(rows_.size());
-    else list.splice({0, before}, rows_.size());
+    if (before == 0)
+        list.reset(rows_.size());
+    else
+        list.splice({0, before}, rows_.size());
 }
 
 void RowIndex::release_under(const std::string& dir) {

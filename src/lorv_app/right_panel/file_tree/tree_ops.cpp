@@ -73,7 +73,8 @@ void commit_edit(RootView& root, TreeEdit edit, RootCx& cx) {
         if (const auto* list = s.listing(id, folder))
             for (const auto& e : *list)
                 if (e.path == edit.path) is_dir = e.is_dir;
-    const TreeChange change = rename ? TreeChange::Rename : is_dir ? TreeChange::CreateDir : TreeChange::CreateFile;
+    const TreeChange change = rename ? TreeChange::Rename : is_dir ? TreeChange::CreateDir
+                                                                   : TreeChange::CreateFile;
     s.optimistic(id, folder, change, TreeEntry{name, target, is_dir, false},
                  rename ? std::optional<std::string>(edit.path) : std::nullopt);
     if (TabCode* code = tab_code(root, app)) code->selected = target;

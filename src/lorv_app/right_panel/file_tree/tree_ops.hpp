@@ -27,7 +27,9 @@ auto land_with_root(RootCx& cx, F f) {
     };
 }
 
-enum class NameCheck : std::uint8_t { Ok, Empty, Refused };
+enum class NameCheck : std::uint8_t { Ok,
+                                      Empty,
+                                      Refused };
 // An inline name (already trimmed): empty, or one the machine would take
 // for something else (".", "..", a "/", control characters) is refused.
 NameCheck check_name(std::string_view name);

@@ -45,12 +45,7 @@ std::string placeholder_text(const TreeRow& row) {
 // The chip under the pointer while a row is dragged.
 AnyElement drag_ghost(const std::string& name, bool is_dir, App& app) {
     const auto& th = lorv::kit::Theme::of(app);
-    return AnyElement(div().flex().flex_row().items_center().gap(px(6)).p_x(px(8)).p_y(px(3)).rounded(px(th.radius))
-                          .bg(th.color(Slot::PopoverBackground)).border(1).border_color(th.color(Slot::Border))
-                          .text_size(rems(0.8125f)).text_color(th.color(Slot::Foreground))
-                          .child(svg().path(is_dir ? "icons/folder.svg" : "icons/file.svg").size(px(13)).flex_none()
-                                     .text_color(th.color(Slot::MutedForeground)))
-                          .child(name));
+    return AnyElement(div().flex().flex_row().items_center().gap(px(6)).p_x(px(8)).p_y(px(3)).rounded(px(th.radius)).bg(th.color(Slot::PopoverBackground)).border(1).border_color(th.color(Slot::Border)).text_size(rems(0.8125f)).text_color(th.color(Slot::Foreground)).child(svg().path(is_dir ? "icons/folder.svg" : "icons/file.svg").size(px(13)).flex_none().text_color(th.color(Slot::MutedForeground))).child(name));
 }
 
 std::vector<std::string> as_strings(const ExternalPaths& p) {
@@ -61,8 +56,7 @@ std::vector<std::string> as_strings(const ExternalPaths& p) {
 }
 
 AnyElement edit_input(const Entity<lorv::kit::TextInput>& input, float left) {
-    return AnyElement(div().flex().flex_row().items_center().gap(rems(0.25f)).p_y(rems(0.125f)).pr(px(4)).pl(px(left))
-                          .child(AnyView(input)));
+    return AnyElement(div().flex().flex_row().items_center().gap(rems(0.25f)).p_y(rems(0.125f)).pr(px(4)).pl(px(left)).child(AnyView(input)));
 }
 
 Hsla status_color(std::uint8_t code, const lorv::kit::Theme& th) {
@@ -79,8 +73,7 @@ Hsla status_color(std::uint8_t code, const lorv::kit::Theme& th) {
 
 // The status letter in a cell of its own at the row's end.
 AnyElement git_badge(const std::string& letter, Hsla color, const lorv::kit::Theme& th) {
-    return AnyElement(div().w(px(14)).flex_none().text_center().text_size(rems(0.6875f)).font_weight(600)
-                          .font_family(th.mono_font_family).text_color(color).child(letter));
+    return AnyElement(div().w(px(14)).flex_none().text_center().text_size(rems(0.6875f)).font_weight(600).font_family(th.mono_font_family).text_color(color).child(letter));
 }
 
 AnyElement placeholder_row(const TreeRow& row, std::size_t index, const RowLook& look, App& app) {
@@ -90,9 +83,7 @@ AnyElement placeholder_row(const TreeRow& row, std::size_t index, const RowLook&
     // A failure reads in the panel's own ink, a shade above the muted
     // placeholders (the danger slot's ink is for text on a danger badge).
     const bool failed = kind == RowPlaceholder::Failed || kind == RowPlaceholder::SearchFailed;
-    auto el = div().flex().flex_row().items_center().p_y(rems(0.25f)).pl(px(row.depth * 14.f + 24))
-                  .text_size(rems(0.75f)).italic().text_color(failed ? th.color(Slot::Foreground) : muted)
-                  .child(placeholder_text(row));
+    auto el = div().flex().flex_row().items_center().p_y(rems(0.25f)).pl(px(row.depth * 14.f + 24)).text_size(rems(0.75f)).italic().text_color(failed ? th.color(Slot::Foreground) : muted).child(placeholder_text(row));
     if (kind == RowPlaceholder::More) {
         // The rest of a large folder, read when this row is pressed.
         const Hsla fg = th.color(Slot::Foreground);
@@ -130,10 +121,11 @@ AnyElement tree_row_item(const TreeRow& row, std::size_t index, const RowLook& l
     const RowGitStatus status = row_status(row, look.indexes);
     const bool selected = look.selected == row.path;
     const Hsla hover = th.color(Slot::ListHoverBackground);
-    auto el = div().id(ElementId(row.path)).flex().flex_row().items_center().gap(rems(0.25f)).pt(rems(0.25f)).pb(rems(0.25f))
-                  .pr(px(4)).pl(px(row.depth * 14.f + 4)).rounded(px(th.radius)).cursor_pointer();
-    if (selected) el.bg(th.color(Slot::ListActiveBackground));
-    else el.hover([hover](Style& s) { s.background = Fill(hover); });
+    auto el = div().id(ElementId(row.path)).flex().flex_row().items_center().gap(rems(0.25f)).pt(rems(0.25f)).pb(rems(0.25f)).pr(px(4)).pl(px(row.depth * 14.f + 4)).rounded(px(th.radius)).cursor_pointer();
+    if (selected)
+        el.bg(th.color(Slot::ListActiveBackground));
+    else
+        el.hover([hover](Style& s) { s.background = Fill(hover); });
     if (app.accessibility_active())
         el.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::TreeItem, row.name)
                           .describe(status.letter)
@@ -149,8 +141,10 @@ AnyElement tree_row_item(const TreeRow& row, std::size_t index, const RowLook& l
         if (row.ignored) name.italic().text_color(muted.opacity(0.7f));
         if (status.code != 255) name.text_color(status_color(status.code, th));
         if (status.code == 5) name.line_through();
-        if (row.is_root) name.font_weight(500);
-        else if (status.code == 6) name.font_weight(600);
+        if (row.is_root)
+            name.font_weight(500);
+        else if (status.code == 6)
+            name.font_weight(600);
         name.child(row.name);
         el.child(AnyElement(std::move(name)));
     }

@@ -121,8 +121,10 @@ FileTreeState::Landed FileTreeState::land(HostId host, const std::string& dir, b
     const Key key{host, dir};
     const lorv_core::config::HostId id{host};
     const bool was_failed = failed_.contains(key);
-    if (ok) failed_.erase(key);
-    else failed_.insert(key);
+    if (ok)
+        failed_.erase(key);
+    else
+        failed_.insert(key);
     total = std::max(total, entries.size());
     const ListingPtr old = listing_of(host, dir);
     Landed out;

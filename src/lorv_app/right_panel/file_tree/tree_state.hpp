@@ -33,7 +33,13 @@ struct TreeEntry {
 
 // `More`: the entries of a large folder past the first `kFolderBound`,
 // read when asked for.
-enum class RowPlaceholder : std::uint8_t { Reading, Empty, OnlyHidden, Failed, Truncated, SearchFailed, More };
+enum class RowPlaceholder : std::uint8_t { Reading,
+                                           Empty,
+                                           OnlyHidden,
+                                           Failed,
+                                           Truncated,
+                                           SearchFailed,
+                                           More };
 
 // The entries of one folder kept and drawn until the user asks for all of
 // them: a folder of a hundred thousand files would otherwise hold their
@@ -63,11 +69,16 @@ struct TreeRow {
     bool operator==(const TreeRow&) const = default;
 };
 
-enum class TreeChange : std::uint8_t { CreateFile, CreateDir, Rename, Remove };
+enum class TreeChange : std::uint8_t { CreateFile,
+                                       CreateDir,
+                                       Rename,
+                                       Remove };
 
 // The inline input of a new file, a new folder or a rename: `path` is the
 // folder that receives the new entry, or the entry renamed.
-enum class EditKind : std::uint8_t { NewFile, NewFolder, Rename };
+enum class EditKind : std::uint8_t { NewFile,
+                                     NewFolder,
+                                     Rename };
 struct TreeEdit {
     EditKind kind = EditKind::NewFile;
     lorv::ui::Entity<lorv::kit::TextInput> input;

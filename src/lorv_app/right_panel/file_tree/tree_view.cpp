@@ -178,10 +178,7 @@ AnyElement search_row(FileTreeState& s, Window&, Context<RootView>& cx) {
     if (const auto* box = s.search_input->read(app); box && box->options().placeholder != hint)
         s.search_input->update(app, [&](lorv::kit::TextInput& box, Context<lorv::kit::TextInput>& icx) { box.set_placeholder(hint, icx); });
     const auto& th = lorv::kit::Theme::of(app);
-    return AnyElement(div().id("right-panel-tree-search").flex().flex_row().flex_none().items_center().h(px(30)).gap(px(8))
-                          .p_x(px(12))
-                          .child(svg().path("icons/search.svg").size(px(13)).flex_none().text_color(th.color(Slot::MutedForeground)))
-                          .child(div().flex_grow(1).min_w(px(0)).child(AnyView(*s.search_input))));
+    return AnyElement(div().id("right-panel-tree-search").flex().flex_row().flex_none().items_center().h(px(30)).gap(px(8)).p_x(px(12)).child(svg().path("icons/search.svg").size(px(13)).flex_none().text_color(th.color(Slot::MutedForeground))).child(div().flex_grow(1).min_w(px(0)).child(AnyView(*s.search_input))));
 }
 
 std::string query_of(const FileTreeState& s, App& app) {
@@ -234,8 +231,10 @@ void sync_search(RootView& root, const std::string& query, const HostPtr& host, 
 std::vector<TreeRow> search_rows(const SearchState& search) {
     std::vector<TreeRow> rows;
     for (const auto& h : search.hits) rows.push_back({h.name, h.path, h.is_dir, h.ignored, 0, false, false, std::nullopt});
-    if (search.failed) rows.push_back({"", "", false, false, 0, false, false, RowPlaceholder::SearchFailed});
-    else if (search.hits.size() >= kSearchLimit) rows.push_back({"", "", false, false, 0, false, false, RowPlaceholder::Truncated});
+    if (search.failed)
+        rows.push_back({"", "", false, false, 0, false, false, RowPlaceholder::SearchFailed});
+    else if (search.hits.size() >= kSearchLimit)
+        rows.push_back({"", "", false, false, 0, false, false, RowPlaceholder::Truncated});
     return rows;
 }
 
@@ -341,8 +340,10 @@ void tree_key_down(RootView& root, const std::string& key, Context<RootView>& cx
     if (!at) return;
     const TreeRow row = rows.row(*at);
     if (key == "left") {
-        if (row.is_dir && row.expanded && !row.is_root) code->expanded.erase(row.path);
-        else if (auto parent = rows.parent(*at)) code->selected = rows.path(*parent);
+        if (row.is_dir && row.expanded && !row.is_root)
+            code->expanded.erase(row.path);
+        else if (auto parent = rows.parent(*at))
+            code->selected = rows.path(*parent);
         return cx.notify();
     }
     if (key == "right") {
@@ -372,9 +373,7 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
     const auto& th = lorv::kit::Theme::of(app);
     auto column = div().flex().flex_col().size_full().min_h(px(0));
     column.child(search_row(s, window, cx));
-    auto list = div().id("right-panel-tree-rows").flex().flex_col().flex_grow(1).min_h(px(0)).track_focus(s.focus)
-                    .when(cx.app().accessibility_active(), [](Div& d) { d.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tree)); })
-                    .pl(px(8)).pr(px(8)).pb(rems(0.25f));
+    auto list = div().id("right-panel-tree-rows").flex().flex_col().flex_grow(1).min_h(px(0)).track_focus(s.focus).when(cx.app().accessibility_active(), [](Div& d) { d.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tree)); }).pl(px(8)).pr(px(8)).pb(rems(0.25f));
     list.on_key_down([weak = cx.weak_entity()](const KeyDownEvent& e, Window&, App& a) {
         weak.update(a, [&](RootView& r, Context<RootView>& c) { tree_key_down(r, e.keystroke.key, c); });
     });
@@ -397,8 +396,7 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
     if (!code->roots.empty()) drop_into(list, code->roots.front(), 0.06f, cx.weak_entity(), app);
     if (count == 0) {
         std::string hint = query.empty() ? std::string(t(msg::TreeOpenHint)) : t_fmt(msg::NothingMatches, {{"query", query}});
-        list.child(div().p_y(rems(1)).p_x(rems(0.75f)).text_size(rems(0.75f)).text_color(th.color(Slot::MutedForeground))
-                       .child(std::move(hint)));
+        list.child(div().p_y(rems(1)).p_x(rems(0.75f)).text_size(rems(0.75f)).text_color(th.color(Slot::MutedForeground)).child(std::move(hint)));
         column.child(AnyElement(std::move(list)));
         return AnyElement(std::move(column));
     }
@@ -423,7 +421,8 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
         state.scroll_to_offset(bottom);
     if (s.reveal) {
         std::optional<std::size_t> at;
-        if (!hits) at = index->find(s.reveal->path);
+        if (!hits)
+            at = index->find(s.reveal->path);
         else
             for (std::size_t i = 0; i < hits->size(); ++i)
                 if (!(*hits)[i].placeholder && (*hits)[i].path == s.reveal->path) at = i;

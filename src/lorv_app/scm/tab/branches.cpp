@@ -54,8 +54,7 @@ std::optional<lorv_app::i18n::L10nKey> operation_text(std::optional<gst::RepoOpe
 }
 
 AnyElement branch_note(std::string text, const Look& l) {
-    return AnyElement(div().flex_none().text_size(rems(0.6875f)).font_family(l.mono).text_color(l.muted).truncate()
-                          .child(std::move(text)));
+    return AnyElement(div().flex_none().text_size(rems(0.6875f)).font_family(l.mono).text_color(l.muted).truncate().child(std::move(text)));
 }
 
 AnyElement warn_chip(std::string text, const Look& l) { return chip(std::move(text), l.warning.opacity(0.16f), l.warning, l); }
@@ -104,13 +103,13 @@ AnyElement sync_button(const Shown& shown, App& app) {
     const auto& head = shown.status->head;
     const bool busy = data(app).network_counter(shown.repo)->load() > 0;
     lorv_app::i18n::L10nKey tip = msg::ScmSyncChanges;
-    if (std::holds_alternative<gst::HeadDetached>(head.value)) tip = msg::ScmPushDetached;
-    else if (head.is_unborn()) tip = msg::ScmPushNoCommits;
-    else if (!shown.status->upstream) tip = msg::ScmPublishBranch;
-    return AnyElement(lorv::kit::Button("scm-sync").icon(busy ? "icons/loader-circle.svg" : "icons/git-sync.svg").ghost()
-                          .width(24).height(24).custom_size(14).tooltip(std::string(i18n::t(tip)))
-                          .disabled(busy || !on_branch_with_commits(head))
-                          .on_click([root = shown.root](const ClickEvent&, Window&, App& a) { run_action(root, a, ScmAction::Sync); }));
+    if (std::holds_alternative<gst::HeadDetached>(head.value))
+        tip = msg::ScmPushDetached;
+    else if (head.is_unborn())
+        tip = msg::ScmPushNoCommits;
+    else if (!shown.status->upstream)
+        tip = msg::ScmPublishBranch;
+    return AnyElement(lorv::kit::Button("scm-sync").icon(busy ? "icons/loader-circle.svg" : "icons/git-sync.svg").ghost().width(24).height(24).custom_size(14).tooltip(std::string(i18n::t(tip))).disabled(busy || !on_branch_with_commits(head)).on_click([root = shown.root](const ClickEvent&, Window&, App& a) { run_action(root, a, ScmAction::Sync); }));
 }
 
 lorv::ui::Entity<lorv::kit::TextInput> open_prompt(ScmPanelState& s, lorv_app::i18n::L10nKey placeholder, bool create,
@@ -146,8 +145,7 @@ lorv::ui::Entity<lorv::kit::TextInput> open_prompt(ScmPanelState& s, lorv_app::i
 }
 
 AnyElement prompt_row(const char* id, const lorv::ui::Entity<lorv::kit::TextInput>& input) {
-    return AnyElement(div().id(id).flex().flex_row().items_center().h(px(30)).p_x(px(12)).flex_shrink(0)
-                          .child(div().flex_grow(1).min_w(px(0)).child(AnyView(input))));
+    return AnyElement(div().id(id).flex().flex_row().items_center().h(px(30)).p_x(px(12)).flex_shrink(0).child(div().flex_grow(1).min_w(px(0)).child(AnyView(input))));
 }
 
 }  // namespace
@@ -185,19 +183,14 @@ AnyElement branch_row(ScmPanelState& s, const Shown& shown, RootView& root, Wind
     App& app = cx.app();
     const Look& l = shown.look;
     const auto& st = *shown.status;
-    auto label = div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).truncate().text_size(rems(0.8125f))
-                     .text_color(l.foreground).child(branch_label(st.head));
-    auto button = div().id("scm-branch-button").flex().flex_row().items_center().min_w(px(0)).w_full().h(px(22)).p_x(px(4))
-                      .rounded(px(4)).cursor_pointer().hover([h = l.hover](Style& x) { x.background = Fill(h); })
-                      .child(AnyElement(std::move(label)));
+    auto label = div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).truncate().text_size(rems(0.8125f)).text_color(l.foreground).child(branch_label(st.head));
+    auto button = div().id("scm-branch-button").flex().flex_row().items_center().min_w(px(0)).w_full().h(px(22)).p_x(px(4)).rounded(px(4)).cursor_pointer().hover([h = l.hover](Style& x) { x.background = Fill(h); }).child(AnyElement(std::move(label)));
     std::vector<std::string> branches;
     if (auto it = s.branch_lists.find(shown.repo); it != s.branch_lists.end()) branches = it->second.names;
     auto choices = scm_repo_choices(s);
-    auto menu = lorv::kit::DropdownMenu("scm-branch").anchor(Corner::TopLeft).trigger(AnyElement(std::move(button)))
-                    .menu([branches, current = current_branch(st.head), repo = shown.repo, choices,
-                           push_unavailable = !on_branch_with_commits(st.head), root = shown.root](lorv::kit::PopupMenu m, Window&, App&) {
-                        return branch_menu(std::move(m), branches, current, repo, choices, push_unavailable, root);
-                    });
+    auto menu = lorv::kit::DropdownMenu("scm-branch").anchor(Corner::TopLeft).trigger(AnyElement(std::move(button))).menu([branches, current = current_branch(st.head), repo = shown.repo, choices, push_unavailable = !on_branch_with_commits(st.head), root = shown.root](lorv::kit::PopupMenu m, Window&, App&) {
+        return branch_menu(std::move(m), branches, current, repo, choices, push_unavailable, root);
+    });
 
     auto notes = div().flex().flex_row().items_center().gap(px(6)).min_w(px(0)).overflow_hidden();
     bool any_note = false;
@@ -207,8 +200,7 @@ AnyElement branch_row(ScmPanelState& s, const Shown& shown, RootView& root, Wind
     };
     const bool known = std::find(choices.begin(), choices.end(), shown.repo) != choices.end();
     if (choices.size() >= 2 && known)
-        note(AnyElement(div().id("scm-other-repos").flex_none().tooltip(lorv::kit::tooltip(std::string(i18n::t(msg::ScmOtherRepositoriesTip))))
-                            .child(branch_note(i18n::t_plural(msg::ScmOtherRepositories, choices.size() - 1), l))));
+        note(AnyElement(div().id("scm-other-repos").flex_none().tooltip(lorv::kit::tooltip(std::string(i18n::t(msg::ScmOtherRepositoriesTip)))).child(branch_note(i18n::t_plural(msg::ScmOtherRepositories, choices.size() - 1), l))));
     if (std::holds_alternative<gst::HeadDetached>(st.head.value)) note(warn_chip(std::string(i18n::t(msg::ScmDetached)), l));
     if (auto op = operation_text(st.operation)) note(warn_chip(std::string(i18n::t(*op)), l));
     bool amend = false;
@@ -220,10 +212,7 @@ AnyElement branch_row(ScmPanelState& s, const Shown& shown, RootView& root, Wind
     } else if (on_branch_with_commits(st.head)) {
         note(branch_note(std::string(i18n::t(msg::ScmPublishBranch)), l));
     }
-    auto row = div().id("scm-branch-row").flex().flex_row().items_center().flex_none().h(px(28)).pl(px(12)).pr(px(6.5f)).gap(px(6))
-                   .child(div().w(rems(1)).h(rems(1)).flex_none().text_color(l.muted)
-                              .child(svg().path("icons/git-branch.svg").size_full()))
-                   .child(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).child(AnyElement(std::move(menu))));
+    auto row = div().id("scm-branch-row").flex().flex_row().items_center().flex_none().h(px(28)).pl(px(12)).pr(px(6.5f)).gap(px(6)).child(div().w(rems(1)).h(rems(1)).flex_none().text_color(l.muted).child(svg().path("icons/git-branch.svg").size_full())).child(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).child(AnyElement(std::move(menu))));
     if (any_note) row.child(AnyElement(std::move(notes)));
     row.child(sync_button(shown, app));
     return AnyElement(std::move(row));

@@ -49,8 +49,10 @@ void load_commit_detail(CommitDetailView& d, std::shared_ptr<lorv_core::host::Ho
                 open->loading = false;
                 open->loaded = true;
                 if (got && got->first) open->commit = std::make_shared<const glog::Commit>(std::move(*got->first));
-                if (got && got->second) open->files = std::make_shared<const std::vector<glog::CommitFile>>(std::move(*got->second));
-                else open->files_failed = true;
+                if (got && got->second)
+                    open->files = std::make_shared<const std::vector<glog::CommitFile>>(std::move(*got->second));
+                else
+                    open->files_failed = true;
                 c.notify();
             });
         });
@@ -59,8 +61,7 @@ void load_commit_detail(CommitDetailView& d, std::shared_ptr<lorv_core::host::Ho
 gd::DiffSource commit_source(const std::string& hash) { return gd::DiffSource{gd::DiffSource::Commit{hash, std::nullopt}}; }
 
 Div small_button(const char* id, const Look& l) {
-    return div().id(id).flex().flex_row().items_center().gap(px(2)).pt(px(1)).pb(px(1)).p_x(px(4)).rounded(px(4))
-        .cursor_pointer().hover([h = l.hover](Style& x) { x.background = Fill(h); });
+    return div().id(id).flex().flex_row().items_center().gap(px(2)).pt(px(1)).pb(px(1)).p_x(px(4)).rounded(px(4)).cursor_pointer().hover([h = l.hover](Style& x) { x.background = Fill(h); });
 }
 
 AnyElement header_row(const CommitDetailView& d, const Shown& shown) {
@@ -74,14 +75,9 @@ AnyElement header_row(const CommitDetailView& d, const Shown& shown) {
             c.notify();
         });
     });
-    auto sha = div().id("scm-detail-sha").flex_none().pt(px(1)).pb(px(1)).p_x(px(4)).rounded(px(4)).cursor_pointer()
-                   .hover([h = l.hover](Style& x) { x.background = Fill(h); }).text_size(rems(0.6875f)).font_family(l.mono)
-                   .text_color(l.muted).tooltip(lorv::kit::tooltip(std::string(i18n::t(msg::ScmCopyCommitSha))))
-                   .child(short_hash(d.hash));
+    auto sha = div().id("scm-detail-sha").flex_none().pt(px(1)).pb(px(1)).p_x(px(4)).rounded(px(4)).cursor_pointer().hover([h = l.hover](Style& x) { x.background = Fill(h); }).text_size(rems(0.6875f)).font_family(l.mono).text_color(l.muted).tooltip(lorv::kit::tooltip(std::string(i18n::t(msg::ScmCopyCommitSha)))).child(short_hash(d.hash));
     sha.on_click([hash = d.hash](const ClickEvent&, Window&, App& a) { copy_text(a, hash); });
-    return AnyElement(div().flex().flex_row().items_center().h(px(26)).p_x(px(8)).gap(px(4)).child(AnyElement(std::move(back)))
-                          .child(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)))
-                          .child(AnyElement(std::move(sha))));
+    return AnyElement(div().flex().flex_row().items_center().h(px(26)).p_x(px(8)).gap(px(4)).child(AnyElement(std::move(back))).child(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0))).child(AnyElement(std::move(sha))));
 }
 
 AnyElement line(std::string text, float py, const Look& l) {
@@ -90,19 +86,14 @@ AnyElement line(std::string text, float py, const Look& l) {
 
 AnyElement message_block(const CommitDetailView& d, const glog::Commit& c, const Shown& shown) {
     const Look& l = shown.look;
-    auto col = div().flex().flex_col().gap(px(3)).p_x(px(12)).pb(px(4))
-                   .child(div().text_size(rems(0.875f)).font_weight(600).text_color(l.foreground).overflow_hidden()
-                              .whitespace_normal().child(lorv_core::base::text::expand_tabs(c.subject, lorv_core::base::text::kGitTabWidth)))
-                   .child(div().text_size(rems(0.75f)).text_color(l.muted).child(meta_line(c.author.name, c.author.time, unix_seconds())));
+    auto col = div().flex().flex_col().gap(px(3)).p_x(px(12)).pb(px(4)).child(div().text_size(rems(0.875f)).font_weight(600).text_color(l.foreground).overflow_hidden().whitespace_normal().child(lorv_core::base::text::expand_tabs(c.subject, lorv_core::base::text::kGitTabWidth))).child(div().text_size(rems(0.75f)).text_color(l.muted).child(meta_line(c.author.name, c.author.time, unix_seconds())));
     const auto body = fold_body(c.body, d.body_expanded);
     if (body.text.empty()) return AnyElement(std::move(col));
-    auto text = div().pt(rems(0.125f)).text_size(rems(0.75f)).line_height(rems(1.1875f)).text_color(l.muted)
-                    .whitespace_normal().child(lorv_core::base::text::expand_tabs(body.text, lorv_core::base::text::kGitTabWidth));
+    auto text = div().pt(rems(0.125f)).text_size(rems(0.75f)).line_height(rems(1.1875f)).text_color(l.muted).whitespace_normal().child(lorv_core::base::text::expand_tabs(body.text, lorv_core::base::text::kGitTabWidth));
     if (body.folded) text.max_h(rems(4.875f)).overflow_hidden();
     col.child(AnyElement(std::move(text)));
     if (body.foldable) {
-        auto toggle = div().id("scm-detail-body-fold").w_full().pt(px(1)).pb(px(1)).cursor_pointer().text_size(rems(0.75f))
-                          .text_color(l.info).child(std::string(i18n::t(d.body_expanded ? msg::ScmShowLess : msg::ScmShowMore)));
+        auto toggle = div().id("scm-detail-body-fold").w_full().pt(px(1)).pb(px(1)).cursor_pointer().text_size(rems(0.75f)).text_color(l.info).child(std::string(i18n::t(d.body_expanded ? msg::ScmShowLess : msg::ScmShowMore)));
         toggle.on_click([root = shown.root](const ClickEvent&, Window&, App& a) {
             root.update(a, [&](RootView& r, RootCx& x) {
                 if (auto& open = panel_state(a, r.window_id()).detail) open->body_expanded = !open->body_expanded;
@@ -117,21 +108,21 @@ AnyElement message_block(const CommitDetailView& d, const glog::Commit& c, const
 AnyElement decorations(const glog::Commit& c, const Look& l) {
     auto row = div().flex().flex_row().overflow_hidden().items_center().gap(px(6)).p_x(px(12)).pb(px(6));
     for (const auto& deco : c.decorations) {
-        if (deco.kind == glog::RefKind::Tag) row.child(chip(deco.short_name, l.warning.opacity(0.16f), l.warning, l));
-        else if (deco.is_head) row.child(chip(deco.short_name, l.accent.opacity(0.28f), l.foreground, l));
-        else row.child(div().flex_none().text_size(rems(0.6875f)).font_family(l.mono).text_color(l.muted).child(deco.short_name));
+        if (deco.kind == glog::RefKind::Tag)
+            row.child(chip(deco.short_name, l.warning.opacity(0.16f), l.warning, l));
+        else if (deco.is_head)
+            row.child(chip(deco.short_name, l.accent.opacity(0.28f), l.foreground, l));
+        else
+            row.child(div().flex_none().text_size(rems(0.6875f)).font_family(l.mono).text_color(l.muted).child(deco.short_name));
     }
     return AnyElement(std::move(row));
 }
 
 AnyElement parents(const CommitDetailView& d, const glog::Commit& c, const Shown& shown) {
     const Look& l = shown.look;
-    auto row = div().flex().flex_row().overflow_hidden().items_center().gap(px(6)).p_x(px(12)).pb(px(4))
-                   .child(div().text_size(rems(0.75f)).text_color(l.muted).child(std::string(i18n::t(msg::ScmParents))));
+    auto row = div().flex().flex_row().overflow_hidden().items_center().gap(px(6)).p_x(px(12)).pb(px(4)).child(div().text_size(rems(0.75f)).text_color(l.muted).child(std::string(i18n::t(msg::ScmParents))));
     for (const auto& p : c.parents) {
-        auto parent = div().id(ElementId("scm-detail-parent-" + p)).pt(px(1)).pb(px(1)).p_x(px(4)).rounded(px(4)).cursor_pointer()
-                          .hover([h = l.hover](Style& x) { x.background = Fill(h); }).text_size(rems(0.6875f)).font_family(l.mono)
-                          .text_color(l.info).child(short_hash(p));
+        auto parent = div().id(ElementId("scm-detail-parent-" + p)).pt(px(1)).pb(px(1)).p_x(px(4)).rounded(px(4)).cursor_pointer().hover([h = l.hover](Style& x) { x.background = Fill(h); }).text_size(rems(0.6875f)).font_family(l.mono).text_color(l.info).child(short_hash(p));
         parent.on_click([root = shown.root, repo = d.repo, p](const ClickEvent&, Window&, App& a) {
             root.update(a, [&](RootView& r, RootCx& x) {
                 open_commit_detail(panel_state(a, r.window_id()), repo, p, std::nullopt);
@@ -147,13 +138,9 @@ AnyElement file_list(const CommitDetailView& d, const Shown& shown) {
     const Look& l = shown.look;
     const auto& files = *d.files;
     const auto totals = line_totals(files);
-    auto summary = div().flex().flex_row().items_center().gap(px(6)).pt(px(11.5f)).pr(px(12)).pb(px(3.5f)).pl(px(12)).mt(px(6))
-                       .border_t(1).border_color(l.border)
-                       .child(div().text_size(rems(0.75f)).text_color(l.muted).child(i18n::t_plural(msg::ScmFilesChanged, files.size())));
+    auto summary = div().flex().flex_row().items_center().gap(px(6)).pt(px(11.5f)).pr(px(12)).pb(px(3.5f)).pl(px(12)).mt(px(6)).border_t(1).border_color(l.border).child(div().text_size(rems(0.75f)).text_color(l.muted).child(i18n::t_plural(msg::ScmFilesChanged, files.size())));
     if (totals.first || totals.second)
-        summary.child(div().flex().flex_row().gap(px(5)).text_size(rems(0.6875f)).font_family(l.mono)
-                          .child(div().text_color(l.success).child("+" + std::to_string(totals.first)))
-                          .child(div().text_color(l.danger).child("\u2212" + std::to_string(totals.second))));
+        summary.child(div().flex().flex_row().gap(px(5)).text_size(rems(0.6875f)).font_family(l.mono).child(div().text_color(l.success).child("+" + std::to_string(totals.first))).child(div().text_color(l.danger).child("\u2212" + std::to_string(totals.second))));
     auto list = div().flex().flex_col().p_x(px(8));
     const auto source = commit_source(d.hash);
     for (const auto& f : files) {
@@ -161,17 +148,12 @@ AnyElement file_list(const CommitDetailView& d, const Shown& shown) {
         const auto parts = split_path(f.path);
         const bool deleted = letter.letter == 'D';
         const bool selected = diff_shows(shown.overlay, d.repo, source, f.path);
-        auto name = div().flex_none().text_size(rems(0.8125f)).font_family(l.mono).text_color(deleted ? l.muted : l.foreground)
-                        .whitespace_nowrap().child(parts.name);
+        auto name = div().flex_none().text_size(rems(0.8125f)).font_family(l.mono).text_color(deleted ? l.muted : l.foreground).whitespace_nowrap().child(parts.name);
         if (deleted) name.line_through();
-        auto row = div().id(ElementId("scm-detail-file-" + f.path)).flex().flex_row().items_center().h(px(26)).pt(px(3)).pb(px(3))
-                       .p_x(px(4)).gap(px(8)).rounded(px(5)).cursor_pointer()
-                       .hover([h = l.hover](Style& x) { x.background = Fill(h); })
-                       .child(letter_badge(letter.letter, tone_colour(letter.tone, l), l)).child(AnyElement(std::move(name)));
+        auto row = div().id(ElementId("scm-detail-file-" + f.path)).flex().flex_row().items_center().h(px(26)).pt(px(3)).pb(px(3)).p_x(px(4)).gap(px(8)).rounded(px(5)).cursor_pointer().hover([h = l.hover](Style& x) { x.background = Fill(h); }).child(letter_badge(letter.letter, tone_colour(letter.tone, l), l)).child(AnyElement(std::move(name)));
         if (selected) row.bg(l.selected);
         if (!parts.folder.empty())
-            row.child(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).truncate().text_size(rems(0.75f))
-                          .text_color(l.muted).child(parts.folder));
+            row.child(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted).child(parts.folder));
         row.on_click([root = shown.root, repo = d.repo, source, path = f.path](const ClickEvent&, Window&, App& a) {
             open_diff(root, a, repo, source, path);
         });
@@ -259,8 +241,10 @@ std::optional<AnyElement> render_commit_detail(ScmPanelState& s, const Shown& sh
     col.child(message_block(d, c, shown));
     if (!c.decorations.empty()) col.child(decorations(c, l));
     if (!c.parents.empty()) col.child(parents(d, c, shown));
-    if (!d.files) col.child(line(std::string(i18n::t(d.files_failed ? msg::ScmFilesUnreadable : msg::ScmLoading)), 3, l));
-    else col.child(file_list(d, shown));
+    if (!d.files)
+        col.child(line(std::string(i18n::t(d.files_failed ? msg::ScmFilesUnreadable : msg::ScmLoading)), 3, l));
+    else
+        col.child(file_list(d, shown));
     return AnyElement(std::move(col));
 }
 

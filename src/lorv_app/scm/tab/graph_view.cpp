@@ -128,56 +128,42 @@ AnyElement scope_menu_button(ScmPanelState& s, const Shown& shown) {
     std::vector<std::string> names;
     if (auto it = s.branch_lists.find(shown.repo); it != s.branch_lists.end()) names = it->second.names;
     const glog::GraphScope current = s.graph.scope;
-    auto trigger = div().id("scm-graph-scope-button").flex().flex_row().items_center().gap(px(2)).p_x(px(4)).h(px(20))
-                       .rounded(px(4)).cursor_pointer().text_size(rems(0.6875f)).text_color(shown.look.muted)
-                       .hover([h = shown.look.hover](Style& x) { x.background = Fill(h); })
-                       .child(scope_label(current))
-                       .child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::ChevronDown)).size(px(10)));
-    return AnyElement(lorv::kit::DropdownMenu("scm-graph-scope").trigger(AnyElement(std::move(trigger)))
-                          .menu([names, current, root = shown.root](lorv::kit::PopupMenu m, Window&, App&) {
-                              auto pick = [root](glog::GraphScope scope) {
-                                  return [root, scope](Window&, App& a) {
-                                      root.update(a, [&](RootView& r, RootCx& c) {
-                                          if (set_scope(panel_state(a, r.window_id()).graph, scope)) c.notify();
-                                      });
-                                  };
-                              };
-                              using K = glog::GraphScope::Kind;
-                              const glog::GraphScope cur{K::Current, {}}, all{K::All, {}};
-                              m.min_width(180);
-                              m.item(lorv::kit::MenuItem(std::string(i18n::t(msg::ScmCurrentBranch))).set_checked(current == cur).on_select(pick(cur)));
-                              m.item(lorv::kit::MenuItem(std::string(i18n::t(msg::ScmAllBranches))).set_checked(current == all).on_select(pick(all)));
-                              if (!names.empty()) m.separator();
-                              for (const auto& n : names) {
-                                  auto scope = branch_scope(n);
-                                  m.item(lorv::kit::MenuItem(n).set_checked(current == scope).on_select(pick(scope)));
-                              }
-                              return m;
-                          }));
+    auto trigger = div().id("scm-graph-scope-button").flex().flex_row().items_center().gap(px(2)).p_x(px(4)).h(px(20)).rounded(px(4)).cursor_pointer().text_size(rems(0.6875f)).text_color(shown.look.muted).hover([h = shown.look.hover](Style& x) { x.background = Fill(h); }).child(scope_label(current)).child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::ChevronDown)).size(px(10)));
+    return AnyElement(lorv::kit::DropdownMenu("scm-graph-scope").trigger(AnyElement(std::move(trigger))).menu([names, current, root = shown.root](lorv::kit::PopupMenu m, Window&, App&) {
+        auto pick = [root](glog::GraphScope scope) {
+            return [root, scope](Window&, App& a) {
+                root.update(a, [&](RootView& r, RootCx& c) {
+                    if (set_scope(panel_state(a, r.window_id()).graph, scope)) c.notify();
+                });
+            };
+        };
+        using K = glog::GraphScope::Kind;
+        const glog::GraphScope cur{K::Current, {}}, all{K::All, {}};
+        m.min_width(180);
+        m.item(lorv::kit::MenuItem(std::string(i18n::t(msg::ScmCurrentBranch))).set_checked(current == cur).on_select(pick(cur)));
+        m.item(lorv::kit::MenuItem(std::string(i18n::t(msg::ScmAllBranches))).set_checked(current == all).on_select(pick(all)));
+        if (!names.empty()) m.separator();
+        for (const auto& n : names) {
+            auto scope = branch_scope(n);
+            m.item(lorv::kit::MenuItem(n).set_checked(current == scope).on_select(pick(scope)));
+        }
+        return m;
+    }));
 }
 
 AnyElement header(ScmPanelState& s, const Shown& shown, bool expanded, const glog::CommitPage* page, App& app) {
     const Look& l = shown.look;
-    auto fold = div().id("scm-graph-fold").flex().flex_row().items_center().gap(px(4)).flex_grow(1).flex_shrink(1)
-                    .flex_basis(px(0)).min_w(px(0)).h_full().cursor_pointer()
-                    .child(svg().path(lorv::kit::icon_path(expanded ? lorv::kit::IconName::ChevronDown : lorv::kit::IconName::ChevronRight))
-                               .size(px(11)).text_color(l.muted))
-                    .child(div().text_size(rems(0.75f)).font_weight(500).text_color(l.muted).child(std::string(i18n::t(msg::ScmHistory))));
+    auto fold = div().id("scm-graph-fold").flex().flex_row().items_center().gap(px(4)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).h_full().cursor_pointer().child(svg().path(lorv::kit::icon_path(expanded ? lorv::kit::IconName::ChevronDown : lorv::kit::IconName::ChevronRight)).size(px(11)).text_color(l.muted)).child(div().text_size(rems(0.75f)).font_weight(500).text_color(l.muted).child(std::string(i18n::t(msg::ScmHistory))));
     if (page) {
         const std::string n = std::to_string(page->commits.size());
-        fold.child(div().text_size(rems(0.6875f)).text_color(l.muted)
-                       .child(page->complete ? n : i18n::t_fmt(msg::ScmCountMore, {{"count", n}})));
+        fold.child(div().text_size(rems(0.6875f)).text_color(l.muted).child(page->complete ? n : i18n::t_fmt(msg::ScmCountMore, {{"count", n}})));
     }
     fold.on_click([root = shown.root](const ClickEvent&, Window&, App& a) {
         root.update(a, [](RootView& r, RootCx& c) { r.toggle_scm_graph(c); });
     });
-    auto row = div().id("scm-graph-header").flex().flex_row().items_center().flex_none().h(px(24)).pl(px(12)).pr(px(6.5f))
-                   .gap(px(4)).child(AnyElement(std::move(fold)));
+    auto row = div().id("scm-graph-header").flex().flex_row().items_center().flex_none().h(px(24)).pl(px(12)).pr(px(6.5f)).gap(px(4)).child(AnyElement(std::move(fold)));
     if (expanded) {
-        row.child(AnyElement(lorv::kit::Button("scm-graph-filter").icon(lorv::kit::IconName::Search).ghost().width(20).height(20)
-                                 .custom_size(12).selected(s.graph.filter_input.has_value())
-                                 .tooltip(std::string(i18n::t(msg::ScmFilterCommits)))
-                                 .on_click([root = shown.root](const ClickEvent&, Window& w, App& a) { toggle_filter(root, w, a); })));
+        row.child(AnyElement(lorv::kit::Button("scm-graph-filter").icon(lorv::kit::IconName::Search).ghost().width(20).height(20).custom_size(12).selected(s.graph.filter_input.has_value()).tooltip(std::string(i18n::t(msg::ScmFilterCommits))).on_click([root = shown.root](const ClickEvent&, Window& w, App& a) { toggle_filter(root, w, a); })));
         row.child(scope_menu_button(s, shown));
     }
     (void)app;
@@ -192,15 +178,14 @@ AnyElement commit_row(std::size_t i, const glog::Commit& c, const Shown& shown, 
     const auto parts = split_subject(c.subject);
     auto subject = div().flex().flex_row().items_center().gap(px(2)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0));
     if (parts.type)
-        subject.child(div().flex_none().text_size(rems(0.875f)).text_color(parts.breaking ? l.danger : l.muted)
-                          .child(parts.breaking ? *parts.type + "!" : *parts.type));
-    subject.child(div().flex_grow(1).min_w(px(0)).truncate().text_size(rems(0.875f)).text_color(l.foreground)
-                      .child(lorv_core::base::text::expand_tabs(parts.rest, lorv_core::base::text::kGitTabWidth)));
+        subject.child(div().flex_none().text_size(rems(0.875f)).text_color(parts.breaking ? l.danger : l.muted).child(parts.breaking ? *parts.type + "!" : *parts.type));
+    subject.child(div().flex_grow(1).min_w(px(0)).truncate().text_size(rems(0.875f)).text_color(l.foreground).child(lorv_core::base::text::expand_tabs(parts.rest, lorv_core::base::text::kGitTabWidth)));
     const std::string age = relative_time(now, c.author.time);
-    auto row = div().id(ElementId(id)).flex().flex_row().items_center().h(px(kGraphRow)).pl(px(inset)).pr(px(12)).gap(px(4))
-                   .cursor_pointer().child(AnyElement(std::move(subject)));
-    if (selected) row.bg(l.selected);
-    else row.hover([h = l.hover](Style& x) { x.background = Fill(h); });
+    auto row = div().id(ElementId(id)).flex().flex_row().items_center().h(px(kGraphRow)).pl(px(inset)).pr(px(12)).gap(px(4)).cursor_pointer().child(AnyElement(std::move(subject)));
+    if (selected)
+        row.bg(l.selected);
+    else
+        row.hover([h = l.hover](Style& x) { x.background = Fill(h); });
     if (auto deco = deco_label(c)) {
         const auto& first = c.decorations.front();
         Hsla bg = l.transparent, fg = l.muted;
@@ -220,10 +205,9 @@ AnyElement commit_row(std::size_t i, const glog::Commit& c, const Shown& shown, 
             x.notify();
         });
     });
-    return AnyElement(lorv::kit::ContextMenu(ElementId("context-menu-" + id)).child(AnyElement(std::move(row)))
-                          .menu([root = shown.root, repo = shown.repo, hash = c.hash](lorv::kit::PopupMenu m, Window&, App&) {
-                              return row_menu(std::move(m), root, repo, hash);
-                          }));
+    return AnyElement(lorv::kit::ContextMenu(ElementId("context-menu-" + id)).child(AnyElement(std::move(row))).menu([root = shown.root, repo = shown.repo, hash = c.hash](lorv::kit::PopupMenu m, Window&, App&) {
+        return row_menu(std::move(m), root, repo, hash);
+    }));
 }
 
 LaneCanvas lane_canvas(const GraphState& g, unsigned columns, bool continues, const Look& l, App& app) {
@@ -270,10 +254,7 @@ AnyElement body(ScmPanelState& s, const Shown& shown, float height, App& app) {
         list.child(commit_row(i, g.page->commits[i], shown, g, inset, now, app));
     }
     if (more) {
-        auto load_more = div().id("scm-graph-more").flex().flex_row().items_center().h(px(kGraphRow)).pl(px(inset)).pr(px(12))
-                             .cursor_pointer().text_size(rems(0.75f)).text_color(l.muted)
-                             .hover([f = l.foreground](Style& x) { x.text.color = f; })
-                             .child(std::string(i18n::t(g.loading ? msg::ScmLoading : msg::ScmLoadMore)));
+        auto load_more = div().id("scm-graph-more").flex().flex_row().items_center().h(px(kGraphRow)).pl(px(inset)).pr(px(12)).cursor_pointer().text_size(rems(0.75f)).text_color(l.muted).hover([f = l.foreground](Style& x) { x.text.color = f; }).child(std::string(i18n::t(g.loading ? msg::ScmLoading : msg::ScmLoadMore)));
         load_more.on_click([root = shown.root](const ClickEvent&, Window&, App& a) {
             root.update(a, [&](RootView& r, RootCx& c) {
                 GraphState& gs = panel_state(a, r.window_id()).graph;
@@ -287,13 +268,11 @@ AnyElement body(ScmPanelState& s, const Shown& shown, float height, App& app) {
     auto box = div().position_relative().w_full().h(px(content)).child(AnyElement(std::move(list)));
     if (!filtering) {
         auto lanes = lane_canvas(g, columns, more, l, app);
-        box.child(div().position_absolute().top(px(0)).left(px(0)).w(px(inset)).h(px(content))
-                      .child(canvas([lanes](Bounds b, Window& w, App&) { paint_lanes(lanes, b, w); })));
+        box.child(div().position_absolute().top(px(0)).left(px(0)).w(px(inset)).h(px(content)).child(canvas([lanes](Bounds b, Window& w, App&) { paint_lanes(lanes, b, w); })));
     }
     auto scroller = div().id("scm-graph").size_full().overflow_y_scroll().track_scroll(g.scroll).child(AnyElement(std::move(box)));
-    return AnyElement(div().flex_grow(1).min_h(px(0)).w_full().position_relative()
-                          .child(lorv::kit::with_inset_vertical_scrollbar("scm-graph-scrollbar", AnyElement(std::move(scroller)),
-                                                                          lorv::kit::scrollbar_handle(g.scroll))));
+    return AnyElement(div().flex_grow(1).min_h(px(0)).w_full().position_relative().child(lorv::kit::with_inset_vertical_scrollbar("scm-graph-scrollbar", AnyElement(std::move(scroller)),
+                                                                                                                                  lorv::kit::scrollbar_handle(g.scroll))));
 }
 
 // The strip on the section's top edge and the listeners that follow the pointer.
@@ -301,8 +280,7 @@ AnyElement resize_handle(GraphState& g, const Look& l) {
     auto line = div().position_absolute().left(px(0)).right(px(0)).top(px(2.5f)).h(px(1));
     if (*g.resizing) line.bg(l.accent);
     line.group_hover("scm-graph-resize", [c = l.accent](Style& x) { x.background = Fill(c); });
-    auto strip = div().id("scm-graph-resize").group("scm-graph-resize").position_absolute().left(px(0)).right(px(0))
-                     .top(px(-3)).h(px(6)).cursor(CursorStyle::ResizeUpDown).child(AnyElement(std::move(line)));
+    auto strip = div().id("scm-graph-resize").group("scm-graph-resize").position_absolute().left(px(0)).right(px(0)).top(px(-3)).h(px(6)).cursor(CursorStyle::ResizeUpDown).child(AnyElement(std::move(line)));
     strip.on_mouse_down(MouseButton::Left, [resizing = g.resizing](const MouseDownEvent&, Window& w, App& a) {
         *resizing = true;
         a.stop_propagation();
@@ -347,11 +325,9 @@ std::optional<AnyElement> render_graph_section(ScmPanelState& s, const Shown& sh
     const float height = section_height(g, window.viewport_size().height);
     section.position_relative().h(px(height)).child(resize_handle(g, shown.look)).child(header(s, shown, true, g.page.get(), app));
     if (g.filter_input)
-        section.child(div().id("scm-graph-filter-row").flex().flex_row().items_center().flex_none().h(px(30)).p_x(px(12))
-                          .child(div().flex_grow(1).min_w(px(0)).child(AnyView(*g.filter_input))));
+        section.child(div().id("scm-graph-filter-row").flex().flex_row().items_center().flex_none().h(px(30)).p_x(px(12)).child(div().flex_grow(1).min_w(px(0)).child(AnyView(*g.filter_input))));
     if (g.naming)
-        section.child(div().id("scm-graph-naming").flex().flex_row().items_center().flex_none().h(px(30)).p_x(px(12))
-                          .child(div().flex_grow(1).min_w(px(0)).child(AnyView(g.naming->first))));
+        section.child(div().id("scm-graph-naming").flex().flex_row().items_center().flex_none().h(px(30)).p_x(px(12)).child(div().flex_grow(1).min_w(px(0)).child(AnyView(g.naming->first))));
     section.child(body(s, shown, height, app));
     section.child(div().position_absolute().top(px(0)).left(px(0)).size_full().child(drag_listener(g)));
     return AnyElement(std::move(section));

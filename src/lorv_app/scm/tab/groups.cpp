@@ -95,8 +95,10 @@ bool group_collapsed(ScmGroup g, std::size_t count, const std::set<ScmGroup>& ov
 void toggle_group(ScmGroup g, std::size_t count, std::set<ScmGroup>& overrides, std::set<ScmGroup>& collapsed) {
     const bool was = group_collapsed(g, count, overrides, collapsed);
     overrides.insert(g);
-    if (was) collapsed.erase(g);
-    else collapsed.insert(g);
+    if (was)
+        collapsed.erase(g);
+    else
+        collapsed.insert(g);
 }
 
 Letter letter_for(ScmGroup g, const gst::StatusEntry& e) {
@@ -112,9 +114,12 @@ Letter letter_for(ScmGroup g, const gst::StatusEntry& e) {
 Letter commit_file_letter(lorv_core::git::diff::FileStatus s) {
     using FS = lorv_core::git::diff::FileStatus;
     static constexpr std::pair<FS, ChangeCode> kAs[] = {
-        {FS::Added, ChangeCode::Added},       {FS::Modified, ChangeCode::Modified},
-        {FS::Deleted, ChangeCode::Deleted},   {FS::Renamed, ChangeCode::Renamed},
-        {FS::Copied, ChangeCode::Copied},     {FS::TypeChanged, ChangeCode::TypeChanged},
+        {FS::Added, ChangeCode::Added},
+        {FS::Modified, ChangeCode::Modified},
+        {FS::Deleted, ChangeCode::Deleted},
+        {FS::Renamed, ChangeCode::Renamed},
+        {FS::Copied, ChangeCode::Copied},
+        {FS::TypeChanged, ChangeCode::TypeChanged},
         {FS::Unmerged, ChangeCode::Unmerged},
     };
     for (const auto& [from, to] : kAs)
@@ -149,7 +154,8 @@ std::optional<gops::GitOp> verb_op(ScmGroup g, RowVerb v, std::vector<gops::Repo
 
 const gst::RepoPath* moved_from(const gst::StatusEntry& e, ScmGroup g) {
     if (!e.orig) return nullptr;
-    const ChangeCode side = g == ScmGroup::Staged ? e.x : g == ScmGroup::Changes ? e.y : ChangeCode::Unmodified;
+    const ChangeCode side = g == ScmGroup::Staged ? e.x : g == ScmGroup::Changes ? e.y
+                                                                                 : ChangeCode::Unmodified;
     return side == ChangeCode::Renamed || side == ChangeCode::Copied ? &*e.orig : nullptr;
 }
 

@@ -22,9 +22,17 @@ namespace gops = lorv_core::git::ops;
 inline constexpr std::size_t kRowLimit = 300;
 inline constexpr std::size_t kUntrackedFoldAbove = 20;
 
-enum class RowVerb : std::uint8_t { Discard, Stage, Unstage, OpenConflict, MarkResolved };
+enum class RowVerb : std::uint8_t { Discard,
+                                    Stage,
+                                    Unstage,
+                                    OpenConflict,
+                                    MarkResolved };
 // The colour a status letter takes, by role.
-enum class Tone : std::uint8_t { Success, Warning, Info, Muted, Danger };
+enum class Tone : std::uint8_t { Success,
+                                 Warning,
+                                 Info,
+                                 Muted,
+                                 Danger };
 
 std::string_view group_name(ScmGroup g);
 std::string_view verb_name(RowVerb v);
@@ -78,11 +86,14 @@ NameAndFolder row_text(const gst::StatusEntry& e, ScmGroup g);
 // group, and the note of a cut status at the end. Each has a fixed height,
 // so a frame builds only the items in view.
 struct GroupItem {
-    enum class Kind : std::uint8_t { Header, Row, MoreNote, TruncatedNote } kind = Kind::Row;
+    enum class Kind : std::uint8_t { Header,
+                                     Row,
+                                     MoreNote,
+                                     TruncatedNote } kind = Kind::Row;
     ScmGroup group = ScmGroup::Changes;
-    std::size_t entry = 0;      // Row: index in the status
-    std::size_t count = 0;      // Header: members; MoreNote: rows left out
-    bool collapsed = false;     // Header
+    std::size_t entry = 0;   // Row: index in the status
+    std::size_t count = 0;   // Header: members; MoreNote: rows left out
+    bool collapsed = false;  // Header
 };
 inline constexpr float kItemHeight = 26;
 inline constexpr float kNoteHeight = 22;

@@ -114,39 +114,32 @@ AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, A
     auto strip = hover_strip(id, selected ? l.selected : l.hover);
     for (RowVerb v : row_verbs(g)) {
         const std::string tile_id = "scm-" + std::string(verb_name(v)) + "-" + gname + "-" + e.path.text;
-        strip.child(scm_tile(ElementId(tile_id), verb_icon(v), std::string(i18n::t(verb_tip(v, false))), !e.path.lossy,
-                             [cap, v](Window&, App& a) { row_verb(cap, v, a); }, app));
+        strip.child(scm_tile(
+            ElementId(tile_id), verb_icon(v), std::string(i18n::t(verb_tip(v, false))), !e.path.lossy,
+            [cap, v](Window&, App& a) { row_verb(cap, v, a); }, app));
     }
-    auto name = div().flex_none().text_size(rems(0.8125f)).font_family(l.mono).text_color(deleted ? l.muted : l.foreground)
-                    .whitespace_nowrap().child(parts.name);
+    auto name = div().flex_none().text_size(rems(0.8125f)).font_family(l.mono).text_color(deleted ? l.muted : l.foreground).whitespace_nowrap().child(parts.name);
     if (deleted) name.line_through();
     const Hsla hover = l.hover;
-    auto row = div().id(ElementId(id)).group(id).position_relative().flex().flex_row().items_center().h(px(26)).pt(px(3))
-                   .pb(px(3)).p_x(px(4)).gap(px(8)).rounded(px(5)).cursor_pointer()
-                   .hover([hover](Style& st) { st.background = Fill(hover); })
-                   .child(letter_badge(letter.letter, tone_colour(letter.tone, l), l))
-                   .child(AnyElement(std::move(name)));
+    auto row = div().id(ElementId(id)).group(id).position_relative().flex().flex_row().items_center().h(px(26)).pt(px(3)).pb(px(3)).p_x(px(4)).gap(px(8)).rounded(px(5)).cursor_pointer().hover([hover](Style& st) { st.background = Fill(hover); }).child(letter_badge(letter.letter, tone_colour(letter.tone, l), l)).child(AnyElement(std::move(name)));
     if (selected) row.bg(l.selected);
     // Named by its letter, file and folder as drawn; the keys' row is the current one.
     if (app.accessibility_active())
         row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::ListItem)
                            .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, selected));
     if (!parts.folder.empty())
-        row.child(div().flex_grow(1).flex_shrink(1).min_w(px(0)).truncate().text_size(rems(0.75f))
-                      .text_color(l.muted.opacity(0.75f)).child(parts.folder));
+        row.child(div().flex_grow(1).flex_shrink(1).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted.opacity(0.75f)).child(parts.folder));
     row.child(AnyElement(std::move(strip)));
     row.on_click([cap](const ClickEvent&, Window&, App& a) {
         open_diff(cap.root, a, cap.repo, source_of(cap.group), cap.path);
     });
-    return AnyElement(lorv::kit::ContextMenu(ElementId("context-menu-" + id)).child(AnyElement(std::move(row)))
-                          .menu([cap](lorv::kit::PopupMenu m, Window&, App&) { return row_menu(std::move(m), cap); }));
+    return AnyElement(lorv::kit::ContextMenu(ElementId("context-menu-" + id)).child(AnyElement(std::move(row))).menu([cap](lorv::kit::PopupMenu m, Window&, App&) { return row_menu(std::move(m), cap); }));
 }
 
 // A note of the list, one line high like the list counts it.
 AnyElement note_line(std::string text, App& app) {
     const Look l = look_of(app);
-    return AnyElement(div().h(px(kNoteHeight)).flex_none().pt(px(3)).pb(px(3)).p_x(px(4)).truncate().text_size(rems(0.75f))
-                          .text_color(l.muted.opacity(0.75f)).tooltip(lorv::kit::tooltip(text)).child(std::move(text)));
+    return AnyElement(div().h(px(kNoteHeight)).flex_none().pt(px(3)).pb(px(3)).p_x(px(4)).truncate().text_size(rems(0.75f)).text_color(l.muted.opacity(0.75f)).tooltip(lorv::kit::tooltip(text)).child(std::move(text)));
 }
 
 AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vector<gops::RepoPath> paths,
@@ -158,28 +151,22 @@ AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vect
     for (RowVerb v : header_verbs(g)) {
         const std::string tile_id = "scm-all-" + std::string(verb_name(v)) + "-" + gname;
         const bool enabled = !paths.empty();
-        strip.child(scm_tile(ElementId(tile_id), verb_icon(v), std::string(i18n::t(verb_tip(v, true))), enabled,
-                             [repo = shown.repo, root = shown.root, g, v, paths](Window&, App& a) {
-                                 if (auto op = verb_op(g, v, paths)) run_op(root, a, repo, std::move(*op));
-                             },
-                             app));
+        strip.child(scm_tile(
+            ElementId(tile_id), verb_icon(v), std::string(i18n::t(verb_tip(v, true))), enabled,
+            [repo = shown.repo, root = shown.root, g, v, paths](Window&, App& a) {
+                if (auto op = verb_op(g, v, paths)) run_op(root, a, repo, std::move(*op));
+            },
+            app));
     }
     const Hsla hover = l.hover;
-    auto header = div().id(ElementId(id)).group(id).position_relative().flex().flex_row().items_center().h(px(26)).p_x(px(4))
-                      .gap(px(8)).rounded(px(5)).cursor_pointer().hover([hover](Style& st) { st.background = Fill(hover); })
-                      .when(app.accessibility_active(), [collapsed](Div& d) {
-                          d.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Group)
-                                           .state(lorv::ui::access_state::Expandable)
-                                           .state(lorv::ui::access_state::Expanded, !collapsed));
-                      })
-                      .child(div().w(px(14)).flex_none().flex().justify_center().text_color(l.muted)
-                                 .child(svg().path(lorv::kit::icon_path(collapsed ? lorv::kit::IconName::ChevronRight
-                                                                                  : lorv::kit::IconName::ChevronDown))
-                                            .size(px(12))))
-                      .child(div().flex_grow(1).flex_shrink(1).min_w(px(0)).truncate().text_size(rems(0.6875f)).font_weight(600)
-                                 .text_color(l.muted).child(upper(i18n::t(group_title(g)))))
-                      .child(div().flex_none().text_size(rems(0.6875f)).font_family(l.mono).text_color(l.muted.opacity(0.75f))
-                                 .child(std::to_string(count)))
+    auto header = div().id(ElementId(id)).group(id).position_relative().flex().flex_row().items_center().h(px(26)).p_x(px(4)).gap(px(8)).rounded(px(5)).cursor_pointer().hover([hover](Style& st) { st.background = Fill(hover); }).when(app.accessibility_active(), [collapsed](Div& d) {
+                                                                                                                                                                                                                                       d.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Group)
+                                                                                                                                                                                                                                                        .state(lorv::ui::access_state::Expandable)
+                                                                                                                                                                                                                                                        .state(lorv::ui::access_state::Expanded, !collapsed));
+                                                                                                                                                                                                                                   })
+                      .child(div().w(px(14)).flex_none().flex().justify_center().text_color(l.muted).child(svg().path(lorv::kit::icon_path(collapsed ? lorv::kit::IconName::ChevronRight : lorv::kit::IconName::ChevronDown)).size(px(12))))
+                      .child(div().flex_grow(1).flex_shrink(1).min_w(px(0)).truncate().text_size(rems(0.6875f)).font_weight(600).text_color(l.muted).child(upper(i18n::t(group_title(g)))))
+                      .child(div().flex_none().text_size(rems(0.6875f)).font_family(l.mono).text_color(l.muted.opacity(0.75f)).child(std::to_string(count)))
                       .child(AnyElement(std::move(strip)));
     header.on_click([root = shown.root, g, count](const ClickEvent&, Window&, App& a) {
         root.update(a, [&](RootView& r, RootCx& c) {
@@ -215,7 +202,7 @@ AnyElement scm_groups(ScmPanelState& s, const Shown& shown, App& app) {
                 break;
             case GroupItem::Kind::TruncatedNote:
                 col.child(note_line(i18n::t_fmt(msg::ScmTruncatedNote, {{"shown", std::to_string(status.entries.size())},
-                                                                       {"total", std::to_string(status.total)}}),
+                                                                        {"total", std::to_string(status.total)}}),
                                     app));
                 break;
         }

@@ -66,8 +66,10 @@ struct Painter {
             const unsigned low = std::min(f, g), high = std::max(f, g);
             auto same = std::find_if(connectors.begin(), connectors.end(),
                                      [&](const Connector& k) { return k.low == low && k.high == high; });
-            if (same != connectors.end()) same->fill = fill;
-            else connectors.push_back({low, high, fill});
+            if (same != connectors.end())
+                same->fill = fill;
+            else
+                connectors.push_back({low, high, fill});
         }
         for (std::size_t k = 0; k < kColumns; ++k)
             if (upper[k]) line(centre[k], top, kHalf, *upper[k]);
@@ -77,7 +79,10 @@ struct Painter {
         for (const auto& k : connectors)
             out.push_back({Bounds{{centre[k.low] - kHalfLine, mid - kHalfLine},
                                   Size{centre[k.high] - centre[k.low] + kLine, kLine}},
-                           k.fill, 0, 0, {}});
+                           k.fill,
+                           0,
+                           0,
+                           {}});
         const Hsla dot = colour(r.lane, r.color);
         const float x = centre[f];
         if (r.parent_count == 1) {

@@ -73,35 +73,28 @@ Hsla tone_colour(Tone tone, const Look& l) {
 AnyElement scm_tile(ElementId id, std::string icon, std::string tooltip, bool enabled,
                     std::function<void(Window&, App&)> on_click, App&) {
     if (!enabled) tooltip = std::string(i18n::t(msg::ScmReadOnlyPath));
-    return AnyElement(lorv::kit::Button(std::move(id)).icon(std::move(icon)).width(18).height(18).custom_size(12).ghost()
-                          .disabled(!enabled).tooltip(std::move(tooltip))
-                          .on_click([f = std::move(on_click)](const ClickEvent&, Window& w, App& a) {
-                              a.stop_propagation();
-                              if (f) f(w, a);
-                          }));
+    return AnyElement(lorv::kit::Button(std::move(id)).icon(std::move(icon)).width(18).height(18).custom_size(12).ghost().disabled(!enabled).tooltip(std::move(tooltip)).on_click([f = std::move(on_click)](const ClickEvent&, Window& w, App& a) {
+        a.stop_propagation();
+        if (f) f(w, a);
+    }));
 }
 
 AnyElement chip(std::string text, Hsla background, Hsla colour, const Look& l, float weight) {
-    return AnyElement(div().flex_none().pt(px(1.5f)).pb(px(1.5f)).p_x(px(5)).rounded(px(4)).bg(background)
-                          .text_size(rems(0.6875f)).text_color(colour).font_family(l.mono).font_weight(weight)
-                          .truncate().child(std::move(text)));
+    return AnyElement(div().flex_none().pt(px(1.5f)).pb(px(1.5f)).p_x(px(5)).rounded(px(4)).bg(background).text_size(rems(0.6875f)).text_color(colour).font_family(l.mono).font_weight(weight).truncate().child(std::move(text)));
 }
 
 AnyElement letter_badge(char letter, Hsla colour, const Look& l) {
-    return AnyElement(div().flex_none().w(px(12)).text_size(rems(0.75f)).font_weight(700).font_family(l.mono)
-                          .text_color(colour).child(std::string(1, letter)));
+    return AnyElement(div().flex_none().w(px(12)).text_size(rems(0.75f)).font_weight(700).font_family(l.mono).text_color(colour).child(std::string(1, letter)));
 }
 
 AnyElement empty_state(std::string message, std::optional<std::string> detail, const Look& l) {
-    auto col = div().flex().flex_col().p_y(px(12)).p_x(px(12)).gap(px(3)).text_color(l.muted)
-                   .child(div().text_size(rems(0.875f)).child(std::move(message)));
+    auto col = div().flex().flex_col().p_y(px(12)).p_x(px(12)).gap(px(3)).text_color(l.muted).child(div().text_size(rems(0.875f)).child(std::move(message)));
     if (detail) col.child(div().text_size(rems(0.75f)).text_color(l.muted.opacity(0.75f)).whitespace_normal().child(std::move(*detail)));
     return AnyElement(std::move(col));
 }
 
 Div hover_strip(std::string group, Hsla background) {
-    auto strip = div().position_absolute().top(px(0)).bottom(px(0)).right(px(2)).flex().flex_row().items_center()
-                     .gap(px(1)).p_x(px(2)).rounded(px(4)).bg(background).opacity(0);
+    auto strip = div().position_absolute().top(px(0)).bottom(px(0)).right(px(2)).flex().flex_row().items_center().gap(px(1)).p_x(px(2)).rounded(px(4)).bg(background).opacity(0);
     // Drawn see-through rather than left out: an element left out of the
     // paint could not take the group's hover. A pointer over the strip is
     // over its row, so the strip shows whenever it can be pressed.

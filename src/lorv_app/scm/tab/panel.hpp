@@ -48,11 +48,17 @@ bool diff_shows(const std::optional<DiffShown>& shown, const RepoKey& repo, cons
                 const std::string& file);
 
 // The states of the tab.
-enum class TabMode : std::uint8_t { NoWorkingDirectory, NotRepository, RootLookup, NoSnapshot, Shown };
+enum class TabMode : std::uint8_t { NoWorkingDirectory,
+                                    NotRepository,
+                                    RootLookup,
+                                    NoSnapshot,
+                                    Shown };
 
 // Where a pane directory's repository stands: known, known to be none
 // (for 10 s), or to be looked up.
-enum class RootAnswer : std::uint8_t { Known, NotRepository, LookUp };
+enum class RootAnswer : std::uint8_t { Known,
+                                       NotRepository,
+                                       LookUp };
 inline constexpr auto kRootRecheck = std::chrono::seconds(10);
 inline constexpr auto kRefreshKick = std::chrono::seconds(2);
 RootAnswer root_answer(const ScmPanelState& s, HostId host, const Path& dir, Instant now);

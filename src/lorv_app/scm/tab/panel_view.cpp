@@ -104,9 +104,8 @@ AnyElement frame(std::vector<AnyElement> pinned, AnyElement body, std::optional<
     auto col = div().id("scm-panel").flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0)).size_full();
     for (auto& p : pinned) col.child(std::move(p));
     auto scroller = div().id("panel-scm-body").size_full().overflow_y_scroll().track_scroll(s.body_scroll).child(std::move(body));
-    col.child(AnyElement(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0)).w_full().position_relative()
-                             .child(lorv::kit::with_inset_vertical_scrollbar("panel-scm-scrollbar", AnyElement(std::move(scroller)),
-                                                                             lorv::kit::scrollbar_handle(s.body_scroll)))));
+    col.child(AnyElement(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0)).w_full().position_relative().child(lorv::kit::with_inset_vertical_scrollbar("panel-scm-scrollbar", AnyElement(std::move(scroller)),
+                                                                                                                                                                      lorv::kit::scrollbar_handle(s.body_scroll)))));
     if (footer) col.child(std::move(*footer));
     return AnyElement(std::move(col));
 }
@@ -128,12 +127,8 @@ AnyElement loading_frame(ScmPanelState& s, App& app) {
 AnyElement unanswered_frame(ScmPanelState& s, std::shared_ptr<lorv_core::host::Host> host, const Path& root, App& app) {
     const Look l = look_of(app);
     const std::string seconds = std::to_string(lorv_core::git::kReadDeadline.count());
-    auto retry = lorv::kit::Button("scm-retry").label(std::string(i18n::t(msg::ScmRetry)))
-                     .size(lorv::kit::ComponentSize::XSmall)
-                     .on_click([host = std::move(host), root](const ClickEvent&, Window&, App& a) { scm_retry(a, host, root); });
-    auto body = div().flex().flex_col().items_start()
-                    .child(empty_state(i18n::t_fmt(msg::ScmGitTimedOut, {{"seconds", seconds}}), std::nullopt, l))
-                    .child(div().pl(px(12)).child(AnyElement(std::move(retry))));
+    auto retry = lorv::kit::Button("scm-retry").label(std::string(i18n::t(msg::ScmRetry))).size(lorv::kit::ComponentSize::XSmall).on_click([host = std::move(host), root](const ClickEvent&, Window&, App& a) { scm_retry(a, host, root); });
+    auto body = div().flex().flex_col().items_start().child(empty_state(i18n::t_fmt(msg::ScmGitTimedOut, {{"seconds", seconds}}), std::nullopt, l)).child(div().pl(px(12)).child(AnyElement(std::move(retry))));
     return frame({}, AnyElement(std::move(body)), std::nullopt, s);
 }
 
@@ -180,10 +175,8 @@ void keep_message(ScmPanelState& s, const Shown& shown, RootView& root, RootCx& 
 
 AnyElement message_box(ScmPanelState& s, Window& window, const Look& l) {
     const bool focused = s.message_input->read(window.app())->focus_handle().contains_focused(window);
-    auto inner = div().w_full().min_h(px(30)).max_h(px(120)).rounded(px(6)).pl(px(9)).pr(px(9)).pt(px(5)).pb(px(5))
-                     .bg(focused ? l.hover : l.mid).overflow_hidden().child(AnyView(*s.message_input));
-    return AnyElement(div().id("scm-commit-box").flex_none().key_context("ScmCommit").pt(px(6)).pl(px(12)).pr(px(12))
-                          .child(AnyElement(std::move(inner))));
+    auto inner = div().w_full().min_h(px(30)).max_h(px(120)).rounded(px(6)).pl(px(9)).pr(px(9)).pt(px(5)).pb(px(5)).bg(focused ? l.hover : l.mid).overflow_hidden().child(AnyView(*s.message_input));
+    return AnyElement(div().id("scm-commit-box").flex_none().key_context("ScmCommit").pt(px(6)).pl(px(12)).pr(px(12)).child(AnyElement(std::move(inner))));
 }
 
 lorv::kit::PopupMenu commit_menu(lorv::kit::PopupMenu m, const WeakRoot& root, const RepoKey& repo, bool amend) {
@@ -215,31 +208,15 @@ AnyElement staged_row(ScmPanelState& s, const Shown& shown, bool amend) {
     const CommitPlan plan = commit_plan(*shown.status, amend, message);
     // At the row's own text size, so that "No staged changes" beside
     // "Commit All" fits the panel's default width (260 px) whole.
-    auto commit = lorv::kit::Button("scm-commit").label(std::string(i18n::t(plan.label)))
-                      .size(lorv::kit::ComponentSize::XSmall)
-                      .colors({l.transparent, plan.may_run ? l.foreground : l.muted, l.transparent, l.transparent, l.transparent})
-                      .disabled(!plan.may_run)
-                      .tooltip(plan.may_run ? lorv::ui::TooltipBuilder{} : lorv::kit::tooltip(std::string(i18n::t(plan.reason))))
-                      .on_click([root = shown.root](const ClickEvent&, Window&, App& a) { run_action(root, a, ScmAction::Commit); });
-    auto chevron = lorv::kit::Button("scm-commit-menu-button").icon(lorv::kit::IconName::ChevronDown)
-                       .size(lorv::kit::ComponentSize::Small)
-                       .colors({l.transparent, l.foreground, l.transparent, l.transparent, l.transparent});
-    auto menu = lorv::kit::DropdownMenu("scm-commit-menu").trigger(AnyElement(std::move(chevron)))
-                    .menu([root = shown.root, repo = shown.repo, amend](lorv::kit::PopupMenu m, Window&, App&) {
-                        return commit_menu(std::move(m), root, repo, amend);
-                    });
+    auto commit = lorv::kit::Button("scm-commit").label(std::string(i18n::t(plan.label))).size(lorv::kit::ComponentSize::XSmall).colors({l.transparent, plan.may_run ? l.foreground : l.muted, l.transparent, l.transparent, l.transparent}).disabled(!plan.may_run).tooltip(plan.may_run ? lorv::ui::TooltipBuilder{} : lorv::kit::tooltip(std::string(i18n::t(plan.reason)))).on_click([root = shown.root](const ClickEvent&, Window&, App& a) { run_action(root, a, ScmAction::Commit); });
+    auto chevron = lorv::kit::Button("scm-commit-menu-button").icon(lorv::kit::IconName::ChevronDown).size(lorv::kit::ComponentSize::Small).colors({l.transparent, l.foreground, l.transparent, l.transparent, l.transparent});
+    auto menu = lorv::kit::DropdownMenu("scm-commit-menu").trigger(AnyElement(std::move(chevron))).menu([root = shown.root, repo = shown.repo, amend](lorv::kit::PopupMenu m, Window&, App&) {
+        return commit_menu(std::move(m), root, repo, amend);
+    });
     const Hsla hover = l.hover;
-    auto split = div().flex().flex_row().items_center().flex_none().h(px(26)).rounded(px(6)).bg(l.mid)
-                     .hover([hover](Style& st) { st.background = Fill(hover); })
-                     .child(AnyElement(std::move(commit)))
-                     .child(div().w(px(1)).h_full().bg(l.row))
-                     .child(AnyElement(std::move(menu)));
+    auto split = div().flex().flex_row().items_center().flex_none().h(px(26)).rounded(px(6)).bg(l.mid).hover([hover](Style& st) { st.background = Fill(hover); }).child(AnyElement(std::move(commit))).child(div().w(px(1)).h_full().bg(l.row)).child(AnyElement(std::move(menu)));
     const std::string staged = i18n::t_plural(msg::ScmFilesStaged, staged_count(*shown.status));
-    return AnyElement(div().id("scm-staged-row").flex().flex_row().items_center().flex_none().pt(px(6)).pr(px(12))
-                          .pb(px(8)).pl(px(12)).gap(px(8))
-                          .child(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).truncate()
-                                     .text_size(rems(0.75f)).text_color(l.muted).child(staged))
-                          .child(AnyElement(std::move(split))));
+    return AnyElement(div().id("scm-staged-row").flex().flex_row().items_center().flex_none().pt(px(6)).pr(px(12)).pb(px(8)).pl(px(12)).gap(px(8)).child(div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted).child(staged)).child(AnyElement(std::move(split))));
 }
 
 }  // namespace

@@ -26,7 +26,10 @@ namespace lorv_app::scm::tab {
 
 namespace glog = lorv_core::git::log;
 
-enum class ScmGroup : std::uint8_t { Merge, Staged, Changes, Untracked };
+enum class ScmGroup : std::uint8_t { Merge,
+                                     Staged,
+                                     Changes,
+                                     Untracked };
 inline constexpr ScmGroup kGroups[] = {ScmGroup::Merge, ScmGroup::Staged, ScmGroup::Changes, ScmGroup::Untracked};
 
 // One lookup of a pane directory's repository: when, and the root (none:

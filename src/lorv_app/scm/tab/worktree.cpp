@@ -46,9 +46,7 @@ Entity<lorv::kit::TextInput> field(App& app, std::string text = {}) {
 }
 
 AnyElement labelled(std::string label, Hsla colour, const Entity<lorv::kit::TextInput>& input) {
-    return AnyElement(div().flex().flex_col().gap(rems(0.25f))
-                          .child(div().text_size(rems(0.75f)).text_color(colour).child(std::move(label)))
-                          .child(AnyView(input)));
+    return AnyElement(div().flex().flex_col().gap(rems(0.25f)).child(div().text_size(rems(0.75f)).text_color(colour).child(std::move(label))).child(AnyView(input)));
 }
 
 }  // namespace
@@ -165,31 +163,15 @@ std::optional<AnyElement> render_worktree_prompt_overlay(RootView& root, Window&
     const Hsla muted = t.color(Slot::MutedForeground);
     const Path preview = preview_path(prompt->preview_base, prompt->name.read(app)->value(), prompt->branch.read(app)->value());
     auto weak = cx.weak_entity();
-    auto create = lorv::kit::Button("worktree-create").primary().size(lorv::kit::ComponentSize::Small)
-                      .label(std::string(i18n::t(prompt->submitting ? msg::WorktreeCreating : msg::WorktreeCreate)))
-                      .disabled(prompt->submitting)
-                      .on_click([weak](const ClickEvent&, Window&, App& a) {
-                          weak.update(a, [](RootView& r, RootCx& c) { submit_worktree_prompt(r, c); });
-                      });
-    auto cancel = lorv::kit::Button("worktree-cancel").ghost().size(lorv::kit::ComponentSize::Small)
-                      .label(std::string(i18n::t(msg::Cancel)))
-                      .on_click([weak](const ClickEvent&, Window& w, App& a) {
-                          weak.update(a, [&](RootView& r, RootCx& c) { close_worktree_prompt(r, w, c); });
-                      });
-    auto card = div().id("worktree-card").flex().flex_col().w(px(420)).gap(rems(0.75f)).p(rems(1)).bg(t.color(Slot::PopoverBackground))
-                    .border(1).border_color(t.color(Slot::Border)).rounded(rems(0.5f)).shadow(t.shadow_lg())
-                    .text_color(t.color(Slot::Foreground))
-                    .child(div().text_size(rems(0.875f)).font_weight(600).child(std::string(i18n::t(msg::WorktreeTitle))))
-                    .child(labelled(std::string(i18n::t(msg::WorktreeName)), muted, prompt->name))
-                    .child(div().text_size(rems(0.75f)).font_family("monospace").text_color(muted).truncate().child(preview.string()))
-                    .child(labelled(std::string(i18n::t(msg::WorktreeBranch)), muted, prompt->branch))
-                    .child(labelled(std::string(i18n::t(msg::WorktreeStart)), muted, prompt->start))
-                    .child(div().flex().flex_row().items_center().justify_end().gap(rems(0.5f))
-                               .child(AnyElement(std::move(cancel))).child(AnyElement(std::move(create))));
+    auto create = lorv::kit::Button("worktree-create").primary().size(lorv::kit::ComponentSize::Small).label(std::string(i18n::t(prompt->submitting ? msg::WorktreeCreating : msg::WorktreeCreate))).disabled(prompt->submitting).on_click([weak](const ClickEvent&, Window&, App& a) {
+        weak.update(a, [](RootView& r, RootCx& c) { submit_worktree_prompt(r, c); });
+    });
+    auto cancel = lorv::kit::Button("worktree-cancel").ghost().size(lorv::kit::ComponentSize::Small).label(std::string(i18n::t(msg::Cancel))).on_click([weak](const ClickEvent&, Window& w, App& a) {
+        weak.update(a, [&](RootView& r, RootCx& c) { close_worktree_prompt(r, w, c); });
+    });
+    auto card = div().id("worktree-card").flex().flex_col().w(px(420)).gap(rems(0.75f)).p(rems(1)).bg(t.color(Slot::PopoverBackground)).border(1).border_color(t.color(Slot::Border)).rounded(rems(0.5f)).shadow(t.shadow_lg()).text_color(t.color(Slot::Foreground)).child(div().text_size(rems(0.875f)).font_weight(600).child(std::string(i18n::t(msg::WorktreeTitle)))).child(labelled(std::string(i18n::t(msg::WorktreeName)), muted, prompt->name)).child(div().text_size(rems(0.75f)).font_family("monospace").text_color(muted).truncate().child(preview.string())).child(labelled(std::string(i18n::t(msg::WorktreeBranch)), muted, prompt->branch)).child(labelled(std::string(i18n::t(msg::WorktreeStart)), muted, prompt->start)).child(div().flex().flex_row().items_center().justify_end().gap(rems(0.5f)).child(AnyElement(std::move(cancel))).child(AnyElement(std::move(create))));
     card.on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); });
-    auto backdrop = div().id("worktree-backdrop").occlude().position_absolute().top(px(0)).left(px(0)).right(px(0)).bottom(px(0))
-                        .bg(lorv_app::theme::scrim_fill(app)).flex().flex_col().items_center().justify_start().pt(px(120))
-                        .child(AnyElement(std::move(card)));
+    auto backdrop = div().id("worktree-backdrop").occlude().position_absolute().top(px(0)).left(px(0)).right(px(0)).bottom(px(0)).bg(lorv_app::theme::scrim_fill(app)).flex().flex_col().items_center().justify_start().pt(px(120)).child(AnyElement(std::move(card)));
     backdrop.on_mouse_down(MouseButton::Left, [weak](const MouseDownEvent&, Window& w, App& a) {
         weak.update(a, [&](RootView& r, RootCx& c) { close_worktree_prompt(r, w, c); });
     });

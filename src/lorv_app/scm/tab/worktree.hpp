@@ -26,7 +26,7 @@ struct WorktreePrompt {
 // names both; the start point is HEAD when left empty. None when neither
 // a name nor a branch is given.
 std::optional<lorv_core::git::worktree::WorktreeRequest> worktree_request(std::string_view name, std::string_view branch,
-                                                                         std::string_view start);
+                                                                          std::string_view start);
 // The folder the preview shows in front of the name.
 Path preview_path(const Path& base, std::string_view name, std::string_view branch);
 

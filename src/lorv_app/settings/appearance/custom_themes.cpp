@@ -30,10 +30,22 @@ constexpr float kImageOpacityLabelWidth = 38;
 
 i18n::L10nKey label_of(ThemeEdit edit) {
     static constexpr i18n::L10nKey kAnsi[16] = {
-        msg::AppearanceAnsiBlack,       msg::AppearanceAnsiRed,         msg::AppearanceAnsiGreen,        msg::AppearanceAnsiYellow,
-        msg::AppearanceAnsiBlue,        msg::AppearanceAnsiMagenta,     msg::AppearanceAnsiCyan,         msg::AppearanceAnsiWhite,
-        msg::AppearanceAnsiBrightBlack, msg::AppearanceAnsiBrightRed,   msg::AppearanceAnsiBrightGreen,  msg::AppearanceAnsiBrightYellow,
-        msg::AppearanceAnsiBrightBlue,  msg::AppearanceAnsiBrightMagenta, msg::AppearanceAnsiBrightCyan, msg::AppearanceAnsiBrightWhite,
+        msg::AppearanceAnsiBlack,
+        msg::AppearanceAnsiRed,
+        msg::AppearanceAnsiGreen,
+        msg::AppearanceAnsiYellow,
+        msg::AppearanceAnsiBlue,
+        msg::AppearanceAnsiMagenta,
+        msg::AppearanceAnsiCyan,
+        msg::AppearanceAnsiWhite,
+        msg::AppearanceAnsiBrightBlack,
+        msg::AppearanceAnsiBrightRed,
+        msg::AppearanceAnsiBrightGreen,
+        msg::AppearanceAnsiBrightYellow,
+        msg::AppearanceAnsiBrightBlue,
+        msg::AppearanceAnsiBrightMagenta,
+        msg::AppearanceAnsiBrightCyan,
+        msg::AppearanceAnsiBrightWhite,
     };
     switch (edit.kind) {
         case Kind::Background: return msg::AppearanceEditBackground;
@@ -55,7 +67,8 @@ AnyElement button(std::string id, std::string label, std::function<void(App&, Wi
 }
 
 AnyElement open_folder_button(WindowId window) {
-    return button("open-themes-folder", tr(msg::AppearanceOpenThemesFolder), [](App& a, WindowId w) { open_themes_folder(a, w); }, window);
+    return button(
+        "open-themes-folder", tr(msg::AppearanceOpenThemesFolder), [](App& a, WindowId w) { open_themes_folder(a, w); }, window);
 }
 
 AnyElement button_row(std::vector<AnyElement> buttons) {
@@ -85,13 +98,15 @@ AnyElement editor_view(PageScope& scope, const ThemeEditor& editor) {
     for (const Picker& p : editor.colors) block.child(color_row(scope, p));
 
     std::vector<AnyElement> image;
-    image.push_back(button("pick-theme-image", tr(theme.background_image ? msg::AppearanceChangeImage : msg::AppearanceChooseImage),
-                           [](App& a, WindowId w) { pick_theme_image(a, w); }, window));
+    image.push_back(button(
+        "pick-theme-image", tr(theme.background_image ? msg::AppearanceChangeImage : msg::AppearanceChooseImage),
+        [](App& a, WindowId w) { pick_theme_image(a, w); }, window));
     if (theme.background_image) {
         const auto& path = theme.background_image->path;
         const std::string shown = path.has_filename() ? path.filename().string() : path.string();
         image.push_back(AnyElement(div().max_w(px(160)).truncate().text_size(rems(0.75f)).text_color(tk.color(Slot::MutedForeground)).child(AnyElement(text(shown)))));
-        image.push_back(button("remove-theme-image", tr(msg::AppearanceRemoveImage), [](App& a, WindowId w) { remove_theme_image(a, w); }, window));
+        image.push_back(button(
+            "remove-theme-image", tr(msg::AppearanceRemoveImage), [](App& a, WindowId w) { remove_theme_image(a, w); }, window));
     }
     block.child(settings_row(scope, tr(msg::SettingsBackgroundImage), tr(msg::AppearanceBackgroundImageDescription), button_row(std::move(image))));
 
@@ -107,7 +122,7 @@ AnyElement editor_view(PageScope& scope, const ThemeEditor& editor) {
                                      .w(px(kImageOpacityLabelWidth))
                                      .flex_none()
                                      .text_right()
-                                 .whitespace_nowrap()
+                                     .whitespace_nowrap()
                                      .text_size(rems(0.875f))
                                      .child(AnyElement(text(std::to_string(std::lround(shown * 100)) + "%")))));
         block.child(settings_row(scope, tr(msg::SettingsImageOpacity), tr(msg::AppearanceImageOpacityDescription), AnyElement(std::move(control))));
@@ -136,7 +151,8 @@ AnyElement render_custom_themes(PageScope& scope) {
     }
     block.child(section_intro(scope, tr(msg::SettingsCustomThemes), tr(msg::AppearanceCustomThemesIntro)));
     std::vector<AnyElement> buttons;
-    buttons.push_back(button("duplicate-theme", tr(msg::AppearanceDuplicateToEdit), [](App& a, WindowId w) { (void)duplicate_theme(a, w); }, window));
+    buttons.push_back(button(
+        "duplicate-theme", tr(msg::AppearanceDuplicateToEdit), [](App& a, WindowId w) { (void)duplicate_theme(a, w); }, window));
     buttons.push_back(open_folder_button(window));
     block.child(button_row(std::move(buttons)));
     return AnyElement(std::move(block));

@@ -78,7 +78,8 @@ void follow_theme_transparency(App& app, WindowId window) {
 }
 
 void set_cursor_style(App& app, WindowId window, std::size_t value) {
-    const cfg::CursorStyle style = value == 0 ? cfg::CursorStyle::Block : value == 1 ? cfg::CursorStyle::Bar : cfg::CursorStyle::Underline;
+    const cfg::CursorStyle style = value == 0 ? cfg::CursorStyle::Block : value == 1 ? cfg::CursorStyle::Bar
+                                                                                     : cfg::CursorStyle::Underline;
     lorv_app::config::change(app, [style](cfg::Config& c) { c.cursor_style = style; });
     repaint(app, window);
     // The shape reaches this window's panes now, also when it is the one
@@ -136,12 +137,7 @@ AnyElement render_window_section(PageScope& scope) {
                                switch_control("window-blur", effective_window_blur(app),
                                               [window](bool on, Window&, App& a) { set_window_blur(a, window, on); })));
     if (c.window_opacity || c.window_blur)
-        section.child(AnyElement(div().flex().flex_row().p_y(rems(0.5f)).child(AnyElement(
-            lorv::kit::Button("follow-theme-window")
-                .label(tr(msg::AppearanceFollowTheme))
-                .outline()
-                .size(lorv::kit::ComponentSize::Small)
-                .on_click([window](const ClickEvent&, Window&, App& a) { follow_theme_transparency(a, window); })))));
+        section.child(AnyElement(div().flex().flex_row().p_y(rems(0.5f)).child(AnyElement(lorv::kit::Button("follow-theme-window").label(tr(msg::AppearanceFollowTheme)).outline().size(lorv::kit::ComponentSize::Small).on_click([window](const ClickEvent&, Window&, App& a) { follow_theme_transparency(a, window); })))));
     section.child(flag_row(scope, msg::SettingsDimInactivePanes, msg::AppearanceDimDescription, "dim-inactive-panes", &cfg::Config::dim_inactive_panes));
     return AnyElement(std::move(section));
 }
@@ -152,19 +148,22 @@ AnyElement cursor_section(PageScope& scope) {
     const WindowId window = scope.window.id();
     auto section = div().flex().flex_col();
     section.child(section_header(scope, tr(msg::AppearanceCursor)));
-    const std::size_t style = c.cursor_style == cfg::CursorStyle::Block ? 0 : c.cursor_style == cfg::CursorStyle::Bar ? 1 : 2;
+    const std::size_t style = c.cursor_style == cfg::CursorStyle::Block ? 0 : c.cursor_style == cfg::CursorStyle::Bar ? 1
+                                                                                                                      : 2;
     section.child(settings_row(scope, tr(msg::SettingsCursorShape), tr(msg::AppearanceCursorShapeDescription),
-                               segmented_full("cursor-style",
-                                              {{tr(msg::AppearanceCursorBlock), 0}, {tr(msg::AppearanceCursorBar), 1}, {tr(msg::AppearanceCursorUnderline), 2}},
-                                              style, [window](std::size_t v, Window&, App& a) { set_cursor_style(a, window, v); }, app)));
+                               segmented_full(
+                                   "cursor-style",
+                                   {{tr(msg::AppearanceCursorBlock), 0}, {tr(msg::AppearanceCursorBar), 1}, {tr(msg::AppearanceCursorUnderline), 2}},
+                                   style, [window](std::size_t v, Window&, App& a) { set_cursor_style(a, window, v); }, app)));
     section.child(settings_row(scope, tr(msg::SettingsCursorBlink), tr(msg::AppearanceCursorBlinkDescription),
                                switch_control("cursor-blink", c.cursor_blink, [window](bool on, Window&, App& a) { set_cursor_blink(a, window, on); })));
     section.child(settings_row(scope, tr(msg::SettingsBlinkInterval), tr(msg::AppearanceBlinkIntervalDescription),
-                               stepper({"cursor-blink-interval-dec", "cursor-blink-interval-inc", "cursor-blink-interval-reset"},
-                                       seconds_text(c.cursor_blink_interval_secs),
-                                       [window](Window&, App& a) { step_blink_interval(a, window, -kBlinkStep); },
-                                       [window](Window&, App& a) { step_blink_interval(a, window, kBlinkStep); },
-                                       [window](Window&, App& a) { step_blink_interval(a, window, std::nullopt); }, scope.window, app)));
+                               stepper(
+                                   {"cursor-blink-interval-dec", "cursor-blink-interval-inc", "cursor-blink-interval-reset"},
+                                   seconds_text(c.cursor_blink_interval_secs),
+                                   [window](Window&, App& a) { step_blink_interval(a, window, -kBlinkStep); },
+                                   [window](Window&, App& a) { step_blink_interval(a, window, kBlinkStep); },
+                                   [window](Window&, App& a) { step_blink_interval(a, window, std::nullopt); }, scope.window, app)));
     return AnyElement(std::move(section));
 }
 

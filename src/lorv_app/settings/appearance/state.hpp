@@ -19,7 +19,12 @@ namespace lorv_app::settings::appearance {
 
 // What one colour picker of the editor changes.
 struct ThemeEdit {
-    enum class Kind : std::uint8_t { Background, Foreground, Accent, Cursor, Selection, Ansi };
+    enum class Kind : std::uint8_t { Background,
+                                     Foreground,
+                                     Accent,
+                                     Cursor,
+                                     Selection,
+                                     Ansi };
     Kind kind = Kind::Background;
     std::uint8_t index = 0;  // of the ANSI colour
     bool operator==(const ThemeEdit&) const = default;

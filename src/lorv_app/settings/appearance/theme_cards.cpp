@@ -56,7 +56,8 @@ AnyElement card(PageScope& scope, ThemeSlot slot) {
                    .rounded(px(8))
                    .border(1)
                    .w_full()
-                   .border_color(focused ? tk.color(Slot::Ring) : highlighted ? tk.color(Slot::Foreground).opacity(0.35f) : tk.color(Slot::Border))
+                   .border_color(focused ? tk.color(Slot::Ring) : highlighted ? tk.color(Slot::Foreground).opacity(0.35f)
+                                                                              : tk.color(Slot::Border))
                    .bg(tk.color(Slot::SecondaryBackground).opacity(0.28f))
                    .hover([hover](Style& s) { s.background = Fill(hover); });
     if (card_is_wide(scope.state.content_width, ui))

@@ -187,8 +187,10 @@ void rebuild_theme_editor(App& app, WindowId window) {
     AppearanceState* st = appearance_of(app, window);
     if (!st) return;
     const th::Theme theme = edited_theme_base(app);
-    if (!theme.editable()) st->editor.reset();
-    else st->editor = build_editor(theme);
+    if (!theme.editable())
+        st->editor.reset();
+    else
+        st->editor = build_editor(theme);
 }
 
 void reconcile_theme_editor(App& app, WindowId window) {

@@ -140,8 +140,7 @@ AnyElement render_theme_panel(PageScope& scope, float width) {
     const i18n::L10nKey subtitle = slot == ThemeSlot::Light  ? msg::AppearanceSubtitleLight
                                    : slot == ThemeSlot::Dark ? msg::AppearanceSubtitleDark
                                                              : msg::AppearanceSubtitleManual;
-    panel.child(AnyElement(div().p_x(rems(1)).pb(rems(0.75f)).child(
-        AnyElement(styled_text(tr(subtitle), rems(0.75f), 400, tk.color(Slot::MutedForeground))))));
+    panel.child(AnyElement(div().p_x(rems(1)).pb(rems(0.75f)).child(AnyElement(styled_text(tr(subtitle), rems(0.75f), 400, tk.color(Slot::MutedForeground))))));
     auto search = div().flex().flex_row().items_center().gap(px(6)).p_x(rems(1)).pb(rems(0.75f));
     search.child(AnyElement(lorv::kit::Icon(lorv::kit::IconName::Search).size(14).color(tk.color(Slot::MutedForeground))));
     search.child(AnyElement(div().flex_1().min_w(px(0)).child(s.theme_search)));
@@ -161,13 +160,13 @@ AnyElement render_theme_panel(PageScope& scope, float width) {
         const auto& k = e.keystroke;
         if (k.modifiers.any()) return;
         // Down and Up walk from the search to the themes and back.
-        const int by = k.key == "down" ? 1 : k.key == "up" ? -1 : 0;
+        const int by = k.key == "down" ? 1 : k.key == "up" ? -1
+                                                           : 0;
         if (by != 0 && step_focus(handles, by, w, a) == FocusStep::BeforeFirst)
             if (const auto* input = search.read(a)) input->focus(w);
     });
     if (shown.empty())
-        rows.child(AnyElement(div().p_y(rems(0.5f)).child(AnyElement(styled_text(
-            i18n::fill_once(i18n::t(msg::NothingMatches), {{"query", query}}), rems(0.875f), 400, tk.color(Slot::MutedForeground))))));
+        rows.child(AnyElement(div().p_y(rems(0.5f)).child(AnyElement(styled_text(i18n::fill_once(i18n::t(msg::NothingMatches), {{"query", query}}), rems(0.875f), 400, tk.color(Slot::MutedForeground))))));
     list.child(AnyElement(std::move(rows)));
     panel.child(AnyElement(div()
                                .position_relative()

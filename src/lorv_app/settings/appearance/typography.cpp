@@ -118,17 +118,19 @@ AnyElement typography_section(PageScope& scope) {
     const float size = window_font_size(app, id);
     section.child(settings_row(
         scope, std::string(i18n::t(msg::SettingsFontSize)), std::string(i18n::t(msg::AppearanceFontSizeDescription)),
-        stepper({"font-dec", "font-inc", "font-reset"}, shortest(size),
-                // Each click steps from the value of the moment: clicks can
-                // come faster than frames.
-                [id](Window&, App& a) { set_window_font_size(a, id, window_font_size(a, id) - 1); },
-                [id](Window&, App& a) { set_window_font_size(a, id, window_font_size(a, id) + 1); },
-                [id](Window&, App& a) { set_window_font_size(a, id, cfg::Config{}.font_size); }, scope.window, app)));
+        stepper(
+            {"font-dec", "font-inc", "font-reset"}, shortest(size),
+            // Each click steps from the value of the moment: clicks can
+            // come faster than frames.
+            [id](Window&, App& a) { set_window_font_size(a, id, window_font_size(a, id) - 1); },
+            [id](Window&, App& a) { set_window_font_size(a, id, window_font_size(a, id) + 1); },
+            [id](Window&, App& a) { set_window_font_size(a, id, cfg::Config{}.font_size); }, scope.window, app)));
     section.child(settings_row(
         scope, std::string(i18n::t(msg::AppearanceInterfaceFontSize)), std::string(i18n::t(msg::AppearanceInterfaceFontSizeDescription)),
-        stepper({"ui-font-dec", "ui-font-inc", "ui-font-reset"}, shortest(c.ui_font_size),
-                [id](Window&, App& a) { step_ui_font_size(a, id, -1.f); }, [id](Window&, App& a) { step_ui_font_size(a, id, 1.f); },
-                [id](Window&, App& a) { step_ui_font_size(a, id, std::nullopt); }, scope.window, app)));
+        stepper(
+            {"ui-font-dec", "ui-font-inc", "ui-font-reset"}, shortest(c.ui_font_size),
+            [id](Window&, App& a) { step_ui_font_size(a, id, -1.f); }, [id](Window&, App& a) { step_ui_font_size(a, id, 1.f); },
+            [id](Window&, App& a) { step_ui_font_size(a, id, std::nullopt); }, scope.window, app)));
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsInterfaceFontFamily)),
                                std::string(i18n::t(msg::AppearanceInterfaceFontFamilyDescription)),
                                font_select("font-ui", with_default(std::string(i18n::t(msg::AppearanceDefaultSystemUiFont)), fonts), family_row(fonts, c.ui_font_family),
@@ -136,10 +138,11 @@ AnyElement typography_section(PageScope& scope) {
     const float lh = c.line_height;
     section.child(settings_row(
         scope, std::string(i18n::t(msg::SettingsLineHeight)), std::string(i18n::t(msg::AppearanceLineHeightDescription)),
-        stepper({"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh),
-                [id](Window&, App& a) { set_line_height(a, id, step_hundredths(typography_config(a).line_height, -kLineHeightStep)); },
-                [id](Window&, App& a) { set_line_height(a, id, step_hundredths(typography_config(a).line_height, kLineHeightStep)); },
-                [id](Window&, App& a) { set_line_height(a, id, cfg::Config{}.line_height); }, scope.window, app)));
+        stepper(
+            {"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh),
+            [id](Window&, App& a) { set_line_height(a, id, step_hundredths(typography_config(a).line_height, -kLineHeightStep)); },
+            [id](Window&, App& a) { set_line_height(a, id, step_hundredths(typography_config(a).line_height, kLineHeightStep)); },
+            [id](Window&, App& a) { set_line_height(a, id, cfg::Config{}.line_height); }, scope.window, app)));
     std::optional<std::size_t> primary;
     if (auto it = std::ranges::find(fonts, c.font_family); it != fonts.end()) primary = std::size_t(it - fonts.begin());
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsFontFamily)), std::string(i18n::t(msg::AppearanceFontFamilyDescription)),

@@ -42,8 +42,7 @@ std::string without_scheme(std::string_view url) {
 // the same in both themes.
 AnyElement logo() {
     auto mark = [](const char* glyph, std::uint32_t colour) {
-        return AnyElement(div().font_family("monospace").font_weight(700).text_size(rems(1.25f)).text_color(rgb(colour)).child(
-            AnyElement(text(glyph))));
+        return AnyElement(div().font_family("monospace").font_weight(700).text_size(rems(1.25f)).text_color(rgb(colour)).child(AnyElement(text(glyph))));
     };
     return AnyElement(div()
                           .flex()

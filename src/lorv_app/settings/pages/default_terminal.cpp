@@ -28,8 +28,10 @@ std::string desktop_exec_word(std::string_view word) {
     static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
     std::string escaped;
     for (char c : word) {
-        if (c == '%') escaped += "%%";
-        else escaped += c;
+        if (c == '%')
+            escaped += "%%";
+        else
+            escaped += c;
     }
     if (escaped.find_first_of(kReserved) == std::string::npos) return escaped;
     std::string out = "\"";
@@ -51,8 +53,10 @@ std::string desktop_entry(std::string_view program) {
 DefaultTerminalSetup default_terminal_setup() {
     DefaultTerminalSetup setup;
     fs::path data;
-    if (const char* d = std::getenv("XDG_DATA_HOME"); d && *d && fs::path(d).is_absolute()) data = d;
-    else if (const char* h = std::getenv("HOME"); h && *h) data = fs::path(h) / ".local/share";
+    if (const char* d = std::getenv("XDG_DATA_HOME"); d && *d && fs::path(d).is_absolute())
+        data = d;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        data = fs::path(h) / ".local/share";
     setup.applications = data.empty() ? fs::path() : data / "applications";
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);

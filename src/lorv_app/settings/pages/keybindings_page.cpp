@@ -96,8 +96,10 @@ AnyElement shortcut_box(PageScope& scope, const PageRow& row, const Colors& c) {
     // A tab stop: Enter or Space on it starts recording too; the keyboard's
     // place shows as a fainter outline.
     const FocusHandle focus = lorv::kit::keyed_focus(scope.window, scope.app, ElementId("kb-focus-" + row.action));
-    if (recording) box.border(1).border_color(c.highlight);
-    else if (focus.is_focused(scope.window)) box.border(1).border_color(c.highlight.opacity(0.5f));
+    if (recording)
+        box.border(1).border_color(c.highlight);
+    else if (focus.is_focused(scope.window))
+        box.border(1).border_color(c.highlight.opacity(0.5f));
     auto root = scope.root;
     lorv::kit::pressable(box, focus, false,
                          [root, action = row.action](const ClickEvent&, Window& w, App& a) { start_recording_key(root, w, a, action); });
@@ -135,8 +137,10 @@ bool same_chords(const std::vector<std::string>& a, const std::vector<std::strin
 AnyElement binding_row(PageScope& scope, const PageRow& row, bool overridden, bool divider, const Colors& c) {
     const bool wide = row_is_wide(scope.state.content_width, config_now(scope.app).ui_font_size);
     auto line = div().id("kb-row-" + row.action).flex().p_y(rems(0.375f));
-    if (wide) line.flex_row().items_center().justify_between().gap(rems(2));
-    else line.flex_col().items_start().gap(rems(0.5f));
+    if (wide)
+        line.flex_row().items_center().justify_between().gap(rems(2));
+    else
+        line.flex_col().items_start().gap(rems(0.5f));
     if (divider) line.border_b(1).border_color(c.border);
     line.child(AnyElement(div().flex_shrink(1).min_w(px(0)).child(AnyElement(styled_text(row.label, rems(0.875f), 400, c.foreground)))));
     auto controls = div().flex().flex_row().items_center().gap(rems(0.25f)).flex_none();

@@ -104,8 +104,10 @@ void on_keystroke(const RootRef& root, WindowId window, const KeystrokeEvent& e,
             return reset_keybinding(root, window, app, action);
         }
         r.keys.pop_back();
-        if (r.keys.empty()) bump(app, window);
-        else schedule_commit(root, window, app);
+        if (r.keys.empty())
+            bump(app, window);
+        else
+            schedule_commit(root, window, app);
         return repaint(root, app);
     }
     auto spec = act::spec_from_keystroke(e.keystroke);
@@ -129,7 +131,9 @@ std::string badge_text(std::string_view spec) {
 bool is_single_character(std::string_view key) {
     if (key.size() == 1) return static_cast<unsigned char>(key[0]) > 0x20 && key[0] != 0x7f;
     const auto lead = static_cast<unsigned char>(key.empty() ? 0 : key[0]);
-    const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3
+                                           : lead >= 0xC0   ? 2
+                                                            : 0;
     if (len == 0 || key.size() != len) return false;
     for (std::size_t i = 1; i < len; ++i)
         if ((static_cast<unsigned char>(key[i]) & 0xC0) != 0x80) return false;
@@ -177,8 +181,10 @@ ResetPlan reset_plan(const act::Overrides& overrides, std::string_view action) {
         if (name == action || std::ranges::none_of(chords, is_default)) continue;
         std::vector<std::string> rest;
         for (const auto& c : chords) {
-            if (is_default(c)) out.taken.emplace_back(name, c);
-            else rest.push_back(c);
+            if (is_default(c))
+                out.taken.emplace_back(name, c);
+            else
+                rest.push_back(c);
         }
         out.overrides[name] = cfg::KeybindingOverride{std::move(rest)};
     }

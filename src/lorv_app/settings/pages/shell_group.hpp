@@ -21,7 +21,9 @@ std::string quote_args(const std::vector<std::string>& args);
 
 // What a custom start folder's text commits as.
 struct PathCommit {
-    enum class Kind : std::uint8_t { Store, NotAbsolute, Missing };
+    enum class Kind : std::uint8_t { Store,
+                                     NotAbsolute,
+                                     Missing };
     Kind kind = Kind::Store;
     // Store: the path to keep, empty to clear it. A leading "~" is the
     // home folder.

@@ -12,8 +12,8 @@ namespace lorv_app::settings::pages {
 using namespace lorv::ui;
 namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
-using lorv_core::config::Config;
 using lorv_app::window::view::RootView;
+using lorv_core::config::Config;
 using S = SettingsSection;
 using Root = WeakEntity<RootView>;
 

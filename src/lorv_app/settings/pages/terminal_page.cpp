@@ -22,8 +22,8 @@ using namespace lorv::ui;
 using lorv::kit::Slot;
 namespace msg = lorv_app::i18n::msg;
 namespace i18n = lorv_app::i18n;
-using lorv_core::config::Config;
 using lorv_app::window::view::RootView;
+using lorv_core::config::Config;
 
 namespace {
 

@@ -60,13 +60,15 @@ AnyElement render_defaults(PageScope& scope) {
     col.child(AnyElement(div().pb(rems(1.25f)).child(AnyElement(styled_text(tr(msg::SshDefaultsIntro), rems(0.8125f), 400, theme_color(app, Slot::MutedForeground))))));
     col.child(section_intro(scope, tr(msg::SshSecurity), tr(msg::SshSecurityIntro)));
     col.child(settings_row(scope, tr(msg::SettingsVerifyHostKeys), tr(msg::SshVerifyHostKeysDescription),
-                           switch_control("ssh-verify-host-keys", c && c->verify_host_keys,
-                                          [](bool on, Window&, App& a) { set_global_flag(a, &lorv_core::config::Config::verify_host_keys, on); },
-                                          app)));
+                           switch_control(
+                               "ssh-verify-host-keys", c && c->verify_host_keys,
+                               [](bool on, Window&, App& a) { set_global_flag(a, &lorv_core::config::Config::verify_host_keys, on); },
+                               app)));
     col.child(settings_row(scope, tr(msg::SettingsWarnBeforeClosing), tr(msg::SshWarnOnCloseDescription),
-                           switch_control("ssh-warn-on-close", c && c->ssh_warn_on_close,
-                                          [](bool on, Window&, App& a) { set_global_flag(a, &lorv_core::config::Config::ssh_warn_on_close, on); },
-                                          app)));
+                           switch_control(
+                               "ssh-warn-on-close", c && c->ssh_warn_on_close,
+                               [](bool on, Window&, App& a) { set_global_flag(a, &lorv_core::config::Config::ssh_warn_on_close, on); },
+                               app)));
     col.child(rule(app));
     std::size_t linked = 0;
     if (c)
@@ -187,17 +189,20 @@ AnyElement jump_section(PageScope& scope, HostForm& f, const FormErrors& errors)
     const bool open = f.jump_open || errors.jump || errors.jumper_user;
     Weak root = scope.root;
     auto col = div().flex().flex_col();
-    col.child(disclosure_header("ssh-sec-jump", open, tr(msg::SshJumpHost), summary,
-                                [root](Window&, App& a) { with_form(a, root, [](HostForm& form, RootView&, RootCx&) { form.jump_open = !form.jump_open; }); },
-                                app));
+    col.child(disclosure_header(
+        "ssh-sec-jump", open, tr(msg::SshJumpHost), summary,
+        [root](Window&, App& a) { with_form(a, root, [](HostForm& form, RootView&, RootCx&) { form.jump_open = !form.jump_open; }); },
+        app));
     if (!open) return AnyElement(std::move(col));
     std::vector<AnyElement> jump_notes;
     if (errors.jump) jump_notes.push_back(field_error(errors.jump->message(), app));
     col.child(settings_row(scope, tr(msg::SshJumpHost), tr(msg::SshJumpHostDescription), boxed(f.jump_host, 260, std::move(jump_notes))));
     col.child(settings_row(scope, tr(msg::SshProxyJump), tr(msg::SshProxyJumpDescription),
-                           switch_control("ssh-form-proxy-jump", f.flags.proxy_jump, [root](bool on, Window&, App& a) {
-                               with_form(a, root, [on](HostForm& form, RootView&, RootCx&) { form.flags.proxy_jump = on; });
-                           }, app)));
+                           switch_control(
+                               "ssh-form-proxy-jump", f.flags.proxy_jump, [root](bool on, Window&, App& a) {
+                                   with_form(a, root, [on](HostForm& form, RootView&, RootCx&) { form.flags.proxy_jump = on; });
+                               },
+                               app)));
     if (!f.flags.proxy_jump && !jump.empty()) {
         std::vector<AnyElement> user_notes;
         if (errors.jumper_user) user_notes.push_back(field_error(errors.jumper_user->message(), app));

@@ -41,19 +41,22 @@ AnyElement forward_row(PageScope& scope, HostForm& f, std::size_t i) {
     const bool one_line = w >= 620 * s;
     const float host_min = one_line ? 104 : 80;
     Weak root = scope.root;
-    auto kind = segmented_full("ssh-fwd-kind-" + std::to_string(i), {{"L", 0}, {"R", 1}, {"D", 2}}, row.kind,
-                               [root, i](std::size_t v, Window&, App& a) {
-                                   with_form(a, root, [&](HostForm& form, RootView&, RootCx&) {
-                                       if (i < form.forwards.size()) form.forwards[i].kind = v <= 2 ? v : 0;
-                                   });
-                               },
-                               app);
+    auto kind = segmented_full(
+        "ssh-fwd-kind-" + std::to_string(i), {{"L", 0}, {"R", 1}, {"D", 2}}, row.kind,
+        [root, i](std::size_t v, Window&, App& a) {
+            with_form(a, root, [&](HostForm& form, RootView&, RootCx&) {
+                if (i < form.forwards.size()) form.forwards[i].kind = v <= 2 ? v : 0;
+            });
+        },
+        app);
     auto target = div().flex().flex_row().flex_grow(1).min_w(px(0)).child(endpoint(row.target_host, row.target_port, host_min, app));
     if (row.kind == 2) target.opacity(0.4f);
     const bool stacked = w < 340 * s;
     auto ends = div().flex().gap(px(6)).min_w(px(0));
-    if (stacked) ends.flex_col().w_full();
-    else ends.flex_row().items_center().flex_grow(1);
+    if (stacked)
+        ends.flex_col().w_full();
+    else
+        ends.flex_row().items_center().flex_grow(1);
     ends.child(endpoint(row.bind_host, row.listen_port, host_min, app));
     if (!stacked) ends.child(AnyElement(styled_text("→", rems(0.875f), 400, theme_color(app, Slot::MutedForeground))));
     ends.child(AnyElement(std::move(target)));
@@ -120,18 +123,19 @@ AnyElement forwards_section(PageScope& scope, HostForm& f) {
         texts.push_back({value_of(r.bind_host, app), value_of(r.listen_port, app), value_of(r.target_host, app),
                          value_of(r.target_port, app), value_of(r.description, app), r.kind});
     auto col = div().flex().flex_col();
-    col.child(disclosure_header("ssh-sec-fwd", f.forwards_open, tr(msg::SettingsPortForwarding), forwards_summary(texts),
-                                [root](Window&, App& a) { with_form(a, root, [](HostForm& form, RootView&, RootCx&) { form.forwards_open = !form.forwards_open; }); },
-                                app));
+    col.child(disclosure_header(
+        "ssh-sec-fwd", f.forwards_open, tr(msg::SettingsPortForwarding), forwards_summary(texts),
+        [root](Window&, App& a) { with_form(a, root, [](HostForm& form, RootView&, RootCx&) { form.forwards_open = !form.forwards_open; }); },
+        app));
     if (!f.forwards_open) return AnyElement(std::move(col));
     for (std::size_t i = 0; i < f.forwards.size(); ++i) col.child(forward_row(scope, f, i));
     col.child(AnyElement(div().pt(px(4)).child(AnyElement(lorv::kit::Button("ssh-fwd-add")
-                                                            .label(tr(msg::SshAddRule))
-                                                            .ghost()
-                                                            .size(lorv::kit::ComponentSize::Small)
-                                                            .on_click([root](const ClickEvent&, Window&, App& a) {
-                                                                root.update(a, [](RootView& r, RootCx& cx) { add_forward_row(r, cx); });
-                                                            })))));
+                                                              .label(tr(msg::SshAddRule))
+                                                              .ghost()
+                                                              .size(lorv::kit::ComponentSize::Small)
+                                                              .on_click([root](const ClickEvent&, Window&, App& a) {
+                                                                  root.update(a, [](RootView& r, RootCx& cx) { add_forward_row(r, cx); });
+                                                              })))));
     auto legend = div().flex().flex_col().gap(px(2)).pt(px(4));
     for (auto id : {msg::SshLegendLocal, msg::SshLegendRemote, msg::SshLegendDynamic})
         legend.child(AnyElement(styled_text(tr(id), rems(0.75f), 400, theme_color(app, Slot::MutedForeground))));
@@ -144,14 +148,17 @@ AnyElement advanced_section(PageScope& scope, HostForm& f, const FormErrors& e) 
     Weak root = scope.root;
     const bool open = f.advanced_open || e.socks || e.http;
     auto col = div().flex().flex_col();
-    col.child(disclosure_header("ssh-sec-adv", open, tr(msg::SshAdvanced), tr(msg::SshAdvancedSummary),
-                                [root](Window&, App& a) { with_form(a, root, [](HostForm& form, RootView&, RootCx&) { form.advanced_open = !form.advanced_open; }); },
-                                app));
+    col.child(disclosure_header(
+        "ssh-sec-adv", open, tr(msg::SshAdvanced), tr(msg::SshAdvancedSummary),
+        [root](Window&, App& a) { with_form(a, root, [](HostForm& form, RootView&, RootCx&) { form.advanced_open = !form.advanced_open; }); },
+        app));
     if (!open) return AnyElement(std::move(col));
     auto flag = [&](std::string id, bool HostFlags::*field) {
-        return switch_control(std::move(id), f.flags.*field, [root, field](bool on, Window&, App& a) {
-            with_form(a, root, [&](HostForm& form, RootView&, RootCx&) { form.flags.*field = on; });
-        }, app);
+        return switch_control(
+            std::move(id), f.flags.*field, [root, field](bool on, Window&, App& a) {
+                with_form(a, root, [&](HostForm& form, RootView&, RootCx&) { form.flags.*field = on; });
+            },
+            app);
     };
     auto row = [&](i18n::L10nKey label, i18n::L10nKey description, AnyElement control) {
         col.child(settings_row(scope, tr(label), tr(description), std::move(control)));
@@ -166,7 +173,8 @@ AnyElement advanced_section(PageScope& scope, HostForm& f, const FormErrors& e) 
     const std::string winner_label = tr(winner == 1 ? msg::SshProxyCommand : msg::SshSocksProxy);
     auto proxy_notes = [&](const std::optional<FieldProblem>& error, const Input& input, int self) {
         std::vector<AnyElement> notes;
-        if (error) notes.push_back(field_error(error->message(), app));
+        if (error)
+            notes.push_back(field_error(error->message(), app));
         else if (!base_text::trim(value_of(input, app)).empty() && winner != 0 && winner < self)
             notes.push_back(field_note(i18n::fill_once(i18n::t(msg::SshNotUsed), {{"winner", winner_label}}), app));
         return notes;
@@ -195,21 +203,23 @@ AnyElement advanced_section(PageScope& scope, HostForm& f, const FormErrors& e) 
     const auto* c = app.try_global<lorv_app::config::Config>();
     auto override_row = [&](i18n::L10nKey label, std::string id, bool global, std::optional<bool> HostFlags::*field) {
         const std::optional<bool> v = f.flags.*field;
-        const std::size_t selected = !v ? 0 : *v ? 1 : 2;
+        const std::size_t selected = !v ? 0 : *v ? 1
+                                                 : 2;
         const std::string description =
             i18n::fill_once(i18n::t(msg::SshDefaultFollows), {{"value", tr(global ? msg::SshValueOn : msg::SshValueOff)}});
         col.child(settings_row(scope, tr(label), description,
-                               segmented_full(std::move(id),
-                                              {{tr(msg::SshSegmentDefault), 0}, {tr(msg::SshSegmentOn), 1}, {tr(msg::SshSegmentOff), 2}},
-                                              selected,
-                                              [root, field](std::size_t value, Window&, App& a) {
-                                                  with_form(a, root, [&](HostForm& form, RootView&, RootCx&) {
-                                                      form.flags.*field = value == 1   ? std::optional<bool>(true)
-                                                                          : value == 2 ? std::optional<bool>(false)
-                                                                                       : std::nullopt;
-                                                  });
-                                              },
-                                              app)));
+                               segmented_full(
+                                   std::move(id),
+                                   {{tr(msg::SshSegmentDefault), 0}, {tr(msg::SshSegmentOn), 1}, {tr(msg::SshSegmentOff), 2}},
+                                   selected,
+                                   [root, field](std::size_t value, Window&, App& a) {
+                                       with_form(a, root, [&](HostForm& form, RootView&, RootCx&) {
+                                           form.flags.*field = value == 1   ? std::optional<bool>(true)
+                                                               : value == 2 ? std::optional<bool>(false)
+                                                                            : std::nullopt;
+                                       });
+                                   },
+                                   app)));
     };
     override_row(msg::SettingsVerifyHostKeys, "ssh-form-vhk", !c || c->verify_host_keys, &HostFlags::verify_host_keys);
     override_row(msg::SettingsWarnBeforeClosing, "ssh-form-woc", c && c->ssh_warn_on_close, &HostFlags::warn_on_close);

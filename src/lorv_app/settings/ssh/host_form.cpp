@@ -91,8 +91,10 @@ std::optional<Uuid> save_form_of(RootView& root, RootCx& cx) {
 void subscribe_field(HostForm& f, Input& input, RootCx& cx) {
     f.subscriptions.push_back(cx.subscribe<TextInputEvent>(
         input, [](RootView& r, const Input&, const TextInputEvent& e, RootCx& rcx) {
-            if (e.kind == TextInputEvent::Kind::Change) rcx.notify();
-            else if (e.kind == TextInputEvent::Kind::PressEnter && !e.secondary) save_form_of(r, rcx);
+            if (e.kind == TextInputEvent::Kind::Change)
+                rcx.notify();
+            else if (e.kind == TextInputEvent::Kind::PressEnter && !e.secondary)
+                save_form_of(r, rcx);
         }));
 }
 

@@ -90,7 +90,10 @@ using lorv_app::hosts::set_credential_store;
 
 // A notice in the window (an identified one replaces the one shown with
 // the same key).
-enum class NoticeKind : std::uint8_t { Info, Success, Warning, Error };
+enum class NoticeKind : std::uint8_t { Info,
+                                       Success,
+                                       Warning,
+                                       Error };
 void notify(lorv::ui::Window& window, lorv::ui::App& app, NoticeKind kind, std::string title, std::string text,
             std::string key = {});
 

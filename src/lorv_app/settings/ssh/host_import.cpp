@@ -21,10 +21,30 @@ using lorv_app::ssh::kImportedGroup;
 namespace {
 
 constexpr std::string_view kKnownKeys[] = {
-    "user", "port", "macs", "ciphers", "hostname", "proxyjump", "forwardx11", "controlpath", "compression",
-    "identityfile", "proxycommand", "forwardagent", "localforward", "kexalgorithms", "controlmaster",
-    "remoteforward", "connecttimeout", "controlpersist", "dynamicforward", "hostkeyalgorithms",
-    "serveraliveinterval", "serveralivecountmax", "stricthostkeychecking", "pubkeyacceptedalgorithms",
+    "user",
+    "port",
+    "macs",
+    "ciphers",
+    "hostname",
+    "proxyjump",
+    "forwardx11",
+    "controlpath",
+    "compression",
+    "identityfile",
+    "proxycommand",
+    "forwardagent",
+    "localforward",
+    "kexalgorithms",
+    "controlmaster",
+    "remoteforward",
+    "connecttimeout",
+    "controlpersist",
+    "dynamicforward",
+    "hostkeyalgorithms",
+    "serveraliveinterval",
+    "serveralivecountmax",
+    "stricthostkeychecking",
+    "pubkeyacceptedalgorithms",
 };
 constexpr std::size_t kListedOptions = 5;
 
@@ -150,8 +170,7 @@ ImportResult merge_import(std::vector<SshProfile>& profiles, const std::vector<H
             const bool shared = std::ranges::any_of(profiles, [&](const SshProfile& o) {
                 return o.id != saved->id && o.user == before.user && o.host == before.host && o.port == before.port;
             });
-            r.moves.push_back({.service = std::string(kc::kPasswordService), .account = to, .move_from = from,
-                               .keep_source = shared});
+            r.moves.push_back({.service = std::string(kc::kPasswordService), .account = to, .move_from = from, .keep_source = shared});
         }
     }
     for (const auto& [alias, chain] : jumps) {

@@ -37,7 +37,9 @@ std::vector<IgnoredOption> ignored_options(const std::vector<lorv_app::ssh::Host
 ImportResult merge_import(std::vector<SshProfile>& profiles, const std::vector<lorv_app::ssh::HostBlock>& blocks);
 
 struct ImportNotice {
-    enum class Kind : std::uint8_t { Error, Warning, Success };
+    enum class Kind : std::uint8_t { Error,
+                                     Warning,
+                                     Success };
     Kind kind = Kind::Success;
     std::string title;
     std::string message;

@@ -40,8 +40,10 @@ std::vector<HostGroup> group_hosts(const std::vector<SshProfile>& profiles, std:
         if (!profile_matches(profiles[i], q)) continue;
         const std::string key = profiles[i].group.value_or("");
         auto it = std::ranges::find(groups, key, &HostGroup::key);
-        if (it == groups.end()) groups.push_back({key, {i}});
-        else it->rows.push_back(i);
+        if (it == groups.end())
+            groups.push_back({key, {i}});
+        else
+            it->rows.push_back(i);
     }
     std::ranges::stable_sort(groups, [](const HostGroup& a, const HostGroup& b) {
         const int ca = sort_class(a.key), cb = sort_class(b.key);

@@ -144,7 +144,8 @@ std::optional<sp::ForwardRule> collect_forward(const ForwardTexts& row) {
     auto listen = parse_port(row.listen_port);
     if (!listen) return std::nullopt;
     sp::ForwardRule r;
-    r.kind = row.kind == 1 ? sp::ForwardKind::Remote : row.kind == 2 ? sp::ForwardKind::Dynamic : sp::ForwardKind::Local;
+    r.kind = row.kind == 1 ? sp::ForwardKind::Remote : row.kind == 2 ? sp::ForwardKind::Dynamic
+                                                                     : sp::ForwardKind::Local;
     r.bind = {trimmed(row.bind_host), *listen};
     if (r.kind != sp::ForwardKind::Dynamic) {
         auto port = parse_port(row.target_port);
@@ -224,19 +225,25 @@ Collected collect(const HostTexts& t, const HostFlags& f, const Uuid& id, const 
     FormErrors& e = out.errors;
     // Fields without a control (ssh options, group, key reference) stay as
     // saved; a host that is not saved yet keeps those it was loaded with.
-    if (const SshProfile* s = find_profile(saved, id)) p = *s;
-    else p = base;
+    if (const SshProfile* s = find_profile(saved, id))
+        p = *s;
+    else
+        p = base;
     p.id = id;
     p.name = trimmed(t.name);
     p.user = trimmed(t.user);
     if (unsafe(p.user)) e.user = FieldProblem{FieldError::UnsafeUser, {}};
     p.host = trimmed(t.host);
-    if (p.host.empty()) e.host = FieldProblem{FieldError::MissingHost, {}};
-    else if (unsafe(p.host)) e.host = FieldProblem{FieldError::UnsafeHost, {}};
+    if (p.host.empty())
+        e.host = FieldProblem{FieldError::MissingHost, {}};
+    else if (unsafe(p.host))
+        e.host = FieldProblem{FieldError::UnsafeHost, {}};
     p.port = 22;
     if (!base_text::trim(t.port).empty()) {
-        if (auto port = parse_port(t.port)) p.port = *port;
-        else e.port = FieldProblem{FieldError::BadPort, {}};
+        if (auto port = parse_port(t.port))
+            p.port = *port;
+        else
+            e.port = FieldProblem{FieldError::BadPort, {}};
     }
     // The jump host: none, itself, a saved profile, or an address the save
     // makes a jump host for.

@@ -119,8 +119,10 @@ std::optional<SavePlan> plan_save(const Collected& c, const HostTexts& t, const 
             if (auto k = parse_u32(t.jumper_keepalive)) it->keepalive_interval_s = *k;
             if (auto options = sp::ssh_options_from_text(t.jumper_options); !options.empty()) it->ssh_options = std::move(options);
         }
-    if (auto it = std::ranges::find(profiles, p.id, &SshProfile::id); it != profiles.end()) *it = p;
-    else profiles.push_back(p);
+    if (auto it = std::ranges::find(profiles, p.id, &SshProfile::id); it != profiles.end())
+        *it = p;
+    else
+        profiles.push_back(p);
 
     // The password follows the endpoint; a cleared field removes it.
     const bool moved = p.user != b.user || p.host != b.host || p.port != b.port;
@@ -131,14 +133,12 @@ std::optional<SavePlan> plan_save(const Collected& c, const HostTexts& t, const 
         });
         if (!shared) {
             const std::string account = kc::endpoint_account(b.user, b.host, b.port);
-            plan.steps.push_back({.service = std::string(kc::kPasswordService), .account = account,
-                                  .failure = failure_with(msg::SshCouldNotForget, "endpoint", account)});
+            plan.steps.push_back({.service = std::string(kc::kPasswordService), .account = account, .failure = failure_with(msg::SshCouldNotForget, "endpoint", account)});
         }
     }
     if (!password.empty() && (password != b.password || moved) && !base_text::trim(p.host).empty()) {
         const std::string account = account_of(p);
-        plan.steps.push_back({.service = std::string(kc::kPasswordService), .account = account, .secret = password,
-                              .failure = failure_with(msg::SshCouldNotSavePassword, "endpoint", account)});
+        plan.steps.push_back({.service = std::string(kc::kPasswordService), .account = account, .secret = password, .failure = failure_with(msg::SshCouldNotSavePassword, "endpoint", account)});
     }
     // The passphrase belongs to the key it unlocks.
     plan.passphrase_key = first_readable_key_in(p.identity_files, p.host, p.user);
@@ -148,9 +148,7 @@ std::optional<SavePlan> plan_save(const Collected& c, const HostTexts& t, const 
         } else {
             std::optional<std::string> secret;
             if (!t.passphrase.empty()) secret = t.passphrase;
-            plan.steps.push_back({.service = std::string(kc::kKeyPassphraseService), .key_file = *plan.passphrase_key,
-                                  .secret = std::move(secret),
-                                  .failure = failure_with(msg::SshCouldNotSavePassphrase, "key", *plan.passphrase_key)});
+            plan.steps.push_back({.service = std::string(kc::kKeyPassphraseService), .key_file = *plan.passphrase_key, .secret = std::move(secret), .failure = failure_with(msg::SshCouldNotSavePassphrase, "key", *plan.passphrase_key)});
         }
     }
     plan.profiles = std::move(profiles);
@@ -192,8 +190,7 @@ std::optional<SecretStep> forget_step(const std::vector<SshProfile>& profiles, c
     const SshProfile* p = find_profile(profiles, id);
     if (!p) return std::nullopt;
     const std::string account = account_of(*p);
-    return SecretStep{.service = std::string(kc::kPasswordService), .account = account,
-                      .failure = failure_with(msg::SshCouldNotForget, "endpoint", account)};
+    return SecretStep{.service = std::string(kc::kPasswordService), .account = account, .failure = failure_with(msg::SshCouldNotForget, "endpoint", account)};
 }
 
 }  // namespace lorv_app::settings::ssh

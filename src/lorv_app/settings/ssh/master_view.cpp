@@ -30,7 +30,6 @@ using lorv::kit::Slot;
 namespace {
 
 
-
 using Weak = WeakEntity<lorv_app::window::view::RootView>;
 using lorv_app::window::view::RootView;
 
@@ -80,13 +79,17 @@ Div row_frame(ElementId id, const RowLookup& r, const FocusHandle& focus, Window
                    .p_y(px(6))
                    .rounded(px(6))
                    .cursor_pointer();
-    if (r.selected) row.bg(theme_color(app, Slot::ListActiveBackground));
-    else row.hover([hover](Style& s) { s.background = Fill(hover.opacity(1)); });
+    if (r.selected)
+        row.bg(theme_color(app, Slot::ListActiveBackground));
+    else
+        row.hover([hover](Style& s) { s.background = Fill(hover.opacity(1)); });
     auto dot = div().flex_none().w(px(8)).h(px(8)).rounded(px(4));
     if (r.live) {
         const Hsla live = theme_color(app, Slot::SuccessBackground);
-        if (*r.live) dot.bg(live);
-        else dot.border(1).border_color(theme_color(app, Slot::MutedForeground));
+        if (*r.live)
+            dot.bg(live);
+        else
+            dot.border(1).border_color(theme_color(app, Slot::MutedForeground));
     }
     row.child(AnyElement(std::move(dot)));
     auto words = div().flex().flex_col().flex_grow(1).min_w(px(0));
@@ -257,7 +260,9 @@ AnyElement render_ssh_master(PageScope& scope) {
     const Weak root = scope.root;
     column.on_key_down([rows, filter_input = scope.state.ssh_host_filter](const KeyDownEvent& e, Window& w, App& a) {
         const auto& k = e.keystroke;
-        const int by = k.modifiers.any() ? 0 : k.key == "down" ? 1 : k.key == "up" ? -1 : 0;
+        const int by = k.modifiers.any() ? 0 : k.key == "down" ? 1
+                                           : k.key == "up"     ? -1
+                                                               : 0;
         if (by != 0 && step_focus(rows, by, w, a) == FocusStep::BeforeFirst)
             if (const auto* input = filter_input.read(a)) input->focus(w);
     });

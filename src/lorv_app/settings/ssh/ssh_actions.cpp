@@ -111,27 +111,27 @@ void ask_forget_password(RootView&, Window& window, RootCx& cx, const Uuid& id) 
                                      : i18n::t_plural(msg::SshForgetPasswordShared, others, {{"endpoint", endpoint}});
     const std::string forget(i18n::t(msg::SshForgetPassword));
     confirm(window, app, i18n::fill_once(i18n::t(msg::SshForgetPasswordAsk), {{"endpoint", endpoint}}), std::move(detail), forget,
-        [weak = cx.weak_entity(), id](App& a) {
-            weak.update(a, [&](RootView& r, RootCx& rcx) {
-                const auto* cfg = config(rcx.app());
-                auto step = cfg ? forget_step(cfg->ssh_profiles, id) : std::nullopt;
-                if (!step) return;
-                const std::string account = step->account;
-                auto store = credential_store(rcx.app());
-                const WindowId wid = r.window_id();
-                rcx.app().spawn_background<std::vector<std::string>>(
-                          [store, step = *step] { return run_secret_steps(*store, {step}); },
-                          [wid, account](std::vector<std::string> failed, App& app2) {
-                              Window* w = app2.window(wid);
-                              if (!w) return;
-                              if (failed.empty())
-                                  notify(*w, app2, NoticeKind::Success, {},
-                                         i18n::fill_once(i18n::t(msg::SshForgotPassword), {{"endpoint", account}}));
-                              for (auto& m : failed) notify(*w, app2, NoticeKind::Error, {}, std::move(m));
-                          })
-                    .detach();
+            [weak = cx.weak_entity(), id](App& a) {
+                weak.update(a, [&](RootView& r, RootCx& rcx) {
+                    const auto* cfg = config(rcx.app());
+                    auto step = cfg ? forget_step(cfg->ssh_profiles, id) : std::nullopt;
+                    if (!step) return;
+                    const std::string account = step->account;
+                    auto store = credential_store(rcx.app());
+                    const WindowId wid = r.window_id();
+                    rcx.app().spawn_background<std::vector<std::string>>(
+                                 [store, step = *step] { return run_secret_steps(*store, {step}); },
+                                 [wid, account](std::vector<std::string> failed, App& app2) {
+                                     Window* w = app2.window(wid);
+                                     if (!w) return;
+                                     if (failed.empty())
+                                         notify(*w, app2, NoticeKind::Success, {},
+                                                i18n::fill_once(i18n::t(msg::SshForgotPassword), {{"endpoint", account}}));
+                                     for (auto& m : failed) notify(*w, app2, NoticeKind::Error, {}, std::move(m));
+                                 })
+                        .detach();
+                });
             });
-        });
 }
 
 void ask_delete_profile(RootView&, Window& window, RootCx& cx, const Uuid& id) {
@@ -146,11 +146,11 @@ void ask_delete_profile(RootView&, Window& window, RootCx& cx, const Uuid& id) {
     if (const std::size_t deps = jump_dependents(c->ssh_profiles, id); deps > 0)
         detail += " " + i18n::t_plural(msg::SshDeleteJumpDependents, deps, {});
     confirm(window, app, i18n::fill_once(i18n::t(msg::DeletePrompt), {{"name", p->name}}), std::move(detail),
-        std::string(i18n::t(msg::Delete)), [weak = cx.weak_entity(), id](App& a) {
-            weak.update(a, [&](RootView& r, RootCx& rcx) {
-                if (Window* w = rcx.app().window(r.window_id())) delete_profile(r, *w, rcx, id);
+            std::string(i18n::t(msg::Delete)), [weak = cx.weak_entity(), id](App& a) {
+                weak.update(a, [&](RootView& r, RootCx& rcx) {
+                    if (Window* w = rcx.app().window(r.window_id())) delete_profile(r, *w, rcx, id);
+                });
             });
-        });
 }
 
 void delete_profile(RootView& root, Window&, RootCx& cx, const Uuid& id) {

@@ -38,9 +38,12 @@ TriggerCheck check_trigger(const TriggerTexts& t, bool editing, bool has_secret)
     if (r.pattern.empty()) return fail(msg::TriggerNeedsPattern);
     if (r.credential.empty()) return fail(msg::TriggerNeedsCredential);
     if (r.regex && !lorv_app::terminal::text::trigger_pattern_compiles(r.pattern)) return fail(msg::TriggerBadRegex);
-    if (base_text::trim(t.cooldown).empty()) r.cooldown_ms = kDefaultCooldown;
-    else if (auto ms = lorv_app::settings::ssh::parse_u64(t.cooldown)) r.cooldown_ms = *ms;
-    else return fail(msg::TriggerBadCooldown);
+    if (base_text::trim(t.cooldown).empty())
+        r.cooldown_ms = kDefaultCooldown;
+    else if (auto ms = lorv_app::settings::ssh::parse_u64(t.cooldown))
+        r.cooldown_ms = *ms;
+    else
+        return fail(msg::TriggerBadCooldown);
     if (t.secret.empty() && !editing && !has_secret) return fail(msg::TriggerNeedsSecret);
     return {r, std::nullopt};
 }
@@ -58,11 +61,9 @@ std::vector<SecretStep> save_steps(const PasswordTrigger& rule, const std::strin
     std::vector<SecretStep> steps;
     const bool renamed = !initial.empty() && initial != rule.credential;
     if (!secret.empty())
-        steps.push_back({.service = service(), .account = rule.credential, .secret = secret,
-                         .failure = could_not_save(rule.credential)});
+        steps.push_back({.service = service(), .account = rule.credential, .secret = secret, .failure = could_not_save(rule.credential)});
     else if (renamed && has_secret)
-        steps.push_back({.service = service(), .account = rule.credential, .move_from = initial, .keep_source = true,
-                         .failure = could_not_save(rule.credential)});
+        steps.push_back({.service = service(), .account = rule.credential, .move_from = initial, .keep_source = true, .failure = could_not_save(rule.credential)});
     if (renamed && !credential_used_elsewhere(rules, initial, editing))
         steps.push_back({.service = service(), .account = initial});
     return steps;

@@ -14,8 +14,8 @@
 
 namespace lorv_app::settings::triggers {
 
-using lorv_core::config::PasswordTrigger;
 using lorv_app::settings::ssh::SecretStep;
+using lorv_core::config::PasswordTrigger;
 
 struct TriggerTexts {
     std::string name, pattern, credential, secret, cooldown;

@@ -97,11 +97,13 @@ AnyElement list_view(PageScope& scope) {
         if (r.send_enter) description += " · " + tr(msg::TriggerSendEnterShort);
         description += " · " + r.credential;
         auto controls = div().flex().flex_row().items_center().gap(rems(0.5f));
-        controls.child(ssh::switch_control("password-trigger-enabled-" + std::to_string(i), r.enabled, [i](bool on, Window&, App& a) {
-            change_rules(a, [&](std::vector<PasswordTrigger>& all) {
-                if (i < all.size()) all[i].enabled = on;
-            });
-        }, app));
+        controls.child(ssh::switch_control(
+            "password-trigger-enabled-" + std::to_string(i), r.enabled, [i](bool on, Window&, App& a) {
+                change_rules(a, [&](std::vector<PasswordTrigger>& all) {
+                    if (i < all.size()) all[i].enabled = on;
+                });
+            },
+            app));
         controls.child(AnyElement(lorv::kit::Button(ElementId("password-trigger-edit", i))
                                       .label(tr(msg::TriggerEdit))
                                       .size(lorv::kit::ComponentSize::Small)
@@ -118,21 +120,16 @@ AnyElement list_view(PageScope& scope) {
                                                        i18n::fill_once(i18n::t(msg::TriggerDeleteAsk),
                                                                        {{"name", rule_label(cfg->password_triggers[i])}}),
                                                        tr(msg::TriggerDeleteDetail), tr(msg::Delete), [root, i](App& app2) {
-                                                       with_root(app2, root, [i](RootView& rv, RootCx& cx) { delete_trigger(rv, cx, i); });
-                                                   });
+                                                           with_root(app2, root, [i](RootView& rv, RootCx& cx) { delete_trigger(rv, cx, i); });
+                                                       });
                                       })));
         col.child(settings_row(scope, rule_label(r), std::move(description), AnyElement(std::move(controls))));
     }
     if (rules.empty())
-        col.child(AnyElement(div().p_y(rems(0.5f)).child(
-            AnyElement(styled_text(tr(msg::TriggersEmpty), rems(0.8125f), 400, ssh::theme_color(app, Slot::MutedForeground))))));
-    col.child(AnyElement(div().flex().flex_row().pt(rems(0.75f)).child(AnyElement(
-        lorv::kit::Button("password-trigger-add")
-            .label(tr(msg::SshAddRule))
-            .size(lorv::kit::ComponentSize::Small)
-            .on_click([root](const ClickEvent&, Window&, App& a) {
-                with_root(a, root, [](RootView& rv, RootCx& cx) { open_trigger_form(rv, cx, std::nullopt); });
-            })))));
+        col.child(AnyElement(div().p_y(rems(0.5f)).child(AnyElement(styled_text(tr(msg::TriggersEmpty), rems(0.8125f), 400, ssh::theme_color(app, Slot::MutedForeground))))));
+    col.child(AnyElement(div().flex().flex_row().pt(rems(0.75f)).child(AnyElement(lorv::kit::Button("password-trigger-add").label(tr(msg::SshAddRule)).size(lorv::kit::ComponentSize::Small).on_click([root](const ClickEvent&, Window&, App& a) {
+        with_root(a, root, [](RootView& rv, RootCx& cx) { open_trigger_form(rv, cx, std::nullopt); });
+    })))));
     return AnyElement(std::move(col));
 }
 
@@ -187,8 +184,10 @@ AnyElement form_view(PageScope& scope, TriggerForm& f) {
 AnyElement render_triggers_page(PageScope& scope) {
     auto page = div().id("settings-page").flex().flex_col().w_full();
     page.child(section_intro(scope, tr(msg::SettingsPasswordTriggers), tr(msg::TriggersIntro)));
-    if (scope.state.trigger_form) page.child(form_view(scope, *scope.state.trigger_form));
-    else page.child(list_view(scope));
+    if (scope.state.trigger_form)
+        page.child(form_view(scope, *scope.state.trigger_form));
+    else
+        page.child(list_view(scope));
     return AnyElement(std::move(page));
 }
 
@@ -254,7 +253,7 @@ void save_trigger_form(RootView& root, Window& window, RootCx& cx) {
     auto f = form_of(app, root.window_id());
     const auto* c = config(app);
     if (!f || !c || f->busy > 0) return;
-    TriggerTexts t{ssh::value_of(f->name, app),   ssh::value_of(f->pattern, app), ssh::value_of(f->credential, app),
+    TriggerTexts t{ssh::value_of(f->name, app), ssh::value_of(f->pattern, app), ssh::value_of(f->credential, app),
                    ssh::value_of(f->secret, app), ssh::value_of(f->cooldown, app), f->regex, f->send_enter, f->enabled};
     const bool editing = f->editing && *f->editing < c->password_triggers.size();
     TriggerCheck checked = check_trigger(t, f->editing.has_value(), f->has_secret);
@@ -280,8 +279,10 @@ void save_trigger_form(RootView& root, Window& window, RootCx& cx) {
                }
                const auto index = form ? form->editing : std::nullopt;
                change_rules(a, [&](std::vector<PasswordTrigger>& all) {
-                   if (index && *index < all.size()) all[*index] = rule;
-                   else all.push_back(rule);
+                   if (index && *index < all.size())
+                       all[*index] = rule;
+                   else
+                       all.push_back(rule);
                });
                log::info(kLog, "saved password trigger for credential {}", rule.credential);
                if (SettingsState* s = settings_of(a, wid); s && s->trigger_form == form) close_form(*s, w, a);
@@ -302,8 +303,10 @@ void delete_trigger(RootView& root, RootCx& cx, std::size_t index) {
     if (step) ssh::run_in_background(app, root.window_id(), {*step});
     if (SettingsState* s = settings_of(app, root.window_id()); s && s->trigger_form && s->trigger_form->editing) {
         auto& editing = *s->trigger_form->editing;
-        if (editing == index) s->trigger_form.reset();
-        else if (editing > index) --editing;
+        if (editing == index)
+            s->trigger_form.reset();
+        else if (editing > index)
+            --editing;
     }
     cx.notify();
 }

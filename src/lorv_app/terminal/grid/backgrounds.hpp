@@ -13,7 +13,9 @@ namespace lorv_app::terminal::grid {
 
 void paint_backgrounds(lorv::ui::Window& window, const GridGeometry& g, std::span<const RenderCell> cells);
 
-enum class Highlight : std::uint8_t { Selection, Match, CurrentMatch };
+enum class Highlight : std::uint8_t { Selection,
+                                      Match,
+                                      CurrentMatch };
 // Runs that start at a cell of the layer and go on over such cells and
 // spacers, filled with `tint`.
 void paint_highlight(lorv::ui::Window& window, const GridGeometry& g, std::span<const RenderCell> cells,

@@ -60,10 +60,14 @@ int arms_of(char32_t c) {
     static constexpr std::array<std::string_view, 12> k2574{"0010", "1000", "0001", "0100", "0020", "2000",
                                                             "0002", "0200", "0012", "1200", "0021", "2100"};
     std::string_view code;
-    if (c >= 0x2500 && c <= 0x2503) code = k2500[c - 0x2500];
-    else if (c >= 0x250C && c <= 0x254B) code = k250C[c - 0x250C];
-    else if (c >= 0x2574 && c <= 0x257F) code = k2574[c - 0x2574];
-    else return -1;
+    if (c >= 0x2500 && c <= 0x2503)
+        code = k2500[c - 0x2500];
+    else if (c >= 0x250C && c <= 0x254B)
+        code = k250C[c - 0x250C];
+    else if (c >= 0x2574 && c <= 0x257F)
+        code = k2574[c - 0x2574];
+    else
+        return -1;
     return (code[0] - '0') * 1000 + (code[1] - '0') * 100 + (code[2] - '0') * 10 + (code[3] - '0');
 }
 
@@ -84,8 +88,7 @@ bool dashed(const Cell& k, char32_t c, std::vector<Ink>& out) {
         bool horizontal;
         int count;
     };
-    static constexpr Dash kDashes[] = {{0x2504, true, 3}, {0x2506, false, 3}, {0x2508, true, 4},
-                                       {0x250A, false, 4}, {0x254C, true, 2}, {0x254E, false, 2}};
+    static constexpr Dash kDashes[] = {{0x2504, true, 3}, {0x2506, false, 3}, {0x2508, true, 4}, {0x250A, false, 4}, {0x254C, true, 2}, {0x254E, false, 2}};
     for (const auto& d : kDashes) {
         if (c != d.first && c != d.first + 1) continue;
         const float u = (c == d.first ? 1 : 2) * k.light();
@@ -159,7 +162,8 @@ bool double_lines(const Cell& k, char32_t c, std::vector<Ink>& out) {
         const auto sp1 = stroke.find(' '), sp2 = stroke.find(' ', sp1 + 1);
         const char axis = stroke[0];
         const int which = stroke[1] - '0';
-        const float offset = which == 0 ? 0.f : which == 1 ? -d : d;
+        const float offset = which == 0 ? 0.f : which == 1 ? -d
+                                                           : d;
         const float a = position(stroke.substr(sp1 + 1, sp2 - sp1 - 1)), b = position(stroke.substr(sp2 + 1));
         out.push_back(axis == 'H' ? k.hstroke(k.cy() + offset, a, b, t) : k.vstroke(k.cx() + offset, a, b, t));
     }
@@ -217,13 +221,20 @@ bool diagonal(const Cell& k, char32_t c, std::vector<Ink>& out) {
 bool block_element(const Cell& k, char32_t c, std::vector<Ink>& out) {
     if (c < 0x2580 || c > 0x259F) return false;
     const float L = k.L(), R = k.R(), T = k.T(), B = k.B(), w = k.w, h = k.h;
-    if (c == 0x2580) out.push_back(k.block(L, T, R, k.cy()));
-    else if (c >= 0x2581 && c <= 0x2588) out.push_back(k.block(L, B - float(c - 0x2580) * h / 8, R, B));
-    else if (c >= 0x2589 && c <= 0x258F) out.push_back(k.block(L, T, L + float(0x2590 - c) * w / 8, B));
-    else if (c == 0x2590) out.push_back(k.block(k.cx(), T, R, B));
-    else if (c >= 0x2591 && c <= 0x2593) out.push_back(Shade{k.block(L, T, R, B).bounds, 0.25f * float(c - 0x2590)});
-    else if (c == 0x2594) out.push_back(k.block(L, T, R, T + h / 8));
-    else if (c == 0x2595) out.push_back(k.block(R - w / 8, T, R, B));
+    if (c == 0x2580)
+        out.push_back(k.block(L, T, R, k.cy()));
+    else if (c >= 0x2581 && c <= 0x2588)
+        out.push_back(k.block(L, B - float(c - 0x2580) * h / 8, R, B));
+    else if (c >= 0x2589 && c <= 0x258F)
+        out.push_back(k.block(L, T, L + float(0x2590 - c) * w / 8, B));
+    else if (c == 0x2590)
+        out.push_back(k.block(k.cx(), T, R, B));
+    else if (c >= 0x2591 && c <= 0x2593)
+        out.push_back(Shade{k.block(L, T, R, B).bounds, 0.25f * float(c - 0x2590)});
+    else if (c == 0x2594)
+        out.push_back(k.block(L, T, R, T + h / 8));
+    else if (c == 0x2595)
+        out.push_back(k.block(R - w / 8, T, R, B));
     else {
         // Quadrants: upper left 1, upper right 2, lower left 4, lower right 8.
         static constexpr std::array<int, 10> kQuadrants{4, 8, 1, 1 | 4 | 8, 1 | 8, 1 | 2 | 4, 1 | 2 | 8, 2, 2 | 4, 2 | 4 | 8};
@@ -244,7 +255,8 @@ std::optional<std::vector<Ink>> glyph(char32_t c, Bounds cell, float scale) {
     const Cell k{cell.origin.x, cell.origin.y, cell.size.width, cell.size.height, s};
     std::vector<Ink> out;
     out.reserve(8);
-    if (const int arms = arms_of(c); arms >= 0) line_arms(k, arms, out);
+    if (const int arms = arms_of(c); arms >= 0)
+        line_arms(k, arms, out);
     else if (dashed(k, c, out) || double_lines(k, c, out) || rounded_corner(k, c, out) || diagonal(k, c, out) ||
              block_element(k, c, out)) {
     }

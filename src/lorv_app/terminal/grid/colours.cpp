@@ -230,8 +230,10 @@ RenderCell snapshot_cell(const lorv_vt::Cell& cell, const lorv_vt::CellExtra* ex
             out.fg.a = kFaintAlpha;
         } else {
             const DimAnswer d = dim_fg(text, back);
-            if (d.keep_alpha) out.fg.a = kFaintAlpha;
-            else out.fg = painting(d.colour);
+            if (d.keep_alpha)
+                out.fg.a = kFaintAlpha;
+            else
+                out.fg = painting(d.colour);
         }
     }
     return out;

@@ -169,9 +169,9 @@ GridInputs inputs_of(TerminalView& v, Window& window, Bounds bounds, const TermL
 }
 
 GridGeometry geometry_of(const GridInputs& in) {
-    return {in.bounds.origin.x,    in.bounds.origin.y + in.fraction * in.layout.line_height,
-            in.layout.columns,     in.layout.rows,
-            in.layout.cell_width,  in.layout.line_height};
+    return {in.bounds.origin.x, in.bounds.origin.y + in.fraction * in.layout.line_height,
+            in.layout.columns, in.layout.rows,
+            in.layout.cell_width, in.layout.line_height};
 }
 
 // The grid: cells, pictures, the cursor and the composition, clipped to the

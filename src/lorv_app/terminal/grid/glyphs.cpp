@@ -194,8 +194,10 @@ struct Painter {
     void fitted(std::span<const RenderCell> row, const RowSeg& seg, std::string_view s, float top) {
         const RenderCell& c = row[seg.column];
         std::optional<float> forced;
-        if (seg.kind == RowSeg::Kind::Wide) forced = 2 * g.cell_width;
-        else if (seg.kind == RowSeg::Kind::Cluster && seg.cells == 2) forced = g.cell_width * (seg.wide ? 2.f : 1.f);
+        if (seg.kind == RowSeg::Kind::Wide)
+            forced = 2 * g.cell_width;
+        else if (seg.kind == RowSeg::Kind::Cluster && seg.cells == 2)
+            forced = g.cell_width * (seg.wide ? 2.f : 1.f);
         const base_text::TextRun tr{s.size(), face(c)};
         auto shaped = shape_piece(ts, tr, s, 0, s.size(), size, forced);
         if (shaped->runs.empty() || s.empty()) return;
@@ -246,8 +248,8 @@ base_text::Font build_font(const base_text::Font& base, bool bold, bool italic) 
 }
 
 base_text::ShapedLinePtr shape_piece(base_text::TextSystem& ts, const base_text::TextRun& run, std::string_view s,
-                                std::size_t offset, std::size_t length, float size,
-                                std::optional<float> forced_advance) {
+                                     std::size_t offset, std::size_t length, float size,
+                                     std::optional<float> forced_advance) {
     base_text::TextRun piece = run;
     piece.len = length;
     return ts.shape_line(s.substr(offset, length), size, std::span<const base_text::TextRun>(&piece, 1), forced_advance);
@@ -259,7 +261,7 @@ void paint_glyphs(lorv::ui::Window& window, lorv::ui::App& app, const GridGeomet
     const base_text::Font& bold = fonts.bold ? *fonts.bold : fonts.regular;
     const base_text::Font& italic = fonts.italic ? *fonts.italic : fonts.regular;
     const std::array<base_text::Font, 4> faces{build_font(fonts.regular, false, false), build_font(bold, true, false),
-                                          build_font(italic, false, true), build_font(bold, true, true)};
+                                               build_font(italic, false, true), build_font(bold, true, true)};
     const base_text::FontMetrics m = ts.metrics(ts.resolve_font(faces[0]), font_size);
     const float baseline = std::round((g.line_height - (m.ascent + m.descent)) / 2 + m.ascent);
     const float scale = std::isfinite(window.scale_factor()) && window.scale_factor() > 0 ? window.scale_factor() : 1.f;

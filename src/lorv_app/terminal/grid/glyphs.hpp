@@ -38,7 +38,10 @@ std::vector<std::string> fallback_chain(std::string_view primary, const std::vec
 lorv::text::Font build_font(const lorv::text::Font& base, bool bold, bool italic);
 
 struct RowSeg {
-    enum class Kind : std::uint8_t { Run, Wide, Cell, Cluster };
+    enum class Kind : std::uint8_t { Run,
+                                     Wide,
+                                     Cell,
+                                     Cluster };
     Kind kind = Kind::Run;
     std::size_t column = 0;
     std::size_t cells = 1;

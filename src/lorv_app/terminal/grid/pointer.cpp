@@ -241,8 +241,10 @@ void GridPointer::register_handlers(Window& window, lorv::ui::WeakEntity<Termina
         if (h.window.is_hovered(h.grid.hitbox)) h.press(e);
     });
     listen<MouseMoveEvent>(window, view, grid, [](Handlers& h, const MouseMoveEvent& e) {
-        if (e.pressed_button) h.drag(e);
-        else h.hover(e);
+        if (e.pressed_button)
+            h.drag(e);
+        else
+            h.hover(e);
     });
     listen<MouseUpEvent>(window, std::move(view), grid, [](Handlers& h, const MouseUpEvent& e) { h.release(e); });
 }

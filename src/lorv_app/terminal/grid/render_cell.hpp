@@ -54,7 +54,9 @@ struct RenderCell {
     bool is_blank_char() const { return ch == U' ' || ch == 0; }
 };
 
-enum CursorStyleCode : std::uint8_t { kCursorBlock = 0, kCursorBeam = 1, kCursorUnderline = 2 };
+enum CursorStyleCode : std::uint8_t { kCursorBlock = 0,
+                                      kCursorBeam = 1,
+                                      kCursorUnderline = 2 };
 
 struct CursorRecord {
     int line = 0;

@@ -205,11 +205,15 @@ void lay_marks(GridSnapshot& snap, SnapshotCache& cache, std::size_t columns, st
                                        [&](const lorv_vt::Match& m) { return m.end.line + offset < 0; });
         for (; it != matches->end() && it->start.line + offset < int(rows); ++it) {
             const bool current = focused && std::size_t(it - matches->begin()) == *focused;
-            if (current) snap.current_match_visible = true;
-            else snap.any_match = true;
+            if (current)
+                snap.current_match_visible = true;
+            else
+                snap.any_match = true;
             visible_rows(it->start, it->end, [current](RenderCell& c) {
-                if (current) c.current_match = true;
-                else c.search_match = true;
+                if (current)
+                    c.current_match = true;
+                else
+                    c.search_match = true;
             });
         }
     }

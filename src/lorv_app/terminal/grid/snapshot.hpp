@@ -68,7 +68,8 @@ inline constexpr std::uint8_t kRowMarked = 1;
 // colour, a link), which can change while the cell stays the same.
 inline constexpr std::uint8_t kRowHasExtra = 2;
 
-enum class SnapshotSource : std::uint8_t { Rebuilt, Cached };
+enum class SnapshotSource : std::uint8_t { Rebuilt,
+                                           Cached };
 
 // Takes a fresh snapshot into `cache.cells` (or leaves the cached one when
 // the reader holds the lock and the cache fits) and returns it.

@@ -66,7 +66,10 @@ struct DecodeInbox {
 
 // Which images a deletion names.
 struct ImageSelector {
-    enum class Kind : std::uint8_t { All, ById, ByPlacement, Nothing };
+    enum class Kind : std::uint8_t { All,
+                                     ById,
+                                     ByPlacement,
+                                     Nothing };
     Kind kind = Kind::Nothing;
     std::uint32_t image_id = 0;
     std::uint32_t placement_id = 0;

@@ -54,8 +54,10 @@ void move_cursor_past_image(lorv_vt::Terminal& term, ImageCells cells) {
     moves.reserve(std::size_t(downs) * 2 + 16);
     for (std::uint64_t i = 0; i < downs; ++i) moves += "\033D";
     const std::int64_t column = std::int64_t(term.cursor().col) + cells.columns;
-    if (column < term.columns()) moves += fmt::format("\x1b[{}G", column + 1);
-    else moves += "\r\033D";
+    if (column < term.columns())
+        moves += fmt::format("\x1b[{}G", column + 1);
+    else
+        moves += "\r\033D";
     lorv_vt::Processor parser;
     parser.advance(term, moves);
 }

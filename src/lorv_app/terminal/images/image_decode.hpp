@@ -25,7 +25,10 @@ struct DecodedImage {
     std::vector<std::uint8_t> rgba;
 };
 
-enum class EncodedFormat : std::uint8_t { Png, Jpeg, Gif, WebP };
+enum class EncodedFormat : std::uint8_t { Png,
+                                          Jpeg,
+                                          Gif,
+                                          WebP };
 
 // Whether an image of that size may be decoded.
 bool within_image_limits(std::uint64_t width, std::uint64_t height);

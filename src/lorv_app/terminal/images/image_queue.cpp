@@ -23,9 +23,12 @@ std::optional<ImageSelector> ImageSelector::from_payload(std::span<const std::ui
     s.image_id = u32_at(payload, 1);
     s.placement_id = u32_at(payload, 5);
     switch (payload[0]) {
-        case 'a': case 'A': s.kind = Kind::All; break;
-        case 'i': case 'I': s.kind = Kind::ById; break;
-        case 'p': case 'P': s.kind = Kind::ByPlacement; break;
+        case 'a':
+        case 'A': s.kind = Kind::All; break;
+        case 'i':
+        case 'I': s.kind = Kind::ById; break;
+        case 'p':
+        case 'P': s.kind = Kind::ByPlacement; break;
         default: s.kind = Kind::Nothing; break;
     }
     return s;

@@ -10,10 +10,10 @@
 namespace lorv_app::terminal::link {
 
 using lorv_core::base::ErrorKind;
-using protocol::ClientMsg;
-using protocol::DaemonMsg;
 using lorv_core::client::pane::is_timeout;
 using lorv_core::client::pane::read_into;
+using protocol::ClientMsg;
+using protocol::DaemonMsg;
 
 namespace {
 

@@ -13,7 +13,9 @@
 
 namespace lorv_app::terminal::link {
 
-enum class LoopbackHost : std::uint8_t { Localhost, Ipv4, Ipv6 };
+enum class LoopbackHost : std::uint8_t { Localhost,
+                                         Ipv4,
+                                         Ipv6 };
 
 struct LoopbackUrl {
     std::string scheme;  // "http" or "https"

@@ -16,9 +16,9 @@ namespace spawn = lorv_core::server::spawn;
 namespace transport = lorv_core::wire::transport;
 namespace log = lorv_core::base::log;
 using lorv_core::base::ErrorKind;
+using lorv_core::client::pane::is_timeout;
 using protocol::ClientMsg;
 using protocol::DaemonMsg;
-using lorv_core::client::pane::is_timeout;
 
 namespace {
 

@@ -37,7 +37,7 @@ bool PaneLivenessCache::is_fresh(HostId host, ui::Instant now) const {
     if (it == answers.end()) return false;
     const auto& a = it->second;
     if (now < a.answered_at) return true;  // a clock that went back
-    ui::Duration life = !a.live_panes ? ui::Duration(kFailedAnswerLife)
+    ui::Duration life = !a.live_panes     ? ui::Duration(kFailedAnswerLife)
                         : host.is_local() ? ui::Duration(kLocalAnswerLife)
                                           : ui::Duration(kRemoteAnswerLife);
     return now - a.answered_at < life;
@@ -78,7 +78,7 @@ void probe_host(ui::App& app, HostId host, const WorkspaceId& workspace, const L
     app.update_global<PaneLivenessCache>([&](PaneLivenessCache& c, ui::App&) { started = c.probing.insert(host).second; });
     if (!started) return;
     app.spawn_background<std::optional<PaneIdSet>>([route = std::move(route)] { return list_live_panes(route); },
-                                                    std::move(finish))
+                                                   std::move(finish))
         .detach();
 }
 

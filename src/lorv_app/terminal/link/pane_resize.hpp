@@ -10,8 +10,10 @@
 namespace lorv_app::terminal::link {
 
 inline void resize_terminal(lorv_vt::Terminal& term, const PaneState& state, int rows, int cols) {
-    if (state.editing_command.load(std::memory_order_relaxed)) term.resize_for_redraw(rows, cols);
-    else term.resize(rows, cols);
+    if (state.editing_command.load(std::memory_order_relaxed))
+        term.resize_for_redraw(rows, cols);
+    else
+        term.resize(rows, cols);
 }
 
 }  // namespace lorv_app::terminal::link

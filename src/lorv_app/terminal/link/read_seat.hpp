@@ -87,7 +87,8 @@ public:
     void thread_ended();
 
 private:
-    enum class Want : std::uint8_t { Thread, Loop };
+    enum class Want : std::uint8_t { Thread,
+                                     Loop };
     ReadSeat(lorv_core::platform::UniqueFd wake) : wake_(std::move(wake)) {}
     void take_over(std::uint64_t generation);
     void run_step();

@@ -70,7 +70,7 @@ void PaneReader::run() {
     threads::promote_to_user_interactive();
     EventProxy wake_proxy = proxy_;
     decoder_.emplace(lorv_app::terminal::images::DecodeWorker::spawn_with_decoder(std::make_shared<lorv_app::terminal::images::DecodeInbox>(), state_->images, decode_,
-                                                      [wake_proxy]() mutable { wake_proxy.send_event(lorv_vt::event::Wakeup{}); }));
+                                                                                  [wake_proxy]() mutable { wake_proxy.send_event(lorv_vt::event::Wakeup{}); }));
     trace_.on = trace_enabled();
     trace_.since = Clock::now();
     // Whatever way the thread ends, the loop is not handed a dead link.

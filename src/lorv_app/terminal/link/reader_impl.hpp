@@ -36,7 +36,8 @@ public:
     ReadSeat::Stepped loop_step();
 
     // Whether the thread goes on after a step.
-    enum class Flow : std::uint8_t { Go, End };
+    enum class Flow : std::uint8_t { Go,
+                                     End };
 
     // Message handling, public for the handlers' files.
     Flow handle(protocol::DaemonMsg msg);

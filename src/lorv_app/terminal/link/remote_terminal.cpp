@@ -179,9 +179,20 @@ std::string command_line_text(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
             const std::string_view code = s.substr(i + 1, 2);
-            if (code == "25") { out += '%'; i += 2; continue; }
-            if (code == "1B" || code == "07" || code == "0D") { i += 2; continue; }
-            if (code == "0A") { out += ' '; i += 2; continue; }
+            if (code == "25") {
+                out += '%';
+                i += 2;
+                continue;
+            }
+            if (code == "1B" || code == "07" || code == "0D") {
+                i += 2;
+                continue;
+            }
+            if (code == "0A") {
+                out += ' ';
+                i += 2;
+                continue;
+            }
         }
         out += s[i];
     }
@@ -247,8 +258,10 @@ void RemoteTerminal::resize(std::uint16_t cols, std::uint16_t rows, std::uint16_
     if (!echo) {
         auto t = term->lock();
         // A held size makes the shell draw nothing again: its rows stay.
-        if (state && !size_held) resize_terminal(*t, *state, rows, cols);
-        else t->resize(rows, cols);
+        if (state && !size_held)
+            resize_terminal(*t, *state, rows, cols);
+        else
+            t->resize(rows, cols);
     }
     if (size_held) return;
     far_size = protocol::WinSize{cols, rows, cell_w, cell_h};

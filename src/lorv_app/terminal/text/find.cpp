@@ -154,8 +154,10 @@ bool FindBar::note_output(const lorv_vt::Terminal& term) {
             m.end.line -= delta;
         }
         if (open_->current) {
-            if (*open_->current < dropped) open_->current.reset();
-            else *open_->current -= dropped;
+            if (*open_->current < dropped)
+                open_->current.reset();
+            else
+                *open_->current -= dropped;
         }
         open_->history_at_scan = now;
     }

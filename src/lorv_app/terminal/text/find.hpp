@@ -71,7 +71,9 @@ public:
     void step(lorv_vt::Terminal& term, bool forward, int margin);
     // Whether the last step went round the end, and to which match; a new
     // search forgets it.
-    enum class Wrap : std::uint8_t { None, ToNewest, ToOldest };
+    enum class Wrap : std::uint8_t { None,
+                                     ToNewest,
+                                     ToOldest };
     Wrap wrapped() const { return open_ ? open_->wrapped : Wrap::None; }
     // Rescan after an edit: the selection is cleared and the nearest match
     // scrolled into view.

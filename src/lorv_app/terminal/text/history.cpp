@@ -49,8 +49,10 @@ std::vector<fs::path> local_shell_files() {
         candidates.push_back(*home / ".bash_history");
     }
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) candidates.push_back(fs::path(xdg) / "fish/fish_history");
-    else if (home) candidates.push_back(*home / ".local/share/fish/fish_history");
+    if (xdg && *xdg)
+        candidates.push_back(fs::path(xdg) / "fish/fish_history");
+    else if (home)
+        candidates.push_back(*home / ".local/share/fish/fish_history");
 
     std::vector<std::pair<std::uint64_t, fs::path>> found;
     for (const auto& c : candidates) {

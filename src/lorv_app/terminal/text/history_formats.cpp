@@ -106,8 +106,10 @@ void parse_shell(std::string_view text, std::vector<RawEntry>& out) {
             std::string_view header = line.substr(2, semi == std::string_view::npos ? 0 : semi - 2);
             bool digits = false, only = semi != std::string_view::npos;
             for (char c : header) {
-                if (c >= '0' && c <= '9') digits = true;
-                else if (c != ':') only = false;
+                if (c >= '0' && c <= '9')
+                    digits = true;
+                else if (c != ':')
+                    only = false;
             }
             if (only && digits) {
                 time = u64_of(header.substr(0, header.find(':')), true);
@@ -125,8 +127,10 @@ void parse_shell(std::string_view text, std::vector<RawEntry>& out) {
 }  // namespace
 
 void parse_history_file(std::string_view name, std::string_view text, std::vector<RawEntry>& out) {
-    if (name == "fish_history") parse_fish(text, out);
-    else parse_shell(text, out);
+    if (name == "fish_history")
+        parse_fish(text, out);
+    else
+        parse_shell(text, out);
 }
 
 bool is_store_absolute(std::string_view p) {

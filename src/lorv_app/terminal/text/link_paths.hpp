@@ -10,7 +10,8 @@
 
 namespace lorv_app::terminal::text {
 
-enum class PathStyle { Unix, Windows };
+enum class PathStyle { Unix,
+                       Windows };
 
 // Unix: begins with "/". Windows: a UNC path ("\\\\") or a drive letter,
 // ":" and a separator.

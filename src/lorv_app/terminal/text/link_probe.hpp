@@ -21,7 +21,9 @@ namespace lorv_app::terminal::text {
 using lorv_core::host::HostId;
 using Clock = std::chrono::steady_clock;
 
-enum class Existence { File, Directory, Missing };
+enum class Existence { File,
+                       Directory,
+                       Missing };
 
 // What the host answered for one path: a directory, another entry, or an
 // error (nothing there, or nothing readable).

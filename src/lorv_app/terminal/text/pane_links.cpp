@@ -91,7 +91,7 @@ LinkRoots PaneLinks::link_roots() {
     if (!base && view_.cwd_is_on_host()) base = view_.cwd();
     LinkRoots out;
     out.style = !view_.paths_are_local() && base && is_absolute(PathStyle::Windows, *base) ? PathStyle::Windows
-                                                                                          : PathStyle::Unix;
+                                                                                           : PathStyle::Unix;
     out.local = view_.host_field().is_local();
     if (!base) return out;
     if (!repo_root_requested_ && !(root_cache_ && root_cache_->first == *base)) {

@@ -23,16 +23,21 @@ OutputEvent utf8_event(std::string_view s) {
     if (b0 < 0x80) return {Kind::Visible, 1, char32_t(b0)};
     std::size_t need = 0;
     unsigned char lo = 0x80, hi = 0xbf;  // the second byte's range
-    if (b0 >= 0xc2 && b0 <= 0xdf) need = 2;
-    else if (b0 >= 0xe0 && b0 <= 0xef) need = 3, lo = b0 == 0xe0 ? 0xa0 : 0x80, hi = b0 == 0xed ? 0x9f : 0xbf;
-    else if (b0 >= 0xf0 && b0 <= 0xf4) need = 4, lo = b0 == 0xf0 ? 0x90 : 0x80, hi = b0 == 0xf4 ? 0x8f : 0xbf;
-    else return {Kind::Visible, 1, 0xFFFD};
+    if (b0 >= 0xc2 && b0 <= 0xdf)
+        need = 2;
+    else if (b0 >= 0xe0 && b0 <= 0xef)
+        need = 3, lo = b0 == 0xe0 ? 0xa0 : 0x80, hi = b0 == 0xed ? 0x9f : 0xbf;
+    else if (b0 >= 0xf0 && b0 <= 0xf4)
+        need = 4, lo = b0 == 0xf0 ? 0x90 : 0x80, hi = b0 == 0xf4 ? 0x8f : 0xbf;
+    else
+        return {Kind::Visible, 1, 0xFFFD};
     for (std::size_t i = 1; i < need; ++i) {
         if (i >= s.size()) return {Kind::Incomplete, 0, 0};
         const unsigned char b = static_cast<unsigned char>(s[i]);
         if (i == 1 ? (b < lo || b > hi) : !is_cont(b)) return {Kind::Visible, 1, 0xFFFD};
     }
-    char32_t c = need == 2 ? (b0 & 0x1f) : need == 3 ? (b0 & 0x0f) : (b0 & 0x07);
+    char32_t c = need == 2 ? (b0 & 0x1f) : need == 3 ? (b0 & 0x0f)
+                                                     : (b0 & 0x07);
     for (std::size_t i = 1; i < need; ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3f);
     return {Kind::Visible, need, c};
 }
@@ -125,8 +130,10 @@ std::optional<FiredTrigger> PasswordTriggerMatcher::scan(std::string_view chunk,
         // The rest of a string too long to keep: up to its BEL or ESC "\".
         std::size_t end = std::string_view::npos;
         for (std::size_t i = 0; i < rest.size() && end == std::string_view::npos; ++i) {
-            if (rest[i] == 0x07) end = i + 1;
-            else if (rest[i] == kEsc && i + 1 < rest.size() && rest[i + 1] == '\\') end = i + 2;
+            if (rest[i] == 0x07)
+                end = i + 1;
+            else if (rest[i] == kEsc && i + 1 < rest.size() && rest[i + 1] == '\\')
+                end = i + 2;
         }
         if (end == std::string_view::npos) {
             if (rest.ends_with(kEsc)) pending_.assign(1, kEsc);

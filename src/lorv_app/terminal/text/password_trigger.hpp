@@ -42,7 +42,10 @@ using PasswordTrigger = lorv_core::config::PasswordTrigger;
 using TriggerClock = std::chrono::steady_clock;
 
 struct OutputEvent {
-    enum class Kind { Visible, LineBreak, Skip, Incomplete };
+    enum class Kind { Visible,
+                      LineBreak,
+                      Skip,
+                      Incomplete };
     Kind kind = Kind::Incomplete;
     std::size_t len = 0;  // bytes taken
     char32_t ch = 0;      // the character of Visible

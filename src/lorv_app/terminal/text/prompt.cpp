@@ -69,7 +69,7 @@ std::optional<std::string> prompt_prefix(std::string_view line) {
 
 bool looks_like_auth_prompt(std::string_view line) {
     return contains_any(base_text::ascii_lower(line), {"password", "passphrase", "verification code", "one-time", "otp",
-                                                  "(yes/no", "are you sure you want to continue connecting"});
+                                                       "(yes/no", "are you sure you want to continue connecting"});
 }
 
 bool looks_like_ssh_launch(std::string_view line) {

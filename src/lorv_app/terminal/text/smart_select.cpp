@@ -35,10 +35,21 @@ struct Range {
 };
 
 constexpr std::array<std::pair<char32_t, char32_t>, 15> kBracketPairs{{
-    {U'(', U')'}, {U'[', U']'}, {U'{', U'}'}, {U'<', U'>'},
-    {0xFF08, 0xFF09}, {0xFF3B, 0xFF3D}, {0xFF5B, 0xFF5D},
-    {0x3008, 0x3009}, {0x300A, 0x300B}, {0x300C, 0x300D}, {0x300E, 0x300F}, {0x3010, 0x3011}, {0x3014, 0x3015},
-    {0x201C, 0x201D}, {0x2018, 0x2019},
+    {U'(', U')'},
+    {U'[', U']'},
+    {U'{', U'}'},
+    {U'<', U'>'},
+    {0xFF08, 0xFF09},
+    {0xFF3B, 0xFF3D},
+    {0xFF5B, 0xFF5D},
+    {0x3008, 0x3009},
+    {0x300A, 0x300B},
+    {0x300C, 0x300D},
+    {0x300E, 0x300F},
+    {0x3010, 0x3011},
+    {0x3014, 0x3015},
+    {0x201C, 0x201D},
+    {0x2018, 0x2019},
 }};
 
 bool is_cjk(char32_t c) {
@@ -60,10 +71,10 @@ const std::vector<std::unique_ptr<re2::RE2>>& patterns() {
     static const auto list = [] {
         std::vector<std::unique_ptr<re2::RE2>> out;
         for (const char* p : {
-                 R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})",       // e-mail address
-                 R"(\b[0-9]+(?:\.[0-9]+)?[eE][+-]?[0-9]+\b)",              // number with exponent
-                 R"([A-Za-z0-9._+@%~-]*(?:/[A-Za-z0-9._+@%~-]+)+/?)",       // path
-                 R"([0-9A-Za-z_]+(?:[.-][0-9A-Za-z_]+)*)",                 // dotted or dashed word
+                 R"([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})",  // e-mail address
+                 R"(\b[0-9]+(?:\.[0-9]+)?[eE][+-]?[0-9]+\b)",          // number with exponent
+                 R"([A-Za-z0-9._+@%~-]*(?:/[A-Za-z0-9._+@%~-]+)+/?)",  // path
+                 R"([0-9A-Za-z_]+(?:[.-][0-9A-Za-z_]+)*)",             // dotted or dashed word
              }) {
             auto re = std::make_unique<re2::RE2>(p);
             if (!re->ok()) {
@@ -83,14 +94,18 @@ std::optional<Range> bracket_range(std::u32string_view t, std::size_t c) {
         if (t[c] == open) {
             int depth = 0;
             for (std::size_t i = c + 1; i < t.size() && !r; ++i) {
-                if (t[i] == open) ++depth;
-                else if (t[i] == close && depth-- == 0) r = Range{c, i};
+                if (t[i] == open)
+                    ++depth;
+                else if (t[i] == close && depth-- == 0)
+                    r = Range{c, i};
             }
         } else if (t[c] == close) {
             int depth = 0;
             for (std::size_t i = c; i-- > 0 && !r;) {
-                if (t[i] == close) ++depth;
-                else if (t[i] == open && depth-- == 0) r = Range{i, c};
+                if (t[i] == close)
+                    ++depth;
+                else if (t[i] == open && depth-- == 0)
+                    r = Range{i, c};
             }
         } else {
             continue;

@@ -27,10 +27,14 @@ void trim_trailing_punct(std::u32string& text) {
     while (!text.empty()) {
         const char32_t c = text.back();
         bool drop = false;
-        if (is_one_of(c, U"\"',.:;>")) drop = true;
-        else if (c == U')') drop = unbalanced(text, U'(', U')');
-        else if (c == U']') drop = unbalanced(text, U'[', U']');
-        else drop = is_one_of(c, U"\uFF09\uFF0C\uFF1A\uFF1B\uFF3D\u3002\u300B\u300D\u3011");
+        if (is_one_of(c, U"\"',.:;>"))
+            drop = true;
+        else if (c == U')')
+            drop = unbalanced(text, U'(', U')');
+        else if (c == U']')
+            drop = unbalanced(text, U'[', U']');
+        else
+            drop = is_one_of(c, U"\uFF09\uFF0C\uFF1A\uFF1B\uFF3D\u3002\u300B\u300D\u3011");
         if (!drop) return;
         text.pop_back();
     }
@@ -59,7 +63,8 @@ std::optional<UrlSpan> url_span_at(std::u32string_view line, std::size_t at) {
         // A closing bracket without its opener ends the address.
         int parens = 0, squares = 0;
         for (std::size_t i = 0; i < w.size(); ++i) {
-            int* depth = w[i] == U'(' || w[i] == U')' ? &parens : w[i] == U'[' || w[i] == U']' ? &squares : nullptr;
+            int* depth = w[i] == U'(' || w[i] == U')' ? &parens : w[i] == U'[' || w[i] == U']' ? &squares
+                                                                                               : nullptr;
             if (!depth) continue;
             if (w[i] == U'(' || w[i] == U'[') {
                 ++*depth;

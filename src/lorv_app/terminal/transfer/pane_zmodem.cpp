@@ -101,8 +101,10 @@ void PaneZmodem::poll_zmodem() {
         return;
     }
     send(p->out);
-    if (auto* f = std::get_if<Failed>(&p->outcome)) finish_zmodem(false, f->message);
-    else if (hooks_.repaint) hooks_.repaint();
+    if (auto* f = std::get_if<Failed>(&p->outcome))
+        finish_zmodem(false, f->message);
+    else if (hooks_.repaint)
+        hooks_.repaint();
 }
 
 void PaneZmodem::finish_zmodem(bool ok, const std::string& message) {
@@ -202,10 +204,14 @@ TransferState PaneZmodem::state() const {
     s.phase = std::visit(
         [](const auto& k) {
             using K = std::decay_t<decltype(k)>;
-            if constexpr (std::is_same_v<K, AwaitingFolder>) return TransferState::Phase::AwaitingFolder;
-            else if constexpr (std::is_same_v<K, AwaitingFiles>) return TransferState::Phase::AwaitingFiles;
-            else if constexpr (std::is_same_v<K, Receive>) return TransferState::Phase::Receiving;
-            else return TransferState::Phase::Sending;
+            if constexpr (std::is_same_v<K, AwaitingFolder>)
+                return TransferState::Phase::AwaitingFolder;
+            else if constexpr (std::is_same_v<K, AwaitingFiles>)
+                return TransferState::Phase::AwaitingFiles;
+            else if constexpr (std::is_same_v<K, Receive>)
+                return TransferState::Phase::Receiving;
+            else
+                return TransferState::Phase::Sending;
         },
         zmodem_->kind);
     return s;

@@ -34,7 +34,11 @@ struct PaneHooks {
 
 // What a view shows of the transfer.
 struct TransferState {
-    enum class Phase : std::uint8_t { Idle, AwaitingFolder, AwaitingFiles, Receiving, Sending };
+    enum class Phase : std::uint8_t { Idle,
+                                      AwaitingFolder,
+                                      AwaitingFiles,
+                                      Receiving,
+                                      Sending };
     Phase phase = Phase::Idle;
     Progress progress{};
     bool picker_open = false;

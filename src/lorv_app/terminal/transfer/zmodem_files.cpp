@@ -32,7 +32,8 @@ std::string received_name(std::span<const std::uint8_t> offered) {
     std::string last = slash == std::string::npos ? decoded : decoded.substr(slash + 1);
     std::string name(base_text::trim(last));
     if (name.empty() || name == "." || name == "..") return "zmodem-file";
-    std::ranges::replace_if(name, [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '_');
+    std::ranges::replace_if(
+        name, [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '_');
     return name;
 }
 

@@ -47,9 +47,9 @@ using SessionKind = std::variant<AwaitingFolder, AwaitingFiles, Receive, Send>;
 
 // How a transfer stands, for a view to show.
 struct Progress {
-    std::string file;          // the file in flight (as offered), or empty
-    std::uint64_t done = 0;    // its bytes moved so far
-    std::uint64_t size = 0;    // its size
+    std::string file;        // the file in flight (as offered), or empty
+    std::uint64_t done = 0;  // its bytes moved so far
+    std::uint64_t size = 0;  // its size
     std::size_t files_done = 0;
     bool operator==(const Progress&) const = default;
 };

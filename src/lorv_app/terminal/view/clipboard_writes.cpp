@@ -17,8 +17,10 @@ namespace {
 // Compared byte for byte: no case folding, no parameters.
 std::optional<lorv_app::terminal::images::EncodedFormat> format_of(std::string_view mime) {
     static constexpr std::pair<std::string_view, lorv_app::terminal::images::EncodedFormat> kTypes[] = {
-        {"image/png", lorv_app::terminal::images::EncodedFormat::Png},   {"image/jpeg", lorv_app::terminal::images::EncodedFormat::Jpeg},
-        {"image/jpg", lorv_app::terminal::images::EncodedFormat::Jpeg},  {"image/gif", lorv_app::terminal::images::EncodedFormat::Gif},
+        {"image/png", lorv_app::terminal::images::EncodedFormat::Png},
+        {"image/jpeg", lorv_app::terminal::images::EncodedFormat::Jpeg},
+        {"image/jpg", lorv_app::terminal::images::EncodedFormat::Jpeg},
+        {"image/gif", lorv_app::terminal::images::EncodedFormat::Gif},
         {"image/webp", lorv_app::terminal::images::EncodedFormat::WebP},
     };
     for (const auto& [name, format] : kTypes)

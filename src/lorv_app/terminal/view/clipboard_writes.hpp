@@ -12,7 +12,7 @@
 namespace lorv_app::terminal::view {
 
 struct ClipboardImage {
-    std::string mime;  // as the program declared it
+    std::string mime;                 // as the program declared it
     std::vector<std::uint8_t> bytes;  // exactly as sent
 };
 

@@ -100,12 +100,10 @@ AnyElement TerminalView::render_find_bar(Window&, Context<TerminalView>& cx) {
     };
     auto toggle = [&](const char* id, const char* label, bool on, i18n::L10nKey tip,
                       void (*f)(TerminalView&, Window&, Context<TerminalView>&)) {
-        return AnyElement(Button(id).label(label).ghost().size(lorv::kit::ComponentSize::Small).custom_size(kButton)
-                              .selected(on).tooltip(std::string(i18n::t(tip))).on_click(click(f)));
+        return AnyElement(Button(id).label(label).ghost().size(lorv::kit::ComponentSize::Small).custom_size(kButton).selected(on).tooltip(std::string(i18n::t(tip))).on_click(click(f)));
     };
     auto icon = [&](const char* id, IconName name, i18n::L10nKey tip, void (*f)(TerminalView&, Window&, Context<TerminalView>&)) {
-        return AnyElement(Button(id).icon(name).ghost().size(lorv::kit::ComponentSize::Small).custom_size(kButton)
-                              .tooltip(std::string(i18n::t(tip))).on_click(click(f)));
+        return AnyElement(Button(id).icon(name).ghost().size(lorv::kit::ComponentSize::Small).custom_size(kButton).tooltip(std::string(i18n::t(tip))).on_click(click(f)));
     };
 
     auto bar = div()
@@ -132,7 +130,8 @@ AnyElement TerminalView::render_find_bar(Window&, Context<TerminalView>& cx) {
         if (e.keystroke.key != "enter" || !m.shift || m.control || m.alt || m.platform) return;
         v.step_match(true, cx);
         cx.stop_propagation();
-    }), DispatchPhase::Capture);
+    }),
+                    DispatchPhase::Capture);
     // The field lets Escape travel on after closing the bar; it must not
     // reach the program in the pane below.
     bar.on_key_down(cx.listener<KeyDownEvent, Window>([](TerminalView&, const KeyDownEvent& e, Window&, Context<TerminalView>& cx) {

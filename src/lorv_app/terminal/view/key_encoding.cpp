@@ -20,7 +20,12 @@ struct CursorKey {
 };
 // Keys whose unmodified form is CSI x, or SS3 x in application cursor mode.
 constexpr std::array<CursorKey, 6> kCursorKeys{{
-    {"up", 'A'}, {"down", 'B'}, {"right", 'C'}, {"left", 'D'}, {"home", 'H'}, {"end", 'F'},
+    {"up", 'A'},
+    {"down", 'B'},
+    {"right", 'C'},
+    {"left", 'D'},
+    {"home", 'H'},
+    {"end", 'F'},
 }};
 
 struct TildeKey {
@@ -28,8 +33,18 @@ struct TildeKey {
     int number;
 };
 constexpr std::array<TildeKey, 12> kTildeKeys{{
-    {"insert", 2}, {"delete", 3}, {"pageup", 5}, {"pagedown", 6}, {"f5", 15}, {"f6", 17},
-    {"f7", 18}, {"f8", 19}, {"f9", 20}, {"f10", 21}, {"f11", 23}, {"f12", 24},
+    {"insert", 2},
+    {"delete", 3},
+    {"pageup", 5},
+    {"pagedown", 6},
+    {"f5", 15},
+    {"f6", 17},
+    {"f7", 18},
+    {"f8", 19},
+    {"f9", 20},
+    {"f10", 21},
+    {"f11", 23},
+    {"f12", 24},
 }};
 
 // F1-F4: SS3 P..S, modified CSI 1;m P..S.
@@ -40,8 +55,21 @@ struct ControlKey {
     char byte;
 };
 constexpr std::array<ControlKey, 15> kControlKeys{{
-    {'2', 0x00}, {'@', 0x00}, {'3', 0x1b}, {'[', 0x1b}, {'4', 0x1c}, {'\\', 0x1c}, {'5', 0x1d}, {']', 0x1d},
-    {'6', 0x1e}, {'^', 0x1e}, {'7', 0x1f}, {'/', 0x1f}, {'_', 0x1f}, {'8', 0x7f}, {'?', 0x7f},
+    {'2', 0x00},
+    {'@', 0x00},
+    {'3', 0x1b},
+    {'[', 0x1b},
+    {'4', 0x1c},
+    {'\\', 0x1c},
+    {'5', 0x1d},
+    {']', 0x1d},
+    {'6', 0x1e},
+    {'^', 0x1e},
+    {'7', 0x1f},
+    {'/', 0x1f},
+    {'_', 0x1f},
+    {'8', 0x7f},
+    {'?', 0x7f},
 }};
 
 struct SimpleKey {
@@ -50,7 +78,10 @@ struct SimpleKey {
     std::uint32_t kitty_code;
 };
 constexpr std::array<SimpleKey, 4> kSimpleKeys{{
-    {"enter", '\r', 13}, {"tab", '\t', 9}, {"escape", kEsc, 27}, {"backspace", 0x7f, 127},
+    {"enter", '\r', 13},
+    {"tab", '\t', 9},
+    {"escape", kEsc, 27},
+    {"backspace", 0x7f, 127},
 }};
 
 std::string csi() { return std::string{kEsc, '['}; }
@@ -98,7 +129,8 @@ std::string legacy(const Keystroke& key, const KeyFlags& flags) {
     const auto& mods = key.modifiers;
     if (mods.control && !mods.platform) {
         std::optional<char> byte;
-        if (key.key == "space") byte = 0x00;
+        if (key.key == "space")
+            byte = 0x00;
         else if (key.key.size() == 1) {
             char c = key.key[0];
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) byte = char(c & 0x1f);
@@ -131,7 +163,8 @@ std::string kitty(const Keystroke& key, const KeyFlags& flags) {
     if (auto n = function_number(key.key); n && *n >= 13 && *n <= 24) return csi_u(57363 + *n, m);
     if (mods.control || mods.alt || flags.report_all) {
         std::optional<std::uint32_t> code;
-        if (key.key == "space") code = 32;
+        if (key.key == "space")
+            code = 32;
         else if (key.key.size() == 1) {
             char c = key.key[0];
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');

@@ -32,8 +32,10 @@ std::string mouse_report(std::uint8_t button, const lorv::ui::Modifiers& mods, s
     const std::uint32_t cb = modifier_bits + (pressed ? button : kNoButton) + 32;
     std::string out = "\x1b[M";
     for (std::uint32_t v : {cb, column + 33, line + 33}) {
-        if (encoding == MouseEncoding::X10) out.push_back(char(v));
-        else lorv_vt::append_utf8(out, char32_t(v));
+        if (encoding == MouseEncoding::X10)
+            out.push_back(char(v));
+        else
+            lorv_vt::append_utf8(out, char32_t(v));
     }
     return out;
 }

@@ -9,7 +9,9 @@
 
 namespace lorv_app::terminal::view {
 
-enum class MouseEncoding : std::uint8_t { X10, Utf8, Sgr };
+enum class MouseEncoding : std::uint8_t { X10,
+                                          Utf8,
+                                          Sgr };
 
 // X10 button codes: 0 left, 1 middle, 2 right, +32 for motion, 64 wheel up,
 // 65 wheel down; 3 is "no button" (releases in the byte forms, bare motion).

@@ -77,7 +77,7 @@ std::optional<std::optional<GitStatusCache::Path>> GitStatusCache::known_repo_fo
 }
 
 std::optional<lorv_core::git::GitStatus> cached_git_status(const GitStatusCache& cache, HostId host,
-                                                          const std::filesystem::path& dir) {
+                                                           const std::filesystem::path& dir) {
     const auto* root = cache.repo_by_dir.get(host, dir);
     if (!root || !*root) return std::nullopt;
     const auto* status = cache.status_by_repo.get(host, **root);
@@ -251,7 +251,8 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
         const auto agent = std::exchange(poll.command_agent, std::nullopt);
         poll.command_started.reset();
         command_finished = true;
-        if (notices && !agent && secs >= threshold) notify_command_finished(command_line, secs, cx);
+        if (notices && !agent && secs >= threshold)
+            notify_command_finished(command_line, secs, cx);
         else if (notices && agent && !poll.agent_rich)
             notify_pane(std::string(lorv_core::config::cli_agent::label(*agent)), finished_after_body(secs), cx);
     }
@@ -270,8 +271,10 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
     if (replayed && !has_mark) agent_status_seen = replay_state ? std::optional(replay_state->status) : std::nullopt;
 
     const auto state = terminal.agent_session();
-    if (state && state->rich) poll.agent_rich = true;
-    else if (!state && !terminal.foreground_agent()) poll.agent_rich = false;
+    if (state && state->rich)
+        poll.agent_rich = true;
+    else if (!state && !terminal.foreground_agent())
+        poll.agent_rich = false;
     AgentSessionKey key{state ? state->session_id : std::nullopt, state ? state->launch_argv : std::nullopt};
     if (key != agent_session_key) {
         agent_session_key = std::move(key);
@@ -287,7 +290,8 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
         const auto* mark = marks ? [&]() -> const AgentReadMark* {
             auto it = marks->marks.find({host_id, pane_id});
             return it == marks->marks.end() ? nullptr : &it->second;
-        }() : nullptr;
+        }()
+            : nullptr;
         const bool seen_before = mark && status == AgentStatus::Done && mark->status_seen == AgentStatus::Done &&
                                  mark->session_id == agent_session_key.session_id && mark->session_argv == agent_session_key.argv &&
                                  state && mark->seen_seq == state->turns;
@@ -323,15 +327,20 @@ void TerminalView::poll_tick(Window& window, Context<TerminalView>& cx) {
 
     // Git status of the directory the pane stands in.
     std::optional<std::filesystem::path> dir;
-    if (is_ssh_hop()) dir = cwd();
-    else if (cwd_is_on_host()) dir = state && state->cwd ? std::optional<std::filesystem::path>(*state->cwd) : cwd();
+    if (is_ssh_hop())
+        dir = cwd();
+    else if (cwd_is_on_host())
+        dir = state && state->cwd ? std::optional<std::filesystem::path>(*state->cwd) : cwd();
     // Every prompt after the first ends a command, however quick.
     const auto prompts = terminal.prompt_seq();
     const bool prompted = at && prompts != poll.prompt_seq;
     poll.prompt_seq = prompts;
-    if (command_finished || turn_completed || prompted) refresh_git_status(dir, false, cx);
-    else if (!same_dir(dir, git_cwd)) refresh_git_status(dir, false, cx);
-    else if (activity_changed) refresh_git_status(dir, true, cx);
+    if (command_finished || turn_completed || prompted)
+        refresh_git_status(dir, false, cx);
+    else if (!same_dir(dir, git_cwd))
+        refresh_git_status(dir, false, cx);
+    else if (activity_changed)
+        refresh_git_status(dir, true, cx);
     follow_history_scope(cx);
 }
 

@@ -84,6 +84,6 @@ bool land_git_probe(GitStatusCache& cache, HostId host, const std::filesystem::p
 void refresh_repository_summary(lorv::ui::App& app, HostId host, const std::filesystem::path& root);
 // The status the cache holds for a pane standing in `dir`.
 std::optional<lorv_core::git::GitStatus> cached_git_status(const GitStatusCache& cache, HostId host,
-                                                          const std::filesystem::path& dir);
+                                                           const std::filesystem::path& dir);
 
 }  // namespace lorv_app::terminal::view

@@ -78,9 +78,10 @@ TerminalView::TerminalView(Context<TerminalView>& cx, lorv_app::terminal::link::
             table->flags[cx.entity_id()] = displayed;
         }
         cx.app().on_release(cx.entity_id(), [table, id = cx.entity_id()](App&) {
-            std::lock_guard lock(table->mu);
-            table->flags.erase(id);
-        }).detach();
+                    std::lock_guard lock(table->mu);
+                    table->flags.erase(id);
+                })
+            .detach();
     }
     auto weak = cx.weak_entity();
     wake_pump(terminal.events.queue(), weak, cx.app(), pump_posted_);
@@ -327,8 +328,10 @@ void TerminalView::redraw_output(Context<TerminalView>& cx) {
                      ((term->mode() & lorv_vt::ALT_SCREEN) != 0) == alt_screen &&
                      selects_text(*term) == has_selection;
     }
-    if (cells_only) cx.repaint();
-    else cx.notify();
+    if (cells_only)
+        cx.repaint();
+    else
+        cx.notify();
 }
 
 void TerminalView::wake_up(Context<TerminalView>& cx) {
@@ -371,14 +374,14 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
 void TerminalView::schedule_search_refresh(Context<TerminalView>& cx) {
     auto d = std::make_shared<lorv_app::terminal::text::FindBar::Debounce>(search.debounce_begin());
     cx.spawn_repeating(kSearchDebounce, [d](TerminalView& v, Context<TerminalView>& cx) {
-        if (!v.search.debounce_due(*d)) return true;
-        if (v.search.is_open()) {
-            auto term = v.terminal.term->lock();
-            v.search.refresh_after_output(*term);
-        }
-        cx.notify();
-        return false;
-    }).detach();
+          if (!v.search.debounce_due(*d)) return true;
+          if (v.search.is_open()) {
+              auto term = v.terminal.term->lock();
+              v.search.refresh_after_output(*term);
+          }
+          cx.notify();
+          return false;
+      }).detach();
 }
 
 lorv_vt::Rgb TerminalView::query_colour(std::uint16_t index, App& app) const {
@@ -446,8 +449,10 @@ void TerminalView::mark_gone(Context<TerminalView>& cx) {
 void TerminalView::set_remote_link_down(bool down) {
     remote_link_down = down;
     release_size_at_layout = !down;
-    if (down) terminal.hold_size(true);
-    else release_held_input();
+    if (down)
+        terminal.hold_size(true);
+    else
+        release_held_input();
 }
 
 std::optional<std::string> TerminalView::link_notice(App& app) const {
@@ -461,8 +466,8 @@ std::optional<std::string> TerminalView::link_notice(App& app) const {
 }
 
 lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transport::UnixStream socket,
-                                                        lorv_app::terminal::link::Bytes leading, lorv_app::terminal::link::PaneRoute route,
-                                                        protocol::WinSize size, Context<TerminalView>& cx) {
+                                                         lorv_app::terminal::link::Bytes leading, lorv_app::terminal::link::PaneRoute route,
+                                                         protocol::WinSize size, Context<TerminalView>& cx) {
     // A clipboard write checked for the old link lands without effect.
     ++link_generation;
     clipboard_write_in_flight = false;
@@ -479,8 +484,8 @@ lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transp
 }
 
 lorv_core::base::Result<void> TerminalView::adopt_respawn(lorv_app::terminal::link::SpawnedLink link,
-                                                         lorv_app::terminal::link::PaneRoute route, protocol::WinSize size,
-                                                         std::string banner, Context<TerminalView>& cx) {
+                                                          lorv_app::terminal::link::PaneRoute route, protocol::WinSize size,
+                                                          std::string banner, Context<TerminalView>& cx) {
     ++link_generation;
     clipboard_write_in_flight = false;
     const std::uint64_t pane = link.pane_id;

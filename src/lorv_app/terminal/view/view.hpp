@@ -249,7 +249,7 @@ public:
     // The grid painter's fonts, fade, hovered link and cell buffer.
     lorv_app::terminal::grid::GridState paint_state;
     std::optional<lorv::ui::Entity<lorv::kit::TextInput>> search_field;  // while the find bar is open
-    lorv::ui::WindowId window_id = 0;  // the window that holds the pane (set when wired, again when drawn)
+    lorv::ui::WindowId window_id = 0;                                    // the window that holds the pane (set when wired, again when drawn)
     std::shared_ptr<TerminalScrollHandle> scroll_handle = std::make_shared<TerminalScrollHandle>();
 
     // --- scrolling ---

@@ -101,7 +101,7 @@ PopupMenu build_pane_menu(PopupMenu menu, const MenuFacts& f) {
     add_rows(menu, {{msg::SplitRight, "lorv::SplitRight"}, {msg::SplitDown, "lorv::SplitDown"}, {msg::ToggleMaximizePane, "lorv::ToggleMaximizePane"}});
     menu.separator();
     add_rows(menu, {{msg::ToggleBroadcastInput, "lorv::ToggleBroadcastInput"},
-                               {f.broadcast_excluded ? msg::IncludePaneInBroadcast : msg::ExcludePaneFromBroadcast, "lorv::ToggleBroadcastPane"}});
+                    {f.broadcast_excluded ? msg::IncludePaneInBroadcast : msg::ExcludePaneFromBroadcast, "lorv::ToggleBroadcastPane"}});
     menu.separator();
     add_rows(menu, {{msg::NewTab, "lorv::NewTab"}, {msg::CloseActiveTab, "lorv::CloseActiveTab"}});
     return menu;
@@ -160,20 +160,26 @@ void TerminalView::listen_for_actions(lorv::ui::Div& root, Context<TerminalView>
                                               [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.copy_context_link_path(cx); });
     listen<ta::FindInTerminal>(root, cx, [](TerminalView& v, Window& w, Context<TerminalView>& cx) { v.open_search(w, cx); });
     listen<ta::FindNext>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
-        if (v.search.is_open()) v.step_match(true, cx);
-        else cx.propagate();
+        if (v.search.is_open())
+            v.step_match(true, cx);
+        else
+            cx.propagate();
     });
     listen<ta::FindPrevious>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
-        if (v.search.is_open()) v.step_match(false, cx);
-        else cx.propagate();
+        if (v.search.is_open())
+            v.step_match(false, cx);
+        else
+            cx.propagate();
     });
     listen<ta::ClearScrollback>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.clear_scrollback(cx); });
     listen<ta::CopyText>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.copy_contextual(cx); });
     listen<ta::PasteText>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.paste_from_clipboard(cx); });
     listen<ta::AlternatePaste>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) {
         // A full-screen program gets the keystroke itself.
-        if (v.on_alt_screen()) cx.propagate();
-        else v.paste_from_clipboard(cx);
+        if (v.on_alt_screen())
+            cx.propagate();
+        else
+            v.paste_from_clipboard(cx);
     });
     listen<ta::SelectAll>(root, cx, [](TerminalView& v, Window&, Context<TerminalView>& cx) { v.select_all_contextual(cx); });
     // The pane edits nothing: these are consumed and do nothing.

@@ -118,8 +118,8 @@ void TerminalView::write_mouse(std::uint8_t button, const Modifiers& mods, std::
 
 void TerminalView::schedule_drag_tick(std::uint64_t generation, Context<TerminalView>& cx) {
     cx.spawn_after(kDragTick, [generation](TerminalView& v, Context<TerminalView>& cx) {
-        if (v.drag_scroll_tick(generation, cx)) v.schedule_drag_tick(generation, cx);
-    }).detach();
+          if (v.drag_scroll_tick(generation, cx)) v.schedule_drag_tick(generation, cx);
+      }).detach();
 }
 
 bool TerminalView::drag_scroll_tick(std::uint64_t generation, Context<TerminalView>& cx) {
@@ -197,8 +197,10 @@ void TerminalView::anim_frame(Window& window, std::uint64_t generation, Context<
     if (!done) {
         const float frames = std::clamp(elapsed / 0.016f, 0.1f, 8.f);
         const float step = r * (1.f - std::pow(0.6f, frames));
-        if (std::abs(r - step) <= kAnimEnd) done = true;
-        else amount = step;
+        if (std::abs(r - step) <= kAnimEnd)
+            done = true;
+        else
+            amount = step;
     }
     const bool moved = smooth_scroll(amount, cx);
     if (done || !moved) {
@@ -232,7 +234,8 @@ void TerminalView::on_scroll(const ScrollWheelEvent& event, Window& window, Cont
         if (!in_gesture) {
             gesture_deadline.reset();
             zoom_remainder = 0;
-            steps = lines > 0 ? 1 : lines < 0 ? -1 : 0;
+            steps = lines > 0 ? 1 : lines < 0 ? -1
+                                              : 0;
         } else {
             gesture_deadline = now + kGestureWindow;
             const float total = zoom_remainder + lines;
@@ -240,15 +243,19 @@ void TerminalView::on_scroll(const ScrollWheelEvent& event, Window& window, Cont
             zoom_remainder = total - 3.f * float(steps);
         }
         for (int i = 0; i < std::abs(steps); ++i) {
-            if (steps > 0) window.dispatch_action(actions::IncreaseFontSize{});
-            else window.dispatch_action(actions::DecreaseFontSize{});
+            if (steps > 0)
+                window.dispatch_action(actions::IncreaseFontSize{});
+            else
+                window.dispatch_action(actions::DecreaseFontSize{});
         }
         return;
     }
     const float multiplier = config ? config->mouse_scroll_multiplier : 1.f;
     const float delta = multiplier * lines;
-    if (in_gesture) gesture_deadline = now + kGestureWindow;
-    else gesture_deadline.reset();
+    if (in_gesture)
+        gesture_deadline = now + kGestureWindow;
+    else
+        gesture_deadline.reset();
     const auto mode = emulator_mode();
     const bool reporting = (mode & lorv_vt::MOUSE_MODE) != 0;
     const bool alt_scroll = (mode & lorv_vt::ALT_SCREEN) && (mode & lorv_vt::ALTERNATE_SCROLL);

@@ -163,7 +163,7 @@ void TerminalView::open_file_link(const lorv_app::terminal::text::FileLink& link
     const auto* config = links_config(app);
     PlatformOpener opener(app);
     auto notice = lorv_app::terminal::text::open_file_link(link, HostId{effective_host_id()},
-                                                config ? *config : lorv_core::config::Config{}, opener);
+                                                           config ? *config : lorv_core::config::Config{}, opener);
     if (notice) show_notice(std::move(*notice), window, app);
 }
 
@@ -207,8 +207,10 @@ bool TerminalView::open_link_at(lorv_app::terminal::text::ViewCell cell, Window&
     if (!links || !link_source_->link_url()) return false;
     auto found = links->resolve_link_at(cell, link_source_->loopback_plan());
     if (const auto* m = std::get_if<LinkMatch>(&found)) {
-        if (const auto* url = std::get_if<lorv_app::terminal::text::UrlLink>(&m->target)) open_url(url->url, window, app);
-        else open_file_link(std::get<lorv_app::terminal::text::FileLink>(m->target), window, app);
+        if (const auto* url = std::get_if<lorv_app::terminal::text::UrlLink>(&m->target))
+            open_url(url->url, window, app);
+        else
+            open_file_link(std::get<lorv_app::terminal::text::FileLink>(m->target), window, app);
         return true;
     }
     if (const auto* missing = std::get_if<UnresolvedLink>(&found)) {

@@ -89,10 +89,10 @@ void TerminalView::flash_bell(Context<TerminalView>& cx) {
     bell_flash = true;
     cx.notify();
     cx.spawn_after(kBellFlash, [generation](TerminalView& v, Context<TerminalView>& cx) {
-        if (v.bell_generation != generation) return;
-        v.bell_flash = false;
-        cx.notify();
-    }).detach();
+          if (v.bell_generation != generation) return;
+          v.bell_flash = false;
+          cx.notify();
+      }).detach();
 }
 
 // --- identity ------------------------------------------------------------------

@@ -90,9 +90,12 @@ void TerminalView::tab_pressed(bool forward, Context<TerminalView>& cx) {
     lorv_core::base::log::debug(kCompletionLog, "Tab goes straight to the PTY: the inline prompt editor was removed");
     const auto flags = key_flags();
     std::string bytes;
-    if (flags.report_all) bytes = forward ? "\x1b[9u" : "\x1b[9;2u";
-    else if (flags.disambiguate) bytes = forward ? "\t" : "\x1b[9;2u";
-    else bytes = forward ? "\t" : "\x1b[Z";
+    if (flags.report_all)
+        bytes = forward ? "\x1b[9u" : "\x1b[9;2u";
+    else if (flags.disambiguate)
+        bytes = forward ? "\t" : "\x1b[9;2u";
+    else
+        bytes = forward ? "\t" : "\x1b[Z";
     send_to_pty(bytes, cx);
 }
 
@@ -113,11 +116,16 @@ bool TerminalView::scroll_by_key(std::string_view key, Context<TerminalView>& cx
         auto term = terminal.term->lock();
         if (term->mode() & lorv_vt::ALT_SCREEN) return false;
         int lines = 0;
-        if (key == "pageup") lines = term->screen_lines();
-        else if (key == "pagedown") lines = -term->screen_lines();
-        else if (key == "home") lines = term->history_size();
-        else if (key == "end") lines = -term->display_offset();
-        else return false;
+        if (key == "pageup")
+            lines = term->screen_lines();
+        else if (key == "pagedown")
+            lines = -term->screen_lines();
+        else if (key == "home")
+            lines = term->history_size();
+        else if (key == "end")
+            lines = -term->display_offset();
+        else
+            return false;
         stop_animation();
         scroll_fraction = 0;
         term->scroll_display(lines);

@@ -9,14 +9,17 @@
 
 namespace lorv_app::window::model {
 
-enum class BroadcastRole : std::uint8_t { Off = 0, Source = 1, Target = 2, Excluded = 3 };
+enum class BroadcastRole : std::uint8_t { Off = 0,
+                                          Source = 1,
+                                          Target = 2,
+                                          Excluded = 3 };
 
 // One terminal of the tab, in tree order, as the copy sees it.
 struct BroadcastPane {
     lorv::ui::EntityId id = 0;
-    bool excluded = false;       // left out by the user
-    bool exited = false;         // its shell ended
-    bool link_down = false;      // its link is known and not connected
+    bool excluded = false;   // left out by the user
+    bool exited = false;     // its shell ended
+    bool link_down = false;  // its link is known and not connected
     bool transfer_running = false;
 };
 

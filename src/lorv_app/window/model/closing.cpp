@@ -74,11 +74,13 @@ void LorvApp::ask_before_closing(CloseTarget target, CloseReason reason, Context
         prompt.message = std::string(i18n::t(pane ? msg::ClosePaneTitle : msg::CloseTabTitle));
     }
     prompt.detail = reason_detail(reason);
-    ask(*this, std::move(prompt), [target](LorvApp& self, Context<LorvApp>& cx) {
-        if (target.kind == CloseTargetKind::Pane) return self.close_pane_inner(true, cx);
-        for (std::size_t i = 0; i < self.tabs.size(); ++i)
-            if (self.tabs[i].id == target.tab) return self.close_tab_inner(i, true, cx);
-    }, cx);
+    ask(
+        *this, std::move(prompt), [target](LorvApp& self, Context<LorvApp>& cx) {
+            if (target.kind == CloseTargetKind::Pane) return self.close_pane_inner(true, cx);
+            for (std::size_t i = 0; i < self.tabs.size(); ++i)
+                if (self.tabs[i].id == target.tab) return self.close_tab_inner(i, true, cx);
+        },
+        cx);
 }
 
 void LorvApp::close_pane_inner(bool force, Context<LorvApp>& cx) {
@@ -118,9 +120,12 @@ void LorvApp::close_tab_inner(std::size_t index, bool force, Context<LorvApp>& c
     if (closed_tabs.size() > kClosedTabsKept) closed_tabs.erase(closed_tabs.begin());
     for (const auto& t : tab.pane.terminals()) kill_pane(t, cx.app());
     tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(index));
-    if (tabs.empty()) active = 0;
-    else if (active >= tabs.size()) active = tabs.size() - 1;
-    else if (index < active) --active;
+    if (tabs.empty())
+        active = 0;
+    else if (active >= tabs.size())
+        active = tabs.size() - 1;
+    else if (index < active)
+        --active;
     focus_active(cx);
     save_session(cx);
     cx.notify();

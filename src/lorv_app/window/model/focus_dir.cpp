@@ -13,18 +13,20 @@ using pane_tree::Rect;
 
 float gap_of(const Rect& f, const Rect& r, Dir d) {
     switch (d) {
-    case Dir::Left: return f.x - (r.x + r.w);
-    case Dir::Right: return r.x - (f.x + f.w);
-    case Dir::Up: return f.y - (r.y + r.h);
-    case Dir::Down: return r.y - (f.y + f.h);
+        case Dir::Left: return f.x - (r.x + r.w);
+        case Dir::Right: return r.x - (f.x + f.w);
+        case Dir::Up: return f.y - (r.y + r.h);
+        case Dir::Down: return r.y - (f.y + f.h);
     }
     return 0;
 }
 
 float overlap_of(const Rect& f, const Rect& r, Dir d) {
     float o = 0;
-    if (d == Dir::Left || d == Dir::Right) o = std::min(f.y + f.h, r.y + r.h) - std::max(f.y, r.y);
-    else o = std::min(f.x + f.w, r.x + r.w) - std::max(f.x, r.x);
+    if (d == Dir::Left || d == Dir::Right)
+        o = std::min(f.y + f.h, r.y + r.h) - std::max(f.y, r.y);
+    else
+        o = std::min(f.x + f.w, r.x + r.w) - std::max(f.x, r.x);
     return std::max(o, 0.0f);
 }
 

@@ -65,7 +65,8 @@ struct SessionSaved {};
 // The closed-tabs stack keeps this many records.
 inline constexpr std::size_t kClosedTabsKept = 20;
 
-enum class CloseTargetKind : std::uint8_t { Pane, Tab };
+enum class CloseTargetKind : std::uint8_t { Pane,
+                                            Tab };
 struct CloseTarget {
     CloseTargetKind kind = CloseTargetKind::Pane;
     TabId tab;  // for a tab
@@ -327,10 +328,10 @@ private:
     struct SpawnContext {
         std::optional<std::uint64_t> attach{};
         std::optional<ShellSpec> shell{};
-        std::vector<std::string> follow_up{};  // typed once the cloned pane's shell is ready
+        std::vector<std::string> follow_up{};           // typed once the cloned pane's shell is ready
         std::optional<std::string> follow_up_prompt{};  // the prompt the lines wait for
-        std::optional<std::string> identity{};        // the user@host the pane stands for
-        std::optional<LiveCwd> live_cwd{};            // asked before the shell starts
+        std::optional<std::string> identity{};          // the user@host the pane stands for
+        std::optional<LiveCwd> live_cwd{};              // asked before the shell starts
     };
     // ssh_tabs.cpp
     std::optional<PaneSlot> start_ssh_pane(const lorv_core::config::ssh_profile::SshProfile& profile,

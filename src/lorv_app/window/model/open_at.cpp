@@ -36,7 +36,7 @@ Entity<LorvApp> LorvApp::for_workspace_at(App& app, Window& window, std::optiona
     // Without a store nothing is recorded; the window still shows what it
     // was asked to.
     const WorkspaceId ws = WorkspaceStore::read(app) ? WorkspaceStore::claim(app, requested)
-                                                          : requested.value_or(WorkspaceId::new_v4());
+                                                     : requested.value_or(WorkspaceId::new_v4());
     const bool elsewhere = WorkspaceStore::remote_ref(app, ws).has_value();
     const auto* mirrored = sync::MachineMirrors::machine(app, sync::HostId::local());
     std::optional<std::size_t> mirrored_tabs;

@@ -48,7 +48,10 @@ void land(App& app, const WeakEntity<TerminalView>& weak, const pt::PaneRoute& r
     auto view = weak.upgrade();
     // A view closed meanwhile: the new link goes with `opened`.
     if (!view) return;
-    enum class Next { Nothing, Again, Later, Respawn } next = Next::Nothing;
+    enum class Next { Nothing,
+                      Again,
+                      Later,
+                      Respawn } next = Next::Nothing;
     std::uint32_t failures = 0;
     view->update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
         v.relinking = false;

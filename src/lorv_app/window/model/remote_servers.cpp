@@ -137,8 +137,9 @@ void LorvApp::report_remote_host_error(std::optional<RemoteTarget> target, std::
         if (Window* win = window(cx.app())) win->refresh();
         return;
     }
-    ask_prompt(lorv_app::servers::remote_not_restarted_prompt(machine, error), [](LorvApp&, std::optional<std::size_t>, Context<LorvApp>&) {},
-               cx);
+    ask_prompt(
+        lorv_app::servers::remote_not_restarted_prompt(machine, error), [](LorvApp&, std::optional<std::size_t>, Context<LorvApp>&) {},
+        cx);
 }
 
 }  // namespace lorv_app::window::model

@@ -53,15 +53,17 @@ bool LorvApp::show_prompt(lorv_app::servers::ServerPrompt text, lorv::ui::Prompt
 void LorvApp::ask_prompt(lorv_app::servers::ServerPrompt text, PromptAnswer on_answer, Context<LorvApp>& cx) {
     App* app = &cx.app();
     auto weak = cx.weak_entity();
-    show_prompt(std::move(text),
-                [app, weak, on_answer = std::move(on_answer)](std::optional<std::size_t> answer) {
-                    weak.update(*app, [&](LorvApp& s, Context<LorvApp>& scx) { on_answer(s, answer, scx); });
-                },
-                *app);
+    show_prompt(
+        std::move(text),
+        [app, weak, on_answer = std::move(on_answer)](std::optional<std::size_t> answer) {
+            weak.update(*app, [&](LorvApp& s, Context<LorvApp>& scx) { on_answer(s, answer, scx); });
+        },
+        *app);
 }
 
 void LorvApp::restart_daemon(Context<LorvApp>& cx) {
-    ask_prompt(lorv_app::servers::restart_prompt(spawn::local_daemon_supports("handoff")),
+    ask_prompt(
+        lorv_app::servers::restart_prompt(spawn::local_daemon_supports("handoff")),
         [](LorvApp& self, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
             if (answer == 1) self.restart_daemon_confirmed(cx);
         },
@@ -102,7 +104,8 @@ void LorvApp::restart_daemon_confirmed(Context<LorvApp>& cx) {
 }
 
 void LorvApp::prompt_daemon_version_mismatch(spawn::DaemonMismatch mismatch, Context<LorvApp>& cx) {
-    ask_prompt(lorv_app::servers::mismatch_prompt(mismatch),
+    ask_prompt(
+        lorv_app::servers::mismatch_prompt(mismatch),
         [mismatch](LorvApp& self, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
             if (answer == 1) return self.restart_daemon_confirmed(cx);
             if (answer == 0) return cx.app().quit();
@@ -118,7 +121,8 @@ void LorvApp::ask_about_local_server(Context<LorvApp>& cx) {
 
 void LorvApp::quit_stop_sessions(Context<LorvApp>& cx) {
     if (Window* w = window(cx.app())) w->activate_window();
-    ask_prompt(lorv_app::servers::quit_stop_prompt(),
+    ask_prompt(
+        lorv_app::servers::quit_stop_prompt(),
         [](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
             if (answer != 1) return;
             spawn::stop_when_ending();

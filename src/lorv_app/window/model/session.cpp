@@ -25,7 +25,9 @@ SessionPane& SessionPane::operator=(const SessionPane& o) {
 }
 
 std::optional<std::vector<std::string>> split_shell_args(std::string_view in) {
-    enum class Quote { None, Single, Double };
+    enum class Quote { None,
+                       Single,
+                       Double };
     std::vector<std::string> out;
     std::string word;
     bool started = false;
@@ -34,33 +36,38 @@ std::optional<std::vector<std::string>> split_shell_args(std::string_view in) {
     while (i < in.size()) {
         const char c = in[i];
         switch (quote) {
-        case Quote::None:
-            if (std::size_t n = base_text::space_at(in, i)) {
-                if (started) out.push_back(std::move(word));
-                word.clear();
-                started = false;
-                i += n;
-                continue;
-            }
-            if (c == '\'') quote = Quote::Single;
-            else if (c == '"') quote = Quote::Double;
-            else word += c;
-            started = true;
-            break;
-        case Quote::Single:
-            if (c == '\'') quote = Quote::None;
-            else word += c;
-            break;
-        case Quote::Double:
-            if (c == '"') {
-                quote = Quote::None;
-            } else if (c == '\\' && i + 1 < in.size() && (in[i + 1] == '"' || in[i + 1] == '\\')) {
-                word += in[i + 1];
-                ++i;
-            } else {
-                word += c;
-            }
-            break;
+            case Quote::None:
+                if (std::size_t n = base_text::space_at(in, i)) {
+                    if (started) out.push_back(std::move(word));
+                    word.clear();
+                    started = false;
+                    i += n;
+                    continue;
+                }
+                if (c == '\'')
+                    quote = Quote::Single;
+                else if (c == '"')
+                    quote = Quote::Double;
+                else
+                    word += c;
+                started = true;
+                break;
+            case Quote::Single:
+                if (c == '\'')
+                    quote = Quote::None;
+                else
+                    word += c;
+                break;
+            case Quote::Double:
+                if (c == '"') {
+                    quote = Quote::None;
+                } else if (c == '\\' && i + 1 < in.size() && (in[i + 1] == '"' || in[i + 1] == '\\')) {
+                    word += in[i + 1];
+                    ++i;
+                } else {
+                    word += c;
+                }
+                break;
         }
         ++i;
     }

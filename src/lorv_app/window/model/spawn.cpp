@@ -53,8 +53,7 @@ bool LorvApp::respawn_gone_pane(const Entity<TerminalView>& view, Context<LorvAp
     std::optional<lorv_core::layout::machine::AgentFacts> agent;
     if (auto a = v->terminal.foreground_agent()) {
         const auto session = v->terminal.agent_session();
-        agent = lorv_core::layout::machine::AgentFacts{*a, session ? session->session_id : std::nullopt,
-                                                       session ? session->launch_argv : std::nullopt, {}};
+        agent = lorv_core::layout::machine::AgentFacts{*a, session ? session->session_id : std::nullopt, session ? session->launch_argv : std::nullopt, {}};
     }
     // The spawn asks for the old pane first: a server that has it after all
     // gives it back, any other answer starts the fresh shell with its screen
@@ -244,8 +243,7 @@ void LorvApp::on_child_exited(const Entity<TerminalView>& view, Context<LorvApp>
 
 std::optional<Pane> LorvApp::restore_pane(const SessionPane& record, const std::optional<LivePanes>& live,
                                           Context<LorvApp>& cx) {
-    return session_to_pane(record, [&](const SessionPane::Leaf& leaf, std::optional<std::uint64_t>)
-                                       -> std::optional<PaneSlot> {
+    return session_to_pane(record, [&](const SessionPane::Leaf& leaf, std::optional<std::uint64_t>) -> std::optional<PaneSlot> {
         auto attach = attach_decision(remote.has_value(), leaf, live, workspace_id);
         PaneSlot slot = new_terminal(leaf.cwd, attach, leaf.shell, cx);
         // The agent is resumed when the spawn lands in a fresh shell.

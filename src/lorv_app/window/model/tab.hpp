@@ -35,7 +35,7 @@ struct TabLabelView {
     std::optional<std::string> name;
     std::optional<std::string> title;  // the title its pane states
     std::optional<std::string> cwd;
-    std::optional<std::string> home;  // what shortens its paths to "~"
+    std::optional<std::string> home;    // what shortens its paths to "~"
     std::optional<std::string> remote;  // the SSH destination its shell is connected to
     TabId id;
     std::size_t pane_count = 0;  // terminal panes; placeholders are not counted

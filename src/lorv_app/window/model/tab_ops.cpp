@@ -28,7 +28,8 @@ void LorvApp::leave_active_tab(Context<LorvApp>& cx) {
 }
 
 void LorvApp::add_tab(Tab tab, Context<LorvApp>& cx, std::optional<std::size_t> place) {
-    const std::size_t at = place ? std::min(*place, tabs.size()) : tabs.empty() ? 0 : insertion_index();
+    const std::size_t at = place ? std::min(*place, tabs.size()) : tabs.empty() ? 0
+                                                                                : insertion_index();
     tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(tab));
     active = at;
     focus_active(cx);

@@ -21,7 +21,7 @@ public:
         : SyncedWindow(std::move(ws)), root_(std::move(root)) {}
 
     lorv_core::base::Result<layout_sync::PaneSlot> attach(lorv::ui::App& app, layout_sync::PaneId pane,
-                                                         const layout_sync::machine::PaneRecord* record) override;
+                                                          const layout_sync::machine::PaneRecord* record) override;
     void reused(lorv::ui::App& app, const layout_sync::PaneSlot& slot) override;
     void read_window(lorv::ui::App& app) override;
     void refresh(lorv::ui::App& app) override;

@@ -11,6 +11,6 @@
 namespace lorv_app::window::model {
 
 std::optional<lorv_app::terminal::link::PaneWorkspace> pane_workspace_for(lorv::ui::App& app,
-                                                                const lorv_core::config::session::WorkspaceId& ws);
+                                                                          const lorv_core::config::session::WorkspaceId& ws);
 
 }  // namespace lorv_app::window::model

@@ -13,10 +13,10 @@ namespace lorv_app::window::registry {
 
 namespace log = lorv_core::base::log;
 namespace registry = lorv_app::hosts;
-using lorv_app::workspaces::WorkspaceStore;
 using lorv_app::hosts::HostLinks;
 using lorv_app::servers::LinkState;
 using lorv_app::servers::RemoteLinks;
+using lorv_app::workspaces::WorkspaceStore;
 using lorv_core::config::HostId;
 
 namespace {

@@ -214,8 +214,10 @@ std::optional<RestoreTarget> restore_target(App& app, const std::optional<std::f
     }
     store->active = *chosen;
     store->save();
-    if (was_closed) log::info(kOpenLog, "launch: no window was open at quit; reattaching the last one closed");
-    else if (detached > 0) log::info(kOpenLog, "launch: restoring 1 workspace, left {} detached", detached);
+    if (was_closed)
+        log::info(kOpenLog, "launch: no window was open at quit; reattaching the last one closed");
+    else if (detached > 0)
+        log::info(kOpenLog, "launch: restoring 1 workspace, left {} detached", detached);
     return RestoreTarget{*chosen, detached};
 }
 

@@ -63,7 +63,8 @@ void run_local_command(App& app, const std::filesystem::path& dir, const std::st
     }
     if (target) {
         // A workspace still being pulled runs the command once it is there.
-        if (sync::park_command_while_pulling(app, *target, dir, command)) activate(app, *target);
+        if (sync::park_command_while_pulling(app, *target, dir, command))
+            activate(app, *target);
         else
             in_window(app, *target, [&](LorvApp& s, Context<LorvApp>& cx) { new_tab_running(s, dir, command, cx); });
     }

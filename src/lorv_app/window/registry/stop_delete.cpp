@@ -112,13 +112,13 @@ void confirm_destructive(LorvApp& asker, const WorkspaceId& ws, EndVerb verb, Co
               auto run = [ws, verb](App& a) { verb == EndVerb::Stop ? stop_workspace(a, ws) : delete_workspace(a, ws); };
               auto detail = end_detail(verb, *count);
               if (!detail) return cx.app().defer(run);
-              lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(msg::EndWorkspaceConfirm, {{"verb", word}, {"name", name}}), *detail,
-                                          {std::string(i18n::t(msg::Cancel)), word}};
-              self.ask_prompt(std::move(prompt),
-                              [run](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
-                                  if (answer == 1) cx.app().defer(run);
-                              },
-                              cx);
+              lorv_app::servers::ServerPrompt prompt{i18n::t_fmt(msg::EndWorkspaceConfirm, {{"verb", word}, {"name", name}}), *detail, {std::string(i18n::t(msg::Cancel)), word}};
+              self.ask_prompt(
+                  std::move(prompt),
+                  [run](LorvApp&, std::optional<std::size_t> answer, Context<LorvApp>& cx) {
+                      if (answer == 1) cx.app().defer(run);
+                  },
+                  cx);
           })
         .detach();
 }

@@ -12,7 +12,8 @@
 
 namespace lorv_app::window::registry {
 
-enum class EndVerb : std::uint8_t { Stop, Delete };
+enum class EndVerb : std::uint8_t { Stop,
+                                    Delete };
 
 // The question's detail for `count` live shells (none: the machine did not
 // answer); none when nothing needs asking (no shell to stop).

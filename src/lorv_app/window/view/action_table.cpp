@@ -55,8 +55,10 @@ void select_workspace(RootView& r, Window&, Cx& cx) {
 template <bool Remove>
 void end_workspace(RootView& r, Window& w, Cx& cx) {
     on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) {
-        if (Remove) s.delete_workspace(s.workspace_id, scx);
-        else s.stop_workspace(s.workspace_id, scx);
+        if (Remove)
+            s.delete_workspace(s.workspace_id, scx);
+        else
+            s.stop_workspace(s.workspace_id, scx);
     });
     w.refresh();
 }
@@ -85,7 +87,8 @@ void move_tab(RootView& r, Window&, Cx& cx) {
 template <std::size_t K>
 void activate_tab(RootView& r, Window&, Cx& cx) {
     std::vector<std::size_t> order;
-    if (auto& f = Services::of(cx.app()).visual_tab_order) order = f(r, cx.app());
+    if (auto& f = Services::of(cx.app()).visual_tab_order)
+        order = f(r, cx.app());
     else
         for (std::size_t i = 0; i < r.app_state(cx.app()).tabs.size(); ++i) order.push_back(i);
     if (order.size() < K) return;
@@ -164,8 +167,10 @@ const std::array kRows{
             .detach();
     }),
     row<a::CloseWindow>([](RootView& r, Window& w, Cx& cx) {
-        if (auto& h = Services::of(cx.app()).prepare_window_close) h(r, w, cx);
-        else on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) { s.save_session(scx); });
+        if (auto& h = Services::of(cx.app()).prepare_window_close)
+            h(r, w, cx);
+        else
+            on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) { s.save_session(scx); });
         w.remove_window();
     }),
     row<a::CloseActiveTab>([](RootView& r, Window&, Cx& cx) {
@@ -214,8 +219,10 @@ const std::array kRows{
     row<a::DecreaseFontSize>([](RootView& r, Window& w, Cx& cx) { font_step(r, w, cx, -1.f); }),
     row<a::ResetFontSize>([](RootView& r, Window& w, Cx& cx) { hook<&Services::set_font_size>(r, w, cx, kDefaultFontSize); }),
     row<a::TogglePalette>([](RootView& r, Window&, Cx& cx) {
-        if (r.palette_open) r.close_palette(cx);
-        else r.open_palette(cx);
+        if (r.palette_open)
+            r.close_palette(cx);
+        else
+            r.open_palette(cx);
     }),
     row<a::ReopenClosedTab>([](RootView& r, Window&, Cx& cx) {
         on_state(r, cx, [](LorvApp& s, Context<LorvApp>& scx) { s.reopen_closed_tab(scx); });

@@ -68,8 +68,10 @@ void apply_tab_onto_pane(const TabOntoPane& drop, LorvApp& s, Context<LorvApp>& 
     if (!active || active->id == drop.tab) return;
     const auto* target = std::visit(
         [](const auto& z) -> const pane_tree::PaneSlot* {
-            if constexpr (requires { z.target; }) return &z.target;
-            else return nullptr;
+            if constexpr (requires { z.target; })
+                return &z.target;
+            else
+                return nullptr;
         },
         drop.zone.v);
     if (target && !active->holds(target->id())) return;
@@ -209,10 +211,14 @@ void RootView::apply_drops(Window& window, Context<RootView>& cx) {
     if (app.has_active_drag()) slot.reset();
     if (!reorder && !onto && !slot && !pane_dropped) return;
     with_state(app, [&](LorvApp& s, Context<LorvApp>& scx) {
-        if (onto) apply_tab_onto_pane(*onto, s, scx);
-        else apply_reorder(std::move(reorder), s, scx);
-        if (slot) apply_new_tab_slot(*slot, s, scx);
-        else if (pane_dropped) apply_pane_drop(pane_drag, s, scx);
+        if (onto)
+            apply_tab_onto_pane(*onto, s, scx);
+        else
+            apply_reorder(std::move(reorder), s, scx);
+        if (slot)
+            apply_new_tab_slot(*slot, s, scx);
+        else if (pane_dropped)
+            apply_pane_drop(pane_drag, s, scx);
     });
     // An inline rename whose tab has gone ends without a commit.
     if (renaming) {

@@ -39,9 +39,12 @@ AnyElement art_cell(char32_t c, Hsla colour) {
     auto block = [&](float top, float height) {
         return AnyElement(div().position_absolute().left(px(0)).top(px(top)).w(px(kCellWidth)).h(px(height)).bg(colour));
     };
-    if (c == U'█') cell.child(block(0, kCellHeight));
-    else if (c == U'▀') cell.child(block(0, kCellHeight / 2));
-    else if (c == U'▄') cell.child(block(kCellHeight / 2, kCellHeight / 2));
+    if (c == U'█')
+        cell.child(block(0, kCellHeight));
+    else if (c == U'▀')
+        cell.child(block(0, kCellHeight / 2));
+    else if (c == U'▄')
+        cell.child(block(kCellHeight / 2, kCellHeight / 2));
     return AnyElement(std::move(cell));
 }
 
@@ -111,8 +114,7 @@ AnyElement home_page(const HomeInputs& in, Window& window, App& app) {
                     .gap(px(48));
     page.child(AnyElement(std::move(art)));
     if (in.state->notice)
-        page.child(AnyElement(div().max_w(px(420)).text_center().text_size(rems(0.875f)).text_color(t.color(Slot::DangerBackground)).child(
-            AnyElement(text(*in.state->notice)))));
+        page.child(AnyElement(div().max_w(px(420)).text_center().text_size(rems(0.875f)).text_color(t.color(Slot::DangerBackground)).child(AnyElement(text(*in.state->notice)))));
 
     if (auto strip = lorv_app::servers::remote_strip(app, in.state->window_id(), in.state->workspace_id, "home-remote-status-action"))
         page.child(std::move(*strip));
@@ -145,8 +147,8 @@ AnyElement home_page(const HomeInputs& in, Window& window, App& app) {
     }
     page.child(AnyElement(std::move(column)));
     return AnyElement(with_animation<Div>(std::move(page), ElementId("home-fade-in"),
-                                     Animation{std::chrono::milliseconds(140), ease_out_quint},
-                                     [](Div&& d, float p) { return std::move(d).opacity(p); }));
+                                          Animation{std::chrono::milliseconds(140), ease_out_quint},
+                                          [](Div&& d, float p) { return std::move(d).opacity(p); }));
 }
 
 }  // namespace lorv_app::window::view

@@ -8,7 +8,10 @@
 
 namespace lorv_app::window::view {
 
-enum class BuildLink : std::uint8_t { Documentation, CommunityChat, ReportIssue, HomePage };
+enum class BuildLink : std::uint8_t { Documentation,
+                                      CommunityChat,
+                                      ReportIssue,
+                                      HomePage };
 
 std::string_view build_link(BuildLink which);
 void open_build_link(lorv::ui::App& app, BuildLink which);

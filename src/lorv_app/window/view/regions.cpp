@@ -13,7 +13,9 @@
 namespace lorv_app::window::view {
 
 namespace {
-enum class Region : std::uint8_t { Pane, Sidebar, Panel };
+enum class Region : std::uint8_t { Pane,
+                                   Sidebar,
+                                   Panel };
 constexpr std::array kOrder{Region::Pane, Region::Sidebar, Region::Panel};
 }  // namespace
 

@@ -30,10 +30,10 @@ using lorv::ui::Context;
 using lorv::ui::Entity;
 using lorv::ui::Window;
 using lorv::ui::WindowId;
-using lorv_core::config::RightPanelTab;
 using lorv_app::window::model::LorvApp;
 using lorv_app::window::model::TabId;
 using lorv_app::window::model::WorkspaceId;
+using lorv_core::config::RightPanelTab;
 
 // The tab rename in progress; it follows the tab by id.
 struct TabRename {

@@ -52,7 +52,10 @@ enum class ScmAction : std::uint8_t {
 };
 
 // Where a forked agent session opens: a new tab, or beside the pane.
-enum class ForkPlacement : std::uint8_t { Right, Left, Down, Up };
+enum class ForkPlacement : std::uint8_t { Right,
+                                          Left,
+                                          Down,
+                                          Up };
 
 struct Services {
     template <class... A>

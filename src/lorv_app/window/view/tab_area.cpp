@@ -123,8 +123,10 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
     if (!area) return AnyElement(div());
     if (left) return area->sidebar ? std::move(area->sidebar) : AnyElement(div());
     root.sidebar_of_frame = std::move(area->sidebar);
-    if (area->chrome) root.chrome_of_frame = std::move(area->chrome);
-    else root.chrome_of_frame.reset();
+    if (area->chrome)
+        root.chrome_of_frame = std::move(area->chrome);
+    else
+        root.chrome_of_frame.reset();
     return std::move(area->strip);
 }
 

@@ -91,8 +91,10 @@ AnyElement window_buttons(Window& window, App& app) {
         return AnyElement(div().position_absolute().left(px(x)).top(px(y)).w(px(8)).h(px(8)).border(1).border_color(fg));
     };
     auto frame = div().position_relative().w(px(11)).h(px(11));
-    if (maximized) frame.child(square(3, 0)).child(square(0, 3));
-    else frame.child(square(1, 1)).w(px(10)).h(px(10));
+    if (maximized)
+        frame.child(square(3, 0)).child(square(0, 3));
+    else
+        frame.child(square(1, 1)).w(px(10)).h(px(10));
     const Hsla danger = t.color(Slot::DangerBackground);
     const Hsla danger_text = t.color(Slot::DangerForeground);
     return AnyElement(

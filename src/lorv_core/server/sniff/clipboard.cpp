@@ -40,10 +40,14 @@ Meta parse_meta(std::string_view meta) {
             auto take = [&](std::optional<std::string_view>& slot) {
                 if (!slot) slot = value;
             };
-            if (key == "type") take(m.type);
-            else if (key == "id") take(m.id);
-            else if (key == "mime") take(m.mime);
-            else if (key == "loc") take(m.loc);
+            if (key == "type")
+                take(m.type);
+            else if (key == "id")
+                take(m.id);
+            else if (key == "mime")
+                take(m.mime);
+            else if (key == "loc")
+                take(m.loc);
         }
         if (colon == std::string_view::npos) break;
         meta.remove_prefix(colon + 1);
@@ -138,10 +142,10 @@ void Parser::handle(std::string_view body, std::vector<Segment>& out) {
     std::optional<std::string> id = clean_id(meta.id);
 
     if (*meta.type == "write") {
-        const char* refusal = !allow_write        ? "EPERM"
-                              : !has_controller   ? "EBUSY"
+        const char* refusal = !allow_write            ? "EPERM"
+                              : !has_controller       ? "EBUSY"
                               : meta.loc == "primary" ? "ENOSYS"
-                                                  : nullptr;
+                                                      : nullptr;
         write_ = WriteState{{}, id, std::nullopt, refusal != nullptr};
         if (refusal) out.emplace_back(Reply{response_for("write", view(id), refusal)});
     } else if (*meta.type == "wdata") {
@@ -222,130 +226,130 @@ std::optional<std::vector<Segment>> ClipboardSniffer::sniff(std::string_view chu
     std::size_t i = 0;
     while (i < chunk.size()) {
         switch (state_) {
-        case State::Ground: {
-            std::size_t esc = chunk.find('\x1b', i);
-            std::size_t end = esc == std::string_view::npos ? chunk.size() : esc;
-            pass(out, chunk.substr(i, end - i));
-            i = end;
-            if (esc != std::string_view::npos) {
-                state_ = State::Escape;
-                ++i;
+            case State::Ground: {
+                std::size_t esc = chunk.find('\x1b', i);
+                std::size_t end = esc == std::string_view::npos ? chunk.size() : esc;
+                pass(out, chunk.substr(i, end - i));
+                i = end;
+                if (esc != std::string_view::npos) {
+                    state_ = State::Escape;
+                    ++i;
+                }
+                break;
             }
-            break;
-        }
-        case State::Escape: {
-            char c = chunk[i];
-            if (c == '[' || c == ']') {
-                buffer_.clear();
-                state_ = c == '[' ? State::Csi : State::Osc;
-                ++i;
-            } else {
-                pass(out, "\x1b");
-                state_ = State::Ground;
+            case State::Escape: {
+                char c = chunk[i];
+                if (c == '[' || c == ']') {
+                    buffer_.clear();
+                    state_ = c == '[' ? State::Csi : State::Osc;
+                    ++i;
+                } else {
+                    pass(out, "\x1b");
+                    state_ = State::Ground;
+                }
+                break;
             }
-            break;
-        }
-        case State::Csi: {
-            buffer_.push_back(chunk[i++]);
-            if (buffer_ == kModeQuery) {
-                out.emplace_back(Reply{parser_.allow_write ? "\x1b[?5522;1$y" : "\x1b[?5522;2$y"});
-                buffer_.clear();
-                state_ = State::Ground;
-            } else if (!kModeQuery.starts_with(buffer_)) {
-                pass(out, "\x1b[");
-                pass(out, buffer_);
-                buffer_.clear();
-                state_ = State::Ground;
-            }
-            break;
-        }
-        case State::Osc: {
-            char c = chunk[i++];
-            if (c == '\x07') {
-                osc_complete("\x07", out);
-            } else if (c == '\x1b') {
-                state_ = State::OscEscape;
-            } else {
-                buffer_.push_back(c);
-                std::size_t semi = buffer_.find(';');
-                bool ok = semi != std::string::npos ? std::string_view(buffer_).substr(0, semi) == "5522"
-                                                    : std::string_view("5522").starts_with(buffer_);
-                if (!ok) {
-                    pass(out, "\x1b]");
+            case State::Csi: {
+                buffer_.push_back(chunk[i++]);
+                if (buffer_ == kModeQuery) {
+                    out.emplace_back(Reply{parser_.allow_write ? "\x1b[?5522;1$y" : "\x1b[?5522;2$y"});
+                    buffer_.clear();
+                    state_ = State::Ground;
+                } else if (!kModeQuery.starts_with(buffer_)) {
+                    pass(out, "\x1b[");
                     pass(out, buffer_);
                     buffer_.clear();
-                    state_ = State::Foreign;
-                } else if (semi != std::string::npos && buffer_.size() > kMaxBody) {
+                    state_ = State::Ground;
+                }
+                break;
+            }
+            case State::Osc: {
+                char c = chunk[i++];
+                if (c == '\x07') {
+                    osc_complete("\x07", out);
+                } else if (c == '\x1b') {
+                    state_ = State::OscEscape;
+                } else {
+                    buffer_.push_back(c);
+                    std::size_t semi = buffer_.find(';');
+                    bool ok = semi != std::string::npos ? std::string_view(buffer_).substr(0, semi) == "5522"
+                                                        : std::string_view("5522").starts_with(buffer_);
+                    if (!ok) {
+                        pass(out, "\x1b]");
+                        pass(out, buffer_);
+                        buffer_.clear();
+                        state_ = State::Foreign;
+                    } else if (semi != std::string::npos && buffer_.size() > kMaxBody) {
+                        buffer_.clear();
+                        state_ = State::Overlong;
+                    }
+                }
+                break;
+            }
+            case State::OscEscape: {
+                char c = chunk[i];
+                if (c == ']') {
                     buffer_.clear();
+                    state_ = State::Osc;
+                    ++i;
+                } else if (c == '\\') {
+                    osc_complete("\x1b\\", out);
+                    ++i;
+                } else {
+                    buffer_.clear();
+                    pass(out, "\x1b");
+                    state_ = State::Ground;
+                }
+                break;
+            }
+            case State::Foreign: {
+                std::size_t j = i;
+                while (j < chunk.size() && chunk[j] != '\x07' && chunk[j] != '\x1b') ++j;
+                if (j == chunk.size()) {
+                    pass(out, chunk.substr(i));
+                    i = j;
+                    break;
+                }
+                pass(out, chunk.substr(i, j + 1 - i));
+                state_ = chunk[j] == '\x07' ? State::Ground : State::ForeignEscape;
+                i = j + 1;
+                break;
+            }
+            case State::ForeignEscape: {
+                char c = chunk[i++];
+                pass(out, std::string_view(&c, 1));
+                state_ = c == '\\' ? State::Ground : State::Foreign;
+                break;
+            }
+            case State::Overlong: {
+                std::size_t j = i;
+                while (j < chunk.size() && chunk[j] != '\x07' && chunk[j] != '\x1b') ++j;
+                if (j == chunk.size()) {
+                    i = j;
+                    break;
+                }
+                if (chunk[j] == '\x07') {
+                    parser_.overlong(out);
+                    state_ = State::Ground;
+                } else {
+                    state_ = State::OverlongEscape;
+                }
+                i = j + 1;
+                break;
+            }
+            case State::OverlongEscape: {
+                char c = chunk[i++];
+                if (c == ']') {
+                    buffer_.clear();
+                    state_ = State::Osc;
+                } else if (c == '\\') {
+                    parser_.overlong(out);
+                    state_ = State::Ground;
+                } else {
                     state_ = State::Overlong;
                 }
-            }
-            break;
-        }
-        case State::OscEscape: {
-            char c = chunk[i];
-            if (c == ']') {
-                buffer_.clear();
-                state_ = State::Osc;
-                ++i;
-            } else if (c == '\\') {
-                osc_complete("\x1b\\", out);
-                ++i;
-            } else {
-                buffer_.clear();
-                pass(out, "\x1b");
-                state_ = State::Ground;
-            }
-            break;
-        }
-        case State::Foreign: {
-            std::size_t j = i;
-            while (j < chunk.size() && chunk[j] != '\x07' && chunk[j] != '\x1b') ++j;
-            if (j == chunk.size()) {
-                pass(out, chunk.substr(i));
-                i = j;
                 break;
             }
-            pass(out, chunk.substr(i, j + 1 - i));
-            state_ = chunk[j] == '\x07' ? State::Ground : State::ForeignEscape;
-            i = j + 1;
-            break;
-        }
-        case State::ForeignEscape: {
-            char c = chunk[i++];
-            pass(out, std::string_view(&c, 1));
-            state_ = c == '\\' ? State::Ground : State::Foreign;
-            break;
-        }
-        case State::Overlong: {
-            std::size_t j = i;
-            while (j < chunk.size() && chunk[j] != '\x07' && chunk[j] != '\x1b') ++j;
-            if (j == chunk.size()) {
-                i = j;
-                break;
-            }
-            if (chunk[j] == '\x07') {
-                parser_.overlong(out);
-                state_ = State::Ground;
-            } else {
-                state_ = State::OverlongEscape;
-            }
-            i = j + 1;
-            break;
-        }
-        case State::OverlongEscape: {
-            char c = chunk[i++];
-            if (c == ']') {
-                buffer_.clear();
-                state_ = State::Osc;
-            } else if (c == '\\') {
-                parser_.overlong(out);
-                state_ = State::Ground;
-            } else {
-                state_ = State::Overlong;
-            }
-            break;
-        }
         }
     }
     return out;

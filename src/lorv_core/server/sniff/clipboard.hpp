@@ -76,7 +76,15 @@ public:
     std::optional<std::vector<Segment>> sniff(std::string_view chunk);
 
 private:
-    enum class State { Ground, Escape, Csi, Osc, OscEscape, Foreign, ForeignEscape, Overlong, OverlongEscape };
+    enum class State { Ground,
+                       Escape,
+                       Csi,
+                       Osc,
+                       OscEscape,
+                       Foreign,
+                       ForeignEscape,
+                       Overlong,
+                       OverlongEscape };
     bool fast_path(std::string_view chunk) const;
     void osc_complete(std::string_view terminator, std::vector<Segment>& out);
 

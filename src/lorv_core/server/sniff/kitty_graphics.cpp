@@ -181,32 +181,37 @@ std::optional<Control> Control::parse(std::string_view body) {
             char key = entry[0];
             std::string_view v = entry.size() >= 2 ? entry.substr(2) : std::string_view{};
             switch (key) {
-            case 'a':
-                c.action = v == "q"                      ? Action::Query
-                           : v == "t"                      ? Action::Transmit
-                           : v == "T"                      ? Action::TransmitDisplay
-                           : v == "p"                      ? Action::Put
-                           : v == "d"                      ? Action::Delete
-                                                           : Action::Unknown;
-                break;
-            case 't':
-                c.medium = v == "f" ? Medium::File : v == "t" ? Medium::TempFile : v == "s" ? Medium::SharedMemory : Medium::Direct;
-                break;
-            case 'f': c.format = v == "24" ? Format::Rgb : v == "100" ? Format::Png : Format::Rgba; break;
-            case 'o': c.compressed = v == "z"; break;
-            case 'm': c.more = v == "1"; break;
-            case 'i': c.image_id = parse_u32(v); break;
-            case 'I': c.image_number = parse_u32(v); break;
-            case 'p': c.placement_id = parse_u32(v); break;
-            case 's': c.width = parse_u32(v); break;
-            case 'v': c.height = parse_u32(v); break;
-            case 'c': c.columns = parse_u32(v); break;
-            case 'r': c.rows = parse_u32(v); break;
-            case 'O': c.offset = parse_u32(v); break;
-            case 'S': c.size = parse_u32(v); break;
-            case 'q': c.quiet = static_cast<std::uint8_t>(std::min<std::uint32_t>(parse_u32(v), 255)); break;
-            case 'd': c.delete_spec = v.empty() ? std::nullopt : std::optional<char>(v[0]); break;
-            default: break;
+                case 'a':
+                    c.action = v == "q"   ? Action::Query
+                               : v == "t" ? Action::Transmit
+                               : v == "T" ? Action::TransmitDisplay
+                               : v == "p" ? Action::Put
+                               : v == "d" ? Action::Delete
+                                          : Action::Unknown;
+                    break;
+                case 't':
+                    c.medium = v == "f" ? Medium::File : v == "t" ? Medium::TempFile
+                                                     : v == "s"   ? Medium::SharedMemory
+                                                                  : Medium::Direct;
+                    break;
+                case 'f':
+                    c.format = v == "24" ? Format::Rgb : v == "100" ? Format::Png
+                                                                    : Format::Rgba;
+                    break;
+                case 'o': c.compressed = v == "z"; break;
+                case 'm': c.more = v == "1"; break;
+                case 'i': c.image_id = parse_u32(v); break;
+                case 'I': c.image_number = parse_u32(v); break;
+                case 'p': c.placement_id = parse_u32(v); break;
+                case 's': c.width = parse_u32(v); break;
+                case 'v': c.height = parse_u32(v); break;
+                case 'c': c.columns = parse_u32(v); break;
+                case 'r': c.rows = parse_u32(v); break;
+                case 'O': c.offset = parse_u32(v); break;
+                case 'S': c.size = parse_u32(v); break;
+                case 'q': c.quiet = static_cast<std::uint8_t>(std::min<std::uint32_t>(parse_u32(v), 255)); break;
+                case 'd': c.delete_spec = v.empty() ? std::nullopt : std::optional<char>(v[0]); break;
+                default: break;
             }
         }
         if (comma == std::string_view::npos) break;
@@ -238,7 +243,8 @@ std::optional<Image> Image::decode_frame_owned(std::string frame) {
     img.columns = get_u32(frame, 20);
     img.rows = get_u32(frame, 24);
     auto code = static_cast<unsigned char>(frame[28]);
-    img.format = code == 24 ? Format::Rgb : code == 100 ? Format::Png : Format::Rgba;
+    img.format = code == 24 ? Format::Rgb : code == 100 ? Format::Png
+                                                        : Format::Rgba;
     img.compressed = frame[29] != 0;
     frame.erase(0, kFrameHeader);
     img.data = std::move(frame);
@@ -294,14 +300,14 @@ std::string DeleteRequest::encode_frame() const {
 std::optional<Image> MediumTransfer::resolve() const {
     std::optional<std::string> bytes;
     switch (medium) {
-    case Medium::Direct: return std::nullopt;
-    case Medium::File:
-    case Medium::TempFile: {
-        auto all = read_file_medium(name, medium == Medium::TempFile);
-        if (all) bytes = take_range(*all, offset, size);
-        break;
-    }
-    case Medium::SharedMemory: bytes = read_shm_medium(name, offset, size); break;
+        case Medium::Direct: return std::nullopt;
+        case Medium::File:
+        case Medium::TempFile: {
+            auto all = read_file_medium(name, medium == Medium::TempFile);
+            if (all) bytes = take_range(*all, offset, size);
+            break;
+        }
+        case Medium::SharedMemory: bytes = read_shm_medium(name, offset, size); break;
     }
     if (!bytes) return std::nullopt;
     Image img = fields;
@@ -353,22 +359,22 @@ std::optional<Event> GraphicsParser::feed(std::string_view body) {
     if (transmission_) return accept_chunk(*control, payload);
     const Control& c = *control;
     switch (c.action) {
-    case Action::Query:
-        if (c.medium == Medium::Direct) {
-            if (c.quiet >= 1) return std::nullopt;
-            return Reply{reply(c, "OK")};
-        }
-        if (c.quiet >= 2) return std::nullopt;
-        if (allow_file_media) {
-            if (c.quiet == 1) return std::nullopt;
-            return Reply{reply(c, "OK")};
-        }
-        return Reply{reply(c, "ENOTSUPPORTED")};
-    case Action::Transmit:
-    case Action::TransmitDisplay: return accept_chunk(c, payload);
-    case Action::Delete: return DeleteRequest{c.image_id, c.placement_id, c.delete_spec};
-    case Action::Put:
-    case Action::Unknown: return std::nullopt;
+        case Action::Query:
+            if (c.medium == Medium::Direct) {
+                if (c.quiet >= 1) return std::nullopt;
+                return Reply{reply(c, "OK")};
+            }
+            if (c.quiet >= 2) return std::nullopt;
+            if (allow_file_media) {
+                if (c.quiet == 1) return std::nullopt;
+                return Reply{reply(c, "OK")};
+            }
+            return Reply{reply(c, "ENOTSUPPORTED")};
+        case Action::Transmit:
+        case Action::TransmitDisplay: return accept_chunk(c, payload);
+        case Action::Delete: return DeleteRequest{c.image_id, c.placement_id, c.delete_spec};
+        case Action::Put:
+        case Action::Unknown: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -430,60 +436,60 @@ std::optional<std::vector<Segment>> GraphicsSniffer::sniff(std::string_view chun
     while (i < chunk.size()) {
         char c = chunk[i];
         switch (state_) {
-        case State::Ground: run_to_esc(true, State::Escape); break;
-        case State::Foreign: run_to_esc(true, State::ForeignEscape); break;
-        case State::Discard: run_to_esc(false, State::DiscardEscape); break;
-        case State::Escape:
-            if (!after_esc(c, true, State::Ground)) {
-                pass(out, "\x1b");
-                state_ = State::Ground;
-            }
-            break;
-        case State::Introducer:
-            if (c == 'G') {
-                command_.assign(1, 'G');
-                state_ = State::Command;
-                ++i;
-            } else {
-                pass(out, "\x1b_");
-                state_ = State::Foreign;
-            }
-            break;
-        case State::Command: {
-            std::size_t e = next_esc(i);
-            bool fits = push_graphics(chunk.substr(i, e - i));
-            i = e;
-            if (!fits) {
-                state_ = State::Discard;
-            } else if (e < chunk.size()) {
-                state_ = State::CommandEscape;
-                ++i;
-            }
-            break;
-        }
-        case State::CommandEscape:
-            if (!after_esc(c, false, State::Ground)) {
-                ++i;
-                if (auto ev = parser_.feed(command_)) {
-                    std::visit([&](auto&& e) { out.emplace_back(std::move(e)); }, std::move(*ev));
+            case State::Ground: run_to_esc(true, State::Escape); break;
+            case State::Foreign: run_to_esc(true, State::ForeignEscape); break;
+            case State::Discard: run_to_esc(false, State::DiscardEscape); break;
+            case State::Escape:
+                if (!after_esc(c, true, State::Ground)) {
+                    pass(out, "\x1b");
+                    state_ = State::Ground;
                 }
-                command_.clear();
-                state_ = State::Ground;
+                break;
+            case State::Introducer:
+                if (c == 'G') {
+                    command_.assign(1, 'G');
+                    state_ = State::Command;
+                    ++i;
+                } else {
+                    pass(out, "\x1b_");
+                    state_ = State::Foreign;
+                }
+                break;
+            case State::Command: {
+                std::size_t e = next_esc(i);
+                bool fits = push_graphics(chunk.substr(i, e - i));
+                i = e;
+                if (!fits) {
+                    state_ = State::Discard;
+                } else if (e < chunk.size()) {
+                    state_ = State::CommandEscape;
+                    ++i;
+                }
+                break;
             }
-            break;
-        case State::ForeignEscape:
-            if (!after_esc(c, true, State::Foreign)) {
-                pass(out, "\x1b\\");
-                state_ = State::Ground;
-                ++i;
-            }
-            break;
-        case State::DiscardEscape:
-            if (!after_esc(c, false, State::Ground)) {
-                state_ = State::Ground;
-                ++i;
-            }
-            break;
+            case State::CommandEscape:
+                if (!after_esc(c, false, State::Ground)) {
+                    ++i;
+                    if (auto ev = parser_.feed(command_)) {
+                        std::visit([&](auto&& e) { out.emplace_back(std::move(e)); }, std::move(*ev));
+                    }
+                    command_.clear();
+                    state_ = State::Ground;
+                }
+                break;
+            case State::ForeignEscape:
+                if (!after_esc(c, true, State::Foreign)) {
+                    pass(out, "\x1b\\");
+                    state_ = State::Ground;
+                    ++i;
+                }
+                break;
+            case State::DiscardEscape:
+                if (!after_esc(c, false, State::Ground)) {
+                    state_ = State::Ground;
+                    ++i;
+                }
+                break;
         }
     }
     return out;

@@ -19,9 +19,19 @@ inline constexpr std::size_t kMaxFrame = 64 * 1024 * 1024;
 inline constexpr std::size_t kFrameHeader = 30;
 inline constexpr std::size_t kMaxMedium = kMaxFrame - kFrameHeader;
 
-enum class Action : std::uint8_t { Query, Transmit, TransmitDisplay, Put, Delete, Unknown };
-enum class Medium : std::uint8_t { Direct, File, TempFile, SharedMemory };
-enum class Format : std::uint8_t { Rgb = 24, Rgba = 32, Png = 100 };
+enum class Action : std::uint8_t { Query,
+                                   Transmit,
+                                   TransmitDisplay,
+                                   Put,
+                                   Delete,
+                                   Unknown };
+enum class Medium : std::uint8_t { Direct,
+                                   File,
+                                   TempFile,
+                                   SharedMemory };
+enum class Format : std::uint8_t { Rgb = 24,
+                                   Rgba = 32,
+                                   Png = 100 };
 
 struct Control {
     Action action = Action::Transmit;
@@ -104,7 +114,15 @@ public:
     GraphicsParser& parser() { return parser_; }
 
 private:
-    enum class State { Ground, Escape, Introducer, Command, CommandEscape, Foreign, ForeignEscape, Discard, DiscardEscape };
+    enum class State { Ground,
+                       Escape,
+                       Introducer,
+                       Command,
+                       CommandEscape,
+                       Foreign,
+                       ForeignEscape,
+                       Discard,
+                       DiscardEscape };
     bool push_graphics(std::string_view bytes);
 
     std::string command_;

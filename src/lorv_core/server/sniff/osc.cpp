@@ -62,63 +62,63 @@ void OscTokenizer::feed(std::string_view chunk, const Consumer& consumer) {
     std::size_t i = 0;
     while (i < chunk.size()) {
         switch (state_) {
-        case State::Ground: {
-            i = find_esc(chunk, i);
-            if (i < chunk.size()) {
-                state_ = State::Escape;
-                ++i;
+            case State::Ground: {
+                i = find_esc(chunk, i);
+                if (i < chunk.size()) {
+                    state_ = State::Escape;
+                    ++i;
+                }
+                break;
             }
-            break;
-        }
-        case State::Escape:
-        case State::SkipEscape: {
-            char c = chunk[i++];
-            if (c == kEsc) break;
-            if (c == ']') {
-                body_.clear();
-                state_ = State::Collect;
-            } else {
-                state_ = State::Ground;
+            case State::Escape:
+            case State::SkipEscape: {
+                char c = chunk[i++];
+                if (c == kEsc) break;
+                if (c == ']') {
+                    body_.clear();
+                    state_ = State::Collect;
+                } else {
+                    state_ = State::Ground;
+                }
+                break;
             }
-            break;
-        }
-        case State::Collect: {
-            char c = chunk[i++];
-            if (c == kBel) {
-                consumer(body_);
-                body_.clear();
-                state_ = State::Ground;
-            } else if (c == kEsc) {
-                state_ = State::CollectEscape;
-            } else {
-                collect_byte(c);
+            case State::Collect: {
+                char c = chunk[i++];
+                if (c == kBel) {
+                    consumer(body_);
+                    body_.clear();
+                    state_ = State::Ground;
+                } else if (c == kEsc) {
+                    state_ = State::CollectEscape;
+                } else {
+                    collect_byte(c);
+                }
+                break;
             }
-            break;
-        }
-        case State::CollectEscape: {
-            char c = chunk[i++];
-            if (c == kEsc) break;
-            if (c == '\\') {
-                consumer(body_);
-                body_.clear();
-                state_ = State::Ground;
-            } else if (c == ']') {
-                body_.clear();
-                state_ = State::Collect;
-            } else {
-                body_.clear();
-                state_ = State::Ground;
+            case State::CollectEscape: {
+                char c = chunk[i++];
+                if (c == kEsc) break;
+                if (c == '\\') {
+                    consumer(body_);
+                    body_.clear();
+                    state_ = State::Ground;
+                } else if (c == ']') {
+                    body_.clear();
+                    state_ = State::Collect;
+                } else {
+                    body_.clear();
+                    state_ = State::Ground;
+                }
+                break;
             }
-            break;
-        }
-        case State::Skip: {
-            i = find_esc_or_bel(chunk, i);
-            if (i < chunk.size()) {
-                state_ = chunk[i] == kBel ? State::Ground : State::SkipEscape;
-                ++i;
+            case State::Skip: {
+                i = find_esc_or_bel(chunk, i);
+                if (i < chunk.size()) {
+                    state_ = chunk[i] == kBel ? State::Ground : State::SkipEscape;
+                    ++i;
+                }
+                break;
             }
-            break;
-        }
         }
     }
 }

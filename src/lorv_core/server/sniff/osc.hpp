@@ -31,7 +31,12 @@ public:
     bool identifier_could_match(std::string_view body) const;
 
 private:
-    enum class State { Ground, Escape, Collect, CollectEscape, Skip, SkipEscape };
+    enum class State { Ground,
+                       Escape,
+                       Collect,
+                       CollectEscape,
+                       Skip,
+                       SkipEscape };
     void collect_byte(char c);
 
     std::string body_;

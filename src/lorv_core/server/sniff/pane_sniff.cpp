@@ -97,23 +97,23 @@ void OscSniffer::on_prompt_mark(std::string_view body, SniffSignals& out) {
     if (body.size() == 4) return;
     std::string_view rest = body.substr(5);
     switch (body[4]) {
-    case 'A':
-    case 'B': at_prompt_ = true; break;
-    case 'C': {
-        at_prompt_ = false;
-        command_.reset();
-        if (rest.starts_with(';')) {
-            std::string cmd = text::lossy(text::percent_decode(rest.substr(1)));
-            if (!text::is_blank(cmd)) command_ = std::move(cmd);
+        case 'A':
+        case 'B': at_prompt_ = true; break;
+        case 'C': {
+            at_prompt_ = false;
+            command_.reset();
+            if (rest.starts_with(';')) {
+                std::string cmd = text::lossy(text::percent_decode(rest.substr(1)));
+                if (!text::is_blank(cmd)) command_ = std::move(cmd);
+            }
+            break;
         }
-        break;
-    }
-    case 'D':
-        at_prompt_ = true;
-        command_.reset();
-        last_exit_ = rest.starts_with(';') ? parse_exit(rest.substr(1)) : std::nullopt;
-        break;
-    default: return;
+        case 'D':
+            at_prompt_ = true;
+            command_.reset();
+            last_exit_ = rest.starts_with(';') ? parse_exit(rest.substr(1)) : std::nullopt;
+            break;
+        default: return;
     }
     ShellState snap{command_, last_exit_, active_, at_prompt_, at_prompt_};
     if (!out.prompts.empty() && out.prompts.back().at_prompt == snap.at_prompt) {
@@ -129,8 +129,10 @@ void OscSniffer::on_body(std::string_view body, SniffSignals& out) {
         std::optional<std::string> host;
         std::optional<std::string_view> path;
         std::optional<std::string_view> uri;
-        if (body.size() >= 9 && rest.starts_with("file://")) uri = rest.substr(7);
-        else if (body.size() >= 20 && rest.starts_with("kitty-shell-cwd://")) uri = rest.substr(18);
+        if (body.size() >= 9 && rest.starts_with("file://"))
+            uri = rest.substr(7);
+        else if (body.size() >= 20 && rest.starts_with("kitty-shell-cwd://"))
+            uri = rest.substr(18);
         if (uri) {
             std::size_t slash = uri->find('/');
             if (slash == std::string_view::npos) return;

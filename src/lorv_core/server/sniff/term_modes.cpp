@@ -52,61 +52,63 @@ void TerminalModes::feed_run(Run bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         switch (state_) {
-        case State::Ground: {
-            const void* p = std::memchr(bytes.data() + i, '\x1b', bytes.size() - i);
-            if (!p) return;
-            i = static_cast<std::size_t>(static_cast<const unsigned char*>(p) -
-                                         static_cast<const unsigned char*>(static_cast<const void*>(bytes.data()))) +
-                1;
-            state_ = State::Escape;
-            break;
-        }
-        case State::Escape: {
-            char c = static_cast<char>(bytes[i++]);
-            if (c == '\x1b') break;
-            if (c == '[') {
-                params_.clear();
-                state_ = State::Csi;
-            } else if (c == ']') {
-                state_ = State::Osc;
-            } else {
-                if (c == 'c') set_.clear();
-                state_ = State::Ground;
+            case State::Ground: {
+                const void* p = std::memchr(bytes.data() + i, '\x1b', bytes.size() - i);
+                if (!p) return;
+                i = static_cast<std::size_t>(static_cast<const unsigned char*>(p) -
+                                             static_cast<const unsigned char*>(static_cast<const void*>(bytes.data()))) +
+                    1;
+                state_ = State::Escape;
+                break;
             }
-            break;
-        }
-        case State::Csi:
-        case State::PrivateCsi: {
-            char c = static_cast<char>(bytes[i++]);
-            if ((c >= '0' && c <= '9') || c == ';') {
-                if (params_.size() >= kMaxParams) {
+            case State::Escape: {
+                char c = static_cast<char>(bytes[i++]);
+                if (c == '\x1b') break;
+                if (c == '[') {
+                    params_.clear();
+                    state_ = State::Csi;
+                } else if (c == ']') {
+                    state_ = State::Osc;
+                } else {
+                    if (c == 'c') set_.clear();
+                    state_ = State::Ground;
+                }
+                break;
+            }
+            case State::Csi:
+            case State::PrivateCsi: {
+                char c = static_cast<char>(bytes[i++]);
+                if ((c >= '0' && c <= '9') || c == ';') {
+                    if (params_.size() >= kMaxParams) {
+                        state_ = State::Ground;
+                    } else {
+                        params_.push_back(c);
+                    }
+                } else if (c == '?') {
+                    state_ = params_.empty() ? State::PrivateCsi : State::Ground;
+                } else if (c == 'h' || c == 'l') {
+                    if (state_ == State::PrivateCsi) apply(c == 'h');
+                    params_.clear();
                     state_ = State::Ground;
                 } else {
-                    params_.push_back(c);
+                    state_ = State::Ground;
                 }
-            } else if (c == '?') {
-                state_ = params_.empty() ? State::PrivateCsi : State::Ground;
-            } else if (c == 'h' || c == 'l') {
-                if (state_ == State::PrivateCsi) apply(c == 'h');
-                params_.clear();
-                state_ = State::Ground;
-            } else {
-                state_ = State::Ground;
+                break;
             }
-            break;
-        }
-        case State::Osc: {
-            char c = static_cast<char>(bytes[i++]);
-            if (c == '\x07') state_ = State::Ground;
-            else if (c == '\x1b') state_ = State::OscEscape;
-            break;
-        }
-        case State::OscEscape: {
-            char c = static_cast<char>(bytes[i++]);
-            if (c == '\x1b') break;
-            state_ = c == '\\' ? State::Ground : State::Osc;
-            break;
-        }
+            case State::Osc: {
+                char c = static_cast<char>(bytes[i++]);
+                if (c == '\x07')
+                    state_ = State::Ground;
+                else if (c == '\x1b')
+                    state_ = State::OscEscape;
+                break;
+            }
+            case State::OscEscape: {
+                char c = static_cast<char>(bytes[i++]);
+                if (c == '\x1b') break;
+                state_ = c == '\\' ? State::Ground : State::Osc;
+                break;
+            }
         }
     }
 }

@@ -24,7 +24,12 @@ public:
     const std::vector<std::uint16_t>& set() const { return set_; }
 
 private:
-    enum class State { Ground, Escape, Csi, PrivateCsi, Osc, OscEscape };
+    enum class State { Ground,
+                       Escape,
+                       Csi,
+                       PrivateCsi,
+                       Osc,
+                       OscEscape };
     void apply(bool on);
     template <class Run>
     void feed_run(Run bytes);

@@ -33,8 +33,10 @@ TEST_F(ThemeChoice, AChoiceGoesToTheKeyInForce) {
     for (const Case& c : cases) {
         config() = lorv_app::config::Config{};
         config().theme_follow_system = c.follow;
-        if (c.desktop_dark) set_dark_desktop(*c.desktop_dark);
-        else app.set_global(th::SystemAppearance{});
+        if (c.desktop_dark)
+            set_dark_desktop(*c.desktop_dark);
+        else
+            app.set_global(th::SystemAppearance{});
         const lorv_core::config::Config before = config();
         ap::write_preset(app, "nord");
         lorv_core::config::Config expected = before;

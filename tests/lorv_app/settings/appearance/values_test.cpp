@@ -37,8 +37,7 @@ TEST(AppearanceValues, SteppersStayWithinTheirLimits) {
 
 TEST(AppearanceValues, TheBlinkIntervalReadsNonsenseAsItsDefault) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    const std::pair<double, double> cases[] = {{0.05, 0.1}, {0.1 - 0.05, 0.1}, {2.05, 2.0}, {0.58, 0.58},
-                                               {nan, 0.53}, {inf, 0.53},        {0, 0.53},   {-1, 0.53}};
+    const std::pair<double, double> cases[] = {{0.05, 0.1}, {0.1 - 0.05, 0.1}, {2.05, 2.0}, {0.58, 0.58}, {nan, 0.53}, {inf, 0.53}, {0, 0.53}, {-1, 0.53}};
     for (auto [asked, got] : cases) EXPECT_DOUBLE_EQ(ap::clamp_blink_interval(asked), got) << asked;
     EXPECT_EQ(ap::seconds_text(0.53), "0.53s");
 }

@@ -23,7 +23,12 @@ namespace proc = lorv_core::platform::process;
 
 TEST(DownloadPercent, SaturatesAndStopsAtAHundred) {
     const std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> cases[] = {
-        {0, 100, 0}, {50, 200, 25}, {300, 200, 100}, {UINT64_MAX, UINT64_MAX, 1}, {UINT64_MAX / 2, 1, 100}, {5, 0, 0},
+        {0, 100, 0},
+        {50, 200, 25},
+        {300, 200, 100},
+        {UINT64_MAX, UINT64_MAX, 1},
+        {UINT64_MAX / 2, 1, 100},
+        {5, 0, 0},
     };
     for (const auto& [received, total, want] : cases) EXPECT_EQ(up::download_percent(received, total), want) << received << "/" << total;
 }
@@ -68,21 +73,15 @@ TEST_F(AboutTest, TheBlockFollowsTheStatus) {
     const Case cases[] = {
         {"idle", {}, {"Check now"}, {"Cancel download", "is available", "Checking for updates…"}},
         {"checking", {up::phase::Checking{}}, {"Checking for updates…"}, {"Check now"}},
-        {"up to date with a ready update", {up::phase::UpToDate{}, std::nullopt, ready("99.0.0")},
-         {"Version 99.0.0 is downloaded and ready to install.", "Install and relaunch", "Discard"},
-         {"You're running the latest version."}},
+        {"up to date with a ready update", {up::phase::UpToDate{}, std::nullopt, ready("99.0.0")}, {"Version 99.0.0 is downloaded and ready to install.", "Install and relaunch", "Discard"}, {"You're running the latest version."}},
         {"ready and available", {up::phase::Idle{}, available, ready("99.0.0")}, {"ready to install"}, {"Version 99.0.0 is available."}},
         {"available", {up::phase::Idle{}, available}, {"Version 99.0.0 is available.", "Update and relaunch"}, {"ready to install"}},
-        {"downloading without a total", {up::phase::Downloading{1572864, std::nullopt}},
-         {"Downloading the update… 1.5 MB", "Cancel download"}, {"%"}},
+        {"downloading without a total", {up::phase::Downloading{1572864, std::nullopt}}, {"Downloading the update… 1.5 MB", "Cancel download"}, {"%"}},
         {"downloading past its total", {up::phase::Downloading{300, 200}}, {"Downloading the update… 100% of"}, {}},
         {"verifying", {up::phase::Verifying{}}, {"Verifying the downloaded update…", "Cancel download"}, {}},
-        {"failed", {up::phase::Idle{}, std::nullopt, std::nullopt, up::FailureRecord{"99.0.0", "the signature does not match"}},
-         {"Updating to 99.0.0 failed.", "the signature does not match", "Try again", "Download manually", "Dismiss"}, {}},
+        {"failed", {up::phase::Idle{}, std::nullopt, std::nullopt, up::FailureRecord{"99.0.0", "the signature does not match"}}, {"Updating to 99.0.0 failed.", "the signature does not match", "Try again", "Download manually", "Dismiss"}, {}},
         // The failure's box says it once, and its "Try again" is the offer.
-        {"failed just now", {up::phase::UpdateFailed{"the signature does not match"}, available, std::nullopt,
-                             up::FailureRecord{"99.0.0", "the signature does not match"}},
-         {"Updating to 99.0.0 failed.", "Try again"}, {"Update failed:", "Version 99.0.0 is available.", "Update and relaunch"}},
+        {"failed just now", {up::phase::UpdateFailed{"the signature does not match"}, available, std::nullopt, up::FailureRecord{"99.0.0", "the signature does not match"}}, {"Updating to 99.0.0 failed.", "Try again"}, {"Update failed:", "Version 99.0.0 is available.", "Update and relaunch"}},
     };
     for (const auto& c : cases) {
         status(c.status);

@@ -20,17 +20,10 @@ TEST_F(PagesWindowTest, EachPageListsItsSectionsAndRowsInOrder) {
         std::vector<std::string> in_order;
     };
     const Case cases[] = {
-        {S::Input, {"Prompt", "Give each pane its own shell history", "Selection & clipboard", "Smart selection", "Copy on select",
-                    "Trim trailing spaces on copy"}},
-        {S::Terminal, {"Shell", "Program", "Arguments", "Start in", "Scrolling", "Scrollback", "Scroll speed", "1.00",
-                       "Smooth scrolling", "Mouse", "Focus follows mouse", "Hide mouse while typing", "Report mouse to apps",
-                       "Zoom with the wheel", "Bell", "Terminal bell", "Links", "Detect URLs", "Forward remote ports", "Open files with"}},
-        {S::WindowAndTabs, {"Window", "Startup window", "Remember window size & position", "Show tray icon", "Tabs", "New tab position",
-                            "Tab bar position", "Sidebar grouping", "Open diff preview from sidebar counts", "Notifications",
-                            "Notify on command finish", "Notify threshold"}},
-        {S::About, {"About", "lorv", "A terminal workbench", "Default terminal", "Set as Default Terminal", "Updates", "Update channel",
-                    "Check for updates on launch", "Download updates in the background", "Proxy for updates", "Server",
-                    "Restart server…"}},
+        {S::Input, {"Prompt", "Give each pane its own shell history", "Selection & clipboard", "Smart selection", "Copy on select", "Trim trailing spaces on copy"}},
+        {S::Terminal, {"Shell", "Program", "Arguments", "Start in", "Scrolling", "Scrollback", "Scroll speed", "1.00", "Smooth scrolling", "Mouse", "Focus follows mouse", "Hide mouse while typing", "Report mouse to apps", "Zoom with the wheel", "Bell", "Terminal bell", "Links", "Detect URLs", "Forward remote ports", "Open files with"}},
+        {S::WindowAndTabs, {"Window", "Startup window", "Remember window size & position", "Show tray icon", "Tabs", "New tab position", "Tab bar position", "Sidebar grouping", "Open diff preview from sidebar counts", "Notifications", "Notify on command finish", "Notify threshold"}},
+        {S::About, {"About", "lorv", "A terminal workbench", "Default terminal", "Set as Default Terminal", "Updates", "Update channel", "Check for updates on launch", "Download updates in the background", "Proxy for updates", "Server", "Restart server…"}},
     };
     tw().simulate_resize({1000, 4000});
     for (const auto& c : cases) {

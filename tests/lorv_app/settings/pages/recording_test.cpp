@@ -30,15 +30,11 @@ TEST(ChordCommit, TakesTheChordFromTheFirstHolderOnly) {
     };
     const Case cases[] = {
         {"a free chord", {}, "NewTab", "ctrl-b x", {}, {{"NewTab", list({"ctrl-b x"})}}, std::nullopt},
-        {"another action's default", {}, "NewTab", "secondary-n", {},
-         {{"NewTab", list({"secondary-n"})}, {"NewWindow", list({})}}, "NewWindow"},
-        {"the holder keeps its other chords", {{"NewWindow", list({"secondary-n", "ctrl-alt-n"})}}, "NewTab", "secondary-n", {},
-         {{"NewTab", list({"secondary-n"})}, {"NewWindow", list({"ctrl-alt-n"})}}, "NewWindow"},
+        {"another action's default", {}, "NewTab", "secondary-n", {}, {{"NewTab", list({"secondary-n"})}, {"NewWindow", list({})}}, "NewWindow"},
+        {"the holder keeps its other chords", {{"NewWindow", list({"secondary-n", "ctrl-alt-n"})}}, "NewTab", "secondary-n", {}, {{"NewTab", list({"secondary-n"})}, {"NewWindow", list({"ctrl-alt-n"})}}, "NewWindow"},
         {"the action's own chord takes nothing", {}, "NewTab", "secondary-t", {}, {{"NewTab", list({"secondary-t"})}}, std::nullopt},
-        {"a shifted digit written the other way", {{"NewWindow", list({"ctrl-!"})}}, "NewTab", "ctrl-shift-1", {},
-         {{"NewTab", list({"ctrl-shift-1"})}, {"NewWindow", list({})}}, "NewWindow"},
-        {"a key bound besides the table", {}, "NewTab", "alt-enter", {{"InsertNewline", "alt-enter"}},
-         {{"NewTab", list({"alt-enter"})}, {"InsertNewline", list({})}}, "InsertNewline"},
+        {"a shifted digit written the other way", {{"NewWindow", list({"ctrl-!"})}}, "NewTab", "ctrl-shift-1", {}, {{"NewTab", list({"ctrl-shift-1"})}, {"NewWindow", list({})}}, "NewWindow"},
+        {"a key bound besides the table", {}, "NewTab", "alt-enter", {{"InsertNewline", "alt-enter"}}, {{"NewTab", list({"alt-enter"})}, {"InsertNewline", list({})}}, "InsertNewline"},
     };
     for (const auto& c : cases) {
         const auto got = pg::commit_chord(c.before, c.action, c.chord, c.extra);
@@ -58,12 +54,9 @@ TEST(ResetPlan, GivesTheDefaultsBackAndTakesThemFromWhoeverHoldsThem) {
     const Case cases[] = {
         {"nothing overridden", {}, "NewTab", {}, {}},
         {"its own override goes", {{"NewTab", list({"ctrl-b"})}}, "NewTab", {}, {}},
-        {"its default held elsewhere", {{"NewTab", list({"secondary-n"})}, {"NewWindow", list({})}}, "NewWindow",
-         {{"NewTab", list({})}}, {{"NewTab", "secondary-n"}}},
-        {"the holder keeps its other chords", {{"NewTab", list({"secondary-n", "ctrl-b"})}, {"NewWindow", list({})}}, "NewWindow",
-         {{"NewTab", list({"ctrl-b"})}}, {{"NewTab", "secondary-n"}}},
-        {"a second default", {{"FocusNextPane", list({"ctrl-pagedown"})}, {"NextTab", list({})}}, "NextTab",
-         {{"FocusNextPane", list({})}}, {{"FocusNextPane", "ctrl-pagedown"}}},
+        {"its default held elsewhere", {{"NewTab", list({"secondary-n"})}, {"NewWindow", list({})}}, "NewWindow", {{"NewTab", list({})}}, {{"NewTab", "secondary-n"}}},
+        {"the holder keeps its other chords", {{"NewTab", list({"secondary-n", "ctrl-b"})}, {"NewWindow", list({})}}, "NewWindow", {{"NewTab", list({"ctrl-b"})}}, {{"NewTab", "secondary-n"}}},
+        {"a second default", {{"FocusNextPane", list({"ctrl-pagedown"})}, {"NextTab", list({})}}, "NextTab", {{"FocusNextPane", list({})}}, {{"FocusNextPane", "ctrl-pagedown"}}},
         {"others untouched", {{"NewTab", list({"ctrl-b"})}, {"Quit", list({})}}, "Quit", {{"NewTab", list({"ctrl-b"})}}, {}},
     };
     for (const auto& c : cases) {
@@ -75,8 +68,18 @@ TEST(ResetPlan, GivesTheDefaultsBackAndTakesThemFromWhoeverHoldsThem) {
 
 TEST(RefusedShortcut, IsAKeyThatTypesInAPane) {
     const std::pair<const char*, bool> cases[] = {
-        {"x", true},      {"shift-x", true},  {"1", true},       {"enter", true}, {"tab", true},   {"space", true},
-        {"shift-enter", true}, {"ctrl-x", false}, {"alt-x", false}, {"f5", false},   {"left", false}, {"ctrl-enter", false},
+        {"x", true},
+        {"shift-x", true},
+        {"1", true},
+        {"enter", true},
+        {"tab", true},
+        {"space", true},
+        {"shift-enter", true},
+        {"ctrl-x", false},
+        {"alt-x", false},
+        {"f5", false},
+        {"left", false},
+        {"ctrl-enter", false},
         {"secondary-t", false},
     };
     for (const auto& [stroke, refused] : cases) EXPECT_EQ(pg::refused_as_shortcut(*Keystroke::parse(stroke)), refused) << stroke;

@@ -34,12 +34,12 @@ TEST(ImageCells, FromThePixelSizeInDevicePixelsUnlessTheProgramAskedForCells) {
         el::ImageCells want;
     };
     const Case cases[] = {
-        {placed(200, 100), 10, 20, 2, {10, 3}},    // 200 / 20 and 100 / 40, halves rounded up
+        {placed(200, 100), 10, 20, 2, {10, 3}},  // 200 / 20 and 100 / 40, halves rounded up
         {placed(200, 100), 10, 20, 1, {20, 5}},
-        {placed(3, 2), 10, 20, 1, {1, 1}},         // never less than one cell
+        {placed(3, 2), 10, 20, 1, {1, 1}},  // never less than one cell
         {placed(200, 100, 4, 0), 10, 20, 1, {4, 5}},
         {placed(200, 100, 0, 7), 10, 20, 1, {20, 7}},
-        {placed(200, 100), 10, 20, -1, {20, 5}},   // a broken scale counts as 1
+        {placed(200, 100), 10, 20, -1, {20, 5}},        // a broken scale counts as 1
         {placed(200, 100), 0.2f, 0.2f, 1, {200, 100}},  // cells under a device pixel count as one
     };
     for (const auto& c : cases)

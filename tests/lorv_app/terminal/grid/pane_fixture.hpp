@@ -33,8 +33,7 @@ struct Framed {
     std::shared_ptr<int> renders;  // whole frames: the root renders in each
     AnyElement render(Window&, Context<Framed>&) {
         ++*renders;
-        return AnyElement(div().flex().flex_col().size_full().child(div().w_full().h(px(header)).flex_none()).child(
-            div().w_full().flex_1().child(AnyView(pane))));
+        return AnyElement(div().flex().flex_col().size_full().child(div().w_full().h(px(header)).flex_none()).child(div().w_full().flex_1().child(AnyView(pane))));
     }
 };
 

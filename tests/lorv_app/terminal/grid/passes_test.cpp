@@ -98,7 +98,7 @@ TEST_F(Passes, DoubleAndDashedUnderlinesSitOnDevicePixels) {
         if (l.starts_with("quad")) quads.push_back(l.substr(0, l.find(" bg=")));
     // Two half-pixel lines at 2 and 1 pixel above the bottom; the dashed
     // cells split by colour: a cell of 8 pixels gives dashes at 0 and 5.
-    const std::vector<std::string> want{"quad 0,14 16x0.5",  "quad 0,15 16x0.5", "quad 16,15 3x0.5",
+    const std::vector<std::string> want{"quad 0,14 16x0.5", "quad 0,15 16x0.5", "quad 16,15 3x0.5",
                                         "quad 21,15 3x0.5", "quad 24,15 3x0.5", "quad 29,15 3x0.5"};
     EXPECT_EQ(quads, want);
 }

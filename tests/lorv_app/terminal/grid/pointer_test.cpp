@@ -30,8 +30,8 @@ TEST(PointerCell, ClampsToTheGridAndSplitsACellAtItsMiddle) {
         {{10 + 8 * 0.51f, 21}, {0, 0, lorv_vt::Side::Right}},
         {{10 + 4, 21}, {0, 0, lorv_vt::Side::Left}},  // exactly half way: left
         {{10 + 8 * 3.2f, 20 + 16 * 2.5f}, {3, 2, lorv_vt::Side::Left}},
-        {{500, 500}, {9, 4, lorv_vt::Side::Left}},      // right of and below the grid
-        {{0, 0}, {0, 0, lorv_vt::Side::Left}},          // left of and above it
+        {{500, 500}, {9, 4, lorv_vt::Side::Left}},  // right of and below the grid
+        {{0, 0}, {0, 0, lorv_vt::Side::Left}},      // left of and above it
     };
     for (const auto& c : cases) EXPECT_EQ(el::pointer_cell(g, c.at), c.want) << c.at.x << "," << c.at.y;
 }

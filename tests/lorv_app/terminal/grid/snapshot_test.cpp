@@ -144,7 +144,8 @@ TEST(GridSnapshot, SearchMarksSkipMatchesAboveAndSpanRows) {
         std::string out;
         for (std::size_t c = 0; c < 6; ++c) {
             const auto& cell = g.at(6, c, row);
-            out += cell.current_match ? 'C' : cell.search_match ? 'm' : '.';
+            out += cell.current_match ? 'C' : cell.search_match ? 'm'
+                                                                : '.';
         }
         return out;
     };

@@ -74,11 +74,13 @@ inline Pixels encode_jpeg(std::uint32_t w, std::uint32_t h) {
 inline Pixels encode_gif(int w, int h) {
     Pixels out;
     int err = 0;
-    GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* b, int n) {
-        auto* o = static_cast<Pixels*>(g->UserData);
-        o->insert(o->end(), b, b + n);
-        return n;
-    }, &err);
+    GifFileType* gif = EGifOpen(
+        &out, [](GifFileType* g, const GifByteType* b, int n) {
+            auto* o = static_cast<Pixels*>(g->UserData);
+            o->insert(o->end(), b, b + n);
+            return n;
+        },
+        &err);
     GifColorType colors[2] = {{255, 0, 0}, {0, 0, 255}};
     ColorMapObject* map = GifMakeMapObject(2, colors);
     EGifPutScreenDesc(gif, w, h, 1, 0, map);

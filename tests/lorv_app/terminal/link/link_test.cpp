@@ -192,7 +192,8 @@ TEST(PaneLink, APaneWithoutAFolderOpensWhereTheWindowWasStarted) {
         std::filesystem::current_path(before);
         ASSERT_TRUE(r) << r.error().to_string();
         auto& [rt, id] = *r;
-        EXPECT_TRUE(shows(rt, c.opens_in.string())) << c.settings << "\n" << screen(rt);
+        EXPECT_TRUE(shows(rt, c.opens_in.string())) << c.settings << "\n"
+                                                    << screen(rt);
         RemoteTerminal::kill_pane_on(PaneRoute::local(), id);
     }
 }

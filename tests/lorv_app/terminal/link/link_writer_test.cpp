@@ -138,7 +138,8 @@ TEST(LinkWriter, APaneLetGoLosesItsInputQuietly) {
         EXPECT_TRUE(eventually([&] {
             exits += w.exits();
             return notes->load() > 0 && exits >= c.exits;
-        })) << "closing=" << c.closing;
+        })) << "closing="
+            << c.closing;
         w.input(10);
         exits += w.exits();
         EXPECT_EQ(warnings->load(), c.warnings) << "closing=" << c.closing;

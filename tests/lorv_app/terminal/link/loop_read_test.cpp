@@ -28,7 +28,9 @@ struct Loop {
     explicit Loop(bool watches = true) {
         if (watches) dispatcher.enable_fd_watches();
     }
-    pt::ReadSeat::LoopHooks hooks() { return {&dispatcher, nullptr, [this] { ++reads; }}; }
+    pt::ReadSeat::LoopHooks hooks() {
+        return {&dispatcher, nullptr, [this] { ++reads; }};
+    }
     bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
         return eventually(
             [&] {

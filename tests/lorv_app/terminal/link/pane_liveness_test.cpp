@@ -11,9 +11,9 @@
 namespace {
 
 using namespace pane_testing;
+using lorv::ui::Instant;
 using pt::HostId;
 using pt::PaneLiveness;
-using lorv::ui::Instant;
 
 const HostId kLocal = HostId::local();
 const HostId kFar{77};

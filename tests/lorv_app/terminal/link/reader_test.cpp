@@ -47,7 +47,7 @@ TEST(Reader, LinkDeathReasons) {
     std::vector<Case> cases = {
         {header(protocol::MAX_FRAME + 1, 3), "unframeable bytes on the link: frame payload exceeds MAX_FRAME"},
         {{1, 0, 0, 0, 250, 0}, "undecodable frame on the link: unknown DaemonMsg kind 250"},
-        {header(10, 3), "the far end closed it (EOF)"},  // half a frame, then the end
+        {header(10, 3), "the far end closed it (EOF)"},                   // half a frame, then the end
         {header(protocol::MAX_FRAME, 3), "the far end closed it (EOF)"},  // the largest frame is fine
     };
     for (const auto& c : cases) {

@@ -41,15 +41,24 @@ TEST(ZmodemPipe, StartHeadersDivertTheOutput) {
         std::string diverted;
         Kind kind;
     };
-    const std::string hex_rq = "**\x18" "B00000000000000\r\n\x11";
-    const std::string hex_ri = "**\x18" "B0100000023be50\r\n\x11";
-    const std::string bin_ri = std::string("*\x18" "C\x01\x00\x04", 6);
+    const std::string hex_rq = "**\x18"
+                               "B00000000000000\r\n\x11";
+    const std::string hex_ri = "**\x18"
+                               "B0100000023be50\r\n\x11";
+    const std::string bin_ri = std::string("*\x18"
+                                           "C\x01\x00\x04",
+                                           6);
     const std::vector<Case> cases = {
         {{"$ sz f\r\nrz\r" + hex_rq + "more"}, "$ sz f\r\nrz\r", hex_rq + "more", Kind::Receive},
         {{"text **\x18", "B0100000023be50\r\n\x11"}, "text **\x18", hex_ri, Kind::Send},
         {{"x" + bin_ri}, "x", bin_ri, Kind::Send},
         {{"no header at all"}, "no header at all", "", Kind::None},
-        {{"**\x18" "B02"}, "**\x18" "B02", "", Kind::None},  // ZSINIT does not start a transfer
+        {{"**\x18"
+          "B02"},
+         "**\x18"
+         "B02",
+         "",
+         Kind::None},  // ZSINIT does not start a transfer
     };
     for (const auto& c : cases) {
         ZmodemPipe pipe;
@@ -70,7 +79,8 @@ TEST(ZmodemPipe, StartHeadersDivertTheOutput) {
 
 TEST(ZmodemPipe, TrailerOfAFinishedTransferIsDropped) {
     ZmodemPipe pipe;
-    pipe.route_output(b("**\x18" "B00000000000000"));
+    pipe.route_output(b("**\x18"
+                        "B00000000000000"));
     pipe.end();
     pipe.swallow_trailer();
     EXPECT_TRUE(pipe.route_output(b("OO\r\n")).empty());

@@ -56,7 +56,9 @@ struct View : LinkView {
         auto it = hosts.find(h);
         return it == hosts.end() ? nullptr : it->second;
     }
-    lorv_app::hosts::Post poster() override { return [t = tasks](std::function<void()> f) { t->post()(std::move(f)); }; }
+    lorv_app::hosts::Post poster() override {
+        return [t = tasks](std::function<void()> f) { t->post()(std::move(f)); };
+    }
     void repaint() override { ++repaints; }
 };
 

@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"lone_escape", "\x1b", {Kind::Incomplete, 0, 0}},
         EventCase{"charset", "\x1b(B", {Kind::Skip, 3, 0}},
         EventCase{"charset_cut", "\x1b(", {Kind::Incomplete, 0, 0}},
-        EventCase{"index", "\x1b" "D", {Kind::LineBreak, 2, 0}},
+        EventCase{"index", "\x1b"
+                           "D",
+                  {Kind::LineBreak, 2, 0}},
         EventCase{"osc_bel", "\x1b]0;title\ax", {Kind::Skip, 10, 0}},
         EventCase{"osc_st", "\x1b]0;t\x1b\\x", {Kind::Skip, 7, 0}},
         EventCase{"osc_inner_escape", "\x1b]0;a\x1bxb\a", {Kind::Skip, 9, 0}},
@@ -542,7 +544,8 @@ TEST(PasswordFiring, OnlyAProgramReadingTheTerminalGetsTheSecret) {
         const std::vector<PasswordTrigger> rules{rule("Password:")};
         const std::string out = c.typed ? drive(prog, *triggers, *tasks, rules, "got:hunter2")
                                         : drive_for(prog, *triggers, *tasks, rules, 2500ms);
-        EXPECT_EQ(out.find("got:hunter2") != std::string::npos, c.typed) << c.script << "\n" << out;
+        EXPECT_EQ(out.find("got:hunter2") != std::string::npos, c.typed) << c.script << "\n"
+                                                                         << out;
         // The secret goes straight into the program: what was asked of the
         // keychain counts the prompts answered.
         std::lock_guard l(rec->mu);

@@ -104,8 +104,7 @@ TEST_F(PaneTransfer, SzIntoThePane) {
     ASSERT_TRUE(h->run_until([&] { return h->folder_pickers == 1; })) << h->screen_text();
     h->pane.folder_chosen(dst / "in");
     ASSERT_TRUE(h->run_until([&] { return !h->pane.running(); })) << h->screen_text();
-    for (auto [from, to] : {std::pair{"empty", "empty"}, {"one", "one"}, {"random.bin", "random.bin"},
-                            {"sp\\ace.txt", "sp_ace.txt"}})
+    for (auto [from, to] : {std::pair{"empty", "empty"}, {"one", "one"}, {"random.bin", "random.bin"}, {"sp\\ace.txt", "sp_ace.txt"}})
         EXPECT_TRUE(lorv_testing::read_file(dst / "in" / to) == lorv_testing::read_file(src / from)) << to;
     ASSERT_TRUE(shell_answers("after-sz")) << h->screen_text();
     // The closing "OO" never reached the screen.

@@ -24,8 +24,10 @@ using namespace zmodem_testing;
 using lorv_testing::LrzszPeer;
 using lorv_testing::random_text;
 
-const std::string kHexRqinit = "**\x18" "B00000000000000\r\n\x11";
-const std::string kHexRinit = "**\x18" "B0100000023be50\r\n\x11";
+const std::string kHexRqinit = "**\x18"
+                               "B00000000000000\r\n\x11";
+const std::string kHexRinit = "**\x18"
+                              "B0100000023be50\r\n\x11";
 
 z::Bytes bytes(std::string_view s) { return z::Bytes(s.begin(), s.end()); }
 
@@ -45,7 +47,9 @@ TEST_F(Offline, FiveCansWhileTheFolderPickerIsOpenAbort) {
     EXPECT_EQ(h.folder_pickers, 1);
     EXPECT_EQ(h.watchdogs, 1);
     EXPECT_EQ(h.pane.state().phase, z::TransferState::Phase::AwaitingFolder);
-    EXPECT_NE(h.sent.find("**\x18" "B0100040063"), std::string::npos);  // our ZRINIT went out
+    EXPECT_NE(h.sent.find("**\x18"
+                          "B0100040063"),
+              std::string::npos);  // our ZRINIT went out
     // A sender repeating its opening while the picker is open holds many
     // escape bytes (also CAN) in all: that is no abort.
     for (int i = 0; i < 6; ++i) output(kHexRqinit);
@@ -142,8 +146,10 @@ struct WithPeer : ::testing::Test {
                 pollfd p{to, POLLOUT, 0};
                 ::poll(&p, 1, 1000);
                 ssize_t n = ::write(to, b.data() + done, b.size() - done);
-                if (n > 0) done += static_cast<std::size_t>(n);
-                else if (n < 0 && errno != EAGAIN) return;
+                if (n > 0)
+                    done += static_cast<std::size_t>(n);
+                else if (n < 0 && errno != EAGAIN)
+                    return;
             }
         });
         h->start([from]() -> std::optional<z::Bytes> {

@@ -31,7 +31,10 @@ TEST(ZmodemFiles, ReceivedNames) {
         {"  spaced  ", "spaced"},
         {"a\\b", "a_b"},
         {"..\\..\\win.ini", ".._.._win.ini"},
-        {"bad\xff" "byte", "bad\xef\xbf\xbd" "byte"},
+        {"bad\xff"
+         "byte",
+         "bad\xef\xbf\xbd"
+         "byte"},
     };
     for (const auto& [offered, saved] : cases) EXPECT_EQ(received_name(span_of(offered)), saved) << offered;
 }

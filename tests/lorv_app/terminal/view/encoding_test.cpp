@@ -12,8 +12,8 @@ using lorv::ui::Keystroke;
 using lorv::ui::Modifiers;
 
 struct KeyCase {
-    const char* stroke;           // binding form, e.g. "ctrl-alt-c"
-    const char* text;             // key text, or null
+    const char* stroke;  // binding form, e.g. "ctrl-alt-c"
+    const char* text;    // key text, or null
     KeyFlags flags;
     std::string bytes;
 };
@@ -43,9 +43,12 @@ TEST(KeyEncoding, Table) {
         {"ctrl-[", nullptr, kLegacy, "\x1b"},
         {"ctrl-/", nullptr, kLegacy, "\x1f"},
         // Alt is Meta: ESC before the key.
-        {"alt-a", "a", kLegacy, "\x1b" "a"},
-        {"alt-a", nullptr, kLegacy, "\x1b" "a"},
-        {"alt-shift-a", "A", kLegacy, "\x1b" "A"},
+        {"alt-a", "a", kLegacy, "\x1b"
+                                "a"},
+        {"alt-a", nullptr, kLegacy, "\x1b"
+                                    "a"},
+        {"alt-shift-a", "A", kLegacy, "\x1b"
+                                      "A"},
         {"alt-enter", nullptr, kLegacy, "\x1b\r"},
         // Named keys, plain and in application cursor mode.
         {"enter", nullptr, kLegacy, "\r"},

@@ -135,9 +135,10 @@ TEST_F(PanePasswordPrompt, OnlyAHiddenReadGetsTheSecret) {
         const auto shown = count("Password:");
         type(printing[i] + "; read -r line; echo \"read:[$line]\"");
         ASSERT_TRUE(shows_settled("Password:") && eventually([&] {
-            settle();
-            return count("Password:") > shown;
-        })) << screen(v().terminal);
+                        settle();
+                        return count("Password:") > shown;
+                    }))
+            << screen(v().terminal);
         const std::string line = "typed-" + std::to_string(i);
         type(line);
         ASSERT_TRUE(shows_settled("read:[" + line + "]")) << screen(v().terminal);

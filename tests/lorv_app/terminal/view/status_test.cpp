@@ -68,8 +68,8 @@ TEST_F(PaneStatusTest, ColourQueriesAnswerFromThePaletteAndTheTheme) {
     // An index past the table (the emulator never asks for one) counts as 255.
     app.update(view, [](tv::TerminalView& t, Context<tv::TerminalView>& cx) {
         t.handle_event(lorv_vt::event::ColorRequest{300, [](lorv_vt::Rgb c) {
-                           return fmt::format("\x1b]4;255;rgb:{0:02x}{0:02x}/{1:02x}{1:02x}/{2:02x}{2:02x}\x07", c.r, c.g, c.b);
-                       }},
+                                                        return fmt::format("\x1b]4;255;rgb:{0:02x}{0:02x}/{1:02x}{1:02x}/{2:02x}{2:02x}\x07", c.r, c.g, c.b);
+                                                    }},
                        cx);
     });
     EXPECT_EQ(pumped_input(), palette_255);

@@ -316,9 +316,12 @@ std::string menu_text(const lorv::kit::PopupMenu& menu) {
     std::string out;
     for (const auto& e : menu.entries()) {
         if (!out.empty()) out += '|';
-        if (e.kind == lorv::kit::MenuEntry::Kind::Separator) out += '-';
-        else if (e.kind == lorv::kit::MenuEntry::Kind::Heading) out += "#" + e.heading;
-        else out += e.item.disabled ? "(" + e.item.label + ")" : e.item.label;
+        if (e.kind == lorv::kit::MenuEntry::Kind::Separator)
+            out += '-';
+        else if (e.kind == lorv::kit::MenuEntry::Kind::Heading)
+            out += "#" + e.heading;
+        else
+            out += e.item.disabled ? "(" + e.item.label + ")" : e.item.label;
     }
     return out;
 }

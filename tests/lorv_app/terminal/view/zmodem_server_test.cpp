@@ -33,7 +33,8 @@ protected:
         return eventually([&] {
             settle();
             return !v().zmodem_running();
-        }, 60s);
+        },
+                          60s);
     }
     // The transfer program reads the pane's input until it exits, so a line
     // typed before the shell's prompt is back would go to it, as in any

@@ -13,8 +13,10 @@ using Phase = lorv_app::terminal::transfer::TransferState::Phase;
 
 // A sender's ZRQINIT (the program offers files) and a receiver's ZRINIT
 // (the program waits for files), as lrzsz writes them.
-const std::string kOffer = "rz\r**\x18" "B00000000000000\r\n\x11";
-const std::string kWait = "**\x18" "B0100000023be50\r\n\x11";
+const std::string kOffer = "rz\r**\x18"
+                           "B00000000000000\r\n\x11";
+const std::string kWait = "**\x18"
+                          "B0100000023be50\r\n\x11";
 const std::string kAbort(8, '\x18');
 
 class PaneTransferTest : public TerminalViewTest {
@@ -46,7 +48,9 @@ protected:
 
 TEST_F(PaneTransferTest, KeysDuringATransferStayAwayFromTheProgramAndCtrlCCancels) {
     const auto reply = start(kOffer, Phase::AwaitingFolder);
-    EXPECT_TRUE(reply.starts_with("**\x18" "B01")) << "the pane answers as a receiver";
+    EXPECT_TRUE(reply.starts_with("**\x18"
+                                  "B01"))
+        << "the pane answers as a receiver";
     EXPECT_TRUE(v().zmodem_state().picker_open);
     for (const char* k : {"enter", "tab", "up"}) key(k);
     key("a", "a");
@@ -89,7 +93,9 @@ TEST_F(PaneTransferTest, AFolderPickerLeftOpenTimesOutThroughTheWatchdog) {
 
 TEST_F(PaneTransferTest, AnUploadWhoseFilePickerIsCancelledSendsTheAbort) {
     const auto reply = start(kWait, Phase::AwaitingFiles);
-    EXPECT_TRUE(reply.starts_with("**\x18" "B00")) << "the pane answers as a sender";
+    EXPECT_TRUE(reply.starts_with("**\x18"
+                                  "B00"))
+        << "the pane answers as a sender";
     EXPECT_TRUE(platform.answer_picker(std::nullopt));
     settle();
     EXPECT_FALSE(v().zmodem_running());

@@ -92,7 +92,9 @@ protected:
         auto s = rw::RemoteLinks::status_of(app, far_view);
         return s && std::holds_alternative<rw::status::Online>(*s);
     }
-    bool all_landed() { return until([&] { return every_leaf_landed(state()); }); }
+    bool all_landed() {
+        return until([&] { return every_leaf_landed(state()); });
+    }
     tv::TerminalView& view(std::size_t tab, std::size_t leaf) {
         auto t = state().tabs.at(tab).pane.terminals().at(leaf);
         return *const_cast<tv::TerminalView*>(t.read(app));

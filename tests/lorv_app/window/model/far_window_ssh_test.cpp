@@ -170,7 +170,9 @@ TEST_F(FarWindow, AFarServerThatDiedGivesEachPaneAFreshShellInItsFolderUnderItsS
                 count_of(screen(view(n, 0).terminal), "shell-in-" + dirs[n].string()) != 2)
                 return false;
         return far_pane_ids().size() == 2;
-    })) << "a pane did not get a fresh shell: " << screen(view(0, 0).terminal) << "\n" << screen(view(1, 0).terminal);
+    })) << "a pane did not get a fresh shell: "
+        << screen(view(0, 0).terminal) << "\n"
+        << screen(view(1, 0).terminal);
     for (std::size_t n = 0; n < 2; ++n) {
         auto& t = view(n, 0).terminal;
         const std::string started = "shell-in-" + dirs[n].string();

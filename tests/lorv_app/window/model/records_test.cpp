@@ -77,8 +77,13 @@ TEST(Broadcast, RolesAndTargets) {
     EXPECT_EQ(w::broadcast_role(true, false, false), R::Target);
 
     const std::vector<w::BroadcastPane> panes{
-        {.id = 1}, {.id = 2}, {.id = 3, .excluded = true}, {.id = 4, .exited = true},
-        {.id = 5, .link_down = true}, {.id = 6, .transfer_running = true}, {.id = 7},
+        {.id = 1},
+        {.id = 2},
+        {.id = 3, .excluded = true},
+        {.id = 4, .exited = true},
+        {.id = 5, .link_down = true},
+        {.id = 6, .transfer_running = true},
+        {.id = 7},
     };
     EXPECT_EQ(w::broadcast_targets(1, panes), (std::vector<lorv::ui::EntityId>{2, 7}));
     EXPECT_EQ(w::broadcast_targets(7, panes), (std::vector<lorv::ui::EntityId>{1, 2}));

@@ -45,11 +45,11 @@ protected:
 TEST(SshFrecency, MostUsedFirstRecentUseCountsMoreTiesByName) {
     const std::uint64_t now = 1'000'000'000;
     const std::uint64_t day = 86400;
-    auto often_long_ago = profile("often", "a");   // 8 uses 70 days ago: 8 / 11
-    auto few_today = profile("few", "b");          // 2 uses now: 2
-    auto never_b = profile("Beta", "c");           // 0
-    auto never_a = profile("alpha", "d");          // 0
-    auto future = profile("future", "e");          // 1 use "tomorrow": counts as today
+    auto often_long_ago = profile("often", "a");  // 8 uses 70 days ago: 8 / 11
+    auto few_today = profile("few", "b");         // 2 uses now: 2
+    auto never_b = profile("Beta", "c");          // 0
+    auto never_a = profile("alpha", "d");         // 0
+    auto future = profile("future", "e");         // 1 use "tomorrow": counts as today
     const std::map<lorv_core::base::Uuid, ProfileUsage> usage = {
         {often_long_ago.id, {8, now - 70 * day}}, {few_today.id, {2, now}}, {future.id, {1, now + day}}};
     auto order = w::ssh_profiles_by_frecency({never_b, often_long_ago, never_a, few_today, future}, usage, now);
@@ -60,8 +60,15 @@ TEST(SshFrecency, MostUsedFirstRecentUseCountsMoreTiesByName) {
 
 TEST(SshGrid, RowsOfTheCeilingOfTheSquareRoot) {
     const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> cases = {
-        {0, {}},     {1, {1}},       {2, {2}},       {3, {2, 1}},   {4, {2, 2}},
-        {5, {3, 2}}, {6, {3, 3}},    {7, {3, 3, 1}}, {8, {3, 3, 2}},
+        {0, {}},
+        {1, {1}},
+        {2, {2}},
+        {3, {2, 1}},
+        {4, {2, 2}},
+        {5, {3, 2}},
+        {6, {3, 3}},
+        {7, {3, 3, 1}},
+        {8, {3, 3, 2}},
     };
     for (const auto& [k, rows] : cases) EXPECT_EQ(w::grid_rows(k), rows) << k;
 }

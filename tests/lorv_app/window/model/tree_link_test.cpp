@@ -82,7 +82,8 @@ protected:
                 side->platform.run_until_parked();
             }
             return done();
-        }, 60s);
+        },
+                          60s);
     }
     machine::Workspace server_workspace() {
         auto reply = a.client().call_full(req::WorkspaceTree{ws});

@@ -19,8 +19,7 @@ protected:
     // Rebuilds a record with a placeholder per leaf named by its pane id;
     // leaves listed in `fail` do not start.
     std::optional<Pane> restore(const w::SessionPane& record, std::string fail = "") {
-        return w::session_to_pane(record, [&](const w::SessionPane::Leaf& leaf, std::optional<std::uint64_t>)
-                                              -> std::optional<PaneSlot> {
+        return w::session_to_pane(record, [&](const w::SessionPane::Leaf& leaf, std::optional<std::uint64_t>) -> std::optional<PaneSlot> {
             const char name = char(*leaf.pane);
             if (fail.find(name) != std::string::npos) return std::nullopt;
             return slot(name);
@@ -36,7 +35,11 @@ TEST_F(WindowTreeTest, RecordsRoundTripAndFailedSidesCollapse) {
     EXPECT_EQ(record.as_split()->first->as_leaf()->pane, std::uint64_t('A'));
 
     const std::pair<const char*, const char*> cases[] = {
-        {"", "h(A,v(B,C))"}, {"A", "v(B,C)"}, {"B", "h(A,C)"}, {"BC", "A"}, {"ABC", "-"},
+        {"", "h(A,v(B,C))"},
+        {"A", "v(B,C)"},
+        {"B", "h(A,C)"},
+        {"BC", "A"},
+        {"ABC", "-"},
     };
     for (const auto& [fail, want] : cases) {
         auto back = restore(record, fail);
@@ -98,8 +101,7 @@ TEST_F(WindowTreeTest, DirectionalFocusRemembersWhereItCameFrom) {
     };
     const Case cases[] = {
         // F on the left; T1 above T2 on the right.
-        {"h(F,v(T,U))", {{'F', Dir::Right, 'T'}, {'U', Dir::Left, 'F'}, {'F', Dir::Right, 'U'}, {'T', Dir::Left, 'F'},
-                         {'F', Dir::Right, 'T'}, {'F', Dir::Left, '-'}, {'T', Dir::Down, 'U'}, {'U', Dir::Up, 'T'}}},
+        {"h(F,v(T,U))", {{'F', Dir::Right, 'T'}, {'U', Dir::Left, 'F'}, {'F', Dir::Right, 'U'}, {'T', Dir::Left, 'F'}, {'F', Dir::Right, 'T'}, {'F', Dir::Left, '-'}, {'T', Dir::Down, 'U'}, {'U', Dir::Up, 'T'}}},
         {"A", {{'A', Dir::Left, '-'}, {'A', Dir::Down, '-'}}},
         {"v(h(A,B),C)", {{'C', Dir::Up, 'A'}, {'B', Dir::Down, 'C'}, {'C', Dir::Up, 'B'}}},
     };

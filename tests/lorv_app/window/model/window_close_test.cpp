@@ -181,4 +181,3 @@ TEST_F(WindowCloseTest, TabsToTheRightWithNothingRunningCloseWithoutAQuestion) {
 }
 
 }  // namespace
-

@@ -108,7 +108,9 @@ protected:
         platform.run_until_parked();
     }
     // Every leaf of every tab is a terminal.
-    bool all_landed() { return advance_until(platform, [&] { return every_leaf_landed(state()); }); }
+    bool all_landed() {
+        return advance_until(platform, [&] { return every_leaf_landed(state()); });
+    }
     std::vector<std::uint64_t> pane_ids(std::size_t tab) { return pane_ids_in(state(), tab, app); }
     bool alive_on_server(std::uint64_t id) {
         auto listed = pt::RemoteTerminal::try_list_panes_on(pt::PaneRoute::local(), std::chrono::seconds(5));

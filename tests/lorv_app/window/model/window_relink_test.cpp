@@ -233,7 +233,7 @@ TEST_F(WindowRelinkTest, ACodingAgentsPaneComesBackAsTheAgentInItsFolderAfterThe
                              "echo agent-ready\nexec cat\n");
     // The pane's shell runs each line typed into it.
     const auto shell = sh("PATH=" + bin.string() + ":$PATH; export PATH; echo shell-ready; "
-                          "while IFS= read -r l; do eval \"$l\"; done");
+                                                   "while IFS= read -r l; do eval \"$l\"; done");
     act([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(prompt.string(), shell, cx); });
     ASSERT_TRUE(all_landed());
     ASSERT_TRUE(shows(view(0, 0).terminal, "shell-ready"));

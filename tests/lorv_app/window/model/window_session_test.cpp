@@ -16,7 +16,9 @@ protected:
         return open_window_from(app, platform, state().workspace_id, std::move(session), std::move(cwd));
     }
     static const w::LorvApp& of(App& a, const Entity<w::LorvApp>& e) { return *e.read(a); }
-    bool landed(const Entity<w::LorvApp>& e) { return until([&] { return every_leaf_landed(of(app, e)); }); }
+    bool landed(const Entity<w::LorvApp>& e) {
+        return until([&] { return every_leaf_landed(of(app, e)); });
+    }
     std::vector<std::uint64_t> ids_of(const Entity<w::LorvApp>& e, std::size_t tab) { return pane_ids_in(of(app, e), tab, app); }
     tv::TerminalView& view_of(const Entity<w::LorvApp>& e, std::size_t tab, std::size_t leaf) {
         return *const_cast<tv::TerminalView*>(of(app, e).tabs.at(tab).pane.terminals().at(leaf).read(app));
@@ -55,8 +57,10 @@ TEST_F(WindowSessionTest, ASavedSessionReattachesLivePanesAndStartsFreshOnesWher
     for (auto id : first) pt::RemoteTerminal::kill_pane_on(pt::PaneRoute::local(), id);
     for (auto id : second) pt::RemoteTerminal::kill_pane_on(pt::PaneRoute::local(), id);
     ASSERT_TRUE(eventually([&] {
-        for (auto id : first) if (alive_on_server(id)) return false;
-        for (auto id : second) if (alive_on_server(id)) return false;
+        for (auto id : first)
+            if (alive_on_server(id)) return false;
+        for (auto id : second)
+            if (alive_on_server(id)) return false;
         return true;
     }));
     auto fresh = open_from(saved);

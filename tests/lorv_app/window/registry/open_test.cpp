@@ -31,38 +31,22 @@ TEST(PlaceWindow, FramesFromSavedStateDisplaysAndOpenWindows) {
         bool maximized, fullscreen;
     };
     const Case cases[] = {
-        {"no saved frame: default size centred", true, std::nullopt, {kMain}, 0, StartupMode::Normal,
-         {{240, 90}, {1440, 900}}, false, false},
-        {"remembering off ignores the saved frame", false, Bounds{{10, 10}, {800, 600}}, {kMain}, 0, StartupMode::Normal,
-         {{240, 90}, {1440, 900}}, false, false},
-        {"saved frame on the second display", true, Bounds{{2000, 100}, {900, 700}}, {kMain, kRight}, 0,
-         StartupMode::Normal, {{2000, 100}, {900, 700}}, false, false},
-        {"small saved frame raised to the minimum", true, Bounds{{100, 100}, {500, 300}}, {kMain}, 0,
-         StartupMode::Normal, {{100, 100}, {720, 520}}, false, false},
-        {"frame off every display re-centred, size kept", true, Bounds{{5000, 3000}, {1000, 800}}, {kMain, kRight}, 0,
-         StartupMode::Normal, {{460, 140}, {1000, 800}}, false, false},
-        {"touching a display's edge is not overlapping it", true, Bounds{{1920, 1080}, {800, 600}}, {kMain}, 0,
-         StartupMode::Normal, {{560, 240}, {800, 600}}, false, false},
-        {"a small screen: 90 % of its work area, centred", true, std::nullopt, {kLaptop}, 0, StartupMode::Normal,
-         {{68, 64}, {1229, 666}}, false, false},
-        {"remembering off on a small screen fits it too", false, Bounds{{0, 0}, {1440, 900}}, {kLaptop}, 0,
-         StartupMode::Normal, {{68, 64}, {1229, 666}}, false, false},
-        {"saved title bar above the screen: brought onto it, shrunk", true, Bounds{{-37, -66}, {1440, 900}}, {kLaptop}, 0,
-         StartupMode::Normal, {{0, 27}, {1366, 741}}, false, false},
-        {"saved frame hanging off the right: moved in, size kept", true, Bounds{{1800, 500}, {800, 600}}, {kMain}, 0,
-         StartupMode::Normal, {{1120, 480}, {800, 600}}, false, false},
-        {"saved frame across two displays goes onto the one it covers most", true, Bounds{{1700, 100}, {900, 700}},
-         {kMain, kRight}, 0, StartupMode::Normal, {{1920, 100}, {900, 700}}, false, false},
-        {"the second window cascades", true, std::nullopt, {kMain}, 1, StartupMode::Normal,
-         {{268, 118}, {1440, 900}}, false, false},
-        {"the sixth window wraps to the first's place", true, std::nullopt, {kMain}, 5, StartupMode::Normal,
-         {{240, 90}, {1440, 900}}, false, false},
-        {"the first window maximized", true, std::nullopt, {kMain}, 0, StartupMode::Maximized,
-         {{240, 90}, {1440, 900}}, true, false},
-        {"later windows windowed whatever the start-up mode", true, std::nullopt, {kMain}, 2, StartupMode::Fullscreen,
-         {{296, 146}, {1440, 900}}, false, false},
-        {"the first window full screen", true, std::nullopt, {kMain}, 0, StartupMode::Fullscreen,
-         {{240, 90}, {1440, 900}}, false, true},
+        {"no saved frame: default size centred", true, std::nullopt, {kMain}, 0, StartupMode::Normal, {{240, 90}, {1440, 900}}, false, false},
+        {"remembering off ignores the saved frame", false, Bounds{{10, 10}, {800, 600}}, {kMain}, 0, StartupMode::Normal, {{240, 90}, {1440, 900}}, false, false},
+        {"saved frame on the second display", true, Bounds{{2000, 100}, {900, 700}}, {kMain, kRight}, 0, StartupMode::Normal, {{2000, 100}, {900, 700}}, false, false},
+        {"small saved frame raised to the minimum", true, Bounds{{100, 100}, {500, 300}}, {kMain}, 0, StartupMode::Normal, {{100, 100}, {720, 520}}, false, false},
+        {"frame off every display re-centred, size kept", true, Bounds{{5000, 3000}, {1000, 800}}, {kMain, kRight}, 0, StartupMode::Normal, {{460, 140}, {1000, 800}}, false, false},
+        {"touching a display's edge is not overlapping it", true, Bounds{{1920, 1080}, {800, 600}}, {kMain}, 0, StartupMode::Normal, {{560, 240}, {800, 600}}, false, false},
+        {"a small screen: 90 % of its work area, centred", true, std::nullopt, {kLaptop}, 0, StartupMode::Normal, {{68, 64}, {1229, 666}}, false, false},
+        {"remembering off on a small screen fits it too", false, Bounds{{0, 0}, {1440, 900}}, {kLaptop}, 0, StartupMode::Normal, {{68, 64}, {1229, 666}}, false, false},
+        {"saved title bar above the screen: brought onto it, shrunk", true, Bounds{{-37, -66}, {1440, 900}}, {kLaptop}, 0, StartupMode::Normal, {{0, 27}, {1366, 741}}, false, false},
+        {"saved frame hanging off the right: moved in, size kept", true, Bounds{{1800, 500}, {800, 600}}, {kMain}, 0, StartupMode::Normal, {{1120, 480}, {800, 600}}, false, false},
+        {"saved frame across two displays goes onto the one it covers most", true, Bounds{{1700, 100}, {900, 700}}, {kMain, kRight}, 0, StartupMode::Normal, {{1920, 100}, {900, 700}}, false, false},
+        {"the second window cascades", true, std::nullopt, {kMain}, 1, StartupMode::Normal, {{268, 118}, {1440, 900}}, false, false},
+        {"the sixth window wraps to the first's place", true, std::nullopt, {kMain}, 5, StartupMode::Normal, {{240, 90}, {1440, 900}}, false, false},
+        {"the first window maximized", true, std::nullopt, {kMain}, 0, StartupMode::Maximized, {{240, 90}, {1440, 900}}, true, false},
+        {"later windows windowed whatever the start-up mode", true, std::nullopt, {kMain}, 2, StartupMode::Fullscreen, {{296, 146}, {1440, 900}}, false, false},
+        {"the first window full screen", true, std::nullopt, {kMain}, 0, StartupMode::Fullscreen, {{240, 90}, {1440, 900}}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,8 +165,10 @@ TEST_F(WindowsTest, TheLaunchAnnouncesDetachedWorkspacesInTheRestoredWindow) {
         std::vector<std::string> shown;
         if (auto root = lorv::kit::Root::of(*win))
             for (const auto& n : root->read(a)->notifications()) shown.push_back(n.n.text);
-        if (c.notice) EXPECT_EQ(shown, std::vector<std::string>{*c.notice});
-        else EXPECT_TRUE(shown.empty());
+        if (c.notice)
+            EXPECT_EQ(shown, std::vector<std::string>{*c.notice});
+        else
+            EXPECT_TRUE(shown.empty());
     }
 }
 

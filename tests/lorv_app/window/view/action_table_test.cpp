@@ -19,8 +19,12 @@ namespace a = lorv_app::actions;
 
 // Actions that deeper elements answer (the terminal pane, the switcher).
 const std::set<std::string_view> kAnsweredElsewhere = {
-    "lorv::SendTab",        "lorv::SendBackTab",           "lorv::OpenLinkUnderPointer",
-    "lorv::RevealLinkUnderPointer", "lorv::CopyLinkPathUnderPointer", "lorv::SwitcherAcross",
+    "lorv::SendTab",
+    "lorv::SendBackTab",
+    "lorv::OpenLinkUnderPointer",
+    "lorv::RevealLinkUnderPointer",
+    "lorv::CopyLinkPathUnderPointer",
+    "lorv::SwitcherAcross",
     "lorv::SwitcherAcrossBack",
 };
 

@@ -30,9 +30,7 @@ protected:
                                       return rv::document_header_menu(std::move(m), weak, app);
                                   })
                                   .child(AnyElement(div().h(px(30)).child(AnyElement(text("HEADER")))));
-                return AnyElement(div().size_full().flex().flex_col()
-                                      .child(AnyElement(std::move(header)))
-                                      .child(AnyElement(text(docked ? "DOCKED" : "FULL"))));
+                return AnyElement(div().size_full().flex().flex_col().child(AnyElement(std::move(header))).child(AnyElement(text(docked ? "DOCKED" : "FULL"))));
             };
         };
         open_tabs(1);
@@ -74,8 +72,7 @@ TEST_F(DocumentTest, TheColumnLeavesRoomForTheSidebarAndTheRightPanel) {
     };
     // 1200 wide at half: the sidebar takes 220, the right panel 320; with
     // both, half of the 660 left would leave the panes under 360.
-    const Case cases[] = {{TabBarPosition::Top, false, 600}, {TabBarPosition::Left, false, 490},
-                          {TabBarPosition::Left, true, 300}, {TabBarPosition::Top, true, 440}};
+    const Case cases[] = {{TabBarPosition::Top, false, 600}, {TabBarPosition::Left, false, 490}, {TabBarPosition::Left, true, 300}, {TabBarPosition::Top, true, 440}};
     for (const auto& c : cases) {
         config().tab_bar_position = c.bar;
         view().right_panel_visible = c.panel;

@@ -46,8 +46,7 @@ TEST(DetachSlot, SlotAndMarkerAlongTheStrip) {
 }
 
 TEST(DetachSlot, SidebarRowsAreSortedAndCountedDownwards) {
-    std::vector<rv::EntryBounds> rows = {{2, Bounds{{0, 80}, {200, 30}}}, {0, Bounds{{0, 0}, {200, 30}}},
-                                         {1, Bounds{{0, 40}, {200, 30}}}};
+    std::vector<rv::EntryBounds> rows = {{2, Bounds{{0, 80}, {200, 30}}}, {0, Bounds{{0, 0}, {200, 30}}}, {1, Bounds{{0, 40}, {200, 30}}}};
     auto slot = rv::detach_slot(rows, {50, 60}, false, 3);
     ASSERT_TRUE(slot);
     EXPECT_EQ(slot->slot, 2u);
@@ -85,7 +84,7 @@ protected:
     void SetUp() override {
         RootServerTest::SetUp();
         saved = app.subscribe<w::SessionSaved, w::LorvApp>(state,
-                                                          [this](const Entity<w::LorvApp>&, const w::SessionSaved&, App&) { ++saves; });
+                                                           [this](const Entity<w::LorvApp>&, const w::SessionSaved&, App&) { ++saves; });
     }
     std::vector<w::TabId> ids() {
         std::vector<w::TabId> out;

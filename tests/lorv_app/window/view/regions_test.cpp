@@ -77,15 +77,19 @@ TEST_F(Regions, TheRegionKeyStepsThroughTheRegionsShownEitherWay) {
     view().right_panel_visible = true;
     window().refresh();
     frame();
-    enum class At { Pane, Sidebar, Panel };
+    enum class At { Pane,
+                    Sidebar,
+                    Panel };
     struct Step {
         bool forward;
         At lands;
     };
     auto walk = [&](std::initializer_list<Step> steps) {
         for (const Step& s : steps) {
-            if (s.forward) dispatch(a::FocusNextRegion{});
-            else dispatch(a::FocusPrevRegion{});
+            if (s.forward)
+                dispatch(a::FocusNextRegion{});
+            else
+                dispatch(a::FocusPrevRegion{});
             frame();
             EXPECT_EQ(pane_focused(), s.lands == At::Pane);
             EXPECT_EQ(in_sidebar(), s.lands == At::Sidebar);

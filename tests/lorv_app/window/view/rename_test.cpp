@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         RootServerTest::SetUp();
         saved = app.subscribe<w::SessionSaved, w::LorvApp>(state,
-                                                          [this](const Entity<w::LorvApp>&, const w::SessionSaved&, App&) { ++saves; });
+                                                           [this](const Entity<w::LorvApp>&, const w::SessionSaved&, App&) { ++saves; });
         view().send_workspace_rename = [this](App&, const w::WorkspaceId&, std::string name) { sent.push_back(name); };
     }
     Entity<TextInput> tab_input() { return view().renaming->input; }

@@ -66,6 +66,7 @@ protected:
         state.update(app, [&](w::LorvApp& s, Context<w::LorvApp>& cx) { f(s, cx); });
         frame();
     }
+
 public:
     // Pointer and keyboard input through the platform window.
     void input(const InputEvent& e) {
@@ -86,6 +87,7 @@ public:
         ks.key_char = std::move(text);
         input(KeyDownEvent{ks, false});
     }
+
 protected:
     // Dispatches from the focused element; true when a listener stopped it.
     bool dispatch(const Action& a) {

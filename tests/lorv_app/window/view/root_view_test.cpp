@@ -63,7 +63,8 @@ TEST_F(RootViewTest, AnEmptyWindowShowsTheHomePageWithItsChords) {
     frame();
     const auto text = drawn_text(platform, window());
     for (const char* row : {"\"New Tab\"", "\"Command Palette…\"", "\"Settings…\"", "Ctrl+Shift+T"})
-        EXPECT_NE(text.find(row), std::string::npos) << row << " in\n" << text;
+        EXPECT_NE(text.find(row), std::string::npos) << row << " in\n"
+                                                     << text;
     // Nothing to reopen: no reopen row.
     EXPECT_EQ(text.find("Reopen"), std::string::npos) << text;
     st().closed_tabs.push_back(w::SessionTab{w::SessionPane(w::SessionPane::Leaf{.cwd = "/"}), std::nullopt, std::nullopt, std::nullopt});

@@ -96,10 +96,14 @@ TEST_F(WindowFrameTest, MinimiseAndMaximiseButtons) {
 
 TEST_F(WindowFrameTest, EdgesShowAResizeCursorAndAPressThereMovesNothing) {
     const std::pair<Point, CursorStyle> cases[] = {
-        {{400, 1}, CursorStyle::ResizeUpDown},     {{400, 498}, CursorStyle::ResizeUpDown},
-        {{1, 250}, CursorStyle::ResizeLeftRight},  {{798, 250}, CursorStyle::ResizeLeftRight},
-        {{2, 2}, CursorStyle::ResizeUpLeftDownRight},  {{797, 497}, CursorStyle::ResizeUpLeftDownRight},
-        {{797, 2}, CursorStyle::ResizeUpRightDownLeft}, {{2, 497}, CursorStyle::ResizeUpRightDownLeft},
+        {{400, 1}, CursorStyle::ResizeUpDown},
+        {{400, 498}, CursorStyle::ResizeUpDown},
+        {{1, 250}, CursorStyle::ResizeLeftRight},
+        {{798, 250}, CursorStyle::ResizeLeftRight},
+        {{2, 2}, CursorStyle::ResizeUpLeftDownRight},
+        {{797, 497}, CursorStyle::ResizeUpLeftDownRight},
+        {{797, 2}, CursorStyle::ResizeUpRightDownLeft},
+        {{2, 497}, CursorStyle::ResizeUpRightDownLeft},
     };
     for (const auto& [at, cursor] : cases) {
         SCOPED_TRACE(testing::PrintToString(at.x) + "," + testing::PrintToString(at.y));

@@ -86,22 +86,18 @@ TEST(ClipboardSniffer, RefusalsAndFailures) {
     };
     std::string big(4097, 'x');
     std::vector<Case> cases = {
-        {"not allowed", true, false, {req("type=write:id=w1"), wdata("image/png", "x"), req("type=wdata")},
-         {esc_reply("write", "EPERM", "w1")}},
+        {"not allowed", true, false, {req("type=write:id=w1"), wdata("image/png", "x"), req("type=wdata")}, {esc_reply("write", "EPERM", "w1")}},
         {"no controller", false, true, {req("type=write:id=w1")}, {esc_reply("write", "EPERM", "w1")}},
         {"primary selection", true, true, {req("type=write:loc=primary")}, {esc_reply("write", "ENOSYS")}},
-        {"chunk too big", true, true, {req("type=write:id=w"), wdata("image/png", big), wdata("image/png", "x"),
-                                       req("type=wdata")}, {esc_reply("write", "EINVAL", "w")}},
+        {"chunk too big", true, true, {req("type=write:id=w"), wdata("image/png", big), wdata("image/png", "x"), req("type=wdata")}, {esc_reply("write", "EINVAL", "w")}},
         {"text mime", true, true, {req("type=write"), wdata("text/plain", "x")}, {esc_reply("write", "EINVAL")}},
-        {"mime changes", true, true, {req("type=write"), wdata("image/png", "x"), wdata("image/gif", "x")},
-         {esc_reply("write", "EINVAL")}},
+        {"mime changes", true, true, {req("type=write"), wdata("image/png", "x"), wdata("image/gif", "x")}, {esc_reply("write", "EINVAL")}},
         {"payload without mime", true, true, {req("type=write"), req("type=wdata;eA==")}, {esc_reply("write", "EINVAL")}},
         {"empty write", true, true, {req("type=write:id=e"), req("type=wdata")}, {esc_reply("write", "EINVAL", "e")}},
         {"id of removed characters", true, true, {req("type=read:id=/ /")}, {esc_reply("read", "ENOSYS")}},
         {"no type, unknown type", true, true, {req("id=1"), req("type=zap"), "\x1b]5522;type=read:\xff\x07"}, {}},
         {"data without write", true, true, {wdata("image/png", "x"), req("type=wdata")}, {}},
-        {"overlong ends the write", true, true, {req("type=write:id=o"), "\x1b]5522;" + std::string(9000, 'a') + "\x07"},
-         {esc_reply("write", "EINVAL", "o")}},
+        {"overlong ends the write", true, true, {req("type=write:id=o"), "\x1b]5522;" + std::string(9000, 'a') + "\x07"}, {esc_reply("write", "EINVAL", "o")}},
     };
     for (const auto& c : cases) {
         cb::ClipboardSniffer s;

@@ -82,7 +82,7 @@ TEST(GraphicsSniffer, ChunkedTransmissionTakesEverythingUntilTheLastChunk) {
     kg::GraphicsSniffer s;
     std::string data = encode("RGBRGB");
     auto seen = sniff_graphics(s, {apc("Ga=T,f=24,s=2,v=1,i=7,c=3,r=4,m=1;" + data.substr(0, 4)),
-                          apc("Ga=q,i=9,m=1;" + data.substr(4)), apc("Gm=0;")});
+                                   apc("Ga=q,i=9,m=1;" + data.substr(4)), apc("Gm=0;")});
     ASSERT_EQ(seen.events.size(), 1u);
     auto image = std::get<kg::Image>(seen.events[0]);
     EXPECT_EQ(image.data, "RGBRGB");
@@ -151,7 +151,8 @@ TEST(GraphicsImage, FrameRoundTripAndPixels) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, img);
     EXPECT_EQ(kg::Image::decode_frame_owned(std::string(29, '\0')), std::nullopt);
-    EXPECT_EQ(back->take_rgba8(), std::string("abc\xff" "def\xff"));
+    EXPECT_EQ(back->take_rgba8(), std::string("abc\xff"
+                                              "def\xff"));
     EXPECT_EQ(kg::rgb_to_rgba("abcde"), "abc\xff");
 
     // zlib data inflated up to width x height x 4.

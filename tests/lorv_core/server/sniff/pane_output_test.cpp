@@ -22,7 +22,7 @@ struct Reader {
     }
     lorv_core::server::sniff::FilteredChunk run(std::string_view chunk, bool controller = true) {
         return lorv_core::server::sniff::filter_chunk(clipboard, graphics, chunk, controller,
-                                  [&](std::string_view r) { replies.emplace_back(r); });
+                                                      [&](std::string_view r) { replies.emplace_back(r); });
     }
 };
 

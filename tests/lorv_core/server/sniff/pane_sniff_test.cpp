@@ -65,8 +65,7 @@ TEST(OscSniffer, PromptMarks) {
         std::string d;
         std::optional<std::int32_t> exit;
     };
-    for (const auto& c : std::vector<Case>{{"133;D;abc", {}}, {"133;D;", {}}, {"133;D;+", {}}, {"133;D; 127 ", 127},
-                                           {"133;D;-2147483648", INT32_MIN}, {"133;D;2147483648", {}}, {"133;D", {}}}) {
+    for (const auto& c : std::vector<Case>{{"133;D;abc", {}}, {"133;D;", {}}, {"133;D;+", {}}, {"133;D; 127 ", 127}, {"133;D;-2147483648", INT32_MIN}, {"133;D;2147483648", {}}, {"133;D", {}}}) {
         auto s = sniff(osc(c.d));
         ASSERT_EQ(s.prompts.size(), 1u) << c.d;
         EXPECT_EQ(s.prompts[0].last_exit, c.exit) << c.d;
@@ -94,8 +93,7 @@ TEST(OscSniffer, NotificationsAndAgentEvents) {
 
 TEST(PaneSniff, SuppressRelayedMarksMerges) {
     lorv_core::server::sniff::SniffSignals s;
-    s.prompts = {{std::nullopt, 0, true, true, true}, {std::nullopt, 0, true, true, true},
-                 {"ls", 0, true, false, false}};
+    s.prompts = {{std::nullopt, 0, true, true, true}, {std::nullopt, 0, true, true, true}, {"ls", 0, true, false, false}};
     auto out = lorv_core::server::sniff::suppress_relayed_prompt_marks(s);
     ASSERT_EQ(out.prompts.size(), 2u);
     EXPECT_FALSE(out.prompts[0].at_prompt);
@@ -108,5 +106,7 @@ TEST(PaneSniff, Helpers) {
     EXPECT_EQ(lorv_core::server::sniff::osc7_identity_host(""), std::nullopt);
     EXPECT_EQ(lorv_core::server::sniff::osc7_identity_host("::1"), std::nullopt);
     EXPECT_EQ(lorv_core::server::sniff::osc7_identity_host("build1.example.com"), "build1");
-    EXPECT_EQ(lorv_core::server::sniff::retitle("a\x1b[1mb\xc2\x9b" "c\x07"), "\x1b]0;a[1mbc\x07");
+    EXPECT_EQ(lorv_core::server::sniff::retitle("a\x1b[1mb\xc2\x9b"
+                                                "c\x07"),
+              "\x1b]0;a[1mbc\x07");
 }

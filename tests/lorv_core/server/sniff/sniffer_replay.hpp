@@ -78,8 +78,10 @@ struct Stream {
             return;
         }
         for (auto& seg : *result) {
-            if (auto* p = std::get_if<Passthrough>(&seg)) passed += p->bytes;
-            else events.push_back(std::move(seg));
+            if (auto* p = std::get_if<Passthrough>(&seg))
+                passed += p->bytes;
+            else
+                events.push_back(std::move(seg));
         }
     }
 };
@@ -122,7 +124,7 @@ inline Filtered filter(const Chunks& chunks, bool has_controller = true) {
     Filtered out;
     for (auto c : chunks) {
         auto r = lorv_core::server::sniff::filter_chunk(cs, gs, c, has_controller,
-                                    [&](std::string_view reply) { out.replies.emplace_back(reply); });
+                                                        [&](std::string_view reply) { out.replies.emplace_back(reply); });
         out.output += r.output;
         modes.feed(r.output);
         if (r.frames.empty() && !r.output.empty()) {
@@ -133,8 +135,10 @@ inline Filtered filter(const Chunks& chunks, bool has_controller = true) {
         for (auto& f : r.frames) {
             auto* o = std::get_if<Output>(&f);
             auto* last = out.frames.empty() ? nullptr : std::get_if<Output>(&out.frames.back());
-            if (o && last) last->bytes.insert(last->bytes.end(), o->bytes.begin(), o->bytes.end());
-            else out.frames.push_back(std::move(f));
+            if (o && last)
+                last->bytes.insert(last->bytes.end(), o->bytes.begin(), o->bytes.end());
+            else
+                out.frames.push_back(std::move(f));
         }
     }
     out.modes = modes.set();

@@ -26,17 +26,19 @@ std::vector<std::string> recorded_streams() {
         "\x1b]777;notify;lorv://cli-agent;{\"agent\":\"claude\",\"event\":\"stop\"}\x07"
         "\x1b]52;c;aGVsbG8=\x07\x1b]8;;http://x\x07link\x1b]8;;\x07\x1b]1337;CurrentDir=/tmp\x07",
         // Modes, look-alikes and a full reset.
-        "\x1b[?1049h\x1b[?1000;1006h\x1b[?25l\x1b[31mred\x1b[0m\x1b]0;\x1b[?1h\x07\x1b[?2004h\x1b" "c\x1b[?1h",
+        "\x1b[?1049h\x1b[?1000;1006h\x1b[?25l\x1b[31mred\x1b[0m\x1b]0;\x1b[?1h\x07\x1b[?2004h\x1b"
+        "c\x1b[?1h",
         // Clipboard: mode query, a two-chunk write, a refused read, a bad mime.
         "pre\x1b[?5522$p\x1b]5522;type=write:id=a b/c\x07\x1b]5522;type=wdata:mime=" + png + ";" + b64("PNG1") +
             "\x1b\\\x1b]5522;type=wdata:mime=" + png + ";" + b64("PNG2") + "\x07\x1b]5522;type=wdata\x07"
-            "\x1b]5522;type=read:id=r1\x07\x1b]5522;type=write\x07\x1b]5522;type=wdata:mime=" + b64("text/plain") +
+                                                                           "\x1b]5522;type=read:id=r1\x07\x1b]5522;type=write\x07\x1b]5522;type=wdata:mime=" +
+            b64("text/plain") +
             ";" + b64("x") + "\x07\x1b]55x\x07\x1b[?5521$p post",
         // Graphics: a chunked transmission with a query inside it, a query,
         // a delete, a foreign APC, an abandoned command.
         "a\x1b_Ga=T,f=24,s=1,v=1,i=7,m=1;" + b64("abc").substr(0, 4) + "\x1b\\\x1b_Ga=q,i=9;\x1b\\"
-            "\x1b_Gm=0;\x1b\\b\x1b_Ga=q,i=31\x1b\\\x1b_Ga=d,i=3,p=4\x1b\\\x1b_Xforeign\x1b\\"
-            "\x1b_Ga=q,i=5\x1bXafter\x1b_Ga=q,t=f,i=6\x1b\\\x1b\x1b_Ga=d\x1b\\end",
+                                                                       "\x1b_Gm=0;\x1b\\b\x1b_Ga=q,i=31\x1b\\\x1b_Ga=d,i=3,p=4\x1b\\\x1b_Xforeign\x1b\\"
+                                                                       "\x1b_Ga=q,i=5\x1bXafter\x1b_Ga=q,t=f,i=6\x1b\\\x1b\x1b_Ga=d\x1b\\end",
         // Everything at once, with odd escapes.
         "\x1b\x1b]133;D;1\x1b\\\x1b]0;t\x1b]5522;type=read\x07\x1b_Ga=q,I=2\x1b\\\x1b[?1004h\x1b]7;/a%20b\x07\x1b",
     };

@@ -21,9 +21,11 @@ TEST(TerminalModes, Cases) {
         {"\x1b[?1049h\x1b[?1049l", {}},
         {"\x1b[?1h\x1b[?2004h\x1b[?1h", {2004, 1}},
         {"\x1b[?1000;1006h\x1b[?25h", {1000, 1006}},
-        {"\x1b[?1000;1006h\x1b" "c", {}},
+        {"\x1b[?1000;1006h\x1b"
+         "c",
+         {}},
         {"\x1b[?+1h\x1b[?-1h\x1b[?65536h\x1b[?;1h", {1}},
-        {"\x1b[?1" + std::string(64, '0') + "h", {}},  // 65 parameter bytes
+        {"\x1b[?1" + std::string(64, '0') + "h", {}},   // 65 parameter bytes
         {"\x1b[?" + std::string(63, '0') + "1h", {1}},  // 64 are fine
         {"\x1b]0;\x1b[?1h\x07", {}},                    // inside an OSC string
         {"\x1b]0;x\x1b\\\x1b[?1h", {1}},
