@@ -26,7 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::string_view kLog = "lorv_app::tray";
-constexpr std::string_view kNativeLog = "lorv_app::tray";
 
 std::atomic<bool> g_present{false};
 std::mutex g_sender_mutex;
