@@ -139,7 +139,7 @@ AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, A
 // A note of the list, one line high like the list counts it.
 AnyElement note_line(std::string text, App& app) {
     const Look l = look_of(app);
-    return AnyElement(div().h(px(kNoteHeight)).flex_none().pt(px(3)).pb(px(3)).p_x(px(4)).truncate().text_size(rems(0.75f)).text_color(l.muted.opacity(0.75f)).tooltip(lorv::kit::tooltip(text)).child(std::move(text)));
+    return AnyElement(div().h(px(kNoteHeight)).flex_none().pt(px(3)).pb(px(3)).p_x(px(4)).truncate().text_size(rems(0.75f)).text_color(l.muted.opacity(0.75f)).tooltip(lorv::kit::tooltip(text)).child(std::move(text)));  // NOLINT(bugprone-use-after-move): the tooltip call, its copy of the text included, is sequenced before the argument of child() since C++17
 }
 
 AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vector<gops::RepoPath> paths,
