@@ -115,7 +115,7 @@ BENCHMARK(BM_LsCount20k)->Unit(benchmark::kMillisecond)->UseRealTime();
 // to the disk before the clock starts.
 template <class Copy>
 void time_copies(benchmark::State& state, Copy copy) {
-    const fs::path src = mixed_tree();
+    const fs::path& src = mixed_tree();
     const fs::path dest = base() / "copies";
     for (auto _ : state) {
         state.PauseTiming();
