@@ -94,7 +94,8 @@ Result<void> RemoteTerminal::take_link(UnixStream socket, Bytes leading, PaneRou
     state->closing = std::make_shared<std::atomic<bool>>(false);
     // The writer first, as a new record's (see from_stream_parts).
     writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
-    if (auto started = start_reader(std::move(reader_socket), std::move(leading), !keep_banner, std::move(keep_banner));
+    const bool attached = !keep_banner;  // read before the banner is moved into the reader
+    if (auto started = start_reader(std::move(reader_socket), std::move(leading), attached, std::move(keep_banner));
         !started) {
         state->closing->store(true, std::memory_order_release);
         writer.reset();
