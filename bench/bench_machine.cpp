@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 
 using namespace lorv_core::layout::machine;
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/window_state.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 
 namespace config = lorv_core::config;
 

@@ -5,7 +5,7 @@
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
 #include "lorv_core/config/crash.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/layout/machine_recovery.hpp"
 #include "lorv_core/wire/control_messages.hpp"
 

@@ -4,7 +4,7 @@
 #include "lorv_app/theme/derived.hpp"
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_app/config/app_config.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_kit/theme.hpp"
 
 namespace lorv_app::theme {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "lorv_core/config/config.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 
 namespace lorv_core::layout::machine {
 

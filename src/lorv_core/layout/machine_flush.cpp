@@ -15,7 +15,7 @@
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/threads.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 
 namespace lorv_core::layout::machine {
 

@@ -16,7 +16,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/layout/machine_recovery.hpp"
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/fs.hpp"

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 
 namespace lorv_core::layout::machine {
 

@@ -24,7 +24,7 @@
 #include "lorv_core/base/error.hpp"
 #include "lorv_core/base/worker_pool.hpp"
 #include "lorv_core/host/host.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/wire/control_frames.hpp"
 #include "lorv_core/wire/control_messages.hpp"
 #include "lorv_core/wire/link_shutdown.hpp"

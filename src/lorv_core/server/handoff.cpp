@@ -18,7 +18,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "lorv_core/server/pane_server.hpp"
 #include "lorv_core/server/scrollback.hpp"

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 
 namespace lorv_core::server::pane {
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/base/threads.hpp"
 #include "lorv_core/server/handoff.hpp"
 #include "lorv_core/server/pane_history.hpp"

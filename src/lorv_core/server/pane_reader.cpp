@@ -10,7 +10,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/server/pane_procs.hpp"
 #include "lorv_core/server/sniff/pane_output.hpp"
 

@@ -18,7 +18,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/sleep.hpp"
 #include "lorv_core/base/threads.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/server/handoff.hpp"
 #include "lorv_core/server/pane_history.hpp"
 #include "lorv_core/server/scrollback.hpp"

@@ -13,7 +13,7 @@
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/config/config.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/platform/fs.hpp"
 #include "lorv_core/platform/limits.hpp"
 #include "lorv_core/platform/memory.hpp"

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "lorv_core/client/pane_client.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/platform/proc_info.hpp"
 #include "lorv_core/platform/process.hpp"
 #include "testing/scoped_env.hpp"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "lorv_core/config/config.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/layout/machine_test_support.hpp"
 
 using namespace machine_testing;

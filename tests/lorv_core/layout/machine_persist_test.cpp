@@ -7,7 +7,7 @@
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/config/config.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/layout/machine_recovery.hpp"
 #include "lorv_core/layout/machine_test_support.hpp"
 #include "testing/scoped_env.hpp"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/layout/machine_test_support.hpp"
 
 using namespace machine_testing;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lorv_core/base/json.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "testing/support.hpp"
 
 namespace machine_testing {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "lorv_core/base/log_capture.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/layout/machine_test_support.hpp"
 
 using namespace machine_testing;

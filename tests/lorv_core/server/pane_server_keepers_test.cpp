@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "lorv_core/base/log.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/server/pane_server.hpp"
 #include "lorv_core/server/scrollback.hpp"
 #include "lorv_core/wire/socket_testing.hpp"

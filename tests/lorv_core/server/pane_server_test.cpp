@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "lorv_core/client/pane_client.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/server/handoff.hpp"
 #include "lorv_core/server/pidfile.hpp"

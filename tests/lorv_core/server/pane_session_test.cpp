@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "lorv_core/base/text.hpp"
-#include "lorv_core/layout/machine.hpp"
+#include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/server/pane_spawn.hpp"
 #include "lorv_core/server/pane_inbox.hpp"
 #include "testing/scoped_env.hpp"
