@@ -19,7 +19,9 @@ endfunction()
 # (a folder of more is cut into equal batches): files of one folder share the
 # most, and a file added or removed re-batches its own folder only.
 # Units that take 15 s or more alone are compiled alone (lorv_compile_alone):
-# a batch holding one would pass 30 s. Files with compile options of their
+# a batch holding one would pass 30 s. A folder whose files are each costly
+# (they share one heavy header but little else) takes a smaller batch size of
+# its own (lorv_unity_batch_size), so that no batch of it passes 30 s either. Files with compile options of their
 # own (the release build's -O3 units, a definition of their own) and
 # generated sources are compiled alone too.
 # The batches are files of our own that include their members by a path
@@ -75,7 +77,11 @@ function(lorv_unity_batches target)
     if(count LESS 2)
       continue()
     endif()
-    math(EXPR batches "(${count} + ${LORV_UNITY_BATCH} - 1) / ${LORV_UNITY_BATCH}")
+    get_property(size GLOBAL PROPERTY LORV_UNITY_BATCH_${key})
+    if(NOT size)
+      set(size ${LORV_UNITY_BATCH})
+    endif()
+    math(EXPR batches "(${count} + ${size} - 1) / ${size}")
     math(EXPR last "${batches} - 1")
     foreach(batch RANGE ${last})
       set(content_${batch} "// made by the build: one compiler run for these files\n")
@@ -110,6 +116,13 @@ function(lorv_unity_batches target)
     endif()
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${made})
+endfunction()
+
+# lorv_unity_batch_size(FOLDER SIZE): at most SIZE files of FOLDER (below the
+# project's root, e.g. src/lorv_core/server) in one batch.
+function(lorv_unity_batch_size folder size)
+  string(MAKE_C_IDENTIFIER "${folder}" key)
+  set_property(GLOBAL PROPERTY LORV_UNITY_BATCH_${key} ${size})
 endfunction()
 
 function(lorv_compile_alone)
