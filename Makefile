@@ -6,7 +6,7 @@
 #   make bench-gui  lorv-app against xterm, kitty, alacritty and two of them running tmux, under Xvfb
 #   make check LIB=lorv_core   build one library's tests and run them (LIB: lorv_core, lorv_vt, lorv_text,
 #                   lorv_ui, lorv_kit, lorv_qt, lorv_cli, tarnwire, lorv_updater, lorv_app, lorv_app_qt)
-#   make lint   the format (scripts/format --check) and the static analysis (scripts/tidy)
+#   make lint   the format (scripts/format --check) and the static analysis (scripts/tidy; JOBS=6 for six files at a time)
 #   make deb    release build, then build/deb/lorv_{version}_{arch}.deb checked by lintian
 
 GENERATOR  := -G Ninja
@@ -60,7 +60,7 @@ check:
 lint:
 	@scripts/setup clang-format-14 clang-tidy-16 clang-16
 	@scripts/format --check
-	@scripts/tidy
+	@JOBS=$(JOBS) scripts/tidy
 
 run: release
 	@scripts/run build/release/bin
