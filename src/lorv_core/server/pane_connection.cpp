@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <system_error>
+#include <utility>
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/layout/machine_store.hpp"
@@ -51,8 +52,7 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
         wire::protocol::FdStream out(fd);
         std::optional<DaemonMsg> held;
         for (;;) {
-            std::optional<DaemonMsg> next = std::move(held);
-            held.reset();
+            std::optional<DaemonMsg> next = std::exchange(held, std::nullopt);
             // An idle subscriber's writer sleeps until a message or the
             // channel's end (the last sender's going and a close both wake
             // it); the bound only keeps the wait's arithmetic finite.
