@@ -110,7 +110,7 @@ TEST(FrameCodec, ByteAtATimeWithInterruptionsStillYieldsOneFrame) {
 
 TEST(FrameCodec, EndOfStreamAnywhereInAFrameIsUnexpectedEof) {
     Bytes wire = frame_bytes(5, Bytes{1, 2, 3});
-    for (std::size_t cut : {0u, 2u, 4u, 6u, 7u}) {
+    for (std::ptrdiff_t cut : {0, 2, 4, 6, 7}) {
         ScriptedReader in(Bytes(wire.begin(), wire.begin() + cut), 64);
         auto f = read_frame(in);
         ASSERT_FALSE(f) << "cut at " << cut;
