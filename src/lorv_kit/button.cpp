@@ -98,7 +98,7 @@ ui::AnyElement Button::render(ui::Window& window, ui::App& app) {
     if (window.accessibility_active()) {
         std::string name = !access_name_.empty() ? access_name_ : !label_.empty() ? label_
                                                                                   : tip_;
-        box.accessible(ui::Accessible(ui::AccessRole::Button, std::move(name))
+        box.accessible(ui::Accessible(access_role_, std::move(name))
                            .describe(label_.empty() || tip_ == label_ ? std::string() : tip_)
                            .state(ui::access_state::Disabled, disabled_)
                            .state(ui::access_state::Selected, selected_));

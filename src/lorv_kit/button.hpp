@@ -103,6 +103,11 @@ public:
     Button&& access_name(std::string name) {
         return set([&](Button& b) { b.access_name_ = std::move(name); });
     }
+    // What the button is to a screen reader when it is not a plain button
+    // (a tab of a tab list, whose `selected` says which page is shown).
+    Button&& access_role(ui::AccessRole role) {
+        return set([&](Button& b) { b.access_role_ = role; });
+    }
 
     ui::AnyElement render(ui::Window& window, ui::App& app);
 
@@ -116,6 +121,7 @@ private:
     ui::ElementId id_;
     std::string label_;
     std::string access_name_;
+    ui::AccessRole access_role_ = ui::AccessRole::Button;
     std::string tip_;
     std::string icon_;
     ButtonVariant variant_ = ButtonVariant::Secondary;

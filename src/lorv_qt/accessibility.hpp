@@ -42,6 +42,10 @@ public:
     void update(const ui::AccessTree& tree, const std::vector<ui::AccessEvent>& changes);
     // Something was presented: live texts may have changed.
     void presented();
+    // The window has the keyboard again (a dialog over it closed, the
+    // desktop switched back): the focused node is told as the focus anew,
+    // as a reader says where the keys are now.
+    void activated();
     // Compares the live texts now (the timer's work; tests call it).
     void compare_texts();
 

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
@@ -25,6 +26,22 @@ QMessageBox::Icon icon_of(ui::PromptLevel level) {
 // "&" marks a mnemonic in Qt's button texts; the prompt's texts are literal.
 QString literal(const std::string& text) { return to_qstring(text).replace('&', QStringLiteral("&&")); }
 
+// Shows `dialog` over `parent` with the keyboard: a window the desktop maps
+// without the focus (no window manager, or one that keeps the focus where
+// it was) could not be reached by keys. When it closes the keys go back to
+// the window it came from.
+void present(QDialog* dialog, QWindow* parent) {
+    dialog->winId();
+    QPointer<QWindow> owner(parent);
+    if (parent && dialog->windowHandle()) dialog->windowHandle()->setTransientParent(parent);
+    QObject::connect(dialog, &QDialog::finished, dialog, [owner] {
+        if (owner && owner->isVisible()) owner->requestActivate();
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
 }  // namespace
 
 QWidget* show_prompt(ui::Dispatcher& dispatcher, QWindow* parent, const QString& title, const ui::Prompt& prompt,
@@ -36,6 +53,9 @@ QWidget* show_prompt(ui::Dispatcher& dispatcher, QWindow* parent, const QString&
     box->setWindowTitle(title);
     box->setText(to_qstring(prompt.message));
     if (!prompt.detail.empty()) box->setInformativeText(to_qstring(prompt.detail));
+    // A screen reader names the dialog by its window and says what it asks.
+    box->setAccessibleName(title);
+    box->setAccessibleDescription(to_qstring(prompt.detail.empty() ? prompt.message : prompt.message + "\n" + prompt.detail));
 
     // Action buttons keep the order they were added in.
     std::vector<QAbstractButton*> buttons;
@@ -59,9 +79,7 @@ QWidget* show_prompt(ui::Dispatcher& dispatcher, QWindow* parent, const QString&
         *shared_answer = nullptr;
     });
 
-    box->winId();
-    if (parent && box->windowHandle()) box->windowHandle()->setTransientParent(parent);
-    box->show();
+    present(box, parent);
     return box;
 }
 
@@ -71,6 +89,7 @@ QWidget* show_path_picker(ui::Dispatcher& dispatcher, QWindow* parent, const QSt
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
     dialog->setWindowTitle(title);
+    dialog->setAccessibleName(title);
     if (options.start_directory) dialog->setDirectory(path_to_qstring(*options.start_directory));
     if (options.directories && !options.files) {
         dialog->setFileMode(QFileDialog::Directory);
@@ -91,9 +110,7 @@ QWidget* show_path_picker(ui::Dispatcher& dispatcher, QWindow* parent, const QSt
         deliver(std::move(paths));
     });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [deliver](int) { deliver(std::nullopt); });
-    dialog->winId();
-    if (parent && dialog->windowHandle()) dialog->windowHandle()->setTransientParent(parent);
-    dialog->show();
+    present(dialog, parent);
     return dialog;
 }
 

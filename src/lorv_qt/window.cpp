@@ -129,7 +129,9 @@ QtWindow::QtWindow(QtPlatform& platform, const ui::WindowOptions& options) : pla
     last_scale_ = float(surface_->devicePixelRatio());
 
     QObject::connect(surface_, &QWindow::activeChanged, surface_, [s = surface_] {
-        if (s->owner_ && s->owner_->callbacks_.active_changed) s->owner_->callbacks_.active_changed(s->isActive());
+        if (!s->owner_) return;
+        if (s->owner_->callbacks_.active_changed) s->owner_->callbacks_.active_changed(s->isActive());
+        if (s->isActive() && s->owner_->access_) s->owner_->access_->activated();
     });
     QObject::connect(surface_, &QWindow::screenChanged, surface_, [s = surface_] {
         QtWindow* w = s->owner_;

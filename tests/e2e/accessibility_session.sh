@@ -7,7 +7,11 @@
 # text with the prompt as the line at the caret; the palette walked by keys
 # tells each row it lands on as the focus and runs the row chosen; and the
 # settings walked by keys tell the switch reached by its row's label, which
-# Space then flips.
+# Space then flips. The right panel's tabs are a tab list with the page
+# shown selected; a change's diff is one text whose lines say added or
+# removed and the line numbers; the key help tells each action with its
+# keys; and the question Qt shows for "Restore all defaults" has the
+# keyboard from the start and gives it back when dismissed.
 #
 # Usage: accessibility_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools, at-spi2-core or pyatspi are
@@ -51,7 +55,19 @@ stop_bus() {
 # The interface goes first, then the buses it spoke on.
 trap 'if [ -n "$app" ]; then kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; app=""; fi; stop_bus; cleanup' EXIT
 
-printf '{"tab_bar_position": "left", "theme_preset": "dark", "startup_mode": "normal", "remember_window_size": true}\n' >"$config"
+printf '{"tab_bar_position": "left", "theme_preset": "dark", "startup_mode": "normal", "remember_window_size": true,
+ "keybindings": {"SplitRight": "ctrl-alt-shift-y"}}\n' >"$config"
+
+# The pane starts in the home folder: a repository with a line changed,
+# for the Source Control tab and the diff. Dot files are ignored so that
+# the shell's own files add nothing.
+git_in() { git -C "$HOME" -c user.name=Dev -c user.email=dev@example.com "$@"; }
+printf '/.*\n!/.gitignore\n' >"$HOME/.gitignore"
+printf '# Shop\n\nA small shop.\n' >"$HOME/README.md"
+git_in init -q -b main
+git_in add -A
+git_in commit -q -m first
+printf '# Shop\n\nA small shop with a cart.\n' >"$HOME/README.md"
 
 tree() { "${client[@]}" tree 2>>"$root/atspi.err"; }
 tree_has() { tree | grep -qP "$1"; }
@@ -62,6 +78,19 @@ told_count() { grep -cP "$1" "$events"; }
 told_more() { [ "$(told_count "$1")" -gt "$2" ]; }
 # The name of the last focus event's node.
 last_focus() { grep -P '^focus:' "$events" | tail -1 | cut -f2,3; }
+# Presses key $1 (at most $3 times, each waiting for the focus to move)
+# until a focus event matches $2.
+key_until_told() {
+    local n
+    for ((n = 0; n < $3; n++)); do
+        local before
+        before=$(told_count '^focus:')
+        keys "$1"
+        wait_for 10 told_more '^focus:' "$before" || return 1
+        grep -P '^focus:' "$events" | tail -1 | grep -qP "$2" && return 0
+    done
+    return 1
+}
 
 launch_app
 xdotool windowsize "$win" 1100 720 windowmove "$win" 0 24 2>/dev/null || true
@@ -139,6 +168,61 @@ wait_for 15 setting_is remember_window_size false || fail "Space did not flip th
 wait_for 15 told_more '^object:state-changed:checked\tcheck box\tRemember window size' "$checked" ||
     fail "the switch's new state was not told: $(tail -10 "$events")"
 shoot "settings"
+keys Escape
+
+# 5. The right panel's tabs: a tab list, the tab of the page shown selected
+# (Ctrl+Shift+K shows Source Control).
+keys ctrl+shift+k
+wait_for 15 tree_has '\tpage tab list\tRight Panel\t' || fail "the right panel's tabs are no tab list: $(tree | grep -i 'tab' | head -20)"
+wait_for 15 tree_has '\tpage tab\tSource Control\tselected' || fail "the Source Control tab is not told as selected: $(tree | grep -P 'page tab\t' | head)"
+tree_has '\tpage tab\tInfo\t(?!.*selected)' || fail "the Info tab is told as selected too: $(tree | grep -P 'page tab\t' | head)"
+shoot "right-panel"
+
+# 6. The diff of the change, opened by its row's action: it takes the focus
+# as one text whose lines say added or removed and the line numbers.
+diff_text() { "${client[@]}" text "document frame" "Diff" 2>>"$root/atspi.err"; }
+diff_reads() { diff_text | grep -qxF -- "$1"; }
+wait_for 30 "${client[@]}" act "list item" "README" || fail "no Source Control row of README.md: $(tree | grep 'list item' | head)"
+wait_for 15 told '^focus:\tdocument frame\tDiff\t' || fail "the diff was not told as the focus: $(tail -10 "$events")"
+wait_for 15 diff_reads "Added, line 3: A small shop with a cart." || fail "the diff does not read its added line: $(diff_text | head -20)"
+diff_text >"$root/diff.txt"
+grep -qxF "Removed, line 3: A small shop." "$root/diff.txt" || fail "the diff does not read its removed line: $(head -20 "$root/diff.txt")"
+grep -qxF "Unchanged, line 1, new line 1: # Shop" "$root/diff.txt" || fail "the diff does not read an unchanged line: $(head -20 "$root/diff.txt")"
+echo "--- the diff as read"
+cat "$root/diff.txt"
+shoot "diff"
+terminals=$(told_count '^focus:\tterminal\t')
+keys Escape
+wait_for 15 told_more '^focus:\tterminal\t' "$terminals" || fail "closing the diff did not give the pane the focus: $(tail -5 "$events")"
+
+# 7. The key help, from the palette: each shortcut is told as its action,
+# with its keys.
+rows=$(focused_rows)
+keys ctrl+shift+p
+wait_for 30 told_more '^focus:\tlist item\t.+' "$rows" || fail "the palette did not open: $(tail -5 "$events")"
+xdotool type --delay 40 "keyboard shortcuts"
+wait_for 15 told '^focus:\tlist item\tKeyboard Shortcuts' || fail "the palette did not reach Keyboard Shortcuts: $(tail -5 "$events")"
+keys Return
+wait_for 15 logged_times "settings show settings:keybindings" 1 || fail "Keyboard Shortcuts showed no key help: $(grep 'settings show' "$log" | tail -3)"
+key_until_told Tab '^focus:\tpush button\t[^\t]+\t[^\t]*\tCtrl\+' 30 ||
+    fail "Tab in the key help reached no shortcut told with its keys: $(grep '^focus:' "$events" | tail -10)"
+echo "session: the key help told \"$(grep -P '^focus:' "$events" | tail -1 | cut -f3,5)\""
+shoot "key-help"
+
+# 8. Qt's question for "Restore all defaults": Space on the button shows it
+# with the keyboard on its default button, Cancel; Escape dismisses it,
+# keeps the bindings and gives the keys back to the window.
+key_until_told shift+Tab '^focus:\tpush button\tRestore all defaults' 40 ||
+    fail "Shift+Tab reached no Restore all defaults: $(grep '^focus:' "$events" | tail -10)"
+keys space
+wait_for 15 told '^focus:\tpush button\tCancel\t' || fail "the question did not take the keyboard: $(tail -10 "$events")"
+tree_has '^1\t(alert|dialog)\t.+' || fail "the question is not named: $(tree | grep -P '^1\t')"
+shoot "question"
+restores=$(told_count '^focus:\tpush button\tRestore all defaults')
+keys Escape
+wait_for 15 told_more '^focus:\tpush button\tRestore all defaults' "$restores" ||
+    fail "dismissing the question did not give the keys back: $(tail -10 "$events")"
+grep -qF ctrl-alt-shift-y "$config" || fail "dismissing the question changed the bindings: $(cat "$config")"
 keys Escape
 
 echo "--- what the client was told (last 30)"

@@ -42,6 +42,7 @@ TEST_F(KitAccessibilityTest, ControlsCarryTheirRolesNamesStatesAndValues) {
             .flex_col()
             .child(Button("save").label("Save").on_click([](const ui::ClickEvent&, ui::Window&, ui::App&) {}))
             .child(Button("close").icon(IconName::Close).tooltip("Close Tab").on_click([](const ui::ClickEvent&, ui::Window&, ui::App&) {}))
+            .child(Button("files").label("Files").access_role(ui::AccessRole::Tab).selected())
             .child(Toggle::switch_("wrap").checked(wrap).access_name("Wrap lines").on_change([](bool, ui::Window&, ui::App&) {}))
             .child(Toggle::checkbox("bell").label("Bell").on_change([](bool, ui::Window&, ui::App&) {}))
             .child(Slider("size").value(14).scale({8, 32, false, 1}).access_name("Font size").value_text("14 pt").on_change([](float, float, ui::Window&, ui::App&) {}))
@@ -57,6 +58,10 @@ TEST_F(KitAccessibilityTest, ControlsCarryTheirRolesNamesStatesAndValues) {
     // An icon's button is named by its tooltip.
     ASSERT_TRUE(node(ui::AccessRole::Button, "Close Tab"));
     EXPECT_FALSE(node(ui::AccessRole::Button, "Save")->info.actions.empty());
+    // A button that stands for a page is a tab, selected while its page shows.
+    const ui::AccessNode* tab = node(ui::AccessRole::Tab, "Files");
+    ASSERT_TRUE(tab);
+    EXPECT_TRUE(tab->info.has(ui::access_state::Selected));
     const ui::AccessNode* sw = node(ui::AccessRole::Switch, "Wrap lines");
     ASSERT_TRUE(sw);
     EXPECT_TRUE(sw->info.has(ui::access_state::Checked));

@@ -141,6 +141,25 @@ TEST_F(AccessibilityOnQt, TheWindowIsTheRootOfItsNodesWithRolesNamesTextAndActio
     }));
 }
 
+// A dialog over the window closes, or the desktop switches back: the
+// keys are where they were, and the reader is told so.
+TEST_F(AccessibilityOnQt, TheFocusIsToldAgainWhenTheWindowIsActiveAgain) {
+    FocusHandle save = FocusHandle::make();
+    open([&](Window&, Context<FnView>&) -> AnyElement {
+        return div().size_full().child(div().id("save").track_focus(save).size(px(40)).accessible(Accessible(AccessRole::Button, "Save")));
+    });
+    window().focus(save);
+    ASSERT_TRUE(wait_until([&] { return was_told(QAccessible::Focus, "Save"); }));
+    QWindow other;
+    other.resize(100, 100);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(wait_until([&] { return other.isActive(); }));
+    told().clear();
+    qt_window().qwindow()->requestActivate();
+    ASSERT_TRUE(wait_until([&] { return was_told(QAccessible::Focus, "Save"); }));
+}
+
 TEST_F(AccessibilityOnQt, NothingIsBuiltUntilQtsAccessibilityIsOn) {
     QAccessible::setActive(false);
     open([&](Window&, Context<FnView>&) -> AnyElement {

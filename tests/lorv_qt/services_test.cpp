@@ -9,6 +9,8 @@
 
 #include "testing/support.hpp"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -143,6 +145,35 @@ TEST(Picker, ChosenPathsOrNothingWhenCancelled) {
     EXPECT_FALSE(answer->has_value());
 }
 
+// A screen reader meets a dialog by its window's name and hears what it
+// asks; the dialog has the keyboard, and gives it back when it closes.
+TEST(Dialogs, AreNamedDescribedAndTakeTheKeyboard) {
+    QtPlatform platform;
+    auto window = platform.open_window({});
+    window->set_title("amber-fox");
+    std::optional<std::optional<std::size_t>> answer;
+    platform.prompt(window.get(), {ui::PromptLevel::Warning, "Close the tab?", "A process runs.", {"Close", "Cancel"}},
+                    [&](std::optional<std::size_t> i) { answer = i; });
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (box = find_top_level<QMessageBox>()) != nullptr; }));
+    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(box);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(QAccessible::Name), "amber-fox");
+    EXPECT_EQ(said->text(QAccessible::Description), "Close the tab?\nA process runs.");
+    ASSERT_TRUE(wait_until([&] { return box->isActiveWindow(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(wait_until([&] { return answer.has_value(); }));
+
+    platform.pick_paths(window.get(), {}, [](auto) {});
+    QFileDialog* picker = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (picker = find_top_level<QFileDialog>()) != nullptr; }));
+    said = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(QAccessible::Name), "amber-fox");
+    ASSERT_TRUE(wait_until([&] { return picker->isActiveWindow(); }));
+    picker->close();
+}
+
 // Every dialog bears the title of the window it belongs to: the one it was
 // given, else the focused window, else the last opened; the application's
 // name only while no window is open.
@@ -172,9 +203,11 @@ TEST(Dialogs, BearTheirWindowsTitle) {
         first->set_title("amber-fox");
         auto second = platform.open_window({});
         second->set_title("quiet-heron");
-        EXPECT_EQ(title_of_next(first.get(), picker), "amber-fox");
         // None focused: the last opened.
         EXPECT_EQ(title_of_next(nullptr, picker), "quiet-heron");
+        EXPECT_EQ(title_of_next(first.get(), picker), "amber-fox");
+        // Its dialog closed, the window it came from has the keys again.
+        EXPECT_EQ(title_of_next(nullptr, picker), "amber-fox");
     }
 }
 

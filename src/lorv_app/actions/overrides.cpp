@@ -252,6 +252,20 @@ std::vector<std::string> key_tokens(std::string_view text) {
     return out;
 }
 
+std::string key_text(std::string_view text) {
+    std::string out;
+    for (auto stroke : strokes_of(text)) {
+        if (!out.empty()) out += ' ';
+        bool first = true;
+        for (const auto& token : key_tokens(stroke)) {
+            if (!first) out += '+';
+            out += token;
+            first = false;
+        }
+    }
+    return out;
+}
+
 std::optional<ActionEntry> authored_entry(std::string_view name) {
     namespace i18n = lorv_app::i18n;
     for (auto [prefix, group, label] : {std::tuple{std::string_view("ActivateTab"), CommandGroup::TabsPanes, i18n::L10nKey(msg::GoToTabN)},

@@ -70,6 +70,9 @@ bool takes_control_code(std::string_view text);
 // token per modifier in the order written and one for the key: "Ctrl",
 // "Shift", "T" for "secondary-t"; words, as this desktop writes them.
 std::vector<std::string> key_tokens(std::string_view text);
+// The same as one text, as a badge reads aloud: a stroke's tokens joined
+// by "+", strokes by a space ("Ctrl+Shift+T", "Ctrl+K Ctrl+C").
+std::string key_text(std::string_view text);
 
 // The group and label of an action; names outside the table are listed
 // under Application with their camel case split into words.

@@ -11,6 +11,8 @@
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/diff/overlay_view.hpp"
 #include "lorv_app/diff/probe.hpp"
+#include "lorv_app/diff/row_speech.hpp"
+#include "lorv_app/diff/msg_ids.hpp"
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -534,6 +536,7 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
         } else if (snap->files.empty() && snap->untracked.empty() && !d->focus_file) {
             body = message_body(std::string(i18n::t(msg::DiffClean)), l);
         }
+        const bool rows_shown = !body;
         if (!body) {
             refresh_rows(*d, unified);
             auto ctx = std::make_shared<RowContext>();
@@ -559,6 +562,14 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
                 "diff-overlay-scrollbar", AnyElement(std::move(list)), lorv::kit::scrollbar_handle(d->list))));
         }
         auto root_el = div().flex().flex_col().text_color(l.foreground).track_focus(d->focus).id("diff-overlay");
+        // The whole list is the text a reader moves through line by line,
+        // not just the rows scrolled into view.
+        if (window.accessibility_active()) {
+            Accessible doc = Accessible(AccessRole::Document, std::string(i18n::t(msg::DiffAccessName)))
+                                 .state(access_state::ReadOnly | access_state::Multiline | access_state::Focusable);
+            if (rows_shown) doc.text = spoken_rows(d->rows, snap);
+            root_el.accessible(std::move(doc));
+        }
         root_el.on_key_down([weak = cx.weak_entity()](const KeyDownEvent& e, Window&, App& a) {
             const auto& ks = e.keystroke;
             if (ks.key == "escape")

@@ -6,6 +6,7 @@
 #include "lorv_app/right_panel/panel_width.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/right_panel/msg_ids.hpp"
 #include "lorv_app/window/view/slots.hpp"
 #include "lorv_kit/button.hpp"
 #include "lorv_kit/theme.hpp"
@@ -33,13 +34,15 @@ constexpr TabButton kTabs[] = {
 };
 }  // namespace
 
-AnyElement panel_tab_buttons(RootView& root, Window&, Context<RootView>& cx) {
+AnyElement panel_tab_buttons(RootView& root, Window& window, Context<RootView>& cx) {
     const auto& th = lorv::kit::Theme::of(cx.app());
     auto row = div().flex().flex_row().items_center().gap(px(2)).pl(px(8)).occlude();
+    // The buttons pick the page the panel shows: a tab list to a screen reader.
+    if (window.accessibility_active()) row.accessible(Accessible(AccessRole::TabList, std::string(t(msg::RightPanelAccessName))));
     auto weak = cx.weak_entity();
     for (const TabButton& b : kTabs) {
         const bool shown = root.right_panel_tab == b.tab;
-        auto button = lorv::kit::Button(b.id).label(std::string(t(b.label))).ghost().selected(shown).size(lorv::kit::ComponentSize::Small).on_click([weak, tab = b.tab](const ClickEvent&, Window& w, App& a) {
+        auto button = lorv::kit::Button(b.id).label(std::string(t(b.label))).ghost().selected(shown).access_role(AccessRole::Tab).size(lorv::kit::ComponentSize::Small).on_click([weak, tab = b.tab](const ClickEvent&, Window& w, App& a) {
             weak.update(a, [&](RootView& r, Context<RootView>& c) {
                 const auto* s = r.state.read(a);
                 const bool has_tabs = s && !s->tabs.empty();

@@ -4,13 +4,17 @@ accessibility bus, through pyatspi (Debian's python3-pyatspi, for the
 system's /usr/bin/python3).
 
   atspi_client.py tree            the lorv application's tree, a node a line:
-                                  depth, role, name (tab separated)
+                                  depth, role, name, the states selected,
+                                  checked and focused it has (tab separated)
   atspi_client.py pane            the first terminal's text, then a line
                                   "CURRENT\t<the line at the caret>"
+  atspi_client.py text ROLE NAME  the text of the first node of role ROLE
+                                  whose name holds NAME
+  atspi_client.py act ROLE NAME   runs that node's first action
   atspi_client.py listen FILE     writes every focus, text insertion and
                                   checked-state event to FILE, a line each:
-                                  kind, role, name, data (tab separated),
-                                  until it is stopped
+                                  kind, role, name, data, description (tab
+                                  separated), until it is stopped
 
 Exit status 3 while the bus shows no application "lorv".
 """
@@ -67,15 +71,56 @@ def app_nodes():
     return None if app is None else walk(app)
 
 
+STATES = (("selected", pyatspi.STATE_SELECTED), ("checked", pyatspi.STATE_CHECKED),
+          ("focused", pyatspi.STATE_FOCUSED))
+
+
+def states_of(node):
+    try:
+        have = node.getState()
+    except Exception:
+        return ""
+    return " ".join(word for word, state in STATES if have.contains(state))
+
+
 def print_tree():
     nodes = app_nodes()
     if nodes is None:
         return 3
     for depth, node in nodes:
         try:
-            print(f"{depth}\t{node.getRoleName()}\t{one_line(node.name)}")
+            print(f"{depth}\t{node.getRoleName()}\t{one_line(node.name)}\t{states_of(node)}")
         except Exception:
             continue
+    return 0
+
+
+def find_node(role, name):
+    nodes = app_nodes()
+    if nodes is None:
+        return None
+    for _, node in nodes:
+        try:
+            if node.getRoleName() == role and name in (node.name or ""):
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def print_text(role, name):
+    node = find_node(role, name)
+    if node is None:
+        return 1
+    print(node.queryText().getText(0, -1))
+    return 0
+
+
+def act(role, name):
+    node = find_node(role, name)
+    if node is None:
+        return 1
+    node.queryAction().doAction(0)
     return 0
 
 
@@ -107,10 +152,11 @@ def listen(path):
             source = event.source
             role = source.getRoleName()
             name = source.name
+            description = source.description
         except Exception:
-            role, name = "?", "?"
+            role, name, description = "?", "?", ""
         data = event.any_data if isinstance(event.any_data, str) else str(event.detail1)
-        out.write(f"{event.type}\t{role}\t{one_line(name)}\t{one_line(data)}\n")
+        out.write(f"{event.type}\t{role}\t{one_line(name)}\t{one_line(data)}\t{one_line(description)}\n")
 
     pyatspi.Registry.registerEventListener(
         on_event, "focus:", "object:state-changed:focused", "object:state-changed:checked",
@@ -128,6 +174,10 @@ def main(argv):
         return print_tree()
     if len(argv) >= 2 and argv[1] == "pane":
         return print_pane()
+    if len(argv) >= 4 and argv[1] == "text":
+        return print_text(argv[2], argv[3])
+    if len(argv) >= 4 and argv[1] == "act":
+        return act(argv[2], argv[3])
     if len(argv) >= 3 and argv[1] == "listen":
         return listen(argv[2])
     print(__doc__, file=sys.stderr)

@@ -149,4 +149,14 @@ TEST(KeyTokens, ShowWordsAsThisDesktopWritesThem) {
     for (const auto& c : cases) EXPECT_EQ(act::key_tokens(c.text), c.tokens) << c.text;
 }
 
+TEST(KeyText, JoinsTokensByPlusAndStrokesBySpace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"secondary-t", "Ctrl+Shift+T"},
+        {"ctrl-k ctrl-c", "Ctrl+K Ctrl+C"},
+        {"shift", "Shift"},
+        {"", ""},
+    };
+    for (const auto& [text, said] : cases) EXPECT_EQ(act::key_text(text), said) << text;
+}
+
 }  // namespace

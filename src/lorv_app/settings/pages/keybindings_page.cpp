@@ -103,6 +103,16 @@ AnyElement shortcut_box(PageScope& scope, const PageRow& row, const Colors& c) {
     auto root = scope.root;
     lorv::kit::pressable(box, focus, false,
                          [root, action = row.action](const ClickEvent&, Window& w, App& a) { start_recording_key(root, w, a, action); });
+    // Read as the action it binds, then its keys, as a badge shows them.
+    if (scope.window.accessibility_active()) {
+        std::string keys;
+        for (const auto& chord : row.chords) keys += (keys.empty() ? "" : ", ") + act::key_text(chord);
+        if (recording)
+            keys = tr(msg::SettingsPressKeys);
+        else if (keys.empty())
+            keys = tr(msg::KeyHelpNoShortcut);
+        box.accessible(Accessible(AccessRole::Button, row.label).describe(std::move(keys)));
+    }
     if (recording && rec->keys.empty()) {
         box.child(AnyElement(styled_text(tr(msg::SettingsPressKeys), rems(0.75f), 400, c.highlight)));
     } else if (recording) {

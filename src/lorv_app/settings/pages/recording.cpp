@@ -34,8 +34,6 @@ std::uint64_t& generation_of(App& app, WindowId window) {
 
 std::uint64_t bump(App& app, WindowId window) { return ++generation_of(app, window); }
 
-std::string badge_text(std::string_view spec);
-
 void repaint(const RootRef& root, App& app) {
     root.update(app, [](RootView&, Context<RootView>& cx) { cx.notify(); });
 }
@@ -113,19 +111,12 @@ void on_keystroke(const RootRef& root, WindowId window, const KeystrokeEvent& e,
     auto spec = act::spec_from_keystroke(e.keystroke);
     if (!spec) return;
     if (r.keys.empty() && refused_as_shortcut(e.keystroke)) {
-        s->keybinding_notice = i18n::t_fmt(msg::SettingsShortcutRefused, {{"keys", badge_text(*spec)}});
+        s->keybinding_notice = i18n::t_fmt(msg::SettingsShortcutRefused, {{"keys", act::key_text(*spec)}});
         return repaint(root, app);
     }
     r.keys.push_back(std::move(*spec));
     schedule_commit(root, window, app);
     repaint(root, app);
-}
-
-// "Shift+A": the key's badge tokens joined.
-std::string badge_text(std::string_view spec) {
-    std::string out;
-    for (const auto& token : act::key_tokens(spec)) out += (out.empty() ? "" : "+") + token;
-    return out;
 }
 
 bool is_single_character(std::string_view key) {
@@ -251,7 +242,7 @@ void reset_keybinding(const RootRef& root, WindowId window, App& app, std::strin
     Window* w = app.window(window);
     if (plan.taken.empty() || !w) return apply_reset(root, window, app, std::move(plan.overrides));
     const auto& [holder, chord] = plan.taken.front();
-    const std::string keys = badge_text(chord);
+    const std::string keys = act::key_text(chord);
     Prompt prompt;
     prompt.level = PromptLevel::Warning;
     prompt.message = i18n::t_fmt(msg::SettingsResetTakesShortcut, {{"keys", keys}, {"action", notice_label(holder)}});
