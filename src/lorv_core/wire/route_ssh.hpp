@@ -83,6 +83,10 @@ std::string installed_path(std::string_view version);
 // 127. Quoted for the far login shell, whatever it is.
 std::string remote_command(RouteChannel channel, std::string_view version);
 
+// `lorv-server --stdio --mux`, found as remote_command finds the server:
+// the far end of a machine's one multiplexed link.
+std::string mux_remote_command(std::string_view version);
+
 // The folder of the masters' sockets (private runtime folder, "lorv"), made
 // when missing; none when there is no private runtime folder.
 std::optional<std::filesystem::path> masters_dir();
@@ -100,6 +104,10 @@ std::optional<std::string> control_path(const std::filesystem::path& dir, std::s
 // destination and the far command.
 platform::process::Command command(const Reach& reach, RouteChannel channel, std::string_view version,
                                    const std::optional<std::string>& control);
+
+// `ssh -T` as command() makes it, without a master, for the machine's one
+// multiplexed link.
+platform::process::Command mux_command(const Reach& reach, std::string_view version);
 
 // The routes of this process on each master. A lease holds a place on the
 // lowest master of its machine with room; the first route of a master holds
@@ -151,5 +159,8 @@ private:
 // answered: the not-installed words when the far command said so, else
 // ssh's own last line, else a plain "ssh ended without answering".
 std::string ended_text(std::string_view last_stderr_line);
+// The text a route's client sees when the far server stayed silent for
+// `limit`, with ssh's last line when it wrote one.
+std::string silent_text(std::chrono::milliseconds limit, std::string_view last_stderr_line);
 
 }  // namespace lorv_core::wire::router::ssh
