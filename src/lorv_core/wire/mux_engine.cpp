@@ -76,10 +76,11 @@ struct Engine::Channel {
     std::uint32_t credit = kWindow;  // bytes this side may still send
     Bytes down;                      // received, not yet written to fd
     std::size_t down_off = 0;
-    std::uint32_t ungranted = 0;  // written to fd, not yet granted back
-    bool read_end = false;        // fd ended; Eof sent
-    bool peer_end = false;        // the peer's Eof came
-    bool write_shut = false;      // fd's write side is shut
+    std::uint32_t ungranted = 0;      // written to fd, not yet granted back
+    std::uint64_t allowed = kWindow;  // bytes the peer may still send
+    bool read_end = false;            // fd ended; Eof sent
+    bool peer_end = false;            // the peer's Eof came
+    bool write_shut = false;          // fd's write side is shut
 };
 
 Engine::Engine(int in, int out, Parser parser, Accept accept, std::optional<std::chrono::milliseconds> idle_limit)
@@ -204,6 +205,7 @@ bool hand_on(C& c, Bytes& outbuf) {
     }
     if (c.ungranted >= kGrantStep) {
         append_credit(outbuf, c.id, c.ungranted);
+        c.allowed += c.ungranted;
         c.ungranted = 0;
     }
     if (drained && c.peer_end && !c.write_shut) {
@@ -264,6 +266,14 @@ void Engine::on_frame(Frame f) {
         case Op::Data: {
             Channel* c = find();
             if (!c) return;  // dropped here; the peer has not seen the Close yet
+            // A peer that sends past its credit would have this side hold
+            // whatever it sends: the channel is dropped instead.
+            if (f.body.size() > c->allowed) {
+                base::log::warn(kMuxLog, "channel {} was sent {} bytes past its credit; dropping it", c->id,
+                                f.body.size() - c->allowed);
+                return end_channel(c->id, true);
+            }
+            c->allowed -= f.body.size();
             c->down.insert(c->down.end(), f.body.begin(), f.body.end());
             if (!hand_on(*c, outbuf_)) end_channel(c->id, true);
             return;

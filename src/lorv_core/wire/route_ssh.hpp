@@ -2,10 +2,12 @@
 // Routes over the local `ssh` to a machine named the way the user names it:
 // a saved host, an alias of the user's ssh configuration or a typed
 // user@host[:port]. The local server builds the command line from its own
-// configuration, so no client hands it a program to run. Routes to one
-// machine share ssh connections (ControlMaster); sshd takes ten sessions on
-// one connection by default (MaxSessions), so each master carries at most
-// eight routes and the ninth opens another.
+// configuration, so no client hands it a program to run. A machine's
+// routes are channels of its one link (route_mux.hpp); to a far server
+// without that link they are sessions of their own, which share ssh
+// connections (ControlMaster): sshd takes ten sessions on one connection by
+// default (MaxSessions), so each master carries at most eight routes and the
+// ninth opens another.
 
 #include <condition_variable>
 #include <cstddef>

@@ -268,4 +268,54 @@ TEST_F(MuxEngine, TheLinksEndEndsEveryChannelAndItsClientSeesTheEnd) {
     EXPECT_EQ(late.outcome.get().carried, mux::Engine::Carried::Gone);
 }
 
+// The far side played by the test, frame by frame: one that sends past the
+// credit it was given loses the channel, and the near side holds no more.
+TEST(MuxEngineCredit, AFarSideSendingPastItsCreditLosesTheChannel) {
+    auto io = UnixStream::pair();
+    auto client = UnixStream::pair();
+    ASSERT_TRUE(io && client);
+    mux::Engine near(io->first.fd(), io->first.fd(), mux::Parser{});
+    std::thread loop([&] { (void)near.run(); });
+    auto carried = std::async(std::launch::async, [&] { return near.carry("pane", client->second.fd()); });
+    // Stopped before the carry is waited for, whatever the test found.
+    struct Stop {
+        mux::Engine& engine;
+        std::thread& loop;
+        ~Stop() {
+            engine.stop();
+            loop.join();
+        }
+    } stop{near, loop};
+    UnixStream& far = io->second;
+    (void)far.set_read_timeout(30s);
+    mux::Parser parser;
+    auto next = [&]() -> std::optional<mux::Frame> {
+        for (;;) {
+            if (auto f = parser.next(); f && *f) return std::move(**f);
+            std::uint8_t buf[4096];
+            auto n = far.read_some(buf);
+            if (!n || *n == 0) return std::nullopt;
+            parser.feed(std::span(buf, *n));
+        }
+    };
+    auto open = next();
+    ASSERT_TRUE(open);
+    ASSERT_EQ(open->op, mux::Op::Open);
+    mux::Bytes out;
+    mux::append(out, mux::Op::Opened, open->channel);
+    // Far past the window and what the near side may have handed on and
+    // granted again: its client never reads.
+    for (std::size_t sent = 0; sent <= 16 * mux::kWindow; sent += mux::kMaxData)
+        mux::append(out, mux::Op::Data, open->channel, mux::Bytes(mux::kMaxData, 'z'));
+    ASSERT_TRUE(far.write_all(out));
+    // The near side says the channel is closed, and its client sees the end.
+    std::optional<mux::Frame> f;
+    while ((f = next()) && f->op != mux::Op::Close) {
+    }
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->channel, open->channel);
+    ASSERT_EQ(carried.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(carried.get().carried, mux::Engine::Carried::Done);
+}
+
 }  // namespace
