@@ -210,7 +210,9 @@ std::optional<Sample> timed(Window& w, std::vector<std::string> args, F done, st
 // Every pane of the far workspace attached through the wrapper program's
 // route at once, each until a key typed into it comes back.
 std::optional<double> attach_lorv(const FarMachine& far, int rep) {
-    return attach_all(wrapper_route(far), far.panes, "lorv-key-" + std::to_string(rep));
+    auto attached = attach_all(far, wrapper_route(far), far.panes, "lorv-key-" + std::to_string(rep));
+    if (!attached) return std::nullopt;
+    return attached->ms;
 }
 
 // `tmux attach` over the same ssh in a terminal of 80x24, until a key typed

@@ -98,13 +98,21 @@ struct FarMachine {
                 "/client_key' && cp '" + d + "/client_key.pub' '" + d + "/authorized_keys'"))
             return;
         port = free_port();
+        // The far sessions' server: this build, or while `older` is there
+        // a build without the multiplexed link (it drops the flag, as an
+        // older build's option parser passes it by).
+        fs::create_directories(dir / "path");
+        std::ofstream(dir / "path/lorv-server")
+            << "#!/bin/sh\nif [ -e '" << d << "/older' ]; then\n  for a; do shift; [ \"$a\" = --mux ] || set -- \"$@\" \"$a\"; done\n"
+            << "fi\nexec '" << (programs_dir() / "lorv-server").string() << "' \"$@\"\n";
+        fs::permissions(dir / "path/lorv-server", fs::perms::owner_all);
         std::ofstream(dir / "sshd_config") << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << d
                                            << "/host_key\nPidFile " << d << "/sshd.pid\nAuthorizedKeysFile " << d
                                            << "/authorized_keys\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
                                               "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
                                               "PermitRootLogin prohibit-password\nLogLevel INFO\nMaxSessions 64\nSetEnv HOME="
-                                           << std::getenv("HOME") << " LORV_CONFIG_DIR=" << d << "/config PATH="
-                                           << programs_dir().string() << ":/usr/bin:/bin\n";
+                                           << std::getenv("HOME") << " LORV_CONFIG_DIR=" << d << "/config PATH=" << d
+                                           << "/path:" << programs_dir().string() << ":/usr/bin:/bin\n";
         sshd = ::fork();
         if (sshd == 0) {
             // Its log (one line for each connection it accepts) goes to a file.
@@ -153,6 +161,13 @@ struct FarMachine {
             ::kill(sshd, SIGTERM);
             ::waitpid(sshd, nullptr, 0);
         }
+    }
+    // The far server as a build without the multiplexed link, or as this one.
+    void as_older(bool older) const {
+        if (older)
+            std::ofstream(dir / "older") << "1\n";
+        else
+            fs::remove(dir / "older");
     }
     bool ready() const { return sshd > 0 && listens(port) && !panes.empty(); }
     // The one ssh connection both sides go over, set up before either runs.

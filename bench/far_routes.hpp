@@ -2,15 +2,18 @@
 // A far workspace opened, and keys echoed in a far pane, over the two ways
 // this machine's server reaches the other one, in the same run:
 //
-// before: the program LORV_LOCAL_STDIO_SERVER names, which runs
+// the program LORV_LOCAL_STDIO_SERVER names, which runs
 //   `ssh ... lorv-server --stdio` for every link, each its own connection;
-// after: the server's own ssh routes to an ssh_config alias, which share a
-//   master connection (ControlMaster, up to eight routes each).
+// the server's own ssh routes to an ssh_config alias: every link a channel
+//   of the machine's one link (`lorv-server --stdio --mux`), and, with the
+//   far server made a build without that mode, a session per link sharing
+//   masters (ControlMaster, up to eight routes each).
 //
 // Opening: `LORV_BENCH_OPEN_PANES` panes (12) of the far workspace attached
 // at once, as a window opens them, until each echoes a key; the ssh
-// connections counted from the sshd's log. The ssh routes are timed cold
-// (their masters ended before each opening) and warm (kept). Key echo: a
+// connections counted from the sshd's log, the ssh processes while every
+// pane is linked. The ssh routes are timed cold (their ssh processes ended
+// before each opening) and warm (kept). Key echo: a
 // pane running `stty raw -echo; exec cat` spawned through each route and on
 // this machine's server, `LORV_BENCH_KEYS` keys (500), each timed from the
 // write to the emulator's cursor moving; then the same in one far pane while
@@ -46,57 +49,83 @@ inline void type(link::RemoteTerminal& rt, const std::string& bytes) {
     rt.writer->send(protocol::ClientMsg{protocol::ClientMsg::Input{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}});
 }
 
-// Every pane attached through the route at once, each until the marker
-// typed into it comes back; the time until the last one did.
-inline std::optional<double> attach_all(const link::PaneRoute& route, const std::vector<std::uint64_t>& panes,
-                                        const std::string& marker) {
-    std::atomic<int> ok{0};
-    const auto start = Clock::now();
-    std::vector<std::thread> threads;
-    for (auto pane : panes)
-        threads.emplace_back([&, pane] {
-            auto rt = link::RemoteTerminal::attach_on(route, pane);
-            if (!rt) return;
-            type(*rt, marker);
-            const auto end = Clock::now() + std::chrono::seconds(60);
-            while (Clock::now() < end) {
-                if (rt->term->lock()->full_text().find(marker) != std::string::npos) {
-                    ++ok;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            // Leave the line as it was for the next attach.
-            type(*rt, std::string(marker.size(), '\x7f'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        });
-    for (auto& t : threads) t.join();
-    // The threads' last 50 ms are not part of the attach.
-    if (ok != static_cast<int>(panes.size())) return std::nullopt;
-    return ms_since(start) - 50.0;
-}
-
-// The masters the server's ssh routes left (renamed "ssh: PATH [mux]"),
-// their control sockets in this run's runtime folder.
-inline std::set<pid_t> route_masters() {
+// The ssh processes that carry this run's links to the other machine: the
+// local server's (a machine link, a route's session, a master renamed
+// "ssh: PATH [mux]") and the wrapper program's.
+inline std::set<pid_t> link_sshes(const FarMachine& far) {
     std::set<pid_t> out;
     const char* run = std::getenv("XDG_RUNTIME_DIR");
-    if (!run || !*run) return out;
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream in(e.path() / "cmdline");
         std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmd.starts_with("ssh: ") && cmd.find(run) != std::string::npos && cmd.find("[mux]") != std::string::npos)
-            out.insert(static_cast<pid_t>(std::stol(name)));
+        if (!cmd.starts_with("ssh")) continue;
+        const bool ours = cmd.find(FarMachine::kAlias) != std::string::npos ||
+                          cmd.find(std::to_string(far.port)) != std::string::npos ||
+                          (run && *run && cmd.find(run) != std::string::npos && cmd.find("[mux]") != std::string::npos);
+        if (ours) out.insert(static_cast<pid_t>(std::stol(name)));
     }
     return out;
 }
 
-inline void end_route_masters() {
-    auto masters = route_masters();
-    for (pid_t pid : masters) ::kill(pid, SIGTERM);
-    for (int i = 0; i < 200 && !route_masters().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+struct Attached {
+    double ms = 0;
+    std::size_t sshes = 0;  // ssh processes while every pane was linked
+};
+
+// Every pane attached through the route at once, each until the marker
+// typed into it comes back; the time until the last one did, and the ssh
+// processes then.
+inline std::optional<Attached> attach_all(const FarMachine& far, const link::PaneRoute& route,
+                                          const std::vector<std::uint64_t>& panes, const std::string& marker) {
+    std::atomic<int> ok{0}, ended{0};
+    std::atomic<bool> counted{false};
+    const int n = static_cast<int>(panes.size());
+    const auto start = Clock::now();
+    std::atomic<std::int64_t> last_ns{0};
+    std::vector<std::thread> threads;
+    for (auto pane : panes)
+        threads.emplace_back([&, pane] {
+            auto rt = link::RemoteTerminal::attach_on(route, pane);
+            if (rt) {
+                type(*rt, marker);
+                const auto end = Clock::now() + std::chrono::seconds(60);
+                while (Clock::now() < end) {
+                    if (rt->term->lock()->full_text().find(marker) != std::string::npos) {
+                        const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+                        auto seen = last_ns.load();
+                        while (seen < at && !last_ns.compare_exchange_weak(seen, at)) {
+                        }
+                        ++ok;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                // Every link stays until the processes are counted.
+                while (!counted && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // Leave the line as it was for the next attach.
+                type(*rt, std::string(marker.size(), '\x7f'));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            ++ended;
+        });
+    // Every pane has echoed, or given up (its thread then ends).
+    const auto give_up = Clock::now() + std::chrono::seconds(70);
+    while (ok < n && ended == 0 && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::size_t sshes = link_sshes(far).size();
+    counted = true;
+    for (auto& t : threads) t.join();
+    if (ok != n) return std::nullopt;
+    return Attached{double(last_ns.load()) / 1e6, sshes};
+}
+
+// The links' ssh processes ended, so the next opening starts from none
+// (masters are kept by their persistence, a machine link for a minute
+// after its last channel).
+inline void end_route_sshes(const FarMachine& far) {
+    for (pid_t pid : link_sshes(far)) ::kill(pid, SIGTERM);
+    for (int i = 0; i < 200 && !link_sshes(far).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // Keys typed one at a time into a raw `cat` spawned through the route, each
@@ -136,6 +165,17 @@ inline std::vector<double> echo_times(const link::PaneRoute& route, int keys) {
     return out;
 }
 
+// Echo in one far pane while another pane of the same machine prints
+// without pause, both over the route.
+inline std::vector<double> echo_beside_flood(const link::PaneRoute& route, int keys) {
+    link::SpawnRequest flood;
+    flood.shell = protocol::ShellSpec{"/bin/sh", {"-c", "exec yes lorv-bench-flood"}, false};
+    auto flooding = link::RemoteTerminal::spawn_on(route, std::move(flood));
+    auto t = flooding ? echo_times(route, keys) : std::vector<double>{};
+    if (flooding) link::RemoteTerminal::kill_pane_on(route, flooding->second);
+    return t;
+}
+
 inline void route_rows(const FarMachine& far) {
     const int reps = env_int("LORV_BENCH_ATTACH_REPS", 5), keys = env_int("LORV_BENCH_KEYS", 500);
     const std::size_t count = std::min<std::size_t>(far.panes.size(), std::size_t(env_int("LORV_BENCH_OPEN_PANES", 12)));
@@ -143,63 +183,73 @@ inline void route_rows(const FarMachine& far) {
     struct Opening {
         const char* what;
         link::PaneRoute route;
+        bool older;  // the far server without the machine link
         bool cold;
-        std::vector<double> ms;
-        std::vector<double> connections;
+        std::vector<double> ms{};
+        std::vector<double> connections{};
+        std::vector<double> sshes{};
         int failed = 0;
     };
-    std::vector<Opening> rows{
-        {"before: the wrapper program, ssh run for each link", wrapper_route(far), false, {}, {}},
-        {"after: the server's ssh routes, masters shared, none up before", ssh_route(), true, {}, {}},
-        {"after: the same, masters already up", ssh_route(), false, {}, {}},
-    };
-    int marker = 0;
-    for (auto& row : rows)
-        for (int rep = 0; rep < reps; ++rep) {
-            if (row.cold) end_route_masters();
-            const std::size_t accepted = far.accepted();
-            auto took = attach_all(row.route, panes, "open-key-" + std::to_string(marker++));
-            // The sshd writes its line once the key is taken; give it a moment.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (took) {
-                row.ms.push_back(*took);
-                row.connections.push_back(double(far.accepted() - accepted));
-            } else {
-                ++row.failed;
-            }
-        }
-    std::printf("\n| opening a far workspace of %zu panes over ssh (%d runs) | median ms | slowest ms | ssh connections "
-                "(median) | failed |\n|---|---:|---:|---:|---:|\n",
-                count, reps);
-    for (const auto& row : rows)
-        std::printf("| %s | %.1f | %.1f | %.0f | %d |\n", row.what, percentile(row.ms, 0.5), percentile(row.ms, 1.0),
-                    percentile(row.connections, 0.5), row.failed);
-
     struct Echo {
         const char* what;
         link::PaneRoute route;
+        bool older;
+        bool beside_flood;
+        std::vector<double> us{};
     };
-    const Echo echoes[] = {
-        {"a pane of this machine's server", link::PaneRoute::local()},
-        {"a far pane, before: the wrapper program's ssh", wrapper_route(far)},
-        {"a far pane, after: the server's ssh route", ssh_route()},
+    // The machine link's rows first: a far server found without it is not
+    // asked again for a minute.
+    std::vector<Opening> rows{
+        {"the wrapper program, ssh run for each link", wrapper_route(far), false, false},
+        {"one machine link, none up before", ssh_route(), false, true},
+        {"one machine link, already up", ssh_route(), false, false},
+        {"a session per link, masters shared (far server without the machine link), none up before", ssh_route(), true, true},
+        {"the same, masters already up", ssh_route(), true, false},
     };
-    std::printf("\n| key echo, %d keys each | median µs | p99 µs | keys echoed |\n|---|---:|---:|---:|\n", keys);
-    for (const auto& e : echoes) {
-        const auto t = echo_times(e.route, keys);
-        std::printf("| %s | %.0f | %.0f | %zu |\n", e.what, percentile(t, 0.5), percentile(t, 0.99), t.size());
+    std::vector<Echo> echoes{
+        {"a pane of this machine's server", link::PaneRoute::local(), false, false},
+        {"a far pane, the wrapper program's ssh", wrapper_route(far), false, false},
+        {"a far pane, one machine link", ssh_route(), false, false},
+        {"a far pane while another far pane floods, one machine link", ssh_route(), false, true},
+        {"a far pane, a session per link", ssh_route(), true, false},
+        {"a far pane while another far pane floods, a session per link", ssh_route(), true, true},
+    };
+    int marker = 0;
+    for (bool older : {false, true}) {
+        far.as_older(older);
+        end_route_sshes(far);
+        for (auto& row : rows) {
+            if (row.older != older) continue;
+            for (int rep = 0; rep < reps; ++rep) {
+                if (row.cold) end_route_sshes(far);
+                const std::size_t accepted = far.accepted();
+                auto took = attach_all(far, row.route, panes, "open-key-" + std::to_string(marker++));
+                // The sshd writes its line once the key is taken; give it a moment.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (took) {
+                    row.ms.push_back(took->ms);
+                    row.sshes.push_back(double(took->sshes));
+                    row.connections.push_back(double(far.accepted() - accepted));
+                } else {
+                    ++row.failed;
+                }
+            }
+        }
+        for (auto& e : echoes)
+            if (e.older == older) e.us = e.beside_flood ? echo_beside_flood(e.route, keys) : echo_times(e.route, keys);
     }
-    // Echo in one far pane while another pane of the same machine prints
-    // without pause, both over the server's ssh routes.
-    link::SpawnRequest flood;
-    flood.shell = protocol::ShellSpec{"/bin/sh", {"-c", "exec yes lorv-bench-flood"}, false};
-    auto flooding = link::RemoteTerminal::spawn_on(ssh_route(), std::move(flood));
-    const auto t = flooding ? echo_times(ssh_route(), keys) : std::vector<double>{};
-    std::printf("| a far pane while another far pane floods, the server's ssh route | %.0f | %.0f | %zu |\n",
-                percentile(t, 0.5), percentile(t, 0.99), t.size());
-    if (flooding) link::RemoteTerminal::kill_pane_on(ssh_route(), flooding->second);
-    // The masters would outlive the run by their persistence.
-    end_route_masters();
+    far.as_older(false);
+    std::printf("\n| opening a far workspace of %zu panes over ssh (%d runs) | median ms | slowest ms | new ssh connections "
+                "(median) | ssh processes (median) | failed |\n|---|---:|---:|---:|---:|---:|\n",
+                count, reps);
+    for (const auto& row : rows)
+        std::printf("| %s | %.1f | %.1f | %.0f | %.0f | %d |\n", row.what, percentile(row.ms, 0.5), percentile(row.ms, 1.0),
+                    percentile(row.connections, 0.5), percentile(row.sshes, 0.5), row.failed);
+    std::printf("\n| key echo, %d keys each | median µs | p99 µs | keys echoed |\n|---|---:|---:|---:|\n", keys);
+    for (const auto& e : echoes)
+        std::printf("| %s | %.0f | %.0f | %zu |\n", e.what, percentile(e.us, 0.5), percentile(e.us, 0.99), e.us.size());
+    // Masters and a machine link would outlive the run.
+    end_route_sshes(far);
 }
 
 }  // namespace far_bench

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: lorv-server --daemon [--config-dir DIR]\n"
-    "       lorv-server --stdio [--pane] [--config-dir DIR]\n"
+    "       lorv-server --stdio [--pane | --mux] [--config-dir DIR]\n"
     "       lorv-server --stop-daemon [--config-dir DIR]\n"
     "       lorv-server --take-over [--config-dir DIR]\n"
     "       lorv-server --version [--json]\n"
@@ -23,7 +23,8 @@ constexpr const char* kUsage =
     "  --daemon                  run the session server in this process\n"
     "  --stdio                   relay standard input and output to the running\n"
     "                            server's control socket (--pane: its pane socket);\n"
-    "                            how another machine's server is reached over ssh\n"
+    "                            how another machine's server is reached over ssh;\n"
+    "                            --mux: every link of that machine over one stream\n"
     "  --stop-daemon             stop the running server; its shells end\n"
     "  --take-over               replace the running server in place; the shells\n"
     "                            keep running\n"

@@ -65,7 +65,7 @@ std::optional<int> run_headless(int argc, char** argv) {
     }
     if (stdio_role) {
         auto socket = has("--pane") ? server::stdio_bridge::Socket::Pane : server::stdio_bridge::Socket::Control;
-        if (auto r = server::stdio_bridge::run(socket, 0, 1); !r) {
+        if (auto r = has("--mux") ? server::stdio_bridge::run_multiplexed(0, 1) : server::stdio_bridge::run(socket, 0, 1); !r) {
             // Standard output is the link; the reason goes to standard error.
             std::fprintf(stderr, "lorv-server: no bridge: %s\n", r.error().to_string().c_str());
             return 1;

@@ -1,8 +1,8 @@
 #!/bin/bash
 # A line typed into a pane of a far workspace while its link drops: the
 # workspace is reached through the user's own ssh (an ssh_config alias of a
-# private sshd on a loopback port), whose master connection is killed ten
-# times, each time with `echo DURING-n` typed once the pane has seen its
+# private sshd on a loopback port), whose one ssh to the machine is killed
+# ten times, each time with `echo DURING-n` typed once the pane has seen its
 # link go. Each line arrives at the far shell whole, once the link is back
 # (the pane keeps what is typed meanwhile and says so in its strip); none
 # arrives in part, which the far shell would run as some other command.
@@ -85,14 +85,8 @@ type_slowly() {
         sleep 0.05
     done
 }
-# The route's ssh master, by its control socket.
-master_pid() {
-    local sock
-    for sock in "$XDG_RUNTIME_DIR"/lorv/ssh-*; do
-        [ -S "$sock" ] || continue
-        ssh -o ControlPath="$sock" -O check farbox 2>&1 | sed -n 's/.*pid=\([0-9]*\).*/\1/p'
-    done | head -1
-}
+# The local server's one ssh to the machine, which carries every link.
+master_pid() { pgrep -f -- "^ssh .* farbox .*--stdio --mux" | head -1; }
 # A command line the far shell got that is not one of ours whole: the tail
 # of one that lost its head ("URING-3", "o DURING-3").
 cut_lines() { far_text | grep -E "[#$] .*URING-[0-9]+ *$" | grep -vE "[#$] echo DURING-[0-9]+ *$"; }

@@ -410,6 +410,15 @@ bool reap_within(int pid, std::chrono::milliseconds limit) {
     return true;
 }
 
+std::optional<int> exit_status_within(int pid, std::chrono::milliseconds limit) {
+    if (pid <= 0 || !ended_within(pid, limit)) return std::nullopt;
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid ||
+        info.si_code != CLD_EXITED)
+        return std::nullopt;
+    return info.si_status;
+}
+
 void end_session(int pid, std::chrono::milliseconds grace) {
     if (pid <= 0) return;
     // The session's process group: whatever the program started goes too.

@@ -96,6 +96,11 @@ base::Result<Piped> start_piped(const Command& command);
 // not ours to wait for).
 bool reap_within(int pid, std::chrono::milliseconds limit);
 
+// The exit status of `pid` once it has exited within `limit`, leaving it
+// for end_session or reap_within to reap; none when it is still running,
+// was killed by a signal or is not ours.
+std::optional<int> exit_status_within(int pid, std::chrono::milliseconds limit);
+
 // Ends a program started by start_piped and reaps it: SIGTERM to its
 // session's process group, SIGKILL when it is still there after `grace`.
 void end_session(int pid, std::chrono::milliseconds grace);

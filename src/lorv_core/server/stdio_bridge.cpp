@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <fmt/format.h>
+
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/config/logfile.hpp"
 #include "lorv_core/server/ensure_server.hpp"
 #include "lorv_core/wire/control_socket.hpp"
+#include "lorv_core/wire/mux_engine.hpp"
 #include "lorv_core/wire/transport.hpp"
 
 namespace lorv_core::server::stdio_bridge {
@@ -119,6 +122,47 @@ base::Result<void> run(Socket socket, int in, int out) {
     log::info(kLog, "bridging standard input and output to the {} socket",
               socket == Socket::Control ? "control" : "pane");
     return copy_both_ways(in, out, stream.fd());
+}
+
+namespace {
+
+// A channel's socket: the control or the pane socket of the headless
+// server, which is started again when it no longer answers.
+base::Result<wire::transport::UnixStream> connect_socket(Socket socket) {
+    if (socket == Socket::Control) {
+        auto path = LORV_TRY(wire::control_socket::control_socket_path());
+        return wire::transport::connect_path(path);
+    }
+    return wire::transport::imp_unix::connect();
+}
+
+base::Result<platform::UniqueFd> accept_channel(std::string_view name) {
+    Socket socket = Socket::Control;
+    if (name == "pane")
+        socket = Socket::Pane;
+    else if (name != "control")
+        return base::fail(base::ErrorKind::InvalidInput, fmt::format("no socket is called \"{}\"", name));
+    auto stream = connect_socket(socket);
+    if (!stream) {
+        LORV_TRY_VOID(with_stderr_on_log([] { return spawn::ensure_running(); }));
+        stream = LORV_TRY(connect_socket(socket));
+    }
+    const int fd = ::fcntl(stream->fd(), F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return std::unexpected(base::Error::last_os("dup"));
+    return platform::UniqueFd(fd);
+}
+
+}  // namespace
+
+base::Result<void> run_multiplexed(int in, int out) {
+    wire::mux::Bytes hello;
+    wire::mux::append(hello, wire::mux::Op::Hello, 0,
+                      std::span(reinterpret_cast<const std::uint8_t*>(wire::mux::kHello.data()), wire::mux::kHello.size()));
+    if (!write_all(out, hello.data(), hello.size())) return std::unexpected(base::Error::last_os("write"));
+    LORV_TRY_VOID(with_stderr_on_log([] { return spawn::ensure_running(); }));
+    log::info(kLog, "carrying a multiplexed link to the control and pane sockets");
+    wire::mux::Engine engine(in, out, wire::mux::Parser{}, accept_channel);
+    return engine.run();
 }
 
 }  // namespace lorv_core::server::stdio_bridge

@@ -20,6 +20,14 @@ enum class Socket { Control,
 // started or reached.
 base::Result<void> run(Socket socket, int in, int out);
 
+// `lorv-server --stdio --mux`: the far end of a multiplexed link over `in`
+// and `out`. It says hello at once (a near side that gets no hello takes
+// the far server for one without the mode), then connects each channel
+// the near side opens to the control or the pane socket, starting the
+// headless server again when it has gone. Returns once the link ends; every
+// channel's connection is closed then, as each bridge's would be.
+base::Result<void> run_multiplexed(int in, int out);
+
 // Copies `in` to `sock` and `sock` to `out` until `sock` ends, or `in`
 // ends and the socket then ends too (its write side is shut when `in`
 // ends, so the server sees the end of its client). Neither descriptor is

@@ -20,6 +20,8 @@
 #include "lorv_core/wire/pane_protocol.hpp"
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/route_book.hpp"
+#include "lorv_core/wire/route_mux.hpp"
+#include "lorv_core/wire/mux_engine.hpp"
 #include "lorv_core/wire/route_ssh.hpp"
 #include "lorv_core/wire/transport.hpp"
 
@@ -277,11 +279,7 @@ std::string unanswered_text(const RouteTarget& target, Ending ending, std::chron
         return text;
     }
     // ssh's own words are what the user can act on.
-    if (ending == Ending::Silent) {
-        std::string text = fmt::format("no answer from lorv-server within {} s", limit.count() / 1000);
-        if (!last_line.empty()) text += ": " + last_line;
-        return text;
-    }
+    if (ending == Ending::Silent) return ssh::silent_text(limit, last_line);
     return ssh::ended_text(last_line);
 }
 
@@ -318,12 +316,59 @@ Result<Setup> setup_of(const RouteHeader& header) {
         header.target);
 }
 
+// A route to a machine over ssh as a channel of the machine's one link;
+// none when the far server has no such link (or the machine cannot be
+// reached by ssh at all), and the route takes its own session. The route
+// is acked before the link is asked for, as an ssh of its own would be.
+std::optional<Result<void>> over_machine_link(transport::UnixStream& client, const RouteHeader& header, const Ssh& s,
+                                              std::chrono::milliseconds answer_limit, bool& acked) {
+    const auto config = config::Config::load_with_outcome().first;
+    auto reach = ssh::reach(s.machine, config);
+    if (!reach) return std::nullopt;
+    std::optional<RouteBook::Entry> listed;
+    if (header.channel == RouteChannel::Control)
+        listed.emplace(RouteBook::process().enter(remote_target_of(header), machine_name(s.machine, config), kSshKind));
+    const std::string description = describe(header.target);
+    auto refuse = [&](const std::string& why, ErrorKind kind) -> Result<void> {
+        base::log::warn(kRouterLog, "route to {} failed: {}", description, why);
+        (void)send_refusal(client, header.channel, why);
+        return base::fail(kind, why);
+    };
+    // A link that ends as the channel is opened (its idle end, a drop) is
+    // made again once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto reaching = MachineLinks::process().reach(*reach, answer_limit);
+        if (reaching.reached == MachineLinks::Reached::Plain) return std::nullopt;
+        if (!acked) {
+            if (auto sent = send_ack(client, RouteAck::success()); !sent) return sent;
+            acked = true;
+        }
+        if (reaching.reached == MachineLinks::Reached::Failed) return refuse(reaching.why, reaching.kind);
+        base::log::info(kRouterLog, "routing a connection to {} over its machine link", description);
+        const auto carried = reaching.link->engine().carry(header.channel == RouteChannel::Pane ? "pane" : "control",
+                                                           client.fd(), [&] {
+                                                               if (listed) listed->answered();
+                                                           });
+        switch (carried.carried) {
+            case mux::Engine::Carried::Done:
+                base::log::debug(kRouterLog, "a routed channel to {} closed", description);
+                return Result<void>{};
+            case mux::Engine::Carried::Refused: return refuse(carried.why, ErrorKind::Other);
+            case mux::Engine::Carried::Gone: continue;
+        }
+    }
+    return refuse("the link to the machine ended", ErrorKind::UnexpectedEof);
+}
+
 }  // namespace
 
 Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHeader& header,
                                  std::chrono::milliseconds answer_limit) {
     platform::process::ignore_sigpipe();
     const std::string description = describe(header.target);
+    bool acked = false;
+    if (const auto* s = std::get_if<Ssh>(&header.target); s && header.action == RouteAction::Forward)
+        if (auto muxed = over_machine_link(connection, header, *s, answer_limit, acked)) return std::move(*muxed);
     auto relay_hooks = std::make_shared<Relay>();
 
     // Setting up a route's program asks no questions: it is started at once.
@@ -351,13 +396,16 @@ Result<void> RemoteRouter::route(transport::UnixStream connection, const RouteHe
     if (!setup) {
         std::string why = setup.error().to_string();
         base::log::warn(kRouterLog, "route to {} failed: {}", description, why);
-        LORV_TRY_VOID(send_ack(connection, RouteAck{false, std::nullopt, std::nullopt, why}));
+        if (acked)
+            (void)send_refusal(connection, header.channel, why);
+        else
+            LORV_TRY_VOID(send_ack(connection, RouteAck{false, std::nullopt, std::nullopt, why}));
         return base::fail(setup.error().kind(), why);
     }
     RemoteLink& link = *setup;
     base::log::info(kRouterLog, "routing a connection to {} over {}", description,
                     std::holds_alternative<Ssh>(header.target) ? "ssh" : "local-stdio");
-    LORV_TRY_VOID(send_ack(connection, RouteAck::success()));
+    if (!acked) LORV_TRY_VOID(send_ack(connection, RouteAck::success()));
     auto relayed = LORV_TRY(relay(connection, link, answer_limit, [&] {
         if (lease) lease->settled();
         if (listed) listed->answered();

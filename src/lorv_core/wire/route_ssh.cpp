@@ -144,8 +144,11 @@ std::string installed_path(std::string_view version) {
     return fmt::format(".local/lib/lorv/{}/lorv-server", version);
 }
 
-std::string remote_command(RouteChannel channel, std::string_view version) {
-    const std::string_view args = channel == RouteChannel::Pane ? "--stdio --pane" : "--stdio";
+namespace {
+
+// The far server from the PATH, else from where an install put it, run
+// with `args`; else kNotInstalled on standard error and status 127.
+std::string far_command(std::string_view args, std::string_view version) {
     // A version with anything but these could break out of the quoting; such
     // a build only looks on the PATH.
     const bool plain = !version.empty() && std::ranges::all_of(version, [](char c) {
@@ -160,6 +163,35 @@ std::string remote_command(RouteChannel channel, std::string_view version) {
         "echo \"{}\" >&2; exit {}'",
         candidates, args, kNotInstalled, kNotInstalledStatus);
 }
+
+platform::process::Command ssh_running(const Reach& reach, std::string far, const std::optional<std::string>& control) {
+    platform::process::Command c;
+    c.program = "ssh";
+    c.args = {"-T"};
+    // A secret is typed by the askpass helper, once: a wrong one fails in
+    // ssh's words instead of being offered again, and one that is not
+    // saved fails as BatchMode would. Without a name for one nothing may
+    // ask.
+    if (reach.secrets.any()) {
+        c.env = askpass_env(reach.secrets, platform::proc_info::server_program());
+        c.args.insert(c.args.end(), {"-o", "NumberOfPasswordPrompts=1"});
+    } else {
+        c.args.insert(c.args.end(), {"-o", "BatchMode=yes"});
+    }
+    c.args.insert(c.args.end(), reach.options.begin(), reach.options.end());
+    if (control)
+        c.args.insert(c.args.end(), {"-o", "ControlMaster=auto", "-o", "ControlPath=" + *control, "-o", "ControlPersist=60"});
+    c.args.insert(c.args.end(), {"--", reach.destination, std::move(far)});
+    return c;
+}
+
+}  // namespace
+
+std::string remote_command(RouteChannel channel, std::string_view version) {
+    return far_command(channel == RouteChannel::Pane ? "--stdio --pane" : "--stdio", version);
+}
+
+std::string mux_remote_command(std::string_view version) { return far_command("--stdio --mux", version); }
 
 std::optional<std::filesystem::path> masters_dir() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
@@ -190,24 +222,11 @@ std::optional<std::string> control_path(const std::filesystem::path& dir, std::s
 
 platform::process::Command command(const Reach& reach, RouteChannel channel, std::string_view version,
                                    const std::optional<std::string>& control) {
-    platform::process::Command c;
-    c.program = "ssh";
-    c.args = {"-T"};
-    // A secret is typed by the askpass helper, once: a wrong one fails in
-    // ssh's words instead of being offered again, and one that is not
-    // saved fails as BatchMode would. Without a name for one nothing may
-    // ask.
-    if (reach.secrets.any()) {
-        c.env = askpass_env(reach.secrets, platform::proc_info::server_program());
-        c.args.insert(c.args.end(), {"-o", "NumberOfPasswordPrompts=1"});
-    } else {
-        c.args.insert(c.args.end(), {"-o", "BatchMode=yes"});
-    }
-    c.args.insert(c.args.end(), reach.options.begin(), reach.options.end());
-    if (control)
-        c.args.insert(c.args.end(), {"-o", "ControlMaster=auto", "-o", "ControlPath=" + *control, "-o", "ControlPersist=60"});
-    c.args.insert(c.args.end(), {"--", reach.destination, remote_command(channel, version)});
-    return c;
+    return ssh_running(reach, remote_command(channel, version), control);
+}
+
+platform::process::Command mux_command(const Reach& reach, std::string_view version) {
+    return ssh_running(reach, mux_remote_command(version), std::nullopt);
 }
 
 // --- masters -----------------------------------------------------------------------
@@ -293,6 +312,12 @@ std::string ended_text(std::string_view last_line) {
         return std::string(kNotInstalled);
     if (!last_line.empty()) return std::string(last_line);
     return "ssh ended without answering";
+}
+
+std::string silent_text(std::chrono::milliseconds limit, std::string_view last_line) {
+    std::string text = fmt::format("no answer from lorv-server within {} s", limit.count() / 1000);
+    if (!last_line.empty()) text += fmt::format(": {}", last_line);
+    return text;
 }
 
 }  // namespace lorv_core::wire::router::ssh

@@ -2,10 +2,12 @@
 // Routes over the local `ssh` to a machine named the way the user names it:
 // a saved host, an alias of the user's ssh configuration or a typed
 // user@host[:port]. The local server builds the command line from its own
-// configuration, so no client hands it a program to run. Routes to one
-// machine share ssh connections (ControlMaster); sshd takes ten sessions on
-// one connection by default (MaxSessions), so each master carries at most
-// eight routes and the ninth opens another.
+// configuration, so no client hands it a program to run. A machine's
+// routes are channels of its one link (route_mux.hpp); to a far server
+// without that link they are sessions of their own, which share ssh
+// connections (ControlMaster): sshd takes ten sessions on one connection by
+// default (MaxSessions), so each master carries at most eight routes and the
+// ninth opens another.
 
 #include <condition_variable>
 #include <cstddef>
@@ -83,6 +85,10 @@ std::string installed_path(std::string_view version);
 // 127. Quoted for the far login shell, whatever it is.
 std::string remote_command(RouteChannel channel, std::string_view version);
 
+// `lorv-server --stdio --mux`, found as remote_command finds the server:
+// the far end of a machine's one multiplexed link.
+std::string mux_remote_command(std::string_view version);
+
 // The folder of the masters' sockets (private runtime folder, "lorv"), made
 // when missing; none when there is no private runtime folder.
 std::optional<std::filesystem::path> masters_dir();
@@ -100,6 +106,10 @@ std::optional<std::string> control_path(const std::filesystem::path& dir, std::s
 // destination and the far command.
 platform::process::Command command(const Reach& reach, RouteChannel channel, std::string_view version,
                                    const std::optional<std::string>& control);
+
+// `ssh -T` as command() makes it, without a master, for the machine's one
+// multiplexed link.
+platform::process::Command mux_command(const Reach& reach, std::string_view version);
 
 // The routes of this process on each master. A lease holds a place on the
 // lowest master of its machine with room; the first route of a master holds
@@ -151,5 +161,8 @@ private:
 // answered: the not-installed words when the far command said so, else
 // ssh's own last line, else a plain "ssh ended without answering".
 std::string ended_text(std::string_view last_stderr_line);
+// The text a route's client sees when the far server stayed silent for
+// `limit`, with ssh's last line when it wrote one.
+std::string silent_text(std::chrono::milliseconds limit, std::string_view last_stderr_line);
 
 }  // namespace lorv_core::wire::router::ssh

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,14 @@
 
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/client/control_client.hpp"
+#include "lorv_core/client/pane_client.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/route_ssh.hpp"
 #include "lorv_core/wire/transport.hpp"
 #include "lorv_core/config/keychain.hpp"
 #include "lorv_core/platform/secret_store.hpp"
+#include "pane_server_testing.hpp"
 #include "testing/ssh_far.hpp"
 #include "testing/secret_service.hpp"
 #include "testing/sshd.hpp"
@@ -35,6 +38,9 @@ namespace control = lorv_core::wire::control;
 namespace router = lorv_core::wire::router;
 using lorv_core::config::session::RemoteTarget;
 using lorv_core::config::ssh_profile::SshProfile;
+namespace protocol = lorv_core::wire::protocol;
+using lorv_core::client::pane::PaneClient;
+using lorv_core::client::pane::PaneSession;
 
 // The established connections to a loopback port, seen from the client side.
 int connections_to(int port) {
@@ -49,6 +55,39 @@ int connections_to(int port) {
         if (state == "01" && remote.size() > 5 && std::stoi(remote.substr(remote.size() - 4), nullptr, 16) == port) ++n;
     }
     return n;
+}
+
+// The near server's ssh processes to that port: its machine links (an ssh
+// running `--stdio --mux`), or the routes' sessions of their own.
+std::vector<int> route_sshes(int port, bool machine_links = true) {
+    std::vector<int> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string cmd = lorv_testing::read_file(e.path() / "cmdline");
+        if (!cmd.starts_with(std::string("ssh\0", 4))) continue;
+        std::ranges::replace(cmd, '\0', ' ');
+        if (cmd.find(" " + std::to_string(port) + " ") == std::string::npos || cmd.find("--stdio") == std::string::npos)
+            continue;
+        if ((cmd.find("--mux") != std::string::npos) == machine_links) out.push_back(std::stoi(e.path().filename().string()));
+    }
+    return out;
+}
+
+constexpr int kFarPanes = 25;
+
+bool type_into(lorv_core::wire::transport::UnixStream& writer, const std::string& line) {
+    protocol::Bytes frame;
+    if (!protocol::ClientMsg(protocol::ClientMsg::Input{protocol::Bytes(line.begin(), line.end())}).encode(frame))
+        return false;
+    return bool(writer.write_all(frame));
+}
+
+// Reads a pane link until it ends; false when it is still open after 30 s.
+bool reads_to_end(PaneSession& s) {
+    (void)s.output().reader().set_read_timeout(30s);
+    for (;;) {
+        auto msg = s.output().recv();
+        if (!msg) return msg.error().kind() != lorv_core::base::ErrorKind::WouldBlock;
+    }
 }
 
 class SshRoute : public lorv_testing::NearAndFarOverSsh {
@@ -94,7 +133,7 @@ TEST_F(SshRoute, ASavedHostAndAnAliasEachReachTheFarServer) {
     expect_far(**alias);
 }
 
-TEST_F(SshRoute, TwelveRoutesGoThroughTwoConnections) {
+TEST_F(SshRoute, TwelveRoutesGoThroughOneConnection) {
     auto sshd = far_machine(true);
     if (!sshd->running()) GTEST_SKIP() << "sshd cannot run here: " << sshd->why();
     const SshProfile host = save_host(*sshd, (sshd->dir() / "client_key").string());
@@ -108,8 +147,109 @@ TEST_F(SshRoute, TwelveRoutesGoThroughTwoConnections) {
         clients.push_back(std::move(*c));
     }
     for (auto& c : clients) expect_far(*c);
-    EXPECT_LE(connections_to(port_of(*sshd)), 2);
-    EXPECT_GE(connections_to(port_of(*sshd)), 1);
+    EXPECT_EQ(connections_to(port_of(*sshd)), 1);
+    EXPECT_EQ(route_sshes(port_of(*sshd)).size(), 1u);
+}
+
+// Twenty-five far shells, each read by a pane link of its own, and the
+// machine's control link: one ssh and one connection carry them all. The
+// ssh is killed ten times; each time every link is opened again, over one
+// new ssh, and every pane comes back with its screen and takes keys.
+TEST_F(SshRoute, EveryLinkOfAMachineRidesOneSshAndEveryPaneComesBackAfterEachOfTenDrops) {
+    auto sshd = far_machine(true);
+    if (!sshd->running()) GTEST_SKIP() << "sshd cannot run here: " << sshd->why();
+    const int port = port_of(*sshd);
+    const SshProfile host = save_host(*sshd, (sshd->dir() / "client_key").string());
+    const RemoteTarget target{RemoteTarget::Profile{host.id}};
+    auto control = open(target);
+    ASSERT_TRUE(control) << control.error().to_string();
+    expect_far(**control);
+
+    // The shells are held on the far machine itself, so they outlive the links.
+    PaneClient on_far(PaneClient::Path{far_.path() / "daemon.sock"});
+    std::vector<PaneSession> held;
+    std::vector<std::uint64_t> ids;
+    for (int i = 0; i < kFarPanes; ++i) {
+        auto s = on_far.spawn({.size = {80, 24, 0, 0}, .shell = protocol::ShellSpec{"/bin/sh", {}, false}});
+        ASSERT_TRUE(s) << s.error().to_string();
+        ids.push_back(s->pane_id());
+        ASSERT_TRUE(type_into(s->writer(), "echo mark-" + std::to_string(i) + "$()\n"));
+        held.push_back(std::move(*s));
+    }
+    PaneClient routed(PaneClient::Through{router::RouteHeader::to(target, router::RouteChannel::Pane)});
+    auto link_all = [&](int round) {
+        std::vector<PaneSession> links;
+        for (int i = 0; i < kFarPanes; ++i) {
+            auto s = routed.observe(ids[std::size_t(i)], {80, 24, 0, 0});
+            if (!s) {
+                ADD_FAILURE() << "round " << round << ", pane " << i << ": " << s.error().to_string();
+                return links;
+            }
+            const std::string mark = "mark-" + std::to_string(i) + "\r\n";
+            EXPECT_NE(server_testing::read_until(s->output(), mark).find(mark), std::string::npos)
+                << "round " << round << ", pane " << i;
+            links.push_back(std::move(*s));
+        }
+        // Keys typed over the new link reach one of the shells.
+        auto& typed = links[std::size_t(round % kFarPanes)];
+        const std::string line = "echo round-" + std::to_string(round) + "$()\n";
+        EXPECT_TRUE(routed.send_input(ids[std::size_t(round % kFarPanes)],
+                                      std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())));
+        const std::string echoed = "round-" + std::to_string(round) + "\r\n";
+        EXPECT_NE(server_testing::read_until(typed.output(), echoed).find(echoed),
+                  std::string::npos)
+            << "round " << round;
+        return links;
+    };
+    auto links = link_all(0);
+    ASSERT_EQ(links.size(), std::size_t(kFarPanes));
+    auto sshes = route_sshes(port);
+    ASSERT_EQ(sshes.size(), 1u);
+    EXPECT_EQ(connections_to(port), 1);
+
+    for (int round = 1; round <= 10; ++round) {
+        ::kill(sshes.front(), SIGKILL);
+        // Every link sees its end.
+        for (auto& l : links) EXPECT_TRUE(reads_to_end(l)) << "round " << round;
+        links.clear();
+        control = open(target);
+        ASSERT_TRUE(control) << "round " << round << ": " << control.error().to_string();
+        expect_far(**control);
+        links = link_all(round);
+        ASSERT_EQ(links.size(), std::size_t(kFarPanes)) << "round " << round;
+        const auto again = route_sshes(port);
+        ASSERT_EQ(again.size(), 1u) << "round " << round;
+        EXPECT_NE(again.front(), sshes.front());
+        EXPECT_TRUE(lorv_testing::wait_until([&] { return connections_to(port) == 1; })) << "round " << round;
+        sshes = again;
+    }
+}
+
+// A far server of a build without the multiplexed link: it takes the
+// link's hello for a control client's and closes; each route then takes an
+// ssh session of its own, as before, and works.
+TEST_F(SshRoute, AFarServerWithoutTheMultiplexedLinkIsReachedByASessionPerRoute) {
+    lorv_testing::TempDir older;
+    lorv_testing::write_file(older.path() / "lorv-server",
+                             "#!/bin/bash\nargs=()\nfor a in \"$@\"; do [ \"$a\" = --mux ] || args+=(\"$a\"); done\n"
+                             "exec '" +
+                                 lorv_testing::program("lorv-server").string() + "' \"${args[@]}\"\n");
+    fs::permissions(older.path() / "lorv-server", fs::perms::owner_all);
+    lorv_testing::Sshd sshd("LORV_CONFIG_DIR=" + far_.path().string() + " PATH=" + older.path().string() + ":/usr/bin:/bin");
+    if (!sshd.running()) GTEST_SKIP() << "sshd cannot run here: " << sshd.why();
+    const SshProfile host = save_host(sshd, (sshd.dir() / "client_key").string());
+    const RemoteTarget target{RemoteTarget::Profile{host.id}};
+    auto control = open(target);
+    ASSERT_TRUE(control) << control.error().to_string();
+    expect_far(**control);
+    PaneClient routed(PaneClient::Through{router::RouteHeader::to(target, router::RouteChannel::Pane)});
+    auto pane = routed.spawn({.size = {80, 24, 0, 0}, .shell = protocol::ShellSpec{"/bin/sh", {}, false}});
+    ASSERT_TRUE(pane) << pane.error().to_string();
+    ASSERT_TRUE(type_into(pane->writer(), "echo older$()\n"));
+    EXPECT_NE(server_testing::read_until(pane->output(), "older\r\n").find("older\r\n"), std::string::npos);
+    // No machine link runs; the routes' sessions do.
+    EXPECT_TRUE(route_sshes(port_of(sshd), true).empty());
+    EXPECT_GE(route_sshes(port_of(sshd), false).size(), 2u);
 }
 
 TEST_F(SshRoute, FailuresReadAsSshOrTheFarShellSaysThem) {
