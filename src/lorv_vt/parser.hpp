@@ -97,6 +97,8 @@ public:
         Count
     };
     State state() const { return state_; }
+    // Between sequences and characters: what comes next starts afresh.
+    bool at_rest() const { return state_ == State::Ground && need_ == 0; }
 
 private:
     void step(Performer& p, uint8_t b);

@@ -30,6 +30,8 @@ public:
     // Applies the held-back output now.
     void stop_sync(Terminal& term);
     size_t sync_bytes() const { return buffer_.size(); }
+    // Between sequences, with no update open.
+    bool at_rest() const { return sm_.at_rest() && !deadline_; }
 
 private:
     void run(Terminal& term, std::span<const uint8_t> bytes);

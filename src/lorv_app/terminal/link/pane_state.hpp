@@ -72,6 +72,9 @@ struct PaneState {
     // high 16 bits): how many cells an image covers.
     std::atomic<std::uint32_t> cell_pixels{0};
     Locked<std::deque<lorv_core::server::sniff::clipboard::ClipboardWrite>> clipboard_writes;
+    // The pane is not on screen: its reader may hold back plain text
+    // (held_output.hpp) until the view clears this and nudges the reader.
+    std::atomic<bool> off_screen{false};
     std::atomic<bool> clipboard_write_pending{false};
 
     bool is_closing() const { return closing->load(std::memory_order_acquire); }

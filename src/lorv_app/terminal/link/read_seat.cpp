@@ -54,6 +54,25 @@ bool ReadSeat::on_loop() const {
     return watch_ != 0;
 }
 
+void ReadSeat::nudge() {
+    {
+        std::lock_guard lock(mu_);
+        if (ended_) return;
+        // A turn of its own: the caller may be inside the owner's update,
+        // which the step's hooks update too.
+        if (watch_ != 0) {
+            hooks_->dispatcher->post_main([weak = weak_from_this()] {
+                if (auto seat = weak.lock()) seat->run_step();
+            });
+            return;
+        }
+    }
+    // The thread looks at its work again; it takes the link only when the
+    // loop wants it.
+    const std::uint64_t one = 1;
+    (void)!::write(wake_.get(), &one, sizeof one);
+}
+
 void ReadSeat::end() {
     std::lock_guard lock(mu_);
     ended_ = true;

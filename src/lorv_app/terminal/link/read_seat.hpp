@@ -65,6 +65,10 @@ public:
     void read_on_thread();
     // The loop watches the link now.
     bool on_loop() const;
+    // The reader has work that no input brings (output it held while the
+    // pane was off screen): the loop steps in its next turn, or the thread
+    // wakes.
+    void nudge();
     // The link is closing: the loop stops watching and a parked thread
     // ends. Called before the socket is shut down.
     void end();

@@ -84,6 +84,7 @@ void PaneReader::run() {
     while (!closing()) {
         if (cut_frames() == Flow::End) return;
         if (!batch_.empty() && flush() == Flow::End) return;
+        if (release_held() == Flow::End) return;
         // Every whole frame is handled: the rest may be read by the loop.
         if (seat_ && seat_->loop_wanted()) {
             if (!seat_->park(socket_.fd(), [this] { return loop_step(); })) return;
@@ -162,6 +163,7 @@ ReadSeat::Stepped PaneReader::loop_step() {
     }
     if (read_now() == Flow::End || cut_frames() == Flow::End) return ended;
     if (!batch_.empty() && flush() == Flow::End) return ended;
+    if (release_held() == Flow::End) return ended;
     return {true, parser_.sync_deadline(), last_read_ >= kBurstRead};
 }
 
@@ -204,6 +206,8 @@ void PaneReader::link_died(std::optional<std::string> reason) {
     if (reason) log::warn(kReaderLog, "a pane's link died: {}", *reason);
     {
         auto t = term_->lock();
+        // What a pane off screen held back is its last words: shown, not lost.
+        if (held_.holding()) parser_.advance(*t, held_.take());
         t->exit();
     }
     state_->link_lost->store(true, std::memory_order_release);
@@ -227,7 +231,12 @@ void PaneReader::report_trace() {
 
 PaneReader::Flow PaneReader::handle(DaemonMsg msg) {
     if (Flow flow = Flow::Go; kept_ && hold_for_kept(msg, flow)) return flow;
-    auto flushed = [&] { return batch_.empty() ? Flow::Go : flush(); };
+    // What the screen's state depends on sees every byte before it; the
+    // pane's other records do not wait for held text.
+    auto flushed = [&](bool screen) {
+        if (screen) return batch_.empty() && !held_.holding() ? Flow::Go : flush(false);
+        return batch_.empty() ? Flow::Go : flush();
+    };
     return std::visit(
         [&](auto& m) -> Flow {
             using M = std::decay_t<decltype(m)>;
@@ -241,7 +250,10 @@ PaneReader::Flow PaneReader::handle(DaemonMsg msg) {
                 return Flow::Go;  // not for a pane's stream
             } else {
                 // Everything else sees the output before it in stream order.
-                if (flushed() == Flow::End) return Flow::End;
+                constexpr bool screen = std::is_same_v<M, DaemonMsg::Size> || std::is_same_v<M, DaemonMsg::Snapshot> ||
+                                        std::is_same_v<M, DaemonMsg::Prompt> || std::is_same_v<M, DaemonMsg::Exited> ||
+                                        std::is_same_v<M, DaemonMsg::Image> || std::is_same_v<M, DaemonMsg::DeleteImage>;
+                if (flushed(screen) == Flow::End) return Flow::End;
                 if constexpr (std::is_same_v<M, DaemonMsg::Size>) {
                     return on_size(m.size);
                 } else if constexpr (std::is_same_v<M, DaemonMsg::Snapshot>) {

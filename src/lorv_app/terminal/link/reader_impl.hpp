@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "lorv_app/terminal/link/held_output.hpp"
 #include "lorv_app/terminal/link/kept_screen.hpp"
 #include "lorv_app/terminal/link/notifications.hpp"
 #include "lorv_app/terminal/link/reader.hpp"
@@ -67,7 +68,18 @@ private:
 
     // Output path.
     void on_output(Bytes payload);
-    Flow flush();
+    // Parses the batch (after what was held); off screen, plain text may
+    // wait instead when `may_hold`.
+    Flow flush(bool may_hold = true);
+    // Off screen: the batch waits with the held output (true), or it and
+    // what was held are to be parsed now.
+    bool hold_off_screen();
+    // The line feeds after which held text has surely left the history, or
+    // none when the screen is in a state where a line feed may not scroll
+    // it whole. Takes the terminal's lock.
+    std::optional<std::size_t> hold_lines();
+    // Once the pane is on screen again: what was held is parsed.
+    Flow release_held();
     void on_vi_mark(std::string_view body);
     void on_mark(std::string_view body);
 
@@ -93,6 +105,8 @@ private:
     lorv_app::terminal::images::ImageDecoder decode_;
     Bytes batch_;
     lorv_vt::Processor parser_;
+    PlainScan plain_;
+    HeldOutput held_;
     OscNotifyScanner notify_;
     lorv_core::server::sniff::osc::OscTokenizer vi_marks_{{"133"}};
     lorv_core::server::sniff::osc::OscTokenizer marks_{{"133"}};

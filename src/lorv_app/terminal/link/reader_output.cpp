@@ -24,7 +24,7 @@ void PaneReader::on_output(Bytes p) {
     if (pipe.active()) {
         pipe.push_inbound(p);
         // The emulator gets what came before the transfer first.
-        if (!batch_.empty() && flush() == Flow::End) return;
+        if ((!batch_.empty() || held_.holding()) && flush(false) == Flow::End) return;
         wake();
         return;
     }
@@ -41,13 +41,55 @@ void PaneReader::on_output(Bytes p) {
     ++trace_.frames;
 }
 
-PaneReader::Flow PaneReader::flush() {
+bool PaneReader::hold_off_screen() {
+    if (!state_->off_screen.load(std::memory_order_acquire)) return false;
+    std::size_t line_feeds = 0;
+    if (!plain_.scan(batch_, line_feeds)) return false;
+    if (!held_.holding()) {
+        auto keep = hold_lines();
+        if (!keep) return false;
+        held_.start(*keep);
+    }
+    // A full run is parsed with this batch in it.
+    const bool room = held_.add(batch_, line_feeds);
+    batch_.clear();
+    return room;
+}
+
+std::optional<std::size_t> PaneReader::hold_lines() {
+    if (!parser_.at_rest()) return std::nullopt;
+    auto t = term_->lock();
+    if (t->scroll_top() != 0 || t->scroll_bottom() != t->screen_lines() - 1 || t->display_offset() != 0 ||
+        t->selection)
+        return std::nullopt;
+    // Enough to bring the cursor to the bottom, then to scroll the screen
+    // and the history out.
+    return 2 * std::size_t(t->screen_lines()) + t->grid().history_limit() + 1;
+}
+
+PaneReader::Flow PaneReader::release_held() {
+    if (!held_.holding() || state_->off_screen.load(std::memory_order_acquire)) return Flow::Go;
+    return flush(false);
+}
+
+PaneReader::Flow PaneReader::flush(bool may_hold) {
+    if (may_hold && hold_off_screen()) {
+        // The view still hears that output came.
+        wake();
+        return Flow::Go;
+    }
     {
         auto waited = Clock::now();
         auto t = term_->lock();
         auto fed = Clock::now();
         if (closing()) return Flow::End;
+        if (held_.holding()) parser_.advance(*t, held_.take());
         parser_.advance(*t, batch_);
+        // Where the stream stands for the next held batch.
+        if (parser_.at_rest())
+            plain_.at_rest();
+        else
+            plain_.lose_track();
         if (trace_.on) {
             trace_.lock_wait += fed - waited;
             trace_.advance += Clock::now() - fed;

@@ -73,6 +73,11 @@ void RemoteTerminal::read_on_thread() {
     if (seat_) seat_->read_on_thread();
 }
 
+void RemoteTerminal::set_on_screen(bool on) {
+    const bool was_off = state->off_screen.exchange(!on, std::memory_order_acq_rel);
+    if (on && was_off && seat_) seat_->nudge();
+}
+
 void RemoteTerminal::retire_link() {
     state->closing->store(true, std::memory_order_release);
     // The loop lets go of the old socket before it is shut down.
@@ -125,6 +130,7 @@ Result<void> RemoteTerminal::respawn(SpawnedLink link, PaneRoute new_route, prot
     fresh->images = state->images;
     fresh->zmodem_pipe = state->zmodem_pipe;
     fresh->cell_pixels.store(state->cell_pixels.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    fresh->off_screen.store(state->off_screen.load(std::memory_order_acquire), std::memory_order_release);
     state = std::move(fresh);
     return take_link(std::move(link.socket), {}, std::move(new_route), size, std::move(banner));
 }

@@ -121,6 +121,10 @@ public:
     void read_on_loop(ReadSeat::LoopHooks hooks);
     void read_on_thread();
     bool reads_on_loop() const { return seat_ && seat_->on_loop(); }
+    // Whether the pane is on screen. Off screen its reader may hold plain
+    // text back from the emulator; back on screen what it held is parsed
+    // at once (by the loop itself when it reads the link).
+    void set_on_screen(bool on);
 
     // --- queries: one short lock each, never the emulator ---
     std::uint64_t prompt_seq() const;

@@ -177,6 +177,7 @@ void TerminalView::request_state_tick(Context<TerminalView>& cx) {
 }
 
 void TerminalView::came_on_screen(Context<TerminalView>& cx) {
+    terminal.set_on_screen(true);
     if (focused_) start_blink(cx.app());
     if (pump_deferred_) {
         deferred_pump_.cancel();
@@ -221,9 +222,11 @@ void TerminalView::wake_pump(lorv_app::terminal::link::EventQueue& queue, lorv::
 void TerminalView::pump_when_due(Context<TerminalView>& cx) {
     if (pump_deferred_) return;
     if (!displayed->load()) {
-        // A hidden pane's output is parsed by its reader as it comes; the
-        // interface thread looks at it at most once a poll interval, so
-        // panes pouring output off screen cannot crowd out the one shown.
+        // A hidden pane's reader may hold plain text back from the
+        // emulator until it is shown; what it parses, the interface thread
+        // looks at at most once a poll interval, so panes pouring output
+        // off screen cannot crowd out the one shown.
+        terminal.set_on_screen(false);
         const auto now = cx.app().now();
         if (last_hidden_pump_ && now - *last_hidden_pump_ < kStatePoll) {
             pump_deferred_ = true;

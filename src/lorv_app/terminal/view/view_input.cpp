@@ -320,6 +320,9 @@ void TerminalView::read_link_on_loop(Context<TerminalView>& cx) {
 }
 
 AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
+    // Drawn: whatever the reader held back while the pane was off screen is
+    // parsed now rather than after the frame's hand-over of the shown tab.
+    if (displayed->load(std::memory_order_relaxed)) terminal.set_on_screen(true);
     if (!focus_wired_) {
         focus_wired_ = true;
         auto weak = cx.weak_entity();

@@ -147,8 +147,9 @@ TEST_F(TerminalViewTest, AHiddenPaneKeepsNoTimersAndTakesItsOutputAtMostOncePerP
         platform.advance_clock(1s);
     }
 
-    // Its output is parsed without a frame; the view looks at it once, then
-    // not again before a poll interval has passed.
+    // Its output comes without a frame; the view looks at it once, then
+    // not again before a poll interval has passed. Once the view has looked
+    // at a pane off screen, its plain text waits unparsed until it is shown.
     const auto frames = window().frames_drawn();
     const auto recent = [&] { return v().terminal.state->recent_output.get().size(); };
     output("one");
@@ -158,17 +159,19 @@ TEST_F(TerminalViewTest, AHiddenPaneKeepsNoTimersAndTakesItsOutputAtMostOncePerP
         return recent() == 0;
     }));
     output("two");
-    ASSERT_TRUE(eventually([&] { return screen(v().terminal).find("two") != std::string::npos; }));
+    ASSERT_TRUE(eventually([&] { return recent() == 3u; }));
     platform.run_until_parked();
     EXPECT_EQ(recent(), 3u);  // put off
     platform.advance_clock(300ms);
     EXPECT_EQ(recent(), 0u);
     EXPECT_EQ(window().frames_drawn(), frames);
+    EXPECT_EQ(screen(v().terminal).find("two"), std::string::npos);
 
-    // Shown again, it takes up its timers.
+    // Shown again, it takes up its timers, and what waited is on its screen.
     v().displayed->store(true);
     app.update(view, [](tv::TerminalView& t, Context<tv::TerminalView>& cx) { t.came_on_screen(cx); });
     EXPECT_GT(timers.pending_timers(), 0u);
+    EXPECT_TRUE(eventually([&] { return screen(v().terminal).find("onetwo") != std::string::npos; }));
 }
 
 TEST_F(TerminalViewTest, OutputThatKeepsComingSharesOneFramePerInterval) {
