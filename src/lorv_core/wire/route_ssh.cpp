@@ -179,6 +179,11 @@ platform::process::Command ssh_running(const Reach& reach, std::string far, cons
         c.args.insert(c.args.end(), {"-o", "BatchMode=yes"});
     }
     c.args.insert(c.args.end(), reach.options.begin(), reach.options.end());
+    // ssh gives up on a host that never answers a second before the route
+    // does, so the failure reads in ssh's words ("Connection to ... timed
+    // out") rather than as a silent far server. A saved host's own
+    // ConnectTimeout comes first and wins.
+    c.args.insert(c.args.end(), {"-o", fmt::format("ConnectTimeout={}", (kRouteAnswerLimit - std::chrono::seconds(1)).count())});
     if (control)
         c.args.insert(c.args.end(), {"-o", "ControlMaster=auto", "-o", "ControlPath=" + *control, "-o", "ControlPersist=60"});
     c.args.insert(c.args.end(), {"--", reach.destination, std::move(far)});

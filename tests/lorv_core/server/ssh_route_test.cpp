@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -284,6 +287,30 @@ TEST_F(SshRoute, FailuresReadAsSshOrTheFarShellSaysThem) {
     ASSERT_FALSE(unknown_key);
     EXPECT_NE(unknown_key.error().message().find("Host key verification failed"), std::string::npos)
         << unknown_key.error().message();
+}
+
+// A host that takes the connection and never says a word: ssh gives up
+// before the route would, so the failure is told in ssh's words rather than
+// as a far server that did not answer.
+TEST_F(SshRoute, AHostThatNeverAnswersIsToldInSshsWords) {
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int port = ntohs(addr.sin_port);
+    const SshProfile profile = lorv_testing::save_host(near_.path(), port, {});
+
+    auto mute = open(RemoteTarget{RemoteTarget::Profile{profile.id}});
+    ::close(silent);
+    ASSERT_FALSE(mute);
+    const std::string why = mute.error().message();
+    EXPECT_NE(why.find("port " + std::to_string(port) + " timed out"), std::string::npos) << why;
+    EXPECT_EQ(why.find("no answer from lorv-server"), std::string::npos) << why;
 }
 
 // A host whose key has a passphrase saved in the Secret Service: the route's

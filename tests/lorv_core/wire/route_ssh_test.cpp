@@ -130,7 +130,7 @@ TEST(SshCommand, BatchModeMastersAndTheFarCommandComeInOrder) {
     const ssh::Reach reach{{"-p", "2222"}, "ann@far", "ssh-alias:far", {}};
     auto c = ssh::command(reach, router::RouteChannel::Pane, "1.2.3", std::string("/run/lorv/ssh-%C-1"));
     EXPECT_EQ(c.program, "ssh");
-    const std::vector<std::string> head{"-T", "-o", "BatchMode=yes", "-p", "2222", "-o", "ControlMaster=auto",
+    const std::vector<std::string> head{"-T", "-o", "BatchMode=yes", "-p", "2222", "-o", "ConnectTimeout=8", "-o", "ControlMaster=auto",
                                         "-o", "ControlPath=/run/lorv/ssh-%C-1", "-o", "ControlPersist=60", "--",
                                         "ann@far"};
     ASSERT_EQ(c.args.size(), head.size() + 1);
