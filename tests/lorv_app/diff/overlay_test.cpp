@@ -245,4 +245,27 @@ TEST_F(OverlayTest, TheWrapActionTogglesTheShownDiffAndAppliesOnlyWithOne) {
     EXPECT_FALSE(overlay()->wrap);
 }
 
+// A rewrite past the per-file cap is shown whole from the keyboard as by
+// the note's button: Alt+A reads every cut file again without the cap.
+TEST_F(OverlayTest, AltAShowsEveryCutFileWhole) {
+    std::string before, after;
+    for (int i = 1; i <= 1500; ++i) {
+        before += "old " + std::to_string(i) + "\n";
+        after += "new " + std::to_string(i) + "\n";
+    }
+    repo.write("long.txt", before);
+    repo.commit_all("long");
+    repo.write("long.txt", after);
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    const auto cut = [&] {
+        for (const auto& f : overlay()->probe.snapshot->files)
+            if (f.path == "long.txt") return f.truncated == gd::Truncation::LineCap;
+        return false;
+    };
+    ASSERT_TRUE(cut());
+    key("alt-a");
+    ASSERT_TRUE(until([&] { return !overlay()->probing && overlay()->probe.ready() && !cut(); }));
+}
+
 }  // namespace
