@@ -5,10 +5,13 @@
 # its threads) is read from /proc over a fixed span, quiet first and then
 # under the churn, and printed with the churn's rate.
 #
-# Usage: bench/files_churn.sh BIN_DIR [SECONDS]
+# Usage: bench/files_churn.sh BIN_DIR [SECONDS] [RATE]
+# RATE: file operations a second the helper keeps to (default: as many as
+# it can).
 # Prints: "quiet: N% of a core; churn (K file operations/s): M% of a core".
 set -u
 span="${2:-10}"
+rate="${3:-0}"
 # shellcheck source=../tests/e2e/lib/session.sh
 . "$(dirname "$0")/../tests/e2e/lib/session.sh" "$1" "${TMPDIR:-/tmp}/lorv-churn-shots"
 
@@ -24,15 +27,15 @@ cpu_over() {
     a="$(ticks)"
     sleep "$span"
     b="$(ticks)"
-    echo $(((b - a) * 100 / hz / span))
+    awk -v t="$((b - a))" -v hz="$hz" -v s="$span" 'BEGIN { printf "%.1f", t * 100 / hz / s }'
 }
 sleep 5
 quiet="$(cpu_over)"
 # The churn: 64 files in the shown folder written and removed in turn, and
 # as many in a folder below it; it counts what it did.
-python3 - "$HOME" "$root/churn.count" <<'PY' &
+python3 - "$HOME" "$root/churn.count" "$rate" <<'PY' &
 import os, sys, time
-home, out = sys.argv[1], sys.argv[2]
+home, out, rate = sys.argv[1], sys.argv[2], float(sys.argv[3])
 ops, start = 0, time.time()
 while True:
     for d in (home, os.path.join(home, "churn")):
@@ -42,9 +45,14 @@ while True:
                 f.write("x")
             os.remove(p)
             ops += 2
+        if rate > 0:
+            ahead = ops / rate - (time.time() - start)
+            if ahead > 0:
+                time.sleep(ahead)
     if ops % 4096 < 256:
-        with open(out, "w") as f:
+        with open(out + ".new", "w") as f:
             f.write(f"{ops / (time.time() - start):.0f}\n")
+        os.replace(out + ".new", out)
 PY
 churner=$!
 sleep 2

@@ -5,6 +5,11 @@
 
 namespace lorv::kit {
 
+namespace {
+// How much of the text colour an off switch's rim takes.
+constexpr float kOffTrackRim = 0.22f;
+}  // namespace
+
 ui::AnyElement Toggle::mark(const Theme& t, bool focused) const {
     const ui::Hsla ring = t.color(Slot::Ring);
     switch (kind_) {
@@ -33,7 +38,10 @@ ui::AnyElement Toggle::mark(const Theme& t, bool focused) const {
                 .p(ui::px(1))
                 .rounded_full()
                 .border(1)
-                .border_color(ui::transparent_black())
+                // An off track is drawn in a tint of the page, which a tinted
+                // row (a search hit) can match: its rim, in a wash of the
+                // text colour, shows it on any surface.
+                .border_color(checked_ ? ui::transparent_black() : t.color(Slot::Foreground).opacity(kOffTrackRim))
                 .bg(checked_ ? t.fill(Slot::SliderBackground) : t.fill(Slot::SwitchBackground))
                 .when(checked_, [](ui::Div& d) { d.justify_end(); })
                 .child(std::move(thumb));

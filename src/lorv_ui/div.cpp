@@ -12,6 +12,8 @@ namespace {
 // A press followed by this much movement starts a drag.
 constexpr float kDragThreshold = 2;
 constexpr auto kTooltipDelay = std::chrono::milliseconds(500);
+// How long a pointer that left a box has to reach its hover card.
+constexpr auto kTooltipGrace = std::chrono::milliseconds(400);
 
 // What a box with an id remembers between frames.
 struct DivState {
@@ -22,6 +24,8 @@ struct DivState {
     Point scroll_offset;
     Size max_scroll;
     Task tooltip_task;
+    // A reachable tooltip's hide, put off while the pointer crosses to it.
+    Task hide_task;
     // The box's hitbox in the latest frame (timers outlive frames).
     HitboxId hitbox = 0;
 };
@@ -466,14 +470,34 @@ void Div::register_listeners(Bounds bounds, Window& window, App&) {
 
     if (gid && i.tooltip) {
         TooltipBuilder build = i.tooltip;
-        window.on_mouse_event<MouseMoveEvent>([gid, hb, build, wid](const MouseMoveEvent& e, DispatchPhase p, Window& w, App& a) {
+        const bool reachable = i.tooltip_reachable;
+        window.on_mouse_event<MouseMoveEvent>([gid, hb, build, wid, reachable](const MouseMoveEvent& e, DispatchPhase p, Window& w,
+                                                                               App& a) {
             if (p != DispatchPhase::Capture) return;
             auto& s = w.element_state<DivState>(gid);
             if (!w.is_hovered(hb) || a.has_active_drag()) {
                 s.tooltip_task.cancel();
+                if (reachable && !a.has_active_drag() && w.over_tooltip(gid, e.position)) {
+                    s.hide_task.cancel();
+                    return;
+                }
+                if (reachable && !a.has_active_drag() && w.shows_tooltip(gid)) {
+                    // Shown and left toward it: the pointer gets a moment
+                    // to reach the card before it goes.
+                    if (!s.hide_task.active())
+                        s.hide_task = a.spawn_after(kTooltipGrace, [gid, wid](App& app) {
+                            Window* win = app.window(wid);
+                            if (!win) return;
+                            auto& st = win->element_state<DivState>(gid);
+                            if (win->is_hovered(st.hitbox) || win->over_tooltip(gid, win->mouse_position())) return;
+                            win->hide_tooltip(gid);
+                        });
+                    return;
+                }
                 w.hide_tooltip(gid);
                 return;
             }
+            s.hide_task.cancel();
             if (s.tooltip_task.active() || w.tooltip_visible()) return;
             Point anchor = e.position;
             s.tooltip_task = a.spawn_after(kTooltipDelay, [gid, build, wid, anchor](App& app) {

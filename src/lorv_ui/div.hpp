@@ -91,6 +91,15 @@ public:
     Div&& tooltip(TooltipBuilder b) {
         return set_i([&](I& i) { i.tooltip = std::move(b); });
     }
+    // A tooltip the pointer may move onto (a hover card whose content is
+    // read at leisure): leaving the box, the pointer has a moment to reach
+    // the card, and the card stays while the pointer is over it.
+    Div&& hover_card(TooltipBuilder b) {
+        return set_i([&](I& i) {
+            i.tooltip = std::move(b);
+            i.tooltip_reachable = true;
+        });
+    }
 
     // --- Pointer -------------------------------------------------------------
     // Bubble phase, pointer over the box.
@@ -214,6 +223,7 @@ private:
         bool occlude = false;
         std::function<void(bool, Window&, App&)> on_hover;
         TooltipBuilder tooltip;
+        bool tooltip_reachable = false;
         std::vector<MouseListener> mouse;
         // Indices into `mouse` of listeners that test the bounds instead of the hitbox.
         std::vector<std::size_t> out_listeners;

@@ -238,6 +238,7 @@ void Window::draw() {
             // A tooltip is as large as what it shows, not as the window.
             layout_.compute_fit(lid, viewport_);
             Bounds placed = place_tooltip(layout_.bounds(lid).size, tooltip_->anchor, viewport_);
+            tooltip_->placed = placed;
             tooltip.prepaint_at(placed.origin, *this, app_);
         }
     }
@@ -463,7 +464,7 @@ void Window::defer_draw(AnyElement element, Point origin, int priority) {
 }
 
 void Window::show_tooltip(std::uint64_t owner, Point anchor, std::function<AnyElement(Window&, App&)> build) {
-    tooltip_ = Tooltip{owner, anchor, std::move(build)};
+    tooltip_ = Tooltip{owner, anchor, std::move(build), std::nullopt};
     refresh();
 }
 

@@ -260,6 +260,11 @@ public:
     void show_tooltip(std::uint64_t owner, Point anchor, std::function<AnyElement(Window&, App&)> build);
     void hide_tooltip(std::uint64_t owner);
     bool tooltip_visible() const { return tooltip_.has_value(); }
+    bool shows_tooltip(std::uint64_t owner) const { return tooltip_ && tooltip_->owner == owner; }
+    // Whether `point` is over the tooltip `owner` shows, as last drawn.
+    bool over_tooltip(std::uint64_t owner, Point point) const {
+        return tooltip_ && tooltip_->owner == owner && tooltip_->placed && tooltip_->placed->contains(point);
+    }
     // Paint: opens a node of the accessibility tree under the innermost open
     // one; the element's children go inside it until `pop_access`. Returns
     // false (nothing opened, nothing to pop) while no assistive client
@@ -393,6 +398,7 @@ private:
         std::uint64_t owner;
         Point anchor;
         std::function<AnyElement(Window&, App&)> build;
+        std::optional<Bounds> placed;
     };
     std::optional<Tooltip> tooltip_;
 

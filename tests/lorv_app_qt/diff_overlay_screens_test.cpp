@@ -166,10 +166,6 @@ TEST_F(DiffScreens, WideLineNumbersFitAndLongLinesWrap) {
 // A rewrite past the per-file cap ends with what the cut left out and the
 // button that shows the rest; pressed, the file's every line is listed.
 TEST_F(DiffScreens, ACutRewriteSaysWhatWasLeftOut) {
-    // The fixture's diff of this rewrite arrives uncut, so the picture
-    // would show no note; the cut itself is checked over real git in the
-    // overlay's own tests until the fixture reads as the window does.
-    GTEST_SKIP() << "the fixture's probe does not cut this rewrite yet";
     std::string before, after_text;
     for (int i = 1; i <= 1500; ++i) {
         before += "old line " + std::to_string(i) + "\n";
@@ -178,9 +174,12 @@ TEST_F(DiffScreens, ACutRewriteSaysWhatWasLeftOut) {
     repo.write("src/data.txt", before);
     repo.commit_all("first");
     repo.write("src/data.txt", after_text);
+    // A file of this many changes opens folded, as in the window: it is
+    // unfolded as its header's click does, then shown to its end.
     const auto to_end = [&] {
         state.update(*app, [](w::LorvApp& s, ui::Context<w::LorvApp>& cx) {
             auto* o = diff::overlay_of(s);
+            o->expanded["src/data.txt"] = true;
             diff::refresh_rows(*o, true);
             o->list.scroll_to_item(o->rows->size() - 1);
             cx.notify();
@@ -190,6 +189,8 @@ TEST_F(DiffScreens, ACutRewriteSaysWhatWasLeftOut) {
         settle();
     };
     after = [&] {
+        // Twice: the note is measured taller than a line row once drawn.
+        to_end();
         to_end();
         const auto* o = diff::overlay_of(*state.read(*app));
         ASSERT_TRUE(o && !o->rows->empty());

@@ -3,10 +3,12 @@
 // shows its count and the scroll bar reads the scrollback.
 
 #include "lorv_app/terminal/link/peer.hpp"
+#include "lorv_app/terminal/text/link_resolve.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/terminal/view/view_actions.hpp"
 #include "lorv_qt/qt_test_support.hpp"
 #include "lorv_app_qt/themed_app.hpp"
+#include "lorv_kit/menu.hpp"
 #include "lorv_kit/notifications.hpp"
 #include "lorv_qt/window.hpp"
 #include "lorv_ui/recording_painter.hpp"
@@ -159,6 +161,41 @@ TEST_P(TerminalBars, ContextMenuWithThePanesKeys) {
     EXPECT_NE(line_of("Copy").find("opacity=0.45"), std::string::npos) << line_of("Copy");
     EXPECT_NE(line_of("Cut").find("opacity=0.45"), std::string::npos) << line_of("Cut");
     EXPECT_EQ(line_of("Paste").find("opacity"), std::string::npos) << line_of("Paste");
+}
+
+// The pane's menu at its fullest (a file link under the pointer and an
+// agent that can be forked), in a window of 760 px: every row whole, the
+// last one ("Close Pane / Tab") included.
+struct FullestMenuPage {
+    ui::AnyElement render(ui::Window&, ui::Context<FullestMenuPage>& cx) {
+        return ui::AnyElement(ui::div().size_full().bg(kit::Theme::of(cx.app()).color(kit::Slot::Background)).child(kit::ContextMenu("pane-menu").area_style([](ui::Div& d) { d.size_full(); }).menu([](kit::PopupMenu m, ui::Window&, ui::App&) {
+            tv::MenuFacts f;
+            f.agent_can_fork = true;
+            f.context_link = lorv_app::terminal::text::FileLink{"/srv/notes.txt", 3, std::nullopt};
+            return tv::build_pane_menu(std::move(m), f);
+        })));
+    }
+};
+
+TEST_P(TerminalBars, TheFullestPaneMenuShowsEveryRow) {
+    start(GetParam());
+    ui::WindowOptions o;
+    o.size = {640, 760};
+    ui::WindowId id = app->open_window(o, [](ui::Window&, ui::App& a) {
+        auto page = a.new_entity<FullestMenuPage>([](ui::Context<FullestMenuPage>&) { return FullestMenuPage{}; });
+        return ui::AnyView(kit::Root::make(a, ui::AnyView(page)));
+    });
+    ui::Window& w = *app->window(id);
+    theme::apply_theme(&w, *app);
+    auto& window = static_cast<QtWindow&>(w.platform_window());
+    ASSERT_TRUE(testing::wait_until([&] { return window.frames_presented() > 0; }));
+    const ui::Point at{40, 30};
+    w.dispatch_event(ui::MouseDownEvent{ui::MouseButton::Right, at, {}, 1, false});
+    w.dispatch_event(ui::MouseUpEvent{ui::MouseButton::Right, at, {}, 1});
+    const std::string scene = photograph(w, "terminal_fullest_menu_");
+    for (const char* row : {"\"notes.txt\"", "\"Fork Session\"", "\"Broadcast Input to Tab Panes\"", "\"Close Pane / Tab\""})
+        EXPECT_NE(scene.find(row), std::string::npos) << row << "\n"
+                                                      << scene;
 }
 
 // A narrow pane with scrollback: its columns end before the scroll bar.

@@ -146,6 +146,25 @@ TEST_F(Controls, TogglesAskForTheOtherStateAndRadiosMoveWithTheArrows) {
     EXPECT_EQ(choice, 2u);
 }
 
+// An off switch's track has a rim in a wash of the text colour, so that it
+// shows on a tinted row as on the page; an on track is its fill alone.
+TEST_F(Controls, AnOffSwitchsTrackHasARim) {
+    open([&](ui::Window&, ui::Context<FnView>&) {
+        return ui::AnyElement(ui::div().flex_col().gap(ui::px(8)).p(ui::px(8)).child(Toggle::switch_("off").label("Off").checked(false)).child(Toggle::switch_("on").label("On").checked(true)));
+    });
+    std::vector<std::string> tracks;
+    for (const auto& l : scene())
+        if (l.starts_with("quad ") && l.find(" 34x20 ") != std::string::npos) tracks.push_back(l);
+    ASSERT_EQ(tracks.size(), 2u) << scene_text();
+    const auto rim_alpha = [](const std::string& l) {
+        const auto at = l.find("border=1,1,1,1 #");
+        return at == std::string::npos ? std::string() : l.substr(at + 16 + 6, 2);
+    };
+    EXPECT_NE(rim_alpha(tracks[0]), "00") << tracks[0];
+    EXPECT_NE(rim_alpha(tracks[0]), "") << tracks[0];
+    EXPECT_TRUE(rim_alpha(tracks[1]).empty() || rim_alpha(tracks[1]) == "00") << tracks[1];
+}
+
 TEST_F(Controls, SegmentedChoosesByClickAndArrows) {
     std::size_t sel = 0;
     open([&](ui::Window&, ui::Context<FnView>&) {

@@ -214,6 +214,40 @@ TEST_F(Render, TooltipShowsAfterTheDelayAndHidesWhenThePointerLeaves) {
     EXPECT_FALSE(window().tooltip_visible());
 }
 
+// A hover card waits for the pointer that left its box toward it, stays
+// while the pointer is over it and goes once the pointer is elsewhere; a
+// plain tooltip goes as soon as the pointer leaves its box.
+TEST_F(Render, AHoverCardStaysWhileThePointerIsOverIt) {
+    open([&](Window&, Context<FnView>&) {
+        auto content = [](Window&, App&) { return AnyElement(div().w(px(160)).h(px(60)).bg(rgb(0x333333))); };
+        return AnyElement(
+            div()
+                .size_full()
+                .child(div().id("card").position_absolute().left(px(10)).top(px(10)).w(px(100)).h(px(30)).hover_card(content))
+                .child(div().id("tip").position_absolute().left(px(10)).top(px(200)).w(px(100)).h(px(30)).tooltip(content)));
+    });
+    move_to({50, 30});
+    platform.advance_clock(600ms);
+    ASSERT_TRUE(window().tooltip_visible());
+    // The card sits at (60, 48): across the gap, then onto it.
+    move_to({58, 44});
+    EXPECT_TRUE(window().tooltip_visible());
+    platform.advance_clock(100ms);
+    move_to({90, 80});
+    platform.advance_clock(600ms);
+    EXPECT_TRUE(window().tooltip_visible());
+    move_to({300, 150});
+    EXPECT_TRUE(window().tooltip_visible());
+    platform.advance_clock(600ms);
+    EXPECT_FALSE(window().tooltip_visible());
+
+    move_to({50, 220});
+    platform.advance_clock(600ms);
+    ASSERT_TRUE(window().tooltip_visible());
+    move_to({58, 234});
+    EXPECT_FALSE(window().tooltip_visible());
+}
+
 TEST_F(Render, ATooltipIsAsLargeAsWhatItShowsNotAsTheWindow) {
     open([&](Window&, Context<FnView>&) {
         return AnyElement(div().size_full().child(

@@ -269,17 +269,39 @@ void fetch_untracked_preview(LorvApp& s, Context<LorvApp>& cx) {
         });
 }
 
-void show_whole_file(LorvApp& s, const std::string& path, Context<LorvApp>& cx) {
+namespace {
+
+void show_whole(LorvApp& s, const std::vector<std::string>& paths, Context<LorvApp>& cx) {
     DiffOverlayState* d = overlay_of(s);
-    if (!d) return;
+    if (!d || paths.empty()) return;
     App& app = cx.app();
     auto host = host_of(app, d->host);
     if (!host) return;
     auto& whole = probes(app).whole[probe_key(d->host, d->repo, d->source)];
-    if (std::find(whole.begin(), whole.end(), path) == whole.end()) whole.push_back(path);
+    bool more = false;
+    for (const auto& path : paths)
+        if (std::find(whole.begin(), whole.end(), path) == whole.end()) {
+            whole.push_back(path);
+            more = true;
+        }
+    // Already shown whole (and cut only at the whole-file cap): nothing to read again.
+    if (!more) return;
     d->probing = true;
     spawn_probe_for(app, cx.weak_entity(), host, d->repo, d->source);
     cx.notify();
+}
+
+}  // namespace
+
+void show_whole_file(LorvApp& s, const std::string& path, Context<LorvApp>& cx) { show_whole(s, {path}, cx); }
+
+void show_all_lines(LorvApp& s, Context<LorvApp>& cx) {
+    const DiffOverlayState* d = overlay_of(s);
+    if (!d || !d->probe.ready()) return;
+    std::vector<std::string> cut;
+    for (const auto& f : d->probe.snapshot->files)
+        if (f.truncated == gd::Truncation::LineCap && !(d->focus_file && *d->focus_file != f.path)) cut.push_back(f.path);
+    show_whole(s, cut, cx);
 }
 
 std::string selection_text(const DiffOverlayState& d) {

@@ -38,6 +38,9 @@ void fetch_untracked_preview(LorvApp& s, Context<LorvApp>& cx);
 // cap instead of the per-file one; every tab showing the comparison keeps
 // showing that file whole.
 void show_whole_file(LorvApp& s, const std::string& path, Context<LorvApp>& cx);
+// The same for every file of the shown diff that is cut at the per-file cap
+// (the overlay's Alt+A); nothing when none is.
+void show_all_lines(LorvApp& s, Context<LorvApp>& cx);
 // The selected lines of the active tab's overlay, empty when none.
 std::string selection_text(const DiffOverlayState& state);
 void copy_diff_selection(LorvApp& s, App& app);

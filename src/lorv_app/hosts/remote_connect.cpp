@@ -78,7 +78,8 @@ void HostLinks::insert(App& app, HostId host, std::shared_ptr<lorv_core::host::H
 void HostLinks::remove(App& app, HostId host) {
     HostLinks& links = of(app);
     links.hosts.erase(host);
-    links.homes.erase(host);
+    // The home stays known: a machine's tabs keep reading their paths from
+    // it while the link is down, and a new link reports it again.
     if (host.is_local()) return;
     if (auto* hosts = app.try_global<std::optional<HostRegistry>>()) HostRegistry::unlink(*hosts, host);
     lorv_app::hooks::Seams::of(app).remote.drop_server_link(app, host);

@@ -29,8 +29,8 @@ using lorv_core::config::session::RemoteTarget;
 using lorv_core::wire::install::InstallPhase;
 using lorv_core::wire::router::RouteHeader;
 
-// The live links to other machines: each host's handle and the home
-// directory its server reported.
+// The live links to other machines: each host's handle, and the home
+// directory its server last reported (kept while the link is down).
 struct HostLinks {
     std::map<HostId, std::shared_ptr<lorv_core::host::Host>> hosts;
     std::map<HostId, std::string> homes;
@@ -38,7 +38,8 @@ struct HostLinks {
     // None before any link was made; never creates the table.
     static std::optional<std::string> home(App& app, HostId host);
     static void insert(App& app, HostId host, std::shared_ptr<lorv_core::host::Host> handle, std::string home);
-    // Also drops the machine's control link; this computer's stays.
+    // Also drops the machine's control link; this computer's stays. The
+    // home stays.
     static void remove(App& app, HostId host);
     static HostLinks& of(App& app);
 };

@@ -50,8 +50,8 @@ std::vector<Command> window_commands(const RootView& root, Window& window, App& 
     const lorv_app::window::model::LorvApp& s = root.app_state(app);
     RootInputs in;
     in.active = s.active;
+    in.tab_labels = tab_strip::shown_labels(s, window, app);
     for (std::size_t i = 0; i < s.tabs.size(); ++i) {
-        in.tab_labels.push_back(tab_strip::shown_label(s, i, window, app));
         in.tab_places.push_back(s.tabs[i].label_view(&window, app).cwd.value_or(""));
     }
     if (const auto* c = config_of(app))

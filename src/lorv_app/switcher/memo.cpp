@@ -29,7 +29,9 @@ std::vector<TabFacts> tab_facts_of(const machine::Workspace& w, const std::vecto
         const auto& tv = tab_views[i];
         lorv_app::window::model::TabLabelView lv;
         lv.name = tv.name;
-        lv.title = tv.title;
+        // The title the pane states, as the window's own tabs are labelled
+        // by; the record's `title` is the name of the program running.
+        lv.title = tv.osc_title;
         lv.cwd = tv.cwd;
         lv.home = home;
         lv.id = tv.id;

@@ -450,6 +450,16 @@ std::vector<Group> switcher_groups(App& app, const WindowFacts& w) {
         }
         finish_remote_group(app, g, wr, offered, now);
     }
+    // One far server reached by several names (a saved host and an alias
+    // of the same account) reports the same workspaces under each: a
+    // workspace is listed once, under the name it was first listed by,
+    // unless a window shows it under the other.
+    std::unordered_set<WorkspaceId> far_listed;
+    for (auto& g : groups)
+        std::erase_if(g.rows, [&](const Row& r) {
+            if (!r.remote) return false;
+            return !far_listed.insert(r.remote_workspace_id).second && !r.open && !r.this_window;
+        });
     return groups;
 }
 

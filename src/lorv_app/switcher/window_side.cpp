@@ -44,10 +44,11 @@ std::vector<TabRow> own_tab_rows(const LorvApp& s, Window* window, App& app) {
     std::vector<TabRow> out;
     const auto home = display_home(app, HostId{});
     const auto* git = app.try_global<lorv_app::terminal::view::GitStatusCache>();
+    const auto labels = window ? tab_strip::shown_labels(s, *window, app) : std::vector<std::string>{};
     for (std::size_t i = 0; i < s.tabs.size(); ++i) {
         const auto& tab = s.tabs[i];
         TabRow r;
-        r.label = window ? tab_strip::shown_label(s, i, *window, app) : tab.name.value_or(std::string());
+        r.label = window ? labels[i] : tab.name.value_or(std::string());
         const auto cwd = s.tab_cwd_text(i, app);
         if (cwd) r.path = display_path(*cwd, home);
         if (git && cwd) r.git = lorv_app::terminal::view::cached_git_status(*git, HostId{}, *cwd);

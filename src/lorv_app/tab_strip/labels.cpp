@@ -5,6 +5,7 @@
 #include "lorv_app/tab_strip/labels.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -120,6 +121,29 @@ std::string label_of_with(const lorv_app::window::model::TabLabelView& view, std
     if (!cwd.empty()) return short_form(cwd);
     if (!fallback.empty()) return std::string(fallback);
     return numbered_label(index);
+}
+
+void tell_remote_tabs_apart(std::vector<std::string>& labels,
+                            const std::vector<lorv_app::window::model::TabLabelView>& views) {
+    // The destination a label stands for: only a label that is the bare
+    // host of its tab's destination.
+    const auto destination = [&](std::size_t i) -> std::string_view {
+        if (i >= views.size() || !views[i].remote) return {};
+        const std::string_view remote = base_text::trim(*views[i].remote);
+        const auto at = remote.rfind('@');
+        const std::string_view host = at == std::string_view::npos ? remote : remote.substr(at + 1);
+        return host == labels[i] ? remote : std::string_view{};
+    };
+    // Per label: the first destination seen, and whether another differs.
+    std::map<std::string, std::pair<std::string_view, bool>> seen;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (const std::string_view d = destination(i); !d.empty()) {
+            auto [it, fresh] = seen.try_emplace(labels[i], d, false);
+            if (!fresh && it->second.first != d) it->second.second = true;
+        }
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (const std::string_view d = destination(i); !d.empty())
+            if (auto it = seen.find(labels[i]); it != seen.end() && it->second.second) labels[i] = std::string(d);
 }
 
 std::string tab_label(const lorv_app::window::model::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,

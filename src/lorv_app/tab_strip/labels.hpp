@@ -37,6 +37,12 @@ std::string label_of_with(const lorv_app::window::model::TabLabelView& view, std
 // names no tab, so such a tab is "Shell {n}".
 std::string tab_label(const lorv_app::window::model::TabLabelView& view, std::size_t index, std::optional<std::string_view> home,
                       const LabelOptions& options);
+// Tabs known by the machine their shell is connected to read alike when
+// two shells reach one host as different users: such a label of
+// `labels[i]`, made of `views[i]`, then names the user too
+// ("alice@web"), so that every tab can be told apart.
+void tell_remote_tabs_apart(std::vector<std::string>& labels,
+                            const std::vector<lorv_app::window::model::TabLabelView>& views);
 // "Shell {n}" in the interface language.
 std::string numbered_label(std::size_t index);
 

@@ -139,7 +139,7 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
         card.suffix = t.suffix;
     card.machine = t.machine;
     if (card.location || card.git || card.suffix || card.machine)
-        column.tooltip(lorv::kit::tooltip_card([card = std::move(card), look = f.look](Window&, App&) {
+        column.hover_card(lorv::kit::tooltip_card([card = std::move(card), look = f.look](Window&, App&) {
             return hover_card(card, look);
         }));
     row.child(std::move(column));
@@ -219,7 +219,7 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
             part.child(diff_link(counts(*git, f.look).id(ElementId("sidebar-group-diff", s)).font_weight(400),
                                  f.rows[s].empty() ? std::nullopt : f.model->tabs[f.rows[s].front()].diff_target, f));
         else if (git->added || git->deleted)
-            part.tooltip(lorv::kit::tooltip_card([card = HoverCard{{}, {}, {}, git}, look = f.look](Window&, App&) {
+            part.hover_card(lorv::kit::tooltip_card([card = HoverCard{{}, {}, {}, git}, look = f.look](Window&, App&) {
                 return hover_card(card, look);
             }));
         header.child(div().flex_1());

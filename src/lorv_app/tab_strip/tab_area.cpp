@@ -174,17 +174,33 @@ const cfg::Config& config_or_defaults(App& app) {
 
 }  // namespace
 
+std::vector<std::string> shown_labels(const LorvApp& lorv, Window& window, App& app) {
+    const cfg::Config& c = config_or_defaults(app);
+    const LabelOptions options = label_options(c);
+    std::vector<lorv_app::window::model::TabLabelView> views;
+    std::vector<std::string> out;
+    views.reserve(lorv.tabs.size());
+    out.reserve(lorv.tabs.size());
+    for (std::size_t i = 0; i < lorv.tabs.size(); ++i) {
+        views.push_back(lorv.tabs[i].label_view(&window, app));
+        if (auto name = non_blank(lorv.tabs[i].name)) {
+            out.push_back(*name);
+            continue;
+        }
+        const auto& v = views.back();
+        const auto home = home_of(v);
+        // The sidebar's rows show the label, the strip's chips their own form.
+        out.push_back(c.tab_bar_position == cfg::TabBarPosition::Left ? label_of_with(v, i, home, options)
+                                                                      : tab_label(v, i, home, options));
+    }
+    tell_remote_tabs_apart(out, views);
+    return out;
+}
+
 std::string shown_label(const LorvApp& lorv, std::size_t index, Window& window, App& app) {
     if (index >= lorv.tabs.size()) return {};
-    const lorv_app::window::model::Tab& tab = lorv.tabs[index];
-    if (auto name = non_blank(tab.name)) return *name;
-    const cfg::Config& c = config_or_defaults(app);
-    const lorv_app::window::model::TabLabelView v = tab.label_view(&window, app);
-    const LabelOptions options = label_options(c);
-    const auto home = home_of(v);
-    // The sidebar's rows show the label, the strip's chips their own form.
-    return c.tab_bar_position == cfg::TabBarPosition::Left ? label_of_with(v, index, home, options)
-                                                           : tab_label(v, index, home, options);
+    auto all = shown_labels(lorv, window, app);
+    return std::move(all[index]);
 }
 
 AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& window, App& app) {
@@ -195,9 +211,11 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
     if (lorv.remote) m.machine = servers::remote_machine_label(app, lorv.workspace_id);
     const LabelOptions options = label_options(c);
     const auto groups = lorv.sidebar_group_keys(app);
+    std::vector<lorv_app::window::model::TabLabelView> views;
+    views.reserve(lorv.tabs.size());
     for (std::size_t i = 0; i < lorv.tabs.size(); ++i) {
         const lorv_app::window::model::Tab& tab = lorv.tabs[i];
-        const lorv_app::window::model::TabLabelView v = tab.label_view(&window, app);
+        const lorv_app::window::model::TabLabelView& v = views.emplace_back(tab.label_view(&window, app));
         const auto home = home_of(v);
         TabInfo info;
         info.id = tab.id;
@@ -230,6 +248,13 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
         // A pane's own hop names its machine; else the workspace's machine.
         if (!info.machine) info.machine = m.machine;
         m.tabs.push_back(std::move(info));
+    }
+    for (auto field : {&TabInfo::label, &TabInfo::chip_label}) {
+        std::vector<std::string> labels;
+        labels.reserve(m.tabs.size());
+        for (const auto& t : m.tabs) labels.push_back(t.*field);
+        tell_remote_tabs_apart(labels, views);
+        for (std::size_t i = 0; i < m.tabs.size(); ++i) m.tabs[i].*field = std::move(labels[i]);
     }
     m.action_target = lorv.focus_handle;
     if (const lorv_app::window::model::Tab* tab = lorv.active_tab())

@@ -52,6 +52,8 @@ AreaModel area_model_of(lorv_app::window::model::LorvApp& lorv, const lorv::ui::
 // The label the tab area shows for the tab at `index`: its own name, else
 // the sidebar row's or the strip chip's label; empty outside the list.
 std::string shown_label(const lorv_app::window::model::LorvApp& lorv, std::size_t index, lorv::ui::Window& window, lorv::ui::App& app);
+// Every tab's `shown_label`, in order, worked out together.
+std::vector<std::string> shown_labels(const lorv_app::window::model::LorvApp& lorv, lorv::ui::Window& window, lorv::ui::App& app);
 
 AreaOps area_ops_of(lorv::ui::WeakEntity<lorv_app::window::model::LorvApp> lorv, lorv::ui::WindowId window, lorv::ui::App& app);
 

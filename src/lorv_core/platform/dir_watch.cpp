@@ -7,8 +7,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <unordered_map>
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/threads.hpp"
@@ -20,6 +25,9 @@ namespace {
 
 constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_CLOSE_WRITE | IN_ONLYDIR;
+
+// How long the service's thread rests after handing on a round of events.
+constexpr auto kRest = std::chrono::milliseconds(20);
 
 Kind kind_of(std::uint32_t mask) {
     if (mask & (IN_CREATE | IN_MOVED_TO)) return Kind::Create;
@@ -73,8 +81,26 @@ struct Service {
         return service;
     }
 
+    // What one round of reads gives each watcher: per kind, each path once,
+    // in the order the kernel first named it.
+    struct Gathered {
+        std::vector<std::pair<Kind, std::vector<std::string>>> by_kind;
+        std::unordered_map<std::string, std::uint32_t> seen;  // path -> the kinds it was named with
+        void add(Kind kind, const std::string& path) {
+            // A path named again costs a look-up, not a copy.
+            auto [at, fresh] = seen.try_emplace(path, 0u);
+            const std::uint32_t bit = 1u << static_cast<unsigned>(kind);
+            if (at->second & bit) return;
+            at->second |= bit;
+            auto it = std::find_if(by_kind.begin(), by_kind.end(), [&](const auto& k) { return k.first == kind; });
+            if (it == by_kind.end()) it = by_kind.insert(by_kind.end(), {kind, {}});
+            it->second.push_back(path);
+        }
+    };
+    // The path of the event being gathered, kept to spare an allocation an event.
+    std::string scratch;
+
     void run() {
-        alignas(inotify_event) char buf[64 * 1024];
         while (true) {
             pollfd p{fd.get(), POLLIN, 0};
             if (::poll(&p, 1, -1) < 0) {
@@ -82,47 +108,75 @@ struct Service {
                 base::log::warn("lorv_core::platform::dir_watch", "inotify poll failed: {}", base::Error::last_os().to_string());
                 return;
             }
-            ssize_t n = ::read(fd.get(), buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
-                base::log::warn("lorv_core::platform::dir_watch", "inotify read failed: {}", base::Error::last_os().to_string());
-                return;
-            }
-            std::lock_guard lock(mu);
-            for (ssize_t off = 0; off < n;) {
-                auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
-                off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-                dispatch(*ev);
-            }
+            // Everything queued is read and handed on as one round; then the
+            // thread rests a while, so a folder whose files churn costs a
+            // round per rest however many events it makes, and a lone event
+            // is still handed on at once.
+            if (!read_round()) return;
+            std::this_thread::sleep_for(kRest);
         }
     }
 
-    void dispatch(const inotify_event& ev) {
-        if (ev.mask & IN_Q_OVERFLOW) {
-            // Events were lost: tell every watcher that all its directories changed.
-            for (Watcher* w : watchers) {
-                Event e{Kind::Other, {}};
-                for (const auto& [dir, wd] : w->watches_)
-                    if (auto it = wds.find(wd); it != wds.end()) e.paths.push_back(it->second.path);
-                if (!e.paths.empty()) w->callback_(std::move(e));
+    // Reads what is queued and hands it on; false when the descriptor failed.
+    bool read_round() {
+        alignas(inotify_event) char buf[64 * 1024];
+        std::map<Watcher*, Gathered> round;
+        bool overflowed = false;
+        std::lock_guard lock(mu);
+        while (true) {
+            ssize_t n = ::read(fd.get(), buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN) break;
+                base::log::warn("lorv_core::platform::dir_watch", "inotify read failed: {}", base::Error::last_os().to_string());
+                return false;
             }
-            return;
+            for (ssize_t off = 0; off < n;) {
+                auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+                off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+                overflowed = gather(*ev, round) || overflowed;
+            }
+            if (static_cast<std::size_t>(n) < sizeof buf / 2) break;
         }
+        deliver(round, overflowed);
+        return true;
+    }
+
+    // Adds what one event says to the round; true when events were lost.
+    bool gather(const inotify_event& ev, std::map<Watcher*, Gathered>& round) {
+        if (ev.mask & IN_Q_OVERFLOW) return true;
         auto it = wds.find(ev.wd);
-        if (it == wds.end()) return;
+        if (it == wds.end()) return false;
         if (ev.mask & IN_IGNORED) {
             // The directory is gone (or unwatched): its descriptor is dead.
             for (auto& [w, count] : it->second.users)
                 std::erase_if(w->watches_, [&](const auto& kv) { return kv.second == ev.wd; });
             wds.erase(it);
-            return;
+            return false;
         }
-        std::string path = it->second.path;
+        scratch.assign(it->second.path);
         if (ev.len > 0 && ev.name[0] != '\0') {
-            if (path.back() != '/') path += '/';
-            path += ev.name;
+            if (scratch.back() != '/') scratch += '/';
+            scratch += ev.name;
         }
-        for (auto& [w, count] : it->second.users) w->callback_(Event{kind_of(ev.mask), {path}});
+        const Kind kind = kind_of(ev.mask);
+        for (auto& [w, count] : it->second.users) round[w].add(kind, scratch);
+        return false;
+    }
+
+    // Hands the round to its watchers still registered; when events were
+    // lost, every watcher is told that all its directories changed.
+    void deliver(std::map<Watcher*, Gathered>& round, bool overflowed) {
+        for (auto& [w, got] : round) {
+            for (auto& [kind, paths] : got.by_kind) w->callback_(Event{kind, std::move(paths)});
+        }
+        if (!overflowed) return;
+        for (Watcher* w : watchers) {
+            Event e{Kind::Other, {}};
+            for (const auto& [dir, wd] : w->watches_)
+                if (auto it = wds.find(wd); it != wds.end()) e.paths.push_back(it->second.path);
+            if (!e.paths.empty()) w->callback_(std::move(e));
+        }
     }
 
     base::Result<void> add(Watcher* w, const std::string& dir) {

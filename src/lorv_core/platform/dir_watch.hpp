@@ -35,8 +35,9 @@ struct Event {
     std::vector<std::string> paths;
 };
 
-// Runs on the service's thread, one event at a time; must not block and must
-// not call back into its watcher.
+// Runs on the service's thread; must not block and must not call back into
+// its watcher. The events the kernel queued meanwhile come as one round: an
+// event per kind, each path named once in it.
 using Callback = std::function<void(base::Result<Event>)>;
 
 class Watcher {

@@ -188,6 +188,14 @@ TEST_F(OverlayTest, AFolderOutsideAnyRepositoryIsSaidSo) {
     ASSERT_TRUE(landed());
     EXPECT_EQ(overlay()->probe.kind, diff::ProbeKind::Failed);
     EXPECT_TRUE(shows("\"Not a git repository\""));
+    // A screen reader reads the same words in place of the rows.
+    app.set_accessibility_active(true);
+    window().refresh();
+    const auto& tree = window().access_tree();
+    const int doc = tree.find_if([](const lorv::ui::AccessNode& n) { return n.info.name == "Diff"; });
+    ASSERT_GE(doc, 0);
+    EXPECT_EQ(tree.nodes[static_cast<std::size_t>(doc)].info.text, "Not a git repository");
+    app.set_accessibility_active(false);
     open(repo.path(), gd::DiffSource{gd::DiffSource::Commit{"-bad", std::nullopt}});
     ASSERT_TRUE(landed());
     EXPECT_TRUE(shows("Could not read the diff: "));
@@ -243,6 +251,29 @@ TEST_F(OverlayTest, TheWrapActionTogglesTheShownDiffAndAppliesOnlyWithOne) {
     EXPECT_TRUE(overlay()->wrap);
     dispatch(lorv_app::actions::ToggleDiffWrap{});
     EXPECT_FALSE(overlay()->wrap);
+}
+
+// A rewrite past the per-file cap is shown whole from the keyboard as by
+// the note's button: Alt+A reads every cut file again without the cap.
+TEST_F(OverlayTest, AltAShowsEveryCutFileWhole) {
+    std::string before, after;
+    for (int i = 1; i <= 1500; ++i) {
+        before += "old " + std::to_string(i) + "\n";
+        after += "new " + std::to_string(i) + "\n";
+    }
+    repo.write("long.txt", before);
+    repo.commit_all("long");
+    repo.write("long.txt", after);
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    const auto cut = [&] {
+        for (const auto& f : overlay()->probe.snapshot->files)
+            if (f.path == "long.txt") return f.truncated == gd::Truncation::LineCap;
+        return false;
+    };
+    ASSERT_TRUE(cut());
+    key("alt-a");
+    ASSERT_TRUE(until([&] { return !overlay()->probing && overlay()->probe.ready() && !cut(); }));
 }
 
 }  // namespace

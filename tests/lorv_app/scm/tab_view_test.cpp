@@ -251,6 +251,22 @@ TEST_F(ScmTabTest, HistoryPagesFromTwoHundredAndACommitsFileOpensInTheDiffOverla
     EXPECT_FALSE(panel().detail.has_value());
 }
 
+// Left empty, the card's start point is HEAD, and the field says what
+// that is: the branch, or the commit a detached HEAD stands at.
+TEST_F(ScmTabTest, TheWorktreeCardSaysWhereHeadStands) {
+    const std::string oid = std::string(lorv_core::base::text::trim_ascii(repo.run({"rev-parse", "--short=7", "HEAD"})));
+    for (const bool detached : {false, true}) {
+        if (detached) repo.run({"checkout", "-q", "--detach"});
+        open_in(repo.path());
+        const std::string head = detached ? oid : "main";
+        ASSERT_TRUE(until([&] { return drawn(head).has_value(); }));
+        dispatch(lorv_app::actions::NewWorktreeTab{});
+        ASSERT_TRUE(until([&] { return tab::worktree_prompt(app, window_id).has_value(); }));
+        EXPECT_EQ(tab::worktree_prompt(app, window_id)->start.read(app)->options().placeholder, head);
+        tab::worktree_prompt(app, window_id).reset();
+    }
+}
+
 TEST_F(ScmTabTest, TheWorktreeCardOpensWithTheActionAndRefusesAnEmptyName) {
     open_in(repo.path());
     ASSERT_TRUE(until([&] { return drawn("main").has_value(); }));

@@ -65,8 +65,13 @@ protected:
         }
         return ws;
     }
+    // `title`: what the pane's shell states; the running program is bash.
     static machine::PaneRecord record(std::uint64_t id, std::string cwd, std::string title) {
-        return machine::PaneRecord{.id = id, .cwd = std::move(cwd), .title = std::move(title), .live = true};
+        return machine::PaneRecord{.id = id,
+                                   .cwd = std::move(cwd),
+                                   .title = "bash",
+                                   .osc_title = title.empty() ? std::nullopt : std::optional(std::move(title)),
+                                   .live = true};
     }
     static machine::PaneRecord& pane(machine::Machine& m, std::uint64_t id) {
         return *std::ranges::find_if(m.panes, [&](const auto& p) { return p.id == id; });
@@ -97,14 +102,17 @@ protected:
 };
 
 TEST_F(SwitcherMemo, LabelsAndSearchFollowWhatTheTabsAreMadeOf) {
+    // An untitled pane is labelled by its directory, as the window's own
+    // sidebar labels it, not by the program running in it.
     ASSERT_EQ(seen("").labels, (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_FALSE(seen("bash").found);
     struct Case {
         const char* what;
         std::function<void(machine::Machine&)> change;
         std::vector<std::string> labels;
         std::string query;  // lists the row only after the change
     } cases[] = {
-        {"the shell's title names another directory", [](auto& m) { pane(m, 2).title = "dev@box: /srv/gamma"; }, {"gamma", "beta"}, "gamma"},
+        {"the shell's title names another directory", [](auto& m) { pane(m, 2).osc_title = "dev@box: /srv/gamma"; }, {"gamma", "beta"}, "gamma"},
         {"the directory of an untitled pane", [](auto& m) { pane(m, 3).cwd = "/srv/delta"; }, {"gamma", "delta"}, "delta"},
         {"an agent starts in the pane", [](auto& m) { pane(m, 3).agent = machine::AgentFacts{}; }, {"gamma", "Claude Code"}, "claude"},
         {"the tab is named", [&](auto& m) { ws_of(m, other).tabs[0].name = "Logs"; }, {"Logs", "Claude Code"}, "logs"},
@@ -148,7 +156,7 @@ TEST_F(SwitcherMemo, APulledTreeOfTheSameContentWorksNothingOutAgainAndAChangeOn
     MachineMirrors::store(app, HostId{}, *MachineMirrors::machine(app, HostId{}));
     EXPECT_EQ(seen("quiet").labels, (std::vector<std::string>{"alpha", "beta"}));
     EXPECT_EQ(memo.made(), made);
-    MachineMirrors::note(app, HostId{}, [](auto& m) { pane(m, 4).title = "dev@box: /srv/loud"; });
+    MachineMirrors::note(app, HostId{}, [](auto& m) { pane(m, 4).osc_title = "dev@box: /srv/loud"; });
     const Layout l = switcher_layout(app, window, "loud");
     EXPECT_EQ(memo.made(), made + 1);
     ASSERT_EQ(l.flat.size(), 1u);

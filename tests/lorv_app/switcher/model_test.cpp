@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
@@ -152,6 +154,25 @@ TEST_F(SwitcherModel, AMachineKnownOnlyFromItsReportListsItsWorkspacesOnce) {
     const RowRef ref = RowRef::of(*loneg, loneg->rows[0]);
     ASSERT_TRUE(ref.remote);
     EXPECT_EQ(ref.remote->target, lone);
+}
+
+// A saved host and an alias of the same account reach one server, which
+// reports the same workspaces to both: each is listed once, under the
+// name it was first listed by.
+TEST_F(SwitcherModel, AWorkspaceReachedByTwoNamesIsListedOnce) {
+    const RemoteTarget saved = far("box");
+    const RemoteTarget alias = far("box-alias");
+    const WorkspaceId both = remote_view(saved, 5).host->workspace;
+    const WorkspaceId only = WorkspaceId::new_v4();
+    remote().host_snapshots[saved.host_id()] = srv::HostSnapshot{{{"both", both, 1, 5}}, saved};
+    remote().host_snapshots[alias.host_id()] = srv::HostSnapshot{{{"both", both, 1, 5}, {"only", only, 1, 4}}, alias};
+    const auto g = groups();
+    std::map<std::string, std::vector<WorkspaceId>> listed;
+    for (const auto& x : g)
+        for (const auto& r : x.rows)
+            if (r.remote) listed[x.machine_key].push_back(r.remote_workspace_id);
+    EXPECT_EQ(listed[saved.display()], std::vector<WorkspaceId>{both});
+    EXPECT_EQ(listed[alias.display()], std::vector<WorkspaceId>{only});
 }
 
 TEST_F(SwitcherModel, TheWindowsAttemptDecidesTheStateBeforeTheSupervisor) {

@@ -77,6 +77,42 @@ TEST(TabLabel, ARemoteShellIsKnownByItsHost) {
     }
 }
 
+// Two shells on one host as different users read apart, the host first;
+// the same destination twice, other hosts and labels not made of the
+// destination stay as they were.
+TEST(TabLabel, TwoShellsOnOneHostAreToldApartByTheirUsers) {
+    const LabelOptions plain{false, true, true};
+    struct Tab {
+        std::optional<std::string> name, remote;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Tab> tabs;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"two users, one host", {{{}, "alice@web"}, {{}, "bob@web"}}, {"alice@web", "bob@web"}},
+        {"one of them without a user", {{{}, "web"}, {{}, "bob@web"}}, {"web", "bob@web"}},
+        {"the same destination twice", {{{}, "alice@web"}, {{}, "alice@web"}}, {"web", "web"}},
+        {"two hosts", {{{}, "alice@web"}, {{}, "bob@db"}}, {"web", "db"}},
+        {"a tab named like the host", {{"web", "alice@db"}, {{}, "bob@web"}}, {"web", "web"}},
+        {"a local tab beside them", {{{}, std::nullopt}, {{}, "alice@web"}, {{}, "bob@web"}}, {"Shell 1", "alice@web", "bob@web"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<lorv_app::window::model::TabLabelView> views;
+        std::vector<std::string> labels;
+        for (const auto& t : c.tabs) {
+            lorv_app::window::model::TabLabelView v;
+            v.name = t.name;
+            v.remote = t.remote;
+            labels.push_back(label_of_with(v, labels.size(), std::nullopt, plain));
+            views.push_back(std::move(v));
+        }
+        tell_remote_tabs_apart(labels, views);
+        EXPECT_EQ(labels, c.expected) << c.what;
+    }
+}
+
 // The strip's label differs from the sidebar's only where a fresh terminal
 // would be called by the product name.
 TEST(TabLabel, StripCallsAFreshTerminalByNumber) {

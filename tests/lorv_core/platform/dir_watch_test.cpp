@@ -8,6 +8,7 @@
 #include <fstream>
 #include <latch>
 #include <mutex>
+#include <set>
 
 #include "lorv_core/platform/dir_watch.hpp"
 #include "testing/support.hpp"
@@ -80,4 +81,40 @@ TEST(DirWatch, LostEventsNameEveryWatchedDirectory) {
     release.count_down();
     std::string real = fs::canonical(dir.path()).string();
     EXPECT_TRUE(seen.wait_for([&](const dw::Event& e) { return e.kind == dw::Kind::Other && e.paths == std::vector{real}; }));
+}
+
+// A folder whose files churn is handed on in rounds: a few events for
+// thousands the kernel queued, each path named once in its event.
+TEST(DirWatch, AChurnComesInRoundsWithEachPathOnce) {
+    lorv_testing::TempDir dir;
+    std::mutex mu;
+    std::condition_variable cv;
+    std::size_t events = 0;
+    bool repeated = false;
+    std::set<std::string> gone;
+    auto w = dw::Watcher::create([&](lorv_core::base::Result<dw::Event> e) {
+        if (!e) return;
+        std::lock_guard l(mu);
+        ++events;
+        std::set<std::string> once(e->paths.begin(), e->paths.end());
+        repeated = repeated || once.size() != e->paths.size();
+        if (e->kind == dw::Kind::Remove) gone.insert(once.begin(), once.end());
+        cv.notify_all();
+    });
+    ASSERT_TRUE(w);
+    ASSERT_TRUE((*w)->add(dir.path().string()));
+    constexpr int kFiles = 64, kRounds = 20;
+    // Each file made, written and removed: four kernel events apiece.
+    for (int r = 0; r < kRounds; ++r)
+        for (int i = 0; i < kFiles; ++i) {
+            const auto p = dir / ("f" + std::to_string(i));
+            lorv_testing::write_file(p, "x");
+            fs::remove(p);
+        }
+    const std::string real = fs::canonical(dir.path()).string();
+    std::unique_lock l(mu);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return gone.size() == kFiles; }));
+    EXPECT_FALSE(repeated);
+    EXPECT_TRUE(gone.contains(real + "/f0"));
+    EXPECT_LT(events, std::size_t(kFiles * kRounds * 4 / 20));
 }

@@ -37,9 +37,10 @@ void notify_failure(Window* w, App& app, std::string text) {
     if (w) lorv::kit::push_notification(*w, app, lorv::kit::Notification::error(std::move(text)));
 }
 
-Entity<lorv::kit::TextInput> field(App& app, std::string text = {}) {
+Entity<lorv::kit::TextInput> field(App& app, std::string text = {}, std::string placeholder = {}) {
     lorv::kit::TextInputOptions o;
     o.size = lorv::kit::ComponentSize::Small;
+    o.placeholder = std::move(placeholder);
     auto input = app.new_entity<lorv::kit::TextInput>([&](auto& c) { return lorv::kit::TextInput(c, o); });
     if (!text.empty()) input.update(app, [&](lorv::kit::TextInput& in, auto& c) { in.set_value(std::move(text), c); });
     return input;
@@ -82,8 +83,12 @@ void open_worktree_prompt(RootView& root, Window& window, RootCx& cx) {
     if (!host) return;
     // Worktrees go beside the main working tree, as the git layer makes them.
     Path home = repo->root;
-    if (auto status = status_of(app, repo->host, repo->root); status && !status->home.empty()) home = status->home;
-    WorktreePrompt p{host, repo->root, home / ".lorv" / "worktrees", field(app), field(app), field(app), {}, false};
+    const auto status = status_of(app, repo->host, repo->root);
+    if (status && !status->home.empty()) home = status->home;
+    // Left empty, the start point is HEAD: the field says what that is
+    // (the branch, or the commit a detached HEAD stands at).
+    const std::string head = status ? status->head.label() : std::string();
+    WorktreePrompt p{host, repo->root, home / ".lorv" / "worktrees", field(app), field(app), field(app, {}, head), {}, false};
     auto weak = cx.weak_entity();
     for (const auto* input : {&p.name, &p.branch, &p.start}) {
         p.subscriptions.push_back(app.subscribe<lorv::kit::TextInputEvent, lorv::kit::TextInput>(

@@ -477,6 +477,10 @@ TEST_F(PaneStatusTest, TheDisplayHome) {
     EXPECT_EQ(v().display_home(app), std::nullopt);
     lorv_app::hosts::HostLinks::insert(app, lorv_core::config::HostId{9}, nullptr, "/srv/me");
     EXPECT_EQ(v().display_home(app), "/srv/me");
+    // While the link is down its paths still read from that home ("~"
+    // stays "~" in its tabs' labels).
+    lorv_app::hosts::HostLinks::remove(app, lorv_core::config::HostId{9});
+    EXPECT_EQ(v().display_home(app), "/srv/me");
 }
 
 TEST(NoticeTexts, TitlesAndBodies) {

@@ -1,0 +1,155 @@
+// The diff overlay's header: what is compared (branch, commit or range,
+// and the focused file), the counts, Wrap Lines, the view switch and the
+// close button; narrow, its texts give way before its controls.
+
+#include <chrono>
+
+#include "lorv_app/config/app_config.hpp"
+#include "lorv_app/diff/view_parts.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/window/view/window_frame.hpp"
+#include "lorv_kit/button.hpp"
+#include "lorv_kit/icons.hpp"
+#include "lorv_kit/menu.hpp"
+#include "lorv_kit/tooltip.hpp"
+
+namespace lorv_app::diff {
+
+namespace {
+
+using namespace lorv::ui;
+namespace i18n = lorv_app::i18n;
+namespace msg = lorv_app::i18n::msg;
+
+// How much faster than the controls a header's texts shrink when it is narrow.
+constexpr float kGiveWayFirst = 999;
+
+}  // namespace
+
+AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<LorvApp>& state,
+                          const WeakEntity<lorv_app::window::view::RootView>& root, bool docked, bool unified, const Look& l, Window& window,
+                          App& app) {
+    const auto* c = app.try_global<lorv_app::config::Config>();
+    // Beside an open sidebar the header needs no room for window buttons.
+    const bool tabs_left_open = c && c->tab_bar_position == lorv_core::config::TabBarPosition::Left &&
+                                !c->sidebar_collapsed && !s.tabs.empty();
+    const float left_pad = docked || tabs_left_open ? 12 : 80;
+    // Narrow (a docked overlay), what is compared and what is said of it
+    // give way first, eliding; the controls elide last and the close
+    // button never: nothing is drawn over another.
+    auto row = div().flex().items_center().gap(rems(0.5f)).w_full().h(px(40)).flex_shrink_0().border_b(1).border_color(l.border).pr(px(5)).pl(px(left_pad)).font_family(l.ui_font).overflow_hidden();
+    const SharedSnapshot snap = d.probe.ready() ? d.probe.snapshot : nullptr;
+    const auto& v = d.source.value;
+    const bool branch_source = std::holds_alternative<gd::DiffSource::Worktree>(v) ||
+                               std::holds_alternative<gd::DiffSource::Staged>(v) ||
+                               std::holds_alternative<gd::DiffSource::Head>(v);
+    auto title = div().flex().items_center().gap(rems(0.375f)).min_w(px(13)).flex_shrink(kGiveWayFirst).overflow_hidden();
+    title.child(svg().path(branch_source ? "icons/git-branch.svg" : "icons/git-commit.svg").size(px(13)).flex_shrink_0().text_color(l.muted));
+    bool stretched = false;
+    if (branch_source) {
+        auto label = div().font_weight(500).text_size(rems(0.875f)).text_color(l.foreground).child(snap ? snap->branch : "");
+        if (docked) {
+            label.flex_1().min_w(px(0)).truncate();
+            title.flex_1();
+            stretched = true;
+        }
+        title.child(std::move(label));
+        if (std::holds_alternative<gd::DiffSource::Staged>(v))
+            title.child(div().flex_shrink_0().p_x(rems(0.375f)).rounded(px(4)).bg(l.secondary).text_size(rems(0.6875f)).text_color(l.muted).child(std::string(i18n::t(msg::DiffStagedChip))));
+    } else {
+        std::string rev;
+        if (const auto* cm = std::get_if<gd::DiffSource::Commit>(&v)) rev = short_rev(cm->rev);
+        if (const auto* rg = std::get_if<gd::DiffSource::Range>(&v)) rev = short_rev(rg->from) + "\u2026" + short_rev(rg->to);
+        title.child(div().min_w(px(0)).truncate().font_family(l.line_font).text_size(px(13)).text_color(l.foreground).child(rev));
+    }
+    row.child(std::move(title));
+    if (const auto* cm = std::get_if<gd::DiffSource::Commit>(&v); cm && cm->info) {
+        const auto& [subject, author, when] = *cm->info;
+        row.child(div().flex_1().min_w(px(0)).truncate().text_size(rems(0.875f)).child(subject));
+        stretched = true;
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::string trimmed = author;
+        trimmed.erase(0, trimmed.find_first_not_of(" \t"));
+        trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
+        std::string byline = when > 0 ? (trimmed.empty() ? commit_age(app, now, when) : trimmed + " \u00b7 " + commit_age(app, now, when))
+                                      : trimmed;
+        row.child(div().flex_shrink(kGiveWayFirst).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted).child(byline));
+    }
+    if (snap && d.focus_file) {
+        const bool known = focus_index_of(*snap, d.focus_file) ||
+                           std::find(snap->untracked.begin(), snap->untracked.end(), *d.focus_file) != snap->untracked.end();
+        if (known) {
+            const std::string& f = *d.focus_file;
+            const auto cut = f.find_last_of("/\\");
+            const std::string dir = cut == std::string::npos ? "" : f.substr(0, cut + 1);
+            const std::string leaf = cut == std::string::npos ? f : f.substr(cut + 1);
+            auto chip = div().id("diff-overlay-unfocus").flex().items_center().gap(rems(0.25f)).p_y(rems(0.125f)).p_x(rems(0.375f)).rounded(rems(0.375f)).cursor_pointer().flex_shrink(999).min_w(px(0)).hover([c2 = l.hover](Style& s) { s.background = c2; }).font_family(l.line_font).text_size(rems(0.75f));
+            chip.on_click([state](const ClickEvent&, Window&, App& a) {
+                with_overlay(state, a, [&](LorvApp&, DiffOverlayState& o, Context<LorvApp>& cx) {
+                    o.focus_file.reset();
+                    cx.notify();
+                });
+            });
+            chip.child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::ChevronLeft)).size(px(12)).flex_shrink_0().text_color(l.muted))
+                .child(div().flex_shrink(999).min_w(px(0)).truncate().text_color(l.muted).child(dir))
+                .child(div().flex_shrink(1).min_w(px(0)).truncate().text_color(l.foreground).child(leaf));
+            row.child(std::move(chip));
+        }
+    } else if (snap) {
+        std::uint32_t added = 0, removed = 0;
+        for (const auto& f : snap->files) {
+            added += f.additions;
+            removed += f.deletions;
+        }
+        if (!docked) {
+            std::string text = i18n::t_plural(msg::DiffChangedFiles, snap->files.size());
+            if (const auto u = untracked_count(*snap)) text += i18n::t_plural(msg::DiffAlsoUntracked, u);
+            row.child(div().flex_shrink(kGiveWayFirst).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted).child(std::move(text)));
+        }
+        if (added) row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.success).child("+" + std::to_string(added)));
+        if (removed)
+            row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.danger).child("\u2212" + std::to_string(removed)));
+    }
+    if (snap && d.probing)
+        row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(std::string(i18n::t(msg::DiffRefreshing))));
+    if (!stretched) row.child(div().flex_1());
+    auto wrap = div().id("diff-overlay-wrap").flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).min_w(px(0)).truncate().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(msg::DiffWrapLines)));
+    if (d.wrap)
+        wrap.bg(l.active_cell).text_color(l.foreground).font_weight(500);
+    else
+        wrap.text_color(l.muted).hover([c2 = l.hover](Style& s) { s.background = c2; });
+    wrap.tooltip(lorv::kit::tooltip_with_keys(std::string(i18n::t(msg::DiffWrapLines)), "Alt+Z"));
+    wrap.on_click([state](const ClickEvent&, Window&, App& a) {
+        with_overlay(state, a, [&](LorvApp&, DiffOverlayState& o, Context<LorvApp>& cx) {
+            set_wrap(o, !o.wrap);
+            cx.notify();
+        });
+    });
+    row.child(std::move(wrap));
+    auto views = div().id("diff-overlay-view").flex().items_center().gap(px(2)).min_w(px(0)).overflow_hidden();
+    for (int i = 0; i < 2; ++i) {
+        const bool mine = (i == 1) == unified;
+        auto cell = div().id(ElementId("diff-overlay-view-cell", std::size_t(i))).flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).min_w(px(0)).truncate().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(i == 0 ? msg::DiffSideBySide : msg::DiffUnified)));
+        if (mine)
+            cell.bg(l.active_cell).text_color(l.foreground).font_weight(500);
+        else
+            cell.text_color(l.muted).hover([c2 = l.hover](Style& s) { s.background = c2; });
+        cell.on_click([i](const ClickEvent&, Window&, App& a) { set_diff_view(a, i == 1); });
+        views.child(std::move(cell));
+    }
+    row.child(std::move(views));
+    row.child(div().flex_shrink_0().child(AnyElement(
+        lorv::kit::Button("diff-overlay-close").icon(lorv::kit::IconName::Close).ghost().width(28).height(28).custom_size(28).tooltip(std::string(i18n::t(msg::DiffClose))).on_click([state](const ClickEvent&, Window&, App& a) {
+            state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
+        }))));
+    auto dragged = lorv_app::window::view::title_bar_drag(std::move(row), "diff-overlay-header", window, app);
+    return AnyElement(lorv::kit::ContextMenu("context-menu-diff-overlay-header")
+                          .area_style([](Div& dv) { dv.w_full(); })
+                          .menu([root](lorv::kit::PopupMenu m, Window&, App& a) {
+                              return lorv_app::window::view::document_header_menu(std::move(m), root, a);
+                          })
+                          .child(AnyElement(std::move(dragged))));
+}
+
+}  // namespace lorv_app::diff
