@@ -1,5 +1,7 @@
 #include "lorv_kit/menu.hpp"
 
+#include <algorithm>
+
 namespace lorv::kit {
 
 PopupMenu&& PopupMenu::separator() {
@@ -124,15 +126,18 @@ bool menu_confirm(const ui::Entity<MenuState>& state, ui::Window& window, ui::Ap
 
 namespace {
 
-// Opens the menu built by `builder` and gives it the keyboard.
+// Opens the menu built by `builder` and gives it the keyboard; opened by
+// a key, its first item is lit so that Enter chooses it.
 void open_menu(const ui::Entity<MenuState>& state, const MenuBuilder& builder, ui::Point at, ui::Corner corner,
-               ui::Window& window, ui::App& app) {
+               ui::Window& window, ui::App& app, bool by_key = false) {
     PopupMenu menu = builder ? builder(PopupMenu{}, window, app) : PopupMenu{};
     ui::FocusHandle focus, before = window.focused_handle();
     state.update(app, [&](MenuState& s, ui::Context<MenuState>& cx) {
         // Actions go where the keyboard was, unless the menu names a target.
         if (!menu.context() && before && before != s.focus) menu.action_context(before);
         s.open_with(std::move(menu), at, corner);
+        s.open_requested = false;
+        if (by_key) s.highlight_edge(false);
         if (before != s.focus) s.return_focus = before;
         focus = s.focus;
         cx.notify();
@@ -141,13 +146,55 @@ void open_menu(const ui::Entity<MenuState>& state, const MenuBuilder& builder, u
     window.refresh();
 }
 
+// Takes a pending request to open; true when there was one.
+bool take_request(const ui::Entity<MenuState>& state, ui::App& app) {
+    const MenuState* s = state.read(app);
+    if (!s || !s->open_requested) return false;
+    state.update(app, [](MenuState& st, ui::Context<MenuState>&) { st.open_requested = false; });
+    return true;
+}
+
+// Opens it after the frame being drawn, where it was asked for.
+void open_after_frame(const ui::Entity<MenuState>& state, const MenuBuilder& builder, ui::Point at, ui::Corner corner,
+                      ui::Window& window, ui::App& app) {
+    app.defer([state, builder, at, corner, id = window.id()](ui::App& a) {
+        if (ui::Window* w = a.window(id)) open_menu(state, builder, at, corner, *w, a, true);
+    });
+}
+
+// Below the trigger, its left or right edge aligned.
+ui::Point below_trigger(const MenuState& s, ui::Corner anchor) {
+    const bool right = anchor == ui::Corner::TopRight;
+    return {right ? s.trigger.right() : s.trigger.left(), s.trigger.bottom() + 4};
+}
+
 }  // namespace
 
+void request_menu_open(const ui::Entity<MenuState>& state, ui::Window& window, ui::App& app) {
+    state.update(app, [](MenuState& s, ui::Context<MenuState>& cx) {
+        if (s.open) return;
+        s.open_requested = true;
+        cx.notify();
+    });
+    window.refresh();
+}
+
+bool menu_up(const ui::Entity<MenuState>& state, ui::App& app) {
+    const MenuState* s = state.read(app);
+    return s && (s->open || s->open_requested);
+}
+
 ui::AnyElement ContextMenu::render(ui::Window& window, ui::App& app) {
-    auto state = window.use_keyed_state<MenuState>(id_, app, [](ui::App&) { return MenuState{}; });
+    auto state = state_ ? *state_ : window.use_keyed_state<MenuState>(id_, app, [](ui::App&) { return MenuState{}; });
     auto wrapper = ui::div().id(id_).flex().flex_col().child(std::move(child_));
     if (full_) wrapper.size_full();
     if (area_style_) area_style_(wrapper);
+    // Opened by a key: at the area's left edge, below a row (leaving its
+    // lines readable), or below the top of a larger area.
+    wrapper.on_paint_bounds([state, builder = builder_](ui::Bounds b, ui::Window& w, ui::App& a) {
+        if (!take_request(state, a)) return;
+        open_after_frame(state, builder, {b.left() + 8, b.top() + std::min(b.size.height + 2, 48.f)}, ui::Corner::TopLeft, w, a);
+    });
     wrapper.on_mouse_down(ui::MouseButton::Right, [state, builder = builder_](const ui::MouseDownEvent& e, ui::Window& w, ui::App& a) {
         // The innermost context menu under the pointer wins.
         a.stop_propagation();
@@ -160,8 +207,10 @@ ui::AnyElement ContextMenu::render(ui::Window& window, ui::App& app) {
 ui::AnyElement DropdownMenu::render(ui::Window& window, ui::App& app) {
     auto state = state_ ? *state_ : window.use_keyed_state<MenuState>(id_, app, [](ui::App&) { return MenuState{}; });
     auto wrapper = ui::div().id(id_).flex().flex_none().child(std::move(trigger_));
-    wrapper.on_paint_bounds([state](ui::Bounds b, ui::Window&, ui::App& a) {
+    wrapper.on_paint_bounds([state, builder = builder_, anchor = anchor_](ui::Bounds b, ui::Window& w, ui::App& a) {
         state.update(a, [&](MenuState& s, ui::Context<MenuState>&) { s.trigger = b; });
+        if (!take_request(state, a)) return;
+        if (const MenuState* s = state.read(a)) open_after_frame(state, builder, below_trigger(*s, anchor), anchor, w, a);
     });
     wrapper.on_click([state, builder = builder_, anchor = anchor_](const ui::ClickEvent&, ui::Window& w, ui::App& a) {
         const MenuState* s = state.read(a);
@@ -174,9 +223,7 @@ ui::AnyElement DropdownMenu::render(ui::Window& window, ui::App& app) {
             w.refresh();
             return;
         }
-        bool right = anchor == ui::Corner::TopRight;
-        ui::Point at{right ? s->trigger.right() : s->trigger.left(), s->trigger.bottom() + 4};
-        open_menu(state, builder, at, anchor, w, a);
+        open_menu(state, builder, below_trigger(*s, anchor), anchor, w, a);
     });
     if (auto overlay = menu_overlay(state, window, app)) wrapper.child(std::move(overlay));
     return wrapper;

@@ -147,6 +147,10 @@ struct MenuState {
     ui::FocusHandle focus = ui::FocusHandle::make();
     // The focus to give back when the menu closes.
     ui::FocusHandle return_focus;
+    // Asked for by a key (Menu, Shift+F10, a command): the menu's own
+    // element opens it, with its first item lit, once it has been drawn
+    // and knows where it stands.
+    bool open_requested = false;
 
     void open_with(PopupMenu menu, ui::Point at, ui::Corner corner);
     void close() {
@@ -164,6 +168,12 @@ struct MenuState {
 // Chooses the highlighted item of the innermost level: opens its submenu,
 // or closes the menu and runs it. Returns whether there was one.
 bool menu_confirm(const ui::Entity<MenuState>& state, ui::Window& window, ui::App& app);
+
+// Asks the context or drop-down menu that keeps `state` to open, as a
+// click would, with the keyboard in it and its first item lit.
+void request_menu_open(const ui::Entity<MenuState>& state, ui::Window& window, ui::App& app);
+// Whether the menu is open or asked to open.
+bool menu_up(const ui::Entity<MenuState>& state, ui::App& app);
 
 // The open menu's panels, drawn above the window; null when closed.
 ui::AnyElement menu_overlay(const ui::Entity<MenuState>& state, ui::Window& window, ui::App& app);
@@ -190,6 +200,12 @@ public:
         area_style_ = std::move(f);
         return std::move(*this);
     }
+    // Keeps its open state in the caller's cell, so that the caller can
+    // open it by keys (`request_menu_open`).
+    ContextMenu&& state(ui::Entity<MenuState> s) {
+        state_ = std::move(s);
+        return std::move(*this);
+    }
     ui::AnyElement render(ui::Window& window, ui::App& app);
 
 private:
@@ -198,6 +214,7 @@ private:
     MenuBuilder builder_;
     bool full_ = false;
     std::function<void(ui::Div&)> area_style_;
+    std::optional<ui::Entity<MenuState>> state_;
 };
 
 class DropdownMenu : public Component<DropdownMenu> {

@@ -2,12 +2,17 @@
 
 #include "lorv_ui/window.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 namespace lorv::ui {
 
 namespace {
+
+// The room kept between a control scrolled into view and its box's edge:
+// a line of text above it.
+constexpr float kRevealMargin = 32;
 
 // A press followed by this much movement starts a drag.
 constexpr float kDragThreshold = 2;
@@ -230,12 +235,16 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
 
 void Div::reveal_focus(Bounds bounds, Window& window) {
     Bounds& target = *window.focus_to_reveal();
-    // The content moves just enough to show the target whole; one larger
+    // A target already whole in the box stays where it is. Otherwise the
+    // content moves to show it whole with a margin around it, so that
+    // what labels it (a line above a field, a row's heading) shows too;
+    // the margin shrinks in a box too small for it, and a target larger
     // than the box shows its start.
     auto step = [](float start, float end, float box_start, float box_end) {
-        if (end > box_end) return std::max(box_end - end, box_start - start);
-        if (start < box_start) return box_start - start;
-        return 0.f;
+        if (start >= box_start && end <= box_end) return 0.f;
+        const float margin = std::clamp((box_end - box_start - (end - start)) / 2, 0.f, kRevealMargin);
+        if (end > box_end) return std::max(box_end - margin - end, box_start - start);
+        return box_start + margin - start;
     };
     Point delta{style_.layout.overflow.x == Overflow::Scroll
                     ? step(target.left(), target.right(), bounds.left(), bounds.right())
@@ -308,7 +317,10 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     if (node) {
         window.push_dispatch_node();
         if (i_->key_context) window.set_key_context(*i_->key_context);
-        if (i_->focus) window.set_focus_handle(i_->focus);
+        if (i_->focus) {
+            window.set_focus_handle(i_->focus);
+            window.note_painted_focus(i_->focus, bounds);
+        }
         if (i_->focus && i_->tab_stop) window.register_tab_stop(i_->focus);
         if (i_->focus && i_->tab_trap) window.register_tab_trap(i_->focus);
         for (auto& k : i_->keys) window.on_key_event(k);

@@ -36,11 +36,12 @@ std::string words_of(const Scene& scene) {
 
 bool enabled() { return !folder().empty(); }
 
-void write(const Scene& scene, std::uint64_t window) {
+void write(const Scene& scene, std::uint64_t window, std::optional<bool> focus_whole) {
     if (!enabled()) return;
     // Frames come from the interface thread alone.
     static std::map<std::uint64_t, std::string> last;
     std::string words = words_of(scene);
+    if (focus_whole) words += *focus_whole ? "focus: whole\n" : "focus: cut\n";
     auto& before = last[window];
     if (words == before) return;
     const std::string path = fmt::format("{}/{}.txt", folder(), window);

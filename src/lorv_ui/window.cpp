@@ -193,6 +193,7 @@ void Window::draw() {
     offsets_.assign(1, Point{});
     text_styles_.assign(1, TextStyle{});
     masks_.assign(1, Bounds{{0, 0}, viewport_});
+    painted_focus_whole_.reset();
     opacities_.assign(1, 1.f);
     dispatch_stack_.assign(1, 0);
     deferred_.clear();
@@ -297,7 +298,7 @@ void Window::draw() {
     app_.set_drawing_window(nullptr);
     ++frames_drawn_;
     frame_trace::mark("painted");
-    scene_text::write(scene_, id_);
+    scene_text::write(scene_, id_, painted_focus_whole_);
     platform_->present(scene_);
     frame_trace::mark("presented");
     drawing_ = false;
@@ -429,6 +430,14 @@ void Window::set_key_context(KeyContext ctx) {
 FocusHandle Window::focused_handle() const {
     auto it = rendered_.focus_handles.find(focus_);
     return it == rendered_.focus_handles.end() ? FocusHandle() : it->second;
+}
+
+void Window::note_painted_focus(const FocusHandle& h, Bounds b) {
+    if (!h || h.id() != focus_) return;
+    // Within half a pixel: the clip's edges are sums of the boxes' own.
+    const Bounds m = masks_.back();
+    painted_focus_whole_ = b.left() >= m.left() - 0.5f && b.top() >= m.top() - 0.5f && b.right() <= m.right() + 0.5f &&
+                           b.bottom() <= m.bottom() + 0.5f;
 }
 
 void Window::set_focus_handle(const FocusHandle& h) {

@@ -229,6 +229,10 @@ public:
     void pop_dispatch_node();
     void set_key_context(KeyContext ctx);
     void set_focus_handle(const FocusHandle& h);
+    // Where an element tracking `h` is painted: for the focused one, whether
+    // it shows whole inside the boxes that clip it (the scene's words say so
+    // for the sessions that check the keyboard's place is on screen).
+    void note_painted_focus(const FocusHandle& h, Bounds b);
     // Makes the handle a stop of keyboard focus traversal (paint order).
     void register_tab_stop(const FocusHandle& h) {
         if (h && skipping_tab_stops_ == 0) next_.tab_stops.push_back(h);
@@ -391,6 +395,7 @@ private:
     std::vector<Point> offsets_;
     std::vector<TextStyle> text_styles_;
     std::vector<Bounds> masks_;
+    std::optional<bool> painted_focus_whole_;
     std::vector<float> opacities_;
     std::vector<std::size_t> dispatch_stack_;
     std::vector<DeferredDraw> deferred_;

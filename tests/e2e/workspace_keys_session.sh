@@ -16,6 +16,8 @@ set -u
 
 # shellcheck source=lib/session.sh
 . "$(dirname "$0")/lib/session.sh"
+# shellcheck source=lib/keys.sh
+. "$(dirname "$0")/lib/keys.sh"
 
 config="$LORV_CONFIG_DIR/config.json"
 printf '{"tab_bar_position": "top", "theme_preset": "light"}\n' >"$config"
@@ -29,12 +31,7 @@ keys() {
 typed() { xdotool type --delay 40 "$1"; }
 captured() { lorv capture --plain "%$1" 2>/dev/null | grep -qxF "$2"; }
 printed() { lorv capture --plain "%$1" 2>/dev/null | grep -qF "$2"; }
-active_ws() {
-    python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("active") or "")' "$root/config/views.json" 2>/dev/null
-}
-active_is() { [ "$(active_ws)" = "$1" ]; }
 name_of() { workspaces_json | grep -o "{\"id\":\"$1\"[^{}]*}" | sed -n 's/.*"name":"\([^"]*\)".*/\1/p'; }
-named() { workspaces_json | grep -q "\"name\":\"$1\""; }
 # Runs `echo $2` in whatever pane has the keyboard.
 say() {
     typed "echo $1"
@@ -100,15 +97,8 @@ shoot_palette_and_menus light
 # to the first; the new one is reached again and deleted after its question.
 first_ws="$(active_ws)"
 [ -n "$first_ws" ] || fail "the stored views name no active workspace"
-keys ctrl+alt+shift+n
-sleep 0.6
-shoot "new-workspace-form"
-keys ctrl+a
-typed "keyed"
-keys Return
-wait_for 30 named keyed || fail "the new workspace was not named keyed: $(workspaces_json)"
-wait_for 30 eval '[ "$(active_ws)" != "$first_ws" ]' || fail "the window did not enter the new workspace"
-keyed_ws="$(active_ws)"
+make_workspace keys typed keyed new-workspace-form
+keyed_ws="$new_ws"
 # A shell in it, so that it holds something when the window leaves it.
 panes_before="$(pane_ids | wc -l)"
 keys ctrl+shift+t
@@ -137,14 +127,9 @@ until_holds "eval ! named keyed" confirm_prompt || fail "the workspace was not d
 
 # 4. A second window, closed from the palette: its workspace keeps its
 # shell, and the first window reaches it through the switcher.
-win_before="$(app_windows)"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-keys ctrl+shift+n
-wait_for 60 window_count_is 2 || fail "Ctrl+Shift+N opened no window"
-win2="$(app_windows | grep -vxF "$win_before" | head -1)"
-xdotool windowfocus --sync "$win2" 2>/dev/null || xdotool windowfocus "$win2"
-wait_for 30 eval '[ "$(pane_ids | wc -l)" -ge 4 ]' || fail "the second window has no pane"
-pane4="$(pane_ids | sort -n | tail -1)"
+second_window keys 4
+pane4="$win2_pane"
 until_holds "captured $pane4 other-window" say other-window || fail "typing does not reach the second window"
 other_ws="$(wait_workspace_of_pane "$pane4")"
 other_name="$(name_of "$other_ws")"

@@ -522,5 +522,30 @@ TEST_F(TabScroll, TheFocusedControlIsScrolledIntoView) {
     EXPECT_EQ(list.offset(), before);
 }
 
+// A row scrolled into view keeps room around it for what labels it: it is
+// never left flush against the box's edge it came in by, except at the
+// ends of the list.
+TEST_F(TabScroll, AScrolledToControlKeepsAMarginFromTheEdge) {
+    window().focus(rows[0]);
+    platform.run_until_parked();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const Point before = list.offset();
+        window().focus_next();
+        settle();
+        if (list.offset() == before || i + 1 == rows.size()) continue;
+        EXPECT_GE(100 - (row_top(i) + 30), 20) << "row " << i << " at " << row_top(i);
+    }
+    for (std::size_t i = rows.size() - 1; i-- > 1;) {
+        const Point before = list.offset();
+        window().focus_prev();
+        settle();
+        if (list.offset() == before) continue;
+        EXPECT_GE(row_top(i), 20) << "row " << i << " at " << row_top(i);
+    }
+    window().focus_prev();
+    settle();
+    EXPECT_FLOAT_EQ(row_top(0), 0);
+}
+
 }  // namespace
 }  // namespace lorv::ui

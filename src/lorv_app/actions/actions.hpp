@@ -34,7 +34,7 @@
     X(DeleteWorkspace) X(SelectWorkspace1) X(SelectWorkspace2) X(SelectWorkspace3) X(SelectWorkspace4)              \
     X(SelectWorkspace5) X(SelectWorkspace6) X(SelectWorkspace7) X(SelectWorkspace8) X(SelectWorkspace9)             \
     X(ToggleLeftPanel) X(ToggleRightPanel) X(ShowRightPanelInfo) X(ShowRightPanelChanges) X(ShowRightPanelFiles)    \
-    X(ToggleSftp) X(ShowSshForwards) X(ToggleCodePanel) X(FocusNextRegion) X(FocusPrevRegion)                       \
+    X(ToggleSftp) X(ShowSshForwards) X(ToggleCodePanel) X(FocusNextRegion) X(FocusPrevRegion) X(ShowMoreMenu)      \
     X(ScmStageAll) X(ScmUnstageAll) X(ScmDiscardAll) X(ScmRefresh) X(ScmCommit) X(ScmCommitAmend) X(ScmSync)        \
     X(ScmPush) X(ScmPull) X(ScmFetch) X(ScmCheckoutBranch) X(ScmCreateBranch) X(ScmToggleGraph)                     \
     X(ToggleDiffViewMode) X(ToggleDiffWrap)                                                                         \

@@ -140,6 +140,8 @@ const std::vector<KeyTableRow> kTable{
     // F6 itself belongs to the programs in the panes (mc, htop).
     {"FocusNextRegion", "ctrl-f6", "", G::View, msg::FocusNextRegion},
     {"FocusPrevRegion", "ctrl-shift-f6", "", G::View, msg::FocusPrevRegion},
+    // F10 is the programs' (htop, mc); the dots stand for the tile's "…".
+    {"ShowMoreMenu", "secondary-.", "", G::Application, msg::ShowMoreMenu},
     {"EditorSave", "", "", G::Terminal, msg::EditorSave},
     {"OpenSshProfiles", "", "", G::Ssh, msg::OpenSshProfiles},
     {"RestartSshSession", "secondary-shift-r", "", G::Ssh, msg::RestartSshSession},

@@ -57,6 +57,7 @@ const std::vector<MenuSpec>& menu_table() {
           {msg::FindPrevious, "terminal::FindPrevious"}}},
         {msg::ViewMenu,
          {{msg::TogglePalette, "lorv::TogglePalette"},
+          {msg::ShowMoreMenu, "lorv::ShowMoreMenu"},
           kSeparator,
           {msg::IncreaseFontSize, "lorv::IncreaseFontSize"},
           {msg::DecreaseFontSize, "lorv::DecreaseFontSize"},

@@ -52,6 +52,7 @@ constexpr std::array kKinds{
     KindRow{"right-panel", "ToggleRightPanel", ""}, KindRow{"right-panel-info", "ShowRightPanelInfo", ""},
     KindRow{"right-panel-changes", "ShowRightPanelChanges", ""}, KindRow{"right-panel-files", "ShowRightPanelFiles", ""},
     KindRow{"next-region", "FocusNextRegion", ""}, KindRow{"prev-region", "FocusPrevRegion", ""},
+    KindRow{"more-menu", "ShowMoreMenu", ""},
     KindRow{"clear-scrollback", "ClearScrollback", ""}, KindRow{"find", "FindInTerminal", ""},
     KindRow{"find-next", "FindNext", ""}, KindRow{"find-previous", "FindPrevious", ""},
     KindRow{"copy", "CopyText", ""}, KindRow{"cut", "", "secondary-x"}, KindRow{"paste", "PasteText", ""},

@@ -39,7 +39,7 @@ const std::vector<GroupRows>& fixed_rows() {
         {G::Ssh, {{"ssh-add-connection", msg::SSHAddConnection}, {"ssh-manage-profiles", msg::OpenSshProfiles}, {"ssh-reconnect", msg::RestartSshSession}}},
         {G::Agents, {{"agent-send-selection", msg::AgentSendSelection, msg::SelectionRunningCodingAgent}, {"agent-send-diff", msg::AgentSendGitDiffForReview, msg::GitDiffRunningCodingAgent}}},
         {G::Application,
-         {{"new-window", msg::NewWindow}, {"settings", msg::PaletteOpenSettings}, {"keyboard-shortcuts", msg::PaletteShowKeyboardShortcuts}, {"about", msg::PaletteAbout}, {"check-for-updates", msg::PaletteCheckForUpdates}, {"documentation", msg::PaletteOpenDocumentation}, {"community", msg::PaletteOpenCommunityChat}, {"report-issue", msg::PaletteReportIssue}, {"close-window", msg::CloseWindow, msg::ShellsKeepRunning}, {"quit", msg::QuitLorv, msg::StopsTheServerEveryRunningShell}}},
+         {{"new-window", msg::NewWindow}, {"settings", msg::PaletteOpenSettings}, {"keyboard-shortcuts", msg::PaletteShowKeyboardShortcuts}, {"more-menu", msg::ShowMoreMenu}, {"about", msg::PaletteAbout}, {"check-for-updates", msg::PaletteCheckForUpdates}, {"documentation", msg::PaletteOpenDocumentation}, {"community", msg::PaletteOpenCommunityChat}, {"report-issue", msg::PaletteReportIssue}, {"close-window", msg::CloseWindow, msg::ShellsKeepRunning}, {"quit", msg::QuitLorv, msg::StopsTheServerEveryRunningShell}}},
     };
     return rows;
 }

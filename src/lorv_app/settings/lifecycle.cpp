@@ -111,6 +111,8 @@ void select_settings_section(RootView& root, SettingsSection section, RootCx& cx
         }
         const bool changed = s->section != section;
         if (changed) {
+            // A page opens at its top, not at the last page's scroll offset.
+            s->content_scroll.set_offset({0, 0});
             s->hit_scroll_pending = true;
             log::info(kLog, "settings show {}", section_info(section).meter);
         }

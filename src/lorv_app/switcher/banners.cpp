@@ -4,6 +4,8 @@
 
 #include "lorv_app/switcher/switcher.hpp"
 
+#include <algorithm>
+
 #include "lorv_app/hosts/server_fit.hpp"
 #include "lorv_app/hosts/server_install.hpp"
 
@@ -60,6 +62,15 @@ BannerKind banner_kind(const Group& g, const std::set<std::string>& dismissed) {
     if (g.connection_error) return BannerKind::Error;
     if (g.state == MachineState::Connecting || g.state == MachineState::Reconnecting) return BannerKind::Connecting;
     return BannerKind::None;
+}
+
+bool banners_have_buttons(const std::vector<Group>& groups, App& app, WindowId window) {
+    const WindowRemote* wr = WindowRemote::find(app, window);
+    static const std::set<std::string> kNone;
+    return std::ranges::any_of(groups, [&](const Group& g) {
+        const BannerKind kind = banner_kind(g, wr ? wr->parked_dismissed : kNone);
+        return kind == BannerKind::Error || kind == BannerKind::ProfileGone;
+    });
 }
 
 std::vector<AnyElement> render_banners(const std::vector<Group>& groups, App& app, WindowId window) {

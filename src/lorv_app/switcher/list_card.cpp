@@ -157,9 +157,11 @@ AnyElement workspace_row(const Group& g, const Row& r, bool selected, std::size_
         const bool platform = e.modifiers().control || e.modifiers().platform;
         if (e.click_count() >= 2 || platform) switcher_open(a, window, ref, platform);
     });
-    return AnyElement(lorv::kit::ContextMenu(ElementId("switcher-row-menu", k))
-                          .menu([ctx, window](lorv::kit::PopupMenu pm, Window&, App&) { return row_menu(std::move(pm), ctx, window); })
-                          .child(AnyElement(std::move(row))));
+    lorv::kit::ContextMenu menu(ElementId("switcher-row-menu", k));
+    menu.menu([ctx, window](lorv::kit::PopupMenu pm, Window&, App&) { return row_menu(std::move(pm), ctx, window); })
+        .child(AnyElement(std::move(row)));
+    if (selected && s.row_menu) menu.state(*s.row_menu);
+    return AnyElement(std::move(menu));
 }
 
 AnyElement tab_row(const Row& ws, const TabRow& tr, bool selected, WindowId window, Window& w, App& app) {
@@ -383,6 +385,10 @@ AnyElement render_switcher(App& app, Window& window) {
     auto card = div()
                     .id("switcher-card")
                     .occlude()
+                    // Tab from the banners' last button comes round to the search.
+                    .track_focus(s->card_focus)
+                    .focus_on_press(false)
+                    .trap_tab()
                     .on_hover([id](bool over, Window&, App& a) {
                         if (Switcher* sw = switcher_of(a, id)) sw->over_card = over;
                     })

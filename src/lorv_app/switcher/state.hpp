@@ -13,6 +13,7 @@
 
 #include "lorv_app/servers/host_choices.hpp"
 #include "lorv_core/config/views.hpp"
+#include "lorv_kit/menu.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -71,6 +72,12 @@ struct Switcher {
     int column = 0;  // 0 workspaces, 1 tabs
     bool over_card = false;
     bool over_tab_column = false;
+    // The selected row's menu, once a key (Menu, Shift+F10) asked for it.
+    std::optional<lorv::ui::Entity<lorv::kit::MenuState>> row_menu;
+    // The card keeps Tab among its own controls; `in_banners` while Tab
+    // has taken the keyboard from the lists to the banners' buttons.
+    lorv::ui::FocusHandle card_focus = lorv::ui::FocusHandle::make();
+    bool in_banners = false;
 
     // The search text, trimmed and lower-cased.
     std::string text(lorv::ui::App& app) const;

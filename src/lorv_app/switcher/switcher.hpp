@@ -143,6 +143,8 @@ void disconnect_machine(App& app, WindowId window, const RemoteTarget& target);
 
 // --- banners.cpp ---
 std::vector<lorv::ui::AnyElement> render_banners(const std::vector<Group>& groups, App& app, WindowId window);
+// Whether a banner shown under the lists has buttons (which Tab reaches).
+bool banners_have_buttons(const std::vector<Group>& groups, App& app, WindowId window);
 enum class BannerKind : std::uint8_t { None,
                                        Install,
                                        ProfileGone,

@@ -280,9 +280,36 @@ void switcher_rename(App& app, WindowId window, const WorkspaceId& ws) {
 bool on_switcher_key(App& app, WindowId window, const Keystroke& key) {
     Switcher* s = switcher_of(app, window);
     if (!s) return false;
+    // A row's open menu takes its own keys.
+    if (s->row_menu && lorv::kit::menu_up(*s->row_menu, app)) return false;
     if (s->ask) return on_ask_key(app, window, key);
     if (s->form) return on_form_key(app, window, key);
     const Modifiers& m = key.modifiers;
+    Window* win = app.window(window);
+    const bool tab_key = key.key == "tab" && !m.control && !m.alt && !m.platform;
+    if (s->in_banners) {
+        const TextInput* search = s->search.read(app);
+        if (!win || !search || search->focus_handle().is_focused(*win)) {
+            s->in_banners = false;
+        } else {
+            // A banner's button has the keyboard: Tab walks the card's
+            // buttons (round to the search), Escape goes back to the
+            // search, and the button takes its own keys (Enter, Space).
+            if (key.key == "escape") {
+                s->in_banners = false;
+                focus_input(app, window, s->search);
+                return true;
+            }
+            if (tab_key) {
+                if (m.shift)
+                    win->focus_prev();
+                else
+                    win->focus_next();
+                return true;
+            }
+            return false;
+        }
+    }
     if (key.key == "escape") {
         if (s->rename) {
             s->rename.reset();
@@ -294,6 +321,17 @@ bool on_switcher_key(App& app, WindowId window, const Keystroke& key) {
         return true;
     }
     if (s->rename) return false;
+    // Menu and Shift+F10 open the selected row's menu, as a secondary click does.
+    const bool menu_key = (key.key == "menu" && !m.any()) || (key.key == "f10" && m.shift && !m.control && !m.alt && !m.platform);
+    if (menu_key && s->column == 0) {
+        const Layout l = layout_of(app, window);
+        Window* w = app.window(window);
+        if (!l.subject_row(s->selection) || !w) return false;
+        if (!s->row_menu) s->row_menu = app.new_entity<lorv::kit::MenuState>([](Context<lorv::kit::MenuState>&) { return lorv::kit::MenuState{}; });
+        lorv::kit::request_menu_open(*s->row_menu, *w, app);
+        repaint(app, window);
+        return true;
+    }
     if (m.alt || m.function) return false;
     // The platform key of this desktop is Ctrl: Ctrl+Enter opens a new window.
     const bool plain = !m.control && !m.platform;
@@ -336,6 +374,23 @@ bool on_switcher_key(App& app, WindowId window, const Keystroke& key) {
             lorv_app::window::registry::confirm_destructive(lorv, ws, lorv_app::window::registry::EndVerb::Delete, cx);
         });
         return true;
+    }
+    if (tab_key && win) {
+        // Past the last tab of the row (or from a row without tabs), and
+        // back from the search, Tab goes on to the banners' buttons.
+        const Layout l = layout_of(app, window);
+        const Row* row = l.subject_row(s->selection);
+        const std::size_t tabs = row ? visible_tabs(*row, s->text(app)).size() : 0;
+        const bool past_end = m.shift ? s->column == 0 : (s->column == 1 ? s->tab_selection + 1 >= tabs : tabs == 0);
+        if (past_end && banners_have_buttons(l.groups, app, window)) {
+            s->in_banners = true;
+            if (m.shift)
+                win->focus_prev();
+            else
+                win->focus_next();
+            repaint(app, window);
+            return true;
+        }
     }
     if (key.key == "tab" && !m.platform) {
         step_right(app, window, !m.shift);

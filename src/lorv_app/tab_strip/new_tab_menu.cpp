@@ -20,8 +20,7 @@ using lorv::kit::Slot;
 namespace {
 
 namespace msg = lorv_app::i18n::msg;
-constexpr Hsla kRowHover = {0.6667f, 0.0588f, 0.2667f, 1};  // #3F3F46
-constexpr Hsla kBadge = {0.6111f, 0.0894f, 0.6490f, 1};     // #9CA3AF
+constexpr Hsla kBadge = {0.6111f, 0.0894f, 0.6490f, 1};  // #9CA3AF
 
 std::string tr(lorv_app::i18n::L10nKey k) { return std::string(lorv_app::i18n::t(k)); }
 
@@ -34,11 +33,74 @@ void close_then(PopoverHandle popover, Window& w, App& a, const std::function<vo
     act();
 }
 
+// What the keyboard can pick in the menu, in the rows' order: a row's act
+// and, for a saved host, its check box's toggle.
+struct Pick {
+    std::function<void(bool alt)> act;
+    std::function<void(Window&, App&)> toggle;
+};
+struct Picks {
+    std::vector<Pick> rows;
+    std::optional<std::size_t> lit;
+    // The theme's list highlight: legible under either theme's text.
+    Hsla lit_fill;
+    // Adds a row; it is drawn lit when Down and Up have moved to it.
+    Div add(Div row, Pick pick) {
+        rows.push_back(std::move(pick));
+        if (lit == rows.size() - 1) row.bg(lit_fill);
+        return row;
+    }
+};
+
 // A row that acts on a left press and closes the menu.
-Div press_row(std::string id, PopoverHandle popover, std::function<void(bool alt)> act) {
-    return div().id(std::move(id)).w_full().h(px(26)).p_x(rems(0.5f)).rounded(rems(0.375f)).cursor_pointer().hover([](Style& s) { s.background = kRowHover; }).on_mouse_down(MouseButton::Left, [popover, act = std::move(act)](const MouseDownEvent& e, Window& w, App& a) {
+Div press_row(std::string id, PopoverHandle popover, Picks& picks, std::function<void(bool alt)> act) {
+    auto row = div().id(std::move(id)).w_full().h(px(26)).p_x(rems(0.5f)).rounded(rems(0.375f)).cursor_pointer().hover([c = picks.lit_fill](Style& s) { s.background = c; }).on_mouse_down(MouseButton::Left, [popover, act](const MouseDownEvent& e, Window& w, App& a) {
         a.stop_propagation();
         close_then(popover, w, a, [&] { act(e.modifiers.alt); });
+    });
+    return picks.add(std::move(row), Pick{std::move(act), {}});
+}
+
+// The menu's keys: Down and Up light a row, Enter picks it (Alt+Enter
+// into a split), Space checks a lit host. Whatever else is typed is not
+// the menu's: it closes and the key goes on to where the keyboard was.
+void menu_keys(Div& list, const Entity<AreaState>& state, const FocusHandle& rows, std::shared_ptr<const Picks> picks,
+               PopoverHandle popover) {
+    list.on_key_down([state, rows, picks = std::move(picks), popover](const KeyDownEvent& e, Window& w, App& a) {
+        const Keystroke& k = e.keystroke;
+        const Modifiers& m = k.modifiers;
+        const std::size_t n = picks->rows.size();
+        const std::optional<std::size_t> lit = picks->lit && *picks->lit < n ? picks->lit : std::nullopt;
+        const bool bare = !m.control && !m.platform && !m.shift;
+        if (bare && !m.alt && (k.key == "down" || k.key == "up")) {
+            a.stop_propagation();
+            if (n == 0) return;
+            const bool down = k.key == "down";
+            const std::size_t next = !lit ? (down ? 0 : n - 1) : (down ? (*lit + 1) % n : (*lit + n - 1) % n);
+            state.update(a, [next](AreaState& s, Context<AreaState>& cx) {
+                s.new_tab_lit = next;
+                cx.notify();
+            });
+            w.refresh();
+            return;
+        }
+        if (bare && k.key == "enter") {
+            a.stop_propagation();
+            if (!lit) return;
+            close_then(popover, w, a, [&, act = picks->rows[*lit].act] { act(m.alt); });
+            return;
+        }
+        if (k.key == "space" && !m.any() && lit && picks->rows[*lit].toggle) {
+            a.stop_propagation();
+            picks->rows[*lit].toggle(w, a);
+            return;
+        }
+        if (!k.key_char || k.key_char->empty() || m.control || m.alt || m.platform) return;
+        lorv::kit::dismiss_popover(popover, w, a);
+        // With nowhere to give the keyboard back to, the key goes nowhere.
+        if (!rows.is_focused(w)) w.dispatch_event(KeyDownEvent{k, e.is_held});
+        // Delivered once: the key's own dispatch ends here.
+        a.stop_propagation();
     });
 }
 
@@ -49,14 +111,21 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     const float list_limit = std::max(height - 160, 120.f);
     const AreaState* st = state.read(app);
     const std::set<Uuid> checked = st ? st->checked_hosts : std::set<Uuid>{};
+    auto picks = std::make_shared<Picks>();
+    picks->lit = st ? st->new_tab_lit : std::nullopt;
+    picks->lit_fill = look.list_hover;
     auto list = div().id("new-tab-menu-list").flex_col().w(px(300)).max_w(px(360)).max_h(px(height)).text_sm();
+    if (st) {
+        list.track_focus(st->new_tab_focus);
+        menu_keys(list, state, st->new_tab_focus, picks, popover);
+    }
     list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(tr(msg::LocalHeading)));
     if (model->shells.empty()) {
-        list.child(press_row(tr(msg::NewTabButton), popover, [ops](bool alt) { if (ops.new_tab) ops.new_tab(std::nullopt, alt); })
+        list.child(press_row(tr(msg::NewTabButton), popover, *picks, [ops](bool alt) { if (ops.new_tab) ops.new_tab(std::nullopt, alt); })
                        .child(div().truncate().child(tr(msg::NewTabButton))));
     }
     for (const auto& shell : model->shells) {
-        auto row = press_row(shell.label, popover, [ops, spec = shell.spec](bool alt) { if (ops.new_tab) ops.new_tab(spec, alt); })
+        auto row = press_row(shell.label, popover, *picks, [ops, spec = shell.spec](bool alt) { if (ops.new_tab) ops.new_tab(spec, alt); })
                        .flex()
                        .items_center();
         row.child(div().flex_1().min_w(px(0)).truncate().child(shell.label));
@@ -74,7 +143,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     if (count > 0) header.child(small_muted(look).child(std::to_string(count)));
     list.child(std::move(header));
     if (host_groups.empty()) {
-        list.child(press_row(tr(msg::AddSshHost), popover, [ops](bool) { if (ops.add_ssh_host) ops.add_ssh_host(); })
+        list.child(press_row(tr(msg::AddSshHost), popover, *picks, [ops](bool) { if (ops.add_ssh_host) ops.add_ssh_host(); })
                        .child(div().truncate().child(tr(msg::AddSshHost))));
         return AnyElement(std::move(list));
     }
@@ -87,25 +156,30 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
             const bool on = checked.contains(r.id);
             auto box = div().size(px(14)).border(1).border_color(look.border).rounded(px(3)).flex().items_center().justify_center();
             if (on) box.bg(look.accent).child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::Check)).size(px(10)).text_color(look.accent_foreground));
-            auto check = div().id("new-tab-host-check-" + uuid).h_full().w(px(36)).flex_shrink_0().flex().items_center().justify_center().cursor_pointer().child(std::move(box)).on_mouse_down(MouseButton::Left, [state, id = r.id](const MouseDownEvent&, Window& w, App& a) {
-                a.stop_propagation();
+            auto toggle = [state, id = r.id](Window& w, App& a) {
                 state.update(a, [&](AreaState& s, Context<AreaState>& cx) {
                     if (!s.checked_hosts.erase(id)) s.checked_hosts.insert(id);
                     cx.notify();
                 });
                 w.refresh();
+            };
+            auto connect = [ops, id = r.id](bool alt) {
+                if (ops.connect_host) ops.connect_host(id, alt);
+            };
+            auto check = div().id("new-tab-host-check-" + uuid).h_full().w(px(36)).flex_shrink_0().flex().items_center().justify_center().cursor_pointer().child(std::move(box)).on_mouse_down(MouseButton::Left, [toggle](const MouseDownEvent&, Window& w, App& a) {
+                a.stop_propagation();
+                toggle(w, a);
             });
             auto names = div().flex().items_center().justify_between().w_full().gap(rems(0.75f));
             names.child(div().flex_1().min_w(px(0)).truncate().child(r.title));
             if (!r.subtitle.empty()) names.child(div().flex_shrink_0().max_w(relative(0.5f)).truncate().text_color(look.muted).child(r.subtitle));
-            auto open = div().id("new-tab-host-open-" + uuid).flex_1().min_w(px(0)).h_full().pl(rems(0.75f)).pr(rems(0.5f)).flex().items_center().cursor_pointer().child(std::move(names)).on_mouse_down(MouseButton::Left, [ops, state, popover, id = r.id](const MouseDownEvent& e, Window& w, App& a) {
+            auto open = div().id("new-tab-host-open-" + uuid).flex_1().min_w(px(0)).h_full().pl(rems(0.75f)).pr(rems(0.5f)).flex().items_center().cursor_pointer().child(std::move(names)).on_mouse_down(MouseButton::Left, [state, popover, connect](const MouseDownEvent& e, Window& w, App& a) {
                 a.stop_propagation();
                 state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
-                close_then(popover, w, a, [&] {
-                    if (ops.connect_host) ops.connect_host(id, e.modifiers.alt);
-                });
+                close_then(popover, w, a, [&] { connect(e.modifiers.alt); });
             });
-            hosts.child(div().id("new-tab-host-" + uuid).flex().items_center().w_full().h(px(30)).rounded(rems(0.375f)).hover([c = look.list_hover](Style& s) { s.background = c; }).child(std::move(check)).child(std::move(open)));
+            auto row = div().id("new-tab-host-" + uuid).flex().items_center().w_full().h(px(30)).rounded(rems(0.375f)).hover([c = look.list_hover](Style& s) { s.background = c; }).child(std::move(check)).child(std::move(open));
+            hosts.child(picks->add(std::move(row), Pick{connect, toggle}));
         }
     }
     list.child(div().p_x(rems(0.5f)).pt(rems(0.25f)).child(std::move(hosts)));
@@ -114,13 +188,18 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
         list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(hint));
     } else {
         auto ids = shown_checked_hosts(host_groups, checked);
-        auto open = div().id("new-tab-open-selected").flex_1().h(px(30)).p_x(rems(0.5f)).rounded(rems(0.375f)).bg(look.accent).text_color(look.accent_foreground).flex().items_center().justify_center().cursor_pointer().child(lorv_app::i18n::t_fmt(msg::OpenSelectedHosts, {{"count", std::to_string(ids.size())}})).on_mouse_down(MouseButton::Left, [ops, state, popover, ids](const MouseDownEvent&, Window& w, App& a) {
+        auto open_all = [ops, ids](bool) {
+            if (ops.open_hosts) ops.open_hosts(ids);
+        };
+        auto open = div().id("new-tab-open-selected").flex_1().h(px(30)).p_x(rems(0.5f)).rounded(rems(0.375f)).bg(look.accent).text_color(look.accent_foreground).flex().items_center().justify_center().cursor_pointer().child(lorv_app::i18n::t_fmt(msg::OpenSelectedHosts, {{"count", std::to_string(ids.size())}})).on_mouse_down(MouseButton::Left, [state, popover, open_all](const MouseDownEvent&, Window& w, App& a) {
             a.stop_propagation();
             state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
-            close_then(popover, w, a, [&] {
-                if (ops.open_hosts) ops.open_hosts(ids);
-            });
+            close_then(popover, w, a, [&] { open_all(false); });
         });
+        // Lit by the keyboard, the button wears the ring of a focused control.
+        const bool lit = picks->lit == picks->rows.size();
+        picks->rows.push_back(Pick{open_all, {}});
+        if (lit) open.border(2).border_color(lorv::kit::Theme::of(app).color(Slot::Ring));
         list.child(div().flex().items_center().w_full().gap(rems(0.5f)).p_x(rems(0.5f)).pt(rems(0.5f)).child(std::move(open)).child(small_muted(look).flex_shrink_0().child(hint)));
     }
     return AnyElement(std::move(list));
@@ -157,12 +236,20 @@ AnyElement new_tab_button(std::string id, float size, std::shared_ptr<const Area
             .trigger(AnyElement(std::move(button)))
             .content([model, ops, state](PopoverHandle h, Window& w, App& a) { return menu_content(model, ops, state, h, w, a); })
             .on_open_change([state, ops](bool open, Window& w, App& a) {
-                // An open menu shows the shells as they are now.
+                // An open menu shows the shells as they are now, with the
+                // keyboard on its rows and none of them lit yet.
                 if (open) {
                     if (ops.refresh_shells) ops.refresh_shells();
+                    state.update(a, [&](AreaState& s, Context<AreaState>&) {
+                        s.new_tab_lit.reset();
+                        w.focus(s.new_tab_focus);
+                    });
                     return;
                 }
-                state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
+                state.update(a, [](AreaState& s, Context<AreaState>&) {
+                    s.checked_hosts.clear();
+                    s.new_tab_lit.reset();
+                });
                 w.refresh();
             }));
 }

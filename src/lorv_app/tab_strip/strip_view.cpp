@@ -15,6 +15,7 @@
 #include "lorv_app/tab_strip/look.hpp"
 #include "lorv_app/tab_strip/marks.hpp"
 #include "lorv_app/tab_strip/new_tab_menu.hpp"
+#include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/tab_strip/tab_menu.hpp"
 #include "lorv_app/tab_strip/widths.hpp"
 #include "lorv_app/actions/menus.hpp"
@@ -228,18 +229,27 @@ namespace {
 
 Div blocking(AnyElement e) { return div().flex_shrink_0().occlude().child(std::move(e)); }
 
-}  // namespace
-
-AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, const Entity<AreaState>& state, Window& window,
-                         App& app) {
+Entity<lorv::kit::MenuState> more_menu_state(const Entity<AreaState>& state, App& app) {
     std::optional<Entity<lorv::kit::MenuState>> menu_state;
     state.update(app, [&](AreaState& s, Context<AreaState>&) {
         if (!s.app_menu) s.app_menu = app.new_entity<lorv::kit::MenuState>([](Context<lorv::kit::MenuState>&) { return lorv::kit::MenuState{}; });
         menu_state = s.app_menu;
     });
-    // The tiles stay while their menu is open, wherever the pointer went.
-    const lorv::kit::MenuState* open = menu_state->read(app);
-    auto row = div().flex().items_center().gap(px(2)).mr(px(5)).flex_shrink_0().visible(visible || (open && open->open));
+    return *menu_state;
+}
+
+}  // namespace
+
+void open_more_menu(const Entity<AreaState>& state, Window& window, App& app) {
+    lorv::kit::request_menu_open(more_menu_state(state, app), window, app);
+}
+
+AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, const Entity<AreaState>& state, Window& window,
+                         App& app) {
+    const auto menu_state = more_menu_state(state, app);
+    // The tiles stay while their menu is open (or asked to open by its
+    // key), wherever the pointer went.
+    auto row = div().flex().items_center().gap(px(2)).mr(px(5)).flex_shrink_0().visible(visible || lorv::kit::menu_up(menu_state, app));
     if (m.right_panel_visible && !m.tabs.empty()) {
         auto b = lorv::kit::Button("titlebar-right-panel").icon("icons/panel-right.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(chord_tooltip(tr(msg::HideDetailPanel), "ToggleRightPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
             if (ops.hide_right_panel) ops.hide_right_panel();
@@ -257,7 +267,7 @@ AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, c
     };
     row.child(blocking(AnyElement(lorv::kit::DropdownMenu("titlebar-app-menu-dropdown")
                                       .trigger(AnyElement(std::move(more)))
-                                      .state(*menu_state)
+                                      .state(menu_state)
                                       .menu([target = m.action_target](lorv::kit::PopupMenu menu, Window&, App& a) {
                                           menu.min_width(200);
                                           if (target) menu.action_context(target);

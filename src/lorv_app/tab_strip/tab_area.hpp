@@ -55,6 +55,10 @@ std::string shown_label(const lorv_app::window::model::LorvApp& lorv, std::size_
 // Every tab's `shown_label`, in order, worked out together.
 std::vector<std::string> shown_labels(const lorv_app::window::model::LorvApp& lorv, lorv::ui::Window& window, lorv::ui::App& app);
 
+// Opens the title bar's "…" menu as a click on its tile does, with the
+// keyboard in it; its tiles show while it is open.
+void open_more_menu(const lorv::ui::Entity<AreaState>& state, lorv::ui::Window& window, lorv::ui::App& app);
+
 AreaOps area_ops_of(lorv::ui::WeakEntity<lorv_app::window::model::LorvApp> lorv, lorv::ui::WindowId window, lorv::ui::App& app);
 
 }  // namespace lorv_app::tab_strip

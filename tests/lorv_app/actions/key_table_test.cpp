@@ -22,7 +22,7 @@ using lorv::ui::Keystroke;
 
 TEST(KeyTable, HasEveryBindableActionOnceWithItsContextAndGroup) {
     const auto& table = act::key_table();
-    ASSERT_EQ(table.size(), 127u);
+    ASSERT_EQ(table.size(), 128u);
     std::set<std::string_view> names;
     for (const auto& row : table) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name;
@@ -71,8 +71,8 @@ TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
     // hide-others has no meaning. Every action a user reaches only by name
     // elsewhere gets a key here, and the pane's own copy, paste and select
     // all are listed as the bindings they are; the keyboard's regions have
-    // two of their own.
-    EXPECT_EQ(bound, 56);
+    // two of their own, and the title bar's "…" menu one.
+    EXPECT_EQ(bound, 57);
     struct Case {
         const char* name;
         const char* shown;  // "" for none
@@ -82,6 +82,8 @@ TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
         // The keyboard's regions step on Ctrl: F6 alone is the programs'.
         {"FocusNextRegion", "Ctrl+F6"},
         {"FocusPrevRegion", "Ctrl+Shift+F6"},
+        // Not F10, which the programs in the panes take (htop, mc).
+        {"ShowMoreMenu", "Ctrl+Shift+."},
         {"ReopenClosedTab", "Ctrl+Alt+Shift+T"},
         {"SplitRight", "Ctrl+Shift+D"},
         {"SplitDown", "Ctrl+Alt+Shift+D"},

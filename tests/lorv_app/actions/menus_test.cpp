@@ -26,18 +26,20 @@ TEST_F(Menus, SixMenusWithTheirEntries) {
     ASSERT_EQ(menus.size(), 6u);
     std::vector<std::size_t> sizes;
     for (const auto& m : menus) sizes.push_back(m.items.size());
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{8, 18, 11, 20, 9, 5}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{8, 18, 11, 21, 9, 5}));
     EXPECT_EQ(menus[0].name, "lorv");
     EXPECT_EQ(menus[1].name, "File");
     EXPECT_EQ(menus[1].items[0].label, "New Tab");
     EXPECT_EQ(menus[1].items[0].action, "lorv::NewTab");
     EXPECT_EQ(menus[1].items[1].kind, MenuBarItem::Kind::Separator);
     EXPECT_EQ(menus[5].items[2].kind, MenuBarItem::Kind::Separator);
-    // The sidebar's search and the right panel under View; the switcher and a new workspace under
+    // The "…" menu's own command after the palette, the sidebar's search and
+    // the right panel under View; the switcher and a new workspace under
     // Window, which leaves out the other desktop's zoom, as the first menu
     // leaves out hiding the other programs and showing them again.
-    EXPECT_EQ(menus[3].items[8].action, "lorv::SearchTabs");
-    EXPECT_EQ(menus[3].items[9].action, "lorv::ToggleRightPanel");
+    EXPECT_EQ(menus[3].items[1].action, "lorv::ShowMoreMenu");
+    EXPECT_EQ(menus[3].items[9].action, "lorv::SearchTabs");
+    EXPECT_EQ(menus[3].items[10].action, "lorv::ToggleRightPanel");
     EXPECT_EQ(menus[4].items[2].label, "Switch Workspace…");
     EXPECT_EQ(menus[4].items[3].action, "lorv::NewWorkspace");
     for (const auto& m : menus)

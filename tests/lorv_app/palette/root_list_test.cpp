@@ -29,7 +29,7 @@ TEST(RootList, GroupsInOrderWithTheirCounts) {
     EXPECT_EQ(counts[pl::CommandGroup::Terminal], 8);
     EXPECT_EQ(counts[pl::CommandGroup::Ssh], 3);
     EXPECT_EQ(counts[pl::CommandGroup::Agents], 2);
-    EXPECT_EQ(counts[pl::CommandGroup::Application], 10);
+    EXPECT_EQ(counts[pl::CommandGroup::Application], 11);
     EXPECT_TRUE(std::ranges::is_sorted(list, {}, &pl::Command::group));
     EXPECT_EQ(list.front().label, "New Tab");
     EXPECT_EQ(find(list, "quit")->secondary, "stops the server; every running shell ends");

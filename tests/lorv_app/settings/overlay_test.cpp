@@ -137,6 +137,21 @@ TEST_F(SettingsOverlayTest, TheFirstMatchingRowTakesTheAnchorAndTheContentScroll
     EXPECT_EQ(*settings()->content_anchor.painted, std::nullopt);
 }
 
+// A page shown after another opens at its top, whatever the other page
+// had been scrolled to.
+TEST_F(SettingsOverlayTest, AnotherPageOpensAtItsTop) {
+    window().set_rem_size(16);
+    tw().simulate_resize({800, 260});
+    open_at(S::WindowAndTabs);
+    frame();
+    settings()->content_scroll.set_offset({0, -120});
+    frame();
+    ASSERT_LT(settings()->content_scroll.offset().y, 0);
+    on_root([](rv::RootView& r, auto& cx) { st::select_settings_section(r, S::Terminal, cx); });
+    frame();
+    EXPECT_EQ(settings()->content_scroll.offset().y, 0);
+}
+
 // Keys alone: Tab from the search field to the page list, the arrows down
 // it, one Tab out of the list (its one stop) into the page, Space on a
 // switch; Tab never leaves the overlay for the window behind it, and Escape

@@ -209,6 +209,62 @@ TEST_F(SwitcherWindow, F2RenamesAndDeleteAsksToDeleteTheSelectedRow) {
     EXPECT_EQ(s()->text(app), "e");
 }
 
+// Menu and Shift+F10 open the selected row's menu as a secondary click
+// does, its first item lit: Enter takes it, and Escape closes the menu
+// before the switcher.
+TEST_F(SwitcherWindow, MenuAndShiftF10OpenTheSelectedRowsMenu) {
+    sw::open_switcher(app, window_id);
+    frame();
+    key("down");
+    ASSERT_EQ(selected_name(), "newer");
+    const auto menu_open = [&] {
+        const auto* m = s() && s()->row_menu ? s()->row_menu->read(app) : nullptr;
+        return m && m->open && !m->levels.empty() && m->levels[0].highlighted == 0u;
+    };
+    key("menu");
+    ASSERT_TRUE(until(menu_open));
+    // The menu takes the arrows: the selection stays where it was.
+    key("down");
+    key("up");
+    EXPECT_EQ(selected_name(), "newer");
+    key("escape");
+    ASSERT_NE(s(), nullptr);
+    EXPECT_FALSE(menu_open());
+    key("shift-f10");
+    ASSERT_TRUE(until(menu_open));
+    key("enter");
+    ASSERT_TRUE(s()->rename);
+    EXPECT_EQ(s()->rename->first, others[1]);
+}
+
+// A banner's buttons are reached by Tab: past the row's tabs (this window's
+// row has none) Tab goes to the first, Shift+Tab from the search to the
+// last, and round again to the search; Enter presses the button that has
+// the keyboard.
+TEST_F(SwitcherWindow, TabReachesABannersButtonsAndGoesRoundToTheSearch) {
+    sw::open_switcher(app, window_id);
+    const RemoteTarget box{RemoteTarget::Direct{"-oProxyCommand=x", "box", 22}};
+    sw::switcher_to_form(app, window_id, srv::HostChoice{"box", "-oProxyCommand=x@box", box});
+    sw::form_create(app, window_id);
+    frame();
+    ASSERT_NE(s(), nullptr);
+    ASSERT_TRUE(srv::WindowRemote::of(app, window_id).flow);
+    const auto in_search = [&] { return s()->search.read(app)->focus_handle().is_focused(window()); };
+    ASSERT_TRUE(in_search());
+    key("tab");
+    EXPECT_FALSE(in_search());
+    EXPECT_TRUE(s()->in_banners);
+    key("tab");
+    key("tab");
+    EXPECT_TRUE(in_search());
+    key("shift-tab");
+    EXPECT_FALSE(in_search());
+    // The last button is Dismiss: Enter forgets the failed attempt.
+    key("enter");
+    EXPECT_FALSE(srv::WindowRemote::of(app, window_id).flow);
+    ASSERT_NE(s(), nullptr);
+}
+
 // A saved host of the window's configuration.
 lorv_core::config::ssh_profile::SshProfile save_far_host(App& app) {
     auto far = lorv_core::config::ssh_profile::SshProfile::with_name("far");

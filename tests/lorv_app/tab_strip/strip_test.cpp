@@ -292,5 +292,63 @@ TEST_F(Strip, NewTabMenuOpensShellsAndCheckedHosts) {
     EXPECT_EQ(log.back(), "split /usr/bin/fish");
 }
 
+// The "+" menu by keys: Down and Up light its rows in order (shells, then
+// hosts), Enter picks the lit one, Space checks a lit host; a key typed
+// that is not the menu's closes it instead of vanishing in it.
+TEST_F(Strip, TheNewTabMenuTakesArrowsAndEnterAndLetsTypingGo) {
+    tabs = {tab("a")};
+    shells = {{"zsh", {"/bin/zsh", {}, true}}, {"fish", {"/usr/bin/fish", {}, false}}};
+    hosts = {ts::HostGroup{"", {{ts::Uuid::new_v4(), "alpha", "me@alpha"}, {ts::Uuid::new_v4(), "beta", ""}}}};
+    open_area();
+    const std::optional<Point> button = plus_button();
+    ASSERT_TRUE(button);
+    click(*button);
+    ASSERT_TRUE(has("\"Local\""));
+    key("enter");  // nothing lit yet: nothing picked
+    EXPECT_TRUE(has("\"Local\""));
+    key("down");
+    key("down");
+    EXPECT_EQ(st().new_tab_lit, std::optional<std::size_t>(1));
+    key("enter");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "new /usr/bin/fish");
+    EXPECT_FALSE(has("\"Local\""));
+    // Up from none lights the last row; Space checks the host it is.
+    click(*button);
+    key("up");
+    key("space");
+    EXPECT_EQ(st().checked_hosts.size(), 1u);
+    EXPECT_TRUE(has("\"Open 1\""));
+    // Past the hosts comes the button that opens the checked ones.
+    key("up");
+    key("up");
+    key("up");
+    key("up");
+    key("enter");
+    EXPECT_EQ(log.back(), "open 1");
+    // A letter is not the menu's.
+    click(*button);
+    ASSERT_TRUE(has("\"Local\""));
+    key("x", "x");
+    EXPECT_FALSE(has("\"Local\""));
+}
+
+// The "…" menu opened by its command: its first entry lit, the keyboard in it.
+TEST_F(Strip, TheMoreMenuOpensByItsCommandWithItsFirstEntryLit) {
+    tabs = {tab("a")};
+    open_area();
+    EXPECT_FALSE(has("\"Command Palette…\""));
+    ts::open_more_menu(state, window(), app);
+    platform.run_until_parked();
+    redraw();
+    EXPECT_TRUE(has("\"Command Palette…\""));
+    ASSERT_TRUE(st().app_menu);
+    const auto* menu = st().app_menu->read(app);
+    ASSERT_TRUE(menu && menu->open && !menu->levels.empty());
+    EXPECT_EQ(menu->levels[0].highlighted, std::optional<std::size_t>(0));
+    key("escape");
+    EXPECT_FALSE(has("\"Command Palette…\""));
+}
+
 }  // namespace
 }  // namespace tab_strip_testing

@@ -249,6 +249,11 @@ const std::array kRows{
     row<a::ShowRightPanelFiles>(panel_tab<RightPanelTab::Files>),
     row<a::FocusNextRegion>(region<true>),
     row<a::FocusPrevRegion>(region<false>),
+    row<a::ShowMoreMenu>([](RootView& r, Window& w, Cx& cx) {
+        r.more_menu_pending = true;
+        cx.notify();
+        w.refresh();
+    }),
     row<a::ScmToggleGraph>([](RootView& r, Window&, Cx& cx) { r.toggle_scm_graph(cx); }),
     row<a::ToggleDiffViewMode>(hook<&Services::toggle_diff_view_mode>),
     row<a::ToggleDiffWrap>(hook<&Services::toggle_diff_wrap>),

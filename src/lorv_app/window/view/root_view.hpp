@@ -109,6 +109,8 @@ public:
     std::vector<Reconnect> reconnects;
     // The sidebar's search takes the keyboard when the tab area is next drawn.
     bool search_tabs_pending = false;
+    // The title bar's "…" menu opens when the tab area is next drawn.
+    bool more_menu_pending = false;
     // The sidebar built with this frame's strip, until the frame places it.
     std::optional<AnyElement> sidebar_of_frame;
     // The window's tiles built with this frame's strip, for the right panel's title bar.

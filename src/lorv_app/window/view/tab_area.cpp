@@ -113,6 +113,10 @@ AnyElement tab_area(RootView& root, bool left, Window& window, Context<RootView>
             m.rename_input = root.renaming->input;
         }
     };
+    if (root.more_menu_pending) {
+        root.more_menu_pending = false;
+        tab_strip::open_more_menu(tab_strip::area_state(window, app), window, app);
+    }
     if (root.search_tabs_pending) {
         root.search_tabs_pending = false;
         if (const auto* input = tab_strip::sidebar_search(tab_strip::area_state(window, app), app).read(app)) input->focus(window);

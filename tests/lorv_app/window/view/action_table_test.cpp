@@ -92,6 +92,8 @@ TEST_F(ActionDispatchTest, EveryRowStopsItsActionAtTheWindowExceptTheEditorsSave
         EXPECT_TRUE(dispatch(*action));
         // Stopped at the window, or gone on to the application's listener.
         EXPECT_EQ(global_reached - before, row.passes_on ? 1 : 0);
+        // The "…" menu it opened has the keyboard until Escape gives it back.
+        if (row.name == a::ShowMoreMenu::action_name) key("escape");
     }
     // Only the editor's save goes on.
     for (const auto& row : rv::action_rows()) EXPECT_EQ(row.passes_on, row.name == a::EditorSave::action_name) << row.name;
