@@ -251,6 +251,11 @@ Result<WindowView> Codec<WindowView>::read(const Value& v) {
     LORV_TRY_VOID(read_key(v, "label", w.label));
     LORV_TRY_VOID(read_key(v, "subject", w.subject));
     LORV_TRY_VOID(read_key(v, "synced", w.synced));
+    if (auto it = v.find("focused_panes"); it != v.end() && it->is_object())
+        for (const auto& [tab, pane] : it->items()) {
+            auto id = base::Uuid::parse(tab);
+            if (id && pane.is_number_unsigned()) w.focused_panes[*id] = pane.get<std::uint64_t>();
+        }
     return w;
 }
 
@@ -264,6 +269,11 @@ Value Codec<WindowView>::write(const WindowView& w) {
     if (w.label) o["label"] = *w.label;
     if (w.subject) o["subject"] = *w.subject;
     if (w.synced) o["synced"] = true;
+    if (!w.focused_panes.empty()) {
+        Value panes = Value::object();
+        for (const auto& [tab, pane] : w.focused_panes) panes[tab.to_string()] = pane;
+        o["focused_panes"] = std::move(panes);
+    }
     return o;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,6 +111,10 @@ struct WindowView {
     std::optional<std::string> label;
     std::optional<std::string> subject;
     bool synced = false;
+    // Which pane of each tab had the focus (tab id, the server's pane id),
+    // so that a relaunch focuses the same split. Files written before it
+    // lack the key; an entry that does not read is left out.
+    std::map<base::Uuid, std::uint64_t> focused_panes;
 
     // A new open view of a local workspace, stamped now.
     static WindowView new_local();

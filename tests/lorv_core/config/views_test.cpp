@@ -160,6 +160,32 @@ TEST(WindowViewTest, JsonFormAndDefaults) {
     EXPECT_EQ(r.host, ref);
 }
 
+// Each tab's focused pane is kept by tab id; a file without the key (every
+// file written before it) reads as none, and an entry that does not read
+// is left out without losing the view.
+TEST(WindowViewTest, FocusedPanesRoundTripAndOlderFilesLackThem) {
+    WindowView v = WindowView::new_local();
+    const auto tab = lorv_core::base::Uuid::new_v4(), other = lorv_core::base::Uuid::new_v4();
+    v.focused_panes = {{tab, 7}, {other, 12}};
+    const std::string text = json::to_string(v);
+    EXPECT_NE(text.find(R"("focused_panes":{)"), std::string::npos) << text;
+    EXPECT_EQ(json::from_str<WindowView>(text), v);
+
+    auto old = json::from_str<WindowView>(R"({"open":true,"last_active":5})");
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->focused_panes.empty());
+    EXPECT_EQ(json::to_string(*old).find("focused_panes"), std::string::npos);
+
+    auto bad = json::from_str<WindowView>(R"({"open":true,"focused_panes":{"not-a-uuid":3,")" + tab.to_string() +
+                                          R"(":-1,")" + other.to_string() + R"(":4}})");
+    ASSERT_TRUE(bad);
+    EXPECT_TRUE(bad->open);
+    EXPECT_EQ(bad->focused_panes, (std::map<lorv_core::base::Uuid, std::uint64_t>{{other, 4}}));
+    auto wrong = json::from_str<WindowView>(R"({"focused_panes":[1,2]})");
+    ASSERT_TRUE(wrong);
+    EXPECT_TRUE(wrong->focused_panes.empty());
+}
+
 WindowView view(bool open, std::uint64_t last_active, bool synced = false) {
     WindowView v;
     v.open = open;

@@ -5,6 +5,7 @@
 #include "lorv_app/workspaces/views_writer.hpp"
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/terminal/view/view.hpp"
+#include "lorv_app/window/model/focus_memory.hpp"
 #include "lorv_app/window/model/tree_link.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_kit/notifications.hpp"
@@ -78,6 +79,7 @@ void LorvApp::save_session(Context<LorvApp>& cx) {
                 const Bounds b = w->window_bounds();
                 view.window = lorv_core::config::window_state::WindowState{b.origin.x, b.origin.y, b.size.width, b.size.height};
             }
+            view.focused_panes = FocusMemory::of(cx.app(), tabs, active, focused_leaf_id(cx)).pane_of_tab;
             if (auto* store = cx.app().try_global<WorkspaceStore>(); store && store->display_hint)
                 if (auto hint = store->display_hint(cx.app(), view)) {
                     view.label = hint->name;

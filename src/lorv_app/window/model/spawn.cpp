@@ -205,8 +205,14 @@ void LorvApp::watch_pane_focus(const FocusHandle& handle, EntityId leaf, Context
     auto weak = cx.weak_entity();
     subscriptions_.push_back(w->on_focus_in(handle, [weak, leaf](Window&, App& app) {
         weak.update(app, [&](LorvApp& self, Context<LorvApp>& cx) {
+            bool moved = false;
             for (auto& tab : self.tabs)
-                if (tab.holds(leaf)) tab.last_focused = leaf;
+                if (tab.holds(leaf) && tab.last_focused != leaf) {
+                    tab.last_focused = leaf;
+                    moved = true;
+                }
+            // The views keep each tab's focused split for the next launch.
+            if (moved) self.save_session(cx);
             cx.notify();
         });
     }));
