@@ -4,7 +4,7 @@
 # lines; lorv-app is killed outright (SIGKILL) in the middle of their output;
 # the shells print on, and a relaunched window shows every pane live: lines
 # printed after the kill appear in it and keep coming, and typing reaches
-# each shell.
+# each shell, starting with the split that had the keyboard.
 #
 # Usage: window_kill_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools are not installed.
@@ -12,6 +12,8 @@ set -u
 
 # shellcheck source=lib/session.sh
 . "$(dirname "$0")/lib/session.sh"
+# shellcheck source=lib/keys.sh
+. "$(dirname "$0")/lib/keys.sh"
 
 export LORV_SCENE_TEXT="$scene"
 server_pid() { cat "$LORV_CONFIG_DIR/daemon.pid" 2>/dev/null; }
@@ -50,6 +52,17 @@ for i in 0 1; do
 done
 shoot "printing"
 
+# The keyboard goes to the second split; the views keep which split of the
+# tab had it.
+focus_and_say "FOCUS-ONE"
+wait_for 30 captured "$p2" "FOCUS-ONE" || {
+    keys ctrl+shift+bracketright
+    say "FOCUS-TWO"
+    wait_for 30 captured "$p2" "FOCUS-TWO" || fail "the keyboard never reached the second split"
+}
+views_keep_focus() { tr -d ' \n' <"$LORV_CONFIG_DIR/views.json" 2>/dev/null | grep -q "\"focused_panes\":{[^}]*:$p2[,}]"; }
+wait_for 30 views_keep_focus || fail "views.json does not keep the focused split: $(cat "$LORV_CONFIG_DIR/views.json")"
+
 # 2. Killed mid-output: the shells go on printing under their server.
 kill -KILL "$app"
 wait "$app" 2>/dev/null || true
@@ -72,6 +85,10 @@ for i in 0 1; do
         fail "the relaunched window does not show pane %${panes[i]} past line ${tops[i]}: $(window_text | tail -c 400)"
 done
 shoot "relaunched"
+# Typing goes to the split that had the keyboard, not the tab's first one.
+focus_and_say "AFTER-RELAUNCH"
+wait_for 30 captured "$p2" "AFTER-RELAUNCH" ||
+    fail "the relaunched window's keyboard is not in the split that had it (pane %$p1 has it: $(captured "$p1" "AFTER-RELAUNCH" && echo yes || echo no))"
 for i in 0 1; do
     now="$(window_top "K$i")"
     wait_for 30 window_beyond "K$i" "$((now + 2))" || fail "pane %${panes[i]} is not live in the relaunched window"
