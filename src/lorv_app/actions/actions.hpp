@@ -37,7 +37,7 @@
     X(ToggleSftp) X(ShowSshForwards) X(ToggleCodePanel) X(FocusNextRegion) X(FocusPrevRegion) X(ShowMoreMenu)      \
     X(ScmStageAll) X(ScmUnstageAll) X(ScmDiscardAll) X(ScmRefresh) X(ScmCommit) X(ScmCommitAmend) X(ScmSync)        \
     X(ScmPush) X(ScmPull) X(ScmFetch) X(ScmCheckoutBranch) X(ScmCreateBranch) X(ScmToggleGraph)                     \
-    X(ToggleDiffViewMode) X(ToggleDiffWrap)                                                                         \
+    X(ToggleDiffViewMode) X(ToggleDiffWrap) X(ShowAllDiffLines)                                                                         \
     X(ToggleDocumentFill) X(DocumentWidthThird) X(DocumentWidthHalf) X(DocumentWidthTwoThirds) X(EditorSave)        \
     X(ForkAgentSession) X(ForkAgentSessionRight) X(ForkAgentSessionLeft) X(ForkAgentSessionDown)                    \
     X(ForkAgentSessionUp) X(CopyAgentSessionId)                                                                     \

@@ -127,6 +127,7 @@ const std::vector<KeyTableRow> kTable{
     {"ScmToggleGraph", "", "", G::Git, msg::ScmToggleGraph},
     {"ToggleDiffViewMode", "", "", G::View, msg::ToggleDiffViewMode},
     {"ToggleDiffWrap", "", "", G::View, msg::ToggleDiffWrap},
+    {"ShowAllDiffLines", "", "", G::View, msg::ShowAllDiffLines},
     {"ToggleSftp", "", "", G::Ssh, msg::ToggleSftp},
     {"ShowSshForwards", "", "", G::Ssh, msg::ShowSshForwards},
     {"ToggleCodePanel", "", "", G::View, msg::ToggleCodePanel},

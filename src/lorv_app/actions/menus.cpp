@@ -70,6 +70,7 @@ const std::vector<MenuSpec>& menu_table() {
           kSeparator,
           {msg::ToggleDiffViewMode, "lorv::ToggleDiffViewMode"},
           {msg::ToggleDiffWrap, "lorv::ToggleDiffWrap"},
+          {msg::ShowAllDiffLines, "lorv::ShowAllDiffLines"},
           kSeparator,
           {msg::FocusNextPane, "lorv::FocusNextPane"},
           {msg::FocusPrevPane, "lorv::FocusPrevPane"},

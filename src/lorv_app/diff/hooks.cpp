@@ -43,18 +43,24 @@ void install_window_hooks(App& app) {
             }
         });
     };
+    services.show_all_diff_lines = [](RootView& r, Window&, Context<RootView>& cx) {
+        r.with_state(cx.app(), [](LorvApp& s, Context<LorvApp>& scx) { show_all_lines(s, scx); });
+    };
     services.open_head_diff = [](RootView& r, Window&, Context<RootView>& cx, std::uint64_t host, std::string dir) {
         r.with_state(cx.app(), [&](LorvApp& s, Context<LorvApp>& scx) {
             open_diff_overlay(s, HostId{host}, std::move(dir), gd::DiffSource{gd::DiffSource::Head{}}, std::nullopt, scx);
         });
     };
-    // Wrapping is the shown diff's; without one the entry has nothing to do.
+    // Wrapping is the shown diff's, and showing every line needs a file of
+    // it cut at the cap; without them the entries have nothing to do.
     lorv_app::actions::MenuAvailability::of(app).add([](App& a, Window& w, std::string_view action) {
-        if (action != "lorv::ToggleDiffWrap") return true;
+        const bool wrap = action == "lorv::ToggleDiffWrap", show_all = action == "lorv::ShowAllDiffLines";
+        if (!wrap && !show_all) return true;
         const auto state = lorv_app::window::model::WindowRegistry::app_in(a, w.id());
         const auto handle = state ? state->upgrade() : std::nullopt;
         const LorvApp* s = handle ? handle->read(a) : nullptr;
-        return s && overlay_of(*s);
+        const DiffOverlayState* d = s ? overlay_of(*s) : nullptr;
+        return d && (wrap || has_cut_files(*d));
     });
     app.set_global(Watches{app.observe_global<terminal::view::GitStatusCache>([](App& a) { refresh_all(a); })});
 }

@@ -295,13 +295,22 @@ void show_whole(LorvApp& s, const std::vector<std::string>& paths, Context<LorvA
 
 void show_whole_file(LorvApp& s, const std::string& path, Context<LorvApp>& cx) { show_whole(s, {path}, cx); }
 
+namespace {
+std::vector<std::string> cut_files(const DiffOverlayState& d) {
+    std::vector<std::string> cut;
+    if (!d.probe.ready()) return cut;
+    for (const auto& f : d.probe.snapshot->files)
+        if (f.truncated == gd::Truncation::LineCap && !(d.focus_file && *d.focus_file != f.path)) cut.push_back(f.path);
+    return cut;
+}
+}  // namespace
+
+bool has_cut_files(const DiffOverlayState& d) { return !cut_files(d).empty(); }
+
 void show_all_lines(LorvApp& s, Context<LorvApp>& cx) {
     const DiffOverlayState* d = overlay_of(s);
     if (!d || !d->probe.ready()) return;
-    std::vector<std::string> cut;
-    for (const auto& f : d->probe.snapshot->files)
-        if (f.truncated == gd::Truncation::LineCap && !(d->focus_file && *d->focus_file != f.path)) cut.push_back(f.path);
-    show_whole(s, cut, cx);
+    show_whole(s, cut_files(*d), cx);
 }
 
 std::string selection_text(const DiffOverlayState& d) {

@@ -41,6 +41,8 @@ void show_whole_file(LorvApp& s, const std::string& path, Context<LorvApp>& cx);
 // The same for every file of the shown diff that is cut at the per-file cap
 // (the overlay's Alt+A); nothing when none is.
 void show_all_lines(LorvApp& s, Context<LorvApp>& cx);
+// Whether a file of the shown diff is cut at the line cap.
+bool has_cut_files(const DiffOverlayState& d);
 // The selected lines of the active tab's overlay, empty when none.
 std::string selection_text(const DiffOverlayState& state);
 void copy_diff_selection(LorvApp& s, App& app);

@@ -87,7 +87,7 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
         if (window.accessibility_active()) {
             Accessible doc = Accessible(AccessRole::Document, std::string(i18n::t(msg::DiffAccessName)))
                                  .state(access_state::ReadOnly | access_state::Multiline | access_state::Focusable);
-            doc.text = rows_shown ? spoken_rows(d->rows, snap) : *message;
+            doc.text = rows_shown ? spoken_rows(d->rows, snap) : lorv::ui::fixed_access_text(*message);
             root_el.accessible(std::move(doc));
         }
         root_el.on_key_down([weak = cx.weak_entity()](const KeyDownEvent& e, Window&, App& a) {

@@ -15,21 +15,19 @@ namespace {
 namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 
-std::string number(std::optional<std::uint32_t> n) { return n ? std::to_string(*n) : std::string(); }
-
 // A changed line: added lines are told by their new number, removed ones
 // by their old one; an unchanged line by both.
 std::string line_said(LineKind kind, std::optional<std::uint32_t> old_line, std::optional<std::uint32_t> new_line,
                       const std::string& text) {
     switch (kind) {
         case LineKind::Added:
-            return i18n::fill_once(i18n::t(msg::DiffSaysAdded), {{"line", number(new_line)}, {"text", text}});
+            return i18n::fill_once(i18n::t(msg::DiffSaysAdded), {{"line", line_number_text(new_line)}, {"text", text}});
         case LineKind::Removed:
-            return i18n::fill_once(i18n::t(msg::DiffSaysRemoved), {{"line", number(old_line)}, {"text", text}});
+            return i18n::fill_once(i18n::t(msg::DiffSaysRemoved), {{"line", line_number_text(old_line)}, {"text", text}});
         case LineKind::Context:
             break;
     }
-    return i18n::fill_once(i18n::t(msg::DiffSaysUnchanged), {{"old", number(old_line)}, {"new", number(new_line)}, {"text", text}});
+    return i18n::fill_once(i18n::t(msg::DiffSaysUnchanged), {{"old", line_number_text(old_line)}, {"new", line_number_text(new_line)}, {"text", text}});
 }
 
 std::string split_said(const SplitRow& r) {

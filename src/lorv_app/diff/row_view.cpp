@@ -24,8 +24,6 @@ using namespace lorv::ui;
 namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 
-std::string number(std::optional<std::uint32_t> n) { return n ? std::to_string(*n) : std::string(); }
-
 Hsla status_colour(FileStatus s, const Look& l) {
     switch (s) {
         case FileStatus::Added: return l.success;
@@ -110,7 +108,7 @@ Div number_cell(std::optional<std::uint32_t> n, float width, const Ctx& ctx) {
     auto el = div().w(px(width)).flex_shrink_0().text_right().pr(rems(0.375f)).text_color(ctx->look.muted.opacity(0.7f)).whitespace_nowrap();
     // Level with the first line of a wrapped text.
     if (ctx->wrap) el.p_y(px(2));
-    return std::move(el.child(number(n)));
+    return std::move(el.child(line_number_text(n)));
 }
 
 AnyElement unified_row(const row::Unified& r, std::size_t index, const Ctx& ctx) {

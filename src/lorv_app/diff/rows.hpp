@@ -43,6 +43,9 @@ struct UnifiedRow {
     bool operator==(const UnifiedRow&) const = default;
 };
 
+// A line's number as its row shows and says it; none is an empty text.
+inline std::string line_number_text(std::optional<std::uint32_t> n) { return n ? std::to_string(*n) : std::string(); }
+
 struct SplitCell {
     std::string text;
     std::optional<std::uint32_t> line_no;

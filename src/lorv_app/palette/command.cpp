@@ -74,6 +74,7 @@ constexpr std::array kKinds{
     KindRow{"git-pull", "ScmPull", ""}, KindRow{"git-fetch", "ScmFetch", ""}, KindRow{"git-sync", "ScmSync", ""},
     KindRow{"git-create-branch", "ScmCreateBranch", ""}, KindRow{"git-checkout", "ScmCheckoutBranch", ""},
     KindRow{"diff-view-mode", "ToggleDiffViewMode", ""}, KindRow{"diff-wrap", "ToggleDiffWrap", ""},
+    KindRow{"diff-show-all", "ShowAllDiffLines", ""},
     KindRow{"agent-send-selection", "", ""},
     KindRow{"agent-send-diff", "", ""}, KindRow{"change-theme", "", ""}, KindRow{"ssh-add-connection", "", ""},
     KindRow{"ssh-manage-profiles", "OpenSshProfiles", ""},

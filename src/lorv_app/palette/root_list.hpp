@@ -28,6 +28,8 @@ struct RootInputs {
     bool offer_server_install = false;
     // The active tab shows a diff, so its view rows have something to act on.
     bool diff_shown = false;
+    // The shown diff has a file cut at the line cap.
+    bool diff_cut = false;
     // The window's machine runs another build of our server: an update is offered.
     bool offer_server_update = false;
     // ssh was refused sign-in to it: an SSH tab is offered, and saving the

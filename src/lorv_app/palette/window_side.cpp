@@ -60,6 +60,7 @@ std::vector<Command> window_commands(const RootView& root, Window& window, App& 
     in.sidebar_collapsed = root.sidebar_collapsed;
     const auto* views = lorv_app::workspaces::WorkspaceStore::read(app);
     in.diff_shown = lorv_app::actions::MenuAvailability::of(app).applies(app, window, "lorv::ToggleDiffWrap");
+    in.diff_cut = lorv_app::actions::MenuAvailability::of(app).applies(app, window, "lorv::ShowAllDiffLines");
     in.offer_server_install = lorv_app::servers::offered_install(app, window.id(), s.workspace_id).has_value();
     in.offer_server_update = lorv_app::servers::offered_update(app, window.id(), s.workspace_id).has_value();
     for (const auto& a : lorv_app::servers::offered_sign_in(app, window.id(), s.workspace_id)) {

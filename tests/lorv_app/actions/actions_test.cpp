@@ -18,7 +18,7 @@ struct FindNext : lorv::ui::ActionBase<FindNext> {
 
 TEST(Actions, EveryKindIsRegisteredUnderItsName) {
     auto records = actions::application_actions();
-    EXPECT_EQ(records.size(), 128u);
+    EXPECT_EQ(records.size(), 129u);
     std::set<std::string_view> names;
     int documented = 0;
     for (const auto& r : records) {

@@ -22,7 +22,7 @@ using lorv::ui::Keystroke;
 
 TEST(KeyTable, HasEveryBindableActionOnceWithItsContextAndGroup) {
     const auto& table = act::key_table();
-    ASSERT_EQ(table.size(), 128u);
+    ASSERT_EQ(table.size(), 129u);
     std::set<std::string_view> names;
     for (const auto& row : table) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name;

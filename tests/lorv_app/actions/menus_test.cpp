@@ -26,7 +26,7 @@ TEST_F(Menus, SixMenusWithTheirEntries) {
     ASSERT_EQ(menus.size(), 6u);
     std::vector<std::size_t> sizes;
     for (const auto& m : menus) sizes.push_back(m.items.size());
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{8, 18, 11, 21, 9, 5}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{8, 18, 11, 22, 9, 5}));
     EXPECT_EQ(menus[0].name, "lorv");
     EXPECT_EQ(menus[1].name, "File");
     EXPECT_EQ(menus[1].items[0].label, "New Tab");

@@ -51,7 +51,7 @@ TEST(Overrides, TextAddsListReplacesEmptyUnbinds) {
 TEST(Overrides, AnUnknownActionIsIgnoredWithItsWarning) {
     warnings.clear();
     auto chords = act::resolve_chords({{"SendTab", one("ctrl-alt-t")}, {"New\"Tab", one("alt-t")}}, record);
-    EXPECT_EQ(chords.size(), 128u);
+    EXPECT_EQ(chords.size(), 129u);
     EXPECT_EQ(warnings, (Strings{"keybinding for unknown action \"New\\\"Tab\" ignored",
                                  "keybinding for unknown action \"SendTab\" ignored"}));
 }
@@ -68,7 +68,7 @@ TEST(Overrides, EffectiveBindingsListDefaultsBeforeAdditions) {
     EXPECT_EQ(act::effective_key("ClearScrollback", {}), std::nullopt);
     // Every row is listed, an unbound one with nothing.
     auto listing = act::effective_chords({{"Quit", one("")}, {"NewTab", one("alt-t")}});
-    ASSERT_EQ(listing.size(), 128u);
+    ASSERT_EQ(listing.size(), 129u);
     EXPECT_EQ(listing.front(), (std::pair<std::string, Strings>{"NewTab", {"secondary-t", "alt-t"}}));
     EXPECT_EQ(listing.back(), (std::pair<std::string, Strings>{"Quit", {}}));
 }

@@ -190,11 +190,13 @@ TEST_F(OverlayTest, AFolderOutsideAnyRepositoryIsSaidSo) {
     EXPECT_TRUE(shows("\"Not a git repository\""));
     // A screen reader reads the same words in place of the rows.
     app.set_accessibility_active(true);
-    window().refresh();
+    texts();
     const auto& tree = window().access_tree();
     const int doc = tree.find_if([](const lorv::ui::AccessNode& n) { return n.info.name == "Diff"; });
     ASSERT_GE(doc, 0);
-    EXPECT_EQ(tree.nodes[static_cast<std::size_t>(doc)].info.text, "Not a git repository");
+    const auto& text = tree.nodes[static_cast<std::size_t>(doc)].info.text;
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "Not a git repository");
     app.set_accessibility_active(false);
     open(repo.path(), gd::DiffSource{gd::DiffSource::Commit{"-bad", std::nullopt}});
     ASSERT_TRUE(landed());
@@ -274,6 +276,33 @@ TEST_F(OverlayTest, AltAShowsEveryCutFileWhole) {
     ASSERT_TRUE(cut());
     key("alt-a");
     ASSERT_TRUE(until([&] { return !overlay()->probing && overlay()->probe.ready() && !cut(); }));
+}
+
+// Showing every line is an action too, for the palette and the View menu;
+// it applies only while the shown diff has a file cut at the cap.
+TEST_F(OverlayTest, TheShowAllLinesActionAppliesOnlyToACutDiff) {
+    w::WindowRegistry::add(app, {window_id, state.downgrade(), st().workspace_id});
+    const auto applies = [&] {
+        return lorv_app::actions::MenuAvailability::of(app).applies(app, window(), "lorv::ShowAllDiffLines");
+    };
+    EXPECT_FALSE(applies());
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    EXPECT_FALSE(applies()) << "nothing is cut";
+    on_state([](w::LorvApp& s, auto& cx) { diff::close_diff_overlay(s, cx); });
+    std::string before, after;
+    for (int i = 1; i <= 1500; ++i) {
+        before += "old " + std::to_string(i) + "\n";
+        after += "new " + std::to_string(i) + "\n";
+    }
+    repo.write("long.txt", before);
+    repo.commit_all("long");
+    repo.write("long.txt", after);
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    ASSERT_TRUE(applies());
+    dispatch(lorv_app::actions::ShowAllDiffLines{});
+    ASSERT_TRUE(until([&] { return !overlay()->probing && overlay()->probe.ready() && !applies(); }));
 }
 
 }  // namespace

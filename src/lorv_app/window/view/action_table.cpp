@@ -257,6 +257,7 @@ const std::array kRows{
     row<a::ScmToggleGraph>([](RootView& r, Window&, Cx& cx) { r.toggle_scm_graph(cx); }),
     row<a::ToggleDiffViewMode>(hook<&Services::toggle_diff_view_mode>),
     row<a::ToggleDiffWrap>(hook<&Services::toggle_diff_wrap>),
+    row<a::ShowAllDiffLines>(hook<&Services::show_all_diff_lines>),
     row<a::ToggleDocumentFill>([](RootView& r, Window&, Cx& cx) { r.toggle_document_fill(cx); }),
     row<a::DocumentWidthThird>(document_ratio<1, 3>),
     row<a::DocumentWidthHalf>(document_ratio<1, 2>),

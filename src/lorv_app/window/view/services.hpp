@@ -93,6 +93,7 @@ struct Services {
     Hook<> toggle_diff_view_mode;
     // Long lines of the active tab's diff wrap, or are cut again.
     Hook<> toggle_diff_wrap;
+    Hook<> show_all_diff_lines;
     // The New Worktree card for the repository the window shows.
     Hook<> open_worktree_prompt;
     // The diff of the repository around a directory of a machine (host id).
