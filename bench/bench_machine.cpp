@@ -112,7 +112,7 @@ BENCHMARK(BM_MachineSnapshot)->Unit(benchmark::kMillisecond);
 void BM_CopyAndCompare(benchmark::State& state) {
     Machine m = full_tree();
     for (auto _ : state) {
-        Machine copy = m;
+        Machine copy = m;  // NOLINT(performance-unnecessary-copy-initialization): the copy is what is timed
         benchmark::DoNotOptimize(copy == m);
     }
 }

@@ -104,15 +104,15 @@ TEST_F(WindowTest, MousePressMoveAndReleaseArriveWithPositionsButtonsAndModifier
 }
 
 TEST_F(WindowTest, ClickCountsGrowWithQuickPressesAndRestartWhenSlowOrFar) {
-    ulong t = 100000;
-    auto press = [&](QPoint at, ulong when) {
+    int t = 100000;  // the event times Qt takes are ints
+    auto press = [&](QPoint at, int when) {
         qt_handleMouseEvent(qw(), at, qw()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                             QEvent::MouseButtonPress, Qt::NoModifier, when);
         qt_handleMouseEvent(qw(), at, qw()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
                             QEvent::MouseButtonRelease, Qt::NoModifier, when + 1);
         QCoreApplication::processEvents();
     };
-    ulong interval = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     press({10, 10}, t);
     press({11, 10}, t + 50);
     press({11, 11}, t + 100);
@@ -166,7 +166,7 @@ TEST_F(WindowTest, LeavingTheWindowIsAnExit) {
 }
 
 TEST_F(WindowTest, KeysArriveByNameWithTheirText) {
-    QTest::keyClick(qw(), Qt::Key_A);
+    QTest::keyClick(qw(), Qt::Key_A);  // NOLINT(clang-analyzer-cplusplus.NewDelete): the analyzer loses count of QPointer's shared reference inside Qt
     QTest::keyClick(qw(), 'A', Qt::ShiftModifier);
     QTest::keyClick(qw(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(qw(), Qt::Key_Exclam, Qt::ShiftModifier);

@@ -49,7 +49,7 @@ std::optional<VersionKey> parse_version(std::string_view text) {
     for (std::size_t i = 0; i < core.size(); ++i) {
         auto n = number(core[i]);
         if (!n) return std::nullopt;
-        *fields[i] = *n;
+        *fields[i] = *n;  // NOLINT(clang-analyzer-core.NullDereference): i < core.size() <= 3, checked above
     }
     return key;
 }

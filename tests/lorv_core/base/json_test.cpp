@@ -66,7 +66,6 @@ struct json::Describe<Tolerant> {
 
 template <>
 struct json::Describe<Ping> {
-    static constexpr std::string_view name = "Ping";
     static constexpr std::string_view tag = "ping";
     static constexpr auto fields = std::make_tuple();
 };
@@ -79,7 +78,6 @@ struct json::Describe<Resize> {
 };
 template <>
 struct json::Describe<Text> {
-    static constexpr std::string_view name = "Text";
     static constexpr std::string_view tag = "text";
     static constexpr bool newtype = true;
     static constexpr auto fields = std::make_tuple(json::field("value", &Text::value));

@@ -75,7 +75,7 @@ Inbox observe(DaemonPane& pane) {
     auto [tx, in] = subscriber();
     pane.observe(std::move(tx), std::make_shared<OutputGate>());
     drain(in);
-    return in;
+    return Inbox(std::move(in));  // a structured binding is not moved from by return on its own
 }
 
 // A controller attached to a fresh pane: its replay holds no bytes, so
@@ -84,7 +84,7 @@ Inbox controller_of(DaemonPane& pane) {
     auto [tx, in] = subscriber();
     pane.attach_with_permissions(std::move(tx), false);
     in.took = [&gate = pane.gate()](std::int64_t n) { gate.sub(n); };
-    return in;
+    return Inbox(std::move(in));
 }
 
 // The bytes of the first message when it is the modes restore (a Snapshot

@@ -42,7 +42,7 @@ void pump(RootView& root, RootCx& cx) {
     bool redraw = false, reload = false;
     for (const auto& [host, paths] : by_host) {
         if (log::enabled(log::Level::Debug)) {
-            const std::vector<std::string> head(paths.begin(), paths.begin() + std::min<std::size_t>(paths.size(), 8));
+            const std::vector<std::string> head(paths.begin(), paths.begin() + std::min<std::ptrdiff_t>(std::ssize(paths), 8));
             log::debug(kTreeWatchLog, "fs events on host {}: {}", host, fmt::join(head, ", "));
         }
         if (const auto* feeds = app.try_global<PanelFeeds>(); feeds && feeds->invalidate_repo)

@@ -42,7 +42,7 @@ TEST(SessionPane, CopiesAreDeepAndCompareByValue) {
     w::SessionPane::Leaf a{.pane = 1, .cwd = "/a"};
     w::SessionPane::Leaf b{.pane = 2};
     auto tree = w::SessionPane::split(lorv_app::pane_tree::Axis::Vertical, 0.3f, w::SessionPane(a), w::SessionPane(b));
-    w::SessionPane copy = tree;
+    w::SessionPane copy = tree;  // NOLINT(performance-unnecessary-copy-initialization): the copy is what is tested, and it is changed below
     EXPECT_EQ(copy, tree);
     std::get<w::SessionPane::Leaf>(copy.as_split()->first->node).cwd = "/changed";
     EXPECT_NE(copy, tree);
