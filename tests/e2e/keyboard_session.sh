@@ -64,7 +64,7 @@ shoot "app-menu-view-light"
 xdotool key Escape Escape
 sleep 0.3
 open_app_menu
-view_menu_pick 5
+view_menu_pick 6
 wait_for 30 setting_is tab_bar_position '"left"' || fail "View > Toggle Tab Sidebar did not move the tabs: $(cat "$config")"
 sleep 1
 shoot "sidebar-layout"
@@ -72,7 +72,7 @@ shoot "sidebar-layout"
 # 3. The same menus beside the sidebar; View's Toggle Left Panel folds it.
 open_app_menu
 shoot "app-menu-sidebar-light"
-view_menu_pick 4
+view_menu_pick 5
 wait_for 30 setting_is sidebar_collapsed true || fail "View > Toggle Left Panel did not fold the sidebar"
 sleep 1
 shoot "sidebar-folded-light"
@@ -86,7 +86,7 @@ shoot "sidebar-back"
 # 5. Tabs on top again; a tab from the "+" menu takes what is typed next,
 # without a click into it.
 open_app_menu
-view_menu_pick 5
+view_menu_pick 6
 wait_for 30 setting_is tab_bar_position '"top"' || fail "the tabs did not go back on top"
 sleep 1
 plus_x=$((X + WIDTH - 261))
@@ -143,12 +143,12 @@ shoot "rename-box-dark"
 xdotool key Escape Return
 sleep 0.5
 open_app_menu
-view_menu_pick 5
+view_menu_pick 6
 wait_for 30 setting_is tab_bar_position '"left"' || fail "the tabs did not move into the sidebar"
 sleep 1
 open_app_menu
 shoot "app-menu-sidebar-dark"
-view_menu_pick 4
+view_menu_pick 5
 wait_for 30 setting_is sidebar_collapsed true || fail "the sidebar did not fold"
 sleep 1
 shoot "sidebar-folded-dark"

@@ -1,7 +1,8 @@
 #pragma once
 // A window on a workspace of another machine reached over the user's own
 // ssh: the near lorv-server routes through a private sshd on a loopback
-// port (sharing one master connection between routes) to the server of a
+// port (sharing one master connection between routes, as with a far server
+// of a build before the machine's one link) to the server of a
 // second configuration directory, as a saved host of the near config.json.
 // The window runs on the test platform; the links, the servers, ssh and
 // sshd are real.
@@ -33,6 +34,7 @@ class FarWindowOverSsh : public lorv_testing::NearAndFarOverSsh {
 protected:
     // The near server logs each route it opens; set before it starts.
     lorv_testing::ScopedEnv log_level{"LORV_LOG", "info"};
+    lorv_testing::TempDir older_;
     std::unique_ptr<lorv_testing::Sshd> sshd;
     RemoteTarget target;
     w::WorkspaceId far_workspace;  // its id on the far server
@@ -45,9 +47,17 @@ protected:
     void SetUp() override {
         NearAndFarOverSsh::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The far server answers as a build without the machine's one
+        // multiplexed link, so that every route is an ssh session of a
+        // master that a test can count and kill; the shared link has tests
+        // of its own in the server's suites.
+        lorv_testing::write_file(older_.path() / "lorv-server",
+                                 "#!/bin/bash\nargs=()\nfor a in \"$@\"; do [ \"$a\" = --mux ] || args+=(\"$a\"); done\n"
+                                 "exec '" +
+                                     lorv_testing::program("lorv-server").string() + "' \"${args[@]}\"\n");
+        std::filesystem::permissions(older_.path() / "lorv-server", std::filesystem::perms::owner_all);
         sshd = std::make_unique<lorv_testing::Sshd>("LORV_CONFIG_DIR=" + far_.path().string() + " PATH=" +
-                                                    lorv_testing::program("lorv-server").parent_path().string() +
-                                                    ":/usr/bin:/bin");
+                                                    older_.path().string() + ":/usr/bin:/bin");
         if (!sshd->running()) GTEST_SKIP() << "sshd cannot run here: " << sshd->why();
         const SshProfile host = save_host(*sshd, (sshd->dir() / "client_key").string());
         target = RemoteTarget{RemoteTarget::Profile{host.id}};
