@@ -52,6 +52,7 @@ void App::repaint(EntityId id) { entity_effect(Effect::Kind::Repaint, id); }
 void App::entity_released(EntityId id) { entity_effect(Effect::Kind::Release, id); }
 
 void App::note_read(EntityId id) {
+    if (read_log_) read_log_->push_back(id);
     if (drawing_window_) drawing_window_->note_dependency(id);
 }
 
@@ -75,6 +76,7 @@ void App::flush_effects() {
 void App::apply(Effect& e) {
     switch (e.kind) {
         case Effect::Kind::Notify: {
+            changed_at_[e.id] = ++changes_;
             for (auto& w : windows_)
                 if (w->depends_on(e.id)) w->refresh();
             for (auto& slot : observers_.snapshot(e.id))
@@ -82,6 +84,7 @@ void App::apply(Effect& e) {
             break;
         }
         case Effect::Kind::Repaint: {
+            changed_at_[e.id] = ++changes_;
             for (auto& w : windows_) {
                 if (w->has_region(e.id))
                     w->repaint_region(e.id);
@@ -99,11 +102,13 @@ void App::apply(Effect& e) {
             for (auto& slot : release_observers_.snapshot(e.id))
                 if (slot->alive) slot->fn(*this);
             release_observers_.remove_key(e.id);
+            changed_at_.erase(e.id);
             observers_.remove_key(e.id);
             emit_subscribers_.remove_key(e.id);
             break;
         }
         case Effect::Kind::GlobalChanged: {
+            globals_changed_at_ = ++changes_;
             for (auto& slot : global_observers_.snapshot(e.type))
                 if (slot->alive) slot->fn(*this);
             refresh_windows();

@@ -203,6 +203,18 @@ public:
     void flush_effects();
     void entity_released(EntityId id);
     void note_read(EntityId id);
+    // What a cached result made of entities and globals needs to know it
+    // still holds: a stamp taken when it was made, the entities it read
+    // then (`reads` collects every entity read while it is set), and
+    // whether any of them or any global changed (notify, repaint, a global
+    // set or updated) after that stamp.
+    std::uint64_t change_stamp() const { return changes_; }
+    bool changed_since(EntityId id, std::uint64_t stamp) const {
+        auto it = changed_at_.find(id);
+        return it != changed_at_.end() && it->second > stamp;
+    }
+    bool globals_changed_since(std::uint64_t stamp) const { return globals_changed_at_ > stamp; }
+    void set_read_log(std::vector<EntityId>* reads) { read_log_ = reads; }
     Window* drawing_window() const { return drawing_window_; }
     void set_drawing_window(Window* w) { drawing_window_ = w; }
     void keystroke_intercept(const KeystrokeEvent& e, Window& w);
@@ -258,6 +270,10 @@ private:
     std::optional<ActiveDrag> active_drag_;
     Window* drawing_window_ = nullptr;
     bool accessibility_active_ = false;
+    std::uint64_t changes_ = 0;
+    std::uint64_t globals_changed_at_ = 0;
+    std::unordered_map<EntityId, std::uint64_t> changed_at_;
+    std::vector<EntityId>* read_log_ = nullptr;
 };
 
 }  // namespace lorv::ui

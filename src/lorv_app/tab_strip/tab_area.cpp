@@ -3,6 +3,8 @@
 
 #include "lorv_app/tab_strip/tab_area.hpp"
 
+#include <algorithm>
+#include <atomic>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/servers/shells.hpp"
@@ -203,13 +205,14 @@ std::string shown_label(const LorvApp& lorv, std::size_t index, Window& window, 
     return std::move(all[index]);
 }
 
-AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& window, App& app) {
-    AreaModel m;
-    const cfg::Config& c = config_or_defaults(app);
-    m.settings = settings_of(c);
-    m.active = lorv.active;
-    if (lorv.remote) m.machine = servers::remote_machine_label(app, lorv.workspace_id);
-    const LabelOptions options = label_options(c);
+namespace {
+
+// The tab list's part of the model: a row for each tab, made of the
+// tabs, their panes' views, the settings and the repository cache.
+std::vector<TabInfo> tab_infos_of(LorvApp& lorv, const std::optional<std::string>& machine, Window& window, App& app) {
+    std::vector<TabInfo> out;
+    out.reserve(lorv.tabs.size());
+    const LabelOptions options = label_options(config_or_defaults(app));
     const auto groups = lorv.sidebar_group_keys(app);
     std::vector<lorv_app::window::model::TabLabelView> views;
     views.reserve(lorv.tabs.size());
@@ -246,16 +249,98 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
         info.cwd_text = lorv.tab_cwd_text(i, app);
         read_panes(info, tab, window, app);
         // A pane's own hop names its machine; else the workspace's machine.
-        if (!info.machine) info.machine = m.machine;
-        m.tabs.push_back(std::move(info));
+        if (!info.machine) info.machine = machine;
+        out.push_back(std::move(info));
     }
     for (auto field : {&TabInfo::label, &TabInfo::chip_label}) {
         std::vector<std::string> labels;
-        labels.reserve(m.tabs.size());
-        for (const auto& t : m.tabs) labels.push_back(t.*field);
+        labels.reserve(out.size());
+        for (const auto& t : out) labels.push_back(t.*field);
         tell_remote_tabs_apart(labels, views);
-        for (std::size_t i = 0; i < m.tabs.size(); ++i) m.tabs[i].*field = std::move(labels[i]);
+        for (std::size_t i = 0; i < out.size(); ++i) out[i].*field = std::move(labels[i]);
     }
+    return out;
+}
+
+// The window's tab list as last built, kept while nothing it was made of
+// changed: a keystroke in the palette or the settings' search redraws the
+// window, and building a row for each of a thousand tabs would take most
+// of that frame. It holds while, since it was built, neither the window's
+// model (its tabs, their names, order, groups, zoom) nor any entity read
+// while building it (the panes' views: titles, directories, agents,
+// activity) was notified or repainted, no global changed (the settings,
+// the theme, the repository cache), and the focus, the workspace's
+// machine and the tabs' ids are the same. That is the one rule: anything
+// else the rows show reaches them through one of these.
+struct TabListCache {
+    std::vector<TabInfo> tabs;
+    bool valid = false;
+    std::uint64_t stamp = 0;
+    std::vector<EntityId> reads;
+    EntityId model = 0;
+    FocusId focus = 0;
+    std::optional<std::string> machine;
+    std::vector<lorv_app::window::model::TabId> ids;
+
+    bool holds(const LorvApp& lorv, EntityId model_id, const std::optional<std::string>& m, Window& window, App& app) const {
+        if (!valid || model != model_id || focus != window.focused_id() || machine != m) return false;
+        if (app.changed_since(model_id, stamp) || app.globals_changed_since(stamp)) return false;
+        if (ids.size() != lorv.tabs.size()) return false;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] != lorv.tabs[i].id) return false;
+        for (EntityId id : reads)
+            if (app.changed_since(id, stamp)) return false;
+        return true;
+    }
+};
+
+std::atomic<std::uint64_t> tab_lists_built{0};
+
+std::shared_ptr<TabListCache> tab_list_cache(Window& window, App& app) {
+    auto cell = window.use_keyed_state<std::shared_ptr<TabListCache>>(
+        "tab-area-tab-list", app, [](App&) { return std::make_shared<TabListCache>(); });
+    const auto* cache = cell.read(app);
+    return cache ? *cache : nullptr;
+}
+
+// The tab list for this frame, taken out of the cache (given back by
+// `keep_tab_list`) or built anew.
+std::vector<TabInfo> take_tab_list(TabListCache& c, LorvApp& lorv, EntityId model_id, const std::optional<std::string>& machine,
+                                   Window& window, App& app) {
+    if (c.holds(lorv, model_id, machine, window, app)) {
+        // The window still depends on what the rows were made of.
+        for (EntityId id : c.reads) app.note_read(id);
+        c.valid = false;
+        return std::move(c.tabs);
+    }
+    c.stamp = app.change_stamp();
+    c.reads.clear();
+    app.set_read_log(&c.reads);
+    std::vector<TabInfo> tabs = tab_infos_of(lorv, machine, window, app);
+    app.set_read_log(nullptr);
+    std::sort(c.reads.begin(), c.reads.end());
+    c.reads.erase(std::unique(c.reads.begin(), c.reads.end()), c.reads.end());
+    c.model = model_id;
+    c.focus = window.focused_id();
+    c.machine = machine;
+    c.ids.clear();
+    for (const auto& t : lorv.tabs) c.ids.push_back(t.id);
+    ++tab_lists_built;
+    return tabs;
+}
+
+void keep_tab_list(TabListCache& c, std::vector<TabInfo> tabs) {
+    c.tabs = std::move(tabs);
+    c.valid = true;
+}
+
+// Everything of the model but the tab list.
+AreaModel area_model_around(LorvApp& lorv, const Entity<AreaState>& state, Window& window, App& app) {
+    AreaModel m;
+    const cfg::Config& c = config_or_defaults(app);
+    m.settings = settings_of(c);
+    m.active = lorv.active;
+    if (lorv.remote) m.machine = servers::remote_machine_label(app, lorv.workspace_id);
     m.action_target = lorv.focus_handle;
     if (const lorv_app::window::model::Tab* tab = lorv.active_tab())
         if (auto slot = tab->focused_or_first_slot(window, app); slot && slot->as_terminal())
@@ -272,6 +357,16 @@ AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& w
     }
     return m;
 }
+
+}  // namespace
+
+AreaModel area_model_of(LorvApp& lorv, const Entity<AreaState>& state, Window& window, App& app) {
+    AreaModel m = area_model_around(lorv, state, window, app);
+    m.tabs = tab_infos_of(lorv, m.machine, window, app);
+    return m;
+}
+
+std::uint64_t tab_list_builds() { return tab_lists_built.load(); }
 
 AreaOps area_ops_of(WeakEntity<LorvApp> weak, WindowId window_id, App& app) {
     App* a = &app;
@@ -328,13 +423,23 @@ TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std:
                  const std::function<void(AreaModel&)>& window_model) {
     App& app = cx.app();
     auto state = area_state(window, app);
-    if (auto done = take_finished_drag(state, lorv.tabs.size(), app)) {
+    const auto done = take_finished_drag(state, lorv.tabs.size(), app);
+    if (done) {
         if (done->group)
             for (std::size_t i = 0; i < lorv.tabs.size(); ++i)
                 if (lorv.tabs[i].id == done->group->first) lorv.set_tab_group(i, done->group->second, cx);
         if (done->order) lorv.reorder_tabs(*done->order, cx);
     }
-    AreaModel model = area_model_of(lorv, state, window, app);
+    const auto cache = tab_list_cache(window, app);
+    // A drag's group is written into the model during this frame, before
+    // its notify is applied.
+    if (cache && done) cache->valid = false;
+    AreaModel model = area_model_around(lorv, state, window, app);
+    const EntityId model_id = cx.weak_entity().id();
+    if (cache)
+        model.tabs = take_tab_list(*cache, lorv, model_id, model.machine, window, app);
+    else
+        model.tabs = tab_infos_of(lorv, model.machine, window, app);
     if (window_model) window_model(model);
     AreaOps ops = area_ops_of(cx.weak_entity(), window.id(), app);
     std::optional<lorv_core::config::HostId> remote;
@@ -342,7 +447,9 @@ TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std:
     ops.refresh_shells = [state, remote, id = window.id(), a = &app] { refresh_shells(state, remote, id, *a); };
     if (const AreaState* st = state.read(app); st && !st->shells) ops.refresh_shells();
     if (window_ops) window_ops(ops);
-    return tab_area_of(model, ops, state, window, app);
+    TabArea area = tab_area_of(model, ops, state, window, app);
+    if (cache) keep_tab_list(*cache, std::move(model.tabs));
+    return area;
 }
 
 }  // namespace lorv_app::tab_strip

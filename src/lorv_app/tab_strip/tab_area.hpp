@@ -49,6 +49,9 @@ TabArea tab_area_of(const AreaModel& model, const AreaOps& ops, const lorv::ui::
 
 AreaModel area_model_of(lorv_app::window::model::LorvApp& lorv, const lorv::ui::Entity<AreaState>& state, lorv::ui::Window& window,
                         lorv::ui::App& app);
+// How many times a tab list was built for a window's tab area (the rest
+// of the frames took the one kept), over all windows.
+std::uint64_t tab_list_builds();
 // The label the tab area shows for the tab at `index`: its own name, else
 // the sidebar row's or the strip chip's label; empty outside the list.
 std::string shown_label(const lorv_app::window::model::LorvApp& lorv, std::size_t index, lorv::ui::Window& window, lorv::ui::App& app);
