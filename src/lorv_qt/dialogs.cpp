@@ -4,7 +4,6 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
@@ -32,11 +31,13 @@ QString literal(const std::string& text) { return to_qstring(text).replace('&', 
 // the window it came from.
 void present(QDialog* dialog, QWindow* parent) {
     dialog->winId();
-    QPointer<QWindow> owner(parent);
     if (parent && dialog->windowHandle()) dialog->windowHandle()->setTransientParent(parent);
-    QObject::connect(dialog, &QDialog::finished, dialog, [owner] {
-        if (owner && owner->isVisible()) owner->requestActivate();
-    });
+    // The window is the connection's context: if it goes first, so does
+    // the connection.
+    if (parent)
+        QObject::connect(dialog, &QDialog::finished, parent, [parent] {
+            if (parent->isVisible()) parent->requestActivate();
+        });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -69,6 +69,18 @@ protected:
             if (line.find(needle) != std::string::npos) return true;
         return false;
     }
+    // long.txt rewritten whole, 1 500 lines out and 1 500 in: past the
+    // per-file cap.
+    void rewrite_past_the_cap() {
+        std::string before, after;
+        for (int i = 1; i <= 1500; ++i) {
+            before += "old " + std::to_string(i) + "\n";
+            after += "new " + std::to_string(i) + "\n";
+        }
+        repo.write("long.txt", before);
+        repo.commit_all("long");
+        repo.write("long.txt", after);
+    }
 };
 
 TEST_F(OverlayTest, ShowsTheCountsAndClosesWithEscape) {
@@ -258,14 +270,7 @@ TEST_F(OverlayTest, TheWrapActionTogglesTheShownDiffAndAppliesOnlyWithOne) {
 // A rewrite past the per-file cap is shown whole from the keyboard as by
 // the note's button: Alt+A reads every cut file again without the cap.
 TEST_F(OverlayTest, AltAShowsEveryCutFileWhole) {
-    std::string before, after;
-    for (int i = 1; i <= 1500; ++i) {
-        before += "old " + std::to_string(i) + "\n";
-        after += "new " + std::to_string(i) + "\n";
-    }
-    repo.write("long.txt", before);
-    repo.commit_all("long");
-    repo.write("long.txt", after);
+    rewrite_past_the_cap();
     open(repo.path());
     ASSERT_TRUE(landed());
     const auto cut = [&] {
@@ -290,14 +295,7 @@ TEST_F(OverlayTest, TheShowAllLinesActionAppliesOnlyToACutDiff) {
     ASSERT_TRUE(landed());
     EXPECT_FALSE(applies()) << "nothing is cut";
     on_state([](w::LorvApp& s, auto& cx) { diff::close_diff_overlay(s, cx); });
-    std::string before, after;
-    for (int i = 1; i <= 1500; ++i) {
-        before += "old " + std::to_string(i) + "\n";
-        after += "new " + std::to_string(i) + "\n";
-    }
-    repo.write("long.txt", before);
-    repo.commit_all("long");
-    repo.write("long.txt", after);
+    rewrite_past_the_cap();
     open(repo.path());
     ASSERT_TRUE(landed());
     ASSERT_TRUE(applies());
