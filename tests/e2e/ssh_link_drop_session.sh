@@ -85,8 +85,18 @@ type_slowly() {
         sleep 0.05
     done
 }
-# The local server's one ssh to the machine, which carries every link.
-master_pid() { pgrep -f -- "^ssh .* farbox .*--stdio --mux" | head -1; }
+# The local server's one ssh to the machine, which carries every link: of
+# this session's own HOME, as another session may reach a "farbox" of its
+# own at the same time.
+master_pid() {
+    local p
+    for p in $(pgrep -f -- "^ssh .* farbox .*--stdio --mux"); do
+        if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "HOME=$HOME"; then
+            echo "$p"
+            return
+        fi
+    done
+}
 # A command line the far shell got that is not one of ours whole: the tail
 # of one that lost its head ("URING-3", "o DURING-3").
 cut_lines() { far_text | grep -E "[#$] .*URING-[0-9]+ *$" | grep -vE "[#$] echo DURING-[0-9]+ *$"; }

@@ -115,6 +115,12 @@ private:
     }
 
     void start() {
+        // sshd run as root wants its privilege-separation directory, which
+        // only a booted sshd service makes.
+        if (::getuid() == 0 && !std::filesystem::exists("/run/sshd")) {
+            std::error_code ec;
+            std::filesystem::create_directories("/run/sshd", ec);
+        }
         port_ = free_port();
         auto cfg = dir_ / "sshd_config";
         const std::string auth = password_user_.empty()

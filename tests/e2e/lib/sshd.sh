@@ -37,6 +37,11 @@ LogLevel ERROR
 Subsystem sftp internal-sftp
 SetEnv HOME=$HOME $extra_env
 CONF
+    # sshd run as root wants its privilege-separation directory, which only
+    # a booted sshd service makes.
+    if [ "$(id -u)" -eq 0 ] && [ ! -d /run/sshd ]; then
+        mkdir -p /run/sshd && chmod 755 /run/sshd
+    fi
     /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
     sshd_pid=$!
     sshd_listens() { python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)"; }

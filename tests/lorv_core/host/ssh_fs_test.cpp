@@ -143,11 +143,6 @@ class SshHost : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists("/usr/sbin/sshd")) GTEST_SKIP() << "no /usr/sbin/sshd (install openssh-server)";
-        // sshd run as root wants its privilege-separation directory.
-        if (::getuid() == 0 && !fs::exists("/run/sshd")) {
-            std::error_code ec;
-            fs::create_directories("/run/sshd", ec);
-        }
         sshd_ = std::make_unique<Sshd>(extra_env());
         if (!sshd_->running()) GTEST_SKIP() << "sshd cannot run here: " << sshd_->why();
         auto fs = SshFs::connect(sshd_->argv());
