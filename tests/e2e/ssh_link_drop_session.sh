@@ -21,20 +21,14 @@ needs_ssh
 . "$(dirname "$0")/lib/keys.sh"
 set_up_far_machine
 export LORV_SCENE_TEXT="$scene"
-# The interface and the local server go first (a route's ssh would make its
-# connection again and start the far server anew), then the route's ssh
-# master (ControlPersist would keep it), the far server and the sshd.
+# The interface, the local server, the far server and the sshd go first
+# (stop_far), then any route's ssh master (ControlPersist would keep it).
 finish() {
-    if [ -n "${app:-}" ]; then
-        kill "$app" 2>/dev/null
-        wait "$app" 2>/dev/null
-    fi
-    lorv server stop >/dev/null 2>&1
+    stop_far
     local sock
     for sock in "$XDG_RUNTIME_DIR"/lorv/ssh-*; do
         [ -S "$sock" ] && ssh -o ControlPath="$sock" -O exit farbox >/dev/null 2>&1
     done
-    stop_far
     cleanup
 }
 trap finish EXIT

@@ -53,7 +53,15 @@ CONF
 # when the session ends, the far server stopped and the sshd ended before
 # the session's own cleanup.
 far_lorv() { LORV_CONFIG_DIR="$far" lorv "$@"; }
+# The interface and the local server go first: still linked, they would
+# reach the far machine again and start its server anew once it stopped.
 stop_far() {
+    if [ -n "${app:-}" ]; then
+        kill "$app" 2>/dev/null
+        wait "$app" 2>/dev/null
+        app=""
+    fi
+    lorv server stop >/dev/null 2>&1
     LORV_CONFIG_DIR="$far" lorv-server --stop-daemon >/dev/null 2>&1 || true
     [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null
 }
