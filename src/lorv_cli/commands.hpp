@@ -38,6 +38,10 @@ Outcome procs(const std::optional<std::string>& target, const address::Context& 
 
 // The text `capture --plain` gives for one segment replayed at its size.
 std::string replay_plain(const backend::CaptureSegment& segment);
+// The screen `capture --plain` gives for a replay's segments, oldest first:
+// each replayed at its size into one terminal, resized between them; the
+// lines that scrolled off before the last size are left out.
+std::string replay_screen_plain(const std::vector<backend::CaptureSegment>& segments);
 // The last `n` lines of a text, a final line feed kept.
 std::string tail_lines(std::string text, std::uint64_t n);
 

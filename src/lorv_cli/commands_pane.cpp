@@ -1,6 +1,7 @@
 // run, send, capture and procs: the verbs that reach a pane over the pane
 // channel.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -81,14 +82,10 @@ Outcome send(const cli::SendArgs& args, const address::Context& context, Backend
     return v;
 }
 
-std::string replay_plain(const backend::CaptureSegment& segment) {
-    int rows = std::max<int>(1, segment.size.rows);
-    int cols = std::max<int>(1, segment.size.cols);
-    lorv_vt::Terminal term(rows, cols, lorv_vt::Config{}, std::make_shared<Quiet>());
-    lorv_vt::Processor processor;
-    processor.advance(term, std::string_view(segment.bytes));
-    processor.stop_sync(term);
-    std::string all = term.full_text();
+namespace {
+
+// The lines of `all` without the blank ones at either end.
+std::string without_blank_ends(const std::string& all) {
     std::vector<std::string_view> lines;
     std::string_view rest = all;
     while (true) {
@@ -106,6 +103,39 @@ std::string replay_plain(const backend::CaptureSegment& segment) {
         out += lines[i];
     }
     return out;
+}
+
+int rows_of(const backend::CaptureSegment& s) { return std::max<int>(1, s.size.rows); }
+int cols_of(const backend::CaptureSegment& s) { return std::max<int>(1, s.size.cols); }
+
+}  // namespace
+
+std::string replay_plain(const backend::CaptureSegment& segment) {
+    lorv_vt::Terminal term(rows_of(segment), cols_of(segment), lorv_vt::Config{}, std::make_shared<Quiet>());
+    lorv_vt::Processor processor;
+    processor.advance(term, std::string_view(segment.bytes));
+    processor.stop_sync(term);
+    return without_blank_ends(term.full_text());
+}
+
+std::string replay_screen_plain(const std::vector<backend::CaptureSegment>& segments) {
+    if (segments.empty()) return {};
+    lorv_vt::Terminal term(rows_of(segments.front()), cols_of(segments.front()), lorv_vt::Config{},
+                           std::make_shared<Quiet>());
+    lorv_vt::Processor processor;
+    int earlier_history = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const auto& s = segments[i];
+        if (rows_of(s) != term.screen_lines() || cols_of(s) != term.columns()) term.resize(rows_of(s), cols_of(s));
+        // What scrolled away before the last size is the scrollback's, not
+        // the screen's.
+        if (i + 1 == segments.size()) earlier_history = term.history_size();
+        processor.advance(term, std::string_view(s.bytes));
+    }
+    processor.stop_sync(term);
+    const int since = std::clamp(term.history_size() - earlier_history, 0, term.history_size());
+    return without_blank_ends(
+        term.bounds_to_string(lorv_vt::Point{-since, 0}, lorv_vt::Point{term.screen_lines() - 1, term.columns() - 1}));
 }
 
 std::string tail_lines(std::string text, std::uint64_t n) {
@@ -166,7 +196,11 @@ Outcome capture(const cli::CaptureArgs& args, const address::Context& context, B
         print_segments(*captured);
         return Verdict{};
     }
-    auto captured = backend.capture(pane, args.scrollback);
+    // The plain screen is every segment replayed in turn, each at its size,
+    // as a window showing the pane would have drawn it: the output before
+    // the last resize is still on the screen.
+    const bool whole_screen = args.plain && !args.scrollback;
+    auto captured = backend.capture(pane, args.scrollback || whole_screen);
     if (!captured) return fail(known_pane_or(backend, pane, std::move(captured.error())));
     auto segments = std::move(*captured);
     std::uint64_t bytes = 0;
@@ -180,6 +214,8 @@ Outcome capture(const cli::CaptureArgs& args, const address::Context& context, B
             for (const auto& s : segments) raw += s.bytes;
             text = lorv_core::base::text::lossy_owned(std::move(raw));
         }
+    } else if (whole_screen) {
+        text = replay_screen_plain(segments);
     } else {
         for (const auto& s : segments) {
             std::string part = replay_plain(s);

@@ -447,6 +447,31 @@ TEST_F(LivePanes, ProcsListsThePanesProcesses) {
     EXPECT_NE(j.out.find("\"probe\":"), std::string::npos);
 }
 
+// A pane resized after its output (a window attaching at its own size)
+// starts a segment of the replay; the screen is still the one that output
+// drew, as the window shows it.
+TEST(LorvCapture, ThePlainScreenKeepsWhatCameBeforeTheLastResize) {
+    using lorv_cli::commands::replay_screen_plain;
+    using Seg = lorv_cli::backend::CaptureSegment;
+    const Seg before{"$ echo before\r\nbefore=1\r\n$ ", {.cols = 80, .rows = 24}};
+    struct Case {
+        const char* name;
+        std::vector<Seg> segments;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"one segment", {before}, "$ echo before\nbefore=1\n$"},
+        {"a wider size with the prompt drawn again", {before, Seg{"\r\x1b[K$ ", {.cols = 100, .rows = 30}}}, "$ echo before\nbefore=1\n$"},
+        {"an empty segment after a resize", {before, Seg{"", {.cols = 100, .rows = 30}}}, "$ echo before\nbefore=1\n$"},
+        {"a shorter size pushes the top lines off the screen",
+         {Seg{"a\r\nb\r\nc\r\nd", {.cols = 20, .rows = 4}}, Seg{"", {.cols = 20, .rows = 2}}},
+         "c\nd"},
+        {"lines scrolled by the last segment stay", {Seg{"top", {.cols = 20, .rows = 2}}, Seg{"\r\nx\r\ny\r\nz", {.cols = 20, .rows = 2}}}, "top\nx\ny\nz"},
+        {"nothing at all", {}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(replay_screen_plain(c.segments), c.want) << c.name;
+}
+
 TEST(LorvCapture, TailKeepsTheLastLines) {
     using lorv_cli::commands::tail_lines;
     EXPECT_EQ(tail_lines("a\nb\nc\n", 2), "b\nc\n");
