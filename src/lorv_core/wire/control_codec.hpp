@@ -13,7 +13,9 @@
 #include <variant>
 
 #include "lorv_core/base/json.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_events.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 #include "lorv_core/wire/json_payload.hpp"
 
 namespace lorv_core::base::json {
