@@ -27,11 +27,11 @@ using layout::machine::TabId;
 using layout::machine::WorkspaceId;
 using Bytes = std::vector<std::uint8_t>;
 
-// Each of the vocabulary's three types is a class of its own over its
-// variant, so that its copy, move, destructor and comparison are compiled
-// once, in the codec's units (LORV_CONTROL_VARIANT_MEMBERS), not in every
-// unit that passes one around. It is built, visited and compared as the
-// variant is.
+// Each of the vocabulary's three types, and a reply's success, is a class
+// of its own over its variant, so that its copy, move, destructor and
+// comparison are compiled once, in the codec's units
+// (LORV_CONTROL_VARIANT_MEMBERS), not in every unit that passes one around.
+// It is built, visited and compared as the variant is.
 #define LORV_CONTROL_VARIANT_CLASS(Type)    \
     struct Type : Type##Variant {           \
         using Base = Type##Variant;         \

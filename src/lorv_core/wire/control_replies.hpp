@@ -102,10 +102,12 @@ struct Status {
 };
 }  // namespace reply
 
-using ReplyOk = std::variant<reply::Unit, reply::Pong, reply::Entries, reply::Meta, reply::Bool, reply::Path,
-                             reply::OptPath, reply::FileMeta, reply::Hits, reply::Output, reply::WatchId,
-                             reply::Shells, reply::Attached, reply::MachineTree, reply::WorkspaceTree, reply::TabTree,
-                             reply::Panes, reply::AgentStates, reply::PaneProcs, reply::Routes, reply::Status>;
+using ReplyOkVariant = std::variant<reply::Unit, reply::Pong, reply::Entries, reply::Meta, reply::Bool, reply::Path,
+                                    reply::OptPath, reply::FileMeta, reply::Hits, reply::Output, reply::WatchId,
+                                    reply::Shells, reply::Attached, reply::MachineTree, reply::WorkspaceTree, reply::TabTree,
+                                    reply::Panes, reply::AgentStates, reply::PaneProcs, reply::Routes, reply::Status>;
+// What a request that succeeded answers.
+LORV_CONTROL_VARIANT_CLASS(ReplyOk);
 
 // --- wire errors ----------------------------------------------------------------
 
@@ -187,8 +189,9 @@ LORV_CONTROL_NEWTYPE(reply, PaneProcs, "pane_procs", procs)
 LORV_CONTROL_NEWTYPE(reply, Routes, "routes", routes)
 LORV_CONTROL_NEWTYPE(reply, Status, "status", status)
 
+// Named on its variant, which the codec reads it as.
 template <>
-struct Describe<lorv_core::wire::control::ReplyOk> {
+struct Describe<lorv_core::wire::control::ReplyOkVariant> {
     static constexpr std::string_view name = "ReplyOk";
 };
 
