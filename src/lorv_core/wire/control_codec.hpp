@@ -9,10 +9,10 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
-#include <utility>
 #include <variant>
 
 #include "lorv_core/base/json.hpp"
+#include "lorv_core/base/variant_members.hpp"
 #include "lorv_core/wire/control_events.hpp"
 #include "lorv_core/wire/control_replies.hpp"
 #include "lorv_core/wire/control_requests.hpp"
@@ -81,34 +81,6 @@ std::string variant_debug(const V& v) {
     return std::visit([](const auto& a) { return alt_debug(a); }, v);
 }
 
-// Copies (or moves) the alternative `from` holds into `to` by emplacing it,
-// through a table of one function per alternative. The variant's own copy
-// and move construct an alternative through a chain of nested unions as
-// deep as its index (about a thousand functions for each of them over the
-// requests' 44 alternatives), and its assignments also instantiate every
-// alternative's own. A valueless `from` (a copy that threw) leaves `to` as
-// it was.
-template <class V, std::size_t... I>
-void copy_alternative(V& to, const V& from, std::index_sequence<I...>) {
-    using Copy = void (*)(V&, const V&);
-    static constexpr Copy copies[] = {[](V& t, const V& f) { t.template emplace<I>(*std::get_if<I>(&f)); }...};
-    if (!from.valueless_by_exception()) copies[from.index()](to, from);
-}
-template <class V, std::size_t... I>
-void move_alternative(V& to, V& from, std::index_sequence<I...>) {
-    using Move = void (*)(V&, V&);
-    static constexpr Move moves[] = {[](V& t, V& f) { t.template emplace<I>(std::move(*std::get_if<I>(&f))); }...};
-    if (!from.valueless_by_exception()) moves[from.index()](to, from);
-}
-template <class V>
-void copy_alternative(V& to, const V& from) {
-    copy_alternative(to, from, std::make_index_sequence<std::variant_size_v<V>>());
-}
-template <class V>
-void move_alternative(V& to, V& from) {
-    move_alternative(to, from, std::make_index_sequence<std::variant_size_v<V>>());
-}
-
 }  // namespace lorv_core::wire::control::detail
 
 // The JSON forms of one vocabulary (ControlRequest, ControlReply or
@@ -126,21 +98,22 @@ void move_alternative(V& to, V& from) {
     LORV_CONTROL_JSON_WRITE(Type)     \
     LORV_CONTROL_JSON_READ(Type)
 
-// The special members of one vocabulary's class over its variant.
-#define LORV_CONTROL_VARIANT_MEMBERS(Type)                                               \
-    Type::Type() = default;                                                              \
-    Type::Type(Base b) noexcept : Base() { detail::move_alternative<Base>(*this, b); }   \
-    Type::Type(const Type& o) : Base() { detail::copy_alternative<Base>(*this, o); }     \
-    Type::Type(Type&& o) noexcept : Base() { detail::move_alternative<Base>(*this, o); } \
-    Type& Type::operator=(const Type& o) {                                               \
-        if (this != &o) detail::copy_alternative<Base>(*this, o);                        \
-        return *this;                                                                    \
-    }                                                                                    \
-    Type& Type::operator=(Type&& o) noexcept {                                           \
-        if (this != &o) detail::move_alternative<Base>(*this, o);                        \
-        return *this;                                                                    \
-    }                                                                                    \
-    Type::~Type() = default;                                                             \
-    bool Type::operator==(const Type& o) const {                                         \
-        return static_cast<const Base&>(*this) == static_cast<const Base&>(o);           \
+// The special members of one vocabulary's class over its variant: its
+// alternative copied and moved by emplacing it (base/variant_members.hpp).
+#define LORV_CONTROL_VARIANT_MEMBERS(Type)                                             \
+    Type::Type() = default;                                                            \
+    Type::Type(Base b) noexcept : Base() { base::move_alternative<Base>(*this, b); }   \
+    Type::Type(const Type& o) : Base() { base::copy_alternative<Base>(*this, o); }     \
+    Type::Type(Type&& o) noexcept : Base() { base::move_alternative<Base>(*this, o); } \
+    Type& Type::operator=(const Type& o) {                                             \
+        if (this != &o) base::copy_alternative<Base>(*this, o);                        \
+        return *this;                                                                  \
+    }                                                                                  \
+    Type& Type::operator=(Type&& o) noexcept {                                         \
+        if (this != &o) base::move_alternative<Base>(*this, o);                        \
+        return *this;                                                                  \
+    }                                                                                  \
+    Type::~Type() = default;                                                           \
+    bool Type::operator==(const Type& o) const {                                       \
+        return static_cast<const Base&>(*this) == static_cast<const Base&>(o);         \
     }
