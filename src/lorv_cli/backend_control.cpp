@@ -11,7 +11,8 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/server/control_service.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 #include "lorv_core/wire/route.hpp"
 #include "lorv_core/wire/transport.hpp"
 

@@ -13,7 +13,8 @@
 #include "lorv_cli/commands.hpp"
 #include "lorv_cli/resolve.hpp"
 #include "lorv_core/base/channel.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 
 namespace lorv_cli::commands {
 

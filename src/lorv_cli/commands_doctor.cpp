@@ -7,7 +7,8 @@
 #include "lorv_core/config/crash.hpp"
 #include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/layout/machine_recovery.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 
 namespace lorv_cli::commands {
 

@@ -13,7 +13,9 @@
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
 #include "lorv_core/base/text.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_events.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 
 extern char** environ;
 

@@ -14,7 +14,8 @@
 #include "lorv_core/base/sleep.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/layout/tab_view.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 
 namespace lorv_cli::commands {
 

@@ -8,7 +8,8 @@
 #include "lorv_cli/output.hpp"
 #include "lorv_cli/stdio.hpp"
 #include "lorv_core/base/sleep.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 
 namespace lorv_cli::commands {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "lorv_core/base/error.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 
 namespace lorv_cli::backend {
 

@@ -27,6 +27,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace lorv::qt {
 
@@ -104,6 +105,7 @@ QtPlatform::QtPlatform(QtPlatformOptions options) : options_(std::move(options))
             QGuiApplication::setWindowIcon(*window_icon_);
     }
     dispatcher_ = std::make_unique<QtDispatcher>(options_.background_threads);
+    dialog_context_ = std::make_unique<QObject>();
     settings_ = std::make_unique<DesktopSettings>(QDBusConnection::sessionBus());
     notifications_ = std::make_unique<DesktopNotifications>(QDBusConnection::sessionBus(),
                                                             to_qstring(options_.application_name));
@@ -113,11 +115,10 @@ QtPlatform::QtPlatform(QtPlatformOptions options) : options_(std::move(options))
 }
 
 QtPlatform::~QtPlatform() {
-    for (const auto& dialog : dialogs_) {
-        if (!dialog) continue;
+    for (QWidget* dialog : std::exchange(dialogs_, {})) {
         // Their answers would reach a platform that is gone.
-        QObject::disconnect(dialog.data(), nullptr, nullptr, nullptr);
-        delete dialog.data();
+        QObject::disconnect(dialog, nullptr, nullptr, nullptr);
+        delete dialog;
     }
     if (window_icon_ && !window_icon_->isNull()) QGuiApplication::setWindowIcon(QIcon());
     notifications_.reset();
@@ -210,20 +211,19 @@ QString QtPlatform::dialog_title(const QtWindow* owner) const {
 
 void QtPlatform::prompt(ui::PlatformWindow* window, const ui::Prompt& prompt, ui::PromptAnswer answer) {
     QtWindow* owner = dialog_owner(window);
-    forget_closed_dialogs();
-    dialogs_.emplace_back(show_prompt(*dispatcher_, owner ? owner->qwindow() : nullptr, dialog_title(owner), prompt,
-                                      std::move(answer)));
+    keep_dialog(show_prompt(*dispatcher_, owner ? owner->qwindow() : nullptr, dialog_title(owner), prompt,
+                            std::move(answer)));
 }
 
 void QtPlatform::pick_paths(ui::PlatformWindow* window, const ui::PathPickerOptions& options, ui::PathsAnswer answer) {
     QtWindow* owner = dialog_owner(window);
-    forget_closed_dialogs();
-    dialogs_.emplace_back(show_path_picker(*dispatcher_, owner ? owner->qwindow() : nullptr, dialog_title(owner), options,
-                                           std::move(answer)));
+    keep_dialog(show_path_picker(*dispatcher_, owner ? owner->qwindow() : nullptr, dialog_title(owner), options,
+                                 std::move(answer)));
 }
 
-void QtPlatform::forget_closed_dialogs() {
-    std::erase_if(dialogs_, [](const QPointer<QWidget>& d) { return d.isNull(); });
+void QtPlatform::keep_dialog(QWidget* dialog) {
+    dialogs_.push_back(dialog);
+    QObject::connect(dialog, &QObject::destroyed, dialog_context_.get(), [this, dialog] { std::erase(dialogs_, dialog); });
 }
 
 void QtPlatform::beep() { QApplication::beep(); }

@@ -7,7 +7,6 @@
 #include "lorv_qt/raster_cache.hpp"
 #include "lorv_ui/platform.hpp"
 
-#include <QPointer>
 #include <QtGlobal>
 
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 class QApplication;
+class QObject;
 class QIcon;
 class QWidget;
 
@@ -101,7 +101,9 @@ public:
     void unregister_window(QtWindow* window);
 
 private:
-    void forget_closed_dialogs();
+    // Keeps an open dialog for the platform to close if it goes first; the
+    // dialog is forgotten as it is destroyed.
+    void keep_dialog(QWidget* dialog);
     // The window a dialog belongs to: the given one, else the focused one,
     // else the last opened; null when none is open.
     QtWindow* dialog_owner(ui::PlatformWindow* given) const;
@@ -116,7 +118,10 @@ private:
     std::unique_ptr<DesktopNotifications> notifications_;
     RasterCache cache_;
     std::vector<QtWindow*> windows_;
-    std::vector<QPointer<QWidget>> dialogs_;
+    std::vector<QWidget*> dialogs_;
+    // The context of the dialogs' connections to their `destroyed`, so that
+    // they end with the platform.
+    std::unique_ptr<QObject> dialog_context_;
     std::vector<ui::MenuBarMenu> menus_;
     std::function<void(const std::string&)> choose_menu_;
     // Declared last: they go before the application object they live on.

@@ -9,7 +9,8 @@
 
 #include "cli_testing.hpp"
 #include "lorv_cli/backend.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include "lorv_core/base/uuid.hpp"
 #include "lorv_core/client/cli_control.hpp"
 #include "lorv_core/client/pane_client.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_events.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 
 namespace {
 

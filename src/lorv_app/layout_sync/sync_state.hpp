@@ -19,7 +19,7 @@
 #include "lorv_core/client/control_client.hpp"
 #include "lorv_core/config/host_id.hpp"
 #include "lorv_core/layout/machine.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 #include "lorv_ui/app.hpp"
 
 namespace lorv_app::layout_sync {

@@ -423,11 +423,23 @@ struct Codec<std::variant<Ts...>> {
     }
 
     static Result<V> read(const Value& v) {
-        if (v.is_string()) return read_tagged(v.get_ref<const std::string&>(), nullptr);
+        V out;
+        if (auto r = read_into(v, out); !r) return std::unexpected(std::move(r.error()));
+        return out;
+    }
+
+    // Reads into a variant that exists, by emplacing the alternative read:
+    // the variant's converting constructors build an alternative through a
+    // chain of nested unions as deep as its index, as many functions as the
+    // square of its alternatives, while emplacing reaches it in a third of
+    // that depth. A class over a variant reads through this, so that its own
+    // moves, out of line, are all it needs of the variant's.
+    static Result<void> read_into(const Value& v, V& out) {
+        if (v.is_string()) return read_tagged(v.get_ref<const std::string&>(), nullptr, out);
         if (v.is_object()) {
             if (v.size() != 1) return std::unexpected(invalid_length(v.size(), "map with a single key"));
             auto it = v.begin();
-            return read_tagged(it.key(), &it.value());
+            return read_tagged(it.key(), &it.value(), out);
         }
         return std::unexpected(invalid_type(v, type_name()));
     }
@@ -456,32 +468,32 @@ struct Codec<std::variant<Ts...>> {
 
 private:
     template <class A>
-    static Result<V> read_alternative(const Value* content) {
+    static Result<void> read_alternative(const Value* content, V& out) {
         if constexpr (detail::field_count<A>() == 0) {
             if (content && !content->is_null()) return std::unexpected(invalid_type(*content, "unit variant"));
-            return V(A{});
+            out.template emplace<A>();
         } else if constexpr (NewtypeAlternative<A>) {
             if (!content) return std::unexpected(custom("invalid type: unit variant, expected newtype variant"));
             const auto& f = std::get<0>(Describe<A>::fields);
             using M = std::remove_cvref_t<decltype(std::declval<A>().*(f.member))>;
             auto r = Codec<M>::read(*content);
             if (!r) return std::unexpected(std::move(r.error()));
-            A a{};
-            a.*(f.member) = std::move(*r);
-            return V(std::move(a));
+            out.template emplace<A>().*(f.member) = std::move(*r);
         } else {
             if (!content) return std::unexpected(custom("invalid type: unit variant, expected struct variant"));
             auto r = Codec<A>::read(*content);
             if (!r) return std::unexpected(std::move(r.error()));
-            return V(std::move(*r));
+            out.template emplace<A>(std::move(*r));
         }
+        return {};
     }
 
-    static Result<V> read_tagged(const std::string& tag, const Value* content) {
-        Result<V> out = std::unexpected(unknown_variant(tag, tags.data(), tags.size()));
+    static Result<void> read_tagged(const std::string& tag, const Value* content, V& out) {
+        Result<void> status;
         bool found = false;
-        ((!found && Describe<Ts>::tag == tag ? (found = true, out = read_alternative<Ts>(content), 0) : 0), ...);
-        return out;
+        ((!found && Describe<Ts>::tag == tag ? (found = true, status = read_alternative<Ts>(content, out), 0) : 0), ...);
+        if (!found) return std::unexpected(unknown_variant(tag, tags.data(), tags.size()));
+        return status;
     }
 };
 
@@ -496,9 +508,9 @@ concept VariantClass = requires { typename T::Base; }
 template <VariantClass T>
 struct Codec<T> {
     static Result<T> read(const Value& v) {
-        auto r = Codec<typename T::Base>::read(v);
-        if (!r) return std::unexpected(std::move(r.error()));
-        return T(std::move(*r));
+        T out;
+        if (auto r = Codec<typename T::Base>::read_into(v, out); !r) return std::unexpected(std::move(r.error()));
+        return out;
     }
     static Value write(const T& v) { return Codec<typename T::Base>::write(v); }
 };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_records.hpp"
 
 namespace lorv_core::config {
 struct Config;

@@ -28,7 +28,7 @@
 #include "lorv_core/server/replay_ring.hpp"
 #include "lorv_core/server/sniff/pane_output.hpp"
 #include "lorv_core/server/sniff/term_modes.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_records.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 
 namespace lorv_core::server::pane {

@@ -12,7 +12,10 @@
 #include <variant>
 
 #include "lorv_core/base/json.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/base/variant_members.hpp"
+#include "lorv_core/wire/control_events.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 #include "lorv_core/wire/json_payload.hpp"
 
 namespace lorv_core::base::json {
@@ -95,15 +98,22 @@ std::string variant_debug(const V& v) {
     LORV_CONTROL_JSON_WRITE(Type)     \
     LORV_CONTROL_JSON_READ(Type)
 
-// The special members of one vocabulary's class over its variant.
-#define LORV_CONTROL_VARIANT_MEMBERS(Type)                                     \
-    Type::Type() = default;                                                    \
-    Type::Type(Base b) noexcept : Base(std::move(b)) {}                        \
-    Type::Type(const Type&) = default;                                         \
-    Type::Type(Type&&) noexcept = default;                                     \
-    Type& Type::operator=(const Type&) = default;                              \
-    Type& Type::operator=(Type&&) noexcept = default;                          \
-    Type::~Type() = default;                                                   \
-    bool Type::operator==(const Type& o) const {                               \
-        return static_cast<const Base&>(*this) == static_cast<const Base&>(o); \
+// The special members of one vocabulary's class over its variant: its
+// alternative copied and moved by emplacing it (base/variant_members.hpp).
+#define LORV_CONTROL_VARIANT_MEMBERS(Type)                                             \
+    Type::Type() = default;                                                            \
+    Type::Type(Base b) noexcept : Base() { base::move_alternative<Base>(*this, b); }   \
+    Type::Type(const Type& o) : Base() { base::copy_alternative<Base>(*this, o); }     \
+    Type::Type(Type&& o) noexcept : Base() { base::move_alternative<Base>(*this, o); } \
+    Type& Type::operator=(const Type& o) {                                             \
+        if (this != &o) base::copy_alternative<Base>(*this, o);                        \
+        return *this;                                                                  \
+    }                                                                                  \
+    Type& Type::operator=(Type&& o) noexcept {                                         \
+        if (this != &o) base::move_alternative<Base>(*this, o);                        \
+        return *this;                                                                  \
+    }                                                                                  \
+    Type::~Type() = default;                                                           \
+    bool Type::operator==(const Type& o) const {                                       \
+        return static_cast<const Base&>(*this) == static_cast<const Base&>(o);         \
     }

@@ -12,7 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_events.hpp"
+#include "lorv_core/wire/control_replies.hpp"
+#include "lorv_core/wire/control_requests.hpp"
 
 namespace lorv_core::wire::control {
 

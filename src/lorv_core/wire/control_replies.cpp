@@ -4,6 +4,7 @@
 
 namespace lorv_core::wire::control {
 
+LORV_CONTROL_VARIANT_MEMBERS(ReplyOk)
 LORV_CONTROL_VARIANT_MEMBERS(ControlReply)
 
 LORV_CONTROL_JSON_FORMS(ControlReply)

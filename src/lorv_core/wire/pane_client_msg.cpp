@@ -1,5 +1,6 @@
 #include <array>
 
+#include "lorv_core/base/variant_members.hpp"
 #include "lorv_core/wire/pane_codec.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 
@@ -201,5 +202,18 @@ Result<ClientMsg> ClientMsg::from_frame(std::uint8_t kind, Bytes payload) {
         default: return std::unexpected(unknown_kind(kind));
     }
 }
+
+ClientMsg::ClientMsg(const ClientMsg& o) : msg() { base::copy_alternative(msg, o.msg); }
+ClientMsg::ClientMsg(ClientMsg&& o) noexcept : msg() { base::move_alternative(msg, o.msg); }
+ClientMsg& ClientMsg::operator=(const ClientMsg& o) {
+    if (this != &o) base::copy_alternative(msg, o.msg);
+    return *this;
+}
+ClientMsg& ClientMsg::operator=(ClientMsg&& o) noexcept {
+    if (this != &o) base::move_alternative(msg, o.msg);
+    return *this;
+}
+ClientMsg::~ClientMsg() = default;
+bool ClientMsg::operator==(const ClientMsg& o) const { return msg == o.msg; }
 
 }  // namespace lorv_core::wire::protocol

@@ -1,3 +1,4 @@
+#include "lorv_core/base/variant_members.hpp"
 #include "lorv_core/wire/pane_codec.hpp"
 #include "lorv_core/wire/pane_protocol.hpp"
 
@@ -154,5 +155,20 @@ Result<DaemonMsg> DaemonMsg::read(ByteReader& in) {
     Frame f = LORV_TRY(read_frame(in));
     return from_frame(f.kind, std::move(f.payload));
 }
+
+// Spawned, the first alternative, has no default: Size stands in until the
+// alternative copied or moved takes its place.
+DaemonMsg::DaemonMsg(const DaemonMsg& o) : msg(std::in_place_type<Size>) { base::copy_alternative(msg, o.msg); }
+DaemonMsg::DaemonMsg(DaemonMsg&& o) noexcept : msg(std::in_place_type<Size>) { base::move_alternative(msg, o.msg); }
+DaemonMsg& DaemonMsg::operator=(const DaemonMsg& o) {
+    if (this != &o) base::copy_alternative(msg, o.msg);
+    return *this;
+}
+DaemonMsg& DaemonMsg::operator=(DaemonMsg&& o) noexcept {
+    if (this != &o) base::move_alternative(msg, o.msg);
+    return *this;
+}
+DaemonMsg::~DaemonMsg() = default;
+bool DaemonMsg::operator==(const DaemonMsg& o) const { return msg == o.msg; }
 
 }  // namespace lorv_core::wire::protocol

@@ -255,6 +255,14 @@ struct ClientMsg {
     template <class M>
     requires std::is_constructible_v<Variant, M&&>
     ClientMsg(M&& m) : msg(std::forward<M>(m)) {}  // NOLINT: implicit on purpose
+    // Copied, moved and compared once, in its codec's unit: the variant's
+    // own members, instantiated in every unit that passes a message on, are
+    // as many functions as the square of its alternatives.
+    ClientMsg(const ClientMsg& o);
+    ClientMsg(ClientMsg&& o) noexcept;
+    ClientMsg& operator=(const ClientMsg& o);
+    ClientMsg& operator=(ClientMsg&& o) noexcept;
+    ~ClientMsg();
 
     // The kind byte this message goes out with (Spawn picks its form from
     // its fields).
@@ -267,7 +275,7 @@ struct ClientMsg {
     // The variant name and its fields, for logs and error texts.
     std::string debug() const;
 
-    bool operator==(const ClientMsg&) const = default;
+    bool operator==(const ClientMsg& o) const;
 };
 
 // --- server to client -------------------------------------------------------
@@ -370,6 +378,14 @@ struct DaemonMsg {
     template <class M>
     requires std::is_constructible_v<Variant, M&&>
     DaemonMsg(M&& m) : msg(std::forward<M>(m)) {}  // NOLINT: implicit on purpose
+    // Copied, moved and compared once, in its codec's unit: the variant's
+    // own members, instantiated in every unit that passes a message on, are
+    // as many functions as the square of its alternatives.
+    DaemonMsg(const DaemonMsg& o);
+    DaemonMsg(DaemonMsg&& o) noexcept;
+    DaemonMsg& operator=(const DaemonMsg& o);
+    DaemonMsg& operator=(DaemonMsg&& o) noexcept;
+    ~DaemonMsg();
 
     std::uint8_t kind() const;
     // Writes the message as one frame; byte variants go out as they are.
@@ -385,7 +401,7 @@ struct DaemonMsg {
         return std::get_if<M>(&msg);
     }
 
-    bool operator==(const DaemonMsg&) const = default;
+    bool operator==(const DaemonMsg& o) const;
 };
 
 // Debug renderings of the records ("WinSize { cols: 80, ... }").

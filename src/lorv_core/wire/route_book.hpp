@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lorv_core/config/views.hpp"
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_records.hpp"
 
 namespace lorv_core::config {
 struct Config;

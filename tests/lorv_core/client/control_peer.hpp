@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "lorv_core/wire/control_messages.hpp"
+#include "lorv_core/wire/control_frames.hpp"
 #include "lorv_core/wire/frame.hpp"
 #include "lorv_core/wire/transport.hpp"
 
