@@ -92,9 +92,9 @@ void HeldOutput::start(std::size_t keep_lines) {
     holding_ = true;
 }
 
-bool HeldOutput::add(std::span<const std::uint8_t> bytes, std::size_t line_feeds) {
+bool HeldOutput::add(std::span<const std::uint8_t> bytes, std::size_t line_feeds, bool settled) {
     if (!bytes.empty()) {
-        chunks_.push_back({std::vector<std::uint8_t>(bytes.begin(), bytes.end()), line_feeds});
+        chunks_.push_back({std::vector<std::uint8_t>(bytes.begin(), bytes.end()), line_feeds, settled});
         bytes_ += bytes.size();
         line_feeds_ += line_feeds;
     }
@@ -112,6 +112,24 @@ std::vector<std::uint8_t> HeldOutput::take() {
     pen_.clear();
     bytes_ = line_feeds_ = 0;
     holding_ = false;
+    return out;
+}
+
+std::vector<std::uint8_t> HeldOutput::take_settled() {
+    std::size_t count = chunks_.size();
+    while (count > 0 && !chunks_[count - 1].settled) --count;
+    if (count == chunks_.size()) return take();
+    std::vector<std::uint8_t> out;
+    if (count == 0) return out;
+    out.insert(out.end(), pen_.begin(), pen_.end());
+    pen_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& c = chunks_.front();
+        out.insert(out.end(), c.bytes.begin(), c.bytes.end());
+        bytes_ -= c.bytes.size();
+        line_feeds_ -= c.line_feeds;
+        chunks_.pop_front();
+    }
     return out;
 }
 
