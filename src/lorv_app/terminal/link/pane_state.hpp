@@ -39,7 +39,8 @@ struct AgentSlot {
 };
 
 struct PaneState {
-    // The newest output kept for the view.
+    // The newest output kept for the view: at least this much of what came
+    // since it last looked, at most twice as much (recent_output).
     static constexpr std::size_t kRecentOutput = 65536;
 
     Locked<std::optional<std::filesystem::path>> cwd;

@@ -33,9 +33,18 @@ void PaneReader::on_output(Bytes p) {
     if (pipe.active()) wake();
     if (out.empty()) return;
     state_->recent_output.with([&](Bytes& recent) {
+        constexpr std::size_t keep = PaneState::kRecentOutput;
+        if (out.size() >= keep) {
+            recent.assign(out.end() - std::ptrdiff_t(keep), out.end());
+            return;
+        }
+        // Cut back only once it holds twice what is kept: cut on every
+        // output, a pane whose view looks at it seldom (one off screen, a
+        // flood between two frames) moved the whole buffer for each few
+        // bytes that came, most of a hidden flood's processor time.
+        if (recent.size() + out.size() > 2 * keep)
+            recent.erase(recent.begin(), recent.end() - std::ptrdiff_t(keep - out.size()));
         recent.insert(recent.end(), out.begin(), out.end());
-        if (recent.size() > PaneState::kRecentOutput)
-            recent.erase(recent.begin(), recent.end() - std::ptrdiff_t(PaneState::kRecentOutput));
     });
     batch_.insert(batch_.end(), out.begin(), out.end());
     ++trace_.frames;
