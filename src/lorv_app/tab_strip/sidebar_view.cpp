@@ -111,10 +111,12 @@ Entity<lorv::kit::TextInput> sidebar_search(const Entity<AreaState>& state, App&
     return *search;
 }
 
-AnyElement tab_sidebar(const AreaModel& m, const AreaOps& ops, const Entity<AreaState>& state, Window& window, App& app) {
+AnyElement tab_sidebar(std::shared_ptr<const AreaModel> model, const AreaOps& ops, const Entity<AreaState>& state,
+                       Window& window, App& app) {
+    const AreaModel& m = *model;
     auto frame = std::make_shared<SidebarFrame>();
     SidebarFrame& f = *frame;
-    f.model = std::make_shared<const AreaModel>(m);
+    f.model = std::move(model);
     f.ops = ops;
     f.state = state;
     f.look = area_look(app);

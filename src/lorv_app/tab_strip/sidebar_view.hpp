@@ -9,8 +9,8 @@
 
 namespace lorv_app::tab_strip {
 
-lorv::ui::AnyElement tab_sidebar(const AreaModel& model, const AreaOps& ops, const lorv::ui::Entity<AreaState>& state,
-                                 lorv::ui::Window& window, lorv::ui::App& app);
+lorv::ui::AnyElement tab_sidebar(std::shared_ptr<const AreaModel> model, const AreaOps& ops,
+                                 const lorv::ui::Entity<AreaState>& state, lorv::ui::Window& window, lorv::ui::App& app);
 
 // The sidebar's search field, made on first use: the sidebar draws it, and
 // the search key gives it the keyboard before the sidebar has been drawn.

@@ -280,10 +280,11 @@ AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, c
     return AnyElement(std::move(row));
 }
 
-AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const Entity<AreaState>& state, Window& window, App& app) {
+AnyElement tab_strip(std::shared_ptr<const AreaModel> shared, const AreaOps& ops, const Entity<AreaState>& state, Window& window,
+                     App& app) {
+    const AreaModel& model = *shared;
     const std::size_t n = model.tabs.size();
     const bool show_tabs = !model.settings.tabs_left || n == 0;
-    auto shared = std::make_shared<const AreaModel>(model);
     StripFrame f{shared, ops, state, area_look(app), window.rem_size(), strip_widths(window.viewport_size().width, model.right_panel, model.document, n, window.rem_size()), {}, {}};
     bool hovered = false;
     state.update(app, [&](AreaState& s, Context<AreaState>&) {

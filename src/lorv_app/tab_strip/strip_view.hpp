@@ -9,8 +9,9 @@
 
 namespace lorv_app::tab_strip {
 
-lorv::ui::AnyElement tab_strip(const AreaModel& model, const AreaOps& ops, const lorv::ui::Entity<AreaState>& state,
-                               lorv::ui::Window& window, lorv::ui::App& app);
+// The model is shared with the sidebar: its rows are copied once a frame.
+lorv::ui::AnyElement tab_strip(std::shared_ptr<const AreaModel> model, const AreaOps& ops,
+                               const lorv::ui::Entity<AreaState>& state, lorv::ui::Window& window, lorv::ui::App& app);
 
 // The tiles at the title bar's right end: hiding the right panel (while it
 // is shown with tabs) and the application menu. Laid out even when not

@@ -148,10 +148,13 @@ std::optional<FinishedDrag> take_finished_drag(const Entity<AreaState>& state, s
 }
 
 TabArea tab_area_of(const AreaModel& model, const AreaOps& ops, const Entity<AreaState>& state, Window& window, App& app) {
+    // One copy for the frame's elements, whichever of them hold it: with a
+    // thousand tabs a copy of the rows is a large part of the frame.
+    auto shared = std::make_shared<const AreaModel>(model);
     TabArea area;
-    area.strip = tab_strip(model, ops, state, window, app);
+    area.strip = tab_strip(shared, ops, state, window, app);
     if (model.settings.tabs_left && !model.settings.sidebar_collapsed && !model.tabs.empty())
-        area.sidebar = tab_sidebar(model, ops, state, window, app);
+        area.sidebar = tab_sidebar(shared, ops, state, window, app);
     if (model.right_panel_visible && !model.tabs.empty()) area.chrome = window_chrome(true, model, ops, state, window, app);
     return area;
 }

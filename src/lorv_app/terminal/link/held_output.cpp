@@ -1,6 +1,7 @@
 #include "lorv_app/terminal/link/held_output.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lorv_app::terminal::link {
 
@@ -30,10 +31,14 @@ Lead lead_of(std::uint8_t b) {
 
 bool is_param(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';' || b == ':'; }
 
+bool is_printable(std::uint8_t b) { return b >= 0x20 && b < 0x7f; }
+
 }  // namespace
 
 bool PlainScan::scan(std::span<const std::uint8_t> bytes, std::size_t& line_feeds) {
-    for (const std::uint8_t b : bytes) {
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = bytes[i];
         switch (state_) {
             case State::Unknown:
                 return false;
@@ -48,7 +53,12 @@ bool PlainScan::scan(std::span<const std::uint8_t> bytes, std::size_t& line_feed
                     --utf8_;
                     continue;
                 }
-                if (b >= 0x20 && b < 0x7f) continue;
+                if (is_printable(b)) {
+                    // The rest of a run of printable ASCII, most of any
+                    // text, without going round the states for each byte.
+                    while (i + 1 < n && is_printable(bytes[i + 1])) ++i;
+                    continue;
+                }
                 if (b == kLf) {
                     ++line_feeds;
                     continue;
@@ -92,9 +102,9 @@ void HeldOutput::start(std::size_t keep_lines) {
     holding_ = true;
 }
 
-bool HeldOutput::add(std::span<const std::uint8_t> bytes, std::size_t line_feeds) {
+bool HeldOutput::add(std::span<const std::uint8_t> bytes, std::size_t line_feeds, bool settled) {
     if (!bytes.empty()) {
-        chunks_.push_back({std::vector<std::uint8_t>(bytes.begin(), bytes.end()), line_feeds});
+        chunks_.push_back({std::vector<std::uint8_t>(bytes.begin(), bytes.end()), line_feeds, settled});
         bytes_ += bytes.size();
         line_feeds_ += line_feeds;
     }
@@ -112,6 +122,24 @@ std::vector<std::uint8_t> HeldOutput::take() {
     pen_.clear();
     bytes_ = line_feeds_ = 0;
     holding_ = false;
+    return out;
+}
+
+std::vector<std::uint8_t> HeldOutput::take_settled() {
+    std::size_t count = chunks_.size();
+    while (count > 0 && !chunks_[count - 1].settled) --count;
+    if (count == chunks_.size()) return take();
+    std::vector<std::uint8_t> out;
+    if (count == 0) return out;
+    out.insert(out.end(), pen_.begin(), pen_.end());
+    pen_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& c = chunks_.front();
+        out.insert(out.end(), c.bytes.begin(), c.bytes.end());
+        bytes_ -= c.bytes.size();
+        line_feeds_ -= c.line_feeds;
+        chunks_.pop_front();
+    }
     return out;
 }
 
@@ -158,7 +186,10 @@ void HeldOutput::keep_pen(std::span<const std::uint8_t> dropped) {
     // Every sequence in held bytes is a whole SGR or EL: a dropped part
     // starts and ends between sequences.
     for (std::size_t i = 0; i < dropped.size(); ++i) {
-        if (dropped[i] != kEsc) continue;
+        // Most dropped text holds no sequence at all.
+        const void* esc = std::memchr(dropped.data() + i, kEsc, dropped.size() - i);
+        if (!esc) break;
+        i = std::size_t(static_cast<const std::uint8_t*>(esc) - dropped.data());
         std::size_t end = i + 2;
         while (end < dropped.size() && is_param(dropped[end])) ++end;
         if (end >= dropped.size()) break;

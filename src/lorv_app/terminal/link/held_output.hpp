@@ -8,7 +8,9 @@
 // answered, a mode, a cursor motion, a C1 control) is an effect of its
 // moment: the held bytes and it are parsed at once, so nothing the pane
 // does beyond its text is late or lost. When the pane comes on screen the
-// held bytes are parsed before it is drawn.
+// interface thread parses the held bytes itself, under the emulator's lock
+// and before the frame that shows the pane is drawn (see take_settled);
+// the reader parses what that leaves.
 //
 // Held text that would scroll past the end of the history before the
 // held run ends can never be seen: once more lines follow a carriage
@@ -44,6 +46,9 @@ public:
     // may wait. At the first that may not, the state is lost: the caller
     // parses the bytes and asks the parser where the stream stands.
     bool scan(std::span<const std::uint8_t> bytes, std::size_t& line_feeds);
+    // The bytes scanned so far end between characters and sequences: a
+    // parser at rest takes what follows afresh.
+    bool settled() const { return state_ == State::Ground && utf8_ == 0; }
 
 private:
     enum class State : std::uint8_t { Unknown,
@@ -74,17 +79,27 @@ public:
     // Starts a run; `keep_lines`: the line feeds after a dropped part's end
     // that make sure it scrolled out of the history.
     void start(std::size_t keep_lines);
-    // Adds bytes the scan let wait, with their line feeds; false when the
-    // run is full (the caller parses it and them).
-    bool add(std::span<const std::uint8_t> bytes, std::size_t line_feeds);
+    // Adds bytes the scan let wait, with their line feeds and whether the
+    // stream is settled after them; false when the run is full (the caller
+    // parses it and them).
+    bool add(std::span<const std::uint8_t> bytes, std::size_t line_feeds, bool settled = true);
     // Everything held, in stream order (the kept pen first), and the run ends.
     std::vector<std::uint8_t> take();
+    // What a parser at rest may take now, for a parser other than the
+    // reader's: everything up to the end of the last bytes added while the
+    // stream was settled (the run ends when that is all). Since a run
+    // starts with the reader's parser at rest, and that parser takes
+    // nothing before the run's bytes, a fresh parser given these bytes
+    // leaves the emulator where the reader's would, and the rest (a
+    // character or a sequence cut by a read) is the reader's to parse.
+    std::vector<std::uint8_t> take_settled();
     std::size_t size() const { return bytes_ + pen_.size(); }
 
 private:
     struct Chunk {
         std::vector<std::uint8_t> bytes;
         std::size_t line_feeds = 0;
+        bool settled = true;
     };
     void drop_unseen();
     void keep_pen(std::span<const std::uint8_t> dropped);

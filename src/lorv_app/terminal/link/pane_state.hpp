@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lorv_app/terminal/images/image_store.hpp"
+#include "lorv_app/terminal/link/held_output.hpp"
 #include "lorv_app/terminal/link/locked.hpp"
 #include "lorv_app/terminal/link/zmodem_pipe.hpp"
 #include "lorv_core/config/cli_agent.hpp"
@@ -38,7 +39,8 @@ struct AgentSlot {
 };
 
 struct PaneState {
-    // The newest output kept for the view.
+    // The newest output kept for the view: at least this much of what came
+    // since it last looked, at most twice as much (recent_output).
     static constexpr std::size_t kRecentOutput = 65536;
 
     Locked<std::optional<std::filesystem::path>> cwd;
@@ -75,6 +77,10 @@ struct PaneState {
     // The pane is not on screen: its reader may hold back plain text
     // (held_output.hpp) until the view clears this and nudges the reader.
     std::atomic<bool> off_screen{false};
+    // That text. Whoever takes from it to parse holds the emulator's lock
+    // first, so held bytes reach the emulator in stream order whichever
+    // thread parses them.
+    Locked<HeldOutput> held;
     std::atomic<bool> clipboard_write_pending{false};
 
     bool is_closing() const { return closing->load(std::memory_order_acquire); }

@@ -207,7 +207,7 @@ void PaneReader::link_died(std::optional<std::string> reason) {
     {
         auto t = term_->lock();
         // What a pane off screen held back is its last words: shown, not lost.
-        if (held_.holding()) parser_.advance(*t, held_.take());
+        if (const auto held = take_held(); !held.empty()) parser_.advance(*t, held);
         t->exit();
     }
     state_->link_lost->store(true, std::memory_order_release);
@@ -234,7 +234,7 @@ PaneReader::Flow PaneReader::handle(DaemonMsg msg) {
     // What the screen's state depends on sees every byte before it; the
     // pane's other records do not wait for held text.
     auto flushed = [&](bool screen) {
-        if (screen) return batch_.empty() && !held_.holding() ? Flow::Go : flush(false);
+        if (screen) return batch_.empty() && !holding() ? Flow::Go : flush(false);
         return batch_.empty() ? Flow::Go : flush();
     };
     return std::visit(

@@ -80,6 +80,11 @@ private:
     std::optional<std::size_t> hold_lines();
     // Once the pane is on screen again: what was held is parsed.
     Flow release_held();
+    // Whether a run of held text is open (PaneState::held).
+    bool holding() const;
+    // What was held, for this reader's parser; the caller holds the
+    // terminal's lock.
+    std::vector<std::uint8_t> take_held();
     void on_vi_mark(std::string_view body);
     void on_mark(std::string_view body);
 
@@ -106,7 +111,6 @@ private:
     Bytes batch_;
     lorv_vt::Processor parser_;
     PlainScan plain_;
-    HeldOutput held_;
     OscNotifyScanner notify_;
     lorv_core::server::sniff::osc::OscTokenizer vi_marks_{{"133"}};
     lorv_core::server::sniff::osc::OscTokenizer marks_{{"133"}};

@@ -24,7 +24,7 @@ void PaneReader::on_output(Bytes p) {
     if (pipe.active()) {
         pipe.push_inbound(p);
         // The emulator gets what came before the transfer first.
-        if ((!batch_.empty() || held_.holding()) && flush(false) == Flow::End) return;
+        if ((!batch_.empty() || holding()) && flush(false) == Flow::End) return;
         wake();
         return;
     }
@@ -33,9 +33,18 @@ void PaneReader::on_output(Bytes p) {
     if (pipe.active()) wake();
     if (out.empty()) return;
     state_->recent_output.with([&](Bytes& recent) {
+        constexpr std::size_t keep = PaneState::kRecentOutput;
+        if (out.size() >= keep) {
+            recent.assign(out.end() - std::ptrdiff_t(keep), out.end());
+            return;
+        }
+        // Cut back only once it holds twice what is kept: cut on every
+        // output, a pane whose view looks at it seldom (one off screen, a
+        // flood between two frames) moved the whole buffer for each few
+        // bytes that came, most of a hidden flood's processor time.
+        if (recent.size() + out.size() > 2 * keep)
+            recent.erase(recent.begin(), recent.end() - std::ptrdiff_t(keep - out.size()));
         recent.insert(recent.end(), out.begin(), out.end());
-        if (recent.size() > PaneState::kRecentOutput)
-            recent.erase(recent.begin(), recent.end() - std::ptrdiff_t(PaneState::kRecentOutput));
     });
     batch_.insert(batch_.end(), out.begin(), out.end());
     ++trace_.frames;
@@ -45,15 +54,32 @@ bool PaneReader::hold_off_screen() {
     if (!state_->off_screen.load(std::memory_order_acquire)) return false;
     std::size_t line_feeds = 0;
     if (!plain_.scan(batch_, line_feeds)) return false;
-    if (!held_.holding()) {
-        auto keep = hold_lines();
-        if (!keep) return false;
-        held_.start(*keep);
-    }
+    // A run starts under the terminal's lock, which is never taken inside
+    // the held text's.
+    std::optional<std::size_t> keep;
+    if (!holding() && !(keep = hold_lines())) return false;
+    const auto added = state_->held.with([&](HeldOutput& held) -> std::optional<bool> {
+        // A retired link's reader leaves nothing for its successor's.
+        if (closing()) return std::nullopt;
+        if (!held.holding()) {
+            // The view took the run meanwhile, the pane being shown.
+            if (!keep) return std::nullopt;
+            held.start(*keep);
+        }
+        return held.add(batch_, line_feeds, plain_.settled());
+    });
+    if (!added) return false;
     // A full run is parsed with this batch in it.
-    const bool room = held_.add(batch_, line_feeds);
     batch_.clear();
-    return room;
+    return *added;
+}
+
+bool PaneReader::holding() const {
+    return state_->held.with([](const HeldOutput& held) { return held.holding(); });
+}
+
+std::vector<std::uint8_t> PaneReader::take_held() {
+    return state_->held.with([](HeldOutput& held) { return held.holding() ? held.take() : std::vector<std::uint8_t>{}; });
 }
 
 std::optional<std::size_t> PaneReader::hold_lines() {
@@ -68,7 +94,7 @@ std::optional<std::size_t> PaneReader::hold_lines() {
 }
 
 PaneReader::Flow PaneReader::release_held() {
-    if (!held_.holding() || state_->off_screen.load(std::memory_order_acquire)) return Flow::Go;
+    if (!holding() || state_->off_screen.load(std::memory_order_acquire)) return Flow::Go;
     return flush(false);
 }
 
@@ -83,7 +109,7 @@ PaneReader::Flow PaneReader::flush(bool may_hold) {
         auto t = term_->lock();
         auto fed = Clock::now();
         if (closing()) return Flow::End;
-        if (held_.holding()) parser_.advance(*t, held_.take());
+        if (const auto held = take_held(); !held.empty()) parser_.advance(*t, held);
         parser_.advance(*t, batch_);
         // Where the stream stands for the next held batch.
         if (parser_.at_rest())

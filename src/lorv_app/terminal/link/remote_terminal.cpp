@@ -5,6 +5,7 @@
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/server/ensure_server.hpp"
+#include "lorv_vt/processor.hpp"
 
 namespace lorv_app::terminal::link {
 
@@ -75,11 +76,25 @@ void RemoteTerminal::read_on_thread() {
 
 void RemoteTerminal::set_on_screen(bool on) {
     const bool was_off = state->off_screen.exchange(!on, std::memory_order_acq_rel);
-    if (on && was_off && seat_) seat_->nudge();
+    if (!on || !was_off) return;
+    parse_held();
+    // What a read cut short (a character, a sequence) is the reader's.
+    if (seat_) seat_->nudge();
+}
+
+void RemoteTerminal::parse_held() {
+    // The frame that shows the pane is drawn from the emulator as it is
+    // when this returns: the text held back is parsed here, before that
+    // frame, rather than on the reader thread after it.
+    auto t = term->lock();
+    const auto held = state->held.with([](HeldOutput& h) { return h.holding() ? h.take_settled() : std::vector<std::uint8_t>{}; });
+    if (!held.empty()) lorv_vt::Processor{}.advance(*t, held);
 }
 
 void RemoteTerminal::retire_link() {
     state->closing->store(true, std::memory_order_release);
+    // Text the old link held back is not the new one's to show.
+    state->held.with([](HeldOutput& h) { (void)h.take(); });
     // The loop lets go of the old socket before it is shut down.
     if (seat_) seat_->end();
     if (writer) {

@@ -123,7 +123,7 @@ public:
     bool reads_on_loop() const { return seat_ && seat_->on_loop(); }
     // Whether the pane is on screen. Off screen its reader may hold plain
     // text back from the emulator; back on screen what it held is parsed
-    // at once (by the loop itself when it reads the link).
+    // before this returns, so the next frame drawn shows it.
     void set_on_screen(bool on);
 
     // --- queries: one short lock each, never the emulator ---
@@ -192,6 +192,8 @@ private:
                               std::optional<std::string> keep_banner = std::nullopt);
     // Ends the current link's reader and writer, dropping what they queued.
     void retire_link();
+    // Parses what the reader held back while the pane was off screen.
+    void parse_held();
     // The writer and reader of a new link, then the size sent over it.
     Result<void> take_link(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size,
                            std::optional<std::string> keep_banner);

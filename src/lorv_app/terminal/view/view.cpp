@@ -352,7 +352,9 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
                                           hop ? std::optional<std::string>(hop->target) : std::nullopt);
         // Also without output: the program that printed a prompt may only
         // now have begun to read.
-        password_triggers_->on_output(std::string_view(reinterpret_cast<const char*>(recent.data()), recent.size()),
+        // The newest output, as much as the reader promises to keep.
+        const std::size_t from = recent.size() - std::min(recent.size(), lorv_app::terminal::link::PaneState::kRecentOutput);
+        password_triggers_->on_output(std::string_view(reinterpret_cast<const char*>(recent.data()) + from, recent.size() - from),
                                       c->password_triggers, lorv_app::terminal::text::TriggerClock::now());
         if (password_triggers_->offer().has_value() != offered) cx.notify();
     }

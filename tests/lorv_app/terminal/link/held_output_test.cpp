@@ -115,10 +115,30 @@ TEST(HeldOutput, AHiddenPaneIsShownExactlyAsIfEveryByteHadBeenParsed) {
             // Nothing of the flood parsed: the emulator is as it was.
             EXPECT_EQ(first_difference(state_of(*p.rt->term->lock()), shown_before), "");
         }
+        // Exact as soon as the pane is marked on screen: the frame that
+        // shows it is built after that, from this state.
         p.rt->set_on_screen(true);
-        ASSERT_TRUE(eventually([&] { return state_of(*p.rt->term->lock()) == state_of(want.term); }, 10s))
-            << first_difference(state_of(*p.rt->term->lock()), state_of(want.term));
+        EXPECT_EQ(first_difference(state_of(*p.rt->term->lock()), state_of(want.term)), "");
     }
+}
+
+TEST(HeldOutput, ACharacterCutByAReadIsLeftToTheReaderWhenThePaneIsShown) {
+    Peer p;
+    p.rt->set_on_screen(false);
+    const std::string wide = "漢";
+    p.send({DaemonMsg::Output{bytes(repeat("text\r\n", 20000) + "last ")}});
+    p.send({DaemonMsg::Cwd{"/a"}});
+    ASSERT_TRUE(eventually([&] { return p.rt->cwd() == std::filesystem::path("/a"); }));
+    // Held on its own: the stream ends inside a character.
+    p.send({DaemonMsg::Output{bytes(wide.substr(0, 1))}});
+    p.send({DaemonMsg::Cwd{"/b"}});
+    ASSERT_TRUE(eventually([&] { return p.rt->cwd() == std::filesystem::path("/b"); }));
+    p.rt->set_on_screen(true);
+    // What came before the cut is on screen at once ...
+    EXPECT_NE(screen(*p.rt).find("last"), std::string::npos);
+    // ... and the character is whole once its end comes.
+    p.send({DaemonMsg::Output{bytes(wide.substr(1) + " end")}});
+    EXPECT_TRUE(shows(*p.rt, "last 漢 end"));
 }
 
 TEST(HeldOutput, WhatAHiddenProgramAsksForIsAnsweredAtOnce) {

@@ -45,7 +45,9 @@ TEST(PaneLink, OutputReachesTheEmulatorInOrderAcrossBatches) {
     EXPECT_LT(at(25000), at(25001));
     EXPECT_LT(at(29999), text.find("done-marker"));
     auto recent = rt.state->recent_output.get();
-    EXPECT_EQ(recent.size(), pt::PaneState::kRecentOutput);
+    // The newest output, at least as much as is promised and at most twice.
+    EXPECT_GE(recent.size(), pt::PaneState::kRecentOutput);
+    EXPECT_LE(recent.size(), 2 * pt::PaneState::kRecentOutput);
     std::string tail(recent.end() - 20, recent.end());
     EXPECT_NE(tail.find("done-marker"), std::string::npos);
     EXPECT_FALSE(rt.state->link_lost->load());
