@@ -305,7 +305,8 @@ TEST_F(ScmTabTest, TheWorktreeCardOpensWithTheActionAndRefusesAnEmptyName) {
 
 // The changed files by keys: Tab reaches the list as one stop, the arrows
 // walk its headers and rows, Tab from a row reaches its buttons, Enter and
-// Space do what a click does, Left and Right fold, the focused item draws
+// Space do what a click does, Left and Right fold, Shift+F10 opens a row's
+// menu, the focused item draws
 // the ring, Escape gives the keys back to the pane, and the next Tab into
 // the list lands where the keys left it.
 TEST_F(ScmTabTest, TheChangedFilesAreAListTheKeysWalk) {
@@ -393,8 +394,15 @@ TEST_F(ScmTabTest, TheChangedFilesAreAListTheKeysWalk) {
     tabs = 0;
     while (!on(untracked) && !on(changes) && tabs++ < 12) pressed("tab");
     EXPECT_TRUE(on(untracked));
-    // A row's Stage button by keys; Space on a row opens its diff.
+    // Shift+F10 opens a row's menu, Escape closes it; the row's Stage
+    // button by keys; Space on a row opens its diff.
     pressed("down");
+    ASSERT_TRUE(on(fresh));
+    pressed("shift-f10");
+    ASSERT_TRUE(panel().item_menu);
+    EXPECT_TRUE(lorv::kit::menu_up(*panel().item_menu, app));
+    pressed("escape");
+    EXPECT_FALSE(lorv::kit::menu_up(*panel().item_menu, app));
     ASSERT_TRUE(on(fresh));
     pressed("tab");
     pressed("tab");
