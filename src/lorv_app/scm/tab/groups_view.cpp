@@ -1,7 +1,8 @@
 // The changed files of the shown repository: a header per non-empty
 // group (fold chevron, title, count, the group's verbs on hover) and, while
 // open, a row per file (letter, name, folder, the row's verbs on hover, a
-// click that opens its diff, a context menu), at most 300 rows a group.
+// click that opens its diff, a context menu), at most 300 rows a group;
+// the keys walk them as `list_keys.hpp` says.
 
 #include <unicode/unistr.h>
 
@@ -207,7 +208,7 @@ AnyElement scm_groups(ScmPanelState& s, const Shown& shown, Window& window, App&
     const float viewport = s.body_scroll.bounds().size.height;
     const auto win = item_window(items, -s.body_scroll.offset().y, viewport > 0 ? viewport : 1000.f);
     const auto keys = drawn_item_keys(s, items, win, status, window, app);
-    auto col = div().id("scm-groups").flex().flex_col().p_x(px(8)).pt(px(2)).pb(px(2));
+    auto col = div().id("scm-groups").flex().flex_col().p_x(px(8)).pt(px(kListTop)).pb(px(2));
     take_list_keys(col, s, shown);
     if (win.before > 0) col.child(div().flex_none().h(px(win.before)));
     for (std::size_t i = win.first; i < win.end; ++i) {

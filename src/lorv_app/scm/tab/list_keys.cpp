@@ -8,9 +8,6 @@ using namespace lorv::ui;
 
 namespace {
 
-// The groups column's padding above its first item.
-constexpr float kListTop = 2;
-
 struct ListCapture {
     WeakRoot root;
     RepoKey repo;

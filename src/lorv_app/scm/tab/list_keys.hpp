@@ -15,6 +15,9 @@
 
 namespace lorv_app::scm::tab {
 
+// The groups column's padding above its first item.
+inline constexpr float kListTop = 2;
+
 // How one drawn item takes the keys this frame.
 struct ItemKeys {
     lorv::ui::FocusHandle focus;
