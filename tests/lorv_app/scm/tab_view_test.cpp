@@ -426,4 +426,34 @@ TEST_F(ScmTabTest, TheChangedFilesAreAListTheKeysWalk) {
     }));
 }
 
+
+// End and Home reach rows far outside the ones drawn: the list scrolls to
+// them and they take the keys.
+TEST_F(ScmTabTest, EndAndHomeReachTheEndsOfALongList) {
+    for (int i = 0; i < 120; ++i) repo.write("many/f" + std::to_string(1000 + i) + ".txt", "x\n");
+    open_in(repo.path());
+    ASSERT_TRUE(until([&] { return drawn("UNTRACKED").has_value(); }));
+    dispatch(lorv_app::actions::ShowRightPanelChanges{});
+    frame();
+    const std::string header = tab::header_key(tab::ScmGroup::Untracked), last = tab::row_key(tab::ScmGroup::Untracked, "many/f1119.txt");
+    auto on = [&](const std::string& item) {
+        auto it = panel().item_focus.find(item);
+        return it != panel().item_focus.end() && it->second.is_focused(window());
+    };
+    for (int tabs = 0; !on(header) && tabs < 12; ++tabs) {
+        key("tab");
+        frame();
+    }
+    ASSERT_TRUE(on(header));
+    // Over twenty untracked files start folded: Right unfolds them.
+    key("right");
+    ASSERT_TRUE(until([&] { return drawn("f1000.txt").has_value(); }));
+    EXPECT_FALSE(drawn("f1119.txt"));
+    key("end");
+    ASSERT_TRUE(until([&] { return drawn("f1119.txt") && on(last); }));
+    EXPECT_FALSE(drawn("f1000.txt"));
+    key("home");
+    ASSERT_TRUE(until([&] { return drawn("f1000.txt") && on(header); }));
+}
+
 }  // namespace
