@@ -1,13 +1,15 @@
 // The Source Control tab painted through Qt beside a pane standing in a
 // real repository: the groups with their letters, the commit box, the
 // branch row and History with a merge in its lane graph, and a commit's
-// detail; in the light and dark themes, with lane room for three and for
-// six columns. The pictures are kept for a person to look at.
+// detail, and a row with the keys on it; in the light and dark themes,
+// with lane room for three and for six columns. The pictures are kept for
+// a person to look at.
 
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
 #include "lorv_app/scm/actions.hpp"
 #include "lorv_app/scm/scm_runtime.hpp"
+#include "lorv_app/scm/tab/groups.hpp"
 #include "lorv_app/scm/tab/panel.hpp"
 #include "lorv_app/window/view/root_view.hpp"
 #include "lorv_kit/notifications.hpp"
@@ -67,7 +69,7 @@ protected:
         state = {};
         TerminalScreens::TearDown();
     }
-    void shoot(const std::string& name, float lane_room, bool detail) {
+    void shoot(const std::string& name, float lane_room, bool detail, std::optional<std::string> focus = std::nullopt) {
         in_both_themes(
             [&] {
                 lorv_app::right_panel::install(*app);
@@ -91,6 +93,16 @@ protected:
                         return p.detail && p.detail->loaded;
                     },
                                                     10s));
+                }
+                if (focus) {
+                    // The keys on an item, as Tab or the arrows leave them.
+                    window().refresh();
+                    testing::pump_for(50ms);
+                    auto& p = tab::panel_state(*app, id);
+                    auto it = p.item_focus.find(*focus);
+                    ASSERT_NE(it, p.item_focus.end()) << *focus;
+                    p.current_item = *focus;
+                    window().focus(it->second);
                 }
                 window().refresh();
                 testing::pump_for(200ms);
@@ -213,6 +225,10 @@ TEST_F(ScmScreens, GitThatDoesNotAnswer) {
 TEST_F(ScmScreens, ChangesAndHistoryWithThreeLaneColumns) { shoot("changes_narrow", 150, false); }
 TEST_F(ScmScreens, ChangesAndHistoryWithSixLaneColumns) { shoot("changes_wide", 480, false); }
 TEST_F(ScmScreens, ACommitsDetail) { shoot("detail", 260, true); }
+// A changed file's row with the keys on it: its ring, and its buttons shown.
+TEST_F(ScmScreens, ARowWithTheKeys) {
+    shoot("focused_row", 260, false, tab::row_key(tab::ScmGroup::Changes, "README.md"));
+}
 
 }  // namespace
 }  // namespace lorv::qt

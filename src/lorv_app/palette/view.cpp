@@ -103,9 +103,7 @@ public:
                               c->kind.data == CommandKind::Data::ConnectTarget;
         if (editable) {
             // Written as this desktop writes a chord in a line of text.
-            std::string hint(i18n::t(msg::Edit));
-            const auto tokens = actions::key_tokens("secondary-e");
-            for (std::size_t i = 0; i < tokens.size(); ++i) hint += (i == 0 ? " " : "+") + tokens[i];
+            const std::string hint = std::string(i18n::t(msg::Edit)) + " " + actions::key_text("secondary-e");
             row.child(div().text_xs().text_color(t.color(Slot::MutedForeground)).child(text(hint)));
         }
         if (auto keys = row_keys(*c, app)) row.child(key_caps(actions::key_tokens(*keys), t));
@@ -122,9 +120,7 @@ public:
         if (!c || !app_) return {};
         const auto keys = row_keys(*c, *app_);
         if (!keys) return {};
-        std::string out;
-        for (const auto& token : actions::key_tokens(*keys)) out += (out.empty() ? "" : "+") + token;
-        return out;
+        return actions::key_text(*keys);
     }
     AnyElement render_section_header(std::size_t s, Window&, App& app) override {
         if (s >= model_.sections.size() || !model_.sections[s].title) return {};

@@ -72,3 +72,42 @@ set_up_far_machine() {
     sshd_pid=""
     trap 'stop_far; cleanup' EXIT
 }
+
+# $HOME/.ssh/config naming the private sshd ($port, the client key $2) as
+# the alias $1, with no questions about its host key.
+write_alias_config() {
+    mkdir -p "$HOME/.ssh"
+    chmod 700 "$HOME/.ssh"
+    cat >"$HOME/.ssh/config" <<CONF
+Host $1
+    HostName 127.0.0.1
+    Port $port
+    User $(id -un)
+    IdentityFile $2
+    IdentitiesOnly yes
+    StrictHostKeyChecking no
+    UserKnownHostsFile /dev/null
+    LogLevel ERROR
+CONF
+}
+# Tells the ssh masters of the session's routes to the alias $1 to exit
+# (ControlPersist would keep them).
+exit_ssh_masters() {
+    local sock
+    for sock in "$XDG_RUNTIME_DIR"/lorv/ssh-*; do
+        [ -S "$sock" ] && ssh -o ControlPath="$sock" -O exit "$1" >/dev/null 2>&1
+    done
+}
+# Ends a session over the far alias $1: the interface and the local server
+# go first (a route's ssh would make its connection again and start the far
+# server anew), then the routes' ssh masters, the far server and the sshd.
+finish_far_session() {
+    if [ -n "${app:-}" ]; then
+        kill "$app" 2>/dev/null
+        wait "$app" 2>/dev/null
+    fi
+    lorv server stop >/dev/null 2>&1
+    exit_ssh_masters "$1"
+    stop_far
+    cleanup
+}

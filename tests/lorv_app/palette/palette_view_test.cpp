@@ -216,6 +216,23 @@ TEST_F(PaletteWindow, RowsShowTheirKeysAndTheClipboardRowsTheFixedOnes) {
     EXPECT_NE(drawn().find("\"New Tab\"\n\"Ctrl\"\n\"Shift\"\n\"T\""), std::string::npos) << drawn();
 }
 
+// A row's keys read as a key badge writes them everywhere else: a stroke's
+// names joined by "+", the strokes of a chord by a space.
+TEST_F(PaletteWindow, ARowsKeysReadAsBadgesWriteThem) {
+    config().keybindings["ClearScrollback"] = lorv_core::config::KeybindingOverride{std::string("ctrl-k ctrl-l")};
+    for (auto [query, label, keys] : {std::tuple{"new tab", "New Tab", "Ctrl+Shift+T"},
+                                      std::tuple{"clear scrollback", "Clear Scrollback", "Ctrl+K Ctrl+L"}}) {
+        open();
+        type(query);
+        ASSERT_TRUE(selected());
+        EXPECT_EQ(selected()->label, label);
+        const auto* list = pv().list.read(app);
+        ASSERT_TRUE(list->selected());
+        EXPECT_EQ(list->delegate().item_access_description(*list->selected()), keys) << query;
+        key("escape");
+    }
+}
+
 // The menus agree with the palette: on a workspace of this computer the
 // entries for the window's machine are there, greyed out.
 TEST_F(PaletteWindow, TheMachineEntriesOfTheMenusDoNotApplyToThisComputersWorkspace) {

@@ -1,8 +1,8 @@
 // The Source Control tab's groups over a real repository: a file changed
 // in the index and again in the worktree sits in both Staged and Changes
 // with git's letter of each side, a conflicted file only under Merge, an
-// untracked folder by its name; the fold rule for Untracked; and the
-// questions the destructive operations ask.
+// untracked folder by its name; the fold rule for Untracked; the
+// questions the destructive operations ask; and the list keys' steps.
 
 #include "lorv_app/scm/tab/groups.hpp"
 
@@ -251,6 +251,26 @@ TEST(ScmTabList, OnlyTheItemsInViewAreBuiltAndSpacersKeepTheHeight) {
     std::set<ScmGroup> overrides, collapsed;
     toggle_group(ScmGroup::Changes, 301, overrides, collapsed);
     EXPECT_EQ(group_items(st, overrides, collapsed).size(), 2u);
+}
+
+
+// The list keys pass over the notes and stop at the ends.
+TEST(ScmTabGroups, TheListKeysStepOverNotesAndStopAtTheEnds) {
+    using K = GroupItem::Kind;
+    const std::vector<GroupItem> items{{K::Header}, {K::Row}, {K::MoreNote}, {K::Header}, {K::Row}, {K::TruncatedNote}};
+    struct Case {
+        std::optional<std::size_t> at;
+        ItemStep step;
+        std::optional<std::size_t> to;
+    };
+    for (const Case& c : {Case{std::nullopt, ItemStep::Next, 0}, Case{std::nullopt, ItemStep::Previous, std::nullopt},
+                          Case{1, ItemStep::Next, 3}, Case{3, ItemStep::Previous, 1}, Case{4, ItemStep::Next, std::nullopt},
+                          Case{0, ItemStep::Previous, std::nullopt}, Case{2, ItemStep::Last, 4}, Case{4, ItemStep::First, 0}})
+        EXPECT_EQ(step_item(items, c.at, c.step), c.to) << (c.at ? *c.at : 99) << " " << int(c.step);
+    EXPECT_EQ(header_of(items, 4), std::optional<std::size_t>(3));
+    EXPECT_EQ(header_of(items, 1), std::optional<std::size_t>(0));
+    EXPECT_EQ(item_top(items, 3), 2 * kItemHeight + kNoteHeight);
+    EXPECT_EQ(step_item({}, std::nullopt, ItemStep::Last), std::nullopt);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // from its row and committed with Ctrl+Shift+Enter (the box empties), a
 // group of 301 files showing 300 rows and its note, a branch made from
 // the prompt, History paged and a commit's detail opening its file in the
-// diff overlay, a discard that asks first, and the repository choice.
+// diff overlay, a discard that asks first, the repository choice, and the
+// changed files walked by keys.
 
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/right_panel/panel_view.hpp"
@@ -15,6 +16,7 @@
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_kit/icons.hpp"
+#include "lorv_kit/theme.hpp"
 
 #include <fstream>
 
@@ -298,6 +300,160 @@ TEST_F(ScmTabTest, TheWorktreeCardOpensWithTheActionAndRefusesAnEmptyName) {
     };
     ASSERT_TRUE(until([&] { return failure().has_value(); }));
     EXPECT_EQ(failure()->kind, lorv::kit::Notification::Kind::Error);
+}
+
+
+// The changed files by keys: Tab reaches the list as one stop, the arrows
+// walk its headers and rows, Tab from a row reaches its buttons, Enter and
+// Space do what a click does, Left and Right fold, Shift+F10 opens a row's
+// menu, the focused item draws
+// the ring, Escape gives the keys back to the pane, and the next Tab into
+// the list lands where the keys left it.
+TEST_F(ScmTabTest, TheChangedFilesAreAListTheKeysWalk) {
+    repo.write("a.txt", "edited\n");
+    repo.write("new.txt", "fresh\n");
+    open_in(repo.path());
+    ASSERT_TRUE(until([&] { return drawn("a.txt") && drawn("new.txt"); }));
+    const std::string changes = tab::header_key(tab::ScmGroup::Changes), edited = tab::row_key(tab::ScmGroup::Changes, "a.txt"),
+                      untracked = tab::header_key(tab::ScmGroup::Untracked),
+                      fresh = tab::row_key(tab::ScmGroup::Untracked, "new.txt");
+    auto focus_of = [&](const std::string& item) {
+        auto it = panel().item_focus.find(item);
+        return it == panel().item_focus.end() ? FocusHandle() : it->second;
+    };
+    auto on = [&](const std::string& item) { return focus_of(item).is_focused(window()); };
+    auto pressed = [&](const char* k) {
+        key(k);
+        frame();
+    };
+    // The ring: a 2 px border of the ring colour around the item's text.
+    const std::string ring = to_string(lorv::kit::Theme::of(app).color(lorv::kit::Slot::Ring));
+    auto ringed = [&](const std::string& text) {
+        const auto at = drawn(text);
+        if (!at) return false;
+        for (const auto& l : scene()) {
+            float x = 0, y = 0, wd = 0, ht = 0;
+            if (l.find("border=2,2,2,2 " + ring) != std::string::npos && std::sscanf(l.c_str(), "quad %f,%f %fx%f", &x, &y, &wd, &ht) == 4 &&
+                at->x >= x && at->x <= x + wd && at->y >= y && at->y <= y + ht)
+                return true;
+        }
+        return false;
+    };
+    // Tab from the panel's first control reaches the list once, at its first item.
+    dispatch(lorv_app::actions::ShowRightPanelChanges{});
+    frame();
+    int tabs = 0;
+    while (!on(changes) && tabs++ < 12) pressed("tab");
+    ASSERT_TRUE(on(changes));
+    EXPECT_TRUE(ringed("CHANGES"));
+    pressed("down");
+    EXPECT_TRUE(on(edited));
+    EXPECT_TRUE(ringed("a.txt"));
+    EXPECT_FALSE(ringed("CHANGES"));
+    // Its buttons come next, then whatever follows the list: no other row.
+    pressed("tab");
+    EXPECT_TRUE(focus_of(edited).contains_focused(window()) && !on(edited)) << "the row's first button";
+    pressed("shift-tab");
+    EXPECT_TRUE(on(edited));
+    for (int i = 0; i < 3; ++i) pressed("tab");
+    for (const auto& item : {changes, edited, untracked, fresh}) EXPECT_FALSE(focus_of(item).contains_focused(window())) << item;
+    // Shift+Tab comes back to the row the keys left.
+    pressed("shift-tab");
+    EXPECT_TRUE(on(edited));
+    // The arrows stop at the ends; Home and End go there.
+    pressed("down");
+    EXPECT_TRUE(on(untracked));
+    pressed("down");
+    EXPECT_TRUE(on(fresh));
+    pressed("down");
+    EXPECT_TRUE(on(fresh));
+    pressed("home");
+    EXPECT_TRUE(on(changes));
+    pressed("up");
+    EXPECT_TRUE(on(changes));
+    pressed("end");
+    EXPECT_TRUE(on(fresh));
+    // Left goes to the row's header and folds it; Right and Enter unfold and fold.
+    pressed("left");
+    EXPECT_TRUE(on(untracked));
+    pressed("left");
+    EXPECT_TRUE(until([&] { return !drawn("new.txt"); }));
+    pressed("right");
+    EXPECT_TRUE(until([&] { return drawn("new.txt").has_value(); }));
+    pressed("enter");
+    EXPECT_TRUE(until([&] { return !drawn("new.txt"); }));
+    pressed("space");
+    EXPECT_TRUE(until([&] { return drawn("new.txt").has_value(); }));
+    EXPECT_TRUE(on(untracked));
+    // Escape gives the keys to the pane; the next Tab into the list lands
+    // where they left it.
+    pressed("escape");
+    EXPECT_FALSE(view().panel_region.contains_focused(window()));
+    dispatch(lorv_app::actions::ShowRightPanelChanges{});
+    frame();
+    tabs = 0;
+    while (!on(untracked) && !on(changes) && tabs++ < 12) pressed("tab");
+    EXPECT_TRUE(on(untracked));
+    // Shift+F10 opens a row's menu, Escape closes it; the row's Stage
+    // button by keys; Space on a row opens its diff.
+    pressed("down");
+    ASSERT_TRUE(on(fresh));
+    pressed("shift-f10");
+    ASSERT_TRUE(panel().item_menu);
+    EXPECT_TRUE(lorv::kit::menu_up(*panel().item_menu, app));
+    pressed("escape");
+    EXPECT_FALSE(lorv::kit::menu_up(*panel().item_menu, app));
+    ASSERT_TRUE(on(fresh));
+    pressed("tab");
+    pressed("tab");
+    pressed("enter");
+    ASSERT_TRUE(until([&] { return drawn("STAGED CHANGES").has_value(); }));
+    EXPECT_FALSE(drawn("UNTRACKED"));
+    dispatch(lorv_app::actions::ShowRightPanelChanges{});
+    frame();
+    tabs = 0;
+    auto in_list = [&] {
+        for (const auto& [item, focus] : panel().item_focus)
+            if (focus.is_focused(window())) return true;
+        return false;
+    };
+    while (!on(edited) && tabs++ < 12) pressed(in_list() ? "down" : "tab");
+    ASSERT_TRUE(on(edited));
+    pressed("space");
+    ASSERT_TRUE(until([&] {
+        const auto* d = lorv_app::diff::overlay_of(st());
+        return d && d->focus_file == "a.txt";
+    }));
+}
+
+
+// End and Home reach rows far outside the ones drawn: the list scrolls to
+// them and they take the keys.
+TEST_F(ScmTabTest, EndAndHomeReachTheEndsOfALongList) {
+    for (int i = 0; i < 120; ++i) repo.write("many/f" + std::to_string(1000 + i) + ".txt", "x\n");
+    open_in(repo.path());
+    ASSERT_TRUE(until([&] { return drawn("UNTRACKED").has_value(); }));
+    dispatch(lorv_app::actions::ShowRightPanelChanges{});
+    frame();
+    const std::string header = tab::header_key(tab::ScmGroup::Untracked), last = tab::row_key(tab::ScmGroup::Untracked, "many/f1119.txt");
+    auto on = [&](const std::string& item) {
+        auto it = panel().item_focus.find(item);
+        return it != panel().item_focus.end() && it->second.is_focused(window());
+    };
+    for (int tabs = 0; !on(header) && tabs < 12; ++tabs) {
+        key("tab");
+        frame();
+    }
+    ASSERT_TRUE(on(header));
+    // Over twenty untracked files start folded: Right unfolds them.
+    key("right");
+    ASSERT_TRUE(until([&] { return drawn("f1000.txt").has_value(); }));
+    EXPECT_FALSE(drawn("f1119.txt"));
+    key("end");
+    ASSERT_TRUE(until([&] { return drawn("f1119.txt") && on(last); }));
+    EXPECT_FALSE(drawn("f1000.txt"));
+    key("home");
+    ASSERT_TRUE(until([&] { return drawn("f1000.txt") && on(header); }));
 }
 
 }  // namespace

@@ -341,12 +341,14 @@ TEST_F(SwitcherWindow, RenamingAMachineRenamesItsSavedHost) {
 
 // Where ssh can ask for the password itself: an SSH tab to the same
 // machine opens in this window, which shows a workspace of this computer,
-// and the switcher goes. A local program has no SSH tab.
+// and the switcher goes. A local program has no SSH tab. The host's empty
+// label makes the resolver refuse it by itself: the tab's ssh asks no name
+// server off this machine.
 TEST_F(SwitcherWindow, AnSshTabToTheMachineOpensInAWindowOfThisComputer) {
     const std::size_t before = st().tabs.size();
     sw::open_switcher(app, window_id);
     frame();
-    sw::open_ssh_tab_to(app, window_id, RemoteTarget{RemoteTarget::Direct{"ann", "h.example", 2222}});
+    sw::open_ssh_tab_to(app, window_id, RemoteTarget{RemoteTarget::Direct{"ann", "h..invalid", 2222}});
     frame();
     EXPECT_EQ(s(), nullptr);
     ASSERT_EQ(st().tabs.size(), before + 1);

@@ -1,5 +1,7 @@
 #include "lorv_app/scm/tab/groups.hpp"
 
+#include <algorithm>
+
 namespace lorv_app::scm::tab {
 
 namespace {
@@ -219,6 +221,62 @@ ItemWindow item_window(const std::vector<GroupItem>& items, float top, float hei
     w.end = i;
     for (std::size_t k = i; k < items.size(); ++k) w.after += item_height(items[k]);
     return w;
+}
+
+float item_top(const std::vector<GroupItem>& items, std::size_t index) {
+    float y = 0;
+    for (std::size_t i = 0; i < index && i < items.size(); ++i) y += item_height(items[i]);
+    return y;
+}
+
+std::string header_key(ScmGroup g) { return "group:" + std::string(group_name(g)); }
+
+std::string row_key(ScmGroup g, std::string_view path) {
+    return "row:" + std::string(group_name(g)) + ":" + std::string(path);
+}
+
+std::optional<std::string> item_key(const GroupItem& item, const gst::WorkingTreeStatus& status) {
+    switch (item.kind) {
+        case GroupItem::Kind::Header: return header_key(item.group);
+        case GroupItem::Kind::Row:
+            if (item.entry < status.entries.size()) return row_key(item.group, status.entries[item.entry].path.text);
+            return std::nullopt;
+        case GroupItem::Kind::MoreNote:
+        case GroupItem::Kind::TruncatedNote: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> step_item(const std::vector<GroupItem>& items, std::optional<std::size_t> at, ItemStep step) {
+    const auto takes_keys = [&](std::size_t i) {
+        return items[i].kind == GroupItem::Kind::Header || items[i].kind == GroupItem::Kind::Row;
+    };
+    const bool forward = step == ItemStep::Next || step == ItemStep::First;
+    std::size_t i = 0;
+    if (step == ItemStep::First || (step == ItemStep::Next && !at)) {
+        i = 0;
+    } else if (step == ItemStep::Last) {
+        if (items.empty()) return std::nullopt;
+        i = items.size() - 1;
+    } else if (!at) {
+        return std::nullopt;
+    } else if (forward) {
+        i = *at + 1;
+    } else {
+        if (*at == 0) return std::nullopt;
+        i = *at - 1;
+    }
+    for (; i < items.size(); forward ? ++i : --i) {
+        if (takes_keys(i)) return i;
+        if (!forward && i == 0) break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> header_of(const std::vector<GroupItem>& items, std::size_t at) {
+    for (std::size_t i = std::min(at, items.size()); i-- > 0;)
+        if (items[i].kind == GroupItem::Kind::Header) return i;
+    return std::nullopt;
 }
 
 }  // namespace lorv_app::scm::tab

@@ -108,5 +108,22 @@ struct ItemWindow {
 };
 inline constexpr float kItemOverdraw = 260;
 ItemWindow item_window(const std::vector<GroupItem>& items, float top, float height);
+// Where the item's top stands below the first item's.
+float item_top(const std::vector<GroupItem>& items, std::size_t index);
+
+// The name the keys know an item by from frame to frame: a header by its
+// group, a row by its group and path; none for a note, which takes no keys.
+std::optional<std::string> item_key(const GroupItem& item, const gst::WorkingTreeStatus& status);
+std::string header_key(ScmGroup g);
+std::string row_key(ScmGroup g, std::string_view path);
+// The item a list key moves to from `at` (none: from outside the items),
+// passing over the notes; none where the list ends.
+enum class ItemStep : std::uint8_t { Previous,
+                                     Next,
+                                     First,
+                                     Last };
+std::optional<std::size_t> step_item(const std::vector<GroupItem>& items, std::optional<std::size_t> at, ItemStep step);
+// The header of the group the item at `at` belongs to.
+std::optional<std::size_t> header_of(const std::vector<GroupItem>& items, std::size_t at);
 
 }  // namespace lorv_app::scm::tab

@@ -1,7 +1,8 @@
 // The changed files of the shown repository: a header per non-empty
 // group (fold chevron, title, count, the group's verbs on hover) and, while
 // open, a row per file (letter, name, folder, the row's verbs on hover, a
-// click that opens its diff, a context menu), at most 300 rows a group.
+// click that opens its diff, a context menu), at most 300 rows a group;
+// the keys walk them as `list_keys.hpp` says.
 
 #include <unicode/unistr.h>
 
@@ -9,9 +10,12 @@
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/scm/msg_ids.hpp"
+#include "lorv_app/scm/tab/list_keys.hpp"
 #include "lorv_app/scm/tab/panel.hpp"
+#include "lorv_kit/focus_ring.hpp"
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/menu.hpp"
+#include "lorv_kit/tab_stop.hpp"
 #include "lorv_kit/tooltip.hpp"
 
 namespace lorv_app::scm::tab {
@@ -60,11 +64,6 @@ lorv_app::i18n::L10nKey verb_tip(RowVerb v, bool header) {
     return msg::ScmStageChanges;
 }
 
-gd::DiffSource source_of(ScmGroup g) {
-    if (g == ScmGroup::Staged) return gd::DiffSource{gd::DiffSource::Staged{}};
-    return gd::DiffSource{gd::DiffSource::Worktree{}};
-}
-
 struct RowCapture {
     RepoKey repo;
     std::string path;
@@ -101,7 +100,19 @@ lorv::kit::PopupMenu row_menu(lorv::kit::PopupMenu m, const RowCapture& c) {
     return m;
 }
 
-AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, App& app) {
+// What every item the keys reach shares: a stop of Tab while it is the
+// list's, not focused by the pointer, ringed while it has the focus (the
+// ring drawn last, over the buttons' strip); its buttons show and take Tab
+// while the keys are in it.
+void keyed_item(Div& item, Div strip, const ItemKeys& keys, App& app) {
+    item.track_focus(keys.focus).focus_on_press(false).tab_stop(keys.stop).key_context(lorv::kit::kTabStopContext);
+    strip.skip_tab_stops(!keys.inside);
+    if (keys.inside) strip.opacity(1);
+    item.child(AnyElement(std::move(strip)));
+    if (keys.focused) item.child(lorv::kit::focus_ring(app, 0, 5));
+}
+
+AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, const ItemKeys& keys, App& app) {
     const Look& l = shown.look;
     const std::string gname(group_name(g));
     const std::string id = "scm-row-" + gname + "-" + e.path.text;
@@ -129,11 +140,14 @@ AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, A
                            .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, selected));
     if (!parts.folder.empty())
         row.child(div().flex_grow(1).flex_shrink(1).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted.opacity(0.75f)).child(parts.folder));
-    row.child(AnyElement(std::move(strip)));
-    row.on_click([cap](const ClickEvent&, Window&, App& a) {
+    keyed_item(row, std::move(strip), keys, app);
+    row.on_click([cap, key = row_key(g, e.path.text)](const ClickEvent&, Window& w, App& a) {
+        make_current(a, w.id(), key);
         open_diff(cap.root, a, cap.repo, source_of(cap.group), cap.path);
     });
-    return AnyElement(lorv::kit::ContextMenu(ElementId("context-menu-" + id)).child(AnyElement(std::move(row))).menu([cap](lorv::kit::PopupMenu m, Window&, App&) { return row_menu(std::move(m), cap); }));
+    auto menu = lorv::kit::ContextMenu(ElementId("context-menu-" + id)).child(AnyElement(std::move(row))).menu([cap](lorv::kit::PopupMenu m, Window&, App&) { return row_menu(std::move(m), cap); });
+    if (keys.menu) menu.state(*keys.menu);
+    return AnyElement(std::move(menu));
 }
 
 // A note of the list, one line high like the list counts it.
@@ -143,7 +157,7 @@ AnyElement note_line(std::string text, App& app) {
 }
 
 AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vector<gops::RepoPath> paths,
-                        const Shown& shown, App& app) {
+                        const Shown& shown, const ItemKeys& keys, App& app) {
     const Look& l = shown.look;
     const std::string gname(group_name(g));
     const std::string id = "scm-group-" + gname;
@@ -166,9 +180,10 @@ AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vect
                                                                                                                                                                                                                                    })
                       .child(div().w(px(14)).flex_none().flex().justify_center().text_color(l.muted).child(svg().path(lorv::kit::icon_path(collapsed ? lorv::kit::IconName::ChevronRight : lorv::kit::IconName::ChevronDown)).size(px(12))))
                       .child(div().flex_grow(1).flex_shrink(1).min_w(px(0)).truncate().text_size(rems(0.6875f)).font_weight(600).text_color(l.muted).child(upper(i18n::t(group_title(g)))))
-                      .child(div().flex_none().text_size(rems(0.6875f)).font_family(l.mono).text_color(l.muted.opacity(0.75f)).child(std::to_string(count)))
-                      .child(AnyElement(std::move(strip)));
-    header.on_click([root = shown.root, g, count](const ClickEvent&, Window&, App& a) {
+                      .child(div().flex_none().text_size(rems(0.6875f)).font_family(l.mono).text_color(l.muted.opacity(0.75f)).child(std::to_string(count)));
+    keyed_item(header, std::move(strip), keys, app);
+    header.on_click([root = shown.root, g, count, key = header_key(g)](const ClickEvent&, Window& w, App& a) {
+        make_current(a, w.id(), key);
         root.update(a, [&](RootView& r, RootCx& c) {
             ScmPanelState& s = panel_state(a, r.window_id());
             toggle_group(g, count, s.group_overrides, s.collapsed_groups);
@@ -180,23 +195,31 @@ AnyElement group_header(ScmGroup g, std::size_t count, bool collapsed, std::vect
 
 }  // namespace
 
-AnyElement scm_groups(ScmPanelState& s, const Shown& shown, App& app) {
+gd::DiffSource source_of(ScmGroup g) {
+    if (g == ScmGroup::Staged) return gd::DiffSource{gd::DiffSource::Staged{}};
+    return gd::DiffSource{gd::DiffSource::Worktree{}};
+}
+
+AnyElement scm_groups(ScmPanelState& s, const Shown& shown, Window& window, App& app) {
     const auto& status = *shown.status;
     const auto items = group_items(status, s.group_overrides, s.collapsed_groups);
     // Only the items in the body's view (as it was last laid out) are built;
     // spacers stand for the rest.
     const float viewport = s.body_scroll.bounds().size.height;
     const auto win = item_window(items, -s.body_scroll.offset().y, viewport > 0 ? viewport : 1000.f);
-    auto col = div().id("scm-groups").flex().flex_col().p_x(px(8)).pt(px(2)).pb(px(2));
+    const auto keys = drawn_item_keys(s, items, win, status, window, app);
+    auto col = div().id("scm-groups").flex().flex_col().p_x(px(8)).pt(px(kListTop)).pb(px(2));
+    take_list_keys(col, s, shown);
     if (win.before > 0) col.child(div().flex_none().h(px(win.before)));
     for (std::size_t i = win.first; i < win.end; ++i) {
         const GroupItem& it = items[i];
+        const ItemKeys& k = keys[i - win.first];
         switch (it.kind) {
             case GroupItem::Kind::Header:
                 col.child(group_header(it.group, it.count, it.collapsed, actionable_paths(status, it.group, members(status, it.group)),
-                                       shown, app));
+                                       shown, k, app));
                 break;
-            case GroupItem::Kind::Row: col.child(file_row(status.entries[it.entry], it.group, shown, app)); break;
+            case GroupItem::Kind::Row: col.child(file_row(status.entries[it.entry], it.group, shown, k, app)); break;
             case GroupItem::Kind::MoreNote:
                 col.child(note_line(i18n::t_plural(msg::ScmMoreChangedFiles, it.count), app));
                 break;

@@ -90,7 +90,9 @@ struct Shown {
     WeakRoot root;
     std::optional<DiffShown> overlay;
 };
-AnyElement scm_groups(ScmPanelState& s, const Shown& shown, App& app);
+AnyElement scm_groups(ScmPanelState& s, const Shown& shown, Window& window, App& app);
+// The diff a row of the group opens.
+gd::DiffSource source_of(ScmGroup g);
 AnyElement branch_row(ScmPanelState& s, const Shown& shown, RootView& root, Window& window, RootCx& cx);
 std::optional<AnyElement> branch_prompt_row(ScmPanelState& s);
 void keep_branches_fresh(ScmPanelState& s, const RepoKey& repo, RootCx& cx);

@@ -356,7 +356,7 @@ AnyElement render_panel_scm(RootView& root, Window& window, RootCx& cx) {
 
     std::optional<AnyElement> body;
     if (s.detail) body = render_commit_detail(s, shown, root, cx);
-    if (!body && !status->entries.empty()) body = scm_groups(s, shown, app);
+    if (!body && !status->entries.empty()) body = scm_groups(s, shown, window, app);
     if (!body)
         body = empty_state(std::string(i18n::t(msg::ScmClean)), std::string(i18n::t(msg::ScmCleanDetail)), shown.look);
     auto footer = render_graph_section(s, shown, root, window, cx);

@@ -19,6 +19,7 @@
 #include "lorv_app/scm/scm_data.hpp"
 #include "lorv_core/git/commit_log.hpp"
 #include "lorv_core/git/read.hpp"
+#include "lorv_kit/menu.hpp"
 #include "lorv_kit/text_input.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
@@ -137,6 +138,14 @@ struct ScmPanelState {
     std::set<RepoKey> branch_loads;
     std::set<ScmGroup> group_overrides;
     std::set<ScmGroup> collapsed_groups;
+    // The keys' place in the changed files: the header or row Tab lands
+    // on and the arrows move from (by `item_key`), the focus of each item
+    // drawn, the list's own (where the focus goes when its item scrolls
+    // out of the drawn rows), and the menu the Menu key opens on a row.
+    std::optional<std::string> current_item;
+    std::map<std::string, lorv::ui::FocusHandle> item_focus;
+    lorv::ui::FocusHandle list_focus = lorv::ui::FocusHandle::make();
+    std::optional<lorv::ui::Entity<lorv::kit::MenuState>> item_menu;
     std::optional<CommitDetailView> detail;
     lorv::ui::ScrollHandle body_scroll;
     GraphState graph;

@@ -46,13 +46,15 @@ TEST(HomeLabels, ReopenLabelFromTheNameElseTheDirectory) {
 
 class RootViewTest : public RootServerTest {
 protected:
-    // The window's workspace lives on me@box, which no link reaches.
+    // The window's workspace lives on me@box..invalid, which no link
+    // reaches: the empty label makes the resolver refuse the name itself,
+    // so a press of Connect asks no name server off this machine.
     void on_another_machine() {
         auto* views = lorv_app::workspaces::WorkspaceStore::try_store(app);
         for (auto& v : views->views)
             if (v.id == st().workspace_id)
                 v.host = lorv_core::config::session::RemoteRef{
-                    lorv_core::config::session::RemoteTarget{lorv_core::config::session::RemoteTarget::Direct{"me", "box", 22}},
+                    lorv_core::config::session::RemoteTarget{lorv_core::config::session::RemoteTarget::Direct{"me", "box..invalid", 22}},
                     w::WorkspaceId::new_v4(), std::nullopt};
     }
 };
@@ -92,7 +94,7 @@ TEST_F(RootViewTest, TheHomePagesRemoteStripTakesItsOwnPresses) {
     window().refresh();
     frame();
     const auto text = drawn_text(platform, window());
-    ASSERT_NE(text.find("Not connected to me@box"), std::string::npos) << text;
+    ASSERT_NE(text.find("Not connected to me@box..invalid"), std::string::npos) << text;
     // The button's label, where it is drawn.
     float x = 0, y = 0;
     for (const auto& line : record(window().last_scene()))
@@ -140,7 +142,7 @@ TEST_F(RootViewTest, TheRemoteStripStandsAboveThePanesNotOverThem) {
         cx.notify();
     });
     const auto lines = scene();
-    const auto strip_text = run_holding(lines, "Not connected to me@box");
+    const auto strip_text = run_holding(lines, "Not connected to me@box..invalid");
     const auto notice_text = run_holding(lines, "Not connected to the server");
     ASSERT_TRUE(strip_text && notice_text) << fmt::format("{}", fmt::join(lines, "\n"));
     const auto strip = box_around(lines, {strip_text->x, strip_text->y - 2}, 10);
