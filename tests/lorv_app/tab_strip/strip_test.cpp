@@ -32,6 +32,17 @@ TEST_F(Strip, ClickActivatesDoubleClickIsTheTitleBarsAndCloseDoesNotActivate) {
     EXPECT_EQ(log, (std::vector<std::string>{"close 0"}));
 }
 
+// A chip's close button shows only under the pointer: Tab never stops on
+// it, so a Space typed after Tab closes no tab.
+TEST_F(Strip, TabPassesOverTheHiddenCloseButtons) {
+    three();
+    for (int i = 0; i < 6; ++i) {
+        key("tab");
+        key("space");
+    }
+    for (const auto& l : log) EXPECT_FALSE(l.starts_with("close")) << l;
+}
+
 TEST_F(Strip, ChipsShowIdentityDirectoryAndGitWhileTheyFit) {
     ts::TabInfo t;
     t.label = "app";

@@ -236,10 +236,13 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
         titlebar.child(std::move(*chrome_of_frame));
         chrome_of_frame.reset();
     }
+    // Tab and Shift+Tab go round the panel's own controls: the region key
+    // and Escape are the ways out.
     auto panel = div()
                      .id("right-panel")
                      .track_focus(panel_region)
                      .focus_on_press(false)
+                     .trap_tab()
                      .flex()
                      .flex_col()
                      .flex_none()
