@@ -7,11 +7,15 @@
 #include "lorv_kit/popover.hpp"
 #include "lorv_kit/theme.hpp"
 
+#include <algorithm>
+
 namespace lorv::kit {
 
 namespace {
 
 using State = ui::Entity<MenuState>;
+// The room a menu leaves between itself and the window's top and bottom.
+constexpr float kWindowMargin = 4;
 
 void change(const State& state, ui::Window& w, ui::App& a, const std::function<void(MenuState&)>& f) {
     state.update(a, [&](MenuState& s, ui::Context<MenuState>& cx) {
@@ -132,7 +136,9 @@ ui::Div level_panel(const State& state, std::size_t depth, const MenuState& s, u
                  .p(ui::px(4))
                  .min_w(ui::px(level.menu.min_width()))
                  .max_w(ui::px(std::max(level.menu.min_width(), 420.f)))
-                 .max_h(ui::px(level.menu.max_height()))
+                 // Never taller than the window: a long menu in a small
+                 // window scrolls inside it rather than run past its edge.
+                 .max_h(ui::px(std::max(std::min(level.menu.max_height(), window.viewport_size().height - 2 * kWindowMargin), 0.f)))
                  .overflow_y_scroll()
                  .track_scroll(level.scroll);
     if (window.accessibility_active()) p.accessible(ui::Accessible(ui::AccessRole::Menu));

@@ -230,10 +230,14 @@ bool Window::dispatch_event(const InputEvent& event) {
         handled = WindowInput::key_down(*this, *e);
         frame_trace::mark("key-handled");
     } else if (const auto* e = std::get_if<KeyUpEvent>(&event)) {
+        // Likewise for a release: a focus not drawn yet (a menu the key
+        // just opened) has no path, and the release would reach nobody.
+        if (focus_ != painted_focus_ && !drawing_) draw();
         modifiers_ = e->keystroke.modifiers;
         auto path = WindowInput::path_to(rendered_, WindowInput::node_of(rendered_, focus_));
         handled = WindowInput::dispatch_key_listeners(*this, event, path);
     } else if (const auto* e = std::get_if<ModifiersChangedEvent>(&event)) {
+        if (focus_ != painted_focus_ && !drawing_) draw();
         modifiers_ = e->modifiers;
         auto path = WindowInput::path_to(rendered_, WindowInput::node_of(rendered_, focus_));
         handled = WindowInput::dispatch_key_listeners(*this, event, path);

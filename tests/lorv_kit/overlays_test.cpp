@@ -277,6 +277,32 @@ TEST_F(Menus, ATallMenuScrollsToKeepTheHighlightedItemInView) {
     EXPECT_LT(y_of("Rename"), top);
 }
 
+// A limit taller than the window (a menu bar's long submenu in a small
+// window) gives way to the window: the menu scrolls inside it, and the
+// keyboard brings its last row into sight.
+TEST_F(Menus, AMenuTallerThanTheWindowScrollsInsideIt) {
+    max_height = 640;
+    extra = 20;
+    open([this](ui::Window&, ui::Context<FnView>&) {
+        return ui::AnyElement(ui::div().size_full().child(
+            ContextMenu("ctx").child(ui::div().w(ui::px(300)).h(ui::px(300))).menu(builder())));
+    },
+         {300, 300});
+    right_click({20, 20});
+    ASSERT_TRUE(has("\"Rename\""));
+    auto y_of = [this](const std::string& label) {
+        std::string s = scene_text();
+        auto line = s.rfind("text ", s.find("\"" + label + "\""));
+        float x = 0, y = 0;
+        std::sscanf(s.c_str() + line, "text %f,%f", &x, &y);
+        return y;
+    };
+    EXPECT_GT(y_of("Extra 19"), 300.f);  // below the window, scrolled out
+    key("end");
+    EXPECT_LT(y_of("Extra 19"), 300.f);
+    EXPECT_GT(y_of("Extra 19"), 0.f);
+}
+
 TEST_F(Overlays, ModalClosesOnAPressOutsideItsCardAndOnEscape) {
     bool shown = true;
     int closes = 0, behind = 0;

@@ -452,6 +452,42 @@ TEST_F(FocusMoves, ARegionTakesTheFocusAndHandsItToItsFirstControlOnceItHasOne) 
 }
 
 // Stops drawn inside a box that skips them are never reached by Tab.
+// A menu opened by a shortcut takes the keyboard before a frame has drawn
+// it; the shortcut's modifiers are let go straight after. The window's
+// listeners of held modifiers (its tab-number hints) see the release.
+class HeldModifiers : public UiTest {
+protected:
+    FocusHandle pane = FocusHandle::make(), menu = FocusHandle::make();
+    bool menu_shown = false;
+    std::vector<Modifiers> seen;
+    std::vector<std::string> ups;
+
+    void SetUp() override {
+        open([this](Window&, Context<FnView>&) {
+            auto root = div().id("root").size_full();
+            root.on_modifiers_changed([this](const ModifiersChangedEvent& e, Window&, App&) { seen.push_back(e.modifiers); });
+            root.on_key_up([this](const KeyUpEvent& e, Window&, App&) { ups.push_back(e.keystroke.unparse()); });
+            root.child(div().id("pane").track_focus(pane).size(px(100)));
+            if (menu_shown) root.child(div().id("menu").track_focus(menu).size(px(50)));
+            return AnyElement(std::move(root));
+        });
+        window().focus(pane);
+        platform.run_until_parked();
+    }
+};
+
+TEST_F(HeldModifiers, ALetGoRightAfterTheFocusMovedToWhatIsNotDrawnYetReachesTheWindow) {
+    menu_shown = true;
+    window().focus(menu);  // no frame drawn since
+    test_window().simulate(KeyUpEvent{*Keystroke::parse("ctrl-shift-.")});
+    test_window().simulate(ModifiersChangedEvent{Modifiers{}});
+    platform.run_until_parked();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].any());
+    EXPECT_EQ(ups.size(), 1u);
+    EXPECT_TRUE(menu.is_focused(window()));
+}
+
 class TabSkip : public UiTest {};
 
 TEST_F(TabSkip, TabPassesOverTheStopsOfABoxThatSkipsThem) {

@@ -204,9 +204,11 @@ struct AreaState {
     std::optional<lorv::ui::Entity<lorv::kit::MenuState>> app_menu;
     bool sidebar_hovered = false;
     std::set<Uuid> checked_hosts;
-    // The "+" menu's keyboard: its rows' focus, and the row Down and Up lit.
+    // The "+" menu's keyboard: its rows' focus, the row Down and Up lit,
+    // and the saved hosts' list, scrolled to keep a lit host in sight.
     lorv::ui::FocusHandle new_tab_focus = lorv::ui::FocusHandle::make();
     std::optional<std::size_t> new_tab_lit;
+    lorv::ui::ScrollHandle new_tab_hosts_scroll;
     std::optional<float> sidebar_width;  // the live width; the config's until changed
     bool sidebar_resizing = false;
     std::optional<float> sidebar_left;

@@ -34,15 +34,19 @@ void close_then(PopoverHandle popover, Window& w, App& a, const std::function<vo
 }
 
 // What the keyboard can pick in the menu, in the rows' order: a row's act
-// and, for a saved host, its check box's toggle.
+// and, for a saved host, its check box's toggle and its place among the
+// children of the hosts' scrolling list.
 struct Pick {
     std::function<void(bool alt)> act;
     std::function<void(Window&, App&)> toggle;
+    std::optional<std::size_t> host_child;
 };
 struct Picks {
     std::vector<Pick> rows;
     std::optional<std::size_t> lit;
-    // The theme's list highlight: legible under either theme's text.
+    // The lit row of every menu, under the pointer or the keyboard:
+    // legible under either theme's text, and apart from the hosts' raised
+    // list as well as from the menu's own surface.
     Hsla lit_fill;
     // Adds a row; it is drawn lit when Down and Up have moved to it.
     Div add(Div row, Pick pick) {
@@ -54,11 +58,11 @@ struct Picks {
 
 // A row that acts on a left press and closes the menu.
 Div press_row(std::string id, PopoverHandle popover, Picks& picks, std::function<void(bool alt)> act) {
-    auto row = div().id(std::move(id)).w_full().h(px(26)).p_x(rems(0.5f)).rounded(rems(0.375f)).cursor_pointer().hover([c = picks.lit_fill](Style& s) { s.background = c; }).on_mouse_down(MouseButton::Left, [popover, act](const MouseDownEvent& e, Window& w, App& a) {
+    auto row = div().id(std::move(id)).w_full().h(px(26)).flex_shrink_0().p_x(rems(0.5f)).rounded(rems(0.375f)).cursor_pointer().hover([c = picks.lit_fill](Style& s) { s.background = c; }).on_mouse_down(MouseButton::Left, [popover, act](const MouseDownEvent& e, Window& w, App& a) {
         a.stop_propagation();
         close_then(popover, w, a, [&] { act(e.modifiers.alt); });
     });
-    return picks.add(std::move(row), Pick{std::move(act), {}});
+    return picks.add(std::move(row), Pick{std::move(act), {}, std::nullopt});
 }
 
 // The menu's keys: Down and Up light a row, Enter picks it (Alt+Enter
@@ -70,15 +74,20 @@ void menu_keys(Div& list, const Entity<AreaState>& state, const FocusHandle& row
         const Keystroke& k = e.keystroke;
         const Modifiers& m = k.modifiers;
         const std::size_t n = picks->rows.size();
-        const std::optional<std::size_t> lit = picks->lit && *picks->lit < n ? picks->lit : std::nullopt;
+        // The lit row as the last key left it: keys held down or typed
+        // quickly come before the frame that would draw it.
+        const AreaState* now = state.read(a);
+        const std::optional<std::size_t> held = now ? now->new_tab_lit : picks->lit;
+        const std::optional<std::size_t> lit = held && *held < n ? held : std::nullopt;
         const bool bare = !m.control && !m.platform && !m.shift;
         if (bare && !m.alt && (k.key == "down" || k.key == "up")) {
             a.stop_propagation();
             if (n == 0) return;
             const bool down = k.key == "down";
             const std::size_t next = !lit ? (down ? 0 : n - 1) : (down ? (*lit + 1) % n : (*lit + n - 1) % n);
-            state.update(a, [next](AreaState& s, Context<AreaState>& cx) {
+            state.update(a, [&](AreaState& s, Context<AreaState>& cx) {
                 s.new_tab_lit = next;
+                if (const auto child = picks->rows[next].host_child) s.new_tab_hosts_scroll.scroll_to_item(*child);
                 cx.notify();
             });
             w.refresh();
@@ -113,7 +122,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     const std::set<Uuid> checked = st ? st->checked_hosts : std::set<Uuid>{};
     auto picks = std::make_shared<Picks>();
     picks->lit = st ? st->new_tab_lit : std::nullopt;
-    picks->lit_fill = look.list_hover;
+    picks->lit_fill = lorv::kit::Theme::of(app).color(Slot::AccentBackground);
     auto list = div().id("new-tab-menu-list").flex_col().w(px(300)).max_w(px(360)).max_h(px(height)).text_sm();
     if (st) {
         list.track_focus(st->new_tab_focus);
@@ -148,14 +157,23 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
         return AnyElement(std::move(list));
     }
     auto hosts = div().id("new-tab-host-list").flex_col().w_full().max_h(px(list_limit)).overflow_y_scroll().rounded(rems(0.375f)).bg(look.secondary_surface).p_y(rems(0.125f));
+    if (st) hosts.track_scroll(st->new_tab_hosts_scroll);
+    // The list scrolls rather than squeeze its rows into a short window.
+    std::size_t children = 0;
     for (const auto& g : host_groups) {
-        if (!g.name.empty())
-            hosts.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).pb(rems(0.125f)).child(g.name));
+        if (!g.name.empty()) {
+            hosts.child(small_muted(look).flex_shrink_0().p_x(rems(0.5f)).pt(rems(0.25f)).pb(rems(0.125f)).child(g.name));
+            ++children;
+        }
         for (const auto& r : g.rows) {
             const std::string uuid = r.id.to_string();
             const bool on = checked.contains(r.id);
             auto box = div().size(px(14)).border(1).border_color(look.border).rounded(px(3)).flex().items_center().justify_center();
-            if (on) box.bg(look.accent).child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::Check)).size(px(10)).text_color(look.accent_foreground));
+            // Filled either way, so that an empty box shows on a lit row too.
+            if (on)
+                box.bg(look.accent).child(svg().path(lorv::kit::icon_path(lorv::kit::IconName::Check)).size(px(10)).text_color(look.accent_foreground));
+            else
+                box.bg(look.background);
             auto toggle = [state, id = r.id](Window& w, App& a) {
                 state.update(a, [&](AreaState& s, Context<AreaState>& cx) {
                     if (!s.checked_hosts.erase(id)) s.checked_hosts.insert(id);
@@ -171,15 +189,16 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
                 toggle(w, a);
             });
             auto names = div().flex().items_center().justify_between().w_full().gap(rems(0.75f));
-            names.child(div().flex_1().min_w(px(0)).truncate().child(r.title));
-            if (!r.subtitle.empty()) names.child(div().flex_shrink_0().max_w(relative(0.5f)).truncate().text_color(look.muted).child(r.subtitle));
+            // The name whole (up to most of the row), the address in what is left.
+            names.child(div().flex_shrink_0().max_w(relative(0.6f)).truncate().child(r.title));
+            if (!r.subtitle.empty()) names.child(div().min_w(px(0)).truncate().text_color(look.muted).child(r.subtitle));
             auto open = div().id("new-tab-host-open-" + uuid).flex_1().min_w(px(0)).h_full().pl(rems(0.75f)).pr(rems(0.5f)).flex().items_center().cursor_pointer().child(std::move(names)).on_mouse_down(MouseButton::Left, [state, popover, connect](const MouseDownEvent& e, Window& w, App& a) {
                 a.stop_propagation();
                 state.update(a, [](AreaState& s, Context<AreaState>&) { s.checked_hosts.clear(); });
                 close_then(popover, w, a, [&] { connect(e.modifiers.alt); });
             });
-            auto row = div().id("new-tab-host-" + uuid).flex().items_center().w_full().h(px(30)).rounded(rems(0.375f)).hover([c = look.list_hover](Style& s) { s.background = c; }).child(std::move(check)).child(std::move(open));
-            hosts.child(picks->add(std::move(row), Pick{connect, toggle}));
+            auto row = div().id("new-tab-host-" + uuid).flex().items_center().w_full().h(px(30)).flex_shrink_0().rounded(rems(0.375f)).hover([c = picks->lit_fill](Style& s) { s.background = c; }).child(std::move(check)).child(std::move(open));
+            hosts.child(picks->add(std::move(row), Pick{connect, toggle, children++}));
         }
     }
     list.child(div().p_x(rems(0.5f)).pt(rems(0.25f)).child(std::move(hosts)));
@@ -198,7 +217,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
         });
         // Lit by the keyboard, the button wears the ring of a focused control.
         const bool lit = picks->lit == picks->rows.size();
-        picks->rows.push_back(Pick{open_all, {}});
+        picks->rows.push_back(Pick{open_all, {}, std::nullopt});
         if (lit) open.border(2).border_color(lorv::kit::Theme::of(app).color(Slot::Ring));
         list.child(div().flex().items_center().w_full().gap(rems(0.5f)).p_x(rems(0.5f)).pt(rems(0.5f)).child(std::move(open)).child(small_muted(look).flex_shrink_0().child(hint)));
     }

@@ -171,7 +171,9 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
             a.stop_propagation();
             if (ops.close_tab) ops.close_tab(i);
         });
-        c.child(div().position_absolute().top(px(3)).right(px(kCloseRight)).flex().items_center().opacity(0).group_hover(group, [](Style& s) { s.opacity = 1; }).child(div().bg(fill).child(AnyElement(std::move(close)))));
+        // Shown only under the pointer, so never a stop of Tab: a focus no
+        // one sees would close the tab on the next Space typed.
+        c.child(div().position_absolute().top(px(3)).right(px(kCloseRight)).flex().items_center().opacity(0).group_hover(group, [](Style& s) { s.opacity = 1; }).skip_tab_stops().child(div().bg(fill).child(AnyElement(std::move(close)))));
     }
 
     if (auto tip = tooltip_text(t); !tip.empty()) c.tooltip(lorv::kit::tooltip(std::move(tip)));

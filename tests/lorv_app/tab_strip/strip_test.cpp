@@ -32,6 +32,17 @@ TEST_F(Strip, ClickActivatesDoubleClickIsTheTitleBarsAndCloseDoesNotActivate) {
     EXPECT_EQ(log, (std::vector<std::string>{"close 0"}));
 }
 
+// A chip's close button shows only under the pointer: Tab never stops on
+// it, so a Space typed after Tab closes no tab.
+TEST_F(Strip, TabPassesOverTheHiddenCloseButtons) {
+    three();
+    for (int i = 0; i < 6; ++i) {
+        key("tab");
+        key("space");
+    }
+    for (const auto& l : log) EXPECT_FALSE(l.starts_with("close")) << l;
+}
+
 TEST_F(Strip, ChipsShowIdentityDirectoryAndGitWhileTheyFit) {
     ts::TabInfo t;
     t.label = "app";
@@ -331,6 +342,33 @@ TEST_F(Strip, TheNewTabMenuTakesArrowsAndEnterAndLetsTypingGo) {
     ASSERT_TRUE(has("\"Local\""));
     key("x", "x");
     EXPECT_FALSE(has("\"Local\""));
+}
+
+// Many saved hosts in a short window: the hosts' list scrolls, its rows
+// keep their height, and Down brings the lit host into sight; keys that
+// come faster than frames (Down held) each move the lit row one on.
+TEST_F(Strip, TheNewTabMenuScrollsToItsLitHostAndCountsEveryKey) {
+    tabs = {tab("a")};
+    shells = {{"bash", {"/bin/bash", {}, true}}};
+    ts::HostGroup g;
+    for (int i = 0; i < 12; ++i) g.rows.push_back({ts::Uuid::new_v4(), "host" + std::to_string(10 + i), "me@h" + std::to_string(i)});
+    hosts = {g};
+    open_area({1000, 340});
+    const std::optional<Point> button = plus_button();
+    ASSERT_TRUE(button);
+    click(*button);
+    const auto first = text_at("host10"), second = text_at("host11");
+    ASSERT_TRUE(first && second);
+    EXPECT_FLOAT_EQ(second->y - first->y, 30.f);  // whole rows, not squeezed ones
+    // Twelve Downs before any frame: bash, then host10 to host20.
+    for (int i = 0; i < 12; ++i) test_window().simulate(KeyDownEvent{*Keystroke::parse("down"), false});
+    platform.run_until_parked();
+    EXPECT_EQ(st().new_tab_lit, std::optional<std::size_t>(11));
+    redraw();
+    const auto lit = text_at("host20"), hint = text_at("Hold Alt to split");
+    ASSERT_TRUE(lit && hint);
+    EXPECT_LT(lit->y, hint->y);  // above the line under the list: in sight
+    EXPECT_GT(lit->y, text_at("SSH")->y);
 }
 
 // The "…" menu opened by its command: its first entry lit, the keyboard in it.

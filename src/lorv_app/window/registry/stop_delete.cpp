@@ -6,6 +6,7 @@
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/hooks/seams.hpp"
@@ -31,10 +32,16 @@ namespace {
 constexpr std::string_view kStopDeleteLog = "lorv_app::window::registry";
 namespace msg = lorv_app::i18n::msg;
 
+// The name the switcher and the window's title give the workspace, from
+// its machine's tree; the name saved with its view while the tree is not
+// known; else "this workspace".
 std::string workspace_name(App& app, const WorkspaceId& ws) {
     if (const auto* views = WorkspaceStore::read(app))
-        for (const auto& v : views->views)
-            if (v.id == ws && v.label && !v.label->empty()) return *v.label;
+        for (const auto& v : views->views) {
+            if (v.id != ws) continue;
+            if (const auto m = sync::mirrored(app, v)) return sync::display_name_of(*m->workspace, *m->panes);
+            if (v.label && !v.label->empty()) return *v.label;
+        }
     return std::string(i18n::t(msg::ThisWorkspace));
 }
 

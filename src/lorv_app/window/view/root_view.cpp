@@ -236,10 +236,13 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
         titlebar.child(std::move(*chrome_of_frame));
         chrome_of_frame.reset();
     }
+    // Tab and Shift+Tab go round the panel's own controls: the region key
+    // and Escape are the ways out.
     auto panel = div()
                      .id("right-panel")
                      .track_focus(panel_region)
                      .focus_on_press(false)
+                     .trap_tab()
                      .flex()
                      .flex_col()
                      .flex_none()
@@ -317,8 +320,15 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
             });
         });
     note_activation(window.is_window_active(), cx);
-    root.on_modifiers_changed([weak = cx.weak_entity()](const lorv::ui::ModifiersChangedEvent& e, Window&, App& a) {
-        weak.update(a, [&](RootView& r, Context<RootView>& c) { r.on_modifiers_changed(e.modifiers, c); });
+    // Held modifiers are the window's wherever the keyboard is: a menu
+    // drawn above the window (the "…" menu its shortcut opened) is outside
+    // the root's element, and a release there did not pass the root, which
+    // left the tab-number hints on. Seen first, as every one of them is.
+    root.on_paint_bounds([weak = cx.weak_entity()](Bounds, Window& w, App&) {
+        w.on_mouse_event<lorv::ui::ModifiersChangedEvent>([weak](const lorv::ui::ModifiersChangedEvent& e, lorv::ui::DispatchPhase phase, Window&, App& a) {
+            if (phase != lorv::ui::DispatchPhase::Capture) return;
+            weak.update(a, [&](RootView& r, Context<RootView>& c) { r.on_modifiers_changed(e.modifiers, c); });
+        });
     });
     if (auto picture = window_background_image_layer(app)) root.child(std::move(*picture));
 

@@ -5,6 +5,7 @@
 // workspace asks first and then ends its shells.
 
 #include "lorv_app/workspaces/workspace_store.hpp"
+#include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
 #include "lorv_app/window/model/registry.hpp"
 #include "lorv_core/server/ensure_server.hpp"
@@ -192,6 +193,20 @@ TEST_F(WindowWorkspaceTest, StopAndDeleteAskThenEndTheShellsAndDeleteForgetsTheW
     EXPECT_TRUE(eventually([&] { return !on_tree(current); }));
     EXPECT_FALSE(view_of(current));
     EXPECT_TRUE(eventually([&] { return !alive_on_server(more[0]) && !alive_on_server(more[1]); }));
+}
+
+// Once the machine's tree is known, the question names the workspace as
+// the switcher and the window's title do.
+TEST_F(WindowWorkspaceTest, TheQuestionNamesTheWorkspaceAsItsMachineDoes) {
+    const w::WorkspaceId ws = state().workspace_id;
+    start_two_panes();
+    ASSERT_TRUE(until([&] { return on_tree(ws); }));
+    bool pulled = false;
+    sync::MachineMirrors::refresh(app, lorv_core::config::HostId::local(), [&](App&) { pulled = true; });
+    ASSERT_TRUE(until([&] { return pulled; }));
+    act([&](w::LorvApp& s, auto& cx) { s.delete_workspace(ws, cx); });
+    ASSERT_TRUE(until([&] { return platform.prompts().size() == 1; }));
+    EXPECT_EQ(platform.prompts()[0].message, "Delete Workspace \"first\"?");
 }
 
 // Deleting what the only window shows takes it to the workspace used last

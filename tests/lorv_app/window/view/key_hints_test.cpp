@@ -2,6 +2,7 @@
 // the tabs; released sooner, joined by another modifier, or with the
 // window left, it marks nothing.
 
+#include "lorv_app/actions/actions.hpp"
 #include "root_fixture.hpp"
 
 namespace {
@@ -52,6 +53,19 @@ TEST_F(KeyHints, ReleasedSoonerOrJoinedByAltNothingShows) {
     mods(true, true, true);
     EXPECT_FALSE(shown());
     wait(300);
+    EXPECT_FALSE(shown());
+}
+
+// The "…" menu its shortcut opened has the keyboard, above the window:
+// the release is still the window's.
+TEST_F(KeyHints, TheyGoWithTheReleaseWhileAMenuHasTheKeyboard) {
+    mods(true, true);
+    wait(250);
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(dispatch(lorv_app::actions::ShowMoreMenu{}));
+    wait(50);
+    ASSERT_TRUE(window().focused_handle() != st().focus_handle);
+    mods(false, false);
     EXPECT_FALSE(shown());
 }
 

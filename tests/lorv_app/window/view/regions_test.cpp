@@ -73,6 +73,23 @@ TEST_F(Regions, AfterEscapeTheNextEnterIsThePanesNotTheFocusedButtons) {
     EXPECT_TRUE(pane_focused());
 }
 
+// Tab and Shift+Tab walk the panel's controls and come round inside it:
+// never out to the title bar's controls, where a hidden one (a chip's close
+// button) would take the next Space typed.
+TEST_F(Regions, TabGoesRoundThePanelsControlsWithoutLeavingIt) {
+    dispatch(a::ShowRightPanelChanges{});
+    frame();
+    ASSERT_TRUE(in_panel());
+    for (const char* k : {"tab", "tab", "tab", "tab", "tab", "tab", "tab", "shift-tab", "shift-tab", "shift-tab", "shift-tab"}) {
+        key(k);
+        frame();
+        EXPECT_TRUE(view().panel_region.contains_focused(window())) << k;
+    }
+    key("space");
+    frame();
+    EXPECT_EQ(st().tabs.size(), 1u);
+}
+
 TEST_F(Regions, TheRegionKeyStepsThroughTheRegionsShownEitherWay) {
     view().right_panel_visible = true;
     window().refresh();
