@@ -48,8 +48,8 @@ void BM_PanelFrame300RowsPerGroup(benchmark::State& state) {
     tab::toggle_group(tab::ScmGroup::Untracked, 300, panel.group_overrides, panel.collapsed_groups);
     const tab::Shown shown{lorv_app::scm::repo_key(lorv_app::scm::HostId{0}, "/src/site"), four_groups_of_300(), tab::look_of(app), {}, std::nullopt};
     auto view = app.new_entity<FnView>([&](Context<FnView>&) {
-        return FnView{[&](Window&, Context<FnView>& cx) {
-            return AnyElement(div().w(px(320)).h(px(700)).overflow_y_scroll().track_scroll(panel.body_scroll).child(tab::scm_groups(panel, shown, cx.app())));
+        return FnView{[&](Window& w, Context<FnView>& cx) {
+            return AnyElement(div().w(px(320)).h(px(700)).overflow_y_scroll().track_scroll(panel.body_scroll).child(tab::scm_groups(panel, shown, w, cx.app())));
         }};
     });
     WindowOptions o;

@@ -21,24 +21,12 @@ needs_ssh
 . "$(dirname "$0")/lib/keys.sh"
 set_up_far_machine
 export LORV_SCENE_TEXT="$scene"
-# The interface, the local server, the far server and the sshd go first
-# (stop_far), then any route's ssh master (ControlPersist would keep it).
-finish() {
-    stop_far
-    local sock
-    for sock in "$XDG_RUNTIME_DIR"/lorv/ssh-*; do
-        [ -S "$sock" ] && ssh -o ControlPath="$sock" -O exit farbox >/dev/null 2>&1
-    done
-    cleanup
-}
-trap finish EXIT
+trap 'finish_far_session farbox' EXIT
 
 # 1. The far machine: its sessions find this build's server on their PATH
 # and keep it in a configuration folder of their own.
-mkdir -p "$HOME/.ssh"
-chmod 700 "$HOME/.ssh"
 start_private_sshd "$ssh_dir" "$root/client_key" "LORV_CONFIG_DIR=$far PATH=$bin:/usr/bin:/bin"
-cat >"$HOME/.ssh/config" <<CONF
+write_alias_config farbox "$root/client_key"
 Host farbox
     HostName 127.0.0.1
     Port $port

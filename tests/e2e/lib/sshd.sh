@@ -98,16 +98,10 @@ exit_ssh_masters() {
         [ -S "$sock" ] && ssh -o ControlPath="$sock" -O exit "$1" >/dev/null 2>&1
     done
 }
-# Ends a session over the far alias $1: the interface and the local server
-# go first (a route's ssh would make its connection again and start the far
-# server anew), then the routes' ssh masters, the far server and the sshd.
+# Ends a session over the far alias $1: the interface, the local server,
+# the far server and the sshd (stop_far), then the routes' ssh masters.
 finish_far_session() {
-    if [ -n "${app:-}" ]; then
-        kill "$app" 2>/dev/null
-        wait "$app" 2>/dev/null
-    fi
-    lorv server stop >/dev/null 2>&1
-    exit_ssh_masters "$1"
     stop_far
+    exit_ssh_masters "$1"
     cleanup
 }
