@@ -2,10 +2,12 @@
 # A line typed into a pane of a far workspace while its link drops: the
 # workspace is reached through the user's own ssh (an ssh_config alias of a
 # private sshd on a loopback port), whose one ssh to the machine is killed
-# ten times, each time with `echo DURING-n` typed once the pane has seen its
-# link go. Each line arrives at the far shell whole, once the link is back
-# (the pane keeps what is typed meanwhile and says so in its strip); none
-# arrives in part, which the far shell would run as some other command.
+# ten times, each time with `echo DURING-n` typed straight after the kill:
+# its first keys may be taken by the dying link before the pane hears of
+# the drop, the rest are held. Each line arrives at the far shell whole and
+# once, when the link is back (the far server tells the pane how much of its
+# input it got, and the pane sends the rest again ahead of what it held);
+# none arrives in part, which the far shell would run as another command.
 # Photographs of the strip holding keys in both themes.
 #
 # Usage: ssh_link_drop_session.sh BIN_DIR SHOT_DIR
@@ -73,6 +75,8 @@ start_app
 wait_for 60 grep -q "reconnected to" "$log" || fail "the window did not link to the far server"
 far_text() { far_lorv capture --plain "%$(far_pane)" 2>/dev/null; }
 far_shows() { far_text | grep -qxF "$1"; }
+# Every line the far pane printed, across the segments its resizes make.
+far_all() { far_lorv capture --plain --scrollback "%$(far_pane)" 2>/dev/null; }
 until_holds "far_shows ready" focus_and_say ready || fail "typing does not reach the far pane: $(far_text | tail -5)"
 shoot "far-ready"
 
@@ -95,12 +99,10 @@ cut_lines() { far_text | grep -E "[#$] .*URING-[0-9]+ *$" | grep -vE "[#$] echo 
 for i in $(seq 1 10); do
     wait_for 60 test -n "$(master_pid)" || fail "drop $i: no ssh master to kill"
     kill -9 "$(master_pid)"
-    # Typed once the pane has seen its link go: a key written in the moment
-    # before, which the local server took as the route died, is not the
-    # pane's to keep.
-    wait_for 30 logged_times "a pane's link died" "$i" || fail "drop $i: the pane did not see its link go"
+    # Typed straight away, across the moment the pane hears of the drop.
     type_slowly "echo DURING-$i"
     keys Return
+    wait_for 30 logged_times "a pane's link died" "$i" || fail "drop $i: the pane did not see its link go"
     if [ "$i" -eq 1 ]; then
         # The strip says the keys are held, in both themes.
         if wait_for 10 window_says "held — sent when"; then
@@ -113,9 +115,16 @@ for i in $(seq 1 10); do
     fi
     wait_for 90 far_shows "DURING-$i" || fail "drop $i: the line never reached the far shell whole: $(far_text | tail -5)"
     [ -z "$(cut_lines)" ] || fail "drop $i: a line arrived in part: $(cut_lines)"
+    # Sent again only what the far shell never got: the line ran once.
+    ran="$(far_all | grep -cxF "DURING-$i")"
+    [ "$ran" -eq 1 ] || fail "drop $i: the line ran $ran times: $(far_all | tail -8)"
     echo "session: drop $i: the line arrived whole"
 done
 shoot "after-drops"
+for i in $(seq 1 10); do
+    ran="$(far_all | grep -cxF "DURING-$i")"
+    [ "$ran" -eq 1 ] || fail "after the drops: line $i ran $ran times"
+done
 
 app_alive || fail "the interface ended"
 echo "session: passed"
