@@ -2,12 +2,13 @@
 # A line typed into a pane of a far workspace while its link drops: the
 # workspace is reached through the user's own ssh (an ssh_config alias of a
 # private sshd on a loopback port), whose one ssh to the machine is killed
-# ten times, each time with `echo DURING-n` typed straight after the kill:
-# its first keys may be taken by the dying link before the pane hears of
-# the drop, the rest are held. Each line arrives at the far shell whole and
-# once, when the link is back (the far server tells the pane how much of its
-# input it got, and the pane sends the rest again ahead of what it held);
-# none arrives in part, which the far shell would run as another command.
+# ten times while `echo DURING-n` is typed: its head is taken by the local
+# server as the ssh dies (stopped first, so it never reaches the far pane),
+# the rest is typed straight after the kill and held. Each line arrives at
+# the far shell whole and once, when the link is back (the far server tells
+# the pane how much of its input it got, and the pane sends the rest again
+# ahead of what it held); none arrives in part, which the far shell would
+# run as another command.
 # Photographs of the strip holding keys in both themes.
 #
 # Usage: ssh_link_drop_session.sh BIN_DIR SHOT_DIR
@@ -89,8 +90,10 @@ type_slowly() {
         sleep 0.05
     done
 }
-# The local server's one ssh to the machine, which carries every link.
-master_pid() { pgrep -f -- "^ssh .* farbox .*--stdio --mux" | head -1; }
+# The local server's one ssh to the machine, which carries every link: this
+# session's, by the ssh_config it reads (another session on this computer
+# reaches a "farbox" of its own).
+master_pid() { pgrep -f -- "^ssh .*-F $HOME/\.ssh/config .*farbox .*--stdio --mux" | head -1; }
 # A command line the far shell got that is not one of ours whole: the tail
 # of one that lost its head ("URING-3", "o DURING-3").
 cut_lines() { far_text | grep -E "[#$] .*URING-[0-9]+ *$" | grep -vE "[#$] echo DURING-[0-9]+ *$"; }
@@ -98,9 +101,15 @@ cut_lines() { far_text | grep -E "[#$] .*URING-[0-9]+ *$" | grep -vE "[#$] echo 
 # 3. Ten drops, a line typed straight after each.
 for i in $(seq 1 10); do
     wait_for 60 test -n "$(master_pid)" || fail "drop $i: no ssh master to kill"
-    kill -9 "$(master_pid)"
-    # Typed straight away, across the moment the pane hears of the drop.
-    type_slowly "echo DURING-$i"
+    pid="$(master_pid)"
+    # The line's head is typed while the ssh takes nothing more: the local
+    # server takes it and it dies with the ssh, never reaching the far pane.
+    kill -STOP "$pid"
+    type_slowly "echo DUR"
+    kill -9 "$pid"
+    # The rest straight after the kill, across the moment the pane hears of
+    # the drop.
+    type_slowly "ING-$i"
     keys Return
     wait_for 30 logged_times "a pane's link died" "$i" || fail "drop $i: the pane did not see its link go"
     if [ "$i" -eq 1 ]; then
@@ -121,6 +130,10 @@ for i in $(seq 1 10); do
     echo "session: drop $i: the line arrived whole"
 done
 shoot "after-drops"
+# Every drop took keys with it, which the far server's count told the pane to
+# send again.
+resent="$(grep -c "input as its link went: sent again" "$log")"
+[ "$resent" -eq 10 ] || fail "keys were sent again after $resent drops, not all ten"
 for i in $(seq 1 10); do
     ran="$(far_all | grep -cxF "DURING-$i")"
     [ "$ran" -eq 1 ] || fail "after the drops: line $i ran $ran times"

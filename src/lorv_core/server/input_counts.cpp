@@ -33,4 +33,21 @@ void InputCounts::add(std::uint64_t writer, std::uint64_t n) {
     e->used = ++clock_;
 }
 
+std::vector<WriterCount> InputCounts::list() const {
+    std::vector<Entry> by_use = entries_;
+    std::ranges::sort(by_use, {}, &Entry::used);
+    std::vector<WriterCount> out;
+    for (const auto& e : by_use) out.push_back({e.writer, e.taken});
+    return out;
+}
+
+InputCounts InputCounts::from(const std::vector<WriterCount>& counts) {
+    InputCounts out;
+    for (const auto& c : counts) {
+        out.start(c.writer);
+        out.add(c.writer, c.taken);
+    }
+    return out;
+}
+
 }  // namespace lorv_core::server::pane

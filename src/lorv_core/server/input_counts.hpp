@@ -12,6 +12,13 @@
 
 namespace lorv_core::server::pane {
 
+// One writer's count, as a handoff carries it to the next server.
+struct WriterCount {
+    std::uint64_t writer = 0;
+    std::uint64_t taken = 0;
+    bool operator==(const WriterCount&) const = default;
+};
+
 class InputCounts {
 public:
     static constexpr std::size_t kWriters = 8;
@@ -22,6 +29,9 @@ public:
     void start(std::uint64_t writer);
     // Adds `n` bytes to a known writer; a forgotten one stays unknown.
     void add(std::uint64_t writer, std::uint64_t n);
+    // Every known writer, the one used longest ago first; and back.
+    std::vector<WriterCount> list() const;
+    static InputCounts from(const std::vector<WriterCount>& counts);
 
 private:
     struct Entry {

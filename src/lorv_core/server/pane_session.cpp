@@ -288,9 +288,14 @@ void DaemonPane::count_input_of(std::uint64_t writer) {
     counted_->counts.start(writer);
 }
 
+void DaemonPane::adopt_input_counts(const std::vector<WriterCount>& counts) {
+    std::lock_guard lock(counted_->mu);
+    counted_->counts = InputCounts::from(counts);
+}
+
 bool DaemonPane::write_counted(std::uint64_t token, std::uint64_t writer, std::string_view bytes) {
     std::unique_lock counted(counted_->mu);
-    if (!controls(token)) return false;
+    if (counted_->carried || !controls(token)) return false;
     if (bytes.empty()) return true;
     counted_->counts.add(writer, bytes.size());
     // Later bytes, of this link or the writer's next, queue behind these.
@@ -420,9 +425,14 @@ std::optional<Carried> DaemonPane::carry() const {
         pause_->resume();
         return std::nullopt;
     }
+    Carried c;
+    {
+        std::lock_guard lock(counted_->mu);
+        counted_->carried = true;
+        c.input_counts = counted_->counts.list();
+    }
     std::lock_guard lock(*state_mu_);
     const PaneState& st = *state_;
-    Carried c;
     c.pane_id = pane_id_;
     c.owner = owner_;
     c.integration_dir = integration_dir_;
@@ -443,7 +453,13 @@ std::optional<Carried> DaemonPane::carry() const {
     return c;
 }
 
-void DaemonPane::resume_reading() const { pause_->resume(); }
+void DaemonPane::resume_reading() const {
+    {
+        std::lock_guard lock(counted_->mu);
+        counted_->carried = false;
+    }
+    pause_->resume();
+}
 
 void DaemonPane::stop_reading() const {
     if (pause_) (void)pause_->pause();

@@ -222,6 +222,7 @@ struct Carried {
     bool shell_active = false;
     bool at_prompt = false;
     std::optional<config::cli_agent::CLIAgent> agent;
+    std::vector<WriterCount> input_counts;
 };
 
 // Records the end of a pane's shell once and tells whoever needs to know.
@@ -309,6 +310,8 @@ public:
                                           std::optional<std::uint64_t> input_writer = std::nullopt);
     // Counts `writer`'s input from zero (a new pane's first controller).
     void count_input_of(std::uint64_t writer);
+    // The counts a previous build's pane carried over.
+    void adopt_input_counts(const std::vector<WriterCount>& counts);
     std::uint64_t observe(MsgSender sender, std::shared_ptr<OutputGate> gate);
     void unobserve(std::uint64_t id);
     bool controls(std::uint64_t token) const;
@@ -336,8 +339,10 @@ public:
     std::optional<wire::control::PaneAgentState> agent_state() const;
     PaneProcs procs() const;
     // Packs the pane for a handoff. The reader is stopped first and stays
-    // stopped, so no byte is read after the snapshot; a handoff that fails
-    // lets it go on with `resume_reading`.
+    // stopped, so no byte is read after the snapshot, and counted input is
+    // refused from then on (its links end, and their writers send it to the
+    // next server, which is told the counts); a handoff that fails lets both
+    // go on with `resume_reading`.
     std::optional<Carried> carry() const;
     void resume_reading() const;
     // Stops the reader between two reads and keeps it stopped: everything
@@ -379,6 +384,7 @@ private:
     struct Counted {
         std::mutex mu;
         InputCounts counts;
+        bool carried = false;
     };
     DaemonPane() = default;
     bool foreground_job_running() const;

@@ -1,6 +1,6 @@
 // The real lorv-server counting a window pane's input per writer: what a
-// counted Attach is told, a frame cut by a dying link, and a takeover that
-// no earlier link of the writer can add to.
+// counted Attach is told, a frame cut by a dying link, a takeover that no
+// earlier link of the writer can add to, and a handoff that carries them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lorv_core/client/pane_client.hpp"
+#include "lorv_core/server/ensure_server.hpp"
 #include "pane_server_testing.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
@@ -144,6 +145,23 @@ TEST_F(InputCountTest, AnOldLinkOfTheWriterTakesNothingOnceANewOneWasTold) {
     EXPECT_EQ(seen.find("got:late"), std::string::npos);
     (void)now.out.shutdown();
     EXPECT_EQ(taken(pane, kCountedWriter), 7u);
+}
+
+TEST_F(InputCountTest, AHandoffCarriesTheCountsToTheNextServer) {
+    ClientMsg::Spawn spawn{.size = kCountedSize, .shell = sh("echo ready; while read l; do echo \"got:$l\"; done")};
+    spawn.input_writer = kCountedWriter;
+    CountedLink a = open(spawn);
+    auto spawned = a.first();
+    ASSERT_NE(spawned.get<DaemonMsg::Spawned>(), nullptr);
+    const std::uint64_t pane = spawned.get<DaemonMsg::Spawned>()->pane_id;
+    ASSERT_NE(read_until(a.in, "ready").find("ready"), std::string::npos);
+    a.type("abc\n");
+    ASSERT_NE(read_until(a.in, "got:abc").find("got:abc"), std::string::npos);
+    auto done = lorv_core::server::spawn::hand_off_to(lorv_testing::program("lorv-server").string());
+    ASSERT_TRUE(done.has_value()) << done.error().to_string();
+    // The writer's next link, on the new image, is told the same count.
+    EXPECT_EQ(taken(pane, kCountedWriter), 4u);
+    EXPECT_EQ(taken(pane, kCountedWriter + 1), std::nullopt);
 }
 
 }  // namespace
