@@ -39,6 +39,11 @@ struct CountedLink {
         ASSERT_TRUE(out.write_all(frame));
     }
     void type(const std::string& s) { send(ClientMsg::Input{protocol::Bytes(s.begin(), s.end())}); }
+    // Types `line` and Enter; whether the pane's loop printed it back.
+    bool echoes(const std::string& line) {
+        type(line + "\n");
+        return read_until(in, "got:" + line).find("got:" + line) != std::string::npos;
+    }
     DaemonMsg first() {
         (void)in.reader().set_read_timeout(20000ms);
         auto m = in.recv();
@@ -69,6 +74,18 @@ protected:
         l.send(opening);
         return l;
     }
+    // A pane whose first controller names kCountedWriter in its Spawn,
+    // reading lines once it said "ready"; its id, or 0.
+    std::uint64_t spawn_counted(CountedLink& link) {
+        ClientMsg::Spawn spawn{.size = kCountedSize, .shell = sh("echo ready; while read l; do echo \"got:$l\"; done")};
+        spawn.input_writer = kCountedWriter;
+        link = open(spawn);
+        auto spawned = link.first();
+        const auto* s = spawned.get<DaemonMsg::Spawned>();
+        EXPECT_NE(s, nullptr) << spawned.debug();
+        if (!s || read_until(link.in, "ready").find("ready") == std::string::npos) return 0;
+        return s->pane_id;
+    }
     // A counted Attach's first answer.
     std::optional<std::uint64_t> taken(std::uint64_t pane, std::uint64_t writer) {
         CountedLink l = open(ClientMsg::Attach{pane, kCountedSize, false, writer});
@@ -85,15 +102,10 @@ protected:
 };
 
 TEST_F(InputCountTest, ACountedAttachIsToldWhatThePaneTookOfItsWriterAndNotOfAFrameCutShort) {
-    ClientMsg::Spawn spawn{.size = kCountedSize, .shell = sh("echo ready; while read l; do echo \"got:$l\"; done")};
-    spawn.input_writer = kCountedWriter;
-    CountedLink a = open(spawn);
-    auto spawned = a.first();
-    ASSERT_NE(spawned.get<DaemonMsg::Spawned>(), nullptr) << spawned.debug();
-    const std::uint64_t pane = spawned.get<DaemonMsg::Spawned>()->pane_id;
-    ASSERT_NE(read_until(a.in, "ready").find("ready"), std::string::npos);
-    a.type("one\n");
-    ASSERT_NE(read_until(a.in, "got:one").find("got:one"), std::string::npos);
+    CountedLink a;
+    const std::uint64_t pane = spawn_counted(a);
+    ASSERT_NE(pane, 0u);
+    ASSERT_TRUE(a.echoes("one"));
     // The link dies inside the next frame: its head reached the server, the
     // rest never did.
     protocol::Bytes cut;
@@ -111,22 +123,16 @@ TEST_F(InputCountTest, ACountedAttachIsToldWhatThePaneTookOfItsWriterAndNotOfAFr
     // What the writer sends on its next link adds to the same count.
     CountedLink b = open(ClientMsg::Attach{pane, kCountedSize, false, kCountedWriter});
     ASSERT_NE(b.first().get<DaemonMsg::InputTaken>(), nullptr);
-    b.type("two\n");
-    ASSERT_NE(read_until(b.in, "got:two").find("got:two"), std::string::npos);
+    ASSERT_TRUE(b.echoes("two"));
     (void)b.out.shutdown();
     EXPECT_EQ(taken(pane, kCountedWriter), 8u);
 }
 
 TEST_F(InputCountTest, AnOldLinkOfTheWriterTakesNothingOnceANewOneWasTold) {
-    ClientMsg::Spawn spawn{.size = kCountedSize, .shell = sh("echo ready; while read l; do echo \"got:$l\"; done")};
-    spawn.input_writer = kCountedWriter;
-    CountedLink old = open(spawn);
-    auto spawned = old.first();
-    ASSERT_NE(spawned.get<DaemonMsg::Spawned>(), nullptr);
-    const std::uint64_t pane = spawned.get<DaemonMsg::Spawned>()->pane_id;
-    ASSERT_NE(read_until(old.in, "ready").find("ready"), std::string::npos);
-    old.type("ab\n");
-    ASSERT_NE(read_until(old.in, "got:ab").find("got:ab"), std::string::npos);
+    CountedLink old;
+    const std::uint64_t pane = spawn_counted(old);
+    ASSERT_NE(pane, 0u);
+    ASSERT_TRUE(old.echoes("ab"));
 
     CountedLink now = open(ClientMsg::Attach{pane, kCountedSize, false, kCountedWriter});
     auto told = now.first();
@@ -148,15 +154,10 @@ TEST_F(InputCountTest, AnOldLinkOfTheWriterTakesNothingOnceANewOneWasTold) {
 }
 
 TEST_F(InputCountTest, AHandoffCarriesTheCountsToTheNextServer) {
-    ClientMsg::Spawn spawn{.size = kCountedSize, .shell = sh("echo ready; while read l; do echo \"got:$l\"; done")};
-    spawn.input_writer = kCountedWriter;
-    CountedLink a = open(spawn);
-    auto spawned = a.first();
-    ASSERT_NE(spawned.get<DaemonMsg::Spawned>(), nullptr);
-    const std::uint64_t pane = spawned.get<DaemonMsg::Spawned>()->pane_id;
-    ASSERT_NE(read_until(a.in, "ready").find("ready"), std::string::npos);
-    a.type("abc\n");
-    ASSERT_NE(read_until(a.in, "got:abc").find("got:abc"), std::string::npos);
+    CountedLink a;
+    const std::uint64_t pane = spawn_counted(a);
+    ASSERT_NE(pane, 0u);
+    ASSERT_TRUE(a.echoes("abc"));
     auto done = lorv_core::server::spawn::hand_off_to(lorv_testing::program("lorv-server").string());
     ASSERT_TRUE(done.has_value()) << done.error().to_string();
     // The writer's next link, on the new image, is told the same count.
