@@ -68,10 +68,11 @@ void start(App& app, const View& view, const pt::PaneRoute& route, bool dead_pas
     if (!v) return done(app, Landed::Failed);
     const std::uint64_t pane = v->pane_id;
     const auto size = relink_size(*v);
+    const std::uint64_t writer = v->terminal.input_writer();
     view.update(app, [](TerminalView& t, Context<TerminalView>&) { t.relinking = true; });
     app.spawn_background<Opened>(
-           [route, pane, size] {
-               return std::make_shared<Opened::element_type>(pt::RemoteTerminal::open_relink(route, pane, size));
+           [route, pane, size, writer] {
+               return std::make_shared<Opened::element_type>(pt::RemoteTerminal::open_relink(route, pane, size, writer));
            },
            [view, route, pane, dead_pass, done = std::move(done)](Opened opened, App& a) {
                const Landed landed = land(a, view, route, pane, std::move(opened), dead_pass);

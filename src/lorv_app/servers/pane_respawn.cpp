@@ -52,6 +52,7 @@ void respawn_pane(App& app, const lorv::ui::Entity<TerminalView>& view, std::fun
     const std::string banner(lorv_app::i18n::t(msg::RestoredScreenBanner));
     pt::SpawnRequest request{.cwd = v->respawn_cwd(), .shell = v->shell, .workspace = std::nullopt, .restore = std::nullopt};
     if (v->workspace_id) request.workspace = v->workspace_id->to_string();
+    request.input_writer = v->terminal.input_writer();
     // Only this computer's server keeps an ended pane's screen and history.
     if (route.is_local()) request.restore = pt::protocol::RestoreFrom{old, banner};
     const auto session = v->terminal.agent_session();

@@ -45,6 +45,8 @@ struct PaneRecord {
     std::optional<std::vector<std::string>> agent_argv{};
     std::optional<config::cli_agent::AgentSessionState> agent_session{};
     std::uint32_t ring_len = 0;
+    // Left out when empty; a build that predates them reads past them.
+    std::optional<std::vector<pane::WriterCount>> input_counts{};
 };
 
 struct Manifest {
@@ -56,6 +58,13 @@ struct Manifest {
 
 namespace lorv_core::base::json {
 template <>
+struct Describe<lorv_core::server::pane::WriterCount> {
+    using T = lorv_core::server::pane::WriterCount;
+    static constexpr std::string_view name = "WriterCount";
+    static constexpr auto fields =
+        std::make_tuple(field("writer", &T::writer).required(), field("taken", &T::taken).required());
+};
+template <>
 struct Describe<lorv_core::server::handoff::PaneRecord> {
     using T = lorv_core::server::handoff::PaneRecord;
     static constexpr std::string_view name = "PaneRecord";
@@ -66,7 +75,7 @@ struct Describe<lorv_core::server::handoff::PaneRecord> {
         field("shell", &T::shell), field("shell_active", &T::shell_active).required(),
         field("at_prompt", &T::at_prompt).required(), field("last_exit", &T::last_exit), field("remote", &T::remote),
         field("agent", &T::agent), field("agent_argv", &T::agent_argv), field("agent_session", &T::agent_session),
-        field("ring_len", &T::ring_len).required());
+        field("ring_len", &T::ring_len).required(), field("input_counts", &T::input_counts).skip_if_none());
 };
 template <>
 struct Describe<lorv_core::server::handoff::Manifest> {
@@ -158,7 +167,8 @@ base::Result<std::string> encode(const std::vector<pane::Carried>& panes, std::u
                        c.agent,
                        c.agent_argv,
                        c.agent_session,
-                       static_cast<std::uint32_t>(blob.size())};
+                       static_cast<std::uint32_t>(blob.size()),
+                       c.input_counts.empty() ? std::nullopt : std::optional(c.input_counts)};
         manifest.panes.push_back(std::move(rec));
         blobs.append(blob.begin(), blob.end());
     }
@@ -218,6 +228,7 @@ std::optional<Adopted> decode(std::string_view blob) {
         c.shell_active = rec.shell_active;
         c.at_prompt = rec.at_prompt;
         c.agent = rec.agent;
+        if (rec.input_counts) c.input_counts = std::move(*rec.input_counts);
         out.panes.push_back(std::move(c));
     }
     return out;
@@ -450,6 +461,7 @@ void adopt(server::Registry& registry, int fd) {
             log::error(kHandoffLog, "pane {} could not be adopted: {}", c.pane_id, built.error().to_string());
             continue;
         }
+        (*built)->adopt_input_counts(c.input_counts);
         registry.insert(*built);
         ++count;
     }

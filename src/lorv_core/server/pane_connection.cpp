@@ -138,10 +138,19 @@ bool shown_by_a_tab(std::uint64_t id) {
     return store && tree_pane_ids(store->machine()).contains(id);
 }
 
+// `writer`: the controller's input is counted for it (see InputCounts); a
+// counted Attach is answered with the count first.
+struct StreamOpening {
+    bool allow_clipboard = false;
+    std::optional<std::uint64_t> writer{};
+    bool answer_count = false;
+};
+
 void stream_pane(const RegistryPtr& registry, const PanePtr& pane, wire::transport::UnixStream stream, int write_fd,
-                 bool allow_clipboard, const std::shared_ptr<std::atomic<bool>>& claimed = nullptr) {
+                 StreamOpening opening, const std::shared_ptr<std::atomic<bool>>& claimed = nullptr) {
     auto [tx, rx, link] = stream_channel(write_fd);
-    auto token = pane->attach_with_permissions(std::move(tx), allow_clipboard);
+    auto token = pane->attach_with_permissions(std::move(tx), opening.allow_clipboard,
+                                               opening.answer_count ? opening.writer : std::nullopt);
     // Attached: from here the controller's detach decides the pane's fate.
     if (claimed) claimed->store(false);
     std::shared_ptr<pane::OutputGate> gate(pane, &pane->gate());
@@ -158,8 +167,13 @@ void stream_pane(const RegistryPtr& registry, const PanePtr& pane, wire::transpo
             [&](auto& m) {
                 using M = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<M, ClientMsg::Input>) {
+                    const std::string_view bytes(reinterpret_cast<const char*>(m.bytes.data()), m.bytes.size());
+                    if (opening.writer) {
+                        if (!pane->write_counted(token, *opening.writer, bytes)) end = true;
+                        return;
+                    }
                     if (!pane->controls(token)) return void(end = true);
-                    pane->write_input(std::string_view(reinterpret_cast<const char*>(m.bytes.data()), m.bytes.size()));
+                    pane->write_input(bytes);
                 } else if constexpr (std::is_same_v<M, ClientMsg::Resize>) {
                     if (!pane->controls(token)) return void(end = true);
                     pane->resize(m.size);
@@ -258,6 +272,7 @@ Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixSt
             (void)send_reply(write_fd, DaemonMsg::Error{created.error().message()});
             return std::unexpected(created.error());
         }
+        if (spawn->input_writer) (*created)->count_input_of(*spawn->input_writer);
         registry->insert(*created);
         // Admitted until the answer is out: a handoff then never ends a
         // connection whose pane it carries before the client heard of it,
@@ -266,14 +281,18 @@ Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixSt
         admitted.reset();
         LORV_TRY_VOID(std::move(answered));
         int fd = std::exchange(write_fd, -1);
-        stream_pane(registry, *created, std::move(stream), fd, spawn->allow_remote_clipboard_write, claimed);
+        stream_pane(registry, *created, std::move(stream), fd,
+                    {.allow_clipboard = spawn->allow_remote_clipboard_write, .writer = spawn->input_writer}, claimed);
         return {};
     }
     if (auto* attach = std::get_if<ClientMsg::Attach>(&msg.msg)) {
         auto pane = registry->get(attach->pane_id);
         if (!pane) return no_such(attach->pane_id);
         int fd = std::exchange(write_fd, -1);
-        stream_pane(registry, pane, std::move(stream), fd, attach->allow_remote_clipboard_write);
+        stream_pane(registry, pane, std::move(stream), fd,
+                    {.allow_clipboard = attach->allow_remote_clipboard_write,
+                     .writer = attach->input_writer,
+                     .answer_count = attach->input_writer.has_value()});
         return {};
     }
     if (auto* observe = std::get_if<ClientMsg::Observe>(&msg.msg)) {

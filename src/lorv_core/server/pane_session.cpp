@@ -215,8 +215,14 @@ std::optional<int> DaemonPane::foreground_group() const {
     return master_->master ? master_->master->foreground_group() : std::nullopt;
 }
 
-std::uint64_t DaemonPane::attach_with_permissions(MsgSender sender, bool allow) {
+std::uint64_t DaemonPane::attach_with_permissions(MsgSender sender, bool allow, std::optional<std::uint64_t> writer) {
     bool job = foreground_job_running();
+    std::unique_lock counted(counted_->mu, std::defer_lock);
+    if (writer) {
+        counted.lock();
+        (void)sender.send(DaemonMsg::InputTaken{counted_->counts.taken(*writer)});
+        counted_->counts.start(*writer);
+    }
     std::lock_guard lock(*state_mu_);
     PaneState& st = *state_;
     st.controller_token += 1;
@@ -275,6 +281,30 @@ void DaemonPane::write_input(std::string_view bytes) {
     // A program that turned echo off or on without printing shows it here.
     std::lock_guard state_lock(*state_mu_);
     note_echo_state(*state_, writer_->fd.get());
+}
+
+void DaemonPane::count_input_of(std::uint64_t writer) {
+    std::lock_guard lock(counted_->mu);
+    counted_->counts.start(writer);
+}
+
+void DaemonPane::adopt_input_counts(const std::vector<WriterCount>& counts) {
+    std::lock_guard lock(counted_->mu);
+    counted_->counts = InputCounts::from(counts);
+}
+
+bool DaemonPane::write_counted(std::uint64_t token, std::uint64_t writer, std::string_view bytes) {
+    std::unique_lock counted(counted_->mu);
+    if (counted_->carried || !controls(token)) return false;
+    if (bytes.empty()) return true;
+    counted_->counts.add(writer, bytes.size());
+    // Later bytes, of this link or the writer's next, queue behind these.
+    std::lock_guard lock(writer_->mu);
+    counted.unlock();
+    (void)platform::write_all(writer_->fd.get(), bytes);
+    std::lock_guard state_lock(*state_mu_);
+    note_echo_state(*state_, writer_->fd.get());
+    return true;
 }
 
 void DaemonPane::watch_echo(std::uint64_t token, bool foreground) {
@@ -395,9 +425,14 @@ std::optional<Carried> DaemonPane::carry() const {
         pause_->resume();
         return std::nullopt;
     }
+    Carried c;
+    {
+        std::lock_guard lock(counted_->mu);
+        counted_->carried = true;
+        c.input_counts = counted_->counts.list();
+    }
     std::lock_guard lock(*state_mu_);
     const PaneState& st = *state_;
-    Carried c;
     c.pane_id = pane_id_;
     c.owner = owner_;
     c.integration_dir = integration_dir_;
@@ -418,7 +453,13 @@ std::optional<Carried> DaemonPane::carry() const {
     return c;
 }
 
-void DaemonPane::resume_reading() const { pause_->resume(); }
+void DaemonPane::resume_reading() const {
+    {
+        std::lock_guard lock(counted_->mu);
+        counted_->carried = false;
+    }
+    pause_->resume();
+}
 
 void DaemonPane::stop_reading() const {
     if (pause_) (void)pause_->pause();

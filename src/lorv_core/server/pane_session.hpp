@@ -24,6 +24,7 @@
 #include "lorv_core/platform/fd.hpp"
 #include "lorv_core/platform/pty.hpp"
 #include "lorv_core/server/pane_channel.hpp"
+#include "lorv_core/server/input_counts.hpp"
 #include "lorv_core/server/pane_facts.hpp"
 #include "lorv_core/server/replay_ring.hpp"
 #include "lorv_core/server/sniff/pane_output.hpp"
@@ -221,6 +222,7 @@ struct Carried {
     bool shell_active = false;
     bool at_prompt = false;
     std::optional<config::cli_agent::CLIAgent> agent;
+    std::vector<WriterCount> input_counts;
 };
 
 // Records the end of a pane's shell once and tells whoever needs to know.
@@ -301,7 +303,15 @@ public:
     DaemonPane(const DaemonPane&) = delete;
     DaemonPane& operator=(const DaemonPane&) = delete;
 
-    std::uint64_t attach_with_permissions(MsgSender sender, bool allow_remote_clipboard_write);
+    // With `input_writer` the new controller is first sent InputTaken: what
+    // the pane took of that writer's input until it took over, which no
+    // earlier link of the writer can add to after it.
+    std::uint64_t attach_with_permissions(MsgSender sender, bool allow_remote_clipboard_write,
+                                          std::optional<std::uint64_t> input_writer = std::nullopt);
+    // Counts `writer`'s input from zero (a new pane's first controller).
+    void count_input_of(std::uint64_t writer);
+    // The counts a previous build's pane carried over.
+    void adopt_input_counts(const std::vector<WriterCount>& counts);
     std::uint64_t observe(MsgSender sender, std::shared_ptr<OutputGate> gate);
     void unobserve(std::uint64_t id);
     bool controls(std::uint64_t token) const;
@@ -309,6 +319,9 @@ public:
     bool controlled() const;
     bool detach(std::uint64_t token);
     void write_input(std::string_view bytes);
+    // The controller's input, counted for its writer: false (and nothing
+    // written) when `token` no longer controls the pane.
+    bool write_counted(std::uint64_t token, std::uint64_t writer, std::string_view bytes);
     // The controller of `token` decodes EchoState: it is sent the state now
     // and on each change.
     void watch_echo(std::uint64_t token, bool foreground);
@@ -326,8 +339,10 @@ public:
     std::optional<wire::control::PaneAgentState> agent_state() const;
     PaneProcs procs() const;
     // Packs the pane for a handoff. The reader is stopped first and stays
-    // stopped, so no byte is read after the snapshot; a handoff that fails
-    // lets it go on with `resume_reading`.
+    // stopped, so no byte is read after the snapshot, and counted input is
+    // refused from then on (its links end, and their writers send it to the
+    // next server, which is told the counts); a handoff that fails lets both
+    // go on with `resume_reading`.
     std::optional<Carried> carry() const;
     void resume_reading() const;
     // Stops the reader between two reads and keeps it stopped: everything
@@ -362,6 +377,15 @@ private:
         std::mutex mu;
         platform::UniqueFd fd;
     };
+    // Taken before the writer's lock and the state lock, never after them:
+    // a byte is counted and its place in the terminal's input settled in
+    // one step, and a takeover reads the count in the same step as it takes
+    // control.
+    struct Counted {
+        std::mutex mu;
+        InputCounts counts;
+        bool carried = false;
+    };
     DaemonPane() = default;
     bool foreground_job_running() const;
     // State lock held.
@@ -375,6 +399,7 @@ private:
     std::shared_ptr<MasterSlot> master_;
     std::shared_ptr<ChildSlot> child_;
     std::shared_ptr<Writer> writer_;
+    std::shared_ptr<Counted> counted_ = std::make_shared<Counted>();
     std::shared_ptr<std::atomic<bool>> killed_;
     std::shared_ptr<OutputGate> gate_;
     std::shared_ptr<std::mutex> state_mu_;

@@ -20,12 +20,13 @@ using detail::tuple_of;
 constexpr std::uint8_t kSpawnShort = 1, kAttach = 2, kInput = 3, kResize = 4, kDetach = 5, kKill = 6, kList = 7,
                        kShutdown = 8, kSpawnShell = 9, kLoopback = 10, kVersion = 40, kQueryProcs = 50,
                        kSpawnOwned = 53, kObserve = 54, kSendInput = 55, kHandoff = 56,
-                       kClearScrollback = 57, kWatchEcho = 58;
+                       kClearScrollback = 57, kWatchEcho = 58, kAttachCounted = 59;
 
 Error unknown_kind(std::uint8_t kind) {
     return Error(ErrorKind::InvalidData, fmt::format("unknown ClientMsg kind {}", kind));
 }
 
+// The array form predates the writer, which goes out only as a key.
 constexpr std::array<std::string_view, 7> kOwnedSpawnKeys{
     "cwd", "size", "shell", "owner", "workspace", "restore", "allow_remote_clipboard_write"};
 constexpr std::array<std::string_view, 2> kRestoreKeys{"pane_id", "banner"};
@@ -65,7 +66,9 @@ Result<Bytes> payload_of(const ClientMsg::Variant& msg, std::uint8_t kind) {
                 if (kind == kSpawnShell) a.push_back(json::to_value(m.shell));
                 return json_bytes(a);
             } else if constexpr (std::same_as<T, M::Attach>) {
-                return json_bytes(Value::array({m.pane_id, json::to_value(m.size), m.allow_remote_clipboard_write}));
+                Value a = Value::array({m.pane_id, json::to_value(m.size), m.allow_remote_clipboard_write});
+                if (m.input_writer) a.push_back(*m.input_writer);
+                return json_bytes(a);
             } else if constexpr (std::same_as<T, M::Observe>) {
                 return json_bytes(Value::array({m.pane_id, json::to_value(m.size)}));
             } else if constexpr (std::same_as<T, M::SendInput>) {
@@ -100,10 +103,14 @@ Result<ClientMsg> decode_json(std::uint8_t kind, const Value& v) {
             return ClientMsg(std::move(s));
         }
         case kSpawnOwned: return ClientMsg(LORV_TRY(read_owned_spawn(v)));
-        case kAttach: {
-            const Value& t = *LORV_TRY(tuple_of(v, 3));
-            return ClientMsg(M::Attach{LORV_TRY(element<std::uint64_t>(t, 0)), LORV_TRY(element<WinSize>(t, 1)),
-                                       LORV_TRY(element<bool>(t, 2))});
+        case kAttach:
+        case kAttachCounted: {
+            const bool counted = kind == kAttachCounted;
+            const Value& t = *LORV_TRY(tuple_of(v, counted ? 4 : 3));
+            M::Attach a{LORV_TRY(element<std::uint64_t>(t, 0)), LORV_TRY(element<WinSize>(t, 1)),
+                        LORV_TRY(element<bool>(t, 2))};
+            if (counted) a.input_writer = LORV_TRY(element<std::uint64_t>(t, 3));
+            return ClientMsg(std::move(a));
         }
         case kObserve: {
             const Value& t = *LORV_TRY(tuple_of(v, 2));
@@ -131,10 +138,11 @@ std::uint8_t ClientMsg::kind() const {
         [](const auto& m) -> std::uint8_t {
             using T = std::remove_cvref_t<decltype(m)>;
             if constexpr (std::same_as<T, M::Spawn>) {
-                if (m.owner || m.workspace || m.restore || m.allow_remote_clipboard_write) return kSpawnOwned;
+                if (m.owner || m.workspace || m.restore || m.allow_remote_clipboard_write || m.input_writer)
+                    return kSpawnOwned;
                 return m.shell ? kSpawnShell : kSpawnShort;
             } else if constexpr (std::same_as<T, M::Attach>)
-                return kAttach;
+                return m.input_writer ? kAttachCounted : kAttach;
             else if constexpr (std::same_as<T, M::Observe>)
                 return kObserve;
             else if constexpr (std::same_as<T, M::Input>)
@@ -192,6 +200,7 @@ Result<ClientMsg> ClientMsg::from_frame(std::uint8_t kind, Bytes payload) {
         case kSpawnShell:
         case kSpawnOwned:
         case kAttach:
+        case kAttachCounted:
         case kObserve:
         case kSendInput:
         case kResize:

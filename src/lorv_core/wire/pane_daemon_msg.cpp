@@ -15,7 +15,7 @@ using detail::element;
 constexpr std::uint8_t kSpawned = 1, kSnapshot = 2, kOutput = 3, kCwd = 4, kPrompt = 5, kExited = 6,
                        kPaneList = 7, kError = 8, kSize = 9, kRemoteContext = 10, kLoopbackForward = 11,
                        kAgent = 21, kAgentStatus = 22, kVersion = 40, kProcs = 50, kInputAck = 51, kImage = 60,
-                       kDeleteImage = 61, kClipboardWrite = 62, kEchoState = 58;
+                       kDeleteImage = 61, kClipboardWrite = 62, kEchoState = 58, kInputTaken = 59;
 
 base::Error unknown_kind(std::uint8_t kind) {
     return base::Error(base::ErrorKind::InvalidData, fmt::format("unknown DaemonMsg kind {}", kind));
@@ -67,7 +67,9 @@ Result<Bytes> payload_of(const DaemonMsg::Variant& msg) {
             else if constexpr (std::same_as<T, M::EchoState>) {
                 if (!m.foreground) return to_json(m.hidden);
                 return json_bytes(Value::array({m.hidden, *m.foreground}));
-            } else
+            } else if constexpr (std::same_as<T, M::InputTaken>)
+                return to_json(m.taken);
+            else
                 return Bytes{};  // byte variants are written without a payload copy
         },
         msg);
@@ -105,6 +107,7 @@ Result<DaemonMsg> decode_json(std::uint8_t kind, const Value& v) {
             const Value& t = *LORV_TRY(detail::tuple_of(v, 2));
             return DaemonMsg(M::EchoState{LORV_TRY(element<bool>(t, 0)), LORV_TRY(element<std::int64_t>(t, 1))});
         }
+        case kInputTaken: return DaemonMsg(M::InputTaken{LORV_TRY(json::from_value<std::optional<std::uint64_t>>(v))});
         default: return std::unexpected(unknown_kind(kind));
     }
 }
@@ -115,7 +118,7 @@ std::uint8_t DaemonMsg::kind() const {
     static constexpr std::array<std::uint8_t, std::variant_size_v<Variant>> kinds{
         kSpawned, kSize, kSnapshot, kOutput, kImage, kDeleteImage, kClipboardWrite,
         kCwd, kPrompt, kExited, kPaneList, kInputAck, kRemoteContext, kAgent,
-        kAgentStatus, kLoopbackForward, kProcs, kVersion, kError, kEchoState};
+        kAgentStatus, kLoopbackForward, kProcs, kVersion, kError, kEchoState, kInputTaken};
     return kinds[msg.index()];
 }
 
@@ -146,6 +149,7 @@ Result<DaemonMsg> DaemonMsg::from_frame(std::uint8_t kind, Bytes payload) {
         case kVersion:
         case kProcs:
         case kEchoState:
+        case kInputTaken:
         case kInputAck: return decode_json(kind, LORV_TRY(detail::parse_payload(payload)));
         default: return std::unexpected(unknown_kind(kind));
     }

@@ -319,6 +319,8 @@ std::string DaemonMsg::debug() const {
                 return tuple("Version", m.version);
             else if constexpr (std::same_as<T, M::EchoState>)
                 return Rec("EchoState").f("hidden", m.hidden).f("foreground", m.foreground).done();
+            else if constexpr (std::same_as<T, M::InputTaken>)
+                return Rec("InputTaken").f("taken", m.taken).done();
             else
                 return tuple("Error", m.message);
         },

@@ -61,6 +61,13 @@ inline constexpr std::string_view kFeatureClearScrollback = "clear-scrollback";
 // input: a program asking for a secret) with DaemonMsg::EchoState (kind 58),
 // at once and on every change. Nobody else is sent that message.
 inline constexpr std::string_view kFeatureEchoState = "echo-state";
+// The third: the server counts the input bytes it wrote to a pane's
+// terminal for each writer (a window's pane, across its links) that names
+// itself in its Spawn or Attach, and answers a counted Attach (kind 59)
+// with DaemonMsg::InputTaken (kind 59) ahead of the stream. A writer that
+// lost its link then sends again exactly what the pane never took. A server
+// without it would refuse kind 59 and ignore the Spawn's field.
+inline constexpr std::string_view kFeatureInputCount = "input-count";
 
 inline constexpr std::uint32_t kPaneProtocol = 6;
 
@@ -174,6 +181,8 @@ struct OwnedSpawn {
     std::optional<std::string> workspace{};
     std::optional<RestoreFrom> restore{};
     bool allow_remote_clipboard_write = false;
+    // The writer whose input the server counts from the pane's start.
+    std::optional<std::uint64_t> input_writer{};
 
     bool operator==(const OwnedSpawn&) const = default;
 };
@@ -183,10 +192,14 @@ struct OwnedSpawn {
 struct ClientMsg {
     // Its fields are exactly those of the full spawn request.
     using Spawn = OwnedSpawn;
+    // With `input_writer` it goes out as the counted Attach (kind 59): the
+    // server answers InputTaken first, then the stream, and counts that
+    // writer's input on it.
     struct Attach {
         std::uint64_t pane_id = 0;
         WinSize size{};
         bool allow_remote_clipboard_write = false;
+        std::optional<std::uint64_t> input_writer{};
         bool operator==(const Attach&) const = default;
     };
     struct Observe {
@@ -370,9 +383,17 @@ struct DaemonMsg {
         bool operator==(const EchoState&) const = default;
     };
 
+    // The first answer to a counted Attach: how many input bytes of its
+    // writer the pane's terminal was given; none when the pane does not
+    // know the writer (it starts counting it from here).
+    struct InputTaken {
+        std::optional<std::uint64_t> taken{};
+        bool operator==(const InputTaken&) const = default;
+    };
+
     using Variant = std::variant<Spawned, Size, Snapshot, Output, Image, DeleteImage, ClipboardWrite, Cwd, Prompt,
                                  Exited, PaneList, InputAck, RemoteContext, Agent, AgentStatus, LoopbackForward,
-                                 Procs, Version, Error, EchoState>;
+                                 Procs, Version, Error, EchoState, InputTaken>;
     Variant msg;
 
     template <class M>
@@ -535,7 +556,8 @@ struct Describe<LORV_P::OwnedSpawn> {
     static constexpr auto fields =
         std::make_tuple(field("cwd", &T::cwd), field("size", &T::size).required(), field("shell", &T::shell),
                         field("owner", &T::owner), field("workspace", &T::workspace), field("restore", &T::restore),
-                        field("allow_remote_clipboard_write", &T::allow_remote_clipboard_write));
+                        field("allow_remote_clipboard_write", &T::allow_remote_clipboard_write),
+                        field("input_writer", &T::input_writer).skip_if_none());
 };
 
 #undef LORV_P

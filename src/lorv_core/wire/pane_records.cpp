@@ -47,7 +47,8 @@ DaemonVersion DaemonVersion::current() {
         .build = std::string(base::version()),
         .features = {std::string(kFeaturePaneOwner), std::string(kFeatureResizeEcho),
                      std::string(kFeatureRestoreScrollback), std::string(kFeatureHandoff),
-                     std::string(kFeatureClearScrollback), std::string(kFeatureEchoState)},
+                     std::string(kFeatureClearScrollback), std::string(kFeatureEchoState),
+                     std::string(kFeatureInputCount)},
         .instance = process_instance(),
     };
 }

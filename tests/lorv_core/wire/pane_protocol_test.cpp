@@ -127,7 +127,7 @@ TEST(PaneRecords, VersionRecordCarriesProtocolFeaturesAndOneInstance) {
     auto v = DaemonVersion::current();
     EXPECT_EQ(v.protocol, 6u);
     EXPECT_FALSE(v.build.empty());
-    EXPECT_EQ(v.features, (std::vector<std::string>{"pane-owner", "resize-echo", "restore-scrollback", "handoff", "clear-scrollback", "echo-state"}));
+    EXPECT_EQ(v.features, (std::vector<std::string>{"pane-owner", "resize-echo", "restore-scrollback", "handoff", "clear-scrollback", "echo-state", "input-count"}));
     EXPECT_EQ(v.instance, process_instance());
     EXPECT_EQ(&process_instance(), &process_instance());
     EXPECT_TRUE(std::regex_match(v.instance, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
@@ -165,6 +165,7 @@ TEST(ClientMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
     M::Spawn with_shell{.cwd = "/w", .size = kSize, .shell = ShellSpec{"fish", {"-l"}, true}};
     M::Spawn owned{.size = kSize, .owner = "gui", .restore = RestoreFrom{4, std::nullopt}};
     M::Spawn clipboard{.size = kSize, .allow_remote_clipboard_write = true};
+    M::Spawn counted{.size = kSize, .input_writer = 18446744073709551615ull};
     const std::string size = kSizeJson;
     struct Case {
         ClientMsg msg;
@@ -180,7 +181,12 @@ TEST(ClientMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         {clipboard, 53,
          R"({"cwd":null,"size":)" + size +
              R"(,"shell":null,"owner":null,"workspace":null,"restore":null,"allow_remote_clipboard_write":true})"},
+        {counted, 53,
+         R"({"cwd":null,"size":)" + size +
+             R"(,"shell":null,"owner":null,"workspace":null,"restore":null,"allow_remote_clipboard_write":false,"input_writer":18446744073709551615})"},
         {M::Attach{7, kSize, true}, 2, "[7," + size + ",true]"},
+        // Only a server that counts input is sent the counted form.
+        {M::Attach{7, kSize, false, 18446744073709551615ull}, 59, "[7," + size + ",false,18446744073709551615]"},
         {M::Observe{7, kSize}, 54, "[7," + size + "]"},
         {M::Input{b("ls\r")}, 3, "ls\r"},
         {M::Input{}, 3, ""},
@@ -248,7 +254,7 @@ struct Refusal {
 const std::vector<Refusal> kClientRefusals = {
     {0, "", "unknown ClientMsg kind 0"},
     {11, "", "unknown ClientMsg kind 11"},
-    {59, "", "unknown ClientMsg kind 59"},
+    {60, "", "unknown ClientMsg kind 60"},
     {2, "[7," + std::string(kSizeJson) + "]", "invalid length 2"},
     {2, "[7," + std::string(kSizeJson) + ",true,1]", "trailing characters"},
     {1, "[null]", "invalid length 1"},
@@ -263,6 +269,7 @@ const std::vector<Refusal> kClientRefusals = {
     {53, "[null," + std::string(kSizeJson) + ",null,null,null,null,false,1]", "trailing characters"},
     {53, "[null," + std::string(kSizeJson) + ",null,null,null,[]]", "invalid length 0"},
     {10, R"({"pane_id":7,"remote_host":"h"})", "missing field `remote_port`"},
+    {59, "[7," + std::string(kSizeJson) + ",false]", "invalid length 3"},
     {56, "7", "invalid type: integer `7`, expected a string"},
 };
 
@@ -336,6 +343,8 @@ TEST(DaemonMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         {M::EchoState{false}, 58, "false"},
         {M::EchoState{true, 4242}, 58, "[true,4242]"},
         {M::EchoState{false, 0}, 58, "[false,0]"},
+        {M::InputTaken{12}, 59, "12"},
+        {M::InputTaken{}, 59, "null"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msg.debug());

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <sys/socket.h>
 
+#include "lorv_app/terminal/link/counted_route.hpp"
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/client/pane_client.hpp"
@@ -50,6 +51,8 @@ std::chrono::milliseconds reply_wait(const PaneRoute& route) { return route.is_l
 namespace {
 
 Result<SpawnedLink> open_spawn_once(const PaneRoute& route, SpawnRequest req) {
+    // Asked before a place is taken: asking takes one of its own.
+    const bool counted = req.input_writer && route_counts_input(route);
     RouteOpening place(route);
     auto stream = LORV_TRY(connect_routed(route));
     const bool local = route.is_local();
@@ -75,6 +78,7 @@ Result<SpawnedLink> open_spawn_once(const PaneRoute& route, SpawnRequest req) {
                       req.restore->pane_id, local, supports);
     }
     msg.allow_remote_clipboard_write = false;
+    if (counted) msg.input_writer = req.input_writer;
     LORV_TRY_VOID(ClientMsg(std::move(msg)).encode(stream));
     auto wait = reply_wait(route);
     (void)stream.set_read_timeout(wait);
@@ -91,7 +95,7 @@ Result<SpawnedLink> open_spawn_once(const PaneRoute& route, SpawnRequest req) {
     if (!spawned)
         return lorv_core::base::fail(ErrorKind::InvalidData,
                                      fmt::format("unexpected daemon reply to Spawn: {}", reply->debug()));
-    return SpawnedLink{std::move(stream), spawned->pane_id};
+    return SpawnedLink{std::move(stream), spawned->pane_id, counted};
 }
 
 // One attempt of `once`, again after starting the local server when none
@@ -134,9 +138,13 @@ auto with_recovery(const PaneRoute& route, SpawnRequest req, Once once) -> declt
 
 Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(const PaneRoute& route, SpawnRequest req) {
     const auto cwd = req.cwd;
+    const std::uint64_t writer = req.input_writer.value_or(new_input_writer());
+    req.input_writer = writer;
     auto link = LORV_TRY(open_spawn_once(route, std::move(req)));
     auto rt = LORV_TRY(from_stream_parts(std::move(link.socket), {}, false));
     rt.route = route;
+    rt.input_writer_ = writer;
+    rt.input_counted_ = link.counted;
     rt.watch_echo();
     // Until the server reports a directory, the pane shows the one it was
     // started in.

@@ -2,6 +2,8 @@
 
 #include "lorv_app/terminal/link/pane_resize.hpp"
 #include "lorv_app/terminal/link/reader.hpp"
+#include "lorv_core/base/log.hpp"
+#include "lorv_core/base/random.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
 #include "lorv_core/server/ensure_server.hpp"
@@ -12,6 +14,8 @@ namespace lorv_app::terminal::link {
 namespace config = lorv_core::config;
 
 namespace {
+
+constexpr std::string_view kInputLog = "lorv_app::terminal::link";
 
 lorv_vt::CursorShape cursor_shape(config::CursorStyle style) {
     switch (style) {
@@ -49,8 +53,35 @@ Result<RemoteTerminal> RemoteTerminal::from_stream_parts(UnixStream socket, Byte
     // without one. A reader that cannot start leaves the record without
     // either, and the writer's close ends the link.
     rt.writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
+    rt.resume_input(leading);
     LORV_TRY_VOID(rt.start_reader(std::move(reader_socket), std::move(leading), attached));
     return rt;
+}
+
+std::uint64_t new_input_writer() {
+    std::uint64_t id = 0;
+    lorv_core::base::secure_random(&id, sizeof id);
+    return id;
+}
+
+void RemoteTerminal::resume_input(Bytes& leading) {
+    input_gap = InputGap::None;
+    const auto count = take_input_count(leading);
+    input_counted_ = count.has_value();
+    if (!count) return input_log_.restart();
+    auto resumed = input_log_.resume(*count);
+    if (resumed.lost) input_gap = InputGap::Lost;
+    if (resumed.unknown) input_gap = InputGap::Unknown;
+    if (resumed.again.empty() || !writer) return;
+    lorv_core::base::log::info(kInputLog, "the pane's server missed {} bytes of input as its link went: sent again",
+                               resumed.again.size());
+    writer->send(protocol::ClientMsg{protocol::ClientMsg::Input{Bytes(resumed.again.begin(), resumed.again.end())}});
+}
+
+void RemoteTerminal::send_input(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || !writer) return;
+    if (input_counted_) input_log_.note(bytes);
+    writer->send(protocol::ClientMsg{protocol::ClientMsg::Input{Bytes(bytes.begin(), bytes.end())}});
 }
 
 Result<void> RemoteTerminal::start_reader(UnixStream socket, Bytes leading, bool attached,
@@ -115,6 +146,8 @@ Result<void> RemoteTerminal::take_link(UnixStream socket, Bytes leading, PaneRou
     // The writer first, as a new record's (see from_stream_parts).
     writer.emplace(LORV_TRY(LinkWriter::create(std::move(socket), InputLoss(state->closing, state->link_lost, proxy))));
     const bool attached = !keep_banner;  // read before the banner is moved into the reader
+    // A fresh pane (a respawn) was named its writer in the Spawn itself.
+    if (attached) resume_input(leading);
     if (auto started = start_reader(std::move(reader_socket), std::move(leading), attached, std::move(keep_banner));
         !started) {
         state->closing->store(true, std::memory_order_release);
@@ -147,6 +180,9 @@ Result<void> RemoteTerminal::respawn(SpawnedLink link, PaneRoute new_route, prot
     fresh->cell_pixels.store(state->cell_pixels.load(std::memory_order_relaxed), std::memory_order_relaxed);
     fresh->off_screen.store(state->off_screen.load(std::memory_order_acquire), std::memory_order_release);
     state = std::move(fresh);
+    input_log_.restart();
+    input_counted_ = link.counted;
+    input_gap = InputGap::None;
     return take_link(std::move(link.socket), {}, std::move(new_route), size, std::move(banner));
 }
 
@@ -166,8 +202,12 @@ RemoteTerminal::RemoteTerminal(RemoteTerminal&& o) noexcept
       size_held(o.size_held),
       far_size(o.far_size),
       lost_seen(o.lost_seen),
+      input_gap(o.input_gap),
       seat_(std::move(o.seat_)),
       loop_hooks_(std::move(o.loop_hooks_)),
+      input_writer_(o.input_writer_),
+      input_log_(std::move(o.input_log_)),
+      input_counted_(o.input_counted_),
       released_(std::exchange(o.released_, true)) {
     o.writer.reset();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lorv_app/terminal/link/event_proxy.hpp"
+#include "lorv_app/terminal/link/input_log.hpp"
 #include "lorv_app/terminal/link/link_errors.hpp"
 #include "lorv_app/terminal/link/link_writer.hpp"
 #include "lorv_app/terminal/link/colour_table.hpp"
@@ -50,13 +51,20 @@ struct SpawnRequest {
     std::optional<std::string> workspace{};
     // An earlier pane whose saved screen the new shell starts with.
     std::optional<protocol::RestoreFrom> restore{};
+    // The view's writer id (input_log.hpp), named to a server that counts.
+    std::optional<std::uint64_t> input_writer{};
 };
 
 // A new pane's link right after its Spawn was answered, before any reader.
 struct SpawnedLink {
     UnixStream socket;
     std::uint64_t pane_id = 0;
+    // The Spawn named the writer: the server counts its input.
+    bool counted = false;
 };
+
+// A random writer id for a view's input.
+std::uint64_t new_input_writer();
 
 // The size every Spawn and start-up Attach carries until the pane is laid out.
 inline constexpr protocol::WinSize kInitialSize{80, 24, 8, 17};
@@ -84,9 +92,12 @@ public:
     // pane itself (respawn below).
     static Result<SpawnedLink> open_spawn_on(const PaneRoute& route, SpawnRequest request);
     // A new connection attached to a running pane: the socket and the first
-    // bytes of its stream, for a view that swaps its link.
+    // bytes of its stream, for a view that swaps its link. With `writer` and
+    // a server that counts input, the Attach names it and the stream starts
+    // with the whole InputTaken frame, which relink takes off.
     static LinkResult<std::pair<UnixStream, Bytes>> open_relink(const PaneRoute& route, std::uint64_t pane_id,
-                                                                protocol::WinSize size);
+                                                                protocol::WinSize size,
+                                                                std::optional<std::uint64_t> writer = std::nullopt);
     // A view that starts on a running pane: attaches at the initial size
     // and builds the record. When nothing answers a local Attach and the
     // server does not answer a fresh connection either, the error says that
@@ -106,7 +117,8 @@ public:
     // Moves the pane onto a new connection that has attached to it (its
     // first bytes already read): the old link is retired, what it queued is
     // dropped, the emulator is reset for the replay, and the size is sent
-    // again. Fails when the connection cannot be duplicated for the reader
+    // again. On a counted link the input the pane never took goes out
+    // first (input_gap says what could not be made whole). Fails when the connection cannot be duplicated for the reader
     // (the old link is gone by then) or the writer cannot start.
     Result<void> relink(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size);
 
@@ -172,6 +184,18 @@ public:
     // through between a thread finding the end and the interface hearing.
     bool link_known_lost() const { return lost_seen || state->link_lost->load(std::memory_order_acquire); }
 
+    // The bytes a program is sent (keys, pastes, reports), kept for a
+    // resend while the link counts them.
+    void send_input(std::span<const std::uint8_t> bytes);
+    std::uint64_t input_writer() const { return input_writer_; }
+    // What the last new link found of the input on its way when the old one
+    // went: all there, or a part older than what is kept was lost (nothing
+    // of it sent again), or the server did not know this writer.
+    enum class InputGap : std::uint8_t { None,
+                                         Lost,
+                                         Unknown };
+    InputGap input_gap = InputGap::None;
+
     // Whether the pane's server takes ClearScrollback: the local one says so
     // in its version record; a routed one is not asked, so it is not sent.
     bool server_clears_scrollback() const;
@@ -198,14 +222,28 @@ private:
     Result<void> take_link(UnixStream socket, Bytes leading, PaneRoute new_route, protocol::WinSize size,
                            std::optional<std::string> keep_banner);
 
+    // A new link's count (the InputTaken that starts a counted Attach's
+    // stream, taken off `leading`): the log follows it and what the pane
+    // missed is sent again.
+    void resume_input(Bytes& leading);
+
     std::shared_ptr<ReadSeat> seat_;
     std::optional<ReadSeat::LoopHooks> loop_hooks_;
+    std::uint64_t input_writer_ = new_input_writer();
+    InputLog input_log_;
+    // The current link's server counts this writer's input.
+    bool input_counted_ = false;
     bool released_ = false;
 };
 
 // Waits for the server's first answer after an Attach sent on `socket` and
 // returns the bytes already received: the start of the pane's stream.
 LinkResult<Bytes> attach_reply_prefix(UnixStream& socket, std::uint64_t pane_id, std::chrono::milliseconds wait);
+
+// Takes the InputTaken frame that starts a counted Attach's stream off its
+// first bytes: the count it holds (itself none for a writer the pane did
+// not know); none when the stream does not start with one.
+std::optional<std::optional<std::uint64_t>> take_input_count(Bytes& leading);
 
 // How long Spawn and Attach wait for the server's first answer: 2 s on the
 // local route, 15 s through a relay.

@@ -84,11 +84,11 @@ AnyElement notice_pill(std::string text, App& app) {
     return AnyElement(pill(std::move(text), theme.color(lorv::kit::Slot::Border), app).id("terminal-notice-pill"));
 }
 
-AnyElement link_notice_pill(std::string text, App& app, std::function<void(App&)> discard) {
+AnyElement link_notice_pill(std::string text, App& app, std::function<void(App&)> discard, std::string button) {
     const auto& theme = lorv::kit::Theme::of(app);
     auto notice = pill(std::move(text), theme.color(lorv::kit::Slot::WarningBackground), app).id("terminal-link-notice");
     if (discard)
-        notice.flex().flex_row().items_center().gap(rems(0.5f)).child(AnyElement(lorv::kit::Button("terminal-held-discard").label(std::string(i18n::t(msg::Discard))).ghost().size(lorv::kit::ComponentSize::Small).on_click([discard = std::move(discard)](const lorv::ui::ClickEvent&, lorv::ui::Window&, App& a) { discard(a); })));
+        notice.flex().flex_row().items_center().gap(rems(0.5f)).child(AnyElement(lorv::kit::Button("terminal-held-discard").label(std::move(button)).ghost().size(lorv::kit::ComponentSize::Small).on_click([discard = std::move(discard)](const lorv::ui::ClickEvent&, lorv::ui::Window&, App& a) { discard(a); })));
     return AnyElement(std::move(notice));
 }
 

@@ -28,8 +28,9 @@ std::string agent_waiting_body();
 lorv::ui::AnyElement notice_pill(std::string text, lorv::ui::App& app);
 // The pill that says what becomes of the pane's keys (held while its link
 // is down, none taken once its session ended): the notice pill with the
-// warning colour along its edge. With `discard`, a Discard button in it
-// for the keys held.
-lorv::ui::AnyElement link_notice_pill(std::string text, lorv::ui::App& app, std::function<void(lorv::ui::App&)> discard = {});
+// warning colour along its edge. With `discard`, a button labelled
+// `button` in it (Discard for the keys held, Dismiss for a notice).
+lorv::ui::AnyElement link_notice_pill(std::string text, lorv::ui::App& app, std::function<void(lorv::ui::App&)> discard = {},
+                                      std::string button = {});
 
 }  // namespace lorv_app::terminal::view

@@ -6,6 +6,7 @@
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
+#include "lorv_app/terminal/view/msg_ids.hpp"
 #include "lorv_kit/theme.hpp"
 #include "lorv_app/terminal/view/pane_status.hpp"
 #include "lorv_app/terminal/view/view_links.hpp"
@@ -461,10 +462,13 @@ void TerminalView::set_remote_link_down(bool down) {
 }
 
 std::optional<std::string> TerminalView::link_notice(App& app) const {
+    using Gap = lorv_app::terminal::link::RemoteTerminal::InputGap;
     if (gone) return std::string(lorv_app::i18n::t(msg::PaneSessionEnded));
-    if (!link_lost() && !remote_link_down) return std::nullopt;
+    const bool down = link_lost() || remote_link_down;
+    if (!down && input_gap == Gap::None) return std::nullopt;
     // What happens to the keys: held for the pane's machine, or refused.
     const std::string machine = remote_target ? lorv_app::hosts::target_label(app, *remote_target) : std::string(lorv_app::i18n::t(msg::TheServer));
+    if (!down) return lorv_app::i18n::t_fmt(input_gap == Gap::Lost ? msg::InputGapLost : msg::InputGapUnknown, {{"machine", machine}});
     if (held_input.overflowed()) return lorv_app::i18n::t_fmt(msg::HeldKeysRefused, {{"machine", machine}});
     if (!held_input.empty()) return lorv_app::i18n::t_plural(msg::HeldKeys, held_input.keys(), {{"machine", machine}});
     return std::string(lorv_app::i18n::t(msg::PaneLinkDown));
@@ -481,6 +485,7 @@ lorv_core::base::Result<void> TerminalView::adopt_relink(lorv_core::wire::transp
     relinking = false;
     relink_again = false;
     relink_failures = 0;
+    input_gap = terminal.input_gap;
     release_held_input();
     title = default_title;
     pending_title.reset();

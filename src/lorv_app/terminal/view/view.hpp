@@ -191,6 +191,11 @@ public:
     void release_held_input();
     // Discard in the pane's strip: what was held is never sent.
     void discard_held_input(Context<TerminalView>& cx);
+    // What the last relink could not make whole of the input on its way as
+    // the old link went (remote_terminal.hpp); said in the pane's strip
+    // until the next key or its Dismiss.
+    lorv_app::terminal::link::RemoteTerminal::InputGap input_gap = lorv_app::terminal::link::RemoteTerminal::InputGap::None;
+    void dismiss_input_gap(Context<TerminalView>& cx);
     // Marks the link down or back, holding the pane's size from its server
     // meanwhile: the notice above the panes takes a row while the link is
     // down, and the far program need not redraw for it. The size is let go

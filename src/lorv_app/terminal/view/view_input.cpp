@@ -408,10 +408,15 @@ AnyElement TerminalView::render(Window& window, Context<TerminalView>& cx) {
     // A pane that cannot take input says why, over the top of its grid.
     if (auto why = link_notice(cx.app())) {
         std::function<void(App&)> discard;
+        std::string_view button = lorv_app::i18n::t(msg::Discard);
         if (!held_input.empty() || held_input.overflowed())
             discard = [weak = cx.weak_entity()](App& a) { weak.update(a, [](TerminalView& v, Context<TerminalView>& c) { v.discard_held_input(c); }); };
+        else if (!link_lost() && !remote_link_down && !gone) {
+            discard = [weak = cx.weak_entity()](App& a) { weak.update(a, [](TerminalView& v, Context<TerminalView>& c) { v.dismiss_input_gap(c); }); };
+            button = lorv_app::i18n::t(msg::DismissInputGap);
+        }
         root.child(div().position_absolute().top(px(12)).left(px(12)).right(px(12)).flex().justify_center().child(
-            link_notice_pill(std::move(*why), cx.app(), std::move(discard))));
+            link_notice_pill(std::move(*why), cx.app(), std::move(discard), std::string(button))));
     }
     auto weak = cx.weak_entity();
     auto menu = lorv::kit::ContextMenu("terminal-pane-menu").size_full().child(AnyElement(std::move(root)));

@@ -15,13 +15,10 @@ namespace {
 
 constexpr std::string_view kCompletionLog = "lorv::completion";
 
-protocol::Bytes as_bytes(std::string_view s) { return protocol::Bytes(s.begin(), s.end()); }
-
 }  // namespace
 
 void TerminalView::send_input(std::string_view bytes) {
-    if (bytes.empty() || !terminal.writer) return;
-    terminal.writer->send(protocol::ClientMsg{protocol::ClientMsg::Input{as_bytes(bytes)}});
+    terminal.send_input(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void TerminalView::write_user_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
@@ -63,9 +60,16 @@ void TerminalView::discard_held_input(Context<TerminalView>& cx) {
     cx.notify();
 }
 
+void TerminalView::dismiss_input_gap(Context<TerminalView>& cx) {
+    input_gap = lorv_app::terminal::link::RemoteTerminal::InputGap::None;
+    cx.notify();
+}
+
 void TerminalView::send_to_pty(std::string_view bytes, Context<TerminalView>& cx) {
     if (bytes.empty()) return;
     if (typing_gate_closed()) return hold_typed(bytes, cx);
+    // The next key is typed knowing what the strip said.
+    if (input_gap != lorv_app::terminal::link::RemoteTerminal::InputGap::None) dismiss_input_gap(cx);
     const bool cursor_was_hidden = !cursor_blink_visible;
     release_hold();
     write_user_to_pty(bytes, cx);

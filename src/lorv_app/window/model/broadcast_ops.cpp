@@ -71,11 +71,7 @@ void LorvApp::on_broadcast(const Entity<TerminalView>& view, const std::string& 
             if (t.id() != target) continue;
             t.update(cx.app(), [&](TerminalView& v, Context<TerminalView>& vcx) {
                 v.note_user_input(bytes);
-                if (v.terminal.writer) {
-                    namespace protocol = lorv_core::wire::protocol;
-                    v.terminal.writer->send(
-                        protocol::ClientMsg{protocol::ClientMsg::Input{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}});
-                }
+                v.terminal.send_input(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
                 v.cursor_blink_visible = true;
                 v.cursor_blink_hold = true;
                 vcx.notify();

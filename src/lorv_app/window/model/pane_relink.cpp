@@ -107,13 +107,16 @@ void relink_if_lost(App& app, const Entity<TerminalView>& view) {
     const pt::PaneRoute route = v->terminal.route;
     const std::uint64_t pane = v->pane_id;
     const protocol::WinSize size = servers::relink_size(*v);
+    const std::uint64_t writer = v->terminal.input_writer();
     view.update(app, [](TerminalView& t, Context<TerminalView>&) {
         t.relinking = true;
         t.relink_again = false;
     });
     auto weak = view.downgrade();
     app.spawn_background<Opened>(
-           [route, pane, size] { return std::make_shared<Opened::element_type>(pt::RemoteTerminal::open_relink(route, pane, size)); },
+           [route, pane, size, writer] {
+               return std::make_shared<Opened::element_type>(pt::RemoteTerminal::open_relink(route, pane, size, writer));
+           },
            [weak, route, pane](Opened opened, App& a) { land(a, weak, route, pane, std::move(opened)); })
         .detach();
 }

@@ -210,27 +210,7 @@ TEST(PaneLink, KillAndListAgainstAStoppedServer) {
     EXPECT_FALSE(pt::local_daemon_answers());
 }
 
-// A second server reached through the first one's route relay: the local
-// program is a small bridge from its standard input and output to that
-// server's pane socket.
-PaneRoute route_to(const ServerDir& far, bool resize_echo = true) {
-    const char* bridge = R"(use IO::Socket::UNIX; use IO::Select;
-my $s = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Peer => $ARGV[0]) or die "connect: $!";
-binmode STDIN; binmode STDOUT; my $sel = IO::Select->new(\*STDIN, $s); my $in_open = 1;
-while (my @ready = $sel->can_read) { for my $h (@ready) {
-  my $n = sysread($h, my $buf, 65536);
-  if (!$n) { if ($h == $s) { exit 0 } $sel->remove(\*STDIN); shutdown($s, 1); next }
-  my $out = $h == $s ? \*STDOUT : $s; my $off = 0;
-  while ($off < $n) { my $w = syswrite($out, $buf, $n - $off, $off); die "write: $!" unless defined $w; $off += $w }
-} })";
-    pt::PaneWorkspace ws;
-    ws.label = "far box";
-    ws.target.kind = lorv_core::config::session::RemoteTarget::LocalStdio{
-        "/usr/bin/perl", {"-e", bridge, (far.path() / "daemon.sock").string()}};
-    ws.resize_echo = resize_echo;
-    return PaneRoute::for_workspace(ws);
-}
-
+// A second server reached through the first one's route relay (route_to).
 TEST(PaneLink, RoutedSpawnAttachAndListReachTheFarServer) {
     LocalServer server;
     ServerDir far;

@@ -99,4 +99,24 @@ private:
     lorv_testing::ScopedEnv exe_{"LORV_SERVER_EXE", lorv_testing::program("lorv-server").c_str()};
 };
 
+// A route to `far`'s server through the local server's relay: a program per
+// link (a perl bridge to its socket) plays the far machine's stdio.
+inline pt::PaneRoute route_to(const ServerDir& far, bool resize_echo = true) {
+    const char* bridge = R"(use IO::Socket::UNIX; use IO::Select;
+my $s = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Peer => $ARGV[0]) or die "connect: $!";
+binmode STDIN; binmode STDOUT; my $sel = IO::Select->new(\*STDIN, $s); my $in_open = 1;
+while (my @ready = $sel->can_read) { for my $h (@ready) {
+  my $n = sysread($h, my $buf, 65536);
+  if (!$n) { if ($h == $s) { exit 0 } $sel->remove(\*STDIN); shutdown($s, 1); next }
+  my $out = $h == $s ? \*STDOUT : $s; my $off = 0;
+  while ($off < $n) { my $w = syswrite($out, $buf, $n - $off, $off); die "write: $!" unless defined $w; $off += $w }
+} })";
+    pt::PaneWorkspace ws;
+    ws.label = "far box";
+    ws.target.kind = lorv_core::config::session::RemoteTarget::LocalStdio{
+        "/usr/bin/perl", {"-e", bridge, (far.path() / "daemon.sock").string()}};
+    ws.resize_echo = resize_echo;
+    return pt::PaneRoute::for_workspace(ws);
+}
+
 }  // namespace pane_testing
