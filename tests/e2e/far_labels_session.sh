@@ -29,12 +29,7 @@ write_alias_config farlabels "$root/client_key"
 HOME="$far_home" far_lorv server start >"$root/far-start.out" 2>&1 || fail "the far server did not start: $(cat "$root/far-start.out")"
 far_ws="$(HOME="$far_home" far_lorv new "$far_home" 2>"$root/far-new.err" | tail -1)"
 [ -n "$far_ws" ] || fail "no workspace on the far server: $(cat "$root/far-new.err")"
-view_id="$(python3 -c 'import uuid; print(uuid.uuid4())')"
-cat >"$root/config/views.json" <<EOF
-{"views":[{"id":"$view_id","open":true,"last_active":1,
-  "host":{"target":{"kind":"alias","alias":"farlabels"},"workspace":"$far_ws"}}],
- "active":"$view_id"}
-EOF
+write_far_view '{"kind":"alias","alias":"farlabels"}' "$far_ws"
 printf '{"theme_preset": "light", "cursor_blink": false}\n' >"$LORV_CONFIG_DIR/config.json"
 
 # A drawn run that is exactly this text (a tab's label is one run).

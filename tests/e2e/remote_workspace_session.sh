@@ -43,12 +43,7 @@ far_ws="$(far_lorv new "$HOME/farwork" 2>"$root/far-new.err" | tail -1)"
 [ -n "$far_ws" ] || fail "no workspace on the far server: $(cat "$root/far-new.err")"
 far_panes() { far_lorv pane ls --all --json 2>/dev/null | tr -d ' \n' | grep -o '"pane":[0-9]*' | cut -d: -f2; }
 wait_for 30 test -n "$(far_panes)" || fail "the far workspace has no pane"
-view_id="$(python3 -c 'import uuid; print(uuid.uuid4())')"
-cat >"$root/config/views.json" <<EOF
-{"views":[{"id":"$view_id","open":true,"last_active":1,
-  "host":{"target":{"kind":"local_stdio","program":"$wrapper","args":["--stdio"]},"workspace":"$far_ws"}}],
- "active":"$view_id"}
-EOF
+write_far_view "{\"kind\":\"local_stdio\",\"program\":\"$wrapper\",\"args\":[\"--stdio\"]}" "$far_ws"
 
 # 3. The interface opens the window; its pane is the far shell.
 config="$root/config/config.json"

@@ -45,12 +45,7 @@ far_ws="$(far_lorv new "$HOME/farwork" 2>"$root/far-new.err" | tail -1)"
 [ -n "$far_ws" ] || fail "no workspace on the far server: $(cat "$root/far-new.err")"
 far_pane() { far_lorv pane ls --all --json 2>/dev/null | tr -d ' \n' | grep -o '"pane":[0-9]*' | head -1 | cut -d: -f2; }
 wait_for 30 test -n "$(far_pane)" || fail "the far workspace has no pane"
-view_id="$(python3 -c 'import uuid; print(uuid.uuid4())')"
-cat >"$root/config/views.json" <<EOF
-{"views":[{"id":"$view_id","open":true,"last_active":1,
-  "host":{"target":{"kind":"alias","alias":"farbox"},"workspace":"$far_ws"}}],
- "active":"$view_id"}
-EOF
+write_far_view '{"kind":"alias","alias":"farbox"}' "$far_ws"
 printf '{"theme_preset": "light", "cursor_blink": false}\n' >"$config"
 
 # 2. The window on the far workspace; a line typed reaches the far shell.

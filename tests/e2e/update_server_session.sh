@@ -68,9 +68,7 @@ LORV_CONFIG_DIR="$far" LORV_SERVER_EXE="$old_bin/posing-server" "$old_bin/lorv-s
 far_lorv ls >/dev/null 2>&1 && fail "the far server still answers as this build"
 
 # 2. A window on that workspace.
-view_id="$(python3 -c 'import uuid; print(uuid.uuid4())')"
-printf '{"views":[{"id":"%s","open":true,"last_active":1,"host":{"target":{"kind":"alias","alias":"far"},"workspace":"%s"}}],"active":"%s"}\n' \
-    "$view_id" "$far_ws" "$view_id" >"$root/config/views.json"
+write_far_view '{"kind":"alias","alias":"far"}' "$far_ws"
 config="$root/config/config.json"
 printf '{"theme_preset": "light"}\n' >"$config"
 start_app

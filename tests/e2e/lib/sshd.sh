@@ -90,6 +90,14 @@ Host $1
     LogLevel ERROR
 CONF
 }
+# The stored view of one open window on the far workspace $2, reached by the
+# host target $1 (a JSON object), so that the window opens on it.
+write_far_view() {
+    local view_id
+    view_id="$(python3 -c 'import uuid; print(uuid.uuid4())')"
+    printf '{"views":[{"id":"%s","open":true,"last_active":1,"host":{"target":%s,"workspace":"%s"}}],"active":"%s"}\n' \
+        "$view_id" "$1" "$2" "$view_id" >"$root/config/views.json"
+}
 # Tells the ssh masters of the session's routes to the alias $1 to exit
 # (ControlPersist would keep them).
 exit_ssh_masters() {
