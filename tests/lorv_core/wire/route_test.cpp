@@ -297,13 +297,14 @@ TEST(RemoteRouter, AProgramThatExitsEndsTheStreamAfterItsOutput) {
     EXPECT_EQ(p.read_to_end(), "far-line\n");
 }
 
-// A route program that writes its pid into `pid_file`, then a few lines to
-// its standard error, and waits without answering.
+// A route program that writes a few lines to its standard error, then its
+// pid into `pid_file` (so that a test that ends it once the pid is known
+// finds them all), and waits without answering.
 RouteHeader silent_program(const std::filesystem::path& pid_file, RouteChannel channel) {
     auto h = RouteHeader::local_stdio(
-        "sh", {"-c", "echo $$ > '" + pid_file.string() +
-                         "'; echo 'ssh: trying far' >&2; printf 'ssh: connect to host far port 22: Connection timed out\n\n' >&2; "
-                         "exec sleep 600"});
+        "sh", {"-c", "echo 'ssh: trying far' >&2; printf 'ssh: connect to host far port 22: Connection timed out\n\n' >&2; "
+                     "echo $$ > '" +
+                         pid_file.string() + "'; exec sleep 600"});
     h.channel = channel;
     return h;
 }
