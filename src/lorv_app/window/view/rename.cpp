@@ -1,6 +1,6 @@
-// Renaming a tab or the window's workspace in place: an input prefilled
-// with the name and selected whole, committed by Enter or by moving the
-// focus away.
+// Renaming a tab, a group or the window's workspace in place: an input
+// prefilled with the name and selected whole, committed by Enter or by
+// moving the focus away, put away unchanged by Escape.
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/window/view/root_view.hpp"
@@ -21,6 +21,16 @@ using lorv_app::workspaces::WorkspaceStore;
 
 bool commits(const TextInputEvent& e) {
     return e.kind == TextInputEvent::Kind::PressEnter || e.kind == TextInputEvent::Kind::Blur;
+}
+
+bool cancels(const TextInputEvent& e) { return e.kind == TextInputEvent::Kind::Escape; }
+
+// Ends a rename with nothing changed; the keyboard goes back to the pane.
+template <class Rename>
+void put_away(RootView& r, std::optional<Rename>& rename, Context<RootView>& rcx) {
+    rename.reset();
+    if (Window* w = rcx.app().window(r.window_id())) r.focus_active(*w, rcx);
+    rcx.notify();
 }
 
 std::string workspace_name(App& app, const WorkspaceId& id) {
@@ -59,7 +69,9 @@ void RootView::start_rename(std::size_t index, Window& window, Context<RootView>
     auto input = rename_box(label, window, cx, lorv::kit::ComponentSize::Small);
     auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
                                                       Context<RootView>& rcx) {
-        if (!commits(e) || !r.renaming || r.renaming->input.id() != from.id()) return;
+        if (!r.renaming || r.renaming->input.id() != from.id()) return;
+        if (cancels(e)) return put_away(r, r.renaming, rcx);
+        if (!commits(e)) return;
         TabRename done = std::move(*r.renaming);
         r.renaming.reset();
         const TextInput* box = from.read(rcx.app());
@@ -89,7 +101,9 @@ void RootView::start_workspace_rename(Window& window, Context<RootView>& cx) {
     auto input = rename_box(workspace_name(cx.app(), app_state(cx.app()).workspace_id), window, cx);
     auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
                                                       Context<RootView>& rcx) {
-        if (!commits(e) || !r.workspace_rename || r.workspace_rename->input.id() != from.id()) return;
+        if (!r.workspace_rename || r.workspace_rename->input.id() != from.id()) return;
+        if (cancels(e)) return put_away(r, r.workspace_rename, rcx);
+        if (!commits(e)) return;
         r.workspace_rename.reset();
         const TextInput* box = from.read(rcx.app());
         const std::string value(btext::trim(box ? box->value() : std::string()));
@@ -112,7 +126,9 @@ void RootView::start_group_rename(const std::optional<lorv_app::window::model::G
     auto input = rename_box(custom->name, window, cx);
     auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
                                                       Context<RootView>& rcx) {
-        if (!commits(e) || !r.group_rename || r.group_rename->input.id() != from.id()) return;
+        if (!r.group_rename || r.group_rename->input.id() != from.id()) return;
+        if (cancels(e)) return put_away(r, r.group_rename, rcx);
+        if (!commits(e)) return;
         const std::string old = std::move(r.group_rename->name);
         r.group_rename.reset();
         const TextInput* box = from.read(rcx.app());

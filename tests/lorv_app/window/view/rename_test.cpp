@@ -1,6 +1,6 @@
-// Renaming a tab or the workspace in place: the input prefilled and
-// selected, Enter or the loss of the focus committing, trimmed names, and
-// a rename that ends without a commit.
+// Renaming a tab, a group or the workspace in place: the input prefilled
+// and selected, Enter or the loss of the focus committing, trimmed names,
+// Escape and other ends without a commit.
 
 #include "lorv_app/actions/actions.hpp"
 #include "root_fixture.hpp"
@@ -79,6 +79,46 @@ TEST_F(RenameTest, LosingTheFocusCommitsAsEnterDoes) {
     frame();
     EXPECT_FALSE(view().renaming);
     EXPECT_EQ(st().tabs[0].name, std::optional<std::string>("logs"));
+}
+
+TEST_F(RenameTest, EscapePutsEachRenameAwayUnchangedAndGivesTheKeyboardBack) {
+    open_tabs(1);
+    const auto group = w::GroupKey::custom("infra");
+    on_state([&](w::LorvApp& s, auto&) { s.tabs[0].group = group; });
+    frame();
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        std::function<std::optional<Entity<TextInput>>()> input;
+    };
+    const Case cases[] = {
+        {"tab", [&] { start_tab_rename(0); },
+         [&]() -> std::optional<Entity<TextInput>> { return view().renaming ? std::optional(view().renaming->input) : std::nullopt; }},
+        {"workspace", [&] { dispatch(a::RenameWorkspace{}); },
+         [&]() -> std::optional<Entity<TextInput>> {
+             return view().workspace_rename ? std::optional(view().workspace_rename->input) : std::nullopt;
+         }},
+        {"group", [&] { on_root([&](rv::RootView& r, auto& cx) { r.start_group_rename(group, *cx.app().window(r.window_id()), cx); }); },
+         [&]() -> std::optional<Entity<TextInput>> {
+             return view().group_rename ? std::optional(view().group_rename->input) : std::nullopt;
+         }},
+    };
+    for (const auto& c : cases) {
+        c.start();
+        for (int n = 0; n < 4; ++n) frame();
+        const auto input = c.input();
+        ASSERT_TRUE(input) << c.what;
+        type_into(*input, "changed");
+        saves = 0;
+        key("escape");
+        frame();
+        EXPECT_FALSE(c.input()) << c.what;
+        EXPECT_TRUE(window().focused_id() != input->read(app)->focus_handle().id()) << c.what;
+        EXPECT_EQ(saves, 0) << c.what;
+    }
+    EXPECT_EQ(st().tabs[0].name, std::nullopt);
+    EXPECT_EQ(st().tabs[0].group, group);
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(RenameTest, ANewRenameOrAClosedTabEndsTheOldOneWithoutACommit) {
