@@ -35,7 +35,10 @@ constexpr std::array kModifierNames{
 };
 
 // Display names of keys whose name is not simply capitalised.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kKeyDisplay{{
+// The minus key is drawn as a minus sign, which reads apart from the "+"
+// that joins a chord's keys ("Ctrl+−", not "Ctrl+-").
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kKeyDisplay{{
+    {"-", "\u2212"},
     {"escape", "Esc"},
     {"pageup", "PageUp"},
     {"pagedown", "PageDown"},

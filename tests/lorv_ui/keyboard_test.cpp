@@ -24,7 +24,7 @@ TEST(Keystroke, ParsesAndDisplaysTheLinuxWay) {
     for (auto [text, display] : {Row{"ctrl-shift-t", "Ctrl+Shift+T"}, Row{"secondary-t", "Ctrl+Shift+T"},
                                  Row{"secondary-shift-t", "Ctrl+Alt+Shift+T"}, Row{"alt-enter", "Alt+Enter"},
                                  Row{"ctrl-shift-[", "Ctrl+Shift+["}, Row{"escape", "Esc"}, Row{"f11", "F11"},
-                                 Row{"ctrl--", "Ctrl+-"}, Row{"super-pageup", "Super+PageUp"},
+                                 Row{"ctrl--", "Ctrl+\u2212"}, Row{"super-pageup", "Super+PageUp"},
                                  // Other desktops' words for the shortcut key read as it.
                                  Row{"cmd-t", "Ctrl+Shift+T"}, Row{"Win-Shift-t", "Ctrl+Alt+Shift+T"},
                                  Row{"CMD-alt-left", "Ctrl+Alt+Shift+Left"}, Row{"super-t", "Super+T"}}) {

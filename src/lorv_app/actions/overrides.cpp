@@ -247,7 +247,7 @@ std::vector<std::string> key_tokens(std::string_view text) {
         if (m.shift) out.emplace_back("Shift");
         if (m.platform) out.emplace_back("Super");
         if (m.function) out.emplace_back("Fn");
-        out.push_back(ks->key == "-" ? std::string("−") : Keystroke{{}, ks->key, std::nullopt}.display());
+        out.push_back(Keystroke{{}, ks->key, std::nullopt}.display());
     }
     return out;
 }

@@ -90,7 +90,7 @@ TEST(KeyTable, DefaultsReadAsTheirLinuxChords) {
         {"CloseActiveTab", "Ctrl+Shift+W"},
         {"FocusPaneLeft", "Ctrl+Alt+Shift+Left"},
         {"IncreaseFontSize", "Ctrl+Shift+="},
-        {"DecreaseFontSize", "Ctrl+Shift+-"},
+        {"DecreaseFontSize", "Ctrl+Shift+\u2212"},
         {"TogglePalette", "Ctrl+Shift+P"},
         {"ToggleBroadcastInput", "Ctrl+Alt+Shift+I"},
         {"ToggleBroadcastPane", ""},
