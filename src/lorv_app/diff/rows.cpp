@@ -73,7 +73,9 @@ std::vector<SplitRow> split_hunk(const std::vector<DiffLine>& lines) {
 }
 
 void file_rows(std::vector<DiffRow>& out, std::size_t file_index, const FileDiff& file, bool expanded, bool unified) {
-    const bool not_loaded = file.truncated == gd::Truncation::Budget;
+    // Past the budget before any of its lines: nothing of it to show. A file
+    // the budget ran out inside shows what it got, and is cut there.
+    const bool not_loaded = file.truncated == gd::Truncation::Budget && hunk_lines(file) == 0;
     const bool expandable = !file.binary && (!file.hunks.empty() || not_loaded);
     std::string label = file.old_path ? *file.old_path + " \u2192 " + file.path : file.path;
     out.push_back(row::FileHeader{file.path, std::move(label), file_index, file.additions, file.deletions, file.binary,

@@ -235,6 +235,10 @@ std::vector<std::string> strings(std::initializer_list<std::string_view> texts) 
     return out;
 }
 
+bool DiffParser::asked_whole(const FileDiff& f) const {
+    return std::find(whole_files_.begin(), whole_files_.end(), f.path) != whole_files_.end();
+}
+
 void DiffParser::start_file(std::string path, std::optional<std::string> old_path, FileStatus status) {
     FileDiff f;
     f.path = std::move(path);
@@ -344,12 +348,12 @@ void DiffParser::push_line(std::string_view line) {
         parents_ = k < 3 ? 1 : k - 1;
         if (f.truncated) return;
         if (f.hunks.empty()) {
-            if (files_with_hunks_ >= max_files_ || kept_rows_ >= max_rows_) {
+            if ((files_with_hunks_ >= max_files_ && !asked_whole(f)) || past_budget(f)) {
                 f.truncated = Truncation::Budget;
                 return;
             }
             ++files_with_hunks_;
-        } else if (kept_rows_ >= max_rows_) {
+        } else if (past_budget(f)) {
             f.truncated = Truncation::Budget;
             return;
         }
@@ -367,12 +371,11 @@ void DiffParser::push_line(std::string_view line) {
     if (body->kind == LineKind::Removed) ++f.deletions;
     if (f.truncated) return;
     ++file_lines_;
-    const bool whole = std::find(whole_files_.begin(), whole_files_.end(), f.path) != whole_files_.end();
-    if (file_lines_ > (whole ? whole_cap_ : max_lines_per_file_)) {
+    if (file_lines_ > (asked_whole(f) ? whole_cap_ : max_lines_per_file_)) {
         f.truncated = Truncation::LineCap;
         return;
     }
-    if (kept_rows_ >= max_rows_) {
+    if (past_budget(f)) {
         f.truncated = Truncation::Budget;
         return;
     }

@@ -115,7 +115,8 @@ public:
     DiffParser(std::size_t max_lines_per_file, std::size_t max_rows, std::size_t max_files)
         : max_lines_per_file_(max_lines_per_file), max_rows_(max_rows), max_files_(max_files) {}
 
-    // The files at these paths are cut at `cap` lines instead.
+    // The files at these paths are cut at `cap` lines instead, and draw on
+    // none of the budgets the files share: the user asked for all of them.
     void lift_cap(std::vector<std::string> paths, std::size_t cap) {
         whole_files_ = std::move(paths);
         whole_cap_ = cap;
@@ -125,6 +126,8 @@ public:
 
 private:
     void start_file(std::string path, std::optional<std::string> old_path, FileStatus status);
+    bool asked_whole(const FileDiff& f) const;
+    bool past_budget(const FileDiff& f) const { return kept_rows_ >= max_rows_ && !asked_whole(f); }
 
     std::vector<FileDiff> files_;
     std::string old_mode_;

@@ -91,6 +91,17 @@ TEST(FileRows, HeaderLabelExpandabilityAndNotes) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(std::get<row::FileNote>(rows[1]).not_loaded);
 
+    // The budget ran out inside the file: its lines are shown, and the note
+    // says what was left out rather than that nothing was loaded.
+    FileDiff cut_by_budget = file("rewrite.txt", 9, 0, 3);
+    cut_by_budget.truncated = gd::Truncation::Budget;
+    rows.clear();
+    file_rows(rows, 0, cut_by_budget, true, false);
+    const auto& cut_note = std::get<row::FileNote>(rows.back());
+    EXPECT_FALSE(cut_note.not_loaded);
+    EXPECT_EQ(cut_note.shown, 3u);
+    EXPECT_EQ(cut_note.added_left, 6u);
+
     FileDiff capped = file("big.c", 3, 0, 3);
     capped.truncated = gd::Truncation::LineCap;
     rows.clear();

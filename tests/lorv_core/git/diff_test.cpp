@@ -159,6 +159,28 @@ TEST(DiffParse, FileAndRowBudgets) {
     EXPECT_TRUE(g[1].hunks.empty());
 }
 
+// A file the user asked to see whole is cut only at its own cap: the row
+// and file budgets the other files share do not stop it, and the files
+// after it still keep to them.
+TEST(DiffParse, AFileAskedWholeDrawsOnNoSharedBudget) {
+    DiffParser p(2000, 3, 1);
+    p.lift_cap({"whole"}, 50);
+    for (std::string name : {"first", "whole", "after"}) {
+        p.push_line("diff --git a/" + name + " b/" + name);
+        p.push_line("@@ -1,5 +1,5 @@");
+        for (int i = 0; i < 5; ++i) p.push_line("-old");
+        for (int i = 0; i < 5; ++i) p.push_line("+new");
+    }
+    auto f = std::move(p).finish();
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0].truncated, Truncation::Budget);
+    EXPECT_EQ(f[0].hunks[0].lines.size(), 3u);
+    EXPECT_FALSE(f[1].truncated);
+    EXPECT_EQ(f[1].hunks[0].lines.size(), 10u);
+    EXPECT_EQ(f[2].truncated, Truncation::Budget);
+    EXPECT_TRUE(f[2].hunks.empty());
+}
+
 TEST(DiffHelpers, PureFunctions) {
     EXPECT_EQ(parse_hunk_starts("@@ -0,0 +1 @@"), (std::pair<std::uint32_t, std::uint32_t>{0, 1}));
     EXPECT_EQ(parse_hunk_starts("@@@ -3,2 -4 +5,6 @@@"), (std::pair<std::uint32_t, std::uint32_t>{3, 5}));
