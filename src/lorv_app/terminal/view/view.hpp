@@ -388,12 +388,6 @@ public:
     std::uint64_t effective_host_id() const;
     bool paths_are_local() const;
     std::optional<std::filesystem::path> spawnable_cwd() const;
-    // Where a pane opened next to this one starts: while a command runs in a
-    // pane of this computer, the directory its foreground process really
-    // is in (the shell may have changed it since its prompt reported one),
-    // else the spawnable directory. Asks this computer's server which
-    // processes run in the pane, waiting at most a moment.
-    std::optional<std::filesystem::path> live_spawnable_cwd() const;
     bool is_ssh_hop() const { return terminal.remote_context().has_value(); }
     // The title tab rows and the sidebar show: a plain shell's user@host,
     // else its trimmed title; while a coding agent runs or has a session

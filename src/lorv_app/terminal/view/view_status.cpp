@@ -10,8 +10,6 @@
 #include "lorv_app/hosts/remote_connect.hpp"
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
-#include "lorv_core/client/pane_client.hpp"
-#include "lorv_core/platform/proc_info.hpp"
 #include "lorv_app/terminal/text/prompt.hpp"
 #include "lorv_core/layout/tab_view.hpp"
 #include "lorv_vt/modes.hpp"
@@ -28,8 +26,6 @@ constexpr auto kTitleSettle = 400ms;
 constexpr auto kFollowUpTick = 250ms;
 constexpr auto kFollowUpSteady = 400ms;
 constexpr auto kBellFlash = 150ms;
-// How long Ctrl+Shift+T waits for the server to list a pane's processes.
-constexpr auto kLiveCwdWait = 300ms;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -283,26 +279,6 @@ std::optional<std::string> TerminalView::display_home(App& app) const {
 std::optional<std::filesystem::path> TerminalView::spawnable_cwd() const {
     if (is_ssh_hop()) return std::nullopt;
     return cwd();
-}
-
-std::optional<std::filesystem::path> TerminalView::live_spawnable_cwd() const {
-    if (terminal.at_prompt() || !terminal.route.is_local() || !paths_are_local()) return spawnable_cwd();
-    lorv_core::client::pane::PaneClient client(lorv_core::client::pane::PaneClient::Local{}, kLiveCwdWait);
-    auto procs = client.procs(pane_id);
-    if (!procs) {
-        lorv_core::base::log::debug("lorv_app::terminal::view", "pane {}'s processes are not known ({}); its last reported folder stands",
-                                    pane_id, procs.error().to_string());
-        return spawnable_cwd();
-    }
-    // The job the shell runs in the foreground, else the shell itself.
-    const lorv_core::wire::protocol::ProcEntry* pick = nullptr;
-    for (const auto& p : procs->procs)
-        if (p.foreground && (!pick || p.depth < pick->depth)) pick = &p;
-    for (const auto& p : procs->procs)
-        if (!pick && p.depth == 0) pick = &p;
-    if (!pick) return spawnable_cwd();
-    if (auto dir = lorv_core::platform::proc_info::cwd(int(pick->pid))) return std::filesystem::path(*dir);
-    return spawnable_cwd();
 }
 
 std::optional<std::string> TerminalView::last_visible_line() {

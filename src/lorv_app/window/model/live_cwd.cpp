@@ -13,7 +13,11 @@ namespace {
 
 using namespace std::chrono_literals;
 // A server slower than this leaves the new shell in the reported folder.
-constexpr auto kAnswerWait = 300ms;
+// The tab and its placeholder show at once whatever the wait, so a shell
+// that starts a moment late where its neighbour's command is beats one that
+// starts at once in the wrong folder; a server busy reading a thousand
+// shells' processes can take some hundreds of milliseconds.
+constexpr auto kAnswerWait = 1s;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "lorv_app/workspaces/workspace_store.hpp"
 #include "lorv_app/servers/remote_links.hpp"
+#include "lorv_app/window/model/live_cwd.hpp"
 #include "window_fixture.hpp"
 
 namespace {
@@ -87,8 +88,9 @@ TEST_F(WindowServerTest, ANewTabNextToARunningCommandStartsWhereItsProcessIs) {
     act([&](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(started.string(), sh("cd deeper && sleep 600"), cx); });
     ASSERT_TRUE(all_landed());
     EXPECT_EQ(view(0, 0).cwd(), std::optional(started));
-    ASSERT_TRUE(until([&] { return view(0, 0).live_spawnable_cwd() == std::optional(moved); }))
-        << "the new tab would start in " << view(0, 0).live_spawnable_cwd().value_or("(none)");
+    const auto beside = [&] { return w::LiveCwd::of(view(0, 0)).resolve(); };
+    ASSERT_TRUE(until([&] { return beside() == std::optional(moved.string()); }))
+        << "the new tab would start in " << beside().value_or("(none)");
     act([](w::LorvApp& s, auto& cx) { s.new_tab_with_shell(std::nullopt, cx); });
     ASSERT_TRUE(all_landed());
     ASSERT_EQ(state().tabs.size(), 2u);
