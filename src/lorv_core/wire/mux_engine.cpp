@@ -22,9 +22,9 @@ namespace {
 constexpr std::string_view kMuxLog = "lorv_core::wire::mux_engine";
 // Channels are read only while the stream has less than this waiting.
 constexpr std::size_t kOutHigh = 64 * 1024;
-// Credit goes back once this much was handed on. Never for less: over
-// ssh (no TCP_NODELAY without a terminal) a small frame sent back for each
-// key's echo would hold the next key until it is acknowledged.
+// Credit goes back once this much was handed on. Never for less: a frame
+// sent back for each key's echo would be one more packet each way through
+// both ssh ends and both loops for every key.
 constexpr std::uint32_t kGrantStep = kWindow / 4;
 constexpr std::size_t kStreamRead = 64 * 1024;
 
