@@ -135,23 +135,10 @@ void Engine::watch(int fd, std::function<bool()> readable) {
 
 bool Engine::out_room() const { return outbuf_.size() - out_off_ < kOutHigh; }
 
-void Engine::emit(std::span<const std::uint8_t> frame) {
-    std::size_t sent = 0;
-    if (out_off_ == outbuf_.size() && !out_broken_) {
-        while (sent < frame.size()) {
-            const ssize_t w = ::write(out_, frame.data() + sent, frame.size() - sent);
-            if (w < 0) {
-                if (would_block(errno)) break;
-                // The loop ends the link at its next turn.
-                out_broken_ = true;
-                return;
-            }
-            sent += std::size_t(w);
-        }
-        if (sent == frame.size()) return;
-    }
-    outbuf_.insert(outbuf_.end(), frame.begin() + std::ptrdiff_t(sent), frame.end());
-}
+// Every frame of a turn of the loop goes out in one write at its end: a
+// burst (a workspace's panes opened at once) is a few packets through ssh
+// rather than one for each frame.
+void Engine::emit(std::span<const std::uint8_t> frame) { outbuf_.insert(outbuf_.end(), frame.begin(), frame.end()); }
 
 void Engine::emit(Op op, std::uint32_t channel, std::span<const std::uint8_t> body) {
     // The frames besides Data are a header and a few bytes; a refusal's
@@ -422,7 +409,7 @@ Result<void> Engine::run() {
             std::lock_guard lock(mu_);
             if (stopping_) break;
         }
-        if (out_broken_ || !flush()) return ending("the link no longer takes bytes", {});
+        if (!flush()) return ending("the link no longer takes bytes", {});
         fds.assign({pollfd{wake_.get(), POLLIN, 0}, pollfd{in_, POLLIN, 0},
                     pollfd{out_, short(out_off_ < outbuf_.size() ? POLLOUT : 0), 0}, pollfd{watched_, POLLIN, 0}});
         ids.clear();

@@ -3,11 +3,11 @@
 // over one stream (the pipes of an ssh, or a far bridge's standard input
 // and output) and each channel's bytes to and from its own descriptor.
 //
-// Bytes go straight through when nothing waits before them: a channel's
-// read is sent on the stream as one frame from where it was read, and a
-// frame received is written to its channel's descriptor from where the
-// stream was read into, so an echoed key costs each side one read and one
-// write. Only what a descriptor did not take at once is queued.
+// A frame received is written to its channel's descriptor from where the
+// stream was read into, and only what the descriptor did not take is
+// queued; a channel's read becomes its frame with one copy, and every
+// frame of a turn of the loop goes out in one write. An echoed key costs
+// each side one read and one write, and no allocation.
 //
 // Flow: each direction of each channel has kWindow bytes of credit. A side
 // reads a channel's descriptor only while it holds credit for it, and
@@ -109,7 +109,6 @@ private:
     std::function<bool()> on_watched_;
     Bytes outbuf_;
     std::size_t out_off_ = 0;
-    bool out_broken_ = false;
     // A channel's read, behind room for its frame's header.
     std::unique_ptr<std::uint8_t[]> scratch_;
     std::vector<std::unique_ptr<Channel>> channels_;
