@@ -59,8 +59,13 @@ inline std::set<pid_t> link_sshes(const FarMachine& far) {
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(e.path() / "cmdline");
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string cmd;
+        try {
+            std::ifstream in(e.path() / "cmdline");
+            cmd.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;  // it ended as it was read
+        }
         if (!cmd.starts_with("ssh")) continue;
         const bool ours = cmd.find(FarMachine::kAlias) != std::string::npos ||
                           cmd.find(std::to_string(far.port)) != std::string::npos ||
