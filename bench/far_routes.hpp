@@ -24,6 +24,7 @@
 #include <set>
 
 #include "far_machine.hpp"
+#include "lorv_core/client/pane_client.hpp"
 #include "lorv_app/terminal/link/remote_terminal.hpp"
 #include "lorv_app/terminal/link/route.hpp"
 
@@ -58,8 +59,13 @@ inline std::set<pid_t> link_sshes(const FarMachine& far) {
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(e.path() / "cmdline");
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string cmd;
+        try {
+            std::ifstream in(e.path() / "cmdline");
+            cmd.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;  // it ended as it was read
+        }
         if (!cmd.starts_with("ssh")) continue;
         const bool ours = cmd.find(FarMachine::kAlias) != std::string::npos ||
                           cmd.find(std::to_string(far.port)) != std::string::npos ||
@@ -128,9 +134,29 @@ inline void end_route_sshes(const FarMachine& far) {
     for (int i = 0; i < 200 && !link_sshes(far).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// Kills a pane spawned through the route and, for a far one, waits until
+// the far server holds it no more and the ssh the route may have started
+// for the kill has ended: through the wrapper program that is a whole new
+// connection, which would otherwise run beside the next row's keys.
+inline void kill_and_settle(const link::PaneRoute& route, std::uint64_t pane, const FarMachine* far) {
+    const auto before = far ? link_sshes(*far) : std::set<pid_t>{};
+    link::RemoteTerminal::kill_pane_on(route, pane);
+    if (!far) return;
+    namespace client = lorv_core::client::pane;
+    const client::PaneClient on_far(client::PaneClient::Path{far->dir / "config" / "daemon.sock"});
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    auto live = [&] {
+        auto listed = on_far.list();
+        return listed && std::ranges::any_of(*listed, [&](const auto& p) { return p.pane_id == pane && p.alive; });
+    };
+    while (live() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!std::ranges::includes(before, link_sshes(*far)) && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 // Keys typed one at a time into a raw `cat` spawned through the route, each
 // timed until the cursor moves; µs.
-inline std::vector<double> echo_times(const link::PaneRoute& route, int keys) {
+inline std::vector<double> echo_times(const link::PaneRoute& route, int keys, const FarMachine* far) {
     link::SpawnRequest request;
     request.shell = protocol::ShellSpec{"/bin/sh", {"-c", "stty raw -echo; echo ready; exec cat"}, false};
     auto spawned = link::RemoteTerminal::spawn_on(route, std::move(request));
@@ -161,18 +187,18 @@ inline std::vector<double> echo_times(const link::PaneRoute& route, int keys) {
             out.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
     }
-    link::RemoteTerminal::kill_pane_on(route, pane);
+    kill_and_settle(route, pane, far);
     return out;
 }
 
 // Echo in one far pane while another pane of the same machine prints
 // without pause, both over the route.
-inline std::vector<double> echo_beside_flood(const link::PaneRoute& route, int keys) {
+inline std::vector<double> echo_beside_flood(const link::PaneRoute& route, int keys, const FarMachine& far) {
     link::SpawnRequest flood;
     flood.shell = protocol::ShellSpec{"/bin/sh", {"-c", "exec yes lorv-bench-flood"}, false};
     auto flooding = link::RemoteTerminal::spawn_on(route, std::move(flood));
-    auto t = flooding ? echo_times(route, keys) : std::vector<double>{};
-    if (flooding) link::RemoteTerminal::kill_pane_on(route, flooding->second);
+    auto t = flooding ? echo_times(route, keys, &far) : std::vector<double>{};
+    if (flooding) kill_and_settle(route, flooding->second, &far);
     return t;
 }
 
@@ -236,7 +262,9 @@ inline void route_rows(const FarMachine& far) {
             }
         }
         for (auto& e : echoes)
-            if (e.older == older) e.us = e.beside_flood ? echo_beside_flood(e.route, keys) : echo_times(e.route, keys);
+            if (e.older == older)
+                e.us = e.beside_flood ? echo_beside_flood(e.route, keys, far)
+                                      : echo_times(e.route, keys, e.route.is_local() ? nullptr : &far);
     }
     far.as_older(false);
     std::printf("\n| opening a far workspace of %zu panes over ssh (%d runs) | median ms | slowest ms | new ssh connections "

@@ -4,11 +4,12 @@
 # whose sessions have a server of their own configuration folder on their
 # PATH, the session's ~/.ssh/config naming it by an alias. By the keyboard
 # alone the switcher's create-workspace form makes a workspace there, once
-# through the alias and once through a saved SSH host; a line typed into
-# its pane shows in the far server's capture. A host of the same address
+# through the alias, once through a saved SSH host and once through a
+# typed user@host:port; a line typed into its pane shows in the far
+# server's capture. A host of the same address
 # with a key the far machine refuses is refused in ssh's words, rather
 # than let in on the alias's connection. Twelve panes of the far workspace
-# share at most two ssh connections. The window tells the causes of other
+# ride one ssh connection. The window tells the causes of other
 # failed connections too: a host name that does not resolve, a far
 # machine without a server (with its Install… button). A photograph at every
 # step; the notices in both themes. The window's words are read from the
@@ -91,6 +92,8 @@ Host strangerbox
     IdentityFile $root/stranger_key
 Host nowherebox
     HostName nowhere..invalid
+Host 127.0.0.1
+    IdentityFile $root/client_key
 Host *
     IdentitiesOnly yes
     StrictHostKeyChecking no
@@ -152,14 +155,15 @@ open_switcher() {
 }
 # The switcher by its key, its create-workspace form by the New Workspace
 # key, the machine list by Tab, the machine $1 typed into its filter and
-# chosen by Enter; the second Enter creates. Shots named $2.
+# chosen by Enter (once the list shows $3, when given); the second Enter
+# creates. Shots named $2.
 create_on() {
     until_holds switcher_open open_switcher || fail "Ctrl+Shift+S opened no switcher"
     shoot "$2-switcher"
     until_holds form_open keys ctrl+shift+alt+n || fail "the New Workspace key opened no form in the switcher"
     until_holds hosts_open keys Tab || fail "Tab opened no machine list in the form"
     type_slowly "$1"
-    wait_for 15 window_says "$1" || fail "the machine list's filter shows no $1"
+    wait_for 15 window_says "${3:-$1}" || fail "the machine list shows no ${3:-$1}: $(window_text | tail -c 400)"
     shoot "$2-machine-list"
     keys Return
     wait_for 15 hosts_closed ||
@@ -230,8 +234,8 @@ dark_shot refused
 until_holds switcher_closed close_switcher || fail "Escape did not close the switcher"
 
 # 4. Twelve panes of the far workspace: eleven more through the split keys
-#    and new tabs, three tabs of four. They share at most two ssh
-#    connections (a connection carries eight routes).
+#    and new tabs, three tabs of four. Every link of the machine is a
+#    channel of its one ssh connection.
 n=1
 for tab in 1 2 3; do
     if [ "$tab" -gt 1 ]; then
@@ -249,7 +253,7 @@ done
 shoot "twelve-panes"
 conns="$(far_connections)"
 echo "session: $conns ssh connection(s) carry $(far_live_panes) far panes"
-[ "$conns" -ge 1 ] && [ "$conns" -le 2 ] || fail "$conns ssh connections to the far machine for 12 panes"
+[ "$conns" -eq 1 ] || fail "$conns ssh connections to the far machine for 12 panes"
 
 # 5. The same far machine as a saved SSH host, stored as the settings'
 #    SSH page stores one; a workspace through it.
@@ -267,16 +271,29 @@ with open(path + ".new", "w") as f:
     json.dump(c, f, indent=2)
 PY
 mv "$config.new" "$config"
+# The workspace just made ($1, the far server's workspace number $2) shows
+# its home page; New Tab there makes the far server's live pane $3, and a
+# line typed into it shows in the far capture.
+made_far() {
+    wait_for 60 far_workspace_count_is "$2" || fail "$1: no far workspace number $2"
+    wait_for 15 window_says "New Tab" || fail "$1: the new far workspace does not show its home page"
+    far_tab
+    wait_for 60 far_live_panes_are "$3" || fail "$1: the far workspace has no live pane ($(far_live_panes))"
+    tag="far-$RANDOM"
+    until_holds "far_shows $tag" say_tag || fail "$1: the far capture does not show $tag"
+    shoot "$1-echo"
+}
 create_on savedfar saved
-wait_for 60 far_workspace_count_is 2 || fail "the saved host made no second far workspace"
-wait_for 15 window_says "New Tab" || fail "the second far workspace does not show its home page"
-far_tab
-wait_for 60 far_live_panes_are 13 || fail "the second far workspace has no live pane"
-tag="far-$RANDOM"
-until_holds "far_shows $tag" say_tag || fail "the far capture does not show $tag"
-shoot "saved-echo"
+made_far saved 2 13
 
-# 6. A host name that does not resolve, a far machine without a server.
+# 6. A typed user@host:port that no saved host or alias names: the list
+#    offers it as a row of its own, and it opens a far workspace (ssh
+#    finds the key by the address in ~/.ssh/config, as a user's would).
+typed="$me@127.0.0.1:$far_port"
+create_on "$typed" typed "Connect to $typed"
+made_far typed 3 14
+
+# 7. A host name that does not resolve, a far machine without a server.
 # The empty label makes the resolver refuse the name itself, so nothing
 # asks a name server off this machine.
 fails_with nowherebox unresolved "Could not resolve hostname nowhere..invalid"

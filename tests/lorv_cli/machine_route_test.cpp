@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -102,12 +103,15 @@ TEST_F(MachineRoute, WithNoWindowOpenTheNearServerLinksASavedHostOrAnAlias) {
         return cli({"-m", "far", "capture", "--plain", pane}).out.find("saved-42") != std::string::npos;
     }));
 
-    // The alias reaches the same far server by its own link.
-    const Json far = json_of({"-m", "farbox", "ls"});
-    bool seen = false;
-    for (const auto& w : far["workspaces"]) seen |= w.value("id", "") == made.value("id", "");
-    EXPECT_TRUE(seen) << far.dump();
+    // The alias reaches the same far server by its own link, and makes a
+    // workspace there too.
+    const Json by_alias = json_of({"-m", "farbox", "new"});
+    ASSERT_FALSE(by_alias.value("id", "").empty()) << by_alias.dump();
     EXPECT_TRUE(link_record("farbox").value("connected", false));
+    const Json far = json_of({"-m", "farbox", "ls"});
+    std::set<std::string> ids;
+    for (const auto& w : far["workspaces"]) ids.insert(w.value("id", ""));
+    EXPECT_TRUE(ids.contains(made.value("id", "")) && ids.contains(by_alias.value("id", ""))) << far.dump();
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace {
 constexpr std::string_view kMuxLog = "lorv_core::wire::mux_engine";
 // Channels are read only while the stream has less than this waiting.
 constexpr std::size_t kOutHigh = 64 * 1024;
-// Credit goes back once this much was handed on. Never for less: over
-// ssh (no TCP_NODELAY without a terminal) a small frame sent back for each
-// key's echo would hold the next key until it is acknowledged.
+// Credit goes back once this much was handed on. Never for less: a frame
+// sent back for each key's echo would be one more packet each way through
+// both ssh ends and both loops for every key.
 constexpr std::uint32_t kGrantStep = kWindow / 4;
 constexpr std::size_t kStreamRead = 64 * 1024;
 
@@ -84,7 +84,13 @@ struct Engine::Channel {
 };
 
 Engine::Engine(int in, int out, Parser parser, Accept accept, std::optional<std::chrono::milliseconds> idle_limit)
-    : in_(in), out_(out), parser_(std::move(parser)), accept_(std::move(accept)), idle_limit_(idle_limit), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    : in_(in),
+      out_(out),
+      parser_(std::move(parser)),
+      accept_(std::move(accept)),
+      idle_limit_(idle_limit),
+      wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      scratch_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeader + kMaxData)) {}
 
 Engine::~Engine() { finish_all("the link is closed"); }
 
@@ -129,6 +135,25 @@ void Engine::watch(int fd, std::function<bool()> readable) {
 
 bool Engine::out_room() const { return outbuf_.size() - out_off_ < kOutHigh; }
 
+// Every frame of a turn of the loop goes out in one write at its end: a
+// burst (a workspace's panes opened at once) is a few packets through ssh
+// rather than one for each frame.
+void Engine::emit(std::span<const std::uint8_t> frame) { outbuf_.insert(outbuf_.end(), frame.begin(), frame.end()); }
+
+void Engine::emit(Op op, std::uint32_t channel, std::span<const std::uint8_t> body) {
+    // The frames besides Data are a header and a few bytes; a refusal's
+    // text may be longer.
+    std::uint8_t small[kHeader + 64];
+    if (body.size() <= sizeof small - kHeader) {
+        put_header(small, op, channel, body.size());
+        std::ranges::copy(body, small + kHeader);
+        return emit(std::span<const std::uint8_t>(small, kHeader + body.size()));
+    }
+    Bytes frame;
+    append(frame, op, channel, body);
+    emit(frame);
+}
+
 void Engine::take_pending() {
     std::vector<std::shared_ptr<Pending>> taken;
     {
@@ -142,7 +167,7 @@ void Engine::take_pending() {
         c->fd = p->fd;
         c->opened = std::move(p->opened);
         c->waiter = std::move(p->waiter);
-        append(outbuf_, Op::Open, c->id, bytes_of(p->socket));
+        emit(Op::Open, c->id, bytes_of(p->socket));
         channels_.push_back(std::move(c));
     }
 }
@@ -152,7 +177,7 @@ void Engine::end_channel(std::uint32_t id, bool tell_peer) {
     if (it == channels_.end()) return;
     auto c = std::move(*it);
     channels_.erase(it);
-    if (tell_peer) append(outbuf_, Op::Close, id);
+    if (tell_peer) emit(Op::Close, id);
     // A channel never opened leaves its descriptor as it was: the caller
     // may still answer on it.
     if (c->owned)
@@ -183,20 +208,35 @@ void Engine::finish_all(std::string_view why) {
     for (auto& p : left) p->waiter->settle(Carried::Gone, std::string(why));
 }
 
-namespace {
-
-// Writes what the channel received on to its descriptor; false when the
-// descriptor no longer takes it.
-template <class C>
-bool hand_on(C& c, Bytes& outbuf) {
-    while (c.down_off < c.down.size()) {
-        const ssize_t w = ::send(c.fd, c.down.data() + c.down_off, c.down.size() - c.down_off, MSG_NOSIGNAL);
-        if (w < 0) {
-            if (would_block(errno)) break;
-            return false;
+// Writes what the channel received on to its descriptor, `fresh` last;
+// false when the descriptor no longer takes it.
+bool Engine::hand_on(Channel& c, std::span<const std::uint8_t> fresh) {
+    auto send_some = [&](std::span<const std::uint8_t> bytes) -> std::optional<std::size_t> {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t w = ::send(c.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (w < 0) {
+                if (would_block(errno)) break;
+                return std::nullopt;
+            }
+            sent += std::size_t(w);
         }
-        c.down_off += std::size_t(w);
-        c.ungranted += std::uint32_t(w);
+        c.ungranted += std::uint32_t(sent);
+        return sent;
+    };
+    if (c.down_off == c.down.size() && !fresh.empty()) {
+        // Nothing waits: straight from where it arrived.
+        c.down.clear();
+        c.down_off = 0;
+        auto sent = send_some(fresh);
+        if (!sent) return false;
+        fresh = fresh.subspan(*sent);
+    }
+    c.down.insert(c.down.end(), fresh.begin(), fresh.end());
+    if (c.down_off < c.down.size()) {
+        auto sent = send_some(std::span<const std::uint8_t>(c.down).subspan(c.down_off));
+        if (!sent) return false;
+        c.down_off += *sent;
     }
     const bool drained = c.down_off == c.down.size();
     if (drained) {
@@ -204,7 +244,9 @@ bool hand_on(C& c, Bytes& outbuf) {
         c.down_off = 0;
     }
     if (c.ungranted >= kGrantStep) {
-        append_credit(outbuf, c.id, c.ungranted);
+        std::uint8_t amount[4];
+        for (int i = 0; i < 4; ++i) amount[i] = static_cast<std::uint8_t>(c.ungranted >> (8 * i));
+        emit(Op::Credit, c.id, amount);
         c.allowed += c.ungranted;
         c.ungranted = 0;
     }
@@ -215,9 +257,7 @@ bool hand_on(C& c, Bytes& outbuf) {
     return true;
 }
 
-}  // namespace
-
-void Engine::on_frame(Frame f) {
+void Engine::on_frame(const FrameView& f) {
     auto find = [&]() -> Channel* {
         auto it = std::ranges::find_if(channels_, [&](const auto& c) { return c->id == f.channel; });
         return it == channels_.end() ? nullptr : it->get();
@@ -226,12 +266,12 @@ void Engine::on_frame(Frame f) {
         case Op::Hello: return;
         case Op::Open: {
             if (!accept_ || find()) {
-                append(outbuf_, Op::Refused, f.channel, bytes_of("this side opens no channels"));
+                emit(Op::Refused, f.channel, bytes_of("this side opens no channels"));
                 return;
             }
             auto fd = accept_(std::string_view(reinterpret_cast<const char*>(f.body.data()), f.body.size()));
             if (!fd) {
-                append(outbuf_, Op::Refused, f.channel, bytes_of(fd.error().to_string()));
+                emit(Op::Refused, f.channel, bytes_of(fd.error().to_string()));
                 return;
             }
             make_nonblocking(fd->get());
@@ -245,7 +285,7 @@ void Engine::on_frame(Frame f) {
                 std::lock_guard lock(mu_);
                 ++open_count_;
             }
-            append(outbuf_, Op::Opened, f.channel);
+            emit(Op::Opened, f.channel);
             return;
         }
         case Op::Opened: {
@@ -274,13 +314,12 @@ void Engine::on_frame(Frame f) {
                 return end_channel(c->id, true);
             }
             c->allowed -= f.body.size();
-            c->down.insert(c->down.end(), f.body.begin(), f.body.end());
-            if (!hand_on(*c, outbuf_)) end_channel(c->id, true);
+            if (!hand_on(*c, f.body)) end_channel(c->id, true);
             return;
         }
         case Op::Credit: {
             Channel* c = find();
-            auto n = credit_of(f);
+            auto n = credit_of(f.body);
             if (c && n) c->credit += *n;
             return;
         }
@@ -288,7 +327,7 @@ void Engine::on_frame(Frame f) {
             Channel* c = find();
             if (!c) return;
             c->peer_end = true;
-            if (!hand_on(*c, outbuf_))
+            if (!hand_on(*c))
                 end_channel(c->id, true);
             else if (c->read_end && c->write_shut)
                 end_channel(c->id, true);
@@ -301,17 +340,19 @@ void Engine::on_frame(Frame f) {
 void Engine::pump_channel(Channel& c, short revents) {
     const std::uint32_t id = c.id;
     if ((revents & POLLOUT) || ((revents & (POLLHUP | POLLERR)) && c.down_off < c.down.size())) {
-        if (!hand_on(c, outbuf_)) return end_channel(id, true);
+        if (!hand_on(c)) return end_channel(id, true);
     }
     if ((revents & (POLLIN | POLLHUP | POLLERR)) && !c.read_end && c.credit > 0) {
-        std::uint8_t buf[kMaxData];
-        const ssize_t n = ::read(c.fd, buf, std::min<std::size_t>(c.credit, kMaxData));
+        // Read behind the header's room: the frame goes out as it lies.
+        std::uint8_t* frame = scratch_.get();
+        const ssize_t n = ::read(c.fd, frame + kHeader, std::min<std::size_t>(c.credit, kMaxData));
         if (n > 0) {
-            append(outbuf_, Op::Data, id, std::span<const std::uint8_t>(buf, std::size_t(n)));
+            put_header(frame, Op::Data, id, std::size_t(n));
+            emit(std::span<const std::uint8_t>(frame, kHeader + std::size_t(n)));
             c.credit -= std::uint32_t(n);
         } else if (n == 0) {
             c.read_end = true;
-            append(outbuf_, Op::Eof, id);
+            emit(Op::Eof, id);
         } else if (!would_block(errno)) {
             return end_channel(id, true);
         }
@@ -322,7 +363,6 @@ void Engine::pump_channel(Channel& c, short revents) {
 Result<void> Engine::run() {
     make_nonblocking(in_);
     make_nonblocking(out_);
-    Bytes readbuf(kStreamRead);
     auto idle_since = std::chrono::steady_clock::now();
     auto flush = [&]() -> bool {
         while (out_off_ < outbuf_.size()) {
@@ -348,11 +388,24 @@ Result<void> Engine::run() {
         finish_all(why);
         return r;
     };
+    // Frames read before the engine took the stream.
+    auto take_frames = [&]() -> Result<void> {
+        for (;;) {
+            auto frame = parser_.next_view();
+            if (!frame) return std::unexpected(frame.error());
+            if (!*frame) return {};
+            on_frame(**frame);
+        }
+    };
+    if (auto taken = take_frames(); !taken) return ending(taken.error().message(), std::unexpected(taken.error()));
     std::vector<pollfd> fds;
     std::vector<std::uint32_t> ids;
+    // New channels and stop() come with a wake-up; the lock is taken only then.
+    bool woken = true;
     for (;;) {
-        take_pending();
-        {
+        if (woken) {
+            woken = false;
+            take_pending();
             std::lock_guard lock(mu_);
             if (stopping_) break;
         }
@@ -385,18 +438,16 @@ Result<void> Engine::run() {
         if (fds[0].revents) {
             std::uint64_t n = 0;
             (void)!::read(wake_.get(), &n, sizeof n);
+            woken = true;
         }
         if (fds[1].revents) {
-            const ssize_t n = ::read(in_, readbuf.data(), readbuf.size());
+            const auto room = parser_.room();
+            const ssize_t n = ::read(in_, room.data(), std::min(room.size(), kStreamRead));
             if (n == 0 || (n < 0 && !would_block(errno))) return ending("the link's stream ended", {});
             if (n > 0) {
-                parser_.feed(std::span<const std::uint8_t>(readbuf.data(), std::size_t(n)));
-                for (;;) {
-                    auto frame = parser_.next();
-                    if (!frame) return ending(frame.error().message(), std::unexpected(frame.error()));
-                    if (!*frame) break;
-                    on_frame(std::move(**frame));
-                }
+                parser_.commit(std::size_t(n));
+                if (auto taken = take_frames(); !taken)
+                    return ending(taken.error().message(), std::unexpected(taken.error()));
             }
         }
         if (fds[3].revents && !on_watched_()) watched_ = -1;

@@ -3,6 +3,12 @@
 // over one stream (the pipes of an ssh, or a far bridge's standard input
 // and output) and each channel's bytes to and from its own descriptor.
 //
+// A frame received is written to its channel's descriptor from where the
+// stream was read into, and only what the descriptor did not take is
+// queued; a channel's read becomes its frame with one copy, and every
+// frame of a turn of the loop goes out in one write. An echoed key costs
+// each side one read and one write, and no allocation.
+//
 // Flow: each direction of each channel has kWindow bytes of credit. A side
 // reads a channel's descriptor only while it holds credit for it, and
 // grants credit back as it writes what it received on to the channel's
@@ -19,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,11 +90,14 @@ private:
     struct Waiter;
     struct Pending;
     void take_pending();
-    void on_frame(Frame frame);
+    void on_frame(const FrameView& frame);
     void pump_channel(Channel& c, short revents);
+    bool hand_on(Channel& c, std::span<const std::uint8_t> fresh = {});
     void end_channel(std::uint32_t id, bool tell_peer);
     void finish_all(std::string_view why);
     bool out_room() const;
+    void emit(std::span<const std::uint8_t> frame);
+    void emit(Op op, std::uint32_t channel, std::span<const std::uint8_t> body = {});
 
     const int in_;
     const int out_;
@@ -99,6 +109,8 @@ private:
     std::function<bool()> on_watched_;
     Bytes outbuf_;
     std::size_t out_off_ = 0;
+    // A channel's read, behind room for its frame's header.
+    std::unique_ptr<std::uint8_t[]> scratch_;
     std::vector<std::unique_ptr<Channel>> channels_;
 
     mutable std::mutex mu_;

@@ -71,7 +71,8 @@ Result<Reach> of_profile(const RemoteTarget::Profile& p, const config::Config& c
 
 // The interface lists the aliases of $HOME/.ssh/config; ssh reads the file
 // of the account's home, which differs when HOME was moved. It is given the
-// listed file then, so an alias means what the list showed.
+// listed file then, so an alias means what the list showed, and a typed
+// address is reached as the aliases beside it are.
 std::vector<std::string> alias_options() {
     const char* home = std::getenv("HOME");
     if (!home || !*home) return {};
@@ -129,8 +130,9 @@ Result<Reach> reach(const RemoteTarget& target, const config::Config& config) {
                 LORV_TRY_VOID(profile::check_ssh_word("host", d.host));
                 LORV_TRY_VOID(profile::check_ssh_word("user", d.user));
                 if (d.host.empty()) return base::fail(ErrorKind::InvalidInput, "the SSH host is empty");
-                Reach r{{}, user_at(d.user, d.host), target.connection_key(), endpoint_secrets(d.user, d.host, d.port)};
-                if (d.port != 22) r.options = {"-p", std::to_string(d.port)};
+                Reach r{alias_options(), user_at(d.user, d.host), target.connection_key(),
+                        endpoint_secrets(d.user, d.host, d.port)};
+                if (d.port != 22) r.options.insert(r.options.end(), {"-p", std::to_string(d.port)});
                 return r;
             },
             [&](const RemoteTarget::LocalStdio&) -> Result<Reach> {

@@ -72,6 +72,23 @@ TEST(SshReach, EachWayOfNamingAMachineBecomesOptionsAndADestination) {
         EXPECT_EQ(r->options, c.options) << c.target.display();
         EXPECT_EQ(r->destination, c.destination) << c.target.display();
     }
+
+    // With HOME moved ssh would read the account's own file: an alias and a
+    // typed address are given the one the interface lists.
+    lorv_testing::TempDir home;
+    lorv_testing::ScopedEnv home_env("HOME", home.path().c_str());
+    fs::create_directories(home.path() / ".ssh");
+    const std::string file = (home.path() / ".ssh/config").string();
+    lorv_testing::write_file(file, "Host devbox\n  HostName 10.1.2.3\n");
+    const Case moved[] = {
+        {RemoteTarget{RemoteTarget::Alias{"devbox"}}, {"-F", file}, "devbox"},
+        {RemoteTarget{RemoteTarget::Direct{"", "h.example", 2022}}, {"-F", file, "-p", "2022"}, "h.example"},
+    };
+    for (const auto& c : moved) {
+        auto r = ssh::reach(c.target, config);
+        ASSERT_TRUE(r) << c.target.display() << ": " << r.error().to_string();
+        EXPECT_EQ(r->options, c.options) << c.target.display();
+    }
 }
 
 // The password the settings save for a host's endpoint is the one its
