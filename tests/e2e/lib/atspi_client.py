@@ -6,6 +6,9 @@ system's /usr/bin/python3).
   atspi_client.py tree            the lorv application's tree, a node a line:
                                   depth, role, name, the states selected,
                                   checked and focused it has (tab separated)
+  atspi_client.py dump            the same with every state worth telling,
+                                  the description, the value and the
+                                  actions, for a person reading the tree
   atspi_client.py pane            the first terminal's text, then a line
                                   "CURRENT\t<the line at the caret>"
   atspi_client.py text ROLE NAME  the text of the first node of role ROLE
@@ -83,16 +86,56 @@ def states_of(node):
     return " ".join(word for word, state in STATES if have.contains(state))
 
 
-def print_tree():
+def print_tree(line_of):
     nodes = app_nodes()
     if nodes is None:
         return 3
     for depth, node in nodes:
         try:
-            print(f"{depth}\t{node.getRoleName()}\t{one_line(node.name)}\t{states_of(node)}")
+            print(line_of(depth, node))
         except Exception:
             continue
     return 0
+
+
+def tree_line(depth, node):
+    return f"{depth}\t{node.getRoleName()}\t{one_line(node.name)}\t{states_of(node)}"
+
+
+MORE_STATES = STATES + (("expanded", pyatspi.STATE_EXPANDED), ("expandable", pyatspi.STATE_EXPANDABLE),
+                        ("focusable", pyatspi.STATE_FOCUSABLE), ("editable", pyatspi.STATE_EDITABLE),
+                        ("disabled", None))
+
+
+def all_states_of(node):
+    try:
+        have = node.getState()
+    except Exception:
+        return ""
+    words = [word for word, state in MORE_STATES if state is not None and have.contains(state)]
+    if not have.contains(pyatspi.STATE_SENSITIVE):
+        words.append("disabled")
+    return " ".join(words)
+
+
+def extras_of(node):
+    parts = []
+    try:
+        value = node.queryValue()
+        parts.append(f"value={value.currentValue:g}")
+    except Exception:
+        pass
+    try:
+        action = node.queryAction()
+        parts.append("actions=" + ",".join(action.getName(i) for i in range(action.nActions)))
+    except Exception:
+        pass
+    return " ".join(parts)
+
+
+def dump_line(depth, node):
+    return (f"{'  ' * depth}{node.getRoleName()}\t{one_line(node.name)}\t{one_line(node.description)}"
+            f"\t{all_states_of(node)}\t{extras_of(node)}")
 
 
 def find_node(role, name):
@@ -171,7 +214,9 @@ def listen(path):
 
 def main(argv):
     if len(argv) >= 2 and argv[1] == "tree":
-        return print_tree()
+        return print_tree(tree_line)
+    if len(argv) >= 2 and argv[1] == "dump":
+        return print_tree(dump_line)
     if len(argv) >= 2 and argv[1] == "pane":
         return print_pane()
     if len(argv) >= 4 and argv[1] == "text":
