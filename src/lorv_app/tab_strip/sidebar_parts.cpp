@@ -105,7 +105,8 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
     if (f.picked_tab == i) row.border_color(f.look.accent);
     if (window.accessibility_active())
         row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, label)
-                           .describe(t.suffix ? *t.suffix : std::string())
+                           .describe(badge ? tab_hint_keys(static_cast<std::size_t>(p), window) : t.suffix ? *t.suffix
+                                                                                                           : std::string())
                            .state(lorv::ui::access_state::Selected, active));
     if (active)
         row.text_color(f.look.active_text);

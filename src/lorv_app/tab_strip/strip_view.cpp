@@ -115,7 +115,8 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
         c.pr(rems(0.375f));
     if (window.accessibility_active())
         c.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, t.name ? *t.name : t.label)
-                         .describe(t.directory ? *t.directory : std::string())
+                         .describe(cm.hint ? tab_hint_keys(i, window) : t.directory ? *t.directory
+                                                                                    : std::string())
                          .state(lorv::ui::access_state::Selected, active));
     c.on_hover([state = f.state, i](bool over, Window& w, App& a) {
         state.update(a, [&](AreaState& s, Context<AreaState>&) {

@@ -5,7 +5,8 @@ system's /usr/bin/python3).
 
   atspi_client.py tree            the lorv application's tree, a node a line:
                                   depth, role, name, the states selected,
-                                  checked and focused it has (tab separated)
+                                  checked, focused and expanded it has (tab
+                                  separated)
   atspi_client.py dump            the same with every state worth telling,
                                   the description, the value and the
                                   actions, for a person reading the tree
@@ -14,6 +15,8 @@ system's /usr/bin/python3).
   atspi_client.py text ROLE NAME  the text of the first node of role ROLE
                                   whose name holds NAME
   atspi_client.py act ROLE NAME   runs that node's first action
+  atspi_client.py where ROLE NAME the middle of that node on the screen,
+                                  "X Y", for a pointer to press it
   atspi_client.py listen FILE     writes every focus, text insertion and
                                   checked-state event to FILE, a line each:
                                   kind, role, name, data, description (tab
@@ -75,7 +78,7 @@ def app_nodes():
 
 
 STATES = (("selected", pyatspi.STATE_SELECTED), ("checked", pyatspi.STATE_CHECKED),
-          ("focused", pyatspi.STATE_FOCUSED))
+          ("focused", pyatspi.STATE_FOCUSED), ("expanded", pyatspi.STATE_EXPANDED))
 
 
 def states_of(node):
@@ -102,7 +105,7 @@ def tree_line(depth, node):
     return f"{depth}\t{node.getRoleName()}\t{one_line(node.name)}\t{states_of(node)}"
 
 
-MORE_STATES = STATES + (("expanded", pyatspi.STATE_EXPANDED), ("expandable", pyatspi.STATE_EXPANDABLE),
+MORE_STATES = STATES + (("expandable", pyatspi.STATE_EXPANDABLE),
                         ("focusable", pyatspi.STATE_FOCUSABLE), ("editable", pyatspi.STATE_EDITABLE),
                         ("disabled", None))
 
@@ -167,6 +170,17 @@ def act(role, name):
     return 0
 
 
+def where(role, name):
+    node = find_node(role, name)
+    if node is None:
+        return 1
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if box.width <= 0 or box.height <= 0:
+        return 1
+    print(f"{box.x + box.width // 2} {box.y + box.height // 2}")
+    return 0
+
+
 def print_pane():
     nodes = app_nodes()
     if nodes is None:
@@ -223,6 +237,8 @@ def main(argv):
         return print_text(argv[2], argv[3])
     if len(argv) >= 4 and argv[1] == "act":
         return act(argv[2], argv[3])
+    if len(argv) >= 4 and argv[1] == "where":
+        return where(argv[2], argv[3])
     if len(argv) >= 3 and argv[1] == "listen":
         return listen(argv[2])
     print(__doc__, file=sys.stderr)
