@@ -3,7 +3,8 @@
 # accessibility bus by the pyatspi client that stands in for Orca: the
 # window's icon buttons by their labels; the "+" menu and its rows; the
 # "…" menu walked into a submenu, whose row the keys are on is the focus;
-# a tab's menu with its heading a label; the switcher's lists, its rows by
+# a tab's menu with its heading a label; a new group's name field by what
+# it names, and the group in the sidebar by its name; the switcher's lists, its rows by
 # their names, its form's fields by their labels; the settings' pages as a
 # tab list walked by keys, a stepper heard with its value, the theme card
 # by its theme; the changed files by name with their state in words; the
@@ -86,9 +87,17 @@ focus_after 'popup menu\t' press_node "page tab" "~" 3 || fail "the tab's menu w
 tree_has '\tlabel\tMove to Group\t' || fail "the tab menu's heading is no label: $(tree | grep -A3 'popup menu')"
 tree_has '\tpopup menu\tMove to Group\t' && fail "the tab's menu is named by its heading"
 focus_after 'menu item\tRename Tab' keys Down || fail "Down in the tab's menu did not reach Rename Tab…: $(tail -5 "$events")"
-keys Escape
 
-# 5. The switcher: its workspaces a list, the row of this window told by
+# 5. New Group…: the name's field is told by what it names; the group made
+# is a group of the sidebar by its name, told expanded.
+focus_after 'menu item\tNew Group' keys Down || fail "Down did not reach New Group…: $(tail -5 "$events")"
+focus_after 'text\tGroup name\t' keys Return || fail "the group's name field was not told by its name: $(tail -5 "$events")"
+keys ctrl+a
+xdotool type --delay 40 "Shop"
+focus_after 'terminal\t' keys Return || fail "naming the group did not give the pane the focus: $(tail -5 "$events")"
+wait_for 15 tree_has '\tpanel\tShop\texpanded' || fail "the sidebar's group is not told by its name: $(tree | grep -B1 -A3 'page tab list')"
+
+# 6. The switcher: its workspaces a list, the row of this window told by
 # the workspace's name with where it is; New Workspace a button; the form
 # tells its field by its label and its host choice with its value.
 focus_after "list item\t$workspace\t[^\t]*\tlocal" keys ctrl+shift+s || fail "the switcher's row was not told by its name: $(tail -5 "$events")"
@@ -101,7 +110,7 @@ keys Escape
 wait_for 15 tree_has "\tlist item\t$workspace\t" || fail "Escape did not go back to the switcher's list"
 keys Escape
 
-# 6. The settings: the pages a tab list walked by Down, the page shown
+# 7. The settings: the pages a tab list walked by Down, the page shown
 # selected; Tab reaches the theme card by its theme and the font size's
 # stepper by its row's label, with its value.
 until_holds "logged_times settings.opened 1" open_settings_by_key || fail "Ctrl+Shift+, opened no settings"
@@ -116,12 +125,12 @@ wait_for 15 dump_has '^\s*slider\tFont size\t.*value=\d+' || fail "the font size
 shoot "settings"
 keys Escape
 
-# 7. Source Control: a changed file is named by its file, its state said
+# 8. Source Control: a changed file is named by its file, its state said
 # in words.
 keys ctrl+shift+k
 wait_for 30 dump_has '^\s*list item\tREADME\.md\tModified' || fail "the changed file is not told by name and state: $(dump | grep 'list item')"
 
-# 8. The tab numbers, shown while Ctrl+Shift is held: each tab is told the
+# 9. The tab numbers, shown while Ctrl+Shift is held: each tab is told the
 # keys that reach it.
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool keydown ctrl+shift
@@ -130,7 +139,7 @@ shoot "tab-numbers"
 xdotool keyup ctrl+shift
 wait_for 15 eval '! dump_has "^\s*page tab\t~\tCtrl\+Shift\+1\t"' || fail "the tab still tells its number after the keys went up"
 
-# 9. The interface in Japanese: the window's names follow its language,
+# 10. The interface in Japanese: the window's names follow its language,
 # the sidebar's list and a palette row among them.
 python3 -c 'import json, sys
 c = json.load(open(sys.argv[1]))
