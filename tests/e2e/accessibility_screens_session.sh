@@ -1,15 +1,16 @@
 #!/bin/bash
 # The screens a screen reader meets beyond the pane, read on a real
 # accessibility bus by the pyatspi client that stands in for Orca: the
-# window's icon buttons by their labels; the "+" menu and its rows; the
-# "…" menu walked into a submenu, whose row the keys are on is the focus;
-# a tab's menu with its heading a label; a new group's name field by what
-# it names, and the group in the sidebar by its name; the switcher's lists, its rows by
-# their names, its form's fields by their labels; the settings' pages as a
-# tab list walked by keys, a stepper heard with its value, the theme card
-# by its theme; the changed files by name with their state in words; the
-# tab numbers shown while Ctrl+Shift is held told as each tab's keys; and
-# the same window in Japanese, its names in the interface's language.
+# window's icon buttons by their labels; the "+" menu, opened by the
+# client's press, and its rows; the "…" menu walked into a submenu, whose
+# row the keys are on is the focus; a tab's menu with its heading a label;
+# a new group's name field by what it names, and the group in the sidebar
+# by its name; the switcher's lists, its rows by their names, its form's
+# fields by their labels; the settings' pages as a tab list walked by keys,
+# a stepper heard with its value, the theme card by its theme; the changed
+# files by name with their state in words; the tab numbers shown while
+# Ctrl+Shift is held told as each tab's keys; and the same window in
+# Japanese, its names in the interface's language.
 #
 # Usage: accessibility_screens_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools, at-spi2-core or pyatspi are
@@ -58,9 +59,10 @@ for name in "New Tab" "Hide Sidebar"; do
     tree_has "\tpush button\t$name\t" || fail "no button named $name: $(tree | grep 'push button' | head)"
 done
 
-# 2. The "+" menu: a menu named New Tab with its headings as labels; Down
-# lands on a row, told as the focus.
-focus_after 'popup menu\tNew Tab\t' press_node "push button" "New Tab" ||
+# 2. The "+" menu, opened by the client's press of its button: a menu
+# named New Tab with its headings as labels; Down lands on a row, told as
+# the focus.
+focus_after 'popup menu\tNew Tab\t' "${client[@]}" act "push button" "New Tab" ||
     fail "the + menu was not told as the focus: $(tail -5 "$events")"
 tree_has '\tlabel\tLocal\t' || fail "the + menu's heading is no label: $(tree | grep -A4 'popup menu')"
 focus_after 'menu item\t.+' keys Down || fail "Down in the + menu told no row: $(tail -5 "$events")"
