@@ -8,9 +8,9 @@
 # by its name; the switcher's lists, its rows by their names, its form's
 # fields by their labels; the settings' pages as a tab list walked by keys,
 # a stepper heard with its value, the theme card by its theme; the changed
-# files by name with their state in words; the tab numbers shown while
-# Ctrl+Shift is held told as each tab's keys; and the same window in
-# Japanese, its names in the interface's language.
+# files by name with their state in words, a notice with its close button;
+# the tab numbers shown while Ctrl+Shift is held told as each tab's keys;
+# and the same window in Japanese, its names in the interface's language.
 #
 # Usage: accessibility_screens_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools, at-spi2-core or pyatspi are
@@ -131,6 +131,13 @@ keys Escape
 # in words.
 keys ctrl+shift+k
 wait_for 30 dump_has '^\s*list item\tREADME\.md\tModified' || fail "the changed file is not told by name and state: $(dump | grep 'list item')"
+# Publishing a branch the repository has no remote for fails: the notice
+# is an alert by its text, its close button named.
+notice_closes() { dump | grep -A4 -P '^\s*alert\t.*origin' | grep -qP '^\s*push button\tClose\t'; }
+"${client[@]}" act "push button" "Publish Branch" || fail "no Publish Branch button: $(tree | grep 'push button')"
+wait_for 30 dump_has '^\s*alert\t.*origin' || fail "the failed push showed no notice: $(dump | grep -v 'list item' | tail -20)"
+notice_closes || fail "the notice's close button is not named: $(dump | grep -A4 alert)"
+shoot "notice"
 
 # 9. The tab numbers, shown while Ctrl+Shift is held: each tab is told the
 # keys that reach it.
