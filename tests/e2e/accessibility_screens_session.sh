@@ -149,7 +149,7 @@ xdotool keyup ctrl+shift
 wait_for 15 eval '! dump_has "^\s*page tab\t~\tCtrl\+Shift\+1\t"' || fail "the tab still tells its number after the keys went up"
 
 # 10. The interface in Japanese: the window's names follow its language,
-# the sidebar's list and a palette row among them.
+# the sidebar's list, a palette row and the settings' pages among them.
 python3 -c 'import json, sys
 c = json.load(open(sys.argv[1]))
 c["gui_language"] = "ja-JP"
@@ -159,6 +159,9 @@ wait_for 30 tree_has '\tpage tab list\tサイドバー\t' || fail "the sidebar's
 focus_after 'list item\t新しいタブ' keys ctrl+shift+p || fail "the palette's row is not named in Japanese: $(tail -5 "$events")"
 tree_has '\tdialog\tコマンドパレット\t' || fail "the palette is not named in Japanese: $(tree | grep dialog)"
 shoot "japanese"
+keys Escape
+until_holds "logged_times settings.opened 2" open_settings_by_key || fail "Ctrl+Shift+, opened no settings again"
+wait_for 15 tree_has '\tpage tab list\t設定ページ\t' || fail "the settings' pages are not named in Japanese: $(tree | grep 'page tab list')"
 keys Escape
 
 app_alive || fail "the interface ended"
