@@ -40,16 +40,27 @@ struct Columns {
     bool icon = false;
 };
 
-ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const MenuState::Level& level, Columns cols,
-                   ui::Window& window, ui::App& app) {
+// The level whose lit row the keys act on: the innermost one with a lit row.
+std::size_t keys_level(const MenuState& s) {
+    for (std::size_t d = s.levels.size(); d-- > 0;)
+        if (s.levels[d].highlighted) return d;
+    return 0;
+}
+
+ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const MenuState& s, Columns cols, ui::Window& window,
+                   ui::App& app) {
+    const MenuState::Level& level = s.levels[depth];
     const Theme& t = Theme::of(app);
     const MenuEntry& e = level.entries[i];
     if (e.kind == MenuEntry::Kind::Separator)
         return ui::div().flex_none().h(ui::px(1)).m_y(ui::px(4)).m_x(ui::px(-4)).bg(t.color(Slot::Border));
-    if (e.kind == MenuEntry::Kind::Heading)
-        return ui::div().flex_none().p_x(ui::px(8)).pt(ui::px(6)).pb(ui::px(3)).text_xs().font_weight(600).text_color(
-                                                                                                              t.color(Slot::MutedForeground))
-            .child(ui::text(e.heading));
+    if (e.kind == MenuEntry::Kind::Heading) {
+        auto heading = ui::div().flex_none().p_x(ui::px(8)).pt(ui::px(6)).pb(ui::px(3)).text_xs().font_weight(600).text_color(
+            t.color(Slot::MutedForeground));
+        // A label of its own: the menu is not called by its first heading.
+        if (window.accessibility_active()) heading.accessible(ui::Accessible(ui::AccessRole::Label, e.heading));
+        return heading.child(ui::text(e.heading));
+    }
     const MenuItem& item = e.item;
     const bool lit = level.highlighted == i;
     ui::Hsla fg = item.danger ? t.color(Slot::DangerBackground) : t.color(Slot::PopoverForeground);
@@ -86,9 +97,11 @@ ui::AnyElement row(const State& state, std::size_t depth, std::size_t i, const M
     if (window.accessibility_active())
         r.accessible(ui::Accessible(ui::AccessRole::MenuItem, item.label)
                          .describe(keys.value_or(std::string()))
-                         .state(ui::access_state::Selected | ui::access_state::Current, lit)
+                         .state(ui::access_state::Selected, lit)
+                         .state(ui::access_state::Current, lit && depth == keys_level(s))
                          .state(ui::access_state::Checked, item.checked)
                          .state(ui::access_state::Expandable, static_cast<bool>(item.submenu))
+                         .state(ui::access_state::Expanded, lit && item.submenu && depth + 1 < s.levels.size())
                          .state(ui::access_state::Disabled, item.disabled));
     if (item.submenu) r.child(Icon(IconName::ChevronRight).size(12).color(t.color(Slot::MutedForeground)));
     r.on_paint_bounds([state, depth, i](ui::Bounds b, ui::Window&, ui::App& a) {
@@ -144,7 +157,7 @@ ui::Div level_panel(const State& state, std::size_t depth, const MenuState& s, u
     if (window.accessibility_active()) p.accessible(ui::Accessible(ui::AccessRole::Menu));
     if (level.entries.empty())
         p.child(ui::div().p_x(ui::px(8)).h(ui::px(28)).flex().items_center().text_color(Theme::of(app).color(Slot::MutedForeground)).child(ui::text("No items")));
-    for (std::size_t i = 0; i < level.entries.size(); ++i) p.child(row(state, depth, i, level, cols, window, app));
+    for (std::size_t i = 0; i < level.entries.size(); ++i) p.child(row(state, depth, i, s, cols, window, app));
     p.on_paint_bounds([state, depth](ui::Bounds b, ui::Window&, ui::App& a) {
         state.update(a, [&](MenuState& st, ui::Context<MenuState>&) {
             if (depth < st.levels.size()) st.levels[depth].bounds = b;

@@ -78,6 +78,8 @@ ui::AnyElement Root::render(ui::Window& window, ui::Context<Root>& cx) {
                     .child(ui::div().flex().flex_col().flex_1().min_h(ui::px(0)).child(ui::AnyElement(ui::AnyView(child_))));
     if (shown_.empty()) return root;
     auto column = ui::div().flex_col().gap(ui::px(8)).w(ui::px(340));
+    const auto* texts = cx.app().try_global<NotificationTexts>();
+    const std::string close_name = texts ? texts->close : std::string();
     for (const auto& s : shown_) {
         KindLook l = look(s.n.kind);
         auto body = ui::div().flex_col().flex_1().min_w(ui::px(0)).gap(ui::px(2));
@@ -107,7 +109,7 @@ ui::AnyElement Root::render(ui::Window& window, ui::Context<Root>& cx) {
                          .p(ui::px(12))
                          .child(ui::div().pt(ui::px(1)).child(Icon(l.icon).size(16).color(t.color(l.color))))
                          .child(std::move(body))
-                         .child(Button(ui::ElementId("notification-close", id)).icon(IconName::Close).ghost().custom_size(16).width(20).height(20).on_click(cx.listener<ui::ClickEvent, ui::Window>([id](Root& self, const ui::ClickEvent&, ui::Window&, ui::Context<Root>& c) { self.dismiss(id, c); }))));
+                         .child(Button(ui::ElementId("notification-close", id)).icon(IconName::Close).access_name(close_name).ghost().custom_size(16).width(20).height(20).on_click(cx.listener<ui::ClickEvent, ui::Window>([id](Root& self, const ui::ClickEvent&, ui::Window&, ui::Context<Root>& c) { self.dismiss(id, c); }))));
     }
     root.child(ui::div().position_absolute().child(
         ui::deferred(ui::anchored().position({window.viewport_size().width - 16, kTitleBarHeight + 12}).anchor(ui::Corner::TopRight).child(std::move(column)))

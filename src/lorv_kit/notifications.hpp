@@ -42,6 +42,12 @@ struct Notification {
     static Notification error(std::string text) { return {Kind::Error, {}, std::move(text)}; }
 };
 
+// What a notification's close button is called to a screen reader, in the
+// interface's language: an application global the application sets.
+struct NotificationTexts {
+    std::string close;
+};
+
 // The root view the kit wraps around a window's own view: it sets the
 // window's rem size and font from the theme and draws the notifications
 // above everything.

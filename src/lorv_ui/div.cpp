@@ -328,6 +328,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     }
     if (i_) register_listeners(bounds, window, app);
     const bool access = push_access(bounds, window);
+    const bool press = !access && i_ && i_->on_click && window.accessibility_active();
+    if (press) window.push_access_press(i_->on_click);
 
     const bool clip = style.layout.overflow.x != Overflow::Visible || style.layout.overflow.y != Overflow::Visible;
     if (clip) window.push_content_mask(bounds, radii);
@@ -339,6 +341,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
 
     if (i_)
         for (auto& f : i_->paint_bounds) f(bounds, window, app);
+    if (press) window.pop_access_press();
     if (access) window.pop_access();
     if (node) window.pop_dispatch_node();
     if (text) window.pop_text_style();
@@ -350,8 +353,13 @@ bool Div::push_access(Bounds bounds, Window& window) {
     if (!i_ || !i_->access || !window.accessibility_active()) return false;
     Accessible info = std::move(*i_->access);
     i_->access.reset();
-    if (info.actions.empty() && i_->on_click) {
-        auto click = i_->on_click;
+    // Only a control that is pressed takes the click around it: a dialog
+    // inside a backdrop that closes on a click does not.
+    const bool pressed_role = info.role == AccessRole::Button || info.role == AccessRole::Tab ||
+                              info.role == AccessRole::MenuItem || info.role == AccessRole::ListItem;
+    const auto* around = i_->on_click || !pressed_role ? nullptr : window.inherited_access_press();
+    if (info.actions.empty() && (i_->on_click || around)) {
+        auto click = i_->on_click ? i_->on_click : *around;
         const Point centre{bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2};
         info.actions.push_back({"press", [click, centre](Window& w, App& a) {
                                     ClickEvent e;

@@ -203,6 +203,7 @@ void Window::draw() {
     for (auto& [k, v] : states_) v.used = false;
     next_access_.clear();
     access_stack_.clear();
+    access_presses_.clear();
     if (accessibility_active()) {
         AccessNode window_node;
         window_node.key = kWindowAccessKey;

@@ -29,6 +29,8 @@
 
 namespace lorv::ui {
 
+struct ClickEvent;
+
 class Window {
 public:
     Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_window);
@@ -275,6 +277,17 @@ public:
     // listens.
     bool push_access(Accessible info, Bounds bounds, FocusId focus = 0);
     void pop_access() { access_stack_.pop_back(); }
+    // Paint: the click of an element that is no node (a menu's trigger
+    // around its button) is the press of the nodes just inside it that
+    // have none of their own, until `pop_access_press`.
+    void push_access_press(std::function<void(const ClickEvent&, Window&, App&)> click) {
+        access_presses_.push_back({access_stack_.size(), std::move(click)});
+    }
+    void pop_access_press() { access_presses_.pop_back(); }
+    // The click a node opened now takes from around it, or null.
+    const std::function<void(const ClickEvent&, Window&, App&)>* inherited_access_press() const {
+        return !access_presses_.empty() && access_presses_.back().depth == access_stack_.size() ? &access_presses_.back().click : nullptr;
+    }
     // Paint: text drawn inside the innermost open node, which names a node
     // that was given no name of its own.
     void note_access_text(std::string_view text);
@@ -418,6 +431,11 @@ private:
     AccessTree access_;       // of the frame shown
     AccessTree next_access_;  // being built
     std::vector<int> access_stack_;
+    struct AccessPress {
+        std::size_t depth = 0;
+        std::function<void(const ClickEvent&, Window&, App&)> click;
+    };
+    std::vector<AccessPress> access_presses_;
 
     FocusId focus_ = 0;
     // Earlier focuses, the most recent last, each once.

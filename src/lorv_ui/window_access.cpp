@@ -32,6 +32,14 @@ int current_item_around(const AccessTree& tree, int focused) {
     for (int at = focused; at > 0; at = tree.nodes[static_cast<std::size_t>(at)].parent) {
         if (holds_current(tree, at)) return find_current(tree, at);
         const AccessRole role = tree.nodes[static_cast<std::size_t>(at)].info.role;
+        if (role == AccessRole::Menu) {
+            // An open submenu is drawn beside its menu, a sibling after it,
+            // and takes the keys while it holds the current item.
+            const auto& around = tree.nodes[static_cast<std::size_t>(tree.nodes[static_cast<std::size_t>(at)].parent)].children;
+            for (auto it = around.rbegin(); it != around.rend() && *it != at; ++it)
+                if (tree.nodes[static_cast<std::size_t>(*it)].info.role == AccessRole::Menu && holds_current(tree, *it))
+                    return find_current(tree, *it);
+        }
         if (role == AccessRole::Dialog || role == AccessRole::Menu) break;
     }
     return focused;

@@ -22,38 +22,8 @@ set -u
 . "$(dirname "$0")/lib/session.sh"
 # shellcheck source=lib/keys.sh
 . "$(dirname "$0")/lib/keys.sh"
-
-here="$(cd "$(dirname "$0")" && pwd)"
-launcher=/usr/libexec/at-spi-bus-launcher
-client=(/usr/bin/python3 "$here/lib/atspi_client.py")
-[ -x "$launcher" ] || { echo "session: at-spi2-core is not installed; skipped"; exit 77; }
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "session: python3-pyatspi is not installed; skipped"; exit 77; }
-
-# A private session bus; the accessibility bus is launched on it and says
-# a screen reader listens, as a desktop with Orca running does.
-dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >"$root/bus.err" 2>&1 &
-bus=$!
-wait_for 15 test -s "$root/bus" || fail "no session bus: $(cat "$root/bus.err")"
-export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$root/bus")"
-"$launcher" --launch-immediately >"$root/a11y-bus.err" 2>&1 &
-a11y=$!
-a11y_bus_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
-wait_for 15 a11y_bus_up || fail "the accessibility bus did not start: $(cat "$root/a11y-bus.err")"
-for property in IsEnabled ScreenReaderEnabled; do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-        string:org.a11y.Status "string:$property" variant:boolean:true >/dev/null ||
-        fail "the accessibility bus refused $property"
-done
-events="$root/atspi-events.txt"
-listener=""
-stop_bus() {
-    [ -n "$listener" ] && kill "$listener" 2>/dev/null && wait "$listener" 2>/dev/null
-    kill "$a11y" 2>/dev/null
-    wait "$a11y" 2>/dev/null
-    kill "$bus" 2>/dev/null
-}
-# The interface goes first, then the buses it spoke on.
-trap 'if [ -n "$app" ]; then kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; app=""; fi; stop_bus; cleanup' EXIT
+# shellcheck source=lib/atspi.sh
+. "$(dirname "$0")/lib/atspi.sh"
 
 printf '{"tab_bar_position": "left", "theme_preset": "dark", "startup_mode": "normal", "remember_window_size": true,
  "keybindings": {"SplitRight": "ctrl-alt-shift-y"}}\n' >"$config"
@@ -69,28 +39,8 @@ git_in add -A
 git_in commit -q -m first
 printf '# Shop\n\nA small shop with a cart.\n' >"$HOME/README.md"
 
-tree() { "${client[@]}" tree 2>>"$root/atspi.err"; }
-tree_has() { tree | grep -qP "$1"; }
 pane_text() { "${client[@]}" pane 2>>"$root/atspi.err"; }
 pane_says() { pane_text | grep -qF -- "$1"; }
-told() { grep -qP "$1" "$events"; }
-told_count() { grep -cP "$1" "$events"; }
-told_more() { [ "$(told_count "$1")" -gt "$2" ]; }
-# The name of the last focus event's node.
-last_focus() { grep -P '^focus:' "$events" | tail -1 | cut -f2,3; }
-# Presses key $1 (at most $3 times, each waiting for the focus to move)
-# until a focus event matches $2.
-key_until_told() {
-    local n
-    for ((n = 0; n < $3; n++)); do
-        local before
-        before=$(told_count '^focus:')
-        keys "$1"
-        wait_for 10 told_more '^focus:' "$before" || return 1
-        grep -P '^focus:' "$events" | tail -1 | grep -qP "$2" && return 0
-    done
-    return 1
-}
 
 launch_app
 xdotool windowsize "$win" 1100 720 windowmove "$win" 0 24 2>/dev/null || true
@@ -108,9 +58,7 @@ grep -qP '\tpage tab list\t.+' "$root/tree-1.txt" || fail "no named tab list in 
 grep -qP '\tpage tab\t.+' "$root/tree-1.txt" || fail "no named tab in the window: $(head -40 "$root/tree-1.txt")"
 grep -qP '\tterminal\t.*~' "$root/tree-1.txt" || fail "the pane is not named by its folder: $(grep terminal "$root/tree-1.txt")"
 
-"${client[@]}" listen "$events" 2>>"$root/atspi.err" &
-listener=$!
-wait_for 15 grep -q listening "$events" || fail "the pyatspi client did not start listening"
+listen
 
 # 2. A command and its output: told as inserted text, and readable from
 # the pane's text, with the prompt again as the line at the caret.

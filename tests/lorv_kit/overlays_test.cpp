@@ -184,6 +184,40 @@ TEST_F(Menus, SubmenusOpenWithRightAndCloseWithLeftOrEscape) {
     EXPECT_FALSE(has("\"Rename\""));
 }
 
+// A screen reader hears the row the keys are on, in a submenu too: its lit
+// row has the client's focus and the item it hangs from is expanded; a
+// heading is a label, not the menu's name.
+TEST_F(Menus, TheKeysRowOfTheInnermostLevelHasTheClientsFocus) {
+    app.set_accessibility_active(true);
+    open_view();
+    right_click(center("target"));
+    auto focused = [this]() -> std::string {
+        const auto& tree = window().access_tree();
+        return tree.focused < 0 ? std::string() : tree.nodes[static_cast<std::size_t>(tree.focused)].info.name;
+    };
+    auto node = [this](const std::string& name) -> const ui::AccessNode* {
+        const auto& tree = window().access_tree();
+        const int i = tree.find_if([&](const ui::AccessNode& n) { return n.info.name == name; });
+        return i < 0 ? nullptr : &tree.nodes[static_cast<std::size_t>(i)];
+    };
+    for (int i = 0; i < 3; ++i) key("down");
+    EXPECT_EQ(focused(), "Move to");
+    key("right");
+    EXPECT_EQ(focused(), "Left");
+    ASSERT_TRUE(node("Move to"));
+    EXPECT_TRUE(node("Move to")->info.has(ui::access_state::Expanded));
+    key("down");
+    EXPECT_EQ(focused(), "Right");
+    key("left");
+    EXPECT_EQ(focused(), "Move to");
+    EXPECT_FALSE(node("Move to")->info.has(ui::access_state::Expanded));
+    ASSERT_TRUE(node("Tab"));
+    EXPECT_EQ(node("Tab")->info.role, ui::AccessRole::Label);
+    const int menu = window().access_tree().find_if([](const ui::AccessNode& n) { return n.info.role == ui::AccessRole::Menu; });
+    ASSERT_GE(menu, 0);
+    EXPECT_EQ(window().access_tree().nodes[static_cast<std::size_t>(menu)].info.name, "");
+}
+
 TEST_F(Menus, TheCheckedStateAndDisabledItemsFollowTheBuilderAtEachOpening) {
     open_view();
     right_click(center("target"));

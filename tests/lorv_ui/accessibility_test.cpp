@@ -227,6 +227,24 @@ TEST_F(AccessibilityTest, TheCurrentItemAroundTheFocusedFieldHasTheClientsFocus)
     EXPECT_TRUE(told(AccessEventKind::Focus, "Close Tab"));
 }
 
+TEST_F(AccessibilityTest, AClickAroundANodeIsItsPressWhereItHasNone) {
+    // A menu's trigger: the wrapper takes the click, the button inside it
+    // is the node; a node further in keeps no press of the wrapper's.
+    int opened = 0;
+    open([&](Window&, Context<FnView>&) -> AnyElement {
+        return div()
+            .id("trigger")
+            .on_click([&](const ClickEvent&, Window&, App&) { ++opened; })
+            .child(div().id("button").w(px(20)).h(px(20)).accessible(Accessible(AccessRole::Button, "More")).child(div().id("inner").w(px(10)).h(px(10)).accessible(Accessible(AccessRole::Label, "Dots"))));
+    });
+    activate();
+    const AccessNode& more = named("More");
+    ASSERT_EQ(more.info.actions.size(), 1u);
+    EXPECT_TRUE(window().run_access_action(more.key, "press"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(named("Dots").info.actions.empty());
+}
+
 struct DeltaCase {
     std::string before, after;
     std::optional<TextDelta> delta;

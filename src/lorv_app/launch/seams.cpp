@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/launch/local_link.hpp"
 #include "lorv_app/layout_sync/machine_mirror.hpp"
 #include "lorv_app/servers/layout_saving.hpp"
@@ -81,7 +82,10 @@ Looks theme_looks() {
     namespace theme = lorv_app::theme;
     namespace i18n = lorv_app::i18n;
     Looks l;
-    l.set_language = [](App&, int language) { i18n::set_active_language(static_cast<std::size_t>(language)); };
+    l.set_language = [](App& app, int language) {
+        i18n::set_active_language(static_cast<std::size_t>(language));
+        app.set_global(lorv::kit::NotificationTexts{std::string(i18n::t(i18n::msg::Close))});
+    };
     l.message = [](App&, int id) { return std::string(i18n::t(static_cast<i18n::L10nKey>(id))); };
     l.load_theme_registry = theme::load_registry;
     l.apply_theme = theme::apply_theme_to_all;

@@ -118,6 +118,12 @@ AnyElement sidebar_item(const SectionInfo& info, bool active, std::optional<std:
         root.update(a, [&](RootView& r, RootCx& cx) { select_settings_section(r, sections()[to].section, cx); });
         w.focus(focus[to]);
     });
+    // A page tab to a screen reader, the page shown selected; a search's
+    // count of matches on the page is its description.
+    if (window.accessibility_active())
+        item.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, std::string(i18n::t(info.label)))
+                            .describe(hits ? std::to_string(*hits) : std::string())
+                            .state(lorv::ui::access_state::Selected, active));
     item.child(AnyElement(lorv::kit::Icon(std::string(info.icon)).size(16).color(t.color(Slot::MutedForeground))));
     item.child(AnyElement(div().flex_grow(1).min_w(px(0)).truncate().child(AnyElement(text(std::string(i18n::t(info.label)))))));
     if (hits)
@@ -150,12 +156,16 @@ AnyElement sidebar(SettingsState& s, float width, const std::string& query, cons
     bar.child(AnyElement(std::move(header)));
     std::array<FocusHandle, kSectionCount> focus;
     for (std::size_t i = 0; i < kSectionCount; ++i) focus[i] = lorv::kit::keyed_focus(window, app, ElementId("settings-nav-focus", i));
+    auto pages = div().flex().flex_col().gap(px(2));
+    if (window.accessibility_active())
+        pages.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::TabList, std::string(i18n::t(msg::SettingsPagesAccessName))));
     for (const SectionInfo& info : sections()) {
         std::optional<std::size_t> hits;
         if (!query.empty())
             if (std::size_t n = section_match_count(info.section, query); n > 0) hits = n;
-        bar.child(sidebar_item(info, info.section == s.section, hits, focus, root, window, app));
+        pages.child(sidebar_item(info, info.section == s.section, hits, focus, root, window, app));
     }
+    bar.child(AnyElement(std::move(pages)));
     return AnyElement(std::move(bar));
 }
 

@@ -142,6 +142,8 @@ void switcher_to_form(App& app, WindowId window, std::optional<HostChoice> host)
     f.generated_name = fresh;
     f.host = std::move(host);
     f.name_input = input_with(app, txt(msg::SwitcherFormOptional));
+    // Called by its label, as drawn beside it, rather than its placeholder.
+    f.name_input.update(app, [](TextInput& t, Context<TextInput>&) { t.set_access_name(txt(msg::SwitcherFormName)); });
     set_value(app, f.name_input, fresh);
     f.filter_input = input_with(app, txt(msg::SettingsFilterHosts));
     s->subscriptions.push_back(app.subscribe<TextInputEvent, TextInput>(
@@ -329,6 +331,12 @@ AnyElement render_create_card(App& app, WindowId window, float viewport_width) {
     };
     auto name_row = div().flex().flex_row().items_center().gap(px(8)).child(label(msg::SwitcherFormName)).child(field_box(t).child(div().flex_grow(1).min_w(px(0)).child(AnyView(f.name_input))));
     auto host_col = div().flex().flex_col().flex_grow(1).min_w(px(0)).gap(px(4));
+    const std::string host = f.host ? f.host->label : txt(msg::SwitcherThisComputer);
+    if (app.accessibility_active())
+        host_col.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Select, txt(msg::SwitcherFormHost))
+                                .with_value({0, 0, 0, 0, host})
+                                .state(lorv::ui::access_state::Expandable)
+                                .state(lorv::ui::access_state::Expanded, f.hosts_open));
     if (!f.hosts_open) {
         host_col.child(field_box(t)
                            .id("switcher-form-host")
@@ -336,13 +344,14 @@ AnyElement render_create_card(App& app, WindowId window, float viewport_width) {
                            .hover([bg = t.color(Slot::ListHoverBackground)](Style& st) { st.background = bg; })
                            .on_click([window](const ClickEvent&, Window&, App& a) { switcher_form_open_hosts(a, window); })
                            .child(machine_glyph(app, f.host))
-                           .child(div().flex_grow(1).min_w(px(0)).truncate().text_sm().text_color(fg).child(text(f.host ? f.host->label : txt(msg::SwitcherThisComputer))))
+                           .child(div().flex_grow(1).min_w(px(0)).truncate().text_sm().text_color(fg).child(text(host)))
                            .child(AnyElement(lorv::kit::icon(lorv::kit::IconName::ChevronDown).size(16).color(muted))));
     } else {
         host_col.child(field_box(t)
                            .child(AnyElement(lorv::kit::icon(lorv::kit::IconName::Search).size(14).color(muted)))
                            .child(div().flex_grow(1).min_w(px(0)).child(AnyView(f.filter_input))));
         auto list = div().flex().flex_col().p(px(4)).gap(px(1));
+        if (app.accessibility_active()) list.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::List, txt(msg::SwitcherFormHost)));
         const auto items = current_items(app, f);
         for (std::size_t i = 0; i < items.size(); ++i) {
             const HostItem& item = items[i];

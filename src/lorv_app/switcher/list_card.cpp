@@ -147,7 +147,18 @@ AnyElement workspace_row(const Group& g, const Row& r, bool selected, std::size_
                     .group_hover("switcher-row", [](Style& st) { st.visible = true; })
                     .on_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window&, App& a) { a.stop_propagation(); })
                     .child(AnyElement(std::move(more_menu)));
-    auto row = list_row(ElementId("switcher-row", k), t, selected).group("switcher-row");
+    // Heard as its name, then where it is and what it is to this window,
+    // without the avatar's initial.
+    std::string said = g.remote_target ? g.label : txt(msg::SwitcherLocal);
+    for (const std::string* part : {&r.path, &r.age})
+        if (!part->empty()) said += " · " + *part;
+    if (r.taken_over)
+        said += ", " + txt(msg::SwitcherTakenOverMark);
+    else if (r.this_window)
+        said += ", " + txt(msg::SwitcherThisWindowMark);
+    else if (r.open)
+        said += ", " + txt(msg::SwitcherOpenMark);
+    auto row = list_row(ElementId("switcher-row", k), t, selected, r.name, std::move(said)).group("switcher-row");
     row.child(AnyElement(std::move(avatar))).child(AnyElement(std::move(column)));
     if (mark) row.child(std::move(*mark));
     row.child(AnyElement(std::move(more)));
@@ -264,6 +275,7 @@ AnyElement render_list_card(App& app, Window& window, Size viewport) {
                       .child(div().flex_grow(1).min_w(px(0)).child(AnyView(s.search)));
 
     auto rows = div().flex().flex_col().gap(px(1));
+    if (window.accessibility_active()) rows.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::List, txt(msg::Workspaces)));
     for (std::size_t i = 0; i < l.flat.size(); ++i) {
         const auto [gi, ri] = l.flat[i];
         rows.child(workspace_row(l.groups[gi], l.groups[gi].rows[ri], s.column == 0 && i == s.selection, i, s, id, app));
@@ -290,6 +302,8 @@ AnyElement render_list_card(App& app, Window& window, Size viewport) {
 
     auto tabs = div().flex().flex_col().gap(px(1));
     const Row* subject = l.subject_row(s.selection);
+    // The tabs of the workspace chosen, a list named by it.
+    if (window.accessibility_active() && subject) tabs.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::List, subject->name));
     if (!subject) {
         tabs.child(empty_state(txt(msg::SwitcherPickWorkspace), t));
     } else if (subject->tabs().empty()) {
@@ -346,6 +360,10 @@ AnyElement render_list_card(App& app, Window& window, Size viewport) {
                       .cursor_pointer()
                       .hover([bg = t.color(Slot::ListHoverBackground)](Style& st) { st.background = bg; })
                       .on_click([id](const ClickEvent&, Window&, App& a) { switcher_to_form(a, id, std::nullopt); })
+                      .when(window.accessibility_active(), [id](Div& d) {
+                          d.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Button, txt(msg::NewWorkspace))
+                                           .action("press", [id](Window&, App& a) { switcher_to_form(a, id, std::nullopt); }));
+                      })
                       .child(glyph_col(AnyElement(lorv::kit::icon(lorv::kit::IconName::Plus).size(16).color(muted))))
                       .child(div().text_sm().text_color(muted).child(text(txt(msg::NewWorkspace))));
     auto hint = div().flex().flex_row().items_center().gap(px(6)).pr(px(8)).text_xs().text_color(muted);

@@ -18,8 +18,11 @@ inline void repaint(lorv::ui::App& app, lorv::ui::WindowId window) {
 inline std::string txt(lorv_app::i18n::L10nKey id) { return std::string(lorv_app::i18n::t(id)); }
 
 // A row of the overlay's lists: at least 32 px high, rounded, the hover
-// surface under the pointer and the selected surface when selected.
-inline lorv::ui::Div list_row(lorv::ui::ElementId id, const lorv::kit::Theme& t, bool selected) {
+// surface under the pointer and the selected surface when selected. A
+// screen reader hears `name` and `description` where given, else the texts
+// the row draws.
+inline lorv::ui::Div list_row(lorv::ui::ElementId id, const lorv::kit::Theme& t, bool selected, std::string name = {},
+                              std::string description = {}) {
     using namespace lorv::ui;
     auto row = div()
                    .id(std::move(id))
@@ -35,8 +38,10 @@ inline lorv::ui::Div list_row(lorv::ui::ElementId id, const lorv::kit::Theme& t,
                    .cursor_pointer()
                    .hover([bg = t.color(lorv::kit::Slot::ListHoverBackground)](Style& st) { st.background = bg; });
     if (selected) row.bg(t.color(lorv::kit::Slot::ListActiveBackground));
-    // Named by the texts it draws; the selected row is where the keys are.
-    row.accessible(Accessible(AccessRole::ListItem).state(access_state::Selected | access_state::Current, selected));
+    // The selected row is where the keys are.
+    row.accessible(Accessible(AccessRole::ListItem, std::move(name))
+                       .describe(std::move(description))
+                       .state(access_state::Selected | access_state::Current, selected));
     return row;
 }
 

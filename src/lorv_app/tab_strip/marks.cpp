@@ -130,6 +130,11 @@ TooltipBuilder chord_tooltip(std::string label, std::string_view action, Window&
     return lorv::kit::tooltip_for_action(std::move(label), name, window);
 }
 
+std::string tab_hint_keys(std::size_t position, const Window& window) {
+    const std::string number = std::to_string(position + 1);
+    return window.keystroke_text_for("lorv::ActivateTab" + number).value_or(number);
+}
+
 AnyElement zoom_mark(ElementId id, Window& window, App& app) {
     const auto& theme = lorv::kit::Theme::of(app);
     return AnyElement(div().id(std::move(id)).size(px(16)).flex_shrink_0().flex().items_center().justify_center().child(svg().path("icons/maximize.svg").size(px(11)).text_color(theme.color(Slot::MutedForeground))).tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::PaneZoomed)), "ToggleMaximizePane", window)));

@@ -32,5 +32,9 @@ lorv::ui::AnyElement broadcast_mark(lorv::ui::ElementId id, lorv::ui::Window& wi
 
 // The tooltip that names a command with the key of its action.
 lorv::ui::TooltipBuilder chord_tooltip(std::string label, std::string_view action, lorv::ui::Window& window);
+// The keys that reach the tab at `position` (0 for the first of nine), as a
+// screen reader is told them while the tab numbers show; its number where
+// no key is bound.
+std::string tab_hint_keys(std::size_t position, const lorv::ui::Window& window);
 
 }  // namespace lorv_app::tab_strip

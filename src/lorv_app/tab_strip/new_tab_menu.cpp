@@ -48,13 +48,28 @@ struct Picks {
     // legible under either theme's text, and apart from the hosts' raised
     // list as well as from the menu's own surface.
     Hsla lit_fill;
+    // Whether a screen reader listens: each row is a menu item, the lit
+    // one where its keys are.
+    bool access = false;
     // Adds a row; it is drawn lit when Down and Up have moved to it.
-    Div add(Div row, Pick pick) {
+    Div add(Div row, Pick pick, std::optional<bool> checked = std::nullopt) {
         rows.push_back(std::move(pick));
-        if (lit == rows.size() - 1) row.bg(lit_fill);
+        const bool is_lit = lit == rows.size() - 1;
+        if (is_lit) row.bg(lit_fill);
+        if (access)
+            row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::MenuItem)
+                               .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, is_lit)
+                               .state(lorv::ui::access_state::Checkable, checked.has_value())
+                               .state(lorv::ui::access_state::Checked, checked.value_or(false)));
         return row;
     }
 };
+
+// A heading of the menu, a label of its own so that the menu is not named by it.
+Div heading(Div text_box, bool access, std::string text) {
+    if (access) text_box.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Label, text));
+    return text_box.child(std::move(text));
+}
 
 // A row that acts on a left press and closes the menu.
 Div press_row(std::string id, PopoverHandle popover, Picks& picks, std::function<void(bool alt)> act) {
@@ -123,12 +138,14 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     auto picks = std::make_shared<Picks>();
     picks->lit = st ? st->new_tab_lit : std::nullopt;
     picks->lit_fill = lorv::kit::Theme::of(app).color(Slot::AccentBackground);
+    picks->access = window.accessibility_active();
     auto list = div().id("new-tab-menu-list").flex_col().w(px(300)).max_w(px(360)).max_h(px(height)).text_sm();
+    if (picks->access) list.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Menu, tr(msg::NewTabButton)).describe(lorv_app::i18n::t_fmt(msg::HoldToSplit, {{"key", "Alt"}})));
     if (st) {
         list.track_focus(st->new_tab_focus);
         menu_keys(list, state, st->new_tab_focus, picks, popover);
     }
-    list.child(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)).child(tr(msg::LocalHeading)));
+    list.child(heading(small_muted(look).p_x(rems(0.5f)).pt(rems(0.25f)), picks->access, tr(msg::LocalHeading)));
     if (model->shells.empty()) {
         list.child(press_row(tr(msg::NewTabButton), popover, *picks, [ops](bool alt) { if (ops.new_tab) ops.new_tab(std::nullopt, alt); })
                        .child(div().truncate().child(tr(msg::NewTabButton))));
@@ -148,7 +165,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     std::size_t count = 0;
     for (const auto& g : host_groups) count += g.rows.size();
     auto header = div().flex().items_center().w_full().p_x(rems(0.5f)).pt(rems(0.25f));
-    header.child(small_muted(look).flex_1().child(tr(msg::SshHeading)));
+    header.child(heading(small_muted(look).flex_1(), picks->access, tr(msg::SshHeading)));
     if (count > 0) header.child(small_muted(look).child(std::to_string(count)));
     list.child(std::move(header));
     if (host_groups.empty()) {
@@ -162,7 +179,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     std::size_t children = 0;
     for (const auto& g : host_groups) {
         if (!g.name.empty()) {
-            hosts.child(small_muted(look).flex_shrink_0().p_x(rems(0.5f)).pt(rems(0.25f)).pb(rems(0.125f)).child(g.name));
+            hosts.child(heading(small_muted(look).flex_shrink_0().p_x(rems(0.5f)).pt(rems(0.25f)).pb(rems(0.125f)), picks->access, g.name));
             ++children;
         }
         for (const auto& r : g.rows) {
@@ -198,7 +215,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
                 close_then(popover, w, a, [&] { connect(e.modifiers.alt); });
             });
             auto row = div().id("new-tab-host-" + uuid).flex().items_center().w_full().h(px(30)).flex_shrink_0().rounded(rems(0.375f)).hover([c = picks->lit_fill](Style& s) { s.background = c; }).child(std::move(check)).child(std::move(open));
-            hosts.child(picks->add(std::move(row), Pick{connect, toggle, children++}));
+            hosts.child(picks->add(std::move(row), Pick{connect, toggle, children++}, on));
         }
     }
     list.child(div().p_x(rems(0.5f)).pt(rems(0.25f)).child(std::move(hosts)));
@@ -219,6 +236,9 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
         const bool lit = picks->lit == picks->rows.size();
         picks->rows.push_back(Pick{open_all, {}, std::nullopt});
         if (lit) open.border(2).border_color(lorv::kit::Theme::of(app).color(Slot::Ring));
+        if (picks->access)
+            open.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::MenuItem)
+                                .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, lit));
         list.child(div().flex().items_center().w_full().gap(rems(0.5f)).p_x(rems(0.5f)).pt(rems(0.5f)).child(std::move(open)).child(small_muted(look).flex_shrink_0().child(hint)));
     }
     return AnyElement(std::move(list));
@@ -249,7 +269,7 @@ std::vector<Uuid> shown_checked_hosts(const std::vector<HostGroup>& groups, cons
 
 AnyElement new_tab_button(std::string id, float size, std::shared_ptr<const AreaModel> model, AreaOps ops,
                           Entity<AreaState> state, Window& window, App& app) {
-    auto button = lorv::kit::Button(ElementId(id)).icon("icons/plus.svg").width(32).height(32).custom_size(size / 0.75f).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(chord_tooltip(tr(msg::NewTabButton), "NewTab", window));
+    auto button = lorv::kit::Button(ElementId(id)).icon("icons/plus.svg").width(32).height(32).custom_size(size / 0.75f).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).access_name(tr(msg::NewTabButton)).tooltip(chord_tooltip(tr(msg::NewTabButton), "NewTab", window));
     return AnyElement(
         lorv::kit::Popover(ElementId("new-tab-menu-" + id))
             .trigger(AnyElement(std::move(button)))

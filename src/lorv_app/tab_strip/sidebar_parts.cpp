@@ -105,7 +105,8 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
     if (f.picked_tab == i) row.border_color(f.look.accent);
     if (window.accessibility_active())
         row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, label)
-                           .describe(t.suffix ? *t.suffix : std::string())
+                           .describe(badge ? tab_hint_keys(static_cast<std::size_t>(p), window) : t.suffix ? *t.suffix
+                                                                                                           : std::string())
                            .state(lorv::ui::access_state::Selected, active));
     if (active)
         row.text_color(f.look.active_text);
@@ -206,6 +207,13 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
                                       git ? std::optional(counts_w + regular(git->branch) + 29) : std::nullopt);
     const std::string caption = elide_label(upper(sec.name.value_or("")), widths.label, bold);
     auto header = div().id(ElementId("sidebar-group", s)).flex().items_center().w_full().gap(rems(0.375f)).pt(px(12)).pr(rems(0.375f)).pb(rems(0.125f)).pl(rems(0.5f)).text_size(px(11)).font_weight(600).text_color(f.look.muted).hover([c = f.look.foreground](Style& st) { st.text.color = c; });
+    // A group to a screen reader, by its name as written, folded or not,
+    // its branch the description.
+    if (app.accessibility_active())
+        header.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Group, sec.name.value_or(""))
+                              .describe(git ? git->branch : std::string())
+                              .state(lorv::ui::access_state::Expandable)
+                              .state(lorv::ui::access_state::Expanded, !collapsed));
     header.child(svg().path(lorv::kit::icon_path(collapsed ? lorv::kit::IconName::ChevronRight : lorv::kit::IconName::ChevronDown)).size(rems(0.75f)).flex_shrink_0().text_color(f.look.muted));
     if (custom) header.child(svg().path("icons/asterisk.svg").size(rems(0.75f)).flex_shrink_0().text_color(f.look.muted));
     header.child(div().flex_shrink_0().min_w(px(0)).truncate().child(caption));

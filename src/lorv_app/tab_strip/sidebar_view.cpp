@@ -183,7 +183,7 @@ AnyElement tab_sidebar(std::shared_ptr<const AreaModel> model, const AreaOps& op
                           ? AnyElement(div().id("tab-sidebar-list").flex_1().min_h(px(0)).w_full().p_y(rems(0.375f)).p_x(rems(0.25f)).child(div().p_x(rems(0.5f)).p_y(rems(0.75f)).text_size(rems(0.75f)).text_color(f.look.muted).child(lorv_app::i18n::t_fmt(msg::NothingMatches, {{"query", query}}))))
                           : sidebar_list(frame, std::move(items), window, app);
 
-    auto collapse = lorv::kit::Button("sidebar-collapse").icon("icons/panel-left.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::HideSidebar)), "ToggleLeftPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
+    auto collapse = lorv::kit::Button("sidebar-collapse").icon("icons/panel-left.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).access_name(std::string(lorv_app::i18n::t(msg::HideSidebar))).tooltip(chord_tooltip(std::string(lorv_app::i18n::t(msg::HideSidebar)), "ToggleLeftPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
         if (ops.toggle_sidebar) ops.toggle_sidebar();
     });
     auto title = div().id("sidebar-titlebar-drag").flex().items_center().justify_end().h(px(40)).flex_shrink_0().gap(px(2)).pr(px(5)).border_b(1).border_color(f.look.title_border);

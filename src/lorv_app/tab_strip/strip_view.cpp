@@ -115,7 +115,8 @@ AnyElement chip(std::size_t i, StripFrame& f, Window& window, App& app) {
         c.pr(rems(0.375f));
     if (window.accessibility_active())
         c.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, t.name ? *t.name : t.label)
-                         .describe(t.directory ? *t.directory : std::string())
+                         .describe(cm.hint ? tab_hint_keys(i, window) : t.directory ? *t.directory
+                                                                                    : std::string())
                          .state(lorv::ui::access_state::Selected, active));
     c.on_hover([state = f.state, i](bool over, Window& w, App& a) {
         state.update(a, [&](AreaState& s, Context<AreaState>&) {
@@ -253,7 +254,7 @@ AnyElement window_chrome(bool visible, const AreaModel& m, const AreaOps& ops, c
     // key), wherever the pointer went.
     auto row = div().flex().items_center().gap(px(2)).mr(px(5)).flex_shrink_0().visible(visible || lorv::kit::menu_up(menu_state, app));
     if (m.right_panel_visible && !m.tabs.empty()) {
-        auto b = lorv::kit::Button("titlebar-right-panel").icon("icons/panel-right.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(chord_tooltip(tr(msg::HideDetailPanel), "ToggleRightPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
+        auto b = lorv::kit::Button("titlebar-right-panel").icon("icons/panel-right.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).access_name(tr(msg::HideDetailPanel)).tooltip(chord_tooltip(tr(msg::HideDetailPanel), "ToggleRightPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
             if (ops.hide_right_panel) ops.hide_right_panel();
             if (ops.focus_active) ops.focus_active();
         });
@@ -311,7 +312,7 @@ AnyElement tab_strip(std::shared_ptr<const AreaModel> shared, const AreaOps& ops
 
     const bool collapsed_group = !show_tabs && model.settings.tabs_left && n > 0 && model.settings.sidebar_collapsed;
     if (collapsed_group) {
-        auto expand = lorv::kit::Button("titlebar-expand-sidebar").icon("icons/panel-left.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).tooltip(chord_tooltip(tr(msg::ShowSidebar), "ToggleLeftPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
+        auto expand = lorv::kit::Button("titlebar-expand-sidebar").icon("icons/panel-left.svg").width(32).height(32).custom_size(64.f / 3).rounded(rems(0.5f)).colors(chrome_tile_variant_for(false, app)).access_name(tr(msg::ShowSidebar)).tooltip(chord_tooltip(tr(msg::ShowSidebar), "ToggleLeftPanel", window)).on_click([ops](const ClickEvent&, Window&, App&) {
             if (ops.toggle_sidebar) ops.toggle_sidebar();
         });
         strip.child(div().flex().items_center().flex_shrink_0().gap(px(2)).child(blocking(new_tab_button("titlebar-add-collapsed", 16, shared, ops, state, window, app))).child(blocking(AnyElement(std::move(expand)))));

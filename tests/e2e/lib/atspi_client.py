@@ -5,12 +5,18 @@ system's /usr/bin/python3).
 
   atspi_client.py tree            the lorv application's tree, a node a line:
                                   depth, role, name, the states selected,
-                                  checked and focused it has (tab separated)
+                                  checked, focused and expanded it has (tab
+                                  separated)
+  atspi_client.py dump            the same with every state worth telling,
+                                  the description, the value and the
+                                  actions, for a person reading the tree
   atspi_client.py pane            the first terminal's text, then a line
                                   "CURRENT\t<the line at the caret>"
   atspi_client.py text ROLE NAME  the text of the first node of role ROLE
                                   whose name holds NAME
   atspi_client.py act ROLE NAME   runs that node's first action
+  atspi_client.py where ROLE NAME the middle of that node on the screen,
+                                  "X Y", for a pointer to press it
   atspi_client.py listen FILE     writes every focus, text insertion and
                                   checked-state event to FILE, a line each:
                                   kind, role, name, data, description (tab
@@ -72,7 +78,7 @@ def app_nodes():
 
 
 STATES = (("selected", pyatspi.STATE_SELECTED), ("checked", pyatspi.STATE_CHECKED),
-          ("focused", pyatspi.STATE_FOCUSED))
+          ("focused", pyatspi.STATE_FOCUSED), ("expanded", pyatspi.STATE_EXPANDED))
 
 
 def states_of(node):
@@ -83,16 +89,56 @@ def states_of(node):
     return " ".join(word for word, state in STATES if have.contains(state))
 
 
-def print_tree():
+def print_tree(line_of):
     nodes = app_nodes()
     if nodes is None:
         return 3
     for depth, node in nodes:
         try:
-            print(f"{depth}\t{node.getRoleName()}\t{one_line(node.name)}\t{states_of(node)}")
+            print(line_of(depth, node))
         except Exception:
             continue
     return 0
+
+
+def tree_line(depth, node):
+    return f"{depth}\t{node.getRoleName()}\t{one_line(node.name)}\t{states_of(node)}"
+
+
+MORE_STATES = STATES + (("expandable", pyatspi.STATE_EXPANDABLE),
+                        ("focusable", pyatspi.STATE_FOCUSABLE), ("editable", pyatspi.STATE_EDITABLE),
+                        ("disabled", None))
+
+
+def all_states_of(node):
+    try:
+        have = node.getState()
+    except Exception:
+        return ""
+    words = [word for word, state in MORE_STATES if state is not None and have.contains(state)]
+    if not have.contains(pyatspi.STATE_SENSITIVE):
+        words.append("disabled")
+    return " ".join(words)
+
+
+def extras_of(node):
+    parts = []
+    try:
+        value = node.queryValue()
+        parts.append(f"value={value.currentValue:g}")
+    except Exception:
+        pass
+    try:
+        action = node.queryAction()
+        parts.append("actions=" + ",".join(action.getName(i) for i in range(action.nActions)))
+    except Exception:
+        pass
+    return " ".join(parts)
+
+
+def dump_line(depth, node):
+    return (f"{'  ' * depth}{node.getRoleName()}\t{one_line(node.name)}\t{one_line(node.description)}"
+            f"\t{all_states_of(node)}\t{extras_of(node)}")
 
 
 def find_node(role, name):
@@ -121,6 +167,17 @@ def act(role, name):
     if node is None:
         return 1
     node.queryAction().doAction(0)
+    return 0
+
+
+def where(role, name):
+    node = find_node(role, name)
+    if node is None:
+        return 1
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if box.width <= 0 or box.height <= 0:
+        return 1
+    print(f"{box.x + box.width // 2} {box.y + box.height // 2}")
     return 0
 
 
@@ -171,13 +228,17 @@ def listen(path):
 
 def main(argv):
     if len(argv) >= 2 and argv[1] == "tree":
-        return print_tree()
+        return print_tree(tree_line)
+    if len(argv) >= 2 and argv[1] == "dump":
+        return print_tree(dump_line)
     if len(argv) >= 2 and argv[1] == "pane":
         return print_pane()
     if len(argv) >= 4 and argv[1] == "text":
         return print_text(argv[2], argv[3])
     if len(argv) >= 4 and argv[1] == "act":
         return act(argv[2], argv[3])
+    if len(argv) >= 4 and argv[1] == "where":
+        return where(argv[2], argv[3])
     if len(argv) >= 3 and argv[1] == "listen":
         return listen(argv[2])
     print(__doc__, file=sys.stderr)

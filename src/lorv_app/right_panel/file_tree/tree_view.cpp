@@ -373,7 +373,7 @@ AnyElement render_file_tree(RootView& root, Window& window, Context<RootView>& c
     const auto& th = lorv::kit::Theme::of(app);
     auto column = div().flex().flex_col().size_full().min_h(px(0));
     column.child(search_row(s, window, cx));
-    auto list = div().id("right-panel-tree-rows").flex().flex_col().flex_grow(1).min_h(px(0)).track_focus(s.focus).when(cx.app().accessibility_active(), [](Div& d) { d.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tree)); }).pl(px(8)).pr(px(8)).pb(rems(0.25f));
+    auto list = div().id("right-panel-tree-rows").flex().flex_col().flex_grow(1).min_h(px(0)).track_focus(s.focus).when(cx.app().accessibility_active(), [](Div& d) { d.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tree, std::string(lorv_app::i18n::t(lorv_app::i18n::msg::PanelFiles)))); }).pl(px(8)).pr(px(8)).pb(rems(0.25f));
     list.on_key_down([weak = cx.weak_entity()](const KeyDownEvent& e, Window&, App& a) {
         weak.update(a, [&](RootView& r, Context<RootView>& c) { tree_key_down(r, e.keystroke.key, c); });
     });

@@ -26,6 +26,23 @@ namespace i18n = lorv_app::i18n;
 
 namespace {
 
+// What a row's letter means, in words, for a screen reader.
+i18n::L10nKey letter_word(char letter) {
+    static constexpr std::pair<char, i18n::L10nKey> kWords[] = {
+        {'M', msg::ScmStatusModified},
+        {'A', msg::ScmStatusAdded},
+        {'D', msg::ScmStatusDeleted},
+        {'R', msg::ScmStatusRenamed},
+        {'C', msg::ScmStatusCopied},
+        {'T', msg::ScmStatusTypeChanged},
+        {'U', msg::ScmStatusConflicted},
+        {'?', msg::ScmGroupUntracked},
+    };
+    for (const auto& [l, word] : kWords)
+        if (l == letter) return word;
+    return msg::ScmStatusModified;
+}
+
 std::string upper(std::string_view s) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), std::int32_t(s.size()))).toUpper().toUTF8String(out);
@@ -134,10 +151,15 @@ AnyElement file_row(const gst::StatusEntry& e, ScmGroup g, const Shown& shown, c
     const Hsla hover = l.hover;
     auto row = div().id(ElementId(id)).group(id).position_relative().flex().flex_row().items_center().h(px(26)).pt(px(3)).pb(px(3)).p_x(px(4)).gap(px(8)).rounded(px(5)).cursor_pointer().hover([hover](Style& st) { st.background = Fill(hover); }).child(letter_badge(letter.letter, tone_colour(letter.tone, l), l)).child(AnyElement(std::move(name)));
     if (selected) row.bg(l.selected);
-    // Named by its letter, file and folder as drawn; the keys' row is the current one.
-    if (app.accessibility_active())
-        row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::ListItem)
+    // Named by its file, its letter said in words and its folder; the keys'
+    // row is the current one.
+    if (app.accessibility_active()) {
+        std::string said(i18n::t(letter_word(letter.letter)));
+        if (!parts.folder.empty()) said += ", " + parts.folder;
+        row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::ListItem, parts.name)
+                           .describe(std::move(said))
                            .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, selected));
+    }
     if (!parts.folder.empty())
         row.child(div().flex_grow(1).flex_shrink(1).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted.opacity(0.75f)).child(parts.folder));
     keyed_item(row, std::move(strip), keys, app);

@@ -209,7 +209,7 @@ AnyElement staged_row(ScmPanelState& s, const Shown& shown, bool amend) {
     // At the row's own text size, so that "No staged changes" beside
     // "Commit All" fits the panel's default width (260 px) whole.
     auto commit = lorv::kit::Button("scm-commit").label(std::string(i18n::t(plan.label))).size(lorv::kit::ComponentSize::XSmall).colors({l.transparent, plan.may_run ? l.foreground : l.muted, l.transparent, l.transparent, l.transparent}).disabled(!plan.may_run).tooltip(plan.may_run ? lorv::ui::TooltipBuilder{} : lorv::kit::tooltip(std::string(i18n::t(plan.reason)))).on_click([root = shown.root](const ClickEvent&, Window&, App& a) { run_action(root, a, ScmAction::Commit); });
-    auto chevron = lorv::kit::Button("scm-commit-menu-button").icon(lorv::kit::IconName::ChevronDown).size(lorv::kit::ComponentSize::Small).colors({l.transparent, l.foreground, l.transparent, l.transparent, l.transparent});
+    auto chevron = lorv::kit::Button("scm-commit-menu-button").icon(lorv::kit::IconName::ChevronDown).access_name(std::string(i18n::t(msg::More))).size(lorv::kit::ComponentSize::Small).colors({l.transparent, l.foreground, l.transparent, l.transparent, l.transparent});
     auto menu = lorv::kit::DropdownMenu("scm-commit-menu").trigger(AnyElement(std::move(chevron))).menu([root = shown.root, repo = shown.repo, amend](lorv::kit::PopupMenu m, Window&, App&) {
         return commit_menu(std::move(m), root, repo, amend);
     });

@@ -8,6 +8,8 @@
 #include "lorv_kit/theme.hpp"
 #include "lorv_kit/toggles.hpp"
 
+#include <cstdlib>
+
 namespace lorv_app::settings::appearance {
 
 using namespace lorv::ui;
@@ -59,6 +61,19 @@ AnyElement stepper(const StepperIds& ids, std::string value, WindowAction dec, W
                      .border(1)
                      .border_color(t.color(Slot::Border))
                      .rounded(px(kGroupRadius));
+    if (window.accessibility_active()) {
+        // One control to a screen reader, named by its row, with the value
+        // it shows: the focus on either step button is the control's, and
+        // the client's increase and decrease step it.
+        group.id(ElementId(std::string(ids.dec) + "-value"))
+            .track_focus(lorv::kit::keyed_focus(window, app, ElementId(std::string(ids.dec) + "-value-focus")))
+            .tab_stop(false)
+            .focus_on_press(false)
+            .accessible(Accessible(AccessRole::Slider)
+                            .with_value({std::strtod(value.c_str(), nullptr), 0, 0, 1, value})
+                            .action("increase", inc)
+                            .action("decrease", dec));
+    }
     group.child(step_button(ids.dec, "\u2212", 0, std::move(dec), window, app));
     group.child(AnyElement(div()
                                .flex()

@@ -45,6 +45,13 @@ AnyElement card(PageScope& scope, ThemeSlot slot) {
     // Enter or Space opens it too, from the keyboard.
     const FocusHandle focus = lorv::kit::keyed_focus(scope.window, app, ElementId(std::string(ids[static_cast<std::size_t>(slot)]) + "-focus"));
     lorv::kit::pressable(outer, focus, false, [window, slot](const ClickEvent&, Window&, App& a) { toggle_panel(a, window, slot); });
+    // Heard as the theme it shows, what kind it is and what a press does;
+    // expanded while the themes' list is open for it.
+    if (scope.window.accessibility_active())
+        outer.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Button, theme.name)
+                             .describe(card_caption(slot, theme, system_dark(app)) + " \u00B7 " + tr(msg::AppearanceChangeTheme))
+                             .state(lorv::ui::access_state::Expandable)
+                             .state(lorv::ui::access_state::Expanded, highlighted));
     const bool focused = focus.is_focused(scope.window);
     const Hsla hover = th::to_hsla(app.try_global<th::Surfaces>() ? app.try_global<th::Surfaces>()->surface5_tint_118 : 0);
     auto box = div()

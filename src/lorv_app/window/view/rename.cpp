@@ -7,6 +7,8 @@
 #include "lorv_app/hooks/seams.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/kit/prefill.hpp"
+#include "lorv_app/i18n/catalogue.hpp"
+#include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_core/base/text.hpp"
 
 namespace lorv_app::window::view {
@@ -47,11 +49,15 @@ std::string workspace_name(App& app, const WorkspaceId& id) {
 
 }  // namespace
 
-Entity<TextInput> RootView::rename_box(std::string initial, Window& window, Context<RootView>& cx,
+Entity<TextInput> RootView::rename_box(std::string initial, std::string access_name, Window& window, Context<RootView>& cx,
                                        lorv::kit::ComponentSize size) {
     lorv::kit::TextInputOptions options;
     options.size = size;
-    auto input = cx.app().new_entity<TextInput>([&](Context<TextInput>& icx) { return TextInput(icx, options); });
+    auto input = cx.app().new_entity<TextInput>([&](Context<TextInput>& icx) {
+        TextInput t(icx, options);
+        t.set_access_name(std::move(access_name));
+        return t;
+    });
     const bool prefilled = !initial.empty();
     input.update(cx.app(), [&](TextInput& t, Context<TextInput>& icx) { t.set_value(std::move(initial), icx); });
     if (prefilled) lorv_app::kit::try_select(window, input, lorv_app::kit::kAttempts);
@@ -66,7 +72,7 @@ void RootView::start_rename(std::size_t index, Window& window, Context<RootView>
     std::string label = tab_strip::shown_label(s, index, window, cx.app());
     const TabId id = s.tabs[index].id;
     renaming.reset();
-    auto input = rename_box(label, window, cx, lorv::kit::ComponentSize::Small);
+    auto input = rename_box(label, std::string(lorv_app::i18n::t(lorv_app::i18n::msg::TabNameAccessName)), window, cx, lorv::kit::ComponentSize::Small);
     auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
                                                       Context<RootView>& rcx) {
         if (!r.renaming || r.renaming->input.id() != from.id()) return;
@@ -98,7 +104,7 @@ void RootView::start_rename(std::size_t index, Window& window, Context<RootView>
 
 void RootView::start_workspace_rename(Window& window, Context<RootView>& cx) {
     workspace_rename.reset();
-    auto input = rename_box(workspace_name(cx.app(), app_state(cx.app()).workspace_id), window, cx);
+    auto input = rename_box(workspace_name(cx.app(), app_state(cx.app()).workspace_id), std::string(lorv_app::i18n::t(lorv_app::i18n::msg::WorkspaceNameAccessName)), window, cx);
     auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
                                                       Context<RootView>& rcx) {
         if (!r.workspace_rename || r.workspace_rename->input.id() != from.id()) return;
@@ -123,7 +129,7 @@ void RootView::start_group_rename(const std::optional<lorv_app::window::model::G
     const auto* custom = key ? key->as_custom() : nullptr;
     if (!custom) return;
     group_rename.reset();
-    auto input = rename_box(custom->name, window, cx);
+    auto input = rename_box(custom->name, std::string(lorv_app::i18n::t(lorv_app::i18n::msg::GroupNameAccessName)), window, cx);
     auto sub = cx.subscribe<TextInputEvent>(input, [](RootView& r, const Entity<TextInput>& from, const TextInputEvent& e,
                                                       Context<RootView>& rcx) {
         if (!r.group_rename || r.group_rename->input.id() != from.id()) return;

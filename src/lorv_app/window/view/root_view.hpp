@@ -208,8 +208,9 @@ public:
     void close_palette(Context<RootView>& cx);
 
     // --- inline rename ---
-    // A tab's box is small, to stand inside its chip or row.
-    Entity<lorv::kit::TextInput> rename_box(std::string initial, Window& window, Context<RootView>& cx,
+    // A tab's box is small, to stand inside its chip or row; a screen reader
+    // calls it `access_name`.
+    Entity<lorv::kit::TextInput> rename_box(std::string initial, std::string access_name, Window& window, Context<RootView>& cx,
                                             lorv::kit::ComponentSize size = lorv::kit::ComponentSize::Medium);
     void start_rename(std::size_t tab, Window& window, Context<RootView>& cx);
     void start_workspace_rename(Window& window, Context<RootView>& cx);
