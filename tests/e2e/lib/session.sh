@@ -317,7 +317,17 @@ fi
 export DISPLAY="$display"
 
 # An XEmbed system tray along the top edge, as a desktop panel would offer.
-trayer --edge top --align right --widthtype request --height 28 --SetDockType false --transparent false \
-    >"$root/tray.err" 2>&1 &
-tray=$!
-wait_for 30 sh -c 'xwininfo -root -tree | grep -q "\"panel\""' || fail "the tray did not start"
+# A tray that could not reach a display that answers is started once more:
+# with many sessions starting their X servers at once it has been seen to
+# miss a display xdpyinfo had just reached.
+tray_panel() { xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; }
+tray_gone() { ! kill -0 "$tray" 2>/dev/null; }
+start_tray() {
+    trayer --edge top --align right --widthtype request --height 28 --SetDockType false --transparent false \
+        >>"$root/tray.err" 2>&1 &
+    tray=$!
+    until tray_panel || tray_gone || [ "$SECONDS" -ge "$1" ]; do sleep 0.1; done
+    tray_panel
+}
+start_tray $((SECONDS + 30)) || { kill "$tray" 2>/dev/null; xvfb_up "$display" && start_tray $((SECONDS + 30)); } ||
+    fail "the tray did not start (the X server $(xvfb_up "$display" && echo answers || echo "is gone")): $(tail -n 3 "$root/tray.err")"
