@@ -67,8 +67,11 @@ ui::AnyElement Select::render(ui::Window& window, ui::App& app) {
                        .child(ui::div().flex_1().min_w(ui::px(0)).truncate().child(ui::text(has_value ? options_[*selected_] : placeholder_)))
                        .child(Icon(IconName::ChevronDown).size(14).color(t.color(Slot::MutedForeground)));
     if (window.accessibility_active())
+        // The choice is its value and its text too: a reader that reads a
+        // combo box's text hears what is chosen.
         trigger.accessible(ui::Accessible(ui::AccessRole::Select, access_name_)
                                .with_value({0, 0, 0, 0, has_value ? options_[*selected_] : std::string()})
+                               .with_text(ui::fixed_access_text(has_value ? options_[*selected_] : std::string()))
                                .state(ui::access_state::Expandable)
                                .state(ui::access_state::Disabled, disabled_));
     if (disabled_) return trigger.opacity(0.5f);

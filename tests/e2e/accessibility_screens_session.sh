@@ -7,10 +7,11 @@
 # a new group's name field by what it names, and the group in the sidebar
 # by its name; the switcher's lists, its rows by their names, its form's
 # fields by their labels; the settings' pages as a tab list walked by keys,
-# a stepper heard with its value, the theme card by its theme; the changed
-# files by name with their state in words, a notice with its close button;
-# the tab numbers shown while Ctrl+Shift is held told as each tab's keys;
-# and the same window in Japanese, its names in the interface's language.
+# a stepper heard with its value, a choice reading what is chosen, the
+# theme card by its theme; the changed files by name with their state in
+# words, a notice with its close button; the tab numbers shown while
+# Ctrl+Shift is held told as each tab's keys; and the same window in
+# Japanese, its names in the interface's language.
 #
 # Usage: accessibility_screens_session.sh BIN_DIR SHOT_DIR
 # Exit status 77 (skipped) when the X tools, at-spi2-core or pyatspi are
@@ -124,6 +125,9 @@ focus_after 'page tab\tAppearance\t' keys Up || fail "Up did not tell the Appear
 key_until_told Tab '^focus:\tpush button\tDark\t' 10 || fail "Tab reached no theme card: $(grep '^focus:' "$events" | tail -8)"
 key_until_told Tab '^focus:\tslider\tFont size\t' 20 || fail "Tab reached no font size told by its label: $(grep '^focus:' "$events" | tail -8)"
 wait_for 15 dump_has '^\s*slider\tFont size\t.*value=\d+' || fail "the font size tells no value: $(dump | grep 'Font size')"
+# A choice reads what is chosen, as its text.
+choice_reads() { [ "$("${client[@]}" text "combo box" "$1" 2>>"$root/atspi.err")" = "$2" ]; }
+wait_for 15 choice_reads Language English || fail "the language's choice does not read English: $("${client[@]}" text "combo box" Language)"
 shoot "settings"
 keys Escape
 

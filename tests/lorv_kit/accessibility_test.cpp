@@ -75,6 +75,9 @@ TEST_F(KitAccessibilityTest, ControlsCarryTheirRolesNamesStatesAndValues) {
     const ui::AccessNode* select = node(ui::AccessRole::Select, "Theme");
     ASSERT_TRUE(select && select->info.value);
     EXPECT_EQ(select->info.value->text, "Light");
+    // What is chosen is the choice's text as well, for a reader that reads it.
+    ASSERT_TRUE(select->info.text);
+    EXPECT_EQ(select->info.text->text(), "Light");
     const ui::AccessNode* input = node(ui::AccessRole::TextInput, "Search");
     ASSERT_TRUE(input && input->info.text);
     EXPECT_EQ(input->info.text->text(), "ls -la");

@@ -48,7 +48,7 @@ AnyElement segmented_full(std::string id, std::vector<SegmentOption> options, st
         for (const SegmentOption& o : options)
             if (o.value == selected) chosen = o.label;
         // Named by its row's label.
-        strip.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Select).with_value({0, 0, 0, 0, chosen}));
+        strip.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Select).with_value({0, 0, 0, 0, chosen}).with_text(lorv::ui::fixed_access_text(chosen)));
     }
     for (std::size_t p = 0; p < n; ++p) {
         SegmentOption& o = options[p];

@@ -335,6 +335,7 @@ AnyElement render_create_card(App& app, WindowId window, float viewport_width) {
     if (app.accessibility_active())
         host_col.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Select, txt(msg::SwitcherFormHost))
                                 .with_value({0, 0, 0, 0, host})
+                                .with_text(lorv::ui::fixed_access_text(host))
                                 .state(lorv::ui::access_state::Expandable)
                                 .state(lorv::ui::access_state::Expanded, f.hosts_open));
     if (!f.hosts_open) {
