@@ -202,6 +202,21 @@ size_t StateMachine::advance(Performer& p, std::span<const uint8_t> bytes) {
                 continue;
             }
             if (b >= 0x80) {
+                // A whole character of two or three bytes whose lead allows
+                // any continuation byte (the bulk of CJK text) is decoded at
+                // once; everything else goes byte by byte.
+                if (need_ == 0 && i + 1 < n && (s[i + 1] & 0xc0) == 0x80) {
+                    if (b >= 0xc2 && b <= 0xdf) {
+                        p.print(char32_t((b & 0x1fu) << 6 | (s[i + 1] & 0x3fu)));
+                        i += 2;
+                        continue;
+                    }
+                    if (b >= 0xe1 && b <= 0xef && b != 0xed && i + 2 < n && (s[i + 2] & 0xc0) == 0x80) {
+                        p.print(char32_t((b & 0x0fu) << 12 | (s[i + 1] & 0x3fu) << 6 | (s[i + 2] & 0x3fu)));
+                        i += 3;
+                        continue;
+                    }
+                }
                 utf8(p, b);
                 ++i;
                 continue;

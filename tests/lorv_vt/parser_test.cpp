@@ -93,6 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"utf8_overlong", "\xc0\xaf", "U(65533)U(65533)"},
         Case{"utf8_surrogate", "\xed\xa0\x80", "U(65533)U(65533)U(65533)"},
         Case{"utf8_cut_by_control", "\xe4\n", "U(65533)X(10)"},
+        Case{"utf8_cjk_run", "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97", "U(20013)U(25991)U(23383)"},
+        Case{"utf8_two_byte_smallest", "\xc2\x80\xdf\xbf", "U(128)U(2047)"},
+        Case{"utf8_bad_third_byte", "\xe1\x80"
+                                    "A",
+             "U(65533)P(A)"},
+        Case{"utf8_e0_lead", "\xe0\xa0\x80\xe0\x80\x80", "U(2048)U(65533)U(65533)U(65533)"},
+        Case{"utf8_ef_lead", "\xef\xbf\xbd\xef\xbc\x81", "U(65533)U(65281)"},
         Case{"del_ignored", "a\x7f"
                             "b",
              "P(ab)"}),

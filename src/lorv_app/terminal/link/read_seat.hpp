@@ -16,11 +16,12 @@
 //    go on, in one call, so the loop never reads once the thread does.
 // A dispatcher that watches no descriptors leaves the thread reading.
 //
-// The loop keeps the short reads (an echo, a prompt). A read larger than a
-// frame's worth is the start of a burst (a file printed): the loop lends the
-// link back to the thread, which parses the burst beside the loop while the
-// loop paints, and the thread hands it to the loop again once the socket is
-// empty, unless the pane lost the loop meanwhile.
+// The loop keeps the short reads (an echo, a prompt). A read of more than a
+// screenful, or one that finds more waiting behind it, is the start of a
+// burst (a file printed): the loop lends the link back to the thread, which
+// parses the burst beside the loop while the loop paints, and the thread
+// hands it to the loop again once a frame has passed with nothing to read,
+// unless the pane lost the loop meanwhile.
 
 #include <chrono>
 #include <condition_variable>
@@ -84,8 +85,8 @@ public:
     bool park(int socket, Step step);
     // The loop lent the link for a burst and wants it back when it is over.
     bool lent() const;
-    // The burst is over (the socket is empty): the loop is asked to read
-    // again; the thread parks at the end of its step.
+    // The burst is over (nothing came for a frame): the loop is asked to
+    // read again; the thread parks at the end of its step.
     void give_back();
     // The thread ends on its own (its link died): nothing is handed over.
     void thread_ended();

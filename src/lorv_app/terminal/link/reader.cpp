@@ -95,10 +95,25 @@ void PaneReader::run() {
             if (end_sync_if_due(timeout) == Flow::End) return;
             if (!parser_.sync_deadline()) continue;  // ended: look at the frames again
         }
-        // A burst lent by the loop is over when nothing waits to be read.
-        if (seat_ && seat_->lent() && !socket_readable()) {
-            seat_->give_back();
-            continue;
+        // A burst lent by the loop is over once a frame passes with nothing
+        // to read: handed back at the first empty socket, the link would
+        // wait, unread, for a loop still painting what the burst brought.
+        if (seat_ && seat_->lent()) {
+            if (socket_readable()) {
+                dry_since_.reset();
+            } else {
+                const auto now = Clock::now();
+                if (!dry_since_) dry_since_ = now;
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(kBurstQuiet - (now - *dry_since_));
+                if (left <= std::chrono::milliseconds::zero()) {
+                    dry_since_.reset();
+                    seat_->give_back();
+                    continue;
+                }
+                timeout = std::min(timeout.value_or(left), left);
+            }
+        } else {
+            dry_since_.reset();
         }
         if (trace_.on) timeout = std::min(timeout.value_or(kTraceEvery), kTraceEvery);
         if (trace_.on && Clock::now() - trace_.since >= kTraceEvery) report_trace();
@@ -164,7 +179,8 @@ ReadSeat::Stepped PaneReader::loop_step() {
     if (read_now() == Flow::End || cut_frames() == Flow::End) return ended;
     if (!batch_.empty() && flush() == Flow::End) return ended;
     if (release_held() == Flow::End) return ended;
-    return {true, parser_.sync_deadline(), last_read_ >= kBurstRead};
+    const bool bulk = last_read_ >= kBurstRead || (last_read_ >= kLineRead && socket_readable());
+    return {true, parser_.sync_deadline(), bulk};
 }
 
 PaneReader::Flow PaneReader::cut_frames() {

@@ -27,9 +27,17 @@ public:
     // open synchronized update bounds the wait, by its deadline, and
     // tracing by its once-a-second report.
     static constexpr std::chrono::milliseconds kTraceEvery{1000};
-    // A read of the loop at least this large is a burst's, which the thread
-    // parses instead (a frame's worth of the emulator's slowest text).
-    static constexpr std::size_t kBurstRead = 65536;
+    // A read of the loop at least this large is a burst's (more than a
+    // screenful: a file printed, a full-screen program drawn again), which
+    // the thread parses instead: the loop's paint of what came, the first
+    // frame of new glyphs most of all, would otherwise keep everything
+    // behind it unread, since a parked thread reads nothing.
+    static constexpr std::size_t kBurstRead = 4096;
+    // A read longer than a line that finds more already waiting is a
+    // burst's as well: output coming faster than the loop takes it.
+    static constexpr std::size_t kLineRead = 256;
+    // A burst ends when the socket stays empty this long: a frame.
+    static constexpr std::chrono::milliseconds kBurstQuiet{16};
 
     explicit PaneReader(ReaderSetup setup);
     void run();
@@ -120,6 +128,8 @@ private:
     std::optional<KeptScreen> kept_;
     // Bytes the last read took from the socket.
     std::size_t last_read_ = 0;
+    // Since when a lent link's socket has been empty.
+    std::optional<std::chrono::steady_clock::time_point> dry_since_;
     Trace trace_;
 };
 

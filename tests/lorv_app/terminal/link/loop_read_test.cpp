@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -53,13 +54,15 @@ TEST(LoopRead, HandOversBothWaysWhileOutputPoursKeepEveryByteInOrder) {
     // The loop outlives the panes: a pane's end unwatches its link there.
     Loop loop;
     Peer p;
-    constexpr int kCount = 4000;
+    constexpr int kCount = 1200;
     std::string expected;
     for (int i = 0; i < kCount; ++i) expected += fmt::format("{},", i);
+    // A trickle, each read of it short: output that comes faster than the
+    // loop takes it is a burst, which the loop lends to the thread.
     std::thread sender([&] {
         for (int i = 0; i < kCount; ++i) {
             EXPECT_TRUE(p.server.write_all(wire({DaemonMsg::Output{bytes(fmt::format("{},", i))}})));
-            if (i % 40 == 0) std::this_thread::sleep_for(1ms);
+            if (i % 4 == 0) std::this_thread::sleep_for(1ms);
         }
     });
     bool grew_on_loop = false, grew_on_thread = false;
@@ -135,6 +138,46 @@ TEST(LoopRead, ABurstGoesToTheThreadAndTheLoopReadsAgainOnceItIsOver) {
     loop.dispatcher.run_ready();
     EXPECT_FALSE(p.rt->reads_on_loop());
     EXPECT_EQ(loop.dispatcher.watches(), 0u);
+}
+
+// What one read of the loop keeps: an echo and a prompt are parsed and drawn
+// in the loop's own turn; more than a screenful goes to the thread, whose
+// parse then runs beside the loop's paint of it.
+TEST(LoopRead, TheLoopKeepsShortReadsAndLendsAScreenfulToTheThread) {
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool lent;
+    };
+    const Case cases[] = {
+        {"a key's echo", 1, false},
+        {"a prompt", 200, false},
+        {"a line of a listing", 2000, false},
+        {"a screenful and more", 6000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loop loop;
+        Peer p;
+        // Whether the link was still the loop's when each of its reads was done.
+        std::vector<bool> kept;
+        auto hooks = loop.hooks();
+        hooks.after = [&] { kept.push_back(p.rt->reads_on_loop()); };
+        p.rt->read_on_loop(hooks);
+        ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+        kept.clear();
+        std::string text;
+        for (std::size_t i = 0; text.size() < c.size; ++i) text += fmt::format("{},", i);
+        text.resize(c.size);
+        p.send({DaemonMsg::Output{bytes(text)}});
+        ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).ends_with(text); })) << unwrapped(*p.rt).size();
+        const bool lent = std::find(kept.begin(), kept.end(), false) != kept.end();
+        EXPECT_EQ(lent, c.lent);
+        // A lent link comes back once the burst is over.
+        ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+        p.send({DaemonMsg::Output{bytes("next.")}});
+        ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).ends_with(text + "next."); }));
+    }
 }
 
 TEST(LoopRead, AskedAgainRightAfterHandingBackTheLoopReadsAtOnce) {
