@@ -98,6 +98,8 @@ public:
     }
     void push_back(TabInfo row) { edit().push_back(std::move(row)); }
     void clear() { rows_.reset(); }
+    // Whether both hold the very same rows (not equal ones).
+    bool same_rows(const TabRows& o) const { return rows_ == o.rows_; }
 
 private:
     std::shared_ptr<std::vector<TabInfo>> rows_;
