@@ -91,13 +91,28 @@ void wrap_paragraph(std::string_view text, std::size_t base, float wrap_width, c
     if (start < text.size() || out.lines.empty()) emit(start, text.size());
 }
 
+// The thread's line-break iterator, set to each text in turn: opening one
+// loads ICU's line rules again, which took most of wrapping a label.
+UBreakIterator* line_breaker() {
+    struct Close {
+        void operator()(UBreakIterator* b) const { ubrk_close(b); }
+    };
+    thread_local const std::unique_ptr<UBreakIterator, Close> breaker = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<UBreakIterator, Close> b(ubrk_open(UBRK_LINE, "", nullptr, 0, &err));
+        if (U_FAILURE(err)) b.reset();
+        return b;
+    }();
+    return breaker.get();
+}
+
 }  // namespace
 
 std::vector<std::size_t> line_break_opportunities(std::string_view text) {
     std::vector<std::size_t> out;
     UErrorCode err = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err);
-    UBreakIterator* bi = U_SUCCESS(err) ? ubrk_open(UBRK_LINE, "", nullptr, 0, &err) : nullptr;
+    UBreakIterator* bi = U_SUCCESS(err) ? line_breaker() : nullptr;
     if (bi && U_SUCCESS(err)) ubrk_setUText(bi, ut, &err);
     if (bi && U_SUCCESS(err)) {
         for (int32_t p = ubrk_first(bi); p != UBRK_DONE; p = ubrk_next(bi))
@@ -107,7 +122,6 @@ std::vector<std::size_t> line_break_opportunities(std::string_view text) {
         for (std::size_t i = 1; i < text.size(); ++i)
             if (is_space(text[i - 1]) && !is_space(text[i])) out.push_back(i);
     }
-    if (bi) ubrk_close(bi);
     if (ut) utext_close(ut);
     if (out.empty() || out.back() != text.size()) out.push_back(text.size());
     return out;

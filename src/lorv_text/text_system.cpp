@@ -1,6 +1,9 @@
 #include "lorv_text/text_system.hpp"
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "lorv_text/font_db.hpp"
 #include "lorv_text/font_resolver.hpp"
@@ -17,6 +20,9 @@ namespace {
 // Enough for every line of a few full-screen terminals and the labels of the
 // chrome, with their elision probes.
 constexpr std::size_t kDefaultLineCacheEntries = 16384;
+// Wrapped texts kept: every label of a few pages; all are dropped at once
+// when it is full.
+constexpr std::size_t kWrapEntries = 2048;
 
 bool valid_size(float size) { return size > 0 && std::isfinite(size); }
 
@@ -29,6 +35,19 @@ struct TextSystem::Impl {
     LineCache lines{kDefaultLineCacheEntries};
     GlyphAtlas atlas;
     std::vector<RunSpec> specs;  // scratch of shape_line
+    // Texts wrapped lately, by text, font, size and width: a page of labels
+    // laid out again on every frame (the settings under a search) wraps the
+    // same texts to the same widths.
+    struct WrapKey {
+        std::string text;
+        std::uint32_t font = 0;
+        float size = 0;
+        float width = 0;
+        bool operator<(const WrapKey& o) const {
+            return std::tie(text, font, size, width) < std::tie(o.text, o.font, o.size, o.width);
+        }
+    };
+    std::map<WrapKey, WrappedText> wrapped;
 
     // A new family may take over a name: fonts are resolved again, and lines
     // shaped with the old faces are dropped (their keys name resolved fonts).
@@ -39,6 +58,7 @@ struct TextSystem::Impl {
     void forget_resolved() {
         fonts.clear();
         lines.clear();
+        wrapped.clear();
     }
 
     bool known(FontId id) const { return id.value < db.face_count(); }
@@ -143,10 +163,21 @@ float TextSystem::measure(std::string_view text, const Font& font, float size) {
 }
 
 WrappedText TextSystem::wrap(std::string_view text, const Font& font, float size, float wrap_width) {
+    const bool keyed = !std::isnan(size) && !std::isnan(wrap_width);
+    Impl::WrapKey key;
+    if (keyed) {
+        key = {std::string(text), impl_->fonts.intern(font), size, wrap_width};
+        if (auto it = impl_->wrapped.find(key); it != impl_->wrapped.end()) return it->second;
+    }
     const auto id = resolve_font(font);
     const float line_height = metrics(id, size).line_height();
-    return wrap_lines(text, wrap_width, line_height,
-                      [&](std::string_view s) { return impl_->shape_one(s, font, size, std::nullopt); });
+    WrappedText out = wrap_lines(text, wrap_width, line_height,
+                                 [&](std::string_view s) { return impl_->shape_one(s, font, size, std::nullopt); });
+    if (keyed) {
+        if (impl_->wrapped.size() >= kWrapEntries) impl_->wrapped.clear();
+        impl_->wrapped.emplace(std::move(key), out);
+    }
+    return out;
 }
 
 std::string TextSystem::truncate(std::string_view text, const Font& font, float size, float max_width,

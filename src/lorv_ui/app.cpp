@@ -56,6 +56,36 @@ void App::note_read(EntityId id) {
     if (drawing_window_) drawing_window_->note_dependency(id);
 }
 
+void App::note_reads(const std::shared_ptr<const std::vector<EntityId>>& sorted) {
+    if (!sorted) return;
+    if (read_log_) read_log_->insert(read_log_->end(), sorted->begin(), sorted->end());
+    if (drawing_window_) drawing_window_->note_dependencies(sorted);
+}
+
+namespace {
+constexpr std::size_t kRecentChanges = 1024;
+}  // namespace
+
+void App::record_change(EntityId id) {
+    changed_at_[id] = ++changes_;
+    recent_changes_.emplace_back(changes_, id);
+    if (recent_changes_.size() > kRecentChanges) {
+        recent_dropped_ = recent_changes_.front().first;
+        recent_changes_.pop_front();
+    }
+}
+
+bool App::any_changed_since(const std::vector<EntityId>& sorted, std::uint64_t stamp) const {
+    if (recent_dropped_ <= stamp) {
+        for (auto it = recent_changes_.rbegin(); it != recent_changes_.rend() && it->first > stamp; ++it)
+            if (std::binary_search(sorted.begin(), sorted.end(), it->second) && changed_since(it->second, stamp)) return true;
+        return false;
+    }
+    for (EntityId id : sorted)
+        if (changed_since(id, stamp)) return true;
+    return false;
+}
+
 void App::flush_effects() {
     if (flushing_) return;
     flushing_ = true;
@@ -76,7 +106,7 @@ void App::flush_effects() {
 void App::apply(Effect& e) {
     switch (e.kind) {
         case Effect::Kind::Notify: {
-            changed_at_[e.id] = ++changes_;
+            record_change(e.id);
             for (auto& w : windows_)
                 if (w->depends_on(e.id)) w->refresh();
             for (auto& slot : observers_.snapshot(e.id))
@@ -84,7 +114,7 @@ void App::apply(Effect& e) {
             break;
         }
         case Effect::Kind::Repaint: {
-            changed_at_[e.id] = ++changes_;
+            record_change(e.id);
             for (auto& w : windows_) {
                 if (w->has_region(e.id))
                     w->repaint_region(e.id);

@@ -214,7 +214,15 @@ public:
         return it != changed_at_.end() && it->second > stamp;
     }
     bool globals_changed_since(std::uint64_t stamp) const { return globals_changed_at_ > stamp; }
+    // Whether any entity of `sorted` (ascending) changed after `stamp`: asks
+    // the few entities changed lately rather than each of a result's
+    // thousands of reads, while the record of recent changes reaches back
+    // that far.
+    bool any_changed_since(const std::vector<EntityId>& sorted, std::uint64_t stamp) const;
     void set_read_log(std::vector<EntityId>* reads) { read_log_ = reads; }
+    // `note_read` of each entity of `sorted` (ascending), the window
+    // drawing taking them as one list.
+    void note_reads(const std::shared_ptr<const std::vector<EntityId>>& sorted);
     Window* drawing_window() const { return drawing_window_; }
     void set_drawing_window(Window* w) { drawing_window_ = w; }
     void keystroke_intercept(const KeystrokeEvent& e, Window& w);
@@ -273,6 +281,11 @@ private:
     std::uint64_t changes_ = 0;
     std::uint64_t globals_changed_at_ = 0;
     std::unordered_map<EntityId, std::uint64_t> changed_at_;
+    // The latest changes in order (stamp, entity), and the newest stamp no
+    // longer held.
+    std::deque<std::pair<std::uint64_t, EntityId>> recent_changes_;
+    std::uint64_t recent_dropped_ = 0;
+    void record_change(EntityId id);
     std::vector<EntityId>* read_log_ = nullptr;
 };
 

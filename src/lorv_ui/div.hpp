@@ -164,6 +164,12 @@ public:
     Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f, DispatchPhase p = DispatchPhase::Bubble);
     Div&& on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f);
     Div&& on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f);
+    // A bubbling listener for the action of type `type`, given it as it
+    // comes: a table of many actions puts each on an element without
+    // wrapping its listener once per action type.
+    Div&& on_action_of(std::type_index type, std::function<void(const Action&, Window&, App&)> f) {
+        return set_i([&](I& i) { i.actions.push_back({type, DispatchPhase::Bubble, std::move(f)}); });
+    }
     template <class A>
     Div&& on_action(std::function<void(const A&, Window&, App&)> f) {
         return set_i([&](I& i) {

@@ -90,7 +90,7 @@ public:
     void set_root(AnyView root);
     const AnyView& root() const { return root_; }
     // Whether the last frame drew the entity (a notify of it redraws).
-    bool depends_on(EntityId id) const { return rendered_.deps.contains(id); }
+    bool depends_on(EntityId id) const { return rendered_.depends_on(id); }
 
     // --- Observers and hooks --------------------------------------------
 
@@ -293,6 +293,8 @@ public:
     void note_access_text(std::string_view text);
     // Records an entity as drawn by this frame.
     void note_dependency(EntityId id) { next_.deps.insert(id); }
+    // Depends on every entity of a sorted list at once.
+    void note_dependencies(std::shared_ptr<const std::vector<EntityId>> sorted) { next_.dep_lists.push_back(std::move(sorted)); }
 
     // --- Regions painted again on their own ---------------------------------
     // Paint: `paint` paints what depends on `entity`'s content and on nothing

@@ -9,6 +9,7 @@
 #include "lorv_ui/keymap.hpp"
 #include "lorv_ui/platform.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +83,16 @@ struct FrameData {
     std::shared_ptr<InputHandler> input_handler;
     FocusId input_owner = 0;
     std::unordered_set<EntityId> deps;
+    // Lists of entities depended on as a whole, each sorted: what a result
+    // kept across frames read when it was made.
+    std::vector<std::shared_ptr<const std::vector<EntityId>>> dep_lists;
+
+    bool depends_on(EntityId id) const {
+        if (deps.contains(id)) return true;
+        for (const auto& l : dep_lists)
+            if (std::binary_search(l->begin(), l->end(), id)) return true;
+        return false;
+    }
 
     void clear() {
         hitboxes.clear();
@@ -97,6 +108,7 @@ struct FrameData {
         input_handler.reset();
         input_owner = 0;
         deps.clear();
+        dep_lists.clear();
     }
 };
 

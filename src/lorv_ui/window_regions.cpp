@@ -84,6 +84,7 @@ bool Window::draw_regions() {
     painting_ = false;
     // What the regions read stays among what the shown frame drew.
     rendered_.deps.insert(next_.deps.begin(), next_.deps.end());
+    rendered_.dep_lists.insert(rendered_.dep_lists.end(), next_.dep_lists.begin(), next_.dep_lists.end());
     next_.clear();
     app_.set_drawing_window(nullptr);
     regions_due_.clear();

@@ -128,8 +128,7 @@ std::optional<PaneSlot> Pane::first_leaf() const {
 
 std::vector<lorv::ui::Entity<TerminalView>> Pane::terminals() const {
     std::vector<lorv::ui::Entity<TerminalView>> out;
-    for (const auto& slot : leaves())
-        if (const auto* t = slot.as_terminal()) out.push_back(*t);
+    for_each_terminal([&](const lorv::ui::Entity<TerminalView>& t) { out.push_back(t); });
     return out;
 }
 

@@ -134,6 +134,17 @@ public:
     std::vector<PaneSlot> leaves() const;
     std::optional<PaneSlot> first_leaf() const;
     std::vector<lorv::ui::Entity<TerminalView>> terminals() const;
+    // Calls `f` with each terminal of the tree in leaf order, copying none:
+    // what is asked of every tab's terminals on each frame.
+    template <class F>
+    void for_each_terminal(F&& f) const {
+        if (const auto* l = as_leaf()) {
+            if (const auto* t = l->slot.as_terminal()) f(*t);
+        } else if (const auto* s = as_split()) {
+            s->first->for_each_terminal(f);
+            s->second->for_each_terminal(f);
+        }
+    }
     bool holds(const LeafTest& test) const;
     std::optional<PaneSlot> focused_leaf(lorv::ui::Window& window, lorv::ui::App& app) const;
     std::optional<lorv::ui::Entity<TerminalView>> focused_or_first(lorv::ui::Window& window, lorv::ui::App& app) const;

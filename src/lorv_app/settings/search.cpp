@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "lorv_app/actions/key_table.hpp"
 #include "lorv_app/actions/overrides.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
@@ -106,6 +110,63 @@ bool holds(std::string_view text, std::string_view query) {
     return lorv_core::base::text::to_lower(text).find(query) != std::string::npos;
 }
 
+// The index's and the bindings' texts lower-cased, for each language: the
+// catalogue's tables never change, and a keystroke in the search asks every
+// row of the page shown how many hits its page has.
+struct Lowered {
+    std::vector<std::pair<std::string, std::string>> entries;  // per index entry: label, keywords
+    // Per row of the key table: its label and its name, none where it is
+    // not offered here.
+    std::vector<std::optional<std::pair<std::string, std::string>>> bindings;
+};
+
+const Lowered& lowered() {
+    namespace t = lorv_core::base::text;
+    static std::array<std::optional<Lowered>, i18n::SUPPORTED_LANGUAGES.size()> by_language;
+    std::optional<Lowered>& l = by_language.at(i18n::active_language());
+    if (l) return *l;
+    l.emplace();
+    for (const SearchEntry& e : kIndex) l->entries.emplace_back(t::to_lower(i18n::t(e.label)), t::to_lower(i18n::t(e.keywords)));
+    for (const auto& row : lorv_app::actions::key_table()) {
+        if (!lorv_app::actions::offered_here(row.name))
+            l->bindings.emplace_back();
+        else
+            l->bindings.emplace_back(std::pair{t::to_lower(lorv_app::actions::action_entry(row.name).label), t::to_lower(row.name)});
+    }
+    return *l;
+}
+
+bool lowered_entry_matches(std::size_t entry, std::string_view query) {
+    const auto& [label, keywords] = lowered().entries[entry];
+    return label.find(query) != std::string::npos || keywords.find(query) != std::string::npos;
+}
+
+bool lowered_binding_matches(std::size_t row, std::string_view query) {
+    const auto& b = lowered().bindings[row];
+    return b && (b->first.find(query) != std::string::npos || b->second.find(query) != std::string::npos);
+}
+
+// Every page's hits for the last query asked, in its language.
+struct Counts {
+    std::size_t language = 0;
+    std::string query;
+    std::array<std::size_t, kSectionCount> hits{};
+};
+
+std::size_t counted(SettingsSection section, std::string_view query) {
+    static std::optional<Counts> last;
+    if (!last || last->language != i18n::active_language() || last->query != query) {
+        last.emplace();
+        last->language = i18n::active_language();
+        last->query = std::string(query);
+        for (std::size_t i = 0; i < kIndex.size(); ++i)
+            if (lowered_entry_matches(i, query)) ++last->hits.at(static_cast<std::size_t>(kIndex[i].section));
+        for (std::size_t row = 0; row < lowered().bindings.size(); ++row)
+            if (lowered_binding_matches(row, query)) ++last->hits.at(static_cast<std::size_t>(S::Keybindings));
+    }
+    return last->hits.at(static_cast<std::size_t>(section));
+}
+
 }  // namespace
 
 std::span<const SearchEntry> search_index() { return kIndex; }
@@ -116,6 +177,8 @@ std::string normalize_query(std::string_view text) {
 }
 
 bool entry_matches(const SearchEntry& entry, std::string_view query) {
+    if (&entry >= kIndex.data() && &entry < kIndex.data() + kIndex.size())
+        return lowered_entry_matches(static_cast<std::size_t>(&entry - kIndex.data()), query);
     return holds(i18n::t(entry.label), query) || holds(i18n::t(entry.keywords), query);
 }
 
@@ -128,18 +191,14 @@ bool row_matches_query(SettingsSection section, std::string_view label, std::str
 
 bool keybinding_matches_query(std::string_view action, std::string_view query) {
     if (query.empty() || !lorv_app::actions::offered_here(action)) return false;
+    if (const auto* row = lorv_app::actions::find_row(action))
+        return lowered_binding_matches(static_cast<std::size_t>(row - lorv_app::actions::key_table().data()), query);
     return holds(lorv_app::actions::action_entry(action).label, query) || holds(action, query);
 }
 
 std::size_t section_match_count(SettingsSection section, std::string_view query) {
     if (query.empty()) return 0;
-    std::size_t n = std::size_t(std::ranges::count_if(kIndex, [&](const SearchEntry& e) {
-        return e.section == section && entry_matches(e, query);
-    }));
-    if (section == S::Keybindings)
-        for (const auto& row : lorv_app::actions::key_table())
-            if (keybinding_matches_query(row.name, query)) ++n;
-    return n;
+    return counted(section, query);
 }
 
 std::size_t total_match_count(std::string_view query) {

@@ -2,8 +2,9 @@
 // The settings search: a fixed index of the rows of every page (each row's
 // label and a list of keywords, both catalogue messages), the query as the
 // search field gives it, and the hit counts the sidebar shows and the page
-// choice follows. Everything is recomputed from the search text on every
-// frame; nothing is cached.
+// choice follows. The hits follow the search text and the language: the
+// index's texts are lowered once per language and the pages' hits counted
+// once per query.
 
 #include <cstddef>
 #include <optional>

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -65,6 +66,45 @@ struct TabInfo {
     bool broadcast = false;
 };
 
+// The tab list's rows, shared by the copies of a model: the window keeps
+// the rows it built while nothing they are made of changes, and every frame
+// hands them to the strip's and the sidebar's elements, which still hold the
+// last frame's while the next one is built. Copying shares them; a change
+// through one copy first gives that copy rows of its own. Reading never
+// copies (iteration is read-only; `edit` and the non-const index write).
+class TabRows {
+public:
+    TabRows() = default;
+    TabRows(std::vector<TabInfo> rows) : rows_(std::make_shared<std::vector<TabInfo>>(std::move(rows))) {}
+    TabRows(std::initializer_list<TabInfo> rows) : TabRows(std::vector<TabInfo>(rows)) {}
+
+    std::size_t size() const { return rows_ ? rows_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const TabInfo& operator[](std::size_t i) const { return (*rows_)[i]; }
+    TabInfo& operator[](std::size_t i) { return edit()[i]; }
+    const TabInfo& at(std::size_t i) const { return list().at(i); }
+    std::vector<TabInfo>::const_iterator begin() const { return list().begin(); }
+    std::vector<TabInfo>::const_iterator end() const { return list().end(); }
+    const std::vector<TabInfo>& list() const {
+        static const std::vector<TabInfo> none;
+        return rows_ ? *rows_ : none;
+    }
+    std::vector<TabInfo>& edit() {
+        if (!rows_)
+            rows_ = std::make_shared<std::vector<TabInfo>>();
+        else if (rows_.use_count() > 1)
+            rows_ = std::make_shared<std::vector<TabInfo>>(*rows_);
+        return *rows_;
+    }
+    void push_back(TabInfo row) { edit().push_back(std::move(row)); }
+    void clear() { rows_.reset(); }
+    // Whether both hold the very same rows (not equal ones).
+    bool same_rows(const TabRows& o) const { return rows_ == o.rows_; }
+
+private:
+    std::shared_ptr<std::vector<TabInfo>> rows_;
+};
+
 struct HostRow {
     Uuid id;
     std::string title;
@@ -92,7 +132,7 @@ struct AreaSettings {
 };
 
 struct AreaModel {
-    std::vector<TabInfo> tabs;
+    TabRows tabs;
     // The machine of a workspace on another machine, as its user names it.
     std::optional<std::string> machine;
     std::size_t active = 0;
@@ -175,6 +215,14 @@ struct GroupZone {
     Bounds bounds;
 };
 
+// An item of the sidebar's list as its measured heights follow it from one
+// frame to the next: a row by its tab, a header by its section's key.
+struct SidebarKey {
+    std::optional<lorv_app::window::model::TabId> tab;
+    std::optional<GroupKey> group;
+    bool operator==(const SidebarKey&) const = default;
+};
+
 struct AreaState {
     std::optional<Reorder> reorder;
     std::vector<Bounds> tab_bounds;                 // per tab index, the strip's chips
@@ -187,7 +235,7 @@ struct AreaState {
     // one) with what chose it.
     lorv::kit::ListState sidebar_rows{0, 34};
     float sidebar_row_estimate = 34;
-    std::vector<std::string> sidebar_keys;
+    std::vector<SidebarKey> sidebar_keys;
     std::string sidebar_revealed;
     // The tab being brought into view: again with every frame until its
     // row, measured, needs no more scrolling.

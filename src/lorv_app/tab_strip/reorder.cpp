@@ -32,6 +32,7 @@ bool same_key(const std::optional<GroupKey>& a, const std::optional<GroupKey>& b
     if (a->as_path() && b->as_path()) {
         const auto& pa = a->as_path()->bytes;
         const auto& pb = b->as_path()->bytes;
+        if (pa == pb) return true;
         return pa.starts_with('/') == pb.starts_with('/') && components(pa) == components(pb);
     }
     return false;

@@ -12,22 +12,21 @@ using namespace lorv::ui;
 
 namespace {
 
-std::vector<std::string> keys_of(const SidebarFrame& f, const std::vector<SidebarItem>& items) {
-    std::vector<std::string> keys;
+std::vector<SidebarKey> keys_of(const SidebarFrame& f, const std::vector<SidebarItem>& items) {
+    std::vector<SidebarKey> keys;
     keys.reserve(items.size());
     for (const auto& it : items) {
-        const Section& sec = f.sections[it.section];
         if (it.pos)
-            keys.push_back(f.model->tabs[f.rows[it.section][*it.pos]].id.to_string());
+            keys.push_back({f.model->tabs[f.rows[it.section][*it.pos]].id, std::nullopt});
         else
-            keys.push_back("group " + (sec.key ? sec.key->encode() : std::string()));
+            keys.push_back({std::nullopt, f.sections[it.section].key});
     }
     return keys;
 }
 
 // Keeps the measured heights of the items that stayed: only the changed
 // stretch between the common head and tail is measured again.
-void follow(lorv::kit::ListState& list, const std::vector<std::string>& was, const std::vector<std::string>& now) {
+void follow(lorv::kit::ListState& list, const std::vector<SidebarKey>& was, const std::vector<SidebarKey>& now) {
     if (list.count() != was.size()) return list.reset(now.size());
     std::size_t head = 0;
     while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;

@@ -40,6 +40,34 @@ std::vector<std::optional<GroupKey>> keys_of(const AreaModel& m) {
     return out;
 }
 
+// The rows' group keys and sections, kept with the rows they were made of:
+// they change only with the rows (kept across frames while nothing they
+// show changed), the grouping and the language (the loose tabs' section
+// name), and making them from a thousand rows' keys took much of a frame.
+struct KeptSections {
+    TabRows rows;
+    lorv_core::config::SidebarGrouping grouping = lorv_core::config::SidebarGrouping::None;
+    std::size_t language = 0;
+    std::vector<std::optional<GroupKey>> keys;
+    std::vector<Section> sections;
+};
+
+const KeptSections& sections_of(const AreaModel& m, Window& window, App& app) {
+    auto cell = window.use_keyed_state<std::shared_ptr<KeptSections>>("tab-sidebar-sections", app,
+                                                                      [](App&) { return std::make_shared<KeptSections>(); });
+    const auto* kept = cell.read(app);
+    KeptSections& k = **kept;
+    const std::size_t language = lorv_app::i18n::active_language();
+    if (!k.rows.same_rows(m.tabs) || k.grouping != m.settings.grouping || k.language != language) {
+        k.rows = m.tabs;
+        k.grouping = m.settings.grouping;
+        k.language = language;
+        k.keys = keys_of(m);
+        k.sections = sidebar_sections(k.keys);
+    }
+    return k;
+}
+
 Div resize_handle(const Entity<AreaState>& state, bool lit, const AreaLook& look) {
     auto line = div().w(px(1)).h_full().hover([c = look.accent](Style& s) { s.background = c; });
     if (lit) line.bg(look.accent);
@@ -156,8 +184,9 @@ AnyElement tab_sidebar(std::shared_ptr<const AreaModel> model, const AreaOps& op
             search->update(app, [&](lorv::kit::TextInput& t, Context<lorv::kit::TextInput>& cx) { t.set_placeholder(std::move(hint), cx); });
     }
 
-    const auto keys = keys_of(m);
-    f.sections = sidebar_sections(keys);
+    const KeptSections& kept = sections_of(m, window, app);
+    const auto& keys = kept.keys;
+    f.sections = kept.sections;
     f.visual = concatenated(f.sections);
     for (const auto& s : f.sections) {
         std::vector<std::size_t> rows;

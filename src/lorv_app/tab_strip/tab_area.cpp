@@ -276,10 +276,11 @@ std::vector<TabInfo> tab_infos_of(LorvApp& lorv, const std::optional<std::string
 // machine and the tabs' ids are the same. That is the one rule: anything
 // else the rows show reaches them through one of these.
 struct TabListCache {
-    std::vector<TabInfo> tabs;
+    TabRows tabs;
     bool valid = false;
     std::uint64_t stamp = 0;
-    std::vector<EntityId> reads;
+    // Sorted, shared with the frames that depend on them.
+    std::shared_ptr<const std::vector<EntityId>> reads = std::make_shared<const std::vector<EntityId>>();
     EntityId model = 0;
     FocusId focus = 0;
     std::optional<std::string> machine;
@@ -291,9 +292,7 @@ struct TabListCache {
         if (ids.size() != lorv.tabs.size()) return false;
         for (std::size_t i = 0; i < ids.size(); ++i)
             if (ids[i] != lorv.tabs[i].id) return false;
-        for (EntityId id : reads)
-            if (app.changed_since(id, stamp)) return false;
-        return true;
+        return !app.any_changed_since(*reads, stamp);
     }
 };
 
@@ -306,35 +305,31 @@ std::shared_ptr<TabListCache> tab_list_cache(Window& window, App& app) {
     return cache ? *cache : nullptr;
 }
 
-// The tab list for this frame, taken out of the cache (given back by
-// `keep_tab_list`) or built anew.
-std::vector<TabInfo> take_tab_list(TabListCache& c, LorvApp& lorv, EntityId model_id, const std::optional<std::string>& machine,
-                                   Window& window, App& app) {
+// The tab list for this frame: the kept rows, shared with the frames that
+// still hold them, or rows built anew and kept.
+TabRows tab_list(TabListCache& c, LorvApp& lorv, EntityId model_id, const std::optional<std::string>& machine, Window& window,
+                 App& app) {
     if (c.holds(lorv, model_id, machine, window, app)) {
         // The window still depends on what the rows were made of.
-        for (EntityId id : c.reads) app.note_read(id);
-        c.valid = false;
-        return std::move(c.tabs);
+        app.note_reads(c.reads);
+        return c.tabs;
     }
     c.stamp = app.change_stamp();
-    c.reads.clear();
-    app.set_read_log(&c.reads);
-    std::vector<TabInfo> tabs = tab_infos_of(lorv, machine, window, app);
+    std::vector<EntityId> reads;
+    app.set_read_log(&reads);
+    c.tabs = tab_infos_of(lorv, machine, window, app);
     app.set_read_log(nullptr);
-    std::sort(c.reads.begin(), c.reads.end());
-    c.reads.erase(std::unique(c.reads.begin(), c.reads.end()), c.reads.end());
+    std::sort(reads.begin(), reads.end());
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+    c.reads = std::make_shared<const std::vector<EntityId>>(std::move(reads));
     c.model = model_id;
     c.focus = window.focused_id();
     c.machine = machine;
     c.ids.clear();
     for (const auto& t : lorv.tabs) c.ids.push_back(t.id);
-    ++tab_lists_built;
-    return tabs;
-}
-
-void keep_tab_list(TabListCache& c, std::vector<TabInfo> tabs) {
-    c.tabs = std::move(tabs);
     c.valid = true;
+    ++tab_lists_built;
+    return c.tabs;
 }
 
 // Everything of the model but the tab list.
@@ -440,7 +435,7 @@ TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std:
     AreaModel model = area_model_around(lorv, state, window, app);
     const EntityId model_id = cx.weak_entity().id();
     if (cache)
-        model.tabs = take_tab_list(*cache, lorv, model_id, model.machine, window, app);
+        model.tabs = tab_list(*cache, lorv, model_id, model.machine, window, app);
     else
         model.tabs = tab_infos_of(lorv, model.machine, window, app);
     if (window_model) window_model(model);
@@ -450,9 +445,7 @@ TabArea tab_area(LorvApp& lorv, Window& window, Context<LorvApp>& cx, const std:
     ops.refresh_shells = [state, remote, id = window.id(), a = &app] { refresh_shells(state, remote, id, *a); };
     if (const AreaState* st = state.read(app); st && !st->shells) ops.refresh_shells();
     if (window_ops) window_ops(ops);
-    TabArea area = tab_area_of(model, ops, state, window, app);
-    if (cache) keep_tab_list(*cache, std::move(model.tabs));
-    return area;
+    return tab_area_of(model, ops, state, window, app);
 }
 
 }  // namespace lorv_app::tab_strip

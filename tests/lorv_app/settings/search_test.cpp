@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/settings/rows.hpp"
 #include "lorv_app/settings/search.hpp"
 
@@ -64,6 +65,20 @@ TEST(SettingsSearch, CountsAndThePageAQueryMovesTo) {
         EXPECT_EQ(hits(c.typed), c.counts);
         EXPECT_EQ(st::page_for_query(c.from, st::normalize_query(c.typed)), c.moves_to);
     }
+}
+
+// The same query counts the texts of the language of the moment, before
+// and after a change of language.
+TEST(SettingsSearch, CountsFollowTheLanguage) {
+    namespace i18n = lorv_app::i18n;
+    const std::string theme_zh = "\u4e3b\u9898";  // the Chinese label of "Theme"
+    EXPECT_EQ(hits(theme_zh), (std::map<S, std::size_t>{}));
+    EXPECT_EQ(hits("theme").count(S::Appearance), 1u);
+    i18n::set_active_language(i18n::language_for_code("zh-CN"));
+    EXPECT_EQ(hits(theme_zh).count(S::Appearance), 1u);
+    EXPECT_TRUE(st::row_matches_query(S::Appearance, theme_zh, theme_zh));
+    i18n::set_active_language(0);
+    EXPECT_EQ(hits(theme_zh), (std::map<S, std::size_t>{}));
 }
 
 TEST(SettingsSearch, ARowMatchesByItsLabelOrByTheKeywordsOfItsOwnPage) {

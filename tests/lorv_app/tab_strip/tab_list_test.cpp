@@ -3,6 +3,11 @@
 // takes the kept one, and a change of anything the rows are made of shows
 // in the very next frame.
 
+#include <algorithm>
+
+#include "lorv_app/launch/keymap.hpp"
+#include "lorv_app/palette/view.hpp"
+#include "lorv_app/palette/window_side.hpp"
 #include "lorv_app/tab_strip/tab_area.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 #include "lorv_app/window/view/root_fixture.hpp"
@@ -11,6 +16,7 @@ namespace {
 
 using namespace root_testing;
 namespace tv = lorv_app::terminal::view;
+namespace pl = lorv_app::palette;
 
 // A shell that takes each line typed into it as the pane's title.
 lorv_core::wire::protocol::ShellSpec titler() {
@@ -90,6 +96,80 @@ TEST_F(TabListTest, EachChangeOfWhatTheRowsAreMadeOfShowsAtOnce) {
         EXPECT_EQ(builds(), after) << c.what;
     }
     EXPECT_TRUE(drawn("second-title"));
+}
+
+// The palette has the keyboard and draws the window from the kept list at
+// each keystroke; a tab renamed meanwhile (as the command line does, through
+// the window's model) shows its new name in the sidebar in the next frame,
+// and the palette opened again offers to switch to it by that name.
+TEST_F(TabListTest, ATabRenamedWhileThePaletteIsOpenShowsItsNewName) {
+    lorv_app::launch::rebuild_keymap(app);
+    pl::install_palette(app);
+    ASSERT_EQ(st().active, 1u);
+    key("ctrl-shift-p");
+    ASSERT_TRUE(pl::palette_of(app, window_id));
+    key("r", "r");
+    const auto kept = builds();
+    key("e", "e");
+    EXPECT_EQ(builds(), kept);
+
+    on_state([](w::LorvApp& s, auto& cx) {
+        s.tabs[0].name = "renamed-tab";
+        cx.notify();
+    });
+    EXPECT_TRUE(drawn("renamed-tab"));
+    // The rows built for the new name are the ones the next keystrokes take.
+    const auto rebuilt = builds();
+    key("n", "n");
+    EXPECT_EQ(builds(), rebuilt);
+    EXPECT_TRUE(drawn("renamed-tab"));
+
+    key("escape");
+    key("ctrl-shift-p");
+    const auto palette = pl::palette_of(app, window_id);
+    ASSERT_TRUE(palette);
+    std::vector<std::string> labels;
+    for (const auto& section : palette->read(app)->model(app).sections)
+        for (const auto& c : section.items) labels.push_back(c.label);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Switch to Tab: renamed-tab"), labels.end());
+}
+
+// Each terminal's displayed flag says whether its tab is the one shown, also
+// when the frames between the changes are a palette's keystrokes, which do
+// not look at the tabs' panes again.
+TEST_F(TabListTest, TheShownTabsPanesAreTheDisplayedOnesAfterEachChange) {
+    const auto displayed_as_shown = [&] {
+        for (std::size_t i = 0; i < st().tabs.size(); ++i)
+            for (const auto& view : st().tabs[i].pane.terminals())
+                if (view.read(app)->displayed->load() != (i == st().active)) return false;
+        return true;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"another tab shown", [&] { on_state([](w::LorvApp& s, auto& cx) { s.activate(0, cx); }); }},
+        {"a new tab", [&] { on_state([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, titler(), cx); }); }},
+        {"the tabs reordered under the shown place", [&] {
+             on_state([](w::LorvApp& s, auto& cx) {
+                 std::vector<std::size_t> order(s.tabs.size());
+                 for (std::size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+                 s.reorder_tabs(order, cx);
+             });
+         }},
+        {"the shown tab split", [&] { on_state([](w::LorvApp& s, auto& cx) { s.split_into(lorv_app::pane_tree::Axis::Horizontal, titler(), cx); }); }},
+        {"the shown tab closed", [&] { on_state([](w::LorvApp& s, auto& cx) { s.close_tab_inner(s.active, true, cx); }); }},
+    };
+    for (const auto& c : cases) {
+        overlay_keystroke();
+        c.change();
+        ASSERT_TRUE(all_landed()) << c.what;
+        overlay_keystroke();
+        EXPECT_TRUE(displayed_as_shown()) << c.what;
+        overlay_keystroke();
+        EXPECT_TRUE(displayed_as_shown()) << c.what;
+    }
 }
 
 }  // namespace

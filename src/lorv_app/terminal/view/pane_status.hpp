@@ -47,6 +47,9 @@ struct DisplayedRegistry {
     struct Table {
         std::mutex mu;
         std::map<lorv::ui::EntityId, std::shared_ptr<std::atomic<bool>>> flags;
+        // Counts the views that came and went, so a window can tell that
+        // none did since it last set every flag.
+        std::uint64_t generation = 0;
     };
     std::shared_ptr<Table> table = std::make_shared<Table>();
 };

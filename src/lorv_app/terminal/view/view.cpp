@@ -77,10 +77,12 @@ TerminalView::TerminalView(Context<TerminalView>& cx, lorv_app::terminal::link::
         {
             std::lock_guard lock(table->mu);
             table->flags[cx.entity_id()] = displayed;
+            ++table->generation;
         }
         cx.app().on_release(cx.entity_id(), [table, id = cx.entity_id()](App&) {
                     std::lock_guard lock(table->mu);
                     table->flags.erase(id);
+                    ++table->generation;
                 })
             .detach();
     }

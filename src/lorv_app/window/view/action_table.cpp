@@ -20,11 +20,8 @@ using Cx = Context<RootView>;
 using lorv_app::window::model::LiveCwd;
 
 template <class A>
-void listen_for(Div& element, const ActionRow& row, RowListener listener);
-
-template <class A>
 ActionRow row(void (*run)(RootView&, Window&, Cx&), bool passes_on = false) {
-    return ActionRow{typeid(A), A::action_name, run, passes_on, &listen_for<A>};
+    return ActionRow{typeid(A), A::action_name, run, passes_on};
 }
 
 // Runs a `LorvApp` operation.
@@ -336,22 +333,17 @@ const std::array kRows{
     row<a::ReportIssue>([](RootView&, Window&, Cx& cx) { open_build_link(cx.app(), BuildLink::ReportIssue); }),
 };
 
-template <class A>
-void listen_for(Div& element, const ActionRow& row, RowListener listener) {
-    element.on_action<A>([&row, listener = std::move(listener)](const A&, Window& w, App& app) { listener(row, w, app); });
-}
-
 }  // namespace
 
 std::span<const ActionRow> action_rows() { return kRows; }
 
 void bind_actions(Div& root, WeakEntity<RootView> view) {
-    for (const ActionRow& r : kRows) {
-        r.listen(root, r, [view](const ActionRow& row, Window& w, App& app) {
+    // Each frame: one listener for each row, made once, not wrapped again.
+    for (const ActionRow& r : kRows)
+        root.on_action_of(r.kind, [&row = r, view](const Action&, Window& w, App& app) {
             view.update(app, [&](RootView& rv, Context<RootView>& cx) { row.run(rv, w, cx); });
             if (row.passes_on) app.propagate();
         });
-    }
 }
 
 }  // namespace lorv_app::window::view

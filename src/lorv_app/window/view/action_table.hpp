@@ -16,17 +16,11 @@ namespace lorv_app::window::view {
 
 class RootView;
 
-struct ActionRow;
-using RowListener = std::function<void(const ActionRow&, lorv::ui::Window&, lorv::ui::App&)>;
-
 struct ActionRow {
     std::type_index kind;
     std::string_view name;
     void (*run)(RootView&, lorv::ui::Window&, lorv::ui::Context<RootView>&);
     bool passes_on = false;
-    // Puts a listener for this row's kind on an element; the row is the
-    // table's own (rows live as long as the program).
-    void (*listen)(lorv::ui::Div&, const ActionRow&, RowListener) = nullptr;
 };
 
 std::span<const ActionRow> action_rows();

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/layout_sync/tree_sync.hpp"
@@ -33,16 +34,23 @@ constexpr auto kHomeBlink = std::chrono::milliseconds(530);
 
 // Every terminal's displayed flag follows whether its tab is the active one;
 // a pane that comes on screen takes up its timers once this frame is built.
-void mark_displayed(const LorvApp& s, App& app) {
+void mark_displayed(const LorvApp& s, EntityId model, RootView::DisplayedPass& pass, App& app) {
     auto* registry = app.try_global<terminal::view::DisplayedRegistry>();
     if (!registry) return;
+    std::optional<lorv_core::base::Uuid> active_id;
+    if (s.active < s.tabs.size()) active_id = s.tabs[s.active].id;
     std::vector<WeakEntity<terminal::view::TerminalView>> shown;
     {
         std::lock_guard lock(registry->table->mu);
+        if (pass.done && !app.changed_since(model, pass.stamp) && pass.views == registry->table->generation &&
+            pass.active == s.active && pass.tabs == s.tabs.size() && pass.active_id == active_id)
+            return;
         for (std::size_t i = 0; i < s.tabs.size(); ++i)
-            for (const auto& view : s.tabs[i].pane.terminals())
+            s.tabs[i].pane.for_each_terminal([&](const Entity<terminal::view::TerminalView>& view) {
                 if (auto it = registry->table->flags.find(view.id()); it != registry->table->flags.end())
                     if (!it->second->exchange(i == s.active) && i == s.active) shown.push_back(view.downgrade());
+            });
+        pass = {true, app.change_stamp(), registry->table->generation, s.active, s.tabs.size(), active_id};
     }
     if (shown.empty()) return;
     app.defer([shown = std::move(shown)](App& a) {
@@ -157,11 +165,15 @@ AnyElement RootView::pane_element(Window& window, Context<RootView>& cx) {
         a.tree = tab->pane.shallow_clone();
         a.chrome.dim_inactive = c ? c->dim_inactive_panes : true;
         a.outside_landing = tab_landing;
-        auto roles = s.broadcast_roles;
-        a.chrome.broadcasting = [roles](EntityId id) {
-            auto it = roles.find(id);
-            return it != roles.end() && (it->second == lorv_app::window::model::BroadcastRole::Source || it->second == lorv_app::window::model::BroadcastRole::Target);
-        };
+        // The area draws this tab's panes only: their roles, not the roles
+        // of every pane the window ever showed.
+        std::set<EntityId> broadcasting;
+        tab->pane.for_each_terminal([&](const Entity<terminal::view::TerminalView>& view) {
+            auto it = s.broadcast_roles.find(view.id());
+            if (it != s.broadcast_roles.end() && (it->second == lorv_app::window::model::BroadcastRole::Source || it->second == lorv_app::window::model::BroadcastRole::Target))
+                broadcasting.insert(view.id());
+        });
+        a.chrome.broadcasting = [broadcasting = std::move(broadcasting)](EntityId id) { return broadcasting.contains(id); };
     });
     return AnyElement(AnyView(area));
 }
@@ -277,7 +289,7 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     if (const auto* c = config_of(app)) window.set_rem_size(c->ui_font_size);
     apply_pending_activation(cx);
     stamp_active_tab(cx);
-    mark_displayed(app_state(app), app);
+    mark_displayed(app_state(app), state.id(), displayed_pass, app);
     record_tab_bounds(*this, window, app);
     apply_drops(window, cx);
     settle_reconnects(cx);

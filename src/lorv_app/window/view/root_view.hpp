@@ -115,6 +115,20 @@ public:
     std::optional<AnyElement> sidebar_of_frame;
     // The window's tiles built with this frame's strip, for the right panel's title bar.
     std::optional<AnyElement> chrome_of_frame;
+    // What the last pass over every tab's terminals setting their displayed
+    // flags saw: while the window's model, the active tab and the views are
+    // the same, the flags are as that pass left them (only the windows set
+    // them) and a frame (a keystroke in the palette) leaves a thousand tabs'
+    // panes alone.
+    struct DisplayedPass {
+        bool done = false;
+        std::uint64_t stamp = 0;
+        std::uint64_t views = 0;
+        std::size_t active = 0;
+        std::size_t tabs = 0;
+        std::optional<lorv_core::base::Uuid> active_id;
+    };
+    DisplayedPass displayed_pass;
     // Sends a workspace's new name to its machine (empty: no name).
     std::function<void(App&, const WorkspaceId&, std::string)> send_workspace_rename;
 
