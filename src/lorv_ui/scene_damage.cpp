@@ -190,11 +190,37 @@ void SceneDamage::Counts::assign(const Counts& other) {
     mask_ = other.mask_;
 }
 
+void SceneDamage::Tables::trim() {
+    common.trim();
+    shared.trim();
+    left.trim();
+    // As many entries as the counts keep slots.
+    constexpr std::size_t kKept = 4096;
+    const auto release = [](auto& v) {
+        if (v.capacity() > kKept) std::remove_reference_t<decltype(v)>().swap(v);
+    };
+    release(kept_before);
+    release(kept_now);
+    release(partner_before);
+    release(partner_now);
+    release(order_before);
+    release(order_now);
+}
+
+void SceneDamage::Counts::trim() {
+    // 64 KiB: the window's primitives of most frames, a key's echo among them.
+    constexpr std::size_t kKeptSlots = 4096;
+    if (slots_.size() > kKeptSlots) {
+        std::vector<Slot>().swap(slots_);
+        mask_ = 0;
+    }
+}
+
 std::int64_t* SceneDamage::Counts::find(std::uint64_t key) {
     if (slots_.empty()) return nullptr;
     for (std::size_t i = slot_of(key, mask_);; i = (i + 1) & mask_) {
         Slot& s = slots_[i];
-        if (!s.used) return nullptr;
+        if (s.count < 0) return nullptr;
         if (s.key == key) return &s.count;
     }
 }
@@ -203,8 +229,8 @@ std::int64_t& SceneDamage::Counts::operator[](std::uint64_t key) {
     // reset() made room for every key a frame adds: a free slot is found.
     for (std::size_t i = slot_of(key, mask_);; i = (i + 1) & mask_) {
         Slot& s = slots_[i];
-        if (!s.used) {
-            s = Slot{key, 0, true};
+        if (s.count < 0) {
+            s = Slot{key, 0};
             return s.count;
         }
         if (s.key == key) return s.count;
@@ -314,7 +340,9 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
     };
     walk(before, kept_before, partner_before, now, order_before);
     walk(now, kept_now, partner_now, before, order_now);
-    if (order_before != order_now) return {true, {}};
+    const bool reordered = order_before != order_now;
+    t.trim();
+    if (reordered) return {true, {}};
     return {false, any ? area : Bounds{}};
 }
 

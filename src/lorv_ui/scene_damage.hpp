@@ -60,12 +60,14 @@ private:
         void assign(const Counts& other);
         std::int64_t* find(std::uint64_t key);
         std::int64_t& operator[](std::uint64_t key);
+        // Gives the room back when it is larger than a usual frame needs.
+        void trim();
 
     private:
+        // Counts are never negative: -1 marks a free slot.
         struct Slot {
             std::uint64_t key = 0;
-            std::int64_t count = 0;
-            bool used = false;
+            std::int64_t count = -1;
         };
         std::vector<Slot> slots_;
         std::size_t mask_ = 0;
@@ -77,6 +79,8 @@ private:
         std::vector<std::size_t> partner_before, partner_now;
         std::unordered_map<std::uint64_t, std::vector<std::size_t>> unpaired;
         std::vector<std::uint64_t> order_before, order_now;
+        // Gives back the room of a frame much larger than usual.
+        void trim();
     };
 
     std::vector<Mark> previous_;
