@@ -1,7 +1,9 @@
 #include "lorv_app/terminal/grid/element.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "lorv_app/config/app_config.hpp"
@@ -42,6 +44,25 @@ void fill(Window& window, Bounds b, Hsla colour, float border = 0) {
     window.paint_quad(q);
 }
 
+// Which of the theme's two colours reads better on the cursor colour; the
+// contrasts are worked out again only when the colours change.
+Hsla block_cursor_text(const ColourContext& cx) {
+    struct Last {
+        std::optional<std::array<Hsla, 3>> colours;
+        Hsla text;
+    };
+    thread_local Last last;
+    const std::array<Hsla, 3> colours{cx.cursor, cx.foreground, cx.background};
+    if (last.colours != colours) {
+        const auto cur = lorv_app::theme::from_hsla(cx.cursor);
+        const float on_fg = lorv_app::theme::contrast(lorv_app::theme::from_hsla(cx.foreground), cur);
+        const float on_bg = lorv_app::theme::contrast(lorv_app::theme::from_hsla(cx.background), cur);
+        last.text = on_fg > on_bg ? cx.foreground : cx.background;
+        last.colours = colours;
+    }
+    return last.text;
+}
+
 // The block cursor is the cell itself in the cursor colour, its text in
 // whichever of the theme's two colours reads better on it.
 void recolour_block_cursor(std::vector<RenderCell>& cells, std::size_t columns, const CursorRecord& cursor,
@@ -51,10 +72,7 @@ void recolour_block_cursor(std::vector<RenderCell>& cells, std::size_t columns, 
     if (at + col >= cells.size()) return;
     if (col > 0 && cells[at + col].spacer) --col;
     RenderCell& cell = cells[at + col];
-    const auto cur = lorv_app::theme::from_hsla(cx.cursor);
-    const float on_fg = lorv_app::theme::contrast(lorv_app::theme::from_hsla(cx.foreground), cur);
-    const float on_bg = lorv_app::theme::contrast(lorv_app::theme::from_hsla(cx.background), cur);
-    const Hsla text = on_fg > on_bg ? cx.foreground : cx.background;
+    const Hsla text = block_cursor_text(cx);
     cell.bg = cx.cursor;
     cell.own_bg = true;
     cell.fg = text;
@@ -176,15 +194,30 @@ GridGeometry geometry_of(const GridInputs& in) {
 
 // The grid: cells, pictures, the cursor and the composition, clipped to the
 // element. Returns the cursor's cell (where the input method composes).
-std::optional<Bounds> paint_grid(Window& window, App& app, TerminalView& v, const GridInputs& inputs) {
+// The theme read afresh for a whole frame; a repaint of the grid alone keeps
+// what the last whole frame read.
+const FrameColours& frame_colours(App& app, GridState& st, const std::array<lorv_vt::Rgb, 256>& session,
+                                  bool whole_frame) {
+    if (whole_frame || !st.colours) {
+        st.colours = FrameColours{theme_inputs(app), session, colour_table(app, session)};
+    } else if (st.colours->session != session) {
+        st.colours->session = session;
+        st.colours->table = colour_table(app, session);
+    }
+    return *st.colours;
+}
+
+std::optional<Bounds> paint_grid(Window& window, App& app, TerminalView& v, const GridInputs& inputs,
+                                 bool whole_frame) {
     const auto started = lorv_app::diagnostics::frame_start();
     GridState& st = v.paint_state;
     const GridGeometry g = geometry_of(inputs);
     const TermLayout& layout = inputs.layout;
 
     RgbF dim_target;
-    const ColourContext cx = colour_context(theme_inputs(app), inputs.dim, dim_target);
-    const ColourTable table = colour_table(app, v.terminal.palette);
+    const FrameColours& colours = frame_colours(app, st, v.terminal.palette, whole_frame);
+    const ColourContext cx = colour_context(colours.theme, inputs.dim, dim_target);
+    const ColourTable& table = colours.table;
     const auto* config = app.try_global<lorv_app::config::Config>();
     const bool draw_bold = config ? config->draw_bold_font : true;
 
@@ -249,13 +282,16 @@ void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
     });
     if (!inputs) return;
     // New output repaints the grid alone while nothing else changed.
-    window.paint_region(view_.id(), [weak = view_.downgrade(), first = *inputs](Window& w, App& a) {
+    // The region's first paint is this whole frame's.
+    window.paint_region(view_.id(), [weak = view_.downgrade(), first = *inputs, whole_frame = true](
+                                        Window& w, App& a) mutable {
         bool painted = false;
         weak.update(a, [&](TerminalView& v, lorv::ui::Context<TerminalView>&) {
             GridInputs now = inputs_of(v, w, first.bounds, first.layout);
             now.dim = first.dim;
             if (now != first) return;
-            if (auto caret = paint_grid(w, a, v, first)) v.input_->caret = *caret;
+            if (auto caret = paint_grid(w, a, v, first, whole_frame)) v.input_->caret = *caret;
+            whole_frame = false;
             painted = true;
         });
         return painted;

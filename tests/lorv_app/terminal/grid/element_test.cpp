@@ -121,6 +121,20 @@ TEST_F(FramedGrid, OutputOnAStillScreenRepaintsTheGridAlone) {
     EXPECT_EQ(*framed_renders, renders + 1);
 }
 
+// A repaint of the grid alone takes the theme the last whole frame read, but
+// the colours a program sets between whole frames show in it at once.
+TEST_F(FramedGrid, AColourTheProgramSetsShowsInTheRepaintOfTheGridAlone) {
+    output("$ \x1b[38;5;100mX\x1b[0m", "$ X");
+    const int renders = *framed_renders;
+    const auto before = lines();
+    output("\x1b]4;100;rgb:12/34/56\x07\x1b[38;5;100mY\x1b[0m", "$ XY");
+    EXPECT_EQ(*framed_renders, renders) << "the window around the grid was built again";
+    const auto repainted = lines();
+    EXPECT_NE(repainted, before);
+    redraw();
+    EXPECT_EQ(lines(), repainted);
+}
+
 TEST_F(FramedGrid, OutputThatScrollsIntoTheHistoryDrawsTheWholePane) {
     output("$ ", "$");
     const int renders = *framed_renders;
