@@ -111,17 +111,61 @@ void paint_composition(Window& window, App& app, const GridGeometry& g, const Cu
 }
 
 // Backgrounds, highlights, glyphs and the underline kinds drawn without the
-// font, over one block of rows.
+// font, over one block of rows. Rows `quiet` marks draw nothing in any pass
+// and are passed by; each pass still goes over all the others before the
+// next pass begins, so the frame's primitives come in the same order.
 void paint_cells(Window& window, App& app, const GridGeometry& g, std::span<const RenderCell> cells,
                  const GridSnapshot& snap, const ColourContext& cx, const GridState& state, bool draw_bold,
-                 bool with_matches) {
-    paint_backgrounds(window, g, cells);
-    if (snap.any_selected) paint_highlight(window, g, cells, Highlight::Selection, cx.selection);
-    if (with_matches && snap.any_match) paint_highlight(window, g, cells, Highlight::Match, cx.match);
-    if (with_matches && snap.current_match_visible)
-        paint_highlight(window, g, cells, Highlight::CurrentMatch, cx.current_match);
-    paint_glyphs(window, app, g, cells, state.fonts, state.font_size, draw_bold);
-    paint_special_underlines(window, g, cells, window.scale_factor());
+                 bool with_matches, std::span<const std::uint8_t> quiet = {}) {
+    struct Block {
+        GridGeometry g;
+        std::span<const RenderCell> cells;
+    };
+    thread_local std::vector<Block> blocks;
+    blocks.clear();
+    const std::size_t cols = g.columns;
+    for (std::size_t row = 0; row < g.rows && (row + 1) * cols <= cells.size();) {
+        if (row < quiet.size() && quiet[row]) {
+            ++row;
+            continue;
+        }
+        std::size_t end = row + 1;
+        while (end < g.rows && (end + 1) * cols <= cells.size() && !(end < quiet.size() && quiet[end])) ++end;
+        GridGeometry part = g;
+        part.origin_y = g.y_of(row);
+        part.rows = end - row;
+        blocks.push_back({part, cells.subspan(row * cols, (end - row) * cols)});
+        // A block's rows must fall where the whole grid's do, to the bit
+        // (a fractional scroll might round them otherwise): else no row is
+        // passed by.
+        for (std::size_t k = 0; k < part.rows; ++k)
+            if (part.y_of(k) != g.y_of(row + k)) {
+                blocks.assign(1, {g, cells});
+                row = g.rows;
+                break;
+            }
+        row = std::max(row, end);
+    }
+    for (const auto& b : blocks) paint_backgrounds(window, b.g, b.cells);
+    const auto highlight = [&](Highlight layer, Hsla tint) {
+        for (const auto& b : blocks) paint_highlight(window, b.g, b.cells, layer, tint);
+    };
+    if (snap.any_selected) highlight(Highlight::Selection, cx.selection);
+    if (with_matches && snap.any_match) highlight(Highlight::Match, cx.match);
+    if (with_matches && snap.current_match_visible) highlight(Highlight::CurrentMatch, cx.current_match);
+    for (const auto& b : blocks) paint_glyphs(window, app, b.g, b.cells, state.fonts, state.font_size, draw_bold);
+    for (const auto& b : blocks) paint_special_underlines(window, b.g, b.cells, window.scale_factor());
+}
+
+// The rows of the grid that draw nothing this frame: quiet as built, and
+// neither marked after the copy nor holding the block cursor.
+std::span<const std::uint8_t> quiet_rows(const SnapshotCache& cache) {
+    thread_local std::vector<std::uint8_t> quiet;
+    quiet = cache.row_quiet;
+    for (std::size_t row = 0; row < quiet.size(); ++row)
+        if (row < cache.row_flags.size() && (cache.row_flags[row] & kRowMarked)) quiet[row] = 0;
+    if (cache.cursor_row >= 0 && std::size_t(cache.cursor_row) < quiet.size()) quiet[std::size_t(cache.cursor_row)] = 0;
+    return quiet;
 }
 
 }  // namespace
@@ -250,7 +294,7 @@ std::optional<Bounds> paint_grid(Window& window, App& app, TerminalView& v, cons
     ImageFrame images = collect_images(v.terminal.state->images);
 
     window.push_content_mask(inputs.bounds);
-    paint_cells(window, app, g, cells, snap, cx, st, draw_bold, true);
+    paint_cells(window, app, g, cells, snap, cx, st, draw_bold, true, quiet_rows(st.snapshot));
     paint_images(window, images, g, snap, inputs.dim, dim_target);
     if (snap.row_above) {
         GridGeometry above = g;
