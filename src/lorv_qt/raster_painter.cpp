@@ -377,6 +377,28 @@ void paint_scene(const ui::Scene& scene, Canvas& canvas, RasterCache& cache, con
     scene.replay(raster);
 }
 
+namespace {
+
+// The index of the ClipPop that closes the ClipPush at `push`, counting in
+// `marks` the drawing primitives between them (marks come one per drawing
+// primitive).
+std::size_t past_clip(const std::vector<ui::Primitive>& prims, std::size_t push, std::size_t& marks) {
+    std::size_t depth = 1;
+    std::size_t i = push + 1;
+    for (; i < prims.size(); ++i) {
+        if (std::holds_alternative<ui::ClipPush>(prims[i])) {
+            ++depth;
+        } else if (std::holds_alternative<ui::ClipPop>(prims[i])) {
+            if (--depth == 0) break;
+        } else {
+            ++marks;
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
 void paint_scene_area(const ui::Scene& scene, const std::vector<ui::SceneDamage::Mark>& marks, QRect area,
                       Canvas& canvas, RasterCache& cache, const ui::AssetSource* assets) {
     cache.begin_frame();
@@ -386,8 +408,16 @@ void paint_scene_area(const ui::Scene& scene, const std::vector<ui::SceneDamage:
     {
         RasterPainter raster(canvas, cache, scene.atlas, assets);
         std::size_t next = 0;
-        for (const auto& prim : scene.primitives()) {
+        const auto& prims = scene.primitives();
+        for (std::size_t i = 0; i < prims.size(); ++i) {
+            const auto& prim = prims[i];
             if (const auto* clip = std::get_if<ui::ClipPush>(&prim)) {
+                if (!clip->bounds.intersects(only)) {
+                    // Nothing under a clip outside the area shows: passed
+                    // over whole (a terminal clips each run of its text).
+                    i = past_clip(prims, i, next);
+                    continue;
+                }
                 raster.push_clip(*clip);
                 continue;
             }

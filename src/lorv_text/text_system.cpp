@@ -1,5 +1,6 @@
 #include "lorv_text/text_system.hpp"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -59,6 +60,7 @@ struct TextSystem::Impl {
         fonts.clear();
         lines.clear();
         wrapped.clear();
+        ascii_cells.clear();
     }
 
     bool known(FontId id) const { return id.value < db.face_count(); }
@@ -68,7 +70,90 @@ struct TextSystem::Impl {
         if (!valid_size(size)) size = 1;
         const auto key = lines.key(text, size, runs, forced);
         if (const auto* hit = lines.find(key)) return hit->line;
+        if (cells_of_one_face(text, runs, forced)) {
+            // The key lives in the cache's scratch, which the characters'
+            // own look-ups reuse.
+            std::string kept(key);
+            if (auto line = from_characters(text, size, runs.front(), *forced)) {
+                lines.insert(kept, line);
+                return line;
+            }
+            return shape_new(lines.key(text, size, runs, forced), text, size, runs, forced);
+        }
         return shape_new(key, text, size, runs, forced);
+    }
+
+    // Whether a line can be put together from its characters shaped one by
+    // one: printable ASCII in one run, each character in a cell of its own
+    // (a forced advance) of a face whose ligatures and contextual
+    // alternates are off, so that no character's glyph depends on its
+    // neighbours. A terminal row being typed into is such a line, new at
+    // every key; its characters are shaped once.
+    bool cells_of_one_face(std::string_view text, std::span<const RunSpec> runs, std::optional<float> forced) {
+        if (!forced || text.size() < 2 || runs.size() != 1 || runs.front().len < text.size()) return false;
+        for (unsigned char c : text)
+            if (c < 0x20 || c > 0x7e) return false;
+        return fonts.get(runs.front().font).font.features == terminal_default_features();
+    }
+
+    // The glyph each printable ASCII character makes alone, for one font,
+    // size and advance; the last few kept.
+    struct AsciiCells {
+        std::uint32_t font = 0;
+        float size = 0;
+        float forced = 0;
+        float ascent = 0, descent = 0;
+        // Shaped alone: 0 not yet, 1 one glyph, 2 anything else.
+        std::array<std::uint8_t, 95> state{};
+        std::array<ShapedGlyph, 95> glyphs{};
+    };
+    std::vector<AsciiCells> ascii_cells;
+
+    AsciiCells& cells_for(const RunSpec& run, float size, float forced) {
+        for (auto& c : ascii_cells)
+            if (c.font == run.font && c.size == size && c.forced == forced) return c;
+        if (ascii_cells.size() >= 8) ascii_cells.erase(ascii_cells.begin());
+        ascii_cells.push_back(AsciiCells{run.font, size, forced});
+        return ascii_cells.back();
+    }
+
+    // The line of `text` from the glyphs of its characters shaped alone;
+    // none when a character does not make exactly one glyph.
+    ShapedLinePtr from_characters(std::string_view text, float size, const RunSpec& run, float forced) {
+        ShapedLine line;
+        line.font_size = size;
+        line.len = text.size();
+        line.width = forced * static_cast<float>(text.size());
+        // The table stays where it is while this line is made: shaping a
+        // character below adds no table.
+        AsciiCells& cells = cells_for(run, size, forced);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::size_t at = static_cast<unsigned char>(text[i]) - 0x20;
+            if (cells.state[at] == 0) {
+                const RunSpec one{1, run.font};
+                const ShapedLinePtr c = shape(text.substr(i, 1), size, std::span(&one, 1), forced);
+                const bool single = c->runs.size() == 1 && c->runs.front().glyphs.size() == 1;
+                cells.state[at] = single ? 1 : 2;
+                if (single) cells.glyphs[at] = c->runs.front().glyphs.front();
+                cells.ascent = c->ascent;
+                cells.descent = c->descent;
+            }
+            if (cells.state[at] != 1) return nullptr;
+            line.ascent = cells.ascent;
+            line.descent = cells.descent;
+            ShapedGlyph g = cells.glyphs[at];
+            g.x = forced * static_cast<float>(i);
+            g.index = i;
+            if (line.runs.empty() || line.runs.back().font != g.font) {
+                ShapedRun r;
+                r.font = g.font;
+                r.start = i;
+                line.runs.push_back(std::move(r));
+            }
+            line.runs.back().end = i + 1;
+            line.runs.back().glyphs.push_back(g);
+        }
+        return std::make_shared<const ShapedLine>(std::move(line));
     }
 
     // Shapes a line the cache does not hold and keeps it under `key`.

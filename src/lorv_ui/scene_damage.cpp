@@ -164,6 +164,79 @@ void glyph_damage(const SceneDamage::Mark& run, const SceneDamage::Mark& other, 
 
 }  // namespace
 
+namespace {
+
+// Where a key's probe starts: its bits mixed, so that keys differing only
+// in their high bits spread too.
+std::size_t slot_of(std::uint64_t key, std::size_t mask) {
+    return std::size_t(((key ^ (key >> 32)) * 0x9e3779b97f4a7c15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+void SceneDamage::Counts::reset(std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    if (slots_.size() < size) slots_.resize(size);
+    mask_ = size - 1;
+    std::fill(slots_.begin(), slots_.begin() + std::ptrdiff_t(size), Slot{});
+}
+
+void SceneDamage::Counts::assign(const Counts& other) {
+    if (other.slots_.empty()) return reset(0);
+    const std::size_t size = other.mask_ + 1;
+    if (slots_.size() < size) slots_.resize(size);
+    std::copy(other.slots_.begin(), other.slots_.begin() + std::ptrdiff_t(size), slots_.begin());
+    mask_ = other.mask_;
+}
+
+void SceneDamage::Tables::trim() {
+    common.trim();
+    shared.trim();
+    left.trim();
+    // As many entries as the counts keep slots.
+    constexpr std::size_t kKept = 4096;
+    const auto release = [](auto& v) {
+        if (v.capacity() > kKept) std::remove_reference_t<decltype(v)>().swap(v);
+    };
+    release(kept_before);
+    release(kept_now);
+    release(partner_before);
+    release(partner_now);
+    release(order_before);
+    release(order_now);
+}
+
+void SceneDamage::Counts::trim() {
+    // 64 KiB: the window's primitives of most frames, a key's echo among them.
+    constexpr std::size_t kKeptSlots = 4096;
+    if (slots_.size() > kKeptSlots) {
+        std::vector<Slot>().swap(slots_);
+        mask_ = 0;
+    }
+}
+
+std::int64_t* SceneDamage::Counts::find(std::uint64_t key) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = slot_of(key, mask_);; i = (i + 1) & mask_) {
+        Slot& s = slots_[i];
+        if (s.count < 0) return nullptr;
+        if (s.key == key) return &s.count;
+    }
+}
+
+std::int64_t& SceneDamage::Counts::operator[](std::uint64_t key) {
+    // reset() made room for every key a frame adds: a free slot is found.
+    for (std::size_t i = slot_of(key, mask_);; i = (i + 1) & mask_) {
+        Slot& s = slots_[i];
+        if (s.count < 0) {
+            s = Slot{key, 0};
+            return s.count;
+        }
+        if (s.key == key) return s.count;
+    }
+}
+
 void SceneDamage::fill_marks(const Scene& scene, std::vector<Mark>& out) {
     std::vector<Clip> clips{{Bounds{{0, 0}, scene.viewport}, 0, false}};
     Marker marker{scene, clips, out};
@@ -190,31 +263,42 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
     have_previous_ = true;
     if (!same_frame) return {true, {}};
 
-    // What both frames draw, counted; the rest is damage.
-    std::unordered_map<std::uint64_t, std::int64_t> common;
+    // What both frames draw, counted; the rest is damage. The tables keep
+    // their room from frame to frame: a key's echo allocates none.
+    Tables& t = tables_;
+    auto& common = t.common;
+    common.reset(before.size());
     for (const auto& m : before) ++common[m.print];
-    std::unordered_map<std::uint64_t, std::int64_t> shared;
+    auto& shared = t.shared;
+    shared.reset(now.size());
     for (const auto& m : now) {
-        auto it = common.find(m.print);
-        if (it != common.end() && it->second > 0) --it->second, ++shared[m.print];
+        std::int64_t* count = common.find(m.print);
+        if (count && *count > 0) --*count, ++shared[m.print];
     }
     // Which marks of each frame the other draws too.
-    auto shared_in = [&](const std::vector<Mark>& list) {
-        std::vector<bool> out(list.size());
-        auto left = shared;
+    auto shared_in = [&](const std::vector<Mark>& list, std::vector<bool>& out) {
+        out.assign(list.size(), false);
+        auto& left = t.left;
+        left.assign(shared);
         for (std::size_t i = 0; i < list.size(); ++i) {
-            auto it = left.find(list[i].print);
-            if (it != left.end() && it->second > 0) --it->second, out[i] = true;
+            std::int64_t* count = left.find(list[i].print);
+            if (count && *count > 0) --*count, out[i] = true;
         }
-        return out;
     };
-    const std::vector<bool> kept_before = shared_in(before), kept_now = shared_in(now);
+    shared_in(before, t.kept_before);
+    shared_in(now, t.kept_now);
+    const std::vector<bool>& kept_before = t.kept_before;
+    const std::vector<bool>& kept_now = t.kept_now;
     // A glyph run of one frame that the other does not draw pairs with the
     // next such run of the same head (place, size, colour) in the other:
     // only their glyphs that differ are damage.
     constexpr std::size_t kNone = ~std::size_t(0);
-    std::vector<std::size_t> partner_before(before.size(), kNone), partner_now(now.size(), kNone);
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> unpaired;
+    auto& partner_before = t.partner_before;
+    auto& partner_now = t.partner_now;
+    partner_before.assign(before.size(), kNone);
+    partner_now.assign(now.size(), kNone);
+    auto& unpaired = t.unpaired;
+    unpaired.clear();
     for (std::size_t i = before.size(); i-- > 0;)
         if (!kept_before[i] && before[i].head) unpaired[before[i].head].push_back(i);
     for (std::size_t j = 0; j < now.size() && !unpaired.empty(); ++j) {
@@ -228,7 +312,10 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
 
     // What both draw (paired runs included) must be drawn in the same order,
     // or whatever overlaps it may now be on top where it was below.
-    std::vector<std::uint64_t> order_before, order_now;
+    auto& order_before = t.order_before;
+    auto& order_now = t.order_now;
+    order_before.clear();
+    order_now.clear();
     Bounds area;
     bool any = false;
     auto damage = [&](Bounds b) {
@@ -253,7 +340,9 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
     };
     walk(before, kept_before, partner_before, now, order_before);
     walk(now, kept_now, partner_now, before, order_now);
-    if (order_before != order_now) return {true, {}};
+    const bool reordered = order_before != order_now;
+    t.trim();
+    if (reordered) return {true, {}};
     return {false, any ? area : Bounds{}};
 }
 

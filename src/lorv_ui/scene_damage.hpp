@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace lorv::ui {
@@ -49,7 +50,41 @@ public:
 private:
     static void fill_marks(const Scene& scene, std::vector<Mark>& out);
 
+    // Counts by fingerprint in one array, open addressing: clearing and
+    // copying keep the room, so a frame's update allocates nothing.
+    class Counts {
+    public:
+        // Empties the table, with room for `n` keys.
+        void reset(std::size_t n);
+        // The same keys and counts as `other`.
+        void assign(const Counts& other);
+        std::int64_t* find(std::uint64_t key);
+        std::int64_t& operator[](std::uint64_t key);
+        // Gives the room back when it is larger than a usual frame needs.
+        void trim();
+
+    private:
+        // Counts are never negative: -1 marks a free slot.
+        struct Slot {
+            std::uint64_t key = 0;
+            std::int64_t count = -1;
+        };
+        std::vector<Slot> slots_;
+        std::size_t mask_ = 0;
+    };
+    // The update's working tables, kept for their room.
+    struct Tables {
+        Counts common, shared, left;
+        std::vector<bool> kept_before, kept_now;
+        std::vector<std::size_t> partner_before, partner_now;
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> unpaired;
+        std::vector<std::uint64_t> order_before, order_now;
+        // Gives back the room of a frame much larger than usual.
+        void trim();
+    };
+
     std::vector<Mark> previous_;
+    Tables tables_;
     std::vector<Mark> spare_;  // the frame before's, kept for their room
     Size viewport_;
     float scale_ = 0;

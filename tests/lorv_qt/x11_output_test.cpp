@@ -58,7 +58,7 @@ TEST(X11Strips, DeviceAreaIsScaledRoundedOutAndInsideTheWindow) {
 }
 
 // A frame with what crosses strip boundaries: a rounded box, glyphs, a
-// wavy underline, a clipped quad.
+// wavy underline, a clipped quad, nested clips and a quad after them.
 ui::Scene busy_scene(const testing::FakeAtlas& atlas, float scale) {
     ui::Scene s;
     s.viewport = {40, 30};
@@ -99,6 +99,20 @@ ui::Scene busy_scene(const testing::FakeAtlas& atlas, float scale) {
     clipped.background = ui::rgb(0x00ff00);
     s.push(clipped);
     s.push(ui::ClipPop{});
+    // Clips within a clip at the top, passed over whole by the strips below
+    // them, and what follows them still drawn where it lies.
+    s.push(ui::ClipPush{{{0, 0}, {12, 4}}, {}});
+    s.push(ui::ClipPush{{{1, 0}, {6, 3}}, {}});
+    ui::Quad nested;
+    nested.bounds = {{0, 0}, {40, 30}};
+    nested.background = ui::rgb(0xcc00cc);
+    s.push(nested);
+    s.push(ui::ClipPop{});
+    s.push(ui::ClipPop{});
+    ui::Quad last;
+    last.bounds = {{0, 26}, {40, 4}};
+    last.background = ui::rgb(0x00ccff);
+    s.push(last);
     return s;
 }
 

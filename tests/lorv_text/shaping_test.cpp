@@ -76,6 +76,63 @@ TEST(Shaping, ForcedAdvancePutsEveryGlyphOnTheCellGrid) {
     }
 }
 
+// A row of printable ASCII in cells of a terminal face is put together from
+// its characters shaped one by one (a row being typed into is new at every
+// key); it must be the very line shaping it whole gives. The whole line is
+// asked for with "kern" named too, which is on anyway: the same glyphs,
+// another feature list, so it is shaped whole.
+class RowFromCharacters : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RowFromCharacters, IsTheLineShapedWhole) {
+    for (const char* family : {"Hack", "DejaVu Sans"}) {
+        const auto cells = terminal_font(family);
+        auto whole = cells;
+        whole.features.push_back(FontFeature("kern", 1));
+        const float cell = cell_width(terminal_font("Hack"));
+        const auto a = text_system().shape(GetParam(), cells, kShapingSize, cell);
+        const auto b = text_system().shape(GetParam(), whole, kShapingSize, cell);
+        EXPECT_EQ(a->len, b->len) << family;
+        EXPECT_FLOAT_EQ(a->width, b->width) << family;
+        EXPECT_FLOAT_EQ(a->ascent, b->ascent) << family;
+        EXPECT_FLOAT_EQ(a->descent, b->descent) << family;
+        ASSERT_EQ(a->runs.size(), b->runs.size()) << family;
+        for (std::size_t r = 0; r < a->runs.size(); ++r) {
+            const auto &x = a->runs[r], &y = b->runs[r];
+            EXPECT_EQ(x.font.value, y.font.value);
+            EXPECT_EQ(x.run, y.run);
+            EXPECT_EQ(x.start, y.start);
+            EXPECT_EQ(x.end, y.end);
+            ASSERT_EQ(x.glyphs.size(), y.glyphs.size()) << family;
+            for (std::size_t k = 0; k < x.glyphs.size(); ++k) {
+                EXPECT_EQ(x.glyphs[k].glyph, y.glyphs[k].glyph) << family << " glyph " << k;
+                EXPECT_EQ(x.glyphs[k].font.value, y.glyphs[k].font.value);
+                EXPECT_EQ(x.glyphs[k].index, y.glyphs[k].index);
+                EXPECT_FLOAT_EQ(x.glyphs[k].x, y.glyphs[k].x);
+                EXPECT_FLOAT_EQ(x.glyphs[k].y, y.glyphs[k].y);
+                EXPECT_EQ(x.glyphs[k].colour, y.glyphs[k].colour);
+            }
+        }
+    }
+}
+
+std::string printable_ascii() {
+    std::string s;
+    for (char c = 0x20; c <= 0x7e; ++c) s += c;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shaping, RowFromCharacters,
+                         ::testing::Values("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "ls -la /tmp | grep x",
+                                           "ab->fi=>x|W fix ffi", "  ~/src/lorv $ ", printable_ascii()));
+
+// Ligatures switched on keep whole shaping: "fi" stays one glyph in cells.
+TEST(Shaping, ARowWithLigaturesOnIsStillShapedWhole) {
+    auto f = font("DejaVu Sans");
+    f.features = {FontFeature("liga", 1)};
+    const auto line = text_system().shape("fix", f, kShapingSize, cell_width(terminal_font()));
+    EXPECT_EQ(indices(*line), (std::vector<std::size_t>{0, 2}));
+}
+
 TEST(Shaping, ForcedAdvanceOfTwoCellsHoldsAWideCharacter) {
     const float cell = cell_width(terminal_font());
     for (const char* wide : {"\u4e2d", "\U0001F600"}) {

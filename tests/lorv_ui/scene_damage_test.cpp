@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace lorv::ui {
 namespace {
 
@@ -182,6 +186,36 @@ TEST(SceneDamage, AChangedLineThatSwappedPlacesWithWhatOverlapsItRepaintsEveryth
     d.update(scene_of({box(0, 0, 100, 40, kBlue), line_of("abc")}));
     // Drawn under the box now: its unchanged glyphs are hidden.
     EXPECT_TRUE(d.update(scene_of({line_of("abca"), box(0, 0, 100, 40, kBlue)})).full);
+}
+
+// The damage keeps its working tables from frame to frame: frames of any
+// size, one after another, give what a damage that saw only the frame
+// before gives (many repeated primitives, then few, then many).
+TEST(SceneDamage, ALongRunOfFramesOfEverySizeGivesWhatTheFrameBeforeAloneGives) {
+    auto frame = [](int n, int seed) {
+        std::vector<Primitive> prims;
+        for (int i = 0; i < n; ++i) {
+            const int k = (i * 7 + seed) % 13;
+            prims.push_back(box(float(8 * (i % 90)), float(12 * (i / 90)), 8, 12, k % 2 ? kRed : kBlue));
+            if (k == 3) prims.push_back(line_of("abcabc", kRed, float(i % 40)));
+        }
+        return scene_of(std::move(prims));
+    };
+    const std::vector<std::pair<int, int>> steps{{5, 0}, {3000, 1}, {3000, 2}, {40, 3}, {2, 4}, {2500, 5}, {1, 6}, {600, 7}, {600, 7}, {0, 8}};
+    SceneDamage kept;
+    std::optional<Scene> before;
+    for (const auto& [n, seed] : steps) {
+        const Scene now = frame(n, seed);
+        const auto a = kept.update(now);
+        if (before) {
+            SceneDamage fresh;
+            fresh.update(*before);
+            const auto b = fresh.update(now);
+            EXPECT_EQ(a.full, b.full) << n << " " << seed;
+            EXPECT_EQ(a.area, b.area) << n << " " << seed;
+        }
+        before = now;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "lorv_app/terminal/grid/element.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "lorv_app/config/app_config.hpp"
@@ -42,6 +44,25 @@ void fill(Window& window, Bounds b, Hsla colour, float border = 0) {
     window.paint_quad(q);
 }
 
+// Which of the theme's two colours reads better on the cursor colour; the
+// contrasts are worked out again only when the colours change.
+Hsla block_cursor_text(const ColourContext& cx) {
+    struct Last {
+        std::optional<std::array<Hsla, 3>> colours;
+        Hsla text;
+    };
+    thread_local Last last;
+    const std::array<Hsla, 3> colours{cx.cursor, cx.foreground, cx.background};
+    if (last.colours != colours) {
+        const auto cur = lorv_app::theme::from_hsla(cx.cursor);
+        const float on_fg = lorv_app::theme::contrast(lorv_app::theme::from_hsla(cx.foreground), cur);
+        const float on_bg = lorv_app::theme::contrast(lorv_app::theme::from_hsla(cx.background), cur);
+        last.text = on_fg > on_bg ? cx.foreground : cx.background;
+        last.colours = colours;
+    }
+    return last.text;
+}
+
 // The block cursor is the cell itself in the cursor colour, its text in
 // whichever of the theme's two colours reads better on it.
 void recolour_block_cursor(std::vector<RenderCell>& cells, std::size_t columns, const CursorRecord& cursor,
@@ -51,10 +72,7 @@ void recolour_block_cursor(std::vector<RenderCell>& cells, std::size_t columns, 
     if (at + col >= cells.size()) return;
     if (col > 0 && cells[at + col].spacer) --col;
     RenderCell& cell = cells[at + col];
-    const auto cur = lorv_app::theme::from_hsla(cx.cursor);
-    const float on_fg = lorv_app::theme::contrast(lorv_app::theme::from_hsla(cx.foreground), cur);
-    const float on_bg = lorv_app::theme::contrast(lorv_app::theme::from_hsla(cx.background), cur);
-    const Hsla text = on_fg > on_bg ? cx.foreground : cx.background;
+    const Hsla text = block_cursor_text(cx);
     cell.bg = cx.cursor;
     cell.own_bg = true;
     cell.fg = text;
@@ -93,17 +111,61 @@ void paint_composition(Window& window, App& app, const GridGeometry& g, const Cu
 }
 
 // Backgrounds, highlights, glyphs and the underline kinds drawn without the
-// font, over one block of rows.
+// font, over one block of rows. Rows `quiet` marks draw nothing in any pass
+// and are passed by; each pass still goes over all the others before the
+// next pass begins, so the frame's primitives come in the same order.
 void paint_cells(Window& window, App& app, const GridGeometry& g, std::span<const RenderCell> cells,
                  const GridSnapshot& snap, const ColourContext& cx, const GridState& state, bool draw_bold,
-                 bool with_matches) {
-    paint_backgrounds(window, g, cells);
-    if (snap.any_selected) paint_highlight(window, g, cells, Highlight::Selection, cx.selection);
-    if (with_matches && snap.any_match) paint_highlight(window, g, cells, Highlight::Match, cx.match);
-    if (with_matches && snap.current_match_visible)
-        paint_highlight(window, g, cells, Highlight::CurrentMatch, cx.current_match);
-    paint_glyphs(window, app, g, cells, state.fonts, state.font_size, draw_bold);
-    paint_special_underlines(window, g, cells, window.scale_factor());
+                 bool with_matches, std::span<const std::uint8_t> quiet = {}) {
+    struct Block {
+        GridGeometry g;
+        std::span<const RenderCell> cells;
+    };
+    thread_local std::vector<Block> blocks;
+    blocks.clear();
+    const std::size_t cols = g.columns;
+    for (std::size_t row = 0; row < g.rows && (row + 1) * cols <= cells.size();) {
+        if (row < quiet.size() && quiet[row]) {
+            ++row;
+            continue;
+        }
+        std::size_t end = row + 1;
+        while (end < g.rows && (end + 1) * cols <= cells.size() && !(end < quiet.size() && quiet[end])) ++end;
+        GridGeometry part = g;
+        part.origin_y = g.y_of(row);
+        part.rows = end - row;
+        blocks.push_back({part, cells.subspan(row * cols, (end - row) * cols)});
+        // A block's rows must fall where the whole grid's do, to the bit
+        // (a fractional scroll might round them otherwise): else no row is
+        // passed by.
+        for (std::size_t k = 0; k < part.rows; ++k)
+            if (part.y_of(k) != g.y_of(row + k)) {
+                blocks.assign(1, {g, cells});
+                row = g.rows;
+                break;
+            }
+        row = std::max(row, end);
+    }
+    for (const auto& b : blocks) paint_backgrounds(window, b.g, b.cells);
+    const auto highlight = [&](Highlight layer, Hsla tint) {
+        for (const auto& b : blocks) paint_highlight(window, b.g, b.cells, layer, tint);
+    };
+    if (snap.any_selected) highlight(Highlight::Selection, cx.selection);
+    if (with_matches && snap.any_match) highlight(Highlight::Match, cx.match);
+    if (with_matches && snap.current_match_visible) highlight(Highlight::CurrentMatch, cx.current_match);
+    for (const auto& b : blocks) paint_glyphs(window, app, b.g, b.cells, state.fonts, state.font_size, draw_bold);
+    for (const auto& b : blocks) paint_special_underlines(window, b.g, b.cells, window.scale_factor());
+}
+
+// The rows of the grid that draw nothing this frame: quiet as built, and
+// neither marked after the copy nor holding the block cursor.
+std::span<const std::uint8_t> quiet_rows(const SnapshotCache& cache) {
+    thread_local std::vector<std::uint8_t> quiet;
+    quiet = cache.row_quiet;
+    for (std::size_t row = 0; row < quiet.size(); ++row)
+        if (row < cache.row_flags.size() && (cache.row_flags[row] & kRowMarked)) quiet[row] = 0;
+    if (cache.cursor_row >= 0 && std::size_t(cache.cursor_row) < quiet.size()) quiet[std::size_t(cache.cursor_row)] = 0;
+    return quiet;
 }
 
 }  // namespace
@@ -176,15 +238,30 @@ GridGeometry geometry_of(const GridInputs& in) {
 
 // The grid: cells, pictures, the cursor and the composition, clipped to the
 // element. Returns the cursor's cell (where the input method composes).
-std::optional<Bounds> paint_grid(Window& window, App& app, TerminalView& v, const GridInputs& inputs) {
+// The theme read afresh for a whole frame; a repaint of the grid alone keeps
+// what the last whole frame read.
+const FrameColours& frame_colours(App& app, GridState& st, const std::array<lorv_vt::Rgb, 256>& session,
+                                  bool whole_frame) {
+    if (whole_frame || !st.colours) {
+        st.colours = FrameColours{theme_inputs(app), session, colour_table(app, session)};
+    } else if (st.colours->session != session) {
+        st.colours->session = session;
+        st.colours->table = colour_table(app, session);
+    }
+    return *st.colours;
+}
+
+std::optional<Bounds> paint_grid(Window& window, App& app, TerminalView& v, const GridInputs& inputs,
+                                 bool whole_frame) {
     const auto started = lorv_app::diagnostics::frame_start();
     GridState& st = v.paint_state;
     const GridGeometry g = geometry_of(inputs);
     const TermLayout& layout = inputs.layout;
 
     RgbF dim_target;
-    const ColourContext cx = colour_context(theme_inputs(app), inputs.dim, dim_target);
-    const ColourTable table = colour_table(app, v.terminal.palette);
+    const FrameColours& colours = frame_colours(app, st, v.terminal.palette, whole_frame);
+    const ColourContext cx = colour_context(colours.theme, inputs.dim, dim_target);
+    const ColourTable& table = colours.table;
     const auto* config = app.try_global<lorv_app::config::Config>();
     const bool draw_bold = config ? config->draw_bold_font : true;
 
@@ -217,7 +294,7 @@ std::optional<Bounds> paint_grid(Window& window, App& app, TerminalView& v, cons
     ImageFrame images = collect_images(v.terminal.state->images);
 
     window.push_content_mask(inputs.bounds);
-    paint_cells(window, app, g, cells, snap, cx, st, draw_bold, true);
+    paint_cells(window, app, g, cells, snap, cx, st, draw_bold, true, quiet_rows(st.snapshot));
     paint_images(window, images, g, snap, inputs.dim, dim_target);
     if (snap.row_above) {
         GridGeometry above = g;
@@ -249,13 +326,16 @@ void TerminalElement::paint(Bounds bounds, Window& window, App& app) {
     });
     if (!inputs) return;
     // New output repaints the grid alone while nothing else changed.
-    window.paint_region(view_.id(), [weak = view_.downgrade(), first = *inputs](Window& w, App& a) {
+    // The region's first paint is this whole frame's.
+    window.paint_region(view_.id(), [weak = view_.downgrade(), first = *inputs, whole_frame = true](
+                                        Window& w, App& a) mutable {
         bool painted = false;
         weak.update(a, [&](TerminalView& v, lorv::ui::Context<TerminalView>&) {
             GridInputs now = inputs_of(v, w, first.bounds, first.layout);
             now.dim = first.dim;
             if (now != first) return;
-            if (auto caret = paint_grid(w, a, v, first)) v.input_->caret = *caret;
+            if (auto caret = paint_grid(w, a, v, first, whole_frame)) v.input_->caret = *caret;
+            whole_frame = false;
             painted = true;
         });
         return painted;

@@ -3,13 +3,26 @@
 // and their size, the fade of an inactive pane, and the cell buffer with
 // the last snapshot (reused, so a frame allocates no cells).
 
+#include <array>
 #include <optional>
 
+#include "lorv_app/terminal/grid/colours.hpp"
 #include "lorv_app/terminal/grid/glyphs.hpp"
 #include "lorv_app/terminal/grid/snapshot.hpp"
 #include "lorv_core/config/config.hpp"
 
 namespace lorv_app::terminal::grid {
+
+// The theme's colours as the last whole frame read them, and the colour
+// table made from them and the pane's own palette. A repaint of the grid
+// alone (a key's echo) takes them from here: a change of theme redraws the
+// whole window, while a program may set the pane's palette between two
+// whole frames, so the table is made again when that palette differs.
+struct FrameColours {
+    ThemeInputs theme;
+    std::array<lorv_vt::Rgb, 256> session{};
+    ColourTable table{};
+};
 
 struct GridState {
     PaneFonts fonts;
@@ -19,6 +32,7 @@ struct GridState {
     // puts it back to 1.
     float dim = 1;
     SnapshotCache snapshot;
+    std::optional<FrameColours> colours;
 
     // The fonts and sizes the configuration names (defaults without one).
     static GridState from_config(const lorv_core::config::Config* config);

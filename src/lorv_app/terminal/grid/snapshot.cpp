@@ -92,6 +92,7 @@ GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInput
         cells.resize(columns * rows);
         cache.source.assign(columns * rows, lorv_vt::Cell{});
         cache.row_flags.assign(rows, 0);
+        cache.row_quiet.assign(rows, 1);
     }
     cache.key = selection ? std::nullopt : std::optional<SnapshotKey>(key);
     const int cursor_row = cursor.line + offset;
@@ -120,6 +121,7 @@ GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInput
             dim_cell(out[col], in);
             snap.any_selected |= out[col].selected;
         }
+        cache.row_quiet[std::size_t(row)] = std::all_of(out, out + columns, draws_nothing) ? 1 : 0;
     }
 
     const std::size_t history = std::size_t(std::max(grid.total_lines() - screen, 0));
@@ -159,6 +161,11 @@ GridSnapshot rebuild_snapshot(const lorv_vt::Terminal& term, const SnapshotInput
     snap.display_offset = offset;
     snap.lines_pushed = grid.lines_pushed();
     return snap;
+}
+
+bool draws_nothing(const RenderCell& c) {
+    return c.is_blank_char() && c.zerowidth.empty() && !c.own_bg && !c.selected && !c.search_match &&
+           !c.current_match && c.underline == kUnderlineNone && !c.strikeout;
 }
 
 GridSnapshot take_snapshot(lorv_vt::Fair<lorv_vt::Terminal>& term, const SnapshotInputs& in, SnapshotCache& cache,

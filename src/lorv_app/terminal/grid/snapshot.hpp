@@ -60,7 +60,14 @@ struct SnapshotCache {
     // Per row: what makes it be built again even when its grid cells are
     // the same (kRowMarked, kRowHasExtra).
     std::vector<std::uint8_t> row_flags;
+    // Per row, as built: 1 when none of its cells draws anything (blanks
+    // with no background, highlight or line of their own), so the passes
+    // over the grid pass it by.
+    std::vector<std::uint8_t> row_quiet;
 };
+
+// Whether the cell draws nothing in any pass over the grid.
+bool draws_nothing(const RenderCell& c);
 
 // Search or link marks were laid on the row's cells after the copy.
 inline constexpr std::uint8_t kRowMarked = 1;

@@ -3,6 +3,7 @@
 // queued follow-up commands, who owns the typed-ahead line, and the
 // working directory as the pane's neighbours see it.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -285,7 +286,16 @@ std::optional<std::string> TerminalView::last_visible_line() {
     auto term = terminal.term->lock();
     const int cols = term->columns();
     if (cols <= 0) return std::nullopt;
+    // A row of blanks (most of a fresh screen) is passed over on its cells,
+    // without making its text: this runs after every output on screen.
+    const auto blank = [](const lorv_vt::Cell& c) {
+        const char32_t ch = c.ch();
+        return (ch == U' ' || ch == 0 || ch == U'\t') && !c.has(lorv_vt::EXTRA);
+    };
+    const lorv_vt::Grid& grid = term->grid();
     for (int line = term->screen_lines() - 1; line >= 0; --line) {
+        const auto cells = grid.line(line).unpacked_cells();
+        if (!cells.empty() && std::all_of(cells.begin(), cells.end(), blank)) continue;
         std::string text = term->bounds_to_string({line, 0}, {line, cols - 1});
         while (!text.empty() && (text.back() == '\n' || std::isspace(static_cast<unsigned char>(text.back())))) text.pop_back();
         if (!text.empty()) return text;

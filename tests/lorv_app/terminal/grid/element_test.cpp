@@ -39,6 +39,25 @@ TEST_F(GridElement, TheBlockCursorIsTheCellInTheCursorColour) {
     EXPECT_TRUE(has(at_cursor(2) + n(v().cell_width) + "x20 border=1,1,1,1"));
 }
 
+// Rows of blanks draw nothing and are passed by; blanks with a background
+// or a line of their own, the rows between the blank ones and the block
+// cursor on a blank row are drawn as ever.
+TEST_F(GridElement, RowsOfBlanksArePassedByAndEverythingElseIsDrawn) {
+    output("\x1b[41m   \x1b[0m\r\n\r\n\x1b[4m  \x1b[0mab\r\n\r\n\r\n", "ab");
+    const auto all = fmt::format("{}", fmt::join(lines(), "\n"));
+    const float cw = v().cell_width;
+    EXPECT_TRUE(has("quad 0,0 " + n(3 * cw) + "x20 bg=")) << all;
+    EXPECT_TRUE(has("\"ab\"")) << all;
+    EXPECT_TRUE(has("underline 0,")) << all;
+    const auto caret = lorv::kit::Theme::of(app).color(lorv::kit::Slot::Caret);
+    EXPECT_TRUE(has("quad 0,100 " + n(cw) + "x20 bg=" + to_string(caret))) << all;
+    // Typed on: the repaint draws what a whole frame draws.
+    output("x", "x");
+    const auto repainted = lines();
+    redraw();
+    EXPECT_EQ(lines(), repainted);
+}
+
 TEST_F(GridElement, BeamAndUnderlineCursorsHaveTheirThickness) {
     output("\x1b[6 q$ ", "$");
     const float beam = std::clamp(v().cell_width * 0.15f, 1.f, 3.f);
@@ -119,6 +138,20 @@ TEST_F(FramedGrid, OutputOnAStillScreenRepaintsTheGridAlone) {
     redraw();
     EXPECT_EQ(lines(), repainted);
     EXPECT_EQ(*framed_renders, renders + 1);
+}
+
+// A repaint of the grid alone takes the theme the last whole frame read, but
+// the colours a program sets between whole frames show in it at once.
+TEST_F(FramedGrid, AColourTheProgramSetsShowsInTheRepaintOfTheGridAlone) {
+    output("$ \x1b[38;5;100mX\x1b[0m", "$ X");
+    const int renders = *framed_renders;
+    const auto before = lines();
+    output("\x1b]4;100;rgb:12/34/56\x07\x1b[38;5;100mY\x1b[0m", "$ XY");
+    EXPECT_EQ(*framed_renders, renders) << "the window around the grid was built again";
+    const auto repainted = lines();
+    EXPECT_NE(repainted, before);
+    redraw();
+    EXPECT_EQ(lines(), repainted);
 }
 
 TEST_F(FramedGrid, OutputThatScrollsIntoTheHistoryDrawsTheWholePane) {

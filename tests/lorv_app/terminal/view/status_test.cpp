@@ -154,6 +154,33 @@ TEST_F(PaneStatusTest, FollowUpsWaitForAPromptLikeLineThatStaysPut) {
     EXPECT_EQ(next_input(), "ls\r");
 }
 
+// The last line with text on the screen, which the prompt reading looks
+// at after every output: rows of blanks below it are passed over, and only
+// they; a tab, a combining mark or another space character is text.
+TEST_F(PaneStatusTest, TheLastVisibleLineIsTheLowestRowWithText) {
+    struct Case {
+        const char* output;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"me@box:~$ \r\n\r\n\r\n", "me@box:~$"},
+        {"top\r\n\t\r\n", "top"},
+        {"top\r\n \xcc\x81", " \xcc\x81"},
+        {"top\r\n\xe3\x80\x80", "\xe3\x80\x80"},
+        {"a\r\n\x1b[41m \x1b[0m\r\n", "a"},
+        {"one\r\n\r\ntwo  \r\n\r\n", "two"},
+    };
+    for (const auto& c : cases) {
+        output("\x1b[?2004l\x1b[H\x1b[2J");
+        ASSERT_TRUE(until([&] { return (v().terminal.term->lock()->mode() & lorv_vt::BRACKETED_PASTE) == 0; }));
+        output(c.output);
+        // A mode set after the case's text: once it is on, the text is parsed.
+        program_sets("\x1b[?2004h", lorv_vt::BRACKETED_PASTE);
+        EXPECT_EQ(v().last_visible_line(), c.line) << c.output;
+    }
+}
+
 TEST_F(PaneStatusTest, AQueueOfEmptyLinesStartsNothing) {
     app.update(view, [](tv::TerminalView& t, Context<tv::TerminalView>& cx) {
         t.queue_follow_up({std::string()}, tv::FollowUpWait{}, cx);
