@@ -134,6 +134,21 @@ TEST_F(TabListTest, ATabRenamedWhileThePaletteIsOpenShowsItsNewName) {
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Switch to Tab: renamed-tab"), labels.end());
 }
 
+// The sidebar's sections are kept with the rows: a tab put into a group of
+// its own between two overlay keystrokes shows under its header at once,
+// and taken out again, the header goes.
+TEST_F(TabListTest, ATabPutIntoAGroupShowsItsHeaderAtOnce) {
+    overlay_keystroke();
+    on_state([](w::LorvApp& s, auto& cx) { s.set_tab_group(0, lorv_app::tab_strip::GroupKey::custom("Reds"), cx); });
+    overlay_keystroke();
+    EXPECT_TRUE(drawn("REDS"));
+    overlay_keystroke();
+    EXPECT_TRUE(drawn("REDS"));
+    on_state([](w::LorvApp& s, auto& cx) { s.set_tab_group(0, std::nullopt, cx); });
+    overlay_keystroke();
+    EXPECT_FALSE(drawn("REDS"));
+}
+
 // Each terminal's displayed flag says whether its tab is the one shown, also
 // when the frames between the changes are a palette's keystrokes, which do
 // not look at the tabs' panes again.
