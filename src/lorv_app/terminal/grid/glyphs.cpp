@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "lorv_app/terminal/grid/boxdraw.hpp"
 
@@ -26,7 +27,9 @@ struct InkExtents {
 };
 thread_local InkExtents tl_ink;
 
-std::optional<float> ink_extent(base_text::TextSystem& ts, base_text::FontId font, char32_t c, float size) {
+// `measure` gives the extent of a character not seen yet.
+template <typename Measure>
+std::optional<float> ink_extent(base_text::FontId font, char32_t c, float size, Measure&& measure) {
     auto& cache = tl_ink;
     if (cache.size != size) {
         cache.size = size;
@@ -37,10 +40,29 @@ std::optional<float> ink_extent(base_text::TextSystem& ts, base_text::FontId fon
     const std::uint64_t key = (std::uint64_t(font.value) << 32) | std::uint64_t(c);
     auto it = cache.map.find(key);
     if (it != cache.map.end()) return it->second;
-    std::optional<float> extent;
-    if (auto b = ts.typographic_bounds(font, c, size)) extent = b->x + b->width;
+    const std::optional<float> extent = measure();
     cache.map.emplace(key, extent);
     return extent;
+}
+
+std::optional<float> outline_extent(base_text::TextSystem& ts, base_text::FontId font, char32_t c, float size) {
+    if (auto b = ts.typographic_bounds(font, c, size)) return b->x + b->width;
+    return std::nullopt;
+}
+
+// The right edge of the ink of `line` drawn at x, from the tiles the paint
+// then draws (placed here at the same position, so rasterised once): a wide
+// glyph's own bounds would walk its outline a second time, which for CJK
+// text was a fifth of the frame. Whole device pixels; none without ink.
+std::optional<float> tile_extent(base_text::TextSystem& ts, const base_text::ShapedLine& line, float x,
+                                 float baseline_y, float scale) {
+    thread_local std::vector<base_text::GlyphQuad> quads;
+    quads.clear();
+    ts.place_glyphs(line, x, baseline_y, scale, quads);
+    if (quads.empty()) return std::nullopt;
+    int right = quads.front().x + quads.front().tile.width;
+    for (const auto& q : quads) right = std::max(right, q.x + q.tile.width);
+    return float(right) / scale - x;
 }
 
 // Scratch reused from frame to frame: no allocation per row.
@@ -201,7 +223,14 @@ struct Painter {
         const base_text::TextRun tr{s.size(), face(c)};
         auto shaped = shape_piece(ts, tr, s, 0, s.size(), size, forced);
         if (shaped->runs.empty() || s.empty()) return;
-        const std::optional<float> extent = ink_extent(ts, shaped->runs.front().font, c.ch, size);
+        const float x = g.x_of(seg.column);
+        const base_text::FontId font = shaped->runs.front().font;
+        // A wide cell's room is its two cells and some: its extent only says
+        // whether the glyph is drawn smaller.
+        const std::optional<float> extent =
+            seg.kind == RowSeg::Kind::Wide
+                ? ink_extent(font, c.ch, size, [&] { return tile_extent(ts, *shaped, x, top + baseline, scale); })
+                : ink_extent(font, c.ch, size, [&] { return outline_extent(ts, font, c.ch, size); });
         const bool free = next_free(row, seg.column + seg.cells);
         float room = 0;
         if (seg.cells == 1)
@@ -212,7 +241,6 @@ struct Painter {
             const float scale_down = room / *extent;
             if (scale_down < 1) shaped = shape_piece(ts, tr, s, 0, s.size(), size * scale_down, forced);
         }
-        const float x = g.x_of(seg.column);
         clip(x, top, room, g.line_height);
         text_line(*shaped, x, top, c.fg, s);
         window.pop_content_mask();
