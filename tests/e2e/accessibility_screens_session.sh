@@ -27,7 +27,7 @@ set -u
 
 printf '{"tab_bar_position": "left", "theme_preset": "dark", "startup_mode": "normal"}\n' >"$config"
 # A repository in the home folder with a file changed, for Source Control.
-git_in() { git -C "$HOME" -c user.name=Dev -c user.email=dev@example.com "$@"; }
+git_in() { git -C "$HOME" -c user.name=Dev -c user.email=dev@lorv.invalid "$@"; }
 printf '/.*\n!/.gitignore\n' >"$HOME/.gitignore"
 printf 'one\n' >"$HOME/README.md"
 git_in init -q -b main

@@ -31,7 +31,7 @@ printf '{"tab_bar_position": "left", "theme_preset": "dark", "startup_mode": "no
 # The pane starts in the home folder: a repository with a line changed,
 # for the Source Control tab and the diff. Dot files are ignored so that
 # the shell's own files add nothing.
-git_in() { git -C "$HOME" -c user.name=Dev -c user.email=dev@example.com "$@"; }
+git_in() { git -C "$HOME" -c user.name=Dev -c user.email=dev@lorv.invalid "$@"; }
 printf '/.*\n!/.gitignore\n' >"$HOME/.gitignore"
 printf '# Shop\n\nA small shop.\n' >"$HOME/README.md"
 git_in init -q -b main

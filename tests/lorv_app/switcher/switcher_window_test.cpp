@@ -268,7 +268,7 @@ TEST_F(SwitcherWindow, TabReachesABannersButtonsAndGoesRoundToTheSearch) {
 // A saved host of the window's configuration.
 lorv_core::config::ssh_profile::SshProfile save_far_host(App& app) {
     auto far = lorv_core::config::ssh_profile::SshProfile::with_name("far");
-    far.host = "h.example";
+    far.host = "h..invalid";
     far.user = "ann";
     lorv_app::config::change(app, [&](lorv_core::config::Config& c) { c.ssh_profiles = {far}; });
     return far;
@@ -297,7 +297,7 @@ TEST_F(SwitcherWindow, APasswordTypedOnTheHiddenLineIsSavedWhereTheRoutesAskForI
     ASSERT_TRUE(until([&] { return !store->items().empty(); }));
     const auto items = store->items();
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items.begin()->first, (lorv_testing::MemoryCredentials::Key{"lorv-ssh", "ann@h.example:22"}));
+    EXPECT_EQ(items.begin()->first, (lorv_testing::MemoryCredentials::Key{"lorv-ssh", "ann@h..invalid:22"}));
     EXPECT_EQ(items.begin()->second, "s3c");
 
     // An alias's password is asked for under its endpoint as `ssh -G`

@@ -64,7 +64,7 @@ TEST(SshReach, EachWayOfNamingAMachineBecomesOptionsAndADestination) {
     const Case cases[] = {
         {RemoteTarget{RemoteTarget::Alias{"devbox"}}, {}, "devbox"},
         {RemoteTarget{RemoteTarget::Direct{"bob", "10.0.0.2", 22}}, {}, "bob@10.0.0.2"},
-        {RemoteTarget{RemoteTarget::Direct{"", "h.example", 2022}}, {"-p", "2022"}, "h.example"},
+        {RemoteTarget{RemoteTarget::Direct{"", "h..invalid", 2022}}, {"-p", "2022"}, "h..invalid"},
     };
     for (const auto& c : cases) {
         auto r = ssh::reach(c.target, config);
@@ -82,7 +82,7 @@ TEST(SshReach, EachWayOfNamingAMachineBecomesOptionsAndADestination) {
     lorv_testing::write_file(file, "Host devbox\n  HostName 10.1.2.3\n");
     const Case moved[] = {
         {RemoteTarget{RemoteTarget::Alias{"devbox"}}, {"-F", file}, "devbox"},
-        {RemoteTarget{RemoteTarget::Direct{"", "h.example", 2022}}, {"-F", file, "-p", "2022"}, "h.example"},
+        {RemoteTarget{RemoteTarget::Direct{"", "h..invalid", 2022}}, {"-F", file, "-p", "2022"}, "h..invalid"},
     };
     for (const auto& c : moved) {
         auto r = ssh::reach(c.target, config);
