@@ -78,7 +78,7 @@ void App::record_change(EntityId id) {
 bool App::any_changed_since(const std::vector<EntityId>& sorted, std::uint64_t stamp) const {
     if (recent_dropped_ <= stamp) {
         for (auto it = recent_changes_.rbegin(); it != recent_changes_.rend() && it->first > stamp; ++it)
-            if (std::binary_search(sorted.begin(), sorted.end(), it->second) && changed_since(it->second, stamp)) return true;
+            if (std::binary_search(sorted.begin(), sorted.end(), it->second)) return true;
         return false;
     }
     for (EntityId id : sorted)
