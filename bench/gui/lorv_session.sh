@@ -18,11 +18,13 @@ stop_group() {
 
 lorvc() { LORV_CONFIG_DIR=$work/lorv "$cli" "$@"; }
 
+# The window goes first: linked to a server of its own, it starts another
+# as soon as that one stops, and the new one would outlive the benchmark.
 stop_lorv() {
     [ -n "$term_pid" ] || return 0
-    lorvc server stop >/dev/null 2>&1 || true
     stop_group "$term_pid"
     wait "$term_pid" 2>/dev/null || true
+    lorvc server stop >/dev/null 2>&1 || true
     term_pid=""
 }
 

@@ -19,6 +19,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/text.hpp"
 #include "lorv_core/config/config.hpp"
+#include "lorv_core/config/logfile.hpp"
 #include "lorv_core/platform/proc_info.hpp"
 #include "lorv_core/server/pidfile.hpp"
 #include "lorv_core/server/singleton.hpp"
@@ -72,19 +73,30 @@ void clear_records() {
 }
 
 // Starts the server executable detached from this process (its own session,
-// not a child left to reap).
+// not a child left to reap). Its standard error goes to the log, not to
+// ours: the server outlives us, and a pipe it held open would keep whoever
+// reads our output (a `tee`, a test runner) waiting for an end that never
+// comes; in the log its last words (a sanitizer's report, a fatal signal's
+// note) are still found beside the rest.
 Result<void> start_headless() {
     auto exe = server_executable();
     std::vector<std::string> args{exe.string(), "--daemon"};
+    std::filesystem::path log_path;
     if (auto dir = config::config_dir()) {
         args.push_back("--config-dir");
         args.push_back(dir->string());
+        log_path = *dir / "lorv.log";
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Opened before the fork: the child only moves descriptors.
+    int log_fd = log_path.empty() ? -1 : config::logfile::open_bounded(log_path, config::logfile::kMaxLogBytes);
     pid_t first = ::fork();
-    if (first < 0) return std::unexpected(base::Error::last_os("fork"));
+    if (first < 0) {
+        if (log_fd >= 0) ::close(log_fd);
+        return std::unexpected(base::Error::last_os("fork"));
+    }
     if (first == 0) {
         ::setsid();
         if (::fork() != 0) ::_exit(0);
@@ -92,6 +104,8 @@ Result<void> start_headless() {
         if (null >= 0) {
             ::dup2(null, 0);
             ::dup2(null, 1);
+            ::dup2(log_fd >= 0 ? log_fd : null, 2);
+            if (null > 2) ::close(null);
         }
         sigset_t empty;
         sigemptyset(&empty);
@@ -99,6 +113,7 @@ Result<void> start_headless() {
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    if (log_fd >= 0) ::close(log_fd);
     int status = 0;
     while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
     }

@@ -349,6 +349,42 @@ TEST(ServerClient, EnsureRunningStartsTheServerAndStopEndsIt) {
     EXPECT_TRUE(eventually([&] { return gone(static_cast<pid_t>(*pid)); }));
 }
 
+// The server outlives whoever started it, so it must not hold that
+// program's standard error: a `tee` or a test runner reading it would wait
+// for an end that never comes. Its last words go to the log instead.
+TEST(ServerClient, AStartedServerHoldsNotTheStarterStandardErrorButTheLog) {
+    lorv_testing::TempDir dir;
+    lorv_testing::ScopedEnv env("LORV_CONFIG_DIR", dir.path().string());
+    lorv_testing::ScopedEnv exe("LORV_SERVER_EXE", lorv_testing::program("lorv-server").string());
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    const int saved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    ASSERT_GE(saved, 0);
+    ::dup2(pipe_fds[1], 2);
+    ::close(pipe_fds[1]);
+    auto started = lorv_core::server::spawn::ensure_running();
+    ::dup2(saved, 2);
+    ::close(saved);
+    ASSERT_TRUE(started.has_value()) << started.error().to_string();
+    auto pid = lorv_core::server::pidfile::read();
+    ASSERT_TRUE(pid.has_value());
+
+    // With the starter's copy closed, the pipe ends although the server runs.
+    ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+    EXPECT_TRUE(eventually([&] {
+        char byte;
+        return ::read(pipe_fds[0], &byte, 1) == 0;
+    }));
+    ::close(pipe_fds[0]);
+    EXPECT_FALSE(gone(static_cast<pid_t>(*pid)));
+    std::error_code ec;
+    auto held = fs::read_symlink(fmt::format("/proc/{}/fd/2", *pid), ec);
+    EXPECT_EQ(held, dir.path() / "lorv.log");
+
+    lorv_core::server::spawn::stop();
+    EXPECT_TRUE(eventually([&] { return gone(static_cast<pid_t>(*pid)); }));
+}
+
 TEST(ServerClient, StaleRecordsAreClearedWithoutSignallingTheirPid) {
     lorv_testing::TempDir dir;
     lorv_testing::ScopedEnv env("LORV_CONFIG_DIR", dir.path().string());
