@@ -83,6 +83,16 @@ lorv::ui::Accessible section_access(const SidebarFrame& f, std::size_t s) {
         .heads(section_branch_key(f.sections[s]));
 }
 
+std::shared_ptr<const lorv::ui::AccessBranch> section_branch(SidebarFrame& f, std::size_t s) {
+    if (f.access_branches.size() < f.sections.size()) f.access_branches.resize(f.sections.size());
+    auto& branch = f.access_branches[s];
+    if (!branch) {
+        auto group = std::make_shared<const lorv::ui::Accessible>(section_access(f, s));
+        branch = std::make_shared<const lorv::ui::AccessBranch>(lorv::ui::AccessBranch{group->branch, group});
+    }
+    return branch;
+}
+
 struct HoverCard {
     std::optional<std::string> location, suffix, machine;
     std::optional<GitStatus> git;
@@ -125,10 +135,7 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
                         .describe(badge ? tab_hint_keys(static_cast<std::size_t>(p), window) : t.suffix ? *t.suffix
                                                                                                         : std::string())
                         .state(lorv::ui::access_state::Selected, active);
-        if (f.sections[s].name) {
-            const auto group = std::make_shared<const lorv::ui::Accessible>(section_access(f, s));
-            info.within = std::make_shared<const lorv::ui::AccessBranch>(lorv::ui::AccessBranch{group->branch, group});
-        }
+        if (f.sections[s].name) info.within = section_branch(f, s);
         row.accessible(std::move(info));
     }
     if (active)

@@ -97,16 +97,21 @@ std::uint64_t folder_key(const std::string& path) {
     return k ? k : 1;
 }
 
-std::shared_ptr<const lorv::ui::AccessBranch> folders_around(const TreeRow& row) {
+std::shared_ptr<const lorv::ui::AccessBranch> folders_around(const TreeRow& row, const RowLook& look) {
+    // The folders up to the first one already made this frame.
     std::vector<std::string> up;
+    std::shared_ptr<const lorv::ui::AccessBranch> around;
     std::string path = row.path;
     for (std::uint32_t d = row.depth; d > 0; --d) {
         auto parent = parent_of(path);
         if (!parent || *parent == path) break;
         path = *parent;
+        if (auto it = look.folders.find(path); it != look.folders.end()) {
+            around = it->second;
+            break;
+        }
         up.push_back(path);
     }
-    std::shared_ptr<const lorv::ui::AccessBranch> around;
     for (auto it = up.rbegin(); it != up.rend(); ++it) {
         const std::string name = std::filesystem::path(*it).filename().string();
         auto info = lorv::ui::Accessible(lorv::ui::AccessRole::TreeItem, name.empty() ? *it : name)
@@ -115,18 +120,19 @@ std::shared_ptr<const lorv::ui::AccessBranch> folders_around(const TreeRow& row)
         info.within = around;
         auto shared = std::make_shared<const lorv::ui::Accessible>(std::move(info));
         around = std::make_shared<const lorv::ui::AccessBranch>(lorv::ui::AccessBranch{shared->branch, shared});
+        look.folders.emplace(*it, around);
     }
     return around;
 }
 
-lorv::ui::Accessible row_access(const TreeRow& row, const RowGitStatus& status, bool selected) {
+lorv::ui::Accessible row_access(const TreeRow& row, const RowGitStatus& status, bool selected, const RowLook& look) {
     auto info = lorv::ui::Accessible(lorv::ui::AccessRole::TreeItem, row.name)
                     .describe(status_words(status))
                     .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, selected)
                     .state(lorv::ui::access_state::Expandable, row.is_dir)
                     .state(lorv::ui::access_state::Expanded, row.is_dir && row.expanded);
     if (row.is_dir || row.is_root) info.branch = folder_key(row.path);
-    info.within = folders_around(row);
+    info.within = folders_around(row, look);
     return info;
 }
 
@@ -185,7 +191,7 @@ AnyElement tree_row_item(const TreeRow& row, std::size_t index, const RowLook& l
         el.bg(th.color(Slot::ListActiveBackground));
     else
         el.hover([hover](Style& s) { s.background = Fill(hover); });
-    if (app.accessibility_active()) el.accessible(row_access(row, status, selected));
+    if (app.accessibility_active()) el.accessible(row_access(row, status, selected, look));
     const Hsla icon = row.is_dir || row.is_root ? th.color(Slot::Foreground) : muted;
     el.child(svg().path(icon_for(row)).size(px(13)).flex_none().text_color(icon));
     if (look.edit_kind == EditKind::Rename && look.edit_path == row.path) {
