@@ -77,13 +77,14 @@ focus_after 'terminal\t' keys Escape || fail "closing the + menu did not give th
 # (The home folder's repository groups its tabs: Qt tells the group and
 # the tabs, tree items, as table cells.)
 sidebar_tabs() { tree | grep -cP '\ttable cell\t~\t'; }
-[ "$(sidebar_tabs)" = 1 ] || fail "the sidebar's tree does not hold the one tab: $(tree | grep -A4 -P '\ttree\tSidebar')"
+sidebar_tabs_are() { [ "$(sidebar_tabs)" = "$1" ]; }
+sidebar_tabs_are 1 || fail "the sidebar's tree does not hold the one tab: $(tree | grep -A4 -P '\ttree\tSidebar')"
 focus_after 'popup menu\tNew Tab\t' "${client[@]}" act "push button" "New Tab" || fail "the + menu did not open again"
 row="$("${client[@]}" children "popup menu" "New Tab" 2>>"$root/atspi.err" | grep -P '^menu item\t' | head -1 | cut -f2)"
 [ -n "$row" ] || fail "the + menu has no rows: $(dump | grep -A6 'popup menu')"
 dump | grep -P "^\s*menu item\t\Q$row\E\t.*actions=[^ ]*Press" >/dev/null || fail "the row $row has no press action: $(dump | grep -P 'menu item')"
 focus_after 'terminal\t' "${client[@]}" act "menu item" "$row" || fail "the client's press on $row gave no pane the focus: $(tail -5 "$events")"
-wait_for 15 eval '[ "$(sidebar_tabs)" = 2 ]' || fail "the client's press on $row opened no tab: $(tree | grep -A4 -P '\ttree\tSidebar')"
+wait_for 15 sidebar_tabs_are 2 || fail "the client's press on $row opened no tab: $(tree | grep -A4 -P '\ttree\tSidebar')"
 tree_has '\tpopup menu\tNew Tab\t' && fail "the + menu stayed open after the press"
 
 # 3. The "…" menu: shown with the pointer over the title bar; its rows are
