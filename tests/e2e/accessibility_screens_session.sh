@@ -119,6 +119,15 @@ focus_after 'terminal\t' keys Return || fail "naming the group did not give the 
 wait_for 15 tree_has '\ttable cell\tShop\t.*expanded' || fail "the sidebar's group is not told by its name: $(tree | grep -A4 -P '\ttree\t')"
 [ "$("${client[@]}" parent "table cell" "~")" = "$(printf 'table cell\tShop')" ] ||
     fail "the grouped tab is not inside its group: $("${client[@]}" parent "table cell" "~")"
+# The client's press folds the group: told folded, its tab no longer in
+# it; a second press opens it again.
+shop_holds() { [ "$("${client[@]}" children "table cell" Shop 2>>"$root/atspi.err" | grep -c '^table cell')" = "$1" ]; }
+"${client[@]}" act "table cell" "Shop" || fail "the group could not be pressed"
+wait_for 15 tree_has '\ttable cell\tShop\t(?!.*expanded)' || fail "the folded group is still told expanded: $(tree | grep -P 'Shop')"
+shop_holds 0 || fail "the folded group still holds a tab: $("${client[@]}" children "table cell" Shop)"
+"${client[@]}" act "table cell" "Shop" || fail "the group could not be pressed again"
+wait_for 15 tree_has '\ttable cell\tShop\t.*expanded' || fail "the group opened again is not told expanded"
+wait_for 15 shop_holds 1 || fail "the group opened again does not hold its tab: $("${client[@]}" children "table cell" Shop)"
 
 # 6. The switcher: its workspaces a list, the row of this window told by
 # the workspace's name with where it is; New Workspace a button; the form
