@@ -48,6 +48,7 @@ constexpr RoleMap kRoles[] = {
     {AccessRole::Tree, QAccessible::Tree},
     {AccessRole::TreeItem, QAccessible::TreeItem},
     {AccessRole::Document, QAccessible::Document},
+    {AccessRole::SpinButton, QAccessible::SpinBox},
 };
 QAccessible::Role qt_role(AccessRole r) {
     for (const auto& m : kRoles)

@@ -54,6 +54,7 @@ constexpr RoleName kRoleNames[] = {
     {AccessRole::Tree, "tree"},
     {AccessRole::TreeItem, "tree item"},
     {AccessRole::Document, "document"},
+    {AccessRole::SpinButton, "spin button"},
 };
 
 // The focus state is the window's to tell (a Focus event), not a node's change.

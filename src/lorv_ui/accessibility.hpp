@@ -53,6 +53,8 @@ enum class AccessRole : std::uint8_t {
     Tree,
     TreeItem,
     Document,
+    // A number stepped by increase and decrease (a font size's − and +).
+    SpinButton,
 };
 
 // A node's states, as bits.
@@ -128,6 +130,20 @@ struct AccessAction {
     std::function<void(Window&, App&)> run;
 };
 
+struct Accessible;
+
+// A branch of a tree whose items are drawn as a flat list (a group's
+// heading, then its rows): each row names the branch it hangs under, and
+// the heading says it is that branch. A row drawn while its heading is not
+// (scrolled out of the list) makes the branch's node from `info`, so a
+// client still hears which branch the row is in; a heading drawn after
+// its rows fills that node in.
+struct AccessBranch {
+    // The same for the heading and every row under it, unique in the window.
+    std::uint64_t key = 0;
+    std::shared_ptr<const Accessible> info;
+};
+
 struct Accessible {
     AccessRole role = AccessRole::None;
     std::string name;
@@ -136,6 +152,11 @@ struct Accessible {
     std::optional<AccessValue> value;
     std::shared_ptr<const AccessText> text;
     std::vector<AccessAction> actions;
+    // The branch this node is the heading of (its node takes the branch's
+    // key), or 0.
+    std::uint64_t branch = 0;
+    // The branch this node hangs under instead of the element around it.
+    std::shared_ptr<const AccessBranch> within;
 
     Accessible() = default;
     Accessible(AccessRole r, std::string n = {}) : role(r), name(std::move(n)) {}
@@ -147,7 +168,10 @@ struct Accessible {
         states = on ? (states | bits) : (states & ~bits);
         return std::move(*this);
     }
+    // A value that reads as text ("14 pt") is the node's text as well: a
+    // client reading the text hears it as it is drawn.
     Accessible&& with_value(AccessValue v) && {
+        if (!v.text.empty() && !text) text = fixed_access_text(v.text);
         value = std::move(v);
         return std::move(*this);
     }
@@ -157,6 +181,14 @@ struct Accessible {
     }
     Accessible&& action(std::string n, std::function<void(Window&, App&)> run) && {
         actions.push_back({std::move(n), std::move(run)});
+        return std::move(*this);
+    }
+    Accessible&& heads(std::uint64_t key) && {
+        branch = key;
+        return std::move(*this);
+    }
+    Accessible&& under(std::shared_ptr<const AccessBranch> b) && {
+        within = std::move(b);
         return std::move(*this);
     }
     bool has(std::uint32_t bits) const { return (states & bits) == bits; }

@@ -276,6 +276,9 @@ public:
     // false (nothing opened, nothing to pop) while no assistive client
     // listens.
     bool push_access(Accessible info, Bounds bounds, FocusId focus = 0);
+    // The node of `branch` in the tree being built, made (with the
+    // branches around it) where it is not yet there.
+    int branch_node(const AccessBranch& branch, Bounds bounds);
     void pop_access() { access_stack_.pop_back(); }
     // Paint: the click of an element that is no node (a menu's trigger
     // around its button) is the press of the nodes just inside it that

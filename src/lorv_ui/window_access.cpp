@@ -52,6 +52,7 @@ bool labelled_by_row(AccessRole role) {
         case AccessRole::Radio:
         case AccessRole::Select:
         case AccessRole::Slider:
+        case AccessRole::SpinButton:
         case AccessRole::TextInput:
             return true;
         default:
@@ -61,20 +62,52 @@ bool labelled_by_row(AccessRole role) {
 
 }  // namespace
 
+int Window::branch_node(const AccessBranch& branch, Bounds bounds) {
+    if (!branch.key) return access_stack_.back();
+    if (const int at = next_access_.index_of(branch.key); at >= 0)
+        return next_access_.nodes[static_cast<std::size_t>(at)].info.branch == branch.key ? at : access_stack_.back();
+    // The heading is not drawn: the branch (and the branches it is in) is
+    // made where its first row is.
+    AccessNode node;
+    node.key = branch.key;
+    node.bounds = bounds;
+    int parent = access_stack_.back();
+    if (branch.info) {
+        node.info = *branch.info;
+        node.info.within.reset();
+        if (branch.info->within) parent = branch_node(*branch.info->within, bounds);
+    }
+    node.info.branch = branch.key;
+    return next_access_.add(std::move(node), parent);
+}
+
 bool Window::push_access(Accessible info, Bounds bounds, FocusId focus) {
     if (access_stack_.empty()) return false;
     AccessNode node;
-    node.key = current_global_id();
+    node.key = info.branch ? info.branch : current_global_id();
     if (focus) {
         info.states |= access_state::Focusable;
         // One element may both track a handle and carry an id: the handle
         // names the node when the id is shared with its siblings' paths.
         if (!node.key) node.key = focus * 0x9e3779b97f4a7c15ull;
     }
+    const int parent = info.within ? branch_node(*info.within, bounds) : access_stack_.back();
+    if (info.branch) {
+        // Its rows came first (a heading drawn after them, as one being
+        // dragged is): the node they made is the heading's.
+        if (const int made = next_access_.index_of(info.branch); made >= 0 && next_access_.nodes[static_cast<std::size_t>(made)].info.branch == info.branch) {
+            AccessNode& n = next_access_.nodes[static_cast<std::size_t>(made)];
+            n.info = std::move(info);
+            n.bounds = bounds;
+            n.focus = focus;
+            access_stack_.push_back(made);
+            return true;
+        }
+    }
     node.info = std::move(info);
     node.bounds = bounds;
     node.focus = focus;
-    access_stack_.push_back(next_access_.add(std::move(node), access_stack_.back()));
+    access_stack_.push_back(next_access_.add(std::move(node), parent));
     return true;
 }
 

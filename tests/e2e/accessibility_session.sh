@@ -47,15 +47,17 @@ xdotool windowsize "$win" 1100 720 windowmove "$win" 0 24 2>/dev/null || true
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 
 # 1. The tree: the application holds the window, whose parts are the
-# sidebar's tab list with a tab and the pane, a terminal named by its tab
-# and folder.
+# sidebar's tree with a tab and the pane, a terminal named by its tab and
+# folder.
 wait_for 60 tree_has '^1\t(frame|window)\t' || fail "the application lorv shows no window: $(tree | head -20)"
 wait_for 30 tree_has '\tterminal\t.+' || fail "the window shows no named terminal pane: $(tree | head -40)"
 tree >"$root/tree-1.txt"
 echo "--- the tree (first 40 nodes)"
 head -40 "$root/tree-1.txt"
-grep -qP '\tpage tab list\t.+' "$root/tree-1.txt" || fail "no named tab list in the window: $(head -40 "$root/tree-1.txt")"
-grep -qP '\tpage tab\t.+' "$root/tree-1.txt" || fail "no named tab in the window: $(head -40 "$root/tree-1.txt")"
+# The sidebar is a tree whose tree items (Qt tells them as table cells)
+# are its groups and tabs: here the home folder's repository and its tab.
+grep -qP '\ttree\tSidebar\t' "$root/tree-1.txt" || fail "no sidebar tree in the window: $(head -40 "$root/tree-1.txt")"
+grep -qP '\ttable cell\t~\t.*selected' "$root/tree-1.txt" || fail "no named tab in the window: $(head -40 "$root/tree-1.txt")"
 grep -qP '\tterminal\t.*~' "$root/tree-1.txt" || fail "the pane is not named by its folder: $(grep terminal "$root/tree-1.txt")"
 
 listen

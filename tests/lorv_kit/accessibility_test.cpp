@@ -72,6 +72,11 @@ TEST_F(KitAccessibilityTest, ControlsCarryTheirRolesNamesStatesAndValues) {
     EXPECT_EQ(slider->info.value->current, 14);
     EXPECT_EQ(slider->info.value->max, 32);
     EXPECT_EQ(slider->info.value->text, "14 pt");
+    EXPECT_EQ(slider->info.value->min, 8);
+    EXPECT_EQ(slider->info.value->step, 1);
+    // How it reads is its text too, for a client reading the text.
+    ASSERT_TRUE(slider->info.text);
+    EXPECT_EQ(slider->info.text->text(), "14 pt");
     const ui::AccessNode* select = node(ui::AccessRole::Select, "Theme");
     ASSERT_TRUE(select && select->info.value);
     EXPECT_EQ(select->info.value->text, "Light");

@@ -291,5 +291,51 @@ TEST(FixedAccessText, ItsRevisionFollowsTextAndCaret) {
     EXPECT_NE(a->revision(), fixed_access_text("abc", 1)->revision());
 }
 
+// A flat list's rows hang under the branch their heading heads, wherever
+// the heading is: drawn before them, not drawn at all (scrolled out of the
+// list: the branch is made from the rows' own copy, with the branches
+// around it), or drawn after them (as a heading being dragged is). Either
+// way the branch is one node, and the rows are its children.
+TEST_F(AccessibilityTest, RowsHangUnderTheirBranchWhereverItsHeadingIs) {
+    enum class Heading { Before,
+                         Absent,
+                         After };
+    auto src = std::make_shared<const Accessible>(Accessible(AccessRole::TreeItem, "src").state(access_state::Expanded).heads(11));
+    auto in_src = std::make_shared<const AccessBranch>(AccessBranch{11, src});
+    auto lib = std::make_shared<const Accessible>(
+        Accessible(AccessRole::TreeItem, "lib").state(access_state::Expandable | access_state::Expanded).heads(12).under(in_src));
+    auto in_lib = std::make_shared<const AccessBranch>(AccessBranch{12, lib});
+    Heading heading = Heading::Before;
+    open([&](Window&, Context<FnView>&) -> AnyElement {
+        auto list = div().id("list").accessible(Accessible(AccessRole::Tree, "Files"));
+        auto lib_row = [&] { return AnyElement(div().id("lib").h(px(10)).accessible(Accessible(*lib))); };
+        if (heading == Heading::Before) list.child(lib_row());
+        for (const char* name : {"a.c", "b.c"})
+            list.child(AnyElement(div().id(name).h(px(10)).accessible(Accessible(AccessRole::TreeItem, name).under(in_lib))));
+        if (heading == Heading::After) list.child(lib_row());
+        return AnyElement(std::move(list));
+    });
+    activate();
+    for (Heading h : {Heading::Before, Heading::Absent, Heading::After}) {
+        SCOPED_TRACE(static_cast<int>(h));
+        heading = h;
+        redraw();
+        const auto count = [&](const std::string& name) {
+            return std::count_if(tree().nodes.begin(), tree().nodes.end(), [&](const AccessNode& n) { return n.info.name == name; });
+        };
+        ASSERT_EQ(count("lib"), 1);
+        ASSERT_EQ(count("src"), 1);
+        const AccessNode& files = named("Files");
+        const AccessNode& src_node = named("src");
+        const AccessNode& lib_node = named("lib");
+        EXPECT_EQ(tree().nodes[static_cast<std::size_t>(src_node.parent)].key, files.key);
+        EXPECT_EQ(tree().nodes[static_cast<std::size_t>(lib_node.parent)].key, src_node.key);
+        EXPECT_TRUE(lib_node.info.has(access_state::Expanded));
+        for (const char* name : {"a.c", "b.c"})
+            EXPECT_EQ(tree().nodes[static_cast<std::size_t>(named(name).parent)].key, lib_node.key) << name;
+        EXPECT_EQ(lib_node.children.size(), 2u);
+    }
+}
+
 }  // namespace
 }  // namespace lorv::ui::testing

@@ -51,16 +51,25 @@ struct Picks {
     // Whether a screen reader listens: each row is a menu item, the lit
     // one where its keys are.
     bool access = false;
+    PopoverHandle popover;
+    // A row to a screen reader: a menu item whose press does what a click
+    // on it does (closes the menu, then acts), and a saved host's toggle
+    // checks it as its box does.
+    lorv::ui::Accessible item(const Pick& pick, bool is_lit, std::optional<bool> checked) const {
+        auto info = lorv::ui::Accessible(lorv::ui::AccessRole::MenuItem)
+                        .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, is_lit)
+                        .state(lorv::ui::access_state::Checkable, checked.has_value())
+                        .state(lorv::ui::access_state::Checked, checked.value_or(false))
+                        .action("press", [popover = popover, act = pick.act](Window& w, App& a) { close_then(popover, w, a, [&] { act(false); }); });
+        if (pick.toggle) info.actions.push_back({"toggle", pick.toggle});
+        return info;
+    }
     // Adds a row; it is drawn lit when Down and Up have moved to it.
     Div add(Div row, Pick pick, std::optional<bool> checked = std::nullopt) {
         rows.push_back(std::move(pick));
         const bool is_lit = lit == rows.size() - 1;
         if (is_lit) row.bg(lit_fill);
-        if (access)
-            row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::MenuItem)
-                               .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, is_lit)
-                               .state(lorv::ui::access_state::Checkable, checked.has_value())
-                               .state(lorv::ui::access_state::Checked, checked.value_or(false)));
+        if (access) row.accessible(item(rows.back(), is_lit, checked));
         return row;
     }
 };
@@ -139,6 +148,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
     picks->lit = st ? st->new_tab_lit : std::nullopt;
     picks->lit_fill = lorv::kit::Theme::of(app).color(Slot::AccentBackground);
     picks->access = window.accessibility_active();
+    picks->popover = popover;
     auto list = div().id("new-tab-menu-list").flex_col().w(px(300)).max_w(px(360)).max_h(px(height)).text_sm();
     if (picks->access) list.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Menu, tr(msg::NewTabButton)).describe(lorv_app::i18n::t_fmt(msg::HoldToSplit, {{"key", "Alt"}})));
     if (st) {
@@ -236,9 +246,7 @@ AnyElement menu_content(const std::shared_ptr<const AreaModel>& model, const Are
         const bool lit = picks->lit == picks->rows.size();
         picks->rows.push_back(Pick{open_all, {}, std::nullopt});
         if (lit) open.border(2).border_color(lorv::kit::Theme::of(app).color(Slot::Ring));
-        if (picks->access)
-            open.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::MenuItem)
-                                .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, lit));
+        if (picks->access) open.accessible(picks->item(picks->rows.back(), lit, std::nullopt));
         list.child(div().flex().items_center().w_full().gap(rems(0.5f)).p_x(rems(0.5f)).pt(rems(0.5f)).child(std::move(open)).child(small_muted(look).flex_shrink_0().child(hint)));
     }
     return AnyElement(std::move(list));

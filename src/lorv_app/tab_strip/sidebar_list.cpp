@@ -145,7 +145,7 @@ AnyElement sidebar_list(std::shared_ptr<SidebarFrame> frame, std::vector<Sidebar
     });
     auto box = div().id("tab-sidebar-list").flex().flex_col().flex_1().min_h(px(0)).w_full();
     if (window.accessibility_active())
-        box.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::TabList, std::string(lorv_app::i18n::t(lorv_app::i18n::msg::SidebarAccessName))));
+        box.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tree, std::string(lorv_app::i18n::t(lorv_app::i18n::msg::SidebarAccessName))));
     box.on_paint_bounds([frame, shared_items, list](Bounds b, Window& w, App& a) {
         bool revealing = false;
         frame->state.update(a, [&](AreaState& st, Context<AreaState>&) {

@@ -66,6 +66,33 @@ std::optional<GitStatus> shared_git(const SidebarFrame& f, std::size_t s) {
     return g;
 }
 
+// A named section to a screen reader: a branch of the sidebar's tree by
+// its name as written, folded or open, its branch the description; its
+// tabs are its items, whether or not its heading is in view.
+std::uint64_t section_branch_key(const Section& sec) {
+    const std::uint64_t k = std::hash<std::string>{}("sidebar-group\x1f" + (sec.key ? sec.key->encode() : sec.name.value_or("")));
+    return k ? k : 1;
+}
+
+lorv::ui::Accessible section_access(const SidebarFrame& f, std::size_t s) {
+    const std::optional<GitStatus>& git = f.shared_git[s];
+    return lorv::ui::Accessible(lorv::ui::AccessRole::TreeItem, f.sections[s].name.value_or(""))
+        .describe(git ? git->branch : std::string())
+        .state(lorv::ui::access_state::Expandable)
+        .state(lorv::ui::access_state::Expanded, !f.collapsed[s])
+        .heads(section_branch_key(f.sections[s]));
+}
+
+std::shared_ptr<const lorv::ui::AccessBranch> section_branch(SidebarFrame& f, std::size_t s) {
+    if (f.access_branches.size() < f.sections.size()) f.access_branches.resize(f.sections.size());
+    auto& branch = f.access_branches[s];
+    if (!branch) {
+        auto group = std::make_shared<const lorv::ui::Accessible>(section_access(f, s));
+        branch = std::make_shared<const lorv::ui::AccessBranch>(lorv::ui::AccessBranch{group->branch, group});
+    }
+    return branch;
+}
+
 struct HoverCard {
     std::optional<std::string> location, suffix, machine;
     std::optional<GitStatus> git;
@@ -103,11 +130,14 @@ AnyElement row_element(SidebarFrame& f, std::size_t s, std::size_t pos, std::siz
     const Hsla fill = active ? f.look.active_fill : f.look.resting_fill;
     auto row = div().id(ElementId("tab-row", i)).group("tab-row-" + std::to_string(i)).cursor_pointer().w_full().p_y(rems(0.25f)).p_x(rems(0.5f)).flex().items_center().justify_between().gap(rems(0.5f)).rounded(rems(0.5f)).border(1).border_color(f.look.border).position_relative().bg(fill);
     if (f.picked_tab == i) row.border_color(f.look.accent);
-    if (window.accessibility_active())
-        row.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Tab, label)
-                           .describe(badge ? tab_hint_keys(static_cast<std::size_t>(p), window) : t.suffix ? *t.suffix
-                                                                                                           : std::string())
-                           .state(lorv::ui::access_state::Selected, active));
+    if (window.accessibility_active()) {
+        auto info = lorv::ui::Accessible(lorv::ui::AccessRole::TreeItem, label)
+                        .describe(badge ? tab_hint_keys(static_cast<std::size_t>(p), window) : t.suffix ? *t.suffix
+                                                                                                        : std::string())
+                        .state(lorv::ui::access_state::Selected, active);
+        if (f.sections[s].name) info.within = section_branch(f, s);
+        row.accessible(std::move(info));
+    }
     if (active)
         row.text_color(f.look.active_text);
     else
@@ -207,13 +237,7 @@ AnyElement header_element(SidebarFrame& f, std::size_t s, bool collapsed, const 
                                       git ? std::optional(counts_w + regular(git->branch) + 29) : std::nullopt);
     const std::string caption = elide_label(upper(sec.name.value_or("")), widths.label, bold);
     auto header = div().id(ElementId("sidebar-group", s)).flex().items_center().w_full().gap(rems(0.375f)).pt(px(12)).pr(rems(0.375f)).pb(rems(0.125f)).pl(rems(0.5f)).text_size(px(11)).font_weight(600).text_color(f.look.muted).hover([c = f.look.foreground](Style& st) { st.text.color = c; });
-    // A group to a screen reader, by its name as written, folded or not,
-    // its branch the description.
-    if (app.accessibility_active())
-        header.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::Group, sec.name.value_or(""))
-                              .describe(git ? git->branch : std::string())
-                              .state(lorv::ui::access_state::Expandable)
-                              .state(lorv::ui::access_state::Expanded, !collapsed));
+    if (app.accessibility_active()) header.accessible(section_access(f, s));
     header.child(svg().path(lorv::kit::icon_path(collapsed ? lorv::kit::IconName::ChevronRight : lorv::kit::IconName::ChevronDown)).size(rems(0.75f)).flex_shrink_0().text_color(f.look.muted));
     if (custom) header.child(svg().path("icons/asterisk.svg").size(rems(0.75f)).flex_shrink_0().text_color(f.look.muted));
     header.child(div().flex_shrink_0().min_w(px(0)).truncate().child(caption));

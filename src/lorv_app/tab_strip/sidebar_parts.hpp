@@ -44,6 +44,9 @@ struct SidebarFrame {
     // Per section: folded, and the branch and counts all its rows share.
     std::vector<bool> collapsed{};
     std::vector<std::optional<GitStatus>> shared_git{};
+    // Per section, while a screen reader listens: the branch its rows hang
+    // under, made once a frame.
+    std::vector<std::shared_ptr<const lorv::ui::AccessBranch>> access_branches{};
 };
 
 // One item of the sidebar's list: a section's header (no `pos`) or the row

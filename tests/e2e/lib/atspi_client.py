@@ -14,6 +14,11 @@ system's /usr/bin/python3).
                                   "CURRENT\t<the line at the caret>"
   atspi_client.py text ROLE NAME  the text of the first node of role ROLE
                                   whose name holds NAME
+  atspi_client.py children ROLE NAME
+                                  the role and name of each child of that
+                                  node, a line each (tab separated)
+  atspi_client.py parent ROLE NAME
+                                  the role and name of that node's parent
   atspi_client.py act ROLE NAME   runs that node's first action
   atspi_client.py where ROLE NAME the middle of that node on the screen,
                                   "X Y", for a pointer to press it
@@ -125,7 +130,8 @@ def extras_of(node):
     parts = []
     try:
         value = node.queryValue()
-        parts.append(f"value={value.currentValue:g}")
+        parts.append(f"value={value.currentValue:g} min={value.minimumValue:g} max={value.maximumValue:g}"
+                     f" step={value.minimumIncrement:g}")
     except Exception:
         pass
     try:
@@ -159,6 +165,26 @@ def print_text(role, name):
     if node is None:
         return 1
     print(node.queryText().getText(0, -1))
+    return 0
+
+
+def print_children(role, name):
+    node = find_node(role, name)
+    if node is None:
+        return 1
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            print(f"{child.getRoleName()}\t{one_line(child.name)}")
+    return 0
+
+
+def print_parent(role, name):
+    node = find_node(role, name)
+    parent = None if node is None else node.parent
+    if parent is None:
+        return 1
+    print(f"{parent.getRoleName()}\t{one_line(parent.name)}")
     return 0
 
 
@@ -235,6 +261,10 @@ def main(argv):
         return print_pane()
     if len(argv) >= 4 and argv[1] == "text":
         return print_text(argv[2], argv[3])
+    if len(argv) >= 4 and argv[1] == "children":
+        return print_children(argv[2], argv[3])
+    if len(argv) >= 4 and argv[1] == "parent":
+        return print_parent(argv[2], argv[3])
     if len(argv) >= 4 and argv[1] == "act":
         return act(argv[2], argv[3])
     if len(argv) >= 4 and argv[1] == "where":

@@ -1,5 +1,7 @@
 #include "lorv_app/right_panel/file_tree/tree_rows.hpp"
 
+#include <filesystem>
+
 #include "lorv_app/i18n/catalogue.hpp"
 #include "lorv_app/i18n/msg_ids.hpp"
 #include "lorv_app/right_panel/file_tree/context_menu.hpp"
@@ -71,6 +73,69 @@ Hsla status_color(std::uint8_t code, const lorv::kit::Theme& th) {
     }
 }
 
+// A row's git status in the words Source Control uses, for a screen
+// reader (a folder's is the colour of what it holds).
+std::string status_words(const RowGitStatus& status) {
+    static constexpr std::pair<std::uint8_t, lorv_app::i18n::L10nKey> kWords[] = {
+        {1, msg::ScmGroupUntracked},
+        {2, msg::ScmStatusAdded},
+        {3, msg::ScmStatusModified},
+        {4, msg::ScmStatusRenamed},
+        {5, msg::ScmStatusDeleted},
+        {6, msg::ScmStatusConflicted},
+    };
+    for (const auto& [code, word] : kWords)
+        if (code == status.code) return std::string(t(word));
+    return {};
+}
+
+// A folder's row is the branch its entries hang under, in the client's
+// tree as on the screen; an entry whose folders are scrolled out of the
+// list still hangs under them.
+std::uint64_t folder_key(const std::string& path) {
+    const std::uint64_t k = std::hash<std::string>{}("file-tree\x1f" + path);
+    return k ? k : 1;
+}
+
+std::shared_ptr<const lorv::ui::AccessBranch> folders_around(const TreeRow& row, const RowLook& look) {
+    // The folders up to the first one already made this frame.
+    std::vector<std::string> up;
+    std::shared_ptr<const lorv::ui::AccessBranch> around;
+    std::string path = row.path;
+    for (std::uint32_t d = row.depth; d > 0; --d) {
+        auto parent = parent_of(path);
+        if (!parent || *parent == path) break;
+        path = *parent;
+        if (auto it = look.folders.find(path); it != look.folders.end()) {
+            around = it->second;
+            break;
+        }
+        up.push_back(path);
+    }
+    for (auto it = up.rbegin(); it != up.rend(); ++it) {
+        const std::string name = std::filesystem::path(*it).filename().string();
+        auto info = lorv::ui::Accessible(lorv::ui::AccessRole::TreeItem, name.empty() ? *it : name)
+                        .state(lorv::ui::access_state::Expandable | lorv::ui::access_state::Expanded)
+                        .heads(folder_key(*it));
+        info.within = around;
+        auto shared = std::make_shared<const lorv::ui::Accessible>(std::move(info));
+        around = std::make_shared<const lorv::ui::AccessBranch>(lorv::ui::AccessBranch{shared->branch, shared});
+        look.folders.emplace(*it, around);
+    }
+    return around;
+}
+
+lorv::ui::Accessible row_access(const TreeRow& row, const RowGitStatus& status, bool selected, const RowLook& look) {
+    auto info = lorv::ui::Accessible(lorv::ui::AccessRole::TreeItem, row.name)
+                    .describe(status_words(status))
+                    .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, selected)
+                    .state(lorv::ui::access_state::Expandable, row.is_dir)
+                    .state(lorv::ui::access_state::Expanded, row.is_dir && row.expanded);
+    if (row.is_dir || row.is_root) info.branch = folder_key(row.path);
+    info.within = folders_around(row, look);
+    return info;
+}
+
 // The status letter in a cell of its own at the row's end.
 AnyElement git_badge(const std::string& letter, Hsla color, const lorv::kit::Theme& th) {
     return AnyElement(div().w(px(14)).flex_none().text_center().text_size(rems(0.6875f)).font_weight(600).font_family(th.mono_font_family).text_color(color).child(letter));
@@ -126,12 +191,7 @@ AnyElement tree_row_item(const TreeRow& row, std::size_t index, const RowLook& l
         el.bg(th.color(Slot::ListActiveBackground));
     else
         el.hover([hover](Style& s) { s.background = Fill(hover); });
-    if (app.accessibility_active())
-        el.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::TreeItem, row.name)
-                          .describe(status.letter)
-                          .state(lorv::ui::access_state::Selected | lorv::ui::access_state::Current, selected)
-                          .state(lorv::ui::access_state::Expandable, row.is_dir)
-                          .state(lorv::ui::access_state::Expanded, row.is_dir && row.expanded));
+    if (app.accessibility_active()) el.accessible(row_access(row, status, selected, look));
     const Hsla icon = row.is_dir || row.is_root ? th.color(Slot::Foreground) : muted;
     el.child(svg().path(icon_for(row)).size(px(13)).flex_none().text_color(icon));
     if (look.edit_kind == EditKind::Rename && look.edit_path == row.path) {

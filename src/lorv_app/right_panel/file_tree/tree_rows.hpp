@@ -5,7 +5,9 @@
 // the frame's own rendering, so a row takes what it shows by value.
 
 #include <optional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lorv_app/right_panel/file_tree/git_badges.hpp"
@@ -26,6 +28,9 @@ struct RowLook {
     std::uint64_t host = 0;
     RootIndexes indexes;
     lorv::ui::WeakEntity<lorv_app::window::view::RootView> view;
+    // While a screen reader listens: the branch of each folder its rows
+    // hang under, made once a frame (the look is the frame's).
+    mutable std::unordered_map<std::string, std::shared_ptr<const lorv::ui::AccessBranch>> folders;
 };
 
 // The row, and under a folder that receives a new entry the edit's input,

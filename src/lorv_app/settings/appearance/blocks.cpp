@@ -50,8 +50,8 @@ AnyElement step_button(const char* id, std::string label, int position, WindowAc
 
 }  // namespace
 
-AnyElement stepper(const StepperIds& ids, std::string value, WindowAction dec, WindowAction inc, WindowAction reset, Window& window,
-                   App& app) {
+AnyElement stepper(const StepperIds& ids, std::string value, AccessValue told, WindowAction dec, WindowAction inc, WindowAction reset,
+                   Window& window, App& app) {
     const auto& t = lorv::kit::Theme::of(app);
     auto group = div()
                      .flex()
@@ -69,8 +69,8 @@ AnyElement stepper(const StepperIds& ids, std::string value, WindowAction dec, W
             .track_focus(lorv::kit::keyed_focus(window, app, ElementId(std::string(ids.dec) + "-value-focus")))
             .tab_stop(false)
             .focus_on_press(false)
-            .accessible(Accessible(AccessRole::Slider)
-                            .with_value({std::strtod(value.c_str(), nullptr), 0, 0, 1, value})
+            .accessible(Accessible(AccessRole::SpinButton)
+                            .with_value(told.text.empty() ? AccessValue{told.current, told.min, told.max, told.step, value} : told)
                             .action("increase", inc)
                             .action("decrease", dec));
     }

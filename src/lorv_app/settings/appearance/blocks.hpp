@@ -25,8 +25,11 @@ struct StepperIds {
     const char* reset;
 };
 
-lorv::ui::AnyElement stepper(const StepperIds& ids, std::string value, WindowAction dec, WindowAction inc, WindowAction reset,
-                             lorv::ui::Window& window, lorv::ui::App& app);
+// `value` is drawn between the step buttons; a screen reader is told
+// `told`: the number with its bounds and step, and its text (`value`
+// where it has none).
+lorv::ui::AnyElement stepper(const StepperIds& ids, std::string value, lorv::ui::AccessValue told, WindowAction dec, WindowAction inc,
+                             WindowAction reset, lorv::ui::Window& window, lorv::ui::App& app);
 lorv::ui::AnyElement switch_control(std::string id, bool on, std::function<void(bool, lorv::ui::Window&, lorv::ui::App&)> changed);
 // A searchable drop-down over the entries; `chosen` gets the row.
 lorv::ui::AnyElement font_select(std::string id, std::vector<std::string> entries, std::optional<std::size_t> selected,

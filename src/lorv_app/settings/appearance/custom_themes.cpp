@@ -8,6 +8,7 @@
 #include "lorv_app/settings/appearance/msg_ids.hpp"
 #include "lorv_app/settings/appearance/state.hpp"
 #include "lorv_app/settings/appearance/theme_editor.hpp"
+#include "lorv_app/settings/appearance/values.hpp"
 #include "lorv_app/theme/background.hpp"
 #include "lorv_app/theme/registry.hpp"
 #include "lorv_kit/button.hpp"
@@ -117,6 +118,7 @@ AnyElement editor_view(PageScope& scope, const ThemeEditor& editor) {
             lorv::kit::Slider("theme-image-opacity")
                 .scale({0, 1, false, 0.01f})
                 .value(*editor.image_opacity)
+                .value_text(opacity_label(shown))
                 .on_change([window](float v, float, Window&, App& a) { change_image_opacity(a, window, v); })))));
         control.child(AnyElement(div()
                                      .w(px(kImageOpacityLabelWidth))
@@ -124,7 +126,7 @@ AnyElement editor_view(PageScope& scope, const ThemeEditor& editor) {
                                      .text_right()
                                      .whitespace_nowrap()
                                      .text_size(rems(0.875f))
-                                     .child(AnyElement(text(std::to_string(std::lround(shown * 100)) + "%")))));
+                                     .child(AnyElement(text(opacity_label(shown))))));
         block.child(settings_row(scope, tr(msg::SettingsImageOpacity), tr(msg::AppearanceImageOpacityDescription), AnyElement(std::move(control))));
     }
     block.child(AnyElement(div().mt(rems(1)).child(section_header(scope, tr(msg::SettingsANSIColors)))));

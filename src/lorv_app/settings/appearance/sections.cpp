@@ -123,6 +123,7 @@ AnyElement render_window_section(PageScope& scope) {
         lorv::kit::Slider("window-opacity")
             .scale({kMinOpacity, kMaxOpacity, false, 0.01f})
             .value(opacity)
+            .value_text(opacity_label(opacity))
             .on_change([window](float low, float, Window&, App& a) { set_window_opacity(a, window, low); })))));
     control.child(AnyElement(div()
                                  .w(px(kOpacityLabelWidth))
@@ -160,7 +161,7 @@ AnyElement cursor_section(PageScope& scope) {
     section.child(settings_row(scope, tr(msg::SettingsBlinkInterval), tr(msg::AppearanceBlinkIntervalDescription),
                                stepper(
                                    {"cursor-blink-interval-dec", "cursor-blink-interval-inc", "cursor-blink-interval-reset"},
-                                   seconds_text(c.cursor_blink_interval_secs),
+                                   seconds_text(c.cursor_blink_interval_secs), {c.cursor_blink_interval_secs, kMinBlink, kMaxBlink, kBlinkStep, {}},
                                    [window](Window&, App& a) { step_blink_interval(a, window, -kBlinkStep); },
                                    [window](Window&, App& a) { step_blink_interval(a, window, kBlinkStep); },
                                    [window](Window&, App& a) { step_blink_interval(a, window, std::nullopt); }, scope.window, app)));

@@ -120,6 +120,7 @@ AnyElement typography_section(PageScope& scope) {
         scope, std::string(i18n::t(msg::SettingsFontSize)), std::string(i18n::t(msg::AppearanceFontSizeDescription)),
         stepper(
             {"font-dec", "font-inc", "font-reset"}, shortest(size),
+            {size, kMinFontSize, kMaxFontSize, 1, lorv_app::i18n::t_fmt(msg::AppearancePixelsValue, {{"size", shortest(size)}})},
             // Each click steps from the value of the moment: clicks can
             // come faster than frames.
             [id](Window&, App& a) { set_window_font_size(a, id, window_font_size(a, id) - 1); },
@@ -129,6 +130,7 @@ AnyElement typography_section(PageScope& scope) {
         scope, std::string(i18n::t(msg::AppearanceInterfaceFontSize)), std::string(i18n::t(msg::AppearanceInterfaceFontSizeDescription)),
         stepper(
             {"ui-font-dec", "ui-font-inc", "ui-font-reset"}, shortest(c.ui_font_size),
+            {c.ui_font_size, kMinUiFontSize, kMaxUiFontSize, 1, lorv_app::i18n::t_fmt(msg::AppearancePixelsValue, {{"size", shortest(c.ui_font_size)}})},
             [id](Window&, App& a) { step_ui_font_size(a, id, -1.f); }, [id](Window&, App& a) { step_ui_font_size(a, id, 1.f); },
             [id](Window&, App& a) { step_ui_font_size(a, id, std::nullopt); }, scope.window, app)));
     section.child(settings_row(scope, std::string(i18n::t(msg::SettingsInterfaceFontFamily)),
@@ -139,7 +141,7 @@ AnyElement typography_section(PageScope& scope) {
     section.child(settings_row(
         scope, std::string(i18n::t(msg::SettingsLineHeight)), std::string(i18n::t(msg::AppearanceLineHeightDescription)),
         stepper(
-            {"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh),
+            {"lh-dec", "lh-inc", "lh-reset"}, two_decimals(lh), {lh, kMinLineHeight, kMaxLineHeight, kLineHeightStep, {}},
             [id](Window&, App& a) { set_line_height(a, id, step_hundredths(typography_config(a).line_height, -kLineHeightStep)); },
             [id](Window&, App& a) { set_line_height(a, id, step_hundredths(typography_config(a).line_height, kLineHeightStep)); },
             [id](Window&, App& a) { set_line_height(a, id, cfg::Config{}.line_height); }, scope.window, app)));

@@ -34,15 +34,16 @@ AnyElement scroll_speed(PageScope& scope, const Config& c) {
     const auto& t = lorv::kit::Theme::of(scope.app);
     auto root = scope.root;
     const float thumb = std::clamp(scope.state.scroll_speed_slider, kScrollMin, kScrollMax);
+    char label[32];
+    std::snprintf(label, sizeof label, "%.2f×", static_cast<double>(c.mouse_scroll_multiplier));
     auto slider = lorv::kit::Slider("term-scroll-speed")
                       .scale({kScrollMin, kScrollMax, false, kScrollStep})
                       .value(thumb)
+                      .value_text(label)
                       .on_change([root](float v, float, Window& w, App& a) {
                           if (SettingsState* s = settings_of(a, w.id())) s->scroll_speed_slider = v;
                           write_config(root, a, [v](Config& x) { x.mouse_scroll_multiplier = std::clamp(v, kStoredMin, kStoredMax); });
                       });
-    char label[32];
-    std::snprintf(label, sizeof label, "%.2f×", static_cast<double>(c.mouse_scroll_multiplier));
     return AnyElement(div()
                           .flex()
                           .flex_row()
