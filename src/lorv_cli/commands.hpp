@@ -58,6 +58,10 @@ Result<OptText> client_path(const OptText& typed, const Backend& backend);
 
 // Steps many verbs share.
 Result<Machine> fetch_machine(Backend& backend);
+// The first workspace whose tabs hold the pane; null when no tab does.
+const lorv_core::layout::machine::Workspace* holder_of(const Machine& m, std::uint64_t pane);
+// A text for a verb's JSON, null when there is none.
+Json text_or_null(const std::optional<std::string>& text);
 Result<bool> pane_is_live(Backend& backend, std::uint64_t pane);
 // Whether the server runs the pane or knows it from the layout.
 Result<bool> pane_exists(Backend& backend, std::uint64_t pane);

@@ -1,5 +1,6 @@
-// The verbs that read and edit the server's layout tree: ls, new, split and
-// the ws, tab and pane groups.
+// The steps the verbs of the server's layout tree share, and the verbs that
+// list it and add to it: ls, new and split (the ws, tab and pane groups:
+// commands_workspace.cpp, commands_tab.cpp, commands_pane_tree.cpp).
 
 #include <fmt/format.h>
 
@@ -12,8 +13,6 @@
 #include "lorv_cli/resolve.hpp"
 #include "lorv_cli/stdio.hpp"
 #include "lorv_core/base/sleep.hpp"
-#include "lorv_core/base/text.hpp"
-#include "lorv_core/layout/tab_view.hpp"
 #include "lorv_core/wire/control_replies.hpp"
 #include "lorv_core/wire/control_requests.hpp"
 
@@ -30,20 +29,10 @@ namespace reply = control::reply;
 
 namespace {
 
-Json opt(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
-
 std::size_t pane_count(const Workspace& ws) {
     std::vector<std::uint64_t> panes;
     for (const auto& t : ws.tabs) t.root.collect_panes(panes);
     return panes.size();
-}
-
-// The first workspace whose tabs hold the pane.
-const Workspace* holder_of(const Machine& m, std::uint64_t pane) {
-    for (const auto& ws : m.workspaces)
-        for (const auto& t : ws.tabs)
-            if (t.root.contains(pane)) return &ws;
-    return nullptr;
 }
 
 // How long a split waits for the window to place a pane it has just started.
@@ -63,23 +52,16 @@ bool awaits_its_tab(Backend& backend, const Machine& m, std::uint64_t pane) {
     return false;
 }
 
-Result<WorkspaceId> resolve_given(const Machine& m, const std::string& text) {
-    const Workspace* ws = LORV_TRY(resolve::workspace(m.workspaces, address::parse_workspace(text)));
-    return ws->id;
-}
-
-
-Result<std::pair<WorkspaceId, lorv_core::layout::machine::TabId>> find_tab(Backend& backend, const std::string& text) {
-    auto address = LORV_TRY(address::parse_tab(text));
-    auto machine = LORV_TRY(fetch_machine(backend));
-    return resolve::tab(machine.workspaces, address);
-}
-
-Result<std::vector<lorv_core::wire::protocol::PaneInfo>> running_panes(Backend& backend) {
-    return backend.list_panes();
-}
-
 }  // namespace
+
+Json text_or_null(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+
+const Workspace* holder_of(const Machine& m, std::uint64_t pane) {
+    for (const auto& ws : m.workspaces)
+        for (const auto& t : ws.tabs)
+            if (t.root.contains(pane)) return &ws;
+    return nullptr;
+}
 
 std::string unsaved_layout_text(const std::string& error) {
     return "NOT SAVED — " + error + "; changes are kept in memory";
@@ -179,7 +161,7 @@ Outcome ls(Backend& backend) {
     for (const auto& ws : m.workspaces) {
         Json o = Json::object();
         o["id"] = ws.id.to_string();
-        o["name"] = opt(ws.name);
+        o["name"] = text_or_null(ws.name);
         o["tabs"] = ws.tabs.size();
         o["panes"] = pane_count(ws);
         o["attached"] = ws.attachment ? Json(ws.attachment->hostname) : Json(nullptr);
@@ -256,346 +238,6 @@ Outcome split(const cli::SplitArgs& args, const address::Context& context, Backe
     Json j = Json::object();
     j["pane"] = fresh;
     return report(fmt::format("%{}", fresh), std::move(j));
-}
-
-// --- ws -------------------------------------------------------------------------
-
-Outcome ws_tree(const OptText& given, const address::Context& context, Backend& backend) {
-    auto m = LORV_TRY(fetch_machine(backend));
-    WorkspaceId id = LORV_TRY(resolve_ws(given, context, m.workspaces));
-    auto r = LORV_TRY(backend.control(req::WorkspaceTree{id}));
-    auto* tree = std::get_if<reply::WorkspaceTree>(&r);
-    if (!tree) return fail(wrong_reply("WorkspaceTree", r));
-    const Workspace& ws = *tree->tree;
-    std::string text = ws.name.value_or("-") + " (" + resolve::short_id(ws.id) + ")\n";
-    auto views = lorv_core::layout::tab_view::tab_views_of(ws.tabs, m.panes);
-    for (std::size_t i = 0; i < ws.tabs.size() && i < views.size(); ++i) {
-        auto n = resolve::ordinal_of(m.workspaces, ws.tabs[i].id).value_or(0);
-        if (views[i].label().kind == lorv_core::layout::tab_view::TabLabel::Kind::Untitled)
-            text += "  @" + std::to_string(n) + "\n";
-        else
-            text += "  @" + std::to_string(n) + "  " + output::tab_label(views[i]) + "\n";
-        output::render_node(text, ws.tabs[i].root, m, 2);
-    }
-    return report(std::move(text), lorv_core::base::json::to_value(ws));
-}
-
-Outcome ws_new(const OptText& name, Backend& backend) {
-    auto r = LORV_TRY(backend.control(req::WorkspaceCreate{name, std::nullopt}));
-    auto* created = std::get_if<reply::WorkspaceTree>(&r);
-    if (!created) return fail(wrong_reply("WorkspaceCreate", r));
-    Json j = Json::object();
-    j["id"] = created->tree->id.to_string();
-    j["name"] = opt(created->tree->name);
-    return report(created->tree->id.to_string(), std::move(j));
-}
-
-Outcome ws_rename(const std::string& ws, const std::string& name, Backend& backend) {
-    auto m = LORV_TRY(fetch_machine(backend));
-    WorkspaceId id = LORV_TRY(resolve_given(m, ws));
-    LORV_TRY(backend.control(req::WorkspaceRename{id, name}));
-    Json j = Json::object();
-    j["id"] = id.to_string();
-    j["name"] = name;
-    return report({}, std::move(j));
-}
-
-Outcome ws_rm(const std::string& ws, Backend& backend) {
-    auto m = LORV_TRY(fetch_machine(backend));
-    WorkspaceId id = LORV_TRY(resolve_given(m, ws));
-    auto r = LORV_TRY(backend.control(req::WorkspaceRemove{id}));
-    LORV_TRY_VOID(hang_up_removed_panes("WorkspaceRemove", r, backend));
-    Json j = Json::object();
-    j["removed"] = id.to_string();
-    return report({}, std::move(j));
-}
-
-Outcome ws_attach(const address::WorkspaceAddress& ws, Backend& backend) {
-    auto m = LORV_TRY(fetch_machine(backend));
-    const Workspace* found = LORV_TRY(resolve::workspace(m.workspaces, ws));
-    std::string id = found->id.to_string();
-    auto r = LORV_TRY(backend.control(req::WorkspaceAttach{id}));
-    auto* attached = std::get_if<reply::Attached>(&r);
-    if (!attached) return fail(wrong_reply("WorkspaceAttach", r));
-    Json j = Json::object();
-    j["attached"] = id;
-    j["took_over_from"] = opt(attached->took_over_from);
-    return report(attached->took_over_from ? "took over from " + *attached->took_over_from : "", std::move(j));
-}
-
-Outcome ws_detach(const std::string& ws, Backend& backend) {
-    auto m = LORV_TRY(fetch_machine(backend));
-    WorkspaceId id = LORV_TRY(resolve_given(m, ws));
-    LORV_TRY(backend.control(req::WorkspaceDetach{id.to_string()}));
-    Json j = Json::object();
-    j["detached"] = id.to_string();
-    return report({}, std::move(j));
-}
-
-// --- tab ------------------------------------------------------------------------
-
-Outcome tab_ls(const OptText& given, const address::Context& context, Backend& backend) {
-    auto m = LORV_TRY(fetch_machine(backend));
-    WorkspaceId id = LORV_TRY(resolve_ws(given, context, m.workspaces));
-    const Workspace* ws = LORV_TRY(resolve::workspace(m.workspaces, id));
-    auto views = lorv_core::layout::tab_view::tab_views_of(ws->tabs, m.panes);
-    std::vector<output::Row> rows;
-    Json tabs = Json::array();
-    for (std::size_t i = 0; i < ws->tabs.size() && i < views.size(); ++i) {
-        const auto& t = ws->tabs[i];
-        auto n = resolve::ordinal_of(m.workspaces, t.id);
-        std::string label = output::tab_label(views[i]);
-        auto panes = t.root.pane_ids();
-        rows.push_back({fmt::format("@{}", n.value_or(0)), label,
-                        t.sidebar_group ? output::path_leaf(*t.sidebar_group) : "-", std::to_string(panes.size())});
-        Json o = Json::object();
-        o["ordinal"] = n ? Json(*n) : Json(nullptr);
-        o["id"] = t.id.to_string();
-        o["name"] = opt(t.name);
-        o["label"] = label;
-        o["agent"] = views[i].agent ? Json(std::string(lorv_core::config::cli_agent::label(*views[i].agent))) : Json(nullptr);
-        o["group"] = opt(t.sidebar_group);
-        o["panes"] = panes;
-        tabs.push_back(std::move(o));
-    }
-    Json j = Json::object();
-    j["workspace"] = id.to_string();
-    j["tabs"] = std::move(tabs);
-    return report(output::table({"TAB", "NAME", "GROUP", "PANES"}, rows), std::move(j));
-}
-
-namespace {
-
-// A new shell's tab in a workspace named by its full id: the server checks
-// the id, so the tree (as large as the machine's whole layout) is not
-// fetched, and a new tab costs the same however many there are.
-Outcome tab_new_by_id(const WorkspaceId& ws, const std::optional<std::string>& cwd, Backend& backend) {
-    std::uint64_t pane = LORV_TRY(backend.spawn_shell(ws, cwd));
-    auto tab = create_tab(backend, ws, pane, cwd);
-    if (!tab) {
-        if (backend::connection_lost(tab.error())) return std::unexpected(std::move(tab.error()));
-        (void)backend.kill_pane(pane);  // it would run in no tab
-        if (tab.error().kind() == ErrorKind::NotFound)
-            return fail(ErrorKind::NotFound, "no workspace with id " + ws.to_string() + " on this machine");
-        return std::unexpected(std::move(tab.error()));
-    }
-    Json j = Json::object();
-    j["tab"] = tab->id.to_string();
-    j["pane"] = pane;
-    return report(fmt::format("%{}", pane), std::move(j));
-}
-
-}  // namespace
-
-Outcome tab_new(const cli::tab::New& args, const address::Context& context, Backend& backend) {
-    std::uint64_t pane = 0;
-    std::optional<std::string> cwd = LORV_TRY(client_path(args.cwd, backend));
-    const std::optional<std::string>& named = args.ws ? args.ws : context.ws;
-    if (!args.pane && named)
-        if (auto parsed = address::parse_workspace(*named); const auto* id = std::get_if<WorkspaceId>(&parsed))
-            return tab_new_by_id(*id, cwd, backend);
-    auto m = LORV_TRY(fetch_machine(backend));
-    WorkspaceId ws;
-    if (!args.pane) {
-        ws = LORV_TRY(resolve_ws(args.ws, context, m.workspaces));
-        pane = LORV_TRY(backend.spawn_shell(ws, cwd));
-    } else {
-        pane = LORV_TRY(address::parse_pane(*args.pane));
-        auto running = LORV_TRY(running_panes(backend));
-        auto it = std::find_if(running.begin(), running.end(), [&](const auto& p) { return p.pane_id == pane; });
-        std::string n = std::to_string(pane);
-        if (it == running.end())
-            return fail(ErrorKind::NotFound, "no pane %" + n +
-                                                 " is running on this machine — `lorv pane ls --all` lists every pane "
-                                                 "the server holds");
-        if (const Workspace* holder = holder_of(m, pane))
-            return fail(ErrorKind::AlreadyExists,
-                        "%" + n + " is already in a tab of workspace " + resolve::short_id(holder->id) +
-                            " — `lorv pane split` adds to that tab, and `lorv tab new --pane` is for panes no tab holds");
-        if (args.ws || context.ws) {
-            ws = LORV_TRY(resolve_ws(args.ws, context, m.workspaces));
-        } else {
-            const Workspace* owner = nullptr;
-            for (const auto& w : m.workspaces)
-                if (it->owner && w.id.to_string() == *it->owner) {
-                    owner = &w;
-                    break;
-                }
-            if (!owner)
-                return fail(ErrorKind::NotFound, "%" + n +
-                                                     " does not name a workspace that still exists — say which one to "
-                                                     "re-home it into: `lorv tab new <workspace> --pane %" +
-                                                     n + "`");
-            ws = owner->id;
-        }
-        if (!cwd && it->cwd && !it->cwd->empty()) cwd = lorv_core::base::text::lossy(*it->cwd);
-    }
-    auto tab = LORV_TRY(create_tab(backend, ws, pane, cwd));
-    Json j = Json::object();
-    j["tab"] = tab.id.to_string();
-    j["pane"] = pane;
-    return report(fmt::format("%{}", pane), std::move(j));
-}
-
-Outcome tab_close(const std::string& text, Backend& backend) {
-    auto [ws, tab] = LORV_TRY(find_tab(backend, text));
-    auto r = LORV_TRY(backend.control(req::TabClose{ws, tab}));
-    LORV_TRY_VOID(hang_up_removed_panes("TabClose", r, backend));
-    Json j = Json::object();
-    j["closed"] = tab.to_string();
-    return report({}, std::move(j));
-}
-
-Outcome tab_rename(const std::string& text, const std::string& name, Backend& backend) {
-    auto [ws, tab] = LORV_TRY(find_tab(backend, text));
-    LORV_TRY(backend.control(req::TabRename{ws, tab, name}));
-    Json j = Json::object();
-    j["tab"] = tab.to_string();
-    j["name"] = name;
-    return report({}, std::move(j));
-}
-
-Outcome tab_move(const std::string& text, std::uint64_t index, Backend& backend) {
-    auto [ws, tab] = LORV_TRY(find_tab(backend, text));
-    LORV_TRY(backend.control(req::TabMove{ws, tab, index}));
-    Json j = Json::object();
-    j["tab"] = tab.to_string();
-    j["to"] = index;
-    return report({}, std::move(j));
-}
-
-// --- pane -----------------------------------------------------------------------
-
-Outcome pane_ls(const OptText& given, bool all, Backend& backend) {
-    auto m = LORV_TRY(fetch_machine(backend));
-    if (all) {
-        auto running = LORV_TRY(running_panes(backend));
-        std::vector<output::Row> rows;
-        Json panes = Json::array();
-        std::size_t orphans = 0;
-        for (const auto& p : running) {
-            const Workspace* holder = holder_of(m, p.pane_id);
-            if (!holder) ++orphans;
-            std::string owner = "-";
-            if (p.owner && !(holder && *p.owner == holder->id.to_string())) owner = p.owner->substr(0, 8);
-            std::optional<std::string> cwd;
-            if (p.cwd) cwd = lorv_core::base::text::lossy(*p.cwd);
-            rows.push_back({fmt::format("%{}", p.pane_id), holder ? resolve::short_id(holder->id) : "-", owner,
-                            cwd.value_or("-"), p.alive ? "yes" : "no"});
-            Json o = Json::object();
-            o["pane"] = p.pane_id;
-            o["workspace"] = holder ? Json(holder->id.to_string()) : Json(nullptr);
-            o["orphan"] = holder == nullptr;
-            o["owner"] = opt(p.owner);
-            o["title"] = p.title;
-            o["cwd"] = opt(cwd);
-            o["live"] = p.alive;
-            panes.push_back(std::move(o));
-        }
-        std::string text;
-        if (running.empty()) {
-            text = "no panes\n";
-        } else {
-            text = output::table({"PANE", "WS", "OWNER", "CWD", "LIVE"}, rows);
-            if (orphans)
-                text += "\n" + std::to_string(orphans) +
-                        " pane(s) held by no workspace — `lorv tab new --pane %<id>` puts one back in a tab, `lorv "
-                        "pane close %<id>` stops one, `lorv pane close --orphans` stops all of them\n";
-        }
-        Json j = Json::object();
-        j["panes"] = std::move(panes);
-        j["orphans"] = orphans;
-        return report(std::move(text), std::move(j));
-    }
-    std::vector<const Workspace*> covered;
-    if (given) {
-        covered.push_back(LORV_TRY(resolve::workspace(m.workspaces, address::parse_workspace(*given))));
-    } else {
-        for (const auto& ws : m.workspaces) covered.push_back(&ws);
-    }
-    std::vector<output::Row> rows;
-    Json panes = Json::array();
-    for (const auto* ws : covered)
-        for (const auto& t : ws->tabs)
-            for (auto id : t.root.pane_ids()) {
-                const lorv_core::layout::machine::PaneRecord* rec = nullptr;
-                for (const auto& r : m.panes)
-                    if (r.id == id) {
-                        rec = &r;
-                        break;
-                    }
-                auto n = resolve::ordinal_of(m.workspaces, t.id).value_or(0);
-                rows.push_back({fmt::format("%{}", id), ws->name.value_or(resolve::short_id(ws->id)),
-                                fmt::format("@{}", n), rec && rec->cwd ? *rec->cwd : "-",
-                                rec ? (rec->live ? "yes" : "no") : "?"});
-                Json o = Json::object();
-                o["pane"] = id;
-                o["workspace"] = ws->id.to_string();
-                o["tab"] = t.id.to_string();
-                o["cwd"] = rec ? opt(rec->cwd) : Json(nullptr);
-                o["live"] = rec ? Json(rec->live) : Json(nullptr);
-                panes.push_back(std::move(o));
-            }
-    Json j = Json::object();
-    j["panes"] = std::move(panes);
-    return report(rows.empty() ? "no panes\n" : output::table({"PANE", "WS", "TAB", "CWD", "LIVE"}, rows), std::move(j));
-}
-
-Outcome pane_close(const std::vector<std::string>& targets, bool orphans, const address::Context& context,
-                   Backend& backend) {
-    auto m = LORV_TRY(fetch_machine(backend));
-    std::vector<std::uint64_t> ids;
-    if (orphans) {
-        auto running = LORV_TRY(running_panes(backend));
-        for (const auto& p : running)
-            if (!holder_of(m, p.pane_id)) ids.push_back(p.pane_id);
-        if (ids.empty()) {
-            Json j = Json::object();
-            j["closed"] = Json::array();
-            return report("no orphan panes\n", std::move(j));
-        }
-    } else if (targets.empty()) {
-        ids.push_back(LORV_TRY(address::pane_from_env(context)));
-    } else {
-        for (const auto& t : targets) ids.push_back(LORV_TRY(address::parse_pane(t)));
-    }
-    std::vector<std::uint64_t> closed;
-    std::vector<std::string> failed;
-    std::optional<std::vector<lorv_core::wire::protocol::PaneInfo>> running;
-    for (auto id : ids) {
-        Result<void> step;
-        if (const Workspace* holder = holder_of(m, id)) {
-            auto r = backend.control(req::PaneClose{holder->id, id});
-            step = r ? hang_up_removed_panes("PaneClose", *r, backend) : Result<void>(std::unexpected(r.error()));
-        } else {
-            if (!running) running = LORV_TRY(running_panes(backend));
-            bool runs = std::any_of(running->begin(), running->end(), [&](const auto& p) { return p.pane_id == id; });
-            step = runs ? backend.kill_pane(id) : Result<void>(fail(ErrorKind::NotFound, "no such pane"));
-        }
-        if (step)
-            closed.push_back(id);
-        else
-            failed.push_back(fmt::format("%{}", id) + ": " + step.error().to_string());
-    }
-    Json j = Json::object();
-    j["closed"] = closed;
-    if (failed.empty()) {
-        std::string text;
-        if (closed.size() != 1) {
-            text = "closed " + std::to_string(closed.size()) + " panes:";
-            for (auto id : closed) text += " %" + std::to_string(id);
-            text += "\n";
-        }
-        return report(std::move(text), std::move(j));
-    }
-    std::string joined;
-    for (const auto& f : failed) joined += (joined.empty() ? "" : "; ") + f;
-    stdio::err_line("lorv: closed " + std::to_string(closed.size()) + " pane(s); " + std::to_string(failed.size()) +
-                    " could not be closed — " + joined);
-    j["failed"] = failed;
-    Verdict v = report({}, std::move(j));
-    v.exit = 1;
-    return v;
 }
 
 }  // namespace lorv_cli::commands

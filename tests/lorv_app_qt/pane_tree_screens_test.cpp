@@ -165,7 +165,7 @@ TEST_F(PaneScreens, TheDocumentColumn) {
     in_both_themes([&] {
         auto t = terminal(kGit);
         show(ptree::Pane(t), {1200, 560}, [](ptree::PaneArea& a) {
-            a.dock.content = [](ui::Window&, ui::App& app) {
+            a.dock.content = [](ui::Window&, ui::App& app, float) {
                 const auto& theme = kit::Theme::of(app);
                 auto col = ui::div().size_full().p(ui::px(16)).flex().flex_col().gap(ui::px(6)).bg(theme.color(kit::Slot::MutedBackground));
                 col.child(ui::AnyElement(ui::div().text_sm().text_color(theme.color(kit::Slot::Foreground)).child(ui::AnyElement(ui::text("src/lorv_app/terminal/view/view.cpp")))));

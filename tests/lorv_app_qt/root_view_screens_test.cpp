@@ -150,7 +150,7 @@ TEST_F(RootScreens, TabDraggedOverThePanes) {
 
 // A small diff as the tab's document, its header carrying the layout menu.
 rv::DocumentFn sample_document(ui::WeakEntity<rv::RootView> root) {
-    return [root](ui::Window&, ui::App& app, bool) {
+    return [root](ui::Window&, ui::App& app, rv::DocumentPlace) {
         const auto& t = kit::Theme::of(app);
         auto header = kit::ContextMenu("document-header")
                           .menu([root](kit::PopupMenu m, ui::Window&, ui::App& a) {

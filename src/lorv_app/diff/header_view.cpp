@@ -1,6 +1,8 @@
 // The diff overlay's header: what is compared (branch, commit or range,
 // and the focused file), the counts, Wrap Lines, the view switch and the
-// close button; narrow, its texts give way before its controls.
+// close button; narrow, its texts give way before its controls, and a
+// header too narrow for the controls beside the least of what is compared
+// puts the view switch on a row of its own below.
 
 #include <chrono>
 
@@ -13,6 +15,7 @@
 #include "lorv_kit/icons.hpp"
 #include "lorv_kit/menu.hpp"
 #include "lorv_kit/tooltip.hpp"
+#include "lorv_text/text_system.hpp"
 
 namespace lorv_app::diff {
 
@@ -25,21 +28,72 @@ namespace msg = lorv_app::i18n::msg;
 // How much faster than the controls a header's texts shrink when it is narrow.
 constexpr float kGiveWayFirst = 999;
 
+// The header's measures, in pixels.
+constexpr float kRowHeight = 40;
+constexpr float kSwitchRowHeight = 32;
+constexpr float kRightPad = 5;
+constexpr float kCellPad = 8;
+constexpr float kCellGap = 2;
+constexpr float kCloseSize = 28;
+// What the title keeps beside the controls: its icon and a few letters.
+constexpr float kTitleRoom = 13 + 6 + 40;
+
+// The width of a control's label in a cell, at its widest (the weight of
+// the cell that is on).
+float cell_width(std::string_view label, const Look& l, Window& window, App& app) {
+    lorv::text::Font font;
+    font.family = l.ui_font;
+    font.weight = 500;
+    return app.text_system().measure(label, font, 0.875f * window.rem_size()) + 2 * kCellPad;
+}
+
+float count_width(const std::string& count, const Look& l, Window& window, App& app) {
+    lorv::text::Font font;
+    font.family = l.ui_font;
+    return app.text_system().measure(count, font, 0.75f * window.rem_size());
+}
+
+bool switch_on_own_row(float width, float left_pad, const std::vector<std::string>& counts, const Look& l,
+                       Window& window, App& app) {
+    const float gap = 0.5f * window.rem_size();
+    float need = left_pad + kRightPad + kTitleRoom + gap + cell_width(i18n::t(msg::DiffWrapLines), l, window, app) +
+                 gap + cell_width(i18n::t(msg::DiffSideBySide), l, window, app) + kCellGap +
+                 cell_width(i18n::t(msg::DiffUnified), l, window, app) + gap + kCloseSize;
+    for (const auto& c : counts) need += gap + count_width(c, l, window, app);
+    return width < need;
+}
+
 }  // namespace
 
 AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const WeakEntity<LorvApp>& state,
-                          const WeakEntity<lorv_app::window::view::RootView>& root, bool docked, bool unified, const Look& l, Window& window,
-                          App& app) {
+                          const WeakEntity<lorv_app::window::view::RootView>& root, lorv_app::window::view::DocumentPlace place,
+                          bool unified, const Look& l, Window& window, App& app) {
+    const bool docked = place.docked;
     const auto* c = app.try_global<lorv_app::config::Config>();
     // Beside an open sidebar the header needs no room for window buttons.
     const bool tabs_left_open = c && c->tab_bar_position == lorv_core::config::TabBarPosition::Left &&
                                 !c->sidebar_collapsed && !s.tabs.empty();
     const float left_pad = docked || tabs_left_open ? 12 : 80;
     // Narrow (a docked overlay), what is compared and what is said of it
-    // give way first, eliding; the controls elide last and the close
-    // button never: nothing is drawn over another.
-    auto row = div().flex().items_center().gap(rems(0.5f)).w_full().h(px(40)).flex_shrink_0().border_b(1).border_color(l.border).pr(px(5)).pl(px(left_pad)).font_family(l.ui_font).overflow_hidden();
+    // give way, eliding; the controls and the close button never do (the
+    // view switch takes a row of its own instead): nothing is drawn over
+    // another.
+    auto row = div().flex().items_center().gap(rems(0.5f)).w_full().h(px(kRowHeight)).flex_shrink_0().pr(px(kRightPad)).pl(px(left_pad)).font_family(l.ui_font).overflow_hidden();
     const SharedSnapshot snap = d.probe.ready() ? d.probe.snapshot : nullptr;
+    // The counts show beside the controls when no file is focused.
+    std::uint32_t added = 0, removed = 0;
+    std::vector<std::string> counts;
+    if (snap && !d.focus_file) {
+        for (const auto& f : snap->files) {
+            added += f.additions;
+            removed += f.deletions;
+        }
+        if (added) counts.push_back("+" + std::to_string(added));
+        if (removed) counts.push_back("\u2212" + std::to_string(removed));
+    }
+    // The controls' labels are never cut: where they do not fit beside the
+    // least of the title, the view switch takes a row below.
+    const bool own_row = switch_on_own_row(place.width, left_pad, counts, l, window, app);
     const auto& v = d.source.value;
     const bool branch_source = std::holds_alternative<gd::DiffSource::Worktree>(v) ||
                                std::holds_alternative<gd::DiffSource::Staged>(v) ||
@@ -97,24 +151,20 @@ AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const Wea
             row.child(std::move(chip));
         }
     } else if (snap) {
-        std::uint32_t added = 0, removed = 0;
-        for (const auto& f : snap->files) {
-            added += f.additions;
-            removed += f.deletions;
-        }
         if (!docked) {
             std::string text = i18n::t_plural(msg::DiffChangedFiles, snap->files.size());
             if (const auto u = untracked_count(*snap)) text += i18n::t_plural(msg::DiffAlsoUntracked, u);
             row.child(div().flex_shrink(kGiveWayFirst).min_w(px(0)).truncate().text_size(rems(0.75f)).text_color(l.muted).child(std::move(text)));
         }
-        if (added) row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.success).child("+" + std::to_string(added)));
-        if (removed)
-            row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.danger).child("\u2212" + std::to_string(removed)));
+        for (auto& count : counts) {
+            const bool plus = count.front() == '+';
+            row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(plus ? l.success : l.danger).child(std::move(count)));
+        }
     }
     if (snap && d.probing)
         row.child(div().flex_shrink_0().text_size(rems(0.75f)).text_color(l.muted).child(std::string(i18n::t(msg::DiffRefreshing))));
     if (!stretched) row.child(div().flex_1());
-    auto wrap = div().id("diff-overlay-wrap").flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).min_w(px(0)).truncate().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(msg::DiffWrapLines)));
+    auto wrap = div().id("diff-overlay-wrap").flex().items_center().h(px(22)).p_x(px(kCellPad)).rounded(px(5)).flex_shrink_0().whitespace_nowrap().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(msg::DiffWrapLines)));
     if (d.wrap)
         wrap.bg(l.active_cell).text_color(l.foreground).font_weight(500);
     else
@@ -127,10 +177,13 @@ AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const Wea
         });
     });
     row.child(std::move(wrap));
-    auto views = div().id("diff-overlay-view").flex().items_center().gap(px(2)).min_w(px(0)).overflow_hidden();
+    auto views = div().id("diff-overlay-view").flex().items_center().gap(px(kCellGap)).flex_shrink_0();
+    // On a row of its own the switch is one control across the column.
+    if (own_row) views.w_full();
     for (int i = 0; i < 2; ++i) {
         const bool mine = (i == 1) == unified;
-        auto cell = div().id(ElementId("diff-overlay-view-cell", std::size_t(i))).flex().items_center().h(px(22)).p_x(px(8)).rounded(px(5)).min_w(px(0)).truncate().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(i == 0 ? msg::DiffSideBySide : msg::DiffUnified)));
+        auto cell = div().id(ElementId("diff-overlay-view-cell", std::size_t(i))).flex().items_center().justify_center().h(px(22)).p_x(px(kCellPad)).rounded(px(5)).flex_shrink_0().whitespace_nowrap().text_size(rems(0.875f)).cursor_pointer().child(std::string(i18n::t(i == 0 ? msg::DiffSideBySide : msg::DiffUnified)));
+        if (own_row) cell.flex_1();
         if (mine)
             cell.bg(l.active_cell).text_color(l.foreground).font_weight(500);
         else
@@ -138,12 +191,15 @@ AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const Wea
         cell.on_click([i](const ClickEvent&, Window&, App& a) { set_diff_view(a, i == 1); });
         views.child(std::move(cell));
     }
-    row.child(std::move(views));
+    if (!own_row) row.child(std::move(views));
     row.child(div().flex_shrink_0().child(AnyElement(
         lorv::kit::Button("diff-overlay-close").icon(lorv::kit::IconName::Close).ghost().width(28).height(28).custom_size(28).tooltip(std::string(i18n::t(msg::DiffClose))).on_click([state](const ClickEvent&, Window&, App& a) {
             state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
         }))));
-    auto dragged = lorv_app::window::view::title_bar_drag(std::move(row), "diff-overlay-header", window, app);
+    auto header = div().flex().flex_col().w_full().flex_shrink_0().border_b(1).border_color(l.border).font_family(l.ui_font).child(std::move(row));
+    if (own_row)
+        header.child(div().flex().items_center().w_full().h(px(kSwitchRowHeight)).pr(px(kRightPad)).pl(px(left_pad)).child(std::move(views)));
+    auto dragged = lorv_app::window::view::title_bar_drag(std::move(header), "diff-overlay-header", window, app);
     return AnyElement(lorv::kit::ContextMenu("context-menu-diff-overlay-header")
                           .area_style([](Div& dv) { dv.w_full(); })
                           .menu([root](lorv::kit::PopupMenu m, Window&, App& a) {

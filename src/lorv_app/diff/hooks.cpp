@@ -16,6 +16,7 @@ namespace lorv_app::diff {
 namespace {
 
 using namespace lorv::ui;
+using lorv_app::window::view::DocumentPlace;
 using lorv_app::window::view::RootView;
 
 struct Watches {
@@ -29,8 +30,8 @@ void install_window_hooks(App& app) {
         if (!overlay_of(r.app_state(cx.app()))) return {};
         // A tab just shown, or a repository that moved on, probes again.
         r.with_state(cx.app(), [](LorvApp& s, Context<LorvApp>& scx) { maybe_refresh_diff_overlay(s, scx); });
-        return [state = r.state.downgrade(), root = cx.weak_entity()](Window& w, App& a, bool docked) {
-            return render_diff_overlay(state, root, docked, w, a);
+        return [state = r.state.downgrade(), root = cx.weak_entity()](Window& w, App& a, DocumentPlace place) {
+            return render_diff_overlay(state, root, place, w, a);
         };
     };
     auto& services = lorv_app::window::view::Services::of(app);

@@ -20,8 +20,9 @@ namespace i18n = lorv_app::i18n;
 namespace msg = lorv_app::i18n::msg;
 }  // namespace
 
-AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntity<lorv_app::window::view::RootView>& root, bool docked,
-                               Window& window, App& app) {
+AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntity<lorv_app::window::view::RootView>& root,
+                               lorv_app::window::view::DocumentPlace place, Window& window, App& app) {
+    const bool docked = place.docked;
     const bool unified = unified_view(app);
     std::optional<AnyElement> out;
     state.update(app, [&](LorvApp& s, Context<LorvApp>& cx) {
@@ -115,7 +116,7 @@ AnyElement render_diff_overlay(const WeakEntity<LorvApp>& state, const WeakEntit
             root_el.size_full();
         else
             root_el.position_absolute().inset(px(0)).bg(l.background.with_alpha(1));
-        root_el.child(overlay_header(s, *d, cx.weak_entity(), root, docked, unified, l, window, app));
+        root_el.child(overlay_header(s, *d, cx.weak_entity(), root, place, unified, l, window, app));
         root_el.child(std::move(*body));
         out = AnyElement(std::move(root_el));
     });

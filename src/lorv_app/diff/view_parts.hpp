@@ -10,6 +10,7 @@
 
 #include "lorv_app/diff/overlay.hpp"
 #include "lorv_app/window/view/root_view.hpp"
+#include "lorv_app/window/view/slots.hpp"
 #include "lorv_ui/lorv_ui.hpp"
 
 namespace lorv_app::diff {
@@ -62,9 +63,11 @@ std::pair<float, float> number_widths(std::size_t digits, const std::string& fam
 // Row `index` of the list.
 lorv::ui::AnyElement row_element(const DiffRow& r, std::size_t index, const Ctx& ctx);
 
-// The header: what is compared, the counts, the view switch, the close button.
+// The header: what is compared, the counts, the view switch, the close
+// button, for the overlay in its place.
 lorv::ui::AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const lorv::ui::WeakEntity<LorvApp>& state,
-                                    const lorv::ui::WeakEntity<lorv_app::window::view::RootView>& root, bool docked,
-                                    bool unified, const Look& l, lorv::ui::Window& window, lorv::ui::App& app);
+                                    const lorv::ui::WeakEntity<lorv_app::window::view::RootView>& root,
+                                    lorv_app::window::view::DocumentPlace place, bool unified, const Look& l,
+                                    lorv::ui::Window& window, lorv::ui::App& app);
 
 }  // namespace lorv_app::diff

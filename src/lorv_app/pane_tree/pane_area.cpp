@@ -177,7 +177,7 @@ AnyElement PaneArea::render(Window& window, Context<PaneArea>& cx) {
                                   .flex_shrink(0)
                                   .h_full()
                                   .overflow_hidden()
-                                  .child(dock.content(window, app))));
+                                  .child(dock.content(window, app, *width - kHandleWidth))));
     }
     return AnyElement(std::move(row));
 }

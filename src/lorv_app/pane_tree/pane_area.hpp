@@ -29,8 +29,9 @@ struct DocumentDock {
     // sidebar and the right panel, while they show.
     float sidebar_width = 0;
     float right_panel_width = 0;
-    // The document's own content; none when the tab shows no document.
-    std::function<lorv::ui::AnyElement(lorv::ui::Window&, lorv::ui::App&)> content;
+    // The document's own content in a column `width` wide; none when the
+    // tab shows no document.
+    std::function<lorv::ui::AnyElement(lorv::ui::Window&, lorv::ui::App&, float width)> content;
     // The handle was released (`preset` false) or double-clicked onto the
     // next preset: the ratio is to be kept.
     std::function<void(float ratio, bool preset, lorv::ui::App&)> on_ratio_committed;

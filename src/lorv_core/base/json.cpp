@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <span>
 #include <unordered_set>
 
 namespace lorv_core::base::json {
@@ -218,5 +219,71 @@ std::string one_of(const std::string_view* names, std::size_t count) {
 Error unknown_variant(std::string_view got, const std::string_view* names, std::size_t count) {
     return custom(fmt::format("unknown variant `{}`, {}", got, one_of(names, count)));
 }
+
+namespace detail {
+
+namespace {
+
+std::string record_name(std::string_view name) { return "struct " + std::string(name); }
+
+Result<void> read_field(void* out, const FieldReader& f, const Value& v) {
+    auto r = f.read(f.member(out), v);
+    if (r || !(f.flags & kLenient)) return r;
+    if (f.reporter) f.reporter(v, r.error());
+    f.reset(out);
+    return {};
+}
+
+}  // namespace
+
+Result<void> read_record(void* out, const Value& v, const RecordTable<FieldReader>& record) {
+    const std::span<const FieldReader> fields(record.fields, record.count);
+    if (v.is_object()) {
+        for (const FieldReader& f : fields) {
+            auto it = v.find(f.key);
+            if (it == v.end()) {
+                if (f.flags & kRequired) return std::unexpected(missing_field(f.key));
+                continue;
+            }
+            if (auto r = read_field(out, f, *it); !r) return r;
+        }
+        return {};
+    }
+    if (v.is_array()) {
+        const std::size_t n = fields.size();
+        if (v.size() < n)
+            return std::unexpected(
+                invalid_length(v.size(), record_name(record.name) + " with " + std::to_string(n) + " elements"));
+        if (v.size() > n) return std::unexpected(invalid_length(v.size(), "fewer elements in array"));
+        for (std::size_t i = 0; i < n; ++i)
+            if (auto r = read_field(out, fields[i], v[i]); !r) return r;
+        return {};
+    }
+    return std::unexpected(invalid_type(v, record_name(record.name)));
+}
+
+Value write_record(const void* record, const RecordTable<FieldWriter>& table) {
+    Value o = Value::object();
+    for (const FieldWriter& f : std::span<const FieldWriter>(table.fields, table.count)) {
+        const void* m = f.member(record);
+        if (f.none && f.none(m)) continue;
+        o[std::string(f.key)] = f.write(m);
+    }
+    return o;
+}
+
+std::string debug_record(const void* record, const RecordTable<FieldWriter>& table) {
+    std::string out(table.name);
+    if (table.count == 0) return out;
+    out += " {";
+    bool first = true;
+    for (const FieldWriter& f : std::span<const FieldWriter>(table.fields, table.count)) {
+        out += fmt::format("{} {}: {}", first ? "" : ",", f.key, dump(f.write(f.member(record))));
+        first = false;
+    }
+    return out + " }";
+}
+
+}  // namespace detail
 
 }  // namespace lorv_core::base::json

@@ -54,6 +54,19 @@ Error custom(std::string message);
 template <class T>
 struct Codec;
 
+// A described record read and written by the generic codec, not by a
+// codec of its own.
+template <class T>
+concept GenericRecord = Described<T> && requires { Codec<T>::generic_record; };
+
+namespace detail {
+// Reads a generic record into `out`, made by T{}, in place: no result of its
+// own type, whose members every record would otherwise compile. On a failure
+// `out` may hold part of what was read.
+template <GenericRecord T>
+Result<void> read_in_place(T& out, const Value& v);
+}  // namespace detail
+
 template <class T>
 Result<T> from_value(const Value& v) {
     return Codec<T>::read(v);
@@ -181,9 +194,15 @@ template <class T>
 struct Codec<std::optional<T>> {
     static Result<std::optional<T>> read(const Value& v) {
         if (v.is_null()) return std::optional<T>{};
-        auto r = Codec<T>::read(v);
-        if (!r) return std::unexpected(std::move(r.error()));
-        return std::optional<T>(std::move(*r));
+        if constexpr (GenericRecord<T>) {
+            std::optional<T> out(std::in_place);
+            if (auto r = detail::read_in_place(*out, v); !r) return std::unexpected(std::move(r.error()));
+            return out;
+        } else {
+            auto r = Codec<T>::read(v);
+            if (!r) return std::unexpected(std::move(r.error()));
+            return std::optional<T>(std::move(*r));
+        }
     }
     static Value write(const std::optional<T>& o) { return o ? Codec<T>::write(*o) : Value(nullptr); }
 };
@@ -195,9 +214,14 @@ struct Codec<std::vector<T>> {
         std::vector<T> out;
         out.reserve(v.size());
         for (const auto& e : v) {
-            auto r = Codec<T>::read(e);
-            if (!r) return std::unexpected(std::move(r.error()));
-            out.push_back(std::move(*r));
+            if constexpr (GenericRecord<T>) {
+                if (auto r = detail::read_in_place(out.emplace_back(), e); !r)
+                    return std::unexpected(std::move(r.error()));
+            } else {
+                auto r = Codec<T>::read(e);
+                if (!r) return std::unexpected(std::move(r.error()));
+                out.push_back(std::move(*r));
+            }
         }
         return out;
     }
@@ -313,19 +337,68 @@ std::optional<E> enum_from_name(std::string_view s) {
 
 namespace detail {
 
-template <class Owner, class M>
-Result<void> read_field(Owner& out, const Field<Owner, M>& f, const Value& v) {
-    auto r = Codec<M>::read(v);
-    if (r) {
-        out.*(f.member) = std::move(*r);
-        return {};
+// A record is read and written by loops compiled once (json.cpp) over a
+// table of its fields. What depends on a member's type is a function per
+// type, shared by every field of that type; what depends on the field is
+// only where its member sits (and, for a lenient field, the default it falls
+// back to). Unrolled into code of their own, the fields cost every record a
+// reader and a writer per field, several times over, in each unit that
+// coded it. Reading and writing have tables of their own, so that a unit
+// that only writes a record does not compile its reading.
+struct FieldReader {
+    std::string_view key;
+    unsigned flags = 0;
+    LenientReporter reporter = nullptr;
+    void* (*member)(void* record) = nullptr;
+    Result<void> (*read)(void* member, const Value& v) = nullptr;
+    // A lenient field's member set to the default record's; null otherwise.
+    void (*reset)(void* record) = nullptr;
+};
+
+struct FieldWriter {
+    std::string_view key;
+    const void* (*member)(const void* record) = nullptr;
+    Value (*write)(const void* member) = nullptr;
+    // Whether an optional member left out when empty is; null otherwise.
+    bool (*none)(const void* member) = nullptr;
+};
+
+template <class Field>
+struct RecordTable {
+    std::string_view name;
+    const Field* fields = nullptr;
+    std::size_t count = 0;
+};
+
+// An object by its keys, or an array of the values in field order.
+Result<void> read_record(void* out, const Value& v, const RecordTable<FieldReader>& record);
+Value write_record(const void* record, const RecordTable<FieldWriter>& table);
+// "Name", or "Name { key: value, ... }" with every value in its JSON form.
+std::string debug_record(const void* record, const RecordTable<FieldWriter>& table);
+
+// A member is set only once its value has been read whole.
+template <class M>
+Result<void> read_member(void* member, const Value& v) {
+    if constexpr (GenericRecord<M>) {
+        M read{};
+        if (auto r = read_in_place(read, v); !r) return r;
+        *static_cast<M*>(member) = std::move(read);
+    } else {
+        auto r = Codec<M>::read(v);
+        if (!r) return std::unexpected(std::move(r.error()));
+        *static_cast<M*>(member) = std::move(*r);
     }
-    if (f.flags & kLenient) {
-        if (f.reporter) f.reporter(v, r.error());
-        out.*(f.member) = Owner{}.*(f.member);
-        return {};
-    }
-    return std::unexpected(std::move(r.error()));
+    return {};
+}
+
+template <class M>
+Value write_member(const void* member) {
+    return Codec<M>::write(*static_cast<const M*>(member));
+}
+
+template <class M>
+bool member_none(const void* member) {
+    return !static_cast<const M*>(member)->has_value();
 }
 
 template <class T>
@@ -333,77 +406,97 @@ constexpr std::size_t field_count() {
     return std::tuple_size_v<std::remove_cvref_t<decltype(Describe<T>::fields)>>;
 }
 
+template <class T, std::size_t I>
+constexpr const auto& field_at() {
+    return std::get<I>(Describe<T>::fields);
+}
+
+template <class T, std::size_t I>
+using MemberAt = std::remove_cvref_t<decltype(std::declval<T&>().*(field_at<T, I>().member))>;
+
+template <class T, std::size_t I>
+void* member_at(void* record) {
+    constexpr auto member = field_at<T, I>().member;
+    return &(static_cast<T*>(record)->*member);
+}
+
+template <class T, std::size_t I>
+const void* const_member_at(const void* record) {
+    constexpr auto member = field_at<T, I>().member;
+    return &(static_cast<const T*>(record)->*member);
+}
+
+template <class T, std::size_t I>
+void reset_member(void* record) {
+    constexpr auto member = field_at<T, I>().member;
+    static_cast<T*>(record)->*member = T{}.*member;
+}
+
+template <class T, std::size_t I>
+constexpr FieldReader field_reader() {
+    constexpr const auto& f = field_at<T, I>();
+    FieldReader out{f.key, f.flags, f.reporter, &member_at<T, I>, &read_member<MemberAt<T, I>>};
+    if (f.flags & kLenient) out.reset = &reset_member<T, I>;
+    return out;
+}
+
+template <class T, std::size_t I>
+constexpr FieldWriter field_writer() {
+    using M = MemberAt<T, I>;
+    FieldWriter out{field_at<T, I>().key, &const_member_at<T, I>, &write_member<M>};
+    if constexpr (requires(const M& m) { m.has_value(); })
+        if (field_at<T, I>().flags & kSkipIfNone) out.none = &member_none<M>;
+    return out;
+}
+
+template <class T, std::size_t... I>
+constexpr std::array<FieldReader, sizeof...(I)> field_readers(std::index_sequence<I...>) {
+    return {{field_reader<T, I>()...}};
+}
+
+template <class T, std::size_t... I>
+constexpr std::array<FieldWriter, sizeof...(I)> field_writers(std::index_sequence<I...>) {
+    return {{field_writer<T, I>()...}};
+}
+
 template <class T>
-std::string record_name() {
-    return std::string("struct ") + std::string(Describe<T>::name);
+inline constexpr auto reader_array = field_readers<T>(std::make_index_sequence<field_count<T>()>());
+template <class T>
+inline constexpr auto writer_array = field_writers<T>(std::make_index_sequence<field_count<T>()>());
+
+template <class T>
+inline constexpr RecordTable<FieldReader> record_reader{Describe<T>::name, reader_array<T>.data(),
+                                                        reader_array<T>.size()};
+template <class T>
+inline constexpr RecordTable<FieldWriter> record_writer{Describe<T>::name, writer_array<T>.data(),
+                                                        writer_array<T>.size()};
+
+template <GenericRecord T>
+Result<void> read_in_place(T& out, const Value& v) {
+    return read_record(&out, v, record_reader<T>);
 }
 
 }  // namespace detail
 
 template <Described T>
 struct Codec<T> {
+    static constexpr bool generic_record = true;
+
     static Result<T> read(const Value& v) {
-        if (v.is_object()) return read_object(v);
-        if (v.is_array()) return read_array(v);
-        return std::unexpected(invalid_type(v, detail::record_name<T>()));
-    }
-
-    static Result<T> read_object(const Value& v) {
         T out{};
-        Result<void> status;
-        std::apply(
-            [&](const auto&... f) {
-                ((status = status ? read_one(out, f, v) : status), ...);
-            },
-            Describe<T>::fields);
-        if (!status) return std::unexpected(std::move(status.error()));
+        if (auto r = detail::read_in_place(out, v); !r) return std::unexpected(std::move(r.error()));
         return out;
     }
 
-    static Result<T> read_array(const Value& v) {
-        constexpr std::size_t n = detail::field_count<T>();
-        if (v.size() < n)
-            return std::unexpected(invalid_length(
-                v.size(), detail::record_name<T>() + " with " + std::to_string(n) + " elements"));
-        if (v.size() > n) return std::unexpected(invalid_length(v.size(), "fewer elements in array"));
-        T out{};
-        Result<void> status;
-        std::size_t i = 0;
-        std::apply(
-            [&](const auto&... f) {
-                ((status = status ? detail::read_field(out, f, v[i++]) : status), ...);
-            },
-            Describe<T>::fields);
-        if (!status) return std::unexpected(std::move(status.error()));
-        return out;
-    }
-
-    static Value write(const T& t) {
-        Value o = Value::object();
-        std::apply([&](const auto&... f) { (write_one(o, t, f), ...); }, Describe<T>::fields);
-        return o;
-    }
-
-private:
-    template <class M>
-    static Result<void> read_one(T& out, const Field<T, M>& f, const Value& obj) {
-        auto it = obj.find(f.key);
-        if (it == obj.end()) {
-            if (f.flags & kRequired) return std::unexpected(missing_field(f.key));
-            return {};
-        }
-        return detail::read_field(out, f, *it);
-    }
-
-    template <class M>
-    static void write_one(Value& o, const T& t, const Field<T, M>& f) {
-        const M& m = t.*(f.member);
-        if constexpr (requires { m.has_value(); }) {
-            if ((f.flags & kSkipIfNone) && !m.has_value()) return;
-        }
-        o[std::string(f.key)] = Codec<M>::write(m);
-    }
+    static Value write(const T& t) { return detail::write_record(&t, detail::record_writer<T>); }
 };
+
+// A record for logs and errors: "Name", or "Name { key: value, ... }" with
+// every value (an empty optional too) in its JSON form.
+template <Described T>
+std::string debug_record(const T& t) {
+    return detail::debug_record(&t, detail::record_writer<T>);
+}
 
 // --- externally tagged enums --------------------------------------------------
 
@@ -433,7 +526,8 @@ struct Codec<std::variant<Ts...>> {
     // chain of nested unions as deep as its index, as many functions as the
     // square of its alternatives, while emplacing reaches it in a third of
     // that depth. A class over a variant reads through this, so that its own
-    // moves, out of line, are all it needs of the variant's.
+    // moves, out of line, are all it needs of the variant's. The alternative
+    // is read in place, so a failure leaves `out` holding part of it.
     static Result<void> read_into(const Value& v, V& out) {
         if (v.is_string()) return read_tagged(v.get_ref<const std::string&>(), nullptr, out);
         if (v.is_object()) {
@@ -474,16 +568,20 @@ private:
             out.template emplace<A>();
         } else if constexpr (NewtypeAlternative<A>) {
             if (!content) return std::unexpected(custom("invalid type: unit variant, expected newtype variant"));
+            // The variant is the reader's own until the read succeeds: one
+            // that failed is dropped, so the alternative is read in place.
             const auto& f = std::get<0>(Describe<A>::fields);
             using M = std::remove_cvref_t<decltype(std::declval<A>().*(f.member))>;
-            auto r = Codec<M>::read(*content);
-            if (!r) return std::unexpected(std::move(r.error()));
-            out.template emplace<A>().*(f.member) = std::move(*r);
+            return detail::read_member<M>(&(out.template emplace<A>().*(f.member)), *content);
         } else {
             if (!content) return std::unexpected(custom("invalid type: unit variant, expected struct variant"));
-            auto r = Codec<A>::read(*content);
-            if (!r) return std::unexpected(std::move(r.error()));
-            out.template emplace<A>(std::move(*r));
+            if constexpr (GenericRecord<A>) {
+                return detail::read_in_place(out.template emplace<A>(), *content);
+            } else {
+                auto r = Codec<A>::read(*content);
+                if (!r) return std::unexpected(std::move(r.error()));
+                out.template emplace<A>(std::move(*r));
+            }
         }
         return {};
     }

@@ -206,39 +206,20 @@ base::Result<PaneNode> read_node(const base::json::Value& v, std::size_t depth) 
     return std::unexpected(base::json::unknown_variant(tag, kNodeTags, 2));
 }
 
-template <class T>
-std::string fields_debug(const T& t) {
-    std::string out(base::json::Describe<T>::name);
-    constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(base::json::Describe<T>::fields)>>;
-    if constexpr (n > 0) {
-        out += " {";
-        bool first = true;
-        std::apply(
-            [&](const auto&... f) {
-                ((out += fmt::format("{} {}: {}", first ? "" : ",", f.key, base::json::dump(base::json::to_value(t.*(f.member)))),
-                  first = false),
-                 ...);
-            },
-            base::json::Describe<T>::fields);
-        out += " }";
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string debug_string(const LayoutDelta& d) {
-    return std::visit([](const auto& alt) { return fields_debug(alt); }, d);
+    return std::visit([](const auto& alt) { return base::json::debug_record(alt); }, d);
 }
 
-std::string debug_string(const Machine& m) { return fields_debug(m); }
-std::string debug_string(const Workspace& w) { return fields_debug(w); }
-std::string debug_string(const Tab& t) { return fields_debug(t); }
+std::string debug_string(const Machine& m) { return base::json::debug_record(m); }
+std::string debug_string(const Workspace& w) { return base::json::debug_record(w); }
+std::string debug_string(const Tab& t) { return base::json::debug_record(t); }
 std::string debug_string(const PaneNode& n) { return "PaneNode " + base::json::dump(base::json::to_value(n)); }
-std::string debug_string(const PaneRecord& r) { return fields_debug(r); }
-std::string debug_string(const PaneSeed& s) { return fields_debug(s); }
-std::string debug_string(const AgentFacts& a) { return fields_debug(a); }
-std::string debug_string(const Attachment& a) { return fields_debug(a); }
+std::string debug_string(const PaneRecord& r) { return base::json::debug_record(r); }
+std::string debug_string(const PaneSeed& s) { return base::json::debug_record(s); }
+std::string debug_string(const AgentFacts& a) { return base::json::debug_record(a); }
+std::string debug_string(const Attachment& a) { return base::json::debug_record(a); }
 
 base::Result<Machine> parse_machine(std::string_view text) {
     Machine m = LORV_TRY(base::json::from_str<Machine>(text, {.skip_bom = true}));

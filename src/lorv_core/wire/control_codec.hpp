@@ -4,8 +4,6 @@
 // units of their own, so that no single unit instantiates the codec of all
 // three.
 
-#include <fmt/format.h>
-
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -53,26 +51,12 @@ Result<T> decode(std::span<const std::uint8_t> head) {
 template <class A>
 std::string alt_debug(const A& a) {
     namespace json = base::json;
-    std::string out(json::Describe<A>::name);
-    constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(json::Describe<A>::fields)>>;
-    if constexpr (n == 0) {
-        return out;
-    } else if constexpr (json::NewtypeAlternative<A>) {
+    if constexpr (json::NewtypeAlternative<A>) {
         const auto& f = std::get<0>(json::Describe<A>::fields);
         using M = std::remove_cvref_t<decltype(a.*(f.member))>;
-        return out + "(" + json::dump(json::Codec<M>::write(a.*(f.member))) + ")";
+        return std::string(json::Describe<A>::name) + "(" + json::dump(json::Codec<M>::write(a.*(f.member))) + ")";
     } else {
-        out += " {";
-        bool first = true;
-        std::apply(
-            [&](const auto&... f) {
-                ((out += fmt::format("{} {}: {}", first ? "" : ",", f.key,
-                                     json::dump(json::to_value(a.*(f.member)))),
-                  first = false),
-                 ...);
-            },
-            json::Describe<A>::fields);
-        return out + " }";
+        return json::debug_record(a);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/actions/menus.hpp"
+#include "lorv_app/pane_tree/document_column.hpp"
 #include "lorv_app/window/model/registry.hpp"
 
 #include "../window/view/root_fixture.hpp"
@@ -128,6 +129,31 @@ TEST_F(OverlayTest, TheViewSwitchWritesTheConfigurationAndDropsTheSelection) {
     // Side by side, a removed line sits beside its added one.
     EXPECT_TRUE(shows("\"\u2212 two\""));
     EXPECT_TRUE(shows("\"+ TWO\""));
+}
+
+// Docked in the narrowest column the window allows, the view switch keeps
+// its labels whole on a row of its own below the header's; docked wide it
+// sits on the header's row beside Wrap Lines, whole there too. A label cut
+// short would end in an ellipsis and match none of these.
+TEST_F(OverlayTest, TheViewSwitchsLabelsAreWholeInTheNarrowestDockedColumn) {
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    on_root([](rv::RootView& r, auto& cx) { r.set_document_fill(false, cx); });
+    for (const float width : {640.f, 1200.f}) {
+        SCOPED_TRACE(width);
+        tw().simulate_resize({width, 700});
+        const auto column = root.read(app)->document_dock_px(width, app);
+        ASSERT_TRUE(column);
+        const bool narrowest = *column == lorv_app::pane_tree::kDocMinWidth;
+        EXPECT_EQ(narrowest, width == 640.f);
+        const auto side = text_at("Side by Side");
+        const auto unified = text_at("Unified");
+        const auto wrap = text_at("Wrap Lines");
+        ASSERT_TRUE(side && unified && wrap);
+        EXPECT_EQ(side->y, unified->y);
+        EXPECT_EQ(side->y > wrap->y, narrowest);
+        EXPECT_TRUE(shows("\"+2\""));
+    }
 }
 
 TEST_F(OverlayTest, DraggingOverLinesSelectsThemAndCopiesTheirRawText) {

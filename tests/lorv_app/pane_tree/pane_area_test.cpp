@@ -140,7 +140,7 @@ TEST_F(Area, TheDocumentColumnDocksBesideThePanes) {
     show(Pane(a), {1200, 400});
     EXPECT_FALSE(has("DOCUMENT"));
     area.update(app, [](PaneArea& p, Context<PaneArea>& cx) {
-        p.dock.content = [](Window&, App&) { return AnyElement(div().size_full().child(AnyElement(text("DOCUMENT")))); };
+        p.dock.content = [](Window&, App&, float) { return AnyElement(div().size_full().child(AnyElement(text("DOCUMENT")))); };
         cx.notify();
     });
     redraw();

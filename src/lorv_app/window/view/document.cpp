@@ -62,16 +62,19 @@ std::optional<AnyElement> RootView::prepare_document(Window& window, Context<Roo
     if (auto& rule = Slots::of(app).right_panel_width)
         right_panel_now = rule(*this, width, sidebar_shown(app), document && !fills, app);
     bool docked = false;
+    float area_width = 0;
     area.update(app, [&](pane_tree::PaneArea& a, Context<pane_tree::PaneArea>&) {
         a.dock.fill = fills;
         a.dock.sidebar_width = sidebar;
         a.dock.right_panel_width = panel ? right_panel_now : 0.f;
         a.dock.content = nullptr;
-        if (document) a.dock.content = [document](Window& w, App& ap) { return document(w, ap, true); };
+        if (document)
+            a.dock.content = [document](Window& w, App& ap, float column) { return document(w, ap, {true, column}); };
         docked = pane_tree::document_dock_px(a.dock.inputs(width)).has_value();
+        area_width = pane_tree::dock_available(a.dock.inputs(width));
     });
     if (!document || docked) return std::nullopt;
-    return document(window, app, false);
+    return document(window, app, {false, area_width});
 }
 
 std::optional<float> RootView::document_dock_px(float window_width, App& app) const {

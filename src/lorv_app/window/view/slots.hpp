@@ -16,9 +16,15 @@ class RootView;
 using SlotFn = std::function<std::optional<lorv::ui::AnyElement>(RootView&, lorv::ui::Window&,
                                                                  lorv::ui::Context<RootView>&)>;
 
-// The active tab's document (its diff or its editor) drawn docked beside
-// the panes (`docked` true) or over the whole pane area.
-using DocumentFn = std::function<lorv::ui::AnyElement(lorv::ui::Window&, lorv::ui::App&, bool docked)>;
+// Where the active tab's document is drawn: docked beside the panes in a
+// column, or over the whole pane area; `width` is the room it has.
+struct DocumentPlace {
+    bool docked = false;
+    float width = 0;
+};
+
+// The active tab's document (its diff or its editor) drawn in its place.
+using DocumentFn = std::function<lorv::ui::AnyElement(lorv::ui::Window&, lorv::ui::App&, DocumentPlace place)>;
 
 struct Slots {
     // The tabs in the title area (`left` false) or in the sidebar (`left`

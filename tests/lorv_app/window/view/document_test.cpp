@@ -24,13 +24,13 @@ protected:
         // Every tab shows a document; its header carries the layout menu.
         rv::Slots::of(app).document = [](rv::RootView&, Window&, Context<rv::RootView>& cx) -> rv::DocumentFn {
             auto weak = cx.weak_entity();
-            return [weak](Window&, App&, bool docked) {
+            return [weak](Window&, App&, rv::DocumentPlace place) {
                 auto header = lorv::kit::ContextMenu("doc-header")
                                   .menu([weak](lorv::kit::PopupMenu m, Window&, App& app) {
                                       return rv::document_header_menu(std::move(m), weak, app);
                                   })
                                   .child(AnyElement(div().h(px(30)).child(AnyElement(text("HEADER")))));
-                return AnyElement(div().size_full().flex().flex_col().child(AnyElement(std::move(header))).child(AnyElement(text(docked ? "DOCKED" : "FULL"))));
+                return AnyElement(div().size_full().flex().flex_col().child(AnyElement(std::move(header))).child(AnyElement(text(place.docked ? "DOCKED" : "FULL"))));
             };
         };
         open_tabs(1);
