@@ -125,7 +125,7 @@ void BM_DiffOverlayFrameScrolling(benchmark::State& state) {
         auto view = a.new_entity<FnView>([&](Context<FnView>&) {
             return FnView{[weak = model.downgrade(), no_root](Window& wn, Context<FnView>& cx) {
                 return AnyElement(div().size_full().flex().flex_col().child(
-                    diff::render_diff_overlay(weak, no_root, false, wn, cx.app())));
+                    diff::render_diff_overlay(weak, no_root, {}, wn, cx.app())));
             }};
         });
         return AnyView(view);
