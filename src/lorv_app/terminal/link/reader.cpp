@@ -101,6 +101,13 @@ void PaneReader::run() {
         if (seat_ && seat_->lent()) {
             if (socket_readable()) {
                 dry_since_.reset();
+            } else if (last_read_ > 0 && last_read_ < kLineRead) {
+                // A short read that emptied the socket ends the burst at
+                // once: what follows it (a prompt, an answer's effect) is the
+                // loop's to read and draw in its own turn.
+                dry_since_.reset();
+                seat_->give_back();
+                continue;
             } else {
                 const auto now = Clock::now();
                 if (!dry_since_) dry_since_ = now;
