@@ -101,10 +101,14 @@ void PaneReader::run() {
         if (seat_ && seat_->lent()) {
             if (socket_readable()) {
                 dry_since_.reset();
-            } else if (last_read_ > 0 && last_read_ < kLineRead) {
-                // A short read that emptied the socket ends the burst at
-                // once: what follows it (a prompt, an answer's effect) is the
-                // loop's to read and draw in its own turn.
+            } else if (last_read_ > 0 && last_read_ < kLineRead && dry_since_ &&
+                       Clock::now() - *dry_since_ >= kBurstEnded) {
+                // A short read after a pause, leaving the socket empty, ends
+                // the burst at once: what follows it (a prompt, an answer's
+                // effect) is the loop's to read and draw in its own turn.
+                // Inside a burst the socket is empty only for moments, and
+                // the link handed back there would lie unread through the
+                // loop's next paint.
                 dry_since_.reset();
                 seat_->give_back();
                 continue;
