@@ -8,6 +8,9 @@ namespace {
 
 using State = StateMachine::State;
 
+// Characters decoded ahead of one hand-over: a row of CJK text and more.
+constexpr size_t kRunMax = 128;
+
 enum Action : uint8_t {
     A_None,
     A_Ignore,
@@ -202,20 +205,29 @@ size_t StateMachine::advance(Performer& p, std::span<const uint8_t> bytes) {
                 continue;
             }
             if (b >= 0x80) {
-                // A whole character of two or three bytes whose lead allows
-                // any continuation byte (the bulk of CJK text) is decoded at
-                // once; everything else goes byte by byte.
-                if (need_ == 0 && i + 1 < n && (s[i + 1] & 0xc0) == 0x80) {
-                    if (b >= 0xc2 && b <= 0xdf) {
-                        p.print(char32_t((b & 0x1fu) << 6 | (s[i + 1] & 0x3fu)));
-                        i += 2;
-                        continue;
+                // Whole characters of two or three bytes whose lead allows
+                // any continuation byte (the bulk of CJK text) are decoded
+                // at once and handed over as a run; everything else goes
+                // byte by byte.
+                if (need_ == 0) {
+                    char32_t run[kRunMax];
+                    size_t k = 0;
+                    while (k < kRunMax && i + 1 < n && (s[i + 1] & 0xc0) == 0x80) {
+                        const uint8_t lead = s[i];
+                        if (lead >= 0xc2 && lead <= 0xdf) {
+                            run[k++] = char32_t((lead & 0x1fu) << 6 | (s[i + 1] & 0x3fu));
+                            i += 2;
+                        } else if (lead >= 0xe1 && lead <= 0xef && lead != 0xed && i + 2 < n &&
+                                   (s[i + 2] & 0xc0) == 0x80) {
+                            run[k++] = char32_t((lead & 0x0fu) << 12 | (s[i + 1] & 0x3fu) << 6 | (s[i + 2] & 0x3fu));
+                            i += 3;
+                        } else {
+                            break;
+                        }
                     }
-                    if (b >= 0xe1 && b <= 0xef && b != 0xed && i + 2 < n && (s[i + 2] & 0xc0) == 0x80) {
-                        p.print(char32_t((b & 0x0fu) << 12 | (s[i + 1] & 0x3fu) << 6 | (s[i + 2] & 0x3fu)));
-                        i += 3;
-                        continue;
-                    }
+                    if (k == 1) p.print(run[0]);
+                    if (k > 1) p.print_run(run, k);
+                    if (k > 0) continue;
                 }
                 utf8(p, b);
                 ++i;

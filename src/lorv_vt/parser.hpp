@@ -59,6 +59,11 @@ public:
     // Runs of printable ASCII (0x20-0x7e).
     virtual void print_ascii(const char* s, size_t n) = 0;
     virtual void print(char32_t c) = 0;
+    // A run of characters of two and three bytes decoded at once (CJK text,
+    // accented words): one call for the run instead of one a character.
+    virtual void print_run(const char32_t* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) print(s[i]);
+    }
     virtual void execute(uint8_t byte) = 0;
     virtual void esc_dispatch(std::string_view intermediates, uint8_t final) = 0;
     // `intermediates` starts with the private marker ('?', '>', '<', '=') when there is one.

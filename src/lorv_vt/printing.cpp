@@ -2,6 +2,7 @@
 // joined pictographs and skin tones make, and how many cells each takes.
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utf8proc.h>
 
@@ -66,6 +67,27 @@ bool emoji_base(char32_t c) { return is_pictograph(c) || c == U'#' || c == U'*' 
 // terminal must read as it was shown.
 bool is_dropped(char32_t c) {
     return (c >= 0x80 && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// How print() takes a character of the basic plane: 0 when it needs its
+// own handling there (zero width, a pictograph that may join an emoji, a
+// dropped control, an unassigned one), else the cells it takes. Looked up
+// once for the whole plane, the first time a run comes: utf8proc's
+// property walk was a fifth of the time of CJK text.
+using PlaneWidths = std::array<uint8_t, 0x10000>;
+
+const PlaneWidths& plane_widths() {
+    static const PlaneWidths table = [] {
+        PlaneWidths t{};
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (is_dropped(c)) continue;
+            const utf8proc_property_t* prop = utf8proc_get_property(utf8proc_int32_t(c));
+            if (prop->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC) continue;
+            if (prop->charwidth == 1 || prop->charwidth == 2) t[c] = uint8_t(prop->charwidth);
+        }
+        return t;
+    }();
+    return table;
 }
 
 }  // namespace
@@ -143,6 +165,59 @@ void Terminal::print(char32_t c) {
         }
     }
     put_char(c, width);
+}
+
+void Terminal::print_run(const char32_t* s, size_t n) {
+    // Insert mode and a pen with side data take each character alone.
+    if ((mode_ & INSERT) || cursor_.extra.any()) {
+        for (size_t i = 0; i < n; ++i) print(s[i]);
+        return;
+    }
+    const PlaneWidths& widths = plane_widths();
+    const uint32_t pen_word = cursor_.pen.word & kStyleFlags;
+    const uint32_t fg = cursor_.pen.fg;
+    const uint32_t bg = cursor_.pen.bg;
+    const int cols = columns();
+    size_t i = 0;
+    while (i < n) {
+        const int w = s[i] < 0x10000 ? widths[s[i]] : 0;
+        if (cursor_.wrap_pending && w != 0) wrap_line();
+        // A character with rules of its own, or a wide one that must wrap
+        // first (or cannot fit at all), takes the character's own path.
+        if (w == 0 || (w == 2 && (cols < 2 || cursor_.pos.col == cols - 1))) {
+            print(s[i++]);
+            continue;
+        }
+        // As many as fit in the row from the cursor, written at once: the
+        // wide pairs at the ends are mended and the side data of the cells
+        // cleared once for the whole stretch, as each character would.
+        Row& row = cur_row();
+        const int start = cursor_.pos.col;
+        int end = start;
+        size_t j = i;
+        while (j < n) {
+            const int wj = s[j] < 0x10000 ? widths[s[j]] : 0;
+            if (wj == 0 || end + wj > cols) break;
+            end += wj;
+            ++j;
+        }
+        row.fix_wide(start, end, blank());
+        if (!row.extras.empty()) row.clear_extras(start, end);
+        Cell* c = row.cells.data();
+        for (int col = start; i < j; ++i) {
+            const uint32_t ch = uint32_t(s[i]) & kCodepointMask;
+            if (widths[s[i]] == 2) {
+                c[col] = Cell{pen_word | WIDE | ch, fg, bg};
+                c[col + 1] = Cell{pen_word | SPACER | U' ', fg, bg};
+                col += 2;
+            } else {
+                c[col++] = Cell{pen_word | ch, fg, bg};
+            }
+        }
+        last_char_ = s[j - 1];
+        damage_line(cursor_.pos.line);
+        move_past(end);
+    }
 }
 
 int Terminal::cluster_column() {

@@ -99,6 +99,7 @@ public:
     // ---- Performer ----
     void print_ascii(const char* s, size_t n) override;
     void print(char32_t c) override;
+    void print_run(const char32_t* s, size_t n) override;
     void execute(uint8_t byte) override;
     void esc_dispatch(std::string_view intermediates, uint8_t final) override;
     void csi_dispatch(const Params& params, std::string_view intermediates, uint8_t final) override;

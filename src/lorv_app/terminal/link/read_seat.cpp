@@ -22,6 +22,15 @@ void ReadSeat::read_on_loop(LoopHooks hooks) {
         std::lock_guard lock(mu_);
         // A loop that would never watch the socket leaves the thread alone.
         if (ended_ || !hooks.dispatcher || !hooks.dispatcher->watches_fds() || want_ == Want::Loop) return;
+        if (lent_) {
+            // Lent for a burst, the link stays with the thread until the
+            // burst is over: asked for again at every frame (a pane whose
+            // cursor does not blink asks when it renders), it was taken back
+            // at the frame's start and then lay unread through the paint,
+            // stopping the program's output for as long.
+            hooks_ = std::make_shared<const LoopHooks>(std::move(hooks));
+            return;
+        }
         want_ = Want::Loop;
         lent_ = false;
         hooks_ = std::make_shared<const LoopHooks>(std::move(hooks));

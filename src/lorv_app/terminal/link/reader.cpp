@@ -101,6 +101,17 @@ void PaneReader::run() {
         if (seat_ && seat_->lent()) {
             if (socket_readable()) {
                 dry_since_.reset();
+            } else if (last_read_ > 0 && last_read_ < kLineRead && dry_since_ &&
+                       Clock::now() - *dry_since_ >= kBurstEnded) {
+                // A short read after a pause, leaving the socket empty, ends
+                // the burst at once: what follows it (a prompt, an answer's
+                // effect) is the loop's to read and draw in its own turn.
+                // Inside a burst the socket is empty only for moments, and
+                // the link handed back there would lie unread through the
+                // loop's next paint.
+                dry_since_.reset();
+                seat_->give_back();
+                continue;
             } else {
                 const auto now = Clock::now();
                 if (!dry_since_) dry_since_ = now;

@@ -38,6 +38,8 @@ public:
     static constexpr std::size_t kLineRead = 256;
     // A burst ends when the socket stays empty this long: a frame.
     static constexpr std::chrono::milliseconds kBurstQuiet{16};
+    // A short read after the socket was empty this long ends it at once.
+    static constexpr std::chrono::milliseconds kBurstEnded{2};
 
     explicit PaneReader(ReaderSetup setup);
     void run();

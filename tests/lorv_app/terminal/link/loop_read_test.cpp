@@ -50,6 +50,20 @@ std::string unwrapped(pt::RemoteTerminal& rt) {
     return out;
 }
 
+// More than one read of the loop takes, in messages of a few KiB, and the
+// last 4000 bytes of it.
+std::pair<std::vector<DaemonMsg>, std::string> burst() {
+    std::string text;
+    std::vector<DaemonMsg> msgs;
+    for (int i = 0; text.size() < 600000; ++i) {
+        std::string piece;
+        for (int j = 0; j < 500; ++j) piece += fmt::format("{},", i * 500 + j);
+        text += piece;
+        msgs.push_back(DaemonMsg::Output{bytes(piece)});
+    }
+    return {std::move(msgs), text.substr(text.size() - 4000)};
+}
+
 TEST(LoopRead, HandOversBothWaysWhileOutputPoursKeepEveryByteInOrder) {
     // The loop outlives the panes: a pane's end unwatches its link there.
     Loop loop;
@@ -105,16 +119,7 @@ TEST(LoopRead, ABurstGoesToTheThreadAndTheLoopReadsAgainOnceItIsOver) {
     p.send({DaemonMsg::Output{bytes("echo.")}});
     ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).find("echo.") != std::string::npos; }));
     EXPECT_TRUE(p.rt->reads_on_loop()) << "a short read stays on the loop";
-    // More than one read of the loop takes, in messages of a few KiB.
-    std::string burst;
-    std::vector<DaemonMsg> msgs;
-    for (int i = 0; burst.size() < 600000; ++i) {
-        std::string piece;
-        for (int j = 0; j < 500; ++j) piece += fmt::format("{},", i * 500 + j);
-        burst += piece;
-        msgs.push_back(DaemonMsg::Output{bytes(piece)});
-    }
-    const std::string tail = burst.substr(burst.size() - 4000);
+    const auto [msgs, tail] = burst();
     p.send(msgs);
     loop.dispatcher.run_ready();
     ASSERT_TRUE(loop.until([&] { return !p.rt->reads_on_loop(); })) << "the burst's read lends the link";
@@ -138,6 +143,40 @@ TEST(LoopRead, ABurstGoesToTheThreadAndTheLoopReadsAgainOnceItIsOver) {
     loop.dispatcher.run_ready();
     EXPECT_FALSE(p.rt->reads_on_loop());
     EXPECT_EQ(loop.dispatcher.watches(), 0u);
+}
+
+// The loop asks for the link again while it is lent (a pane whose cursor
+// does not blink asks at every frame it renders): the thread keeps reading
+// the burst, and the link comes back only once the burst is over.
+TEST(LoopRead, ALentLinkStaysWithTheThreadWhenTheLoopAsksAgainDuringTheBurst) {
+    Loop loop;
+    Peer p;
+    p.rt->read_on_loop(loop.hooks());
+    ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+    const auto [msgs, tail] = burst();
+    // The second half of the burst comes only once the loop asked again.
+    std::atomic<bool> asked = false;
+    std::thread sender([&] {
+        for (std::size_t i = 0; i < msgs.size(); ++i) {
+            if (i == msgs.size() / 2)
+                while (!asked) std::this_thread::sleep_for(100us);
+            EXPECT_TRUE(p.server.write_all(wire({msgs[i]})));
+        }
+    });
+    ASSERT_TRUE(loop.until([&] { return !p.rt->reads_on_loop(); })) << "the burst's read lends the link";
+    // Asked again, as a frame's render does; the loop then paints and does
+    // not run: the rest of the burst is the thread's all the same.
+    p.rt->read_on_loop(loop.hooks());
+    asked = true;
+    const int reads = loop.reads;
+    ASSERT_TRUE(eventually([&] { return unwrapped(*p.rt).ends_with(tail); })) << unwrapped(*p.rt).size();
+    sender.join();
+    EXPECT_EQ(loop.reads, reads);
+    // Dry, the link goes back to the loop, which reads the next echo itself.
+    ASSERT_TRUE(loop.until([&] { return p.rt->reads_on_loop(); }));
+    p.send({DaemonMsg::Output{bytes("next.")}});
+    ASSERT_TRUE(loop.until([&] { return unwrapped(*p.rt).ends_with(tail + "next."); }));
+    EXPECT_GT(loop.reads, reads);
 }
 
 // What one read of the loop keeps: an echo and a prompt are parsed and drawn
