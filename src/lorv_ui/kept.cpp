@@ -6,16 +6,18 @@ namespace lorv::ui {
 
 namespace {
 
-// Builds the part's content into a layout tree of its own, under `path`.
+// Builds the part's content into a layout tree of its own: built under
+// `path` (the view's, as it would have been built in place), laid out under
+// the part's parent, as its elements would have been.
 std::shared_ptr<KeptContent> build_content(const KeptElement::Build& build, std::uint64_t path, Window& window, App& app) {
     auto content = std::make_shared<KeptContent>();
     content->engine.set_rem_size(window.rem_size());
     window.push_global_id(path);
     content->child = build ? build(window, app) : AnyElement();
+    window.pop_element_id();
     LayoutEngine* outer = window.use_layout_engine(&content->engine);
     content->root = content->child.request_layout(window, app);
     window.use_layout_engine(outer);
-    window.pop_element_id();
     return content;
 }
 
@@ -59,8 +61,8 @@ LayoutId KeptElement::request_layout(Window& window, App& app) {
     return node;
 }
 
-// The part's id names it to the window only: its content's elements took
-// their ids under `path_` when built.
+// The part's id names it to the window only: its content is laid out and
+// drawn under its parent's path, as in place.
 void KeptElement::prepaint(Bounds bounds, Window& window, App& app) {
     if (style_.layout.display == Display::None) return;
     kept_ = (!by_content_ || may_keep_) && window.keep_part(global_id_, bounds, inputs_);
@@ -69,9 +71,7 @@ void KeptElement::prepaint(Bounds bounds, Window& window, App& app) {
         if (!content_ || may_keep_) content_ = build_content(build_, path_, window, app);
         LayoutEngine* outer = window.use_layout_engine(&content_->engine);
         content_->engine.compute(content_->root, bounds.size);
-        window.push_global_id(path_);
         content_->child.prepaint_at(bounds.origin, window, app);
-        window.pop_element_id();
         window.use_layout_engine(outer);
         // A part sized by its content keeps the tree its size is asked of.
         if (noted) window.end_part_prepaint(by_content_ ? content_ : nullptr);
@@ -84,9 +84,7 @@ void KeptElement::paint(Bounds, Window& window, App& app) {
         window.paint_kept_part(global_id_);
     } else if (content_) {
         const bool noted = window.begin_part_paint(global_id_);
-        window.push_global_id(path_);
         content_->child.paint(window, app);
-        window.pop_element_id();
         if (noted) window.end_part_paint();
     }
     content_.reset();

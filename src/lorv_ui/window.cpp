@@ -310,7 +310,9 @@ void Window::build_frame(bool keep) {
                      [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
     for (auto& d : deferred_) {
         id_stack_.push_back(d.global_id);
+        LayoutEngine* outer = use_layout_engine(d.engine ? d.engine : &layout_);
         d.element.prepaint_at(d.origin, *this, app_);
+        use_layout_engine(outer);
         id_stack_.pop_back();
     }
     // Top layers: the tooltip and the view of a drag in progress.
@@ -526,6 +528,7 @@ void Window::defer_draw(AnyElement element, Point origin, int priority) {
     d.order = deferred_.size();
     d.global_id = current_global_id();
     d.dispatch_parent = dispatch_stack_.back();
+    d.engine = engine_;
     deferred_.push_back(std::move(d));
 }
 
