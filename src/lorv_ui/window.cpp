@@ -247,8 +247,9 @@ void Window::draw() {
     frame_trace::mark("painted");
     scene_text::write(scene_, id_, painted_focus_whole_);
     platform_->present(scene_);
-    // What the kept parts did not take of the scene before goes now.
-    last_scene_.clear();
+    // What the kept parts did not take of the scene before goes now, its
+    // room too: a window holds one scene between frames.
+    last_scene_ = Scene{};
     frame_trace::mark("presented");
     drawing_ = false;
     fire_focus_changes();
