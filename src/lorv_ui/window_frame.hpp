@@ -95,19 +95,24 @@ struct FrameData {
     }
 
     void clear() {
+        // A hash table's clear() zeroes all its buckets, empty or not: the
+        // frame of a key's echo clears tables a whole frame left large.
+        const auto empty_out = [](auto& table) {
+            if (!table.empty()) table.clear();
+        };
         hitboxes.clear();
         hovered.clear();
-        groups.clear();
+        empty_out(groups);
         cursors.clear();
         mouse_listeners.clear();
         dispatch.assign(1, DispatchNode{});
-        focus_nodes.clear();
-        focus_handles.clear();
+        empty_out(focus_nodes);
+        empty_out(focus_handles);
         tab_stops.clear();
-        tab_traps.clear();
+        empty_out(tab_traps);
         input_handler.reset();
         input_owner = 0;
-        deps.clear();
+        empty_out(deps);
         dep_lists.clear();
     }
 };
