@@ -95,24 +95,19 @@ struct FrameData {
     }
 
     void clear() {
-        // A hash table's clear() zeroes all its buckets, empty or not: the
-        // frame of a key's echo clears tables a whole frame left large.
-        const auto empty_out = [](auto& table) {
-            if (!table.empty()) table.clear();
-        };
         hitboxes.clear();
         hovered.clear();
-        empty_out(groups);
+        groups.clear();
         cursors.clear();
         mouse_listeners.clear();
         dispatch.assign(1, DispatchNode{});
-        empty_out(focus_nodes);
-        empty_out(focus_handles);
+        focus_nodes.clear();
+        focus_handles.clear();
         tab_stops.clear();
-        empty_out(tab_traps);
+        tab_traps.clear();
         input_handler.reset();
         input_owner = 0;
-        empty_out(deps);
+        deps.clear();
         dep_lists.clear();
     }
 };
