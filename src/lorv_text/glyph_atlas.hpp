@@ -48,6 +48,9 @@ public:
         return insert(strike(key.font, key.size), key.glyph, key.subpixel_x, bitmap);
     }
     void begin_frame() { ++frame_; }
+    void keep_texture(std::uint32_t id) {
+        if (id < textures_.size()) textures_[id].last_used = frame_;
+    }
 
     const AtlasTexture* texture(std::uint32_t id) const override;
     std::size_t texture_count() const override { return textures_.size(); }

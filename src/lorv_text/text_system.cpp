@@ -314,4 +314,6 @@ const AtlasView& TextSystem::atlas() const { return impl_->atlas; }
 
 void TextSystem::begin_frame() { impl_->atlas.begin_frame(); }
 
+void TextSystem::keep_texture(std::uint32_t texture) { impl_->atlas.keep_texture(texture); }
+
 }  // namespace lorv::text

@@ -117,6 +117,9 @@ public:
     // Marks the start of a frame: atlas textures not used since the previous
     // frame may be recycled when the atlas is full.
     void begin_frame();
+    // A texture that primitives kept from an earlier frame draw from is
+    // used by this frame too: it is not recycled under them.
+    void keep_texture(std::uint32_t texture);
 
 private:
     struct Impl;

@@ -86,6 +86,16 @@ bool App::any_changed_since(const std::vector<EntityId>& sorted, std::uint64_t s
     return false;
 }
 
+bool App::change_pending(const std::vector<EntityId>& sorted) const {
+    for (const Effect& e : effects_) {
+        if (e.kind == Effect::Kind::GlobalChanged) return true;
+        if ((e.kind == Effect::Kind::Notify || e.kind == Effect::Kind::Repaint) &&
+            std::binary_search(sorted.begin(), sorted.end(), e.id))
+            return true;
+    }
+    return false;
+}
+
 void App::flush_effects() {
     if (flushing_) return;
     flushing_ = true;
@@ -108,7 +118,7 @@ void App::apply(Effect& e) {
         case Effect::Kind::Notify: {
             record_change(e.id);
             for (auto& w : windows_)
-                if (w->depends_on(e.id)) w->refresh();
+                if (w->depends_on(e.id)) w->refresh_unkept();
             for (auto& slot : observers_.snapshot(e.id))
                 if (slot->alive) slot->fn(*this);
             break;
@@ -119,7 +129,7 @@ void App::apply(Effect& e) {
                 if (w->has_region(e.id))
                     w->repaint_region(e.id);
                 else if (w->depends_on(e.id))
-                    w->refresh();
+                    w->refresh_unkept();
             }
             break;
         }

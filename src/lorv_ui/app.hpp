@@ -219,6 +219,10 @@ public:
     // thousands of reads, while the record of recent changes reaches back
     // that far.
     bool any_changed_since(const std::vector<EntityId>& sorted, std::uint64_t stamp) const;
+    // Whether a notify or repaint of an entity of `sorted`, or a global's
+    // change, waits among the effects not yet applied (made while a frame
+    // is drawn, applied after it).
+    bool change_pending(const std::vector<EntityId>& sorted) const;
     void set_read_log(std::vector<EntityId>* reads) { read_log_ = reads; }
     // `note_read` of each entity of `sorted` (ascending), the window
     // drawing taking them as one list.

@@ -109,6 +109,19 @@ void LayoutEngine::compute_fit(LayoutId root, Size limit) {
     nodes_[root].location = {};
 }
 
+Size LayoutEngine::measure(LayoutId root, std::optional<float> kw, std::optional<float> kh, AvailableSpace aw,
+                           AvailableSpace ah) {
+    if (root >= nodes_.size()) return {};
+    // The root's own size, as a parent would give it to an item.
+    const LayoutStyle& s = nodes_[root].style;
+    const std::optional<float> pw = kw ? kw : aw.as_definite(), ph = kh ? kh : ah.as_definite();
+    if (!kw)
+        if (auto w = res(s.size.x, pw)) kw = clamp_mm(*w, res(s.min_size.x, pw), res(s.max_size.x, pw));
+    if (!kh)
+        if (auto h = res(s.size.y, ph)) kh = clamp_mm(*h, res(s.min_size.y, ph), res(s.max_size.y, ph));
+    return layout(root, kw, kh, aw, ah, pw, false);
+}
+
 Size LayoutEngine::layout(LayoutId id, std::optional<float> kw, std::optional<float> kh, AvailableSpace aw,
                           AvailableSpace ah, std::optional<float> pw, bool perform) {
     if (!perform && kw && kh) return {sane(*kw), sane(*kh)};

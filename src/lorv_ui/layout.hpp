@@ -64,6 +64,11 @@ public:
     // tooltip): as wide as its widest line, as tall as its content at that
     // width, neither beyond `limit`. A size the root sets stands.
     void compute_fit(LayoutId root, Size limit);
+    // The border box `root` asks for under these constraints, as a leaf of
+    // another tree measures its content (a part laid out on its own): no
+    // box is placed, and the answers stay cached with the nodes.
+    Size measure(LayoutId root, std::optional<float> known_width, std::optional<float> known_height,
+                 AvailableSpace width, AvailableSpace height);
 
     // The node's border box relative to its parent's border box (the
     // root's to the window).

@@ -6,6 +6,7 @@
 #include "lorv_ui/app.hpp"
 #include "lorv_ui/div.hpp"
 #include "lorv_ui/elements.hpp"
+#include "lorv_ui/kept.hpp"
 #include "lorv_ui/keymap.hpp"
 #include "lorv_ui/text_element.hpp"
 #include "lorv_ui/view.hpp"

@@ -188,6 +188,8 @@ public:
     void push(Primitive p) { primitives_.push_back(std::move(p)); }
     const std::vector<Primitive>& primitives() const { return primitives_; }
     std::size_t size() const { return primitives_.size(); }
+    // Moves primitive `i` out, for the next frame that keeps it.
+    Primitive take(std::size_t i) { return std::move(primitives_[i]); }
     // Replaces the primitives [begin, end) with those from `tail` to the
     // end of the scene (pushed since), which are moved into their place.
     void replace_with_tail(std::size_t begin, std::size_t end, std::size_t tail);

@@ -88,11 +88,17 @@ void Window::set_root(AnyView root) {
 void Window::remove_window() { platform_->close(); }
 
 void Window::refresh() {
+    ++refreshes_;
+    refresh_unkept();
+}
+
+void Window::refresh_unkept() {
     dirty_ = true;
     if (!drawing_) platform_->request_frame();
 }
 
 void Window::request_animation_frame() {
+    ++animation_asks_;
     animation_requested_ = true;
     schedule_animation_frame();
 }
@@ -163,6 +169,9 @@ void Window::draw() {
     if (!dirty_ && !animation_requested_ && next_frame_callbacks_.empty() && !regions_due_.empty() &&
         draw_regions())
         return;
+    // A whole frame paints every region; those due are painted anew even
+    // inside a part it keeps.
+    frame_regions_due_ = std::move(regions_due_);
     regions_due_.clear();
     frame_trace::mark("frame");
     start_frame();
@@ -179,8 +188,81 @@ void Window::draw() {
 
     app_.begin_update();
     app_.set_drawing_window(this);
+    frame_refreshes_ = refreshes_;
+    // The scene shown lives on while this one is drawn: kept parts copy from it.
+    std::swap(scene_, last_scene_);
+    build_frame(true);
+    // A box above a kept part moved onto or off the pointer: the part's
+    // hover states are not the ones it was drawn with.
+    if (!kept_parts_hovered_alike()) build_frame(false);
+
+    painting_ = true;
+    painted_focus_ = focus_;
+    if (frame_root_) frame_root_.paint(*this, app_);
+    for (auto& d : deferred_) {
+        id_stack_.push_back(d.global_id);
+        dispatch_stack_.push_back(d.dispatch_parent);
+        d.element.paint(*this, app_);
+        dispatch_stack_.pop_back();
+        id_stack_.pop_back();
+    }
+    if (frame_tooltip_) frame_tooltip_.paint(*this, app_);
+    if (frame_drag_) frame_drag_.paint(*this, app_);
+    painting_ = false;
+    deferred_.clear();
+    frame_root_ = AnyElement();
+    frame_tooltip_ = AnyElement();
+    frame_drag_ = AnyElement();
+    const ActiveDrag* active = app_.active_drag();
+
+    // The pointer shape: the topmost hovered request, or the drag's.
+    CursorStyle cursor = CursorStyle::Arrow;
+    for (auto it = next_.cursors.rbegin(); it != next_.cursors.rend(); ++it) {
+        if (std::find(next_.hovered.begin(), next_.hovered.end(), it->first) != next_.hovered.end()) {
+            cursor = it->second;
+            break;
+        }
+    }
+    if (active && active->cursor) cursor = *active->cursor;
+    if (cursor != cursor_) {
+        cursor_ = cursor;
+        // A hidden pointer stays hidden until it moves.
+        if (!pointer_hidden_) platform_->set_cursor_style(cursor);
+    }
+
+    gc_element_states();
+    // Brought into view: the boxes around it moved for the next frame.
+    if (reveal_bounds_) reveal_ = 0;
+    std::swap(rendered_, next_);
+    std::swap(kept_, next_kept_);
+    next_kept_.clear();
+    recover_lost_focus(next_);
+    settle_first_inside();
+    publish_access_tree();
     next_.clear();
+    regions_.swap(next_regions_);
     next_regions_.clear();
+    app_.set_drawing_window(nullptr);
+    ++frames_drawn_;
+    frame_trace::mark("painted");
+    scene_text::write(scene_, id_, painted_focus_whole_);
+    platform_->present(scene_);
+    // What the kept parts did not take of the scene before goes now, its
+    // room too: a window holds one scene between frames.
+    last_scene_ = Scene{};
+    frame_trace::mark("presented");
+    drawing_ = false;
+    fire_focus_changes();
+    app_.end_update();
+    ask_for_next_frame();
+}
+
+void Window::build_frame(bool keep) {
+    if (!keep) kept_.clear();
+    next_.clear();
+    next_kept_.clear();
+    next_regions_.clear();
+    engine_ = &layout_;
     layout_.clear();
     layout_.set_rem_size(rem_size_);
     scene_.clear();
@@ -212,7 +294,8 @@ void Window::draw() {
         access_stack_.push_back(next_access_.add(std::move(window_node), -1));
     }
 
-    AnyElement root;
+    frame_root_ = AnyElement();
+    AnyElement& root = frame_root_;
     if (root_) root = AnyElement(AnyView(root_));
     if (root) {
         LayoutId lid = root.request_layout(*this, app_);
@@ -228,11 +311,16 @@ void Window::draw() {
                      [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
     for (auto& d : deferred_) {
         id_stack_.push_back(d.global_id);
+        LayoutEngine* outer = use_layout_engine(d.engine ? d.engine : &layout_);
         d.element.prepaint_at(d.origin, *this, app_);
+        use_layout_engine(outer);
         id_stack_.pop_back();
     }
     // Top layers: the tooltip and the view of a drag in progress.
-    AnyElement tooltip, drag;
+    frame_tooltip_ = AnyElement();
+    frame_drag_ = AnyElement();
+    AnyElement& tooltip = frame_tooltip_;
+    AnyElement& drag = frame_drag_;
     if (tooltip_) {
         tooltip = tooltip_->build(*this, app_);
         if (tooltip) {
@@ -255,57 +343,6 @@ void Window::draw() {
     }
 
     run_hover_test(next_);
-
-    painting_ = true;
-    painted_focus_ = focus_;
-    if (root) root.paint(*this, app_);
-    for (auto& d : deferred_) {
-        id_stack_.push_back(d.global_id);
-        dispatch_stack_.push_back(d.dispatch_parent);
-        d.element.paint(*this, app_);
-        dispatch_stack_.pop_back();
-        id_stack_.pop_back();
-    }
-    if (tooltip) tooltip.paint(*this, app_);
-    if (drag) drag.paint(*this, app_);
-    painting_ = false;
-    deferred_.clear();
-
-    // The pointer shape: the topmost hovered request, or the drag's.
-    CursorStyle cursor = CursorStyle::Arrow;
-    for (auto it = next_.cursors.rbegin(); it != next_.cursors.rend(); ++it) {
-        if (std::find(next_.hovered.begin(), next_.hovered.end(), it->first) != next_.hovered.end()) {
-            cursor = it->second;
-            break;
-        }
-    }
-    if (active && active->cursor) cursor = *active->cursor;
-    if (cursor != cursor_) {
-        cursor_ = cursor;
-        // A hidden pointer stays hidden until it moves.
-        if (!pointer_hidden_) platform_->set_cursor_style(cursor);
-    }
-
-    gc_element_states();
-    // Brought into view: the boxes around it moved for the next frame.
-    if (reveal_bounds_) reveal_ = 0;
-    std::swap(rendered_, next_);
-    recover_lost_focus(next_);
-    settle_first_inside();
-    publish_access_tree();
-    next_.clear();
-    regions_.swap(next_regions_);
-    next_regions_.clear();
-    app_.set_drawing_window(nullptr);
-    ++frames_drawn_;
-    frame_trace::mark("painted");
-    scene_text::write(scene_, id_, painted_focus_whole_);
-    platform_->present(scene_);
-    frame_trace::mark("presented");
-    drawing_ = false;
-    fire_focus_changes();
-    app_.end_update();
-    ask_for_next_frame();
 }
 
 void Window::start_frame() {
@@ -386,7 +423,10 @@ bool Window::is_hovered(HitboxId id) const {
     return std::find(f.hovered.begin(), f.hovered.end(), id) != f.hovered.end();
 }
 
-void Window::set_group_hitbox(const std::string& group, HitboxId id) { next_.groups[group].push_back(id); }
+void Window::set_group_hitbox(const std::string& group, HitboxId id) {
+    next_.groups[group].push_back(id);
+    if (recording_) recording_->groups.emplace_back(group, id);
+}
 
 bool Window::is_group_hovered(const std::string& group) const {
     const FrameData& f = drawing_ ? next_ : rendered_;
@@ -397,7 +437,10 @@ bool Window::is_group_hovered(const std::string& group) const {
     return false;
 }
 
-void Window::set_cursor_style(CursorStyle style, HitboxId id) { next_.cursors.emplace_back(id, style); }
+void Window::set_cursor_style(CursorStyle style, HitboxId id) {
+    next_.cursors.emplace_back(id, style);
+    if (recording_) recording_->cursors.emplace_back(id, style);
+}
 
 void Window::hide_pointer_while_typing() {
     if (pointer_hidden_ || app_.pointer_hiding() != PointerHiding::WhileTyping) return;
@@ -422,7 +465,13 @@ void Window::pop_dispatch_node() {
     if (dispatch_stack_.size() > 1) dispatch_stack_.pop_back();
 }
 
+void Window::note_outer_dispatch() {
+    // A part's listeners on a node around it would be lost with the part kept.
+    if (recording_ && dispatch_stack_.back() < recording_->dispatch.begin) recording_->keepable = false;
+}
+
 void Window::set_key_context(KeyContext ctx) {
+    note_outer_dispatch();
     auto& n = next_.dispatch[dispatch_stack_.back()];
     n.context = std::move(ctx);
     n.has_context = true;
@@ -439,20 +488,26 @@ void Window::note_painted_focus(const FocusHandle& h, Bounds b) {
     const Bounds m = masks_.back();
     painted_focus_whole_ = b.left() >= m.left() - 0.5f && b.top() >= m.top() - 0.5f && b.right() <= m.right() + 0.5f &&
                            b.bottom() <= m.bottom() + 0.5f;
+    if (recording_) recording_->painted_focus_whole = painted_focus_whole_;
 }
 
 void Window::set_focus_handle(const FocusHandle& h) {
     if (!h) return;
+    note_outer_dispatch();
     next_.focus_handles.emplace(h.id(), h);
     next_.dispatch[dispatch_stack_.back()].focus = h.id();
     next_.focus_nodes[h.id()] = dispatch_stack_.back();
+    if (recording_ && dispatch_stack_.back() >= recording_->dispatch.begin)
+        recording_->focuses.emplace_back(h, dispatch_stack_.back() - recording_->dispatch.begin);
 }
 
 void Window::on_key_event(std::function<void(const InputEvent&, DispatchPhase, Window&, App&)> fn) {
+    note_outer_dispatch();
     next_.dispatch[dispatch_stack_.back()].key_listeners.push_back(std::move(fn));
 }
 
 void Window::on_any_action(std::type_index type, DispatchPhase phase, std::function<void(const Action&, Window&, App&)> fn) {
+    note_outer_dispatch();
     next_.dispatch[dispatch_stack_.back()].action_listeners.push_back({type, phase, std::move(fn)});
 }
 
@@ -460,6 +515,10 @@ void Window::handle_input(const FocusHandle& h, std::shared_ptr<InputHandler> ha
     if (!h || h.id() != focus_) return;
     next_.input_handler = std::move(handler);
     next_.input_owner = h.id();
+    if (recording_) {
+        recording_->input = next_.input_handler;
+        recording_->input_owner = h.id();
+    }
 }
 
 void Window::defer_draw(AnyElement element, Point origin, int priority) {
@@ -470,6 +529,7 @@ void Window::defer_draw(AnyElement element, Point origin, int priority) {
     d.order = deferred_.size();
     d.global_id = current_global_id();
     d.dispatch_parent = dispatch_stack_.back();
+    d.engine = engine_;
     deferred_.push_back(std::move(d));
 }
 
@@ -483,78 +543,6 @@ void Window::hide_tooltip(std::uint64_t owner) {
         tooltip_.reset();
         refresh();
     }
-}
-
-// --- Painting ---------------------------------------------------------------------
-
-void Window::paint_quad(const Quad& q) {
-    if (element_opacity() <= 0) return;
-    if (!q.bounds.intersects(masks_.back())) return;
-    Quad out = q;
-    out.opacity *= element_opacity();
-    scene_.push(std::move(out));
-}
-
-void Window::paint_shadows(Bounds bounds, CornerRadii radii, const std::vector<BoxShadow>& shadows) {
-    if (element_opacity() <= 0) return;
-    for (const auto& s : shadows) {
-        Shadow out;
-        out.bounds = bounds.translated(s.offset).dilate(s.spread_radius);
-        out.corner_radii = radii;
-        out.color = s.color;
-        out.blur_radius = s.blur_radius;
-        out.opacity = element_opacity();
-        if (!out.bounds.dilate(s.blur_radius).intersects(masks_.back())) continue;
-        scene_.push(std::move(out));
-    }
-}
-
-void Window::paint_glyph_run(GlyphRun run) {
-    if (element_opacity() <= 0) return;
-    run.opacity *= element_opacity();
-    scene_.push(std::move(run));
-}
-
-void Window::paint_shaped_line(const text::ShapedLine& line, Point origin, Hsla color, std::string text) {
-    if (element_opacity() <= 0) return;
-    GlyphRun run;
-    run.origin = origin;
-    run.font_size = line.font_size;
-    run.color = color;
-    run.text = std::move(text);
-    std::size_t glyphs = 0;
-    for (const auto& r : line.runs) glyphs += r.glyphs.size();
-    run.glyphs.reserve(glyphs);
-    app_.text_system().place_glyphs(line, origin.x, origin.y, scale_, run.glyphs);
-    paint_glyph_run(std::move(run));
-}
-
-void Window::paint_underline(Underline u) {
-    if (element_opacity() <= 0) return;
-    u.opacity *= element_opacity();
-    scene_.push(std::move(u));
-}
-
-void Window::paint_image(Image image) {
-    if (element_opacity() <= 0) return;
-    if (!image.bounds.intersects(masks_.back())) return;
-    image.opacity *= element_opacity();
-    scene_.push(std::move(image));
-}
-
-void Window::release_image(std::uint64_t image_id) { platform_->release_image(image_id); }
-
-void Window::paint_icon(Icon icon) {
-    if (element_opacity() <= 0) return;
-    if (!icon.bounds.intersects(masks_.back())) return;
-    icon.opacity *= element_opacity();
-    scene_.push(std::move(icon));
-}
-
-void Window::paint_path(Path path) {
-    if (element_opacity() <= 0) return;
-    path.opacity *= element_opacity();
-    scene_.push(std::move(path));
 }
 
 // --- Placement ----------------------------------------------------------------------

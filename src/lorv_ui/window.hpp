@@ -13,6 +13,7 @@
 #include "lorv_ui/element.hpp"
 #include "lorv_ui/focus.hpp"
 #include "lorv_ui/frame_pacer.hpp"
+#include "lorv_ui/kept.hpp"
 #include "lorv_ui/scene.hpp"
 #include "lorv_ui/style.hpp"
 #include "lorv_ui/view.hpp"
@@ -25,6 +26,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace lorv::ui {
@@ -76,8 +78,14 @@ public:
 
     // --- Frames ----------------------------------------------------------
 
-    // Draw again on the next frame.
+    // Draw again on the next frame, every part anew (what changed is not
+    // known: hover, focus, a scroll, a size).
     void refresh();
+    // Draw again for a change that only what is drawn anew reads: an
+    // entity's notify (a part kept from the last frame that read it is
+    // drawn anew too), an overlay's own state. Parts that read nothing
+    // changed stay as they were (`kept()`).
+    void refresh_unkept();
     // Draw the next frame too (animations call this every frame they run).
     void request_animation_frame();
     // `fn` runs at the start of the next frame, which is requested.
@@ -182,7 +190,10 @@ public:
 
     // --- Element protocol (only while drawing) -------------------------------
 
-    LayoutEngine& layout_engine() { return layout_; }
+    LayoutEngine& layout_engine() { return *engine_; }
+    // The tree elements add their nodes to and read their boxes from (a
+    // kept part's own); returns the one it replaces.
+    LayoutEngine* use_layout_engine(LayoutEngine* engine) { return std::exchange(engine_, engine); }
     // Pushes an id; returns its global id, or 0 (nothing pushed) when the
     // same id was already used this frame under the same path.
     std::uint64_t push_element_id(const ElementId& id);
@@ -244,7 +255,9 @@ public:
     void pop_tab_skip() { --skipping_tab_stops_; }
     // Tab and Shift+Tab from inside the handle's element stay inside it.
     void register_tab_trap(const FocusHandle& h) {
-        if (h) next_.tab_traps.insert(h.id());
+        if (!h) return;
+        next_.tab_traps.insert(h.id());
+        if (recording_) recording_->traps.push_back(h.id());
     }
     // Prepaint: a box tracking `id` was placed at `b` (window coordinates).
     void note_focus_bounds(FocusId id, Bounds b) {
@@ -317,6 +330,30 @@ public:
     // due asks the platform for a whole frame instead.
     void draw_asked_regions();
 
+    // --- Parts kept from the last frame (`kept()`, kept.hpp) ---------------
+    // Prepaint: whether the part `key`, drawn by the last frame at
+    // `bounds`, still holds: drawn under the same focus, pointer,
+    // activation, size and clip, with no entity it read changed, no global
+    // set and no `refresh()` since. Its hitboxes are then placed again, and
+    // `paint_kept_part` takes the rest of its drawing from the last frame.
+    bool keep_part(std::uint64_t key, Bounds bounds, std::uint64_t inputs);
+    void paint_kept_part(std::uint64_t key);
+    // Layout: the content tree of a part sized by its content when the
+    // part may be kept (all holds but what only prepaint knows), else null.
+    std::shared_ptr<KeptContent> kept_content(std::uint64_t key, std::uint64_t inputs);
+    // A part drawn anew: what its build, its prepaint and its paint (each
+    // between these) read, place and register is noted for the next frame.
+    // False (no end to call) inside another part being noted, which holds it.
+    bool begin_part_build(std::uint64_t key, std::uint64_t inputs);
+    void end_part_build() { end_part_phase(); }
+    bool begin_part_prepaint(std::uint64_t key, Bounds bounds, std::uint64_t inputs);
+    void end_part_prepaint(std::shared_ptr<KeptContent> content);
+    bool begin_part_paint(std::uint64_t key);
+    void end_part_paint();
+    // Parts taken from an earlier frame and parts drawn anew, since the window opened.
+    std::uint64_t parts_kept() const { return parts_kept_; }
+    std::uint64_t parts_drawn() const { return parts_drawn_; }
+
     void paint_quad(const Quad& q);
     void paint_shadows(Bounds bounds, CornerRadii radii, const std::vector<BoxShadow>& shadows);
     void paint_glyph_run(GlyphRun run);
@@ -357,6 +394,12 @@ private:
     std::vector<FocusHandle> tab_stops_around(FocusId from) const;
     std::vector<FocusId> focus_path(const FrameData& frame, FocusId id) const;
     void run_hover_test(FrameData& frame);
+    // Build, layout and prepaint of a frame, up to its hover test; with
+    // `keep`, parts of the last frame that still hold are kept.
+    void build_frame(bool keep);
+    // After the hover test: whether every kept part's hitboxes are hovered
+    // as when it was drawn (a box above it moved off the pointer or onto it).
+    bool kept_parts_hovered_alike();
     void draw_top_layers();
     void gc_element_states();
     // The frame for regions due alone; false when a whole frame must be drawn.
@@ -393,6 +436,7 @@ private:
     std::vector<std::function<void(Window&, App&)>> next_frame_callbacks_;
 
     LayoutEngine layout_;
+    LayoutEngine* engine_ = &layout_;
     Scene scene_;
     FrameData rendered_;  // serves input
     FrameData next_;      // being built
@@ -407,7 +451,31 @@ private:
     std::vector<Region> regions_;       // of the scene shown, in scene order
     std::vector<Region> next_regions_;  // of the frame being built
     std::vector<EntityId> regions_due_;
-    bool regions_asked_ = false;  // due outside a frame, drawn when the update ends
+    std::vector<EntityId> frame_regions_due_;  // due when the whole frame being drawn began
+    bool regions_asked_ = false;               // due outside a frame, drawn when the update ends
+    // Both phases of a part drawn anew: the reads gathered apart from the frame's.
+    void begin_part_phase(KeptPart& part);
+    void end_part_phase();
+    KeptPart* part_of(std::uint64_t key);
+    // All that keeping `last` needs but its bounds and clip.
+    bool part_may_hold(const KeptPart& last, std::uint64_t inputs) const;
+    KeptPart& start_part(std::uint64_t key, std::uint64_t inputs);
+    void note_outer_dispatch();
+    std::unordered_map<std::uint64_t, KeptPart> kept_;       // of the frame shown
+    std::unordered_map<std::uint64_t, KeptPart> next_kept_;  // of the frame being built
+    KeptPart* recording_ = nullptr;
+    std::unordered_set<EntityId> outer_deps_;
+    std::size_t phase_lists_ = 0;
+    std::size_t phase_deferred_ = 0;
+    std::uint64_t phase_animations_ = 0;
+    std::uint64_t animation_asks_ = 0;
+    std::uint64_t refreshes_ = 0;        // of `refresh()`, since the window opened
+    std::uint64_t frame_refreshes_ = 0;  // at the frame's start
+    std::uint64_t parts_kept_ = 0;
+    std::uint64_t parts_drawn_ = 0;
+    Scene last_scene_;  // the scene shown, while the next one is drawn
+    // The frame's elements between its build and its paint.
+    AnyElement frame_root_, frame_tooltip_, frame_drag_;
     std::vector<std::uint64_t> id_stack_;
     std::unordered_set<std::uint64_t> ids_seen_;
     std::vector<Point> offsets_;
@@ -480,6 +548,7 @@ S& Window::element_state(std::uint64_t global_id) {
         it = states_.insert_or_assign(global_id, std::move(e)).first;
     }
     it->second.used = true;
+    if (recording_) recording_->states.push_back(global_id);
     return *static_cast<S*>(it->second.value.get());
 }
 

@@ -64,6 +64,8 @@ struct DeferredDraw {
     std::uint64_t global_id = 0;
     std::size_t dispatch_parent = 0;
     std::size_t text_style_depth = 0;
+    // The layout tree it was laid out in (a kept part's own, or the window's).
+    LayoutEngine* engine = nullptr;
 };
 
 struct FrameData {

@@ -74,6 +74,16 @@ bool Window::draw_regions() {
         const std::size_t fresh = scene_.size() - tail;
         scene_.replace_with_tail(r.begin, r.end, tail);
         const std::ptrdiff_t moved = std::ptrdiff_t(fresh) - std::ptrdiff_t(r.end - r.begin);
+        // A part kept from a whole frame holds the region's new primitives,
+        // or lies after them.
+        for (auto& [key, part] : kept_) {
+            if (part.scene.begin >= r.end) {
+                part.scene.begin = std::size_t(std::ptrdiff_t(part.scene.begin) + moved);
+                part.scene.end = std::size_t(std::ptrdiff_t(part.scene.end) + moved);
+            } else if (part.scene.begin <= r.begin && part.scene.end >= r.end) {
+                part.scene.end = std::size_t(std::ptrdiff_t(part.scene.end) + moved);
+            }
+        }
         r.end = r.begin + fresh;
         for (std::size_t j = i + 1; j < regions_.size(); ++j) {
             regions_[j].begin = std::size_t(std::ptrdiff_t(regions_[j].begin) + moved);

@@ -184,11 +184,38 @@ AnyElement no_match_note(SettingsState& s, const std::string& query, App& app) {
     return AnyElement(with_anchor(std::move(note), s.content_anchor));
 }
 
+// The shown page, kept from the last frame while nothing it draws from
+// changed: a keystroke in the search that changes none of its rows (a page
+// without hits draws every row plain) lays out and paints only the field
+// and the note. Its other state changes with a notify of the window's root,
+// which it reads.
+AnyElement page(SettingsSection section, const PageScope& scope) {
+    const std::string seen = section_match_count(section, scope.query) > 0 ? scope.query : std::string();
+    const std::uint64_t inputs = std::hash<std::string>{}(seen)*31 + static_cast<std::uint64_t>(section);
+    return AnyElement(kept(scope.window, "settings-page",
+                           [weak = scope.root, query = scope.query](Window& w, App& a) {
+                               AnyElement e;
+                               weak.update(a, [&](RootView& r, RootCx&) {
+                                   SettingsState* st = settings_of(a, r.window_id());
+                                   if (!st) return;
+                                   // Where its first hit is painted, while it is kept (and the note's, which
+                                   // is painted every frame, when it shows instead).
+                                   *st->content_anchor.painted = std::nullopt;
+                                   PageScope sc{*st, w, a, weak, query, &r.app_state(a)};
+                                   e = render_page(sc);
+                               });
+                               return e;
+                           })
+                          .inputs(inputs)
+                          .sized_by_content()
+                          .w_full());
+}
+
 AnyElement content(SettingsState& s, PageScope& scope, bool no_hits, App& app) {
     const float limit = kColumnLimit * ui_scale(app);
     auto column = div().flex().flex_col().w_full().max_w(px(limit));
     if (no_hits) column.child(no_match_note(s, scope.query, app));
-    column.child(render_page(scope));
+    column.child(page(s.section, scope));
     auto scroller = div()
                         .id("settings-content")
                         .flex()
@@ -275,7 +302,6 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
     s->content_width = g.content_width;
     s->first_hit_taken = false;
     scroll_to_anchor(*s, kContentTopPadding * window.rem_size());
-    *s->content_anchor.painted = std::nullopt;
     const std::string query = query_of(*s, app);
     const std::size_t total = query.empty() ? 0 : total_match_count(query);
     // The SSH page's two columns have no room for the note.
@@ -285,8 +311,9 @@ std::optional<AnyElement> render_settings(RootView& root, Window& window, RootCx
         if (!query.empty() && (total == 0 || section_match_count(s->section, query) > 0)) {
             // The anchor's place is known once this frame has painted.
             s->scroll_to_anchor = true;
+            // Only the overlay moves: the window under it is kept.
             app.defer([id = window.id()](App& a) {
-                if (Window* win = a.window(id)) win->refresh();
+                if (Window* win = a.window(id)) win->refresh_unkept();
             });
         }
     }

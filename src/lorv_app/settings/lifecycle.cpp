@@ -181,7 +181,9 @@ void on_search_changed(RootView& root, RootCx& cx) {
     const std::string query = normalize_query(input ? input->value() : std::string());
     if (auto page = page_for_query(s->section, query)) select_settings_section(root, *page, cx);
     if ((s = settings_of(app, root.window_id()))) s->hit_scroll_pending = true;
-    cx.notify();
+    // No notify of the window's root: the field's change is its own notify,
+    // which draws the overlay again with the state set here, and the window
+    // under the overlay, which reads none of it, stays as it was drawn.
 }
 
 void install(App& app) {

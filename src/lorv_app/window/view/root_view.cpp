@@ -281,30 +281,8 @@ AnyElement RootView::right_panel(Window& window, Context<RootView>& cx) {
     return AnyElement(std::move(panel));
 }
 
-AnyElement RootView::render(Window& window, Context<RootView>& cx) {
+AnyElement RootView::render_workspace(Window& window, Context<RootView>& cx) {
     App& app = cx.app();
-    const bool metered = lorv_app::diagnostics::perf_enabled();
-    const auto started = std::chrono::steady_clock::now();
-    const auto& t = lorv::kit::Theme::of(app);
-    if (const auto* c = config_of(app)) window.set_rem_size(c->ui_font_size);
-    apply_pending_activation(cx);
-    stamp_active_tab(cx);
-    mark_displayed(app_state(app), state.id(), displayed_pass, app);
-    record_tab_bounds(*this, window, app);
-    apply_drops(window, cx);
-    settle_reconnects(cx);
-    // Sets the native title only when it changed.
-    sync_window_title(window, cx);
-    const bool tab_dragged = track_tab_drag(window, cx);
-    const bool dragging =
-        tab_dragged || *drops.reorder || (app.active_drag() && app.active_drag()->get<pane_tree::DragPane>());
-    if (dragging) window.platform_window().set_cursor_style(CursorStyle::ClosedHand);
-    with_state(app, [](LorvApp& s, Context<LorvApp>& scx) { s.sync_broadcast_roles(scx); });
-    // The repositories this window shows keep their watches.
-    if (auto& sync = Services::of(app).sync_watchers) sync(*this, window, cx);
-    // The tab-insertion marker of a pane dragged over the tab bar, from the
-    // bounds the tab bar painted last frame (drawing it anew clears them).
-    auto marker = detach_marker(window, cx);
     // Before the tab area, which leaves room for a docked column.
     auto full_document = prepare_document(window, cx);
 
@@ -312,37 +290,6 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     const bool any_tabs = !s.tabs.empty();
     const bool with_sidebar = sidebar_shown(app);
     Slots& slots = Slots::of(app);
-
-    auto root = div()
-                    .id("lorv-root")
-                    .track_focus(root_focus)
-                    .focus_on_press(false)
-                    .position_relative()
-                    .size_full()
-                    .flex()
-                    .flex_col()
-                    .bg(theme::workspace_background(app))
-                    .text_color(t.color(Slot::Foreground));
-    bind_actions(root, cx.weak_entity());
-    if (root_focus.is_focused(window))
-        app.defer([weak = cx.weak_entity(), id = window.id()](App& a) {
-            Window* w = a.window(id);
-            weak.update(a, [&](RootView& r, Context<RootView>& rcx) {
-                if (w && r.root_focus.is_focused(*w)) r.focus_active(*w, rcx);
-            });
-        });
-    note_activation(window.is_window_active(), cx);
-    // Held modifiers are the window's wherever the keyboard is: a menu
-    // drawn above the window (the "…" menu its shortcut opened) is outside
-    // the root's element, and a release there did not pass the root, which
-    // left the tab-number hints on. Seen first, as every one of them is.
-    root.on_paint_bounds([weak = cx.weak_entity()](Bounds, Window& w, App&) {
-        w.on_mouse_event<lorv::ui::ModifiersChangedEvent>([weak](const lorv::ui::ModifiersChangedEvent& e, lorv::ui::DispatchPhase phase, Window&, App& a) {
-            if (phase != lorv::ui::DispatchPhase::Capture) return;
-            weak.update(a, [&](RootView& r, Context<RootView>& c) { r.on_modifiers_changed(e.modifiers, c); });
-        });
-    });
-    if (auto picture = window_background_image_layer(app)) root.child(std::move(*picture));
 
     auto main = div().flex().flex_col().flex_grow(1).min_w(px(0)).position_relative();
     main.child(title_area(window, cx));
@@ -392,7 +339,7 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
     body.child(AnyElement(std::move(main)));
     if (right_panel_visible && any_tabs) body.child(right_panel(window, cx));
 
-    auto workspace = div().flex().flex_row().flex_grow(1).min_h(px(0)).w_full();
+    auto workspace = div().flex().flex_row().size_full();
     if (with_sidebar)
         workspace.child(AnyElement(div()
                                        .track_focus(sidebar_region)
@@ -402,7 +349,78 @@ AnyElement RootView::render(Window& window, Context<RootView>& cx) {
                                        .h_full()
                                        .child(slots.tab_area(*this, true, window, cx))));
     workspace.child(AnyElement(std::move(body)));
-    root.child(AnyElement(std::move(workspace)));
+    return AnyElement(std::move(workspace));
+}
+
+AnyElement RootView::render(Window& window, Context<RootView>& cx) {
+    App& app = cx.app();
+    const bool metered = lorv_app::diagnostics::perf_enabled();
+    const auto started = std::chrono::steady_clock::now();
+    const auto& t = lorv::kit::Theme::of(app);
+    if (const auto* c = config_of(app)) window.set_rem_size(c->ui_font_size);
+    apply_pending_activation(cx);
+    stamp_active_tab(cx);
+    mark_displayed(app_state(app), state.id(), displayed_pass, app);
+    record_tab_bounds(*this, window, app);
+    apply_drops(window, cx);
+    settle_reconnects(cx);
+    // Sets the native title only when it changed.
+    sync_window_title(window, cx);
+    const bool tab_dragged = track_tab_drag(window, cx);
+    const bool dragging =
+        tab_dragged || *drops.reorder || (app.active_drag() && app.active_drag()->get<pane_tree::DragPane>());
+    if (dragging) window.platform_window().set_cursor_style(CursorStyle::ClosedHand);
+    with_state(app, [](LorvApp& s, Context<LorvApp>& scx) { s.sync_broadcast_roles(scx); });
+    // The repositories this window shows keep their watches.
+    if (auto& sync = Services::of(app).sync_watchers) sync(*this, window, cx);
+    // The tab-insertion marker of a pane dragged over the tab bar, from the
+    // bounds the tab bar painted last frame (drawing it anew clears them).
+    auto marker = detach_marker(window, cx);
+    Slots& slots = Slots::of(app);
+
+    auto root = div()
+                    .id("lorv-root")
+                    .track_focus(root_focus)
+                    .focus_on_press(false)
+                    .position_relative()
+                    .size_full()
+                    .flex()
+                    .flex_col()
+                    .bg(theme::workspace_background(app))
+                    .text_color(t.color(Slot::Foreground));
+    bind_actions(root, cx.weak_entity());
+    if (root_focus.is_focused(window))
+        app.defer([weak = cx.weak_entity(), id = window.id()](App& a) {
+            Window* w = a.window(id);
+            weak.update(a, [&](RootView& r, Context<RootView>& rcx) {
+                if (w && r.root_focus.is_focused(*w)) r.focus_active(*w, rcx);
+            });
+        });
+    note_activation(window.is_window_active(), cx);
+    // Held modifiers are the window's wherever the keyboard is: a menu
+    // drawn above the window (the "…" menu its shortcut opened) is outside
+    // the root's element, and a release there did not pass the root, which
+    // left the tab-number hints on. Seen first, as every one of them is.
+    root.on_paint_bounds([weak = cx.weak_entity()](Bounds, Window& w, App&) {
+        w.on_mouse_event<lorv::ui::ModifiersChangedEvent>([weak](const lorv::ui::ModifiersChangedEvent& e, lorv::ui::DispatchPhase phase, Window&, App& a) {
+            if (phase != lorv::ui::DispatchPhase::Capture) return;
+            weak.update(a, [&](RootView& r, Context<RootView>& c) { r.on_modifiers_changed(e.modifiers, c); });
+        });
+    });
+    if (auto picture = window_background_image_layer(app)) root.child(std::move(*picture));
+
+    // The window under the overlays: kept from the last frame while nothing
+    // it drew changed, so a keystroke in the palette or the settings' search
+    // lays out and paints only the overlay.
+    root.child(AnyElement(lorv::ui::kept(window, "workspace",
+                                         [weak = cx.weak_entity()](Window& w, App& a) {
+                                             AnyElement e;
+                                             weak.update(a, [&](RootView& r, Context<RootView>& c) { e = r.render_workspace(w, c); });
+                                             return e;
+                                         })
+                              .flex_grow(1)
+                              .min_h(px(0))
+                              .w_full()));
 
     if (marker) root.child(std::move(*marker));
     for (const SlotFn* overlay : {&slots.settings, &slots.worktree_prompt, &slots.switcher, &slots.palette})

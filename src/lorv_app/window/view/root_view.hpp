@@ -250,6 +250,8 @@ public:
 private:
     AnyElement pane_element(Window& window, Context<RootView>& cx);
     AnyElement title_area(Window& window, Context<RootView>& cx);
+    // Everything under the overlays: the title bar, the tab area, the panes, the right panel.
+    AnyElement render_workspace(Window& window, Context<RootView>& cx);
     AnyElement right_panel(Window& window, Context<RootView>& cx);
     AnyElement rename_overlay(Context<RootView>& cx);
     // A rename that no part of the tab area shows is typed in the title bar.
