@@ -114,6 +114,7 @@ public:
     void present(const Scene& scene) override {
         last_scene_ = &scene;
         ++presents_;
+        if (on_present_) on_present_();
     }
     void invalidate_input_method() override { ++ime_invalidations_; }
     void release_image(std::uint64_t id) override { released_images_.push_back(id); }
@@ -139,6 +140,9 @@ public:
     bool frame_requested() const { return frame_requested_; }
     const Scene* last_scene() const { return last_scene_; }
     std::uint64_t presents() const { return presents_; }
+    // Runs at each frame handed over, for a test that looks at what the
+    // program knew at that moment.
+    void on_present(std::function<void()> fn) { on_present_ = std::move(fn); }
     const std::string& title() const { return title_; }
     int title_sets() const { return title_sets_; }
     CursorStyle cursor() const { return cursor_; }
@@ -172,6 +176,7 @@ private:
     bool frame_requested_ = false;
     const Scene* last_scene_ = nullptr;
     std::uint64_t presents_ = 0;
+    std::function<void()> on_present_;
     std::vector<AccessEvent> access_events_;
     int access_updates_ = 0;
 };

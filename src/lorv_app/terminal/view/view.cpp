@@ -341,6 +341,29 @@ void TerminalView::redraw_output(Context<TerminalView>& cx) {
 }
 
 void TerminalView::wake_up(Context<TerminalView>& cx) {
+    // On the loop's read (a key's echo, a prompt) the strip is drawn and
+    // handed to the X server first; the bookkeeping reads the same screen
+    // straight after, in the same turn of the loop.
+    if (loop_pump_)
+        output_to_note_ = true;
+    else
+        note_output(cx);
+    if (search.is_open()) {
+        bool debounce = false;
+        {
+            auto term = terminal.term->lock();
+            debounce = search.note_output(*term);
+        }
+        if (debounce) schedule_search_refresh(cx);
+    }
+    // A frame already on its way shows this output too; output that changed
+    // nothing on screen draws no frame.
+    if (output_frame_due_) return;
+    if (displayed->load() && !terminal.term->lock()->take_damage().empty()) show_output(cx);
+}
+
+void TerminalView::note_output(Context<TerminalView>& cx) {
+    output_to_note_ = false;
     // Output since the last wake-up goes to the password triggers.
     std::vector<std::uint8_t> recent;
     terminal.state->recent_output.with([&](std::vector<std::uint8_t>& r) { recent.swap(r); });
@@ -365,18 +388,6 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
     track_ssh_hop(cx);
     track_running_command(cx);
     read_prompt(cx);
-    if (search.is_open()) {
-        bool debounce = false;
-        {
-            auto term = terminal.term->lock();
-            debounce = search.note_output(*term);
-        }
-        if (debounce) schedule_search_refresh(cx);
-    }
-    // A frame already on its way shows this output too; output that changed
-    // nothing on screen draws no frame.
-    if (output_frame_due_) return;
-    if (displayed->load() && !terminal.term->lock()->take_damage().empty()) show_output(cx);
 }
 
 void TerminalView::schedule_search_refresh(Context<TerminalView>& cx) {

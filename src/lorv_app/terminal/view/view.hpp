@@ -499,6 +499,9 @@ private:
     // Writes the line that says the program failed with `status` below its output.
     void write_exit_line(std::int32_t status);
     void wake_up(Context<TerminalView>& cx);
+    // What the output tells the pane's bookkeeping: the password triggers,
+    // a transfer's start, the SSH hop, the running command, the prompt.
+    void note_output(Context<TerminalView>& cx);
     void schedule_search_refresh(Context<TerminalView>& cx);
     lorv_vt::Rgb query_colour(std::uint16_t index, App& app) const;
     void track_ssh_hop(Context<TerminalView>& cx);
@@ -528,6 +531,10 @@ private:
     lorv::ui::FramePacer output_pacer_;
     lorv::ui::Task output_frame_;
     bool output_frame_due_ = false;
+    // Set while the loop's read pumps the pane's events: the frame showing
+    // the output goes first, and `note_output` follows it in the same turn.
+    bool loop_pump_ = false;
+    bool output_to_note_ = false;
     std::shared_ptr<std::function<void(App&)>> blink_cycle_;
     bool blink_running_ = false;
     bool state_tick_due_ = false;

@@ -313,8 +313,19 @@ void TerminalView::read_link_on_loop(Context<TerminalView>& cx) {
     hooks.before = [posted = pump_posted_] { posted->store(true); };
     hooks.after = [posted = pump_posted_, weak = cx.weak_entity(), token = cx.app().token()] {
         auto t = token.lock();
-        if (!t || !weak.update(**t, [](TerminalView& v, Context<TerminalView>& cx) { v.pump_when_due(cx); }))
+        if (!t || !weak.update(**t, [](TerminalView& v, Context<TerminalView>& cx) {
+                v.loop_pump_ = true;
+                v.pump_when_due(cx);
+                v.loop_pump_ = false;
+            })) {
             posted->store(false);
+            return;
+        }
+        // The update above ended with its frame drawn and put: what the
+        // output tells the pane is read now, off the echo's path.
+        weak.update(**t, [](TerminalView& v, Context<TerminalView>& cx) {
+            if (v.output_to_note_) v.note_output(cx);
+        });
     };
     terminal.read_on_loop(std::move(hooks));
 }

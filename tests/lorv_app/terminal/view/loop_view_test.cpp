@@ -1,6 +1,7 @@
 // The pane typed into is read by the interface loop: its echo is taken in
-// the loop's own turn, and the link goes back to the reader thread when the
-// pane loses the focus, with nothing lost on the way.
+// the loop's own turn, shown before the pane reads what it says, and the
+// link goes back to the reader thread when the pane loses the focus, with
+// nothing lost on the way.
 
 #include "lorv_app/terminal/link/peer.hpp"
 #include "server_view_fixture.hpp"
@@ -45,6 +46,37 @@ TEST_F(LoopViewTest, TheFocusedPaneIsReadByTheLoopAndHandedBackWhenItLosesTheFoc
     const auto text = screen(v().terminal);
     EXPECT_LT(text.find("got-one"), text.find("got-two"));
     EXPECT_LT(text.find("got-two"), text.find("got-three"));
+}
+
+// The output read on the loop goes out in its frame first; the prompt on
+// it is read straight after, still in the turn that read it.
+TEST_F(LoopViewTest, AnEchoGoesOutBeforeThePromptOnItIsReadInTheSameTurn) {
+    platform.test_dispatcher().enable_fd_watches();
+    open("stty -echo; while read -r line; do printf 'got-%s\\r\\nme@box:~$ ' \"$line\"; done");
+    ASSERT_TRUE(until([&] { return v().terminal.reads_on_loop(); }));
+    ASSERT_NE(v().identity, "me@box");
+    std::vector<std::string> known_at_present;
+    platform.window(0).on_present([&] { known_at_present.push_back(v().identity.value_or("-")); });
+
+    v().terminal.writer->send(protocol::ClientMsg::Input{bytes("one\n")});
+    // A turn of the loop at a time, the test's frames not drawn in between.
+    ASSERT_TRUE(eventually([&] {
+        platform.test_dispatcher().run_ready();
+        return screen(v().terminal).find("got-one") != std::string::npos;
+    })) << screen(v().terminal);
+    EXPECT_EQ(v().identity, "me@box") << "read in the turn that read the prompt";
+    ASSERT_EQ(known_at_present.size(), 1u) << "the output's strip, in the same turn";
+    EXPECT_NE(known_at_present[0], "me@box") << "the strip went out before the prompt was read";
+
+    // The next line's echo and prompt the same way, in order.
+    v().terminal.writer->send(protocol::ClientMsg::Input{bytes("two\n")});
+    ASSERT_TRUE(eventually([&] {
+        platform.test_dispatcher().run_ready();
+        return screen(v().terminal).find("got-two") != std::string::npos;
+    })) << screen(v().terminal);
+    const auto text = screen(v().terminal);
+    EXPECT_LT(text.find("got-one"), text.find("got-two"));
+    EXPECT_EQ(v().identity, "me@box");
 }
 
 }  // namespace
