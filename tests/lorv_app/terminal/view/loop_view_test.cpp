@@ -53,7 +53,14 @@ TEST_F(LoopViewTest, TheFocusedPaneIsReadByTheLoopAndHandedBackWhenItLosesTheFoc
 TEST_F(LoopViewTest, AnEchoGoesOutBeforeThePromptOnItIsReadInTheSameTurn) {
     platform.test_dispatcher().enable_fd_watches();
     open("stty -echo; while read -r line; do printf 'got-%s\\r\\nme@box:~$ ' \"$line\"; done");
-    ASSERT_TRUE(until([&] { return v().terminal.reads_on_loop(); }));
+    // The pane at the size it is laid out at, and a frame drawn at that
+    // size: output after a resize rightly asks for a whole frame.
+    ASSERT_TRUE(until([&] {
+        const auto drawn = v().scroll_handle->metrics();
+        const auto rows = int(v().terminal.last_rows);
+        return v().terminal.reads_on_loop() && int(v().terminal.term->lock()->screen_lines()) == rows &&
+               drawn.screen_lines == rows;
+    }));
     ASSERT_NE(v().identity, "me@box");
     std::vector<std::string> known_at_present;
     platform.window(0).on_present([&] { known_at_present.push_back(v().identity.value_or("-")); });
