@@ -13,6 +13,12 @@ namespace {
 
 constexpr std::size_t kMostHelpers = 3;
 
+// A job's state: not finished (taken or not), its bitmap being written by
+// the helper that finished it first, finished.
+enum : std::uint8_t { kOpen = 0,
+                      kWriting = 1,
+                      kDone = 2 };
+
 }  // namespace
 
 // A helper's own FreeType library and its faces of the fonts it was handed,
@@ -63,6 +69,27 @@ struct RasterCrew::Helper {
     }
 };
 
+struct RasterCrew::Batch {
+    std::vector<RasterJob> jobs;
+    std::vector<std::optional<GlyphBitmap>> made;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> state;
+    std::atomic<std::size_t> next{0};
+
+    explicit Batch(std::span<const RasterJob> j)
+        : jobs(j.begin(), j.end()), made(j.size()), state(new std::atomic<std::uint8_t>[j.size()]) {
+        for (std::size_t i = 0; i < j.size(); ++i) state[i].store(kOpen, std::memory_order_relaxed);
+    }
+
+    // Gives job i's bitmap unless another thread gave it first.
+    void finish(std::size_t i, std::optional<GlyphBitmap> bitmap) {
+        std::uint8_t open = kOpen;
+        if (!state[i].compare_exchange_strong(open, kWriting, std::memory_order_acquire)) return;
+        made[i] = std::move(bitmap);
+        state[i].store(kDone, std::memory_order_release);
+    }
+    bool finished(std::size_t i) const { return state[i].load(std::memory_order_acquire) == kDone; }
+};
+
 RasterCrew::RasterCrew(std::size_t helpers) : helper_count_(helpers) {}
 
 RasterCrew::~RasterCrew() {
@@ -91,60 +118,57 @@ void RasterCrew::start() {
 
 void RasterCrew::serve(Helper& helper) {
     std::uint64_t seen = 0;
-    std::unique_lock lock(mutex_);
     for (;;) {
-        // A helper slow to wake may find its batch closed: it waits for the
-        // next, so that no helper is ever inside a batch the caller left.
-        wake_.wait(lock, [&] { return stopping_ || (open_ && batch_ != seen); });
-        if (stopping_) return;
-        seen = batch_;
-        ++busy_;
-        lock.unlock();
-        take_jobs(&helper);
-        lock.lock();
-        if (--busy_ == 0) idle_.notify_one();
-    }
-}
-
-void RasterCrew::take_jobs(Helper* helper) {
-    for (std::size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < jobs_.size();
-         i = next_.fetch_add(1, std::memory_order_relaxed)) {
-        const RasterJob& job = jobs_[i];
-        if (!helper) {
-            out_[i] = rasterize(*job.face, job.glyph, job.size, job.subpixel_x);
-            done_[i] = 1;
-        } else if (FT_Face ft = helper->face_for(*job.face, job.size)) {
-            out_[i] = rasterize_with(ft, *job.face, job.glyph, job.size, job.subpixel_x);
-            done_[i] = 1;
+        std::shared_ptr<Batch> batch;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || (batch_ && batch_id_ != seen); });
+            if (stopping_) return;
+            seen = batch_id_;
+            batch = batch_;
+        }
+        for (std::size_t i = batch->next.fetch_add(1, std::memory_order_relaxed); i < batch->jobs.size();
+             i = batch->next.fetch_add(1, std::memory_order_relaxed)) {
+            const RasterJob& job = batch->jobs[i];
+            // A face this helper cannot open leaves the job to the caller.
+            if (FT_Face ft = helper.face_for(job.face, job.size))
+                batch->finish(i, rasterize_with(ft, job.face, job.glyph, job.size, job.subpixel_x));
         }
     }
 }
 
 void RasterCrew::run(std::span<const RasterJob> jobs, std::vector<std::optional<GlyphBitmap>>& out) {
-    out.assign(jobs.size(), std::nullopt);
+    out.clear();
     if (jobs.empty()) return;
     if (helper_count_ > 0 && threads_.empty()) start();
-    {
+    auto batch = std::make_shared<Batch>(jobs);
+    if (!threads_.empty()) {
+        {
+            std::lock_guard lock(mutex_);
+            batch_ = batch;
+            ++batch_id_;
+        }
+        wake_.notify_all();
+    }
+    const auto own = [&](std::size_t i) {
+        const RasterJob& job = batch->jobs[i];
+        batch->finish(i, rasterize(job.face, job.glyph, job.size, job.subpixel_x));
+    };
+    for (std::size_t i = batch->next.fetch_add(1, std::memory_order_relaxed); i < jobs.size();
+         i = batch->next.fetch_add(1, std::memory_order_relaxed))
+        own(i);
+    // Every job is taken: those a helper has not finished are done here
+    // too, rather than waited for.
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!batch->finished(i)) own(i);
+        // Another thread may be writing the bitmap it finished first.
+        while (!batch->finished(i)) std::this_thread::yield();
+    }
+    if (!threads_.empty()) {
         std::lock_guard lock(mutex_);
-        jobs_ = jobs;
-        out_ = out.data();
-        done_.assign(jobs.size(), 0);
-        next_.store(0, std::memory_order_relaxed);
-        ++batch_;
-        open_ = true;
+        if (batch_ == batch) batch_.reset();
     }
-    if (!threads_.empty()) wake_.notify_all();
-    take_jobs(nullptr);
-    {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [&] { return busy_ == 0; });
-        open_ = false;
-        jobs_ = {};
-        out_ = nullptr;
-    }
-    // What a helper could not do (a face FreeType would not open twice).
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        if (!done_[i]) out[i] = rasterize(*jobs[i].face, jobs[i].glyph, jobs[i].size, jobs[i].subpixel_x);
+    out = std::move(batch->made);
 }
 
 }  // namespace lorv::text

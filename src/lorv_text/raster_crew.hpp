@@ -7,6 +7,12 @@
 // the same bytes), because a FreeType face serves one thread at a time. The
 // helpers start at the first batch and sleep between batches without a
 // timeout, so an idle window does not wake them.
+//
+// The caller never waits for a helper: once every job is taken, it does
+// again itself each job a helper has not finished (a helper the scheduler
+// put aside in the middle of a glyph), and the first of the two to finish
+// gives the bitmap. A helper late with a job of a batch already returned
+// throws its bitmap away; the batch is held by whoever still works on it.
 
 #include <atomic>
 #include <condition_variable>
@@ -25,7 +31,7 @@
 namespace lorv::text {
 
 struct RasterJob {
-    const Face* face = nullptr;
+    Face face;  // a copy: a helper late with the job still holds the face's data
     std::uint32_t glyph = 0;
     float size = 0;
     std::uint8_t subpixel_x = 0;
@@ -51,11 +57,9 @@ public:
 
 private:
     struct Helper;
+    struct Batch;
     void start();
     void serve(Helper& helper);
-    // Takes jobs until none is left; a helper that cannot open a face
-    // leaves the job undone for the caller.
-    void take_jobs(Helper* helper);
 
     std::size_t helper_count_;
     std::vector<std::unique_ptr<Helper>> helpers_;
@@ -63,16 +67,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable idle_;
     bool stopping_ = false;
-    std::uint64_t batch_ = 0;
-    bool open_ = false;     // helpers may join the batch
-    std::size_t busy_ = 0;  // helpers inside the batch
-    // The batch, set under the mutex while it is closed (no helper inside).
-    std::span<const RasterJob> jobs_;
-    std::optional<GlyphBitmap>* out_ = nullptr;
-    std::vector<std::uint8_t> done_;
-    std::atomic<std::size_t> next_{0};
+    std::uint64_t batch_id_ = 0;
+    std::shared_ptr<Batch> batch_;  // the batch under way, if any
 };
 
 }  // namespace lorv::text

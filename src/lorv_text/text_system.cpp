@@ -226,7 +226,7 @@ struct TextSystem::Impl {
             for (const auto& q : queued) tile(q.font, q.strike, q.glyph, q.size, q.variant);
         } else {
             jobs.clear();
-            for (const auto& q : queued) jobs.push_back(RasterJob{&db.face(q.font), q.glyph, q.size, q.variant});
+            for (const auto& q : queued) jobs.push_back(RasterJob{db.face(q.font), q.glyph, q.size, q.variant});
             crew.run(jobs, made);
             for (std::size_t i = 0; i < queued.size(); ++i)
                 atlas.insert(queued[i].strike, queued[i].glyph, queued[i].variant, made[i] ? &*made[i] : nullptr);

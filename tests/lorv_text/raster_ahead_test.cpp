@@ -157,11 +157,11 @@ TEST(RasterCrew, GivesTheBitmapsOfOneThread) {
             const auto glyph = face.data->glyph(c);
             if (!glyph) continue;
             for (const float size : {16.0f, 13.5f, 32.0f})
-                for (std::uint8_t v = 0; v < kSubpixelVariants; ++v) jobs.push_back({&face, *glyph, size, v});
+                for (std::uint8_t v = 0; v < kSubpixelVariants; ++v) jobs.push_back({face, *glyph, size, v});
         }
     ASSERT_GT(jobs.size(), 40u);
     std::vector<std::optional<GlyphBitmap>> want;
-    for (const auto& j : jobs) want.push_back(rasterize(*j.face, j.glyph, j.size, j.subpixel_x));
+    for (const auto& j : jobs) want.push_back(rasterize(j.face, j.glyph, j.size, j.subpixel_x));
 
     const auto same = [](const std::optional<GlyphBitmap>& a, const std::optional<GlyphBitmap>& b) {
         if (a.has_value() != b.has_value()) return false;
