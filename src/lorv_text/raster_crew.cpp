@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <system_error>
 #include <unordered_map>
 
 #include "lorv_text/rasterizer.hpp"
@@ -107,12 +108,20 @@ std::size_t RasterCrew::default_helpers() {
 }
 
 void RasterCrew::start() {
+    started_ = true;
     for (std::size_t i = 0; i < helper_count_; ++i) {
         helpers_.push_back(std::make_unique<Helper>());
-        threads_.emplace_back([this, h = helpers_.back().get()] {
-            pthread_setname_np(pthread_self(), "lorv-glyphs");
-            serve(*h);
-        });
+        try {
+            threads_.emplace_back([this, h = helpers_.back().get()] {
+                pthread_setname_np(pthread_self(), "lorv-glyphs");
+                serve(*h);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had (a limit of the system): the batches are
+            // done by the helpers there are, or by the caller alone.
+            helpers_.pop_back();
+            break;
+        }
     }
 }
 
@@ -140,7 +149,7 @@ void RasterCrew::serve(Helper& helper) {
 void RasterCrew::run(std::span<const RasterJob> jobs, std::vector<std::optional<GlyphBitmap>>& out) {
     out.clear();
     if (jobs.empty()) return;
-    if (helper_count_ > 0 && threads_.empty()) start();
+    if (!started_) start();
     auto batch = std::make_shared<Batch>(jobs);
     if (!threads_.empty()) {
         {

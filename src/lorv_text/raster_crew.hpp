@@ -62,6 +62,7 @@ private:
     void serve(Helper& helper);
 
     std::size_t helper_count_;
+    bool started_ = false;
     std::vector<std::unique_ptr<Helper>> helpers_;
     std::vector<std::thread> threads_;
 
