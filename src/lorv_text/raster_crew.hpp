@@ -47,8 +47,8 @@ public:
     RasterCrew& operator=(const RasterCrew&) = delete;
 
     // The helpers this machine gets: one fewer than its processors, at most
-    // three (past four threads a screen's glyphs take less than the rest of
-    // its frame).
+    // three (with five, a frame of a screen of new ideographs took 8.0 ms
+    // against 8.6 with three, and the stream's end showed no sooner).
     static std::size_t default_helpers();
 
     // Rasterises every job; `out[i]` becomes job i's bitmap, as `rasterize`
