@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lorv::qt {
 
@@ -22,6 +27,63 @@ inline std::uint32_t byte_mul(std::uint32_t c, std::uint32_t a) {
 }
 
 bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// One pixel of a coverage tile source over `dst`.
+inline void cover_pixel(std::uint32_t& dst, std::uint32_t k, std::uint32_t colour, std::uint32_t alpha_fill) {
+    if (k == 0) return;
+    const std::uint32_t src = k == 255 ? colour : byte_mul(colour, k);
+    const std::uint32_t inverse = 255 - (src >> 24);
+    dst = (src + byte_mul(dst, inverse)) | alpha_fill;
+}
+
+#if defined(__SSE2__)
+// byte_mul's rounding on eight 16-bit channels at once.
+inline __m128i div_255_16(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// Two pixels (as eight 16-bit channels) under coverage `k` (each pixel's
+// coverage in its four channels), source over.
+inline __m128i cover_two(__m128i dst, __m128i k, __m128i colour) {
+    const __m128i src = div_255_16(_mm_mullo_epi16(colour, k));
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return _mm_add_epi16(src, div_255_16(_mm_mullo_epi16(dst, inverse)));
+}
+#endif
+
+// A row of `n` pixels under a row of coverage. Four pixels at a time where
+// the processor has the vector unit, with the very arithmetic of
+// cover_pixel: a premultiplied colour over premultiplied pixels never
+// carries from one channel into the next, so the channels may be apart.
+void cover_row(std::uint32_t* dst, const std::uint8_t* cover, int n, std::uint32_t colour, std::uint32_t alpha_fill) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c8 = _mm_cvtsi32_si128(static_cast<int>(colour));
+    const __m128i c16 = _mm_unpacklo_epi8(c8, zero);
+    const __m128i colour2 = _mm_unpacklo_epi64(c16, c16);
+    const __m128i fill = _mm_set1_epi32(static_cast<int>(alpha_fill));
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t k4 = 0;
+        std::memcpy(&k4, cover + i, 4);
+        if (k4 == 0) continue;
+        const __m128i k16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(k4)), zero);
+        const __m128i k_pairs = _mm_unpacklo_epi16(k16, k16);
+        const __m128i k_lo = _mm_unpacklo_epi32(k_pairs, k_pairs);
+        const __m128i k_hi = _mm_unpackhi_epi32(k_pairs, k_pairs);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo = cover_two(_mm_unpacklo_epi8(d, zero), k_lo, colour2);
+        const __m128i hi = cover_two(_mm_unpackhi_epi8(d, zero), k_hi, colour2);
+        const __m128i blended = _mm_or_si128(_mm_packus_epi16(lo, hi), fill);
+        // A pixel without coverage keeps what it has.
+        const __m128i untouched = _mm_cmpeq_epi32(_mm_unpacklo_epi16(k16, zero), zero);
+        const __m128i out = _mm_or_si128(_mm_and_si128(untouched, d), _mm_andnot_si128(untouched, blended));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i) cover_pixel(dst[i], cover[i], colour, alpha_fill);
+}
 
 }  // namespace
 
@@ -78,13 +140,7 @@ void blit_coverage(const BlitTarget& target, const text::AtlasTexture& texture, 
     for (int row = 0; row < placed.height(); ++row) {
         const std::uint8_t* cover = texture.pixels.data() + std::size_t(sy + row) * stride + std::size_t(sx);
         std::uint32_t* dst = target.pixels + qsizetype(placed.y() + row) * target.stride + placed.x();
-        for (int col = 0; col < placed.width(); ++col) {
-            const std::uint32_t k = cover[col];
-            if (k == 0) continue;
-            const std::uint32_t src = k == 255 ? colour : byte_mul(colour, k);
-            const std::uint32_t inverse = 255 - (src >> 24);
-            dst[col] = (src + byte_mul(dst[col], inverse)) | target.alpha_fill;
-        }
+        cover_row(dst, cover, placed.width(), colour, target.alpha_fill);
     }
 }
 

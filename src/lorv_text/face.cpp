@@ -48,6 +48,7 @@ FontMetrics read_metrics(hb_font_t* f, float upem) {
 Result<std::shared_ptr<FaceData>> FaceData::load(FT_Library lib, hb_blob_t* blob, unsigned index) {
     std::shared_ptr<FaceData> d(new FaceData());
     d->blob_ = blob;
+    d->index_ = index;
     unsigned length = 0;
     const char* bytes = hb_blob_get_data(blob, &length);
     if (length == 0) return fail(ErrorKind::InvalidData, "empty font data");
@@ -91,27 +92,37 @@ std::optional<std::uint32_t> FaceData::glyph(char32_t c) const {
     return g;
 }
 
-bool FaceData::set_pixel_size(float size) {
-    if (size == ft_size_) return true;
+bool set_ft_pixel_size(FT_Face ft, bool scalable, float size) {
     FT_Error err = 0;
-    if (scalable_) {
-        err = FT_Set_Char_Size(ft_, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
+    if (scalable) {
+        err = FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
     } else {
         // A bitmap font (colour emoji): take the strike closest above the
         // size; the rasteriser scales it.
         int best = 0;
-        for (int i = 0; i < ft_->num_fixed_sizes; ++i) {
-            const auto ppem = ft_->available_sizes[i].y_ppem;
-            const auto best_ppem = ft_->available_sizes[best].y_ppem;
+        for (int i = 0; i < ft->num_fixed_sizes; ++i) {
+            const auto ppem = ft->available_sizes[i].y_ppem;
+            const auto best_ppem = ft->available_sizes[best].y_ppem;
             const bool i_fits = ppem >= size * 64, best_fits = best_ppem >= size * 64;
             if ((i_fits && (!best_fits || ppem < best_ppem)) || (!i_fits && !best_fits && ppem > best_ppem))
                 best = i;
         }
-        err = ft_->num_fixed_sizes > 0 ? FT_Select_Size(ft_, best) : 1;
+        err = ft->num_fixed_sizes > 0 ? FT_Select_Size(ft, best) : 1;
     }
-    if (err != 0) return false;
+    return err == 0;
+}
+
+bool FaceData::set_pixel_size(float size) {
+    if (size == ft_size_) return true;
+    if (!set_ft_pixel_size(ft_, scalable_, size)) return false;
     ft_size_ = size;
     return true;
+}
+
+std::span<const std::uint8_t> FaceData::bytes() const {
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob_, &length);
+    return {reinterpret_cast<const std::uint8_t*>(data), length};
 }
 
 FontMetrics Face::metrics(float size) const {

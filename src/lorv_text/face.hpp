@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     bool has(char32_t c) const { return glyph(c).has_value(); }
     // Sets the FreeType face's pixel size unless it is set already.
     bool set_pixel_size(float size);
+    // The font file's bytes and the face's index in it, from which another
+    // FreeType face of the same glyphs can be opened (one per thread).
+    std::span<const std::uint8_t> bytes() const;
+    unsigned index() const { return index_; }
     // Metrics at a size of one unit per pixel (read once; they scale
     // linearly).
     const FontMetrics& unit_metrics() const { return unit_metrics_; }
@@ -63,8 +68,13 @@ private:
     float weight_ = kWeightNormal;
     bool italic_ = false;
     float ft_size_ = -1;
+    unsigned index_ = 0;
     FontMetrics unit_metrics_;
 };
+
+// Sets a FreeType face of a font to `size` pixels: the size itself when the
+// face is scalable, else its bitmap strike closest above it.
+bool set_ft_pixel_size(FT_Face ft, bool scalable, float size);
 
 // A face as the text system hands it out: shared data plus the synthetic
 // styles the rasteriser applies when a family lacks a real bold or italic.

@@ -78,10 +78,13 @@ std::optional<GlyphBitmap> colour(const FT_Bitmap& bm, int left, int top, float 
 
 std::optional<GlyphBitmap> rasterize(const Face& face, std::uint32_t glyph, float size, int subpixel_x) {
     if (size <= 0 || !std::isfinite(size)) return std::nullopt;
-    FaceData& data = *face.data;
-    FT_Face ft = data.ft();
-    if (!data.set_pixel_size(size)) return std::nullopt;
+    if (!face.data->set_pixel_size(size)) return std::nullopt;
+    return rasterize_with(face.data->ft(), face, glyph, size, subpixel_x);
+}
 
+std::optional<GlyphBitmap> rasterize_with(FT_Face ft, const Face& face, std::uint32_t glyph, float size,
+                                          int subpixel_x) {
+    const FaceData& data = *face.data;
     if (!data.scalable()) {
         if (FT_Load_Glyph(ft, glyph, FT_LOAD_COLOR) != 0) return std::nullopt;
         const float strike = static_cast<float>(ft->size->metrics.y_ppem);

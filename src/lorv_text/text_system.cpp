@@ -1,5 +1,6 @@
 #include "lorv_text/text_system.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -11,6 +12,7 @@
 #include "lorv_text/glyph_atlas.hpp"
 #include "lorv_text/layout.hpp"
 #include "lorv_text/line_cache.hpp"
+#include "lorv_text/raster_crew.hpp"
 #include "lorv_text/rasterizer.hpp"
 #include "lorv_text/shaper.hpp"
 
@@ -25,7 +27,35 @@ constexpr std::size_t kDefaultLineCacheEntries = 16384;
 // when it is full.
 constexpr std::size_t kWrapEntries = 2048;
 
+// Fewer glyphs missing than this are rasterised by the caller alone: waking
+// the helpers costs about as much as a few outlines.
+constexpr std::size_t kCrewFrom = 8;
+
 bool valid_size(float size) { return size > 0 && std::isfinite(size); }
+
+// Where a glyph of a line goes: the whole device pixel of its origin and its
+// subpixel variant (colour bitmaps have none), and its baseline's pixel row.
+struct Placement {
+    int x = 0;
+    int y = 0;
+    std::uint8_t variant = 0;
+};
+
+Placement place(const ShapedGlyph& g, float x, float baseline_y, float scale) {
+    Placement p;
+    const float dx = (x + g.x) * scale;
+    if (g.colour) {
+        p.x = static_cast<int>(std::lround(dx));
+    } else {
+        const float whole = std::floor(dx);
+        int variant = static_cast<int>((dx - whole) * kSubpixelVariants + 0.5f);
+        p.x = static_cast<int>(whole);
+        if (variant == kSubpixelVariants) variant = 0, ++p.x;
+        p.variant = static_cast<std::uint8_t>(variant);
+    }
+    p.y = static_cast<int>(std::lround((baseline_y + g.y) * scale));
+    return p;
+}
 
 }  // namespace
 
@@ -172,6 +202,39 @@ struct TextSystem::Impl {
         return atlas.insert(strike, glyph, subpixel_x, bitmap ? &*bitmap : nullptr);
     }
 
+    // Glyphs named ahead of a frame that the atlas lacks (a glyph may be
+    // named more than once).
+    struct Queued {
+        FontId font;
+        std::uint32_t strike = 0;
+        std::uint32_t glyph = 0;
+        float size = 0;
+        std::uint8_t variant = 0;
+        auto order() const { return std::tie(strike, glyph, variant); }
+    };
+    std::vector<Queued> queued;
+    RasterCrew crew{RasterCrew::default_helpers()};
+    std::vector<RasterJob> jobs;                   // scratch of rasterize_queued
+    std::vector<std::optional<GlyphBitmap>> made;  // likewise
+
+    void rasterize_queued() {
+        std::sort(queued.begin(), queued.end(), [](const Queued& a, const Queued& b) { return a.order() < b.order(); });
+        queued.erase(std::unique(queued.begin(), queued.end(),
+                                 [](const Queued& a, const Queued& b) { return a.order() == b.order(); }),
+                     queued.end());
+        if (queued.size() < kCrewFrom) {
+            for (const auto& q : queued) tile(q.font, q.strike, q.glyph, q.size, q.variant);
+        } else {
+            jobs.clear();
+            for (const auto& q : queued) jobs.push_back(RasterJob{db.face(q.font), q.glyph, q.size, q.variant});
+            crew.run(jobs, made);
+            for (std::size_t i = 0; i < queued.size(); ++i)
+                atlas.insert(queued[i].strike, queued[i].glyph, queued[i].variant, made[i] ? &*made[i] : nullptr);
+            made.clear();
+        }
+        queued.clear();
+    }
+
     ShapedLinePtr shape_one(std::string_view text, const Font& font, float size, std::optional<float> forced) {
         const RunSpec run{text.size(), fonts.intern(font)};
         return shape(text, size, std::span(&run, 1), forced);
@@ -290,25 +353,29 @@ void TextSystem::place_glyphs(const ShapedLine& line, float x, float baseline_y,
         const std::uint32_t strike = impl_->atlas.strike(run.font, size);
         for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
             const auto& g = run.glyphs[k];
-            const float dx = (x + g.x) * scale;
-            int px = 0;
-            int variant = 0;
-            if (g.colour) {
-                px = static_cast<int>(std::lround(dx));  // bitmaps have no subpixel variants
-            } else {
-                const float whole = std::floor(dx);
-                variant = static_cast<int>((dx - whole) * kSubpixelVariants + 0.5f);
-                px = static_cast<int>(whole);
-                if (variant == kSubpixelVariants) variant = 0, ++px;
-            }
-            const int py = static_cast<int>(std::lround((baseline_y + g.y) * scale));
-            const auto tile = impl_->tile(g.font, strike, g.glyph, size, static_cast<std::uint8_t>(variant));
+            const Placement p = place(g, x, baseline_y, scale);
+            const auto tile = impl_->tile(g.font, strike, g.glyph, size, p.variant);
             if (!tile) continue;
-            out.push_back(GlyphQuad{*tile, px + tile->left, py - tile->top, static_cast<std::uint32_t>(r),
+            out.push_back(GlyphQuad{*tile, p.x + tile->left, p.y - tile->top, static_cast<std::uint32_t>(r),
                                     static_cast<std::uint32_t>(k)});
         }
     }
 }
+
+void TextSystem::queue_glyphs(const ShapedLine& line, float x, float baseline_y, float scale) {
+    if (!valid_size(scale)) scale = 1;
+    const float size = line.font_size * scale;
+    for (const auto& run : line.runs) {
+        const std::uint32_t strike = impl_->atlas.strike(run.font, size);
+        for (const auto& g : run.glyphs) {
+            const std::uint8_t variant = place(g, x, baseline_y, scale).variant;
+            if (!impl_->known(g.font) || impl_->atlas.find(strike, g.glyph, variant)) continue;
+            impl_->queued.push_back(Impl::Queued{g.font, strike, g.glyph, size, variant});
+        }
+    }
+}
+
+void TextSystem::rasterize_queued() { impl_->rasterize_queued(); }
 
 const AtlasView& TextSystem::atlas() const { return impl_->atlas; }
 

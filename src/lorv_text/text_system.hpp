@@ -113,6 +113,13 @@ public:
     // pixels, at `scale` device pixels per logical pixel. Appends to `out`.
     void place_glyphs(const ShapedLine& line, float x, float baseline_y, float scale,
                       std::vector<GlyphQuad>& out);
+    // Rasterising ahead: a frame about to place many glyphs new to the atlas
+    // (a screen of ideographs) names each line as place_glyphs will place
+    // it, then has the missing glyphs rasterised at once on several threads;
+    // place_glyphs then finds them all in the atlas. The bitmaps are those
+    // place_glyphs would have made itself.
+    void queue_glyphs(const ShapedLine& line, float x, float baseline_y, float scale);
+    void rasterize_queued();
     const AtlasView& atlas() const;
     // Marks the start of a frame: atlas textures not used since the previous
     // frame may be recycled when the atlas is full.

@@ -4,6 +4,7 @@
 
 #include "lorv_qt/qt_test_support.hpp"
 #include "lorv_qt/canvas.hpp"
+#include "lorv_qt/pixel_blit.hpp"
 #include "lorv_qt/raster_painter.hpp"
 
 #include <cstdlib>
@@ -157,6 +158,67 @@ TEST(GlyphBlit, StaysInsideTheClipAndTheImage) {
     EXPECT_EQ(pixel(img, 39, 19).alpha(), 64);  // the last pixel the tile reaches
     EXPECT_EQ(pixel(img, 0, 0).alpha(), 128);   // what is left of the tile past the left edge
     EXPECT_EQ(pixel(img, 2, 0).alpha(), 255);
+}
+
+// A tile blitted whole (four pixels at a time) writes exactly what the same
+// tile gives blitted one column at a time (a pixel at a time): every
+// coverage from none to full, runs of four without any, on opaque and
+// translucent pixels, in a premultiplied image and one without alpha, with
+// the clip cutting the tile.
+TEST(GlyphBlit, WholeRowsGiveThePixelsOfOnePixelAtATime) {
+    constexpr int kWidth = 23, kHeight = 6;
+    std::vector<std::uint8_t> cover(kWidth * kHeight);
+    for (int i = 0; i < kWidth * kHeight; ++i) cover[std::size_t(i)] = std::uint8_t(i * 37 % 256);
+    for (int x = 4; x < 8; ++x) cover[std::size_t(kWidth + x)] = 0;  // a run of four without coverage
+    cover[2 * kWidth + 3] = 255;
+    cover[2 * kWidth + 4] = 1;
+    testing::FakeAtlas atlas;
+    atlas.add(text::AtlasFormat::Coverage8, kWidth, kHeight, cover);
+    const text::AtlasTexture& texture = *atlas.texture(0);
+    const struct {
+        const char* name;
+        QImage::Format format;
+        std::uint32_t colour;
+        QRect clip;
+    } cases[] = {
+        {"opaque colour", QImage::Format_ARGB32_Premultiplied, 0xffe0c040u, QRect(0, 0, 40, 12)},
+        {"translucent colour", QImage::Format_ARGB32_Premultiplied, 0x80205070u, QRect(0, 0, 40, 12)},
+        {"without alpha", QImage::Format_RGB32, 0xc0a08000u, QRect(0, 0, 40, 12)},
+        {"clipped", QImage::Format_ARGB32_Premultiplied, 0xffffffffu, QRect(5, 3, 13, 4)},
+    };
+    for (const auto& c : cases) {
+        QImage whole(40, 12, c.format);
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                // Premultiplied pixels, some translucent, some opaque.
+                const std::uint32_t a = c.format == QImage::Format_RGB32 || x % 3 ? 255u : std::uint32_t(x * 9);
+                const auto channel = [&](int v) { return std::uint32_t(v % 256) * a / 255; };
+                reinterpret_cast<std::uint32_t*>(whole.scanLine(y))[x] =
+                    a << 24 | channel(x * 11) << 16 | channel(y * 40) << 8 | channel(x * y);
+            }
+        QImage by_column = whole.copy();
+        const auto target = [&](QImage& image) {
+            BlitTarget t;
+            t.pixels = reinterpret_cast<std::uint32_t*>(image.bits());
+            t.stride = image.bytesPerLine() / 4;
+            t.clip = c.clip;
+            t.alpha_fill = c.format == QImage::Format_RGB32 ? 0xff000000u : 0;
+            return t;
+        };
+        text::AtlasTile tile;
+        tile.width = kWidth;
+        tile.height = kHeight;
+        blit_coverage(target(whole), texture, tile, 3, 2, c.colour);
+        for (int x = 0; x < kWidth; ++x) {
+            text::AtlasTile column = tile;
+            column.x = x;
+            column.width = 1;
+            blit_coverage(target(by_column), texture, column, 3 + x, 2, c.colour);
+        }
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                ASSERT_EQ(stored(whole, x, y), stored(by_column, x, y)) << c.name << " at " << x << "," << y;
+    }
 }
 
 // Every pixel of two images within 2 a channel; the first few that are not

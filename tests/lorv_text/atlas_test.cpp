@@ -7,6 +7,7 @@ namespace {
 
 using namespace lorv::text;
 using lorv_text_testing::terminal_font;
+using lorv_text_testing::tile_pixels;
 
 struct Glyph {
     FontId font;
@@ -16,17 +17,6 @@ struct Glyph {
 Glyph glyph_of(TextSystem& ts, std::string_view text) {
     const auto line = ts.shape(text, terminal_font(), 16);
     return {line->runs.at(0).font, line->runs.at(0).glyphs.at(0).glyph};
-}
-
-std::vector<std::uint8_t> tile_pixels(const AtlasView& atlas, const AtlasTile& t) {
-    const auto* tex = atlas.texture(t.texture);
-    std::vector<std::uint8_t> out;
-    for (int y = 0; y < t.height; ++y) {
-        const auto* row = tex->pixels.data() + static_cast<std::size_t>(t.y + y) * tex->stride() +
-                          static_cast<std::size_t>(t.x) * tex->bytes_per_pixel();
-        out.insert(out.end(), row, row + static_cast<std::size_t>(t.width) * tex->bytes_per_pixel());
-    }
-    return out;
 }
 
 TEST(Atlas, OutlineGlyphsAreCoverageAndCached) {

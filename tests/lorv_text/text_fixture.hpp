@@ -2,9 +2,12 @@
 // One text system for the tests of a binary, with the embedded terminal fonts
 // registered (setting it up reads the system's font configuration once).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "lorv_text/atlas.hpp"
 #include "lorv_text/embedded_fonts.hpp"
 #include "lorv_text/text_system.hpp"
 
@@ -33,6 +36,18 @@ inline lorv::text::Font terminal_font(std::string family = "Hack") {
     auto f = font(std::move(family));
     f.features = lorv::text::terminal_default_features();
     return f;
+}
+
+// The pixels of a tile, row after row, copied out of its texture.
+inline std::vector<std::uint8_t> tile_pixels(const lorv::text::AtlasView& atlas, const lorv::text::AtlasTile& t) {
+    const auto* tex = atlas.texture(t.texture);
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < t.height; ++y) {
+        const auto* row = tex->pixels.data() + static_cast<std::size_t>(t.y + y) * tex->stride() +
+                          static_cast<std::size_t>(t.x) * tex->bytes_per_pixel();
+        out.insert(out.end(), row, row + static_cast<std::size_t>(t.width) * tex->bytes_per_pixel());
+    }
+    return out;
 }
 
 }  // namespace lorv_text_testing

@@ -65,10 +65,14 @@ std::optional<float> tile_extent(base_text::TextSystem& ts, const base_text::Sha
     return float(right) / scale - x;
 }
 
-// Scratch reused from frame to frame: no allocation per row.
+// Scratch reused from frame to frame: no allocation per row. The segments
+// of every row, row after row (`rows[r]` is where row r's begin), and the
+// wide glyphs' lines shaped ahead.
 struct Scratch {
     std::vector<RowSeg> segs;
+    std::vector<std::size_t> rows;
     std::string text;
+    std::vector<base_text::ShapedLinePtr> wide;
 };
 thread_local Scratch tl_scratch;
 
@@ -212,16 +216,29 @@ struct Painter {
         return true;
     }
 
-    // Wide glyphs, clusters and lone cells: fitted into their room.
-    void fitted(std::span<const RenderCell> row, const RowSeg& seg, std::string_view s, float top) {
-        const RenderCell& c = row[seg.column];
-        std::optional<float> forced;
-        if (seg.kind == RowSeg::Kind::Wide)
-            forced = 2 * g.cell_width;
-        else if (seg.kind == RowSeg::Kind::Cluster && seg.cells == 2)
-            forced = g.cell_width * (seg.wide ? 2.f : 1.f);
+    std::optional<float> fitted_advance(const RowSeg& seg) const {
+        if (seg.kind == RowSeg::Kind::Wide) return 2 * g.cell_width;
+        if (seg.kind == RowSeg::Kind::Cluster && seg.cells == 2) return g.cell_width * (seg.wide ? 2.f : 1.f);
+        return std::nullopt;
+    }
+
+    // A wide glyph's line, shaped ahead of the paint, its glyphs named to the
+    // text system to be rasterised with the rest of the screen's.
+    base_text::ShapedLinePtr shape_ahead(const RenderCell& c, const RowSeg& seg, std::string_view s, float top) {
         const base_text::TextRun tr{s.size(), face(c)};
-        auto shaped = shape_piece(ts, tr, s, 0, s.size(), size, forced);
+        auto shaped = shape_piece(ts, tr, s, 0, s.size(), size, fitted_advance(seg));
+        ts.queue_glyphs(*shaped, g.x_of(seg.column), top + baseline, scale);
+        return shaped;
+    }
+
+    // Wide glyphs, clusters and lone cells: fitted into their room. `ahead`
+    // is the line shape_ahead made, if it did.
+    void fitted(std::span<const RenderCell> row, const RowSeg& seg, std::string_view s, float top,
+                base_text::ShapedLinePtr ahead = nullptr) {
+        const RenderCell& c = row[seg.column];
+        const std::optional<float> forced = fitted_advance(seg);
+        const base_text::TextRun tr{s.size(), face(c)};
+        auto shaped = ahead ? std::move(ahead) : shape_piece(ts, tr, s, 0, s.size(), size, forced);
         if (shaped->runs.empty() || s.empty()) return;
         const float x = g.x_of(seg.column);
         const base_text::FontId font = shaped->runs.front().font;
@@ -297,20 +314,40 @@ void paint_glyphs(lorv::ui::Window& window, lorv::ui::App& app, const GridGeomet
 
     auto& scratch = tl_scratch;
     const std::size_t cols = g.columns;
-    for (std::size_t row = 0; row < g.rows && (row + 1) * cols <= cells.size(); ++row) {
+    const std::size_t rows = std::min(g.rows, cols > 0 ? cells.size() / cols : 0);
+    scratch.segs.clear();
+    scratch.rows.clear();
+    scratch.text.clear();
+    scratch.wide.clear();
+    for (std::size_t row = 0; row < rows; ++row) {
+        scratch.rows.push_back(scratch.segs.size());
+        segment_row(cells.subspan(row * cols, cols), scratch.segs, scratch.text);
+    }
+    scratch.rows.push_back(scratch.segs.size());
+    // A screen of wide glyphs (a page of ideographs) may be hundreds new to
+    // the atlas: they are rasterised together before the rows are painted.
+    scratch.wide.resize(scratch.segs.size());
+    for (std::size_t row = 0; row < rows; ++row)
+        for (std::size_t i = scratch.rows[row]; i < scratch.rows[row + 1]; ++i) {
+            const RowSeg& seg = scratch.segs[i];
+            if (seg.kind != RowSeg::Kind::Wide) continue;
+            const std::string_view s(scratch.text.data() + seg.offset, seg.length);
+            scratch.wide[i] = p.shape_ahead(cells[row * cols + seg.column], seg, s, g.y_of(row));
+        }
+    ts.rasterize_queued();
+
+    for (std::size_t row = 0; row < rows; ++row) {
         const auto r = cells.subspan(row * cols, cols);
-        scratch.segs.clear();
-        scratch.text.clear();
-        segment_row(r, scratch.segs, scratch.text);
         const float top = g.y_of(row);
-        for (const RowSeg& seg : scratch.segs) {
+        for (std::size_t i = scratch.rows[row]; i < scratch.rows[row + 1]; ++i) {
+            const RowSeg& seg = scratch.segs[i];
             const std::string_view s(scratch.text.data() + seg.offset, seg.length);
             switch (seg.kind) {
                 case RowSeg::Kind::Run: p.run(r[seg.column], s, seg.column, top); break;
                 case RowSeg::Kind::Cell:
                     if (!p.drawn_shape(r[seg.column], g.x_of(seg.column), top)) p.fitted(r, seg, s, top);
                     break;
-                case RowSeg::Kind::Wide:
+                case RowSeg::Kind::Wide: p.fitted(r, seg, s, top, std::move(scratch.wide[i])); break;
                 case RowSeg::Kind::Cluster: p.fitted(r, seg, s, top); break;
             }
         }
