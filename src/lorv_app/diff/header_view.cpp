@@ -5,6 +5,7 @@
 // puts the view switch on a row of its own below.
 
 #include <chrono>
+#include <optional>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/diff/view_parts.hpp"
@@ -206,14 +207,18 @@ AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const Wea
         cell.on_click([i](const ClickEvent&, Window&, App& a) { set_diff_view(a, i == 1); });
         views.child(std::move(cell));
     }
-    if (!own_row) row.child(std::move(views));
+    // The switch goes on its own row below, or at this row's end.
+    std::optional<AnyElement> switch_row;
+    if (own_row)
+        switch_row = AnyElement(div().flex().items_center().w_full().h(px(kSwitchRowHeight)).pr(px(kRightPad)).pl(px(left_pad)).child(std::move(views)));
+    else
+        row.child(std::move(views));
     row.child(div().flex_shrink_0().child(AnyElement(
         lorv::kit::Button("diff-overlay-close").icon(lorv::kit::IconName::Close).ghost().width(28).height(28).custom_size(28).tooltip(std::string(i18n::t(msg::DiffClose))).on_click([state](const ClickEvent&, Window&, App& a) {
             state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
         }))));
     auto header = div().flex().flex_col().w_full().flex_shrink_0().border_b(1).border_color(l.border).font_family(l.ui_font).child(std::move(row));
-    if (own_row)
-        header.child(div().flex().items_center().w_full().h(px(kSwitchRowHeight)).pr(px(kRightPad)).pl(px(left_pad)).child(std::move(views)));
+    if (switch_row) header.child(std::move(*switch_row));
     auto dragged = lorv_app::window::view::title_bar_drag(std::move(header), "diff-overlay-header", window, app);
     return AnyElement(lorv::kit::ContextMenu("context-menu-diff-overlay-header")
                           .area_style([](Div& dv) { dv.w_full(); })
