@@ -231,5 +231,19 @@ TEST_F(DiffScreens, ANarrowDockedHeaderGivesWay) {
     }
 }
 
+// A branch name longer than the header has room for ends in an ellipsis:
+// docked 280, 480 and 600 wide (windows of 640, 960 and 1200), over the
+// whole pane area of a window too narrow to dock, and wide.
+TEST_F(DiffScreens, ALongBranchNameEndsInAnEllipsis) {
+    make_repo();
+    repo.run({"checkout", "-q", "-b", "feature/a-branch-name-long-enough-to-give-way"});
+    for (float width : {480.f, 640.f, 960.f, 1200.f}) {
+        window_width = width;
+        shoot("long_branch_docked_" + std::to_string(int(width)), DiffViewMode::Unified, DocumentLayout::Dock, {});
+    }
+    window_width = 1200;
+    shoot("long_branch_filling_1200", DiffViewMode::Unified, DocumentLayout::Fill, {});
+}
+
 }  // namespace
 }  // namespace lorv::qt

@@ -5,6 +5,7 @@
 // puts the view switch on a row of its own below.
 
 #include <chrono>
+#include <optional>
 
 #include "lorv_app/config/app_config.hpp"
 #include "lorv_app/diff/view_parts.hpp"
@@ -53,6 +54,13 @@ float count_width(const std::string& count, const Look& l, Window& window, App& 
     return app.text_system().measure(count, font, 0.75f * window.rem_size());
 }
 
+// What the title may shrink to: its icon and a few letters, or all of it
+// when it is shorter, so that the texts beside it give way first and the
+// name left ends in an ellipsis rather than in the ellipsis alone.
+float title_floor(std::string_view text, lorv::text::Font font, float size, Window& window, App& app) {
+    return std::min(kTitleRoom, 13 + 0.375f * window.rem_size() + app.text_system().measure(text, font, size));
+}
+
 bool switch_on_own_row(float width, float left_pad, const std::vector<std::string>& counts, const Look& l,
                        Window& window, App& app) {
     const float gap = 0.5f * window.rem_size();
@@ -98,13 +106,19 @@ AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const Wea
     const bool branch_source = std::holds_alternative<gd::DiffSource::Worktree>(v) ||
                                std::holds_alternative<gd::DiffSource::Staged>(v) ||
                                std::holds_alternative<gd::DiffSource::Head>(v);
-    auto title = div().flex().items_center().gap(rems(0.375f)).min_w(px(13)).flex_shrink(kGiveWayFirst).overflow_hidden();
+    auto title = div().flex().items_center().gap(rems(0.375f)).flex_shrink(kGiveWayFirst).overflow_hidden();
     title.child(svg().path(branch_source ? "icons/git-branch.svg" : "icons/git-commit.svg").size(px(13)).flex_shrink_0().text_color(l.muted));
     bool stretched = false;
+    lorv::text::Font title_font;
     if (branch_source) {
-        auto label = div().font_weight(500).text_size(rems(0.875f)).text_color(l.foreground).child(snap ? snap->branch : "");
+        title_font.family = l.ui_font;
+        title_font.weight = 500;
+        title.min_w(px(title_floor(snap ? snap->branch : "", title_font, 0.875f * window.rem_size(), window, app)));
+        // Wherever the header is narrow, docked or not, the name gives way
+        // with the title and ends in an ellipsis, never cut at its edge.
+        auto label = div().min_w(px(0)).truncate().font_weight(500).text_size(rems(0.875f)).text_color(l.foreground).child(snap ? snap->branch : "");
         if (docked) {
-            label.flex_1().min_w(px(0)).truncate();
+            label.flex_1();
             title.flex_1();
             stretched = true;
         }
@@ -115,6 +129,8 @@ AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const Wea
         std::string rev;
         if (const auto* cm = std::get_if<gd::DiffSource::Commit>(&v)) rev = short_rev(cm->rev);
         if (const auto* rg = std::get_if<gd::DiffSource::Range>(&v)) rev = short_rev(rg->from) + "\u2026" + short_rev(rg->to);
+        title_font.family = l.line_font;
+        title.min_w(px(title_floor(rev, title_font, 13, window, app)));
         title.child(div().min_w(px(0)).truncate().font_family(l.line_font).text_size(px(13)).text_color(l.foreground).child(rev));
     }
     row.child(std::move(title));
@@ -191,14 +207,18 @@ AnyElement overlay_header(const LorvApp& s, const DiffOverlayState& d, const Wea
         cell.on_click([i](const ClickEvent&, Window&, App& a) { set_diff_view(a, i == 1); });
         views.child(std::move(cell));
     }
-    if (!own_row) row.child(std::move(views));
+    // The switch goes on its own row below, or at this row's end.
+    std::optional<AnyElement> switch_row;
+    if (own_row)
+        switch_row = AnyElement(div().flex().items_center().w_full().h(px(kSwitchRowHeight)).pr(px(kRightPad)).pl(px(left_pad)).child(std::move(views)));
+    else
+        row.child(std::move(views));
     row.child(div().flex_shrink_0().child(AnyElement(
         lorv::kit::Button("diff-overlay-close").icon(lorv::kit::IconName::Close).ghost().width(28).height(28).custom_size(28).tooltip(std::string(i18n::t(msg::DiffClose))).on_click([state](const ClickEvent&, Window&, App& a) {
             state.update(a, [&](LorvApp& s, Context<LorvApp>& cx) { close_diff_overlay(s, cx); });
         }))));
     auto header = div().flex().flex_col().w_full().flex_shrink_0().border_b(1).border_color(l.border).font_family(l.ui_font).child(std::move(row));
-    if (own_row)
-        header.child(div().flex().items_center().w_full().h(px(kSwitchRowHeight)).pr(px(kRightPad)).pl(px(left_pad)).child(std::move(views)));
+    if (switch_row) header.child(std::move(*switch_row));
     auto dragged = lorv_app::window::view::title_bar_drag(std::move(header), "diff-overlay-header", window, app);
     return AnyElement(lorv::kit::ContextMenu("context-menu-diff-overlay-header")
                           .area_style([](Div& dv) { dv.w_full(); })

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "lorv_core/base/json.hpp"
 #include "lorv_core/base/log.hpp"
@@ -98,25 +100,44 @@ std::atomic<int> g_in_progress{0};
 // A sanitizer build on a busy machine can take seconds just to load.
 constexpr std::chrono::milliseconds kProbeWait{8000};
 
-std::shared_mutex g_spawn_mu;
+std::shared_timed_mutex g_request_mu;
+// How long a handoff waits for the requests under way; one still writing
+// input that its program does not read is cut off as the image goes.
+constexpr std::chrono::seconds kDrainBound{2};
+// Where requests held back wait for a handoff that did not happen.
+std::mutex g_staged_mu;
+std::condition_variable g_staged_cv;
 
-// Refuses new spawns, then waits for those already admitted.
+// Holds new requests back, then waits for those already admitted.
 struct ProgressFlag {
     ProgressFlag() {
         g_in_progress.fetch_add(1);
-        std::unique_lock drain(g_spawn_mu);
+        std::unique_lock drain(g_request_mu, std::defer_lock);
+        if (!drain.try_lock_for(kDrainBound))
+            log::warn(kHandoffLog, "a request under way did not end within {} s; handing over without its answer",
+                      kDrainBound.count());
     }
-    ~ProgressFlag() { g_in_progress.fetch_sub(1); }
+    ~ProgressFlag() {
+        {
+            std::lock_guard lock(g_staged_mu);
+            g_in_progress.fetch_sub(1);
+        }
+        g_staged_cv.notify_all();
+    }
 };
 
 }  // namespace
 
 bool in_progress() { return g_in_progress.load() > 0; }
 
-std::optional<std::shared_lock<std::shared_mutex>> admit_spawn() {
-    std::shared_lock lock(g_spawn_mu);
-    if (g_in_progress.load() > 0) return std::nullopt;
-    return lock;
+Admission admit_request() {
+    for (;;) {
+        std::shared_lock lock(g_request_mu);
+        if (g_in_progress.load() == 0) return lock;
+        lock.unlock();
+        std::unique_lock wait(g_staged_mu);
+        g_staged_cv.wait(wait, [] { return g_in_progress.load() == 0; });
+    }
 }
 
 base::Result<void> set_cloexec(int fd, bool on) {

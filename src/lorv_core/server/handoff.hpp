@@ -24,13 +24,21 @@ using PanePtr = std::shared_ptr<pane::DaemonPane>;
 
 namespace lorv_core::server::handoff {
 
+// What a server of an earlier build answered a spawn while it handed over;
+// its clients still take it as a cue to spawn again.
 inline constexpr std::string_view kSpawnRefused = "the daemon is handing over to a new build; retry the spawn";
 
-// True while a handoff is staging; spawns are refused meanwhile.
+// True while a handoff is staging; no request is read meanwhile.
 bool in_progress();
-// Held by a spawn from its admission until its pane is registered, so a
-// handoff waits for spawns already under way; none while a handoff stages.
-std::optional<std::shared_lock<std::shared_mutex>> admit_spawn();
+// Held by a pane connection from before it reads its opening request until
+// that is answered (or has become a stream), so a handoff waits for the
+// requests already read (for a while: input to a program that reads none
+// may never be written). While a handoff stages it waits instead, leaving
+// its request unread: the image that goes closes it with the request in
+// it, which its client sees as a reset and sends again to the next image,
+// and a handoff that fails lets it go on.
+using Admission = std::shared_lock<std::shared_timed_mutex>;
+Admission admit_request();
 
 // Why `exe` may not replace this server, or nothing when it may: asked for
 // its version (with a time limit), it must answer as a lorv-server that
@@ -49,7 +57,7 @@ struct Adopted {
     std::uint64_t next_pane_id = 0;
     std::vector<pane::Carried> panes;
 };
-// Refuses new spawns and waits for those under way, until dropped.
+// Holds new requests back and waits for those under way, until dropped.
 using SpawnsHeld = std::shared_ptr<void>;
 SpawnsHeld hold_spawns();
 // Stops every pane's reader and packs it; panes that cannot cross are

@@ -250,14 +250,14 @@ Result<void> route_connection(wire::transport::UnixStream stream, const wire::ro
     return wire::router::RemoteRouter::route(std::move(stream), header);
 }
 
+// `admitted` is let go once the request is answered, or before it becomes
+// a stream or a handoff.
 Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixStream& stream, int& write_fd,
-                            ClientMsg msg) {
+                            ClientMsg msg, handoff::Admission& admitted) {
     auto no_such = [&](std::uint64_t id) {
         return send_reply(write_fd, DaemonMsg::Error{fmt::format("no such pane {}", id)});
     };
     if (auto* spawn = std::get_if<ClientMsg::Spawn>(&msg.msg)) {
-        auto admitted = handoff::admit_spawn();
-        if (!admitted) return send_reply(write_fd, DaemonMsg::Error{std::string(handoff::kSpawnRefused)});
         auto id = registry->take_id();
         auto claimed = std::make_shared<std::atomic<bool>>(true);
         std::optional<pane::Restore> restore;
@@ -278,7 +278,7 @@ Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixSt
         // connection whose pane it carries before the client heard of it,
         // so a client that lost the connection may spawn again.
         auto answered = send_reply(write_fd, DaemonMsg::Spawned{id});
-        admitted.reset();
+        admitted.unlock();
         LORV_TRY_VOID(std::move(answered));
         int fd = std::exchange(write_fd, -1);
         stream_pane(registry, *created, std::move(stream), fd,
@@ -288,6 +288,7 @@ Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixSt
     if (auto* attach = std::get_if<ClientMsg::Attach>(&msg.msg)) {
         auto pane = registry->get(attach->pane_id);
         if (!pane) return no_such(attach->pane_id);
+        admitted.unlock();
         int fd = std::exchange(write_fd, -1);
         stream_pane(registry, pane, std::move(stream), fd,
                     {.allow_clipboard = attach->allow_remote_clipboard_write,
@@ -298,6 +299,7 @@ Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixSt
     if (auto* observe = std::get_if<ClientMsg::Observe>(&msg.msg)) {
         auto pane = registry->get(observe->pane_id);
         if (!pane) return no_such(observe->pane_id);
+        admitted.unlock();
         int fd = std::exchange(write_fd, -1);
         stream_observer(pane, std::move(stream), fd);
         return {};
@@ -317,9 +319,12 @@ Result<void> handle_opening(const RegistryPtr& registry, wire::transport::UnixSt
     if (std::get_if<ClientMsg::List>(&msg.msg)) return send_reply(write_fd, DaemonMsg::PaneList{registry->list()});
     if (std::get_if<ClientMsg::Shutdown>(&msg.msg)) {
         log::info(kConnectionLog, "daemon shutting down on client request");
+        admitted.unlock();
         shutdown_sequence(registry);
     }
     if (auto* handoff = std::get_if<ClientMsg::Handoff>(&msg.msg)) {
+        // The handoff waits for every admitted request: this one first.
+        admitted.unlock();
         auto failure = handoff::hand_over(*registry, handoff->exe);
         log::error(kConnectionLog, "handoff to {} did not happen: {}", handoff->exe, failure);
         return send_reply(write_fd, DaemonMsg::Error{failure});
@@ -344,9 +349,15 @@ void serve_connection(const RegistryPtr& registry, wire::transport::UnixStream s
         if (!dup) return std::unexpected(dup.error());
         wire::protocol::DeadlineReader opening(stream.fd(),
                                                std::chrono::steady_clock::now() + wire::protocol::kOpeningDeadline);
+        // No byte of the request is taken before it is admitted: a request
+        // read and then cut off by a handoff's exec would leave its client
+        // unable to tell whether it was done (input typed, or not).
+        LORV_TRY_VOID(opening.wait_readable());
+        auto admitted = handoff::admit_request();
         auto frame = wire::protocol::read_frame(opening);
         if (!frame) return std::unexpected(frame.error());
         if (frame->kind == wire::router::kRouteHeader) {
+            admitted.unlock();
             dup->close();
             auto header = wire::router::RouteHeader::decode(frame->payload);
             if (!header) return std::unexpected(header.error());
@@ -357,7 +368,7 @@ void serve_connection(const RegistryPtr& registry, wire::transport::UnixStream s
         // The write descriptor is released here unless a stream took it.
         int write_fd = ::fcntl(dup->fd(), F_DUPFD_CLOEXEC, 3);
         dup->close();
-        auto handled = handle_opening(registry, stream, write_fd, std::move(*msg));
+        auto handled = handle_opening(registry, stream, write_fd, std::move(*msg), admitted);
         if (write_fd >= 0) ::close(write_fd);
         return handled;
     }();

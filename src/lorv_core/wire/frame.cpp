@@ -44,16 +44,21 @@ Result<std::size_t> FdStream::write_some(std::span<const iovec> bufs) {
     return static_cast<std::size_t>(n);
 }
 
-Result<std::size_t> DeadlineReader::read_some(std::span<std::uint8_t> out) {
+Result<void> DeadlineReader::wait_readable() {
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd_, POLLIN, 0};
         int r = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
         if (r < 0 && errno != EINTR) return std::unexpected(Error::last_os());
-        if (r > 0) return FdStream(fd_).read_some(out);
+        if (r > 0) return {};
     }
     return std::unexpected(Error(ErrorKind::TimedOut, "the peer sent no complete opening message in time"));
+}
+
+Result<std::size_t> DeadlineReader::read_some(std::span<std::uint8_t> out) {
+    LORV_TRY_VOID(wait_readable());
+    return FdStream(fd_).read_some(out);
 }
 
 Result<std::size_t> VecWriter::write_some(std::span<const iovec> bufs) {

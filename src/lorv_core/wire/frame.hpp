@@ -63,6 +63,9 @@ class DeadlineReader final : public ByteReader {
 public:
     DeadlineReader(int fd, std::chrono::steady_clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
     Result<std::size_t> read_some(std::span<std::uint8_t> out) override;
+    // Waits until a read would not block (bytes, or the peer's end),
+    // taking none of them.
+    Result<void> wait_readable();
 
 private:
     int fd_;

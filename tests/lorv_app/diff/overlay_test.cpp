@@ -4,6 +4,7 @@
 // with Escape, toggling and narrowing, and a probe that finds no repository.
 
 #include "lorv_app/diff/overlay.hpp"
+#include "lorv_app/diff/view_parts.hpp"
 #include "lorv_app/terminal/view/view.hpp"
 
 #include "lorv_app/actions/actions.hpp"
@@ -153,6 +154,61 @@ TEST_F(OverlayTest, TheViewSwitchsLabelsAreWholeInTheNarrowestDockedColumn) {
         EXPECT_EQ(side->y, unified->y);
         EXPECT_EQ(side->y > wrap->y, narrowest);
         EXPECT_TRUE(shows("\"+2\""));
+    }
+}
+
+// A branch name too long for the header keeps a few letters and ends in
+// an ellipsis inside the header's clip, over the whole pane area or docked
+// (the docked header 280, 480 and 600 wide at these windows), and is whole
+// where there is room: never cut off by the clip mid-letter.
+TEST_F(OverlayTest, ABranchNameThatDoesNotFitEndsInAnEllipsis) {
+    const std::string branch = "feature/a-branch-name-long-enough-to-give-way";
+    repo.run({"checkout", "-q", "-b", branch});
+    open(repo.path());
+    ASSERT_TRUE(landed());
+    lorv::text::Font font;
+    font.family = diff::look_of(app).ui_font;
+    font.weight = 500;
+    const std::string_view ellipsis = "\u2026";
+    for (const bool fill : {true, false}) {
+        on_root([&](rv::RootView& r, auto& cx) { r.set_document_fill(fill, cx); });
+        for (const float width : {480.f, 640.f, 960.f, 1200.f}) {
+            SCOPED_TRACE(std::to_string(int(width)) + (fill ? " filling" : " docked"));
+            tw().simulate_resize({width, 700});
+            // The branch's text as drawn, where it starts and the right
+            // edge of the clips around it.
+            std::optional<std::string> drawn;
+            float x = 0, size = 0, clip_right = width;
+            std::vector<float> clips;
+            for (const auto& rec : texts()) {
+                if (rec.rfind("clip ", 0) == 0) {
+                    float cx = 0, cw = 0;
+                    std::sscanf(rec.c_str(), "clip %f,%*f %fx", &cx, &cw);
+                    clips.push_back(std::min(clips.empty() ? width : clips.back(), cx + cw));
+                } else if (rec == "unclip" && !clips.empty()) {
+                    clips.pop_back();
+                } else if (rec.rfind("text ", 0) == 0 && !drawn) {
+                    const auto open_quote = rec.find('"');
+                    const auto close_quote = rec.find("\" size=");
+                    std::string t = rec.substr(open_quote + 1, close_quote - open_quote - 1);
+                    const std::string kept = t.ends_with(ellipsis) ? t.substr(0, t.size() - ellipsis.size()) : t;
+                    if (kept.empty() || !branch.starts_with(kept) || (kept != branch && kept == t)) continue;
+                    drawn = t;
+                    std::sscanf(rec.c_str(), "text %f", &x);
+                    std::sscanf(rec.c_str() + close_quote, "\" size=%f", &size);
+                    if (!clips.empty()) clip_right = clips.back();
+                }
+            }
+            ASSERT_TRUE(drawn);
+            EXPECT_TRUE(*drawn == branch || drawn->ends_with(ellipsis)) << *drawn;
+            EXPECT_LE(x + app.text_system().measure(*drawn, font, size), clip_right + 0.5f) << *drawn;
+            if (width == 1200.f && fill) {
+                EXPECT_EQ(*drawn, branch);
+            }
+            if (width < 1200.f) {
+                EXPECT_NE(*drawn, branch);
+            }
+        }
     }
 }
 

@@ -10,11 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lorv_core/client/pane_client.hpp"
 #include "lorv_core/layout/machine_store.hpp"
@@ -302,6 +306,73 @@ TEST_F(ServerTest, HandoffLosesNoOutputWrittenAcrossIt) {
     auto numbers = line_numbers(text);
     ASSERT_EQ(numbers.size(), std::size_t(kLines));
     for (int i = 0; i < kLines; ++i) ASSERT_EQ(numbers[std::size_t(i)], i + 1) << "at line " << i;
+}
+
+// Input sent while the server hands over to a new image is either taken
+// and answered, or left unread, so that its client is told by a reset (or a
+// refused connection) and may send it again: never read by the old image
+// and dropped with it, which its client could not tell from input written
+// just before the answer was lost. Every answered byte arrives, once.
+TEST_F(ServerTest, InputSentAcrossHandoffsIsAnsweredOrLeftUnread) {
+    const auto typed = dir_.path() / "typed";
+    auto session = spawn(sh("stty raw -echo; exec cat > '" + typed.string() + "'"));
+    const auto id = session.pane_id();
+    ASSERT_TRUE(std::move(session).detach());
+    const auto never_read = [](const lorv_core::base::Error& e) {
+        using lorv_core::base::ErrorKind;
+        return e.kind() == ErrorKind::ConnectionReset || e.kind() == ErrorKind::BrokenPipe ||
+               e.kind() == ErrorKind::ConnectionRefused || e.os_errno() == ENOENT || e.os_errno() == ECONNREFUSED;
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, unread{0};
+    std::mutex mu;
+    std::vector<std::string> dropped;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 4; ++i)
+        senders.emplace_back([&] {
+            PaneClient client;
+            while (!stop.load()) {
+                auto r = client.send_input(id, std::vector<std::uint8_t>{'x'});
+                if (r) {
+                    ++answered;
+                } else if (never_read(r.error())) {
+                    ++unread;
+                } else {
+                    std::lock_guard lock(mu);
+                    dropped.push_back(r.error().to_string());
+                }
+            }
+        });
+    const auto exe = lorv_testing::program("lorv-server").string();
+    for (int round = 0; round < 6; ++round) {
+        const int before = answered.load();
+        eventually([&] { return answered.load() > before + 50; });
+        auto done = lorv_core::server::spawn::hand_off_to(exe);
+        EXPECT_TRUE(done.has_value()) << (done ? "" : done.error().to_string()) << lorv_testing::read_file(err_path());
+        if (!done) break;
+    }
+    stop.store(true);
+    for (auto& t : senders) t.join();
+    for (const auto& d : dropped) ADD_FAILURE() << "a send read and left unanswered: " << d;
+    std::string got;
+    eventually([&] { return (got = lorv_testing::read_file(typed)).size() >= std::size_t(answered.load()); });
+    EXPECT_EQ(got.size(), std::size_t(answered.load())) << unread.load() << " sends were never read";
+    EXPECT_EQ(got.find_first_not_of('x'), std::string::npos);
+}
+
+// A handoff does not wait for ever on input that its program never reads:
+// the server has read the whole request (more than the socket holds) and
+// is stuck writing it, and the handoff still happens.
+TEST_F(ServerTest, AHandoffGoesOnPastInputNobodyReads) {
+    auto session = spawn(sh("exec sleep 600"));
+    const auto id = session.pane_id();
+    ASSERT_TRUE(std::move(session).detach());
+    auto stream = lorv_core::wire::transport::UnixStream::connect_unchecked(dir_.path() / "daemon.sock");
+    ASSERT_TRUE(stream) << stream.error().to_string();
+    const protocol::Bytes input(std::size_t(4 * lorv_core::server::kConnBuffer), 'x');
+    ASSERT_TRUE(ClientMsg(ClientMsg::SendInput{id, input}).encode(*stream));
+    auto done = lorv_core::server::spawn::hand_off_to(lorv_testing::program("lorv-server").string());
+    ASSERT_TRUE(done.has_value()) << done.error().to_string() << lorv_testing::read_file(err_path());
 }
 
 TEST(ServerRun, PaneIdsStartAboveTheLayoutTree) {

@@ -18,19 +18,30 @@ void LorvApp::split_into(pane_tree::Axis axis, std::optional<ShellSpec> shell, C
     Window* w = window(cx.app());
     Tab* tab = active_tab();
     if (!w || !tab) return;
-    auto source = tab->pane.focused_or_first(*w, cx.app());
+    auto source = tab->pane.focused_leaf(*w, cx.app());
+    if (!source) source = tab->pane.first_leaf();
     if (!source) return;
-    const auto* v = source->read(cx.app());
-    if (!v || !guard_local_spawn(cx)) return;
     std::optional<std::string> cwd;
     std::vector<std::string> follow_up;
-    if (!shell) {
-        auto plan = pane_tree::plan_for(*v);
-        if (plan.cwd) cwd = plan.cwd->string();
-        shell = std::move(plan.shell);
-        follow_up = std::move(plan.follow_up);
-    } else if (auto dir = v->spawnable_cwd()) {
-        cwd = dir->string();
+    if (const auto* view = source->as_terminal()) {
+        const auto* v = view->read(cx.app());
+        if (!v || !guard_local_spawn(cx)) return;
+        if (!shell) {
+            auto plan = pane_tree::plan_for(*v);
+            if (plan.cwd) cwd = plan.cwd->string();
+            shell = std::move(plan.shell);
+            follow_up = std::move(plan.follow_up);
+        } else if (auto dir = v->spawnable_cwd()) {
+            cwd = dir->string();
+        }
+    } else if (const auto* starting = source->as_pending()) {
+        // A pane whose shell has not come yet (a far machine's can take a
+        // while) is split too, beside it in the folder it asked for: the
+        // split asked for the moment after it was made is not dropped.
+        const auto* p = starting->read(cx.app());
+        if (!p || !guard_local_spawn(cx)) return;
+        cwd = p->spawn.cwd;
+        if (!shell) shell = p->spawn.shell;
     }
     PaneSlot slot = new_terminal(std::move(cwd), std::nullopt, std::move(shell), cx);
     apply_clone_follow_up(slot, std::move(follow_up));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "lorv_app/pane_tree/pending_pane.hpp"
 #include "window_fixture.hpp"
 
 namespace {
@@ -130,6 +131,35 @@ TEST_F(WindowOpsTest, AZoomIsKeptPerTabAndDroppedWhenItsPaneCloses) {
     act([&](w::LorvApp& s, auto&) { s.tabs[0].pane.close_leaf(zoomed_view.id()); });
     act([](w::LorvApp& s, auto& cx) { s.activate(0, cx); });
     EXPECT_FALSE(state().zoomed);
+}
+
+// A split asked for while the focused pane is still starting (its shell
+// not answered yet, as a far machine's may take a while) splits that pane
+// in the folder it asked for, rather than being dropped.
+TEST_F(WindowOpsTest, SplittingAPaneStillStartingSplitsIt) {
+    act([](w::LorvApp& s, auto& cx) { s.new_tab_with_cwd(std::nullopt, sh("sleep 600"), cx); });
+    ASSERT_TRUE(all_landed());
+    // Beside the shell, focused: a placeholder whose spawn never answers.
+    const auto starting = app.new_entity<lorv_app::pane_tree::PendingPane>([](Context<lorv_app::pane_tree::PendingPane>&) {
+        return lorv_app::pane_tree::PendingPane({std::nullopt, "/tmp"}, "far-box");
+    });
+    const auto slot = lorv_app::pane_tree::PaneSlot::pending(starting);
+    act([&](w::LorvApp& s, auto& cx) {
+        ASSERT_TRUE(s.tabs[0].pane.split_leaf(s.tabs[0].pane.leaves()[0].id(), Axis::Horizontal, false, slot));
+        s.focus_leaf(slot, cx);
+        cx.notify();
+    });
+    window().refresh();
+    platform.run_until_parked();
+    const auto before = state().tabs[0].pane.focused_leaf(window(), app);
+    ASSERT_TRUE(before && before->id() == starting.id());
+
+    act([](w::LorvApp& s, auto& cx) { s.split_into(Axis::Vertical, sh("pwd; sleep 600"), cx); });
+    const auto leaves = state().tabs[0].pane.leaves();
+    ASSERT_EQ(leaves.size(), 3u);
+    EXPECT_EQ(leaves[1].id(), starting.id());
+    ASSERT_TRUE(until([&] { return state().tabs[0].pane.leaves()[2].is_terminal(); }));
+    EXPECT_TRUE(until([&] { return view(0, 1).cwd() == std::filesystem::path("/tmp"); }));
 }
 
 }  // namespace
