@@ -228,9 +228,22 @@ std::optional<std::vector<Segment>> ClipboardSniffer::sniff(std::string_view chu
     if (fast_path(chunk)) return std::nullopt;
     std::vector<Segment> out;
     std::size_t i = 0;
+    // A read that began inside a sequence (one in seven of colour-heavy
+    // output's, cut after an ESC or ESC [) is scanned only until it is back
+    // in the ground state: the rest goes on whole when nothing in it is this
+    // scanner's.
+    bool rest_tried = state_ == State::Ground;
     while (i < chunk.size()) {
         switch (state_) {
             case State::Ground: {
+                if (!rest_tried) {
+                    rest_tried = true;
+                    if (fast_path(chunk.substr(i))) {
+                        pass(out, chunk.substr(i));
+                        i = chunk.size();
+                        break;
+                    }
+                }
                 std::size_t esc = chunk.find('\x1b', i);
                 std::size_t end = esc == std::string_view::npos ? chunk.size() : esc;
                 pass(out, chunk.substr(i, end - i));
