@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -131,6 +132,24 @@ TEST(Parser, SameActionsWhereverAReadEnds) {
         sm.advance(log, std::span(p, cut));
         sm.advance(log, std::span(p + cut, s.size() - cut));
         EXPECT_EQ(log.out, whole) << "cut at " << cut;
+    }
+}
+
+// Streams made of the bytes that matter to control sequences, in every
+// order a seeded generator gives: read whole, they leave what the table
+// leaves byte by byte.
+TEST(Parser, MixedSequencesReadWholeAsByteByByte) {
+    static constexpr std::string_view kBytes = "\x1b\x1b\x1b[[[]?>;;::0123456789 !$mhqHA\n\x18\x07\\\xc3\xa9\xe4";
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int n = 0; n < 3000; ++n) {
+        std::string s;
+        const std::size_t len = 1 + next() % 48;
+        for (std::size_t k = 0; k < len; ++k) s += kBytes[next() % kBytes.size()];
+        EXPECT_EQ(run(s), run(s, true)) << ::testing::PrintToString(s);
     }
 }
 
