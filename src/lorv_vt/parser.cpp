@@ -1,6 +1,8 @@
 #include "lorv_vt/parser.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace lorv_vt {
 
@@ -120,6 +122,22 @@ constexpr Table build() {
 
 constexpr Table kTable = build();
 
+// Where the run of printable ASCII from s[j] ends, eight bytes at a time:
+// the scan is most of the parse of plain text.
+size_t printable_end(const uint8_t* s, size_t j, size_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t high = 0x8080808080808080ull;
+    for (; j + 8 <= n; j += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + j, 8);
+        const uint64_t below = (w - ones * 0x20) & ~w & high;  // a byte under 0x20
+        const uint64_t above = ((w + ones) | w) & high;        // a byte from 0x7f up
+        if (below | above) break;
+    }
+    while (j < n && s[j] >= 0x20 && s[j] < 0x7f) ++j;
+    return j;
+}
+
 }  // namespace
 
 void StateMachine::reset() {
@@ -198,8 +216,7 @@ size_t StateMachine::advance(Performer& p, std::span<const uint8_t> bytes) {
         if (state_ == State::Ground) {
             uint8_t b = s[i];
             if (need_ == 0 && b >= 0x20 && b < 0x7f) {
-                size_t j = i + 1;
-                while (j < n && s[j] >= 0x20 && s[j] < 0x7f) ++j;
+                const size_t j = printable_end(s, i + 1, n);
                 p.print_ascii(reinterpret_cast<const char*>(s + i), j - i);
                 i = j;
                 continue;
@@ -237,12 +254,63 @@ size_t StateMachine::advance(Performer& p, std::span<const uint8_t> bytes) {
                 need_ = 0;
                 p.print(U'\uFFFD');
             }
+            if (b == 0x1b && i + 2 < n && s[i + 1] == '[') {
+                if (size_t used = csi_whole(p, s + i, n - i)) {
+                    i += used;
+                    if (p.pause) return i;
+                    continue;
+                }
+            }
         }
         uint8_t b = s[i++];
         step(p, b);
         if (p.pause) return i;
     }
     return n;
+}
+
+// A control sequence that lies whole in the buffer, read in one loop rather
+// than a step of the table per byte: colour-heavy output is mostly these.
+// Takes a private marker, parameters, intermediates and the final byte, and
+// leaves the machine as the table would; anything else (a control or ESC
+// inside, a marker out of place, the buffer's end before the final byte)
+// returns 0 and the table takes the sequence byte by byte.
+size_t StateMachine::csi_whole(Performer& p, const uint8_t* s, size_t n) {
+    size_t j = 2;  // past ESC [
+    params_.clear();
+    ninter_ = 0;
+    bool overflow = false;
+    if (s[j] >= 0x3c && s[j] <= 0x3f) inter_[ninter_++] = char(s[j++]);
+    uint32_t acc = 0;
+    bool started = false;
+    bool sub = false;
+    for (; j < n; ++j) {
+        const uint8_t c = s[j];
+        if (c >= '0' && c <= '9') {
+            acc = std::min<uint32_t>(acc * 10 + (c - '0'), 0xffff);
+        } else if (c == ';' || c == ':') {
+            if (!params_.push(uint16_t(acc), sub)) overflow = true;
+            acc = 0;
+            sub = c == ':';
+        } else {
+            break;
+        }
+        started = true;
+    }
+    for (; j < n && s[j] >= 0x20 && s[j] <= 0x2f; ++j) {
+        if (ninter_ < sizeof inter_)
+            inter_[ninter_++] = char(s[j]);
+        else
+            overflow = true;
+    }
+    if (j >= n || s[j] < 0x40 || s[j] > 0x7e) return 0;
+    if (started && !params_.push(uint16_t(acc), sub)) overflow = true;
+    param_acc_ = 0;
+    param_started_ = started;
+    param_sub_ = false;
+    overflow_ = overflow;
+    if (!overflow) p.csi_dispatch(params_, std::string_view(inter_, ninter_), s[j]);
+    return j + 1;
 }
 
 void StateMachine::step(Performer& p, uint8_t b) {

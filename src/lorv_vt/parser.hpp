@@ -107,6 +107,7 @@ public:
 
 private:
     void step(Performer& p, uint8_t b);
+    size_t csi_whole(Performer& p, const uint8_t* s, size_t n);
     void utf8(Performer& p, uint8_t b);
     void enter(Performer& p, State next, bool bel);
     void finish_param();

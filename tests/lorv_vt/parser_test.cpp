@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -102,8 +103,55 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"utf8_ef_lead", "\xef\xbf\xbd\xef\xbc\x81", "U(65533)U(65281)"},
         Case{"del_ignored", "a\x7f"
                             "b",
-             "P(ab)"}),
+             "P(ab)"},
+        Case{"ascii_long_runs_end_at_any_other_byte", "abcdefghij\x7fklmnopqrstu\x01vwxyzABCDEFGH\xc3\xa9IJKLMNOPQRS~ \x1b[m",
+             "P(abcdefghijklmnopqrstu)X(1)P(vwxyzABCDEFGH)U(233)P(IJKLMNOPQRS~ )C(m)"},
+        Case{"sgr_words", "\x1b[38;2;1;2;3;48;5;200mab\x1b[1m\x1b[0m c",
+             "C(38;2;1;2;3;48;5;200m)P(ab)C(1m)C(0m)P( c)"},
+        Case{"csi_trailing_semicolon", "\x1b[1;m", "C(1;0m)"},
+        Case{"csi_no_params", "\x1b[m\x1b[H", "C(m)C(H)"},
+        Case{"csi_private_intermediate", "\x1b[?2026$p", "C(?$2026p)"},
+        Case{"csi_two_markers_ignored", "\x1b[??1hX", "P(X)"},
+        Case{"csi_param_after_intermediate_ignored", "\x1b[ 1qX", "P(X)"},
+        Case{"csi_too_many_intermediates", "\x1b[1 !\"#$qX", "P(X)"},
+        Case{"csi_high_byte_inside", "\x1b[1\xc3m", "C(1m)"},
+        Case{"csi_after_cut_utf8", "\xe4\x1b[2m", "U(65533)C(2m)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sequence read whole in one loop when the buffer holds all of it, and
+// through the table when a read ends inside it: every cut gives the same.
+TEST(Parser, SameActionsWhereverAReadEnds) {
+    const std::string s =
+        "a\x1b[38;2;10;20;30;48;5;7;1m wd \x1b[0m\x1b[?1049h\x1b[2 q\x1b[1\n2H\x1b[38:2::1:2:3m\x1b[3;4Hz";
+    const std::string whole = run(s);
+    EXPECT_EQ(whole, "P(a)C(38;2;10;20;30;48;5;7;1m)P( wd )C(0m)C(?1049h)C( 2q)X(10)C(12H)C(38:2:0:1:2:3m)C(3;4H)P(z)");
+    for (size_t cut = 1; cut < s.size(); ++cut) {
+        Log log;
+        StateMachine sm;
+        auto* p = reinterpret_cast<const uint8_t*>(s.data());
+        sm.advance(log, std::span(p, cut));
+        sm.advance(log, std::span(p + cut, s.size() - cut));
+        EXPECT_EQ(log.out, whole) << "cut at " << cut;
+    }
+}
+
+// Streams made of the bytes that matter to control sequences, in every
+// order a seeded generator gives: read whole, they leave what the table
+// leaves byte by byte.
+TEST(Parser, MixedSequencesReadWholeAsByteByByte) {
+    static constexpr std::string_view kBytes = "\x1b\x1b\x1b[[[]?>;;::0123456789 !$mhqHA\n\x18\x07\\\xc3\xa9\xe4";
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int n = 0; n < 3000; ++n) {
+        std::string s;
+        const std::size_t len = 1 + next() % 48;
+        for (std::size_t k = 0; k < len; ++k) s += kBytes[next() % kBytes.size()];
+        EXPECT_EQ(run(s), run(s, true)) << ::testing::PrintToString(s);
+    }
+}
 
 TEST(Parser, TooManyParamsDropsTheSequence) {
     std::string s = "\x1b[";

@@ -102,24 +102,38 @@ std::span<const std::uint8_t> ZmodemPipe::route_output(std::span<const std::uint
         trailer_.store(false, std::memory_order_release);
         output = output.subspan(n);
     }
-    Bytes seen;
+    Bytes held;
     {
         std::lock_guard g(held_mutex_);
-        seen = std::exchange(held_, {});
+        held = std::exchange(held_, {});
     }
-    const std::size_t earlier = seen.size();
-    seen.insert(seen.end(), output.begin(), output.end());
-    if (auto start = find_start(seen)) {
+    // A header that begins in the bytes held from the last read is looked
+    // for in them and the first bytes of this read; one that begins in this
+    // read, where it lies, so that the read is not copied.
+    const std::size_t earlier = held.size();
+    std::optional<Start> start;
+    if (earlier > 0) {
+        Bytes joint = held;
+        joint.insert(joint.end(), output.begin(), output.begin() + std::ptrdiff_t(std::min(output.size(), kLookBehind)));
+        start = find_start(joint);
+        if (start && start->at >= earlier) start.reset();
+    }
+    if (!start) {
+        if (auto in = find_start(output)) start = Start{earlier + in->at, in->kind};
+    }
+    if (start) {
         begin(start->kind);
-        push_inbound(std::span<const std::uint8_t>(seen).subspan(start->at));
+        if (start->at < earlier) push_inbound(std::span<const std::uint8_t>(held).subspan(start->at));
+        push_inbound(output.subspan(std::max(earlier, start->at) - earlier));
         // Output before the header still goes to the emulator; a header that
         // began in the previous chunk already went there in part.
         return output.first(std::max(earlier, start->at) - earlier);
     }
+    held.insert(held.end(), output.end() - std::ptrdiff_t(std::min(output.size(), kLookBehind)), output.end());
     {
         std::lock_guard g(held_mutex_);
-        const std::size_t keep = std::min(seen.size(), kLookBehind);
-        held_.assign(seen.end() - static_cast<std::ptrdiff_t>(keep), seen.end());
+        const std::size_t keep = std::min(held.size(), kLookBehind);
+        held_.assign(held.end() - static_cast<std::ptrdiff_t>(keep), held.end());
     }
     return output;
 }

@@ -5,6 +5,7 @@
 
 #include "lorv_core/base/base64.hpp"
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/server/sniff/introducer.hpp"
 
 namespace lorv_core::server::sniff::clipboard {
 
@@ -198,8 +199,11 @@ bool ClipboardSniffer::fast_path(std::string_view chunk) const {
     // Any OSC start sends the scan through states that outlive the chunk, so
     // only chunks without one (and without the mode query) skip it; the
     // result is then the same however the stream is cut.
-    if (chunk.find("\x1b]") != std::string_view::npos) return false;
-    if (chunk.find("\x1b[?5522$p") != std::string_view::npos) return false;
+    if (introducer::find(chunk, ']') != std::string_view::npos) return false;
+    // Looked for by its rare end: most output has an ESC [ every few bytes.
+    for (std::size_t at = chunk.find("$p"); at != std::string_view::npos; at = chunk.find("$p", at + 1)) {
+        if (at >= 7 && chunk.substr(at - 7, 9) == "\x1b[?5522$p") return false;
+    }
     // A chunk ending in a beginning of the mode query waits for the rest.
     std::string_view full = "\x1b[?5522$";
     for (std::size_t n = 1; n <= full.size() && n <= chunk.size(); ++n) {
@@ -224,9 +228,22 @@ std::optional<std::vector<Segment>> ClipboardSniffer::sniff(std::string_view chu
     if (fast_path(chunk)) return std::nullopt;
     std::vector<Segment> out;
     std::size_t i = 0;
+    // A read that began inside a sequence (one in seven of colour-heavy
+    // output's, cut after an ESC or ESC [) is scanned only until it is back
+    // in the ground state: the rest goes on whole when nothing in it is this
+    // scanner's.
+    bool rest_tried = state_ == State::Ground;
     while (i < chunk.size()) {
         switch (state_) {
             case State::Ground: {
+                if (!rest_tried) {
+                    rest_tried = true;
+                    if (fast_path(chunk.substr(i))) {
+                        pass(out, chunk.substr(i));
+                        i = chunk.size();
+                        break;
+                    }
+                }
                 std::size_t esc = chunk.find('\x1b', i);
                 std::size_t end = esc == std::string_view::npos ? chunk.size() : esc;
                 pass(out, chunk.substr(i, end - i));

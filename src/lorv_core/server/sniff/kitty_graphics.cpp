@@ -13,6 +13,7 @@
 
 #include "lorv_core/base/base64.hpp"
 #include "lorv_core/base/log.hpp"
+#include "lorv_core/server/sniff/introducer.hpp"
 
 namespace lorv_core::server::sniff::kitty_graphics {
 
@@ -393,7 +394,7 @@ bool GraphicsSniffer::push_graphics(std::string_view bytes) {
 }
 
 std::optional<std::vector<Segment>> GraphicsSniffer::sniff(std::string_view chunk) {
-    if (state_ == State::Ground && !chunk.ends_with('\x1b') && chunk.find("\x1b_") == std::string_view::npos) {
+    if (state_ == State::Ground && !chunk.ends_with('\x1b') && introducer::find(chunk, '_') == std::string_view::npos) {
         return std::nullopt;
     }
     std::vector<Segment> out;

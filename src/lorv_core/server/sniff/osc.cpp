@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lorv_core/base/text.hpp"
+#include "lorv_core/server/sniff/introducer.hpp"
 
 namespace lorv_core::server::sniff::osc {
 
@@ -63,10 +64,16 @@ void OscTokenizer::feed(std::string_view chunk, const Consumer& consumer) {
     while (i < chunk.size()) {
         switch (state_) {
             case State::Ground: {
-                i = find_esc(chunk, i);
-                if (i < chunk.size()) {
-                    state_ = State::Escape;
-                    ++i;
+                // Straight to the next ESC ], past the ESC of every other
+                // sequence; an ESC ending the chunk may be the first half.
+                const std::size_t at = introducer::find(chunk, ']', i);
+                if (at != std::string_view::npos) {
+                    body_.clear();
+                    state_ = State::Collect;
+                    i = at + 2;
+                } else {
+                    if (chunk.back() == kEsc) state_ = State::Escape;
+                    i = chunk.size();
                 }
                 break;
             }

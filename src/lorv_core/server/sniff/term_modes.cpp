@@ -53,11 +53,19 @@ void TerminalModes::feed_run(Run bytes) {
     while (i < bytes.size()) {
         switch (state_) {
             case State::Ground: {
-                const void* p = std::memchr(bytes.data() + i, '\x1b', bytes.size() - i);
-                if (!p) return;
-                i = static_cast<std::size_t>(static_cast<const unsigned char*>(p) -
-                                             static_cast<const unsigned char*>(static_cast<const void*>(bytes.data()))) +
-                    1;
+                // Every ESC [ that no '?' follows (the colours of most
+                // output) is passed over without leaving the scan.
+                const auto* d = static_cast<const unsigned char*>(static_cast<const void*>(bytes.data()));
+                while (true) {
+                    const void* p = std::memchr(d + i, '\x1b', bytes.size() - i);
+                    if (!p) return;
+                    i = static_cast<std::size_t>(static_cast<const unsigned char*>(p) - d) + 1;
+                    if (i + 1 < bytes.size() && d[i] == '[' && d[i + 1] != '?') {
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
                 state_ = State::Escape;
                 break;
             }
@@ -75,7 +83,18 @@ void TerminalModes::feed_run(Run bytes) {
                 }
                 break;
             }
-            case State::Csi:
+            case State::Csi: {
+                // Only private sequences set the modes followed; any other
+                // (the colours of most output) is left to the scan for ESC.
+                char c = static_cast<char>(bytes[i]);
+                if (c == '?') {
+                    ++i;
+                    state_ = State::PrivateCsi;
+                } else {
+                    state_ = State::Ground;
+                }
+                break;
+            }
             case State::PrivateCsi: {
                 char c = static_cast<char>(bytes[i++]);
                 if ((c >= '0' && c <= '9') || c == ';') {
@@ -84,10 +103,8 @@ void TerminalModes::feed_run(Run bytes) {
                     } else {
                         params_.push_back(c);
                     }
-                } else if (c == '?') {
-                    state_ = params_.empty() ? State::PrivateCsi : State::Ground;
                 } else if (c == 'h' || c == 'l') {
-                    if (state_ == State::PrivateCsi) apply(c == 'h');
+                    apply(c == 'h');
                     params_.clear();
                     state_ = State::Ground;
                 } else {

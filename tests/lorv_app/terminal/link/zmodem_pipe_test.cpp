@@ -52,6 +52,14 @@ TEST(ZmodemPipe, StartHeadersDivertTheOutput) {
         {{"$ sz f\r\nrz\r" + hex_rq + "more"}, "$ sz f\r\nrz\r", hex_rq + "more", Kind::Receive},
         {{"text **\x18", "B0100000023be50\r\n\x11"}, "text **\x18", hex_ri, Kind::Send},
         {{"x" + bin_ri}, "x", bin_ri, Kind::Send},
+        // Cut after its first byte, the rest in a read longer than what is held between reads.
+        {{"a line of text *", bin_ri.substr(1) + "and the rest of a long read"},
+         "a line of text *",
+         bin_ri + "and the rest of a long read",
+         Kind::Send},
+        // Whole in a later read, near its start and far into it.
+        {{"a line of text\r\n", "ab" + hex_rq}, "a line of text\r\nab", hex_rq, Kind::Receive},
+        {{"a line of text\r\n", "a second line of text\r\n" + hex_ri}, "a line of text\r\na second line of text\r\n", hex_ri, Kind::Send},
         {{"no header at all"}, "no header at all", "", Kind::None},
         {{"**\x18"
           "B02"},

@@ -39,6 +39,11 @@ std::vector<std::string> recorded_streams() {
         "a\x1b_Ga=T,f=24,s=1,v=1,i=7,m=1;" + b64("abc").substr(0, 4) + "\x1b\\\x1b_Ga=q,i=9;\x1b\\"
                                                                        "\x1b_Gm=0;\x1b\\b\x1b_Ga=q,i=31\x1b\\\x1b_Ga=d,i=3,p=4\x1b\\\x1b_Xforeign\x1b\\"
                                                                        "\x1b_Ga=q,i=5\x1bXafter\x1b_Ga=q,t=f,i=6\x1b\\\x1b\x1b_Ga=d\x1b\\end",
+        // Colour-heavy output: an ESC every few bytes, the second bytes of
+        // the scanners' introducers standing alone, and the real ones after
+        // a doubled ESC.
+        "\x1b[38;2;1;2;3;48;5;20mw]1\x1b[0m a]b_c$p 5522$p\x1b[1;?5522$p\x1b\x1b]0;t\x07\x1b[?1049h\x1b[1?2004h"
+        "\x1b\x1b_Ga=q,i=3\x1b\\\x1b[31m]_\x1b[?5522$p\x1b[0m",
         // Everything at once, with odd escapes.
         "\x1b\x1b]133;D;1\x1b\\\x1b]0;t\x1b]5522;type=read\x07\x1b_Ga=q,I=2\x1b\\\x1b[?1004h\x1b]7;/a%20b\x07\x1b",
     };

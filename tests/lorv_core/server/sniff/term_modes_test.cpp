@@ -30,6 +30,8 @@ TEST(TerminalModes, Cases) {
         {"\x1b]0;\x1b[?1h\x07", {}},                    // inside an OSC string
         {"\x1b]0;x\x1b\\\x1b[?1h", {1}},
         {"\x1b[1h\x1b[?1x\x1b[2?1h", {}},
+        {"\x1b[38;5;1m\x1b[?2004h\x1b[0m\x1b[?1h", {2004, 1}},  // among colours
+        {"\x1b[1\x1b[?1h\x1b[??2004h", {1}},                    // ESC starts afresh; a second marker is no mode
     };
     for (const auto& c : cases) EXPECT_EQ(modes_after(c.bytes), c.want) << c.bytes.substr(1);
 }
