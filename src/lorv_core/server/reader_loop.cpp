@@ -81,7 +81,12 @@ private:
         (void)!::write(wake_fd_.get(), &one, sizeof one);
     }
     void run();
-    int timeout_ms(Clock::time_point now) const;
+    // When the loop looks again with nothing to read: the first rest, hold
+    // or look owed; none to wait for input alone.
+    std::optional<Clock::time_point> next_wake(Clock::time_point now) const;
+    // Waits for input or `until`, to the microsecond where the kernel can
+    // (a rest is a fraction of a millisecond).
+    int wait(epoll_event* events, std::optional<Clock::time_point> until);
     void take_requests(Clock::time_point now);
     void evaluate(std::uint64_t token, Clock::time_point now);
     void serve(std::uint64_t token);
@@ -112,6 +117,7 @@ private:
     std::set<std::uint64_t> echoing_;
     std::vector<Dying> dying_;
     std::unique_ptr<char[]> buf_;
+    bool precise_wait_ = true;
     base::threads::SizedThread thread_;
 };
 
@@ -153,7 +159,7 @@ void ReaderLoop::run() {
     std::array<epoll_event, kEventBatch> events{};
     std::vector<std::uint64_t> ready;
     for (;;) {
-        int n = ::epoll_wait(epoll_fd_.get(), events.data(), kEventBatch, timeout_ms(Clock::now()));
+        int n = wait(events.data(), next_wake(Clock::now()));
         if (n < 0 && errno != EINTR) {
             base::log::error(kReaderLog, "the pane reader's wait failed: {}", base::Error::last_os().to_string());
             std::this_thread::sleep_for(100ms);
@@ -182,9 +188,9 @@ void ReaderLoop::run() {
     }
 }
 
-int ReaderLoop::timeout_ms(Clock::time_point now) const {
-    if (!dying_.empty()) return int(kStatusPoll.count());
+std::optional<Clock::time_point> ReaderLoop::next_wake(Clock::time_point now) const {
     std::optional<Clock::time_point> first;
+    if (!dying_.empty()) first = now + kStatusPoll;
     for (auto token : held_) {
         auto it = entries_.find(token);
         if (it == entries_.end()) continue;
@@ -203,9 +209,22 @@ int ReaderLoop::timeout_ms(Clock::time_point now) const {
         auto owed = it->second.reader->echo_owed();
         if (owed && (!first || *owed < *first)) first = owed;
     }
-    if (!first) return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - now).count();
-    return int(std::clamp<std::int64_t>(left, 0, 60'000));
+    return first;
+}
+
+int ReaderLoop::wait(epoll_event* events, std::optional<Clock::time_point> until) {
+    if (!until) return ::epoll_wait(epoll_fd_.get(), events, kEventBatch, -1);
+    const auto left = std::clamp<Clock::duration>(*until - Clock::now(), Clock::duration::zero(), 60s);
+    if (precise_wait_) {
+        const auto whole = std::chrono::floor<std::chrono::seconds>(left);
+        const timespec ts{time_t(whole.count()), long(std::chrono::nanoseconds(left - whole).count())};
+        int n = ::epoll_pwait2(epoll_fd_.get(), events, kEventBatch, &ts, nullptr);
+        if (n >= 0 || errno != ENOSYS) return n;
+        // A kernel before 5.11 (a far machine's): whole milliseconds.
+        precise_wait_ = false;
+    }
+    return ::epoll_wait(epoll_fd_.get(), events, kEventBatch,
+                        int(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
 }
 
 void ReaderLoop::take_requests(Clock::time_point now) {

@@ -237,7 +237,7 @@ TEST(PaneDelivery, APaneNobodyLooksAtIsReadOnceARestAndLosesNothing) {
     EXPECT_EQ(controller.text, expected);
     const auto outputs = std::count_if(controller.got.begin(), controller.got.end(),
                                        [](const DaemonMsg& m) { return m.get<DaemonMsg::Output>() != nullptr; });
-    EXPECT_LE(outputs, took / UnseenPace::kRest + 1) << "in " << std::chrono::duration<double, std::milli>(took).count()
-                                                     << " ms";
+    EXPECT_LE(outputs, took / UnseenPace::kLongest + 1) << "in " << std::chrono::duration<double, std::milli>(took).count()
+                                                        << " ms";
     EXPECT_LT(outputs, std::ptrdiff_t(lines.size()));
 }
