@@ -6,10 +6,26 @@
 
 namespace lorv_app::terminal::link {
 
+namespace {
+
+namespace ev = lorv_vt::event;
+
+template <class... Kinds>
+bool is_one_of(const Event& event) {
+    return std::visit([](const auto& e) { return (std::is_same_v<std::decay_t<decltype(e)>, Kinds> || ...); }, event);
+}
+
+bool asks_for_an_answer(const Event& event) {
+    return is_one_of<ev::PtyWrite, ev::ColorRequest, ev::TextAreaSizeRequest>(event);
+}
+
+}  // namespace
+
 void EventQueue::push(Event event) {
     {
         std::lock_guard lock(mu_);
         if (receiver_gone_) return;
+        if (asks_for_an_answer(event)) answer_waiting_.store(true, std::memory_order_release);
         events_.push_back(std::move(event));
     }
     cv_.notify_one();
@@ -25,6 +41,7 @@ std::optional<Event> EventQueue::try_pop() {
     if (events_.empty()) return std::nullopt;
     Event e = std::move(events_.front());
     events_.pop_front();
+    if (events_.empty()) answer_waiting_.store(false, std::memory_order_release);
     return e;
 }
 
@@ -34,6 +51,7 @@ std::vector<Event> EventQueue::drain() {
     std::lock_guard lock(mu_);
     std::vector<Event> out(std::make_move_iterator(events_.begin()), std::make_move_iterator(events_.end()));
     events_.clear();
+    answer_waiting_.store(false, std::memory_order_release);
     return out;
 }
 
@@ -63,15 +81,8 @@ std::pair<EventProxy, EventReceiver> EventProxy::channel() {
 }
 
 bool silenced_while_replaying(const Event& event) {
-    return std::visit(
-        [](const auto& e) {
-            using E = std::decay_t<decltype(e)>;
-            namespace ev = lorv_vt::event;
-            return std::is_same_v<E, ev::ClipboardStore> || std::is_same_v<E, ev::ClipboardLoad> ||
-                   std::is_same_v<E, ev::ColorRequest> || std::is_same_v<E, ev::PtyWrite> ||
-                   std::is_same_v<E, ev::TextAreaSizeRequest> || std::is_same_v<E, ev::Bell>;
-        },
-        event);
+    return is_one_of<ev::ClipboardStore, ev::ClipboardLoad, ev::ColorRequest, ev::PtyWrite, ev::TextAreaSizeRequest,
+                     ev::Bell>(event);
 }
 
 void EventProxy::send_event(Event event) {

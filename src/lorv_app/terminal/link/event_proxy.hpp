@@ -33,6 +33,10 @@ public:
     // Called after every push, outside the queue's lock (the view posts its
     // event pump to the interface thread from here). Set before events flow.
     void set_waker(std::function<void()> waker);
+    // A queued event asks for an answer the program waits on (DA1, a cursor
+    // report, a colour, the window's size): a pane off screen, whose events
+    // are otherwise taken at most once a poll interval, takes them at once.
+    bool answer_waiting() const { return answer_waiting_.load(std::memory_order_acquire); }
     // Drops what is queued and what comes later; returns once no call of
     // the waker is under way, and none follows.
     void close_receiver();
@@ -41,6 +45,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     std::deque<Event> events_;
+    std::atomic<bool> answer_waiting_{false};
     bool receiver_gone_ = false;
     std::mutex wake_mu_;
     std::function<void()> waker_;

@@ -87,7 +87,7 @@ TerminalView::TerminalView(Context<TerminalView>& cx, lorv_app::terminal::link::
             .detach();
     }
     auto weak = cx.weak_entity();
-    wake_pump(terminal.events.queue(), weak, cx.app(), pump_posted_);
+    wake_pump(terminal.events.queue(), weak, cx.app(), pump_posted_, answer_posted_);
     input_->commit = [weak, &app = cx.app()](const std::string& text) {
         weak.update(app, [&](TerminalView& v, Context<TerminalView>& cx) {
             const bool was_marked = !v.marked_text.empty();
@@ -203,7 +203,7 @@ TerminalView::~TerminalView() {
 // --- events ----------------------------------------------------------------
 
 void TerminalView::wake_pump(lorv_app::terminal::link::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app,
-                             std::shared_ptr<std::atomic<bool>> posted) {
+                             std::shared_ptr<std::atomic<bool>> posted, std::shared_ptr<std::atomic<bool>> answer_posted) {
     // Every event the reader, the decoder or the link writer queues posts
     // one pump to the interface thread, so output on a still screen is taken
     // at once. Events queued before that pump has run ride on it: heavy
@@ -214,8 +214,25 @@ void TerminalView::wake_pump(lorv_app::terminal::link::EventQueue& queue, lorv::
         if (!t || !weak.update(**t, [](TerminalView& v, Context<TerminalView>& cx) { v.pump_when_due(cx); }))
             posted->store(false);
     };
-    queue.set_waker([posted, dispatcher, pump] {
-        if (!posted->exchange(true)) dispatcher->post_main(pump);
+    // A hidden pane's pump may be waiting out its poll interval: a program
+    // that asked for an answer (DA1, a cursor report) is not made to wait
+    // with it.
+    auto answer = [answer_posted, weak, token = app.token()] {
+        answer_posted->store(false);
+        auto t = token.lock();
+        if (!t) return;
+        (void)weak.update(**t, [](TerminalView& v, Context<TerminalView>& cx) {
+            if (!v.pump_deferred_) return;
+            v.deferred_pump_.cancel();
+            v.pump_deferred_ = false;
+            v.pump_when_due(cx);
+        });
+    };
+    queue.set_waker([posted, answer_posted, dispatcher, pump, answer, waiting = &queue] {
+        if (!posted->exchange(true))
+            dispatcher->post_main(pump);
+        else if (waiting->answer_waiting() && !answer_posted->exchange(true))
+            dispatcher->post_main(answer);
     });
     // What was queued before the waker was set.
     posted->store(true);
@@ -231,7 +248,7 @@ void TerminalView::pump_when_due(Context<TerminalView>& cx) {
         // off screen cannot crowd out the one shown.
         terminal.set_on_screen(false);
         const auto now = cx.app().now();
-        if (last_hidden_pump_ && now - *last_hidden_pump_ < kStatePoll) {
+        if (last_hidden_pump_ && now - *last_hidden_pump_ < kStatePoll && !terminal.events.queue().answer_waiting()) {
             pump_deferred_ = true;
             deferred_pump_ = cx.spawn_after(kStatePoll - (now - *last_hidden_pump_), [](TerminalView& v, Context<TerminalView>& cx) {
                 v.pump_deferred_ = false;

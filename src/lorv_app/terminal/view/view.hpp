@@ -479,10 +479,11 @@ private:
     bool zmodem_takes_input(std::string_view bytes);
     void send_input(std::string_view bytes);
     static void wake_pump(lorv_app::terminal::link::EventQueue& queue, lorv::ui::WeakEntity<TerminalView> weak, App& app,
-                          std::shared_ptr<std::atomic<bool>> posted);
+                          std::shared_ptr<std::atomic<bool>> posted, std::shared_ptr<std::atomic<bool>> answer_posted);
     // Runs the events the reader queued now, or, for a pane not on screen
     // pumped less than a poll interval ago, once that interval is over (its
-    // output is parsed meanwhile; no frame is asked for).
+    // output is parsed meanwhile; no frame is asked for), unless one of them
+    // asks for an answer its program waits on.
     void pump_when_due(Context<TerminalView>& cx);
     // Runs the state tick after the pane's events: at once, or, when one ran
     // less than a poll interval ago, once that interval is over. Nothing
@@ -541,6 +542,8 @@ private:
     std::optional<lorv::ui::Instant> last_state_tick_;
     // Set while a pump is posted or put off; the reader posts no other.
     std::shared_ptr<std::atomic<bool>> pump_posted_ = std::make_shared<std::atomic<bool>>(false);
+    // A pump posted for an answer a hidden pane's program waits on.
+    std::shared_ptr<std::atomic<bool>> answer_posted_ = std::make_shared<std::atomic<bool>>(false);
     lorv::ui::Task deferred_pump_;
     bool pump_deferred_ = false;
     std::optional<lorv::ui::Instant> last_hidden_pump_;

@@ -5,7 +5,9 @@
 #include "lorv_app/terminal/link/event_proxy.hpp"
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,44 @@ TEST(EventQueue, EventsQueuedBeforeTheWakerAreKeptAndEachPushWakes) {
     proxy.send_event(lorv_vt::event::Bell{});
     EXPECT_EQ(wakes, 1);
     EXPECT_EQ(receiver.drain().size(), 2u);
+}
+
+// What a program waits on (an answer to DA1, a cursor report, a colour,
+// the text area's size) is told apart from the rest until it is taken.
+TEST(EventQueue, AnAnswerAProgramWaitsOnIsWaitingUntilTheEventsAreTaken) {
+    namespace ev = lorv_vt::event;
+    struct Case {
+        const char* name;
+        lorv_vt::Event event;
+        bool answer;
+    };
+    const std::vector<Case> cases = {
+        {"DA1's answer", ev::PtyWrite{"\x1b[?62;22c"}, true},
+        {"a colour asked for", ev::ColorRequest{11, [](lorv_vt::Rgb) { return std::string(); }}, true},
+        {"the text area's size", ev::TextAreaSizeRequest{[](lorv_vt::WindowSize) { return std::string(); }}, true},
+        {"a bell", ev::Bell{}, false},
+        {"a title", ev::Title{"t"}, false},
+        {"output parsed", ev::Wakeup{}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [proxy, receiver] = EventProxy::channel();
+        proxy.send_event(ev::Wakeup{});
+        EXPECT_FALSE(receiver.queue().answer_waiting());
+        proxy.send_event(c.event);
+        proxy.send_event(ev::Wakeup{});
+        EXPECT_EQ(receiver.queue().answer_waiting(), c.answer);
+        (void)receiver.drain();
+        EXPECT_FALSE(receiver.queue().answer_waiting());
+    }
+    // Taken one at a time, it waits until the queue is empty.
+    auto [proxy, receiver] = EventProxy::channel();
+    proxy.send_event(ev::PtyWrite{"x"});
+    proxy.send_event(ev::Wakeup{});
+    ASSERT_TRUE(receiver.try_recv());
+    EXPECT_TRUE(receiver.queue().answer_waiting());
+    ASSERT_TRUE(receiver.try_recv());
+    EXPECT_FALSE(receiver.queue().answer_waiting());
 }
 
 }  // namespace
