@@ -182,6 +182,8 @@ void stream_pane(const RegistryPtr& registry, const PanePtr& pane, wire::transpo
                     pane->clear_scrollback();
                 } else if constexpr (std::is_same_v<M, ClientMsg::WatchEcho>) {
                     pane->watch_echo(token, m.foreground);
+                } else if constexpr (std::is_same_v<M, ClientMsg::OffScreen>) {
+                    pane->set_off_screen(token, m.off);
                 } else if constexpr (std::is_same_v<M, ClientMsg::Detach>) {
                     end = true;
                 } else if constexpr (std::is_same_v<M, ClientMsg::Kill>) {

@@ -205,7 +205,9 @@ void DaemonPane::await_exit(std::chrono::steady_clock::time_point deadline) {
 }
 
 void DaemonPane::publish_view() const {
-    view_->publish(state_->controller_token, state_->controller.has_value(), state_->allow_remote_clipboard_write);
+    const PaneState& st = *state_;
+    view_->publish(st.controller_token, st.controller.has_value(), st.allow_remote_clipboard_write,
+                   st.controller && st.controller_off_screen && st.observers.empty());
 }
 
 bool DaemonPane::foreground_job_running() const { return foreground_job(child_pid_, foreground_group()); }
@@ -229,6 +231,7 @@ std::uint64_t DaemonPane::attach_with_permissions(MsgSender sender, bool allow, 
     st.allow_remote_clipboard_write = allow;
     st.controller_watches_echo = false;
     st.controller_echo_foreground = false;
+    st.controller_off_screen = false;
     replay_state(st, sender, job);
     st.controller.reset();
     st.controller.emplace(std::move(sender));
@@ -244,12 +247,14 @@ std::uint64_t DaemonPane::observe(MsgSender sender, std::shared_ptr<OutputGate> 
     st.next_observer_id += 1;
     replay_state(st, sender, job);
     st.observers.push_back({std::move(sender), std::move(gate), st.next_observer_id});
+    publish_view();
     return st.next_observer_id;
 }
 
 void DaemonPane::unobserve(std::uint64_t id) {
     std::lock_guard lock(*state_mu_);
     std::erase_if(state_->observers, [&](const Observer& o) { return o.id == id; });
+    publish_view();
 }
 
 bool DaemonPane::controls(std::uint64_t token) const {
@@ -268,6 +273,7 @@ bool DaemonPane::detach(std::uint64_t token) {
     if (token == st.controller_token) {
         st.controller.reset();
         st.allow_remote_clipboard_write = false;
+        st.controller_off_screen = false;
         publish_view();
         gate_->reset();
     }
@@ -317,6 +323,14 @@ void DaemonPane::watch_echo(std::uint64_t token, bool foreground) {
     note_echo_state(st, writer_->fd.get());
     st.controller_watches_echo = true;
     (void)st.controller->send(echo_message(st));
+}
+
+void DaemonPane::set_off_screen(std::uint64_t token, bool off) {
+    std::lock_guard lock(*state_mu_);
+    PaneState& st = *state_;
+    if (token != st.controller_token || !st.controller) return;
+    st.controller_off_screen = off;
+    publish_view();
 }
 
 void DaemonPane::resize(wire::protocol::WinSize size) {

@@ -98,21 +98,25 @@ struct ReplayedModes {
 
 // What the pane reader needs to know of its controller before it sniffs a
 // chunk, readable without the state lock: the controller's token, whether
-// one is attached and may write the clipboard from a remote program.
-// Written under the state lock whenever one of them changes.
+// one is attached and may write the clipboard from a remote program, and
+// whether anybody looks at the pane (`unseen`: its controller has it off
+// screen and nobody observes it). Written under the state lock whenever one
+// of them changes.
 class ControllerView {
 public:
     struct Seen {
         std::uint64_t token = 0;
         bool attached = false;
         bool allow_remote_clipboard_write = false;
+        bool unseen = false;
     };
-    void publish(std::uint64_t token, bool attached, bool allow) {
-        word_.store(token << 2 | (attached ? 1u : 0u) | (allow ? 2u : 0u), std::memory_order_release);
+    void publish(std::uint64_t token, bool attached, bool allow, bool unseen) {
+        word_.store(token << 3 | (attached ? 1u : 0u) | (allow ? 2u : 0u) | (unseen ? 4u : 0u),
+                    std::memory_order_release);
     }
     Seen load() const {
         auto w = word_.load(std::memory_order_acquire);
-        return {w >> 2, (w & 1u) != 0, (w & 2u) != 0};
+        return {w >> 3, (w & 1u) != 0, (w & 2u) != 0, (w & 4u) != 0};
     }
 
 private:
@@ -138,6 +142,8 @@ struct PaneState : PaneFacts {
     std::int64_t hidden_foreground = 0;
     bool controller_watches_echo = false;
     bool controller_echo_foreground = false;
+    // The controller said it has the pane off screen (OffScreen).
+    bool controller_off_screen = false;
 };
 
 // Sends `msg` to the controller and every observer; observers that are
@@ -325,6 +331,8 @@ public:
     // The controller of `token` decodes EchoState: it is sent the state now
     // and on each change.
     void watch_echo(std::uint64_t token, bool foreground);
+    // The controller of `token` has the pane off screen, or shows it again.
+    void set_off_screen(std::uint64_t token, bool off);
     void resize(wire::protocol::WinSize size);
     // Forgets the lines above the screen: the replay ends with an erase of
     // the saved lines, and every subscriber is sent the same erase.

@@ -4,8 +4,10 @@
 // its output gate is full, and comes back when its pause or gate wakes the
 // loop; the others go on being read meanwhile. A pane whose reads held
 // back its foreground probes has them run once they are owed, so the loop
-// wakes for it only while it pours output.
+// wakes for it only while it pours output. A pane nobody looks at rests
+// between its reads while it pours output in small pieces (unseen_pace.hpp).
 
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/base/threads.hpp"
 #include "lorv_core/server/pane_reader.hpp"
+#include "lorv_core/server/unseen_pace.hpp"
 
 namespace lorv_core::server::pane {
 
@@ -62,6 +65,10 @@ private:
         bool paused = false;
         // The gate is full: not read again before then (unless it lowers).
         std::optional<Clock::time_point> held_until;
+        // Nobody looks at the pane: when it is read, and not before when
+        // it rests.
+        UnseenPace pace;
+        std::optional<Clock::time_point> resting_until;
     };
     struct Dying {
         std::unique_ptr<PaneReader> reader;
@@ -74,10 +81,20 @@ private:
         (void)!::write(wake_fd_.get(), &one, sizeof one);
     }
     void run();
-    int timeout_ms(Clock::time_point now) const;
+    // When the loop looks again with nothing to read: the first rest, hold
+    // or look owed; none to wait for input alone.
+    std::optional<Clock::time_point> next_wake(Clock::time_point now) const;
+    // Waits for input or `until`, to the microsecond where the kernel can
+    // (a rest is a fraction of a millisecond).
+    int wait(epoll_event* events, std::optional<Clock::time_point> until);
     void take_requests(Clock::time_point now);
     void evaluate(std::uint64_t token, Clock::time_point now);
     void serve(std::uint64_t token);
+    // Whether the pane rests now rather than being read; it is then held.
+    bool rests(std::uint64_t token, Entry& e, Clock::time_point now);
+    // One read, or for a pane nobody looks at every byte waiting (up to the
+    // buffer); its size, 0 at the end, negative when nothing was read.
+    ssize_t read_batch(int fd, bool unseen);
     void arm(std::uint64_t token, Entry& e);
     void disarm(Entry& e);
     void end(std::uint64_t token);
@@ -100,6 +117,7 @@ private:
     std::set<std::uint64_t> echoing_;
     std::vector<Dying> dying_;
     std::unique_ptr<char[]> buf_;
+    bool precise_wait_ = true;
     base::threads::SizedThread thread_;
 };
 
@@ -141,7 +159,7 @@ void ReaderLoop::run() {
     std::array<epoll_event, kEventBatch> events{};
     std::vector<std::uint64_t> ready;
     for (;;) {
-        int n = ::epoll_wait(epoll_fd_.get(), events.data(), kEventBatch, timeout_ms(Clock::now()));
+        int n = wait(events.data(), next_wake(Clock::now()));
         if (n < 0 && errno != EINTR) {
             base::log::error(kReaderLog, "the pane reader's wait failed: {}", base::Error::last_os().to_string());
             std::this_thread::sleep_for(100ms);
@@ -170,13 +188,14 @@ void ReaderLoop::run() {
     }
 }
 
-int ReaderLoop::timeout_ms(Clock::time_point now) const {
-    if (!dying_.empty()) return int(kStatusPoll.count());
+std::optional<Clock::time_point> ReaderLoop::next_wake(Clock::time_point now) const {
     std::optional<Clock::time_point> first;
+    if (!dying_.empty()) first = now + kStatusPoll;
     for (auto token : held_) {
         auto it = entries_.find(token);
-        if (it == entries_.end() || !it->second.held_until) continue;
-        if (!first || *it->second.held_until < *first) first = it->second.held_until;
+        if (it == entries_.end()) continue;
+        for (const auto& until : {it->second.held_until, it->second.resting_until})
+            if (until && (!first || *until < *first)) first = until;
     }
     for (auto token : owing_) {
         auto it = entries_.find(token);
@@ -190,9 +209,22 @@ int ReaderLoop::timeout_ms(Clock::time_point now) const {
         auto owed = it->second.reader->echo_owed();
         if (owed && (!first || *owed < *first)) first = owed;
     }
-    if (!first) return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - now).count();
-    return int(std::clamp<std::int64_t>(left, 0, 60'000));
+    return first;
+}
+
+int ReaderLoop::wait(epoll_event* events, std::optional<Clock::time_point> until) {
+    if (!until) return ::epoll_wait(epoll_fd_.get(), events, kEventBatch, -1);
+    const auto left = std::clamp<Clock::duration>(*until - Clock::now(), Clock::duration::zero(), 60s);
+    if (precise_wait_) {
+        const auto whole = std::chrono::floor<std::chrono::seconds>(left);
+        const timespec ts{time_t(whole.count()), long(std::chrono::nanoseconds(left - whole).count())};
+        int n = ::epoll_pwait2(epoll_fd_.get(), events, kEventBatch, &ts, nullptr);
+        if (n >= 0 || errno != ENOSYS) return n;
+        // A kernel before 5.11 (a far machine's): whole milliseconds.
+        precise_wait_ = false;
+    }
+    return ::epoll_wait(epoll_fd_.get(), events, kEventBatch,
+                        int(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
 }
 
 void ReaderLoop::take_requests(Clock::time_point now) {
@@ -237,7 +269,8 @@ void ReaderLoop::evaluate(std::uint64_t token, Clock::time_point now) {
         p.pause->set_paused(false);
     }
     if (p.gate->below_high_water()) e.held_until.reset();
-    if (e.held_until && now < *e.held_until) {
+    if (e.resting_until && (now >= *e.resting_until || !p.view->load().unseen)) e.resting_until.reset();
+    if ((e.held_until && now < *e.held_until) || e.resting_until) {
         if (e.armed) disarm(e);
         held_.insert(token);
         return;
@@ -283,16 +316,49 @@ void ReaderLoop::serve(std::uint64_t token) {
     // Past the hold (or below the high water): one read, then the gate
     // holds the pane again if it is still full.
     e.held_until.reset();
-    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kReadSize);
-    ssize_t n = ::read(p.reader.get(), buf_.get(), kReadSize);
+    auto now = Clock::now();
+    const bool unseen = p.view->load().unseen;
+    if (unseen && rests(token, e, now)) return;
+    ssize_t n = read_batch(p.reader.get(), unseen);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
         end(token);
         return;
     }
+    if (unseen) e.pace.read(std::size_t(n), now);
     e.reader->take(std::string_view(buf_.get(), std::size_t(n)));
     if (e.reader->probe_owed()) owing_.insert(token);
     if (e.reader->echo_owed()) echoing_.insert(token);
+}
+
+bool ReaderLoop::rests(std::uint64_t token, Entry& e, Clock::time_point now) {
+    e.resting_until = e.pace.rest_until(now);
+    if (!e.resting_until) return false;
+    disarm(e);
+    held_.insert(token);
+    return true;
+}
+
+ssize_t ReaderLoop::read_batch(int fd, bool unseen) {
+    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kReadSize);
+    // The terminal hands over a few KiB a read; a short one emptied it.
+    // What the program writes meanwhile waits for the next batch: read on
+    // as it comes, the batch would never end. The master is a blocking
+    // descriptor (its writer shares it), so each further read waits for a
+    // look that says more is there.
+    constexpr std::size_t kRoom = 4096;
+    constexpr std::size_t kEmptied = 2048;
+    std::size_t got = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buf_.get() + got, kReadSize - got);
+        // What came before an error or the end is taken; the next wake-up
+        // finds the error again.
+        if (n <= 0) return got ? ssize_t(got) : n;
+        got += std::size_t(n);
+        if (!unseen || std::size_t(n) < kEmptied || kReadSize - got < kRoom) return ssize_t(got);
+        pollfd more{fd, POLLIN, 0};
+        if (::poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) return ssize_t(got);
+    }
 }
 
 // The PTY ended: the pane leaves the loop; its death is reported once the

@@ -20,7 +20,7 @@ using detail::tuple_of;
 constexpr std::uint8_t kSpawnShort = 1, kAttach = 2, kInput = 3, kResize = 4, kDetach = 5, kKill = 6, kList = 7,
                        kShutdown = 8, kSpawnShell = 9, kLoopback = 10, kVersion = 40, kQueryProcs = 50,
                        kSpawnOwned = 53, kObserve = 54, kSendInput = 55, kHandoff = 56,
-                       kClearScrollback = 57, kWatchEcho = 58, kAttachCounted = 59;
+                       kClearScrollback = 57, kWatchEcho = 58, kAttachCounted = 59, kOffScreen = 60;
 
 Error unknown_kind(std::uint8_t kind) {
     return Error(ErrorKind::InvalidData, fmt::format("unknown ClientMsg kind {}", kind));
@@ -83,6 +83,8 @@ Result<Bytes> payload_of(const ClientMsg::Variant& msg, std::uint8_t kind) {
                 return to_json(m.request);
             } else if constexpr (std::same_as<T, M::WatchEcho>) {
                 return m.foreground ? Bytes{'1'} : Bytes{};
+            } else if constexpr (std::same_as<T, M::OffScreen>) {
+                return m.off ? Bytes{'1'} : Bytes{'0'};
             } else {
                 return Bytes{};  // Detach, List, Shutdown, Version, ClearScrollback; Input is written as it is
             }
@@ -169,6 +171,8 @@ std::uint8_t ClientMsg::kind() const {
                 return kClearScrollback;
             else if constexpr (std::same_as<T, M::WatchEcho>)
                 return kWatchEcho;
+            else if constexpr (std::same_as<T, M::OffScreen>)
+                return kOffScreen;
             else
                 return kVersion;
         },
@@ -196,6 +200,10 @@ Result<ClientMsg> ClientMsg::from_frame(std::uint8_t kind, Bytes payload) {
         case kVersion: return ClientMsg(Version{});
         case kClearScrollback: return ClientMsg(ClearScrollback{});
         case kWatchEcho: return ClientMsg(WatchEcho{!payload.empty()});
+        case kOffScreen:
+            if (payload.size() != 1 || (payload[0] != '0' && payload[0] != '1'))
+                return std::unexpected(Error(ErrorKind::InvalidData, "OffScreen takes \"0\" or \"1\""));
+            return ClientMsg(OffScreen{payload[0] == '1'});
         case kSpawnShort:
         case kSpawnShell:
         case kSpawnOwned:

@@ -270,6 +270,8 @@ std::string ClientMsg::debug() const {
                 return "ClearScrollback";
             else if constexpr (std::same_as<T, M::WatchEcho>)
                 return m.foreground ? "WatchEcho(foreground)" : "WatchEcho";
+            else if constexpr (std::same_as<T, M::OffScreen>)
+                return Rec("OffScreen").f("off", m.off).done();
             else
                 return "Version";
         },

@@ -68,6 +68,14 @@ inline constexpr std::string_view kFeatureEchoState = "echo-state";
 // lost its link then sends again exactly what the pane never took. A server
 // without it would refuse kind 59 and ignore the Spawn's field.
 inline constexpr std::string_view kFeatureInputCount = "input-count";
+// The fourth: a controller says with ClientMsg::OffScreen (kind 60) whether
+// it shows the pane. While nobody looks at a pane that pours output (its
+// controller has it off screen and nobody observes it) the server reads it
+// in batches a little apart rather than as each few bytes come: every byte
+// still goes out, in order, and a program that is quiet between writes (a
+// bell, a query it waits on) is read at once. A server without it would
+// end the stream on that message.
+inline constexpr std::string_view kFeatureOffScreen = "off-screen";
 
 inline constexpr std::uint32_t kPaneProtocol = 6;
 
@@ -261,8 +269,15 @@ struct ClientMsg {
         bool operator==(const WatchEcho&) const = default;
     };
 
+    // Whether the controller has the pane off screen now.
+    struct OffScreen {
+        bool off = false;
+        bool operator==(const OffScreen&) const = default;
+    };
+
     using Variant = std::variant<Spawn, Attach, Observe, Input, SendInput, Resize, Detach, Kill, List, Shutdown,
-                                 Handoff, EnsureLoopbackForward, QueryProcs, Version, ClearScrollback, WatchEcho>;
+                                 Handoff, EnsureLoopbackForward, QueryProcs, Version, ClearScrollback, WatchEcho,
+                                 OffScreen>;
     Variant msg;
 
     template <class M>

@@ -48,7 +48,7 @@ DaemonVersion DaemonVersion::current() {
         .features = {std::string(kFeaturePaneOwner), std::string(kFeatureResizeEcho),
                      std::string(kFeatureRestoreScrollback), std::string(kFeatureHandoff),
                      std::string(kFeatureClearScrollback), std::string(kFeatureEchoState),
-                     std::string(kFeatureInputCount)},
+                     std::string(kFeatureInputCount), std::string(kFeatureOffScreen)},
         .instance = process_instance(),
     };
 }

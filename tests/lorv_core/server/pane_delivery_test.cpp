@@ -4,15 +4,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "lorv_core/platform/pty.hpp"
 #include "lorv_core/server/pane_inbox.hpp"
 #include "lorv_core/server/pane_session.hpp"
+#include "lorv_core/server/unseen_pace.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/support.hpp"
 
@@ -199,4 +202,42 @@ TEST(PaneDelivery, ReplayIsOneSizeAndOneSnapshotPerSegment) {
     prog.print("tail");
     ASSERT_TRUE(controller.until([&] { return controller.text.size() >= big.size() + 4; }));
     EXPECT_EQ(replay(), (std::vector<std::string>{"S80", "200000:a", "S100", "4:t"}));
+}
+
+// A program pouring output in small pieces into a pane its controller has
+// off screen: every byte arrives, in order, and the pane is read at most
+// once a rest, so the controller gets a message for a batch of writes, not
+// one for each. Read as it came, this program's every write was a read and
+// a message.
+TEST(PaneDelivery, APaneNobodyLooksAtIsReadOnceARestAndLosesNothing) {
+    FakeProgram prog;
+    ASSERT_TRUE(prog.pane);
+    auto [tx, controller] = subscriber();
+    const auto token = prog.pane->attach_with_permissions(std::move(tx), false);
+    controller.took = [&gate = prog.pane->gate()](std::int64_t n) { gate.sub(n); };
+    prog.pane->set_off_screen(token, true);
+
+    std::vector<std::string> lines;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        lines.push_back(std::to_string(i) + "\n");
+        expected += lines.back();
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::thread program([&] {
+        for (const auto& line : lines) {
+            prog.print(line);
+            std::this_thread::sleep_for(20us);
+        }
+    });
+    const bool all = controller.until([&] { return controller.text.size() >= expected.size(); });
+    const auto took = std::chrono::steady_clock::now() - started;
+    program.join();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(controller.text, expected);
+    const auto outputs = std::count_if(controller.got.begin(), controller.got.end(),
+                                       [](const DaemonMsg& m) { return m.get<DaemonMsg::Output>() != nullptr; });
+    EXPECT_LE(outputs, took / UnseenPace::kLongest + 1) << "in " << std::chrono::duration<double, std::milli>(took).count()
+                                                        << " ms";
+    EXPECT_LT(outputs, std::ptrdiff_t(lines.size()));
 }

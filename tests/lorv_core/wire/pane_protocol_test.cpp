@@ -127,7 +127,7 @@ TEST(PaneRecords, VersionRecordCarriesProtocolFeaturesAndOneInstance) {
     auto v = DaemonVersion::current();
     EXPECT_EQ(v.protocol, 6u);
     EXPECT_FALSE(v.build.empty());
-    EXPECT_EQ(v.features, (std::vector<std::string>{"pane-owner", "resize-echo", "restore-scrollback", "handoff", "clear-scrollback", "echo-state", "input-count"}));
+    EXPECT_EQ(v.features, (std::vector<std::string>{"pane-owner", "resize-echo", "restore-scrollback", "handoff", "clear-scrollback", "echo-state", "input-count", "off-screen"}));
     EXPECT_EQ(v.instance, process_instance());
     EXPECT_EQ(&process_instance(), &process_instance());
     EXPECT_TRUE(std::regex_match(v.instance, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
@@ -204,6 +204,8 @@ TEST(ClientMessages, EveryVariantEncodesToItsKindAndPayloadAndBack) {
         {M::ClearScrollback{}, 57, ""},
         {M::WatchEcho{}, 58, ""},
         {M::WatchEcho{true}, 58, "1"},
+        {M::OffScreen{true}, 60, "1"},
+        {M::OffScreen{false}, 60, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msg.debug());
@@ -254,7 +256,9 @@ struct Refusal {
 const std::vector<Refusal> kClientRefusals = {
     {0, "", "unknown ClientMsg kind 0"},
     {11, "", "unknown ClientMsg kind 11"},
-    {60, "", "unknown ClientMsg kind 60"},
+    {61, "", "unknown ClientMsg kind 61"},
+    {60, "", "OffScreen takes"},
+    {60, "yes", "OffScreen takes"},
     {2, "[7," + std::string(kSizeJson) + "]", "invalid length 2"},
     {2, "[7," + std::string(kSizeJson) + ",true,1]", "trailing characters"},
     {1, "[null]", "invalid length 1"},

@@ -107,6 +107,7 @@ void RemoteTerminal::read_on_thread() {
 
 void RemoteTerminal::set_on_screen(bool on) {
     const bool was_off = state->off_screen.exchange(!on, std::memory_order_acq_rel);
+    if (was_off == on) tell_off_screen(!on);
     if (!on || !was_off) return;
     parse_held();
     // What a read cut short (a character, a sequence) is the reader's.
@@ -156,6 +157,8 @@ Result<void> RemoteTerminal::take_link(UnixStream socket, Bytes leading, PaneRou
     }
     route = std::move(new_route);
     watch_echo();
+    // The server of a new link starts out thinking the pane is shown.
+    if (state->off_screen.load(std::memory_order_acquire)) tell_off_screen(true);
     size_sent = false;
     far_size.reset();
     resize(size.cols, size.rows, size.cell_w, size.cell_h);
@@ -279,6 +282,11 @@ void RemoteTerminal::set_foreground_cwd(std::optional<std::filesystem::path> cwd
 
 bool RemoteTerminal::server_clears_scrollback() const {
     return route.is_local() && lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureClearScrollback);
+}
+
+void RemoteTerminal::tell_off_screen(bool off) {
+    if (route.is_local() && writer && lorv_core::server::spawn::local_daemon_supports(protocol::kFeatureOffScreen))
+        writer->send(protocol::ClientMsg{protocol::ClientMsg::OffScreen{off}});
 }
 
 void RemoteTerminal::watch_echo() {

@@ -211,6 +211,10 @@ private:
     RemoteTerminal(SharedTerm term, EventReceiver events, std::shared_ptr<PaneState> state, EventProxy proxy)
         : term(std::move(term)), events(std::move(events)), state(std::move(state)), proxy(std::move(proxy)) {}
     bool server_echoes_size() const;
+    // Tells a server that reads a pane nobody looks at in batches whether
+    // this pane is off screen; the local one says whether it does in its
+    // version record, a routed one is not asked.
+    void tell_off_screen(bool off);
     // A new link's reader with a seat of its own.
     Result<void> start_reader(UnixStream socket, Bytes leading, bool attached,
                               std::optional<std::string> keep_banner = std::nullopt);
