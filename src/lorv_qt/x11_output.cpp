@@ -5,10 +5,10 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <sys/mman.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -23,36 +23,6 @@ constexpr std::size_t kPutHeaderBytes = 24;
 // A frame larger than one request (a window of several screens, or a server
 // without big requests, 256 KiB) goes out in strips.
 constexpr std::size_t kMaxPutBytes = 64u << 20;
-// Buffers up to this size (a key's echo, a few rows of output) are kept
-// between frames; larger ones are mapped for their frame only.
-constexpr std::size_t kKeptBytes = 256u << 10;
-
-// Pixels for one frame's put: mapped and unmapped with the frame when large.
-class FrameBuffer {
-public:
-    FrameBuffer(std::vector<unsigned char>& kept, std::size_t bytes) {
-        if (bytes <= kKeptBytes) {
-            if (kept.size() < bytes) kept.resize(bytes);
-            data_ = kept.data();
-            return;
-        }
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return;
-        data_ = static_cast<unsigned char*>(p);
-        mapped_ = bytes;
-    }
-    ~FrameBuffer() {
-        if (mapped_) munmap(data_, mapped_);
-    }
-    FrameBuffer(const FrameBuffer&) = delete;
-    FrameBuffer& operator=(const FrameBuffer&) = delete;
-    unsigned char* data() const { return data_; }
-
-private:
-    unsigned char* data_ = nullptr;
-    std::size_t mapped_ = 0;
-};
-
 // Whether images of `depth` are 32 bits a pixel with rows padded to 32 bits.
 bool pixmap_format_is_32_bit(const xcb_setup_t* setup, std::uint8_t depth) {
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
@@ -167,22 +137,36 @@ void X11Output::put(QRect area, QSize window_size, float scale, const PaintArea&
     }
     const auto format = depth_ == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     const std::size_t stride = std::size_t(px.width()) * 4;
-    FrameBuffer buffer(small_, stride * std::size_t(strips.front().height()));
-    if (!buffer.data()) {
+    unsigned char* buffer = buffers_.take(stride * std::size_t(strips.front().height()), FrameBuffers::Clock::now());
+    if (!buffer) {
         ui::log_warn("no memory for a frame of {}x{} pixels; frame skipped", px.width(), px.height());
         return;
     }
     for (const QRect& strip : strips) {
         const std::size_t bytes = stride * std::size_t(strip.height());
         {
-            QImage image(buffer.data(), strip.width(), strip.height(), qsizetype(stride), format);
+            QImage image(buffer, strip.width(), strip.height(), qsizetype(stride), format);
             paint_strip(image, strip, scale, paint);
         }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, std::uint16_t(strip.width()),
                       std::uint16_t(strip.height()), std::int16_t(strip.x()), std::int16_t(strip.y()), 0, depth_,
-                      std::uint32_t(bytes), buffer.data());
+                      std::uint32_t(bytes), buffer);
     }
     xcb_flush(c);
+    if (buffers_.mapped()) rest_later();
+}
+
+void X11Output::rest_later() {
+    if (!rest_) {
+        rest_ = std::make_unique<QTimer>();
+        rest_->setSingleShot(true);
+        // Looked at once a rest's length while large frames come, not
+        // restarted by each of them.
+        rest_->callOnTimeout([this] {
+            if (auto wait = buffers_.rest_if_due(FrameBuffers::Clock::now())) rest_->start(*wait);
+        });
+    }
+    if (!rest_->isActive()) rest_->start(FrameBuffers::kRestAfter);
 }
 
 }  // namespace lorv::qt

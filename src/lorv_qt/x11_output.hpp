@@ -8,8 +8,10 @@
 // the area that changed into a buffer and puts it into the window in one
 // request (so nothing on screen shows half a frame); nothing waits on the
 // server, and no copy of the window is kept: a buffer as large as a whole
-// repaint is returned to the system after its frame (an expose repaints
-// from the frame's scene).
+// repaint is returned to the system once the window rests (an expose
+// repaints from the frame's scene).
+
+#include "lorv_qt/frame_buffers.hpp"
 
 #include <QRect>
 #include <QSize>
@@ -20,6 +22,7 @@
 #include <vector>
 
 class QImage;
+class QTimer;
 class QWindow;
 typedef struct xcb_connection_t xcb_connection_t;
 
@@ -65,13 +68,16 @@ public:
 
 private:
     X11Output() = default;
+    // Returns a large frame's buffer once no large frame came for a while.
+    void rest_later();
 
     void* connection_ = nullptr;  // xcb_connection_t*, owned by Qt
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
     std::uint8_t depth_ = 24;
-    std::size_t max_put_bytes_ = 0;     // image bytes one request may carry
-    std::vector<unsigned char> small_;  // kept for the next frame
+    std::size_t max_put_bytes_ = 0;  // image bytes one request may carry
+    FrameBuffers buffers_;
+    std::unique_ptr<QTimer> rest_;
 };
 
 }  // namespace lorv::qt

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "lorv_vt/event.hpp"
@@ -37,8 +38,19 @@ public:
     // report, a colour, the window's size): a pane off screen, whose events
     // are otherwise taken at most once a poll interval, takes them at once.
     bool answer_waiting() const { return answer_waiting_.load(std::memory_order_acquire); }
-    // Drops what is queued and what comes later; returns once no call of
-    // the waker is under way, and none follows.
+    // Where a program's plain answer (DA1's, a cursor report) goes straight
+    // to the pane's link from the thread that parsed the question, instead
+    // of waiting for the interface thread's next turn, which may be after
+    // the frame it is painting. Answers keep the order they were asked in:
+    // one goes straight only while no answer is queued or in the hands of
+    // the interface (taken by `drain`, until `answers_given`). Null: every
+    // answer goes through the interface.
+    using Answerer = std::function<void(std::string_view)>;
+    void set_answerer(std::shared_ptr<const Answerer> answerer);
+    // The interface has given the answers of the events it last drained.
+    void answers_given();
+    // Drops what is queued and what comes later, and the answerer; returns
+    // once no call of the waker is under way, and none follows.
     void close_receiver();
 
 private:
@@ -46,6 +58,9 @@ private:
     std::condition_variable cv_;
     std::deque<Event> events_;
     std::atomic<bool> answer_waiting_{false};
+    // Drained events asked for answers the interface has yet to give.
+    bool answers_in_hand_ = false;
+    std::shared_ptr<const Answerer> answerer_;
     bool receiver_gone_ = false;
     std::mutex wake_mu_;
     std::function<void()> waker_;

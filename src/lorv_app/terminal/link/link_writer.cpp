@@ -68,6 +68,52 @@ void write_loop(UnixStream socket, const std::shared_ptr<LinkWriter::Shared>& sh
     }
 }
 
+
+// What `send` does, on the queue `shared` whose writer writes on `fd`:
+// under the queue's lock, which the writer's close takes to close it
+// before it closes the socket.
+void send_on(LinkWriter::Shared& shared, int fd, const std::optional<InputLoss>& loss, const protocol::ClientMsg& msg) {
+    protocol::Bytes frame;
+    if (auto r = msg.encode(frame); !r) {
+        log::warn(kLinkWriterLog, "could not encode a frame for this pane's link: {}", r.error().to_string());
+        return;
+    }
+    bool admitted = false;
+    {
+        std::lock_guard lock(shared.mu);
+        SendQueue& q = shared.queue;
+        if (q.closed) return;
+        // A small frame with nothing queued or being written ahead of it
+        // goes out from here when the socket takes it without waiting: a
+        // key then reaches the server without waking the writer thread.
+        if (frame.size() <= kDirectMax && q.queued_bytes == 0) {
+            std::size_t written = write_without_waiting(fd, frame);
+            if (written == frame.size()) return;
+            frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(written));
+        }
+        std::size_t len = frame.size();
+        if (len > LinkWriter::kQueueLimit && q.queued_bytes == 0) {
+            // One oversized frame (a large paste) may pass an empty queue.
+            q.allowance = len;
+            admitted = true;
+        } else {
+            admitted = q.queued_bytes + len <= q.allowance + LinkWriter::kQueueLimit;
+        }
+        if (admitted) {
+            q.queued_bytes += len;
+            q.frames.push_back(std::move(frame));
+            q.idle = false;
+        }
+    }
+    if (admitted) {
+        shared.cv.notify_one();
+        return;
+    }
+    if (loss)
+        loss->note(Error(ErrorKind::WouldBlock,
+                         fmt::format("nothing has drained this pane's link for {} bytes of input", LinkWriter::kQueueLimit)));
+}
+
 }  // namespace
 
 void InputLoss::note(const Error& error) const {
@@ -113,46 +159,13 @@ LinkWriter& LinkWriter::operator=(LinkWriter&& o) noexcept {
 LinkWriter::~LinkWriter() { close(); }
 
 void LinkWriter::send(const protocol::ClientMsg& msg) {
-    if (!shared_) return;
-    protocol::Bytes frame;
-    if (auto r = msg.encode(frame); !r) {
-        log::warn(kLinkWriterLog, "could not encode a frame for this pane's link: {}", r.error().to_string());
-        return;
-    }
-    bool admitted = false;
-    {
-        std::lock_guard lock(shared_->mu);
-        SendQueue& q = shared_->queue;
-        if (q.closed) return;
-        // A small frame with nothing queued or being written ahead of it
-        // goes out from here when the socket takes it without waiting: a
-        // key then reaches the server without waking the writer thread.
-        if (frame.size() <= kDirectMax && q.queued_bytes == 0) {
-            std::size_t written = write_without_waiting(link_.fd(), frame);
-            if (written == frame.size()) return;
-            frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(written));
-        }
-        std::size_t len = frame.size();
-        if (len > kQueueLimit && q.queued_bytes == 0) {
-            // One oversized frame (a large paste) may pass an empty queue.
-            q.allowance = len;
-            admitted = true;
-        } else {
-            admitted = q.queued_bytes + len <= q.allowance + kQueueLimit;
-        }
-        if (admitted) {
-            q.queued_bytes += len;
-            q.frames.push_back(std::move(frame));
-            q.idle = false;
-        }
-    }
-    if (admitted) {
-        shared_->cv.notify_one();
-        return;
-    }
-    if (loss_)
-        loss_->note(Error(ErrorKind::WouldBlock,
-                          fmt::format("nothing has drained this pane's link for {} bytes of input", kQueueLimit)));
+    if (shared_) send_on(*shared_, link_.fd(), loss_, msg);
+}
+
+LinkSender LinkWriter::sender() const { return LinkSender(shared_, link_.fd(), loss_); }
+
+void LinkSender::send(const protocol::ClientMsg& msg) const {
+    if (shared_) send_on(*shared_, fd_, loss_, msg);
 }
 
 void LinkWriter::close() {

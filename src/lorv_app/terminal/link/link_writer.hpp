@@ -59,6 +59,8 @@ struct SendQueue {
     bool idle = false;
 };
 
+class LinkSender;
+
 class LinkWriter {
 public:
     static constexpr std::size_t kQueueLimit = 4 * 1024 * 1024;
@@ -72,6 +74,8 @@ public:
 
     // Never blocks on the socket and never fails: queued or dropped.
     void send(const lorv_core::wire::protocol::ClientMsg& msg);
+    // A way for another thread to send on this writer's queue.
+    LinkSender sender() const;
     // Lets the thread drain for at most 50 ms, then shuts the socket down
     // both ways (ending a blocked write and the reader's receive).
     void close();
@@ -91,6 +95,24 @@ private:
     std::thread thread_;
     // The link's socket once more: for `send`'s own writes and the shutdown.
     UnixStream link_;
+};
+
+// A writer's queue for another thread (a pane's reader giving a program
+// its answer): frames go in order with the writer's own, as `send` puts
+// them, and none once the writer closed (its socket's number may then name
+// another file).
+class LinkSender {
+public:
+    void send(const lorv_core::wire::protocol::ClientMsg& msg) const;
+
+private:
+    friend class LinkWriter;
+    LinkSender(std::shared_ptr<LinkWriter::Shared> shared, int fd, std::optional<InputLoss> loss)
+        : shared_(std::move(shared)), fd_(fd), loss_(std::move(loss)) {}
+
+    std::shared_ptr<LinkWriter::Shared> shared_;
+    int fd_ = -1;
+    std::optional<InputLoss> loss_;
 };
 
 }  // namespace lorv_app::terminal::link

@@ -144,7 +144,10 @@ Result<std::pair<RemoteTerminal, std::uint64_t>> RemoteTerminal::spawn_once(cons
     auto rt = LORV_TRY(from_stream_parts(std::move(link.socket), {}, false));
     rt.route = route;
     rt.input_writer_ = writer;
-    rt.input_counted_ = link.counted;
+    {
+        std::lock_guard lock(rt.input_->mu);
+        rt.input_->counted = link.counted;
+    }
     rt.watch_echo();
     // Until the server reports a directory, the pane shows the one it was
     // started in.

@@ -67,9 +67,10 @@ std::uint64_t new_input_writer() {
 void RemoteTerminal::resume_input(Bytes& leading) {
     input_gap = InputGap::None;
     const auto count = take_input_count(leading);
-    input_counted_ = count.has_value();
-    if (!count) return input_log_.restart();
-    auto resumed = input_log_.resume(*count);
+    std::lock_guard lock(input_->mu);
+    input_->counted = count.has_value();
+    if (!count) return input_->log.restart();
+    auto resumed = input_->log.resume(*count);
     if (resumed.lost) input_gap = InputGap::Lost;
     if (resumed.unknown) input_gap = InputGap::Unknown;
     if (resumed.again.empty() || !writer) return;
@@ -80,13 +81,27 @@ void RemoteTerminal::resume_input(Bytes& leading) {
 
 void RemoteTerminal::send_input(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || !writer) return;
-    if (input_counted_) input_log_.note(bytes);
+    std::lock_guard lock(input_->mu);
+    if (input_->counted) input_->log.note(bytes);
     writer->send(protocol::ClientMsg{protocol::ClientMsg::Input{Bytes(bytes.begin(), bytes.end())}});
+}
+
+void RemoteTerminal::answer_on_link() {
+    if (!writer) return;
+    auto answer = [book = input_, link = writer->sender()](std::string_view text) {
+        if (text.empty()) return;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+        std::lock_guard lock(book->mu);
+        if (book->counted) book->log.note(std::span(p, text.size()));
+        link.send(protocol::ClientMsg{protocol::ClientMsg::Input{Bytes(p, p + text.size())}});
+    };
+    events.queue().set_answerer(std::make_shared<const EventQueue::Answerer>(std::move(answer)));
 }
 
 Result<void> RemoteTerminal::start_reader(UnixStream socket, Bytes leading, bool attached,
                                           std::optional<std::string> keep_banner) {
     seat_ = LORV_TRY(ReadSeat::create());
+    answer_on_link();
     ReaderSetup setup{term, proxy, std::move(socket), std::move(leading), state, attached, std::move(keep_banner), seat_};
     auto reader = spawn_reader(std::move(setup));
     if (!reader) return std::unexpected(std::move(reader.error()));
@@ -129,11 +144,14 @@ void RemoteTerminal::retire_link() {
     state->held.with([](HeldOutput& h) { (void)h.take(); });
     // The loop lets go of the old socket before it is shut down.
     if (seat_) seat_->end();
+    // Answers the old link's reader parses from now go nowhere.
+    events.queue().set_answerer(nullptr);
     if (writer) {
         writer->close();
         writer.reset();
     }
     (void)events.drain();
+    events.queue().answers_given();
     state->clipboard_writes.with([](auto& queue) { queue.clear(); });
     state->clipboard_write_pending.store(false, std::memory_order_release);
 }
@@ -183,8 +201,11 @@ Result<void> RemoteTerminal::respawn(SpawnedLink link, PaneRoute new_route, prot
     fresh->cell_pixels.store(state->cell_pixels.load(std::memory_order_relaxed), std::memory_order_relaxed);
     fresh->off_screen.store(state->off_screen.load(std::memory_order_acquire), std::memory_order_release);
     state = std::move(fresh);
-    input_log_.restart();
-    input_counted_ = link.counted;
+    {
+        std::lock_guard lock(input_->mu);
+        input_->log.restart();
+        input_->counted = link.counted;
+    }
     input_gap = InputGap::None;
     return take_link(std::move(link.socket), {}, std::move(new_route), size, std::move(banner));
 }
@@ -209,8 +230,7 @@ RemoteTerminal::RemoteTerminal(RemoteTerminal&& o) noexcept
       seat_(std::move(o.seat_)),
       loop_hooks_(std::move(o.loop_hooks_)),
       input_writer_(o.input_writer_),
-      input_log_(std::move(o.input_log_)),
-      input_counted_(o.input_counted_),
+      input_(std::move(o.input_)),
       released_(std::exchange(o.released_, true)) {
     o.writer.reset();
 }

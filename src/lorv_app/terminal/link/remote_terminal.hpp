@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -234,9 +235,19 @@ private:
     std::shared_ptr<ReadSeat> seat_;
     std::optional<ReadSeat::LoopHooks> loop_hooks_;
     std::uint64_t input_writer_ = new_input_writer();
-    InputLog input_log_;
-    // The current link's server counts this writer's input.
-    bool input_counted_ = false;
+    // What the pane sent and whether the link counts it, shared with the
+    // answers its reader gives from its own thread: a byte is logged and
+    // handed to the link under one lock, so the log has the server's order.
+    struct InputBook {
+        std::mutex mu;
+        InputLog log;
+        // The current link's server counts this writer's input.
+        bool counted = false;
+    };
+    std::shared_ptr<InputBook> input_ = std::make_shared<InputBook>();
+    // The current link's writer takes a program's plain answers straight
+    // from the thread that parsed the question.
+    void answer_on_link();
     bool released_ = false;
 };
 

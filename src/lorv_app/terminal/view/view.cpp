@@ -277,6 +277,8 @@ void TerminalView::pump_events(Context<TerminalView>& cx) {
         }
         handle_event(std::move(event), cx);
     }
+    // What the batch asked is answered: later answers may go straight.
+    terminal.events.queue().answers_given();
 }
 
 void TerminalView::handle_event(lorv_vt::Event event, Context<TerminalView>& cx) {

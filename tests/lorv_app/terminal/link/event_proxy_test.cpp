@@ -4,7 +4,9 @@
 
 #include "lorv_app/terminal/link/event_proxy.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +87,87 @@ TEST(EventQueue, AnAnswerAProgramWaitsOnIsWaitingUntilTheEventsAreTaken) {
     EXPECT_TRUE(receiver.queue().answer_waiting());
     ASSERT_TRUE(receiver.try_recv());
     EXPECT_FALSE(receiver.queue().answer_waiting());
+}
+
+// A program's plain answer goes straight to the link while nothing asked
+// before it waits for the interface; otherwise it queues behind, so that
+// answers keep the order they were asked in (a program that asks for a
+// colour, then DA1, takes DA1's answer as the end of the others').
+TEST(EventQueue, APlainAnswerGoesStraightOnlyWhenNoAnswerIsAheadOfIt) {
+    namespace ev = lorv_vt::event;
+    using Step = std::function<void(EventProxy&, EventReceiver&)>;
+    const Step colour = [](EventProxy& p, EventReceiver&) {
+        p.send_event(ev::ColorRequest{11, [](lorv_vt::Rgb) { return std::string(); }});
+    };
+    struct Case {
+        const char* name;
+        Step before;
+        bool straight;
+        // The step comes before the link takes answers.
+        bool before_answerer = false;
+    };
+    const std::vector<Case> cases = {
+        {"nothing before it", [](EventProxy&, EventReceiver&) {}, true},
+        {"output and a bell before it",
+         [](EventProxy& p, EventReceiver&) {
+             p.send_event(ev::Wakeup{});
+             p.send_event(ev::Bell{});
+         },
+         true},
+        {"a colour asked before it", colour, false},
+        {"the text area's size asked before it",
+         [](EventProxy& p, EventReceiver&) {
+             p.send_event(ev::TextAreaSizeRequest{[](lorv_vt::WindowSize) { return std::string(); }});
+         },
+         false},
+        {"a colour taken but not yet answered",
+         [&](EventProxy& p, EventReceiver& r) {
+             colour(p, r);
+             (void)r.drain();
+         },
+         false},
+        {"a colour taken and answered",
+         [&](EventProxy& p, EventReceiver& r) {
+             colour(p, r);
+             (void)r.drain();
+             r.queue().answers_given();
+         },
+         true},
+        {"an answer queued before the link took answers",
+         [](EventProxy& p, EventReceiver&) { p.send_event(ev::PtyWrite{"first"}); }, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [proxy, receiver] = EventProxy::channel();
+        std::vector<std::string> sent;
+        int wakes = 0;
+        receiver.queue().set_waker([&] { ++wakes; });
+        if (c.before_answerer) c.before(proxy, receiver);
+        receiver.queue().set_answerer(
+            std::make_shared<const EventQueue::Answerer>([&](std::string_view text) { sent.emplace_back(text); }));
+        if (!c.before_answerer) c.before(proxy, receiver);
+        const int wakes_before = wakes;
+        proxy.send_event(ev::PtyWrite{"\x1b[?62;22c"});
+        const auto queued = receiver.drain();
+        const auto answers = std::count_if(queued.begin(), queued.end(),
+                                           [](const auto& e) { return std::holds_alternative<ev::PtyWrite>(e); });
+        if (c.straight) {
+            EXPECT_EQ(sent, std::vector<std::string>{"\x1b[?62;22c"});
+            EXPECT_EQ(wakes, wakes_before);  // nothing for the interface to do
+            EXPECT_EQ(answers, 0);
+        } else {
+            EXPECT_TRUE(sent.empty());
+            ASSERT_FALSE(queued.empty());
+            EXPECT_TRUE(std::holds_alternative<ev::PtyWrite>(queued.back()));
+        }
+    }
+    // Once the receiver is closed nothing goes straight either.
+    auto [proxy, receiver] = EventProxy::channel();
+    int answers = 0;
+    receiver.queue().set_answerer(std::make_shared<const EventQueue::Answerer>([&](std::string_view) { ++answers; }));
+    receiver.queue().close_receiver();
+    proxy.send_event(lorv_vt::event::PtyWrite{"x"});
+    EXPECT_EQ(answers, 0);
 }
 
 }  // namespace

@@ -154,9 +154,9 @@ TEST(HeldOutput, WhatAHiddenProgramAsksForIsAnsweredAtOnce) {
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text, "hidden title");
     send_in_pieces(p, repeat("again\r\n", 50000) + "\x1b[c");
-    auto answer = p.wait_event<ev::PtyWrite>();
+    auto answer = p.next_input();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->text.substr(0, 3), "\x1b[?");
+    EXPECT_EQ(answer->substr(0, 3), "\x1b[?");
     // Every line before the query is on the screen it answered from.
     EXPECT_NE(screen(*p.rt).find("again"), std::string::npos);
 }

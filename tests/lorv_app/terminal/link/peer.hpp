@@ -55,6 +55,13 @@ struct Peer {
             limit);
         return got;
     }
+    // The bytes of the next input the pane wrote (a program's answer), its
+    // other frames passed over; none within `limit`.
+    std::optional<std::string> next_input(std::chrono::milliseconds limit = 20s) {
+        while (auto m = next_client_msg(limit))
+            if (auto* in = std::get_if<ClientMsg::Input>(&m->msg)) return std::string(in->bytes.begin(), in->bytes.end());
+        return std::nullopt;
+    }
     // The next client frame the pane wrote.
     std::optional<ClientMsg> next_client_msg(std::chrono::milliseconds limit = 20s) {
         (void)server.set_read_timeout(limit);

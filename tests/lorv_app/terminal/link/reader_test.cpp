@@ -217,9 +217,10 @@ TEST(Reader, ReplayedSnapshotAnswersNothingAndEndsAnOpenUpdate) {
     EXPECT_EQ(count_of<ev::PtyWrite>(events), 0u);
     EXPECT_EQ(count_of<ev::Bell>(events), 0u);
     EXPECT_GE(count_of<ev::Wakeup>(events), 1u);
-    // Live output answers again.
+    // Live output answers again, straight on the link: the first answer
+    // there is the live one (the replayed query stood at column 4).
     p.send({DaemonMsg::Output{bytes("\x1b[6n")}});
-    EXPECT_TRUE(p.wait_event<ev::PtyWrite>());
+    EXPECT_EQ(p.next_input(), "\x1b[1;14R");
 }
 
 // A segment of megabytes comes as one snapshot; it is parsed a slice at a
@@ -232,8 +233,37 @@ TEST(Reader, ALargeSnapshotIsParsedWholeAndAnswersNothing) {
     p.send({DaemonMsg::Snapshot{bytes(big)}});
     ASSERT_TRUE(shows(*p.rt, "large-tail", 10s));
     EXPECT_EQ(count_of<ev::PtyWrite>(p.events_after()), 0u);
-    auto t = p.rt->term->lock();
-    EXPECT_EQ(t->cursor().col, 10);
+    {
+        auto t = p.rt->term->lock();
+        EXPECT_EQ(t->cursor().col, 10);
+    }
+    // The first answer on the link is live output's.
+    p.send({DaemonMsg::Output{bytes("\x1b[5n")}});
+    EXPECT_EQ(p.next_input(), "\x1b[0n");
+}
+
+// A program's answers reach the link from the reader itself, without the
+// interface taking the pane's events; behind a question only the interface
+// answers (a colour), a later DA1 waits its turn with it.
+TEST(Reader, AnswersGoStraightToTheLinkInTheOrderAsked) {
+    Peer p;
+    p.send({DaemonMsg::Output{bytes("ab\x1b[c")}});
+    const auto da1 = p.next_input();
+    ASSERT_TRUE(da1);
+    EXPECT_EQ(da1->substr(0, 3), "\x1b[?");
+    EXPECT_EQ(count_of<ev::PtyWrite>(p.events_after(0ms)), 0u);
+    p.send({DaemonMsg::Output{bytes("\x1b]11;?\a\x1b[6n")}});
+    ASSERT_TRUE(p.wait_event<ev::ColorRequest>());
+    // The cursor report waits behind the colour, queued for the interface.
+    auto report = p.wait_event<ev::PtyWrite>();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->text, "\x1b[1;3R");
+    // Once the interface has taken the rest and given those answers, the
+    // next goes straight.
+    (void)p.rt->events.drain();
+    p.rt->events.queue().answers_given();
+    p.send({DaemonMsg::Output{bytes("\x1b[5n")}});
+    EXPECT_EQ(p.next_input(), "\x1b[0n");
 }
 
 TEST(Reader, PromptRecordAndLeftoverModes) {
@@ -287,9 +317,7 @@ TEST(Reader, OneClipboardWriteWaitsAndTheNextIsBusy) {
         return DaemonMsg::ClipboardWrite{bytes(cb::ClipboardWrite{"text/plain", "hi", std::move(id)}.encode_frame())};
     };
     p.send({frame("a1"), frame("b2")});
-    auto busy = p.wait_event<ev::PtyWrite>();
-    ASSERT_TRUE(busy);
-    EXPECT_EQ(busy->text, "\x1b]5522;type=write:status=EBUSY:id=b2\x1b\\");
+    EXPECT_EQ(p.next_input(), "\x1b]5522;type=write:status=EBUSY:id=b2\x1b\\");
     auto queued = p.state().clipboard_writes.get();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].id, std::optional<std::string>("a1"));
