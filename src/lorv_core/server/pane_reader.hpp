@@ -69,6 +69,7 @@ public:
     void release();
     // Output is held for `release`.
     bool holding() const { return !held_.empty(); }
+    std::size_t held() const { return held_.size(); }
     // What may be held before it is passed without waiting for the burst's
     // end: about a frame of the fastest stream, and one message.
     static constexpr std::size_t kHoldMost = 64 << 10;

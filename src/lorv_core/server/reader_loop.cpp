@@ -44,11 +44,18 @@ constexpr auto kGateHold = 2s;
 constexpr auto kStatusPoll = 10ms;
 constexpr std::uint64_t kWakeToken = 0;
 constexpr int kEventBatch = 64;
-// A read smaller than this is passed on at once (a key's echo, a prompt):
-// the terminal was all but empty, so the burst, if any, is over.
+// A read smaller than this that starts no burst is passed on at once (a
+// key's echo, a prompt): the terminal was all but empty.
 constexpr std::size_t kHoldFrom = 256;
 // A burst's output is passed on at least this often, however long it lasts.
 constexpr auto kHoldLongest = 2ms;
+// A burst that has brought this much is a stream (a file printed): a look
+// that finds its terminal empty waits this long for the program's next
+// write before it ends the burst, so that the stream goes out in messages
+// of tens of KiB rather than one for every few reads the pane's reader,
+// faster than the program, takes of it.
+constexpr std::size_t kLingerFrom = 1 << 10;
+constexpr auto kLinger = 100us;
 
 class ReaderLoop {
 public:
@@ -112,6 +119,8 @@ private:
     void tend_dying(Clock::time_point now);
     void settle_owed(Clock::time_point now);
     void look_at_echoes(Clock::time_point now);
+    // How long the next look waits: a moment while a stream is held.
+    Clock::duration linger() const;
     // Passes on the output held of every pane that a look found with
     // nothing more to read: its burst is over.
     void release_ended(const std::vector<std::uint64_t>& ready);
@@ -175,10 +184,11 @@ void ReaderLoop::run() {
     std::array<epoll_event, kEventBatch> events{};
     std::vector<std::uint64_t> ready;
     for (;;) {
-        // While a burst is held, only a look: what it finds decides whether
-        // the burst goes on.
-        int n = holding_.empty() ? wait(events.data(), next_wake(Clock::now()))
-                                 : ::epoll_wait(epoll_fd_.get(), events.data(), kEventBatch, 0);
+        // While a burst is held, only a look (a moment's wait for one that
+        // has gone on for a while): what it finds decides whether the burst
+        // goes on.
+        const auto from = Clock::now();
+        int n = wait(events.data(), holding_.empty() ? next_wake(from) : std::optional(from + linger()));
         if (n < 0 && errno != EINTR) {
             base::log::error(kReaderLog, "the pane reader's wait failed: {}", base::Error::last_os().to_string());
             std::this_thread::sleep_for(100ms);
@@ -351,7 +361,9 @@ void ReaderLoop::serve(std::uint64_t token) {
     if (unseen) e.pace.read(std::size_t(n), now);
     // A pane nobody looks at is read in batches already.
     const bool was_holding = e.reader->holding();
-    e.reader->take(std::string_view(buf_.get(), std::size_t(n)), !unseen && std::size_t(n) >= kHoldFrom);
+    // A small read in a burst is a part of it, its end for a look to tell.
+    e.reader->take(std::string_view(buf_.get(), std::size_t(n)),
+                   !unseen && (was_holding || std::size_t(n) >= kHoldFrom));
     if (e.reader->holding()) {
         if (!was_holding) {
             e.holding_since = now;
@@ -394,6 +406,14 @@ ssize_t ReaderLoop::read_batch(int fd, bool unseen) {
         pollfd more{fd, POLLIN, 0};
         if (::poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) return ssize_t(got);
     }
+}
+
+Clock::duration ReaderLoop::linger() const {
+    for (auto token : holding_) {
+        auto it = entries_.find(token);
+        if (it != entries_.end() && it->second.reader->held() >= kLingerFrom) return kLinger;
+    }
+    return Clock::duration::zero();
 }
 
 void ReaderLoop::release_ended(const std::vector<std::uint64_t>& ready) {
