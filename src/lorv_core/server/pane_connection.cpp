@@ -97,7 +97,9 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
                 while (batch.bytes.size() < kWriterBatch) {
                     auto more = rx.recv_for(std::chrono::milliseconds(0));
                     if (!more) break;
-                    if (auto* o = more->get<DaemonMsg::Output>()) {
+                    // An empty one wakes the writer for a frame's rest,
+                    // which goes before anything after it.
+                    if (auto* o = more->get<DaemonMsg::Output>(); o && !o->bytes.empty()) {
                         batch.bytes.insert(batch.bytes.end(), o->bytes.begin(), o->bytes.end());
                         ++taken;
                     } else {
