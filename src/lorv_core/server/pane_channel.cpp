@@ -1,9 +1,9 @@
 #include "lorv_core/server/pane_channel.hpp"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -16,37 +16,6 @@ using wire::protocol::DaemonMsg;
 namespace {
 
 const std::uint8_t kOutputKind = DaemonMsg(DaemonMsg::Output{}).kind();
-
-// Writes what a non-blocking write left of a frame; the socket has taken
-// the start of it, so the rest must follow before anything else. A peer
-// that takes none of it for seconds has its stream ended: a cut frame
-// would garble everything after it.
-bool finish(int fd, std::array<iovec, 2> bufs, std::size_t done) {
-    std::size_t first = 0;
-    int waits = 0;
-    for (;;) {
-        while (first < bufs.size() && done >= bufs[first].iov_len) {
-            done -= bufs[first].iov_len;
-            ++first;
-        }
-        if (first == bufs.size()) return true;
-        bufs[first].iov_base = static_cast<std::uint8_t*>(bufs[first].iov_base) + done;
-        bufs[first].iov_len -= done;
-        done = 0;
-        ssize_t n = platform::gather_send(fd, bufs.data() + first, int(bufs.size() - first));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) == 0 && ++waits >= 5) {
-                ::shutdown(fd, SHUT_RDWR);
-                return false;
-            }
-            continue;
-        }
-        if (n <= 0) return false;
-        done = std::size_t(n);
-    }
-}
 
 }  // namespace
 
@@ -68,7 +37,23 @@ MsgSender::Sent MsgSender::send_output(const DaemonMsg::Output& out) const {
         std::array<iovec, 2> bufs{iovec{header.data(), header.size()},
                                   iovec{const_cast<std::uint8_t*>(out.bytes.data()), out.bytes.size()}};
         const ssize_t n = platform::gather_send_now(link_->fd, bufs.data(), int(bufs.size()));
-        if (n > 0) return finish(link_->fd, bufs, std::size_t(n)) ? Sent::Direct : Sent::Failed;
+        const std::size_t whole = header.size() + out.bytes.size();
+        if (n > 0 && std::size_t(n) == whole) return Sent::Direct;
+        if (n > 0) {
+            // The frame's start is on the socket: its end must follow before
+            // anything else, and goes with the writer, woken by an empty
+            // output queued ahead of everything sent after this.
+            const std::size_t from = std::size_t(n) - std::min(std::size_t(n), header.size());
+            link_->rest.assign(std::size_t(n) < header.size() ? header.begin() + n : header.end(), header.end());
+            link_->rest.insert(link_->rest.end(), out.bytes.begin() + std::ptrdiff_t(from), out.bytes.end());
+            link_->rest_counted = std::int64_t(out.bytes.size());
+            if (!tx_.send(DaemonMsg::Output{})) {
+                link_->rest.clear();
+                return Sent::Failed;
+            }
+            ++link_->queued;
+            return Sent::Queued;
+        }
         // A full socket, or one that fails: the writer takes it from here,
         // in order, and ends the stream on the failure itself.
     }

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include "lorv_core/base/log.hpp"
 #include "lorv_core/layout/machine_store.hpp"
 #include "lorv_core/base/threads.hpp"
+#include "lorv_core/platform/socket.hpp"
 #include "lorv_core/server/handoff.hpp"
 #include "lorv_core/server/pane_history.hpp"
 #include "lorv_core/server/pane_server.hpp"
@@ -41,6 +44,28 @@ std::int64_t counted_length(const DaemonMsg& msg) {
     return 0;
 }
 
+// Sends what the socket left of a frame its pane's reader wrote directly
+// (it is queued behind nothing) and lowers the gate by the frame's output.
+bool write_rest(StreamLink& link, int fd, pane::OutputGate* gate) {
+    std::vector<std::uint8_t> rest;
+    std::int64_t counted = 0;
+    {
+        std::lock_guard lock(link.mu);
+        rest.swap(link.rest);
+        counted = std::exchange(link.rest_counted, 0);
+    }
+    std::span<const std::uint8_t> left(rest);
+    while (!left.empty()) {
+        iovec v{const_cast<std::uint8_t*>(left.data()), left.size()};
+        const ssize_t n = platform::gather_send(fd, &v, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        left = left.subspan(std::size_t(n));
+    }
+    if (counted > 0 && gate) gate->sub(counted);
+    return true;
+}
+
 }  // namespace
 
 // --- streams -----------------------------------------------------------------
@@ -61,6 +86,9 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
                 if (!next && rx.finished()) break;
             }
             if (!next) break;
+            if (auto* o = std::get_if<DaemonMsg::Output>(&next->msg); link && o && o->bytes.empty() &&
+                                                                      !write_rest(*link, fd, gate.get()))
+                break;
             std::int64_t counted = 0;
             std::size_t taken = 1;
             Result<void> wrote;
@@ -69,7 +97,9 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
                 while (batch.bytes.size() < kWriterBatch) {
                     auto more = rx.recv_for(std::chrono::milliseconds(0));
                     if (!more) break;
-                    if (auto* o = more->get<DaemonMsg::Output>()) {
+                    // An empty one wakes the writer for a frame's rest,
+                    // which goes before anything after it.
+                    if (auto* o = more->get<DaemonMsg::Output>(); o && !o->bytes.empty()) {
                         batch.bytes.insert(batch.bytes.end(), o->bytes.begin(), o->bytes.end());
                         ++taken;
                     } else {
@@ -78,7 +108,8 @@ std::thread spawn_writer(MsgReceiver rx, int fd, std::shared_ptr<pane::OutputGat
                     }
                 }
                 counted = static_cast<std::int64_t>(batch.bytes.size());
-                wrote = DaemonMsg(std::move(batch)).encode(out);
+                // Empty: the wake-up for a frame's rest alone.
+                if (counted > 0) wrote = DaemonMsg(std::move(batch)).encode(out);
             } else {
                 counted = counted_length(*next);
                 wrote = next->encode(out);

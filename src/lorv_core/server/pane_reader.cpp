@@ -45,9 +45,8 @@ PaneReader::PaneReader(ReaderParts parts) : parts_(std::move(parts)), trace_(tra
     window_start_ = last_chunk_ = std::chrono::steady_clock::now();
 }
 
-void PaneReader::take(std::string_view chunk) {
+void PaneReader::take(std::string_view chunk, bool may_hold) {
     ReaderParts& p = parts_;
-    const config::cli_agent::AgentAliases& aliases = config::agent_commands_cached();
     if (trace_) {
         auto now = std::chrono::steady_clock::now();
         pty_wait_ += now - last_chunk_;
@@ -67,7 +66,7 @@ void PaneReader::take(std::string_view chunk) {
         }
     }
 
-    // The state lock is taken once per read, below; what comes before it
+    // The state lock is taken once per pass, below; what comes before it
     // reads the controller through its view, and the remote context, which
     // only the reader changes, from the last pass.
     auto seen = p.view->load();
@@ -79,7 +78,25 @@ void PaneReader::take(std::string_view chunk) {
     graphics_.parser().allow_file_media = remote_unset_;
     sniff::FilteredChunk filtered = sniff::filter_chunk(clipboard_, graphics_, chunk, attached, p.reply);
     sniff::SniffSignals signals = osc_.feed(filtered.output);
+    if (may_hold && filtered.frames.empty() && signals == sniff::SniffSignals{}) {
+        held_.append(filtered.output);
+        if (held_.size() < kHoldMost) {
+            if (trace_) last_chunk_ = std::chrono::steady_clock::now();
+            return;
+        }
+        filtered.output.clear();
+    }
+    pass(std::move(filtered), std::move(signals));
+}
 
+void PaneReader::release() {
+    if (held_.empty()) return;
+    pass({}, {});
+}
+
+void PaneReader::pass(sniff::FilteredChunk filtered, sniff::SniffSignals signals) {
+    ReaderParts& p = parts_;
+    const config::cli_agent::AgentAliases& aliases = config::agent_commands_cached();
     std::optional<pid_t> fg;
     if (remote_unset_) fg = p.on_master(pty_foreground_pgid);
     if (prompt_marks_relayed(signals, remote_unset_, p.child_pid, fg))
@@ -90,6 +107,15 @@ void PaneReader::take(std::string_view chunk) {
         pacer_.due(signals.any_at_prompt(), fg, std::chrono::steady_clock::now()))
         found = probe_foreground(aliases);
 
+    // What was held goes first: with the chunk as one message when the chunk
+    // has no frames, before the chunk's frames otherwise.
+    std::string held;
+    held.swap(held_);
+    if (!held.empty() && filtered.frames.empty()) {
+        held.append(filtered.output);
+        filtered.output.swap(held);
+        held.clear();
+    }
     auto t1 = std::chrono::steady_clock::now();
     bool echo_off = false;
     bool may_change = signals.cwd || signals.remote_host || signals.title || !signals.prompts.empty() ||
@@ -97,6 +123,11 @@ void PaneReader::take(std::string_view chunk) {
     change_state(may_change, [&](PaneState& st, const Notify& to_subscribers) {
         // Before the output, so a prompt arrives after the echo state it was printed in.
         echo_off = note_echo_state(st, p.reader.get());
+        if (!held.empty()) {
+            st.ring.append(held);
+            st.modes.feed(held);
+            fan_out_output(st, held, {}, *p.gate);
+        }
         st.ring.append(filtered.output);
         st.modes.feed(filtered.output);
         fan_out_output(st, filtered.output, filtered.frames, *p.gate);
@@ -123,6 +154,8 @@ void PaneReader::schedule_echo_look(bool echo_off, bool busy, std::chrono::stead
 
 void PaneReader::look_at_echo(std::chrono::steady_clock::time_point now) {
     ReaderParts& p = parts_;
+    // The echo state goes out after the output read before it.
+    release();
     if (!p.reader) {
         echo_due_.reset();
         return;
@@ -141,6 +174,7 @@ void PaneReader::look_at_echo(std::chrono::steady_clock::time_point now) {
 
 void PaneReader::settle(std::chrono::steady_clock::time_point now) {
     ReaderParts& p = parts_;
+    release();
     std::optional<pid_t> fg;
     if (remote_unset_) fg = p.on_master(pty_foreground_pgid);
     if (!probes_due(sniff::SniffSignals{}, remote_unset_, p.child_pid, fg)) {

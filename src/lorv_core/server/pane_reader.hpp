@@ -57,8 +57,22 @@ class PaneReader {
 public:
     explicit PaneReader(ReaderParts parts);
     // Passes one chunk read from the PTY through the sniffers, the replay
-    // ring and out to the subscribers; takes the state lock once.
-    void take(std::string_view chunk);
+    // ring and out to the subscribers; takes the state lock once. With
+    // `may_hold`, a chunk of plain output (no image, clipboard write or
+    // shell mark in it) is held instead, behind those held before it, until
+    // `release` or a chunk that cannot wait: the loop holds a burst's reads
+    // while the terminal has more, so the burst costs one pass (the lock,
+    // the foreground and echo looks, one message and at most one wake-up of
+    // a subscriber's writer), not one a read.
+    void take(std::string_view chunk, bool may_hold = false);
+    // Passes what is held, as the last read's pass would have.
+    void release();
+    // Output is held for `release`.
+    bool holding() const { return !held_.empty(); }
+    std::size_t held() const { return held_.size(); }
+    // What may be held before it is passed without waiting for the burst's
+    // end: about a frame of the fastest stream, and one message.
+    static constexpr std::size_t kHoldMost = 64 << 10;
     ReaderParts& parts() { return parts_; }
     // When the foreground probes a read held back are owed (none while
     // nothing is); `settle` runs them then if no read has meanwhile.
@@ -76,6 +90,9 @@ public:
     static constexpr std::chrono::seconds kEchoFastFor{2};
 
 private:
+    // The state pass of `filtered` behind what is held: the foreground
+    // looks, the ring, the modes, the subscribers and the pane's facts.
+    void pass(sniff::FilteredChunk filtered, sniff::SniffSignals signals);
     void schedule_echo_look(bool echo_off, bool busy, std::chrono::steady_clock::time_point now);
     ForegroundProbes probe_foreground(const config::cli_agent::AgentAliases& aliases) const;
     // Runs `apply` on the pane's state under its lock; the machine layout
@@ -88,6 +105,8 @@ private:
     sniff::kitty_graphics::GraphicsSniffer graphics_;
     sniff::OscSniffer osc_;
     bool remote_unset_ = true;
+    // Plain output read and not yet passed (see `take`).
+    std::string held_;
     ProbePacer pacer_;
     std::optional<std::chrono::steady_clock::time_point> echo_due_;
     std::chrono::steady_clock::time_point echo_fast_until_{};

@@ -6,6 +6,10 @@
 // back its foreground probes has them run once they are owed, so the loop
 // wakes for it only while it pours output. A pane nobody looks at rests
 // between its reads while it pours output in small pieces (unseen_pace.hpp).
+// A shown pane's burst (reads that find more waiting each time) is passed
+// on once, when a look finds its terminal empty: the reads in between are
+// held (PaneReader::take), so the burst costs one state pass, one message
+// and the foreground and echo looks once, not for each read.
 
 #include <poll.h>
 #include <sys/epoll.h>
@@ -40,6 +44,18 @@ constexpr auto kGateHold = 2s;
 constexpr auto kStatusPoll = 10ms;
 constexpr std::uint64_t kWakeToken = 0;
 constexpr int kEventBatch = 64;
+// A read smaller than this that starts no burst is passed on at once (a
+// key's echo, a prompt): the terminal was all but empty.
+constexpr std::size_t kHoldFrom = 256;
+// A burst's output is passed on at least this often, however long it lasts.
+constexpr auto kHoldLongest = 2ms;
+// A burst that has brought this much is a stream (a file printed): a look
+// that finds its terminal empty waits this long for the program's next
+// write before it ends the burst, so that the stream goes out in messages
+// of tens of KiB rather than one for every few reads the pane's reader,
+// faster than the program, takes of it.
+constexpr std::size_t kLingerFrom = 1 << 10;
+constexpr auto kLinger = 100us;
 
 class ReaderLoop {
 public:
@@ -69,6 +85,8 @@ private:
         // it rests.
         UnseenPace pace;
         std::optional<Clock::time_point> resting_until;
+        // Since when the reader holds the burst's output.
+        Clock::time_point holding_since{};
     };
     struct Dying {
         std::unique_ptr<PaneReader> reader;
@@ -101,6 +119,11 @@ private:
     void tend_dying(Clock::time_point now);
     void settle_owed(Clock::time_point now);
     void look_at_echoes(Clock::time_point now);
+    // How long the next look waits: a moment while a stream is held.
+    Clock::duration linger() const;
+    // Passes on the output held of every pane that a look found with
+    // nothing more to read: its burst is over.
+    void release_ended(const std::vector<std::uint64_t>& ready);
 
     platform::UniqueFd epoll_fd_;
     platform::UniqueFd wake_fd_;
@@ -115,6 +138,8 @@ private:
     std::set<std::uint64_t> owing_;
     // Panes whose echo is off: looked at again while it stays off.
     std::set<std::uint64_t> echoing_;
+    // Panes whose reader holds a burst's output.
+    std::set<std::uint64_t> holding_;
     std::vector<Dying> dying_;
     std::unique_ptr<char[]> buf_;
     bool precise_wait_ = true;
@@ -159,7 +184,11 @@ void ReaderLoop::run() {
     std::array<epoll_event, kEventBatch> events{};
     std::vector<std::uint64_t> ready;
     for (;;) {
-        int n = wait(events.data(), next_wake(Clock::now()));
+        // While a burst is held, only a look (a moment's wait for one that
+        // has gone on for a while): what it finds decides whether the burst
+        // goes on.
+        const auto from = Clock::now();
+        int n = wait(events.data(), holding_.empty() ? next_wake(from) : std::optional(from + linger()));
         if (n < 0 && errno != EINTR) {
             base::log::error(kReaderLog, "the pane reader's wait failed: {}", base::Error::last_os().to_string());
             std::this_thread::sleep_for(100ms);
@@ -174,6 +203,7 @@ void ReaderLoop::run() {
                 ready.push_back(events[std::size_t(i)].data.u64);
             }
         }
+        release_ended(ready);
         // Pauses first: a pane asked to stop is not read again.
         take_requests(Clock::now());
         for (auto token : ready) serve(token);
@@ -293,6 +323,9 @@ void ReaderLoop::arm(std::uint64_t token, Entry& e) {
 }
 
 void ReaderLoop::disarm(Entry& e) {
+    // A pane not read for now (paused, held back, resting, ended) has
+    // nothing held: its output is out before a pause's snapshot or its end.
+    e.reader->release();
     // Removed before its descriptor can be closed: epoll keeps watching a
     // file while any duplicate of it (the pane's master) stays open.
     (void)::epoll_ctl(epoll_fd_.get(), EPOLL_CTL_DEL, e.reader->parts().reader.get(), nullptr);
@@ -326,7 +359,21 @@ void ReaderLoop::serve(std::uint64_t token) {
         return;
     }
     if (unseen) e.pace.read(std::size_t(n), now);
-    e.reader->take(std::string_view(buf_.get(), std::size_t(n)));
+    // A pane nobody looks at is read in batches already.
+    const bool was_holding = e.reader->holding();
+    // A small read in a burst is a part of it, its end for a look to tell.
+    e.reader->take(std::string_view(buf_.get(), std::size_t(n)),
+                   !unseen && (was_holding || std::size_t(n) >= kHoldFrom));
+    if (e.reader->holding()) {
+        if (!was_holding) {
+            e.holding_since = now;
+            holding_.insert(token);
+        } else if (now - e.holding_since >= kHoldLongest) {
+            e.reader->release();
+        }
+    } else if (was_holding) {
+        holding_.erase(token);
+    }
     if (e.reader->probe_owed()) owing_.insert(token);
     if (e.reader->echo_owed()) echoing_.insert(token);
 }
@@ -358,6 +405,27 @@ ssize_t ReaderLoop::read_batch(int fd, bool unseen) {
         if (!unseen || std::size_t(n) < kEmptied || kReadSize - got < kRoom) return ssize_t(got);
         pollfd more{fd, POLLIN, 0};
         if (::poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) return ssize_t(got);
+    }
+}
+
+Clock::duration ReaderLoop::linger() const {
+    for (auto token : holding_) {
+        auto it = entries_.find(token);
+        if (it != entries_.end() && it->second.reader->held() >= kLingerFrom) return kLinger;
+    }
+    return Clock::duration::zero();
+}
+
+void ReaderLoop::release_ended(const std::vector<std::uint64_t>& ready) {
+    for (auto it = holding_.begin(); it != holding_.end();) {
+        auto found = entries_.find(*it);
+        if (found != entries_.end() && found->second.reader->holding() &&
+            std::find(ready.begin(), ready.end(), *it) != ready.end()) {
+            ++it;
+            continue;
+        }
+        if (found != entries_.end()) found->second.reader->release();
+        it = holding_.erase(it);
     }
 }
 

@@ -1,5 +1,7 @@
-// A streamed subscriber's channel: small output goes to the socket at once
-// only when nothing is queued ahead of it, so the stream keeps its order.
+// A streamed subscriber's channel: output goes to the socket at once only
+// when nothing is queued ahead of it, and what the socket does not take of
+// it at once goes with the writer before anything after it, so the stream
+// keeps its order.
 
 #include "lorv_core/server/pane_channel.hpp"
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "lorv_core/server/pane_server.hpp"
+#include "lorv_core/server/pane_session.hpp"
 #include "lorv_core/wire/frame.hpp"
 #include "testing/thread_wakes.hpp"
 
@@ -80,11 +83,14 @@ TEST(PaneChannel, OutputOfManyWritesArrivesInOrder) {
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     auto [tx, rx, link] = stream_channel(sv[0]);
-    // Sizes on both sides of the direct limit, fast enough to fill the socket.
+    // Sizes on both sides of the direct limit, fast enough to fill the
+    // socket, so that many a direct write is taken only in part.
     std::vector<std::string> pieces;
     std::string want;
     for (int i = 0; i < 3000; ++i) {
-        pieces.emplace_back(std::size_t(i % 7 == 0 ? kDirectMax * 2 : 1 + i % 300), char('a' + i % 26));
+        const std::size_t size = i % 97 == 0 ? kDirectMax + 1 : i % 7 == 0 ? 8000 + std::size_t(i) * 13
+                                                                           : 1 + i % 300;
+        pieces.emplace_back(size, char('a' + i % 26));
         want += pieces.back();
     }
     auto writer = spawn_writer(std::move(rx), sv[0], nullptr, link);
@@ -98,6 +104,37 @@ TEST(PaneChannel, OutputOfManyWritesArrivesInOrder) {
     writer.join();
     reader_side.join();
     ::close(sv[1]);
+}
+
+// A socket that takes only the start of a direct output: its end goes with
+// the writer, ahead of the output sent after it, and the gate falls back to
+// nothing once all of it is written.
+TEST(PaneChannel, WhatTheSocketLeftOfADirectOutputGoesFirstWithTheWriter) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    const int small = 16 << 10;
+    ASSERT_EQ(::setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    auto [tx, rx, link] = stream_channel(sv[0]);
+    auto gate = std::make_shared<pane::OutputGate>();
+    const std::string large(kDirectMax, 'x');
+    gate->add(std::int64_t(large.size()));
+    // Nobody reads the socket yet: it takes a part of the frame.
+    ASSERT_EQ(tx.send_output(out(large)), Sent::Queued);
+    {
+        std::lock_guard lock(link->mu);
+        ASSERT_FALSE(link->rest.empty());
+    }
+    gate->add(1);
+    ASSERT_EQ(tx.send_output(out("y")), Sent::Queued);
+    auto writer = spawn_writer(std::move(rx), sv[0], gate, link);
+    std::vector<std::string> seen;
+    std::thread reader_side([&, fd = sv[1]] { seen = read_all(fd); });
+    { auto drop = std::move(tx); }
+    writer.join();
+    reader_side.join();
+    ::close(sv[1]);
+    EXPECT_EQ(seen, (std::vector<std::string>{"o:" + large, "o:y"}));
+    EXPECT_EQ(gate->in_flight(), 0);
 }
 
 // An idle subscriber's writer sleeps until there is something to write,

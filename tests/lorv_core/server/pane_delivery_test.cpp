@@ -204,6 +204,36 @@ TEST(PaneDelivery, ReplayIsOneSizeAndOneSnapshotPerSegment) {
     EXPECT_EQ(replay(), (std::vector<std::string>{"S80", "200000:a", "S100", "4:t"}));
 }
 
+// A burst's output is held while the terminal has more, and passed on
+// whole before anything the burst's later bytes tell: a folder named in the
+// middle of a burst reaches the controller after every byte before it, and
+// nothing of the burst is left behind once the program is quiet.
+TEST(PaneDelivery, AMessageInTheMiddleOfABurstFollowsTheBytesBeforeIt) {
+    FakeProgram prog;
+    ASSERT_TRUE(prog.pane);
+    auto controller = controller_of(*prog.pane);
+    const std::string before(300'000, 'a');
+    const std::string folder = "\x1b]7;file:///tmp/middle\x07";
+    const std::string after(300'000, 'b');
+    std::thread program([&] { prog.print(before + folder + after + "end"); });
+    const std::string all = before + folder + after + "end";
+    const bool taken = controller.until([&] { return controller.text.size() >= all.size(); });
+    program.join();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(controller.text, all);
+    std::size_t got = 0;
+    bool named = false;
+    for (const auto& m : controller.got) {
+        if (auto o = m.get<DaemonMsg::Output>()) got += o->bytes.size();
+        if (auto c = m.get<DaemonMsg::Cwd>()) {
+            EXPECT_EQ(c->path, "/tmp/middle");
+            EXPECT_GE(got, before.size() + folder.size()) << "the folder came before the bytes that named it";
+            named = true;
+        }
+    }
+    EXPECT_TRUE(named);
+}
+
 // A program pouring output in small pieces into a pane its controller has
 // off screen: every byte arrives, in order, and the pane is read at most
 // once a rest, so the controller gets a message for a batch of writes, not
