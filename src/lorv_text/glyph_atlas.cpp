@@ -18,15 +18,15 @@ std::uint32_t GlyphAtlas::strike(FontId font, float size) {
     return strikes_.try_emplace(key, static_cast<std::uint32_t>(strikes_.size())).first->second;
 }
 
-std::uint64_t GlyphAtlas::pack(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x) {
+std::uint64_t GlyphAtlas::key(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x) {
     // +1 keeps 0 free for empty entries.
     return (static_cast<std::uint64_t>(strike) << 34 | static_cast<std::uint64_t>(subpixel_x & 3) << 32 | glyph) + 1;
 }
 
-GlyphAtlas::Entry& GlyphAtlas::probe(std::uint64_t key) {
+GlyphAtlas::Entry& GlyphAtlas::probe(std::uint64_t packed) {
     const std::size_t mask = table_.size() - 1;
-    std::size_t i = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
-    while (table_[i].key != 0 && table_[i].key != key) i = (i + 1) & mask;
+    std::size_t i = static_cast<std::size_t>((packed * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
+    while (table_[i].key != 0 && table_[i].key != packed) i = (i + 1) & mask;
     return table_[i];
 }
 
@@ -42,7 +42,7 @@ void GlyphAtlas::rehash(std::size_t capacity, std::optional<std::uint32_t> dropp
 }
 
 const std::optional<AtlasTile>* GlyphAtlas::find(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x) {
-    Entry& e = probe(pack(strike, glyph, subpixel_x));
+    Entry& e = probe(key(strike, glyph, subpixel_x));
     if (e.key == 0) return nullptr;
     if (e.tile) textures_[e.tile->texture].last_used = frame_;
     return &e.tile;
@@ -125,12 +125,12 @@ std::optional<std::pair<std::uint32_t, std::pair<int, int>>> GlyphAtlas::place(A
 
 std::optional<AtlasTile> GlyphAtlas::insert(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x,
                                             const GlyphBitmap* bitmap) {
-    const std::uint64_t key = pack(strike, glyph, subpixel_x);
+    const std::uint64_t packed = key(strike, glyph, subpixel_x);
     auto remember = [&](std::optional<AtlasTile> tile) {
         if ((used_ + 1) * 2 > table_.size()) rehash(table_.size() * 2);
-        Entry& e = probe(key);
+        Entry& e = probe(packed);
         if (e.key == 0) ++used_;
-        e.key = key;
+        e.key = packed;
         e.tile = tile;
         return tile;
     };

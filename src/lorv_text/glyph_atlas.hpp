@@ -31,6 +31,8 @@ public:
     static constexpr int kInitialHeight = 128;
     static constexpr std::size_t kTexturesPerFormat = 4;
 
+    // The key a glyph of a strike is kept under: never 0.
+    static std::uint64_t key(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x);
     // A face at one size: glyphs are looked up within a strike, so that the
     // per-glyph lookup is one probe of a flat table.
     std::uint32_t strike(FontId font, float size);
@@ -74,8 +76,7 @@ private:
         std::optional<AtlasTile> tile;
     };
 
-    static std::uint64_t pack(std::uint32_t strike, std::uint32_t glyph, std::uint8_t subpixel_x);
-    Entry& probe(std::uint64_t key);
+    Entry& probe(std::uint64_t packed);
     void rehash(std::size_t capacity, std::optional<std::uint32_t> dropped_texture = std::nullopt);
     std::optional<std::pair<std::uint32_t, std::pair<int, int>>> place(AtlasFormat format, int w, int h);
     static std::optional<std::pair<int, int>> place_in(Slot& slot, int w, int h);

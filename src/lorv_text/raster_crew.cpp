@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <system_error>
 #include <unordered_map>
 
@@ -13,6 +14,8 @@ namespace lorv::text {
 namespace {
 
 constexpr std::size_t kMostHelpers = 3;
+// Jobs added to an open batch between two wake-ups of the helpers.
+constexpr std::size_t kWakeEvery = 8;
 
 // A job's state: not finished (taken or not), its bitmap being written by
 // the helper that finished it first, finished.
@@ -70,25 +73,42 @@ struct RasterCrew::Helper {
     }
 };
 
+// Jobs live in chunks the caller makes before it publishes the jobs in them,
+// so that a helper reads a published job while the caller adds the next.
 struct RasterCrew::Batch {
-    std::vector<RasterJob> jobs;
-    std::vector<std::optional<GlyphBitmap>> made;
-    std::unique_ptr<std::atomic<std::uint8_t>[]> state;
+    static constexpr std::size_t kChunk = 64;
+    struct Chunk {
+        std::array<RasterJob, kChunk> jobs;
+        std::array<std::optional<GlyphBitmap>, kChunk> made;
+        std::array<std::atomic<std::uint8_t>, kChunk> state{};
+    };
+    std::array<std::unique_ptr<Chunk>, kMostJobs / kChunk> chunks;
+    std::atomic<std::size_t> published{0};
     std::atomic<std::size_t> next{0};
 
-    explicit Batch(std::span<const RasterJob> j)
-        : jobs(j.begin(), j.end()), made(j.size()), state(new std::atomic<std::uint8_t>[j.size()]) {
-        for (std::size_t i = 0; i < j.size(); ++i) state[i].store(kOpen, std::memory_order_relaxed);
+    RasterJob& job(std::size_t i) { return chunks[i / kChunk]->jobs[i % kChunk]; }
+    std::optional<GlyphBitmap>& made(std::size_t i) { return chunks[i / kChunk]->made[i % kChunk]; }
+    std::atomic<std::uint8_t>& state(std::size_t i) { return chunks[i / kChunk]->state[i % kChunk]; }
+
+    // A published job nobody has taken yet, now the taker's.
+    std::optional<std::size_t> take() {
+        std::size_t i = next.load(std::memory_order_relaxed);
+        while (i < published.load(std::memory_order_acquire))
+            if (next.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) return i;
+        return std::nullopt;
+    }
+    bool has_work() const {
+        return next.load(std::memory_order_relaxed) < published.load(std::memory_order_acquire);
     }
 
     // Gives job i's bitmap unless another thread gave it first.
     void finish(std::size_t i, std::optional<GlyphBitmap> bitmap) {
         std::uint8_t open = kOpen;
-        if (!state[i].compare_exchange_strong(open, kWriting, std::memory_order_acquire)) return;
-        made[i] = std::move(bitmap);
-        state[i].store(kDone, std::memory_order_release);
+        if (!state(i).compare_exchange_strong(open, kWriting, std::memory_order_acquire)) return;
+        made(i) = std::move(bitmap);
+        state(i).store(kDone, std::memory_order_release);
     }
-    bool finished(std::size_t i) const { return state[i].load(std::memory_order_acquire) == kDone; }
+    bool finished(std::size_t i) { return state(i).load(std::memory_order_acquire) == kDone; }
 };
 
 RasterCrew::RasterCrew(std::size_t helpers) : helper_count_(helpers) {}
@@ -126,49 +146,76 @@ void RasterCrew::start() {
 }
 
 void RasterCrew::serve(Helper& helper) {
-    std::uint64_t seen = 0;
     for (;;) {
         std::shared_ptr<Batch> batch;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || (batch_ && batch_id_ != seen); });
+            wake_.wait(lock, [&] { return stopping_ || (batch_ && batch_->has_work()); });
             if (stopping_) return;
-            seen = batch_id_;
             batch = batch_;
         }
-        for (std::size_t i = batch->next.fetch_add(1, std::memory_order_relaxed); i < batch->jobs.size();
-             i = batch->next.fetch_add(1, std::memory_order_relaxed)) {
-            const RasterJob& job = batch->jobs[i];
+        while (const auto i = batch->take()) {
+            const RasterJob& job = batch->job(*i);
             // A face this helper cannot open leaves the job to the caller.
             if (FT_Face ft = helper.face_for(job.face, job.size))
-                batch->finish(i, rasterize_with(ft, job.face, job.glyph, job.size, job.subpixel_x));
+                batch->finish(*i, rasterize_with(ft, job.face, job.glyph, job.size, job.subpixel_x));
         }
     }
 }
 
 void RasterCrew::run(std::span<const RasterJob> jobs, std::vector<std::optional<GlyphBitmap>>& out) {
     out.clear();
-    if (jobs.empty()) return;
+    std::vector<std::optional<GlyphBitmap>> part;
+    for (std::size_t from = 0; from < jobs.size(); from += kMostJobs) {
+        open();
+        for (const RasterJob& job : jobs.subspan(from, std::min(kMostJobs, jobs.size() - from))) add(job);
+        close(part);
+        for (auto& bitmap : part) out.push_back(std::move(bitmap));
+    }
+}
+
+void RasterCrew::open() {
     if (!started_) start();
-    auto batch = std::make_shared<Batch>(jobs);
-    if (!threads_.empty()) {
-        {
-            std::lock_guard lock(mutex_);
-            batch_ = batch;
-            ++batch_id_;
-        }
+    open_ = std::make_shared<Batch>();
+    if (threads_.empty()) return;
+    std::lock_guard lock(mutex_);
+    batch_ = open_;
+}
+
+bool RasterCrew::add(const RasterJob& job) {
+    if (!open_) return false;
+    Batch& batch = *open_;
+    const std::size_t n = batch.published.load(std::memory_order_relaxed);
+    if (n >= kMostJobs) return false;
+    auto& chunk = batch.chunks[n / Batch::kChunk];
+    if (!chunk) chunk = std::make_unique<Batch::Chunk>();
+    chunk->jobs[n % Batch::kChunk] = job;
+    batch.published.store(n + 1, std::memory_order_release);
+    // The helpers are woken a few jobs at a time: a helper that ran out of
+    // jobs sleeps until more are added, and a batch too small to share
+    // never wakes one.
+    if (!threads_.empty() && (n + 1) % kWakeEvery == 0) {
+        // Taken and let go: a helper that looked for jobs before this one
+        // was published is asleep by now, and hears the wake.
+        { std::lock_guard lock(mutex_); }
         wake_.notify_all();
     }
+    return true;
+}
+
+void RasterCrew::close(std::vector<std::optional<GlyphBitmap>>& out) {
+    out.clear();
+    if (!open_) return;
+    const std::shared_ptr<Batch> batch = std::move(open_);
+    const std::size_t n = batch->published.load(std::memory_order_relaxed);
     const auto own = [&](std::size_t i) {
-        const RasterJob& job = batch->jobs[i];
+        const RasterJob& job = batch->job(i);
         batch->finish(i, rasterize(job.face, job.glyph, job.size, job.subpixel_x));
     };
-    for (std::size_t i = batch->next.fetch_add(1, std::memory_order_relaxed); i < jobs.size();
-         i = batch->next.fetch_add(1, std::memory_order_relaxed))
-        own(i);
+    while (const auto i = batch->take()) own(*i);
     // Every job is taken: those a helper has not finished are done here
     // too, rather than waited for.
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (!batch->finished(i)) own(i);
         // Another thread may be writing the bitmap it finished first.
         while (!batch->finished(i)) std::this_thread::yield();
@@ -177,7 +224,8 @@ void RasterCrew::run(std::span<const RasterJob> jobs, std::vector<std::optional<
         std::lock_guard lock(mutex_);
         if (batch_ == batch) batch_.reset();
     }
-    out = std::move(batch->made);
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(batch->made(i)));
 }
 
 }  // namespace lorv::text

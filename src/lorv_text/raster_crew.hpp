@@ -8,6 +8,10 @@
 // helpers start at the first batch and sleep between batches without a
 // timeout, so an idle window does not wake them.
 //
+// A batch may also be fed while it is worked on (open, add, close): the
+// helpers rasterise the first glyphs of a screen while the caller is still
+// shaping the rest of it.
+//
 // The caller never waits for a helper: once every job is taken, it does
 // again itself each job a helper has not finished (a helper the scheduler
 // put aside in the middle of a glyph), and the first of the two to finish
@@ -55,6 +59,17 @@ public:
     // gives it. Returns when every job is done.
     void run(std::span<const RasterJob> jobs, std::vector<std::optional<GlyphBitmap>>& out);
 
+    // A batch fed job by job: the helpers take each job as it is added.
+    // `add` is false when the batch holds all it can (kMostJobs): that job
+    // is the caller's to do. `close` returns when every job added is done,
+    // `out[i]` being the bitmap of the i-th job added. Without an open
+    // batch, add is false and close gives nothing.
+    static constexpr std::size_t kMostJobs = 16384;
+    void open();
+    bool add(const RasterJob& job);
+    void close(std::vector<std::optional<GlyphBitmap>>& out);
+    bool is_open() const { return open_ != nullptr; }
+
 private:
     struct Helper;
     struct Batch;
@@ -69,8 +84,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    std::uint64_t batch_id_ = 0;
-    std::shared_ptr<Batch> batch_;  // the batch under way, if any
+    std::shared_ptr<Batch> batch_;  // the batch the helpers serve, if any
+    std::shared_ptr<Batch> open_;   // the caller's batch between open and close
 };
 
 }  // namespace lorv::text

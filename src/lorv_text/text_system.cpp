@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 
 #include "lorv_text/font_db.hpp"
 #include "lorv_text/font_resolver.hpp"
@@ -202,37 +203,50 @@ struct TextSystem::Impl {
         return atlas.insert(strike, glyph, subpixel_x, bitmap ? &*bitmap : nullptr);
     }
 
-    // Glyphs named ahead of a frame that the atlas lacks (a glyph may be
-    // named more than once).
+    // Glyphs named ahead of a frame that the atlas lacks, each once, in the
+    // order named. Once there are enough to share, each is handed to the
+    // crew as it is named, so that the helpers rasterise the first while the
+    // frame still shapes the rest; queued[0, sent) are the crew's.
     struct Queued {
         FontId font;
         std::uint32_t strike = 0;
         std::uint32_t glyph = 0;
         float size = 0;
         std::uint8_t variant = 0;
-        auto order() const { return std::tie(strike, glyph, variant); }
     };
     std::vector<Queued> queued;
+    std::unordered_set<std::uint64_t> named;  // the atlas keys of `queued`
+    std::size_t sent = 0;
     RasterCrew crew{RasterCrew::default_helpers()};
-    std::vector<RasterJob> jobs;                   // scratch of rasterize_queued
-    std::vector<std::optional<GlyphBitmap>> made;  // likewise
+    std::vector<std::optional<GlyphBitmap>> made;  // scratch of rasterize_queued
+
+    void queue(FontId font, std::uint32_t strike, std::uint32_t glyph, float size, std::uint8_t variant) {
+        if (!named.insert(GlyphAtlas::key(strike, glyph, variant)).second) return;
+        queued.push_back(Queued{font, strike, glyph, size, variant});
+        if (!crew.is_open()) {
+            if (queued.size() < kCrewFrom) return;
+            crew.open();
+        }
+        while (sent < queued.size()) {
+            const Queued& q = queued[sent];
+            if (!crew.add(RasterJob{db.face(q.font), q.glyph, q.size, q.variant})) break;
+            ++sent;
+        }
+    }
 
     void rasterize_queued() {
-        std::sort(queued.begin(), queued.end(), [](const Queued& a, const Queued& b) { return a.order() < b.order(); });
-        queued.erase(std::unique(queued.begin(), queued.end(),
-                                 [](const Queued& a, const Queued& b) { return a.order() == b.order(); }),
-                     queued.end());
-        if (queued.size() < kCrewFrom) {
-            for (const auto& q : queued) tile(q.font, q.strike, q.glyph, q.size, q.variant);
-        } else {
-            jobs.clear();
-            for (const auto& q : queued) jobs.push_back(RasterJob{db.face(q.font), q.glyph, q.size, q.variant});
-            crew.run(jobs, made);
-            for (std::size_t i = 0; i < queued.size(); ++i)
-                atlas.insert(queued[i].strike, queued[i].glyph, queued[i].variant, made[i] ? &*made[i] : nullptr);
-            made.clear();
+        crew.close(made);
+        for (std::size_t i = 0; i < made.size(); ++i)
+            atlas.insert(queued[i].strike, queued[i].glyph, queued[i].variant, made[i] ? &*made[i] : nullptr);
+        made.clear();
+        // Too few to share, or more than one batch holds: the caller's own.
+        for (std::size_t i = sent; i < queued.size(); ++i) {
+            const Queued& q = queued[i];
+            tile(q.font, q.strike, q.glyph, q.size, q.variant);
         }
         queued.clear();
+        named.clear();
+        sent = 0;
     }
 
     ShapedLinePtr shape_one(std::string_view text, const Font& font, float size, std::optional<float> forced) {
@@ -370,7 +384,7 @@ void TextSystem::queue_glyphs(const ShapedLine& line, float x, float baseline_y,
         for (const auto& g : run.glyphs) {
             const std::uint8_t variant = place(g, x, baseline_y, scale).variant;
             if (!impl_->known(g.font) || impl_->atlas.find(strike, g.glyph, variant)) continue;
-            impl_->queued.push_back(Impl::Queued{g.font, strike, g.glyph, size, variant});
+            impl_->queue(g.font, strike, g.glyph, size, variant);
         }
     }
 }

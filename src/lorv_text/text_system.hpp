@@ -115,7 +115,8 @@ public:
                       std::vector<GlyphQuad>& out);
     // Rasterising ahead: a frame about to place many glyphs new to the atlas
     // (a screen of ideographs) names each line as place_glyphs will place
-    // it, then has the missing glyphs rasterised at once on several threads;
+    // it, then has the missing glyphs rasterised on several threads (the
+    // helpers start on the first while the rest are still being named);
     // place_glyphs then finds them all in the atlas. The bitmaps are those
     // place_glyphs would have made itself.
     void queue_glyphs(const ShapedLine& line, float x, float baseline_y, float scale);

@@ -186,7 +186,42 @@ TEST(RasterCrew, GivesTheBitmapsOfOneThread) {
         }
         crew.run({}, got);
         EXPECT_TRUE(got.empty());
+        // Fed job by job, as a frame names its glyphs while it shapes.
+        crew.open();
+        for (const auto& j : jobs) EXPECT_TRUE(crew.add(j));
+        crew.close(got);
+        ASSERT_EQ(got.size(), jobs.size());
+        for (std::size_t i = 0; i < jobs.size(); ++i) EXPECT_TRUE(same(got[i], want[i])) << "job " << i << " fed";
+        EXPECT_FALSE(crew.is_open());
     }
+}
+
+// A batch holds so many jobs: past them `add` says no and the job is the
+// caller's; without an open batch nothing is added and nothing given.
+TEST(RasterCrew, AFedBatchTakesWhatItHolds) {
+    FontDatabase db;
+    for (const auto& f : embedded_terminal_fonts()) db.add_deferred(f.family, f.data);
+    const auto hack = db.find("Hack", kWeightNormal, false);
+    ASSERT_TRUE(hack);
+    const Face face = db.face(*hack);
+    const auto space = face.data->glyph(U' ');
+    const auto letter = face.data->glyph(U'A');
+    ASSERT_TRUE(space && letter);
+    RasterCrew crew(2);
+    std::vector<std::optional<GlyphBitmap>> got{GlyphBitmap{}};
+    EXPECT_FALSE(crew.add({face, *letter, 16, 0}));
+    crew.close(got);
+    EXPECT_TRUE(got.empty());
+
+    crew.open();
+    EXPECT_TRUE(crew.add({face, *letter, 16, 0}));
+    for (std::size_t i = 1; i < RasterCrew::kMostJobs; ++i) ASSERT_TRUE(crew.add({face, *space, 16, 0}));
+    EXPECT_FALSE(crew.add({face, *letter, 16, 1}));
+    crew.close(got);
+    ASSERT_EQ(got.size(), RasterCrew::kMostJobs);
+    ASSERT_TRUE(got.front());
+    EXPECT_EQ(got.front()->pixels, rasterize(face, *letter, 16, 0)->pixels);
+    EXPECT_FALSE(got.back());  // a space has no ink
 }
 
 }  // namespace
