@@ -18,6 +18,8 @@ Duration FramePacer::wait(Instant now) const {
     return std::max(std::chrono::ceil<Duration>(missing), Duration(1));
 }
 
+bool FramePacer::may_start_early(Instant now) const { return credit_at(now) >= 0.5; }
+
 void FramePacer::started(Instant now) {
     // A frame the platform asked for (an expose) may come without credit:
     // it is drawn all the same and the credit does not go below zero.

@@ -7,7 +7,10 @@
 //
 // Credit for frames builds up with time, one frame per interval, up to a
 // burst: a change that follows a frame drawn for another reason (the key
-// press itself, a hover) is not made to wait a whole interval.
+// press itself, a hover) is not made to wait a whole interval. Changes that
+// stop (a program's last screenful, the prompt after a file printed) may be
+// drawn a pause after they stop, once half an interval's credit is earned,
+// rather than when the whole interval is over.
 
 #include "lorv_ui/platform.hpp"
 
@@ -17,9 +20,14 @@ class FramePacer {
 public:
     static constexpr Duration kInterval = std::chrono::microseconds(8333);  // 120 frames a second
     static constexpr double kBurst = 2;
+    // Changes that leave this long a gap have stopped for now.
+    static constexpr Duration kPause = std::chrono::microseconds(1000);
 
     // How long a frame asked for at `now` has to wait (zero: draw now).
     Duration wait(Instant now) const;
+    // Whether a frame whose changes have stopped may start at `now`, ahead
+    // of `wait`.
+    bool may_start_early(Instant now) const;
     // A frame started at `now`.
     void started(Instant now);
 

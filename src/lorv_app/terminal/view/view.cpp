@@ -332,13 +332,28 @@ void TerminalView::show_output(Context<TerminalView>& cx) {
         return;
     }
     output_frame_due_ = true;
-    output_frame_ = cx.spawn_after(wait, [](TerminalView& v, Context<TerminalView>& cx) {
-        v.output_frame_due_ = false;
-        // This frame shows whatever came while it waited.
-        (void)v.terminal.term->lock()->take_damage();
-        v.output_pacer_.started(cx.app().now());
-        v.redraw_output(cx);
+    output_since_asked_ = false;
+    // Output that stops (the end of a file, the prompt after it) is drawn a
+    // pause after it stops: the frame is looked at then, and waits out the
+    // interval only if more came meanwhile.
+    using lorv::ui::FramePacer;
+    output_frame_ = cx.spawn_after(std::min(wait, FramePacer::kPause), [](TerminalView& v, Context<TerminalView>& cx) {
+        const auto now = cx.app().now();
+        const auto left = v.output_pacer_.wait(now);
+        if (left != lorv::ui::Duration::zero() && (v.output_since_asked_ || !v.output_pacer_.may_start_early(now))) {
+            v.output_frame_ = cx.spawn_after(left, [](TerminalView& v, Context<TerminalView>& cx) { v.draw_paced_output(cx); });
+            return;
+        }
+        v.draw_paced_output(cx);
     });
+}
+
+void TerminalView::draw_paced_output(Context<TerminalView>& cx) {
+    output_frame_due_ = false;
+    // This frame shows whatever came while it waited.
+    (void)terminal.term->lock()->take_damage();
+    output_pacer_.started(cx.app().now());
+    redraw_output(cx);
 }
 
 bool selects_text(const lorv_vt::Terminal& term) { return term.selection && term.selection->to_range(term).has_value(); }
@@ -377,7 +392,10 @@ void TerminalView::wake_up(Context<TerminalView>& cx) {
     }
     // A frame already on its way shows this output too; output that changed
     // nothing on screen draws no frame.
-    if (output_frame_due_) return;
+    if (output_frame_due_) {
+        output_since_asked_ = true;
+        return;
+    }
     if (displayed->load() && !terminal.term->lock()->take_damage().empty()) show_output(cx);
 }
 

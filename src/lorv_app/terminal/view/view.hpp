@@ -492,6 +492,7 @@ private:
     void start_blink(App& app);
     // Draws output that changed the screen: now, or paced while it keeps coming.
     void show_output(Context<TerminalView>& cx);
+    void draw_paced_output(Context<TerminalView>& cx);
     // Output that changed only the grid's cells repaints the grid alone;
     // otherwise (the scroll bar, the key context, the selection or the
     // find bar's matches changed with it) the view is drawn again.
@@ -532,6 +533,8 @@ private:
     lorv::ui::FramePacer output_pacer_;
     lorv::ui::Task output_frame_;
     bool output_frame_due_ = false;
+    // Output came while the frame waited: the stream goes on.
+    bool output_since_asked_ = false;
     // Set while the loop's read pumps the pane's events: the frame showing
     // the output goes first, and `note_output` follows it in the same turn.
     bool loop_pump_ = false;

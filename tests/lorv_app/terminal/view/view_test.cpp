@@ -196,6 +196,49 @@ TEST_F(TerminalViewTest, OutputThatKeepsComingSharesOneFramePerInterval) {
     EXPECT_EQ(wake(""), still);
 }
 
+TEST_F(TerminalViewTest, OutputThatStopsIsDrawnAPauseAfterItStops) {
+    using lorv::ui::FramePacer;
+    using namespace std::chrono_literals;
+    auto wake = [&](const char* text) {
+        v().terminal.term->lock()->print_ascii(text, std::strlen(text));
+        app.update(view, [](tv::TerminalView& t, Context<tv::TerminalView>& cx) { t.handle_event(lorv_vt::event::Wakeup{}, cx); });
+        platform.run_until_parked();
+    };
+    struct Case {
+        const char* what;
+        lorv::ui::Duration after_last_frame;  // when the output that stops comes
+        bool more_within_the_pause;            // and whether more follows it
+        bool drawn_after_the_pause;
+    };
+    const Case cases[] = {
+        {"the end of a stream, half an interval on", 5ms, false, true},
+        {"output that goes on", 5ms, true, false},
+        {"right after a frame: the interval holds", 0ms, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform.advance_clock(1s);
+        // Two frames at once use up the pacer's credit.
+        wake("a");
+        wake("b");
+        const auto frames = window().frames_drawn();
+        platform.advance_clock(c.after_last_frame);
+        wake("c");
+        EXPECT_EQ(window().frames_drawn(), frames);
+        if (c.more_within_the_pause) {
+            platform.advance_clock(FramePacer::kPause / 2);
+            wake("d");
+            platform.advance_clock(FramePacer::kPause / 2);
+        } else {
+            platform.advance_clock(FramePacer::kPause);
+        }
+        EXPECT_EQ(window().frames_drawn(), frames + (c.drawn_after_the_pause ? 1 : 0));
+        // Otherwise the frame comes when the interval is over, and once.
+        platform.advance_clock(FramePacer::kInterval);
+        EXPECT_EQ(window().frames_drawn(), frames + 1);
+    }
+}
+
 TEST_F(TerminalViewTest, TypingDrawsAFrameOfItsOwnOnlyWhenItChangesWhatIsShown) {
     auto frames = window().frames_drawn();
     key("x", "x");
