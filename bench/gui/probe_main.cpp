@@ -285,6 +285,9 @@ int drain(Desktop*, const std::vector<long>&, const Args& a) {
 }
 
 int floor_window(Desktop*, const std::vector<long>&, const Args&) { return run_floor_window(); }
+int floor_terminal(Desktop*, const std::vector<long>&, const Args& a) {
+    return run_floor_terminal(a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str());
+}
 
 const std::map<std::string, Verb>& verbs() {
     static const std::map<std::string, Verb> table{
@@ -303,6 +306,7 @@ const std::map<std::string, Verb>& verbs() {
         {"text", {"plain|colour|cjk MIB FILE | lines COUNT FILE", 3, false, text}},
         {"drain", {"SCRIPT DIR FILE", 3, false, drain}},
         {"floor", {"", 0, false, floor_window}},
+        {"floor-terminal", {"SCRIPT MODE DIR FILE", 4, false, floor_terminal}},
     };
     return table;
 }
