@@ -60,7 +60,7 @@ LatencyResult sample_changes(Desktop& desk, const LatencyOptions& options, const
     LatencyResult result;
     int misses_in_a_row = 0;
     int warm_up = std::max(options.warm_up, 0);
-    Image before, now;
+    Image before;
     for (int i = 0; static_cast<int>(result.samples_ms.size()) < options.samples &&
                     misses_in_a_row < options.give_up_after_misses;
          ++i) {
@@ -72,8 +72,9 @@ LatencyResult sample_changes(Desktop& desk, const LatencyOptions& options, const
         const auto end = pressed + options.per_key_deadline;
         bool changed = false;
         while (Clock::now() < end) {
-            if (!desk.capture(*watched, now)) break;
-            if (now != before) {
+            const auto differs = desk.differs(*watched, before);
+            if (!differs) break;
+            if (*differs) {
                 changed = true;
                 break;
             }

@@ -46,12 +46,21 @@ std::optional<int> window_pid(Display* dpy, Window w) {
 void copy_pixels(const XImage* img, Image& out) {
     out.w = img->width;
     out.h = img->height;
-    out.px.resize(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h));
-    for (int y = 0; y < out.h; ++y)
-        std::memcpy(out.px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.w),
-                    img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line,
-                    static_cast<std::size_t>(out.w) * 4);
-    for (auto& p : out.px) p &= 0x00ffffffu;
+    const auto w = static_cast<std::size_t>(out.w);
+    out.px.resize(w * static_cast<std::size_t>(out.h));
+    // One pass of plain loads and stores, with the unused byte masked: the
+    // image lies in memory the X server has just written, and a string copy
+    // of it took the probe ten times as long as the X server took to fill
+    // it, so that a look at the window cost 1.5 ms.
+    for (int y = 0; y < out.h; ++y) {
+        std::uint32_t* to = out.px.data() + static_cast<std::size_t>(y) * w;
+        const char* from = img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line;
+        for (std::size_t x = 0; x < w; ++x) {
+            std::uint32_t p;
+            std::memcpy(&p, from + x * 4, 4);
+            to[x] = p & 0x00ffffffu;
+        }
+    }
 }
 
 }  // namespace
@@ -125,6 +134,12 @@ void Desktop::place(Window w, const Rect& r) {
 }
 
 bool Desktop::capture_shm(const Rect& r, Image& out) {
+    if (!grab_shm(r)) return false;
+    copy_pixels(shm_image_->image, out);
+    return true;
+}
+
+bool Desktop::grab_shm(const Rect& r) {
     if (!shm_image_ || shm_image_->w != r.w || shm_image_->h != r.h) {
         release_shm();
         auto s = std::make_unique<Shm>();
@@ -154,12 +169,10 @@ bool Desktop::capture_shm(const Rect& r, Image& out) {
         s->h = r.h;
         shm_image_ = std::move(s);
     }
-    if (!XShmGetImage(dpy_, root_, shm_image_->image, r.x, r.y, AllPlanes)) return false;
-    copy_pixels(shm_image_->image, out);
-    return true;
+    return XShmGetImage(dpy_, root_, shm_image_->image, r.x, r.y, AllPlanes);
 }
 
-bool Desktop::capture(const Rect& asked, Image& out) {
+std::optional<Rect> Desktop::on_screen(const Rect& asked) const {
     // Only what lies on the screen can be read back.
     int screen = DefaultScreen(dpy_);
     Rect r = asked;
@@ -167,7 +180,41 @@ bool Desktop::capture(const Rect& asked, Image& out) {
     r.h = std::min(r.y + r.h, DisplayHeight(dpy_, screen)) - std::max(r.y, 0);
     r.x = std::max(r.x, 0);
     r.y = std::max(r.y, 0);
-    if (r.w <= 0 || r.h <= 0) return false;
+    if (r.w <= 0 || r.h <= 0) return std::nullopt;
+    return r;
+}
+
+std::optional<bool> Desktop::differs(const Rect& asked, const Image& before) {
+    const auto r = on_screen(asked);
+    if (!r) return std::nullopt;
+    if (shm_ && grab_shm(*r)) {
+        const XImage* img = shm_image_->image;
+        if (img->width != before.w || img->height != before.h) return true;
+        const auto w = static_cast<std::size_t>(before.w);
+        for (int y = 0; y < before.h; ++y) {
+            const std::uint32_t* was = before.px.data() + static_cast<std::size_t>(y) * w;
+            const char* from = img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line;
+            // A whole row at a time, so that the loop stays one of plain
+            // loads (see copy_pixels).
+            std::uint32_t diff = 0;
+            for (std::size_t x = 0; x < w; ++x) {
+                std::uint32_t p;
+                std::memcpy(&p, from + x * 4, 4);
+                diff |= (p & 0x00ffffffu) ^ was[x];
+            }
+            if (diff) return true;
+        }
+        return false;
+    }
+    Image now;
+    if (!capture(asked, now)) return std::nullopt;
+    return now != before;
+}
+
+bool Desktop::capture(const Rect& asked, Image& out) {
+    const auto on = on_screen(asked);
+    if (!on) return false;
+    const Rect r = *on;
     if (shm_ && capture_shm(r, out)) return true;
     shm_ = false;
     XImage* img = XGetImage(dpy_, root_, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), AllPlanes,

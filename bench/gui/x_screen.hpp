@@ -50,10 +50,17 @@ public:
     void place(Window w, const Rect& r);
     // The screen's pixels inside `r`, cut to the screen.
     bool capture(const Rect& r, Image& out);
+    // Whether the screen's pixels inside `r` differ from `before`, a capture
+    // of the same rectangle (compared where the X server put them, with no
+    // copy); none when they cannot be read.
+    std::optional<bool> differs(const Rect& r, const Image& before);
 
 private:
     explicit Desktop(Display* dpy);
     bool capture_shm(const Rect& r, Image& out);
+    // The pixels inside `r` (on the screen) into the shared image.
+    bool grab_shm(const Rect& r);
+    std::optional<Rect> on_screen(const Rect& asked) const;
     void release_shm();
 
     Display* dpy_ = nullptr;
