@@ -43,23 +43,27 @@ std::optional<int> window_pid(Display* dpy, Window w) {
     return pid;
 }
 
+// Pixel `x` of image row `row`, its unused byte masked. The image lies in
+// memory the X server has just written: read with plain loads, a pixel at
+// a time, it is read ten times as fast as by a string copy, which made a
+// look at the window cost 1.5 ms.
+std::uint32_t pixel_at(const char* row, std::size_t x) {
+    std::uint32_t p;
+    std::memcpy(&p, row + x * 4, 4);
+    return p & 0x00ffffffu;
+}
+
+const char* row_of(const XImage* img, int y) { return img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line; }
+
 void copy_pixels(const XImage* img, Image& out) {
     out.w = img->width;
     out.h = img->height;
     const auto w = static_cast<std::size_t>(out.w);
     out.px.resize(w * static_cast<std::size_t>(out.h));
-    // One pass of plain loads and stores, with the unused byte masked: the
-    // image lies in memory the X server has just written, and a string copy
-    // of it took the probe ten times as long as the X server took to fill
-    // it, so that a look at the window cost 1.5 ms.
     for (int y = 0; y < out.h; ++y) {
         std::uint32_t* to = out.px.data() + static_cast<std::size_t>(y) * w;
-        const char* from = img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line;
-        for (std::size_t x = 0; x < w; ++x) {
-            std::uint32_t p;
-            std::memcpy(&p, from + x * 4, 4);
-            to[x] = p & 0x00ffffffu;
-        }
+        const char* from = row_of(img, y);
+        for (std::size_t x = 0; x < w; ++x) to[x] = pixel_at(from, x);
     }
 }
 
@@ -193,15 +197,10 @@ std::optional<bool> Desktop::differs(const Rect& asked, const Image& before) {
         const auto w = static_cast<std::size_t>(before.w);
         for (int y = 0; y < before.h; ++y) {
             const std::uint32_t* was = before.px.data() + static_cast<std::size_t>(y) * w;
-            const char* from = img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line;
-            // A whole row at a time, so that the loop stays one of plain
-            // loads (see copy_pixels).
+            const char* from = row_of(img, y);
+            // A whole row at a time, so that the loop stays one of plain loads.
             std::uint32_t diff = 0;
-            for (std::size_t x = 0; x < w; ++x) {
-                std::uint32_t p;
-                std::memcpy(&p, from + x * 4, 4);
-                diff |= (p & 0x00ffffffu) ^ was[x];
-            }
+            for (std::size_t x = 0; x < w; ++x) diff |= pixel_at(from, x) ^ was[x];
             if (diff) return true;
         }
         return false;
