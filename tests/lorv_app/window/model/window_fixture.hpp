@@ -113,7 +113,10 @@ protected:
     }
     std::vector<std::uint64_t> pane_ids(std::size_t tab) { return pane_ids_in(state(), tab, app); }
     bool alive_on_server(std::uint64_t id) {
-        auto listed = pt::RemoteTerminal::try_list_panes_on(pt::PaneRoute::local(), std::chrono::seconds(5));
+        // Named in full: a batch may also hold the pane tree's tests, whose
+        // fixture names its own `pt`.
+        namespace pane_link = pane_testing::pt;
+        auto listed = pane_link::RemoteTerminal::try_list_panes_on(pane_link::PaneRoute::local(), std::chrono::seconds(5));
         if (!listed) return false;
         for (const auto& p : *listed)
             if (p.pane_id == id) return p.alive;
