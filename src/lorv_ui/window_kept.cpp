@@ -5,8 +5,11 @@
 //
 // A part drawn anew notes its share of the frame (spans of the frame's
 // lists and of the scene, the element states it used, the entities it
-// read); the next frame that keeps it copies those spans from the frame
-// shown, which lives on until the new one replaces it. Its dispatch nodes
+// read); the next frame that keeps it takes those spans over from the
+// frame shown, which lives on until the new one replaces it. Hitboxes are
+// copied at prepaint; what paint takes (primitives, listeners, dispatch
+// nodes, tab stops) is moved, since the frame shown answers no event
+// while a frame is painted and is replaced right after. Its dispatch nodes
 // point at each other by index: they move by the difference of where the
 // span starts, and the node around the part is the one around it now.
 
@@ -16,6 +19,7 @@
 #include "lorv_text/text_system.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace lorv::ui {
 
@@ -99,15 +103,15 @@ void Window::paint_kept_part(std::uint64_t key) {
 
     const std::size_t listeners_at = next_.mouse_listeners.size();
     next_.mouse_listeners.insert(next_.mouse_listeners.end(),
-                                 rendered_.mouse_listeners.begin() + std::ptrdiff_t(last.listeners.begin),
-                                 rendered_.mouse_listeners.begin() + std::ptrdiff_t(last.listeners.end));
+                                 std::make_move_iterator(rendered_.mouse_listeners.begin() + std::ptrdiff_t(last.listeners.begin)),
+                                 std::make_move_iterator(rendered_.mouse_listeners.begin() + std::ptrdiff_t(last.listeners.end)));
     part->listeners = {listeners_at, next_.mouse_listeners.size()};
     next_.cursors.insert(next_.cursors.end(), part->cursors.begin(), part->cursors.end());
 
     const std::size_t outer = dispatch_stack_.back();
     const std::size_t nodes_at = next_.dispatch.size();
     for (std::size_t i = last.dispatch.begin; i < last.dispatch.end; ++i) {
-        DispatchNode node = rendered_.dispatch[i];
+        DispatchNode node = std::move(rendered_.dispatch[i]);
         node.parent = node.parent < last.dispatch.begin ? outer : node.parent - last.dispatch.begin + nodes_at;
         next_.dispatch.push_back(std::move(node));
     }
@@ -118,8 +122,9 @@ void Window::paint_kept_part(std::uint64_t key) {
     }
 
     const std::size_t stops_at = next_.tab_stops.size();
-    next_.tab_stops.insert(next_.tab_stops.end(), rendered_.tab_stops.begin() + std::ptrdiff_t(last.tab_stops.begin),
-                           rendered_.tab_stops.begin() + std::ptrdiff_t(last.tab_stops.end));
+    next_.tab_stops.insert(next_.tab_stops.end(),
+                           std::make_move_iterator(rendered_.tab_stops.begin() + std::ptrdiff_t(last.tab_stops.begin)),
+                           std::make_move_iterator(rendered_.tab_stops.begin() + std::ptrdiff_t(last.tab_stops.end)));
     part->tab_stops = {stops_at, next_.tab_stops.size()};
     for (FocusId trap : part->traps) next_.tab_traps.insert(trap);
     if (part->input && part->input_owner == focus_) {
