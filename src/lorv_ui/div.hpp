@@ -164,11 +164,11 @@ public:
     Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f, DispatchPhase p = DispatchPhase::Bubble);
     Div&& on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f);
     Div&& on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f);
-    // A bubbling listener for the action of type `type`, given it as it
-    // comes: a table of many actions puts each on an element without
-    // wrapping its listener once per action type.
-    Div&& on_action_of(std::type_index type, std::function<void(const Action&, Window&, App&)> f) {
-        return set_i([&](I& i) { i.actions.push_back({type, DispatchPhase::Bubble, std::move(f)}); });
+    // One bubbling listener for every action that reaches the element: a
+    // table of many actions puts one listener on it, not one per row, each
+    // frame. What it does not take it passes on with `App::propagate`.
+    Div&& on_every_action(std::function<void(const Action&, Window&, App&)> f) {
+        return set_i([&](I& i) { i.actions.push_back({typeid(Action), DispatchPhase::Bubble, std::move(f)}); });
     }
     template <class A>
     Div&& on_action(std::function<void(const A&, Window&, App&)> f) {

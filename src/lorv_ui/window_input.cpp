@@ -77,7 +77,7 @@ public:
         std::vector<ActionListener> capture, bubble;
         for (std::size_t n : path) {
             for (auto& l : w.rendered_.dispatch[n].action_listeners) {
-                if (l.type != action.type()) continue;
+                if (l.type != action.type() && l.type != typeid(Action)) continue;
                 (l.phase == DispatchPhase::Capture ? capture : bubble).push_back(l);
             }
         }

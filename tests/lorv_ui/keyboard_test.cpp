@@ -124,6 +124,39 @@ TEST_F(Keys, ActionsTravelFromTheFocusedElementToTheRootThenTheApplication) {
     EXPECT_EQ(log, (std::vector<std::string>{"terminal:CopyText"}));
 }
 
+// One listener for a whole table of actions (the window's root): it hears
+// every action that reaches its element, after the elements inside it, and
+// what it passes on goes to the application.
+TEST_F(UiTest, AListenerForEveryActionHearsEachAfterTheElementsInsideIt) {
+    std::vector<std::string> log;
+    FocusHandle inner = FocusHandle::make();
+    app.on_action<EditorSave>([&](const EditorSave&, App&) { log.push_back("app:EditorSave"); });
+    open([&](Window&, Context<FnView>&) {
+        auto in = div().id("inner").track_focus(inner).size(px(10));
+        in.on_action<CopyText>([&](const CopyText&, Window&, App& a) {
+            log.push_back("inner:CopyText");
+            a.propagate();
+        });
+        auto root = div().id("root").size_full().child(std::move(in));
+        root.on_every_action([&](const Action& action, Window&, App& a) {
+            if (action.type() == typeid(EditorSave)) {
+                log.push_back("root:passed on");
+                a.propagate();
+                return;
+            }
+            log.push_back(std::string("root:") + std::string(action.name()));
+        });
+        return AnyElement(std::move(root));
+    });
+    window().focus(inner);
+    platform.run_until_parked();
+    window().dispatch_action(CopyText{});
+    window().dispatch_action(NewTab{});
+    window().dispatch_action(EditorSave{});
+    EXPECT_EQ(log, (std::vector<std::string>{"inner:CopyText", "root:terminal::CopyText", "root:lorv::NewTab",
+                                             "root:passed on", "app:EditorSave"}));
+}
+
 TEST_F(Keys, TwoStrokeSequenceWaitsThenFires) {
     EXPECT_TRUE(key("ctrl-k"));
     EXPECT_TRUE(window().has_pending_keystrokes());

@@ -1,6 +1,7 @@
 #include "lorv_app/window/view/action_table.hpp"
 
 #include <array>
+#include <unordered_map>
 
 #include "lorv_app/actions/actions.hpp"
 #include "lorv_app/window/view/links.hpp"
@@ -338,12 +339,23 @@ const std::array kRows{
 std::span<const ActionRow> action_rows() { return kRows; }
 
 void bind_actions(Div& root, WeakEntity<RootView> view) {
-    // Each frame: one listener for each row, made once, not wrapped again.
-    for (const ActionRow& r : kRows)
-        root.on_action_of(r.kind, [&row = r, view](const Action&, Window& w, App& app) {
-            view.update(app, [&](RootView& rv, Context<RootView>& cx) { row.run(rv, w, cx); });
-            if (row.passes_on) app.propagate();
-        });
+    static const auto by_kind = [] {
+        std::unordered_map<std::type_index, const ActionRow*> m;
+        for (const ActionRow& r : kRows) m.emplace(r.kind, &r);
+        return m;
+    }();
+    // Each frame: one listener for the whole table; an action not in it
+    // goes on to the application.
+    root.on_every_action([view](const Action& action, Window& w, App& app) {
+        const auto it = by_kind.find(action.type());
+        if (it == by_kind.end()) {
+            app.propagate();
+            return;
+        }
+        const ActionRow& row = *it->second;
+        view.update(app, [&](RootView& rv, Context<RootView>& cx) { row.run(rv, w, cx); });
+        if (row.passes_on) app.propagate();
+    });
 }
 
 }  // namespace lorv_app::window::view

@@ -25,7 +25,7 @@ struct ActionRow {
 
 std::span<const ActionRow> action_rows();
 
-// Registers every row on the root element; a listener whose view has gone
+// Registers one listener for every row on the root element; a listener whose view has gone
 // does nothing.
 void bind_actions(lorv::ui::Div& root, lorv::ui::WeakEntity<RootView> view);
 
