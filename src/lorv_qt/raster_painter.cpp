@@ -397,6 +397,60 @@ std::size_t past_clip(const std::vector<ui::Primitive>& prims, std::size_t push,
     return i;
 }
 
+// Whether the quad paints every pixel of `area` (logical pixels) opaque.
+bool covers(const ui::Quad& q, const QRectF& area) {
+    return q.opacity >= 1 && q.background.kind == ui::Fill::Kind::Solid && q.background.color.a >= 1 &&
+           to_qrect(q.bounds).contains(area) && plain_within(q, area);
+}
+
+bool holds(const ui::ClipPush& clip, const QRectF& area) {
+    return !ui::any_nonzero(clip.corner_radii) && to_qrect(clip.bounds).contains(area);
+}
+
+// Where painting `area` starts: at the last quad that paints all of it
+// opaque under clips that each hold all of it (a settings page over the
+// window, a pane's background under its text), since nothing drawn before
+// shows there. `marks` is the count of drawing primitives before it;
+// `open` the clips open at it, pushed first so that their pops match.
+struct Start {
+    std::size_t at = 0;
+    std::size_t marks = 0;
+    std::vector<std::size_t> open;
+};
+
+Start first_shown(const std::vector<ui::Primitive>& prims, const QRectF& area) {
+    Start start;
+    std::size_t marks = 0;
+    std::size_t clips_not_holding = 0;
+    std::vector<bool> open;  // whether each clip open holds all of `area`
+    for (std::size_t i = 0; i < prims.size(); ++i) {
+        if (const auto* clip = std::get_if<ui::ClipPush>(&prims[i])) {
+            open.push_back(holds(*clip, area));
+            if (!open.back()) ++clips_not_holding;
+            continue;
+        }
+        if (std::holds_alternative<ui::ClipPop>(prims[i])) {
+            if (!open.empty()) {
+                if (!open.back()) --clips_not_holding;
+                open.pop_back();
+            }
+            continue;
+        }
+        if (const auto* q = std::get_if<ui::Quad>(&prims[i]); q && clips_not_holding == 0 && covers(*q, area)) {
+            start.at = i;
+            start.marks = marks;
+        }
+        ++marks;
+    }
+    for (std::size_t i = 0; i < start.at; ++i) {
+        if (std::holds_alternative<ui::ClipPush>(prims[i]))
+            start.open.push_back(i);
+        else if (std::holds_alternative<ui::ClipPop>(prims[i]) && !start.open.empty())
+            start.open.pop_back();
+    }
+    return start;
+}
+
 }  // namespace
 
 void paint_scene_area(const ui::Scene& scene, const std::vector<ui::SceneDamage::Mark>& marks, QRect area,
@@ -407,9 +461,11 @@ void paint_scene_area(const ui::Scene& scene, const std::vector<ui::SceneDamage:
     clear(canvas, QRectF(area));
     {
         RasterPainter raster(canvas, cache, scene.atlas, assets);
-        std::size_t next = 0;
         const auto& prims = scene.primitives();
-        for (std::size_t i = 0; i < prims.size(); ++i) {
+        const Start start = first_shown(prims, QRectF(area));
+        for (std::size_t clip : start.open) raster.push_clip(std::get<ui::ClipPush>(prims[clip]));
+        std::size_t next = start.marks;
+        for (std::size_t i = start.at; i < prims.size(); ++i) {
             const auto& prim = prims[i];
             if (const auto* clip = std::get_if<ui::ClipPush>(&prim)) {
                 if (!clip->bounds.intersects(only)) {

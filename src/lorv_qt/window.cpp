@@ -320,6 +320,7 @@ void QtWindow::present(const ui::Scene& scene) {
     // device pixels; such windows repaint whole.
     float scale = scene.scale_factor;
     bool whole_pixels = scale > 0 && std::floor(scale) == scale;
+    std::vector<QRect> areas;
     if (!damage.full && whole_pixels) {
         if (damage.area.empty()) {
             // Nothing on screen changed: the window already shows this frame.
@@ -328,12 +329,17 @@ void QtWindow::present(const ui::Scene& scene) {
             follow_input_handler();
             return;
         }
-        const auto& a = damage.area;
-        rect &= QRectF(a.origin.x, a.origin.y, a.size.width, a.size.height).toAlignedRect();
+        const auto aligned = [&](const ui::Bounds& a) {
+            return rect & QRectF(a.origin.x, a.origin.y, a.size.width, a.size.height).toAlignedRect();
+        };
+        for (const ui::Bounds& a : damage.areas)
+            if (QRect r = aligned(a); !r.isEmpty()) areas.push_back(r);
+        rect = aligned(damage.area);
     }
+    if (areas.empty()) areas.push_back(rect);
     const auto& marks = damage_.marks();
     if (x11_) {
-        x11_->put(rect, size, scale, [&](Canvas& canvas, QRect strip) {
+        x11_->put(areas, size, scale, [&](Canvas& canvas, QRect strip) {
             paint_scene_area(scene, marks, strip, canvas, platform_.raster_cache(), platform_.assets());
         });
     } else {

@@ -123,34 +123,38 @@ void paint_strip(QImage& image, QRect strip, float scale, const PaintArea& paint
                       .toAlignedRect());
 }
 
-void X11Output::put(QRect area, QSize window_size, float scale, const PaintArea& paint) {
+void X11Output::put(std::span<const QRect> areas, QSize window_size, float scale, const PaintArea& paint) {
     auto* c = static_cast<xcb_connection_t*>(connection_);
-    const QRect px = device_area(area, window_size, scale);
-    // A frame at a fractional scale is repainted whole, from the top: its
-    // strips start on rows that fall on whole logical pixels.
-    const auto strips = strips_of(px, max_put_bytes_, rows_per_logical_step(scale));
-    if (strips.empty()) {
-        // Wider than one request carries (a window tens of thousands of
-        // pixels wide): not drawn rather than sent broken.
-        if (!px.isEmpty()) ui::log_warn("a window row does not fit in one X11 request; frame skipped");
-        return;
-    }
     const auto format = depth_ == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    const std::size_t stride = std::size_t(px.width()) * 4;
-    unsigned char* buffer = buffers_.take(stride * std::size_t(strips.front().height()), FrameBuffers::Clock::now());
-    if (!buffer) {
-        ui::log_warn("no memory for a frame of {}x{} pixels; frame skipped", px.width(), px.height());
-        return;
-    }
-    for (const QRect& strip : strips) {
-        const std::size_t bytes = stride * std::size_t(strip.height());
-        {
-            QImage image(buffer, strip.width(), strip.height(), qsizetype(stride), format);
-            paint_strip(image, strip, scale, paint);
+    for (const QRect& area : areas) {
+        const QRect px = device_area(area, window_size, scale);
+        // A frame at a fractional scale is repainted whole, from the top: its
+        // strips start on rows that fall on whole logical pixels.
+        const auto strips = strips_of(px, max_put_bytes_, rows_per_logical_step(scale));
+        if (strips.empty()) {
+            // Wider than one request carries (a window tens of thousands of
+            // pixels wide): not drawn rather than sent broken.
+            if (!px.isEmpty()) ui::log_warn("a window row does not fit in one X11 request; frame skipped");
+            continue;
         }
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, std::uint16_t(strip.width()),
-                      std::uint16_t(strip.height()), std::int16_t(strip.x()), std::int16_t(strip.y()), 0, depth_,
-                      std::uint32_t(bytes), buffer);
+        const std::size_t stride = std::size_t(px.width()) * 4;
+        unsigned char* buffer = buffers_.take(stride * std::size_t(strips.front().height()), FrameBuffers::Clock::now());
+        if (!buffer) {
+            ui::log_warn("no memory for a frame of {}x{} pixels; frame skipped", px.width(), px.height());
+            continue;
+        }
+        // Each request's pixels are in xcb's queue or written out when it
+        // returns: the buffer serves the next strip.
+        for (const QRect& strip : strips) {
+            const std::size_t bytes = stride * std::size_t(strip.height());
+            {
+                QImage image(buffer, strip.width(), strip.height(), qsizetype(stride), format);
+                paint_strip(image, strip, scale, paint);
+            }
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, std::uint16_t(strip.width()),
+                          std::uint16_t(strip.height()), std::int16_t(strip.x()), std::int16_t(strip.y()), 0, depth_,
+                          std::uint32_t(bytes), buffer);
+        }
     }
     xcb_flush(c);
     if (buffers_.mapped()) rest_later();

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QImage;
@@ -62,9 +63,9 @@ public:
     X11Output(const X11Output&) = delete;
     X11Output& operator=(const X11Output&) = delete;
 
-    // Paints `area` (logical pixels; the whole window when it is not on
-    // whole device pixels) at the window's `scale` and sends it.
-    void put(QRect area, QSize window_size, float scale, const PaintArea& paint);
+    // Paints each of `areas` (logical pixels; the whole window when it is
+    // not on whole device pixels) at the window's `scale` and sends them.
+    void put(std::span<const QRect> areas, QSize window_size, float scale, const PaintArea& paint);
 
 private:
     X11Output() = default;

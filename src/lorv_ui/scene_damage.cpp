@@ -162,6 +162,39 @@ void glyph_damage(const SceneDamage::Mark& run, const SceneDamage::Mark& other, 
     }
 }
 
+// What joining two rectangles paints that neither holds.
+float waste(const Bounds& a, const Bounds& b) {
+    const auto size = [](const Bounds& r) { return r.size.width * r.size.height; };
+    return size(a.union_with(b)) - size(a) - size(b) + (a.intersects(b) ? size(a.intersect(b)) : 0.f);
+}
+
+// Joins rectangles whose box wastes less than this (logical pixels
+// squared): the glyphs of a line become one area, a field and a note
+// across the window stay two.
+constexpr float kJoinWaste = 64 * 64;
+
+// Adds `b` to `areas`: into the rectangle it wastes least with when that is
+// little, else as one more, joining the closest two when there are too many.
+void add_area(std::vector<Bounds>& areas, const Bounds& b) {
+    std::size_t best = areas.size();
+    float least = kJoinWaste;
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        if (const float w = waste(areas[i], b); w <= least) least = w, best = i;
+    if (best < areas.size()) {
+        areas[best] = areas[best].union_with(b);
+        return;
+    }
+    areas.push_back(b);
+    if (areas.size() <= SceneDamage::kMaxAreas) return;
+    std::size_t x = 0, y = 1;
+    least = waste(areas[0], areas[1]);
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        for (std::size_t j = i + 1; j < areas.size(); ++j)
+            if (const float w = waste(areas[i], areas[j]); w < least) least = w, x = i, y = j;
+    areas[x] = areas[x].union_with(areas[y]);
+    areas.erase(areas.begin() + std::ptrdiff_t(y));
+}
+
 }  // namespace
 
 namespace {
@@ -261,7 +294,7 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
     viewport_ = scene.viewport;
     scale_ = scene.scale_factor;
     have_previous_ = true;
-    if (!same_frame) return {true, {}};
+    if (!same_frame) return {true, {}, {}};
 
     // What both frames draw, counted; the rest is damage. The tables keep
     // their room from frame to frame: a key's echo allocates none.
@@ -318,10 +351,12 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
     order_now.clear();
     Bounds area;
     bool any = false;
+    std::vector<Bounds> areas;
     auto damage = [&](Bounds b) {
         if (b.empty()) return;
         area = any ? area.union_with(b) : b;
         any = true;
+        add_area(areas, b);
     };
     auto walk = [&](const std::vector<Mark>& list, const std::vector<bool>& kept,
                     const std::vector<std::size_t>& partner, const std::vector<Mark>& other,
@@ -342,8 +377,8 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
     walk(now, kept_now, partner_now, before, order_now);
     const bool reordered = order_before != order_now;
     t.trim();
-    if (reordered) return {true, {}};
-    return {false, any ? area : Bounds{}};
+    if (reordered) return {true, {}, {}};
+    return {false, any ? area : Bounds{}, std::move(areas)};
 }
 
 }  // namespace lorv::ui

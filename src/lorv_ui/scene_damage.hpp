@@ -34,7 +34,13 @@ public:
     struct Result {
         bool full = false;  // everything (first frame, new size or scale, a change of order)
         Bounds area;        // otherwise: logical pixels; empty when nothing changed
+        // The same damage as at most `kMaxAreas` rectangles that `area`
+        // holds: changes far apart (a search field's new letter and the
+        // note below it) stay apart, so the box between them is not
+        // painted again. They may overlap.
+        std::vector<Bounds> areas;
     };
+    static constexpr std::size_t kMaxAreas = 4;
     // The damage of `scene` against the scene given to the previous call,
     // which `scene` then replaces.
     Result update(const Scene& scene);

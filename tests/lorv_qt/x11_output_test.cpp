@@ -158,5 +158,75 @@ TEST(X11Strips, AFramePaintedInStripsHasTheWholeFramesPixels) {
     }
 }
 
+// Painting an area starts at the last box that paints all of it opaque
+// (the settings over the window): what lies under it does not show, and
+// what lies over it is drawn as ever. Translucent or rounded boxes, and
+// boxes under a clip that cuts the area, hide nothing.
+TEST(X11Strips, AnAreaPaintedFromTheBoxThatHidesItHasTheWholeFramesPixels) {
+    testing::FakeAtlas atlas;
+    std::vector<std::uint8_t> coverage(36, 200);
+    atlas.add(text::AtlasFormat::Coverage8, 6, 6, coverage);
+    ui::Scene s;
+    s.viewport = {60, 40};
+    s.scale_factor = 1;
+    s.atlas = &atlas;
+    auto quad = [](ui::Bounds b, ui::Hsla c, float radius = 0) {
+        ui::Quad q;
+        q.bounds = b;
+        q.background = c;
+        q.corner_radii = ui::CornerRadii::all(radius);
+        return q;
+    };
+    s.push(quad({{0, 0}, {60, 40}}, ui::rgb(0x202020)));
+    s.push(quad({{4, 4}, {30, 20}}, ui::rgb(0xff0000)));
+    // The overlay, under a clip that holds all of it, then what is on it.
+    s.push(ui::ClipPush{{{2, 2}, {56, 36}}, {}});
+    s.push(quad({{2, 2}, {56, 36}}, ui::rgb(0x3060c0)));
+    ui::GlyphRun run;
+    run.color = ui::rgb(0xffffff);
+    for (int i = 0; i < 3; ++i) {
+        text::GlyphQuad g;
+        g.tile = {0, 0, 0, 6, 6};
+        g.x = 8 + 7 * i;
+        g.y = 8;
+        run.glyphs.push_back(g);
+    }
+    s.push(run);
+    // A translucent pane over the right half and a rounded card on it.
+    s.push(quad({{30, 2}, {28, 36}}, ui::rgb(0x00ff00).with_alpha(0.5f)));
+    s.push(quad({{34, 20}, {20, 14}}, ui::rgb(0xffcc00), 4));
+    s.push(ui::ClipPop{});
+    // Under a clip that cuts the area: hides nothing outside the clip.
+    s.push(ui::ClipPush{{{0, 30}, {10, 10}}, {}});
+    s.push(quad({{0, 28}, {20, 12}}, ui::rgb(0xcc00cc)));
+    s.push(ui::ClipPop{});
+
+    RasterCache cache;
+    const QImage whole = render_scene(s, cache, nullptr);
+    ASSERT_FALSE(whole.isNull());
+    const auto marks = ui::SceneDamage::marks_of(s);
+    const QRect areas[] = {
+        {6, 6, 20, 10},   // on the overlay: painted from it
+        {32, 4, 10, 10},  // on the translucent pane: the overlay under it shows
+        {36, 22, 8, 8},   // inside the rounded card
+        {33, 19, 6, 6},   // across the card's corner
+        {0, 0, 8, 8},     // across the overlay's edge: from the start
+        {4, 28, 12, 12},  // across the clip that cuts the last box
+    };
+    for (const QRect& area : areas) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        paint_strip(image, area, 1, [&](Canvas& canvas, QRect a) { paint_scene_area(s, marks, a, canvas, cache, nullptr); });
+        int differing = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                if (!near(pixel(image, x, y), pixel(whole, area.x() + x, area.y() + y)) && ++differing <= 3)
+                    ADD_FAILURE() << "area " << area.x() << "," << area.y() << " at " << x << "," << y << ": "
+                                  << describe(pixel(image, x, y)) << " against "
+                                  << describe(pixel(whole, area.x() + x, area.y() + y));
+        EXPECT_EQ(differing, 0) << "area " << area.x() << "," << area.y();
+    }
+}
+
 }  // namespace
 }  // namespace lorv::qt

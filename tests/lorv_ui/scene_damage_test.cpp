@@ -188,6 +188,53 @@ TEST(SceneDamage, AChangedLineThatSwappedPlacesWithWhatOverlapsItRepaintsEveryth
     EXPECT_TRUE(d.update(scene_of({line_of("abca"), box(0, 0, 100, 40, kBlue)})).full);
 }
 
+// Whether one of `areas` holds a changed primitive's area, as the damage
+// dilates it for antialiasing within the window.
+bool held_by_one(const std::vector<Bounds>& areas, const Bounds& b) {
+    const Bounds need = b.dilate(1.9f).intersect({{0, 0}, {800, 480}});
+    for (const Bounds& a : areas)
+        if (a.left() <= need.left() && a.top() <= need.top() && a.right() >= need.right() && a.bottom() >= need.bottom())
+            return true;
+    return false;
+}
+
+TEST(SceneDamage, ChangesFarApartStayApartAndNearOnesJoin) {
+    struct Case {
+        const char* name;
+        std::vector<Bounds> changed;
+        std::size_t areas;
+    };
+    const Case cases[] = {
+        // A search field's new letter and the note across the window.
+        {"two far apart", {{{90, 60}, {9, 16}}, {{560, 40}, {10, 14}}}, 2},
+        // A line's glyphs, each next to the last, are one area.
+        {"a line", {{{10, 10}, {8, 14}}, {{18, 10}, {8, 14}}, {{26, 10}, {8, 14}}, {{34, 10}, {8, 14}}}, 1},
+        // More changes apart than areas: the closest are joined.
+        {"six corners and edges",
+         {{{0, 0}, {8, 8}}, {{790, 0}, {8, 8}}, {{0, 470}, {8, 8}}, {{790, 470}, {8, 8}}, {{400, 0}, {8, 8}}, {{400, 470}, {8, 8}}},
+         SceneDamage::kMaxAreas},
+    };
+    for (const auto& c : cases) {
+        std::vector<Primitive> before{box(0, 0, 800, 480, kBlue)}, now{box(0, 0, 800, 480, kBlue)};
+        for (const Bounds& b : c.changed) now.push_back(box(b.origin.x, b.origin.y, b.size.width, b.size.height, kRed));
+        SceneDamage d;
+        d.update(scene_of(before));
+        const auto r = d.update(scene_of(now));
+        ASSERT_FALSE(r.full) << c.name;
+        EXPECT_EQ(r.areas.size(), c.areas) << c.name;
+        Bounds all = r.areas.front();
+        for (const Bounds& a : r.areas) all = all.union_with(a);
+        EXPECT_EQ(all, r.area) << c.name;
+        for (const Bounds& b : c.changed) EXPECT_TRUE(held_by_one(r.areas, b)) << c.name;
+    }
+    // The two far apart: neither area reaches the other's side of the window.
+    SceneDamage d;
+    d.update(scene_of({box(0, 0, 800, 480, kBlue)}));
+    const auto r = d.update(scene_of({box(0, 0, 800, 480, kBlue), box(90, 60, 9, 16, kRed), box(560, 40, 10, 14, kRed)}));
+    ASSERT_EQ(r.areas.size(), 2u);
+    for (const Bounds& a : r.areas) EXPECT_LT(a.size.width, 20);
+}
+
 // The damage keeps its working tables from frame to frame: frames of any
 // size, one after another, give what a damage that saw only the frame
 // before gives (many repeated primitives, then few, then many).
@@ -213,6 +260,7 @@ TEST(SceneDamage, ALongRunOfFramesOfEverySizeGivesWhatTheFrameBeforeAloneGives) 
             const auto b = fresh.update(now);
             EXPECT_EQ(a.full, b.full) << n << " " << seed;
             EXPECT_EQ(a.area, b.area) << n << " " << seed;
+            EXPECT_EQ(a.areas, b.areas) << n << " " << seed;
         }
         before = now;
     }
