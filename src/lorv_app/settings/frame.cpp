@@ -156,16 +156,31 @@ AnyElement sidebar(SettingsState& s, float width, const std::string& query, cons
     bar.child(AnyElement(std::move(header)));
     std::array<FocusHandle, kSectionCount> focus;
     for (std::size_t i = 0; i < kSectionCount; ++i) focus[i] = lorv::kit::keyed_focus(window, app, ElementId("settings-nav-focus", i));
-    auto pages = div().flex().flex_col().gap(px(2));
-    if (window.accessibility_active())
-        pages.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::TabList, std::string(i18n::t(msg::SettingsPagesAccessName))));
-    for (const SectionInfo& info : sections()) {
-        std::optional<std::size_t> hits;
+    std::array<std::optional<std::size_t>, kSectionCount> hits;
+    std::uint64_t inputs = static_cast<std::uint64_t>(s.section);
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
         if (!query.empty())
-            if (std::size_t n = section_match_count(info.section, query); n > 0) hits = n;
-        pages.child(sidebar_item(info, info.section == s.section, hits, focus, root, window, app));
+            if (std::size_t n = section_match_count(sections()[i].section, query); n > 0) hits[i] = n;
+        inputs = inputs * 1000003 + (hits[i] ? *hits[i] + 1 : 0);
     }
-    bar.child(AnyElement(std::move(pages)));
+    // The page list, kept from the last frame while the page shown and the
+    // search's counts stay: a letter that changes no count draws only the
+    // field.
+    bar.child(AnyElement(kept(window, "settings-pages",
+                              [root, focus, hits, shown = s.section](Window& w, App& a) {
+                                  auto pages = div().flex().flex_col().gap(px(2));
+                                  if (w.accessibility_active())
+                                      pages.accessible(lorv::ui::Accessible(lorv::ui::AccessRole::TabList,
+                                                                            std::string(i18n::t(msg::SettingsPagesAccessName))));
+                                  for (std::size_t i = 0; i < kSectionCount; ++i) {
+                                      const SectionInfo& info = sections()[i];
+                                      pages.child(sidebar_item(info, info.section == shown, hits[i], focus, root, w, a));
+                                  }
+                                  return AnyElement(std::move(pages));
+                              })
+                             .inputs(inputs)
+                             .sized_by_content()
+                             .w_full()));
     return AnyElement(std::move(bar));
 }
 
