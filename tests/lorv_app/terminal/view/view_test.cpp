@@ -207,7 +207,7 @@ TEST_F(TerminalViewTest, OutputThatStopsIsDrawnAPauseAfterItStops) {
     struct Case {
         const char* what;
         lorv::ui::Duration after_last_frame;  // when the output that stops comes
-        bool more_within_the_pause;            // and whether more follows it
+        bool more_within_the_pause;           // and whether more follows it
         bool drawn_after_the_pause;
     };
     const Case cases[] = {
