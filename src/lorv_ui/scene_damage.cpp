@@ -349,14 +349,9 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
     auto& order_now = t.order_now;
     order_before.clear();
     order_now.clear();
-    Bounds area;
-    bool any = false;
     std::vector<Bounds> areas;
     auto damage = [&](Bounds b) {
-        if (b.empty()) return;
-        area = any ? area.union_with(b) : b;
-        any = true;
-        add_area(areas, b);
+        if (!b.empty()) add_area(areas, b);
     };
     auto walk = [&](const std::vector<Mark>& list, const std::vector<bool>& kept,
                     const std::vector<std::size_t>& partner, const std::vector<Mark>& other,
@@ -378,7 +373,9 @@ SceneDamage::Result SceneDamage::update(const Scene& scene) {
     const bool reordered = order_before != order_now;
     t.trim();
     if (reordered) return {true, {}, {}};
-    return {false, any ? area : Bounds{}, std::move(areas)};
+    Bounds area;
+    for (std::size_t i = 0; i < areas.size(); ++i) area = i ? area.union_with(areas[i]) : areas[i];
+    return {false, area, std::move(areas)};
 }
 
 }  // namespace lorv::ui
