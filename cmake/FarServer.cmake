@@ -27,7 +27,7 @@ target_link_libraries(lorv_core PUBLIC Threads::Threads)
 lorv_precompile(lorv_core)
 lorv_unity(lorv_core)
 lorv_compile_alone(${dir}/wire/control_requests.cpp ${dir}/wire/control_requests_read.cpp
-  ${dir}/wire/control_replies.cpp ${dir}/wire/control_events.cpp
+  ${dir}/wire/control_replies.cpp ${dir}/wire/control_replies_read.cpp ${dir}/wire/control_events.cpp
   ${dir}/wire/pane_client_msg.cpp ${dir}/wire/pane_daemon_msg.cpp)
 # Every byte of a far pane's output passes these, as on this machine
 # (src/CMakeLists.txt).

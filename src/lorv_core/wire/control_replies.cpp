@@ -7,7 +7,7 @@ namespace lorv_core::wire::control {
 LORV_CONTROL_VARIANT_MEMBERS(ReplyOk)
 LORV_CONTROL_VARIANT_MEMBERS(ControlReply)
 
-LORV_CONTROL_JSON_FORMS(ControlReply)
+LORV_CONTROL_JSON_WRITE(ControlReply)
 
 std::string debug(const ReplyOk& r) { return detail::variant_debug(r); }
 
